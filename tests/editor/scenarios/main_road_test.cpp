@@ -1,44 +1,213 @@
 // The editor's main road as a person drives it: drawing each figure of the
-// tool bar, selecting, moving, deleting, undo and redo, copy and paste
-// between tabs, measures, zooms, saving and reopening.
+// tool bar, selecting, moving, deleting, copy and paste between tabs,
+// zooms, saving and reopening, a new map.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
 
 namespace {
 
-using MainRoad = VelkastScenario;
-
-// Whether the screen shows a closed outline through the corners: dark
-// pixels (within two pixels) all along each side.
+// Whether the screen shows a closed outline through the corners: the
+// layer's line colour or the dark outline of a selected figure (within two
+// pixels) all along each side.
 bool OnOutline(const QImage &shot, const std::vector<QPoint> &corners)
 {
     for (size_t i = 0; i < corners.size(); ++i) {
         const QPoint a = corners[i], b = corners[(i + 1) % corners.size()];
         for (int step = 1; step < 20; ++step) {
             const QPoint p = a + (b - a) * step / 20;
-            if (CountNear(shot, qRgb(0, 0, 0), QRect(p - QPoint(2, 2), QSize(5, 5)), 96) == 0)
+            const QRect around(p - QPoint(2, 2), QSize(5, 5));
+            if (CountNear(shot, qRgb(0, 0, 0), around, 96) == 0 &&
+                CountNear(shot, VelkastScenario::kLine, around) == 0)
                 return false;
         }
     }
     return true;
 }
 
-TEST_F(MainRoad, DrawsAPolygonAndSavesIt)
+class MainRoad : public VelkastScenario {
+protected:
+    // Draws a square of the given side (pixels) with its top left corner
+    // at dx, dy of the map window, and leaves nothing selected, so that it
+    // shows with its layer's fill.
+    void DrawSquare(int dx, int dy, int side)
+    {
+        DrawFigure("Draw a polygon", {MapPoint(dx, dy), MapPoint(dx + side, dy),
+                                      MapPoint(dx + side, dy + side), MapPoint(dx, dy + side)});
+        Deselect();
+    }
+
+    void Deselect()
+    {
+        ClickButton("Deselect tool and objects");
+        WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    }
+
+    QString SelectionText() { return Current().Status(1); }
+
+    // The fill's bounds on the screen, once it shows and has settled.
+    QRect FillOnScreen(const QString &name, const std::function<bool(const QRect &)> &condition)
+    {
+        const QRect map = Current().Map();
+        QRect bounds;
+        WaitForScreen(name, "the fill as expected", [&](const QImage &shot) {
+            bounds = BoundsOf(shot, kFill, map);
+            return !bounds.isEmpty() && condition(bounds);
+        });
+        return bounds;
+    }
+
+    static constexpr int kSide = 160; // pixels of the squares the scenarios draw
+};
+
+TEST_F(MainRoad, DrawsEachFigureOfTheToolBar)
 {
     const QString file = BlankDocument();
     Start({file});
     Screenshot("started");
-    DrawFigure("Draw a polygon",
-               {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400), MapPoint(200, 400)});
-    WaitForScreen("drawn", "the polygon's outline", [&](const QImage &shot) {
-        return OnOutline(shot,
-                         {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400), MapPoint(200, 400)});
+    const std::vector<QPoint> polygon = {MapPoint(150, 150), MapPoint(150 + kSide, 150),
+                                         MapPoint(150 + kSide, 150 + kSide), MapPoint(150, 150 + kSide)};
+    DrawFigure("Draw a polygon", polygon);
+    DrawFigure("Draw a polyline", {MapPoint(450, 150), MapPoint(600, 250), MapPoint(450, 350)});
+    ClickButton("Draw a rectangle");
+    for (QPoint p : {MapPoint(150, 450), MapPoint(350, 450), MapPoint(350, 550)})
+        Click(p);
+    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    WaitForScreen("drawn", "the three figures", [&](const QImage &shot) {
+        return OnOutline(shot, polygon) && OnOutline(shot, {MapPoint(150, 450), MapPoint(350, 450),
+                                                            MapPoint(350, 550), MapPoint(150, 550)});
     });
     SaveDocument(file);
     const Document saved = ReadDocument(file);
     ASSERT_TRUE(saved.opened);
-    EXPECT_EQ(saved.Count(otPolygon), 1);
+    EXPECT_EQ(saved.Count(otPolygon), 2) << "the polygon and the rectangle";
+    EXPECT_EQ(saved.Count(otPolyline), 1);
+    for (const DocumentObject &o : saved.objects) {
+        EXPECT_EQ(o.layer, "Roads");
+        if (o.type == otPolyline) {
+            EXPECT_EQ(o.points.size(), 3u);
+        }
+    }
+}
+
+TEST_F(MainRoad, SelectsByClickAndByBoxMovesAndDeletes)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(150, 150), MapPoint(300, 150), MapPoint(300, 300), MapPoint(150, 300)});
+    DrawFigure("Draw a polygon",
+               {MapPoint(400, 150), MapPoint(550, 150), MapPoint(550, 300), MapPoint(400, 300)});
+    Deselect();
+    // A click on the first one's edge selects it alone.
+    Click(MapPoint(225, 150));
+    WaitFor("one selected by a click", [](const ReadOut &r) { return r.Status(1) == "Roads (1)"; });
+    Deselect();
+    // A box around both selects both.
+    Drag(MapPoint(100, 100), MapPoint(600, 350));
+    WaitFor("both selected by a box", [](const ReadOut &r) { return r.Status(1) == "Roads (2)"; });
+    Screenshot("box-selected");
+    SaveDocument(file);
+    const Document drawn = ReadDocument(file);
+    ASSERT_EQ(drawn.Count(otPolygon), 2);
+
+    // Move: the move tool drags the selection 100 pixels to the right.
+    ClickButton("Move Object");
+    Drag(MapPoint(225, 150), MapPoint(325, 150));
+    SaveDocument(file);
+    const Document moved = ReadDocument(file);
+    ASSERT_EQ(moved.Count(otPolygon), 2);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(moved.objects[i].bounds.left(), drawn.objects[i].bounds.left()) << "moved right";
+        EXPECT_EQ(moved.objects[i].bounds.width(), drawn.objects[i].bounds.width());
+        EXPECT_EQ(moved.objects[i].bounds.top(), drawn.objects[i].bounds.top()) << "not up or down";
+    }
+    Screenshot("moved");
+
+    // Delete the selection with the Delete key.
+    Key("Delete");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file).objects.size(), 0u);
+}
+
+TEST_F(MainRoad, SavesClosesAndReopens)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<QPoint> corners = {MapPoint(150, 150), MapPoint(150 + kSide, 150),
+                                         MapPoint(150 + kSide, 150 + kSide), MapPoint(150, 150 + kSide)};
+    DrawFigure("Draw a polygon", corners);
+    Deselect();
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    Quit();
+    Start({file});
+    WaitForScreen("reopened", "the saved polygon", [&](const QImage &shot) {
+        return CountNear(shot, kFill, Current().Map()) > (kSide - 10) * (kSide - 10);
+    });
+    EXPECT_TRUE(Current().Title().contains("blank.mpd"));
+    Quit();
+    EXPECT_EQ(ReadDocument(file), saved) << "closing without a change keeps the document";
+}
+
+TEST_F(MainRoad, ZoomsByClickWheelAndBox)
+{
+    Start({BlankDocument()});
+    DrawSquare(300, 300, 100);
+    const QRect first = FillOnScreen("start", [](const QRect &) { return true; });
+    const QPoint centre = first.center();
+
+    ClickButton("Magnify view");
+    Click(centre);
+    const QRect clicked =
+        FillOnScreen("zoomed-by-click", [&](const QRect &b) { return b.width() > first.width() * 3 / 2; });
+
+    ClickButton("Deselect tool and objects");
+    Wheel(clicked.center(), -2);
+    const QRect wheeled =
+        FillOnScreen("zoomed-by-wheel", [&](const QRect &b) { return b.width() < clicked.width() * 9 / 10; });
+
+    ClickButton("Magnify view");
+    const QRect box(wheeled.center() - QPoint(wheeled.width() / 4, wheeled.height() / 4), wheeled.size() / 2);
+    Drag(box.topLeft(), box.bottomRight());
+    FillOnScreen("zoomed-by-box", [&](const QRect &b) { return b.width() > wheeled.width() * 3 / 2; });
+}
+
+// Copy in one tab, paste in another that holds a second document.
+TEST_F(MainRoad, CopiesAndPastesIntoASecondTab)
+{
+    const QString file = BlankDocument();
+    const QString second = BlankDocument("second.mpd");
+    Start({file});
+    DrawFigure("Draw a polygon",
+               {MapPoint(150, 150), MapPoint(300, 150), MapPoint(300, 300), MapPoint(150, 300)});
+    ChooseMenu("Edit", "Copy");
+    WaitUntil("map objects on the clipboard", [this] { return !Clipboard("TARGETS").isEmpty(); });
+    // The second document in a tab of its own, opened by its file name.
+    DialogsExpected = true;
+    ChooseMenu("File", "Open Map");
+    WaitForDialog("Open");
+    Type(second);
+    Key("Return");
+    WaitFor("the second tab", [](const ReadOut &r) { return r.TabCount() == 2 && r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ChooseMenu("Edit", "Paste");
+    WaitFor("the pasted polygon selected", [](const ReadOut &r) { return r.Status(1) == "Roads (1)"; });
+    Screenshot("pasted");
+    SaveDocument(second);
+    EXPECT_EQ(ReadDocument(second).Count(otPolygon), 1);
+}
+
+// The editor's folders where a desktop keeps them (no MAP_EDITOR_FOLDERS_DIR):
+// a start without a document makes a new map from the page templates,
+// with no message on the way.
+TEST_F(MainRoad, StartsANewMapWithTheFoldersInPlace)
+{
+    MoveFolders = false;
+    Start();
+    Screenshot("new-map");
+    EXPECT_EQ(Current().TabCount(), 1);
 }
 
 } // namespace
