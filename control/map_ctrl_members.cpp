@@ -547,9 +547,12 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
     StopDrawingThread();
-    if (ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0) == 0)
+    // The service's code goes back to the caller (0 when the file was taken),
+    // so that a refused file is not reported as imported.
+    const long result = ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    if (result == CONVERT_DONE)
         FitPageToSelection();
-    return 1;
+    return int32_t(result);
 }
 
 void CMapCtrl::CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pixelsY)

@@ -117,7 +117,7 @@ long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *
     const int result = kind == ConverterKind::Import
                            ? ImportFileThroughConverter(map, file, modulePath, 0, nullptr)
                            : ExportFileThroughConverter(map, file, modulePath, 0);
-    return result ? CONVERT_DONE : CONVERT_NOT_LOADED;
+    return result ? CONVERT_DONE : CONVERT_FAILED;
 }
 
 } // namespace
@@ -130,13 +130,15 @@ int ImportFileThroughConverter(HWND map, const std::string &fileName, const std:
         notLoadedMessage(map, ConverterKind::Import, modulePath);
         return 0;
     }
-    auto entry = reinterpret_cast<GormImportFn>(GetProcAddress(module, kGormImportEntry));
-    if (entry) {
-        entry(map, fileName.c_str(), shared, sheet);
+    // A file the converter refused brought nothing: the view and the page
+    // stay where they were.
+    int taken = 0;
+    if (auto entry = reinterpret_cast<GormImportFn>(GetProcAddress(module, kGormImportEntry)))
+        taken = entry(map, fileName.c_str(), shared, sheet) != 0;
+    if (taken)
         fitToContent(map);
-    }
     FreeLibrary(module);
-    return entry ? 1 : 0;
+    return taken;
 }
 
 int ExportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
@@ -168,11 +170,15 @@ int ImportService(HWND map, HWND sheet)
     StoreCurrentConverter(ConverterKind::Import, entry.name);
     int shared = 0;
     int result = 0;
-    for (const std::string &file : model.FileNames())
+    bool anyTaken = false;
+    for (const std::string &file : model.FileNames()) {
         if (!(result = ImportFileThroughConverter(map, file, entry.modulePath, sheet, &shared)))
             break;
-    // Whatever the converter did, the document may have changed.
-    markModified(map);
+        anyTaken = true;
+    }
+    // A refused file brought nothing; any taken file may have changed it.
+    if (anyTaken)
+        markModified(map);
     return result;
 }
 

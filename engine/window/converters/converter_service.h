@@ -14,7 +14,8 @@ inline constexpr long CONVERT_DIALOG_FAILED = 1;
 inline constexpr long CONVERT_NO_NAME = 2;
 inline constexpr long CONVERT_NO_FILE = 3;
 inline constexpr long CONVERT_UNKNOWN = 4;
-inline constexpr long CONVERT_NOT_LOADED = 6;
+// The module could not be loaded, lacks its entry, or its entry refused.
+inline constexpr long CONVERT_FAILED = 6;
 
 extern "C" {
 // The import dialog: 1 when the converter was called for the chosen files
@@ -31,8 +32,9 @@ long ExportServiceEx(HWND map, const char *converter, const char *fileName, int 
 }
 
 // One file through the module of the given full path: 1 when its import
-// entry was called (the view and the page are then fitted to the map), 0
-// when the module could not be loaded (with a message) or lacks the entry.
+// entry took the file (the view and the page are then fitted to the map),
+// 0 when the module could not be loaded (with a message), lacks the entry,
+// or its entry refused the file.
 int ImportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
                                HWND sheet, int *shared);
 // The export entry's result; 0 when the module cannot be loaded or lacks it.

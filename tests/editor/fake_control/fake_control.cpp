@@ -1503,7 +1503,7 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                [](O &, C &c) { c.SetLong(c.String(1).empty()   ? 3
                                          : c.String(0).empty() ? 4
                                                                : 0); }),
-             M("ImportEx", VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL}, [](O &, C &c) { c.SetLong(1); }),
+             M("ImportEx", VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL}, [](O &, C &c) { c.SetLong(0); }),
              M("UnitsGet", VT_I4, {VT_I4},
                [](O &o, C &c) {
                    int32_t *unit = S<FakeMap>(o).doc->Unit(c.Long(0));

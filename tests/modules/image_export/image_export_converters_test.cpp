@@ -106,7 +106,7 @@ TEST_F(ImageExportConvertersTest, SelectedObjectsAndThePageAreaChooseTheRectangl
 
     // Nothing selected: nothing written, and the reason is shown.
     map_selection_Clear(window, 0);
-    EXPECT_EQ(ExportServiceEx(window, "DIB", file("none.bmp").c_str(), 0), CONVERT_NOT_LOADED);
+    EXPECT_EQ(ExportServiceEx(window, "DIB", file("none.bmp").c_str(), 0), CONVERT_FAILED);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("none.bmp"))));
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "No objects are selected to export.");
@@ -145,7 +145,7 @@ TEST_F(ImageExportConvertersTest, JpegQualityAndTiffCompressionAreHonoured)
 TEST_F(ImageExportConvertersTest, BadInputWritesNothing)
 {
     EXPECT_EQ(ExportServiceEx(window, "PNG", "", 0), CONVERT_NO_FILE);
-    EXPECT_EQ(ExportServiceEx(window, "PNG", "/nonexistent-folder/x.png", 0), CONVERT_NOT_LOADED);
+    EXPECT_EQ(ExportServiceEx(window, "PNG", "/nonexistent-folder/x.png", 0), CONVERT_FAILED);
     EXPECT_EQ(ExportServiceEx(window, "GIF", file("x.gif").c_str(), 0), CONVERT_UNKNOWN);
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file("x.gif"))));
 }

@@ -1178,6 +1178,8 @@ TEST_P(MainWindowRealTest, ImportsThatBringNothingLeaveThePageWhereItWas)
         fileAnswer = chosen;
         EXPECT_FALSE(m.Import("DXFLib"));
         EXPECT_FALSE(m.Import("SHPLib"));
+        // The map document converter refuses a file that is no document.
+        EXPECT_FALSE(m.ImportKRT("MPD5"));
         const IKrtPage after = map->GetPage();
         EXPECT_EQ((std::pair<int32_t, int32_t>{after.OriginX(), after.OriginY()}), origin);
     }

@@ -119,6 +119,20 @@ TEST_F(ConverterServiceTest, ImportDialogImportsEveryFileAndRemembersTheConverte
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
 }
 
+TEST_F(ConverterServiceTest, AFileTheConverterRefusesIsNoImport)
+{
+    rec.flags = 0;
+    EXPECT_EQ(ImportServiceEx(window, "PLAIN", "refused.pla", 0), CONVERT_FAILED);
+    answerDialog(1, {"refused.ful", "b.ful"});
+    EXPECT_EQ(ImportService(window, 0), 0);
+    const std::vector<std::string> expected = {
+        "import refused.pla " + map() + " sheet=0 shared=none",
+        "import refused.ful " + map() + " sheet=0 shared=0",
+    };
+    EXPECT_EQ(conv.Calls(), expected) << "the dialog stops at the refused file";
+    EXPECT_EQ(rec.flags & WNDRES_MODIFIED, 0) << "nothing was imported";
+}
+
 TEST_F(ConverterServiceTest, CancelledDialogsChangeNothing)
 {
     rec.flags = 0;

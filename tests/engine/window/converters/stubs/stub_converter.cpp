@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #define STUB_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -31,7 +32,9 @@ STUB_EXPORT int GormImport(HWND map, const char *file, int *shared, HWND sheet)
 {
     note("import " + std::string(file) + " map=" + std::to_string(map) + " sheet=" + std::to_string(sheet) +
          " shared=" + (shared ? std::to_string((*shared)++) : std::string("none")));
-    return 1;
+    // Files named "refused..." are not taken, as a converter refuses a file
+    // of another format.
+    return std::string_view(file).find("refused") == std::string_view::npos ? 1 : 0;
 }
 
 STUB_EXPORT int GormExport(HWND map, const char *file, uint32_t *root, HWND sheet)
