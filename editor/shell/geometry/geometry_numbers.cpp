@@ -31,6 +31,17 @@ int64_t RoundWide(double value)
     return int64_t(rounded);
 }
 
+int64_t RoundedHypot(int64_t dx, int64_t dy)
+{
+    // Below 2^26 a side's square sum is exact in a double; beyond, the long
+    // double's 64-bit mantissa keeps it.
+    constexpr int64_t kExact = int64_t(1) << 26;
+    if (dx > -kExact && dx < kExact && dy > -kExact && dy < kExact)
+        return RoundWide(std::sqrt(double(dx * dx + dy * dy)));
+    const long double x = dx, y = dy;
+    return RoundWide(double(std::nearbyint(std::sqrt(x * x + y * y))));
+}
+
 void RequireFinite(double value, const char *what)
 {
     if (!std::isfinite(value))

@@ -27,6 +27,9 @@ int32_t CheckedCoord(int64_t value);
 int32_t RoundCoord(double value);
 // The same rounding without the 32-bit limit (distances, lengths).
 int64_t RoundWide(double value);
+// round(sqrt(dx² + dy²)) of a difference of two coordinates, the square
+// sum held without loss.
+int64_t RoundedHypot(int64_t dx, int64_t dy);
 // Raises std::invalid_argument naming what when value is NaN or infinite.
 void RequireFinite(double value, const char *what);
 

@@ -11,8 +11,7 @@ using geometry::RoundCoord;
 
 int64_t TPoint::DistanceToXY(int32_t px, int32_t py) const
 {
-    const double dx = double(int64_t(px) - x), dy = double(int64_t(py) - y);
-    return geometry::RoundWide(std::sqrt(dx * dx + dy * dy));
+    return geometry::RoundedHypot(int64_t(px) - x, int64_t(py) - y);
 }
 
 double TPoint::AngleTo(const TPoint &other) const

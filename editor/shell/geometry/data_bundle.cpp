@@ -1,0 +1,3 @@
+#include "editor/shell/geometry/data_bundle.h"
+
+void TDataBundle::Clear() { Records.clear(); }
