@@ -558,7 +558,6 @@ constexpr TIdRange kUnbuiltTools[] = {
     {29, 29},   // raster locator
     {31, 33},   // DXF, shapefile and raster exports
     {49, 49},   // area identifiers in acres
-    {59, 59},   // page copy
     {62, 62},   // support form
     {64, 75},   // about box, options, viewers, layer moves, page moves, slide, rotate, text
     {76, 151},  // the layer tools, text, identifiers, shapes, transform and survey tools

@@ -11,7 +11,6 @@
 #include "editor/shell/standins/dialogs.h"
 #include "editor/shell/standins/exchange_forms.h"
 #include "editor/shell/standins/layer_list.h"
-#include "editor/shell/standins/map_copier.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -505,7 +504,13 @@ void TfrmMain::CopyPage()
     TPMap *target = currentMap_;
     if (source && target && target != source) {
         SetProgressMode(true);
-        CopyPrintableArea(*target, *source);
+        try {
+            target->CopyFrom(*source);
+        } catch (const std::exception &e) {
+            // What was copied stays; the rest is told.
+            Global().TraceError(std::string("CopyPage: ") + e.what());
+            ErrorMessage(std::string("The page could not be copied completely: ") + e.what());
+        }
         SetProgressMode(false);
         layerList_->Rebuild();
         target->SetCommand(kCommandViewPage);

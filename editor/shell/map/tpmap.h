@@ -5,6 +5,8 @@
 // undo steps, engine import and export, the sector store of hidden values).
 #pragma once
 
+#include "editor/shell/geometry/clip_box.h"
+#include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/krt_list.h"
 
@@ -157,6 +159,9 @@ public:
     IKrtObject AddObject(const KrtDispatch &object);
     IKrtObject AddPoly(const IKrtPoly &poly, const IKrtObject &layer);
     IKrtObject AddText(const IKrtText &text, const IKrtObject &layer);
+    // The geometry as a new control poly or text, added on the layer.
+    IKrtObject AddPolyGeometry(const TPoly &poly, const IKrtObject &layer);
+    IKrtObject AddTextGeometry(const TText &text, const IKrtObject &layer);
     using TFontSpec = ::TFontSpec;
     IKrtObject NewText(const std::string &text, int32_t x, int32_t y, const TFontSpec *font,
                        const IKrtObject &layer);
@@ -173,6 +178,7 @@ public:
     void ZoomToObject(const IKrtObject &object, int steps);
     bool IsBlank() const;
     bool InMapBounds(int32_t x, int32_t y) const;
+    TBounds GetMapBounds() const;
 
     // --- Layers ---
     int32_t NextLayerNumber() const;
@@ -243,6 +249,13 @@ public:
     // The page's centre, extents halved with div.
     std::pair<int32_t, int32_t> PageCentre() const;
     double MapUnitsPerPixel();
+    // The page's rectangle, less its margins (scaled by Scale / 100) when
+    // asked; raises EGeometryOverflow when it leaves 32 bits.
+    TClipBox PrintArea(bool withMargins) const;
+    TPoint PrintableCentre() const;
+    // The map rectangle the control shows, less the scroll bars.
+    TBounds ViewBounds();
+    TPoint ViewCentre();
     // Where the control sits in its tab: nowhere in particular, along one
     // edge (keeping its other extent) or filling it; kept as the tab resizes.
     enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
@@ -266,6 +279,9 @@ public:
     int32_t ExportFile(const std::string &file, const std::string &formatKey);
     int32_t Export();
     void CopyProgress(int32_t percent);
+    // Copies the source's printable area (with its layers, themes, page
+    // set-up, identifiers and groups) into this map, clipped to it.
+    void CopyFrom(TPMap &source);
 
     // --- Sector store ---
     void SetSectorValue(int sector, int slot, const std::string &text);

@@ -1,0 +1,414 @@
+#include "editor/shell/map/map_copier.h"
+
+#include "editor/shell/geometry/stencil.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/idents.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/trace_scope.h"
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The objects of a collection as they are now, so that the collection may
+// change while they are worked on.
+std::vector<IKrtObject> Snapshot(const IKrtObjects &collection)
+{
+    std::vector<IKrtObject> objects;
+    TMapEnumerator e(collection);
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        objects.push_back(o);
+    return objects;
+}
+
+bool IsLine(int32_t type) { return type == otPolyline || type == otPolygon; }
+
+// Holds one map event until it goes, then fires it once.
+class TEventHold {
+public:
+    TEventHold(TPMap &map, int number) : map_(map), number_(number) { map_.HoldEvent(number); }
+    ~TEventHold()
+    {
+        map_.HoldEvent(meNone);
+        map_.FireEvent(number_);
+    }
+    TEventHold(const TEventHold &) = delete;
+    TEventHold &operator=(const TEventHold &) = delete;
+
+private:
+    TPMap &map_;
+    int number_;
+};
+
+// Adds the pieces on the layer (and into the group when its handle is
+// above 0), then deletes the object they replace. When an add is refused or
+// the object cannot be deleted, the pieces added go again and the object
+// stays as it was; the error is raised.
+void ReplaceByPieces(TPMap &map, const IKrtObject &object, std::vector<TPoly> &pieces,
+                     const IKrtObject &layer, int32_t group, bool deleteNow)
+{
+    std::vector<IKrtObject> added;
+    try {
+        for (TPoly &piece : pieces) {
+            const IKrtObject o = map.AddPolyGeometry(piece, layer);
+            if (!o)
+                throw std::runtime_error("the control refused a piece");
+            added.push_back(o);
+            if (group > 0)
+                map.AddToGroupHandle(group, o);
+        }
+        if (deleteNow && !map.DeleteObject(object))
+            throw std::runtime_error("the control kept the object");
+    } catch (...) {
+        for (const IKrtObject &o : added)
+            map.DeleteObject(o);
+        throw;
+    }
+}
+
+void TraceFailure(const char *what, const IKrtObject &object, const std::exception &e)
+{
+    int32_t handle = 0;
+    try {
+        handle = object.hObject();
+    } catch (const std::exception &) {
+        // the handle is only for the trace
+    }
+    Global().TraceProblem(std::string(what) + " object " + std::to_string(handle) +
+                          " left as it was: " + e.what());
+}
+
+} // namespace
+
+// --- TMapCopier --------------------------------------------------------------------
+
+void TMapCopier::Report(int32_t percent) const
+{
+    if (Progress)
+        Progress(percent);
+}
+
+void TMapCopier::CopyRect()
+{
+    const TTraceScope trace("TMapCopier.CopyRect()");
+    Report(0);
+    CopyLayers();
+    CopyPageSetup();
+    TRegroup regroup(target_);
+    const std::vector<IKrtObject> objects = Snapshot(source_.Control().MapObjects());
+    const size_t n = objects.size();
+    Global().TraceText(std::to_string(n) + " source objects");
+    for (size_t i = 0; i < n; i++) {
+        try {
+            CopyObject(objects[i], regroup.GroupFor(objects[i]));
+        } catch (const std::exception &e) {
+            TraceFailure("Copying", objects[i], e);
+        }
+        Report(int32_t((i + 1) * 100 / n));
+    }
+    regroup.CopyGroupIDs(&source_);
+    ClipRect();
+    Global().TraceText("Purged empty layers = " + std::to_string(target_.PurgeEmptyLayers(true)));
+    Global().TraceText("Purged empty groups = " + std::to_string(target_.PurgeEmptyGroups(true)));
+    IKrtObject active = activeLayerNumber_ > 0 ? target_.GetLayerByNumber(activeLayerNumber_) : IKrtObject();
+    if (!active)
+        active = target_.GetLayerByNumber(kPenParkingLayer);
+    target_.SetActiveLayer(active);
+    Report(100);
+}
+
+void TMapCopier::CopyObject(const IKrtObject &object, const IKrtObject &newGroup)
+{
+    const int32_t type = object.ObjectType();
+    if (!IsLine(type) && type != otText && type != otRaster)
+        return;
+    const int32_t layerHandle = lookup_.Lookup(object.hLayer());
+    const IKrtObject layer = layerHandle > 0 ? target_.Control().MapLayers().Item(layerHandle) : IKrtObject();
+    if (!layer || layer.ObjectType() != otLayer)
+        return; // a private layer's objects stay behind
+    if (!OverlapsKrtRect(ClipBox, object.BoundingRectangle()))
+        return;
+    IKrtObject copy;
+    if (IsLine(type)) {
+        copy = target_.AddPoly(object.Poly(), layer);
+    } else if (type == otText) {
+        const IKrtText text = object.Text();
+        if (text.IsDerivedFromID())
+            return; // labels come with their objects' identifiers
+        copy = target_.AddText(text, layer);
+    } else {
+        if (const IKrtObject raster = target_.CopyRaster(object))
+            raster.PuthLayer(layer.hObject());
+        return;
+    }
+    if (!copy)
+        throw std::runtime_error("the control refused the copy");
+    TIdents idents(target_);
+    if (const IKrtObject label = idents.CopyPrimaryLabel(copy, object, source_))
+        lookup_.MapLayer(source_.GetObject(object.GetHPrimaryID()), label);
+    if (const IKrtObject label = idents.CopySecondaryLabel(copy, object, source_))
+        lookup_.MapLayer(source_.GetObject(object.GetHSecondaryID()), label);
+    if (newGroup)
+        target_.AddToGroup(copy, newGroup);
+}
+
+void TMapCopier::CopyLayers()
+{
+    const TTraceScope trace("TMapCopier.CopyLayers()");
+    lookup_.Clear();
+    int32_t outline = 0;
+    int32_t parking = 0;
+    for (const IKrtObject &l : Snapshot(target_.Control().MapLayers())) {
+        if (target_.IsPageOutlineLayer(l))
+            outline = l.hObject();
+        else if (target_.IsPenParkingLayer(l))
+            parking = l.hObject();
+    }
+    std::map<std::string, IKrtObject> themes;
+    if (const IKrtObject root = target_.GetRootGroup())
+        themes["Root"] = root;
+    activeLayerNumber_ = 0;
+    const TEventHold hold(target_, meContentChanged);
+    for (const IKrtObject &from : Snapshot(source_.Control().MapLayers())) {
+        try {
+            const IKrtLayer layer = from.Layer();
+            const int32_t number = layer.Number();
+            const std::string name = layer.Name();
+            if (layer.Active())
+                activeLayerNumber_ = number;
+            if (number == kPageOutlineLayer) {
+                if (outline > 0)
+                    lookup_.Add(from.hObject(), outline);
+                continue;
+            }
+            if (number == kPenParkingLayer) {
+                if (parking > 0)
+                    lookup_.Add(from.hObject(), parking);
+                continue;
+            }
+            if (!name.empty() && name[0] == '_')
+                continue; // private layers stay behind
+            // Read before the add: the added layer answers for the target.
+            const IKrtGroup theme = layer.Theme();
+            const std::string themeName = theme ? theme.Name() : std::string();
+            const int32_t transparency = layer.Transparency();
+            const double fromScale = layer.VisibleFromScale();
+            const double toScale = layer.VisibleToScale();
+            const IKrtObject added = target_.AddLayer(layer, number);
+            if (!added)
+                throw std::runtime_error("the control refused the layer");
+            lookup_.Add(from.hObject(), added.hObject());
+            const IKrtLayer made = added.Layer();
+            made.PutTransparency(transparency);
+            made.PutVisibleFromScale(fromScale);
+            made.PutVisibleToScale(toScale);
+            added.PutLayer(made);
+            if (!theme)
+                continue;
+            IKrtObject group;
+            if (auto found = themes.find(themeName); found != themes.end()) {
+                group = found->second;
+            } else if ((group = target_.AddObject(IKrtGroup::New()))) {
+                // The name is kept once the group is in the map; a theme is
+                // one of the root group's members.
+                const IKrtGroup view = group.Group();
+                view.PutName(themeName);
+                group.PutGroup(view);
+                if (const IKrtObject root = themes["Root"])
+                    root.Group().Objects().Add(group.Group());
+                themes[themeName] = group;
+            }
+            if (group)
+                target_.AddLayerToTheme(group, added);
+        } catch (const std::exception &e) {
+            TraceFailure("Copying layer", from, e);
+        }
+    }
+}
+
+void TMapCopier::CopyPageSetup()
+{
+    const IKrtPage from = source_.GetPage();
+    const IKrtPage to = target_.GetPage();
+    to.PutPaper(from.Paper());
+    to.PutIsPortrait(from.IsPortrait());
+    to.PutOriginX(from.OriginX());
+    to.PutOriginY(from.OriginY());
+    to.PutScale(from.Scale());
+    to.PutWidth(from.Width());
+    to.PutMarginLeft(from.MarginLeft());
+    to.PutMarginRight(from.MarginRight());
+    to.PutMarginTop(from.MarginTop());
+    to.PutMarginBottom(from.MarginBottom());
+    target_.SetPage(to);
+}
+
+void TMapCopier::ClipRect()
+{
+    const TTraceScope trace("TMapCopier.ClipRect()");
+    const std::vector<IKrtObject> objects = Snapshot(target_.Control().MapObjects());
+    const size_t n = objects.size();
+    Global().TraceText(std::to_string(n) + " destination objects");
+    for (size_t i = 0; i < n; i++) {
+        try {
+            ClipObject(objects[i]);
+        } catch (const std::exception &e) {
+            TraceFailure("Clipping", objects[i], e);
+        }
+        Report(int32_t((i + 1) * 100 / n));
+    }
+}
+
+void TMapCopier::ClipObject(const IKrtObject &object)
+{
+    if (!IsLine(object.ObjectType()) || ContainsKrtRect(ClipBox, object.BoundingRectangle()))
+        return;
+    TPoly poly;
+    FromKrtPoly(poly, object.Poly());
+    const IKrtObject layer = target_.Control().MapLayers().Item(object.hLayer());
+    const int32_t group = object.hGroup();
+    // A polygon gives one ring; a polyline each of its runs inside the box.
+    std::vector<TPoly> pieces;
+    TPolys clipped = ClipBox.Clip(poly);
+    for (TPoly &piece : clipped.Items())
+        if (piece.Count() > (poly.Closed ? 2 : 1))
+            pieces.push_back(std::move(piece));
+    ReplaceByPieces(target_, object, pieces, layer, group, true);
+}
+
+// --- TMapClipper -------------------------------------------------------------------
+
+void TMapClipper::Report(int32_t percent) const
+{
+    if (Progress)
+        Progress(percent);
+}
+
+void TMapClipper::Clip(const IKrtObject &stencil)
+{
+    const TTraceScope trace("TMapClipper.Clip()");
+    if (!stencil || stencil.ObjectType() != otPolygon)
+        return;
+    stencilHandle_ = stencil.hObject();
+    FromKrtPoly(stencil_, stencil.Poly());
+    stencil_.Closed = true;
+    struct Release {
+        TPoly &poly;
+        ~Release() { poly = TPoly(true); }
+    } release{stencil_};
+    const IKrtObjects objects = map_.Control().MapObjects();
+    Global().TraceText("Initial objects = " + std::to_string(objects.Count()));
+    Triage();
+    Global().TraceText("After Triage = " + std::to_string(objects.Count()));
+    ClipObjects();
+    Global().TraceText("After Clipping = " + std::to_string(objects.Count()));
+}
+
+void TMapClipper::DeleteListed()
+{
+    const int n = deleteList_.Count();
+    for (int i = 0; i < n; i++) {
+        const IKrtObject o = deleteList_.GetItem(i);
+        try {
+            map_.DeleteObject(o);
+        } catch (const std::exception &e) {
+            TraceFailure("Deleting", o, e);
+        }
+        Report(int32_t((i + 1) * 100 / n));
+    }
+    deleteList_.Clear();
+}
+
+void TMapClipper::Triage()
+{
+    const TBounds bounds = TBounds::FromPoly(stencil_);
+    Report(0);
+    deleteList_.Clear();
+    const std::vector<IKrtObject> objects = Snapshot(map_.Control().MapObjects());
+    for (size_t i = 0; i < objects.size(); i++) {
+        const IKrtObject &o = objects[i];
+        try {
+            const int32_t type = o.ObjectType();
+            if ((IsLine(type) || type == otText) && o.hObject() != stencilHandle_) {
+                if (!OverlapsKrtRect(bounds, o.BoundingRectangle()))
+                    deleteList_.AddItem(o);
+                else if (type == otText && !ContainsKrtPoint(stencil_, o.Text().Position()))
+                    deleteList_.AddItem(o);
+            }
+        } catch (const std::exception &e) {
+            TraceFailure("Sorting", o, e);
+        }
+        Report(int32_t((i + 1) * 100 / objects.size()));
+    }
+    DeleteListed();
+}
+
+void TMapClipper::ClipObjects()
+{
+    stencil_.SetClockwise(false);
+    deleteList_.Clear();
+    const std::vector<IKrtObject> objects = Snapshot(map_.Control().MapObjects());
+    for (size_t i = 0; i < objects.size(); i++) {
+        try {
+            ClipObject(objects[i]);
+        } catch (const std::exception &e) {
+            TraceFailure("Cutting", objects[i], e);
+        }
+        Report(int32_t((i + 1) * 100 / objects.size()));
+    }
+    DeleteListed();
+}
+
+void TMapClipper::ClipObject(const IKrtObject &object)
+{
+    if (!IsLine(object.ObjectType()) || object.hObject() == stencilHandle_)
+        return;
+    TPoly poly;
+    FromKrtPoly(poly, object.Poly());
+    const IKrtObject layer = map_.Control().MapLayers().Item(object.hLayer());
+    TPoly stencil = stencil_;
+    TPoly cut = poly;
+    TStencil cutter;
+    // A polygon is cut by the stencil; a line is the open stencil of a cut
+    // of the stencil polygon, which gives its pieces inside.
+    const TCutResult result = poly.Closed ? cutter.Cut(cut, stencil) : cutter.Cut(stencil, cut);
+    switch (result.Outcome) {
+    case TCutResult::Failed:
+        throw std::runtime_error(result.Reason);
+    case TCutResult::NoCrossing:
+        ClipWhole(object, poly, layer);
+        return;
+    case TCutResult::Pieces: {
+        std::vector<TPoly> pieces;
+        TPolys polys = result.Polys;
+        for (TPoly &piece : polys.Items())
+            if (piece.Count() > (poly.Closed ? 2 : 1))
+                pieces.push_back(piece);
+        ReplaceByPieces(map_, object, pieces, layer, 0, false);
+        deleteList_.AddItem(object);
+        return;
+    }
+    }
+}
+
+void TMapClipper::ClipWhole(const IKrtObject &object, const TPoly &poly, const IKrtObject &layer)
+{
+    if (poly.Count() == 0 || stencil_.ContainsPoint(poly.Get(0)))
+        return; // inside: it stays as it is
+    if (poly.ContainsPoly(stencil_)) {
+        std::vector<TPoly> shape{stencil_};
+        ReplaceByPieces(map_, object, shape, layer, 0, false);
+    }
+    deleteList_.AddItem(object);
+}
+
+void ClipMap(TPMap &map, const IKrtObject &stencil)
+{
+    const TTraceScope trace("ClipMap()");
+    TMapClipper clipper(map);
+    clipper.Progress = [&map](int32_t percent) { map.CopyProgress(percent); };
+    clipper.Clip(stencil);
+}

@@ -1,3 +1,0 @@
-#include "editor/shell/standins/map_copier.h"
-
-bool CopyPrintableArea(TPMap &, TPMap &) { return false; }

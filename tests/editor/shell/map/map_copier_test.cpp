@@ -1,0 +1,186 @@
+// The page copy into a new map and the cut of a map to a stencil, through
+// the fake and the real control, with GEOS as the reference of the clipped
+// areas and lengths.
+#include "editor/shell/map/map_copier.h"
+#include "tests/editor/shell/map/page_fixture.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+class CopierTest : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        if (IsSkipped())
+            return;
+        targetTab = std::make_unique<QWidget>();
+        targetTab->resize(400, 300);
+        target = std::make_unique<TPMap>(targetTab.get(), ClassOf(GetParam()));
+        target->Control().UnitsSet(1, kUnitCentimetre);
+        target->Control().UnitsSet(2, kUnitCentimetre);
+        target->OnProgress = [this](TPMap &, int32_t operation, int32_t percent) {
+            progress.emplace_back(operation, percent);
+        };
+    }
+    void TearDown() override
+    {
+        target.reset();
+        targetTab.reset();
+        MapTest::TearDown();
+    }
+    IKrtObject Add(const TPoly &poly, const IKrtObject &layer) { return map->AddPolyGeometry(poly, layer); }
+
+    std::unique_ptr<QWidget> targetTab;
+    std::unique_ptr<TPMap> target;
+    std::vector<std::pair<int32_t, int32_t>> progress;
+    GeosRef geos;
+};
+
+class PageCopy : public CopierTest {};
+
+TEST_P(PageCopy, TheNewMapHoldsThePageClippedWithLayersThemesIdentifiersAndGroups)
+{
+    const PageFixture f = BuildPageFixture(*map);
+    target->CopyFrom(*map);
+    // The copy's own progress (the control reports its saving too).
+    const std::vector<std::pair<int32_t, int32_t>> copying = progress;
+    CheckPageCopy(*map, *target, f, GetParam());
+    // Progress as operation 2, ending at 100.
+    ASSERT_FALSE(copying.empty());
+    EXPECT_EQ(copying.front(), std::make_pair(2, 0));
+    EXPECT_EQ(copying.back(), std::make_pair(2, 100));
+    for (const auto &[operation, percent] : copying) {
+        EXPECT_EQ(operation, 2);
+        EXPECT_GE(percent, 0);
+        EXPECT_LE(percent, 100);
+    }
+}
+
+TEST_P(PageCopy, AnObjectWhoseCopyFailsStaysBehindAndTheRestAreCopied)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "needs the fake control's injected failure";
+    const PageFixture f = BuildPageFixture(*map);
+    // The first call on the source after the third object's progress fails:
+    // the fourth object is the one left behind.
+    int reports = 0;
+    TMapCopier copier(*map, *target);
+    copier.ClipBox = f.box;
+    copier.Progress = [&](int32_t percent) {
+        if (percent > 0 && ++reports == 3)
+            FailNext(1001, "The object cannot be read");
+    };
+    const std::vector<IKrtObject> sources = ObjectsOf(*map);
+    copier.CopyRect();
+    int copiedPolys = int(OfType(*target, otPolygon).size() + OfType(*target, otPolyline).size());
+    EXPECT_GE(copiedPolys, 4) << "the copy went on after the failing object";
+    EXPECT_EQ(Summary(*map).size(), sources.size()) << "the source is as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PageCopy, ::testing::ValuesIn(ControlKinds()), KindName);
+
+// --- The stencil cut -----------------------------------------------------------------
+
+class Stencil : public CopierTest {};
+
+TEST_P(Stencil, ObjectsAreCutToTheStencilPolygon)
+{
+    const IKrtObject layer = map->NewLayer("Fields", 100);
+    const TPoly stencilPoly = MakeRing({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
+    const IKrtObject stencil = Add(stencilPoly, layer);
+    const TPoly crossingLine = MakePolyline({{-500, 500}, {500, 400}, {1500, 300}});
+    Add(crossingLine, layer);
+    const TPoly insidePoly = MakeRing({{100, 100}, {300, 100}, {200, 300}});
+    const IKrtObject inside = Add(insidePoly, layer);
+    Add(MakeRing({{-2000, -2000}, {3000, -2000}, {3000, 3000}, {-2000, 3000}}), layer);
+    const TPoly slanting = MakeRing({{800, 800}, {1700, 900}, {900, 1900}});
+    Add(slanting, layer);
+    Add(MakeRing({{5000, 5000}, {6000, 5000}, {5500, 6000}}), layer);
+    map->NewText("out", 1200, 500, nullptr, layer);
+    map->NewText("in", 500, 500, nullptr, layer);
+    // A bow-tie across the stencil's edge cannot be cut: it stays as it was.
+    const TPoly bowTie = MakeRing({{900, 100}, {1100, 300}, {1100, 100}, {900, 300}});
+    const IKrtObject crossed = Add(bowTie, layer);
+    map->OnProgress = [this](TPMap &, int32_t operation, int32_t percent) {
+        progress.emplace_back(operation, percent);
+    };
+
+    ClipMap(*map, stencil);
+
+    // Handles of deleted objects are given again to new ones: what is left
+    // is told by content.
+    std::multiset<std::string> left = Summary(*map);
+    auto has = [&](const IKrtObject &o, const TPoly &poly) {
+        std::string points;
+        for (const TPoint &p : poly.Points.Items())
+            points += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+        return std::any_of(left.begin(), left.end(),
+                           [&](const std::string &line) { return line.ends_with(points); }) &&
+               (o.IsNone() || PolyOf(o).Points.Items() == poly.Points.Items());
+    };
+    auto hasText = [&](const std::string &text) {
+        return std::any_of(left.begin(), left.end(), [&](const std::string &line) {
+            return line.starts_with("3 ") && line.ends_with(" " + text);
+        });
+    };
+    EXPECT_TRUE(has(stencil, stencilPoly)) << "the stencil stays";
+    EXPECT_TRUE(has(inside, insidePoly)) << "wholly inside: unchanged";
+    EXPECT_FALSE(has({}, crossingLine));
+    EXPECT_FALSE(has({}, MakeRing({{-2000, -2000}, {3000, -2000}, {3000, 3000}, {-2000, 3000}})));
+    EXPECT_FALSE(has({}, slanting));
+    EXPECT_FALSE(has({}, MakeRing({{5000, 5000}, {6000, 5000}, {5500, 6000}})));
+    EXPECT_FALSE(hasText("out"));
+    EXPECT_TRUE(hasText("in"));
+    EXPECT_TRUE(has(crossed, bowTie)) << "a cut that fails leaves the object";
+
+    // What replaced them: the line's piece inside, a copy of the stencil for
+    // the polygon around it, the slanting polygon's part inside.
+    const GeosPtr square(geos, geos.Polygon(stencilPoly));
+    const GeosPtr lineRef(geos, geos.Line(crossingLine));
+    const GeosPtr lineCut(geos, geos.Intersection(lineRef.get(), square.get()));
+    TPolys pieces;
+    for (const IKrtObject &o : OfType(*map, otPolyline)) {
+        EXPECT_EQ(o.hLayer(), layer.hObject());
+        pieces.Add(PolyOf(o));
+    }
+    ExpectSameLengths(pieces, geos.Parts(lineCut.get(), 1), 3);
+
+    const GeosPtr slantRef(geos, geos.Polygon(slanting));
+    const GeosPtr slantCut(geos, geos.Intersection(slantRef.get(), square.get()));
+    std::vector<double> expected = {stencilPoly.Clone().Area(), stencilPoly.Clone().Area(),
+                                    insidePoly.Clone().Area(), TPoly(bowTie).Area(),
+                                    geos.Area(slantCut.get()) / 10000};
+    std::vector<double> areas;
+    std::vector<TPoly> rings;
+    for (const IKrtObject &o : OfType(*map, otPolygon)) {
+        rings.push_back(PolyOf(o));
+        areas.push_back(rings.back().Area());
+    }
+    ASSERT_EQ(areas.size(), expected.size());
+    std::sort(areas.begin(), areas.end());
+    std::sort(expected.begin(), expected.end());
+    const double bound = RoundingBound(rings, {&stencilPoly, &slanting}, 0.71);
+    for (size_t i = 0; i < areas.size(); i++)
+        EXPECT_NEAR(areas[i], expected[i], bound + 1e-9);
+
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(2, 100));
+}
+
+TEST_P(Stencil, AStencilThatIsNoPolygonChangesNothing)
+{
+    const IKrtObject line = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, true);
+    const IKrtObject far = Poly({{5000, 5000}, {6000, 5000}, {5500, 6000}}, false);
+    const std::multiset<std::string> before = Summary(*map);
+    ClipMap(*map, line);
+    ClipMap(*map, IKrtObject());
+    EXPECT_EQ(Summary(*map), before);
+    EXPECT_TRUE(far);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Stencil, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
