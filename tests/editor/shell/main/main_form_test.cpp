@@ -19,6 +19,7 @@
 #include "editor/shell/tools/tool_framework.h"
 #include "editor_build_folders.h"
 #include "tests/editor/shell/map/map_fixture.h"
+#include "tests/editor/shell/map/page_fixture.h"
 
 #include "platform/clipboard.h"
 #include "platform/event.h"
@@ -1154,6 +1155,32 @@ TEST_P(MainWindowRealTest, SelectingAnObjectLeavesTheMapUnmodified)
     QApplication::processEvents();
     EXPECT_FALSE(map->IsModified());
     EXPECT_TRUE(m.Documents().CloseMap(""));
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+}
+
+TEST_P(MainWindowRealTest, CopyPageCopiesThePrintableAreaIntoANewTab)
+{
+    {
+        // New maps in centimetres at 1:2500, as the program's templates are.
+        QWidget tab;
+        TPMap page(&tab, ClassOf(GetParam()));
+        page.Control().UnitsSet(1, 3);
+        page.Control().UnitsSet(2, 3);
+        page.SetPageScale(2500.0);
+        ASSERT_TRUE(page.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd"));
+    }
+    TfrmMain &m = Start();
+    TPMap *source = m.CurrentMap();
+    ASSERT_NE(source, nullptr);
+    const PageFixture f = BuildPageFixture(*source);
+    ASSERT_TRUE(IsToolBuilt(59));
+    ASSERT_TRUE(m.IsCommandEnabled(59));
+    m.InvokeTool(59);
+    TPMap *target = m.CurrentMap();
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target, source) << "the copy has a tab of its own";
+    EXPECT_FALSE(m.InProgressMode());
+    CheckPageCopy(*source, *target, f, GetParam());
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
 

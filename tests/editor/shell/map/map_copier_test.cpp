@@ -80,6 +80,42 @@ TEST_P(PageCopy, AnObjectWhoseCopyFailsStaysBehindAndTheRestAreCopied)
     EXPECT_EQ(Summary(*map).size(), sources.size()) << "the source is as it was";
 }
 
+TEST_P(PageCopy, AClipThatFailsLeavesItsObjectAndGoesOn)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "needs the fake control's injected failure";
+    const IKrtObject layer = map->NewLayer("Fields", 100);
+    const std::vector<TPoly> crossing = {
+        MakeRing({{500, 100}, {1500, 100}, {1500, 200}, {500, 200}}),
+        MakeRing({{500, 300}, {1500, 300}, {1500, 400}, {500, 400}}),
+        MakeRing({{500, 500}, {1500, 500}, {1500, 600}, {500, 600}}),
+    };
+    for (const TPoly &p : crossing)
+        Add(p, layer);
+    TMapCopier copier(*map, *map);
+    copier.ClipBox = TClipBox({0, 0}, {1000, 1000});
+    // The object after the first polygon fails as soon as it is read.
+    bool failed = false;
+    copier.Progress = [&](int32_t) {
+        if (!failed && OfType(*map, otPolygon).size() == crossing.size() &&
+            PolyOf(OfType(*map, otPolygon).back()).Get(1).x == 1000) {
+            failed = true;
+            FailNext(1001, "The object cannot be read");
+        }
+    };
+    copier.ClipRect();
+    ASSERT_TRUE(failed);
+    int whole = 0, clipped = 0;
+    for (const IKrtObject &o : OfType(*map, otPolygon)) {
+        const TPoly p = PolyOf(o);
+        const TBounds b = TBounds::FromPoly(p);
+        (b.Max.x == 1500 ? whole : clipped)++;
+        EXPECT_EQ(o.hLayer(), layer.hObject());
+    }
+    EXPECT_EQ(whole, 1) << "the object that failed is as it was";
+    EXPECT_EQ(clipped, 2) << "the others were clipped";
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PageCopy, ::testing::ValuesIn(ControlKinds()), KindName);
 
 // --- The stencil cut -----------------------------------------------------------------
