@@ -48,11 +48,13 @@ std::optional<MouseMessage> MouseMessageTranslator::Translate(const QMouseEvent 
         const int button = int(event.button());
         const bool isDouble = haveRelease_ && !pressWasDouble_ && button == lastButton_ &&
                               event.timestamp() - lastReleaseTime_ <= uint64_t(doubleClickInterval()) &&
-                              std::abs(p.x() - lastX_) <= doubleClickDistance() &&
-                              std::abs(p.y() - lastY_) <= doubleClickDistance();
+                              std::abs(p.x() - lastPressX_) <= doubleClickDistance() &&
+                              std::abs(p.y() - lastPressY_) <= doubleClickDistance();
         pressWasDouble_ = isDouble;
         dropNextDouble_ = isDouble;
         lastButton_ = button;
+        lastPressX_ = p.x();
+        lastPressY_ = p.y();
         if (isDouble)
             return byButton(WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK);
         return byButton(WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN);
@@ -66,13 +68,13 @@ std::optional<MouseMessage> MouseMessageTranslator::Translate(const QMouseEvent 
         // the second press.
         pressWasDouble_ = true;
         lastButton_ = int(event.button());
+        lastPressX_ = p.x();
+        lastPressY_ = p.y();
         return byButton(WM_LBUTTONDBLCLK, WM_RBUTTONDBLCLK, WM_MBUTTONDBLCLK);
     case QEvent::MouseButtonRelease:
         dropNextDouble_ = false;
         haveRelease_ = true;
         lastReleaseTime_ = event.timestamp();
-        lastX_ = p.x();
-        lastY_ = p.y();
         return byButton(WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP);
     default:
         return std::nullopt;

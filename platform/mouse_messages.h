@@ -19,7 +19,9 @@ struct MouseMessage {
     LPARAM lParam; // the point, MakePointLParam (screen point for the wheel)
 };
 
-// One per window: it remembers the last click to tell double clicks.
+// One per window: it remembers the last click to tell double clicks. A
+// double click is a second press of the same button near the first press,
+// soon after its release.
 class MouseMessageTranslator {
 public:
     // The message for a press, release, double click or move; none for
@@ -33,7 +35,10 @@ public:
 private:
     int lastButton_ = 0;
     uint64_t lastReleaseTime_ = 0;
-    int lastX_ = 0, lastY_ = 0;
+    // Where the last press was: a second press near it is a double click
+    // (a release's place is not, as a release can be reported where the
+    // pointer went on to).
+    int lastPressX_ = 0, lastPressY_ = 0;
     bool haveRelease_ = false;
     // The last press was sent as a double click: its Qt double-click event
     // is dropped, and the next press is a plain one.

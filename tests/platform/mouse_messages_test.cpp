@@ -63,6 +63,31 @@ TEST(MouseMessages, DoubleClicksComeInTheWindowsOrder)
                  WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK}));
 }
 
+// The second press is compared with the first press: a release reported
+// where the pointer went on to (quick clicks at two places) makes no double
+// click of the next press there, and a release that drifted away from its
+// press does not keep a double click at the press's place from being one.
+TEST(MouseMessages, ADoubleClickIsTwoPressesNearEachOther)
+{
+    struct Case {
+        QPoint release, secondPress;
+        UINT second;
+    };
+    const Case cases[] = {
+        {QPoint(400, 400), QPoint(400, 400), WM_LBUTTONDOWN},
+        {QPoint(300, 300), QPoint(102, 99), WM_LBUTTONDBLCLK},
+    };
+    for (const Case &c : cases) {
+        Feed feed;
+        feed(QEvent::MouseButtonPress, 1000, QPoint(100, 100));
+        feed(QEvent::MouseButtonRelease, 1010, c.release);
+        feed(QEvent::MouseButtonPress, 1020, c.secondPress);
+        feed(QEvent::MouseButtonRelease, 1030, c.secondPress);
+        EXPECT_EQ(feed.sent, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, c.second, WM_LBUTTONUP}))
+            << c.secondPress.x() << "," << c.secondPress.y();
+    }
+}
+
 TEST(MouseMessages, OneWheelMessagePerEventWithTheTurnKeptInSixteenBits)
 {
     struct Case {
