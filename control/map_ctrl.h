@@ -323,6 +323,9 @@ private:
     // The edited figure's length and area, measured again and published.
     void MeasureEditFigure();
     void CaptureMouse();
+    // The operation lasts while the left button is held (a rubber band, a
+    // drag, a pan): its release ends it.
+    bool HeldByLeftButton() const;
     void ReleaseMouse();
     // The tool repaints: incremental (only the pending rectangle set, the
     // overlay drawn over what the last paint drew) or with the whole map

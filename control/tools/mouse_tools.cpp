@@ -86,8 +86,7 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
         break;
     case WM_LBUTTONUP:
         FireMouseEvent(point, msg, keys);
-        if (m_nOperationState == 1 || m_nOperationState == 6 ||
-            (m_nOperationState >= 8 && m_nOperationState <= 14))
+        if (HeldByLeftButton())
             OnToolLButtonUp(keys, point);
         else if (m_nOperationState == 2)
             // Between the clicks of a figure the mouse is free: a click on
@@ -118,6 +117,14 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
         }
         break;
     case WM_MOUSEMOVE:
+        if (!(keys & MK_LBUTTON) && HeldByLeftButton()) {
+            // The release of the press that began the operation never
+            // reached the map (another window or a grab of the window
+            // system took it): the button is up now, so the operation ends
+            // where it was last shown, as when the focus goes, and the mouse
+            // is free for the next click wherever it is.
+            FinishOperation();
+        }
         if (m_nOperationState != 14)
             FireMouseEvent(point, msg, keys);
         switch (m_nOperationState) {
@@ -251,6 +258,12 @@ void CMapCtrl::MeasureEditFigure()
     m_EditFigure.ToolFigureArea(m_hWnd);
     figureLength = m_EditFigure.length;
     figureArea = m_EditFigure.area;
+}
+
+bool CMapCtrl::HeldByLeftButton() const
+{
+    return m_nOperationState == 1 || m_nOperationState == 6 ||
+           (m_nOperationState >= 8 && m_nOperationState <= 14);
 }
 
 void CMapCtrl::CaptureMouse()

@@ -52,24 +52,32 @@ protected:
         Move(W(100, 400));
         return before;
     }
+
+    // A tool that holds the mouse while the left button is down.
+    struct HoldingTool {
+        int32_t tool;
+        const char *name;
+    };
+    // The tool chosen with the whole map in view and nothing selected (the
+    // view's scale returned), the pointer at the point.
+    double ChooseAfresh(const HoldingTool &c, QPoint at)
+    {
+        ctl->Command(mCmdViewAllObjects);
+        ctl->Command(mCmdDeselectObjects);
+        EXPECT_EQ(ctl->Command(c.tool), 1) << c.name;
+        Settle();
+        Move(at);
+        return ctl->view()->scale;
+    }
 };
 
 TEST_F(InputTest, AReleaseThatArrivesWhileThePressIsHandledEndsTheOperation)
 {
     const OBJHANDLE box = Polygon({{300, 300}, {400, 300}, {400, 400}, {300, 400}});
     Show();
-    struct Case {
-        int32_t tool;
-        const char *name;
-    };
-    for (const Case c : {Case{mCmdDeselect, "select"}, Case{mCmdZoomIn, "zoom in"}}) {
-        ctl->Command(mCmdViewAllObjects);
-        ctl->Command(mCmdDeselectObjects);
-        ASSERT_EQ(ctl->Command(c.tool), 1);
-        Settle();
-        const double scale = ctl->view()->scale;
+    for (const HoldingTool c : {HoldingTool{mCmdDeselect, "select"}, HoldingTool{mCmdZoomIn, "zoom in"}}) {
         const QPoint at = W(350, 350);
-        Move(at);
+        const double scale = ChooseAfresh(c, at);
         // A quick click: its release is already queued when the press comes,
         // and the press's handling lets the event loop run.
         Answer answer(*sink.get(), kLeftDown, [&] {
@@ -93,6 +101,41 @@ TEST_F(InputTest, AReleaseThatArrivesWhileThePressIsHandledEndsTheOperation)
         EXPECT_EQ(mouse.back().args[2], 514);
         ExpectCleanSurface();
     }
+}
+
+TEST_F(InputTest, AMoveWithTheButtonUpEndsAnOperationWhoseReleaseNeverCame)
+{
+    const OBJHANDLE box = Polygon({{300, 300}, {400, 300}, {400, 400}, {300, 400}});
+    Show();
+    for (const HoldingTool c : {HoldingTool{mCmdDeselect, "select"}, HoldingTool{mCmdZoomIn, "zoom in"},
+                                HoldingTool{mCmdPan, "pan"}}) {
+        const QPoint at = W(350, 350);
+        const double scale = ChooseAfresh(c, at);
+        Press(at);
+        ASSERT_NE(ctl->OperationState(), 0) << c.name;
+        ASSERT_EQ(GetCapture(), hwnd()) << c.name;
+        // The release went elsewhere; the pointer is next seen far away with
+        // the button up, on its way to another window.
+        Move(W(900, 40));
+        EXPECT_EQ(ctl->OperationState(), 0) << c.name;
+        EXPECT_EQ(GetCapture(), HWND(0)) << c.name << ": the map must not keep the mouse";
+        if (c.tool == mCmdZoomIn) {
+            EXPECT_NEAR(ctl->view()->scale / scale, 2.0, 0.05) << "the click zooms by two where it was";
+        } else if (c.tool == mCmdDeselect) {
+            EXPECT_EQ(FirstSelected(), box) << "the click selects where it was, no box to the far point";
+        }
+        ExpectCleanSurface();
+    }
+    // While the button is held the operation goes on.
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Settle();
+    Move(W(100, 100));
+    Press(W(100, 100));
+    Move(W(200, 200), Qt::LeftButton);
+    EXPECT_EQ(ctl->OperationState(), 1);
+    EXPECT_EQ(GetCapture(), hwnd());
+    Release(W(200, 200));
+    EXPECT_EQ(GetCapture(), HWND(0));
 }
 
 TEST_F(InputTest, BetweenTheClicksOfAFigureTheMouseIsFree)
