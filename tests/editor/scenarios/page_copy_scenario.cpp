@@ -1,0 +1,115 @@
+// Copy Page as a person uses it: a document opened, its page copied into a
+// new map through the user's own shortcut for the command (the menus the
+// program writes at every start do not hold it), the new map saved under a
+// name typed into the Save As dialog, and the saved file read back.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/geometry/clip_box.h"
+#include "editor/shell/main/main_rules.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/tpmap.h"
+
+#include "platform/registry.h"
+
+#include <QFile>
+#include <algorithm>
+
+namespace {
+
+class PageCopy : public VelkastScenario {
+protected:
+    // The user's shortcut Ctrl+Shift+P for Copy Page, stored where the
+    // program keeps shortcuts, with the program's version so that the
+    // stored tool-bar settings are kept.
+    void StoreCopyPageShortcut()
+    {
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
+                                  KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const std::string version = kVersionText;
+        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version.c_str()),
+                       DWORD(version.size() + 1));
+        RegCloseKey(key);
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Toolbars", 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD copyPagePosition = 31; // Copy Page in the tool catalogue
+        RegSetValueExA(key, "K350", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&copyPagePosition),
+                       sizeof copyPagePosition);
+        RegCloseKey(key);
+    }
+};
+
+TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
+{
+    TClipBox box;
+    const QString file = MakeDocument("page.mpd", [&box](TPMap &map) {
+        map.Control().UnitsSet(1, 3); // centimetres, as the program's templates
+        map.Control().UnitsSet(2, 3);
+        map.SetPageScale(2500.0);
+        const IKrtPage page = map.GetPage();
+        page.PutOriginX(100000);
+        page.PutOriginY(200000);
+        map.SetPage(page);
+        box = map.PrintArea(true);
+        const int32_t x0 = box.Min.x, y0 = box.Min.y, w = box.Max.x - x0, h = box.Max.y - y0;
+        const IKrtObject roads = map.NewLayer("Roads", 120);
+        TPoly half(true);
+        for (TPoint p : {TPoint{x0 + w / 2, y0 + h / 4},
+                         {x0 + w + w / 2, y0 + h / 4},
+                         {x0 + w + w / 2, y0 + h / 2},
+                         {x0 + w / 2, y0 + h / 2}})
+            half.AddPoint(p);
+        map.AddPolyGeometry(half, roads);
+        TPoly line(false);
+        for (TPoint p : {TPoint{x0 + w / 4, y0 + h * 3 / 4},
+                         {x0 + w + 500, y0 + h * 3 / 4},
+                         {x0 + w + 500, y0 + h * 2 / 3},
+                         {x0 + w / 3, y0 + h * 2 / 3}})
+            line.AddPoint(p);
+        map.AddPolyGeometry(line, roads);
+        TPoly far(true);
+        for (TPoint p : {TPoint{x0 - 5000, y0}, {x0 - 4000, y0}, {x0 - 4000, y0 + 900}})
+            far.AddPoint(p);
+        map.AddPolyGeometry(far, roads);
+        map.SetActiveLayer(roads);
+    });
+    StoreCopyPageShortcut();
+    Start({file});
+    Key("ctrl+shift+p");
+    WaitFor("the copy in a second tab",
+            [](const ReadOut &r) { return r.TabCount() == 2 && r.CurrentTab() == 1; });
+
+    const QString copy = Dir() + "/documents/copy.mpd";
+    DialogsExpected = true;
+    ChooseMenu("File", "Save As");
+    WaitForDialog("Save MPD File");
+    Type(copy);
+    Key("Return");
+    WaitUntil("the copy saved", [&] { return QFile::exists(copy) && Current().Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitFor("the tab named after the file",
+            [](const ReadOut &r) { return r.TabCaption(1).contains("copy"); });
+
+    Screenshot("saved");
+    const Document saved = ReadDocument(copy);
+    ASSERT_TRUE(saved.opened);
+    EXPECT_EQ(saved.Count(otPolygon), 1) << "the half polygon, clipped; the far one stays behind";
+    EXPECT_EQ(saved.Count(otPolyline), 2) << "the line's two runs inside the page";
+    const QRect page(QPoint(box.Min.x, box.Min.y), QPoint(box.Max.x, box.Max.y));
+    for (const DocumentObject &o : saved.objects) {
+        EXPECT_EQ(o.layer, "Roads");
+        for (const QPoint &p : o.points)
+            EXPECT_TRUE(page.contains(p)) << p.x() << "," << p.y();
+    }
+    const auto polygon = std::find_if(saved.objects.begin(), saved.objects.end(),
+                                      [](const DocumentObject &o) { return o.type == otPolygon; });
+    ASSERT_NE(polygon, saved.objects.end());
+    const int maxX = std::max_element(polygon->points.begin(), polygon->points.end(), [](QPoint a, QPoint b) {
+                         return a.x() < b.x();
+                     })->x();
+    EXPECT_EQ(maxX, box.Max.x) << "clipped at the page's right edge";
+}
+
+} // namespace
