@@ -42,7 +42,9 @@ const TPointsTreeNode *TPointsTree::Nearest(const TPoint &point) const
     geometry::Wide bestDistance = 0;
     // Nodes still to visit, each with the least squared distance that any
     // point of its subtree can have (a lower bound from the splits above).
-    std::vector<std::pair<int, geometry::Wide>> stack{{0, 0}};
+    // The stack's storage is kept between searches of the thread.
+    thread_local std::vector<std::pair<int, geometry::Wide>> stack;
+    stack.assign(1, {0, 0});
     while (!stack.empty()) {
         const auto [at, bound] = stack.back();
         stack.pop_back();
