@@ -24,6 +24,12 @@ TPoly WithoutRepeats(const TPoly &poly)
 
 double Truncated6(double angle) { return std::trunc(angle * 1e6) / 1e6; }
 
+// The boxes of the two edges share a point.
+bool BoxesMeet(const TEdge &a, const TEdge &b)
+{
+    return a.Min.x <= b.Max.x && b.Min.x <= a.Max.x && a.Min.y <= b.Max.y && b.Min.y <= a.Max.y;
+}
+
 } // namespace
 
 TStencilEdges::TStencilEdges(const TPoint &node, TEdge *a, TEdge *b,
@@ -92,7 +98,7 @@ std::vector<std::pair<TEdge *, TEdge *>> TCutDetector::FindCuts()
             std::remove_if(active.begin(), active.end(), [&](const TEdge *e) { return e->Max.x < sweep; }),
             active.end());
         for (TEdge *other : active) {
-            if (edge->SharesEndpoint(*other) || !edge->Crosses(*other))
+            if (!BoxesMeet(*edge, *other) || edge->SharesEndpoint(*other) || !edge->Crosses(*other))
                 continue;
             if (edge->Chain == other->Chain)
                 selfCrossing_ = true;
@@ -164,6 +170,7 @@ TLine TStencil::SourceOf(const TEdge *edge) const
 void TStencil::FindNodes()
 {
     std::vector<TEdge *> order;
+    order.reserve(edges_.size());
     for (const auto &e : edges_)
         order.push_back(e.get());
     std::stable_sort(order.begin(), order.end(),
