@@ -66,8 +66,11 @@ const TPointsTreeNode *TPointsTree::Nearest(const TPoint &point) const
         const int farSide = diff < 0 ? node.Right : node.Left;
         // The far side first onto the stack, so the near side is searched
         // first.
-        if (farSide >= 0)
-            stack.emplace_back(farSide, std::max(bound, geometry::Wide(diff) * diff));
+        if (farSide >= 0) {
+            const geometry::Wide farBound = std::max(bound, geometry::Wide(diff) * diff);
+            if (best < 0 || farBound <= bestDistance)
+                stack.emplace_back(farSide, farBound);
+        }
         if (nearSide >= 0)
             stack.emplace_back(nearSide, bound);
     }
