@@ -7,6 +7,7 @@
 #include "editor/shell/map/trace_scope.h"
 
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,8 +48,8 @@ private:
 // above 0), then deletes the object they replace. When an add is refused or
 // the object cannot be deleted, the pieces added go again and the object
 // stays as it was; the error is raised.
-void ReplaceByPieces(TPMap &map, const IKrtObject &object, std::vector<TPoly> &pieces,
-                     const IKrtObject &layer, int32_t group, bool deleteNow)
+std::vector<IKrtObject> ReplaceByPieces(TPMap &map, const IKrtObject &object, std::vector<TPoly> &pieces,
+                                        const IKrtObject &layer, int32_t group, bool deleteNow)
 {
     std::vector<IKrtObject> added;
     try {
@@ -67,7 +68,60 @@ void ReplaceByPieces(TPMap &map, const IKrtObject &object, std::vector<TPoly> &p
             map.DeleteObject(o);
         throw;
     }
+    return added;
 }
+
+// An object's identifiers with the look and layer of their labels, read
+// before the object goes, for the piece that replaces it.
+class TCarriedIdentifiers {
+public:
+    TCarriedIdentifiers(const TPMap &map, const IKrtObject &object)
+        : primary_(Read(map, object.PrimaryID(), object.GetHPrimaryID())),
+          secondary_(Read(map, object.SecondaryID(), object.GetHSecondaryID()))
+    {
+    }
+    void GiveTo(TPMap &map, const IKrtObject &piece) const
+    {
+        if (!primary_.id.empty()) {
+            piece.SetPrimaryIDEx(primary_.id, primary_.labelled);
+            primary_.Style(map, piece.GetHPrimaryID());
+        }
+        if (!secondary_.id.empty()) {
+            piece.SetSecondaryIDEx(secondary_.id, secondary_.labelled);
+            secondary_.Style(map, piece.GetHSecondaryID());
+        }
+    }
+
+private:
+    struct TIdentifier {
+        std::string id;
+        bool labelled = false;
+        TLabelLook look;
+        int32_t layer = 0;
+        void Style(TPMap &map, int32_t labelHandle) const
+        {
+            const IKrtObject label = labelled ? map.GetObject(labelHandle) : IKrtObject();
+            if (!label || label.ObjectType() != otText)
+                return;
+            look.ApplyTo(label);
+            if (layer > 0)
+                label.PuthLayer(layer);
+        }
+    };
+    static TIdentifier Read(const TPMap &map, const std::string &id, int32_t labelHandle)
+    {
+        TIdentifier result{id};
+        const IKrtObject label = id.empty() ? IKrtObject() : map.GetObject(labelHandle);
+        if (label && label.ObjectType() == otText) {
+            result.labelled = true;
+            result.look = TLabelLook::Of(label.Text());
+            result.layer = label.hLayer();
+        }
+        return result;
+    }
+    TIdentifier primary_;
+    TIdentifier secondary_;
+};
 
 void TraceFailure(const char *what, const IKrtObject &object, const std::exception &e)
 {
@@ -276,7 +330,11 @@ void TMapCopier::ClipObject(const IKrtObject &object)
     for (TPoly &piece : clipped.Items())
         if (piece.Count() > (poly.Closed ? 2 : 1))
             pieces.push_back(std::move(piece));
-    ReplaceByPieces(target_, object, pieces, layer, group, true);
+    // The first piece keeps the object's identifiers and labels.
+    const TCarriedIdentifiers identifiers(target_, object);
+    const std::vector<IKrtObject> added = ReplaceByPieces(target_, object, pieces, layer, group, true);
+    if (!added.empty())
+        identifiers.GiveTo(target_, added.front());
 }
 
 // --- TMapClipper -------------------------------------------------------------------
@@ -344,6 +402,15 @@ void TMapClipper::Triage()
         Report(int32_t((i + 1) * 100 / objects.size()));
     }
     DeleteListed();
+    // The pieces take the identifiers of the objects that went.
+    for (const std::function<void()> &give : carry_) {
+        try {
+            give();
+        } catch (const std::exception &e) {
+            Global().TraceProblem(std::string("Identifiers of a cut object not kept: ") + e.what());
+        }
+    }
+    carry_.clear();
 }
 
 void TMapClipper::ClipObjects()
@@ -360,6 +427,15 @@ void TMapClipper::ClipObjects()
         Report(int32_t((i + 1) * 100 / objects.size()));
     }
     DeleteListed();
+    // The pieces take the identifiers of the objects that went.
+    for (const std::function<void()> &give : carry_) {
+        try {
+            give();
+        } catch (const std::exception &e) {
+            Global().TraceProblem(std::string("Identifiers of a cut object not kept: ") + e.what());
+        }
+    }
+    carry_.clear();
 }
 
 void TMapClipper::ClipObject(const IKrtObject &object)
@@ -387,8 +463,7 @@ void TMapClipper::ClipObject(const IKrtObject &object)
         for (TPoly &piece : polys.Items())
             if (piece.Count() > (poly.Closed ? 2 : 1))
                 pieces.push_back(piece);
-        ReplaceByPieces(map_, object, pieces, layer, 0, false);
-        deleteList_.AddItem(object);
+        Replace(object, pieces, layer);
         return;
     }
     }
@@ -400,9 +475,19 @@ void TMapClipper::ClipWhole(const IKrtObject &object, const TPoly &poly, const I
         return; // inside: it stays as it is
     if (poly.ContainsPoly(stencil_)) {
         std::vector<TPoly> shape{stencil_};
-        ReplaceByPieces(map_, object, shape, layer, 0, false);
+        Replace(object, shape, layer);
+        return;
     }
     deleteList_.AddItem(object);
+}
+
+void TMapClipper::Replace(const IKrtObject &object, std::vector<TPoly> &pieces, const IKrtObject &layer)
+{
+    const auto identifiers = std::make_shared<TCarriedIdentifiers>(map_, object);
+    const std::vector<IKrtObject> added = ReplaceByPieces(map_, object, pieces, layer, 0, false);
+    deleteList_.AddItem(object);
+    if (!added.empty())
+        carry_.push_back([this, identifiers, piece = added.front()] { identifiers->GiveTo(map_, piece); });
 }
 
 void ClipMap(TPMap &map, const IKrtObject &stencil)

@@ -11,6 +11,7 @@
 #include "editor/shell/map/krt_list.h"
 
 #include <functional>
+#include <vector>
 
 class TPMap;
 
@@ -60,10 +61,15 @@ private:
     void ClipObjects();
     void ClipObject(const IKrtObject &object);
     void ClipWhole(const IKrtObject &object, const TPoly &poly, const IKrtObject &layer);
+    // Adds the pieces on the layer and lists the object for deletion; the
+    // first piece gets its identifiers after the deletion.
+    void Replace(const IKrtObject &object, std::vector<TPoly> &pieces, const IKrtObject &layer);
     void DeleteListed();
     void Report(int32_t percent) const;
 
     TPMap &map_;
+    // Identifiers to give to the pieces once the objects they replace went.
+    std::vector<std::function<void()>> carry_;
     int32_t stencilHandle_ = 0;
     TPoly stencil_{true};
     TKRTList deleteList_;

@@ -133,7 +133,8 @@ TEST_P(Stencil, ObjectsAreCutToTheStencilPolygon)
     const IKrtObject inside = Add(insidePoly, layer);
     Add(MakeRing({{-2000, -2000}, {3000, -2000}, {3000, 3000}, {-2000, 3000}}), layer);
     const TPoly slanting = MakeRing({{800, 800}, {1700, 900}, {900, 1900}});
-    Add(slanting, layer);
+    const IKrtObject slantingObject = Add(slanting, layer);
+    slantingObject.SetPrimaryIDEx("S1", true);
     Add(MakeRing({{5000, 5000}, {6000, 5000}, {5500, 6000}}), layer);
     map->NewText("out", 1200, 500, nullptr, layer);
     map->NewText("in", 500, 500, nullptr, layer);
@@ -201,6 +202,12 @@ TEST_P(Stencil, ObjectsAreCutToTheStencilPolygon)
     const double bound = RoundingBound(rings, {&stencilPoly, &slanting}, 0.71);
     for (size_t i = 0; i < areas.size(); i++)
         EXPECT_NEAR(areas[i], expected[i], bound + 1e-9);
+
+    // The piece inside kept the identifier (its label, outside the stencil,
+    // went with the texts outside).
+    const IKrtObject piece = map->FindObject("S1");
+    ASSERT_TRUE(piece);
+    EXPECT_NEAR(PolyOf(piece).Area(), geos.Area(slantCut.get()) / 10000, bound + 1e-9);
 
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(2, 100));

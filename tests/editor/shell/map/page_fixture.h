@@ -111,7 +111,10 @@ inline PageFixture BuildPageFixture(TPMap &source)
     // crossing the page's edge slantwise.
     f.halfPolygon =
         MakeRing({{x0 + w / 2, y0 + h / 5}, {x0 + w + w / 3, y0 + h / 2}, {x0 + w / 2, y0 + h * 4 / 5}});
-    AddGeometry(source, f.halfPolygon, f.roads);
+    // Clipped, it keeps its identifiers and its label.
+    const IKrtObject half = AddGeometry(source, f.halfPolygon, f.roads);
+    half.SetPrimaryIDEx("H1", true);
+    half.SetSecondaryIDEx("Half field", false);
     // A line that leaves the page and comes back.
     f.zigzag = MakePolyline({{x0 + w / 4, y0 + h / 2 + 7},
                              {x0 + w + 500, y0 + h / 3},
@@ -251,6 +254,20 @@ inline void CheckPageCopy(TPMap &source, TPMap &target, const PageFixture &f, Co
         EXPECT_EQ(label.Text().Color(), 0x0000FF);
         EXPECT_EQ(label.hLayer(), roads.hObject()) << "the label sits on its layer's counterpart";
     }
+
+    // The clipped polygon kept its identifiers and its one label.
+    const IKrtObject clippedHalf = target.FindObject("H1");
+    ASSERT_TRUE(clippedHalf);
+    EXPECT_EQ(clippedHalf.ObjectType(), otPolygon);
+    EXPECT_EQ(clippedHalf.SecondaryID(), "Half field");
+    EXPECT_TRUE(ContainsKrtRect(f.box, clippedHalf.BoundingRectangle()));
+    int halfLabels = 0;
+    for (const IKrtObject &o : OfType(target, otText))
+        halfLabels += o.Text().Text() == "H1";
+    EXPECT_EQ(halfLabels, 1);
+    const IKrtObject halfLabel = target.GetObject(clippedHalf.GetHPrimaryID());
+    ASSERT_TRUE(halfLabel);
+    EXPECT_EQ(halfLabel.Text().Text(), "H1");
 
     // The group: its two lines (the crossing one clipped) and its identifier.
     const std::vector<IKrtObject> groups = OfType(target, otGroup);
