@@ -378,6 +378,15 @@ void TMapClipper::DeleteListed()
         Report(int32_t((i + 1) * 100 / n));
     }
     deleteList_.Clear();
+    // The pieces take the identifiers of the objects that went.
+    for (const std::function<void()> &give : carry_) {
+        try {
+            give();
+        } catch (const std::exception &e) {
+            Global().TraceProblem(std::string("Identifiers of a cut object not kept: ") + e.what());
+        }
+    }
+    carry_.clear();
 }
 
 void TMapClipper::Triage()
@@ -402,15 +411,6 @@ void TMapClipper::Triage()
         Report(int32_t((i + 1) * 100 / objects.size()));
     }
     DeleteListed();
-    // The pieces take the identifiers of the objects that went.
-    for (const std::function<void()> &give : carry_) {
-        try {
-            give();
-        } catch (const std::exception &e) {
-            Global().TraceProblem(std::string("Identifiers of a cut object not kept: ") + e.what());
-        }
-    }
-    carry_.clear();
 }
 
 void TMapClipper::ClipObjects()
@@ -427,15 +427,6 @@ void TMapClipper::ClipObjects()
         Report(int32_t((i + 1) * 100 / objects.size()));
     }
     DeleteListed();
-    // The pieces take the identifiers of the objects that went.
-    for (const std::function<void()> &give : carry_) {
-        try {
-            give();
-        } catch (const std::exception &e) {
-            Global().TraceProblem(std::string("Identifiers of a cut object not kept: ") + e.what());
-        }
-    }
-    carry_.clear();
 }
 
 void TMapClipper::ClipObject(const IKrtObject &object)

@@ -62,7 +62,7 @@ private:
     void ClipObject(const IKrtObject &object);
     void ClipWhole(const IKrtObject &object, const TPoly &poly, const IKrtObject &layer);
     // Adds the pieces on the layer and lists the object for deletion; the
-    // first piece gets its identifiers after the deletion.
+    // first piece gets its identifiers once the listed objects went.
     void Replace(const IKrtObject &object, std::vector<TPoly> &pieces, const IKrtObject &layer);
     void DeleteListed();
     void Report(int32_t percent) const;
