@@ -135,6 +135,25 @@ void TraceFailure(const char *what, const IKrtObject &object, const std::excepti
                           " left as it was: " + e.what());
 }
 
+// Why a closed stencil cannot cut: no area, or edges crossing; empty when
+// it can.
+std::string StencilFault(const TPoly &stencil)
+{
+    TPoly ring(true);
+    for (const TPoint &p : stencil.Points.Items())
+        if (ring.Count() == 0 || !(*ring.Points.Last() == p))
+            ring.AddPoint(p);
+    if (ring.Count() > 1 && ring.Get(0) == *ring.Points.Last())
+        ring.Points.Delete(ring.Count() - 1);
+    if (ring.Count() < 3 || ring.Area() == 0)
+        return "it has no area";
+    TEdges edges;
+    edges.AddPoly(ring);
+    TCutDetector detector(edges);
+    detector.FindCuts();
+    return detector.SelfCrossing() ? "it crosses itself" : std::string();
+}
+
 } // namespace
 
 // --- TMapCopier --------------------------------------------------------------------
@@ -353,6 +372,13 @@ void TMapClipper::Clip(const IKrtObject &stencil)
     stencilHandle_ = stencil.hObject();
     FromKrtPoly(stencil_, stencil.Poly());
     stencil_.Closed = true;
+    // Outside a stencil without area or crossing itself lies everything:
+    // such a stencil cuts nothing, rather than deleting the map.
+    if (const std::string fault = StencilFault(stencil_); !fault.empty()) {
+        Global().TraceProblem("Stencil refused: " + fault);
+        stencil_ = TPoly(true);
+        return;
+    }
     struct Release {
         TPoly &poly;
         ~Release() { poly = TPoly(true); }

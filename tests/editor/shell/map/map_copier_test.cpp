@@ -213,15 +213,19 @@ TEST_P(Stencil, ObjectsAreCutToTheStencilPolygon)
     EXPECT_EQ(progress.back(), std::make_pair(2, 100));
 }
 
-TEST_P(Stencil, AStencilThatIsNoPolygonChangesNothing)
+TEST_P(Stencil, AStencilThatIsNoSimplePolygonChangesNothing)
 {
     const IKrtObject line = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, true);
-    const IKrtObject far = Poly({{5000, 5000}, {6000, 5000}, {5500, 6000}}, false);
+    const IKrtObject flat = Poly({{0, 0}, {500, 500}, {1000, 1000}}, false);
+    const IKrtObject bowTie = Poly({{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}}, false);
+    Poly({{5000, 5000}, {6000, 5000}, {5500, 6000}}, false);
+    Poly({{100, 100}, {3000, 100}}, true);
+    map->NewText("far", 9000, 9000, nullptr, {});
     const std::multiset<std::string> before = Summary(*map);
-    ClipMap(*map, line);
-    ClipMap(*map, IKrtObject());
-    EXPECT_EQ(Summary(*map), before);
-    EXPECT_TRUE(far);
+    for (const IKrtObject &stencil : {line, flat, bowTie, IKrtObject()}) {
+        ClipMap(*map, stencil);
+        EXPECT_EQ(Summary(*map), before);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, Stencil, ::testing::ValuesIn(ControlKinds()), KindName);
