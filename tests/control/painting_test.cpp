@@ -12,6 +12,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/window.h"
 #include "platform/window_dc.h"
+#include "tests/support/race_checker.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,35 +23,11 @@
 
 namespace {
 
-// Whether this build runs under the race checker (ThreadSanitizer).
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kRaceChecked = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kRaceChecked = true;
-#else
-constexpr bool kRaceChecked = false;
-#endif
-#else
-constexpr bool kRaceChecked = false;
-#endif
-
 class Painting : public ControlTest {
 protected:
     void SetUp() override
     {
-        // Qt splits its own large fills and image conversions (the widget's,
-        // the scroll bars', the copies the tests make) into pieces that its
-        // shared thread pool runs. The pool's threads keep their own lists
-        // under Qt's mutex, which the race checker cannot see, and as Qt's
-        // internals have no symbols, its reports about them name nothing a
-        // suppression could name: under the checker the pool keeps a single
-        // thread, never retired, so that no two of its threads meet. The
-        // drawing thread and the window's thread draw and wait as always.
-        if (kRaceChecked) {
-            QThreadPool::globalInstance()->setExpiryTimeout(-1);
-            QThreadPool::globalInstance()->setMaxThreadCount(1);
-        }
+        test_support::KeepQtPoolToOneThreadWhenRaceChecked();
         ControlTest::SetUp();
         if (HasFatalFailure())
             return;

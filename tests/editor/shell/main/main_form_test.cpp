@@ -20,6 +20,7 @@
 #include "editor_build_folders.h"
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/map/page_fixture.h"
+#include "tests/support/race_checker.h"
 
 #include "platform/clipboard.h"
 #include "platform/event.h"
@@ -675,6 +676,7 @@ protected:
     {
         if (GetParam() != ControlKind::Real)
             GTEST_SKIP() << "the drawing thread is the real control's";
+        test_support::KeepQtPoolToOneThreadWhenRaceChecked();
         MainWindowTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
