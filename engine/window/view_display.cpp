@@ -22,10 +22,12 @@ bool objectsBounds(const _WNDRES *rec, MAP_COORDRECT *out)
     const OBJHANDLE layers = GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS);
     if (!layers)
         return false;
+    // The message fills the rectangle and answers 0: the rectangle alone
+    // tells whether there is anything. A single point or a straight line has
+    // no area but still lies somewhere.
     MAP_COORDRECT r = kEmptyWorldRect;
-    if (!SendOBJectMessage(rec->kernel, layers, layers, 0, GRM_GETBOUNDRECT, 0, reinterpret_cast<LPARAM>(&r)))
-        return false;
-    if (r.x1 >= r.x2)
+    SendOBJectMessage(rec->kernel, layers, layers, 0, GRM_GETBOUNDRECT, 0, reinterpret_cast<LPARAM>(&r));
+    if (r.x1 > r.x2 || r.y1 > r.y2)
         return false;
     *out = r;
     return true;

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
 #include <cstdlib>
 
 // --- ReadOut -------------------------------------------------------------------
@@ -171,6 +172,22 @@ QRect BoundsOf(const QImage &image, QRgb colour, const QRect &area, int toleranc
     return bounds;
 }
 
+QRect DrawnBounds(const QImage &image, const QRect &area)
+{
+    return BoundsOf(image, VelkastScenario::kLine, area) | BoundsOf(image, VelkastScenario::kFill, area);
+}
+
+bool ShownWhole(const QImage &image, const QRect &map, double proportions)
+{
+    const QRect d = DrawnBounds(image, map);
+    const QRect client = map.adjusted(0, 0, -14, -14);
+    if (d.isEmpty() || !client.adjusted(3, 3, -3, -3).contains(d))
+        return false;
+    const double ratio = double(d.width()) / d.height();
+    return std::abs(ratio / proportions - 1) < 0.05 &&
+           (d.width() > client.width() * 0.8 || d.height() > client.height() * 0.8);
+}
+
 // --- Start-up ------------------------------------------------------------------
 
 void VelkastScenario::SetUp()
@@ -235,14 +252,31 @@ QString VelkastScenario::MakeDocument(const QString &name, const std::function<v
 
 QString VelkastScenario::BlankDocument(const QString &name)
 {
-    return MakeDocument(name, [](TPMap &map) {
-        const IKrtObject layer = map.NewLayer("Roads", 100);
-        // The control takes colours as 0x00BBGGRR.
-        const auto bgr = [](QRgb c) { return int32_t(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); };
-        map.SetLayerFill(layer, uint32_t(bgr(kFill)), 0, 1);
-        map.SetLayerLineStyle(layer, 0, 3, bgr(kLine), 0);
-        map.SetActiveLayer(layer);
-    });
+    return MakeDocument(name, [](TPMap &map) { AddRoadsLayer(map); });
+}
+
+IKrtObject VelkastScenario::AddRoadsLayer(TPMap &map)
+{
+    const IKrtObject layer = map.NewLayer("Roads", 100);
+    // The control takes colours as 0x00BBGGRR; a width flag of 1 is pixels.
+    const auto bgr = [](QRgb c) { return int32_t(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); };
+    map.SetLayerFill(layer, uint32_t(bgr(kFill)), 0, 1);
+    map.SetLayerLineStyle(layer, 0, 3, bgr(kLine), 1);
+    map.SetActiveLayer(layer);
+    return layer;
+}
+
+IKrtObject VelkastScenario::AddFigure(TPMap &map, const IKrtObject &layer, const std::vector<QPoint> &points,
+                                      bool closed)
+{
+    const IKrtPoly poly = IKrtPoly::New();
+    poly.PutIsPolyline(!closed);
+    const IKrtPoints vertices = poly.Points();
+    for (const QPoint &p : points)
+        vertices.AddXY(p.x(), p.y());
+    const IKrtObject added = map.AddPoly(poly, layer);
+    EXPECT_TRUE(added) << "the figure was not added";
+    return added;
 }
 
 void VelkastScenario::Start(const QStringList &arguments, bool waitForMap)
@@ -453,6 +487,21 @@ void VelkastScenario::DrawFigure(const QString &toolHint, const std::vector<QPoi
     // that counted the click shows it.
     DoubleClick(points.back());
     WaitFor("the new figure selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+}
+
+double VelkastScenario::DrawSpreadFigures()
+{
+    DrawFigure("Draw a polyline", {MapPoint(150, 120), MapPoint(350, 300), MapPoint(300, 700)});
+    DrawFigure("Draw a polygon",
+               {MapPoint(500, 60), MapPoint(700, 60), MapPoint(700, 260), MapPoint(500, 260)});
+    Key("Escape"); // nothing selected: the layer's own colours show
+    const QRect map = Current().Map();
+    const QImage drawn = WaitForScreen("drawn", "both figures", [&](const QImage &shot) {
+        const QRect d = DrawnBounds(shot, map);
+        return d.width() > 500 && d.height() > 600;
+    });
+    const QRect bounds = DrawnBounds(drawn, map);
+    return double(bounds.width()) / bounds.height();
 }
 
 void VelkastScenario::SaveDocument(const QString &file)

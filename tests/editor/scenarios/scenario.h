@@ -66,6 +66,7 @@
 #include <vector>
 
 class TPMap;
+class IKrtObject;
 
 // One snapshot of the program's test read-out.
 class ReadOut {
@@ -172,6 +173,13 @@ protected:
     // are filled with kFill and whose lines are drawn in kLine, 3 pixels
     // wide: what the scenarios draw on.
     QString BlankDocument(const QString &name = "blank.mpd");
+    // Gives a map being made by MakeDocument BlankDocument's layer and
+    // returns it.
+    static IKrtObject AddRoadsLayer(TPMap &map);
+    // Adds a polygon (closed) or a polyline through the points (map units)
+    // to the layer.
+    static IKrtObject AddFigure(TPMap &map, const IKrtObject &layer, const std::vector<QPoint> &points,
+                                bool closed);
     void Start(const QStringList &arguments = {}, bool waitForMap = true);
     // Closes the window as the user would (File, Exit), answering No to a
     // question about saving, and waits for the program to end.
@@ -199,6 +207,11 @@ protected:
     // last, and a double click at the last, which ends the figure. Waits
     // until the new figure is the selection.
     void DrawFigure(const QString &toolHint, const std::vector<QPoint> &points);
+    // Draws a polyline from high up on the left down to low on the right and
+    // a polygon high on the right of the map window, the extremes of all
+    // objects, and leaves nothing selected; waits until both show and
+    // returns the proportions (width by height) of what they cover.
+    double DrawSpreadFigures();
     // File, Save; waits until the file's bytes changed.
     void SaveDocument(const QString &file);
 
@@ -244,3 +257,11 @@ private:
 int CountNear(const QImage &image, QRgb colour, const QRect &area, int tolerance = 24);
 // The rectangle around the pixels near the colour; empty when none.
 QRect BoundsOf(const QImage &image, QRgb colour, const QRect &area, int tolerance = 24);
+// The rectangle around the pixels of BlankDocument's layer (lines and fill)
+// within the area.
+QRect DrawnBounds(const QImage &image, const QRect &area);
+// Whether what BlankDocument's layer shows lies inside the map window's
+// client area (the window less its scroll bars) with a few pixels free on
+// every side, in the proportions given (width by height: nothing cut off),
+// and fills the client area in one direction, as View All shows it.
+bool ShownWhole(const QImage &image, const QRect &map, double proportions);

@@ -12,28 +12,7 @@
 
 namespace {
 
-class ViewFaults : public VelkastScenario {
-protected:
-    // The rectangle around the scenario layer's pixels (lines and fill).
-    static QRect Drawn(const QImage &shot, const QRect &area)
-    {
-        return BoundsOf(shot, kLine, area) | BoundsOf(shot, kFill, area);
-    }
-
-    // Inside the client area (the widget less its scroll bars) with a few
-    // pixels free, in the proportions given (nothing cut off), and filling the
-    // window in one direction.
-    static bool AllInside(const QImage &shot, const QRect &map, double proportions)
-    {
-        const QRect d = Drawn(shot, map);
-        const QRect client = map.adjusted(0, 0, -14, -14);
-        if (d.isEmpty() || !client.adjusted(3, 3, -3, -3).contains(d))
-            return false;
-        const double ratio = double(d.width()) / d.height();
-        return std::abs(ratio / proportions - 1) < 0.05 &&
-               (d.width() > client.width() * 0.8 || d.height() > client.height() * 0.8);
-    }
-};
+using ViewFaults = VelkastScenario;
 
 // The two coordinates (metres) that the position panel shows.
 std::optional<QPointF> Position(const QString &panel)
@@ -89,22 +68,11 @@ TEST_F(ViewFaults, ViewAllShowsEveryObjectInsideTheWindow)
 {
     const QString file = BlankDocument();
     Start({file});
-    // A polyline from high up on the left down to low on the right, and a
-    // polygon high on the right: the extremes of all objects.
-    DrawFigure("Draw a polyline", {MapPoint(150, 120), MapPoint(350, 300), MapPoint(300, 700)});
-    DrawFigure("Draw a polygon",
-               {MapPoint(500, 60), MapPoint(700, 60), MapPoint(700, 260), MapPoint(500, 260)});
-    Key("Escape"); // nothing selected: the layer's own colours show
+    const double proportions = DrawSpreadFigures();
     const QRect map = Current().Map();
-    const QImage drawn = WaitForScreen("drawn", "both figures", [&](const QImage &shot) {
-        const QRect d = Drawn(shot, map);
-        return d.width() > 500 && d.height() > 600;
-    });
-    const QRect before = Drawn(drawn, map);
-    const double proportions = double(before.width()) / before.height();
     ChooseMenu("View", "View All");
     WaitForScreen("view-all", "every object inside the window",
-                  [&](const QImage &shot) { return AllInside(shot, map, proportions); });
+                  [&](const QImage &shot) { return ShownWhole(shot, map, proportions); });
     // Saved, the document reads back with both figures.
     SaveDocument(file);
     const Document saved = ReadDocument(file);

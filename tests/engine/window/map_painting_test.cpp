@@ -2,6 +2,8 @@
 
 #include "engine/kernel/references.h"
 #include "engine/window/map_painting.h"
+#include "engine/window/page.h"
+#include "engine/window/view_display.h"
 #include "platform/event.h"
 #include "platform/surface_widget.h"
 #include "platform/window_dc.h"
@@ -72,6 +74,26 @@ TEST_F(MapPainting, ALeftOverClipRectangleDoesNotNarrowThePaint)
     LayersClipRectSet(window, 0, nullptr);
     EXPECT_NE(OnDstrPaint(&rec, dc, &kWhole, 0), -1);
     EXPECT_EQ(LayersClipRectGet(window, 0, &after), 0) << "a paint leaves no rectangle behind";
+}
+
+// The paint is narrowed to where the page and the objects lie: an object
+// well away from a small page is drawn all the same.
+TEST_F(MapPainting, ObjectsAwayFromThePageAreDrawn)
+{
+    const MAP_COORDPT origin{0, 8}, extension{8, 8};
+    ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &extension), 1);
+    ASSERT_NE(PageUpdateInWindow(window), 0u);
+    const OBJHANDLE l = layer({RGB(255, 0, 0), 0, 1, kBlue});
+    polygon({{30, 20}, {50, 20}, {50, 40}, {30, 40}}, l);
+    polyline({{40, 5}, {60, 5}}, l);
+    MAP_COORDRECT shown{};
+    ASSERT_EQ(PM_GetDisplayBoundRect(window, &shown), 1);
+    EXPECT_LE(shown.x1, 0);
+    EXPECT_GE(shown.x2, 60);
+    EXPECT_GE(shown.y2, 40);
+    EXPECT_NE(OnDstrPaint(&rec, dc, &kWhole, 0), -1);
+    EXPECT_EQ(pixel(40, 30), kBlue) << "the polygon's fill";
+    EXPECT_EQ(pixel(55, 5), RGB(255, 0, 0)) << "the polyline";
 }
 
 TEST_F(MapPainting, StopBeforeTheCallDrawsNothing)
