@@ -557,7 +557,9 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         recomputeBound(kernel, h, subCode);
         return 0;
     case GRM_CHILDBOUNDRECT: {
-        if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_SIZE))
+        // An object that undo hid keeps its links back, but its holders no
+        // longer list it: its rectangle is none of theirs.
+        if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_SIZE) || IsUndoneObj(kernel, sender))
             return 0;
         const _COORDRECT before = storedBound(kernel, h);
         const _COORDRECT n = askBound(kernel, h, sender);
@@ -653,7 +655,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
             recomputeMax(kernel, h, subCode);
         return 0;
     case GRM_DATASPACECHANGED: {
-        if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_LIST_SIZE))
+        if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_LIST_SIZE) || IsUndoneObj(kernel, sender))
             return 0;
         const uint32_t before = uint32_t(lParam);
         const uint32_t now = askMax(kernel, h, sender);

@@ -314,6 +314,11 @@ int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target)
 {
     if (!kernel || !object || !isGroupOrAspect(kernel, target))
         return 0;
+    // A group that undo hid (or a hidden object) is out of the document:
+    // its holders no longer list it, so a member put in it would widen
+    // rectangles it is not part of, and vanish with it at the next reset.
+    if (!IsOBJectInDocument(kernel, object) || !IsOBJectInDocument(kernel, target))
+        return 0;
     const uint16_t cls = ClassOf(kernel, object);
     if (!cls || cls == CLASS_ASPECT || cls == CLASS_GROUPS || CheckGroup(kernel, object, target))
         return 0;

@@ -71,6 +71,9 @@ int GroupFlagsSet(OBJectKernel *kernel, OBJHANDLE group, uint16_t flags);
 // The first REF_GROUP_PARENT target, 0 none.
 OBJHANDLE GroupParentGet(OBJectKernel *kernel, OBJHANDLE object);
 int CheckGroup(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b);
+// Moves the object into the group or aspect (out of its group, if any): 1,
+// or 0 when either is not in the document (hidden by undo, deleted) or the
+// move would make a cycle.
 int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target);
 OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList);
 OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList);

@@ -308,6 +308,10 @@ uint32_t InsertLayerRef(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE layer)
 {
     if (!kernel || !object || !IsLayer(kernel, layer))
         return OBJ_INVALID;
+    // Neither a layer nor an object that undo hid takes a new link (see
+    // PutInGroup).
+    if (!IsOBJectInDocument(kernel, object) || !IsOBJectInDocument(kernel, layer))
+        return OBJ_INVALID;
     return InsertRefInPos(kernel, layer, REF_LAYER_MEMBER, object, -1, -1);
 }
 

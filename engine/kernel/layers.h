@@ -98,6 +98,8 @@ int LayersActiveLayerSet(OBJectKernel *kernel, OBJHANDLE root, OBJHANDLE layer);
 OBJHANDLE GetPageLayer(HWND window);
 OBJHANDLE GetOBJectLayer(OBJectKernel *kernel, OBJHANDLE object);
 int32_t GetOBJectLayerNumber(OBJectKernel *kernel, OBJHANDLE object);
+// Links the object into the layer: the slot, or OBJ_INVALID when the layer
+// is none or either is not in the document (hidden by undo, deleted).
 uint32_t InsertLayerRef(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE layer);
 
 // Number and name. A name longer than 47 characters is cut.

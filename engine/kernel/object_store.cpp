@@ -453,6 +453,12 @@ int IsUndoneObj(OBJectKernel *kernel, OBJHANDLE handle)
     return (head && (head->flags & kHiddenFlags)) ? 1 : 0;
 }
 
+int IsOBJectInDocument(OBJectKernel *kernel, OBJHANDLE handle)
+{
+    const OBJectHead *head = headOf(kernel, handle);
+    return (head && !(head->flags & kNotInDocument)) ? 1 : 0;
+}
+
 uint16_t GetOBJectClassID(OBJectKernel *kernel, OBJHANDLE handle)
 {
     const OBJectClassDescr *d = GetOBJectClassDescr(kernel, handle);

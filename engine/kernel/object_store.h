@@ -36,6 +36,9 @@ uint16_t SetOBJectFlag(OBJectKernel *kernel, OBJHANDLE handle, uint16_t mask, in
 uint16_t GetOBJectFlag(OBJectKernel *kernel, OBJHANDLE handle, uint16_t mask);
 int IsOBJectDeleted(OBJectKernel *kernel, OBJHANDLE handle);
 int IsUndoneObj(OBJectKernel *kernel, OBJHANDLE handle);
+// 1 when the object exists and is part of the document: neither hidden by
+// undo (an undone addition or deletion, a saved copy) nor deleted.
+int IsOBJectInDocument(OBJectKernel *kernel, OBJHANDLE handle);
 uint16_t GetOBJectClassID(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectClassDescr *GetOBJectClassDescr(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectClassDescrKernel *GetOBJectClassDescrKernel(OBJectKernel *kernel, OBJHANDLE handle);

@@ -686,6 +686,96 @@ TEST_F(UndoTest, GroupsLargestDataSpacesFollowATextMovedBetweenThem)
     }
 }
 
+// Objects that a step deleted are hidden by undo and take no new link, as
+// group or layer or as member. A line put into a deleted group used to pass
+// its rectangle on to the aspect and the groups' root through the hidden
+// group's link back to them, though neither lists the group any more; the
+// line's next edit left them with it for good.
+TEST_F(UndoTest, NothingIsLinkedIntoOrFromAnObjectUndoHid)
+{
+    const OBJHANDLE second = CreateLayerOBJect(kernel, layers, 1, "second");
+    const OBJHANDLE third = CreateLayerOBJect(kernel, layers, 2, "third"); // in no group
+    const OBJHANDLE grouped = makeGroup(aspect, {addPolyline(third, 0), addPolyline(third, 20)});
+    const OBJHANDLE free = makeGroup(aspect, {addPolyline(third, 40)});
+    for (OBJHANDLE h : {grouped, free})
+        ASSERT_EQ(Undo_AddNew(kernel, h), 1);
+    const OBJHANDLE deleted = addPolyline(third, 60);
+    const OBJHANDLE kept = addPolyline(third, 80);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+    for (OBJHANDLE h : {grouped, second, deleted})
+        ASSERT_EQ(Undo_DeleteTree(kernel, h), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    for (OBJHANDLE h : {grouped, second, deleted})
+        ASSERT_FALSE(inDocument(h));
+
+    const struct {
+        const char *what;
+        OBJHANDLE object, to;
+        bool layer;
+    } cases[] = {
+        {"into a deleted group", kept, grouped, false},
+        {"onto a deleted layer", kept, second, true},
+        {"a deleted line into a group", deleted, free, false},
+        {"a deleted line onto a layer", deleted, layer0, true},
+    };
+    const std::pair<OBJHANDLE, uint16_t> lists[] = {{aspect, REF_GROUP_MEMBER}, {groups, REF_GROUP_MEMBER},
+                                                    {free, REF_GROUP_MEMBER},   {third, REF_LAYER_MEMBER},
+                                                    {layer0, REF_LAYER_MEMBER}, {layers, REF_LAYER_MEMBER}};
+    int32_t far = 5000000;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint16_t members = c.layer ? REF_LAYER_MEMBER : REF_GROUP_MEMBER;
+        const std::vector<OBJHANDLE> before = targets(c.to, members);
+        const OBJHANDLE group = FirstReference(kernel, c.object, REF_GROUP_PARENT, nullptr);
+        const OBJHANDLE layer = FirstReference(kernel, c.object, REF_LAYER_BACK, nullptr);
+        if (c.layer) {
+            EXPECT_EQ(InsertLayerRef(kernel, c.object, c.to), OBJ_INVALID);
+        } else {
+            EXPECT_EQ(PutInGroup(kernel, c.object, c.to), 0);
+        }
+        EXPECT_EQ(targets(c.to, members), before);
+        EXPECT_EQ(FirstReference(kernel, c.object, REF_GROUP_PARENT, nullptr), group) << "keeps its group";
+        EXPECT_EQ(FirstReference(kernel, c.object, REF_LAYER_BACK, nullptr), layer) << "keeps its layer";
+        // The object's next edit: new points far from everything, as an
+        // editing step gives them.
+        const _COORDRECT old = bound(c.object);
+        far += 100000;
+        GraphTest::setPoints(c.object, {{far, 2000000}, {far + 10, 2000010}});
+        SendOBJectMessage(kernel, 0, c.object, 0, GRM_INVALIDATE, 0, LPARAM(&old));
+        for (const auto &[list, id] : lists)
+            EXPECT_EQ(staleFields(list, id), "") << "list " << list;
+    }
+    EXPECT_EQ(PutInGroup(kernel, kept, free), 1) << "a group in the document takes it";
+    EXPECT_EQ(staleFields(aspect, REF_GROUP_MEMBER), "");
+    expectConsistent();
+}
+
+// An object that undo hid keeps its links back to the lists that held it;
+// changing it (through a handle kept from before) tells them nothing.
+TEST_F(UndoTest, ListsTakeNothingFromAnObjectUndoHid)
+{
+    const OBJHANDLE line = addPolyline(layer0, 0);
+    const OBJHANDLE text = makeObject(layer0, {30, 30, 40, 40}, CLASS_TEXT);
+    const OBJHANDLE g = makeGroup(aspect, {line, text, addPolyline(layer0, 50)});
+    for (OBJHANDLE h : {text, g})
+        ASSERT_EQ(Undo_AddNew(kernel, h), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, line), 1);
+    ASSERT_EQ(Undo_DeleteOBJect(kernel, text), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    ASSERT_FALSE(inDocument(line));
+
+    const _COORDRECT old = bound(line);
+    GraphTest::setPoints(line, {{-930592, 0}, {7000000, 2000010}});
+    SendOBJectMessage(kernel, 0, line, 0, GRM_INVALIDATE, 0, LPARAM(&old));
+    setText(text, 500);
+    for (const auto &[list, members] :
+         {std::pair{g, REF_GROUP_MEMBER}, std::pair{aspect, REF_GROUP_MEMBER},
+          std::pair{groups, REF_GROUP_MEMBER}, std::pair{layer0, REF_LAYER_MEMBER},
+          std::pair{layers, REF_LAYER_MEMBER}})
+        EXPECT_EQ(staleFields(list, members), "") << "list " << list;
+}
+
 // The selection list's current and last deselected objects chosen after a
 // step was recorded come back when the step is undone and redone.
 TEST_F(UndoTest, SelectionFieldsChosenAfterAStepComeBackWithItsRedo)
