@@ -94,6 +94,9 @@ protected:
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
             event->type() == QEvent::MouseMove)
             mouse_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        // A window that appears under the pointer is entered with no move.
+        if (event->type() == QEvent::Enter)
+            mouse_ = static_cast<QEnterEvent *>(event)->globalPosition().toPoint();
         return false;
     }
 
@@ -107,6 +110,8 @@ private:
         lines << QString("mouse\t%1\t%2").arg(mouse_.x()).arg(mouse_.y());
         const QWidget *grabber = QWidget::mouseGrabber();
         lines << QString("grab\t") + (grabber ? grabber->metaObject()->className() : "");
+        const QWidget *active = QApplication::activeWindow();
+        lines << QString("active\t") + (active ? active->metaObject()->className() : "");
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);
         if (TPMap *map = form_.CurrentMap(); map && map->Widget() && map->Widget()->isVisible())
             lines << "map\t" + GlobalRect(*map->Widget(), map->Widget()->rect());
@@ -114,7 +119,8 @@ private:
         lines << QString("tabs\t%1\t%2").arg(pages.count()).arg(pages.currentIndex());
         for (int i = 0; i < pages.count(); ++i)
             lines << QString("tab\t%1\t%2\t").arg(i).arg(Clean(pages.tabText(i).trimmed())) +
-                         GlobalRect(*pages.tabBar(), pages.tabBar()->tabRect(i));
+                         GlobalRect(*pages.tabBar(), pages.tabBar()->tabRect(i)) + "\t" +
+                         Clean(pages.tabToolTip(i));
         for (int i = 0; i < 9; ++i)
             if (const QLabel *panel = form_.StatusPanel(i))
                 lines << QString("status\t%1\t%2").arg(i).arg(Clean(panel->text()));

@@ -16,12 +16,15 @@
 //                                    mouse presses and releases, key presses
 //                                    and wheel turns the program's windows
 //                                    received from the window system
-//   mouse    <x> <y>                 where the last of those mouse events was
+//   mouse    <x> <y>                 where the last of those mouse events (or
+//                                    of a move, or of a window's entry) was
 //   grab     <class>                 the widget holding the mouse, else empty
+//   active   <class>                 the window with the keyboard focus, else
+//                                    empty
 //   painted  <0|1>                   the first map has been painted
 //   map      <x> <y> <w> <h>         the current map's window, when a map is open
 //   tabs     <count> <current>       the map tabs
-//   tab      <index> <caption> <x> <y> <w> <h>
+//   tab      <index> <caption> <x> <y> <w> <h> <tooltip>
 //   status   <index> <text>          the status bar's panels, 0 to 8
 //   button   <id> <hint> <x> <y> <w> <h> <enabled> <checked>
 //                                    the visible tool-bar buttons
