@@ -64,6 +64,14 @@ QString ReadOut::TabCaption(int index) const
     return {};
 }
 
+QString ReadOut::TabTip(int index) const
+{
+    for (const QStringList &line : Lines("tab"))
+        if (line.value(0).toInt() == index)
+            return line.value(6);
+    return {};
+}
+
 QRect ReadOut::TabRect(int index) const
 {
     for (const QStringList &line : Lines("tab"))
@@ -299,6 +307,8 @@ void VelkastScenario::Start(const QStringList &arguments, bool waitForMap)
         environment_.insert(kEditorFoldersVariable, dirPath_ + "/folders");
     else
         environment_.remove(kEditorFoldersVariable);
+    for (const QString &name : ExtraEnvironment.keys())
+        environment_.insert(name, ExtraEnvironment.value(name));
     QFile::remove(readout_);
     endExpected_ = false;
     velkast_.setProcessEnvironment(environment_);
@@ -314,7 +324,7 @@ void VelkastScenario::Start(const QStringList &arguments, bool waitForMap)
     });
 }
 
-void VelkastScenario::Quit()
+bool VelkastScenario::Quit()
 {
     const bool expected = DialogsExpected;
     DialogsExpected = true;
@@ -324,12 +334,14 @@ void VelkastScenario::Quit()
     WaitUntil("the program to end or ask", [this] {
         return velkast_.state() == QProcess::NotRunning || Current().DialogButton("No").has_value();
     });
-    if (velkast_.state() != QProcess::NotRunning)
+    const bool asked = velkast_.state() != QProcess::NotRunning;
+    if (asked)
         AnswerDialog("No");
     WaitUntil("the program to end", [this] { return velkast_.state() == QProcess::NotRunning; });
     EXPECT_EQ(velkast_.exitStatus(), QProcess::NormalExit);
     DialogsExpected = expected;
     endExpected_ = false;
+    return asked;
 }
 
 // --- Input ---------------------------------------------------------------------

@@ -93,12 +93,15 @@ public:
     int CurrentTab() const { return Line("tabs").value(1).toInt(); }
     QString TabCaption(int index) const;
     QRect TabRect(int index) const;
+    QString TabTip(int index) const;
     int64_t Presses() const { return Line("inputs").value(0).toLongLong(); }
     int64_t Releases() const { return Line("inputs").value(1).toLongLong(); }
     int64_t Keys() const { return Line("inputs").value(2).toLongLong(); }
     int64_t Wheels() const { return Line("inputs").value(3).toLongLong(); }
     QPoint Mouse() const { return {Line("mouse").value(0).toInt(), Line("mouse").value(1).toInt()}; }
     QString Grab() const { return Line("grab").value(0); }
+    // The class of the window that has the keyboard focus.
+    QString Active() const { return Line("active").value(0); }
 
     struct Control {
         QString text; // hint of a button, caption of an item
@@ -165,6 +168,9 @@ protected:
     // Set false before Start to leave the editor's folders where they are
     // (in the scenario's own HOME below Dir()).
     bool MoveFolders = true;
+    // Variables the program gets besides the harness's own (set before
+    // Start; PATH, for instance, to put a stand-in program first).
+    QProcessEnvironment ExtraEnvironment;
     // A document written by the control in the test's process: build adds
     // what it needs to the fresh map. Returns its file name (in
     // Dir()/documents).
@@ -182,8 +188,9 @@ protected:
                                 bool closed);
     void Start(const QStringList &arguments = {}, bool waitForMap = true);
     // Closes the window as the user would (File, Exit), answering No to a
-    // question about saving, and waits for the program to end.
-    void Quit();
+    // question about saving, and waits for the program to end. Returns
+    // whether it was asked.
+    bool Quit();
 
     // --- Input ---
     void MoveTo(QPoint p);

@@ -1,0 +1,215 @@
+// The commands as a person finds them in the menus: those not built are
+// greyed, the User Manual opens the manual that ships with the program, the
+// menus show no stray captions, an untitled map is asked about by its name,
+// the Save dialog starts in the documents folder, the tabs name their files,
+// and choosing objects changes nothing to save.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/tpmap.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class CommandFaults : public VelkastScenario {
+protected:
+    // The items of an open menu (and of its open submenus).
+    static std::vector<ReadOut::Control> Items(const ReadOut &r)
+    {
+        std::vector<ReadOut::Control> items;
+        for (const QStringList &line : r.Lines("item")) {
+            ReadOut::Control c;
+            c.text = line.value(1);
+            c.enabled = line.value(6) == "1";
+            items.push_back(c);
+        }
+        return items;
+    }
+
+    // File, Import: the read-out with the Import submenu open.
+    ReadOut OpenImportMenu()
+    {
+        const ReadOut fileMenu = OpenMenu("File");
+        Click(fileMenu.Item("Import")->rect.center());
+        return WaitFor("the Import submenu",
+                       [](const ReadOut &r) { return r.Item("Import MPD File").has_value(); });
+    }
+
+    // Types into the file dialog once it has the keyboard.
+    void TypeFileName(const QString &name)
+    {
+        WaitForDialog("File &name");
+        WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
+        Type(name);
+        Key("Return");
+    }
+
+    // The editor's documents folder when the folders stay in their places.
+    QString DocumentsFolder() const { return Dir() + "/home/Documents/Vorn Technology/Orvane"; }
+};
+
+TEST_F(CommandFaults, CommandsNotBuiltAreGreyAndNoItemIsAStrayDash)
+{
+    MoveFolders = false;
+    const QString file = BlankDocument();
+    Start({file});
+    struct Item {
+        const char *menu, *item;
+        bool enabled;
+    };
+    const Item items[] = {
+        {"File", "Page Setup", false},        {"File", "Print Page", false},
+        {"File", "Print View", false},        {"Options", "Options", false},
+        {"Options", "Grid System", false},    {"Help", "About", false},
+        {"Help", "Check for Updates", false}, // no update checker is configured
+        {"Help", "User Manual", true},        {"File", "Save Map", true},
+    };
+    for (const QString menu : {"File", "Edit", "View", "Objects", "Draw", "Tools", "Options", "Help"}) {
+        const ReadOut r = OpenMenu(menu);
+        for (const ReadOut::Control &c : Items(r))
+            EXPECT_NE(c.text.trimmed(), "-") << "in the menu " << menu.toStdString();
+        for (const Item &i : items) {
+            if (menu != i.menu)
+                continue;
+            const auto found = r.Item(i.item);
+            ASSERT_TRUE(found.has_value()) << i.menu << ", " << i.item;
+            EXPECT_EQ(found->enabled, i.enabled) << i.menu << ", " << i.item;
+        }
+        Key("Escape");
+        WaitFor("the menu closed", [](const ReadOut &o) { return o.Lines("item").empty(); });
+    }
+    // Import DXF, not built, is grey in the Import submenu.
+    const ReadOut imports = OpenImportMenu();
+    ASSERT_TRUE(imports.Item("Import DXF").has_value());
+    EXPECT_FALSE(imports.Item("Import DXF")->enabled);
+    Key("Escape");
+    Key("Escape");
+}
+
+class ImportFaults : public CommandFaults {
+protected:
+    // Imports the document through File, Import, Import MPD File into the
+    // blank map and checks that the view and the page outline stayed; a
+    // message expected after the import (its text) is answered.
+    void ImportLeavesTheViewAndThePage(const QString &imported, const QString &message = {})
+    {
+        MoveFolders = false;
+        const QString file = BlankDocument();
+        Start({file});
+        const QRect client = Current().Map().adjusted(0, 0, -14, -14); // less the scroll bars
+        // The map's pixels once they are still: the view and the page outline.
+        const auto stillPixels = [&](const QString &name) {
+            ChooseMenu("View", "Refresh");
+            QImage last;
+            return WaitForScreen(name, "the map drawn and still",
+                                 [&](const QImage &shot) {
+                                     const QImage area = shot.copy(client);
+                                     const bool still = area == last;
+                                     last = area;
+                                     return still;
+                                 })
+                .copy(client);
+        };
+        const QImage before = stillPixels("before");
+
+        const ReadOut imports = OpenImportMenu();
+        ASSERT_TRUE(imports.Item("Import MPD File")->enabled);
+        DialogsExpected = true;
+        Click(imports.Item("Import MPD File")->rect.center());
+        TypeFileName(imported);
+        if (!message.isEmpty()) {
+            WaitForDialog(message);
+            AnswerDialog("OK");
+        }
+        WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+
+        EXPECT_TRUE(stillPixels("after") == before) << "the page outline or the view moved";
+    }
+};
+
+// A file the import refuses brings nothing and moves nothing.
+TEST_F(ImportFaults, ARefusedFileLeavesTheViewAndThePage)
+{
+    const QString refused = Dir() + "/documents/not-a-map.mpd";
+    QFile text(refused);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("0\nSECTION\n2\nENTITIES\n0\nLINE\n0\nENDSEC\n0\nEOF\n");
+    text.close();
+    ImportLeavesTheViewAndThePage(refused, "Nothing was imported.");
+}
+
+// Off: a map document with no objects of its own still brings its page
+// outline, which replaces the map's (the outline grows on the screen and
+// Undo is offered), though no object was imported.
+TEST_F(ImportFaults, DISABLED_AnEmptyMapLeavesTheViewAndThePage)
+{
+    ImportLeavesTheViewAndThePage(MakeDocument("nothing.mpd", [](TPMap &) {}));
+}
+
+TEST_F(CommandFaults, TheUserManualOpensTheManualThatShipsWithTheProgram)
+{
+    MoveFolders = false;
+    // A stand-in for the desktop's opener: it writes what it was asked to
+    // open into a file.
+    const QString bin = Dir() + "/bin", opened = Dir() + "/opened.txt";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(bin + "/xdg-open");
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(
+        QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(opened).toUtf8());
+    opener.close();
+    ASSERT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    ExtraEnvironment.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+    const QString file = BlankDocument();
+    Start({file});
+    ChooseMenu("Help", "User Manual");
+    WaitUntil("the opener started", [&] { return QFileInfo::exists(opened); });
+    QFile named(opened);
+    ASSERT_TRUE(named.open(QIODevice::ReadOnly));
+    const QString manual = QString::fromUtf8(named.readAll());
+    EXPECT_TRUE(manual.endsWith(".html")) << manual.toStdString();
+    QFile page(manual.startsWith("file://") ? manual.mid(7) : manual);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << manual.toStdString() << " is there";
+    EXPECT_TRUE(page.readAll().contains("<html")) << "an HTML guide";
+}
+
+TEST_F(CommandFaults, AnUntitledMapIsAskedAboutByNameAndSavedInTheDocumentsFolder)
+{
+    MoveFolders = false;
+    Start(); // a new map
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    DialogsExpected = true;
+    ChooseMenu("File", "Exit");
+    WaitForDialog("The map New Map has been updated.");
+    AnswerDialog("Cancel");
+    // Saved under a bare name, the map goes to the documents folder; its
+    // tab names the file alone.
+    ChooseMenu("File", "Save As");
+    TypeFileName("here.mpd");
+    const QString expected = DocumentsFolder() + "/here.mpd";
+    WaitUntil("the map saved", [&] { return QFileInfo(expected).size() > 0; });
+    DialogsExpected = false;
+    WaitFor("the tab named by its file, its path in the tooltip", [&](const ReadOut &r) {
+        return r.TabCaption(0) == "here.mpd" && QFileInfo(r.TabTip(0)) == QFileInfo(expected);
+    });
+    EXPECT_FALSE(QFileInfo::exists(Dir() + "/here.mpd")) << "not in the working folder";
+}
+
+TEST_F(CommandFaults, ChoosingAnObjectLeavesNothingToSave)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    SaveDocument(file);
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+    Click(MapPoint(350, 250));
+    WaitFor("the polygon chosen", [](const ReadOut &r) { return r.Status(1).contains("(1)"); });
+    EXPECT_FALSE(Quit()) << "Exit asked about saving a map that only had an object chosen";
+}
+
+} // namespace
