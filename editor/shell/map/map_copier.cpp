@@ -110,7 +110,8 @@ private:
     };
     static TIdentifier Read(const TPMap &map, const std::string &id, int32_t labelHandle)
     {
-        TIdentifier result{id};
+        TIdentifier result;
+        result.id = id;
         const IKrtObject label = id.empty() ? IKrtObject() : map.GetObject(labelHandle);
         if (label && label.ObjectType() == otText) {
             result.labelled = true;
