@@ -382,6 +382,7 @@ size_t ownSize(const void *record)
         return sizeof(UndoStepRecord);
     case UNDO_CHANGED:
         return sizeof(UndoChangeRecord);
+    case UNDO_ADDED:
     case UNDO_DELETED:
         return sizeof(UndoObjectRecord) +
                size_t(static_cast<const UndoObjectRecord *>(record)->backSlots) * sizeof(UndoBackSlot);
@@ -655,6 +656,39 @@ LRESULT UndoProc(OBJectKernel *, OBJHANDLE, OBJHANDLE, uint16_t, uint16_t, WPARA
 
 namespace {
 
+// Keeps in the addition's record where the added object's links stand in
+// their holders now, before undo takes them out, so that its redo puts them
+// back there. The record's trailer of selection fields moves behind the
+// slots. A record that cannot grow has its object's links appended by redo.
+void keepBackSlots(OBJectKernel *kernel, uint32_t index, OBJHANDLE h)
+{
+    BankDesc *bank = kernel->bank;
+    void *record = bank->undoRecords[index];
+    std::vector<UndoBackSlot> slots = backSlotsOf(kernel, h);
+    if (slots.size() > UINT16_MAX)
+        slots.clear();
+    const size_t own = ownSize(record);
+    const std::vector<UndoHolderState> states = statesOf(bank, record, own);
+    const size_t slotsSize = slots.size() * sizeof(UndoBackSlot);
+    const size_t size = sizeof(UndoObjectRecord) + slotsSize + UndoHolderTrailerSize(states);
+    if (HeapSize(bank->heap, 0, record) != size) {
+        void *resized = HeapReAlloc(bank->heap, HEAP_ZERO_MEMORY, record, size);
+        if (!resized) {
+            static_cast<UndoObjectRecord *>(record)->backSlots = 0;
+            if (own > sizeof(UndoObjectRecord))
+                UndoWriteHolderTrailer(static_cast<char *>(record) + sizeof(UndoObjectRecord), states);
+            return;
+        }
+        bank->undoRecords[index] = record = resized;
+    }
+    auto *r = static_cast<UndoObjectRecord *>(record);
+    r->backSlots = uint16_t(slots.size());
+    char *at = static_cast<char *>(record) + sizeof *r;
+    if (slotsSize)
+        std::memcpy(at, slots.data(), slotsSize);
+    UndoWriteHolderTrailer(at + slotsSize, states);
+}
+
 void *undoOne(OBJectKernel *kernel, StepWork &work)
 {
     BankDesc *bank = bankOf(kernel);
@@ -667,10 +701,13 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
     case UNDO_ADDED: {
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
+            keepBackSlots(kernel, bank->undoPosition - 1, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
         --bank->undoPosition;
+        // The record may have moved.
+        record = bank->undoRecords[bank->undoPosition];
         break;
     }
     case UNDO_DELETED: {
@@ -704,9 +741,10 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
 {
     switch (UndoRecordKind(record)) {
     case UNDO_ADDED: {
-        const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
+        const auto *r = static_cast<UndoObjectRecord *>(record);
+        const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
-            showObject(kernel, h);
+            showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
         }
         break;

@@ -29,8 +29,10 @@ struct UndoStepRecord {
 static_assert(sizeof(UndoStepRecord) == 4);
 
 struct UndoObjectRecord {
-    uint16_t kind;      // UNDO_ADDED or UNDO_DELETED
-    uint16_t backSlots; // UNDO_DELETED: the UndoBackSlot entries that follow; else 0
+    uint16_t kind; // UNDO_ADDED or UNDO_DELETED
+    // The UndoBackSlot entries that follow: UNDO_DELETED, those the deletion
+    // took out; UNDO_ADDED, those its last undo took out, for its redo.
+    uint16_t backSlots;
     uint32_t handle;
 };
 static_assert(sizeof(UndoObjectRecord) == 8 && offsetof(UndoObjectRecord, handle) == 4);
@@ -38,7 +40,8 @@ static_assert(sizeof(UndoObjectRecord) == 8 && offsetof(UndoObjectRecord, handle
 // Where a deleted object's back link stood in one of its holders (its layer,
 // its group, the selection list...), in the order the links were taken out:
 // undo puts them back last to first at the same slots, so that the holders'
-// order is the one before the deletion.
+// order is the one before the deletion. Redo does the same for an added
+// object that undo took out.
 struct UndoBackSlot {
     uint32_t holder;
     uint16_t id; // the holder's link id

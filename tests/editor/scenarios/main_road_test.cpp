@@ -157,11 +157,7 @@ TEST_F(MainRoad, SelectsByClickAndByBoxMovesAndDeletes)
     EXPECT_EQ(ReadDocument(file).objects.size(), 0u);
 }
 
-// Off for now: redo all gives the drawn document's bytes but for the order
-// of two reference slots of one object (the saved file differs at the
-// references, not in content); the undo history's order of re-inserted
-// references is to be mended first.
-TEST_F(MainRoad, DISABLED_UndoesAndRedoesToTheStartAndBack)
+TEST_F(MainRoad, UndoesAndRedoesToTheStartAndBack)
 {
     const QString file = BlankDocument();
     Start({file});

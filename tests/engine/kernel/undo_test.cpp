@@ -776,6 +776,45 @@ TEST_F(UndoTest, ListsTakeNothingFromAnObjectUndoHid)
         EXPECT_EQ(staleFields(list, members), "") << "list " << list;
 }
 
+// An added object that went into its holders before their other members
+// comes back there with redo, not at their ends: undoing every step and
+// redoing them gives the saved bytes of before, slot for slot.
+TEST_F(UndoTest, RedoPutsAddedObjectsBackWhereTheyStoodInTheirHolders)
+{
+    const OBJHANDLE x = addPolyline(layer0, 0);
+    const OBJHANDLE y = addPolyline(layer0, 20);
+    const OBJHANDLE g = makeGroup(aspect, {x, y});
+    ASSERT_EQ(Undo_AddNew(kernel, g), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_GROUPING), 1);
+    const OBJHANDLE a = makeObject(0, {5, 5, 15, 15});
+    ASSERT_NE(InsertRefInPos(kernel, layer0, REF_LAYER_MEMBER, a, 0, -1), OBJ_INVALID);
+    ASSERT_NE(InsertRefInPos(kernel, g, REF_GROUP_MEMBER, a, 1, -1), OBJ_INVALID);
+    ASSERT_EQ(Undo_AddNew(kernel, a), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_POLYLINE), 1);
+    addPolyline(layer0, 40);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_POLYLINE), 1);
+    const std::vector<OBJHANDLE> layerOrder = targets(layer0, REF_LAYER_MEMBER);
+    const std::vector<OBJHANDLE> groupOrder = targets(g, REF_GROUP_MEMBER);
+    ASSERT_EQ(layerOrder.front(), a);
+    const std::vector<char> drawn = savedBytes();
+    for (int round = 0; round < 2; ++round) {
+        while (Undo_Undo(kernel)) {
+        }
+        while (Undo_Redo(kernel)) {
+        }
+        EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), layerOrder) << "round " << round;
+        EXPECT_EQ(targets(g, REF_GROUP_MEMBER), groupOrder) << "round " << round;
+        EXPECT_TRUE(savedBytes() == drawn) << "round " << round;
+    }
+    // Undone again half way, and redone.
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), layerOrder);
+    expectConsistent();
+}
+
 // The selection list's current and last deselected objects chosen after a
 // step was recorded come back when the step is undone and redone.
 TEST_F(UndoTest, SelectionFieldsChosenAfterAStepComeBackWithItsRedo)
