@@ -11,6 +11,8 @@ until it is killed. HTTP/1.1 with keep-alive.
 Paths:
   /png, /wms         a PNG of one colour, WIDTH x HEIGHT (query, any case;
                      w and h also), 64 x 48 by default
+  /quadrants         a PNG of WIDTH x HEIGHT in four quarters: red top left,
+                     blue top right, yellow bottom left, cyan bottom right
   /noise?bytes=N     a PNG of about N bytes that does not compress (the same
                      bytes every time for the same N)
   /chunked           the PNG of /png sent in chunks, without a length
@@ -54,6 +56,19 @@ def png_of_rows(width, height, raw, level):
 
 def png(width, height, rgb, level=9):
     return png_of_rows(width, height, (b"\x00" + bytes(rgb) * width) * height, level)
+
+
+QUADRANTS = ((230, 30, 30), (30, 60, 230), (240, 200, 20), (20, 200, 200))
+
+
+def quadrants_png(width, height):
+    left, right = width // 2, width - width // 2
+    rows = []
+    for y in range(height):
+        top = y < height // 2
+        a, b = (QUADRANTS[0], QUADRANTS[1]) if top else (QUADRANTS[2], QUADRANTS[3])
+        rows.append(b"\x00" + bytes(a) * left + bytes(b) * right)
+    return png_of_rows(width, height, b"".join(rows), 9)
 
 
 _noise = {}
@@ -122,6 +137,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if path == "/gzip" and "gzip" in self.headers.get("Accept-Encoding", ""):
                 return self.send(200, "image/png", gzip.compress(picture), [("Content-Encoding", "gzip")])
             return self.send(200, "image/png", picture)
+        if path == "/quadrants":
+            width = int(query.get("width", query.get("w", 64)))
+            height = int(query.get("height", query.get("h", 48)))
+            return self.send(200, "image/png", quadrants_png(width, height))
         if path == "/noise":
             return self.send(200, "image/png", noise_png(int(query.get("bytes", 1 << 20))))
         if path == "/big":

@@ -1,0 +1,71 @@
+// Writes a map document whose one object is a web map (WMS) raster naming
+// an address, on a map in angles (36000 units to the degree), as a document
+// made elsewhere holds one: the user scenarios open it in the editor.
+//   web_map_document <document> <address>
+// Exit code 0 when the document was written; else a message on stderr.
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/map_file.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/view/projection/projection_module.h"
+#include "engine/window/object_wrappers.h"
+#include "engine/window/window_rasters.h"
+#include "engine/window/window_view.h"
+#include "engine/window/wndres.h"
+#include "platform/window.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: web_map_document <document> <address>\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    if (InitGraphClasses(0) != 1) {
+        std::fprintf(stderr, "the engine's classes could not be registered\n");
+        return 1;
+    }
+    _WNDRES rec;
+    if (WndRes_Constructor(&rec) != 1) {
+        std::fprintf(stderr, "no map record\n");
+        return 1;
+    }
+    const HWND window = CreateHeadlessWindow(nullptr);
+    SetClientSize(window, 400, 300);
+    int status = 1;
+    try {
+        if (WndRes_AttachToWindow(&rec, window, 1) != 1)
+            throw std::runtime_error("the map could not be attached to its window");
+        int32_t sourceKind = 0, sourceUnit = 0, targetKind = 0, targetUnit = 0, areaUnit = 0, lengthUnit = 0;
+        map_projection_Get(window, nullptr, nullptr, 0, nullptr, nullptr, 0, &sourceKind, &sourceUnit,
+                           &targetKind, &targetUnit, &areaUnit, &lengthUnit);
+        // Unit 6: hundredths of a second, 36000 to the degree.
+        if (map_projection_Set(window, "", "", CS_SPHERIC, 6, CS_SPHERIC, 6, areaUnit, lengthUnit) != 1)
+            throw std::runtime_error("the map's projection could not be set");
+        const OBJHANDLE layers = GetRootOBJKern(rec.kernel, rec.rootObject, CLASS_LAYERS);
+        const OBJHANDLE layer = CreateLayerOBJect(rec.kernel, layers, 1, "Web map");
+        if (!layer || SetActiveLayer(window, layer) != 1)
+            throw std::runtime_error("no layer for the raster");
+        OBJHANDLE raster = 0;
+        // The picture is fetched for the view when drawn: its place is the
+        // view's, whatever is given here.
+        if (map_RasterCreate2(window, &raster, argv[2], "WMS", 0, 0, 36, 36, 0, 1, 0, 0, 0) != 1 || !raster)
+            throw std::runtime_error("the raster could not be made");
+        if (MapSave(window, argv[1]) != 1)
+            throw std::runtime_error("the document could not be saved");
+        status = 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "the engine refused the document\n");
+    }
+    WndRes_Destructor(&rec);
+    DestroyWindow(window);
+    return status;
+}
