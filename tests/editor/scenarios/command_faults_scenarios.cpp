@@ -38,15 +38,6 @@ protected:
                        [](const ReadOut &r) { return r.Item("Import MPD File").has_value(); });
     }
 
-    // Types into the file dialog once it has the keyboard.
-    void TypeFileName(const QString &name)
-    {
-        WaitForDialog("File &name");
-        WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
-        Type(name);
-        Key("Return");
-    }
-
     // The editor's documents folder when the folders stay in their places.
     QString DocumentsFolder() const { return Dir() + "/home/Documents/Vorn Technology/Orvane"; }
 };
@@ -119,7 +110,7 @@ protected:
         ASSERT_TRUE(imports.Item("Import MPD File")->enabled);
         DialogsExpected = true;
         Click(imports.Item("Import MPD File")->rect.center());
-        TypeFileName(imported);
+        TypeIntoFileDialog("File &name", imported);
         if (!message.isEmpty()) {
             WaitForDialog(message);
             AnswerDialog("OK");
@@ -189,7 +180,7 @@ TEST_F(CommandFaults, AnUntitledMapIsAskedAboutByNameAndSavedInTheDocumentsFolde
     // Saved under a bare name, the map goes to the documents folder; its
     // tab names the file alone.
     ChooseMenu("File", "Save As");
-    TypeFileName("here.mpd");
+    TypeIntoFileDialog("File &name", "here.mpd");
     const QString expected = DocumentsFolder() + "/here.mpd";
     WaitUntil("the map saved", [&] { return QFileInfo(expected).size() > 0; });
     DialogsExpected = false;

@@ -189,9 +189,7 @@ TEST_F(InputFaults, CopyWithCtrlCAndPasteWithCtrlVIntoASecondTab)
     const QString second = Dir() + "/documents/second.mpd";
     DialogsExpected = true;
     ChooseMenu("File", "Save As");
-    WaitForDialog("File &name");
-    Type(second);
-    Key("Return");
+    TypeIntoFileDialog("File &name", second);
     WaitUntil("the second tab saved", [&] { return !FileBytes(second).isEmpty(); });
     DialogsExpected = false;
     const Document saved = ReadDocument(second);

@@ -256,9 +256,7 @@ TEST_F(MainRoad, CopiesAndPastesIntoASecondTab)
     // The second document in a tab of its own, opened by its file name.
     DialogsExpected = true;
     ChooseMenu("File", "Open Map");
-    WaitForDialog("Open");
-    Type(second);
-    Key("Return");
+    TypeIntoFileDialog("Open", second);
     WaitFor("the second tab", [](const ReadOut &r) { return r.TabCount() == 2 && r.Dialogs().empty(); });
     DialogsExpected = false;
     ChooseMenu("Edit", "Paste");

@@ -84,9 +84,7 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
     const QString copy = Dir() + "/documents/copy.mpd";
     DialogsExpected = true;
     ChooseMenu("File", "Save As");
-    WaitForDialog("Save MPD File");
-    Type(copy);
-    Key("Return");
+    TypeIntoFileDialog("Save MPD File", copy);
     WaitUntil("the copy saved", [&] { return QFile::exists(copy) && Current().Dialogs().empty(); });
     DialogsExpected = false;
     WaitFor("the tab named after the file",

@@ -631,6 +631,17 @@ ReadOut VelkastScenario::WaitForDialog(const QString &text)
     return r;
 }
 
+void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fileName)
+{
+    const bool expected = DialogsExpected;
+    WaitForDialog(text);
+    DialogsExpected = true;
+    WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
+    DialogsExpected = expected;
+    Type(fileName);
+    Key("Return");
+}
+
 void VelkastScenario::AnswerDialog(const QString &buttonText)
 {
     const bool expected = DialogsExpected;

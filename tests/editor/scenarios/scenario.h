@@ -230,6 +230,10 @@ protected:
     ReadOut WaitForStatus(int panel, const std::function<bool(const QString &)> &condition);
     ReadOut WaitForDialog(const QString &text);
     void AnswerDialog(const QString &buttonText);
+    // Types a file name into the file dialog showing "text" once it has the
+    // keyboard (keys sent before that are lost on a loaded machine), then
+    // presses Return.
+    void TypeIntoFileDialog(const QString &text, const QString &fileName);
     // Dialogs the scenario expects: WaitFor does not fail on them.
     bool DialogsExpected = false;
 
