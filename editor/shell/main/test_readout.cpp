@@ -113,6 +113,9 @@ private:
         const QWidget *active = QApplication::activeWindow();
         lines << QString("active\t") + (active ? active->metaObject()->className() : "");
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);
+        // A long command (a page copy) runs with progress shown and takes
+        // no other command until it ends.
+        lines << QString("busy\t%1").arg(form_.InProgressMode() ? 1 : 0);
         if (TPMap *map = form_.CurrentMap(); map && map->Widget() && map->Widget()->isVisible())
             lines << "map\t" + GlobalRect(*map->Widget(), map->Widget()->rect());
         const TMapPageControl &pages = form_.MapPages();

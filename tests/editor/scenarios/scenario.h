@@ -102,6 +102,8 @@ public:
     QString Grab() const { return Line("grab").value(0); }
     // The class of the window that has the keyboard focus.
     QString Active() const { return Line("active").value(0); }
+    // Whether a long command with progress shown is still running.
+    bool Busy() const { return Line("busy").value(0) == "1"; }
 
     struct Control {
         QString text; // hint of a button, caption of an item
