@@ -1,6 +1,60 @@
 #include "editor/shell/map/idents.h"
 
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/trace_scope.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/shell_routines.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+
+namespace {
+
+std::string Upper(std::string text)
+{
+    for (char &c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool LessNoCase(const std::string &a, const std::string &b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::toupper(static_cast<unsigned char>(x)) < std::toupper(static_cast<unsigned char>(y));
+    });
+}
+
+// The characters of a suffix, in the order they are tried.
+constexpr char kSuffixChars[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr int kSuffixCount = int(sizeof(kSuffixChars) - 1);
+// Suffixes of up to this many characters are tried.
+constexpr int kLongestSuffix = 3;
+
+std::string Trimmed(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string CurrentTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &local);
+    return text;
+}
+
+} // namespace
+
+// --- Label looks ---
 
 TLabelLook TLabelLook::Of(const IKrtText &label)
 {
@@ -37,6 +91,237 @@ void TLabelLook::ApplyTo(const IKrtObject &label) const
     label.PutText(t);
 }
 
+// --- The problem log ---
+
+void TIDLogger::Start(const std::string &title)
+{
+    Clear();
+    Texts.clear();
+    Title = title;
+    ItemCount = 0;
+    Mask = 7;
+    Active = true;
+}
+
+bool TIDLogger::Log(const std::string &newId, const std::string &oldId, int kind)
+{
+    if (!Active)
+        return true;
+    ++ItemCount;
+    if (kind == 0)
+        return true;
+    Texts.push_back(newId + "|" + oldId);
+    Add(kind + ItemCount * 16);
+    if (!(Mask & kind))
+        return true;
+    std::string message;
+    if (!oldId.empty())
+        message = "Identifier \"" + oldId + "\"" +
+                  (newId.find('/') != std::string::npos ? " (duplicate) " : " (too long) ") +
+                  "has been changed to \"" + newId + "\".";
+    else
+        message = "No identifier found in record " + std::to_string(ItemCount) + ".";
+    message += "\r\rDo you want to see any further messages of this type?";
+    if (!AskYesNo(message))
+        Mask &= ~kind;
+    return true;
+}
+
+bool TIDLogger::AskForReport() const
+{
+    const int n = Count();
+    if (n == 0)
+        return false;
+    const std::string found = n == 1 ? "One problem was found." : std::to_string(n) + " problems were found.";
+    return AskYesNo(found + "\r\rDo you want to see a detailed report?");
+}
+
+std::vector<std::string> TIDLogger::ReportLines(const std::string &date) const
+{
+    std::vector<std::string> lines = {" ",
+                                      Title,
+                                      "Date : " + date,
+                                      " ",
+                                      "  Number of items    : " + std::to_string(ItemCount),
+                                      "  Number of problems : " + std::to_string(Count()),
+                                      " ",
+                                      "   Item        Problem",
+                                      " "};
+    for (int i = 0; i < Count(); ++i) {
+        const int32_t entry = Get(i);
+        char item[16];
+        std::snprintf(item, sizeof item, "%05d", int(entry >> 4));
+        std::string line = std::string("  ") + item + " : ";
+        const std::string &text = size_t(i) < Texts.size() ? Texts[size_t(i)] : std::string();
+        const size_t bar = text.find('|');
+        const std::string newId = text.substr(0, bar);
+        const std::string oldId = bar == std::string::npos ? std::string() : text.substr(bar + 1);
+        switch (entry & 15) {
+        case kEmpty:
+            line += "Expected identifier value was empty";
+            break;
+        case kDuplicate:
+            line += "Identifier \"" + oldId + "\" (duplicate) was changed to \"" + newId + "\"";
+            break;
+        case kTooLong:
+            line += "Identifier \"" + oldId + "\" (too long) was changed to \"" + newId + "\"";
+            break;
+        default:
+            break;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool TIDLogger::WriteReport(const std::string &fileName) const
+{
+    {
+        std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        for (const std::string &line : ReportLines(CurrentTimeText()))
+            out << line << "\r\n";
+        out.flush();
+        if (!out)
+            return false;
+    }
+    ShellOpen(0, fileName);
+    return true;
+}
+
+std::string TIDLogger::ReportFileName() { return Global().LocalDataFolder() + "Identifier Report.txt"; }
+
+// --- The index ---
+
+bool TIdents::IndexHolds(const std::string &identifier) const
+{
+    return counts_.count(Upper(identifier)) != 0;
+}
+
+void TIdents::AddToIndex(const std::string &identifier, const IKrtObject &object)
+{
+    index_.push_back({identifier, TKRTObject(object)});
+    ++counts_[Upper(identifier)];
+}
+
+void TIdents::Forget(const std::string &identifier)
+{
+    const auto it = counts_.find(Upper(identifier));
+    if (it != counts_.end() && --it->second <= 0)
+        counts_.erase(it);
+}
+
+bool TIdents::Taken(const std::string &identifier) const
+{
+    return IndexHolds(identifier) || bool(Map.FindObject(identifier));
+}
+
+void TIdents::Build()
+{
+    const TTraceScope trace("TIdents.Build()");
+    Clear();
+    index_.clear();
+    counts_.clear();
+    TMapEnumerator objects(Map.Control().MapObjects());
+    while (const IKrtObject o = objects.Next()) {
+        const std::string id = o.PrimaryID();
+        if (id.empty())
+            continue;
+        AddToIndex(id, o);
+        AddItem(o);
+    }
+    std::stable_sort(index_.begin(), index_.end(),
+                     [](const Entry &a, const Entry &b) { return LessNoCase(a.text, b.text); });
+    for (size_t i = 0; i + 1 < index_.size(); ++i) {
+        if (index_[i].text != index_[i + 1].text)
+            continue;
+        const std::string old = index_[i].text;
+        const std::string unique = MakeUnique(index_[i].holder);
+        if (unique == old)
+            continue;
+        Forget(old);
+        index_[i].text = unique;
+        ++counts_[Upper(unique)];
+    }
+}
+
+std::string TIdents::UniqueID(const std::string &identifier) const
+{
+    if (!Taken(identifier))
+        return identifier;
+    for (int length = 1; length <= kLongestSuffix; ++length) {
+        const std::string stem = identifier.substr(0, kMaxLength - 1 - size_t(length)) + "/";
+        int total = 1;
+        for (int i = 0; i < length; ++i)
+            total *= kSuffixCount;
+        for (int n = 0; n < total; ++n) {
+            std::string suffix(size_t(length), ' ');
+            for (int i = length - 1, rest = n; i >= 0; --i, rest /= kSuffixCount)
+                suffix[size_t(i)] = kSuffixChars[rest % kSuffixCount];
+            const std::string candidate = stem + suffix;
+            if (!Taken(candidate))
+                return candidate;
+        }
+    }
+    return {};
+}
+
+std::string TIdents::MakeUnique(TKRTObject &holder)
+{
+    const std::string unique = UniqueID(holder.Object.PrimaryID());
+    if (!unique.empty())
+        holder.Object.PutPrimaryID(unique);
+    return holder.Object.PrimaryID();
+}
+
+bool TIdents::AssignID(const IKrtObject &object, std::string identifier, bool visible)
+{
+    const std::string old = identifier;
+    int kind = identifier.empty() ? TIDLogger::kEmpty : 0;
+    if (identifier.size() > kMaxLength) {
+        identifier.resize(kMaxLength);
+        kind = TIDLogger::kTooLong;
+    }
+    // An object that has the identifier already keeps it: only another
+    // object's makes it taken.
+    const IKrtObject holder = identifier.empty() ? IKrtObject() : Map.FindObject(identifier);
+    const bool free = !holder || (object && holder.hObject() == object.hObject());
+    if (!free) {
+        identifier = UniqueID(identifier);
+        kind = TIDLogger::kDuplicate;
+    }
+    if (object) {
+        if (object.PrimaryID().empty())
+            AddItem(object);
+        object.SetPrimaryIDEx(identifier, visible);
+        const std::string stored = object.PrimaryID();
+        if (!stored.empty())
+            AddToIndex(stored, object);
+    }
+    if (Logger.Active)
+        Logger.Log(identifier, old, kind);
+    return free;
+}
+
+bool TIdents::SetID(const IKrtObject &object, const std::string &identifier, bool visible)
+{
+    if (const IKrtObject holder = Map.FindObject(identifier); holder && holder.hObject() != object.hObject())
+        return false;
+    object.SetPrimaryIDEx(identifier, visible);
+    return true;
+}
+
+bool TIdents::SetDescription(const IKrtObject &object, const std::string &text, bool visible)
+{
+    if (!object || Trimmed(object.PrimaryID()).empty())
+        return false;
+    object.SetSecondaryIDEx(text, visible);
+    return true;
+}
+
+// --- Labels ---
+
 IKrtObject TIdents::LabelOf(int32_t handle) const
 {
     if (handle < 1)
@@ -52,20 +337,12 @@ IKrtObject TIdents::SecondaryLabel(const IKrtObject &object) const
     return LabelOf(object.GetHSecondaryID());
 }
 
-bool TIdents::SetID(const IKrtObject &object, const std::string &identifier, bool visible)
-{
-    if (const IKrtObject holder = Map.FindObject(identifier); holder && holder.hObject() != object.hObject())
-        return false;
-    object.SetPrimaryIDEx(identifier, visible);
-    return true;
-}
-
 IKrtObject TIdents::CopyPrimaryLabel(const IKrtObject &target, const IKrtObject &source, TPMap &sourceMap)
 {
     const std::string id = source.PrimaryID();
     if (id.empty())
         return {};
-    const IKrtObject label = TIdents(sourceMap).PrimaryLabel(source);
+    const IKrtObject label = sourceMap.Idents.PrimaryLabel(source);
     if (!SetID(target, id, bool(label)) || !label)
         return {};
     const IKrtObject copy = PrimaryLabel(target);
@@ -79,7 +356,7 @@ IKrtObject TIdents::CopySecondaryLabel(const IKrtObject &target, const IKrtObjec
     const std::string id = source.SecondaryID();
     if (id.empty())
         return {};
-    const IKrtObject label = TIdents(sourceMap).SecondaryLabel(source);
+    const IKrtObject label = sourceMap.Idents.SecondaryLabel(source);
     // The secondary identifier is a free description: it need not be unique.
     target.SetSecondaryIDEx(id, bool(label));
     if (!label)
@@ -88,4 +365,30 @@ IKrtObject TIdents::CopySecondaryLabel(const IKrtObject &target, const IKrtObjec
     if (copy)
         TLabelLook::Of(label.Text()).ApplyTo(copy);
     return copy;
+}
+
+void TIdents::ShowLabels(const std::vector<IKrtObject> &objects, int primaryMode, int secondaryMode)
+{
+    const TTraceScope trace("TIdents.ShowLabels()");
+    const IKrtObjects all = Map.Control().MapObjects();
+    // Removes the present label and sets the identifier again, shown or not.
+    auto relabel = [&](const IKrtObject &o, bool primary, int mode) {
+        if (mode == 2)
+            return;
+        if (const int32_t h = primary ? o.GetHPrimaryID() : o.GetHSecondaryID(); h > 0)
+            all.Remove(h);
+        if (primary)
+            o.SetPrimaryIDEx(o.PrimaryID(), mode == 1);
+        else
+            o.SetSecondaryIDEx(o.SecondaryID(), mode == 1);
+        if (mode == 1)
+            if (const IKrtObject label = primary ? PrimaryLabel(o) : SecondaryLabel(o))
+                label.Repaint();
+    };
+    for (const IKrtObject &o : objects) {
+        if (!o)
+            continue;
+        relabel(o, true, primaryMode);
+        relabel(o, false, secondaryMode);
+    }
 }

@@ -1,12 +1,16 @@
-// The identifiers of one map document's objects: setting them and copying
-// them with the look of their labels. This form offers what copying between
-// documents needs; the index of identifiers, unique identifiers and the
-// problem log come with the identifier tools.
+// The identifiers of one map document's objects: an index of the primary
+// identifiers that gives free ones and makes duplicates unique with a
+// suffix, setting identifiers and descriptions, copying and showing their
+// labels; and the log of the identifier problems of a batch (an import of
+// records) with its report.
 #pragma once
 
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/int_list.h"
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class TPMap;
 
@@ -28,25 +32,100 @@ struct TLabelLook {
     void ApplyTo(const IKrtObject &label) const;
 };
 
+// The problems of a batch: entry = item number × 16 + kind, with a parallel
+// text "given|asked for" per entry.
+class TIDLogger : public TIntList {
+public:
+    static constexpr int kEmpty = 1;
+    static constexpr int kDuplicate = 2;
+    static constexpr int kTooLong = 4;
+
+    TIDLogger() { SetAllowDuplicates(true); }
+
+    void Start(const std::string &title);
+    void Stop() { Active = false; }
+    // Records a problem of the next item (kind 0: none) and, while its kind
+    // is still shown, asks whether to show more of that kind. Always true.
+    bool Log(const std::string &newId, const std::string &oldId, int kind);
+    // False when there was no problem; otherwise asks and gives the answer.
+    bool AskForReport() const;
+    // The report's lines (CR LF ended) in the file, which is then opened
+    // through the desktop; false when the file cannot be written.
+    bool WriteReport(const std::string &fileName) const;
+    // The report's lines, without their ends; the date line as given.
+    std::vector<std::string> ReportLines(const std::string &date) const;
+    // Where reports go: "Identifier Report.txt" in the local data folder.
+    static std::string ReportFileName();
+
+    std::vector<std::string> Texts;
+    bool Active = false;
+    int ItemCount = 0;
+    int Mask = 7;
+    std::string Title;
+};
+
 class TIdents : public TKRTList {
 public:
+    // Identifiers are at most this long.
+    static constexpr size_t kMaxLength = 12;
+
     explicit TIdents(TPMap &map) : Map(map) {}
 
+    // Rebuilds the index from the map's objects; of a run of equal
+    // identifiers all but the last (in sorted order) get a suffix.
+    void Build();
+    // The identifier itself when neither the index nor the map holds it;
+    // else its first 10 characters + "/" + the first free of "1".."9",
+    // "A".."Z"; then its first 9 + "/" + two such characters, then its first
+    // 8 + three. Empty when every one of those is taken.
+    std::string UniqueID(const std::string &identifier) const;
+    // The holder's object gets the unique form of its identifier; the
+    // identifier read back.
+    std::string MakeUnique(TKRTObject &holder);
+    // The import rule: cuts an identifier longer than 12 characters, makes
+    // one that another object has unique, sets it (when an object is given)
+    // and logs the problem while the logger is active. True when the
+    // identifier asked for was free.
+    bool AssignID(const IKrtObject &object, std::string identifier, bool visible);
+    // Sets the primary identifier when no other object has it; False, and
+    // nothing changes, when one has.
+    bool SetID(const IKrtObject &object, const std::string &identifier, bool visible);
+    // Sets the description of an object that has an identifier.
+    bool SetDescription(const IKrtObject &object, const std::string &text, bool visible);
     // The label text object of the object's identifier; none when there is
     // no label.
     IKrtObject PrimaryLabel(const IKrtObject &object) const;
     IKrtObject SecondaryLabel(const IKrtObject &object) const;
-    // Sets the primary identifier when no other object has it; False, and
-    // nothing changes, when one has.
-    bool SetID(const IKrtObject &object, const std::string &identifier, bool visible);
     // Gives the target object the source object's identifier (of the source
     // map), labelled when the source's is, the label looking like the
     // source's; the target's label, or none.
     IKrtObject CopyPrimaryLabel(const IKrtObject &target, const IKrtObject &source, TPMap &sourceMap);
     IKrtObject CopySecondaryLabel(const IKrtObject &target, const IKrtObject &source, TPMap &sourceMap);
+    // Mode 1 shows the label, 0 hides it, 2 leaves it.
+    void ShowLabels(const std::vector<IKrtObject> &objects, int primaryMode, int secondaryMode);
+
+    // The index: identifiers in the order built or added.
+    int IndexCount() const { return int(index_.size()); }
+    const std::string &IndexText(int i) const { return index_.at(size_t(i)).text; }
+    // Whether the index holds the identifier (in any case).
+    bool IndexHolds(const std::string &identifier) const;
+    // Adds an identifier with its object to the index.
+    void AddToIndex(const std::string &identifier, const IKrtObject &object);
 
     TPMap &Map;
+    TKRTList Second;
+    TIDLogger Logger;
 
 private:
+    struct Entry {
+        std::string text;
+        TKRTObject holder;
+    };
     IKrtObject LabelOf(int32_t handle) const;
+    bool Taken(const std::string &identifier) const;
+    void Forget(const std::string &identifier);
+
+    std::vector<Entry> index_;
+    // Upper-case identifier -> how many index entries hold it.
+    std::unordered_map<std::string, int> counts_;
 };

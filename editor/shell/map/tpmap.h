@@ -7,6 +7,7 @@
 
 #include "editor/shell/geometry/clip_box.h"
 #include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/idents.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/krt_list.h"
 
@@ -118,6 +119,8 @@ public:
     int32_t NextRedoCode = 0;
     bool LayerDeleteRefused = false;
     TLayerStates LayerStates{*this};
+    // The index of the document's identifiers, valid once built.
+    TIdents Idents{*this};
     std::array<bool, 34> SelectionTypes{};
     bool PasteHerePending = false;
 
