@@ -1,0 +1,231 @@
+// The converter of incoming coordinates and the geodesy unit's degree texts
+// and regions.
+#include "editor/shell/geo/coordinator.h"
+#include "editor/shell/geo/geodesy.h"
+#include "editor/shell/geo/transverse_mercator.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+#include "test_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(Coordinator, SamplesOfGridCoordinatesPassWithoutAsking)
+{
+    MessageRecorder asked(IDNO);
+    TCoordinator c(62);
+    EXPECT_TRUE(c.CheckSample(450000, 200000));
+    EXPECT_TRUE(asked.texts.empty());
+    EXPECT_FALSE(c.Mismatch);
+}
+
+TEST(Coordinator, ALatitudeAndLongitudeSampleIsCheckedAgainstTheGrid)
+{
+    struct Case {
+        int grid;
+        double x, y;
+        int answer;
+        bool result, asked;
+    };
+    const Case cases[] = {
+        {61, -1.5, 52.0, IDNO, true, false}, // England on an OSGB document
+        {62, -1.5, 52.0, IDNO, false, true}, // ... on an ITM document: asked, No
+        {62, -1.5, 52.0, IDYES, true, true}, // ... Yes
+        {62, -6.26, 53.35, IDNO, true, false}, {31, 2.0, 47.0, IDNO, true, false},
+        {30, 2.0, 47.0, IDNO, false, true},    {0, -1.5, 52.0, IDNO, false, true},
+    };
+    for (const Case &k : cases) {
+        MessageRecorder asked(k.answer);
+        TCoordinator c(k.grid);
+        EXPECT_EQ(c.CheckSample(k.x, k.y), k.result) << k.grid << " " << k.x;
+        EXPECT_EQ(!asked.texts.empty(), k.asked) << k.grid << " " << k.x;
+        EXPECT_EQ(c.Mismatch, k.asked);
+        if (k.asked) {
+            EXPECT_EQ(asked.texts[0],
+                      "The data does not look consistent with the grid system defined for this "
+                      "map document.\r\rDo you want to import it anyway?");
+        }
+    }
+}
+
+TEST(Coordinator, KindsAreDecidedOnceAndConvertToMapUnits)
+{
+    // Kind 1: latitude and longitude that fit the grid.
+    TCoordinator osgb(61);
+    ASSERT_TRUE(osgb.Convert(-0.12, 51.5));
+    EXPECT_EQ(osgb.Kind, TCoordinator::kLatLon);
+    TGeoLib geo;
+    double e = 0, n = 0;
+    ASSERT_TRUE(geo.LatLonToGrid(61, -0.12, 51.5, e, n));
+    EXPECT_EQ(osgb.X, int32_t(std::nearbyint(e * 100)));
+    EXPECT_EQ(osgb.Y, int32_t(std::nearbyint(n * 100)));
+    // The kind holds for the whole import: metres are now read as degrees
+    // and fail off the projection.
+    EXPECT_FALSE(osgb.Convert(530000, 180000));
+    EXPECT_EQ(osgb.X, 0);
+    EXPECT_EQ(osgb.Y, 0);
+
+    // Kind 2: metres.
+    TCoordinator metres(61);
+    ASSERT_TRUE(metres.Convert(530000.125, 180000.5));
+    EXPECT_EQ(metres.Kind, TCoordinator::kMetres);
+    EXPECT_EQ(metres.X, 53000012);
+    EXPECT_EQ(metres.Y, 18000050);
+
+    // Kind 3: map units already (OSGB, x above 800000).
+    TCoordinator units(61);
+    ASSERT_TRUE(units.Convert(53000012.5, 18000050.4));
+    EXPECT_EQ(units.Kind, TCoordinator::kMapUnits);
+    EXPECT_EQ(units.X, 53000012);
+    EXPECT_EQ(units.Y, 18000050);
+
+    // ITM documents take metres as the old Irish Grid.
+    TCoordinator itm(62);
+    ASSERT_TRUE(itm.Convert(200000, 250000));
+    EXPECT_EQ(itm.Kind, TCoordinator::kMetres);
+    double ie = 200000, in = 250000;
+    ASSERT_TRUE(TGeoLib::IrishGridToITM(ie, in));
+    EXPECT_EQ(itm.X, int32_t(std::nearbyint(ie * 100)));
+    EXPECT_EQ(itm.Y, int32_t(std::nearbyint(in * 100)));
+
+    // A document without grid: metres, never degrees.
+    TCoordinator none(0);
+    ASSERT_TRUE(none.Convert(-0.12, 51.5));
+    EXPECT_EQ(none.Kind, TCoordinator::kMetres);
+    EXPECT_EQ(none.X, -12);
+    EXPECT_EQ(none.Y, 5150);
+}
+
+TEST(Coordinator, BadNumbersGiveFalseAndZero)
+{
+    for (int kind :
+         {TCoordinator::kUndecided, TCoordinator::kLatLon, TCoordinator::kMetres, TCoordinator::kMapUnits})
+        for (auto [x, y] :
+             {std::pair{kNaN, 1.0}, {1.0, kNaN}, {kInf, 1.0}, {1.0, -kInf}, {1e300, 1.0}, {3e9, 1.0}}) {
+            TCoordinator c(61);
+            c.Kind = uint8_t(kind);
+            c.X = 5;
+            c.Y = 6;
+            EXPECT_FALSE(c.Convert(x, y)) << kind << " " << x << " " << y;
+            EXPECT_EQ(c.X, 0);
+            EXPECT_EQ(c.Y, 0);
+        }
+}
+
+// --- The geodesy unit ---
+
+TEST(ParseDegrees, TheTypedForms)
+{
+    struct Case {
+        const char *text;
+        double degrees;
+    };
+    const double first = 52 + 13 / 60.0 + 9.345 / 3600;
+    const Case cases[] = {
+        {"52 13 9.345", first},
+        {"52 : 13 : 9.345", first},
+        {"  52d13'9.345\"  ", first},
+        {"n52 13 9.345", first},
+        {"W3 23 18.456", -(3 + 23 / 60.0 + 18.456 / 3600)},
+        {"-3 23 18.456", -(3 + 23 / 60.0 + 18.456 / 3600)},
+        {"S3 23 18.456", -(3 + 23 / 60.0 + 18.456 / 3600)},
+        {"E3 23 18.456", 3 + 23 / 60.0 + 18.456 / 3600},
+        {"N52", 52},
+        {"51.5", 51 + 5 / 60.0},
+        {"10 0 1.5", 10 + 1.5 / 3600},
+        {"10 0 1.05x9", 10 + 1.05 / 3600},
+        {"10 0 1.2345", 10 + 1.234 / 3600},
+        {"10 0 1 7", 10 + 1 / 3600.0},
+        {"", kNoDegrees},
+        {"   ", kNoDegrees},
+        {"N", kNoDegrees},
+        {"abc", kNoDegrees},
+        {"-", kNoDegrees},
+        {"52 13 9999999999999999", kNoDegrees},
+        {"99999999999999999999", kNoDegrees},
+    };
+    for (const Case &c : cases)
+        EXPECT_NEAR(ParseDegrees(c.text), c.degrees, 1e-12) << c.text;
+}
+
+TEST(ParseDegrees, GeoConvertsTextsReadBackToANanodegree)
+{
+    std::ifstream in(std::string(MAP_TEST_DATA_DIR) + "/grids/dms.txt");
+    int lines = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream s(line);
+        double lat = 0, lon = 0, decLat = 0, decLon = 0;
+        std::string dLat, dLon, cLat, cLon;
+        ASSERT_TRUE(s >> lat >> lon >> dLat >> dLon >> cLat >> cLon >> decLat >> decLon) << line;
+        ++lines;
+        // The hemisphere goes in front, where the unit reads it.
+        for (auto [text, value] : {std::pair{dLat, decLat}, {dLon, decLon}, {cLat, decLat}, {cLon, decLon}}) {
+            const std::string typed = text.back() + text.substr(0, text.size() - 1);
+            EXPECT_NEAR(ParseDegrees(typed), value, 1e-9) << typed;
+        }
+    }
+    EXPECT_GE(lines, 40);
+}
+
+TEST(Geodesy, RegionsAndTheirGrids)
+{
+    struct Case {
+        const char *where;
+        double lat, lon;
+        int region, zone;
+        bool national;
+    };
+    const Case cases[] = {
+        {"Cornwall", 50.3, -5.0, 1, 0, true},
+        {"Ireland", 53.3, -6.3, 1, 0, true}, // inside the British rectangle too
+        {"France", 47.0, 2.0, 3, 31, false},
+        {"Norway", 60.0, 10.0, 3, 32, false},
+    };
+    for (const Case &c : cases) {
+        TGeodesy g;
+        EXPECT_EQ(g.Region(c.lat, c.lon), c.region) << c.where;
+        double e = 0, n = 0;
+        ASSERT_TRUE(g.LatLonToGrid(c.lat, c.lon, e, n)) << c.where;
+        EXPECT_EQ(g.RegionId, c.region) << c.where;
+        EXPECT_EQ(g.UTMZone, c.zone) << c.where;
+        double te = 0, tn = 0;
+        ASSERT_TRUE(LatLonToTM(c.national ? kOSGBProjection : UTMProjection(c.zone), c.lat, c.lon, te, tn));
+        if (c.national) {
+            TOSGBCorrection::ApplyCoarse(te, tn, false); // no grid file: always the coarse table
+        }
+        EXPECT_DOUBLE_EQ(e, te) << c.where;
+        EXPECT_DOUBLE_EQ(n, tn) << c.where;
+    }
+    // Edges are inside; the zone found first stays for later points.
+    TGeodesy g;
+    EXPECT_EQ(g.Region(49, -10), 1);
+    EXPECT_EQ(g.Region(62, 4), 1);
+    EXPECT_EQ(g.Region(-80, 180), 3);
+    EXPECT_EQ(g.Region(85, 0), 0);
+    double e = 0, n = 0;
+    ASSERT_TRUE(g.LatLonToGrid(47.0, 2.0, e, n));
+    ASSERT_TRUE(g.LatLonToGrid(47.0, 7.0, e, n));
+    EXPECT_EQ(g.UTMZone, 31) << "the object keeps its zone";
+    // Nowhere: nothing computed.
+    TGeodesy far;
+    EXPECT_FALSE(far.LatLonToGrid(85.0, 0.0, e, n));
+    EXPECT_EQ(e, -1);
+    EXPECT_FALSE(far.LatLonToGrid(kNaN, 0.0, e, n));
+    EXPECT_FALSE(far.LatLonToGrid(0.0, kInf, e, n));
+    EXPECT_EQ(TGeodesy::Zone(-80, 0), 0);
+    EXPECT_EQ(TGeodesy::Zone(84, 0), 0);
+    EXPECT_EQ(TGeodesy::Zone(0, -3), 30);
+}
+
+} // namespace
