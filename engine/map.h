@@ -86,3 +86,8 @@
 #include "engine/polygon/polygon_logical.h"
 // Geometric editing operations
 // Thematic presentations, legends and grids
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/spreadsheet_link.h"
+#include "engine/presentation/sheet_change.h"
+#include "engine/presentation/geo_text.h"

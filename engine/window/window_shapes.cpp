@@ -7,6 +7,7 @@
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
+#include "engine/presentation/pres_records.h"
 #include "engine/window/object_wrappers.h"
 #include "engine/window/window_access.h"
 #include "engine/window/window_children.h"
@@ -91,6 +92,7 @@ struct ContainSearch {
                 inside = true; // its rectangle holds the point
                 break;
             case CLASS_LEGEND:
+            case CLASS_PRESENT:
                 inside = LegendContainsPoint(kernel, child, point.x, point.y) != 0;
                 break;
             default:
@@ -237,14 +239,6 @@ int32_t map_get_Neighbours(HWND window, const OBJHANDLE *objects, int32_t count,
                            int32_t capacity)
 {
     return collectAround(window, objects, count, found, result, capacity, COLLECT_CROSSING);
-}
-
-int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE legend, int32_t x, int32_t y)
-{
-    if (!kernel || GetOBJectClassID(kernel, legend) != CLASS_LEGEND)
-        return 0;
-    const MAP_COORDRECT r = boundsOf(kernel, legend);
-    return GraphRectContainsPoint(&r, x, y);
 }
 
 } // extern "C"

@@ -1,0 +1,401 @@
+#include "engine/presentation/data_links.h"
+
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/spreadsheet_link.h"
+#include "platform/automation_bstr.h"
+#include "platform/clipboard.h"
+#include "platform/global_memory.h"
+#include "platform/window.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+constexpr int kClipboardAttempts = 10;
+constexpr int kClipboardIntervalMs = 20;
+
+// Rows gathered in a string, handed out as one malloc'ed block.
+class RowWriter {
+public:
+    void add(std::string_view text)
+    {
+        // A NUL inside a cell would end the row early for every reader.
+        const size_t at = out_.size();
+        out_.append(text);
+        if (std::memchr(text.data(), 0, text.size()))
+            for (size_t i = at; i < out_.size(); ++i)
+                if (out_[i] == 0)
+                    out_[i] = ' ';
+        out_.push_back('\0');
+        out_.push_back('\n');
+        ++count_;
+    }
+    int32_t count() const { return count_; }
+    char *release()
+    {
+        char *block = static_cast<char *>(std::malloc(out_.size() + 1));
+        if (!block)
+            return nullptr;
+        std::memcpy(block, out_.data(), out_.size());
+        block[out_.size()] = 0;
+        return block;
+    }
+    void reserve(size_t n) { out_.reserve(n); }
+
+private:
+    std::string out_;
+    int32_t count_ = 0;
+};
+
+struct ValueArray {
+    const VARIANT *const *elements;
+    int32_t count;
+};
+
+std::mutex &arraysMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<uint32_t, ValueArray> &arrays()
+{
+    static std::map<uint32_t, ValueArray> a;
+    return a;
+}
+
+std::string fixed2(double v)
+{
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
+}
+
+std::string variantText(const VARIANT &v, int depth)
+{
+    const bool byRef = (v.vt & VT_BYREF) != 0;
+    switch (v.vt & VT_TYPEMASK) {
+    case VT_I2:
+        return byRef ? (v.piVal ? std::to_string(*v.piVal) : std::string()) : std::to_string(v.iVal);
+    case VT_I4:
+        return byRef ? (v.plVal ? std::to_string(*v.plVal) : std::string()) : std::to_string(v.lVal);
+    case VT_R4:
+        return byRef ? (v.pfltVal ? fixed2(*v.pfltVal) : std::string()) : fixed2(v.fltVal);
+    case VT_R8:
+        return byRef ? (v.pdblVal ? fixed2(*v.pdblVal) : std::string()) : fixed2(v.dblVal);
+    case VT_BSTR: {
+        const BSTR s = byRef ? (v.pbstrVal ? *v.pbstrVal : nullptr) : v.bstrVal;
+        return s ? BstrToWindows1252(s) : std::string();
+    }
+    case VT_VARIANT:
+        if (byRef && v.pvarVal && depth < 8)
+            return variantText(*v.pvarVal, depth + 1);
+        return {};
+    default:
+        return {};
+    }
+}
+
+std::string clipboardText()
+{
+    std::string text;
+    if (!OpenClipboardRetry(0, kClipboardAttempts, kClipboardIntervalMs))
+        return text;
+    if (const HGLOBAL data = GetClipboardData(CF_TEXT)) {
+        if (const char *p = static_cast<const char *>(GlobalLock(data))) {
+            text.assign(p, strnlen(p, GlobalSize(data)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+struct ColumnContext {
+    OBJectKernel *kernel = nullptr;
+    PresColumnRecord column{};
+    OBJHANDLE descr = 0;
+};
+
+bool columnContext(HWND window, OBJHANDLE column, ColumnContext *c)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel || !PresColumnRead(rec->kernel, column, &c->column))
+        return false;
+    c->kernel = rec->kernel;
+    int32_t pos = -1;
+    c->descr = FirstReference(rec->kernel, column, REF_PRES_COLUMN_BACK, &pos);
+    return true;
+}
+
+// The conversation of a spreadsheet column when it can be trusted: opened
+// in this process for the column's presentation, alive, about the column's
+// topic; 0 otherwise (the read then comes from the clipboard).
+HCONV trustedConversation(const ColumnContext &c)
+{
+    const HCONV conversation = c.column.conversation;
+    std::string topic;
+    if (!conversation || !PresConversationServes(conversation, c.kernel, c.descr) ||
+        !DdeConversationTopic(conversation, &topic))
+        return 0;
+    const std::string own(c.column.topic, strnlen(c.column.topic, sizeof c.column.topic));
+    return topic == own ? conversation : 0;
+}
+
+int32_t firstRowOf(uint32_t link) { return int32_t(link & 0xFFFF); }
+int32_t lastRowOf(uint32_t link) { return int32_t(link >> 16); }
+
+} // namespace
+
+void PresRowsFree(char *rows) { std::free(rows); }
+
+std::vector<std::string_view> PresRowsSplit(const char *rows, int32_t count)
+{
+    std::vector<std::string_view> out;
+    if (!rows)
+        return out;
+    for (int32_t i = 0; i < count; ++i) {
+        const size_t n = std::strlen(rows);
+        out.emplace_back(rows, n);
+        rows += n + 2;
+    }
+    return out;
+}
+
+uint32_t PresValueArrayRegister(const VARIANT *const *elements, int32_t count)
+{
+    static uint32_t next = 1;
+    std::lock_guard lock(arraysMutex());
+    const uint32_t id = next++;
+    arrays()[id] = {elements, count};
+    return id;
+}
+
+void PresValueArrayUnregister(uint32_t id)
+{
+    std::lock_guard lock(arraysMutex());
+    arrays().erase(id);
+}
+
+char *SplitTextColumn(std::string_view text, int32_t column, int32_t *count)
+{
+    RowWriter rows;
+    rows.reserve(text.size() / 8 + 64);
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+        const char *lineEnd = p;
+        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
+            ++lineEnd;
+        // The cell at the index.
+        const char *cell = p;
+        bool found = column >= 0;
+        for (int32_t i = 0; found && i < column; ++i) {
+            const void *tab = std::memchr(cell, '\t', size_t(lineEnd - cell));
+            if (!tab)
+                found = false;
+            else
+                cell = static_cast<const char *>(tab) + 1;
+        }
+        if (!found) {
+            rows.add({});
+        } else {
+            const void *tab = std::memchr(cell, '\t', size_t(lineEnd - cell));
+            const char *cellEnd = tab ? static_cast<const char *>(tab) : lineEnd;
+            rows.add(std::string_view(cell, size_t(cellEnd - cell)));
+        }
+        p = lineEnd;
+        if (p < end) {
+            if (*p == '\r' && p + 1 < end && p[1] == '\n')
+                ++p;
+            ++p;
+        }
+    }
+    if (count)
+        *count = rows.count();
+    return rows.release();
+}
+
+extern "C" {
+
+char *ReadSheetColumn(HWND sheet, int32_t column, int32_t *count)
+{
+    const LRESULT answer = SendMessageA(sheet, SHEET_ROW_COUNT, 0, 0);
+    if (answer == 0)
+        return nullptr;
+    const int32_t rowCount = int32_t(HIWORD(uintptr_t(answer)));
+    RowWriter rows;
+    for (int32_t row = 0; row < rowCount; ++row) {
+        SheetCell cell{};
+        cell.row = row;
+        cell.column = column;
+        SendMessageA(sheet, SHEET_CELL_TEXT, 0, LPARAM(&cell));
+        cell.text[sizeof cell.text - 1] = 0;
+        rows.add(cell.text);
+    }
+    if (count)
+        *count = rows.count();
+    return rows.release();
+}
+
+char *ReadDdeColumn(HCONV conversation, int32_t column, int32_t firstRow, int32_t lastRow, int32_t *count)
+{
+    char row = 'R', col = 'C';
+    PresDdeLetters(&row, &col);
+    char item[64];
+    if (firstRow != 0)
+        std::snprintf(item, sizeof item, "%c%d%c%d:%c%d%c%d", row, firstRow, col, column + 1, row, lastRow,
+                      col, column + 1);
+    else
+        std::snprintf(item, sizeof item, "%c%d", col, column + 1);
+    HDDEDATA data = 0;
+    const DWORD instance = PresDdeInstance();
+    if (conversation && instance) {
+        const HSZ hsz = DdeCreateStringHandleA(instance, item, CP_WINANSI);
+        data = DdeClientTransaction(nullptr, 0, conversation, hsz, CF_TEXT, XTYP_REQUEST,
+                                    kDdeRequestTimeoutMs, nullptr);
+        DdeFreeStringHandle(instance, hsz);
+    }
+    if (!data)
+        return ReadClipboardColumn(0, column, count);
+    DWORD size = 0;
+    const char *bytes = reinterpret_cast<const char *>(DdeAccessData(data, &size));
+    const std::string reply(bytes ? bytes : "", bytes ? size : 0);
+    DdeUnaccessData(data);
+    DdeFreeDataHandle(data);
+    // Every line ended by CR LF is a row; text after the last one is not.
+    RowWriter rows;
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < reply.size(); ++i) {
+        if (reply[i] == '\r' && reply[i + 1] == '\n') {
+            rows.add(std::string_view(reply).substr(start, i - start));
+            start = i + 2;
+            ++i;
+        }
+    }
+    if (count)
+        *count = rows.count();
+    return rows.release();
+}
+
+char *ReadClipboardColumn(HWND, int32_t column, int32_t *count)
+{
+    if (!IsClipboardFormatAvailable(CF_TEXT))
+        return nullptr;
+    const std::string text = clipboardText();
+    return SplitTextColumn(text, column, count);
+}
+
+char *ReadVariantColumn(uint32_t array, int32_t *count)
+{
+    ValueArray a{};
+    {
+        std::lock_guard lock(arraysMutex());
+        const auto it = arrays().find(array);
+        if (it == arrays().end())
+            return nullptr;
+        a = it->second;
+    }
+    if (!a.elements || a.count < 1)
+        return nullptr;
+    RowWriter rows;
+    for (int32_t i = 0; i < a.count; ++i) {
+        std::string text = a.elements[i] ? variantText(*a.elements[i], 0) : std::string();
+        if (text.size() > kVariantRowLimit)
+            text.resize(kVariantRowLimit);
+        rows.add(text);
+    }
+    if (count)
+        *count = rows.count();
+    return rows.release();
+}
+
+int32_t ReadColKeysValues(HWND window, OBJHANDLE column, char **keys, char **values)
+{
+    ColumnContext c;
+    if (!keys || !values || !columnContext(window, column, &c))
+        return 0;
+    const PresColumnRecord &r = c.column;
+    int32_t count = 0;
+    switch (r.linkType) {
+    case LINK_SHEET: {
+        const HWND sheet = HWND(r.link);
+        *keys = ReadSheetColumn(sheet, r.keyColumn, &count);
+        const LRESULT index = SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name));
+        count = 0;
+        *values = index >= 0 && IsWindow(sheet) ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
+        return count;
+    }
+    case LINK_DDE: {
+        const HCONV conversation = trustedConversation(c);
+        *keys = ReadDdeColumn(conversation, r.keyColumn, firstRowOf(r.link), lastRowOf(r.link), &count);
+        count = 0;
+        *values = ReadDdeColumn(conversation, r.valueColumn, firstRowOf(r.link), lastRowOf(r.link), &count);
+        return count;
+    }
+    case LINK_CLIPBOARD:
+        *keys = ReadClipboardColumn(window, r.keyColumn, &count);
+        count = 0;
+        *values = ReadClipboardColumn(window, r.valueColumn, &count);
+        return count;
+    case LINK_VARIANT:
+        *keys = ReadVariantColumn(uint32_t(r.keyColumn), &count);
+        count = 0;
+        *values = ReadVariantColumn(r.link, &count);
+        return count;
+    default:
+        return 0;
+    }
+}
+
+int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, char **y)
+{
+    ColumnContext c;
+    if (!x || !values || !y || !columnContext(window, column, &c))
+        return 0;
+    const PresColumnRecord &r = c.column;
+    int32_t count = 0;
+    switch (r.linkType) {
+    case LINK_SHEET: {
+        const HWND sheet = HWND(r.link);
+        *x = ReadSheetColumn(sheet, r.keyColumn, &count);
+        *y = ReadSheetColumn(sheet, r.keyColumn + 1, &count);
+        const LRESULT index = SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name));
+        count = 0;
+        *values = index >= 0 && IsWindow(sheet) ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
+        return count;
+    }
+    case LINK_DDE: {
+        const HCONV conversation = trustedConversation(c);
+        const int32_t first = firstRowOf(r.link), last = lastRowOf(r.link);
+        *x = ReadDdeColumn(conversation, r.keyColumn, first, last, &count);
+        *y = ReadDdeColumn(conversation, r.keyColumn + 1, first, last, &count);
+        count = 0;
+        *values = ReadDdeColumn(conversation, r.valueColumn, first, last, &count);
+        return count;
+    }
+    case LINK_CLIPBOARD:
+        *x = ReadClipboardColumn(window, r.keyColumn, &count);
+        *y = ReadClipboardColumn(window, r.keyColumn + 1, &count);
+        count = 0;
+        *values = ReadClipboardColumn(window, r.valueColumn, &count);
+        return count;
+    case LINK_VARIANT:
+        *x = ReadVariantColumn(uint32_t(r.keyColumn), &count);
+        *y = ReadVariantColumn(uint32_t(r.valueColumn), &count);
+        count = 0;
+        *values = ReadVariantColumn(r.link, &count);
+        return count;
+    default:
+        return 0;
+    }
+}
+
+} // extern "C"

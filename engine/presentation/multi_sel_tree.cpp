@@ -1,0 +1,136 @@
+#include "engine/presentation/multi_sel_tree.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kSelectedRole = Qt::UserRole + 0x51;
+
+} // namespace
+
+CMultiSelTreeCtrl::CMultiSelTreeCtrl(QTreeWidget *tree) : QObject(tree), tree_(tree)
+{
+    tree_->setSelectionMode(QAbstractItemView::NoSelection);
+    tree_->installEventFilter(this);
+    tree_->viewport()->installEventFilter(this);
+}
+
+std::vector<QTreeWidgetItem *> CMultiSelTreeCtrl::visibleItems() const
+{
+    std::vector<QTreeWidgetItem *> items;
+    QTreeWidgetItem *item = tree_->topLevelItemCount() ? tree_->topLevelItem(0) : nullptr;
+    if (item && item->isHidden())
+        item = tree_->itemBelow(item);
+    for (; item; item = tree_->itemBelow(item))
+        items.push_back(item);
+    return items;
+}
+
+bool CMultiSelTreeCtrl::IsSelected(const QTreeWidgetItem *item) const
+{
+    return item && item->data(0, kSelectedRole).toBool();
+}
+
+void CMultiSelTreeCtrl::SetSelected(QTreeWidgetItem *item, bool selected)
+{
+    if (!item)
+        return;
+    item->setData(0, kSelectedRole, selected);
+    // Shown with the palette's highlight; the item's font (bold or not)
+    // stays as it is.
+    const QPalette palette = tree_->palette();
+    for (int c = 0; c < std::max(1, tree_->columnCount()); ++c) {
+        item->setBackground(c, selected ? palette.highlight() : QBrush());
+        item->setForeground(c, selected ? palette.highlightedText() : QBrush());
+    }
+}
+
+std::vector<QTreeWidgetItem *> CMultiSelTreeCtrl::SelectedItems() const
+{
+    std::vector<QTreeWidgetItem *> out;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if (IsSelected(*it))
+            out.push_back(*it);
+    return out;
+}
+
+QTreeWidgetItem *CMultiSelTreeCtrl::Caret() const { return tree_->currentItem(); }
+
+bool CMultiSelTreeCtrl::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers)
+{
+    QTreeWidgetItem *hit = tree_->itemAt(point);
+    if (!hit)
+        return false;
+    if (modifiers & Qt::ControlModifier) {
+        SetSelected(hit, !IsSelected(hit));
+    } else if (modifiers & Qt::ShiftModifier) {
+        const std::vector<QTreeWidgetItem *> visible = visibleItems();
+        const auto caretAt = std::find(visible.begin(), visible.end(), Caret());
+        const auto hitAt = std::find(visible.begin(), visible.end(), hit);
+        if (caretAt == visible.end() || hitAt == visible.end()) {
+            SetSelected(hit, true);
+        } else {
+            for (auto it = std::min(caretAt, hitAt); it <= std::max(caretAt, hitAt); ++it)
+                SetSelected(*it, true);
+        }
+    } else {
+        for (QTreeWidgetItem *item : visibleItems())
+            SetSelected(item, false);
+        // As the tree's own click would: focus first, then the item.
+        tree_->setFocus(Qt::MouseFocusReason);
+        tree_->setCurrentItem(hit);
+        SetSelected(hit, true);
+    }
+    if (onLeftClick)
+        onLeftClick();
+    return true;
+}
+
+bool CMultiSelTreeCtrl::RightButtonDown(QPoint point)
+{
+    QTreeWidgetItem *hit = tree_->itemAt(point);
+    if (hit && onRightClick)
+        onRightClick(hit, point);
+    return hit != nullptr;
+}
+
+void CMultiSelTreeCtrl::KeyUp(int key)
+{
+    if (key == Qt::Key_Delete && onDeleteKey)
+        onDeleteKey();
+}
+
+void CMultiSelTreeCtrl::SetFocus()
+{
+    if (QTreeWidgetItem *caret = Caret())
+        SetSelected(caret, false);
+}
+
+bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tree_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            auto *mouse = static_cast<QMouseEvent *>(event);
+            const QPoint point = mouse->position().toPoint();
+            if (mouse->button() == Qt::LeftButton)
+                return LeftButtonDown(point, mouse->modifiers());
+            if (mouse->button() == Qt::RightButton) {
+                RightButtonDown(point);
+                return false;
+            }
+        }
+        return false;
+    }
+    if (watched == tree_) {
+        if (event->type() == QEvent::KeyRelease)
+            KeyUp(static_cast<QKeyEvent *>(event)->key());
+        else if (event->type() == QEvent::FocusIn)
+            SetFocus();
+    }
+    return false;
+}

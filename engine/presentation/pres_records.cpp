@@ -1,0 +1,544 @@
+#include "engine/presentation/pres_records.h"
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/module_startup.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/spreadsheet_link.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "platform/bitblt.h"
+#include "platform/dc.h"
+#include "platform/system_colors.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kColumnExtraPie = 16;
+constexpr int32_t kColumnExtraText = 68;
+
+template <typename Record>
+bool readRecord(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, Record *out)
+{
+    if (!kernel || !handle || !out || GetOBJectClassID(kernel, handle) != classId)
+        return false;
+    const char *p = OBJectLock(kernel, handle);
+    if (!p)
+        return false;
+    std::memcpy(out, p, sizeof(Record));
+    return true;
+}
+
+template <typename Record>
+bool writeRecord(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, const Record &in)
+{
+    if (!kernel || !handle || GetOBJectClassID(kernel, handle) != classId)
+        return false;
+    char *p = OBJectLock(kernel, handle);
+    if (!p)
+        return false;
+    std::memcpy(p, &in, sizeof(Record));
+    return true;
+}
+
+// A NUL-terminated copy into a field of fieldSize bytes: at most
+// fieldSize - 1 characters, the rest zeroed.
+void putText(char *field, size_t fieldSize, const char *text)
+{
+    std::memset(field, 0, fieldSize);
+    if (text)
+        std::memcpy(field, text, strnlen(text, fieldSize - 1));
+}
+
+// The field's text cut to size - 1 characters and a NUL.
+void getText(const char *field, size_t fieldSize, char *buffer, int32_t size)
+{
+    if (!buffer || size < 1)
+        return;
+    const size_t n = std::min(strnlen(field, fieldSize), size_t(size - 1));
+    std::memcpy(buffer, field, n);
+    buffer[n] = 0;
+}
+
+OBJHANDLE nthReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, int32_t n)
+{
+    if (!kernel || !holder || n < 0)
+        return 0;
+    int32_t pos = -1;
+    int32_t i = 0;
+    while (OBJHANDLE target = GetReference(kernel, holder, id, &pos))
+        if (i++ == n)
+            return target;
+    return 0;
+}
+
+std::vector<OBJHANDLE> referenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
+{
+    std::vector<OBJHANDLE> out;
+    int32_t pos = -1;
+    while (OBJHANDLE target = GetReference(kernel, holder, id, &pos))
+        out.push_back(target);
+    return out;
+}
+
+MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object)
+{
+    MAP_COORDRECT r;
+    InitBoundRect(&r);
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    return r;
+}
+
+MAP_COORDPT rectCentre(const MAP_COORDRECT &r)
+{
+    return {int32_t((int64_t(r.x1) + r.x2) / 2), int32_t((int64_t(r.y1) + r.y2) / 2)};
+}
+
+std::vector<MAP_COORDPT> pointsOf(OBJectKernel *kernel, OBJHANDLE object)
+{
+    std::vector<MAP_COORDPT> pts;
+    char *p = OBJectLock(kernel, object);
+    if (!p)
+        return pts;
+    uint32_t count = 0;
+    std::memcpy(&count, p + PS_COUNT, sizeof count);
+    const uint32_t room = DataSpaceSize(kernel, object) / sizeof(MAP_COORDPT);
+    count = std::min(count, room);
+    pts.resize(count);
+    if (count)
+        std::memcpy(pts.data(), DataSpaceBegin(p), count * sizeof(MAP_COORDPT));
+    return pts;
+}
+
+// The area centroid of the fan (p0, pi, pi+1); false when the weights sum
+// to zero.
+bool fanCentroid(const std::vector<MAP_COORDPT> &p, MAP_COORDPT *out)
+{
+    if (p.size() < 3)
+        return false;
+    double sx = 0, sy = 0, sa = 0;
+    const double x0 = p[0].x, y0 = p[0].y;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        const double a = (double(p[i + 1].y) - y0) * (double(p[i].x) - x0) -
+                         (double(p[i].y) - y0) * (double(p[i + 1].x) - x0);
+        sx += (x0 + p[i].x + p[i + 1].x) * a;
+        sy += (y0 + p[i].y + p[i + 1].y) * a;
+        sa += a;
+    }
+    if (sa == 0)
+        return false;
+    const double cx = sx / (3 * sa), cy = sy / (3 * sa);
+    if (!(cx > -2147483648.0 && cx < 2147483648.0 && cy > -2147483648.0 && cy < 2147483648.0))
+        return false;
+    out->x = int32_t(cx);
+    out->y = int32_t(cy);
+    return true;
+}
+
+double measureOf(OBJectKernel *kernel, OBJHANDLE member, uint32_t kind)
+{
+    double total = 0;
+    SendOBJectMessage(kernel, member, member, REF_FILTER_FORWARD, GRM_SUMMEASURE, SUMMEASURE_ALL | kind,
+                      LPARAM(&total));
+    return total;
+}
+
+OBJHANDLE largestMember(OBJectKernel *kernel, OBJHANDLE group, int depth)
+{
+    if (depth > 64)
+        return group;
+    OBJHANDLE best = 0;
+    double bestMeasure = 0;
+    bool measured = false;
+    for (OBJHANDLE m : referenced(kernel, group, REF_FILTER_FORWARD)) {
+        if (GetOBJectClassID(kernel, m) & CLASSBIT_GROUPTREE)
+            m = largestMember(kernel, m, depth + 1);
+        double v;
+        switch (GetOBJectClassID(kernel, m)) {
+        case CLASS_POLYGON:
+        case CLASS_TEXT:
+            v = measureOf(kernel, m, SUMMEASURE_AREA);
+            break;
+        case CLASS_POLYLINE:
+            v = measureOf(kernel, m, SUMMEASURE_LENGTH);
+            break;
+        default:
+            continue;
+        }
+        if (!measured || v > bestMeasure) {
+            best = m;
+            bestMeasure = v;
+            measured = true;
+        }
+    }
+    return measured ? best : group;
+}
+
+} // namespace
+
+int32_t PresTypeBlockSize(uint16_t type)
+{
+    switch (type) {
+    case PRES_NONE:
+        return 0;
+    case PRES_DOTS:
+        return 24;
+    case PRES_RANGES:
+        return 48;
+    case PRES_PIE:
+        return 104;
+    case PRES_SYMBOLS:
+        return 72;
+    case PRES_TEXT:
+        return 2;
+    case PRES_GRID:
+        return 224;
+    default:
+        return -1;
+    }
+}
+
+bool PresDescrRead(OBJectKernel *kernel, OBJHANDLE descr, PresDescrRecord *out)
+{
+    return readRecord(kernel, descr, CLASS_PRESDESCR, out);
+}
+bool PresDescrWrite(OBJectKernel *kernel, OBJHANDLE descr, const PresDescrRecord &in)
+{
+    return writeRecord(kernel, descr, CLASS_PRESDESCR, in);
+}
+bool PresColumnRead(OBJectKernel *kernel, OBJHANDLE column, PresColumnRecord *out)
+{
+    return readRecord(kernel, column, CLASS_PRESDESCRCOL, out);
+}
+bool PresColumnWrite(OBJectKernel *kernel, OBJHANDLE column, const PresColumnRecord &in)
+{
+    return writeRecord(kernel, column, CLASS_PRESDESCRCOL, in);
+}
+
+extern "C" {
+
+OBJHANDLE CreatePresDescr(OBJectKernel *kernel, uint16_t type, const char *name)
+{
+    if (!kernel)
+        return 0;
+    OBJHANDLE d = CreateOBJect(kernel, CLASS_PRESDESCR);
+    if (!d)
+        return 0;
+    const int32_t block = PresTypeBlockSize(type);
+    if (block > 0 && type != PRES_NONE) {
+        const OBJHANDLE grown = ReSizeOBJect(kernel, d, block);
+        if (!grown) {
+            OBJectDelete(kernel, d);
+            return 0;
+        }
+        d = grown;
+    }
+    PresDescrRecord r{};
+    r.type = type;
+    r.columnWord = 0;
+    putText(r.name, sizeof r.name, name);
+    PresDescrWrite(kernel, d, r);
+    return d;
+}
+
+uint16_t P_GetId(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    PresDescrRecord r;
+    return PresDescrRead(kernel, descr, &r) ? r.type : uint16_t(0);
+}
+
+int32_t P_Count(OBJectKernel *kernel, OBJHANDLE presList)
+{
+    if (!kernel || !presList)
+        return 0;
+    return int32_t(GetNumberOfReferencesFrom(kernel, presList, REF_PRES_DESCR));
+}
+
+OBJHANDLE P_GetNth(OBJectKernel *kernel, OBJHANDLE presList, int32_t n)
+{
+    return nthReference(kernel, presList, REF_PRES_DESCR, n);
+}
+
+void P_GetName(OBJectKernel *kernel, OBJHANDLE descr, char *buffer, int32_t size)
+{
+    PresDescrRecord r;
+    if (PresDescrRead(kernel, descr, &r))
+        getText(r.name, sizeof r.name, buffer, size);
+}
+
+void P_SetName(OBJectKernel *kernel, OBJHANDLE descr, const char *name)
+{
+    PresDescrRecord r;
+    if (!name || !PresDescrRead(kernel, descr, &r))
+        return;
+    putText(r.name, sizeof r.name, name);
+    PresDescrWrite(kernel, descr, r);
+}
+
+int32_t C_Count(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    if (!kernel || !descr)
+        return 0;
+    return int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_COLUMN));
+}
+
+OBJHANDLE C_GetNth(OBJectKernel *kernel, OBJHANDLE descr, int32_t n)
+{
+    return nthReference(kernel, descr, REF_PRES_COLUMN, n);
+}
+
+void C_GetName(OBJectKernel *kernel, OBJHANDLE column, char *buffer, int32_t size)
+{
+    PresColumnRecord r;
+    if (PresColumnRead(kernel, column, &r))
+        getText(r.name, sizeof r.name, buffer, size);
+}
+
+void C_SetName(OBJectKernel *kernel, OBJHANDLE column, const char *name)
+{
+    PresColumnRecord r;
+    if (!name || !PresColumnRead(kernel, column, &r))
+        return;
+    putText(r.name, sizeof r.name, name);
+    PresColumnWrite(kernel, column, r);
+}
+
+uint16_t P_GetLinkType(OBJectKernel *kernel, OBJHANDLE column)
+{
+    PresColumnRecord r;
+    return PresColumnRead(kernel, column, &r) ? r.linkType : uint16_t(0);
+}
+
+OBJHANDLE CreatePresCol(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    PresDescrRecord d;
+    if (!PresDescrRead(kernel, descr, &d))
+        return 0;
+    OBJHANDLE c = CreateOBJect(kernel, CLASS_PRESDESCRCOL);
+    if (!c)
+        return 0;
+    const int32_t extra = d.type == PRES_PIE ? kColumnExtraPie : d.type == PRES_TEXT ? kColumnExtraText : 0;
+    if (extra) {
+        const OBJHANDLE grown = ReSizeOBJect(kernel, c, extra);
+        if (!grown) {
+            OBJectDelete(kernel, c);
+            return 0;
+        }
+        c = grown;
+    }
+    InsertRefInPos(kernel, descr, REF_PRES_COLUMN, c, -1, -1);
+    PresDescrRead(kernel, descr, &d);
+    ++d.columnWord;
+    PresDescrWrite(kernel, descr, d);
+    return c;
+}
+
+void FillPresCol(OBJectKernel *kernel, OBJHANDLE column, int32_t valueColumn, const char *name, int32_t link,
+                 uint16_t linkType, const char *topic, int32_t keyColumn)
+{
+    PresColumnRecord r;
+    if (!PresColumnRead(kernel, column, &r))
+        return;
+    putText(r.name, sizeof r.name, name);
+    r.valueColumn = valueColumn;
+    r.link = uint32_t(link);
+    r.linkType = linkType;
+    putText(r.topic, sizeof r.topic, topic);
+    r.keyColumn = keyColumn;
+    PresColumnWrite(kernel, column, r);
+}
+
+OBJHANDLE FindColName(OBJectKernel *kernel, OBJHANDLE descr, const char *name)
+{
+    if (!kernel || !descr || !name)
+        return 0;
+    OBJHANDLE found = 0;
+    for (OBJHANDLE c : referenced(kernel, descr, REF_PRES_COLUMN)) {
+        PresColumnRecord r;
+        if (PresColumnRead(kernel, c, &r) && std::strncmp(r.name, name, sizeof r.name) == 0 &&
+            strnlen(name, sizeof r.name) < sizeof r.name)
+            found = c;
+    }
+    return found;
+}
+
+void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    PresDescrRecord r;
+    const int32_t block = PresTypeBlockSize(type);
+    if (block < 0 || !PresDescrRead(kernel, descr, &r))
+        return;
+    const int32_t now = int32_t(DataSpaceSize(kernel, descr));
+    if (block != now && !ReSizeOBJect(kernel, descr, block - now))
+        return;
+    char *p = OBJectLock(kernel, descr);
+    if (const uint32_t size = DataSpaceSize(kernel, descr))
+        std::memset(DataSpaceBegin(p), 0, size);
+    PresDescrRead(kernel, descr, &r);
+    r.type = type;
+    PresDescrWrite(kernel, descr, r);
+    PresDefault(window, descr);
+}
+
+void PresDefault(HWND window, OBJHANDLE descr)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    PresDescrRecord r;
+    if (!PresDescrRead(kernel, descr, &r))
+        return;
+    char *p = OBJectLock(kernel, descr);
+    switch (r.type) {
+    case PRES_DOTS: {
+        if (DataSpaceSize(kernel, descr) < 24)
+            return;
+        unsigned char block[24] = {};
+        const uint16_t one16 = 1;
+        const double one = 1.0;
+        std::memcpy(block + 0, &one16, 2);
+        std::memcpy(block + 12, &one16, 2);
+        std::memcpy(block + 16, &one, 8);
+        std::memcpy(DataSpaceBegin(p), block, sizeof block);
+        break;
+    }
+    default:
+        // The other kinds fill their blocks with their own defaults when
+        // they are built; until then their blocks stay zero.
+        break;
+    }
+}
+
+int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object)
+{
+    if (!kernel || !object)
+        return 0;
+    if (GetOBJectClassID(kernel, object) == CLASS_PRESDESCR) {
+        for (OBJHANDLE p : referenced(kernel, object, REF_PRES_RESULT))
+            Undo_DeleteOBJect(kernel, p);
+        for (OBJHANDLE l : referenced(kernel, object, REF_PRES_LEGEND))
+            Undo_DeleteOBJect(kernel, l);
+        DisconnectPresColumns(kernel, object);
+        for (OBJHANDLE c : referenced(kernel, object, REF_PRES_COLUMN))
+            Undo_DeleteOBJect(kernel, c);
+    }
+    return Undo_DeleteOBJect(kernel, object);
+}
+
+OBJHANDLE GetPresFromPresent(OBJectKernel *kernel, OBJHANDLE present)
+{
+    if (!kernel || !present)
+        return 0;
+    int32_t pos = -1;
+    return FirstReference(kernel, present, REF_PRES_RESULT_BACK, &pos);
+}
+
+OBJHANDLE GetPresentOfObject(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE descr)
+{
+    if (!kernel || !object)
+        return 0;
+    for (OBJHANDLE p : referenced(kernel, object, REF_PRES_OBJECT))
+        if (GetPresFromPresent(kernel, p) == descr)
+            return p;
+    return 0;
+}
+
+OBJHANDLE GetPresentAtAnchor(HWND window, int32_t x, int32_t y, OBJHANDLE descr)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    if (!kernel || !descr)
+        return 0;
+    for (OBJHANDLE p : referenced(kernel, descr, REF_PRES_RESULT)) {
+        if (DataSpaceSize(kernel, p) < sizeof(MAP_COORDPT))
+            continue;
+        MAP_COORDPT anchor;
+        std::memcpy(&anchor, DataSpaceBegin(OBJectLock(kernel, p)), sizeof anchor);
+        if (anchor.x == x && anchor.y == y)
+            return p;
+    }
+    return 0;
+}
+
+OBJHANDLE GroupLargestMember(OBJectKernel *kernel, OBJHANDLE group)
+{
+    return kernel ? largestMember(kernel, group, 0) : group;
+}
+
+int32_t ObjectAnchorPoint(OBJectKernel *kernel, OBJHANDLE object, MAP_COORDPT *point)
+{
+    if (!kernel || !point)
+        return 0;
+    if (GetOBJectClassID(kernel, object) & CLASSBIT_GROUPTREE)
+        object = GroupLargestMember(kernel, object);
+    switch (GetOBJectClassID(kernel, object)) {
+    case CLASS_POLYGON:
+        if (fanCentroid(pointsOf(kernel, object), point))
+            return 1;
+        break;
+    case CLASS_POLYLINE: {
+        const std::vector<MAP_COORDPT> p = pointsOf(kernel, object);
+        if (p.size() == 1) {
+            *point = p[0];
+            return 1;
+        }
+        if (p.size() >= 2) {
+            const size_t i = (p.size() - 1) / 2;
+            point->x = int32_t((int64_t(p[i].x) + p[i + 1].x) / 2);
+            point->y = int32_t((int64_t(p[i].y) + p[i + 1].y) / 2);
+            return 1;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    // Other objects, and polygons without area: the rectangle's centre.
+    *point = rectCentre(boundsOf(kernel, object));
+    return 1;
+}
+
+void PresSelectionMarks(HWND window, HDC dc, OBJHANDLE object)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel || !rec->displayView || !dc || !object)
+        return;
+    const MAP_COORDRECT bounds = boundsOf(rec->kernel, object);
+    RECT r;
+    if (!PM_MapToWindowRect(rec->displayView, &bounds, &r))
+        return;
+    const int left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    const int top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    const COLORREF old = SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    const HBITMAP marker = MarkerBitmap(0);
+    const POINT corners[4] = {{left, top}, {right - 7, top}, {right - 7, bottom - 7}, {left, bottom - 7}};
+    for (const POINT &c : corners)
+        BitmapDraw(dc, marker, 7, 7, c.x, c.y, SRCINVERT);
+    SetBkColor(dc, old);
+    if (GetOBJectClassID(rec->kernel, object) == CLASS_LEGEND) {
+        const POINT points[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+        PointsSet(window, nullptr, points, 4);
+    }
+}
+
+int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32_t y)
+{
+    if (!kernel)
+        return 0;
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    if (cls != CLASS_LEGEND && cls != CLASS_PRESENT)
+        return 0;
+    const MAP_COORDRECT r = boundsOf(kernel, object);
+    return GraphRectContainsPoint(&r, x, y);
+}
+
+} // extern "C"

@@ -1,0 +1,411 @@
+// The presentation records: descriptors, columns and presentation objects
+// in the object store, their record interface, deletion with undo, anchors
+// and their survival in a saved document.
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/map_file.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/window/undo_window.h"
+#include "engine/window/window_groups.h"
+#include "engine/window/window_points.h"
+#include "engine/window/window_shapes.h"
+#include "platform/clipboard.h"
+#include "platform/global_memory.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/window/window_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PresRecordsTest : public AttachedMapWindowTest {
+protected:
+    OBJectKernel *kernel() const { return rec.kernel; }
+    OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
+
+    OBJHANDLE polygon(std::vector<MAP_COORDPT> pts)
+    {
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polygon_Create(window, &h, pts.data(), int32_t(pts.size()), 0), 1);
+        return h;
+    }
+    OBJHANDLE polyline(std::vector<MAP_COORDPT> pts)
+    {
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polyline_Create(window, &h, pts.data(), int32_t(pts.size()), 0), 1);
+        return h;
+    }
+    std::vector<char> fixedBytes(OBJHANDLE h, size_t n) const
+    {
+        const char *p = OBJectLock(rec.kernel, h);
+        return p ? std::vector<char>(p, p + n) : std::vector<char>();
+    }
+};
+
+TEST_F(PresRecordsTest, DescriptorsGetTheirKindsBlocks)
+{
+    struct Case {
+        uint16_t type;
+        int32_t block; // -1: no presentation type, empty data space
+    };
+    const Case cases[] = {{1024, 0},   {1025, -1}, {0, -1},   {1026, 24},  {1027, 48},
+                          {1028, 104}, {1029, 72}, {1030, 2}, {1031, 224}, {2000, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        const OBJHANDLE d = CreatePresDescr(kernel(), c.type, "kind");
+        ASSERT_NE(d, 0u);
+        EXPECT_EQ(P_GetId(kernel(), d), c.type);
+        // The store gives data space in steps; the block is its start.
+        if (c.block > 0) {
+            EXPECT_GE(DataSpaceSize(kernel(), d), uint32_t(c.block));
+            EXPECT_LT(DataSpaceSize(kernel(), d), uint32_t(c.block) + 16);
+        } else {
+            EXPECT_EQ(DataSpaceSize(kernel(), d), 0u);
+        }
+        PresDescrRecord r;
+        ASSERT_TRUE(PresDescrRead(kernel(), d, &r));
+        EXPECT_EQ(r.columnWord, 0);
+        EXPECT_STREQ(r.name, "kind");
+        EXPECT_EQ(PresTypeBlockSize(c.type), c.block == -1 ? -1 : c.block);
+    }
+}
+
+TEST_F(PresRecordsTest, RedefinitionResizesOnlyToPresentationTypes)
+{
+    const OBJHANDLE d = CreatePresDescr(kernel(), 1024, "topic");
+    const std::vector<char> before = fixedBytes(d, 132);
+    ReDefPresentation(window, d, 1025);
+    EXPECT_EQ(fixedBytes(d, 132), before);
+    EXPECT_EQ(DataSpaceSize(kernel(), d), 0u);
+    ReDefPresentation(window, 0, 1026); // nothing for a null descriptor
+
+    ReDefPresentation(window, d, 1026);
+    EXPECT_EQ(P_GetId(kernel(), d), 1026);
+    ASSERT_GE(DataSpaceSize(kernel(), d), 24u);
+    const char *block = DataSpaceBegin(OBJectLock(kernel(), d));
+    uint16_t w0, w12;
+    uint32_t d4, d8;
+    double f16;
+    std::memcpy(&w0, block, 2);
+    std::memcpy(&d4, block + 4, 4);
+    std::memcpy(&d8, block + 8, 4);
+    std::memcpy(&w12, block + 12, 2);
+    std::memcpy(&f16, block + 16, 8);
+    EXPECT_EQ(w0, 1);
+    EXPECT_EQ(d4, 0u);
+    EXPECT_EQ(d8, 0u);
+    EXPECT_EQ(w12, 1);
+    EXPECT_EQ(f16, 1.0);
+
+    // A new kind does not keep the old block.
+    ReDefPresentation(window, d, 1028);
+    EXPECT_GE(DataSpaceSize(kernel(), d), 104u);
+    EXPECT_LT(DataSpaceSize(kernel(), d), 120u);
+    block = DataSpaceBegin(OBJectLock(kernel(), d));
+    EXPECT_EQ(std::count(block, block + 104, 0), 104);
+}
+
+TEST_F(PresRecordsTest, ColumnsCountFindAndName)
+{
+    const OBJHANDLE d = CreatePresDescr(kernel(), 1024, "p");
+    const OBJHANDLE a = CreatePresCol(kernel(), d);
+    const OBJHANDLE b = CreatePresCol(kernel(), d);
+    const OBJHANDLE c = CreatePresCol(kernel(), d);
+    FillPresCol(kernel(), a, 1, "Value", 0, LINK_CLIPBOARD, "", 0);
+    FillPresCol(kernel(), b, 2, "Other", 0, LINK_CLIPBOARD, "", 0);
+    FillPresCol(kernel(), c, 3, "Value", 0, LINK_CLIPBOARD, "", 0);
+    EXPECT_EQ(C_Count(kernel(), d), 3);
+    struct Nth {
+        int32_t n;
+        OBJHANDLE want;
+    };
+    for (const Nth &t : {Nth{0, a}, Nth{2, c}, Nth{3, 0}, Nth{-1, 0}})
+        EXPECT_EQ(C_GetNth(kernel(), d, t.n), t.want) << t.n;
+    EXPECT_EQ(FindColName(kernel(), d, "Value"), c);
+    EXPECT_EQ(FindColName(kernel(), d, "Other"), b);
+    EXPECT_EQ(FindColName(kernel(), d, "value"), 0u);
+    EXPECT_EQ(FindColName(kernel(), 0, "Value"), 0u);
+
+    // The column word counts every column made, also one deleted since.
+    OBJectDelete(kernel(), b);
+    EXPECT_EQ(C_Count(kernel(), d), 2);
+    PresDescrRecord r;
+    ASSERT_TRUE(PresDescrRead(kernel(), d, &r));
+    EXPECT_EQ(r.columnWord, 3);
+
+    // Null handles read as nothing.
+    EXPECT_EQ(P_GetId(kernel(), 0), 0);
+    EXPECT_EQ(C_Count(kernel(), 0), 0);
+    EXPECT_EQ(P_Count(kernel(), 0), 0);
+    EXPECT_EQ(P_GetNth(kernel(), 0, 0), 0u);
+    EXPECT_EQ(P_GetLinkType(kernel(), 0), 0);
+    EXPECT_EQ(P_GetLinkType(kernel(), d), 0); // a descriptor is no column
+}
+
+TEST_F(PresRecordsTest, ColumnExtraBytesFollowTheKindAtCreation)
+{
+    struct Case {
+        uint16_t type;
+        uint32_t extra;
+    };
+    for (const Case &c : {Case{1024, 0}, Case{1026, 0}, Case{1028, 16}, Case{1030, 68}}) {
+        const OBJHANDLE d = CreatePresDescr(kernel(), c.type, "p");
+        const OBJHANDLE col = CreatePresCol(kernel(), d);
+        ReDefPresentation(window, d, 1028);
+        EXPECT_GE(DataSpaceSize(kernel(), col), c.extra) << c.type;
+        EXPECT_LT(DataSpaceSize(kernel(), col), c.extra + 16) << c.type;
+    }
+}
+
+TEST_F(PresRecordsTest, NamesHonourTheBufferAndTheField)
+{
+    const OBJHANDLE d = CreatePresDescr(kernel(), 1026, "Population");
+    const OBJHANDLE col = CreatePresCol(kernel(), d);
+    C_SetName(kernel(), col, "Households");
+    struct Case {
+        int32_t size;
+        const char *descr;
+        const char *column;
+    };
+    for (const Case &c : {Case{5, "Popu", "Hous"}, Case{1, "", ""}, Case{200, "Population", "Households"}}) {
+        std::string a(210, '#'), b(210, '#');
+        P_GetName(kernel(), d, a.data(), c.size);
+        C_GetName(kernel(), col, b.data(), c.size);
+        EXPECT_STREQ(a.c_str(), c.descr) << c.size;
+        EXPECT_STREQ(b.c_str(), c.column) << c.size;
+        // Nothing past the buffer is written.
+        EXPECT_EQ(a[size_t(c.size)], '#');
+        EXPECT_EQ(b[size_t(c.size)], '#');
+    }
+    char untouched[4] = "abc";
+    P_GetName(kernel(), d, untouched, 0);
+    EXPECT_STREQ(untouched, "abc");
+
+    const std::string longName(300, 'n');
+    P_SetName(kernel(), d, longName.c_str());
+    C_SetName(kernel(), col, longName.c_str());
+    PresDescrRecord r;
+    PresColumnRecord cr;
+    ASSERT_TRUE(PresDescrRead(kernel(), d, &r));
+    ASSERT_TRUE(PresColumnRead(kernel(), col, &cr));
+    EXPECT_EQ(std::string(r.name), std::string(127, 'n'));
+    EXPECT_EQ(std::string(cr.name), std::string(127, 'n'));
+    P_SetName(kernel(), d, nullptr); // nothing
+    ASSERT_TRUE(PresDescrRead(kernel(), d, &r));
+    EXPECT_EQ(std::strlen(r.name), 127u);
+}
+
+TEST_F(PresRecordsTest, FilledColumnHasTheStoredLayout)
+{
+    const OBJHANDLE d = CreatePresDescr(kernel(), 1027, "p");
+    const OBJHANDLE col = CreatePresCol(kernel(), d);
+    const std::string topic(400, 't');
+    FillPresCol(kernel(), col, 7, "Sales", int32_t(0x00280002), LINK_DDE, topic.c_str(), 3);
+    const std::vector<char> raw = fixedBytes(col, 404);
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, raw.data() + at, 4);
+        return v;
+    };
+    uint16_t linkType;
+    std::memcpy(&linkType, raw.data() + 132, 2);
+    EXPECT_STREQ(raw.data(), "Sales");
+    EXPECT_EQ(u32(128), 0x00280002u);
+    EXPECT_EQ(linkType, LINK_DDE);
+    EXPECT_EQ(std::string(raw.data() + 140), std::string(255, 't'));
+    EXPECT_EQ(u32(396), 3u);
+    EXPECT_EQ(u32(400), 7u);
+    EXPECT_EQ(P_GetLinkType(kernel(), col), LINK_DDE);
+}
+
+// The centroid by the shoelace formula, an independent reckoning.
+MAP_COORDPT shoelace(const std::vector<MAP_COORDPT> &p)
+{
+    double a = 0, cx = 0, cy = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const MAP_COORDPT &u = p[i], &v = p[(i + 1) % p.size()];
+        const double cross = double(u.x) * v.y - double(v.x) * u.y;
+        a += cross;
+        cx += (double(u.x) + v.x) * cross;
+        cy += (double(u.y) + v.y) * cross;
+    }
+    return {int32_t(cx / (3 * a)), int32_t(cy / (3 * a))};
+}
+
+TEST_F(PresRecordsTest, AnchorPoints)
+{
+    const std::vector<MAP_COORDPT> lShape = {{0, 0},       {6000, 0},    {6000, 2000},
+                                             {2000, 2000}, {2000, 7000}, {0, 7000}};
+    const std::vector<MAP_COORDPT> flat = {{100, 100}, {500, 100}, {300, 100}}; // no area
+    struct Case {
+        const char *what;
+        OBJHANDLE object;
+        MAP_COORDPT want;
+    };
+    const MAP_COORDPT lWant = shoelace(lShape);
+    const OBJHANDLE two = polyline({{10, 20}, {31, 41}});
+    const OBJHANDLE five = polyline({{0, 0}, {100, 0}, {200, 50}, {301, 81}, {400, 400}});
+    const OBJHANDLE smallPolygon = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    // Length 12000 against an area of 10000.
+    const OBJHANDLE longLine = polyline({{1000, 1000}, {9000, 1000}, {9000, 5000}});
+    OBJHANDLE group = 0;
+    const OBJHANDLE members[2] = {smallPolygon, longLine};
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    const Case cases[] = {
+        {"two-point polyline", two, {20, 30}},
+        {"five-point polyline", five, {250, 65}},
+        {"L-shaped polygon", polygon(lShape), lWant},
+        {"group of a polygon and a longer polyline", group, {9000, 3000}},
+        {"polygon without area", polygon(flat), {300, 100}},
+    };
+    for (const Case &c : cases) {
+        MAP_COORDPT p{-1, -1};
+        EXPECT_EQ(ObjectAnchorPoint(kernel(), c.object, &p), 1) << c.what;
+        EXPECT_NEAR(p.x, c.want.x, c.what == std::string("L-shaped polygon") ? 1 : 0) << c.what;
+        EXPECT_NEAR(p.y, c.want.y, c.what == std::string("L-shaped polygon") ? 1 : 0) << c.what;
+    }
+    EXPECT_EQ(ObjectAnchorPoint(kernel(), two, nullptr), 0);
+}
+
+// A listed presentation with two columns, an object drawn for a polygon,
+// and a legend.
+struct Made {
+    OBJHANDLE descr, col1, col2, present, legend, mapObject;
+};
+
+Made makePresentation(HWND window, OBJectKernel *k, OBJHANDLE list, OBJHANDLE mapObject)
+{
+    Made m{};
+    m.mapObject = mapObject;
+    m.descr = CreatePresDescr(k, 1029, "Symbols");
+    InsertRefInPos(k, list, REF_PRES_DESCR, m.descr, -1, -1);
+    m.col1 = CreatePresCol(k, m.descr);
+    m.col2 = CreatePresCol(k, m.descr);
+    FillPresCol(k, m.col1, 1, "A", 0, LINK_CLIPBOARD, "", 0);
+    FillPresCol(k, m.col2, 2, "B", 0x00050002, LINK_DDE, "[Book1]Sheet1", 0);
+    m.present = CreateOBJect(k, CLASS_PRESENT);
+    ReSizeOBJect(k, m.present, 16);
+    const MAP_COORDPT anchor{700, 800};
+    std::memcpy(DataSpaceBegin(OBJectLock(k, m.present)), &anchor, sizeof anchor);
+    InsertRefInPos(k, m.descr, REF_PRES_RESULT, m.present, -1, -1);
+    InsertRefInPos(k, mapObject, REF_PRES_OBJECT, m.present, -1, -1);
+    m.legend = CreateOBJect(k, CLASS_LEGEND);
+    InsertRefInPos(k, m.descr, REF_PRES_LEGEND, m.legend, -1, -1);
+    (void)window;
+    return m;
+}
+
+TEST_F(PresRecordsTest, LookupsOfPresentationObjects)
+{
+    const OBJHANDLE square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const Made m = makePresentation(window, kernel(), presList(), square);
+    EXPECT_EQ(P_Count(kernel(), presList()), 1);
+    EXPECT_EQ(P_GetNth(kernel(), presList(), 0), m.descr);
+    EXPECT_EQ(P_GetNth(kernel(), presList(), 1), 0u);
+    EXPECT_EQ(GetPresFromPresent(kernel(), m.present), m.descr);
+    EXPECT_EQ(GetPresentOfObject(kernel(), square, m.descr), m.present);
+    EXPECT_EQ(GetPresentOfObject(kernel(), square, m.descr + 1000), 0u);
+    EXPECT_EQ(GetPresentAtAnchor(window, 700, 800, m.descr), m.present);
+    EXPECT_EQ(GetPresentAtAnchor(window, 700, 801, m.descr), 0u);
+    EXPECT_EQ(GetPresFromPresent(kernel(), 0), 0u);
+
+    // The containment test answers for presentation objects and legends.
+    const MAP_COORDRECT r{10, 20, 30, 40};
+    SendOBJectMessage(kernel(), m.present, m.present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+    struct Hit {
+        OBJHANDLE object;
+        int32_t x, y;
+        int want;
+    };
+    for (const Hit &h : {Hit{m.present, 10, 20, 1}, Hit{m.present, 30, 40, 1}, Hit{m.present, 31, 40, 0},
+                         Hit{square, 50, 50, 0}, Hit{0, 0, 0, 0}})
+        EXPECT_EQ(LegendContainsPoint(kernel(), h.object, h.x, h.y), h.want) << h.object << " " << h.x;
+}
+
+TEST_F(PresRecordsTest, DeletionIsUndoneWhole)
+{
+    const OBJHANDLE square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const Made m = makePresentation(window, kernel(), presList(), square);
+    rec.undoEnabled = 1;
+    ASSERT_NE(DeletePresentation(kernel(), m.descr), 0);
+    Undo_SetNewStep(window, kernel(), 101);
+    for (OBJHANDLE h : {m.descr, m.col1, m.col2, m.present, m.legend})
+        EXPECT_FALSE(IsOBJectInDocument(kernel(), h)) << h;
+    EXPECT_EQ(P_Count(kernel(), presList()), 0);
+    EXPECT_EQ(GetPresentOfObject(kernel(), square, m.descr), 0u);
+
+    ASSERT_EQ(map_Undo(window), 1);
+    for (OBJHANDLE h : {m.descr, m.col1, m.col2, m.present, m.legend})
+        EXPECT_TRUE(IsOBJectInDocument(kernel(), h)) << h;
+    EXPECT_EQ(P_Count(kernel(), presList()), 1);
+    EXPECT_EQ(C_Count(kernel(), m.descr), 2);
+    EXPECT_EQ(C_GetNth(kernel(), m.descr, 0), m.col1);
+    EXPECT_EQ(C_GetNth(kernel(), m.descr, 1), m.col2);
+    EXPECT_EQ(GetPresFromPresent(kernel(), m.present), m.descr);
+    EXPECT_EQ(GetPresentOfObject(kernel(), square, m.descr), m.present);
+    EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), m.descr, REF_PRES_LEGEND), 1u);
+}
+
+TEST_F(PresRecordsTest, SavedDocumentKeepsRecordsAndItsStaleIdsReadNothing)
+{
+    const OBJHANDLE square = polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const Made m = makePresentation(window, kernel(), presList(), square);
+    // A conversation and a value array of this process, stored in the
+    // document as any id is.
+    PresColumnRecord r;
+    ASSERT_TRUE(PresColumnRead(kernel(), m.col2, &r));
+    r.conversation = 4242;
+    PresColumnWrite(kernel(), m.col2, r);
+    const OBJHANDLE col3 = CreatePresCol(kernel(), m.descr);
+    FillPresCol(kernel(), col3, 0, "V", int32_t(0x7FFF0001), LINK_VARIANT, "", 0x7FFF0002);
+    auto bytes = [&](OBJHANDLE h, size_t n) {
+        const char *p = OBJectLock(rec.kernel, h);
+        return std::vector<char>(p, p + n);
+    };
+    const std::vector<std::vector<char>> before = {
+        bytes(m.descr, 132), bytes(m.col1, 404), bytes(m.col2, 404), bytes(col3, 404), bytes(m.present, 36)};
+
+    const std::string file = (folders.path() + "/presented.mpd").toStdString();
+    ASSERT_EQ(MapSave(window, file.c_str()), 1);
+    KernelDelete(rec.kernel);
+    rec.kernel = nullptr;
+    OBJHANDLE root = 0;
+    OBJectKernel *k = nullptr;
+    ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &k, 0), 1);
+    ASSERT_EQ(SetRootOBJect(window, root), root);
+
+    const OBJHANDLE list = presList();
+    ASSERT_EQ(P_Count(rec.kernel, list), 1);
+    const OBJHANDLE d = P_GetNth(rec.kernel, list, 0);
+    ASSERT_EQ(C_Count(rec.kernel, d), 3);
+    int32_t pos = -1;
+    const OBJHANDLE present = FirstReference(rec.kernel, d, REF_PRES_RESULT, &pos);
+    const std::vector<std::vector<char>> after = {bytes(d, 132), bytes(C_GetNth(rec.kernel, d, 0), 404),
+                                                  bytes(C_GetNth(rec.kernel, d, 1), 404),
+                                                  bytes(C_GetNth(rec.kernel, d, 2), 404), bytes(present, 36)};
+    EXPECT_EQ(after, before);
+
+    // The stale ids find nothing: the spreadsheet column falls back to the
+    // clipboard, the value arrays give no data.
+    ClipboardContent clipboard;
+    ASSERT_TRUE(clipboard.PutText("k\tv\tw\r\n1\t2\t3\r\n"));
+    char *keys = nullptr, *values = nullptr;
+    EXPECT_EQ(ReadColKeysValues(window, C_GetNth(rec.kernel, d, 1), &keys, &values), 2);
+    EXPECT_EQ(PresRowsSplit(values, 2), (std::vector<std::string_view>{"w", "3"}));
+    EXPECT_EQ(PresRowsSplit(keys, 2), (std::vector<std::string_view>{"k", "1"}));
+    PresRowsFree(keys);
+    PresRowsFree(values);
+    keys = values = nullptr;
+    EXPECT_EQ(ReadColKeysValues(window, C_GetNth(rec.kernel, d, 2), &keys, &values), 0);
+    EXPECT_EQ(keys, nullptr);
+    EXPECT_EQ(values, nullptr);
+}
+
+} // namespace
