@@ -91,3 +91,4 @@
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/presentation/sheet_change.h"
 #include "engine/presentation/geo_text.h"
+#include "engine/presentation/multi_sel_tree.h"

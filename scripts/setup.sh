@@ -22,6 +22,7 @@ packages=(
   xdotool # the user scenarios drive the editor through X input
   libcurl4-openssl-dev # the map server module's HTTP and HTTPS client
   curl openssl # the HTTP benchmark's reference program; the tests' certificates
+  locales # the number texts are tested under a German LC_NUMERIC made by localedef
 )
 
 missing=()

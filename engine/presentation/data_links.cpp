@@ -29,7 +29,7 @@ public:
         // A NUL inside a cell would end the row early for every reader.
         const size_t at = out_.size();
         out_.append(text);
-        if (std::memchr(text.data(), 0, text.size()))
+        if (!text.empty() && std::memchr(text.data(), 0, text.size()))
             for (size_t i = at; i < out_.size(); ++i)
                 if (out_[i] == 0)
                     out_[i] = ' ';

@@ -13,11 +13,12 @@ constexpr int kSelectedRole = Qt::UserRole + 0x51;
 
 } // namespace
 
-CMultiSelTreeCtrl::CMultiSelTreeCtrl(QTreeWidget *tree) : QObject(tree), tree_(tree)
+CMultiSelTreeCtrl::CMultiSelTreeCtrl(QTreeWidget *tree)
+    : QObject(tree), tree_(tree), viewport_(tree->viewport())
 {
     tree_->setSelectionMode(QAbstractItemView::NoSelection);
     tree_->installEventFilter(this);
-    tree_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 std::vector<QTreeWidgetItem *> CMultiSelTreeCtrl::visibleItems() const
@@ -113,7 +114,9 @@ void CMultiSelTreeCtrl::SetFocus()
 
 bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == tree_->viewport()) {
+    // Only the pointers kept are compared: events of a tree being
+    // destroyed pass here too.
+    if (watched == viewport_) {
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QPoint point = mouse->position().toPoint();

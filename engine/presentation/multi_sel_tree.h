@@ -47,4 +47,5 @@ private:
     std::vector<QTreeWidgetItem *> visibleItems() const;
 
     QTreeWidget *tree_;
+    QWidget *viewport_;
 };

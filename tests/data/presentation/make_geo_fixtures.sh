@@ -1,0 +1,27 @@
+#!/bin/sh
+# Writes geo_cases.tsv: coordinate texts with the positions GeographicLib's
+# GeoConvert gives for them (package geographiclib-tools). One line each:
+#   mgrs  TEXT  EASTING  NORTHING          (metres, UTM, as GeoConvert -u)
+#   dm    TEXT  LATITUDE LONGITUDE         (degrees, as GeoConvert -g)
+# The texts in degrees and minutes are in the form 5130.250,N,00007.500,W;
+# GeoConvert reads the same position as 51d30.250'N 0d7.500'W.
+set -e
+cd "$(dirname "$0")"
+out=geo_cases.tsv
+: > $out
+for m in 30UXC9940013800 31UDQ4825111932 33HYD1234567890 18TWL8385107236 \
+         55GEN2638356389 01CDN6219814498 60XWG0154912345 23KPQ2345678901; do
+  set -- $(echo "$m" | GeoConvert -u -p 3)
+  printf 'mgrs\t%s\t%s\t%s\n' "$m" "$2" "$3" >> $out
+done
+while read -r text dms; do
+  set -- $(echo "$dms" | GeoConvert -g -p 9)
+  printf 'dm\t%s\t%s\t%s\n' "$text" "$1" "$2" >> $out
+done <<'CASES'
+5130.250,N,00007.500,W 51d30.250'N 0d7.500'W
+4852.500,N,00221.000,E 48d52.500'N 2d21.000'E
+3352.123,S,15112.456,E 33d52.123'S 151d12.456'E
+0012.345,N,07830.000,W 0d12.345'N 78d30.000'W
+6430.999,S,00059.001,W 64d30.999'S 0d59.001'W
+8959.999,N,17959.999,E 89d59.999'N 179d59.999'E
+CASES

@@ -1,0 +1,303 @@
+// The column readers on small fixtures: a data-sheet window answering its
+// messages, clipboard text (also other programs' and damaged text), and
+// automation value arrays.
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/references.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/pres_records.h"
+#include "platform/automation_bstr.h"
+#include "platform/text_codec.h"
+#include "platform/window.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/window/window_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::string_view>;
+
+// The rows of a buffer, freed here.
+struct Read {
+    char *rows = nullptr;
+    int32_t count = -7; // "not set"
+    ~Read() { PresRowsFree(rows); }
+    Rows split() const { return PresRowsSplit(rows, count); }
+};
+
+// A data-sheet window over a table of cells (row-major, row 0 first).
+struct Sheet {
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> cells;
+    LRESULT rowAnswer = -1; // -1: the row count in the high word
+    bool fillWholeField = false;
+    std::vector<int32_t> columnsAsked;
+    HWND window = 0;
+
+    Sheet()
+    {
+        window = CreateHeadlessWindow([this](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
+            switch (msg) {
+            case SHEET_COLUMN_OF_NAME:
+                for (size_t i = 0; i < names.size(); ++i)
+                    if (names[i] == reinterpret_cast<const char *>(l))
+                        return LRESULT(i);
+                return -1;
+            case SHEET_ROW_COUNT:
+                return rowAnswer >= 0 ? rowAnswer : LRESULT(cells.size()) << 16;
+            case SHEET_CELL_TEXT: {
+                auto *cell = reinterpret_cast<SheetCell *>(l);
+                columnsAsked.push_back(cell->column);
+                if (fillWholeField) {
+                    std::memset(cell->text, 'x', sizeof cell->text);
+                    return 0;
+                }
+                const auto &row = cells.at(size_t(cell->row));
+                const std::string text =
+                    cell->column >= 0 && size_t(cell->column) < row.size() ? row[size_t(cell->column)] : "";
+                std::snprintf(cell->text, sizeof cell->text, "%s", text.c_str());
+                return 0;
+            }
+            default:
+                return 0;
+            }
+        });
+    }
+    ~Sheet() { DestroyWindow(window); }
+};
+
+class DataLinksTest : public AttachedMapWindowTest {
+protected:
+    void TearDown() override
+    {
+        ClipboardContent::Clear();
+        AttachedMapWindowTest::TearDown();
+    }
+    OBJHANDLE column(const char *name, uint16_t linkType, uint32_t link, int32_t key, int32_t value)
+    {
+        if (!descr)
+            descr = CreatePresDescr(rec.kernel, 1029, "p");
+        const OBJHANDLE c = CreatePresCol(rec.kernel, descr);
+        FillPresCol(rec.kernel, c, value, name, int32_t(link), linkType, "", key);
+        return c;
+    }
+    OBJHANDLE descr = 0;
+};
+
+TEST_F(DataLinksTest, SheetColumns)
+{
+    Sheet sheet;
+    sheet.names = {"Id", "Sales", "Staff"};
+    sheet.cells = {{"a1", "10", "3"}, {"b2", "20", "4"}};
+    {
+        Read r;
+        r.rows = ReadSheetColumn(sheet.window, 1, &r.count);
+        EXPECT_EQ(r.split(), (Rows{"10", "20"}));
+    }
+    // Keys from the key column, values from the column of the name.
+    const OBJHANDLE c = column("Staff", LINK_SHEET, sheet.window, 0, 99);
+    Read keys, values;
+    keys.count = 0;
+    EXPECT_EQ(ReadColKeysValues(window, c, &keys.rows, &values.rows), 2);
+    values.count = keys.count = 2;
+    EXPECT_EQ(keys.split(), (Rows{"a1", "b2"}));
+    EXPECT_EQ(values.split(), (Rows{"3", "4"}));
+}
+
+TEST_F(DataLinksTest, SheetEdgeCases)
+{
+    Sheet sheet;
+    sheet.names = {"Id", "Sales"};
+    sheet.cells = {{"a1", "10"}};
+    // A sheet with nothing to offer: no buffer, the count not set.
+    sheet.rowAnswer = 0;
+    Read none;
+    none.rows = ReadSheetColumn(sheet.window, 0, &none.count);
+    EXPECT_EQ(none.rows, nullptr);
+    EXPECT_EQ(none.count, -7);
+    // An answer below 0x10000: an empty buffer and no rows.
+    sheet.rowAnswer = 0xFFFF;
+    Read empty;
+    empty.rows = ReadSheetColumn(sheet.window, 0, &empty.count);
+    EXPECT_NE(empty.rows, nullptr);
+    EXPECT_EQ(empty.count, 0);
+    // A cell filling its whole field is cut to 255 characters.
+    sheet.rowAnswer = -1;
+    sheet.fillWholeField = true;
+    Read full;
+    full.rows = ReadSheetColumn(sheet.window, 0, &full.count);
+    ASSERT_EQ(full.count, 1);
+    EXPECT_EQ(full.split()[0], std::string(255, 'x'));
+    // A name the sheet does not know gives no value rows and no read of
+    // column -1.
+    sheet.fillWholeField = false;
+    sheet.columnsAsked.clear();
+    const OBJHANDLE c = column("Unknown", LINK_SHEET, sheet.window, 0, 0);
+    Read keys, values;
+    EXPECT_EQ(ReadColKeysValues(window, c, &keys.rows, &values.rows), 0);
+    EXPECT_EQ(values.rows, nullptr);
+    EXPECT_NE(keys.rows, nullptr);
+    EXPECT_EQ(std::count(sheet.columnsAsked.begin(), sheet.columnsAsked.end(), -1), 0);
+    // A window that is gone (an id from a document) reads nothing.
+    const OBJHANDLE gone = column("Sales", LINK_SHEET, 0x7FFFFFF0, 0, 0);
+    Read k2, v2;
+    EXPECT_EQ(ReadColKeysValues(window, gone, &k2.rows, &v2.rows), 0);
+    EXPECT_EQ(k2.rows, nullptr);
+    EXPECT_EQ(v2.rows, nullptr);
+}
+
+TEST_F(DataLinksTest, ClipboardColumnReadTwiceSeesTheSameText)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(clip.PutText("A\tB\r\n1\t2\r\n"));
+    Read first, second;
+    first.rows = ReadClipboardColumn(window, 1, &first.count);
+    second.rows = ReadClipboardColumn(0, 0, &second.count);
+    EXPECT_EQ(first.split(), (Rows{"B", "2"}));
+    EXPECT_EQ(second.split(), (Rows{"A", "1"}));
+    // Keys and values of a clipboard column.
+    const OBJHANDLE c = column("v", LINK_CLIPBOARD, 0, 1, 0);
+    Read keys, values;
+    EXPECT_EQ(ReadColKeysValues(window, c, &keys.rows, &values.rows), 2);
+    keys.count = values.count = 2;
+    EXPECT_EQ(keys.split(), (Rows{"B", "2"}));
+    EXPECT_EQ(values.split(), (Rows{"A", "1"}));
+}
+
+TEST_F(DataLinksTest, ClipboardTextOfAnyShape)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        int32_t column;
+        Rows want;
+    };
+    const Case cases[] = {
+        {"ragged rows", "a\tb\tc\r\nd\r\ne\tf\r\n", 1, {"b", "", "f"}},
+        {"no tabs", "one\r\ntwo\r\n", 0, {"one", "two"}},
+        {"no tabs, a column beyond", "one\r\ntwo\r\n", 2, {"", ""}},
+        {"LF-only lines", "a\tb\nc\td\n", 1, {"b", "d"}},
+        {"CR-only lines", "a\tb\rc\td\r", 0, {"a", "c"}},
+        {"no end after the last line", "a\tb\r\nc\td", 1, {"b", "d"}},
+        {"an empty line", "a\r\n\r\nb\r\n", 0, {"a", "", "b"}},
+        {"empty text", "", 0, {}},
+        {"a negative column", "a\tb\r\n", -1, {""}},
+    };
+    for (const Case &c : cases) {
+        ClipboardContent clip;
+        ASSERT_TRUE(clip.PutText(c.text));
+        Read r;
+        r.rows = ReadClipboardColumn(0, c.column, &r.count);
+        ASSERT_NE(r.rows, nullptr) << c.what;
+        EXPECT_EQ(r.count, int32_t(c.want.size())) << c.what;
+        EXPECT_EQ(r.split(), c.want) << c.what;
+    }
+    // No text at all: no buffer, the count not set.
+    ClipboardContent::Clear();
+    Read none;
+    none.rows = ReadClipboardColumn(0, 0, &none.count);
+    EXPECT_EQ(none.rows, nullptr);
+    EXPECT_EQ(none.count, -7);
+}
+
+TEST_F(DataLinksTest, ClipboardTextOfAnotherProgramAndAHugeCell)
+{
+    // Another program's text goes through the clipboard's conversion to
+    // Windows-1252; what has no character there does not end the cells.
+    const QString other = QStringLiteral("id\t\u20AC5\t\u2713 ok\r\nx\ty\tz\r\n");
+    QGuiApplication::clipboard()->setText(other);
+    Read euro, check;
+    euro.rows = ReadClipboardColumn(0, 1, &euro.count);
+    check.rows = ReadClipboardColumn(0, 2, &check.count);
+    ASSERT_EQ(euro.count, 2);
+    EXPECT_EQ(euro.split(), (Rows{"\x80"
+                                  "5",
+                                  "y"}));
+    ASSERT_EQ(check.count, 2);
+    EXPECT_EQ(check.split()[0], ToWindows1252(QStringLiteral("\u2713 ok")));
+    EXPECT_EQ(check.split()[1], "z");
+
+    std::string huge(10 * 1024 * 1024, 'h');
+    ClipboardContent clip;
+    ASSERT_TRUE(clip.PutText("k\t" + huge + "\r\nk2\tsmall\r\n"));
+    Read big;
+    big.rows = ReadClipboardColumn(0, 1, &big.count);
+    ASSERT_EQ(big.count, 2);
+    EXPECT_EQ(big.split()[0].size(), huge.size());
+    EXPECT_EQ(big.split()[1], "small");
+}
+
+TEST_F(DataLinksTest, VariantColumns)
+{
+    VARIANT empty{}, seven{}, half{}, single{}, byRef{}, text{}, other{}, longText{}, refToVariant{};
+    VariantInit(&empty);
+    seven.vt = VT_I4;
+    seven.lVal = 7;
+    half.vt = VT_R8;
+    half.dblVal = 2.5;
+    single.vt = VT_R4;
+    single.fltVal = -0.125f;
+    int32_t referenced = -42;
+    byRef.vt = VT_I4 | VT_BYREF;
+    byRef.plVal = &referenced;
+    text.vt = VT_BSTR;
+    text.bstrVal = BstrFromWindows1252("caf\xE9");
+    other.vt = VT_BOOL;
+    other.boolVal = -1;
+    longText.vt = VT_BSTR;
+    longText.bstrVal = BstrFromWindows1252(std::string(400, 'L'));
+    refToVariant.vt = VT_VARIANT | VT_BYREF;
+    refToVariant.pvarVal = &half;
+    const VARIANT *elements[] = {&empty, &seven, &half,     &single,      &byRef,
+                                 &text,  &other, &longText, &refToVariant};
+    const uint32_t id = PresValueArrayRegister(elements, 9);
+    Read r;
+    r.rows = ReadVariantColumn(id, &r.count);
+    EXPECT_EQ(r.split(),
+              (Rows{"", "7", "2.50", "-0.12", "-42", "caf\xE9", "", std::string(255, 'L'), "2.50"}));
+
+    // Automation columns: keys and values from their arrays.
+    const VARIANT *keyElements[] = {&seven, &text};
+    const VARIANT *valueElements[] = {&half, &byRef};
+    const uint32_t keysId = PresValueArrayRegister(keyElements, 2);
+    const uint32_t valuesId = PresValueArrayRegister(valueElements, 2);
+    const OBJHANDLE c = column("v", LINK_VARIANT, valuesId, int32_t(keysId), 0);
+    Read keys, values;
+    EXPECT_EQ(ReadColKeysValues(window, c, &keys.rows, &values.rows), 2);
+    keys.count = values.count = 2;
+    EXPECT_EQ(keys.split(), (Rows{"7", "caf\xE9"}));
+    EXPECT_EQ(values.split(), (Rows{"2.50", "-42"}));
+
+    // Unknown ids, empty arrays: no data.
+    PresValueArrayUnregister(id);
+    const uint32_t none = PresValueArrayRegister(elements, 0);
+    for (uint32_t bad : {id, none, 0u}) {
+        Read b;
+        b.rows = ReadVariantColumn(bad, &b.count);
+        EXPECT_EQ(b.rows, nullptr) << bad;
+        EXPECT_EQ(b.count, -7) << bad;
+    }
+    PresValueArrayUnregister(none);
+    PresValueArrayUnregister(keysId);
+    PresValueArrayUnregister(valuesId);
+    VariantClear(&text);
+    VariantClear(&longText);
+}
+
+TEST_F(DataLinksTest, UnknownLinkTypesReadNothing)
+{
+    const OBJHANDLE c = column("v", 9, 0, 0, 0);
+    char *keys = reinterpret_cast<char *>(1), *values = reinterpret_cast<char *>(1);
+    EXPECT_EQ(ReadColKeysValues(window, c, &keys, &values), 0);
+    EXPECT_EQ(keys, reinterpret_cast<char *>(1));
+    EXPECT_EQ(values, reinterpret_cast<char *>(1));
+    EXPECT_EQ(ReadColKeysValues(window, descr, &keys, &values), 0); // not a column
+}
+
+} // namespace
