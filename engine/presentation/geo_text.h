@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+struct ProjectionTag;
+
 // Degree-based texts give thousandths of an arc second.
 inline constexpr double kMilliArcSecondsPerDegree = 3600000.0;
 // Number texts are limited to this many characters.
@@ -27,6 +29,12 @@ char ProfileThousandsChar();
 // ParseNumber with a given thousands character (0: none).
 bool ParseNumberWith(const char *text, char decimal, char thousands, double *out);
 
+// Loads the installed projection module whose identification text is the
+// name, sets it up with the text and gives it the display projection's
+// target side; 1 when loaded (the caller frees it).
+int LoadSchemeProjection(const ProjectionTag *display, const char *name, const char *setup,
+                         ProjectionTag *out, int noProjection);
+
 extern "C" {
 
 bool ParseNumber(const char *text, char decimal, double *out);
@@ -35,5 +43,14 @@ int32_t DoubleToString(double value, int32_t decimals, char decimal, std::string
 int32_t DoubleToStringNew(double value, int32_t decimals, char decimal, char *buffer);
 MAP_COORDPT ParseGeoCoordinate(const char *x, const char *y, char decimal);
 void ReadGeoPoints(MAP_COORDPT *points, const char *xRows, const char *yRows, int32_t count, char decimal);
+// Takes positions through the projection scheme of that name (registry
+// "Presentations\Schemes\<name>": datums "1" and "2", projections "3"
+// and "4" with "Setup1" and "Setup2") into the map's coordinates: the
+// first projection runs Forward when the map's unit is a length, Backward
+// when it is an angle, the second the other way. Steps whose modules are
+// not installed leave the points as they are.
+void ProjGeoPoints(HWND window, MAP_COORDPT *points, int32_t count, const char *scheme);
+// The same with both projections run Backward (direction 0) or Forward.
+void ProjGeoPointsEx(HWND window, MAP_COORDPT *points, int32_t count, const char *scheme, int32_t direction);
 
 } // extern "C"

@@ -3,6 +3,8 @@
 # GeoConvert gives for them (package geographiclib-tools). One line each:
 #   mgrs  TEXT  EASTING  NORTHING          (metres, UTM, as GeoConvert -u)
 #   dm    TEXT  LATITUDE LONGITUDE         (degrees, as GeoConvert -g)
+# geo_utm.tsv: positions with their UTM coordinates in a chosen zone:
+#   SETUP  LATITUDE  LONGITUDE  EASTING  NORTHING   (GeoConvert -u -z)
 # The texts in degrees and minutes are in the form 5130.250,N,00007.500,W;
 # GeoConvert reads the same position as 51d30.250'N 0d7.500'W.
 set -e
@@ -24,4 +26,18 @@ done <<'CASES'
 0012.345,N,07830.000,W 0d12.345'N 78d30.000'W
 6430.999,S,00059.001,W 64d30.999'S 0d59.001'W
 8959.999,N,17959.999,E 89d59.999'N 179d59.999'E
+CASES
+
+out=geo_utm.tsv
+: > $out
+while read -r setup zone lat lon; do
+  set -- $(echo "$lat $lon" | GeoConvert -u -z "$zone" -p 3)
+  printf '%s\t%s\t%s\t%s\t%s\n' "$setup" "$lat" "$lon" "$2" "$3" >> $out
+done <<'CASES'
+UTM_30N 30n 51.5 -0.125
+UTM_30N 30n 50.0 -6.0
+UTM_30N 30n 55.75 -3.25
+UTM_31N 31n 48.875 2.35
+UTM_56S 56s -33.875 151.25
+UTM_18N 18n 40.75 -74.0
 CASES
