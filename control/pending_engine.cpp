@@ -5,6 +5,7 @@
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
+#include "engine/presentation/sheet_change.h"
 #include "engine/window/page_copy.h"
 
 namespace pending {
@@ -55,10 +56,9 @@ int genCSVfile(HWND)
     return 0;
 }
 
-int PresOnSheetChange(HWND, WPARAM, LPARAM)
+int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    ReportUnimplemented("int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)");
-    return 0;
+    return ::PresOnSheetChange(window, wParam, lParam);
 }
 
 } // namespace pending

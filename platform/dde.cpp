@@ -38,7 +38,10 @@ struct Conversation {
     DWORD instance = 0;
     int fd = -1;
     std::string topic;
-    std::string input;                 // bytes read and not yet taken as frames
+    // Bytes read and not yet taken as frames: the first `used` bytes of the
+    // buffer, whose size only grows (so reads are not preceded by zeroing).
+    std::vector<char> input;
+    size_t used = 0;
     std::deque<dde_frame::Frame> kept; // advise data that came during a request
     QPointer<QSocketNotifier> notifier;
     bool alive = true;
@@ -52,7 +55,7 @@ struct Tables {
     uint32_t nextId = 1;
     std::map<DWORD, Instance> instances;
     std::map<HSZ, std::string> strings;
-    std::map<HDDEDATA, std::vector<BYTE>> data;
+    std::map<HDDEDATA, std::string> data;
     std::map<HCONV, std::shared_ptr<Conversation>> conversations;
 };
 
@@ -90,12 +93,12 @@ std::string stringOf(HSZ handle, bool *found = nullptr)
     return it == t.strings.end() ? std::string() : it->second;
 }
 
-HDDEDATA newData(std::string_view bytes)
+HDDEDATA newData(std::string bytes)
 {
     Tables &t = tables();
     std::lock_guard lock(t.mutex);
     const HDDEDATA h = newId(t);
-    t.data[h].assign(bytes.begin(), bytes.end());
+    t.data[h] = std::move(bytes);
     return h;
 }
 
@@ -122,12 +125,16 @@ bool sendAll(int fd, const std::string &bytes)
 // Reads what the socket has now; false at its end or on an error.
 bool readSome(Conversation &c)
 {
-    char buffer[65536];
+    constexpr size_t kChunk = 256 * 1024;
     for (;;) {
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        // Straight into the input's tail, without a buffer between.
+        if (c.input.size() < c.used + kChunk)
+            c.input.resize(std::max(c.input.size() * 2, c.used + kChunk));
+        const ssize_t n = ::recv(c.fd, c.input.data() + c.used, kChunk, MSG_DONTWAIT);
+        if (n > 0)
+            c.used += size_t(n);
         if (n > 0) {
-            c.input.append(buffer, size_t(n));
-            if (size_t(n) < sizeof buffer)
+            if (size_t(n) < kChunk)
                 return true;
             continue;
         }
@@ -143,9 +150,11 @@ bool readSome(Conversation &c)
 int takeFrame(Conversation &c, dde_frame::Frame *f)
 {
     size_t used = 0;
-    const int r = dde_frame::Decode(c.input, f, &used);
-    if (r == 1)
-        c.input.erase(0, used);
+    const int r = dde_frame::Decode(std::string_view(c.input.data(), c.used), f, &used);
+    if (r == 1) {
+        std::memmove(c.input.data(), c.input.data() + used, c.used - used);
+        c.used -= used;
+    }
     return r;
 }
 
@@ -471,7 +480,7 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *)
         QObject::connect(notifier, &QSocketNotifier::activated, notifier, [id] { drain(id); });
         c->notifier = notifier;
         // Frames that came with the acknowledgement.
-        if (!c->input.empty())
+        if (c->used)
             scheduleDrain(c);
     }
     return c->id;
@@ -548,7 +557,7 @@ HDDEDATA DdeClientTransaction(const BYTE *, DWORD, HCONV conversation, HSZ item,
         }
         if (result)
             *result = DDE_FACK;
-        return newData(answer.data);
+        return newData(std::move(answer.data));
     }
     if (base == XTYP_ADVSTART && timeout == TIMEOUT_ASYNC) {
         f.kind = dde_frame::AdviseStart;
@@ -576,8 +585,7 @@ BYTE *DdeAccessData(HDDEDATA data, DWORD *size)
         return nullptr;
     if (size)
         *size = DWORD(it->second.size());
-    static BYTE empty = 0;
-    return it->second.empty() ? &empty : it->second.data();
+    return reinterpret_cast<BYTE *>(it->second.data());
 }
 
 BOOL DdeUnaccessData(HDDEDATA data)

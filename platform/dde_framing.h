@@ -51,19 +51,18 @@ inline uint32_t get32(const char *p)
 
 inline std::string Encode(const Frame &f)
 {
-    std::string body;
-    body.reserve(21 + f.item.size() + f.data.size());
-    body.push_back(char(f.kind));
-    put32(body, f.id);
-    put32(body, f.format);
-    put32(body, f.flags);
-    put32(body, uint32_t(f.item.size()));
-    body += f.item;
-    put32(body, uint32_t(f.data.size()));
-    body += f.data;
     std::string out;
-    put32(out, uint32_t(body.size()));
-    return out + body;
+    out.reserve(25 + f.item.size() + f.data.size());
+    put32(out, uint32_t(21 + f.item.size() + f.data.size()));
+    out.push_back(char(f.kind));
+    put32(out, f.id);
+    put32(out, f.format);
+    put32(out, f.flags);
+    put32(out, uint32_t(f.item.size()));
+    out += f.item;
+    put32(out, uint32_t(f.data.size()));
+    out += f.data;
+    return out;
 }
 
 // Takes one frame from the front of the buffer: 1 and the frame with

@@ -21,37 +21,63 @@ namespace {
 constexpr int kClipboardAttempts = 10;
 constexpr int kClipboardIntervalMs = 20;
 
-// Rows gathered in a string, handed out as one malloc'ed block.
+// Rows written into one malloc'ed block that grows by doubling; handed out
+// as it stands. A block that cannot grow makes the result no data.
 class RowWriter {
 public:
+    ~RowWriter() { std::free(block_); }
+    void reserve(size_t n) { grow(n); }
     void add(std::string_view text)
     {
-        // A NUL inside a cell would end the row early for every reader.
-        const size_t at = out_.size();
-        out_.append(text);
-        if (!text.empty() && std::memchr(text.data(), 0, text.size()))
-            for (size_t i = at; i < out_.size(); ++i)
-                if (out_[i] == 0)
-                    out_[i] = ' ';
-        out_.push_back('\0');
-        out_.push_back('\n');
+        if (failed_ || !grow(used_ + text.size() + 2))
+            return;
+        char *at = block_ + used_;
+        if (!text.empty()) {
+            std::memcpy(at, text.data(), text.size());
+            // A NUL inside a cell would end the row early for every reader.
+            if (std::memchr(at, 0, text.size()))
+                for (size_t i = 0; i < text.size(); ++i)
+                    if (at[i] == 0)
+                        at[i] = ' ';
+        }
+        at[text.size()] = '\0';
+        at[text.size() + 1] = '\n';
+        used_ += text.size() + 2;
         ++count_;
     }
     int32_t count() const { return count_; }
     char *release()
     {
-        char *block = static_cast<char *>(std::malloc(out_.size() + 1));
-        if (!block)
+        if (failed_ || !grow(used_ + 1))
             return nullptr;
-        std::memcpy(block, out_.data(), out_.size());
-        block[out_.size()] = 0;
-        return block;
+        block_[used_] = 0;
+        char *out = block_;
+        block_ = nullptr;
+        return out;
     }
-    void reserve(size_t n) { out_.reserve(n); }
 
 private:
-    std::string out_;
+    bool grow(size_t need)
+    {
+        if (need <= capacity_)
+            return true;
+        size_t capacity = std::max<size_t>(capacity_ * 2, 1024);
+        while (capacity < need)
+            capacity *= 2;
+        char *bigger = static_cast<char *>(std::realloc(block_, capacity));
+        if (!bigger) {
+            failed_ = true;
+            return false;
+        }
+        block_ = bigger;
+        capacity_ = capacity;
+        return true;
+    }
+
+    char *block_ = nullptr;
+    size_t used_ = 0, capacity_ = 0;
     int32_t count_ = 0;
+    bool failed_ = false;
 };
 
 struct ValueArray {
@@ -101,21 +127,6 @@ std::string variantText(const VARIANT &v, int depth)
     default:
         return {};
     }
-}
-
-std::string clipboardText()
-{
-    std::string text;
-    if (!OpenClipboardRetry(0, kClipboardAttempts, kClipboardIntervalMs))
-        return text;
-    if (const HGLOBAL data = GetClipboardData(CF_TEXT)) {
-        if (const char *p = static_cast<const char *>(GlobalLock(data))) {
-            text.assign(p, strnlen(p, GlobalSize(data)));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    return text;
 }
 
 struct ColumnContext {
@@ -191,9 +202,11 @@ char *SplitTextColumn(std::string_view text, int32_t column, int32_t *count)
     const char *p = text.data();
     const char *end = p + text.size();
     while (p < end) {
-        const char *lineEnd = p;
-        while (lineEnd < end && *lineEnd != '\r' && *lineEnd != '\n')
-            ++lineEnd;
+        // The line ends at its first CR or LF.
+        const void *lf = std::memchr(p, '\n', size_t(end - p));
+        const char *lineEnd = lf ? static_cast<const char *>(lf) : end;
+        if (const void *cr = std::memchr(p, '\r', size_t(lineEnd - p)))
+            lineEnd = static_cast<const char *>(cr);
         // The cell at the index.
         const char *cell = p;
         bool found = column >= 0;
@@ -267,19 +280,25 @@ char *ReadDdeColumn(HCONV conversation, int32_t column, int32_t firstRow, int32_
         return ReadClipboardColumn(0, column, count);
     DWORD size = 0;
     const char *bytes = reinterpret_cast<const char *>(DdeAccessData(data, &size));
-    const std::string reply(bytes ? bytes : "", bytes ? size : 0);
-    DdeUnaccessData(data);
-    DdeFreeDataHandle(data);
     // Every line ended by CR LF is a row; text after the last one is not.
     RowWriter rows;
-    size_t start = 0;
-    for (size_t i = 0; i + 1 < reply.size(); ++i) {
-        if (reply[i] == '\r' && reply[i + 1] == '\n') {
-            rows.add(std::string_view(reply).substr(start, i - start));
-            start = i + 2;
-            ++i;
+    rows.reserve(size_t(size) + 64);
+    const char *p = bytes, *end = bytes ? bytes + size : nullptr;
+    const char *search = p;
+    while (search && search < end) {
+        const void *cr = std::memchr(search, '\r', size_t(end - search));
+        if (!cr)
+            break;
+        const char *at = static_cast<const char *>(cr);
+        if (at + 1 < end && at[1] == '\n') {
+            rows.add(std::string_view(p, size_t(at - p)));
+            p = search = at + 2;
+        } else {
+            search = at + 1; // a CR without its LF stays in the row's text
         }
     }
+    DdeUnaccessData(data);
+    DdeFreeDataHandle(data);
     if (count)
         *count = rows.count();
     return rows.release();
@@ -289,8 +308,18 @@ char *ReadClipboardColumn(HWND, int32_t column, int32_t *count)
 {
     if (!IsClipboardFormatAvailable(CF_TEXT))
         return nullptr;
-    const std::string text = clipboardText();
-    return SplitTextColumn(text, column, count);
+    if (!OpenClipboardRetry(0, kClipboardAttempts, kClipboardIntervalMs))
+        return SplitTextColumn({}, column, count);
+    char *rows = nullptr;
+    const HGLOBAL data = GetClipboardData(CF_TEXT);
+    const char *p = data ? static_cast<const char *>(GlobalLock(data)) : nullptr;
+    // Split where the clipboard keeps the text, without a copy of it.
+    rows = SplitTextColumn(p ? std::string_view(p, strnlen(p, GlobalSize(data))) : std::string_view(), column,
+                           count);
+    if (p)
+        GlobalUnlock(data);
+    CloseClipboard();
+    return rows;
 }
 
 char *ReadVariantColumn(uint32_t array, int32_t *count)

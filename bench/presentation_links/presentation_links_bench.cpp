@@ -1,0 +1,317 @@
+// A column of 10^5 rows of 10 cells: read from clipboard text by
+// ReadClipboardColumn against splitting the same text with
+// std::string_view (target at most 2 times), and read over the
+// conversation service by ReadDdeColumn from an in-process server against
+// the same answer's bytes over a plain socket pair, split the same way
+// (target at most 1.5 times). Both sides' rows must equal the reference
+// column before a ratio is printed.
+#include "bench/support/bench_check.h"
+#include "bench/support/bench_maps.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/references.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/spreadsheet_link.h"
+#include "platform/clipboard.h"
+#include "platform/dde.h"
+#include "platform/dde_framing.h"
+#include "platform/global_memory.h"
+
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kCells = 10;
+constexpr int kColumn = 3;
+constexpr const char *kClipTopic = "clipboard column";
+constexpr const char *kDdeTopic = "conversation column";
+
+// The sheet as clipboard text, and one column's answer as a spreadsheet
+// gives it (CR LF after each row).
+struct Texts {
+    std::string table, column;
+    std::vector<std::string> rows;
+    Texts()
+    {
+        for (int r = 0; r < kRows; ++r) {
+            for (int c = 0; c < kCells; ++c) {
+                const std::string cell = "r" + std::to_string(r) + "c" + std::to_string(c);
+                table += cell;
+                table += c + 1 < kCells ? "\t" : "\r\n";
+                if (c == kColumn) {
+                    rows.push_back(cell);
+                    column += cell + "\r\n";
+                }
+            }
+        }
+    }
+};
+
+const Texts &texts()
+{
+    static const Texts *t = new Texts;
+    return *t;
+}
+
+// Folders of the process's own: registry, profiles, services.
+const QTemporaryDir &folders()
+{
+    static QTemporaryDir *d = [] {
+        auto *dir = new QTemporaryDir;
+        setenv("MAP_REGISTRY_DIR", (dir->path() + "/registry").toLocal8Bit().constData(), 1);
+        setenv("MAP_PROFILE_DIR", (dir->path() + "/profiles").toLocal8Bit().constData(), 1);
+        const QByteArray dde = (dir->path() + "/dde").toLocal8Bit();
+        ::mkdir(dde.constData(), 0700);
+        setenv("MAP_DDE_DIR", dde.constData(), 1);
+        return dir;
+    }();
+    return *d;
+}
+
+double &seconds(int which)
+{
+    static double times[4] = {0, 0, 0, 0};
+    return times[which];
+}
+
+bool sendAll(int fd, const std::string &bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        sent += size_t(n);
+    }
+    return true;
+}
+
+// A spreadsheet service in a thread of this process: every request gets
+// the column's answer.
+void serve(int listener)
+{
+    const int fd = ::accept(listener, nullptr, nullptr);
+    std::string input;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        input.append(buffer, size_t(n));
+        dde_frame::Frame f;
+        size_t used = 0;
+        while (dde_frame::Decode(input, &f, &used) == 1) {
+            input.erase(0, used);
+            dde_frame::Frame out;
+            out.id = f.id;
+            out.flags = 1;
+            if (f.kind == dde_frame::Connect)
+                out.kind = dde_frame::ConnectAck;
+            else if (f.kind == dde_frame::AdviseStart)
+                out.kind = dde_frame::AdviseAck;
+            else {
+                out.kind = dde_frame::Data;
+                out.format = f.format;
+                out.data = texts().column;
+            }
+            sendAll(fd, dde_frame::Encode(out));
+        }
+    }
+    ::close(fd);
+}
+
+// The rows of a CR LF answer as views.
+std::vector<std::string_view> splitAnswer(std::string_view text)
+{
+    std::vector<std::string_view> rows;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find("\r\n", start);
+        if (end == text.npos)
+            return rows;
+        rows.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+}
+
+bool sameRows(const std::vector<std::string_view> &got)
+{
+    if (got.size() != texts().rows.size())
+        return false;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (got[i] != texts().rows[i])
+            return false;
+    return true;
+}
+
+bool sameRows(const char *rows, int32_t count) { return sameRows(PresRowsSplit(rows, count)); }
+
+void BM_ClipboardColumn(benchmark::State &state)
+{
+    folders();
+    const std::string &table = texts().table;
+    if (!OpenClipboard(0)) {
+        state.SkipWithError("no clipboard");
+        return;
+    }
+    EmptyClipboard();
+    const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, table.size() + 1);
+    std::memcpy(GlobalLock(h), table.c_str(), table.size() + 1);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+    double total = 0;
+    for (auto _ : state) {
+        int32_t count = 0;
+        const auto started = std::chrono::steady_clock::now();
+        char *rows = ReadClipboardColumn(0, kColumn, &count);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.PauseTiming();
+        CheckResult(&state, kClipTopic, "rows equal to the column (ours)", sameRows(rows, count) ? 1 : 0, 1);
+        PresRowsFree(rows);
+        state.ResumeTiming();
+    }
+    seconds(0) = total / double(state.iterations());
+}
+
+void BM_StringViewSplit(benchmark::State &state)
+{
+    const std::string &table = texts().table;
+    double total = 0;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        std::vector<std::string_view> rows;
+        std::string_view rest(table);
+        while (!rest.empty()) {
+            const size_t end = rest.find("\r\n");
+            const std::string_view line = rest.substr(0, end);
+            std::string_view cell = line;
+            for (int i = 0; i < kColumn && !cell.empty(); ++i) {
+                const size_t tab = cell.find('\t');
+                cell = tab == cell.npos ? std::string_view() : cell.substr(tab + 1);
+            }
+            rows.push_back(cell.substr(0, cell.find('\t')));
+            rest = end == rest.npos ? std::string_view() : rest.substr(end + 2);
+        }
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.PauseTiming();
+        CheckResult(&state, kClipTopic, "rows equal to the column (string_view)", sameRows(rows) ? 1 : 0, 1);
+        state.ResumeTiming();
+    }
+    seconds(1) = total / double(state.iterations());
+}
+
+void BM_DdeColumn(benchmark::State &state)
+{
+    folders();
+    const std::string path = DdeServicePath(kSpreadsheetService);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(listener, 4) != 0) {
+        state.SkipWithError("no service socket");
+        return;
+    }
+    std::thread server(serve, listener);
+    _WNDRES &rec = KeptForTheProcess<_WNDRES>();
+    const HWND window = OpenBenchMapWindow(&rec, 100, 100, 0);
+    const OBJHANDLE descr = CreatePresDescr(rec.kernel, 1029, "bench");
+    InsertRefInPos(rec.kernel, GetRootOBJect(window, CLASS_PRESLIST), REF_PRES_DESCR, descr, -1, -1);
+    const OBJHANDLE column = CreatePresCol(rec.kernel, descr);
+    FillPresCol(rec.kernel, column, kColumn, "v", 0, LINK_DDE, "[Book1]Sheet1", 0);
+    PresDdeConnect(window, descr);
+    PresColumnRecord r{};
+    PresColumnRead(rec.kernel, column, &r);
+    double total = 0;
+    for (auto _ : state) {
+        int32_t count = 0;
+        const auto started = std::chrono::steady_clock::now();
+        char *rows = ReadDdeColumn(r.conversation, kColumn, 0, 0, &count);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.PauseTiming();
+        CheckResult(&state, kDdeTopic, "rows equal to the column (conversation)",
+                    sameRows(rows, count) ? 1 : 0, 1);
+        PresRowsFree(rows);
+        state.ResumeTiming();
+    }
+    seconds(2) = total / double(state.iterations());
+    DisconnectPresColumns(rec.kernel, descr);
+    server.join();
+    ::close(listener);
+    ::unlink(path.c_str());
+}
+
+void BM_SocketPair(benchmark::State &state)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+        state.SkipWithError("no socket pair");
+        return;
+    }
+    // The other end answers every request byte with the column's bytes.
+    std::thread answerer([fd = pair[1]] {
+        char request;
+        while (::recv(fd, &request, 1, 0) == 1)
+            sendAll(fd, texts().column);
+        ::close(fd);
+    });
+    const size_t size = texts().column.size();
+    double total = 0;
+    for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
+        sendAll(pair[0], "?");
+        std::string answer;
+        answer.reserve(size);
+        char buffer[65536];
+        while (answer.size() < size) {
+            const ssize_t n = ::recv(pair[0], buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, size_t(n));
+        }
+        const std::vector<std::string_view> rows = splitAnswer(answer);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        state.PauseTiming();
+        CheckResult(&state, kDdeTopic, "rows equal to the column (socket pair)", sameRows(rows) ? 1 : 0, 1);
+        state.ResumeTiming();
+    }
+    seconds(3) = total / double(state.iterations());
+    ::shutdown(pair[0], SHUT_RDWR);
+    ::close(pair[0]);
+    answerer.join();
+}
+
+BENCHMARK(BM_ClipboardColumn)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StringViewSplit)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DdeColumn)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SocketPair)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int status = RunCheckedBenchmarks(argc, argv);
+    if (ResultsMatched({kClipTopic}) && seconds(1) > 0)
+        std::printf("clipboard column / string_view split, 10^5 rows of 10 cells: %.2f (target at most 2)\n",
+                    seconds(0) / seconds(1));
+    if (ResultsMatched({kDdeTopic}) && seconds(3) > 0)
+        std::printf("conversation column / plain socket pair, 10^5 rows: %.2f (target at most 1.5)\n",
+                    seconds(2) / seconds(3));
+    return status;
+}
