@@ -88,6 +88,7 @@ protected:
         return c;
     }
     OBJHANDLE descr = 0;
+    std::vector<char *> held;
 };
 
 TEST_F(DataLinksTest, SheetColumns)
@@ -298,6 +299,60 @@ TEST_F(DataLinksTest, UnknownLinkTypesReadNothing)
     EXPECT_EQ(keys, reinterpret_cast<char *>(1));
     EXPECT_EQ(values, reinterpret_cast<char *>(1));
     EXPECT_EQ(ReadColKeysValues(window, descr, &keys, &values), 0); // not a column
+}
+
+} // namespace
+
+namespace {
+
+// Columns placed by coordinates: X at the key index, Y after it (or the
+// arrays named by the key and value words), values as for keyed columns.
+TEST_F(DataLinksTest, CoordinateColumns)
+{
+    struct Result {
+        Rows x, values, y;
+    };
+    auto readXY = [&](OBJHANDLE c, int32_t want) {
+        char *x = nullptr, *v = nullptr, *y = nullptr;
+        EXPECT_EQ(ReadColXYValues(window, c, &x, &v, &y), want);
+        Result r{PresRowsSplit(x, want), PresRowsSplit(v, want), PresRowsSplit(y, want)};
+        held.push_back(x);
+        held.push_back(v);
+        held.push_back(y);
+        return r;
+    };
+
+    ClipboardContent clip;
+    ASSERT_TRUE(clip.PutText("id\tE\tN\tpop\r\na\tW0.125\tN51.5\t10\r\nb\t1.5\t2.5\t20\r\n"));
+    const Result fromClipboard = readXY(column("pop", LINK_CLIPBOARD, 0, 1, 3), 3);
+    EXPECT_EQ(fromClipboard.x, (Rows{"E", "W0.125", "1.5"}));
+    EXPECT_EQ(fromClipboard.y, (Rows{"N", "N51.5", "2.5"}));
+    EXPECT_EQ(fromClipboard.values, (Rows{"pop", "10", "20"}));
+
+    Sheet sheet;
+    sheet.names = {"Id", "X", "Y", "Sales"};
+    sheet.cells = {{"a", "100", "200", "7"}, {"b", "300", "400", "8"}};
+    const Result fromSheet = readXY(column("Sales", LINK_SHEET, sheet.window, 1, 0), 2);
+    EXPECT_EQ(fromSheet.x, (Rows{"100", "300"}));
+    EXPECT_EQ(fromSheet.y, (Rows{"200", "400"}));
+    EXPECT_EQ(fromSheet.values, (Rows{"7", "8"}));
+
+    VARIANT x1{}, x2{}, y1{}, y2{}, v1{}, v2{};
+    for (auto [v, n] : {std::pair{&x1, 1}, {&x2, 2}, {&y1, 3}, {&y2, 4}, {&v1, 5}, {&v2, 6}}) {
+        v->vt = VT_I4;
+        v->lVal = n;
+    }
+    const VARIANT *xs[] = {&x1, &x2}, *ys[] = {&y1, &y2}, *vs[] = {&v1, &v2};
+    const uint32_t xId = PresValueArrayRegister(xs, 2), yId = PresValueArrayRegister(ys, 2),
+                   vId = PresValueArrayRegister(vs, 2);
+    const Result fromArrays = readXY(column("v", LINK_VARIANT, vId, int32_t(xId), int32_t(yId)), 2);
+    EXPECT_EQ(fromArrays.x, (Rows{"1", "2"}));
+    EXPECT_EQ(fromArrays.y, (Rows{"3", "4"}));
+    EXPECT_EQ(fromArrays.values, (Rows{"5", "6"}));
+    for (uint32_t id : {xId, yId, vId})
+        PresValueArrayUnregister(id);
+    for (char *p : held)
+        PresRowsFree(p);
 }
 
 } // namespace

@@ -15,7 +15,11 @@
 #include "engine/window/window_shapes.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
+#include "engine/kernel/layers.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/support/canvas.h"
 #include "tests/engine/window/window_fixture.h"
 
 #include <cmath>
@@ -406,6 +410,78 @@ TEST_F(PresRecordsTest, SavedDocumentKeepsRecordsAndItsStaleIdsReadNothing)
     EXPECT_EQ(ReadColKeysValues(window, C_GetNth(rec.kernel, d, 2), &keys, &values), 0);
     EXPECT_EQ(keys, nullptr);
     EXPECT_EQ(values, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresRecordsTest, ContainmentSearchFindsPresentationObjects)
+{
+    const OBJHANDLE layers = GetRootOBJect(window, CLASS_LAYERS);
+    const OBJHANDLE layer = GetActiveLayer(kernel(), layers);
+    ASSERT_NE(layer, 0u);
+    const OBJHANDLE present = CreateOBJect(kernel(), CLASS_PRESENT);
+    InsertRefInPos(kernel(), layer, REF_LAYER_MEMBER, present, -1, -1);
+    const MAP_COORDRECT r{1000, 1000, 2000, 1500};
+    SendOBJectMessage(kernel(), present, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+    SendOBJectMessage(kernel(), present, layer, REF_LAYER_MEMBER, GRM_CHILDBOUNDRECT, 0, LPARAM(&r));
+    struct Case {
+        MAP_COORDPT point;
+        bool found;
+    };
+    for (const Case &c : {Case{{1500, 1200}, true}, Case{{2000, 1500}, true}, Case{{2001, 1200}, false}}) {
+        OBJHANDLE found[4] = {};
+        int32_t count = 0;
+        map_get_ContainPoint(window, &c.point, &count, found, 4);
+        EXPECT_EQ(std::count(found, found + 4, present), c.found ? 1 : 0) << c.point.x;
+    }
+}
+
+TEST_F(PresRecordsTest, SelectionMarksAreDrawnAtTheCornersAndTakenAwayAgain)
+{
+    const OBJHANDLE present = CreateOBJect(kernel(), CLASS_PRESENT);
+    RECT window4;
+    GetClientRect(window, &window4);
+    // A view of 40000 x 30000 map units on the 400 x 300 window.
+    RECT client{0, 0, 400, 300};
+    ASSERT_EQ(PM_OnWndSize(rec.displayView, window, 0, &client), 1);
+    MAP_COORDRECT world{0, 0, 40000, 30000};
+    ASSERT_NE(PM_SetWorldRect(rec.displayView, window, &world, 0), 0);
+    const MAP_COORDRECT bounds{10000, 7000, 30000, 22000};
+    SendOBJectMessage(kernel(), present, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&bounds));
+    RECT shown;
+    ASSERT_TRUE(PM_MapToWindowRect(rec.displayView, &bounds, &shown));
+    ASSERT_GT(std::abs(shown.right - shown.left), 50);
+    ASSERT_GT(std::abs(shown.bottom - shown.top), 50);
+    Canvas canvas(window4.right, window4.bottom);
+    PresSelectionMarks(window, canvas.dc, present);
+    const int marked = canvas.Count();
+    EXPECT_GT(marked, 0);
+    // Every changed pixel lies in one of the four 7 x 7 corner boxes.
+    const int left = std::min(shown.left, shown.right), right = std::max(shown.left, shown.right);
+    const int top = std::min(shown.top, shown.bottom), bottom = std::max(shown.top, shown.bottom);
+    const QRect boxes[4] = {QRect(left, top, 7, 7), QRect(right - 7, top, 7, 7),
+                            QRect(right - 7, bottom - 7, 7, 7), QRect(left, bottom - 7, 7, 7)};
+    int outside = 0, perBox[4] = {};
+    for (int y = 0; y < canvas.image.height(); ++y)
+        for (int x = 0; x < canvas.image.width(); ++x) {
+            if ((canvas.image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            bool in = false;
+            for (int b = 0; b < 4; ++b)
+                if (boxes[b].contains(x, y)) {
+                    ++perBox[b];
+                    in = true;
+                }
+            outside += in ? 0 : 1;
+        }
+    EXPECT_EQ(outside, 0);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(perBox[b], marked / 4) << b;
+    // Drawn again, the marks are gone.
+    PresSelectionMarks(window, canvas.dc, present);
+    EXPECT_EQ(canvas.Count(), 0);
 }
 
 } // namespace
