@@ -89,7 +89,10 @@ bool CMultiSelTreeCtrl::LeftButtonDown(QPoint point, Qt::KeyboardModifiers modif
     }
     if (onLeftClick)
         onLeftClick();
-    return true;
+    // A plain click goes on to the tree too (it keeps its caret, and a
+    // double click that follows opens the item); Ctrl and Shift leave the
+    // caret where it was.
+    return (modifiers & (Qt::ControlModifier | Qt::ShiftModifier)) != 0;
 }
 
 bool CMultiSelTreeCtrl::RightButtonDown(QPoint point)
@@ -117,7 +120,9 @@ bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
     // Only the pointers kept are compared: events of a tree being
     // destroyed pass here too.
     if (watched == viewport_) {
-        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        // A double click keeps the tree's own handling (it opens and
+        // closes items); its first press came here already.
+        if (event->type() == QEvent::MouseButtonPress) {
             auto *mouse = static_cast<QMouseEvent *>(event);
             const QPoint point = mouse->position().toPoint();
             if (mouse->button() == Qt::LeftButton)

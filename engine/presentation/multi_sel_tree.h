@@ -28,7 +28,8 @@ public:
     std::function<void()> onLeftClick;
     std::function<void(QTreeWidgetItem *, QPoint)> onRightClick;
 
-    // What the tree's events do; true when the event is taken.
+    // What the tree's events do; true when the event is taken from the
+    // tree's own handling.
     bool LeftButtonDown(QPoint point, Qt::KeyboardModifiers modifiers);
     bool RightButtonDown(QPoint point);
     void KeyUp(int key);

@@ -125,6 +125,18 @@ TEST_F(MultiSelTreeTest, RightClicksAndDelete)
     EXPECT_EQ(deletes, 1);
 }
 
+TEST_F(MultiSelTreeTest, ADoubleClickStillOpensAnItem)
+{
+    press(at(b), Qt::LeftButton);
+    ASSERT_FALSE(b->isExpanded());
+    const QPoint p = at(b);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(p), tree.viewport()->mapToGlobal(QPointF(p)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree.viewport(), &twice);
+    EXPECT_TRUE(b->isExpanded());
+    EXPECT_EQ(selected(), "b ");
+}
+
 TEST_F(MultiSelTreeTest, FocusClearsTheCaretsMark)
 {
     press(at(a1), Qt::LeftButton);
