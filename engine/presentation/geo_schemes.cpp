@@ -80,7 +80,13 @@ void applyScheme(HWND window, MAP_COORDPT *points, int32_t count, const char *sc
     ProjectionTag &display = rec->displayView->projection;
     const Scheme s = readScheme(schemeName);
 
-    // The datum shift.
+    // The datum shift. The datums go to the display projection, from where
+    // the scheme's projections take them (a projection module shifts its
+    // points between them); they are given back to the map's projection at
+    // the end. A module runs the shift alone only when it does not project
+    // (geographic on both sides): run through a projecting module the
+    // points would come out in its grid.
+    const int32_t keptSource = display.baseDatum, keptTarget = display.transformedDatum;
     if (!s.sourceDatum.empty() && !s.targetDatum.empty()) {
         const int source = std::max(0, DatumIDGet(s.sourceDatum.c_str()));
         const int target = std::max(0, DatumIDGet(s.targetDatum.c_str()));
@@ -94,7 +100,9 @@ void applyScheme(HWND window, MAP_COORDPT *points, int32_t count, const char *sc
             ProjectionTag tag;
             if (!installed.empty() &&
                 LoadSchemeProjection(&display, installed.front().first.c_str(), "", &tag, none ? 1 : 0)) {
-                if (tag.Forward)
+                tagProjInfo info{};
+                if (tag.Forward && ProjMan_GetProjInfo(&tag, &info) && info.baseKind == CS_SPHERIC &&
+                    info.transformedKind == CS_SPHERIC)
                     tag.Forward(tag.hInstanceData, points, points, count);
                 ProjMan_FreeProjection(&tag);
             }
@@ -121,6 +129,8 @@ void applyScheme(HWND window, MAP_COORDPT *points, int32_t count, const char *sc
             convert(tag.hInstanceData, points, points, count);
         ProjMan_FreeProjection(&tag);
     }
+    display.baseDatum = keptSource;
+    display.transformedDatum = keptTarget;
 }
 
 } // namespace

@@ -47,8 +47,11 @@ void ReadGeoPoints(MAP_COORDPT *points, const char *xRows, const char *yRows, in
 // "Presentations\Schemes\<name>": datums "1" and "2", projections "3"
 // and "4" with "Setup1" and "Setup2") into the map's coordinates: the
 // first projection runs Forward when the map's unit is a length, Backward
-// when it is an angle, the second the other way. Steps whose modules are
-// not installed leave the points as they are.
+// when it is an angle, the second the other way; the scheme's datums are
+// handed to them, and the points are shifted between the datums by the
+// projection (a module that does not project shifts them alone). The map's
+// projection keeps its own datums. Steps whose modules are not installed
+// leave the points as they are.
 void ProjGeoPoints(HWND window, MAP_COORDPT *points, int32_t count, const char *scheme);
 // The same with both projections run Backward (direction 0) or Forward.
 void ProjGeoPointsEx(HWND window, MAP_COORDPT *points, int32_t count, const char *scheme, int32_t direction);

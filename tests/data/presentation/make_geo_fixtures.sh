@@ -1,10 +1,17 @@
 #!/bin/sh
-# Writes geo_cases.tsv: coordinate texts with the positions GeographicLib's
+# Writes the fixtures of the coordinate texts and projection schemes from
+# GeographicLib's GeoConvert (package geographiclib-tools) and proj's cs2cs
+# (package proj-bin).
+# geo_cases.tsv: coordinate texts with the positions GeographicLib's
 # GeoConvert gives for them (package geographiclib-tools). One line each:
 #   mgrs  TEXT  EASTING  NORTHING          (metres, UTM, as GeoConvert -u)
 #   dm    TEXT  LATITUDE LONGITUDE         (degrees, as GeoConvert -g)
 # geo_utm.tsv: positions with their UTM coordinates in a chosen zone:
 #   SETUP  LATITUDE  LONGITUDE  EASTING  NORTHING   (GeoConvert -u -z)
+# geo_datum.tsv: positions on the Ordnance Survey's 1936 datum with their
+# UTM zone 30 coordinates on WGS-84, through the same three-parameter shift
+# as the engine's datum table (cs2cs of the proj package):
+#   LATITUDE  LONGITUDE  EASTING  NORTHING
 # The texts in degrees and minutes are in the form 5130.250,N,00007.500,W;
 # GeoConvert reads the same position as 51d30.250'N 0d7.500'W.
 set -e
@@ -40,4 +47,17 @@ UTM_30N 30n 55.75 -3.25
 UTM_31N 31n 48.875 2.35
 UTM_56S 56s -33.875 151.25
 UTM_18N 18n 40.75 -74.0
+CASES
+
+out=geo_datum.tsv
+: > $out
+while read -r lat lon; do
+  set -- $(echo "$lon $lat" | cs2cs -f "%.3f" +proj=longlat +ellps=airy +towgs84=375,-111,431 +no_defs \
+             +to +proj=utm +zone=30 +datum=WGS84 +units=m +no_defs)
+  printf '%s\t%s\t%s\t%s\n' "$lat" "$lon" "$1" "$2" >> $out
+done <<'CASES'
+51.5 -0.125
+50.0 -6.0
+55.75 -3.25
+57.5 -4.25
 CASES

@@ -105,3 +105,35 @@ TEST_F(GeoSchemesTest, MissingSchemesAndModulesLeaveThePointsAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeoSchemesTest, DatumsOfASchemeShiftThePositionsAndStayTheSchemes)
+{
+    std::ifstream in(MAP_TEST_DATA_DIR "/presentation/geo_datum.tsv");
+    ASSERT_TRUE(in);
+    const std::string key = "Presentations\\Schemes\\OS";
+    scheme("OS", kTm, "UTM 30N");
+    m_RegValueSet(key.c_str(), "1", "Ordnance_Survey_of_Gr._Britain_'36");
+    m_RegValueSet(key.c_str(), "2", "WGS-84");
+    rec.displayView->projection.baseDatum = 3;
+    rec.displayView->projection.transformedDatum = 4;
+    std::string line;
+    int cases = 0;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        double lat, lon, easting, northing;
+        f >> lat >> lon >> easting >> northing;
+        MAP_COORDPT p{int32_t(std::lround(lon * 3600000)), int32_t(std::lround(lat * 3600000))};
+        ProjGeoPoints(window, &p, 1, "OS");
+        EXPECT_NEAR(p.x, easting * 100, 2) << line;
+        EXPECT_NEAR(p.y, northing * 100, 2) << line;
+        ++cases;
+    }
+    EXPECT_EQ(cases, 4);
+    // The map's own projection keeps its datums.
+    EXPECT_EQ(rec.displayView->projection.baseDatum, 3);
+    EXPECT_EQ(rec.displayView->projection.transformedDatum, 4);
+}
+
+} // namespace
