@@ -37,6 +37,10 @@ extern "C" int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)
     if (!GetWndRes(window))
         return 0;
     std::lock_guard lock(callsMutex());
-    calls().push_back({window, wParam, lParam, std::this_thread::get_id()});
+    std::vector<SheetChangeCall> &c = calls();
+    // The last calls only: a sheet that changes all day must not grow this.
+    if (c.size() >= kSheetChangeCallsKept)
+        c.erase(c.begin());
+    c.push_back({window, wParam, lParam, std::this_thread::get_id()});
     return 1;
 }

@@ -16,6 +16,8 @@ struct SheetChangeCall {
     std::thread::id thread;
 };
 
+// The most recent calls, at most this many.
+inline constexpr size_t kSheetChangeCallsKept = 256;
 std::vector<SheetChangeCall> PresSheetChangeCalls();
 void PresSheetChangeCallsClear();
 

@@ -400,3 +400,22 @@ TEST_F(SpreadsheetColumnsTest, DeletingThePresentationEndsItsConversation)
 }
 
 } // namespace
+
+namespace {
+
+class SheetChangeLogTest : public AttachedMapWindowTest {};
+
+TEST_F(SheetChangeLogTest, KeepsOnlyTheLatestCalls)
+{
+    PresSheetChangeCallsClear();
+    EXPECT_EQ(PresOnSheetChange(0x7FFFFFF0, 0, 1), 0); // no map window
+    for (size_t i = 0; i < kSheetChangeCallsKept + 10; ++i)
+        EXPECT_EQ(PresOnSheetChange(window, 0, LPARAM(i)), 1);
+    const std::vector<SheetChangeCall> calls = PresSheetChangeCalls();
+    ASSERT_EQ(calls.size(), kSheetChangeCallsKept);
+    EXPECT_EQ(calls.front().lParam, 10);
+    EXPECT_EQ(calls.back().lParam, LPARAM(kSheetChangeCallsKept + 9));
+    PresSheetChangeCallsClear();
+}
+
+} // namespace
