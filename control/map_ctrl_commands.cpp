@@ -689,14 +689,29 @@ void CMapCtrl::DeleteSelection()
              layer = GetReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos))
             PropagateOBJectMessage(kernel, layer, REF_LAYER_MEMBER, GRM_SETFLAGS, 4, value);
     };
-    if (layersRoot)
+    // The objects that carry flag 4 now, so that the deleted ones keep it
+    // and come back with undo as they went.
+    std::vector<OBJHANDLE> flagged;
+    if (layersRoot) {
+        int32_t pos = -1;
+        for (OBJHANDLE layer = FirstReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos); layer;
+             layer = GetReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos)) {
+            int32_t at = -1;
+            for (OBJHANDLE o = FirstReference(kernel, layer, REF_LAYER_MEMBER, &at); o;
+                 o = GetReference(kernel, layer, REF_LAYER_MEMBER, &at))
+                if (SendOBJectMessage(kernel, o, o, 0, GRM_GETFLAGS, 4, 0))
+                    flagged.push_back(o);
+        }
         setFlag4(0);
+    }
     if (selection) {
         Undo_DeleteRootTree(kernel, selection);
         Undo_SetNewStep(m_hWnd, kernel, 100);
     }
     if (layersRoot)
         setFlag4(0xFFFF);
+    for (OBJHANDLE o : flagged)
+        SendOBJectMessage(kernel, o, o, 0, GRM_SETFLAGS, 4, 0xFFFF);
     m_pWndRes->flags |= WNDRES_MODIFIED;
     if (WorldRectIsValid(&bound))
         InvalidateGraphRect(m_hWnd, &bound, 1);

@@ -276,6 +276,9 @@ OBJHANDLE UpdateText(CMapCtrl &control, KrtText &text)
 {
     control.StopDrawingThread();
     InvalidateObject(control, text.hObject);
+    // Inside a host's undo step the text's change is part of it.
+    if (control.wndRes()->undoEnabled == 0 && text.hObject)
+        Undo_ChangeObject(control.wndRes()->kernel, text.hObject);
     const MAP_COORDPT anchor{text.x, text.y};
     if (!map_text_SetEx(control.hwnd(), text.hObject, text.text.c_str(), &anchor, text.font.face.c_str(),
                         text.font.size, text.font.style, text.color, text.escapement, text.rotation,
@@ -654,6 +657,9 @@ int KrtObjectDeleteEngine(CMapCtrl &control, OBJHANDLE object)
     if (type == kObjectTypeLayer) {
         Undo_DeleteTree(kernel, object);
         Undo_SetNewStep(control.hwnd(), kernel, kStepDeleteLayer);
+    } else if (control.wndRes()->undoEnabled == 0) {
+        // Inside a host's undo step the object can come back with the step.
+        Undo_DeleteTree2(kernel, object, REF_FILTER_FORWARD);
     } else {
         map_objects_Delete(control.hwnd(), &object, 1, 0);
     }

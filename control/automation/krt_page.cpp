@@ -277,7 +277,8 @@ KrtPage::KrtPage(CMapCtrl *control) : KrtPage()
 {
     map_ = MapLink(control);
     if (_WNDRES *record = map_.record()) {
-        pageSet_ = std::make_unique<CPageSet>(record, 0, 0, 1);
+        // A page read inside a host's undo step is put back as part of it.
+        pageSet_ = std::make_unique<CPageSet>(record, record->undoEnabled == 0 ? 1 : 0, 0, 1);
         if (pageSet_->Failed())
             pageSet_.reset();
     }

@@ -552,15 +552,18 @@ struct TIdRange {
 constexpr TIdRange kUnbuiltTools[] = {
     {3, 3},     // debug dialogue
     {8, 9},     // macros, device link
-    {14, 17},   // grid system dialog, page setup, printing
+    {14, 15},   // grid system dialog, page setup
     {19, 22},   // GML, DXF, shapefile and land-parcel imports
     {24, 27},   // raster, KML, CSV and line-work imports
     {29, 29},   // raster locator
     {31, 33},   // DXF, shapefile and raster exports
     {49, 49},   // area identifiers in acres
     {62, 62},   // support form
-    {64, 75},   // about box, options, viewers, layer moves, page moves, slide, rotate, text
-    {76, 151},  // the layer tools, text, identifiers, shapes, transform and survey tools
+    {64, 69},   // about box, options, viewers, layer moves
+    {72, 72},   // page set-up
+    {86, 113},  // the layer tools, identifiers, shapes, transform and survey tools
+    {118, 123}, // grid lines and the tools beside them
+    {125, 151}, // the lookup, layer and survey tools
     {153, 154}, // theme and scale-range modes of the layer list
     {164, 165}, // layer data listing, map cleaner
     {202, 202}, // diagnostics

@@ -660,7 +660,12 @@ void TfrmMain::OnSelection(TPMap &sender)
 
 void TfrmMain::OnMapProgress(TPMap &, int32_t operationId, int32_t progress)
 {
-    if (operationId == 2)
+    if (operationId != 2)
+        return;
+    // A long operation of a tool reports its start (-1) and its end (-2).
+    if (progress == -1 || progress == -2)
+        SetProgressMode(progress == -1);
+    else
         ShowProgress(progress);
 }
 

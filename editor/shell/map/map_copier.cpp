@@ -136,6 +136,8 @@ void TraceFailure(const char *what, const IKrtObject &object, const std::excepti
                           " left as it was: " + e.what());
 }
 
+} // namespace
+
 // Why a closed stencil cannot cut: no area, or edges crossing; empty when
 // it can.
 std::string StencilFault(const TPoly &stencil)
@@ -154,8 +156,6 @@ std::string StencilFault(const TPoly &stencil)
     detector.FindCuts();
     return detector.SelfCrossing() ? "it crosses itself" : std::string();
 }
-
-} // namespace
 
 // --- TMapCopier --------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "editor/shell/map/krt_list.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class TPMap;
@@ -75,5 +76,8 @@ private:
     TKRTList deleteList_;
 };
 
+// Why a closed stencil cannot cut: "it has no area" or "it crosses
+// itself"; empty when it can.
+std::string StencilFault(const TPoly &stencil);
 // Cuts the map to the stencil polygon with the map's copy progress.
 void ClipMap(TPMap &map, const IKrtObject &stencil);

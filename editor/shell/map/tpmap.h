@@ -230,6 +230,10 @@ public:
     std::string SelectionLayerName() const;
     void UpdateSelectionTypes();
     bool SelectionHasType(int32_t type) const;
+    // The selection's bounding rectangle: x from its left to its right, y
+    // from its top to its bottom edge; its centre, each half taken with div.
+    TBounds GetSelectionBounds() const;
+    TPoint SelectionCentre() const;
     std::string SelectionIDText() const;
 
     // --- Texts and identifiers ---

@@ -26,6 +26,18 @@ TBounds TPMap::GetMapBounds() const
     return FromKrtRect(control_.MapObjects().BoundingRectangle());
 }
 
+TBounds TPMap::GetSelectionBounds() const
+{
+    const TTraceScope trace("TPMap.GetSelectionBounds()");
+    return FromKrtRect(control_.Selection().BoundingRectangle());
+}
+
+TPoint TPMap::SelectionCentre() const
+{
+    const TTraceScope trace("TPMap.SelectionCentre()");
+    return GetSelectionBounds().Centre();
+}
+
 TClipBox TPMap::PrintArea(bool withMargins) const
 {
     const TTraceScope trace("TPMap.PrintArea()");

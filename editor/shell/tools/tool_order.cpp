@@ -6,6 +6,10 @@
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/undo_redo_tools.h"
+#include "editor/tools/adjust_tools.h"
+#include "editor/tools/centre_tools.h"
+#include "editor/tools/print_tools.h"
+#include "editor/tools/text_tools.h"
 
 #include <array>
 
@@ -32,6 +36,16 @@ constexpr std::array kOrder = {
     TToolEntry{kUndoToolId, Make<TUndoTool>},
     TToolEntry{kRedoToolId, Make<TRedoTool>},
     TToolEntry{kCopyPasteToolId, Make<TCopyPasteTool>},
+    TToolEntry{kCentrePageToolId, Make<TCentrePageTool>},
+    TToolEntry{kCentreSelectionToolId, Make<TCentreSelectionTool>},
+    TToolEntry{kTextToolId, Make<TTextTool>},
+    TToolEntry{kPrintPageToolId, Make<TPrintPageTool>},
+    TToolEntry{kPrintViewToolId, Make<TPrintViewTool>},
+    TToolEntry{kSlideToolId, Make<TSlideTool>},
+    TToolEntry{kRotateToolId, Make<TRotateTool>},
+    TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
+    TToolEntry{kStencilToolId, Make<TStencilTool>},
+    TToolEntry{kJustifyTextId, Make<TTextJustifyTool>},
 };
 
 } // namespace

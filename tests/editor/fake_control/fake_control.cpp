@@ -16,6 +16,7 @@
 #include "platform/module.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPointer>
@@ -1394,7 +1395,14 @@ int32_t FakeMap::Command(int32_t n)
         CopySelection(d);
         [[fallthrough]];
     case 419: {
-        const std::vector<int32_t> gone = d.state.selection;
+        // A selected group goes with its members, as the control's discard
+        // takes them.
+        std::vector<int32_t> gone = d.state.selection;
+        for (size_t i = 0; i < gone.size(); ++i)
+            if (const Obj *o = d.Find(gone[i]); o && o->type == 33)
+                for (int32_t m : d.GroupMembers(gone[i]))
+                    if (std::find(gone.begin(), gone.end(), m) == gone.end())
+                        gone.push_back(m);
         if (gone.empty())
             return 1;
         d.BeginStep();

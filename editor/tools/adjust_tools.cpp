@@ -1,0 +1,356 @@
+#include "editor/tools/adjust_tools.h"
+
+#include "editor/shell/geometry/geometry_numbers.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr int32_t kShiftFlag = 4;
+// The control's object-discard command, through its tool id.
+constexpr uint8_t kDiscardToolId = 185;
+// Tenths of a degree in a radian.
+constexpr double kTenthsPerRadian = 572.957795;
+
+bool IsShape(int32_t type) { return type >= otPolyline && type <= otText; }
+
+} // namespace
+
+TAdjustTool::TAdjustTool(TToolMgr &mgr, uint8_t id, uint8_t undoCode) : TORVTool(mgr, id), undoCode_(undoCode)
+{
+}
+
+TAdjustTool::~TAdjustTool() = default;
+
+bool TAdjustTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    if (!owned || !map_)
+        return false;
+    return map_->SelectedCount() > 0 && !map_->SelectionHasType(otPage) && !map_->SelectionHasType(otRaster);
+}
+
+void TAdjustTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    handled = id == id_;
+    if (handled)
+        Latch(sender, true);
+    else
+        Unlatch();
+    armed_ = handled;
+}
+
+void TAdjustTool::SetMap(TPMap *map)
+{
+    if (dragging_ && map_ && map != map_) {
+        try {
+            DeActivate();
+        } catch (const std::exception &e) {
+            Global().TraceError(std::string("TAdjustTool.SetMap : ") + e.what());
+        }
+    }
+    armed_ = false;
+    TORVTool::SetMap(map);
+}
+
+void TAdjustTool::MapMouse(TPMap &map)
+{
+    TORVTool::MapMouse(map);
+    if (&map != map_)
+        return;
+    const TMouseEventArgs args = map.MouseArgs;
+    const bool shift = (args.Flags & kShiftFlag) != 0;
+    try {
+        if (armed_ && shift && !dragging_)
+            Activate(args.X, args.Y);
+        if (shift && dragging_)
+            DragStep(args.X, args.Y);
+        if (!shift && dragging_)
+            DeActivate();
+    } catch (const EGeometryOverflow &) {
+        Abandon("The objects cannot be moved there: a coordinate would leave the map's range.");
+    } catch (const std::exception &e) {
+        Abandon(std::string("The objects could not be moved: ") + e.what());
+    }
+}
+
+void TAdjustTool::Abandon(const std::string &why)
+{
+    Global().TraceError("TAdjustTool : " + why);
+    busy_ = false;
+    if (dragging_) {
+        try {
+            DeActivate();
+        } catch (const std::exception &e) {
+            Global().TraceError(std::string("TAdjustTool.DeActivate : ") + e.what());
+        }
+    }
+    armed_ = false;
+    ErrorMessage(why);
+}
+
+void TAdjustTool::AddItem(const IKrtObject &object)
+{
+    const int32_t type = object.ObjectType();
+    if (type == otText && object.Text().IsDerivedFromID())
+        return;
+    auto item = std::make_unique<TAdjustItem>();
+    item->Object = object;
+    item->Layer = map_->GetObject(object.hLayer());
+    item->Type = type;
+    item->PrimaryID = object.PrimaryID();
+    item->SecondaryID = object.SecondaryID();
+    const auto [primary, secondary] = map_->GetIdentifierTexts(object);
+    if (primary) {
+        item->PrimaryLabelLayer = primary.hLayer();
+        const IKrtText label = primary.Text();
+        StoreTextFont(label.FontName(), label.Size());
+    }
+    if (secondary)
+        item->SecondaryLabelLayer = secondary.hLayer();
+    if (type == otGroup)
+        item->GroupName = object.Group().Name();
+    items_.push_back(std::move(item));
+}
+
+bool TAdjustTool::BuildList()
+{
+    items_.clear();
+    if (!map_)
+        return false;
+    TMapEnumerator selected(map_->GetSelected());
+    for (IKrtObject o = selected.Next(); o; o = selected.Next()) {
+        if (o.ObjectType() == otGroup) {
+            AddItem(o);
+            TMapEnumerator members(o.Group().Objects());
+            for (IKrtObject m = members.Next(); m; m = members.Next())
+                AddItem(m);
+            auto end = std::make_unique<TAdjustItem>();
+            end->Type = kEndOfGroup;
+            items_.push_back(std::move(end));
+        } else if (o.hGroup() == 0) {
+            AddItem(o);
+        }
+    }
+    // A group whose members were all labels brings nothing to move.
+    const bool any =
+        std::any_of(items_.begin(), items_.end(), [](const auto &i) { return IsShape(i->Type); });
+    if (!any)
+        items_.clear();
+    Global().TraceNote("TAdjustTool.BuildList = " + std::to_string(items_.size()));
+    return !items_.empty();
+}
+
+void TAdjustTool::Activate(int32_t x, int32_t y)
+{
+    Global().TraceNote("TAdjustTool.Activate()");
+    dragging_ = BuildList();
+    if (!dragging_)
+        return;
+    lastX_ = x;
+    lastY_ = y;
+    map_->BeginUndoStep();
+}
+
+void TAdjustTool::ComputeCentre()
+{
+    int64_t left = INT32_MAX, right = INT32_MIN, low = INT32_MAX, high = INT32_MIN;
+    for (const auto &item : items_) {
+        if (!IsShape(item->Type))
+            continue;
+        const TBounds b = FromKrtRect(item->Object.BoundingRectangle());
+        left = std::min<int64_t>(left, std::min(b.Min.x, b.Max.x));
+        right = std::max<int64_t>(right, std::max(b.Min.x, b.Max.x));
+        low = std::min<int64_t>(low, std::min(b.Min.y, b.Max.y));
+        high = std::max<int64_t>(high, std::max(b.Min.y, b.Max.y));
+    }
+    if (left > right)
+        return;
+    centreX_ = geometry::RoundCoord(double(right) / 2 + double(left) / 2);
+    centreY_ = geometry::RoundCoord(double(high) / 2 + double(low) / 2);
+}
+
+void TAdjustTool::CopyItems()
+{
+    for (const auto &item : items_)
+        if (IsShape(item->Type))
+            item->Object = map_->CopyObject(item->Object);
+    // The originals are still the selection: the control discards them.
+    map_->SetCommand(ToolIdToCommand(kDiscardToolId));
+}
+
+void TAdjustTool::DragStep(int32_t x, int32_t y)
+{
+    if (!busy_) {
+        busy_ = true;
+        try {
+            if (armed_) {
+                armed_ = false;
+                CopyItems();
+            }
+            MoveItems(x, y);
+        } catch (...) {
+            busy_ = false;
+            lastX_ = x;
+            lastY_ = y;
+            throw;
+        }
+        busy_ = false;
+    }
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void TAdjustTool::DeActivate()
+{
+    Global().TraceNote("TAdjustTool.DeActivate()");
+    dragging_ = false;
+    armed_ = false;
+    try {
+        PostProcess();
+    } catch (...) {
+        Unlatch();
+        map_->HoldEvent(0);
+        map_->EndUndoStep(undoCode_);
+        throw;
+    }
+    Unlatch();
+    map_->EndUndoStep(undoCode_);
+}
+
+void TAdjustTool::PostProcess()
+{
+    Global().TraceEntry("TAdjustTool.PostProcess()");
+    map_->HoldEvent(meSelectionChanged);
+    IKrtObject group;
+    for (const auto &item : items_) {
+        if (item->Type == otGroup) {
+            const IKrtGroup g = IKrtGroup::New();
+            g.PutName(item->GroupName);
+            group = map_->AddObject(g);
+            if (group) {
+                group.PutPrimaryID(item->PrimaryID);
+                group.PutSecondaryID(item->SecondaryID);
+            }
+            continue;
+        }
+        if (item->Type == kEndOfGroup) {
+            if (group)
+                group.PutIsSelected(true);
+            group = IKrtObject();
+            continue;
+        }
+        if (!IsShape(item->Type) || !item->Object)
+            continue;
+        const IKrtObject &o = item->Object;
+        if (group)
+            map_->AddToGroup(o, group);
+        if (!item->PrimaryID.empty())
+            o.SetPrimaryIDEx(item->PrimaryID, item->PrimaryLabelLayer > 0);
+        if (!item->SecondaryID.empty())
+            o.SetSecondaryIDEx(item->SecondaryID, item->SecondaryLabelLayer > 0);
+        const auto [primary, secondary] = map_->GetIdentifierTexts(o);
+        if (primary && item->PrimaryLabelLayer > 0)
+            primary.PuthLayer(item->PrimaryLabelLayer);
+        if (secondary && item->SecondaryLabelLayer > 0)
+            secondary.PuthLayer(item->SecondaryLabelLayer);
+        o.PutIsSelected(!group);
+    }
+    map_->HoldEvent(0);
+    map_->FireEvent(meSelectionChanged);
+    mgr_.RefreshUITools();
+    Global().TraceExit("TAdjustTool.PostProcess()");
+}
+
+// --- Slide ---
+
+void TSlideTool::MoveItems(int32_t x, int32_t y)
+{
+    const int64_t dx = int64_t(x) - lastX_;
+    const int64_t dy = int64_t(y) - lastY_;
+    if (dx == 0 && dy == 0)
+        return;
+    // Every object must fit where it goes before any moves.
+    for (const auto &item : items_) {
+        if (!IsShape(item->Type))
+            continue;
+        const TBounds b = FromKrtRect(item->Object.BoundingRectangle());
+        for (const int64_t v : {b.Min.x + dx, b.Max.x + dx})
+            geometry::CheckedCoord(v);
+        for (const int64_t v : {b.Min.y + dy, b.Max.y + dy})
+            geometry::CheckedCoord(v);
+    }
+    for (const auto &item : items_)
+        if (IsShape(item->Type))
+            item->Object.Move(int32_t(dx), int32_t(dy));
+}
+
+// --- Rotate ---
+
+bool TRotateTool::BuildList()
+{
+    if (!TAdjustTool::BuildList())
+        return false;
+    for (const auto &item : items_)
+        if (item->Type == otPolyline || item->Type == otPolygon)
+            FromKrtPoly(item->Saved, item->Object.Poly());
+    return true;
+}
+
+void TRotateTool::Activate(int32_t x, int32_t y)
+{
+    TAdjustTool::Activate(x, y);
+    if (!dragging_)
+        return;
+    startX_ = x;
+    startY_ = y;
+    ComputeCentre();
+}
+
+void TRotateTool::MoveItems(int32_t x, int32_t y)
+{
+    const TPoint centre(centreX_, centreY_);
+    auto bearing = [&](int32_t px, int32_t py) {
+        return std::atan2(double(py) - centreY_, double(px) - centreX_);
+    };
+    const double turn = bearing(x, y) - bearing(startX_, startY_);
+    const double step = bearing(x, y) - bearing(lastX_, lastY_);
+    // Every new shape and position is worked out before anything changes,
+    // so a step that would leave the coordinate range changes nothing.
+    std::vector<TPoly> shapes(items_.size());
+    std::vector<TPoint> positions(items_.size());
+    std::vector<IKrtText> texts(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const TAdjustItem &item = *items_[i];
+        if (item.Type == otPolyline || item.Type == otPolygon) {
+            shapes[i] = item.Saved;
+            shapes[i].RotateAbout(centre, turn);
+        } else if (item.Type == otText) {
+            texts[i] = item.Object.Text();
+            const IKrtPoint p = texts[i].Position();
+            positions[i] = TPoint(p.x(), p.y()).RotatedAbout(centre, step);
+        }
+    }
+    for (size_t i = 0; i < items_.size(); ++i) {
+        TAdjustItem &item = *items_[i];
+        if (item.Type == otPolyline || item.Type == otPolygon) {
+            map_->DeleteObject(item.Object);
+            item.Object = map_->AddPolyGeometry(shapes[i], item.Layer);
+        } else if (item.Type == otText) {
+            const IKrtText &t = texts[i];
+            t.PutPosition(ToKrtPoint(positions[i]));
+            const int64_t tenths = geometry::RoundWide(step * kTenthsPerRadian);
+            t.PutEscapement(int32_t(t.Escapement() + tenths));
+            item.Object.PutText(t);
+        }
+    }
+}

@@ -1,0 +1,113 @@
+// The slide and rotate tools: with the tool armed, moving the pointer over
+// the map with Shift held moves (or turns about the centre of their box)
+// the selected objects; letting Shift go ends the drag. The objects are
+// worked on as copies during the drag, and afterwards get back their
+// identifiers, labels, groups and selection. One drag is one undo step.
+#pragma once
+
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/tools/tool_base.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+inline constexpr uint8_t kSlideToolId = 73;
+inline constexpr uint8_t kRotateToolId = 74;
+// The end of a group's members in the item list.
+inline constexpr int32_t kEndOfGroup = -1;
+
+// One collected object.
+class TAdjustItem {
+public:
+    // The object being moved; its copy once the drag copied it.
+    IKrtObject Object;
+    IKrtObject Layer;
+    int32_t Type = 0; // ObjectType, or kEndOfGroup
+    std::string PrimaryID;
+    std::string SecondaryID;
+    // The layers of the identifier labels, 0 for none.
+    int32_t PrimaryLabelLayer = 0;
+    int32_t SecondaryLabelLayer = 0;
+    std::string GroupName;
+    // The starting shape (rotate tool, polylines and polygons).
+    TPoly Saved;
+};
+
+class TAdjustTool : public TORVTool {
+public:
+    TAdjustTool(TToolMgr &mgr, uint8_t id, uint8_t undoCode);
+    ~TAdjustTool() override;
+
+    // Enabled with a selection that holds neither a page nor a raster.
+    bool GetState(uint8_t id, bool &owned) override;
+    // Arms the tool and latches its button for its own id; any other id
+    // disarms it and releases the button.
+    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    // Shift (flag 4) held: the first event activates, every event drags;
+    // without Shift an active drag ends.
+    void MapMouse(TPMap &map) override;
+    // A drag under way ends on the map it began on before another is set.
+    void SetMap(TPMap *map) override;
+
+    // Collects the selection; true when anything was collected.
+    virtual bool BuildList();
+    virtual void Activate(int32_t x, int32_t y);
+    virtual void DragStep(int32_t x, int32_t y);
+    virtual void DeActivate();
+
+    bool Armed() const { return armed_; }
+    bool Dragging() const { return dragging_; }
+    bool Busy() const { return busy_; }
+    const std::vector<std::unique_ptr<TAdjustItem>> &Items() const { return items_; }
+    TPoint Centre() const { return {centreX_, centreY_}; }
+
+protected:
+    // The tool's own move of one drag step to (x, y).
+    virtual void MoveItems(int32_t x, int32_t y) = 0;
+    void AddItem(const IKrtObject &object);
+    void ComputeCentre();
+    void PostProcess();
+
+    int32_t centreX_ = 0;
+    int32_t centreY_ = 0;
+    int32_t lastX_ = 0;
+    int32_t lastY_ = 0;
+    std::vector<std::unique_ptr<TAdjustItem>> items_;
+    bool dragging_ = false;
+    bool armed_ = false;
+    bool busy_ = false;
+    uint8_t undoCode_;
+
+private:
+    void CopyItems();
+    // Ends the drag after a failed step, telling why.
+    void Abandon(const std::string &why);
+};
+
+class TSlideTool : public TAdjustTool {
+public:
+    explicit TSlideTool(TToolMgr &mgr, uint8_t id = kSlideToolId) : TAdjustTool(mgr, id, 37) {}
+
+protected:
+    void MoveItems(int32_t x, int32_t y) override;
+};
+
+class TRotateTool : public TAdjustTool {
+public:
+    explicit TRotateTool(TToolMgr &mgr, uint8_t id = kRotateToolId) : TAdjustTool(mgr, id, 38) {}
+
+    // Also keeps the starting shape of every polyline and polygon.
+    bool BuildList() override;
+    // Also keeps the start pointer and computes the centre.
+    void Activate(int32_t x, int32_t y) override;
+
+protected:
+    void MoveItems(int32_t x, int32_t y) override;
+
+private:
+    int32_t startX_ = 0;
+    int32_t startY_ = 0;
+};

@@ -1,0 +1,344 @@
+// The slide and rotate tools: driven by the map's mouse events with Shift
+// held, one undo step per drag, objects rebuilt from their starting shapes,
+// groups, identifiers and labels given back, and failing steps that close
+// the step.
+#include "editing_fixture.h"
+
+#include "editor/tools/adjust_tools.h"
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+class AdjustTest : public EditingTest {
+protected:
+    TAdjustTool &Tool(uint8_t id) { return dynamic_cast<TAdjustTool &>(*mgr->FindTool(id)); }
+    // Arms the tool as its button does.
+    void Arm(uint8_t id)
+    {
+        button = Button(id);
+        ASSERT_TRUE(mgr->ToolClick(button.get(), id));
+        ASSERT_TRUE(Tool(id).Armed());
+        ASSERT_TRUE(button->Latched());
+    }
+    // A drag through the points with Shift held, then a move without it.
+    void Drag(uint8_t id, const std::vector<TPoint> &points)
+    {
+        Arm(id);
+        for (const TPoint &p : points)
+            Move(p.x, p.y, true);
+        Move(points.back().x, points.back().y, false);
+    }
+    // A step that the tests' history starts with, so that "no new step" shows.
+    void FirstStep()
+    {
+        map->BeginUndoStep();
+        Poly({{-900, -900}, {-800, -900}}, true);
+        map->EndUndoStep(2);
+        ASSERT_EQ(map->NextUndoCode, 2);
+    }
+    std::unique_ptr<TToolBtn> button;
+};
+
+// The point at the angle (degrees) and distance from the centre, exact for
+// multiples of 90.
+TPoint At(const TPoint &c, int degrees, int32_t r)
+{
+    switch (((degrees % 360) + 360) % 360) {
+    case 0:
+        return {c.x + r, c.y};
+    case 90:
+        return {c.x, c.y + r};
+    case 180:
+        return {c.x - r, c.y};
+    case 270:
+        return {c.x, c.y - r};
+    default:
+        break;
+    }
+    const double a = degrees * M_PI / 180;
+    return {int32_t(std::lround(c.x + r * std::cos(a))), int32_t(std::lround(c.y + r * std::sin(a)))};
+}
+
+class RotateTest : public AdjustTest {};
+
+TEST_P(RotateTest, AFullTurnBackGivesTheExactStartingVerticesAndAQuarterTurnIsExact)
+{
+    // Box 0..2000 by 0..1000: centre (1000, 500).
+    const IKrtObject polygon = Poly({{0, 0}, {2000, 0}, {1700, 1000}, {13, 999}}, false);
+    const IKrtObject line = Poly({{100, 100}, {1900, 900}, {1250, 333}}, true);
+    const std::vector<TPoint> polygonStart = Vertices(polygon), lineStart = Vertices(line);
+    const TPoint c(1000, 500);
+    const std::vector<std::vector<int>> turns = {
+        {0, 30, 60, 90, 120, 150, 180, 210, 240, 270, 300, 330, 0},
+        {0, 7, 200, 359, 0},
+        {0, -45, -90, -170, 0},
+        {0, 90, 0},
+    };
+    for (const std::vector<int> &path : turns) {
+        DeselectAll();
+        for (const IKrtObject &o : OfType(*map, otPolygon))
+            Select(o);
+        for (const IKrtObject &o : OfType(*map, otPolyline))
+            Select(o);
+        Arm(kRotateToolId);
+        for (size_t i = 0; i < path.size(); ++i) {
+            Move(At(c, path[i], 5000).x, At(c, path[i], 5000).y, true);
+            if (i == 0) {
+                ASSERT_EQ(Tool(kRotateToolId).Centre(), c);
+            }
+            if (path[i] == 90) {
+                // A quarter turn counter-clockwise: (x, y) -> (cx - (y - cy), cy + (x - cx)).
+                std::vector<TPoint> quarter;
+                for (const TPoint &p : polygonStart)
+                    quarter.emplace_back(c.x - (p.y - c.y), c.y + (p.x - c.x));
+                ASSERT_EQ(OfType(*map, otPolygon).size(), 1u);
+                EXPECT_EQ(Vertices(OfType(*map, otPolygon)[0]), quarter);
+            }
+        }
+        Move(c.x + 5000, c.y, false);
+        EXPECT_FALSE(Tool(kRotateToolId).Dragging());
+        EXPECT_FALSE(button->Latched()) << "the button goes up with the drag";
+        ASSERT_EQ(OfType(*map, otPolygon).size(), 1u);
+        ASSERT_EQ(OfType(*map, otPolyline).size(), 1u);
+        EXPECT_EQ(Vertices(OfType(*map, otPolygon)[0]), polygonStart);
+        EXPECT_EQ(Vertices(OfType(*map, otPolyline)[0]), lineStart);
+        EXPECT_TRUE(OfType(*map, otPolygon)[0].IsSelected());
+        EXPECT_EQ(map->NextUndoCode, 38);
+    }
+}
+
+TEST_P(RotateTest, OneQuarterTurnStepAddsNineHundredToATextsEscapement)
+{
+    struct Case {
+        int32_t escapement;
+        std::vector<int> path; // pointer angles after the start at 0
+        int32_t expected;      // modulo 3600
+        TPoint position;       // where the text at (16000, 5000) ends
+    };
+    const Case cases[] = {
+        {0, {90}, 900, {10000, 11000}},     {450, {90}, 1350, {10000, 11000}},
+        {0, {90, 180}, 1800, {4000, 5000}}, {900, {-90}, 0, {10000, -1000}},
+        {0, {270, 360}, 0, {16000, 5000}},
+    };
+    for (const Case &c : cases) {
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (o.ObjectType() == otText || o.ObjectType() == otPolygon)
+                map->DeleteObject(o);
+        // The box of the polygon holds the text's box: the centre is its own.
+        const IKrtObject polygon = Poly({{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, false);
+        const IKrtObject text = Text("A", 16000, 5000);
+        const IKrtText t = text.Text();
+        t.PutEscapement(c.escapement);
+        text.PutText(t);
+        DeselectAll();
+        Select(polygon);
+        Select(text);
+        const TPoint centre(10000, 5000);
+        Arm(kRotateToolId);
+        Move(centre.x + 30000, centre.y, true);
+        ASSERT_EQ(Tool(kRotateToolId).Centre(), centre);
+        for (int degrees : c.path)
+            Move(At(centre, degrees, 30000).x, At(centre, degrees, 30000).y, true);
+        Move(0, 0, false);
+        const std::vector<IKrtObject> texts = OfType(*map, otText);
+        ASSERT_EQ(texts.size(), 1u);
+        const IKrtText after = texts[0].Text();
+        EXPECT_EQ(((after.Escapement() % 3600) + 3600) % 3600, c.expected) << c.escapement;
+        EXPECT_EQ(after.Position().x(), c.position.x);
+        EXPECT_EQ(after.Position().y(), c.position.y);
+        EXPECT_EQ(after.Text(), "A");
+    }
+}
+
+class SlideTest : public AdjustTest {};
+
+TEST_P(SlideTest, ASlidGroupComesBackAsOneGroupWithItsNameIdentifiersAndLabels)
+{
+    const IKrtObject labels = map->NewLayer("Labels", 300);
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+    const IKrtObject line = Poly({{0, 0}, {400, 900}}, true);
+    const IKrtObject loose = Poly({{3000, 3000}, {3500, 3100}}, true);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Trees");
+    const IKrtObject group = map->AddObject(g);
+    ASSERT_TRUE(group);
+    group.PutPrimaryID("G1");
+    group.PutSecondaryID("G2");
+    map->AddToGroup(polygon, group);
+    map->AddToGroup(line, group);
+    polygon.SetPrimaryIDEx("P1", true);
+    line.PutSecondaryID("S7");
+    loose.SetPrimaryIDEx("L1", true);
+    const auto [label, none] = map->GetIdentifierTexts(polygon);
+    ASSERT_TRUE(label);
+    label.PuthLayer(labels.hObject());
+    const std::vector<TPoint> polygonStart = Vertices(polygon), looseStart = Vertices(loose);
+    const int32_t members = group.Group().Objects().Count(); // the label joined the group
+    DeselectAll();
+    Select(group);
+    Select(loose);
+
+    Drag(kSlideToolId, {{10, 10}, {200, -100}, {510, -290}});
+
+    EXPECT_EQ(map->NextUndoCode, 37);
+    std::vector<IKrtObject> groups = OfType(*map, otGroup);
+    std::erase_if(groups, [&](const IKrtObject &o) { return o.hObject() == map->GetRootGroup().hObject(); });
+    ASSERT_EQ(groups.size(), 1u) << ::testing::PrintToString(Summary(*map));
+    const IKrtObject moved = groups[0];
+    EXPECT_EQ(moved.Group().Name(), "Trees");
+    EXPECT_EQ(moved.PrimaryID(), "G1");
+    EXPECT_EQ(moved.SecondaryID(), "G2");
+    EXPECT_EQ(moved.Group().Objects().Count(), members);
+    EXPECT_TRUE(moved.IsSelected());
+    auto shifted = [](std::vector<TPoint> points) {
+        for (TPoint &p : points)
+            p = {p.x + 500, p.y - 300};
+        return points;
+    };
+    const IKrtObject p1 = map->FindObject("P1");
+    ASSERT_TRUE(p1);
+    EXPECT_EQ(Vertices(p1), shifted(polygonStart));
+    EXPECT_EQ(p1.hGroup(), moved.hObject());
+    const auto [p1Label, p1None] = map->GetIdentifierTexts(p1);
+    ASSERT_TRUE(p1Label) << "the label is shown again";
+    EXPECT_EQ(p1Label.hLayer(), labels.hObject()) << "on its own layer";
+    const IKrtObject l1 = map->FindObject("L1");
+    ASSERT_TRUE(l1);
+    EXPECT_EQ(Vertices(l1), shifted(looseStart));
+    EXPECT_EQ(l1.hGroup(), 0);
+    EXPECT_TRUE(l1.IsSelected());
+    int withS7 = 0;
+    for (const IKrtObject &o : OfType(*map, otPolyline))
+        withS7 += o.SecondaryID() == "S7" ? 1 : 0;
+    EXPECT_EQ(withS7, 1);
+    EXPECT_EQ(OfType(*map, otPolygon).size(), 1u) << "no original is left behind";
+}
+
+TEST_P(SlideTest, NothingToMoveOpensNoStepAndTheToolStaysArmed)
+{
+    FirstStep();
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+    polygon.SetPrimaryIDEx("P1", true);
+    const IKrtObject label = map->GetIdentifierTexts(polygon).first;
+    ASSERT_TRUE(label);
+    map->BeginUndoStep();
+    map->EndUndoStep(2);
+    struct Case {
+        const char *what;
+        std::vector<IKrtObject> selected;
+    };
+    const Case cases[] = {{"nothing", {}}, {"only a label", {label}}};
+    for (const Case &c : cases) {
+        for (uint8_t id : {kSlideToolId, kRotateToolId}) {
+            DeselectAll();
+            for (const IKrtObject &o : c.selected)
+                Select(o);
+            const std::string before = SavedBytes();
+            const int32_t code = map->NextUndoCode;
+            Arm(id);
+            Move(100, 100, true);
+            Move(300, 300, true);
+            EXPECT_FALSE(Tool(id).Dragging()) << c.what;
+            EXPECT_TRUE(Tool(id).Armed()) << c.what;
+            Move(300, 300, false);
+            EXPECT_EQ(map->NextUndoCode, code) << c.what;
+            EXPECT_TRUE(SameBytes(SavedBytes(), before)) << c.what;
+        }
+    }
+}
+
+TEST_P(SlideTest, EnabledOnlyForASelectionWithoutPageOrRaster)
+{
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+    struct Case {
+        bool select;
+        int32_t alsoType; // a type the selection is said to hold besides
+        bool enabled;
+    };
+    const Case cases[] = {{false, 0, false}, {true, 0, true}, {true, otPage, false}, {true, otRaster, false}};
+    for (const Case &c : cases) {
+        DeselectAll();
+        if (c.select)
+            Select(polygon);
+        if (c.alsoType)
+            map->SelectionTypes[size_t(c.alsoType)] = true;
+        for (uint8_t id : {kSlideToolId, kRotateToolId})
+            EXPECT_EQ(mgr->GetState(id), c.enabled) << int(id) << " " << c.alsoType;
+    }
+}
+
+TEST_P(SlideTest, UndoAfterADragGivesTheSavedDocumentBackByteForByte)
+{
+    const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+    const IKrtObject line = Poly({{0, 0}, {400, 900}}, true);
+    polygon.SetPrimaryIDEx("P1", true);
+    const IKrtObject text = Text("Label", 500, 400);
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Pair");
+    const IKrtObject group = map->AddObject(g);
+    map->AddToGroup(line, group);
+    map->AddToGroup(text, group);
+    for (uint8_t id : {kSlideToolId, kRotateToolId}) {
+        DeselectAll();
+        Select(polygon);
+        Select(group);
+        const std::vector<int32_t> selected = SelectedHandles();
+        const std::string before = SavedSelecting(selected);
+        const std::multiset<std::string> summary = Summary(*map);
+        Drag(id, {{5000, 400}, {4000, 3000}, {-2000, 1000}});
+        ASSERT_NE(Summary(*map), summary) << int(id);
+        Undo();
+        EXPECT_EQ(Summary(*map), summary) << int(id);
+        EXPECT_TRUE(SameBytes(SavedSelecting(selected), before)) << int(id);
+    }
+}
+
+TEST_P(SlideTest, AStepPastTheCoordinateRangeIsToldAndClosesTheStep)
+{
+    struct Case {
+        uint8_t id;
+        std::vector<TPoint> path;
+    };
+    constexpr int32_t kNear = INT32_MAX - 3000;
+    // The box's centre is (kNear + 1500, 1500); turning by 45 degrees takes
+    // a corner 2121 from it, past the range; sliding by 5000 too.
+    const Case cases[] = {
+        {kSlideToolId, {{0, 0}, {10, 0}, {5010, 0}}},
+        {kRotateToolId, {{kNear + 1500 + 1000, 1500}, {kNear + 1500 + 1000, 2500}}},
+        {kSlideToolId, {{0, 2000}, {0, INT32_MIN}}},
+    };
+    for (const Case &c : cases) {
+        for (const IKrtObject &o : OfType(*map, otPolygon))
+            map->DeleteObject(o);
+        const IKrtObject polygon =
+            Poly({{kNear, 0}, {kNear + 3000, 0}, {kNear + 3000, 3000}, {kNear, 3000}}, false);
+        polygon.SetPrimaryIDEx("Edge", false);
+        DeselectAll();
+        Select(polygon);
+        const std::vector<int32_t> selected = SelectedHandles();
+        const std::string before = SavedSelecting(selected);
+        MessageRecorder boxes;
+        Arm(c.id);
+        for (const TPoint &p : c.path)
+            Move(p.x, p.y, true);
+        ASSERT_EQ(boxes.texts.size(), 1u) << int(c.id);
+        EXPECT_NE(boxes.texts[0].find("range"), std::string::npos) << boxes.texts[0];
+        EXPECT_FALSE(Tool(c.id).Busy());
+        EXPECT_FALSE(Tool(c.id).Dragging());
+        EXPECT_FALSE(button->Latched());
+        EXPECT_EQ(map->NextUndoCode, c.id == kSlideToolId ? 37 : 38) << "the step is closed";
+        ASSERT_TRUE(map->FindObject("Edge")) << "the object keeps its identifier";
+        Move(0, 0, true); // the tool is no longer armed: nothing happens
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting(selected), before))
+            << int(c.id) << ": one Undo gives the original back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, RotateTest, ::testing::ValuesIn(ControlKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Controls, SlideTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace

@@ -1,0 +1,238 @@
+// Print Page and Print View: the frame's matte and outline, the page fitted
+// to the view and put back, and a print that leaves the document, its undo
+// history and its modified state as they were, also when it fails.
+#include "editing_fixture.h"
+
+#include "editor/shell/support/global.h"
+#include "editor/tools/print_tools.h"
+
+namespace {
+
+class PrintTest : public EditingTest {
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        if (IsSkipped())
+            return;
+        for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+            Tool(id).SettleInterval = 0;
+            Tool(id).PrintCommand = 0; // the tests' print is no command
+        }
+    }
+    void TearDown() override
+    {
+        if (!IsSkipped())
+            Global().SetOption(kOptionOmitMarginsOutline, false);
+        EditingTest::TearDown();
+    }
+    TPrintPageTool &Tool(uint8_t id) { return dynamic_cast<TPrintPageTool &>(*mgr->FindTool(id)); }
+    // A page at a known place: origin, extent, margins (hundredths of a
+    // millimetre) and scale.
+    void SetPage(int32_t x, int32_t y, int32_t margin, double scale)
+    {
+        map->SetPageScale(scale);
+        const IKrtPage page = map->GetPage();
+        page.PutOriginX(x);
+        page.PutOriginY(y);
+        for (auto put : {&IKrtPage::PutMarginLeft, &IKrtPage::PutMarginRight, &IKrtPage::PutMarginTop,
+                         &IKrtPage::PutMarginBottom})
+            (page.*put)(margin);
+        map->SetPage(page);
+    }
+    std::vector<TPoint> LayerPoly(int32_t number)
+    {
+        const IKrtObject layer = map->GetLayerByNumber(number);
+        if (!layer)
+            return {};
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (o.hLayer() == layer.hObject() && o.ObjectType() == otPolygon)
+                return Vertices(o);
+        return {};
+    }
+};
+
+TEST_P(PrintTest, TheFrameIsAMatteAroundThePrintableAreaAndAnOutlineOnIt)
+{
+    struct Case {
+        double scale;
+        bool omitOutline;
+        int32_t outlineWidth;
+    };
+    const Case cases[] = {{1250, false, 94}, {1250, true, 0}, {2500, false, 188}, {1000, false, 75}};
+    for (const Case &c : cases) {
+        Global().SetOption(kOptionOmitMarginsOutline, c.omitOutline);
+        SetPage(100000, 200000, 1000, c.scale);
+        TPrintPageTool &tool = Tool(kPrintPageToolId);
+        ASSERT_TRUE(tool.Setup());
+        const IKrtPage page = map->GetPage();
+        const TMapRect p = tool.PageRect(), i = tool.InnerRect();
+        EXPECT_EQ(p, (TMapRect{100000, 200000, 100000 + page.Width(), 200000 + page.Height()}));
+        const int32_t m = int32_t(std::lround(1000 * c.scale * 0.01));
+        EXPECT_EQ(i, (TMapRect{p.Left + m, p.Bottom + m, p.Right - m, p.Top - m})) << c.scale;
+        const std::vector<TPoint> matte = {{p.Left, p.Bottom}, {p.Right, p.Bottom}, {p.Right, p.Top},
+                                           {p.Left, p.Top},    {p.Left, i.Bottom},  {i.Left, i.Bottom},
+                                           {i.Left, i.Top},    {i.Right, i.Top},    {i.Right, i.Bottom},
+                                           {p.Left, i.Bottom}};
+        EXPECT_EQ(LayerPoly(kMatteLayerNumber), matte);
+        const IKrtObject matteLayer = map->GetLayerByNumber(kMatteLayerNumber);
+        ASSERT_TRUE(matteLayer);
+        EXPECT_EQ(matteLayer.Layer().Name(), "_Matte1");
+        EXPECT_EQ(matteLayer.Layer().FillColor(), 0xFFFFFF);
+        EXPECT_FALSE(matteLayer.Layer().NoFillColor());
+        const IKrtObject outline = map->GetLayerByNumber(kOutlineLayerNumber);
+        EXPECT_EQ(bool(outline), !c.omitOutline);
+        if (outline) {
+            EXPECT_EQ(outline.Layer().Name(), "_Matte0");
+            EXPECT_EQ(outline.Layer().LineStyle().Width(), c.outlineWidth) << c.scale;
+            EXPECT_EQ(outline.Layer().LineStyle().Color(), 0x404040);
+            EXPECT_EQ(LayerPoly(kOutlineLayerNumber),
+                      (std::vector<TPoint>{
+                          {i.Left, i.Bottom}, {i.Right, i.Bottom}, {i.Right, i.Top}, {i.Left, i.Top}}));
+        }
+        tool.Reset();
+        EXPECT_FALSE(map->GetLayerByNumber(kMatteLayerNumber));
+        EXPECT_FALSE(map->GetLayerByNumber(kOutlineLayerNumber));
+    }
+}
+
+// Calls its function when the map event it is subscribed to fires.
+struct Listener {
+    std::function<void(TPMap &)> f;
+    void On(TPMap &map) { f(map); }
+};
+
+struct PageValues {
+    int32_t x, y, width, height;
+    bool portrait;
+    bool operator==(const PageValues &) const = default;
+};
+PageValues ValuesOf(const IKrtPage &p)
+{
+    return {p.OriginX(), p.OriginY(), p.Width(), p.Height(), p.IsPortrait()};
+}
+
+TEST_P(PrintTest, APrintLeavesTheDocumentItsHistoryAndItsStateAsTheyWere)
+{
+    Poly({{0, 0}, {5000, 5000}}, true);
+    map->BeginUndoStep();
+    Poly({{0, 5000}, {5000, 0}, {2500, 9000}}, false);
+    map->EndUndoStep(2);
+    SetPage(-1000, -2000, 1000, 1250);
+    for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+        const std::string before = SavedSelecting({});
+        const int32_t undoCode = map->NextUndoCode;
+        const std::multiset<std::string> summary = Summary(*map);
+        const PageValues page = ValuesOf(map->GetPage());
+        map->SetModified(false);
+        int prints = 0;
+        bool framed = false, refused = false;
+        Listener printing{[&](TPMap &m) {
+            ++prints;
+            framed = bool(m.GetLayerByNumber(kMatteLayerNumber));
+            // A second click while the map settles is refused.
+            refused = !mgr->GetState(id);
+            mgr->ToolClick(nullptr, id);
+        }};
+        map->Subscribe<&Listener::On>(11, &printing);
+        EXPECT_TRUE(mgr->ToolClick(nullptr, id));
+        map->Registry.Unsubscribe(&printing);
+        EXPECT_EQ(prints, 1) << int(id);
+        EXPECT_TRUE(framed);
+        EXPECT_TRUE(refused);
+        EXPECT_FALSE(map->GetLayerByNumber(kOutlineLayerNumber));
+        EXPECT_FALSE(map->GetLayerByNumber(kMatteLayerNumber));
+        EXPECT_TRUE(ValuesOf(map->GetPage()) == page) << int(id);
+        EXPECT_FALSE(map->IsModified());
+        EXPECT_EQ(Summary(*map), summary);
+        EXPECT_TRUE(SameBytes(SavedSelecting({}), before)) << int(id);
+        if (IsFake())
+            continue; // the fake control keeps no layers or page in its history
+        EXPECT_EQ(map->NextUndoCode, undoCode) << int(id);
+        EXPECT_FALSE(mgr->GetState(51)) << "nothing to redo";
+        // Undo takes back the user's last step, not the matte.
+        Undo();
+        EXPECT_EQ(Summary(*map).size(), summary.size() - 1) << int(id);
+        mgr->ToolClick(nullptr, 51);
+        EXPECT_EQ(Summary(*map), summary);
+    }
+}
+
+TEST_P(PrintTest, ThePrintViewFitsThePageToAWiderViewCentredVerticallyAndPutsItBack)
+{
+    tab->resize(800, 300);
+    map->Widget()->resize(800, 300);
+    SetPage(0, 0, 1000, 1250);
+    const PageValues before = ValuesOf(map->GetPage());
+    auto &tool = dynamic_cast<TPrintViewTool &>(Tool(kPrintViewToolId));
+    ASSERT_TRUE(tool.Setup());
+    const TMapRect view = tool.InnerRect();
+    const TBounds shown = map->ViewBounds();
+    EXPECT_EQ(view.Left, std::min(shown.Min.x, shown.Max.x));
+    EXPECT_EQ(view.Top, std::max(shown.Min.y, shown.Max.y));
+    const IKrtPage page = map->GetPage();
+    const TMapRect p = tool.PageRect();
+    EXPECT_EQ(p.Left, page.OriginX());
+    EXPECT_EQ(p.Bottom, page.OriginY());
+    // The view spans the printable width; the space above and below it is
+    // shared out evenly.
+    const double k = (double(p.Right) - p.Left) / (map->GetPage().Paper().SizeX() * 0.01);
+    EXPECT_NEAR(view.Left - p.Left, k * 10, 1.0);
+    EXPECT_NEAR(p.Right - view.Right, k * 10, 1.0);
+    const double below = double(view.Bottom) - p.Bottom - k * 10, above = double(p.Top) - view.Top - k * 10;
+    EXPECT_GT(below, 0);
+    EXPECT_NEAR(below, above, 2.0);
+    EXPECT_TRUE(map->GetLayerByNumber(kMatteLayerNumber));
+    tool.Reset();
+    EXPECT_TRUE(ValuesOf(map->GetPage()) == before);
+    EXPECT_FALSE(tool.PageStored());
+}
+
+TEST_P(PrintTest, MarginsAsWideAsThePaperAreToldAndNothingIsPrinted)
+{
+    for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+        SetPage(0, 0, 20000, 1250);
+        if (map->GetPage().MarginLeft() != 20000)
+            GTEST_SKIP() << "the control keeps the margins within the paper";
+        const PageValues before = ValuesOf(map->GetPage());
+        const std::multiset<std::string> summary = Summary(*map);
+        int prints = 0;
+        Listener printing{[&](TPMap &) { ++prints; }};
+        map->Subscribe<&Listener::On>(11, &printing);
+        MessageRecorder boxes;
+        EXPECT_TRUE(mgr->ToolClick(nullptr, id));
+        map->Registry.Unsubscribe(&printing);
+        EXPECT_EQ(prints, 0) << int(id);
+        ASSERT_EQ(boxes.texts.size(), 1u) << int(id);
+        EXPECT_NE(boxes.texts[0].find("margins"), std::string::npos) << boxes.texts[0];
+        EXPECT_TRUE(ValuesOf(map->GetPage()) == before);
+        EXPECT_EQ(Summary(*map), summary);
+    }
+}
+
+TEST_P(PrintTest, AFailingPrintStillRemovesTheMatteAndRestoresThePage)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "needs the fake control's injected failure";
+    SetPage(500, 700, 1000, 1250);
+    // An interrupted earlier print left its layer: it is cleaned first.
+    map->NewLayer("_Matte1", kMatteLayerNumber);
+    for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+        const PageValues before = ValuesOf(map->GetPage());
+        Listener printing{[&](TPMap &) { FailNext(1001, "The printer went away"); }};
+        map->Subscribe<&Listener::On>(11, &printing);
+        MessageRecorder boxes;
+        EXPECT_TRUE(mgr->ToolClick(nullptr, id));
+        map->Registry.Unsubscribe(&printing);
+        ASSERT_EQ(boxes.texts.size(), 1u) << int(id);
+        EXPECT_NE(boxes.texts[0].find("The printer went away"), std::string::npos) << boxes.texts[0];
+        EXPECT_FALSE(map->GetLayerByNumber(kMatteLayerNumber));
+        EXPECT_FALSE(map->GetLayerByNumber(kOutlineLayerNumber));
+        EXPECT_TRUE(ValuesOf(map->GetPage()) == before) << int(id);
+        EXPECT_FALSE(Tool(id).Printing());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PrintTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace

@@ -1,0 +1,298 @@
+// The Text tab's values and how they go to and from text objects, the tab
+// itself (built offscreen) placing, editing and relocating texts, and the
+// lining up of texts on one easting.
+#include "editing_fixture.h"
+
+#include "editor/tools/colour_choice.h"
+#include "editor/tools/text_tools.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+
+namespace {
+
+TEST(TextSettings, AnglesAndEscapementsConvertBothWays)
+{
+    const std::pair<int32_t, int32_t> toEscapement[] = {{90, 0},     {0, 900},  {360, 900}, {180, 2700},
+                                                        {270, 1800}, {30, 600}, {120, 3300}};
+    for (auto [angle, escapement] : toEscapement)
+        EXPECT_EQ(TTextSettings::EscapementOfAngle(angle), escapement) << angle;
+    const std::pair<int32_t, int32_t> toAngle[] = {{2700, 180}, {0, 90},     {900, 0},     {1800, 270},
+                                                   {3599, 91},  {-900, 180}, {-1, 90},     {3600, 90},
+                                                   {4500, 0},   {36000, 90}, {-35990, 89}, {5400, 270}};
+    for (auto [escapement, angle] : toAngle) {
+        const int32_t shown = TTextSettings::AngleOfEscapement(escapement);
+        EXPECT_EQ(shown, angle) << escapement;
+        EXPECT_GE(shown, 0);
+        EXPECT_LE(shown, 359);
+    }
+}
+
+TEST(TextSettings, ContentStyleAndPosition)
+{
+    TTextSettings s;
+    s.Lines = {"A", "B"};
+    EXPECT_EQ(s.Content(), "A\nB");
+    EXPECT_EQ(TTextSettings::SplitContent("A\r\nB\nC"), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(TTextSettings::SplitContent(""), std::vector<std::string>{""});
+    EXPECT_EQ(TTextSettings::TrimEnd("A\nB \t\r\n\n"), "A\nB");
+    EXPECT_EQ(TTextSettings::TrimEnd(" \n"), "");
+
+    const struct {
+        bool bold, italic, underline;
+        uint8_t bits;
+    } styles[] = {{false, false, false, 0}, {true, false, false, 1}, {false, true, false, 2},
+                  {false, false, true, 4},  {true, true, true, 7},   {true, false, true, 5}};
+    for (const auto &c : styles) {
+        s.Bold = c.bold;
+        s.Italic = c.italic;
+        s.Underline = c.underline;
+        EXPECT_EQ(s.StyleBits(), c.bits);
+    }
+
+    const struct {
+        const char *easting, *northing;
+        bool valid;
+        int32_t x, y;
+    } positions[] = {
+        {"12.34", "-5", true, 1234, -500}, {" 0.5 ", "7", true, 50, 700},  {"-", "1", false, 0, 0},
+        {".", "1", false, 0, 0},           {"2,5", "1", false, 0, 0},      {"1", "", false, 0, 0},
+        {"1e3", "1", false, 0, 0},         {"30000000", "0", false, 0, 0},
+    };
+    for (const auto &c : positions) {
+        s.Easting = c.easting;
+        s.Northing = c.northing;
+        const auto p = s.Position();
+        EXPECT_EQ(p.has_value(), c.valid) << c.easting << " " << c.northing;
+        if (p && c.valid) {
+            EXPECT_EQ(p->first, c.x);
+            EXPECT_EQ(p->second, c.y);
+        }
+    }
+}
+
+class TextTest : public EditingTest {
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        if (IsSkipped())
+            return;
+        tab = std::make_unique<TToolTab>();
+        tab->resize(260, 700);
+        ASSERT_NE(mgr->AttachTab(kTextToolId, tab.get()), nullptr);
+        mgr->ActivateUITools(kTextToolId);
+        ASSERT_TRUE(Tool().UIBuilt());
+    }
+    void TearDown() override
+    {
+        SetColourChooser({});
+        EditingTest::TearDown();
+        tab.reset();
+    }
+    TTextTool &Tool() { return dynamic_cast<TTextTool &>(*mgr->FindTool(kTextToolId)); }
+    void Click(uint8_t id)
+    {
+        TToolBtn *b = Tool().TabButton(id);
+        ASSERT_NE(b, nullptr) << int(id);
+        if (b->isCheckable())
+            b->setChecked(!b->isChecked() || (id >= 80 && id <= 85));
+        mgr->ToolClick(b, id);
+    }
+    // A text with settings unlike the tab's, made whole before it is added
+    // so that the map's bounds hold it from the start.
+    IKrtObject Label(const std::string &content, int32_t x, int32_t y)
+    {
+        const IKrtText t = IKrtText::New();
+        t.PutText(content);
+        const IKrtPoint p = IKrtPoint::New();
+        p.Putx(x);
+        p.Puty(y);
+        t.PutPosition(p);
+        t.PutFont(IStdFont::Of("Arial", 20));
+        t.PutSize(20);
+        t.PutLockTo(0);
+        t.PutHorizontalAlignment(2);
+        t.PutVerticalAlignment(4);
+        t.PutColor(0x0000FF);
+        return map->AddText(t, IKrtObject());
+    }
+    std::unique_ptr<TToolTab> tab;
+};
+
+TEST_P(TextTest, AClickPlacesTheMemosTextThereAndNoLineStarts)
+{
+    Tool().Memo()->setPlainText("A\nB");
+    EXPECT_TRUE(mgr->GetState(kAddTextId));
+    Tool().Memo()->clear();
+    EXPECT_FALSE(mgr->GetState(kAddTextId)) << "nothing to place";
+    Tool().Memo()->setPlainText("A\nB");
+    Tool().AngleBox()->setValue(0);
+    Click(kAddTextId);
+    EXPECT_TRUE(Tool().Active());
+    EXPECT_TRUE(Tool().TabButton(kAddTextId)->Latched());
+    const size_t lines = OfType(*map, otPolyline).size();
+    map->MouseEvent(1234, -567, 513, 0);
+    map->MouseEvent(1234, -567, 514, 0);
+    EXPECT_FALSE(Tool().Active()) << "one text per click of the button";
+    EXPECT_FALSE(Tool().TabButton(kAddTextId)->Latched());
+    const std::vector<IKrtObject> texts = OfType(*map, otText);
+    ASSERT_EQ(texts.size(), 1u);
+    const IKrtText t = texts[0].Text();
+    EXPECT_EQ(t.Text(), "A\nB");
+    EXPECT_EQ(t.Position().x(), 1234);
+    EXPECT_EQ(t.Position().y(), -567);
+    EXPECT_EQ(t.Escapement(), 900);
+    EXPECT_EQ(t.HorizontalAlignment(), 1);
+    EXPECT_EQ(t.VerticalAlignment(), 1);
+    EXPECT_EQ(OfType(*map, otPolyline).size(), lines) << "no polyline was drawn";
+    map->MouseEvent(0, 0, 513, 0);
+    EXPECT_EQ(OfType(*map, otText).size(), 1u) << "the next click places nothing";
+}
+
+TEST_P(TextTest, ASelectedTextFillsTheTabAndItsEditsAreStoredWithLineFeeds)
+{
+    const IKrtObject label = Label("First", 1000, 2000);
+    const IKrtText t = label.Text();
+    t.PutEscapement(2700);
+    label.PutText(t);
+    Select(label);
+    map->SelectionChanged(1);
+    EXPECT_EQ(Tool().Memo()->toPlainText().toStdString(), "First");
+    EXPECT_EQ(Tool().AngleBox()->value(), 180);
+    EXPECT_EQ(Tool().EastingBox()->text().toStdString(), "10.00");
+    EXPECT_EQ(Tool().NorthingBox()->text().toStdString(), "20.00");
+    EXPECT_EQ(Tool().SizeBox()->value(), 20);
+    EXPECT_TRUE(Tool().TabButton(82)->isChecked());
+    EXPECT_TRUE(Tool().TabButton(85)->isChecked());
+
+    Tool().Memo()->setPlainText("One\nTwo  \n\n");
+    const IKrtText after = OfType(*map, otText)[0].Text();
+    EXPECT_EQ(after.Text(), "One\nTwo") << "LF only, trailing blanks and breaks gone";
+    EXPECT_EQ(after.Size(), 20);
+    EXPECT_EQ(map->NextUndoCode, 4);
+
+    DeselectAll();
+    map->SelectionChanged(0);
+    EXPECT_TRUE(Tool().Memo()->toPlainText().isEmpty());
+    EXPECT_TRUE(Tool().EastingBox()->text().isEmpty());
+}
+
+TEST_P(TextTest, ChangingOnlyTheColourKeepsSizeLockAndAlignment)
+{
+    const IKrtObject label = Label("Keep", 0, 0);
+    Select(label);
+    map->SelectionChanged(1);
+    struct Case {
+        std::optional<int32_t> answer;
+        int32_t colour;
+    };
+    const Case cases[] = {{0x00FF00, 0x00FF00}, {std::nullopt, 0x00FF00}, {0x123456, 0x123456}};
+    for (const Case &c : cases) {
+        int asked = 0;
+        SetColourChooser([&](int32_t) {
+            ++asked;
+            return c.answer;
+        });
+        Tool().ColourClick();
+        EXPECT_EQ(asked, 1);
+        const IKrtText t = OfType(*map, otText)[0].Text();
+        EXPECT_EQ(t.Color(), c.colour);
+        EXPECT_EQ(t.Size(), 20);
+        EXPECT_EQ(t.LockTo(), 0);
+        EXPECT_EQ(t.HorizontalAlignment(), 2);
+        EXPECT_EQ(t.VerticalAlignment(), 4);
+        EXPECT_EQ(t.Text(), "Keep");
+    }
+}
+
+TEST_P(TextTest, TwoSelectedTextsKeepTheirContentButTakeStyleAndAlignment)
+{
+    const IKrtObject a = Label("Alpha", 0, 0);
+    const IKrtObject b = Label("Beta", 500, 0);
+    Select(a);
+    Select(b);
+    map->SelectionChanged(2);
+    Tool().Memo()->setPlainText("Gamma");
+    Click(80);
+    Click(kBoldId);
+    std::multiset<std::string> contents;
+    for (const IKrtObject &o : OfType(*map, otText)) {
+        const IKrtText t = o.Text();
+        contents.insert(t.Text());
+        EXPECT_EQ(t.HorizontalAlignment(), 0);
+        if (!IsFake()) { // the fake's texts keep no font style
+            EXPECT_TRUE(t.Font().Bold());
+        }
+        EXPECT_EQ(t.Size(), 20);
+    }
+    EXPECT_EQ(contents, (std::multiset<std::string>{"Alpha", "Beta"}));
+}
+
+TEST_P(TextTest, RelocateMovesOnlyTheFirstTextAndKeepsItsIdentifiersAndGroup)
+{
+    const IKrtObject label = Label("Here", 1000, 1000);
+    const IKrtObject other = Poly({{0, 0}, {100, 100}}, true);
+    label.PutPrimaryID("T1");
+    label.PutSecondaryID("Name");
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Signs");
+    const IKrtObject group = map->AddObject(g);
+    map->AddToGroup(label, group);
+    Select(label);
+    map->SelectionChanged(1);
+    Select(other);
+    const std::vector<int32_t> selected = SelectedHandles();
+    const std::string before = SavedSelecting(selected);
+
+    for (const char *bad : {"-", ".", "2,5", ""}) {
+        Tool().EastingBox()->setText(bad);
+        Tool().NorthingBox()->setText("12");
+        EXPECT_FALSE(mgr->GetState(kRelocateTextId)) << bad;
+    }
+    Tool().EastingBox()->setText("25.5");
+    Tool().NorthingBox()->setText("-3");
+    ASSERT_TRUE(mgr->GetState(kRelocateTextId));
+    mgr->ToolClick(Tool().TabButton(kRelocateTextId), kRelocateTextId);
+
+    EXPECT_EQ(map->NextUndoCode, 17);
+    const IKrtObject moved = map->FindObject("T1");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.Text().Position().x(), 2550);
+    EXPECT_EQ(moved.Text().Position().y(), -300);
+    EXPECT_EQ(moved.SecondaryID(), "Name");
+    EXPECT_EQ(moved.hGroup(), group.hObject());
+    EXPECT_EQ(OfType(*map, otText).size(), 1u);
+    EXPECT_EQ(OfType(*map, otPolyline).size(), 1u) << "the rest of the selection stays";
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+}
+
+TEST_P(TextTest, JustifyLinesTheTextsUpOnTheSmallestEasting)
+{
+    Select(Label("a", 1000, 0));
+    Select(Label("b", 1500, 300));
+    Select(Label("c", 900, 600));
+    EXPECT_TRUE(mgr->GetState(kJustifyTextId));
+    const std::vector<int32_t> selected = SelectedHandles();
+    const std::string before = SavedSelecting(selected);
+    EXPECT_TRUE(mgr->ToolClick(nullptr, kJustifyTextId));
+    std::multiset<std::pair<int32_t, int32_t>> at;
+    for (const IKrtObject &o : OfType(*map, otText))
+        at.emplace(o.Text().Position().x(), o.Text().Position().y());
+    EXPECT_EQ(at, (std::multiset<std::pair<int32_t, int32_t>>{{900, 0}, {900, 300}, {900, 600}}));
+    EXPECT_EQ(map->NextUndoCode, 17);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+
+    DeselectAll();
+    Select(OfType(*map, otText)[0]);
+    EXPECT_FALSE(mgr->GetState(kJustifyTextId)) << "one text is lined up already";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, TextTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
