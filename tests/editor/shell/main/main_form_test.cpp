@@ -1010,8 +1010,9 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     }
     EXPECT_GT(unbuilt, 10);
     QMenu *file = MenuNamed("File");
-    for (uint8_t id : {15, 16, 17})
-        EXPECT_FALSE(Item(file, id)->isEnabled()) << int(id);
+    EXPECT_FALSE(Item(file, 15)->isEnabled()) << "page setup";
+    for (uint8_t id : {16, 17})
+        EXPECT_TRUE(Item(file, id)->isEnabled()) << "printing, " << int(id);
     QMenu *import = Item(file, 18)->menu();
     ASSERT_NE(import, nullptr);
     EXPECT_FALSE(Item(import, 20)->isEnabled()) << "DXF import";
