@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -167,6 +168,45 @@ int32_t lastRowOf(uint32_t link) { return int32_t(link >> 16); }
 
 void PresRowsFree(char *rows) { std::free(rows); }
 
+namespace {
+
+std::mutex &sheetsMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::set<HWND> &sheets()
+{
+    static std::set<HWND> s;
+    return s;
+}
+
+} // namespace
+
+void PresSheetWindowRegister(HWND sheet)
+{
+    std::lock_guard lock(sheetsMutex());
+    if (sheet)
+        sheets().insert(sheet);
+}
+
+void PresSheetWindowUnregister(HWND sheet)
+{
+    std::lock_guard lock(sheetsMutex());
+    sheets().erase(sheet);
+}
+
+bool PresIsSheetWindow(HWND sheet)
+{
+    {
+        std::lock_guard lock(sheetsMutex());
+        if (!sheets().count(sheet))
+            return false;
+    }
+    return IsWindow(sheet) != 0;
+}
+
 std::vector<std::string_view> PresRowsSplit(const char *rows, int32_t count)
 {
     std::vector<std::string_view> out;
@@ -240,6 +280,8 @@ extern "C" {
 
 char *ReadSheetColumn(HWND sheet, int32_t column, int32_t *count)
 {
+    if (!PresIsSheetWindow(sheet))
+        return nullptr;
     const LRESULT answer = SendMessageA(sheet, SHEET_ROW_COUNT, 0, 0);
     if (answer == 0)
         return nullptr;
@@ -357,9 +399,10 @@ int32_t ReadColKeysValues(HWND window, OBJHANDLE column, char **keys, char **val
     case LINK_SHEET: {
         const HWND sheet = HWND(r.link);
         *keys = ReadSheetColumn(sheet, r.keyColumn, &count);
-        const LRESULT index = SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name));
+        const LRESULT index =
+            PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name)) : -1;
         count = 0;
-        *values = index >= 0 && IsWindow(sheet) ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
+        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
         return count;
     }
     case LINK_DDE: {
@@ -396,9 +439,10 @@ int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, 
         const HWND sheet = HWND(r.link);
         *x = ReadSheetColumn(sheet, r.keyColumn, &count);
         *y = ReadSheetColumn(sheet, r.keyColumn + 1, &count);
-        const LRESULT index = SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name));
+        const LRESULT index =
+            PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name)) : -1;
         count = 0;
-        *values = index >= 0 && IsWindow(sheet) ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
+        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
         return count;
     }
     case LINK_DDE: {

@@ -40,6 +40,13 @@ inline constexpr size_t kVariantRowLimit = 255;
 inline constexpr DWORD kDdeRequestTimeoutMs = 1000;
 
 void PresRowsFree(char *rows);
+
+// Data-sheet windows: a host registers the windows that answer the sheet
+// messages; a sheet link is read only from a registered window that is
+// still there (a window id read from a document may name anything).
+void PresSheetWindowRegister(HWND sheet);
+void PresSheetWindowUnregister(HWND sheet);
+bool PresIsSheetWindow(HWND sheet);
 // The rows of a buffer as views (for callers and tests).
 std::vector<std::string_view> PresRowsSplit(const char *rows, int32_t count);
 

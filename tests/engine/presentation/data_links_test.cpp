@@ -42,6 +42,16 @@ struct Sheet {
 
     Sheet()
     {
+        makeWindow();
+        PresSheetWindowRegister(window);
+    }
+    ~Sheet()
+    {
+        PresSheetWindowUnregister(window);
+        DestroyWindow(window);
+    }
+    void makeWindow()
+    {
         window = CreateHeadlessWindow([this](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
             switch (msg) {
             case SHEET_COLUMN_OF_NAME:
@@ -69,7 +79,6 @@ struct Sheet {
             }
         });
     }
-    ~Sheet() { DestroyWindow(window); }
 };
 
 class DataLinksTest : public AttachedMapWindowTest {
@@ -145,12 +154,31 @@ TEST_F(DataLinksTest, SheetEdgeCases)
     EXPECT_EQ(values.rows, nullptr);
     EXPECT_NE(keys.rows, nullptr);
     EXPECT_EQ(std::count(sheet.columnsAsked.begin(), sheet.columnsAsked.end(), -1), 0);
-    // A window that is gone (an id from a document) reads nothing.
-    const OBJHANDLE gone = column("Sales", LINK_SHEET, 0x7FFFFFF0, 0, 0);
-    Read k2, v2;
-    EXPECT_EQ(ReadColKeysValues(window, gone, &k2.rows, &v2.rows), 0);
-    EXPECT_EQ(k2.rows, nullptr);
-    EXPECT_EQ(v2.rows, nullptr);
+    // A window that is gone, or one that is no sheet (ids from a
+    // document), reads nothing and is sent nothing.
+    int sentToOther = 0;
+    const HWND other = CreateHeadlessWindow([&](HWND, UINT, WPARAM, LPARAM) -> LRESULT {
+        ++sentToOther;
+        return 5 << 16;
+    });
+    for (const HWND bad : {HWND(0x7FFFFFF0), other}) {
+        const OBJHANDLE c2 = column("Sales", LINK_SHEET, bad, 0, 0);
+        Read k2, v2;
+        EXPECT_EQ(ReadColKeysValues(window, c2, &k2.rows, &v2.rows), 0);
+        EXPECT_EQ(k2.rows, nullptr);
+        EXPECT_EQ(v2.rows, nullptr);
+        Read direct;
+        direct.rows = ReadSheetColumn(bad, 0, &direct.count);
+        EXPECT_EQ(direct.rows, nullptr);
+    }
+    EXPECT_EQ(sentToOther, 0);
+    DestroyWindow(other);
+    // A sheet window that was closed.
+    Sheet closed;
+    DestroyWindow(closed.window);
+    Read afterClose;
+    afterClose.rows = ReadSheetColumn(closed.window, 0, &afterClose.count);
+    EXPECT_EQ(afterClose.rows, nullptr);
 }
 
 TEST_F(DataLinksTest, ClipboardColumnReadTwiceSeesTheSameText)
