@@ -104,6 +104,15 @@ bool sendAll(int fd, const std::string &bytes)
 // the column's answer.
 void serve(int listener)
 {
+    // The answer's frame is made once; each request only puts its id in
+    // (after the length and the kind), as the socket pair's side sends
+    // bytes made beforehand.
+    dde_frame::Frame made;
+    made.kind = dde_frame::Data;
+    made.format = CF_TEXT;
+    made.flags = 1;
+    made.data = texts().column;
+    std::string answer = dde_frame::Encode(made);
     const int fd = ::accept(listener, nullptr, nullptr);
     std::string input;
     char buffer[65536];
@@ -116,18 +125,16 @@ void serve(int listener)
         size_t used = 0;
         while (dde_frame::Decode(input, &f, &used) == 1) {
             input.erase(0, used);
+            if (f.kind == dde_frame::Request) {
+                for (int i = 0; i < 4; ++i)
+                    answer[size_t(5 + i)] = char((f.id >> (8 * i)) & 0xFF);
+                sendAll(fd, answer);
+                continue;
+            }
             dde_frame::Frame out;
             out.id = f.id;
             out.flags = 1;
-            if (f.kind == dde_frame::Connect)
-                out.kind = dde_frame::ConnectAck;
-            else if (f.kind == dde_frame::AdviseStart)
-                out.kind = dde_frame::AdviseAck;
-            else {
-                out.kind = dde_frame::Data;
-                out.format = f.format;
-                out.data = texts().column;
-            }
+            out.kind = f.kind == dde_frame::Connect ? dde_frame::ConnectAck : dde_frame::AdviseAck;
             sendAll(fd, dde_frame::Encode(out));
         }
     }
