@@ -502,37 +502,43 @@ void TTextTool::BuildUI()
     if (!tab)
         return;
     filling_ = true;
+    // The boxes are made without a parent: placing them on the tab shows
+    // them with what they hold, also on a tab already shown.
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
-    auto *content = new QGroupBox(" Content ", tab);
+    auto *content = new QGroupBox(" Content ");
     content->resize(width, 96);
     ui.Place(content, nullptr, 0, 0, width, 96);
-    memo_ = new QPlainTextEdit(content);
+    memo_ = new QPlainTextEdit;
     ui.Place(memo_, content, 0, 20, 0, 96 - 32);
 
-    auto *fontBox = new QGroupBox(" Font ", tab);
+    auto *fontBox = new QGroupBox(" Font ");
     fontBox->resize(width, 80);
     ui.Place(fontBox, nullptr, 0, ui.Below(content) + 12, width, 80);
-    font_ = new QComboBox(fontBox);
+    font_ = new QComboBox;
     font_->addItems(QFontDatabase::families());
+    // The face texts take by default, also where the font system knows it
+    // only by a substitute.
+    if (font_->findText("Arial") < 0)
+        font_->insertItem(0, "Arial");
     font_->setCurrentIndex(font_->findText("Arial"));
     ui.Place(font_, fontBox, 0, 20, width - 84, 22);
-    size_ = new QSpinBox(fontBox);
+    size_ = new QSpinBox;
     size_->setRange(1, 999);
     size_->setValue(8);
     ui.Place(size_, fontBox, ui.RightOf(font_) + 4, 20, 44, 22);
-    colour_ = new QLineEdit(fontBox);
+    colour_ = new QLineEdit;
     colour_->setReadOnly(true);
     ui.Place(colour_, fontBox, ui.RightOf(size_) + 4, 20, 20, 22);
     SetColour(0);
-    layerColour_ = new QCheckBox("Use layer colour settings", fontBox);
+    layerColour_ = new QCheckBox("Use layer colour settings");
     ui.Place(layerColour_, fontBox, 0, 48, 0, 22);
 
-    auto *actions = new QWidget(tab);
+    auto *actions = new QWidget;
     actions->resize(width, 32);
     ui.Place(actions, nullptr, 0, ui.Below(fontBox), width, 32);
     auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, bool checkable) {
-        auto *b = new TToolBtn(parent);
+        auto *b = new TToolBtn;
         mgr_.SetButton(b, id);
         b->setCheckable(checkable);
         b->resize(23, 23);
@@ -546,14 +552,14 @@ void TTextTool::BuildUI()
     TToolBtn *add = addButton(kAddTextId, actions, 0, 4, false);
     add->move(width - add->width() - ui.Margin, 4);
 
-    auto *style = new QFrame(tab);
+    auto *style = new QFrame;
     style->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     style->resize(width, 80);
     ui.Place(style, nullptr, 0, ui.Below(actions), width, 80);
-    auto *alignCaption = new QLabel("Alignment", style);
-    alignCaption->move(ui.Margin, 4);
-    auto *styleCaption = new QLabel("Style", style);
-    styleCaption->move(ui.Margin + 4 * 25, 4);
+    auto *alignCaption = new QLabel("Alignment");
+    ui.Place(alignCaption, style, ui.Margin, 4, 3 * 25, 18);
+    auto *styleCaption = new QLabel("Style");
+    ui.Place(styleCaption, style, ui.Margin + 4 * 25, 4, 3 * 25, 18);
     for (uint8_t id = 80; id <= 82; ++id)
         addButton(id, style, ui.Margin + (id - 80) * 25, 24, true);
     for (uint8_t id = 83; id <= 85; ++id)
@@ -563,34 +569,34 @@ void TTextTool::BuildUI()
     SetButtonDown(81, true);
     SetButtonDown(84, true);
 
-    lock_ = new QGroupBox(" Lock Size to ... ", tab);
+    lock_ = new QGroupBox(" Lock Size to ... ");
     lock_->resize(width, 60);
     ui.Place(lock_, nullptr, 0, ui.Below(style), width, 60);
     const char *locks[] = {"Page", "Map", "Screen"};
     for (int i = 0; i < 3; ++i) {
-        auto *r = new QRadioButton(locks[i], lock_);
+        auto *r = new QRadioButton(locks[i]);
         ui.Place(r, lock_, ui.Margin + i * (width - 2 * ui.Margin) / 3, 24, (width - 2 * ui.Margin) / 3, 22);
         lockButtons_[size_t(i)] = r;
     }
     lockButtons_[1]->setChecked(true);
 
-    auto *orientation = new QGroupBox(" Text Orientation ", tab);
+    auto *orientation = new QGroupBox(" Text Orientation ");
     orientation->resize(width, 64);
     ui.Place(orientation, nullptr, 0, ui.Below(lock_), width, 64);
-    angle_ = new QSpinBox(orientation);
+    angle_ = new QSpinBox;
     angle_->setRange(0, 360);
     angle_->setSingleStep(30);
     angle_->setValue(90);
-    ui.Place(angle_, orientation, width - 80, 28, 56, 22);
-    ui.AddCaption("Angle (geographic degrees)", angle_, false);
+    ui.Place(angle_, orientation, 0, 36, 56, 22);
+    ui.AddCaption("Angle (geographic degrees)", angle_, true);
 
-    auto *position = new QGroupBox(" Edit Position ", tab);
+    auto *position = new QGroupBox(" Edit Position ");
     position->resize(width, 96);
     ui.Place(position, nullptr, 0, ui.Below(orientation), width, 96);
-    easting_ = new QLineEdit(position);
+    easting_ = new QLineEdit;
     ui.Place(easting_, position, 80, 20, width - 120, 22);
     ui.AddCaption("Easting", easting_, false);
-    northing_ = new QLineEdit(position);
+    northing_ = new QLineEdit;
     ui.Place(northing_, position, 80, 46, width - 120, 22);
     ui.AddCaption("Northing", northing_, false);
     TToolBtn *relocate = addButton(kRelocateTextId, position, 0, 70, false);

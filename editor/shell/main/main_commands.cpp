@@ -22,6 +22,7 @@
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -280,9 +281,16 @@ void TfrmMain::UpdateButtonState(QObject *component)
 {
     // Every tool button, lite button and tool menu item below the
     // component (itself included) gets the state of its id.
-    QList<QObject *> all = component->findChildren<QObject *>();
-    all.prepend(component);
-    for (QObject *o : all) {
+    // The tools' answers may let events run (a control call waiting for its
+    // drawing): an object that goes meanwhile, a finished animation say, is
+    // passed over.
+    std::vector<QPointer<QObject>> all{component};
+    for (QObject *child : component->findChildren<QObject *>())
+        all.emplace_back(child);
+    for (const QPointer<QObject> &held : all) {
+        QObject *o = held.data();
+        if (!o)
+            continue;
         if (auto *b = dynamic_cast<TToolBtn *>(o))
             b->setEnabled(IsCommandEnabled(b->Id));
         else if (auto *l = dynamic_cast<TToolBtnLite *>(o))

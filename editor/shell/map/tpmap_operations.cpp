@@ -805,7 +805,8 @@ double TPMap::MapUnitsPerPixel()
 
 bool TPMap::MapFocused() const
 {
-    const TTraceScope trace("TPMap.MapFocused()");
+    // No trace lines: the main window asks this for every key before the
+    // key reaches its box, and writing them lets the next keys run first.
     const QWidget *w = control_.Widget();
     return w && w->hasFocus();
 }

@@ -1,0 +1,234 @@
+// The editing tools as a person uses them: the selection slid and turned
+// by moving the pointer with Shift held, the page centred on the view,
+// lines mirrored to the east, the map cut to a stencil, and texts written
+// on the Text tab, placed by a click and moved to typed coordinates. Each
+// is checked in the saved document and seen drawn in a screenshot.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QProcess>
+#include <algorithm>
+
+namespace {
+
+class EditingTools : public VelkastScenario {
+protected:
+    // An X command of our own on the program's display (Shift held down or
+    // let go, which the harness does not offer).
+    void Xdo(const QStringList &arguments)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(Program().processEnvironment());
+        xdotool.start("xdotool", arguments);
+        ASSERT_TRUE(xdotool.waitForStarted(60000));
+        ASSERT_TRUE(xdotool.waitForFinished(60000));
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+    void HoldShift()
+    {
+        const int64_t before = Current().Keys();
+        Xdo({"keydown", "shift"});
+        WaitFor("Shift pressed", [before](const ReadOut &r) { return r.Keys() > before; });
+    }
+    void LetShiftGo() { Xdo({"keyup", "shift"}); }
+    // Moves the pointer through the points with Shift held, then once more
+    // without it, which ends the drag.
+    void ShiftDrag(const std::vector<QPoint> &points)
+    {
+        MoveTo(points.front() + QPoint(0, 3));
+        HoldShift();
+        for (const QPoint &p : points)
+            MoveTo(p);
+        LetShiftGo();
+        MoveTo(points.back() + QPoint(4, 4));
+    }
+    // Whether the Edit menu offers to undo the step of that caption.
+    void ExpectUndo(const QString &caption)
+    {
+        const ReadOut open = OpenMenu("Edit");
+        const auto item = open.Item("Undo " + caption);
+        EXPECT_TRUE(item && item->enabled) << caption.toStdString();
+        Key("Escape");
+        WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    }
+    static QRect Bounds(const DocumentObject &o)
+    {
+        QRect r;
+        for (const QPoint &p : o.points)
+            r |= QRect(p, QSize(1, 1));
+        return r;
+    }
+    static std::vector<DocumentObject> OfType(const Document &d, int type)
+    {
+        std::vector<DocumentObject> found;
+        std::copy_if(d.objects.begin(), d.objects.end(), std::back_inserter(found),
+                     [type](const DocumentObject &o) { return o.type == type; });
+        return found;
+    }
+    // The contents of the texts of a saved document.
+    static std::vector<std::string> TextsIn(const QString &file)
+    {
+        std::vector<std::string> texts;
+        QWidget tab;
+        TPMap map(&tab);
+        if (!map.Open(file.toStdString()))
+            return texts;
+        TMapEnumerator objects(map.Control().MapObjects());
+        for (IKrtObject o = objects.Next(); o; o = objects.Next())
+            if (o.ObjectType() == otText && !o.Text().IsDerivedFromID())
+                texts.push_back(o.Text().Text());
+        return texts;
+    }
+    QImage FillShown(const QString &name, const std::function<bool(const QRect &)> &condition)
+    {
+        const QRect map = Current().Map();
+        return WaitForScreen(name, name.toStdString(),
+                             [&](const QImage &shot) { return condition(BoundsOf(shot, kFill, map)); });
+    }
+};
+
+TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    // A rectangle twice as wide as it is high.
+    DrawFigure("Draw a polygon",
+               {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
+    SaveDocument(file);
+    const Document drawn = ReadDocument(file);
+    ASSERT_EQ(drawn.Count(otPolygon), 1);
+    const QRect start = Bounds(OfType(drawn, otPolygon)[0]);
+    Key("Escape");
+    const QRect shownBefore =
+        BoundsOf(FillShown("drawn", [](const QRect &r) { return r.width() > 150; }), kFill, Current().Map());
+    Click(MapPoint(300, 200));
+    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+
+    // Slide: 120 pixels to the right, in three moves.
+    ChooseMenu("Objects", "Slide object");
+    ShiftDrag({MapPoint(300, 250), MapPoint(340, 250), MapPoint(380, 250), MapPoint(420, 250)});
+    Key("Escape");
+    FillShown("slid", [&](const QRect &r) { return std::abs(r.left() - (shownBefore.left() + 120)) <= 3; });
+    ExpectUndo("Slide");
+    SaveDocument(file);
+    const Document slid = ReadDocument(file);
+    ASSERT_EQ(slid.Count(otPolygon), 1) << "the original went, its copy moved";
+    const QRect moved = Bounds(OfType(slid, otPolygon)[0]);
+    EXPECT_EQ(moved.size(), start.size());
+    EXPECT_GT(moved.left(), start.left());
+    EXPECT_EQ(moved.top(), start.top()) << "a move along the screen's x only";
+
+    // Rotate: a quarter turn counter-clockwise about the rectangle's centre.
+    Click(MapPoint(420, 200));
+    WaitFor("the rectangle selected again", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ClickButton("Rotate object (hold down Shift)");
+    ShiftDrag({MapPoint(520, 250), MapPoint(500, 180), MapPoint(420, 150)});
+    Key("Escape");
+    FillShown("rotated", [](const QRect &r) { return r.height() > r.width() * 3 / 2; });
+    ExpectUndo("Rotate");
+    SaveDocument(file);
+    const Document rotated = ReadDocument(file);
+    ASSERT_EQ(rotated.Count(otPolygon), 1);
+    const QRect turned = Bounds(OfType(rotated, otPolygon)[0]);
+    EXPECT_NEAR(turned.width(), moved.height(), 2) << "width and height exchanged";
+    EXPECT_NEAR(turned.height(), moved.width(), 2);
+    EXPECT_NEAR(turned.center().x(), moved.center().x(), 2) << "about the centre";
+    EXPECT_NEAR(turned.center().y(), moved.center().y(), 2);
+}
+
+TEST_F(EditingTools, CentresThePageReflectsToTheEastAndCutsToAStencil)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 150), MapPoint(250, 300), MapPoint(350, 150)});
+    SaveDocument(file);
+    const QRect line = Bounds(OfType(ReadDocument(file), otPolyline).at(0));
+
+    ClickButton("Move Page centre to view centre");
+    ExpectUndo("Fit to Page");
+    Screenshot("centred");
+
+    // The Office menu shows in the office mode (Pause).
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    Click(MapPoint(200, 225));
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    ChooseMenu("Office", "Reflect to East");
+    ExpectUndo("Reflection");
+    Key("Escape");
+    const QRect map = Current().Map();
+    WaitForScreen("reflected", "the mirror image drawn",
+                  [&](const QImage &shot) { return BoundsOf(shot, kLine, map).right() > map.left() + 500; });
+    SaveDocument(file);
+    const std::vector<DocumentObject> lines = OfType(ReadDocument(file), otPolyline);
+    ASSERT_EQ(lines.size(), 2u);
+    const QRect image = Bounds(lines[0]) == line ? Bounds(lines[1]) : Bounds(lines[0]);
+    EXPECT_EQ(image.left(), line.right()) << "mirrored about the east edge";
+    EXPECT_EQ(image.width(), line.width());
+
+    // A stencil over the left half of the first line: what lies outside goes.
+    DrawFigure("Draw a polygon",
+               {MapPoint(100, 100), MapPoint(250, 100), MapPoint(250, 350), MapPoint(100, 350)});
+    ChooseMenu("Office", "Cut to Stencil");
+    ExpectUndo("Cut");
+    SaveDocument(file);
+    const Document cut = ReadDocument(file);
+    EXPECT_EQ(cut.Count(otPolygon), 1) << "the stencil stays";
+    const QRect stencil = Bounds(OfType(cut, otPolygon).at(0));
+    const std::vector<DocumentObject> pieces = OfType(cut, otPolyline);
+    ASSERT_EQ(pieces.size(), 1u) << "the mirror image lay outside; the line's left half is left";
+    for (const QPoint &p : pieces[0].points)
+        EXPECT_TRUE(stencil.adjusted(-1, -1, 1, 1).contains(p)) << p.x() << "," << p.y();
+    Key("Escape");
+    Screenshot("cut");
+}
+
+TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ClickButton("Add or modify text labels");
+    const ReadOut tab = WaitFor(
+        "the Text tab", [](const ReadOut &r) { return r.Button("Create new text item").has_value(); });
+    // The content box fills the top of the tab, right-aligned with the Add
+    // button; the position edits lie below it (editor/tools/text_tools.cpp).
+    const QRect add = tab.Button("Create new text item")->rect;
+    Click(QPoint(add.right() - 20, add.top() - 140));
+    Type("Hello");
+    ClickButton("Create new text item");
+    WaitFor("the Add button down",
+            [](const ReadOut &r) { return r.Button("Create new text item")->checked; });
+    Click(MapPoint(300, 250));
+    WaitFor("the Add button up", [](const ReadOut &r) { return !r.Button("Create new text item")->checked; });
+    Screenshot("placed");
+    SaveDocument(file);
+    const Document placed = ReadDocument(file);
+    ASSERT_EQ(placed.Count(otText), 1);
+    EXPECT_EQ(placed.Count(otPolyline), 0) << "the click started no line";
+    EXPECT_EQ(TextsIn(file), std::vector<std::string>{"Hello"});
+
+    // Relocate: the text selected, the tab shows where it is; typed
+    // coordinates in metres move it there.
+    Click(MapPoint(300, 250));
+    WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    Click(QPoint(add.right() - 40, add.top() + 263));
+    Key("ctrl+a");
+    Type("1000");
+    Click(QPoint(add.right() - 40, add.top() + 289));
+    Key("ctrl+a");
+    Type("2000.5");
+    ClickButton("Move Text to new position");
+    ExpectUndo("Text Move");
+    SaveDocument(file);
+    const Document moved = ReadDocument(file);
+    ASSERT_EQ(moved.Count(otText), 1);
+    const QRect box = OfType(moved, otText)[0].bounds.normalized();
+    EXPECT_NEAR(box.center().x(), 100000, box.width() / 2 + 2) << "centred on the typed easting";
+    EXPECT_NEAR(box.center().y(), 200050, box.height() / 2 + 2);
+    Screenshot("moved");
+}
+
+} // namespace
