@@ -199,6 +199,9 @@ void TPrintViewTool::StorePage()
     storedPage_.Right = int32_t(int64_t(page.OriginX()) + page.Width());
     storedPage_.Top = int32_t(int64_t(page.OriginY()) + page.Height());
     storedPortrait_ = page.IsPortrait();
+    // A page with a paper follows its width or height with its scale: the
+    // scale is kept too, so that the page comes back exactly.
+    storedScale_ = page.Scale();
     stored_ = true;
 }
 
@@ -213,6 +216,9 @@ void TPrintViewTool::RestorePage()
     page.PutOriginY(storedPage_.Bottom);
     page.PutWidth(int32_t(int64_t(storedPage_.Right) - storedPage_.Left));
     page.PutHeight(int32_t(int64_t(storedPage_.Top) - storedPage_.Bottom));
+    page.PutScale(storedScale_);
+    page.PutOriginX(storedPage_.Left);
+    page.PutOriginY(storedPage_.Bottom);
     map_->SetPage(page);
     stored_ = false;
 }

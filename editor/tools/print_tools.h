@@ -76,6 +76,7 @@ public:
 private:
     double marginLeft_ = 0, marginRight_ = 0, marginTop_ = 0, marginBottom_ = 0;
     TMapRect storedPage_;
+    double storedScale_ = 0;
     bool storedPortrait_ = true;
     bool stored_ = false;
 };

@@ -12,9 +12,15 @@
 #include <string>
 #include <vector>
 
-// Equal byte strings, or where they first differ.
-inline ::testing::AssertionResult SameBytes(const std::string &a, const std::string &b)
+// Equal saved documents, or where they first differ. A document keeps the
+// time of day it was saved ("hh:mm:ss : Version"): that stamp is left out.
+inline ::testing::AssertionResult SameBytes(std::string a, std::string b)
 {
+    for (std::string *bytes : {&a, &b}) {
+        const size_t at = bytes->find(" : Version");
+        if (at != std::string::npos && at >= 8)
+            bytes->replace(at - 8, 8, "hh:mm:ss");
+    }
     if (a == b)
         return ::testing::AssertionSuccess();
     size_t i = 0;

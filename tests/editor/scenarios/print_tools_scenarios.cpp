@@ -1,0 +1,180 @@
+// Print Page and Print View as a person uses them: the built-in PDF
+// printer is the profile's default printer, the print dialog is answered,
+// and the printed page is checked from outside with pdfinfo and pdftoppm:
+// one page of the document's paper, the margin band white where a shape
+// reaches into it, the dark grey outline on the printable edge; the saved
+// document keeps its objects, layers and page.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/geometry/clip_box.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace {
+
+// What a saved document holds besides its objects: its layers by name and
+// number, and its page.
+std::vector<std::string> LayersAndPage(const QString &file)
+{
+    std::vector<std::string> lines;
+    QWidget tab;
+    TPMap map(&tab);
+    if (!map.Open(file.toStdString()))
+        return lines;
+    TMapEnumerator layers(map.Control().MapLayers());
+    for (IKrtObject o = layers.Next(); o; o = layers.Next())
+        lines.push_back("layer " + o.Layer().Name() + " " + std::to_string(o.Layer().Number()));
+    const IKrtPage page = map.GetPage();
+    lines.push_back("page " + std::to_string(page.OriginX()) + " " + std::to_string(page.OriginY()) + " " +
+                    std::to_string(page.Width()) + " " + std::to_string(page.Height()) + " " +
+                    std::to_string(page.Scale()) + " " + (page.IsPortrait() ? "portrait" : "landscape"));
+    return lines;
+}
+
+class PrintTools : public VelkastScenario {
+protected:
+    // The built-in PDF printer, writing to the file, as the default printer.
+    QString UsePdfPrinter()
+    {
+        const QString pdf = Dir() + "/printed.pdf";
+        QDir().mkpath(Dir() + "/profiles");
+        QFile ini(Dir() + "/profiles/WIN.INI");
+        EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(("[windows]\ndevice=PDF,pdf," + pdf + "\n").toLocal8Bit());
+        return pdf;
+    }
+    // A shape over the left part of the printable area that reaches far
+    // into the page's left margin band.
+    QString PageDocument()
+    {
+        return MakeDocument("page.mpd", [](TPMap &map) {
+            map.Control().UnitsSet(1, 3);
+            map.Control().UnitsSet(2, 3);
+            map.SetPageScale(1250.0);
+            const IKrtPage page = map.GetPage();
+            page.PutOriginX(0);
+            page.PutOriginY(0);
+            page.PutMarginLeft(2000); // 20 mm
+            page.PutMarginRight(2000);
+            page.PutMarginTop(2000);
+            page.PutMarginBottom(2000);
+            map.SetPage(page);
+            const IKrtObject roads = AddRoadsLayer(map);
+            const TClipBox box = map.PrintArea(true);
+            const int32_t w = box.Max.x - box.Min.x, h = box.Max.y - box.Min.y;
+            AddFigure(map, roads,
+                      {QPoint(box.Min.x - w / 5, box.Min.y + h / 3),
+                       QPoint(box.Min.x + w / 3, box.Min.y + h / 3),
+                       QPoint(box.Min.x + w / 3, box.Min.y + 2 * h / 3),
+                       QPoint(box.Min.x - w / 5, box.Min.y + 2 * h / 3)},
+                      true);
+        });
+    }
+    static QString Run(const QString &program, const QStringList &arguments)
+    {
+        QProcess p;
+        p.start(program, arguments);
+        if (!p.waitForFinished(120000) || p.exitCode() != 0)
+            return {};
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+    // Prints with the tool's button, answering the print dialog.
+    void PrintWith(const QString &hint, const QString &pdf)
+    {
+        ClickButton(hint);
+        DialogsExpected = true;
+        WaitForDialog("Print");
+        AnswerDialog("OK");
+        WaitUntil("the page printed", [&] {
+            return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy();
+        });
+        DialogsExpected = false;
+    }
+    // File, Save, waiting for the file to be written even when its bytes
+    // stay the same.
+    void SaveAgain(const QString &file)
+    {
+        const QDateTime before = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
+        ChooseMenu("File", "Save");
+        WaitUntil("the document saved", [&] {
+            const QFileInfo now(file);
+            return now.size() > 0 && now.fileTime(QFileDevice::FileModificationTime) != before;
+        });
+    }
+};
+
+TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePrintableEdge)
+{
+    const QString pdf = UsePdfPrinter();
+    const QString file = PageDocument();
+    Start({file});
+    SaveAgain(file);
+    const Document before = ReadDocument(file);
+    const std::vector<std::string> layersBefore = LayersAndPage(file);
+    PrintWith("Print current page", pdf);
+
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    const QRegularExpressionMatch size =
+        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(info);
+    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
+    const double width = size.captured(1).toDouble(), height = size.captured(2).toDouble();
+    EXPECT_NEAR(width, 595.3, 2.0) << "A4, as the document's paper";
+    EXPECT_NEAR(height, 841.9, 2.0) << "portrait";
+
+    // The page at 72 dots per inch: a point per pixel.
+    Run("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
+    const QImage printed(Dir() + "/printed.png");
+    ASSERT_FALSE(printed.isNull());
+    printed.save(QString(SCENARIO_SCREENS) + "/PrintTools.PrintPage-printed.png");
+    // The shape reaches a fifth of the printable width into the left
+    // margin band; on paper it ends at the dark grey outline of the
+    // printable area, and the band left of it is white.
+    const QRect outline = BoundsOf(printed, qRgb(64, 64, 64), printed.rect(), 40);
+    ASSERT_FALSE(outline.isEmpty()) << "the margin outline";
+    const QRect fill = BoundsOf(printed, kFill, printed.rect());
+    ASSERT_FALSE(fill.isEmpty()) << "the shape inside prints";
+    EXPECT_NEAR(fill.left(), outline.left(), 2) << "cut at the printable edge";
+    const QRect band(0, fill.top(), outline.left() - 1, fill.height());
+    EXPECT_EQ(CountNear(printed, kFill, band), 0) << "the matte covers the margin band";
+    EXPECT_GT(outline.width(), printed.width() / 2);
+    EXPECT_TRUE(printed.rect().contains(outline));
+
+    // The document is as it was.
+    SaveAgain(file);
+    EXPECT_TRUE(ReadDocument(file) == before) << "the document is as it was";
+    EXPECT_EQ(LayersAndPage(file), layersBefore) << "no matte layer is left";
+}
+
+TEST_F(PrintTools, PrintViewPrintsOnePageAndPutsThePageBack)
+{
+    const QString pdf = UsePdfPrinter();
+    const QString file = PageDocument();
+    Start({file});
+    SaveAgain(file);
+    const Document before = ReadDocument(file);
+    const std::vector<std::string> layersBefore = LayersAndPage(file);
+    ChooseMenu("File", "Print View");
+    DialogsExpected = true;
+    WaitForDialog("Print");
+    AnswerDialog("OK");
+    WaitUntil("the view printed",
+              [&] { return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy(); });
+    DialogsExpected = false;
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+    Screenshot("after");
+    SaveAgain(file);
+    EXPECT_TRUE(ReadDocument(file) == before);
+    EXPECT_EQ(LayersAndPage(file), layersBefore) << "the page is back where it was";
+}
+
+} // namespace
