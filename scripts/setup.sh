@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
   libgeos-dev libpolyclipping-dev
+  libproj-dev # PROJ, the reference of the grid conversion benchmark
   clang libclang-rt-14-dev clang-format
   proj-bin geographiclib-tools
   gucharmap # the character map that the text dialog starts

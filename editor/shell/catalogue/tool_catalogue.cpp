@@ -552,7 +552,7 @@ struct TIdRange {
 constexpr TIdRange kUnbuiltTools[] = {
     {3, 3},     // debug dialogue
     {8, 9},     // macros, device link
-    {14, 15},   // grid system dialog, page setup
+    {15, 15},   // page setup
     {19, 22},   // GML, DXF, shapefile and land-parcel imports
     {24, 27},   // raster, KML, CSV and line-work imports
     {29, 29},   // raster locator

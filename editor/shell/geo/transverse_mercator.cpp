@@ -25,8 +25,11 @@ double MeridianArc(double bF0, double phi, double phi0)
 {
     const double d = phi - phi0;
     const double s = phi + phi0;
-    return bF0 * (kMa * d - kMb * std::sin(d) * std::cos(s) + kMc * std::sin(2 * d) * std::cos(2 * s) -
-                  kMd * std::sin(3 * d) * std::cos(3 * s));
+    // The multiple angles from the single ones.
+    const double sd = std::sin(d), cd = std::cos(d), cs = std::cos(s);
+    const double sin2d = 2 * sd * cd, cos2s = 2 * cs * cs - 1;
+    const double sin3d = sd * (3 - 4 * sd * sd), cos3s = cs * (4 * cs * cs - 3);
+    return bF0 * (kMa * d - kMb * sd * cs + kMc * sin2d * cos2s - kMd * sin3d * cos3s);
 }
 
 } // namespace
@@ -46,7 +49,7 @@ bool LatLonToTM(const TTMParams &p, double latitude, double longitude, double &e
     const double phi = latitude * kRad;
     const double phi0 = p.OriginLatitude * kRad;
     dl *= kRad;
-    const double s = std::sin(phi), c = std::cos(phi), t = std::tan(phi);
+    const double s = std::sin(phi), c = std::cos(phi), t = s / c;
     const double t2 = t * t, t4 = t2 * t2;
     const double w = 1 - kE2 * s * s;
     const double nu = aF0 / std::sqrt(w);
@@ -88,7 +91,7 @@ bool TMToLatLon(const TTMParams &p, double easting, double northing, double &lat
     phi += (dn - m) / aF0;
     if (std::fabs(phi) >= std::numbers::pi / 2)
         return false;
-    const double s = std::sin(phi), c = std::cos(phi), t = std::tan(phi);
+    const double s = std::sin(phi), c = std::cos(phi), t = s / c;
     const double t2 = t * t, t4 = t2 * t2, t6 = t4 * t2;
     const double w = 1 - kE2 * s * s;
     const double nu = aF0 / std::sqrt(w);

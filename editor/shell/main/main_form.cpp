@@ -6,11 +6,12 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/catalogue/tool_panels.h"
+#include "editor/shell/geo/cartesian.h"
+#include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/standins/dialogs.h"
 #include "editor/shell/standins/exchange_forms.h"
-#include "editor/shell/standins/geo_lib.h"
 #include "editor/shell/standins/install_checks.h"
 #include "editor/shell/standins/layer_list.h"
 #include "editor/shell/support/data_folders.h"
@@ -597,18 +598,19 @@ void TfrmMain::OnMapMouse(TPMap &sender)
     const int32_t x = sender.MouseArgs.X;
     const int32_t y = sender.MouseArgs.Y;
     const int32_t grid = sender.GridSystem();
-    double lat = 0, lon = 0;
+    TGeoPos pos;
     std::string pointer;
-    if (Global().GetOption(kOptionShowLatLong) && grid != 0 &&
-        geoLib_->ToLatLong(grid, x / 100.0, y / 100.0, lat, lon))
+    if (Global().GetOption(kOptionShowLatLong) && grid != kGridNone &&
+        geoLib_->GridToGeoPos(grid, x / 100.0, y / 100.0, pos))
         pointer = Global().GetOption(kOptionDegreesMinutesSeconds)
-                      ? geoLib_->DegreesMinutesSeconds(lat, lon)
-                      : FormatFixedPrecision(lat, 10, 6) + " : " + FormatFixedPrecision(lon, 10, 6);
+                      ? TGeoLib::GeoPosText(pos)
+                      : FormatFixedPrecision(pos.Latitude, 10, 6) + " : " +
+                            FormatFixedPrecision(pos.Longitude, 10, 6);
     else
-        pointer = PointerGridText(geoLib_->GridName(grid), x, y);
+        pointer = PointerGridText(TGeoLib::GridShortName(grid), x, y);
     panels_[3]->setText(FromWindows1252(pointer));
-    panels_[8]->setText(Global().GetOption(kOptionShowGridReference) && grid == 61
-                            ? FromWindows1252(geoLib_->GridReference(x, y))
+    panels_[8]->setText(Global().GetOption(kOptionShowGridReference) && grid == kGridOSGB
+                            ? FromWindows1252(TGeoLib::GridReference(x, y))
                             : QString());
     if (sender.MouseArgs.EventId == 513) {
         referenceX_ = x;
@@ -829,8 +831,7 @@ void TfrmMain::OnMapClosing(TPMap &sender)
         toolMgr_->SetMap(nullptr);
     if (layerList_->Map() == &sender)
         layerList_->SetMap(nullptr);
-    for (TMapDialog *form :
-         std::initializer_list<TMapDialog *>{options_, cleaner_, about_, debug_, cartesian_})
+    for (TMapDialog *form : std::initializer_list<TMapDialog *>{options_, cleaner_, about_, debug_})
         if (form && form->Map() == &sender)
             form->SetMap(nullptr);
 }
@@ -857,10 +858,8 @@ std::string TfrmMain::TakeStartupIdentifier() { return std::exchange(startupIden
 
 void TfrmMain::RunInstallationChecks(TPMap &map) { ::RunInstallationChecks(map); }
 
-void TfrmMain::ShowGridSystemDialog(TPMap &map)
+void TfrmMain::ShowGridSystemDialog(TPMap &)
 {
-    if (!cartesian_)
-        return;
-    cartesian_->SetMap(&map);
-    cartesian_->Execute();
+    if (cartesian_)
+        cartesian_->Execute();
 }

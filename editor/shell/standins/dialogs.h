@@ -1,6 +1,6 @@
 // The main window's modal dialogs that later work fills in: the options
-// dialog, the map cleaner, the support form, the about box, the debug form
-// and the grid-system dialog. In this form each shows nothing and answers
+// dialog, the map cleaner, the support form, the about box and the debug
+// form. In this form each shows nothing and answers
 // Cancel (QDialog::Rejected), so no caller takes a dialog that never ran
 // for one that succeeded.
 #pragma once
@@ -49,12 +49,6 @@ public:
 };
 
 class TAboutBox : public TMapDialog {
-public:
-    using TMapDialog::TMapDialog;
-};
-
-// The grid system of the current map.
-class TfrmCartesian : public TMapDialog {
 public:
     using TMapDialog::TMapDialog;
 };

@@ -52,9 +52,8 @@ TEST_F(CommandFaults, CommandsNotBuiltAreGreyAndNoItemIsAStrayDash)
         bool enabled;
     };
     const Item items[] = {
-        {"File", "Page Setup", false},        {"File", "Print Page", false},
-        {"File", "Print View", false},        {"Options", "Options", false},
-        {"Options", "Grid System", false},    {"Help", "About", false},
+        {"File", "Page Setup", false},        {"File", "Print Page", false},    {"File", "Print View", false},
+        {"Options", "Options", false},        {"Options", "Grid System", true}, {"Help", "About", false},
         {"Help", "Check for Updates", false}, // no update checker is configured
         {"Help", "User Manual", true},        {"File", "Save Map", true},
     };

@@ -6,6 +6,9 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/catalogue/tool_panels.h"
+#include "editor/shell/geo/cartesian.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/geo/geodesy.h"
 #include "editor/shell/main/main_form.h"
 #include "editor/shell/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
@@ -30,10 +33,13 @@
 #include "platform/text_codec.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -348,7 +354,7 @@ TEST_P(MainWindowTest, DistanceAndBearingFromTheLastPress)
     };
     mouse(5000, 7000, 513);
     EXPECT_EQ(Panel(6), "");
-    EXPECT_EQ(Panel(3), " 50.00 : 70.00");
+    EXPECT_EQ(Panel(3), "Grid? 50.00 : 70.00") << "a map without grid: its grid is not known yet";
     mouse(5300, 7000, 512);
     EXPECT_EQ(Panel(6), "3.0 m : 90\xB0");
     mouse(5000, 7300, 512);
@@ -359,6 +365,106 @@ TEST_P(MainWindowTest, DistanceAndBearingFromTheLastPress)
     mouse(6000, 7000, 513);
     mouse(5700, 7000, 512);
     EXPECT_EQ(Panel(6), "3.0 m : 270\xB0");
+}
+
+// The pointer's latitude and longitude and its National Grid reference on
+// an OSGB map; the degree texts read back to the pointer.
+TEST_P(MainWindowTest, LatitudeLongitudeAndGridReferenceOfThePointer)
+{
+    TfrmMain &m = Start();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    map->SetGridSystem(61);
+    ASSERT_EQ(map->GridSystem(), 61);
+    for (int bit : {kOptionShowGridReference, kOptionShowLatLong, kOptionDegreesMinutesSeconds})
+        Global().SetOption(bit, true);
+    const int32_t x = 53012345, y = 18098765; // centimetres: TQ 301 809
+    map->SetMouseArgs(x, y, 512, 0);
+    map->FireEvent(meMouse);
+    EXPECT_EQ(Panel(8), "TQ301809");
+    const std::string text = Panel(3);
+    const size_t colon = text.find(" : ");
+    ASSERT_NE(colon, std::string::npos) << text;
+    ASSERT_EQ(text[0], 'N') << text;
+    ASSERT_EQ(text[colon + 3], 'W') << text;
+    const double lat = ParseDegrees(text.substr(0, colon));
+    const double lon = ParseDegrees(text.substr(colon + 3));
+    TGeoLib geo;
+    double e = 0, n = 0;
+    ASSERT_TRUE(geo.LatLonToGrid(61, lon, lat, e, n));
+    EXPECT_NEAR(e, x / 100.0, 0.05) << text; // a thousandth of a second is 3 cm
+    EXPECT_NEAR(n, y / 100.0, 0.05) << text;
+    // Decimal degrees without bit 10; metres and no reference without bits
+    // 2 and 1, and on a map of another grid.
+    Global().SetOption(kOptionDegreesMinutesSeconds, false);
+    map->FireEvent(meMouse);
+    double decLat = 0, decLon = 0;
+    ASSERT_EQ(std::sscanf(Panel(3).c_str(), "%lf : %lf", &decLat, &decLon), 2) << Panel(3);
+    EXPECT_NEAR(decLat, lat, 1e-6);
+    EXPECT_NEAR(decLon, lon, 1e-6);
+    EXPECT_EQ(Panel(3).find(','), std::string::npos);
+    Global().SetOption(kOptionShowLatLong, false);
+    Global().SetOption(kOptionShowGridReference, false);
+    map->FireEvent(meMouse);
+    EXPECT_EQ(Panel(3), "OSGB 530123.45 : 180987.65");
+    EXPECT_EQ(Panel(8), "");
+}
+
+// Tool 14 shows the grid-system dialog with Cancel; a document without grid
+// opened with option bit 18 shows it without. OK writes the choice, Cancel
+// nothing.
+TEST_P(MainWindowTest, TheGridSystemDialogFromTheCommandAndForADocumentWithoutGrid)
+{
+    TfrmMain &m = Start();
+    Global().SettingsKey().WriteInteger("Default Grid ID", 61);
+    struct Seen {
+        bool shown = false, cancel = false;
+        QString title;
+    };
+    // When the dialog shows: what it shows, then ITM and the button.
+    struct Answer : QObject {
+        Seen &seen;
+        bool ok;
+        Answer(Seen &s, bool o) : seen(s), ok(o) { qApp->installEventFilter(this); }
+        ~Answer() override { qApp->removeEventFilter(this); }
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            auto *form = dynamic_cast<TfrmCartesian *>(watched);
+            if (form && event->type() == QEvent::Show && !seen.shown) {
+                seen.shown = true;
+                seen.cancel = !form->cmdCancel->isHidden();
+                seen.title = form->windowTitle();
+                QTimer::singleShot(0, form, [form, ok = ok] {
+                    form->rdoITM->setChecked(true);
+                    (ok ? form->cmdOk : form->cmdCancel)->click();
+                });
+            }
+            return false;
+        }
+    };
+    Global().SetOption(kOptionChooseGridSystem, false);
+    Seen cancelled;
+    {
+        Answer answer(cancelled, false);
+        m.InvokeTool(14);
+    }
+    EXPECT_TRUE(cancelled.shown);
+    EXPECT_TRUE(cancelled.cancel);
+    EXPECT_EQ(cancelled.title, "Default Cartesian Grid System");
+    EXPECT_EQ(Global().SettingsKey().GetInteger("Default Grid ID", -1), 61) << "Cancel writes nothing";
+
+    Global().SetOption(kOptionChooseGridSystem, true);
+    const std::string file = MakeDocument("no grid.mpd");
+    Seen chosen;
+    {
+        Answer answer(chosen, true);
+        m.Documents().InstallMap(file);
+    }
+    EXPECT_TRUE(chosen.shown);
+    EXPECT_FALSE(chosen.cancel);
+    EXPECT_EQ(chosen.title, "Choose Cartesian Grid System");
+    EXPECT_EQ(Global().SettingsKey().GetInteger("Default Grid ID", -1), 62);
+    Global().SetOption(kOptionChooseGridSystem, false);
 }
 
 TEST_P(MainWindowFakeTest, UnitsFromTheSettingsAndTheMenu)
