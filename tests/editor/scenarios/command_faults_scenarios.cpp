@@ -52,7 +52,7 @@ TEST_F(CommandFaults, CommandsNotBuiltAreGreyAndNoItemIsAStrayDash)
         bool enabled;
     };
     const Item items[] = {
-        {"File", "Page Setup", false},        {"File", "Print Page", false},    {"File", "Print View", false},
+        {"File", "Page Setup", false},        {"File", "Print Page", true},     {"File", "Print View", true},
         {"Options", "Options", false},        {"Options", "Grid System", true}, {"Help", "About", false},
         {"Help", "Check for Updates", false}, // no update checker is configured
         {"Help", "User Manual", true},        {"File", "Save Map", true},
