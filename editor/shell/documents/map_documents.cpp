@@ -1,6 +1,7 @@
 #include "editor/shell/documents/map_documents.h"
 
 #include "editor/shell/documents/document_files.h"
+#include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/file_routines.h"
@@ -660,7 +661,7 @@ void TMapDocuments::MapChanged()
         const IMap &control = map->Control();
         Global().TraceNote(tab->Info().ShortName + " - " + std::to_string(control.MapLayers().Count()) + "/" +
                            std::to_string(control.MapObjects().Count()));
-        Global().TraceNote("GeoGrid = " + std::to_string(map->GridSystem()));
+        Global().TraceNote("GeoGrid = " + TGeoLib::GridShortName(map->GridSystem()));
         host_.MapChangedRefresh(tab->Info());
         map->SetOffscreenDrawing(Global().GetOption(kOptionOffscreenRedraw));
     }
