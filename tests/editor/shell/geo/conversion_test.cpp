@@ -5,6 +5,8 @@
 #include "editor/shell/geo/transverse_mercator.h"
 
 #include "test_paths.h"
+#include "tests/editor/shell/support/comma_locale.h"
+#include "editor/shell/geo/geodesy.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +268,16 @@ TEST(DegreeTexts, SecondsThatRoundToSixtyCarry)
     EXPECT_EQ(TGeoLib::GeoPosText({61, kNaN, 0}), "");
     EXPECT_EQ(TGeoLib::GeoPosText({61, 52.0, 1.0}), "N52\xB0 0' 0.000\" : E1\xB0 0' 0.000\"");
     EXPECT_EQ(TGeoLib::GeoPosText({61, -52.0, -1.0}), "S52\xB0 0' 0.000\" : W1\xB0 0' 0.000\"");
+}
+
+TEST(DegreeTexts, PointsWhateverTheLocale)
+{
+    const CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be made";
+    const std::string text = TGeoLib::GeoPosText({61, 51.5 + 12.345 / 3600, -0.5});
+    EXPECT_EQ(text, "N51\xB0 30' 12.345\" : W0\xB0 30' 0.000\"");
+    EXPECT_NEAR(ParseDegrees("52 13 9.345"), 52 + 13 / 60.0 + 9.345 / 3600, 1e-12);
 }
 
 TEST(DegreeTexts, DegToDMSSplitsTowardsZero)
