@@ -183,7 +183,7 @@ void TAdjustTool::CopyItems()
 {
     for (const auto &item : items_)
         if (IsShape(item->Type))
-            item->Object = map_->CopyObject(item->Object);
+            item->Object = NeedsCopy(*item) ? map_->CopyObject(item->Object) : IKrtObject();
     // The originals are still the selection: the control discards them.
     map_->SetCommand(ToolIdToCommand(kDiscardToolId));
 }
@@ -249,7 +249,12 @@ void TAdjustTool::PostProcess()
             group = IKrtObject();
             continue;
         }
-        if (!IsShape(item->Type) || !item->Object)
+        if (!IsShape(item->Type))
+            continue;
+        // An object the drag never built again comes back as it started.
+        if (!item->Object && item->Saved.Count() > 0)
+            item->Object = map_->AddPolyGeometry(item->Saved, item->Layer);
+        if (!item->Object)
             continue;
         const IKrtObject &o = item->Object;
         if (group)
@@ -258,11 +263,13 @@ void TAdjustTool::PostProcess()
             o.SetPrimaryIDEx(item->PrimaryID, item->PrimaryLabelLayer > 0);
         if (!item->SecondaryID.empty())
             o.SetSecondaryIDEx(item->SecondaryID, item->SecondaryLabelLayer > 0);
-        const auto [primary, secondary] = map_->GetIdentifierTexts(o);
-        if (primary && item->PrimaryLabelLayer > 0)
-            primary.PuthLayer(item->PrimaryLabelLayer);
-        if (secondary && item->SecondaryLabelLayer > 0)
-            secondary.PuthLayer(item->SecondaryLabelLayer);
+        if (item->PrimaryLabelLayer > 0 || item->SecondaryLabelLayer > 0) {
+            const auto [primary, secondary] = map_->GetIdentifierTexts(o);
+            if (primary && item->PrimaryLabelLayer > 0)
+                primary.PuthLayer(item->PrimaryLabelLayer);
+            if (secondary && item->SecondaryLabelLayer > 0)
+                secondary.PuthLayer(item->SecondaryLabelLayer);
+        }
         o.PutIsSelected(!group);
     }
     map_->HoldEvent(0);
@@ -324,6 +331,10 @@ void TRotateTool::MoveItems(int32_t x, int32_t y)
     };
     const double turn = bearing(x, y) - bearing(startX_, startY_);
     const double step = bearing(x, y) - bearing(lastX_, lastY_);
+    // No turn yet (the step that activates the tool): the shapes are their
+    // starting ones and the texts stay.
+    if (turn == 0 && step == 0)
+        return;
     // Every new shape and position is worked out before anything changes,
     // so a step that would leave the coordinate range changes nothing.
     std::vector<TPoly> shapes(items_.size());
@@ -343,7 +354,8 @@ void TRotateTool::MoveItems(int32_t x, int32_t y)
     for (size_t i = 0; i < items_.size(); ++i) {
         TAdjustItem &item = *items_[i];
         if (item.Type == otPolyline || item.Type == otPolygon) {
-            map_->DeleteObject(item.Object);
+            if (item.Object)
+                map_->DeleteObject(item.Object);
             item.Object = map_->AddPolyGeometry(shapes[i], item.Layer);
         } else if (item.Type == otText) {
             const IKrtText &t = texts[i];

@@ -67,6 +67,9 @@ public:
 protected:
     // The tool's own move of one drag step to (x, y).
     virtual void MoveItems(int32_t x, int32_t y) = 0;
+    // Whether the drag works on a copy of the item's object; an item
+    // without one is built again from its saved shape.
+    virtual bool NeedsCopy(const TAdjustItem &) const { return true; }
     void AddItem(const IKrtObject &object);
     void ComputeCentre();
     void PostProcess();
@@ -106,6 +109,9 @@ public:
 
 protected:
     void MoveItems(int32_t x, int32_t y) override;
+    // Lines and polygons are built again from their saved shapes at every
+    // step: a copy of them would only be deleted again.
+    bool NeedsCopy(const TAdjustItem &item) const override { return item.Type == otText; }
 
 private:
     int32_t startX_ = 0;

@@ -153,6 +153,10 @@ void TPMap::MouseEvent(int32_t x, int32_t y, int32_t eventId, int32_t flags)
 
 void TPMap::SelectionChanged(int32_t)
 {
+    if (Registry.Held == meSelectionChanged) {
+        selectionTypesStale_ = true;
+        return;
+    }
     UpdateSelectionTypes();
     FireEvent(meSelectionChanged);
 }

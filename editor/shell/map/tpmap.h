@@ -136,7 +136,15 @@ public:
         return Registry.Subscribe(number, &Trampoline<Method, T>, object);
     }
     void FireEvent(int number) { Registry.Fire(number); }
-    void HoldEvent(int number) { Registry.Held = number; }
+    // While the selection event is held, the selection's types are worked
+    // out once, when it is let go, not at every change.
+    void HoldEvent(int number)
+    {
+        const bool release = Registry.Held == meSelectionChanged && number != meSelectionChanged;
+        Registry.Held = number;
+        if (release && selectionTypesStale_)
+            UpdateSelectionTypes();
+    }
     void Closing() { FireEvent(meClosing); }
 
     // --- Commands ---
@@ -311,4 +319,5 @@ private:
     std::unique_ptr<QObject> aligner_;
     IKrtPoint scratchA_;
     IKrtPoint scratchB_;
+    bool selectionTypesStale_ = false;
 };

@@ -614,6 +614,7 @@ std::string TPMap::SelectionLayerName() const
 void TPMap::UpdateSelectionTypes()
 {
     const TTraceScope trace("TPMap.UpdateSelectionTypes()");
+    selectionTypesStale_ = false;
     SelectionTypes.fill(false);
     ForEach(GetSelected(), [&](const IKrtObject &o) {
         const int32_t t = o.ObjectType();
