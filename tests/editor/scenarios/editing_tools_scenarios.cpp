@@ -212,7 +212,9 @@ TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
 
     // Relocate: the text selected, the tab shows where it is; typed
     // coordinates in metres move it there.
-    Click(MapPoint(300, 250));
+    // A box around it (a second click where the first placed it could count
+    // as a double click).
+    Drag(MapPoint(270, 225), MapPoint(330, 275));
     WaitFor("the text selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     Click(QPoint(add.right() - 40, add.top() + 263));
     Key("ctrl+a");
