@@ -6,6 +6,15 @@
 #include "editor/shell/support/global.h"
 #include "editor/tools/print_tools.h"
 
+#include "platform/modal_dialog.h"
+#include "platform/print_dialog.h"
+#include "platform/printers.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace {
 
 class PrintTest : public EditingTest {
@@ -230,6 +239,71 @@ TEST_P(PrintTest, AFailingPrintStillRemovesTheMatteAndRestoresThePage)
         EXPECT_FALSE(map->GetLayerByNumber(kOutlineLayerNumber));
         EXPECT_TRUE(ValuesOf(map->GetPage()) == before) << int(id);
         EXPECT_FALSE(Tool(id).Printing());
+    }
+}
+
+TEST_P(PrintTest, ACancelledPrintOrNoPrinterLeavesTheDocumentAsItWas)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control does not print";
+    struct Case {
+        const char *what;
+        bool printers;
+    };
+    const Case cases[] = {{"print dialog cancelled", true}, {"no printer at all", false}};
+    for (const Case &c : cases) {
+        // The built-in PDF printer is the profile's default printer, or
+        // there is no printer at all; a document made now takes it.
+        const QString ini = QString::fromLocal8Bit(getenv("MAP_PROFILE_DIR")) + "/WIN.INI";
+        QDir().mkpath(QFileInfo(ini).path());
+        QFile profile(ini);
+        ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+        profile.write(("[windows]\ndevice=PDF,pdf," + dir.path() + "/printed.pdf\n").toLocal8Bit());
+        profile.close();
+        if (!c.printers)
+            SetFakePrinters(std::vector<FakePrinter>{});
+        QWidget otherTab;
+        otherTab.resize(400, 300);
+        TPMap m(&otherTab, ClassOf(GetParam()));
+        m.Control().UnitsSet(1, kUnitCentimetre);
+        m.Control().UnitsSet(2, kUnitCentimetre);
+        m.BeginUndoStep();
+        const IKrtPoly line = IKrtPoly::New();
+        line.Points().AddXY(0, 0);
+        line.Points().AddXY(5000, 5000);
+        line.PutIsPolyline(true);
+        m.AddPoly(line, IKrtObject());
+        m.EndUndoStep(3);
+        mgr->SetMap(&m);
+        for (uint8_t id : {kPrintPageToolId, kPrintViewToolId})
+            Tool(id).PrintCommand = 444;
+        for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+            const PageValues page = ValuesOf(m.GetPage());
+            const int32_t undoCode = m.NextUndoCode;
+            std::vector<int> dialogs;
+            const ModalDialogHook old = SetModalDialogHook([&](QDialog &, int templateId) {
+                dialogs.push_back(templateId);
+                return IDCANCEL;
+            });
+            MessageRecorder boxes;
+            EXPECT_TRUE(mgr->ToolClick(nullptr, id));
+            SetModalDialogHook(old);
+            if (c.printers) {
+                EXPECT_EQ(dialogs, std::vector<int>{PRINTDLGORD}) << c.what;
+                EXPECT_TRUE(boxes.texts.empty()) << c.what;
+            } else {
+                EXPECT_TRUE(dialogs.empty()) << c.what;
+                ASSERT_EQ(boxes.texts.size(), 1u) << c.what;
+                EXPECT_NE(boxes.texts[0].find("PRINTER"), std::string::npos) << boxes.texts[0];
+            }
+            EXPECT_FALSE(m.GetLayerByNumber(kMatteLayerNumber)) << c.what;
+            EXPECT_FALSE(m.GetLayerByNumber(kOutlineLayerNumber)) << c.what;
+            EXPECT_TRUE(ValuesOf(m.GetPage()) == page) << c.what << " " << int(id);
+            EXPECT_EQ(m.NextUndoCode, undoCode) << c.what;
+        }
+        mgr->SetMap(map.get());
+        SetFakePrinters(std::nullopt);
+        QFile::remove(ini);
     }
 }
 
