@@ -264,25 +264,22 @@ bool TPrintViewTool::Setup()
     }
     const double viewAspect = dy / dx;
     const double printableAspect = printableHeight / printableWidth;
-    int64_t left = 0, bottom = 0;
-    if (printableAspect > viewAspect) {
-        // The width decides; the view is centred vertically.
-        const double b = dx / paperWidth;
+    // The width decides when the printable area is the taller one, else the
+    // height; across the other extent the view is centred.
+    const bool byWidth = printableAspect > viewAspect;
+    const double b = byWidth ? dx / paperWidth : dy / paperHeight;
+    if (byWidth)
         page.PutWidth(N(pw * b));
-        map.SetPage(page);
-        page = map.GetPage();
-        left = int64_t(inner_.Left) - N(b * marginLeft_);
-        const int64_t h = int64_t(page.Height()) - N(b * (marginTop_ + marginBottom_));
-        bottom = int64_t(inner_.Bottom) - N(b * marginBottom_) - (h - int64_t(dy)) / 2;
-    } else {
-        const double b = dy / paperHeight;
+    else
         page.PutHeight(N(ph * b));
-        map.SetPage(page);
-        page = map.GetPage();
-        bottom = int64_t(inner_.Bottom) - N(b * marginBottom_);
-        const int64_t h = int64_t(page.Width()) - N(b * (marginLeft_ + marginRight_));
-        left = int64_t(inner_.Left) - N(b * marginLeft_) - (h - int64_t(dx)) / 2;
-    }
+    map.SetPage(page);
+    page = map.GetPage(); // the other extent as the control now has it
+    int64_t left = int64_t(inner_.Left) - N(b * marginLeft_);
+    int64_t bottom = int64_t(inner_.Bottom) - N(b * marginBottom_);
+    if (byWidth)
+        bottom -= (int64_t(page.Height()) - N(b * (marginTop_ + marginBottom_)) - int64_t(dy)) / 2;
+    else
+        left -= (int64_t(page.Width()) - N(b * (marginLeft_ + marginRight_)) - int64_t(dx)) / 2;
     page_.Left = geometry::CheckedCoord(left);
     page_.Bottom = geometry::CheckedCoord(bottom);
     page_.Right = geometry::CheckedCoord(int64_t(page.Width()) + left);

@@ -86,10 +86,10 @@ protected:
             return {};
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
-    // Prints with the tool's button, answering the print dialog.
-    void PrintWith(const QString &hint, const QString &pdf)
+    // Prints (start gives the command), answering the print dialog.
+    void PrintWith(const std::function<void()> &start, const QString &pdf)
     {
-        ClickButton(hint);
+        start();
         DialogsExpected = true;
         WaitForDialog("Print");
         AnswerDialog("OK");
@@ -119,7 +119,7 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     SaveAgain(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
-    PrintWith("Print current page", pdf);
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
 
     const QString info = Run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
@@ -162,13 +162,7 @@ TEST_F(PrintTools, PrintViewPrintsOnePageAndPutsThePageBack)
     SaveAgain(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
-    ChooseMenu("File", "Print View");
-    DialogsExpected = true;
-    WaitForDialog("Print");
-    AnswerDialog("OK");
-    WaitUntil("the view printed",
-              [&] { return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy(); });
-    DialogsExpected = false;
+    PrintWith([this] { ChooseMenu("File", "Print View"); }, pdf);
     const QString info = Run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
     Screenshot("after");
