@@ -3,7 +3,7 @@
 // and the printed page is checked from outside with pdfinfo and pdftoppm:
 // one page of the document's paper, the margin band white where a shape
 // reaches into it, the dark grey outline on the printable edge; the saved
-// document keeps its objects, layers and page.
+// document is the same byte for byte but for the time of its save.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/geometry/clip_box.h"
@@ -19,6 +19,15 @@
 #include <cmath>
 
 namespace {
+
+// A saved document without the time of day it keeps ("hh:mm:ss : Version").
+QByteArray Unstamped(const QByteArray &bytes)
+{
+    static const QRegularExpression stamp("[0-9]{2}:[0-9]{2}:[0-9]{2} : Version");
+    QString text = QString::fromLatin1(bytes);
+    text.replace(stamp, "hh:mm:ss : Version");
+    return text.toLatin1();
+}
 
 // What a saved document holds besides its objects: its layers by name and
 // number, and its page.
@@ -67,6 +76,13 @@ protected:
             page.PutMarginTop(2000);
             page.PutMarginBottom(2000);
             map.SetPage(page);
+            // Saved before, as a program's documents are: the stamp of the
+            // last save on the pen parking layer, changed once already (its
+            // first change links its identifier anew).
+            if (const IKrtObject parking = map.GetLayerByNumber(kPenParkingLayer)) {
+                parking.PutSecondaryID("11:59:58 : Version");
+                parking.PutSecondaryID("11:59:59 : Version");
+            }
             const IKrtObject roads = AddRoadsLayer(map);
             const TClipBox box = map.PrintArea(true);
             const int32_t w = box.Max.x - box.Min.x, h = box.Max.y - box.Min.y;
@@ -119,6 +135,7 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     SaveAgain(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
+    const QByteArray bytesBefore = Unstamped(FileBytes(file));
     PrintWith([this] { ClickButton("Print current page"); }, pdf);
 
     const QString info = Run("pdfinfo", {pdf});
@@ -152,6 +169,7 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     SaveAgain(file);
     EXPECT_TRUE(ReadDocument(file) == before) << "the document is as it was";
     EXPECT_EQ(LayersAndPage(file), layersBefore) << "no matte layer is left";
+    EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";
 }
 
 TEST_F(PrintTools, PrintViewPrintsOnePageAndPutsThePageBack)
@@ -162,6 +180,7 @@ TEST_F(PrintTools, PrintViewPrintsOnePageAndPutsThePageBack)
     SaveAgain(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
+    const QByteArray bytesBefore = Unstamped(FileBytes(file));
     PrintWith([this] { ChooseMenu("File", "Print View"); }, pdf);
     const QString info = Run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
@@ -169,6 +188,7 @@ TEST_F(PrintTools, PrintViewPrintsOnePageAndPutsThePageBack)
     SaveAgain(file);
     EXPECT_TRUE(ReadDocument(file) == before);
     EXPECT_EQ(LayersAndPage(file), layersBefore) << "the page is back where it was";
+    EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";
 }
 
 } // namespace

@@ -307,6 +307,61 @@ TEST_P(PrintTest, ACancelledPrintOrNoPrinterLeavesTheDocumentAsItWas)
     }
 }
 
+TEST_P(PrintTest, APrintOnThePdfPrinterLeavesTheSavedDocumentByteForByte)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control does not print";
+    const QString ini = QString::fromLocal8Bit(getenv("MAP_PROFILE_DIR")) + "/WIN.INI";
+    QDir().mkpath(QFileInfo(ini).path());
+    QFile profile(ini);
+    ASSERT_TRUE(profile.open(QIODevice::WriteOnly));
+    const QString pdf = dir.path() + "/printed.pdf";
+    profile.write(("[windows]\ndevice=PDF,pdf," + pdf + "\n").toLocal8Bit());
+    profile.close();
+    // A document made with the PDF printer as its printer, stamped as the
+    // program stamps its saves.
+    QWidget otherTab;
+    otherTab.resize(400, 300);
+    TPMap m(&otherTab, ClassOf(GetParam()));
+    m.Control().UnitsSet(1, kUnitCentimetre);
+    m.Control().UnitsSet(2, kUnitCentimetre);
+    const IKrtObject parking = m.NewLayer("Pen Parking", kPenParkingLayer);
+    const IKrtPoly line = IKrtPoly::New();
+    line.Points().AddXY(0, 0);
+    line.Points().AddXY(5000, 5000);
+    line.PutIsPolyline(true);
+    m.AddPoly(line, IKrtObject());
+    auto save = [&](const std::string &stamp) {
+        parking.PutSecondaryID(stamp + " : Version");
+        const std::string path = dir.path().toStdString() + "/" + stamp + ".mpd";
+        EXPECT_TRUE(m.Save(path));
+        QFile f(QString::fromStdString(path));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().toStdString();
+    };
+    // The first change of a stamp links its identifier anew; later ones keep
+    // that order. The document starts as a program's saved one does.
+    save("12:00:00");
+    const std::string before = save("12:00:01");
+    mgr->SetMap(&m);
+    for (uint8_t id : {kPrintPageToolId, kPrintViewToolId}) {
+        Tool(id).PrintCommand = 444;
+        QFile::remove(pdf);
+        int dialogs = 0;
+        const ModalDialogHook old = SetModalDialogHook([&](QDialog &, int) {
+            ++dialogs;
+            return IDOK;
+        });
+        EXPECT_TRUE(mgr->ToolClick(nullptr, id));
+        SetModalDialogHook(old);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_GT(QFileInfo(pdf).size(), 0) << "printed, " << int(id);
+        EXPECT_TRUE(SameBytes(save(id == kPrintPageToolId ? "12:00:02" : "12:00:03"), before)) << int(id);
+    }
+    mgr->SetMap(map.get());
+    QFile::remove(ini);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, PrintTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
