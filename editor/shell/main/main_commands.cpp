@@ -18,6 +18,7 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/support/tracer_form.h"
 #include "editor/shell/tools/tool_framework.h"
+#include "editor/tools/map_cleaner.h"
 
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"

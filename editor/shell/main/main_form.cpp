@@ -22,6 +22,7 @@
 #include "editor/shell/support/recent_file_menu.h"
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/tools/tool_framework.h"
+#include "editor/tools/map_cleaner.h"
 
 #include "platform/text_codec.h"
 

@@ -1,5 +1,5 @@
 // The main window's modal dialogs that later work fills in: the options
-// dialog, the map cleaner, the support form, the about box and the debug
+// dialog, the support form, the about box and the debug
 // form. In this form each shows nothing and answers
 // Cancel (QDialog::Rejected), so no caller takes a dialog that never ran
 // for one that succeeded.
@@ -36,11 +36,6 @@ public:
 
 private:
     int page_ = -1;
-};
-
-class TfrmCleaner : public TMapDialog {
-public:
-    using TMapDialog::TMapDialog;
 };
 
 class TfrmSupport : public TMapDialog {

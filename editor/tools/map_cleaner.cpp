@@ -1,0 +1,403 @@
+#include "editor/tools/map_cleaner.h"
+
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+int RoundPercent(int64_t k, int64_t n)
+{
+    return n > 0 ? int(std::nearbyint(double(k) * 100.0 / double(n))) : 100;
+}
+
+bool Blank(const std::string &text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+} // namespace
+
+std::string TMapError::KindText(int kind)
+{
+    static const char *const texts[] = {
+        "No error",       "duplicate points", "duplicate lines", "duplicate areas", "empty texts",
+        "duplicate text", "empty group",      "invalid polygon", "Undefined error", "empty object"};
+    return kind >= 0 && kind < 10 ? texts[kind] : "Undefined error";
+}
+
+int32_t TMapCleaner::DuplicateKey(int32_t x, int32_t y, int32_t layerHandle)
+{
+    const uint32_t ux = uint32_t(x) & 0xFFFu;
+    const uint32_t uy = uint32_t(y) & 0xFFFu;
+    const uint32_t ul = uint32_t(layerHandle) & 0x3Fu;
+    return int32_t((ux << 18) | (uy << 6) | ul);
+}
+
+std::string TMapCleaner::Summary(int errors, int removed)
+{
+    if (errors + removed == 0)
+        return "No errors found";
+    std::string text;
+    if (errors > 0)
+        text = errors == 1 ? std::string("1 error fixed") : std::to_string(errors) + " errors fixed";
+    if (removed > 0) {
+        if (!text.empty())
+            text += "; ";
+        text += removed == 1 ? std::string("1 duplicate object removed")
+                             : std::to_string(removed) + " duplicate objects removed";
+    }
+    return text;
+}
+
+void TMapCleaner::SetStatus(const std::string &text)
+{
+    Global().TraceText(text);
+    if (OnStatus)
+        OnStatus(text);
+    if (Pump)
+        Pump();
+}
+
+void TMapCleaner::Report(const std::string &text)
+{
+    Global().TraceText(text);
+    if (OnReport)
+        OnReport(text);
+}
+
+void TMapCleaner::Progress(int percent)
+{
+    if (OnProgress)
+        OnProgress(percent);
+}
+
+std::string TMapCleaner::Run()
+{
+    running_ = true;
+    errorsFound_ = 0;
+    errors_.clear();
+    buckets_.clear();
+    keys_.clear();
+    gone_.clear();
+    Progress(0);
+    if (map_)
+        Scan();
+    int removed = 0;
+    if (running_ && map_) {
+        if (OnScanned)
+            OnScanned();
+        if (!errors_.empty())
+            Clean();
+        removed = RemoveDuplicates();
+    } else {
+        // A cancelled scan changes nothing and fixes nothing.
+        errorsFound_ = 0;
+        errors_.clear();
+    }
+    buckets_.clear();
+    keys_.clear();
+    return Summary(errorsFound_, removed);
+}
+
+void TMapCleaner::Scan()
+{
+    Global().TraceEntry("FormCleaner.Scan()");
+    buckets_.clear();
+    keys_.clear();
+    const IKrtObjects objects = map_->Control().MapObjects();
+    const int32_t n = objects.Count();
+    SetStatus("Scanning for errors ...");
+    TMapEnumerator e(objects);
+    int32_t k = 0;
+    for (IKrtObject o = e.Next(); o && running_; o = e.Next()) {
+        CheckObject(o);
+        Progress(RoundPercent(++k, n));
+        if (Pump)
+            Pump();
+    }
+    errorsFound_ = int(errors_.size());
+    Global().TraceExit("FormCleaner.Scan()");
+}
+
+void TMapCleaner::CheckObject(const IKrtObject &object)
+{
+    const int32_t type = object.ObjectType();
+    if (type == otPolyline || type == otPolygon) {
+        CheckPoly(object, type);
+    } else if (type == otText) {
+        if (Blank(object.Text().Text()))
+            errors_.push_back({object, TMapError::EmptyText});
+    } else if (type == otGroup) {
+        if (object.Group().Objects().Count() <= 0)
+            errors_.push_back({object, TMapError::EmptyGroup});
+    }
+}
+
+void TMapCleaner::CheckPoly(const IKrtObject &object, int32_t type)
+{
+    TPoly poly;
+    FromKrtPoly(poly, object.Poly());
+    const int c = poly.Count();
+    if (type == otPolyline ? c <= 1 : c <= 2) {
+        errors_.push_back({object, TMapError::InvalidPolygon});
+        return;
+    }
+    const std::vector<TPoint> &points = poly.Points.Items();
+    bool repeated = type == otPolygon && points.back() == points.front();
+    for (int i = 1; i < c && !repeated; ++i)
+        repeated = points[size_t(i)] == points[size_t(i - 1)];
+    if (repeated)
+        errors_.push_back({object, TMapError::DuplicatePoints});
+    AddToBucket({object, object.hObject(), object.hLayer(), type, points});
+}
+
+void TMapCleaner::AddToBucket(TEntry entry)
+{
+    const int32_t key = DuplicateKey(entry.Points.front().x, entry.Points.front().y, entry.Layer);
+    auto [at, added] = keys_.try_emplace(key, buckets_.size());
+    if (added)
+        buckets_.emplace_back();
+    buckets_[at->second].push_back(std::move(entry));
+}
+
+void TMapCleaner::Clean()
+{
+    Global().TraceEntry("FormCleaner.Clean()");
+    for (const TMapError &error : errors_) {
+        Report("Cleaning " + std::to_string(error.Object.hObject()) + " for " +
+               TMapError::KindText(error.Kind));
+        FixError(error);
+    }
+    errors_.clear();
+    Global().TraceExit("FormCleaner.Clean()");
+}
+
+void TMapCleaner::FixError(const TMapError &error)
+{
+    switch (error.Kind) {
+    case TMapError::DuplicatePoints:
+    case TMapError::InvalidPolygon:
+        RebuildPoly(error.Object);
+        break;
+    case TMapError::EmptyText:
+    case TMapError::EmptyGroup:
+        gone_.insert(error.Object.hObject());
+        map_->DeleteObject(error.Object);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMapCleaner::RebuildPoly(const IKrtObject &object)
+{
+    const std::string id = object.PrimaryID();
+    if (!id.empty()) {
+        Report("  Cleaning for \"" + id + "\" ignored");
+        return;
+    }
+    TPoly poly(!object.Poly().IsPolyline());
+    FromKrtPoly(poly, object.Poly());
+    // Consecutive repeats go; for a polygon also a first point equal to its
+    // last, which only repeats the closing edge. A polyline keeps it: its
+    // ends meeting close a loop that is no fault.
+    TPoints kept;
+    const std::vector<TPoint> &points = poly.Points.Items();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const TPoint *previous = i > 0 ? &points[i - 1] : (poly.Closed ? &points.back() : nullptr);
+        if (!previous || !(points[i] == *previous))
+            kept.AddCopy(points[i]);
+    }
+    poly.Points = kept;
+    const IKrtObject layer = map_->GetObject(object.hLayer());
+    const int32_t group = object.hGroup();
+    gone_.insert(object.hObject());
+    map_->DeleteObject(object);
+    if (poly.Count() < 3)
+        poly.Closed = false;
+    if (poly.Count() >= 2) {
+        const IKrtObject added = map_->AddPolyGeometry(poly, layer);
+        if (added && group != 0)
+            map_->AddToGroupHandle(group, added);
+    }
+}
+
+int TMapCleaner::RemoveDuplicates()
+{
+    Global().TraceEntry("FormCleaner.RemoveDuplicates()");
+    SetStatus("Checking for duplicate objects ...");
+    std::vector<IKrtObject> doomed;
+    const int64_t n = int64_t(buckets_.size());
+    int64_t k = 0;
+    for (std::vector<TEntry> &bucket : buckets_) {
+        if (!gone_.empty())
+            std::erase_if(bucket, [this](const TEntry &e) { return gone_.count(e.Handle) > 0; });
+        FindDuplicates(bucket, doomed);
+        Progress(RoundPercent(++k, n));
+    }
+    for (const IKrtObject &o : doomed)
+        map_->DeleteObject(o);
+    const int removed = int(doomed.size());
+    Report("Duplicates removed = " + std::to_string(removed));
+    Global().TraceExit("FormCleaner.RemoveDuplicates()");
+    return removed;
+}
+
+void TMapCleaner::FindDuplicates(std::vector<TEntry> &bucket, std::vector<IKrtObject> &doomed)
+{
+    const auto same = [](const TEntry &a, const TEntry &b) {
+        return a.Layer == b.Layer && a.Type != 0 && a.Type == b.Type && a.Points == b.Points;
+    };
+    size_t first = 0;
+    while (bucket.size() - first >= 2) {
+        std::string keeperId; // read once the keeper meets its first copy
+        bool keeperIdRead = false;
+        size_t i = first + 1;
+        while (i < bucket.size()) {
+            if (!same(bucket[first], bucket[i])) {
+                ++i;
+                continue;
+            }
+            if (!keeperIdRead) {
+                keeperId = bucket[first].Object.PrimaryID();
+                keeperIdRead = true;
+            }
+            std::string otherId = bucket[i].Object.PrimaryID();
+            // An identified copy becomes the keeper; between two without, the
+            // lower handle stays.
+            if (!otherId.empty() || (keeperId.empty() && bucket[i].Handle < bucket[first].Handle)) {
+                std::swap(bucket[first], bucket[i]);
+                std::swap(keeperId, otherId);
+            }
+            // The entry now at i leaves the bucket; it goes unless it has an
+            // identifier.
+            if (otherId.empty())
+                doomed.push_back(bucket[i].Object);
+            bucket.erase(bucket.begin() + std::ptrdiff_t(i));
+        }
+        ++first;
+    }
+    bucket.clear();
+}
+
+// --- The dialog ---
+
+TfrmCleaner::TfrmCleaner(QWidget *parent) : TMapDialog(parent)
+{
+    setWindowTitle("Map Cleaner");
+    setObjectName("frmCleaner");
+    auto *layout = new QVBoxLayout(this);
+    auto *progressBox = new QGroupBox(" Progress ", this);
+    auto *progressLayout = new QVBoxLayout(progressBox);
+    progress_ = new QProgressBar(progressBox);
+    progress_->setRange(0, 100);
+    status_ = new QLabel(progressBox);
+    status_->setObjectName("lblStatus");
+    cancel_ = new QPushButton("Cancel", progressBox);
+    cancel_->setObjectName("cmdCancel");
+    progressLayout->addWidget(progress_);
+    progressLayout->addWidget(status_);
+    progressLayout->addWidget(cancel_, 0, Qt::AlignRight);
+    auto *resultsBox = new QGroupBox(" Results ", this);
+    auto *resultsLayout = new QVBoxLayout(resultsBox);
+    memo_ = new QPlainTextEdit(resultsBox);
+    memo_->setObjectName("memReport");
+    memo_->setReadOnly(true);
+    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo_->setBackgroundRole(QPalette::Button);
+    resultsLayout->addWidget(memo_);
+    layout->addWidget(progressBox);
+    layout->addWidget(resultsBox);
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });
+}
+
+TfrmCleaner::~TfrmCleaner() = default;
+
+int TfrmCleaner::Execute()
+{
+    runPending_ = true;
+    return exec();
+}
+
+void TfrmCleaner::showEvent(QShowEvent *event)
+{
+    TMapDialog::showEvent(event);
+    // The run starts once per opening, after the window is up; a later
+    // activation (a focus change while the scan lets messages run) starts
+    // nothing.
+    if (runPending_) {
+        runPending_ = false;
+        QMetaObject::invokeMethod(
+            this, [this] { RunOnce(); }, Qt::QueuedConnection);
+    }
+}
+
+std::string TfrmCleaner::Status() const { return status_->text().toStdString(); }
+
+std::string TfrmCleaner::Report() const { return memo_->toPlainText().toStdString(); }
+
+void TfrmCleaner::AddReport(const std::string &text)
+{
+    if (Global().DebugMode())
+        memo_->appendPlainText(QString::fromStdString(text));
+}
+
+void TfrmCleaner::RunOnce()
+{
+    if (cleaner_ || !isVisible())
+        return;
+    Global().TraceEntry("FormCleaner.Activate()");
+    memo_->clear();
+    progress_->setValue(0);
+    const bool debug = Global().DebugMode();
+    memo_->parentWidget()->setVisible(debug);
+    resize(width(), debug ? 400 : 156);
+    cancel_->setText("Cancel");
+    cancel_->setEnabled(true);
+    TMapCleaner cleaner(Map());
+    cleaner_ = &cleaner;
+    ++runs_;
+    cleaner.Pump = [] { QCoreApplication::processEvents(); };
+    cleaner.OnProgress = [this](int percent) { progress_->setValue(percent); };
+    cleaner.OnStatus = [this](const std::string &text) {
+        status_->setText(QString::fromStdString(text));
+        AddReport(text);
+    };
+    cleaner.OnReport = [this](const std::string &text) { AddReport(text); };
+    // Only the scan may be cancelled; the changes that follow it run to
+    // the end.
+    cleaner.OnScanned = [this] { cancel_->setEnabled(false); };
+    const std::string summary = cleaner.Run();
+    cleaner_ = nullptr;
+    const bool cancelled = !cleaner.Running();
+    cancel_->setText("Close");
+    if (!cancelled) {
+        status_->setText(QString::fromStdString(summary));
+        Global().TraceText(summary);
+        AddReport(summary);
+    }
+    Global().TraceExit("FormCleaner.Activate()");
+    cancel_->setEnabled(true);
+    if (OnFinished)
+        OnFinished(*this);
+}
+
+void TfrmCleaner::CancelClick()
+{
+    if (cleaner_) {
+        cleaner_->Cancel();
+        reject();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,142 @@
+// The map cleaner: a scan of every object of one document for faults, the
+// repair or deletion of the faulty objects, and the deletion of duplicate
+// polylines and polygons; and the dialog that runs it once per opening.
+#pragma once
+
+#include "editor/shell/geometry/points.h"
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/standins/dialogs.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class TPMap;
+
+// One fault found: the object and its kind.
+struct TMapError {
+    enum TKind : int {
+        None = 0,
+        DuplicatePoints = 1,
+        DuplicateLines = 2,
+        DuplicateAreas = 3,
+        EmptyText = 4,
+        DuplicateText = 5,
+        EmptyGroup = 6,
+        InvalidPolygon = 7,
+        Undefined = 8,
+        EmptyObject = 9,
+    };
+    IKrtObject Object;
+    int Kind = None;
+    // The kind's text; "Undefined error" outside the table.
+    static std::string KindText(int kind);
+};
+
+// The cleaner's steps over one map. Objects are read through the control's
+// automation objects; the clean and the duplicate search change the map.
+class TMapCleaner {
+public:
+    explicit TMapCleaner(TPMap *map) : map_(map) {}
+
+    // Called after every scanned object and every status line: lets pending
+    // messages run, which is where a Cancel arrives.
+    std::function<void()> Pump;
+    std::function<void(int)> OnProgress;
+    std::function<void(const std::string &)> OnStatus;
+    std::function<void(const std::string &)> OnReport;
+    // After a scan that was not cancelled, before anything changes.
+    std::function<void()> OnScanned;
+
+    void Cancel() { running_ = false; }
+    bool Running() const { return running_; }
+
+    // The whole run: scan, then unless cancelled clean and remove the
+    // duplicates. The summary; a cancelled run changes nothing.
+    std::string Run();
+    void Scan();
+    void Clean();
+    // The number of duplicates deleted.
+    int RemoveDuplicates();
+
+    int ErrorsFound() const { return errorsFound_; }
+    const std::vector<TMapError> &Errors() const { return errors_; }
+    int BucketCount() const { return int(buckets_.size()); }
+
+    // Low 12 bits of x and y and the low 6 bits of the layer handle.
+    static int32_t DuplicateKey(int32_t x, int32_t y, int32_t layerHandle);
+    static std::string Summary(int errors, int removed);
+
+private:
+    // A polyline or polygon filed for the duplicate search, with what the
+    // comparison needs read once.
+    struct TEntry {
+        IKrtObject Object;
+        int32_t Handle = 0;
+        int32_t Layer = 0;
+        int32_t Type = 0;
+        std::vector<TPoint> Points;
+    };
+    void CheckObject(const IKrtObject &object);
+    void CheckPoly(const IKrtObject &object, int32_t type);
+    void AddToBucket(TEntry entry);
+    void FixError(const TMapError &error);
+    void RebuildPoly(const IKrtObject &object);
+    void FindDuplicates(std::vector<TEntry> &bucket, std::vector<IKrtObject> &doomed);
+    void SetStatus(const std::string &text);
+    void Report(const std::string &text);
+    void Progress(int percent);
+
+    TPMap *map_;
+    bool running_ = true;
+    int errorsFound_ = 0;
+    std::vector<TMapError> errors_;
+    // The buckets in the order their keys were first met, and each key's
+    // bucket.
+    std::vector<std::vector<TEntry>> buckets_;
+    std::unordered_map<int32_t, size_t> keys_;
+    // Handles of objects the clean step deleted or rebuilt.
+    std::unordered_set<int32_t> gone_;
+};
+
+// The dialog: the run starts once each time the dialog is shown.
+class TfrmCleaner : public TMapDialog {
+public:
+    explicit TfrmCleaner(QWidget *parent = nullptr);
+    ~TfrmCleaner() override;
+
+    // Shows the dialog modally; the run starts when it has been shown.
+    int Execute() override;
+
+    // Called when a run has ended (summary shown, Close enabled).
+    std::function<void(TfrmCleaner &)> OnFinished;
+
+    std::string Status() const;
+    std::string Report() const;
+    QPushButton *CancelButton() const { return cancel_; }
+    bool IsRunning() const { return cleaner_ != nullptr; }
+    int Runs() const { return runs_; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void RunOnce();
+    void CancelClick();
+    void AddReport(const std::string &text);
+
+    QProgressBar *progress_ = nullptr;
+    QLabel *status_ = nullptr;
+    QPushButton *cancel_ = nullptr;
+    QPlainTextEdit *memo_ = nullptr;
+    TMapCleaner *cleaner_ = nullptr;
+    bool runPending_ = false;
+    int runs_ = 0;
+};

@@ -1,0 +1,300 @@
+// The map cleaner: faulty objects repaired or deleted, duplicates removed
+// as GEOS finds them, the summary texts, a cancelled scan that changes
+// nothing, the run in one undo step that Undo takes back byte for byte, and
+// the dialog that runs once per opening.
+#include "editing_fixture.h"
+
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/tools/map_cleaner.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <geos_c.h>
+#include <set>
+
+namespace {
+
+class CleanerTest : public EditingTest {
+protected:
+    std::vector<IKrtObject> Objects() const
+    {
+        std::vector<IKrtObject> all;
+        TMapEnumerator e(map->Control().MapObjects());
+        for (IKrtObject o = e.Next(); o; o = e.Next())
+            all.push_back(o);
+        return all;
+    }
+    std::vector<IKrtObject> PolysOn(int32_t layerHandle) const
+    {
+        std::vector<IKrtObject> found;
+        for (const IKrtObject &o : Objects())
+            if ((o.ObjectType() == otPolyline || o.ObjectType() == otPolygon) && o.hLayer() == layerHandle)
+                found.push_back(o);
+        return found;
+    }
+    int CountOf(int32_t type) const
+    {
+        int n = 0;
+        for (const IKrtObject &o : Objects())
+            n += o.ObjectType() == type;
+        return n;
+    }
+    // A polyline or polygon with too few points where the control takes
+    // one (none otherwise).
+    IKrtObject TooFew(std::initializer_list<std::pair<int32_t, int32_t>> points, bool polyline,
+                      const IKrtObject &layer = {})
+    {
+        try {
+            return Poly(points, polyline, layer);
+        } catch (const ControlException &) {
+            return {};
+        }
+    }
+    bool Exists(int32_t handle) const
+    {
+        for (const IKrtObject &o : Objects())
+            if (o.hObject() == handle)
+                return true;
+        return false;
+    }
+};
+
+TEST(CleanerModel, SummaryTextsKeyAndKindTexts)
+{
+    struct Case {
+        int errors, removed;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 0, "No errors found"},
+        {1, 0, "1 error fixed"},
+        {2, 0, "2 errors fixed"},
+        {0, 1, "1 duplicate object removed"},
+        {0, 3, "3 duplicate objects removed"},
+        {2, 1, "2 errors fixed; 1 duplicate object removed"},
+        {1, 2, "1 error fixed; 2 duplicate objects removed"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TMapCleaner::Summary(c.errors, c.removed), c.text) << c.errors << "/" << c.removed;
+    // Low 12 bits of x and y, low 6 of the layer, negatives as bit patterns.
+    EXPECT_EQ(TMapCleaner::DuplicateKey(4097, 2, 65), (1 << 18) | (2 << 6) | 1);
+    EXPECT_EQ(TMapCleaner::DuplicateKey(-1, -1, -1), (0xFFF << 18) | (0xFFF << 6) | 0x3F);
+    EXPECT_EQ(TMapError::KindText(1), "duplicate points");
+    EXPECT_EQ(TMapError::KindText(7), "invalid polygon");
+    EXPECT_EQ(TMapError::KindText(12), "Undefined error");
+}
+
+TEST_P(CleanerTest, FaultyObjectsAreRebuiltOrDeleted)
+{
+    const IKrtObject layer = map->NewLayer("Roads", 101);
+    const int32_t lh = layer.hObject();
+    // A 3-point polygon closing on itself, in a group.
+    const IKrtObject closing = Poly({{0, 0}, {500, 0}, {0, 0}}, false, layer);
+    const IKrtObject partner = Poly({{9000, 9000}, {9500, 9000}, {9500, 9600}}, false, layer);
+    const IKrtObject group = map->NewGroup();
+    map->AddToGroup(closing, group);
+    map->AddToGroup(partner, group);
+    const int32_t groupHandle = closing.hGroup();
+    const IKrtObject single = TooFew({{100, 100}}, true, layer);              // goes
+    const IKrtObject twoGon = TooFew({{200, 200}, {300, 300}}, false, layer); // 2-point line
+    const IKrtObject loop =
+        Poly({{0, 50}, {400, 50}, {400, 450}, {0, 50}}, true, layer); // a closed loop: no fault
+    const IKrtObject repeats = Poly({{7, 7}, {7, 7}, {50, 7}, {50, 7}, {50, 90}}, true, layer);
+    const IKrtObject named = Poly({{1, 1}, {1, 1}, {80, 1}}, true, layer);
+    named.PutPrimaryID("KEEP1");
+    const IKrtObject empty = Text("   ", 10, 10);
+    const int32_t namedHandle = named.hObject(), loopHandle = loop.hObject();
+    std::vector<int32_t> gone = {closing.hObject(), repeats.hObject(), empty.hObject()};
+    for (const IKrtObject &o : {single, twoGon})
+        if (o)
+            gone.push_back(o.hObject());
+
+    TraceLog log;
+    TMapCleaner cleaner(map.get());
+    const std::string summary = cleaner.Run();
+    EXPECT_EQ(summary, std::to_string(gone.size() + 1) + " errors fixed") << "the named one counts too";
+    // Handles of deleted objects go to new ones: what is left is checked by
+    // its points.
+    EXPECT_TRUE(Exists(namedHandle));
+    EXPECT_TRUE(Exists(loopHandle)) << "a polyline whose ends meet is no fault";
+    EXPECT_EQ(CountOf(otText), 0) << "the blank text went";
+    EXPECT_TRUE(log.Has("  Cleaning for \"KEEP1\" ignored"));
+
+    std::set<std::vector<std::pair<int32_t, int32_t>>> lines;
+    for (const IKrtObject &o : PolysOn(lh)) {
+        std::vector<std::pair<int32_t, int32_t>> pts;
+        for (const TPoint &p : Vertices(o))
+            pts.emplace_back(p.x, p.y);
+        lines.insert(pts);
+        if (pts == std::vector<std::pair<int32_t, int32_t>>{{500, 0}, {0, 0}}) {
+            EXPECT_EQ(o.ObjectType(), otPolyline);
+            EXPECT_EQ(o.hGroup(), groupHandle) << "the rebuilt object keeps its group";
+        }
+    }
+    using L = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_TRUE(lines.count(L{{500, 0}, {0, 0}})) << "polygon closing on itself";
+    EXPECT_EQ(lines.count(L{{200, 200}, {300, 300}}), twoGon ? 1u : 0u) << "2-point polygon";
+    EXPECT_TRUE(lines.count(L{{1, 1}, {1, 1}, {80, 1}})) << "the named one is left as it was";
+    EXPECT_TRUE(lines.count(L{{7, 7}, {50, 7}, {50, 90}})) << "consecutive repeats";
+    EXPECT_TRUE(lines.count(L{{0, 50}, {400, 50}, {400, 450}, {0, 50}})) << "closed loop kept whole";
+    EXPECT_EQ(lines.size(), twoGon ? 6u : 5u) << "the loop, the repaired ones, the named one and the partner";
+}
+
+TEST_P(CleanerTest, DuplicatesAreThoseGeosFindsAndTheLowerHandleStays)
+{
+    const IKrtObject a = map->NewLayer("A", 101);
+    const IKrtObject b = map->NewLayer("B", 102);
+    // Two copies on one layer; the same shape on another layer; a reversed
+    // copy; three copies with the middle one identified.
+    const IKrtObject p1 = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false, a);
+    const IKrtObject p2 = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false, a);
+    const IKrtObject onB = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false, b);
+    const IKrtObject reversed = Poly({{1000, 1000}, {1000, 0}, {0, 0}}, false, a);
+    const IKrtObject l1 = Poly({{5000, 5000}, {6000, 5000}}, true, b);
+    const IKrtObject l2 = Poly({{5000, 5000}, {6000, 5000}}, true, b);
+    const IKrtObject l3 = Poly({{5000, 5000}, {6000, 5000}}, true, b);
+    l2.PutPrimaryID("MID");
+    // The same key (low bits equal) but other points: no duplicate.
+    const IKrtObject sameKey = Poly({{4096, 4096}, {7000, 4096}}, true, b);
+
+    // GEOS's exact equality (tolerance 0, same order) within each layer
+    // names what must go: every later equal of an earlier unidentified
+    // object, the identified one kept.
+    GEOSContextHandle_t ctx = GEOS_init_r();
+    std::set<int32_t> expected;
+    for (int32_t layer : {a.hObject(), b.hObject()}) {
+        std::vector<IKrtObject> polys = PolysOn(layer);
+        std::vector<GEOSGeometry *> geoms;
+        for (const IKrtObject &o : polys) {
+            std::vector<TPoint> v = Vertices(o);
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx, unsigned(v.size()), 2);
+            for (size_t i = 0; i < v.size(); ++i)
+                GEOSCoordSeq_setXY_r(ctx, seq, unsigned(i), v[i].x, v[i].y);
+            geoms.push_back(GEOSGeom_createLineString_r(ctx, seq));
+        }
+        std::vector<bool> taken(polys.size(), false);
+        for (size_t i = 0; i < polys.size(); ++i) {
+            if (taken[i])
+                continue;
+            std::vector<size_t> cls{i};
+            for (size_t j = i + 1; j < polys.size(); ++j)
+                if (!taken[j] && polys[i].ObjectType() == polys[j].ObjectType() &&
+                    GEOSEqualsExact_r(ctx, geoms[i], geoms[j], 0) == 1) {
+                    cls.push_back(j);
+                    taken[j] = true;
+                }
+            // Keep an identified one, else the lowest handle.
+            size_t keep = cls[0];
+            for (size_t j : cls)
+                if (!polys[j].PrimaryID().empty() ||
+                    (polys[keep].PrimaryID().empty() && polys[j].hObject() < polys[keep].hObject()))
+                    keep = j;
+            for (size_t j : cls)
+                if (j != keep && polys[j].PrimaryID().empty())
+                    expected.insert(polys[j].hObject());
+        }
+        for (GEOSGeometry *g : geoms)
+            GEOSGeom_destroy_r(ctx, g);
+    }
+    GEOS_finish_r(ctx);
+    EXPECT_EQ(expected, (std::set<int32_t>{p2.hObject(), l1.hObject(), l3.hObject()}));
+
+    const std::vector<int32_t> none;
+    const std::string before = SavedSelecting(none);
+    map->BeginUndoStep();
+    TMapCleaner cleaner(map.get());
+    EXPECT_EQ(cleaner.Run(), "3 duplicate objects removed");
+    map->EndUndoStep(40);
+    for (const IKrtObject &o : {p1, onB, reversed, l2, sameKey})
+        EXPECT_TRUE(Exists(o.hObject())) << o.hObject();
+    for (int32_t h : expected)
+        EXPECT_FALSE(Exists(h)) << h;
+    if (IsFake())
+        return; // the fake control keeps no history
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting(none), before));
+}
+
+TEST_P(CleanerTest, ObjectsCleanedAwayAreNotComparedAsDuplicates)
+{
+    // Two equal polygons whose last point repeats the first: both are
+    // rebuilt (as new 2-point lines), so the scan's buckets hold objects
+    // that no longer exist.
+    Poly({{0, 0}, {800, 0}, {0, 0}}, false);
+    Poly({{0, 0}, {800, 0}, {0, 0}}, false);
+    TMapCleaner cleaner(map.get());
+    EXPECT_EQ(cleaner.Run(), "2 errors fixed");
+    EXPECT_EQ(CountOf(otPolyline), 2) << "two rebuilt lines";
+    EXPECT_EQ(CountOf(otPolygon), 0);
+}
+
+TEST_P(CleanerTest, NoMapAndCancelledScanChangeNothing)
+{
+    TMapCleaner none(nullptr);
+    EXPECT_EQ(none.Run(), "No errors found");
+
+    Poly({{0, 0}, {800, 0}, {0, 0}}, false);
+    TooFew({{10, 10}}, true);
+    Text("", 5, 5);
+    Poly({{3, 3}, {90, 3}}, true);
+    Poly({{3, 3}, {90, 3}}, true);
+    const std::vector<int32_t> nothing;
+    const std::string before = SavedSelecting(nothing);
+    TMapCleaner cleaner(map.get());
+    int seen = 0;
+    cleaner.Pump = [&] {
+        if (++seen == 2)
+            cleaner.Cancel();
+    };
+    EXPECT_EQ(cleaner.Run(), "No errors found");
+    EXPECT_FALSE(cleaner.Running());
+    EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
+}
+
+TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
+{
+    Text("", 5, 5);
+    const int groups = CountOf(otGroup);
+    map->NewGroup();
+    Poly({{3, 3}, {90, 3}}, true);
+    TfrmCleaner form;
+    form.SetMap(map.get());
+    std::string status;
+    form.OnFinished = [&](TfrmCleaner &f) {
+        status = f.Status();
+        EXPECT_EQ(f.CancelButton()->text(), "Close");
+        EXPECT_TRUE(f.CancelButton()->isEnabled());
+        // A focus change after the run starts nothing.
+        f.activateWindow();
+        QCoreApplication::processEvents();
+        f.CancelButton()->click();
+    };
+    EXPECT_EQ(form.Execute(), QDialog::Accepted);
+    EXPECT_EQ(form.Runs(), 1);
+    EXPECT_EQ(status, "2 errors fixed");
+    EXPECT_EQ(CountOf(otText), 0) << "the empty text is gone";
+    EXPECT_EQ(CountOf(otGroup), groups) << "the empty group is gone";
+    EXPECT_EQ(CountOf(otPolyline), 1);
+
+    // Cancelled mid-scan: the dialog closes and nothing changes.
+    Text("", 5, 5);
+    Poly({{3, 3}, {90, 3}}, true);
+    const std::vector<int32_t> nothing;
+    const std::string before = SavedSelecting(nothing);
+    TfrmCleaner second;
+    second.SetMap(map.get());
+    bool finished = false;
+    second.OnFinished = [&](TfrmCleaner &) { finished = true; };
+    QObject::connect(second.findChild<QProgressBar *>(), &QProgressBar::valueChanged, &second, [&](int v) {
+        if (v > 0 && second.IsRunning())
+            second.CancelButton()->click();
+    });
+    EXPECT_EQ(second.Execute(), QDialog::Rejected);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, CleanerTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
