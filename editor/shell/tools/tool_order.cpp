@@ -9,6 +9,7 @@
 #include "editor/tools/adjust_tools.h"
 #include "editor/tools/centre_tools.h"
 #include "editor/tools/print_tools.h"
+#include "editor/tools/shapes_tool.h"
 #include "editor/tools/text_tools.h"
 
 #include <array>
@@ -43,6 +44,7 @@ constexpr std::array kOrder = {
     TToolEntry{kPrintViewToolId, Make<TPrintViewTool>},
     TToolEntry{kSlideToolId, Make<TSlideTool>},
     TToolEntry{kRotateToolId, Make<TRotateTool>},
+    TToolEntry{kShapesToolId, Make<TShapesTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
     TToolEntry{kStencilToolId, Make<TStencilTool>},
     TToolEntry{kJustifyTextId, Make<TTextJustifyTool>},

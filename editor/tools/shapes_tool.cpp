@@ -1,0 +1,790 @@
+#include "editor/tools/shapes_tool.h"
+
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
+#include "editor/shell/support/text_routines.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr int32_t kLeftDown = 513;
+constexpr int32_t kRightDown = 516;
+constexpr uint8_t kDeselectId = 166;
+constexpr uint8_t kPolylineId = 169;
+constexpr uint8_t kDiscardId = 185;
+constexpr int kPickRadius = 20;
+constexpr int kMinSegments = 3;
+constexpr int kMaxSegments = 1000;
+
+// Undo operation codes.
+constexpr int32_t kDrawnLine = 10;
+constexpr int32_t kDrawnBox = 11;
+constexpr int32_t kDrawnCircle = 12;
+constexpr int32_t kNodeEdit = 14;
+constexpr int32_t kObjectEdit = 15;
+constexpr int32_t kLengthChange = 16;
+
+double N(double v) { return std::nearbyint(v); }
+
+bool In32(double v)
+{
+    return std::isfinite(v) && v >= double(std::numeric_limits<int32_t>::min()) &&
+           v <= double(std::numeric_limits<int32_t>::max());
+}
+
+const char *const kFieldDefaults[] = {"00", "25", "90", "25", "10", "25", "24"};
+
+const char *const kOptionItems[3][4] = {
+    {"No dimension label", "Show dimension label", nullptr, nullptr},
+    {"None", "Width", "Height", "Both"},
+    {"Radius (m)", "Diameter (m)", "Circumference (m)", "Area (sq m)"},
+};
+
+std::string CentiOf(double units) { return TORVUITool::CentiToText(int32_t(N(units))); }
+
+} // namespace
+
+// --- Parameters ---
+
+void TShapeParms::Parse(const std::string &value)
+{
+    int position = 1;
+    for (int i = 0; i < 7; ++i) {
+        const std::string field = NextField(position, '|', value);
+        double v = 0;
+        bool good = ValidFloat(field, v);
+        if (good && i == 0)
+            good = v >= 0 && v <= 63 && v == std::floor(v);
+        fields_[size_t(i)] = good ? field : kFieldDefaults[i];
+    }
+}
+
+std::string TShapeParms::Join() const
+{
+    std::string text;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        text += (i ? "|" : "") + fields_[i];
+    return text;
+}
+
+int TShapeParms::Option(int shape) const
+{
+    int32_t bits = 0;
+    if (!ValidInteger(fields_[0], bits))
+        bits = 0;
+    return (bits >> (2 * shape)) & 3;
+}
+
+void TShapeParms::SetOption(int shape, int index)
+{
+    int32_t bits = 0;
+    if (!ValidInteger(fields_[0], bits))
+        bits = 0;
+    bits = (bits & ~(3 << (2 * shape))) | ((index & 3) << (2 * shape));
+    fields_[0] = std::to_string(bits & 63);
+}
+
+// --- The model ---
+
+std::optional<double> TShapeModel::ReadDimension(int shape, int which, int circleMeasure,
+                                                 const std::string &text, const std::string &caption,
+                                                 std::string &error)
+{
+    Global().TraceText("TShapesTool.ValidParm(" + text + ")");
+    const std::string name = caption.size() >= 2 ? caption.substr(0, caption.size() - 2) : caption;
+    const std::string refused = "\"" + text + "\" is not an acceptable value for \"" + name + "\".";
+    double v = 0;
+    if (!ValidFloat(text, v) || !std::isfinite(v)) {
+        error = refused + "\r\rDimensions can contain only digits and a decimal point.";
+        return std::nullopt;
+    }
+    error.clear();
+    if (shape == skLine && which == 1) {
+        if (v < 0)
+            v += 360;
+        if (!In32(v)) {
+            error = refused;
+            return std::nullopt;
+        }
+        const int64_t b = int64_t(N(v)) % 360;
+        return double(b < 0 ? b + 360 : b);
+    }
+    if (shape == skCircle && which == 1) {
+        const double n = N(v);
+        if (n < kMinSegments || n > kMaxSegments) {
+            error = refused + "\r\rA circle has " + std::to_string(kMinSegments) + " to " +
+                    std::to_string(kMaxSegments) + " segments.";
+            return std::nullopt;
+        }
+        return n;
+    }
+    if (shape == skCircle) {
+        switch (circleMeasure) {
+        case 1:
+            v /= 2;
+            break;
+        case 2:
+            v = v / std::numbers::pi / 2;
+            break;
+        case 3:
+            v = v >= 0 ? std::sqrt(v / std::numbers::pi) : -1;
+            break;
+        default:
+            break;
+        }
+    }
+    // Lengths, sides and radii are at least one map unit.
+    if (!(N(v * 100) >= 1) || !In32(v * 100)) {
+        error = refused + "\r\rDimensions must be greater than 0.";
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<TPoint> TShapeModel::LineEnd(int32_t x, int32_t y, double length, double bearing)
+{
+    const double theta = double((450 - int64_t(N(bearing))) % 360) * std::numbers::pi / 180;
+    const double L = length * 100;
+    const double ex = double(x) + N(std::cos(theta) * L);
+    const double ey = double(y) + N(std::sin(theta) * L);
+    if (!In32(ex) || !In32(ey))
+        return std::nullopt;
+    return TPoint(int32_t(ex), int32_t(ey));
+}
+
+std::optional<TPoint> TShapeModel::LineStartCentred(int32_t cx, int32_t cy, double length, double bearing)
+{
+    const double theta = double((450 - int64_t(N(bearing))) % 360) * std::numbers::pi / 180;
+    const double h = length * 50;
+    const double sx = double(cx) - N(std::cos(theta) * h);
+    const double sy = double(cy) - N(std::sin(theta) * h);
+    if (!In32(sx) || !In32(sy))
+        return std::nullopt;
+    return TPoint(int32_t(sx), int32_t(sy));
+}
+
+std::optional<TPoly> TShapeModel::Box(int32_t x, int32_t y, double width, double height)
+{
+    const double W = N(width * 100), H = N(height * 100);
+    if (!In32(double(x) + W) || !In32(double(y) + H))
+        return std::nullopt;
+    return GeometryFactory().Rectangle(x, y, int32_t(x + int64_t(W)), int32_t(y + int64_t(H)));
+}
+
+std::optional<TPoly> TShapeModel::Circle(int32_t x, int32_t y, double radius, double segments)
+{
+    const double r = N(radius * 100);
+    if (!In32(double(x) + r) || !In32(double(x) - r) || !In32(double(y) + r) || !In32(double(y) - r))
+        return std::nullopt;
+    return GeometryFactory().Circle(x, y, int32_t(r), int(N(segments)));
+}
+
+TDimensionLabel TShapeModel::DimensionLabel(const TPoint &a, const TPoint &b, double pageScale)
+{
+    TDimensionLabel label;
+    const double dx = double(b.x) - double(a.x), dy = double(b.y) - double(a.y);
+    const double length = std::hypot(dx, dy) / 100;
+    const double angle = std::fabs(dx) < 0.0001 ? 90.0 : N(std::atan(dy / dx) * 180 / std::numbers::pi);
+    int32_t size = pageScale > 0 ? int32_t(N(4000 / pageScale)) : 0;
+    size += size > 2 ? 4 : 1;
+    label.Size = size;
+    if (length >= 10000) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.3E", length);
+        label.Text = std::string(buffer) + "m";
+    } else {
+        label.Text = FormatFixed(length, 1) + "m";
+    }
+    label.X = a.x / 2 + b.x / 2;
+    label.Y = a.y / 2 + b.y / 2;
+    label.Escapement = int32_t(angle * 10);
+    return label;
+}
+
+std::optional<TPoly> TShapeModel::UpdateLine(const TPoly &line, double length)
+{
+    if (line.Count() < 2)
+        return std::nullopt;
+    const TPoint first = line.Get(0);
+    const TPoint last = line.Get(line.Count() - 1);
+    const int64_t d = first.DistanceTo(&last);
+    if (d == 0)
+        return std::nullopt;
+    const double factor = length / double(d);
+    const double x = double(first.x) + N((double(last.x) - first.x) * factor);
+    const double y = double(first.y) + N((double(last.y) - first.y) * factor);
+    if (!In32(x) || !In32(y))
+        return std::nullopt;
+    TPoly result = line;
+    result.Get(result.Count() - 1) = TPoint(int32_t(x), int32_t(y));
+    return result;
+}
+
+std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &picked, int32_t dx, int32_t dy,
+                                           bool whole)
+{
+    TPoly result = poly;
+    for (TPoint &p : result.Points.Items()) {
+        if (!whole && !(p == picked))
+            continue;
+        const int64_t x = int64_t(p.x) + dx, y = int64_t(p.y) + dy;
+        if (!In32(double(x)) || !In32(double(y)))
+            return std::nullopt;
+        p = TPoint(int32_t(x), int32_t(y));
+    }
+    return result;
+}
+
+// --- The tool ---
+
+TShapesTool::TShapesTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id)
+{
+    parms_.Parse(Global().AppKey().GetString("Shape Parms", TShapeParms::kDefault));
+}
+
+void TShapesTool::WriteParms()
+{
+    const std::string value = parms_.Join();
+    Global().AppKey().WriteString("Shape Parms", value);
+    Global().TraceNote("TShapesTool.WriteParms(" + value + ")");
+}
+
+void TShapesTool::BuildUI()
+{
+    TToolTab *tab = tab_.data();
+    if (!tab)
+        return;
+    filling_ = true;
+    TUIBuilder ui(tab);
+    const int width = std::max(tab->width(), 220);
+
+    shapeBox_ = new QGroupBox(" Shape ");
+    shapeBox_->resize(width, 48);
+    ui.Place(shapeBox_, nullptr, 0, 0, width, 48);
+    const char *const shapeNames[] = {"Line", "Box", "Circle"};
+    for (int i = 0; i < 3; ++i) {
+        auto *r = new QRadioButton(shapeNames[i]);
+        ui.Place(r, shapeBox_, 8 + i * (width - 16) / 3, 20, (width - 16) / 3 - 4, 20);
+        QObject::connect(r, &QRadioButton::toggled, r, [this, i](bool on) {
+            if (on && !filling_)
+                SetShape(i);
+        });
+        shapeRadios_[size_t(i)] = r;
+    }
+
+    options_ = new QGroupBox;
+    options_->resize(width, 96);
+    ui.Place(options_, nullptr, 0, ui.Below(shapeBox_), width, 96);
+    for (int i = 0; i < 4; ++i) {
+        auto *r = new QRadioButton;
+        optionRadios_.emplace_back(r);
+        QObject::connect(r, &QRadioButton::toggled, r, [this, i](bool on) {
+            if (on && !filling_)
+                SetOption(i);
+        });
+    }
+
+    auto *dims = new QGroupBox(" Dimensions ");
+    dims->resize(width, 90);
+    ui.Place(dims, nullptr, 0, ui.Below(options_), width, 90);
+    first_ = new QLineEdit;
+    first_->setObjectName("edtFirst");
+    ui.Place(first_, dims, -70, 20, 36, 22);
+    second_ = new QLineEdit;
+    second_->setObjectName("edtSecond");
+    ui.Place(second_, dims, -70, 52, 36, 22);
+    firstCaption_ = ui.AddCaption("Line length (m)", first_, false);
+    secondCaption_ = ui.AddCaption("Bearing", second_, false);
+    upDown_ = new QSpinBox;
+    ui.Place(upDown_, dims, TUIBuilder::RightOf(second_), 52, 20, 22);
+    QObject::connect(first_, &QLineEdit::textEdited, first_, [this](const QString &t) {
+        if (!filling_)
+            parms_.SetField(2 * shape_ + 1, t.toStdString());
+    });
+    QObject::connect(second_, &QLineEdit::textEdited, second_, [this](const QString &t) {
+        if (!filling_)
+            parms_.SetField(2 * shape_ + 2, t.toStdString());
+    });
+    QObject::connect(upDown_, &QSpinBox::valueChanged, upDown_, [this](int v) {
+        if (filling_ || !second_)
+            return;
+        second_->setText(QString::number(v));
+        parms_.SetField(2 * shape_ + 2, std::to_string(v));
+    });
+
+    auto *actions = new QWidget;
+    actions->resize(width, 42);
+    ui.Place(actions, nullptr, 0, ui.Below(dims), width, 42);
+    auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
+        auto *b = new TToolBtn;
+        mgr_.SetButton(b, id);
+        ui.Place(b, parent, left, top, w, 25);
+        buttons_.emplace_back(b);
+        return b;
+    };
+    const int half = (width - 24) / 2;
+    addButton(kCentreShapeId, actions, 8, 8, half);
+    addButton(kDrawShapeId, actions, 16 + half, 8, half);
+
+    auto *edit = new QGroupBox(" Edit Object ");
+    edit->resize(width, 200);
+    ui.Place(edit, nullptr, 0, ui.Below(actions), width, 200);
+    info_ = new QLabel(" Select an object ...");
+    info_->setAutoFillBackground(true);
+    info_->setStyleSheet("background: #ffffe1");
+    ui.Place(info_, edit, 0, 20, 0, 20);
+    easting_ = new QLineEdit;
+    easting_->setObjectName("edtEasting");
+    ui.Place(easting_, edit, -88, 48, 80, 22);
+    ui.AddCaption("Easting", easting_, false);
+    northing_ = new QLineEdit;
+    northing_->setObjectName("edtNorthing");
+    ui.Place(northing_, edit, -88, 76, 80, 22);
+    ui.AddCaption("Northing", northing_, false);
+    addButton(kRelocateNodeId, edit, 8, 104, half);
+    addButton(kRelocateObjectId, edit, 16 + half, 104, half);
+    length_ = new QLineEdit;
+    length_->setObjectName("edtLineLength");
+    ui.Place(length_, edit, -88, 136, 80, 22);
+    ui.AddCaption("Line Length (m)", length_, false);
+    addButton(kUpdateLineId, edit, 8, 164, width - 32);
+    for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
+        QObject::connect(e, &QLineEdit::textChanged, e, [this] { UpdateButtons(); });
+
+    filling_ = false;
+    TORVUITool::BuildUI();
+    shapeRadios_[0]->setChecked(true);
+    SetShape(skLine);
+}
+
+void TShapesTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (!uiBuilt_)
+        return;
+    SelectionChanged(*map_);
+}
+
+void TShapesTool::SetShape(int shape)
+{
+    shape_ = std::clamp(shape, 0, 2);
+    ShapeClick();
+}
+
+void TShapesTool::ShapeClick()
+{
+    if (!uiBuilt_ || !options_)
+        return;
+    filling_ = true;
+    const int option = parms_.Option(shape_);
+    const char *const captions[] = {" Dimension Label ", " Dimension Labels ", " Measurement "};
+    options_->setTitle(captions[shape_]);
+    const int columns = shape_ == skLine ? 1 : 2;
+    const int w = (options_->width() - 16) / columns;
+    for (size_t i = 0; i < optionRadios_.size(); ++i) {
+        QRadioButton *r = optionRadios_[i];
+        const char *text = kOptionItems[shape_][i];
+        r->setParent(options_);
+        r->setVisible(text != nullptr);
+        if (!text)
+            continue;
+        r->setText(text);
+        r->setGeometry(8 + int(i) % columns * w, 20 + int(i) / columns * 24, w - 4, 20);
+        r->setChecked(int(i) == option);
+    }
+    if (shapeRadios_[size_t(shape_)])
+        shapeRadios_[size_t(shape_)]->setChecked(true);
+    const std::string firstCaption[] = {
+        "Line length (m) :", "Width (m) :", std::string(kOptionItems[2][option]) + " :"};
+    const char *const secondCaption[] = {"Bearing :", "Height (m) :", "Number of segments :"};
+    firstCaption_->setText(QString::fromStdString(firstCaption[shape_]));
+    secondCaption_->setText(secondCaption[shape_]);
+    upDown_->setVisible(shape_ != skBox);
+    if (shape_ == skLine) {
+        upDown_->setRange(-360, 720);
+        upDown_->setSingleStep(30);
+    } else if (shape_ == skCircle) {
+        upDown_->setRange(6, 60);
+        upDown_->setSingleStep(6);
+    }
+    first_->setText(QString::fromStdString(parms_.Field(2 * shape_ + 1)));
+    second_->setText(QString::fromStdString(parms_.Field(2 * shape_ + 2)));
+    int32_t v = 0;
+    if (shape_ != skBox && ValidInteger(parms_.Field(2 * shape_ + 2), v))
+        upDown_->setValue(v);
+    filling_ = false;
+    UpdateButtons();
+}
+
+void TShapesTool::SetOption(int index)
+{
+    parms_.SetOption(shape_, index);
+    if (shape_ == skCircle && firstCaption_)
+        firstCaption_->setText(QString::fromStdString(std::string(kOptionItems[2][index & 3]) + " :"));
+    WriteParms();
+}
+
+bool TShapesTool::GetState(uint8_t id, bool &owned)
+{
+    switch (id) {
+    case kFitShapeId:
+    case kCentreShapeId:
+    case kDrawShapeId:
+    case kRelocateNodeId:
+    case kRelocateObjectId:
+    case kUpdateLineId:
+        owned = true;
+        break;
+    default:
+        return TORVUITool::GetState(id, owned);
+    }
+    if (!shown_ || !map_)
+        return false;
+    switch (id) {
+    case kCentreShapeId:
+        return map_->SelectedCount() > 0;
+    case kDrawShapeId:
+        return true;
+    case kRelocateNodeId:
+    case kRelocateObjectId:
+        return picked_ && easting_ && northing_ && IsNumeric(easting_->text().toStdString()) &&
+               IsNumeric(northing_->text().toStdString());
+    case kUpdateLineId: {
+        double v = 0;
+        const std::string t = length_ ? length_->text().toStdString() : std::string();
+        return t.size() >= 2 && ValidFloat(t, v) && v > 0.99;
+    }
+    default:
+        return false;
+    }
+}
+
+void TShapesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    switch (id) {
+    case kFitShapeId:
+        handled = true;
+        return;
+    case kCentreShapeId:
+        handled = true;
+        CentreShape();
+        return;
+    case kDrawShapeId:
+        handled = true;
+        ArmDraw();
+        return;
+    case kRelocateNodeId:
+    case kRelocateObjectId:
+        handled = true;
+        Relocate(id == kRelocateObjectId);
+        return;
+    case kUpdateLineId:
+        handled = true;
+        UpdateLine();
+        return;
+    default:
+        TORVUITool::ToolClick(sender, id, handled);
+    }
+}
+
+bool TShapesTool::ReadDimensions(double &a, double &b)
+{
+    if (!first_ || !second_)
+        return false;
+    std::string error;
+    const int measure = parms_.Option(skCircle);
+    const std::optional<double> x = TShapeModel::ReadDimension(
+        shape_, 0, measure, first_->text().toStdString(), firstCaption_->text().toStdString(), error);
+    if (!x) {
+        ErrorMessage(error);
+        return false;
+    }
+    const std::optional<double> y = TShapeModel::ReadDimension(
+        shape_, 1, measure, second_->text().toStdString(), secondCaption_->text().toStdString(), error);
+    if (!y) {
+        ErrorMessage(error);
+        return false;
+    }
+    a = *x;
+    b = *y;
+    return true;
+}
+
+void TShapesTool::EndStep(int32_t code) { map_->EndUndoStep(code); }
+
+void TShapesTool::AddLabel(const TPoint &a, const TPoint &b)
+{
+    const TDimensionLabel label = TShapeModel::DimensionLabel(a, b, map_->GetPageScale());
+    const TFontSpec font{"Arial", label.Size, 0};
+    const IKrtObject text = map_->NewText(label.Text, label.X, label.Y, &font, IKrtObject());
+    map_->SetTextStyle(text, 0, 1, 4, label.Escapement / 10.0);
+}
+
+bool TShapesTool::DrawAt(int32_t x, int32_t y)
+{
+    double a = 0, b = 0;
+    if (!map_ || !ReadDimensions(a, b))
+        return false;
+    TPoly poly;
+    int32_t code = kDrawnLine;
+    if (shape_ == skLine) {
+        Global().TraceEntry("TShapesTool.DrawLine()");
+        const std::optional<TPoint> end = TShapeModel::LineEnd(x, y, a, b);
+        Global().TraceExit("TShapesTool.DrawLine()");
+        if (!end) {
+            ErrorMessage("The shape would lie outside the map's coordinate range.");
+            return false;
+        }
+        poly = GeometryFactory().Line(x, y, end->x, end->y);
+    } else if (shape_ == skBox) {
+        Global().TraceEntry("TShapesTool.DrawBox()");
+        std::optional<TPoly> box = TShapeModel::Box(x, y, a, b);
+        Global().TraceExit("TShapesTool.DrawBox()");
+        if (!box) {
+            ErrorMessage("The shape would lie outside the map's coordinate range.");
+            return false;
+        }
+        poly = *box;
+        code = kDrawnBox;
+    } else {
+        Global().TraceEntry("TShapesTool.DrawCircle)");
+        std::optional<TPoly> circle = TShapeModel::Circle(x, y, a, b);
+        Global().TraceExit("TShapesTool.DrawCircle)");
+        if (!circle) {
+            ErrorMessage("The shape would lie outside the map's coordinate range.");
+            return false;
+        }
+        poly = *circle;
+        code = kDrawnCircle;
+    }
+    map_->BeginUndoStep();
+    try {
+        map_->AddPolyGeometry(poly, IKrtObject());
+        const int option = parms_.Option(shape_);
+        if (shape_ == skLine && option == 1) {
+            AddLabel(poly.Get(0), poly.Get(1));
+        } else if (shape_ == skBox) {
+            const int32_t W = int32_t(N(a * 100)), H = int32_t(N(b * 100));
+            if (option & 1)
+                AddLabel(TPoint(x, y + H), TPoint(x + W, y + H));
+            if (option > 1)
+                AddLabel(TPoint(x + W, y), TPoint(x + W, y + H));
+        }
+    } catch (...) {
+        EndStep(code);
+        throw;
+    }
+    EndStep(code);
+    return true;
+}
+
+bool TShapesTool::CentreShape()
+{
+    double a = 0, b = 0;
+    if (!map_ || map_->SelectedCount() == 0 || !ReadDimensions(a, b))
+        return false;
+    const TPoint c = map_->GetSelectionBounds().Centre();
+    if (shape_ == skLine) {
+        const std::optional<TPoint> start = TShapeModel::LineStartCentred(c.x, c.y, a, b);
+        return start && DrawAt(start->x, start->y);
+    }
+    if (shape_ == skBox) {
+        const double x = double(c.x) - N(a * 50), y = double(c.y) - N(b * 50);
+        if (x < std::numeric_limits<int32_t>::min() || y < std::numeric_limits<int32_t>::min())
+            return false;
+        return DrawAt(int32_t(x), int32_t(y));
+    }
+    return DrawAt(c.x, c.y);
+}
+
+void TShapesTool::ArmDraw()
+{
+    double a = 0, b = 0;
+    if (!map_ || !ReadDimensions(a, b)) {
+        SetActive(false);
+        return;
+    }
+    SetActive(true);
+    WriteParms();
+    map_->SetCommand(ToolIdToCommand(kPolylineId));
+}
+
+void TShapesTool::MapMouse(TPMap &map)
+{
+    TORVUITool::MapMouse(map);
+    if (&map != map_ || !shown_)
+        return;
+    const TMouseEventArgs args = map.MouseArgs;
+    if (args.EventId == kRightDown) {
+        SetActive(false);
+        return;
+    }
+    if (active_ && args.EventId == kLeftDown) {
+        SetActive(false);
+        map.SetCommand(ToolIdToCommand(kDeselectId));
+        DrawAt(args.X, args.Y);
+        return;
+    }
+    // Vertex picking on the one selected line or polygon.
+    if (!uiBuilt_ || edited_.Count() == 0 || map.SelectedCount() != 1 || !easting_)
+        return;
+    const TPoint pointer(args.X, args.Y);
+    const TPoint *nearest = edited_.Points.Nearest(pointer);
+    const int64_t reach = int64_t(N(kPickRadius * std::fabs(map.MapUnitsPerPixel())));
+    if (nearest && nearest->DistanceTo(&pointer) < reach) {
+        if (args.EventId == kLeftDown) {
+            picked_ = *nearest;
+            easting_->setText(QString::fromStdString(CentiToText(nearest->x)));
+            northing_->setText(QString::fromStdString(CentiToText(nearest->y)));
+        } else if (!picked_) {
+            easting_->setText(QString::fromStdString(CentiToText(nearest->x)));
+            northing_->setText(QString::fromStdString(CentiToText(nearest->y)));
+        }
+        const QString colour = picked_ ? "color: palette(window-text)" : "color: rgb(192, 192, 192)";
+        easting_->setStyleSheet(colour);
+        northing_->setStyleSheet(colour);
+    } else if (!picked_) {
+        easting_->setStyleSheet("color: palette(window)");
+        northing_->setStyleSheet("color: palette(window)");
+    }
+    UpdateButtons();
+}
+
+IKrtObject TShapesTool::SelectedPoly() const
+{
+    if (!map_ || map_->SelectedCount() != 1)
+        return {};
+    TMapEnumerator selected(map_->GetSelected());
+    const IKrtObject o = selected.Next();
+    if (o && (o.ObjectType() == otPolyline || o.ObjectType() == otPolygon))
+        return o;
+    return {};
+}
+
+void TShapesTool::SelectionChanged(TPMap &map)
+{
+    if (&map != map_ || !shown_ || !uiBuilt_)
+        return;
+    SetActive(false);
+    edited_ = TPoly();
+    const IKrtObject o = SelectedPoly();
+    if (o) {
+        edited_ = TPoly(o.ObjectType() == otPolygon);
+        FromKrtPoly(edited_, o.Poly());
+    }
+    if (edited_.Count() > 0) {
+        std::string text = edited_.Closed ? " Polygon : " : " Line : ";
+        if (edited_.Count() > 1)
+            text += std::to_string(edited_.Count()) + " nodes. Select a node ...";
+        info_->setText(QString::fromStdString(text));
+    } else {
+        info_->setText(" Select an object ...");
+        easting_->clear();
+        northing_->clear();
+        picked_.reset();
+    }
+    if (edited_.Count() == 2)
+        length_->setText(QString::fromStdString(CentiOf(double(edited_.Get(0).DistanceTo(&edited_.Get(1))))));
+    else
+        length_->clear();
+    UpdateButtons();
+}
+
+IKrtObject TShapesTool::ReplaceObject(const IKrtObject &old, const TPoly &poly)
+{
+    const IKrtObject layer = map_->GetObject(old.hLayer());
+    const std::string primary = old.PrimaryID();
+    const std::string secondary = old.SecondaryID();
+    map_->SetCommand(ToolIdToCommand(kDiscardId));
+    const IKrtObject added = map_->AddPolyGeometry(poly, layer);
+    if (added) {
+        if (!primary.empty())
+            added.PutPrimaryID(primary);
+        if (!secondary.empty())
+            added.PutSecondaryID(secondary);
+    }
+    return added;
+}
+
+bool TShapesTool::Relocate(bool whole)
+{
+    const IKrtObject o = SelectedPoly();
+    if (!o || !picked_ || !easting_ || !northing_)
+        return false;
+    const std::optional<int32_t> e = TextToCenti(easting_->text().toStdString());
+    const std::optional<int32_t> n = TextToCenti(northing_->text().toStdString());
+    if (!e || !n) {
+        ErrorMessage("\"" + (e ? northing_ : easting_)->text().toStdString() + "\" is not a numeric value.");
+        return false;
+    }
+    TPoly poly(o.ObjectType() == otPolygon);
+    FromKrtPoly(poly, o.Poly());
+    const std::optional<TPoly> moved = TShapeModel::Relocate(
+        poly, *picked_, int32_t(int64_t(*e) - picked_->x), int32_t(int64_t(*n) - picked_->y), whole);
+    if (!moved || !In32(double(int64_t(*e) - picked_->x)) || !In32(double(int64_t(*n) - picked_->y))) {
+        ErrorMessage("The object would lie outside the map's coordinate range.");
+        return false;
+    }
+    map_->BeginUndoStep();
+    try {
+        ReplaceObject(o, *moved);
+    } catch (...) {
+        EndStep(whole ? kObjectEdit : kNodeEdit);
+        throw;
+    }
+    EndStep(whole ? kObjectEdit : kNodeEdit);
+    picked_.reset();
+    return true;
+}
+
+bool TShapesTool::UpdateLine()
+{
+    const IKrtObject o = SelectedPoly();
+    if (!o || o.ObjectType() != otPolyline || !length_)
+        return false;
+    double metres = 0;
+    if (!ValidFloat(length_->text().toStdString(), metres) || !(metres > 0)) {
+        ErrorMessage("\"" + length_->text().toStdString() + "\" is not a numeric value.");
+        return false;
+    }
+    TPoly line(false);
+    FromKrtPoly(line, o.Poly());
+    if (line.Count() >= 2 && line.Get(0) == line.Get(line.Count() - 1)) {
+        ErrorMessage("The line's first and last points are the same: its length cannot be set.");
+        return false;
+    }
+    const std::optional<TPoly> changed = TShapeModel::UpdateLine(line, metres * 100);
+    if (!changed) {
+        ErrorMessage("The line would leave the map's coordinate range.");
+        return false;
+    }
+    map_->BeginUndoStep();
+    try {
+        const IKrtObject added = ReplaceObject(o, *changed);
+        if (added)
+            added.PutIsSelected(true);
+        map_->UpdateSelectionTypes();
+    } catch (...) {
+        EndStep(kLengthChange);
+        throw;
+    }
+    EndStep(kLengthChange);
+    return true;
+}

@@ -1,0 +1,350 @@
+// The Shapes tab: its parameters, dimensions and labels computed without
+// widgets; lines, boxes and circles drawn through the tab (offscreen) and
+// measured by GEOS; the selected object edited; every change one undo step
+// that Undo takes back byte for byte; bad input refused with a message.
+#include "editing_fixture.h"
+
+#include "editor/tools/shapes_tool.h"
+
+#include <QLineEdit>
+#include <cmath>
+#include <geos_c.h>
+#include <set>
+
+namespace {
+
+TEST(ShapeParms, DamagedValuesTakeDefaultsFieldByField)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"00|25|90|25|10|25|24", "00|25|90|25|10|25|24"},
+        {"12|30|45", "12|30|45|25|10|25|24"},
+        {"ab|x|90|2,5|10|25|24", "00|25|90|25|10|25|24"},
+        {"64|1.5|-30|3|4|5|6|7", "00|1.5|-30|3|4|5|6"},
+        {"", "00|25|90|25|10|25|24"},
+    };
+    for (auto [value, expected] : cases) {
+        TShapeParms p;
+        p.Parse(value);
+        EXPECT_EQ(p.Join(), expected) << value;
+    }
+    TShapeParms p;
+    p.SetOption(skBox, 3);
+    p.SetOption(skCircle, 2);
+    p.SetOption(skLine, 1);
+    EXPECT_EQ(p.Field(0), std::to_string(1 | 3 << 2 | 2 << 4));
+    EXPECT_EQ(p.Option(skBox), 3);
+    p.SetOption(skBox, 0);
+    EXPECT_EQ(p.Option(skBox), 0);
+    EXPECT_EQ(p.Option(skCircle), 2) << "other bits kept";
+}
+
+TEST(ShapeModel, DimensionsAreReadTurnedAndRefused)
+{
+    struct Case {
+        int shape, which, measure;
+        const char *text;
+        double value; // < -1000: refused
+    };
+    const double no = -9999;
+    const Case cases[] = {
+        {skLine, 1, 0, "-30", 330},     {skLine, 1, 0, "400", 40},
+        {skLine, 1, 0, "90", 90},       {skLine, 0, 0, "25", 25},
+        {skCircle, 0, 1, "10", 5},      {skCircle, 0, 2, "62.8318530718", 10},
+        {skCircle, 0, 3, "-4", no},     {skCircle, 0, 0, "0", no},
+        {skCircle, 1, 0, "0", no},      {skCircle, 1, 0, "2", no},
+        {skCircle, 1, 0, "100000", no}, {skCircle, 1, 0, "24", 24},
+        {skBox, 0, 0, "-", no},         {skBox, 0, 0, "+", no},
+        {skBox, 0, 0, ".", no},         {skBox, 0, 0, "2,5", no},
+        {skBox, 0, 0, "", no},          {skBox, 1, 0, "-3", no},
+        {skLine, 0, 0, "1e40", no},     {skLine, 0, 0, "99999999999", no},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        const std::optional<double> v =
+            TShapeModel::ReadDimension(c.shape, c.which, c.measure, c.text, "Width (m) :", error);
+        if (c.value < -1000) {
+            EXPECT_FALSE(v) << c.text;
+            EXPECT_EQ(error.rfind(
+                          std::string("\"") + c.text + "\" is not an acceptable value for \"Width (m)\".", 0),
+                      0u)
+                << error;
+        } else {
+            ASSERT_TRUE(v) << c.text << " " << error;
+            EXPECT_NEAR(*v, c.value, 1e-6) << c.text;
+        }
+    }
+    std::string error;
+    const std::optional<double> r = TShapeModel::ReadDimension(skCircle, 0, 3, "100", "Area (sq m) :", error);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(std::nearbyint(*r * 100), 564);
+    TShapeModel::ReadDimension(skBox, 0, 0, "2,5", "Width (m) :", error);
+    EXPECT_EQ(error,
+              "\"2,5\" is not an acceptable value for \"Width (m)\".\r\rDimensions can contain only digits "
+              "and a decimal point.");
+}
+
+TEST(ShapeModel, ShapesLabelsAndLineUpdates)
+{
+    EXPECT_EQ(TShapeModel::LineEnd(0, 0, 25, 90), TPoint(2500, 0));
+    EXPECT_EQ(TShapeModel::LineEnd(100, 100, 10, 0), TPoint(100, 1100));
+    EXPECT_FALSE(TShapeModel::LineEnd(2147483000, 0, 25, 90)) << "past the 32-bit range";
+    const std::optional<TPoly> box = TShapeModel::Box(0, 0, 25, 10);
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->Closed);
+    EXPECT_EQ(box->Points.Items()[2], TPoint(2500, 1000));
+    const std::optional<TPoly> circle = TShapeModel::Circle(1000, 2000, 25, 24);
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->Count(), 24);
+    EXPECT_EQ(circle->Get(0), TPoint(3500, 2000));
+
+    struct Label {
+        TPoint a, b;
+        double scale;
+        int32_t escapement, size;
+        const char *text;
+    };
+    const Label labels[] = {
+        {{0, 0}, {0, 1000}, 1250, 900, 7, "10.0m"},
+        {{0, 1000}, {1000, 0}, 2500, -450, 3, "14.1m"},
+        {{0, 0}, {2500, 0}, 2500, 0, 3, "25.0m"},
+        {{0, 0}, {2000000000, 0}, 500, 0, 12, "2.000E+07m"},
+    };
+    for (const Label &l : labels) {
+        const TDimensionLabel d = TShapeModel::DimensionLabel(l.a, l.b, l.scale);
+        EXPECT_EQ(d.Escapement, l.escapement) << l.text;
+        EXPECT_EQ(d.Size, l.size) << l.text;
+        EXPECT_EQ(d.Text, l.text);
+        EXPECT_EQ(d.X, l.a.x / 2 + l.b.x / 2);
+    }
+
+    TPoly line;
+    line.AddXY(0, 0);
+    line.AddXY(300, 400);
+    line.AddXY(600, 0);
+    const std::optional<TPoly> longer = TShapeModel::UpdateLine(line, 1200);
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->Get(0), TPoint(0, 0));
+    EXPECT_EQ(longer->Get(1), TPoint(300, 400)) << "only the last point moves";
+    EXPECT_EQ(longer->Get(2), TPoint(1200, 0));
+    TPoly loop = line;
+    loop.AddXY(0, 0);
+    EXPECT_FALSE(TShapeModel::UpdateLine(loop, 1000)) << "a closed loop has no first-to-last distance";
+
+    const std::optional<TPoly> node = TShapeModel::Relocate(line, TPoint(300, 400), 5, -5, false);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->Get(1), TPoint(305, 395));
+    EXPECT_EQ(node->Get(0), TPoint(0, 0));
+    EXPECT_FALSE(TShapeModel::Relocate(line, TPoint(0, 0), 2147483647, 0, true));
+}
+
+class ShapesTest : public EditingTest {
+protected:
+    void SetUp() override
+    {
+        EditingTest::SetUp();
+        if (IsSkipped())
+            return;
+        tab = std::make_unique<TToolTab>();
+        tab->resize(260, 700);
+        ASSERT_NE(mgr->AttachTab(kShapesToolId, tab.get()), nullptr);
+        mgr->ActivateUITools(kShapesToolId);
+        ASSERT_TRUE(Tool().UIBuilt());
+    }
+    void TearDown() override
+    {
+        EditingTest::TearDown();
+        tab.reset();
+    }
+    TShapesTool &Tool() { return dynamic_cast<TShapesTool &>(*mgr->FindTool(kShapesToolId)); }
+    void Type(QLineEdit *edit, const std::string &text)
+    {
+        edit->selectAll();
+        edit->insert(QString::fromStdString(text));
+    }
+    // Arms Draw Shape and clicks the map at the point.
+    void DrawAt(int32_t x, int32_t y)
+    {
+        mgr->ToolClick(nullptr, kDrawShapeId);
+        map->MouseEvent(x, y, 513, 0);
+    }
+    std::vector<IKrtObject> OfType(int32_t type) const
+    {
+        std::vector<IKrtObject> found;
+        TMapEnumerator e(map->Control().MapObjects());
+        for (IKrtObject o = e.Next(); o; o = e.Next())
+            if (o.ObjectType() == type)
+                found.push_back(o);
+        return found;
+    }
+    std::unique_ptr<TToolTab> tab;
+};
+
+// GEOS's length of the points as a line string (closed for a polygon).
+double GeosLength(const std::vector<TPoint> &v, bool closed)
+{
+    GEOSContextHandle_t ctx = GEOS_init_r();
+    const unsigned n = unsigned(v.size() + (closed ? 1 : 0));
+    GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx, n, 2);
+    for (unsigned i = 0; i < n; ++i)
+        GEOSCoordSeq_setXY_r(ctx, seq, i, v[i % v.size()].x, v[i % v.size()].y);
+    GEOSGeometry *g = GEOSGeom_createLineString_r(ctx, seq);
+    double length = 0;
+    GEOSLength_r(ctx, g, &length);
+    GEOSGeom_destroy_r(ctx, g);
+    GEOS_finish_r(ctx);
+    return length;
+}
+
+TEST_P(ShapesTest, DrawnShapesMeasureWhatWasTyped)
+{
+    map->SetPageScale(1250);
+    struct Case {
+        int shape, option;
+        const char *first, *second;
+        int labels;
+    };
+    const Case cases[] = {
+        {skLine, 1, "25", "90", 1}, {skLine, 0, "12.5", "-30", 0}, {skBox, 3, "25", "10", 2},
+        {skBox, 2, "7", "3", 1},    {skCircle, 0, "25", "24", 0},  {skCircle, 3, "100", "12", 0},
+    };
+    int32_t x = 1000;
+    for (const Case &c : cases) {
+        Tool().SetShape(c.shape);
+        Tool().SetOption(c.option);
+        Type(Tool().First(), c.first);
+        Type(Tool().Second(), c.second);
+        const std::vector<IKrtObject> oldPolys = OfType(c.shape == skLine ? otPolyline : otPolygon);
+        std::set<int32_t> old;
+        for (const IKrtObject &o : oldPolys)
+            old.insert(o.hObject());
+        const size_t texts = OfType(otText).size();
+        const std::string before = SavedSelecting({});
+        DrawAt(x, 5000);
+        IKrtObject drawn;
+        int added = 0;
+        for (const IKrtObject &o : OfType(c.shape == skLine ? otPolyline : otPolygon))
+            if (!old.count(o.hObject())) {
+                drawn = o;
+                ++added;
+            }
+        ASSERT_EQ(added, 1) << c.first;
+        EXPECT_EQ(OfType(otText).size(), texts + size_t(c.labels)) << c.first;
+        const std::vector<TPoint> v = Vertices(drawn);
+        const double first = std::stod(c.first);
+        if (c.shape == skLine) {
+            EXPECT_NEAR(GeosLength(v, false), first * 100, 1);
+        } else if (c.shape == skBox) {
+            ASSERT_EQ(v.size(), 4u);
+            EXPECT_NEAR(GeosLength({v[0], v[1]}, false), first * 100, 1);
+            EXPECT_NEAR(GeosLength({v[1], v[2]}, false), std::stod(c.second) * 100, 1);
+        } else {
+            const double r = c.option == 3 ? std::sqrt(first / M_PI) * 100 : first * 100;
+            EXPECT_EQ(v.size(), size_t(std::stoi(c.second)));
+            for (const TPoint &p : v)
+                EXPECT_NEAR(GeosLength({TPoint(x, 5000), p}, false), r, 1);
+        }
+        if (c.labels > 0) {
+            const IKrtObject label = OfType(otText).back();
+            EXPECT_EQ(label.Text().Size(), 7);
+        }
+        if (!IsFake()) {
+            const int32_t codes[] = {10, 11, 12};
+            EXPECT_EQ(map->NextUndoCode, codes[c.shape]);
+            Undo();
+            EXPECT_TRUE(SameBytes(SavedSelecting({}), before)) << c.first;
+        }
+        x += 10000;
+    }
+}
+
+TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
+{
+    const std::pair<int, const char *> cases[] = {
+        {skLine, "-"}, {skLine, "+"}, {skBox, "."}, {skBox, "2,5"}, {skCircle, ""}, {skCircle, "0"},
+    };
+    for (auto [shape, text] : cases) {
+        Tool().SetShape(shape);
+        Type(Tool().First(), text);
+        const size_t before = OfType(otPolyline).size() + OfType(otPolygon).size();
+        MessageRecorder boxes;
+        mgr->ToolClick(nullptr, kDrawShapeId);
+        map->MouseEvent(0, 0, 513, 0);
+        ASSERT_EQ(boxes.texts.size(), 1u) << text;
+        EXPECT_NE(boxes.texts[0].find("is not an acceptable value for"), std::string::npos);
+        EXPECT_EQ(OfType(otPolyline).size() + OfType(otPolygon).size(), before) << text;
+    }
+    Tool().SetShape(skCircle);
+    Type(Tool().First(), "25");
+    for (const char *segments : {"0", "2", "100000"}) {
+        Type(Tool().Second(), segments);
+        MessageRecorder boxes;
+        DrawAt(0, 0);
+        EXPECT_EQ(boxes.texts.size(), 1u) << segments;
+        EXPECT_TRUE(OfType(otPolygon).empty()) << segments;
+    }
+    Tool().SetShape(skLine);
+    Type(Tool().First(), "25");
+    Type(Tool().Second(), "90");
+    MessageRecorder boxes;
+    DrawAt(2147483000, 0);
+    EXPECT_EQ(boxes.texts.size(), 1u) << "past the 32-bit range";
+    EXPECT_TRUE(OfType(otPolyline).empty());
+}
+
+TEST_P(ShapesTest, UpdateLineAndRelocationKeepIdentifiersInOneStep)
+{
+    const IKrtObject line = Poly({{0, 0}, {300, 400}, {600, 0}}, true);
+    line.PutPrimaryID("ROAD7");
+    line.PutSecondaryID("High Street");
+    Select(line);
+    map->FireEvent(meSelectionChanged);
+    EXPECT_EQ(Tool().Info()->text().toStdString(), " Line : 3 nodes. Select a node ...");
+    const std::string before = SavedSelecting({line.hObject()});
+    Type(Tool().LineLength(), "12");
+    ASSERT_TRUE(mgr->GetState(kUpdateLineId));
+    mgr->ToolClick(nullptr, kUpdateLineId);
+    std::vector<IKrtObject> lines = OfType(otPolyline);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(Vertices(lines[0]), (std::vector<TPoint>{{0, 0}, {300, 400}, {1200, 0}}));
+    EXPECT_EQ(lines[0].PrimaryID(), "ROAD7");
+    EXPECT_EQ(lines[0].SecondaryID(), "High Street");
+    if (!IsFake()) {
+        EXPECT_EQ(map->NextUndoCode, 16);
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting({line.hObject()}), before));
+    }
+
+    // A closed loop: refused with a message, nothing changed.
+    DeselectAll();
+    const IKrtObject loop = Poly({{0, 5000}, {500, 5000}, {500, 5500}, {0, 5000}}, true);
+    Select(loop);
+    map->FireEvent(meSelectionChanged);
+    Type(Tool().LineLength(), "10");
+    const size_t count = OfType(otPolyline).size();
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kUpdateLineId);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(OfType(otPolyline).size(), count);
+    EXPECT_EQ(Vertices(loop).back(), TPoint(0, 5000));
+
+    // Relocate a picked vertex: a click on it, then typed coordinates.
+    map->MouseEvent(500, 5500, 513, 0);
+    ASSERT_TRUE(Tool().VertexPicked());
+    EXPECT_EQ(Tool().Easting()->text().toStdString(), "5.00");
+    Type(Tool().Easting(), "6");
+    Type(Tool().Northing(), "56");
+    ASSERT_TRUE(mgr->GetState(kRelocateNodeId));
+    mgr->ToolClick(nullptr, kRelocateNodeId);
+    bool found = false;
+    for (const IKrtObject &o : OfType(otPolyline))
+        if (Vertices(o) == std::vector<TPoint>{{0, 5000}, {500, 5000}, {600, 5600}, {0, 5000}})
+            found = true;
+    EXPECT_TRUE(found);
+    if (!IsFake()) {
+        EXPECT_EQ(map->NextUndoCode, 14);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ShapesTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
