@@ -6,6 +6,7 @@
 #include "control/pending_engine.h"
 
 #include "engine/kernel/map_notify_codes.h"
+#include "engine/presentation/sheet_change.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 
 namespace {
@@ -55,7 +56,7 @@ bool CMapCtrl::OnEngineNotification(UINT msg, WPARAM wParam, LPARAM lParam, LRES
     }
     case MAPN_SHEETCHANGE:
         // The presentations follow their data sheets; no event.
-        pending::PresOnSheetChange(m_hWnd, wParam, lParam);
+        PresOnSheetChange(m_hWnd, wParam, lParam);
         return true;
     case MAPN_UNDOREDOSTATE: {
         const int32_t flag = wParam == MAPN_ENABLE ? mc_CommandFlagEnabled : mc_CommandFlagDisabled;

@@ -5,7 +5,6 @@
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
-#include "engine/presentation/sheet_change.h"
 #include "engine/window/page_copy.h"
 
 namespace pending {
@@ -54,11 +53,6 @@ int genCSVfile(HWND)
 {
     ReportUnimplemented("int genCSVfile(HWND window)");
     return 0;
-}
-
-int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)
-{
-    return ::PresOnSheetChange(window, wParam, lParam);
 }
 
 } // namespace pending

@@ -33,7 +33,5 @@ int PastePage(HWND window);
 int ReDefLegend(HWND window);
 int PresentationWizard(HWND window);
 int genCSVfile(HWND window);
-// Presentations following their data sheets: the engine's.
-int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam);
 
 } // namespace pending

@@ -11,6 +11,7 @@
 #include "engine/kernel/references.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/text/text_object.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/page.h"
 #include "platform/dc.h"
@@ -223,10 +224,11 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
         RasterObjectDisplay(w.wholeRaster, window, w.dc, element, uint16_t(w.mode | RASTER_MODE_FRAME_PASS),
                             &a);
         break;
-    // Legends and presentation objects have no painter yet: they are walked
-    // and drawn as nothing.
-    case CLASS_LEGEND:
     case CLASS_PRESENT:
+        PresObjectDisplay(window, w.dc, element, uint16_t(w.mode), &a);
+        break;
+    // Legends have no painter yet: they are walked and drawn as nothing.
+    case CLASS_LEGEND:
     default:
         break;
     }

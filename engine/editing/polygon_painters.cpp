@@ -9,7 +9,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/clipping/object_points.h"
 #include "engine/view/linestyle/line_style.h"
-#include "engine/view/text/pres_ranges_style.h"
+#include "engine/presentation/pres_ranges.h"
 #include "engine/view/text/text_object.h" // BitmapDraw
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"

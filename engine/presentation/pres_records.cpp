@@ -9,6 +9,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/presentation/range_sets.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -82,20 +83,10 @@ OBJHANDLE nthReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, int3
 
 std::vector<OBJHANDLE> referenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 {
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE target = GetReference(kernel, holder, id, &pos))
-        out.push_back(target);
-    return out;
+    return PresReferenced(kernel, holder, id);
 }
 
-MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r;
-    InitBoundRect(&r);
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
+MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object) { return PresBoundsOf(kernel, object); }
 
 MAP_COORDPT rectCentre(const MAP_COORDRECT &r)
 {
@@ -183,6 +174,29 @@ OBJHANDLE largestMember(OBJectKernel *kernel, OBJHANDLE group, int depth)
 }
 
 } // namespace
+
+std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
+{
+    std::vector<OBJHANDLE> out;
+    int32_t pos = -1;
+    while (OBJHANDLE target = GetReference(kernel, holder, id, &pos))
+        out.push_back(target);
+    return out;
+}
+
+MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object)
+{
+    MAP_COORDRECT r;
+    InitBoundRect(&r);
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    return r;
+}
+
+OBJectKernel *PresKernelOf(HWND window)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    return rec ? rec->kernel : nullptr;
+}
 
 int32_t PresTypeBlockSize(uint16_t type)
 {
@@ -411,6 +425,9 @@ void PresDefault(HWND window, OBJHANDLE descr)
         std::memcpy(DataSpaceBegin(p), block, sizeof block);
         break;
     }
+    case PRES_RANGES:
+        RangesDefault(window, descr);
+        break;
     default:
         // The other kinds fill their blocks with their own defaults when
         // they are built; until then their blocks stay zero.

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Presentation type ids.
 inline constexpr uint16_t PRES_NONE = 1024; // made by the topics step, kind not chosen yet
@@ -73,6 +74,12 @@ static_assert(sizeof(PresentRecord) == 36 && offsetof(PresentRecord, type) == 28
 // Size of a kind's type block (without intervals); -1 for an id that is no
 // presentation type.
 int32_t PresTypeBlockSize(uint16_t type);
+
+// The targets of the holder's references of one id, in order; an object's
+// bounding rectangle; the document store of a map window (null without).
+std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
+MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object);
+OBJectKernel *PresKernelOf(HWND window);
 
 // Copies of the records (false for a handle of another class).
 bool PresDescrRead(OBJectKernel *kernel, OBJHANDLE descr, PresDescrRecord *out);

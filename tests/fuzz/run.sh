@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in their own build folder and runs each for a
 # bounded time over seeds that it writes itself: the map document reader
-# (mapfile) and the reader of "Map" clipboard data (mappaste).
+# (mapfile), the reader of "Map" clipboard data (mappaste) and the reader of
+# attribute-set files (attrsets).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 set -eu
 seconds=${1:-60}
@@ -39,3 +40,4 @@ fuzz() {
 
 fuzz mapfile map_reader_fuzz MAPFILE_FUZZ_SEEDS 65536
 fuzz mappaste map_paste_fuzz MAPPASTE_FUZZ_SEEDS 16384
+fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536

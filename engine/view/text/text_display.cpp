@@ -1,7 +1,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
-#include "engine/view/text/pres_ranges_style.h"
+#include "engine/presentation/pres_ranges.h"
 #include "engine/view/text/text_internal.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/wndres.h"

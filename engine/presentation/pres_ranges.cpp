@@ -1,0 +1,332 @@
+#include "engine/presentation/pres_ranges.h"
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/identifiers.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/range_intervals.h"
+#include "engine/window/window_layers.h"
+#include "engine/window/window_view.h"
+#include "platform/wait_cursor.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace {
+
+OBJHANDLE objectOfKey(HWND window, const std::string &key)
+{
+    // The identifier code first, then the name; texts too long for either
+    // name nothing.
+    if (key.size() <= ID_CODE_MAX)
+        if (OBJHANDLE o = FindOBJectByIDText(window, key.c_str(), nullptr))
+            return o;
+    if (key.size() <= ID_NAME_MAX)
+        return FindOBJectByIDText(window, nullptr, key.c_str());
+    return 0;
+}
+
+void presentWrite(OBJectKernel *kernel, OBJHANDLE present, const RangesPresentData &d)
+{
+    if (DataSpaceSize(kernel, present) >= sizeof d)
+        std::memcpy(DataSpaceBegin(OBJectLock(kernel, present)), &d, sizeof d);
+}
+
+OBJHANDLE presLayer(HWND window)
+{
+    return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+}
+
+void classify(const std::vector<RangeInterval> &intervals, RangesPresentData &d)
+{
+    const int k = RangeClassify(intervals, d.value);
+    d.colour = k < 0 ? kRangeColourNone : intervals[size_t(k)].colour;
+    d.hatch = k < 0 ? kHatchSolid : intervals[size_t(k)].hatch;
+}
+
+// The objects a matched object stands for: itself, or a group's members.
+void leaves(OBJectKernel *kernel, OBJHANDLE object, std::vector<OBJHANDLE> &out, int depth)
+{
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE || cls == CLASS_TEXT) {
+        out.push_back(object);
+        return;
+    }
+    if ((cls & CLASSBIT_GROUPTREE) && depth < 64)
+        for (OBJHANDLE m : PresReferenced(kernel, object, REF_FILTER_FORWARD))
+            leaves(kernel, m, out, depth + 1);
+}
+
+void storeExtremes(OBJectKernel *kernel, OBJHANDLE presentation, const std::vector<RangesRow> &rows)
+{
+    RangeHeader h;
+    if (!RangeHeaderRead(kernel, presentation, &h))
+        return;
+    double lo = DBL_MAX, hi = -DBL_MAX;
+    for (const RangesRow &r : rows) {
+        lo = std::min(lo, r.value);
+        hi = std::max(hi, r.value);
+    }
+    h.highest = hi;
+    h.lowest = lo;
+    RangeHeaderWrite(kernel, presentation, h);
+}
+
+OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE object,
+                     OBJHANDLE layer, const RangesPresentData &d)
+{
+    const OBJHANDLE p = CreateOBJect(kernel, CLASS_PRESENT);
+    if (!p)
+        return 0;
+    if (!ReSizeOBJectData(kernel, p, sizeof d)) {
+        OBJectDelete(kernel, p);
+        return 0;
+    }
+    PresentRecord r{};
+    const MAP_COORDRECT b = PresBoundsOf(kernel, object);
+    r.bound[0] = b.x1;
+    r.bound[1] = b.y1;
+    r.bound[2] = b.x2;
+    r.bound[3] = b.y2;
+    r.type = PRES_RANGES;
+    std::memcpy(OBJectLock(kernel, p), &r, sizeof r);
+    presentWrite(kernel, p, d);
+    InsertRefInPos(kernel, presentation, REF_PRES_RESULT, p, -1, -1);
+    InsertRefInPos(kernel, object, REF_PRES_OBJECT, p, -1, -1);
+    if (layer)
+        InsertLayerRef(kernel, p, layer);
+    (void)window;
+    return p;
+}
+
+} // namespace
+
+bool RangesPresentRead(OBJectKernel *kernel, OBJHANDLE present, RangesPresentData *out)
+{
+    if (!kernel || GetOBJectClassID(kernel, present) != CLASS_PRESENT ||
+        DataSpaceSize(kernel, present) < sizeof *out)
+        return false;
+    PresentRecord r;
+    std::memcpy(&r, OBJectLock(kernel, present), sizeof r);
+    if (r.type != PRES_RANGES)
+        return false;
+    std::memcpy(out, DataSpaceBegin(OBJectLock(kernel, present)), sizeof *out);
+    return true;
+}
+
+std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bool *columnHasRows)
+{
+    std::vector<RangesRow> out;
+    if (columnHasRows)
+        *columnHasRows = false;
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    const OBJHANDLE column = C_GetNth(kernel, presentation, 0);
+    if (!column)
+        return out;
+    char *keys = nullptr, *values = nullptr;
+    const int32_t count = ReadColKeysValues(window, column, &keys, &values);
+    if (keys && values && count > 0) {
+        if (columnHasRows)
+            *columnHasRows = true;
+        const std::vector<std::string_view> k = PresRowsSplit(keys, count);
+        const std::vector<std::string_view> v = PresRowsSplit(values, count);
+        std::unordered_map<OBJHANDLE, size_t> placeOf;
+        for (size_t i = 0; i < std::min(k.size(), v.size()); ++i) {
+            if (k[i].empty() || v[i].empty())
+                continue;
+            const OBJHANDLE o = objectOfKey(window, std::string(k[i]));
+            if (!o)
+                continue;
+            double value = 0;
+            if (!ParseNumber(std::string(v[i]).c_str(), rec->decimalChar, &value))
+                value = 0; // a text without digits reads as 0
+            // An identifier that several rows name keeps one place, with
+            // the value of its last row.
+            const auto [at, added] = placeOf.try_emplace(o, out.size());
+            if (added)
+                out.push_back({o, value});
+            else
+                out[at->second].value = value;
+        }
+    }
+    PresRowsFree(keys);
+    PresRowsFree(values);
+    return out;
+}
+
+std::vector<double> PresValuesSorted(HWND window, OBJHANDLE presentation)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    std::vector<double> v;
+    if (!kernel)
+        return v;
+    bool hasRows = false;
+    for (const RangesRow &r : RangesMatchedRows(window, presentation, &hasRows))
+        v.push_back(r.value);
+    if (!hasRows)
+        for (OBJHANDLE p : PresReferenced(kernel, presentation, REF_PRES_RESULT))
+            if (DataSpaceSize(kernel, p) >= sizeof(double)) {
+                double value;
+                std::memcpy(&value, DataSpaceBegin(OBJectLock(kernel, p)), sizeof value);
+                v.push_back(value);
+            }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+extern "C" {
+
+int32_t CollectPresValues(HWND window, OBJHANDLE presentation, double **values)
+{
+    if (!values)
+        return 0;
+    *values = nullptr;
+    const std::vector<double> v = PresValuesSorted(window, presentation);
+    if (v.empty())
+        return 0;
+    *values = static_cast<double *>(std::malloc(v.size() * sizeof(double)));
+    if (!*values)
+        return 0;
+    std::memcpy(*values, v.data(), v.size() * sizeof(double));
+    return int32_t(v.size());
+}
+
+void RangesSelfAdjust(HWND window, OBJHANDLE presentation)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    RangeHeader h;
+    std::vector<RangeInterval> intervals;
+    if (!RangeBlockRead(kernel, presentation, &h, &intervals) || !h.count || !(h.flags & RANGE_SELF_ADJUST))
+        return;
+    if (RangesSelfAdjustBounds(h, intervals, PresValuesSorted(window, presentation)))
+        RangeBlockWrite(kernel, presentation, h, intervals);
+}
+
+void RangesMake(HWND window, OBJHANDLE presentation)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel || C_Count(kernel, presentation) == 0)
+        return;
+    RangesSelfAdjust(window, presentation);
+    const std::vector<RangesRow> rows = RangesMatchedRows(window, presentation, nullptr);
+    if (rows.empty())
+        return;
+    storeExtremes(kernel, presentation, rows);
+    RangeHeader h;
+    std::vector<RangeInterval> intervals;
+    if (!RangeBlockRead(kernel, presentation, &h, &intervals) || intervals.empty())
+        return;
+    const OBJHANDLE layer = presLayer(window);
+    for (const RangesRow &r : rows) {
+        RangesPresentData d{r.value, kRangeColourNone, kHatchSolid};
+        classify(intervals, d);
+        std::vector<OBJHANDLE> targets;
+        leaves(kernel, r.object, targets, 0);
+        for (OBJHANDLE t : targets)
+            addPresent(window, kernel, presentation, t, layer, d);
+    }
+}
+
+void RangesRefresh(HWND window, OBJHANDLE presentation)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return;
+    const std::vector<RangesRow> rows = RangesMatchedRows(window, presentation, nullptr);
+    for (const RangesRow &r : rows) {
+        std::vector<OBJHANDLE> targets;
+        leaves(kernel, r.object, targets, 0);
+        for (OBJHANDLE t : targets) {
+            const OBJHANDLE p = GetPresentOfObject(kernel, t, presentation);
+            RangesPresentData d;
+            if (!p || !RangesPresentRead(kernel, p, &d))
+                continue;
+            d.value = r.value;
+            presentWrite(kernel, p, d);
+        }
+    }
+    if (!rows.empty())
+        storeExtremes(kernel, presentation, rows);
+}
+
+void RangesActualize(HWND window, OBJHANDLE presentation)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return;
+    const WaitCursor wait;
+    RangesRefresh(window, presentation);
+    RangesSelfAdjust(window, presentation);
+    std::vector<RangeInterval> intervals;
+    if (!RangeBlockRead(kernel, presentation, nullptr, &intervals))
+        return;
+    for (OBJHANDLE p : PresReferenced(kernel, presentation, REF_PRES_RESULT)) {
+        RangesPresentData d;
+        if (!RangesPresentRead(kernel, p, &d))
+            continue;
+        const COLORREF before = d.colour;
+        classify(intervals, d);
+        presentWrite(kernel, p, d);
+        if (d.colour != before) {
+            const MAP_COORDRECT b = PresBoundsOf(kernel, p);
+            map_rect_Invalidate(window, &b);
+        }
+    }
+}
+
+int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record)
+{
+    if (!kernel || !object || !record)
+        return 0;
+    const HWND window = GetOBJectWnd(kernel, object);
+    if (!GetWndRes(window))
+        return 0;
+    const OBJHANDLE layer = presLayer(window);
+    if (!layer)
+        return 0;
+    Layer l;
+    std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
+    if (!l.visible)
+        return 0;
+    RangesPresentData d{};
+    bool found = false;
+    for (OBJHANDLE p : PresReferenced(kernel, object, REF_PRES_OBJECT))
+        if (IsOBJectInDocument(kernel, p) && RangesPresentRead(kernel, p, &d))
+            found = true; // the last one counts
+    if (!found)
+        return 0;
+    switch (GetOBJectClassID(kernel, object)) {
+    case CLASS_POLYGON:
+        if (d.colour == kRangeColourNone) {
+            record->fillColor = kRangeColourNone;
+        } else {
+            record->mask |= GD_FILLCOLOR | GD_FILLPATTERN;
+            record->fillColor = d.colour;
+            record->fillPattern = uint16_t(uint32_t(d.hatch) & 0xFFFF);
+        }
+        break;
+    case CLASS_POLYLINE:
+    case CLASS_TEXT:
+        if (d.colour != kRangeColourNone)
+            record->lineColor = d.colour;
+        break;
+    default:
+        break;
+    }
+    return 1;
+}
+
+} // extern "C"

@@ -1,0 +1,285 @@
+#include "engine/presentation/pres_wizard.h"
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/settings.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/spreadsheet_link.h"
+#include "engine/window/window_layers.h"
+#include "engine/window/window_view.h"
+#include "platform/wait_cursor.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr char kSubkey[] = "Presentations";
+
+OBJHANDLE findPresLayer(HWND window)
+{
+    return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+}
+
+} // namespace
+
+bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    if (!kernel || !descr)
+        return false;
+    int32_t pos = -1;
+    return FirstReference(kernel, descr, REF_PRES_DESCR_BACK, &pos) != 0;
+}
+
+void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
+        return;
+    DisconnectPresColumns(kernel, descr);
+    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
+        OBJectDelete(kernel, p);
+    for (OBJHANDLE c : PresReferenced(kernel, descr, REF_PRES_COLUMN))
+        OBJectDelete(kernel, c);
+    OBJectDelete(kernel, descr);
+}
+
+int PresWizardRun(HWND window, PresWizardPages &pages)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return WIZ_CANCEL;
+    OBJHANDLE d = 0;
+    int r = 0;
+    uint16_t t = 0;
+    enum class Step { Topics, Kind, Decide, Finish, Cancel, End } step = Step::Topics;
+    while (step != Step::End) {
+        switch (step) {
+        case Step::Topics: {
+            OBJHANDLE next = d;
+            r = pages.Topics(&next);
+            // A descriptor of an earlier pass that the wizard leaves behind
+            // was never recorded: it goes.
+            if (next != d && d && !PresIsListed(kernel, d))
+                PresRemoveUnrecorded(kernel, d);
+            d = next;
+            if (r == WIZ_CANCEL)
+                step = Step::Cancel;
+            else if (r == WIZ_NEXT && d && C_Count(kernel, d) > 0)
+                step = PresIsListed(kernel, d) ? (t = P_GetId(kernel, d), Step::Decide) : Step::Kind;
+            break;
+        }
+        case Step::Kind:
+            t = P_GetId(kernel, d);
+            r = pages.Kind(d, &t);
+            step = Step::Decide;
+            break;
+        case Step::Decide:
+            if (r == WIZ_NEXT || r == WIZ_FINISH) {
+                if (t != P_GetId(kernel, d))
+                    ReDefPresentation(window, d, t);
+                if (r == WIZ_NEXT) {
+                    r = pages.KindPage(d);
+                    if (r == 0) {
+                        step = Step::Topics;
+                        break;
+                    }
+                }
+                step = Step::Finish;
+            } else if (r == WIZ_CANCEL) {
+                step = Step::Cancel;
+            } else {
+                step = Step::Topics;
+            }
+            break;
+        case Step::Finish:
+            if (r == WIZ_FINISH) {
+                if (!PresIsListed(kernel, d)) {
+                    if (MakePresentation(window, d) > 0) {
+                        Undo_AddNew(kernel, d);
+                        std::vector<OBJHANDLE> made = PresReferenced(kernel, d, REF_PRES_RESULT);
+                        for (auto it = made.rbegin(); it != made.rend(); ++it)
+                            Undo_AddNew(kernel, *it);
+                        std::vector<OBJHANDLE> columns = PresReferenced(kernel, d, REF_PRES_COLUMN);
+                        for (auto it = columns.rbegin(); it != columns.rend(); ++it)
+                            Undo_AddNew(kernel, *it);
+                        Undo_SetNewStep(window, kernel, kUndoPresentation);
+                        if (P_GetId(kernel, d) == PRES_GRID)
+                            ActualizePresentation(window, d);
+                    }
+                    d = 0; // made, or removed by the make
+                } else if (const uint16_t type = P_GetId(kernel, d);
+                           type == PRES_RANGES || type == PRES_GRID) {
+                    ActualizePresentation(window, d);
+                }
+                step = Step::End;
+            } else if (r == WIZ_BACK) {
+                r = WIZ_NEXT;
+                step = PresIsListed(kernel, d) ? Step::Topics : Step::Kind;
+            } else if (r == WIZ_CANCEL) {
+                step = Step::Cancel;
+            } else {
+                step = Step::Topics;
+            }
+            break;
+        case Step::Cancel:
+            if (d && !PresIsListed(kernel, d))
+                PresRemoveUnrecorded(kernel, d);
+            d = 0;
+            step = Step::End;
+            break;
+        case Step::End:
+            break;
+        }
+    }
+    map_rect_Invalidate(window, nullptr);
+    return r;
+}
+
+bool WizardRectGet(RECT *rect)
+{
+    unsigned char bytes[16];
+    // A value of another size than 16 bytes is not a rectangle.
+    if (m_RegValueGet(kSubkey, kWizardRectValue, bytes, 15, 1) ||
+        !m_RegValueGet(kSubkey, kWizardRectValue, bytes, 16, 1))
+        return false;
+    int32_t v[4];
+    std::memcpy(v, bytes, sizeof v);
+    if (v[2] <= v[0] || v[3] <= v[1])
+        return false;
+    if (rect)
+        *rect = RECT{v[0], v[1], v[2], v[3]};
+    return true;
+}
+
+extern "C" {
+
+int32_t MakePresentation(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
+        return 0;
+    OBJHANDLE layer = findPresLayer(window);
+    OBJHANDLE madeLayer = 0;
+    if (!layer) {
+        if (map_layer_Create(window, &layer, nullptr, 0, -1, kPresLayerName, 0, -1, 0, 1, 3, 0, 1) != 1 ||
+            !layer)
+            return 0;
+        MAP_COORDRECT empty;
+        InitBoundRect(&empty);
+        SendOBJectMessage(kernel, layer, layer, 0, GRM_SETBOUNDRECT, 0, LPARAM(&empty));
+        madeLayer = layer;
+    }
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    if (!PresIsListed(kernel, descr) && list)
+        InsertRefInPos(kernel, list, REF_PRES_DESCR, descr, -1, -1);
+    PresDdeConnect(window, descr);
+    {
+        const WaitCursor wait;
+        switch (P_GetId(kernel, descr)) {
+        case PRES_RANGES:
+            RangesMake(window, descr);
+            break;
+        default:
+            // The other kinds make nothing yet.
+            break;
+        }
+    }
+    const int32_t made = int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_RESULT));
+    if (made > 0) {
+        if (_WNDRES *rec = GetWndRes(window))
+            rec->flags |= WNDRES_MODIFIED;
+        return made;
+    }
+    // Nothing made: the descriptor and a layer made for it go without a
+    // trace in the undo history.
+    PresRemoveUnrecorded(kernel, descr);
+    if (madeLayer)
+        OBJectDelete(kernel, madeLayer);
+    return 0;
+}
+
+void ActualizePresentation(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return;
+    switch (P_GetId(kernel, descr)) {
+    case PRES_RANGES:
+        RangesActualize(window, descr);
+        break;
+    default:
+        // The other kinds have no actualize step yet.
+        break;
+    }
+}
+
+int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
+{
+    (void)window;
+    (void)present;
+    (void)mode;
+    (void)attributes;
+    if (!dc)
+        return 0;
+    // Dot density and ranges are drawn with their map objects; the pie,
+    // symbol, text and grid kinds have no painter yet.
+    return 1;
+}
+
+int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
+{
+    if (!kernel || GetOBJectClassID(kernel, present) != CLASS_PRESENT)
+        return 0;
+    PresentRecord r;
+    std::memcpy(&r, OBJectLock(kernel, present), sizeof r);
+    if ((r.type == PRES_PIE || r.type == PRES_SYMBOLS || r.type == PRES_TEXT) &&
+        DataSpaceSize(kernel, present) >= sizeof(MAP_COORDPT)) {
+        for (int i = 0; i < 4; ++i)
+            r.bound[i] = int32_t(uint32_t(r.bound[i]) + uint32_t(i % 2 ? dy : dx));
+        std::memcpy(OBJectLock(kernel, present), &r, sizeof r);
+        char *data = DataSpaceBegin(OBJectLock(kernel, present));
+        MAP_COORDPT anchor;
+        std::memcpy(&anchor, data, sizeof anchor);
+        anchor.x = int32_t(uint32_t(anchor.x) + uint32_t(dx));
+        anchor.y = int32_t(uint32_t(anchor.y) + uint32_t(dy));
+        std::memcpy(data, &anchor, sizeof anchor);
+    }
+    SendOBJectMessage(kernel, present, present, 0, GRM_INVALIDATE, 0, 0);
+    return 1;
+}
+
+int WizardWindowPlace(QWidget *dialog)
+{
+    RECT r;
+    if (!dialog || !WizardRectGet(&r))
+        return 0;
+    const QPoint corner(r.left, r.top);
+    // A rectangle stored on another screen setup must not put the dialog
+    // out of reach.
+    if (!QGuiApplication::screenAt(corner))
+        return 0;
+    dialog->move(corner);
+    return 1;
+}
+
+int PresKindWizard(HWND window, OBJHANDLE descr)
+{
+    (void)window;
+    (void)descr;
+    // The kinds' own pages are not built yet: back to the topics.
+    return 0;
+}
+
+} // extern "C"

@@ -1,0 +1,69 @@
+// The driver of thematic presentations: the wizard's walk over its pages,
+// making a presentation's objects on the layer "Pres_Layer", actualizing a
+// presentation from its data, following changed data sources, the
+// dispatch through which the display pass draws and moves presentation
+// objects, and the placement of the wizard's dialogs.
+//
+// The walk runs over PresWizardPages so that it can be driven without
+// dialogs.
+#pragma once
+
+#include "engine/kernel/kernel_types.h"
+#include "platform/types.h"
+
+#include <cstdint>
+
+struct GraphDispl;
+class QWidget;
+
+// Results of the wizard's pages.
+inline constexpr int WIZ_FINISH = 1;
+inline constexpr int WIZ_CANCEL = 2;
+inline constexpr int WIZ_NEXT = 1071;
+inline constexpr int WIZ_BACK = 1073;
+
+// Undo operation codes of the wizard.
+inline constexpr uint16_t kUndoPresentation = 7;
+inline constexpr uint16_t kUndoPresentationDelete = 101;
+
+// The registry value that places the wizard's dialogs.
+inline constexpr char kWizardRectValue[] = "Wizard rectangle";
+
+class PresWizardPages {
+public:
+    virtual ~PresWizardPages() = default;
+    // The topics page: in, the descriptor the wizard holds; out, the one to
+    // continue with.
+    virtual int Topics(OBJHANDLE *descr) = 0;
+    // The kind page: in, the descriptor's type; out, the chosen type.
+    virtual int Kind(OBJHANDLE descr, uint16_t *type) = 0;
+    // The chosen kind's own page (PresKindWizard).
+    virtual int KindPage(OBJHANDLE descr) = 0;
+};
+
+// The wizard's walk; the last result. A descriptor made here and not made
+// into a presentation is removed without leaving undo records.
+int PresWizardRun(HWND window, PresWizardPages &pages);
+
+// 1 when the descriptor hangs in the map's presentation list.
+bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr);
+// Removes a descriptor that no undo step recorded, with its columns and
+// objects, leaving no undo records.
+void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
+
+// The rectangle of "Wizard rectangle" when it holds exactly 16 bytes of a
+// non-empty rectangle; false otherwise.
+bool WizardRectGet(RECT *rect);
+
+extern "C" {
+
+int32_t MakePresentation(HWND window, OBJHANDLE descr);
+void ActualizePresentation(HWND window, OBJHANDLE descr);
+int PresKindWizard(HWND window, OBJHANDLE descr);
+int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
+int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
+// Moves the dialog to the stored rectangle's corner when that corner lies
+// on a screen; 1 when moved.
+int WizardWindowPlace(QWidget *dialog);
+
+} // extern "C"

@@ -1,0 +1,472 @@
+// The ranges presentation and the presentation driver: make, actualize
+// and the style the painters take; the wizard's walk over scripted pages;
+// sheet changes; moving and drawing presentation objects.
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/identifiers.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/range_sets.h"
+#include "engine/presentation/sheet_change.h"
+#include "engine/window/undo_window.h"
+#include "engine/window/window_groups.h"
+#include "engine/window/window_identifiers.h"
+#include "engine/window/window_points.h"
+#include "engine/window/window_shapes.h"
+#include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/window/window_fixture.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kLow = 0x0000FF, kHigh = 0x00FF00;
+
+class RangesPresTest : public AttachedMapWindowTest {
+protected:
+    void SetUp() override
+    {
+        AttachedMapWindowTest::SetUp();
+        rec.undoEnabled = 1;
+        ASSERT_TRUE(attr.ok());
+    }
+    void TearDown() override
+    {
+        ClipboardContent::Clear();
+        AttachedMapWindowTest::TearDown();
+    }
+    OBJectKernel *kernel() const { return rec.kernel; }
+    OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
+
+    OBJHANDLE square(int32_t x, const char *id)
+    {
+        MAP_COORDPT pts[4] = {{x, 0}, {x + 100, 0}, {x + 100, 100}, {x, 100}};
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polygon_Create(window, &h, pts, 4, 0), 1);
+        if (id) {
+            EXPECT_EQ(map_object_id_Set(window, h, id, "", 0, 0, 0), 1);
+        }
+        return h;
+    }
+    OBJHANDLE line(int32_t x, const char *id)
+    {
+        MAP_COORDPT pts[2] = {{x, 0}, {x + 100, 50}};
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polyline_Create(window, &h, pts, 2, 0), 1);
+        if (id) {
+            EXPECT_EQ(map_object_id_Set(window, h, id, "", 0, 0, 0), 1);
+        }
+        return h;
+    }
+
+    // A ranges descriptor over clipboard columns 0 (keys) and 1 (values),
+    // intervals [0, 10] solid and [10, 20] hatched.
+    OBJHANDLE rangesDescr(const char *name = "pop")
+    {
+        const OBJHANDLE d = CreatePresDescr(kernel(), PRES_RANGES, name);
+        const OBJHANDLE c = CreatePresCol(kernel(), d);
+        FillPresCol(kernel(), c, 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        RangeHeader h{};
+        h.decimals = 1;
+        h.to = 20;
+        std::vector<RangeInterval> iv(2);
+        iv[0] = RangeInterval{0, 10, kLow, kHatchSolid, {}, 0};
+        iv[1] = RangeInterval{10, 20, kHigh, 2, {}, 0};
+        EXPECT_TRUE(RangeBlockWrite(kernel(), d, h, iv));
+        return d;
+    }
+
+    // The style the painters get for the object: fill colour, pattern and
+    // line colour; whether a class applied.
+    struct Style {
+        int applied;
+        COLORREF fill;
+        uint16_t pattern;
+        COLORREF line;
+    };
+    Style styleOf(OBJHANDLE object)
+    {
+        GraphDispl a{};
+        a.mask = GD_LINECOLOR | GD_FILLCOLOR;
+        a.lineColor = 0x123456;
+        a.fillColor = 0x654321;
+        a.fillPattern = 0;
+        const int applied = PresRangesObjectStyle(kernel(), object, &a);
+        return {applied, a.fillColor, a.fillPattern, a.lineColor};
+    }
+
+    TempAttributeDir attr;
+};
+
+TEST_F(RangesPresTest, MakeClassifiesEachMatchedObject)
+{
+    const OBJHANDLE a = square(0, "A"), b = square(200, "B"), c = square(400, "C"), x = square(600, "X");
+    const OBJHANDLE unlisted = square(800, "D");
+    const OBJHANDLE l = line(0, "L");
+    const OBJHANDLE g1 = square(1000, nullptr), g2 = line(1200, nullptr);
+    OBJHANDLE members[2] = {g1, g2};
+    OBJHANDLE g = 0;
+    ASSERT_EQ(map_group_Create(window, &g, members, 2, 0), 1);
+    ASSERT_EQ(map_object_id_Set(window, g, "G", "", 0, 0, 0), 1);
+
+    ClipboardContent clip;
+    ASSERT_TRUE(
+        ClipboardContent::PutText("A\t10\r\nB\t15\r\nC\t99\r\nL\t5\r\nG\t15\r\nE\t3\r\nX\tabc\r\nY\t\r\n"
+                                  "\t4\r\nB\t12\tmore\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    const int32_t undoSteps = Undo_UndoStepsCount(window);
+    ASSERT_EQ(MakePresentation(window, d), 7); // A, B, C, L, X and the group's two members
+    EXPECT_EQ(Undo_UndoStepsCount(window), undoSteps);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+    EXPECT_EQ(P_Count(kernel(), presList()), 1);
+
+    // Every present hangs on its object, the descriptor and "Pres_Layer".
+    const OBJHANDLE layer = FindLayer(kernel(), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+    ASSERT_NE(layer, 0u);
+    int32_t pos = -1;
+    int onLayer = 0;
+    while (GetReference(kernel(), layer, REF_LAYER_MEMBER, &pos))
+        ++onLayer;
+    EXPECT_EQ(onLayer, 7);
+
+    struct Want {
+        OBJHANDLE object;
+        double value;
+        int applied;
+        COLORREF fill, line;
+        uint16_t pattern;
+    };
+    const Want wants[] = {
+        {a, 10, 1, kLow, 0x123456, 0xFFFF},        // a shared bound goes to the lower interval
+        {b, 12, 1, kHigh, 0x123456, 2},            // a repeated identifier: the later row
+        {c, 99, 1, kRangeColourNone, 0x123456, 0}, // in no interval: unfilled
+        {x, 0, 1, kLow, 0x123456, 0xFFFF},         // no digits: 0
+        {l, 5, 1, 0x654321, kLow, 0},              // a polyline takes the colour as its line
+        {g1, 15, 1, kHigh, 0x123456, 2},           // each member of a matched group
+        {g2, 15, 1, 0x654321, kHigh, 0},
+    };
+    for (const Want &w : wants) {
+        SCOPED_TRACE(w.object);
+        const OBJHANDLE p = GetPresentOfObject(kernel(), w.object, d);
+        ASSERT_NE(p, 0u);
+        RangesPresentData data;
+        ASSERT_TRUE(RangesPresentRead(kernel(), p, &data));
+        EXPECT_EQ(data.value, w.value);
+        const Style s = styleOf(w.object);
+        EXPECT_EQ(s.applied, w.applied);
+        EXPECT_EQ(s.fill, w.fill);
+        EXPECT_EQ(s.line, w.line);
+        if (w.fill != kRangeColourNone && w.fill != 0x654321) {
+            EXPECT_EQ(s.pattern, w.pattern);
+        }
+    }
+    EXPECT_EQ(GetPresentOfObject(kernel(), unlisted, d), 0u);
+    EXPECT_EQ(styleOf(unlisted).applied, 0);
+    EXPECT_EQ(GetPresentOfObject(kernel(), g, d), 0u);
+
+    RangeHeader h;
+    ASSERT_TRUE(RangeHeaderRead(kernel(), d, &h));
+    EXPECT_EQ(h.highest, 99);
+    EXPECT_EQ(h.lowest, 0);
+
+    // A hidden "Pres_Layer" shows no classes.
+    Layer rec0;
+    std::memcpy(&rec0, OBJectLock(kernel(), layer), sizeof rec0);
+    rec0.visible = 0;
+    std::memcpy(OBJectLock(kernel(), layer), &rec0, sizeof rec0);
+    EXPECT_EQ(styleOf(a).applied, 0);
+}
+
+TEST_F(RangesPresTest, ActualizeFollowsChangedValues)
+{
+    const OBJHANDLE a = square(0, "A"), b = square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    ASSERT_EQ(MakePresentation(window, d), 2);
+    EXPECT_EQ(styleOf(b).fill, kHigh);
+
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t5\r\nNEW\t7\r\n"));
+    ActualizePresentation(window, d);
+    EXPECT_EQ(styleOf(a).fill, kLow);
+    EXPECT_EQ(styleOf(b).fill, kLow);
+    RangeHeader h;
+    ASSERT_TRUE(RangeHeaderRead(kernel(), d, &h));
+    EXPECT_EQ(h.highest, 5);
+    EXPECT_EQ(h.lowest, 1);
+
+    ASSERT_TRUE(ClipboardContent::PutText("A\t30\r\nB\t12\r\n"));
+    ActualizePresentation(window, d);
+    EXPECT_EQ(styleOf(a).fill, kRangeColourNone);
+    EXPECT_EQ(styleOf(b).fill, kHigh);
+    EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), d, REF_PRES_RESULT), 2u);
+}
+
+TEST_F(RangesPresTest, SelfAdjustingMakeDividesTheData)
+{
+    square(0, "A");
+    square(200, "B");
+    const OBJHANDLE c = square(400, "C");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t100\r\nB\t200\r\nC\t300\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    RangeHeader h;
+    ASSERT_TRUE(RangeHeaderRead(kernel(), d, &h));
+    h.flags = RANGE_SELF_ADJUST;
+    ASSERT_TRUE(RangeHeaderWrite(kernel(), d, h));
+    ASSERT_EQ(MakePresentation(window, d), 3);
+    std::vector<RangeInterval> iv;
+    ASSERT_TRUE(RangeBlockRead(kernel(), d, &h, &iv));
+    EXPECT_EQ(iv[0].lower, 100);
+    EXPECT_EQ(iv[0].upper, 200);
+    EXPECT_EQ(iv[1].upper, 300);
+    EXPECT_EQ(styleOf(c).fill, kHigh);
+}
+
+TEST_F(RangesPresTest, MakeWithoutMatchLeavesNothing)
+{
+    square(0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("Q\t1\r\nR\t2\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    const OBJHANDLE column = C_GetNth(kernel(), d, 0);
+    const int32_t undoPos = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(MakePresentation(window, d), 0);
+    EXPECT_EQ(P_Count(kernel(), presList()), 0);
+    EXPECT_NE(GetOBJectClassID(kernel(), d), CLASS_PRESDESCR);
+    EXPECT_NE(GetOBJectClassID(kernel(), column), CLASS_PRESDESCRCOL);
+    EXPECT_EQ(FindLayer(kernel(), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), undoPos);
+}
+
+// Pages that answer from scripts; each call takes the next answer.
+class ScriptedPages : public PresWizardPages {
+public:
+    std::vector<std::function<int(OBJHANDLE *)>> topics;
+    std::vector<std::pair<int, uint16_t>> kinds;
+    std::vector<int> kindPages;
+    std::string calls;
+
+    int Topics(OBJHANDLE *d) override
+    {
+        calls += "T";
+        if (topics.empty())
+            return WIZ_CANCEL;
+        auto f = topics.front();
+        topics.erase(topics.begin());
+        return f(d);
+    }
+    int Kind(OBJHANDLE, uint16_t *type) override
+    {
+        calls += "K";
+        if (kinds.empty())
+            return WIZ_CANCEL;
+        const auto [r, t] = kinds.front();
+        kinds.erase(kinds.begin());
+        *type = t;
+        return r;
+    }
+    int KindPage(OBJHANDLE) override
+    {
+        calls += "P";
+        if (kindPages.empty())
+            return WIZ_CANCEL;
+        const int r = kindPages.front();
+        kindPages.erase(kindPages.begin());
+        return r;
+    }
+};
+
+TEST_F(RangesPresTest, WizardWalks)
+{
+    square(0, "A");
+    square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+    // A new topic descriptor of type 1024 with one clipboard column.
+    auto newTopic = [this](OBJHANDLE *d) {
+        *d = CreatePresDescr(kernel(), PRES_NONE, "topic");
+        const OBJHANDLE c = CreatePresCol(kernel(), *d);
+        FillPresCol(kernel(), c, 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        return WIZ_NEXT;
+    };
+    auto unmatchable = [this](OBJHANDLE *d) {
+        *d = CreatePresDescr(kernel(), PRES_NONE, "nomatch");
+        const OBJHANDLE c = CreatePresCol(kernel(), *d);
+        FillPresCol(kernel(), c, 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 5);
+        return WIZ_NEXT;
+    };
+
+    struct Case {
+        const char *what;
+        std::vector<std::function<int(OBJHANDLE *)>> topics;
+        std::vector<std::pair<int, uint16_t>> kinds;
+        std::vector<int> kindPages;
+        const char *calls;
+        int presentations; // in the list afterwards
+        int undoSteps;     // recorded
+    };
+    const std::vector<Case> cases = {
+        {"finish on the kind page", {newTopic}, {{WIZ_FINISH, PRES_RANGES}}, {}, "TK", 1, 1},
+        {"cancel on the kind page", {newTopic}, {{WIZ_CANCEL, PRES_RANGES}}, {}, "TK", 0, 0},
+        {"cancel on the topics page", {[](OBJHANDLE *) { return WIZ_CANCEL; }}, {}, {}, "T", 0, 0},
+        {"back from the kind page, then cancel",
+         {newTopic, [](OBJHANDLE *) { return WIZ_CANCEL; }},
+         {{WIZ_BACK, PRES_RANGES}},
+         {},
+         "TKT",
+         0,
+         0},
+        {"kind page not built goes back to the topics",
+         {newTopic, [](OBJHANDLE *) { return WIZ_CANCEL; }},
+         {{WIZ_NEXT, PRES_RANGES}},
+         {0},
+         "TKPT",
+         0,
+         0},
+        {"back from the kind's page returns to the kind page",
+         {newTopic},
+         {{WIZ_NEXT, PRES_RANGES}, {WIZ_FINISH, PRES_RANGES}},
+         {WIZ_BACK},
+         "TKPK",
+         1,
+         1},
+        {"a make with no match leaves nothing", {unmatchable}, {{WIZ_FINISH, PRES_RANGES}}, {}, "TK", 0, 0},
+        {"next without columns repeats the topics",
+         {[this](OBJHANDLE *d) {
+              *d = CreatePresDescr(kernel(), PRES_NONE, "empty");
+              return WIZ_NEXT;
+          },
+          [](OBJHANDLE *) { return WIZ_CANCEL; }},
+         {},
+         {},
+         "TT",
+         0,
+         0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(map_UndoReset(window), 1);
+        const uint32_t objectsBefore = KernGiveAllObjectsAmount(kernel());
+        ScriptedPages pages;
+        pages.topics = c.topics;
+        pages.kinds = c.kinds;
+        pages.kindPages = c.kindPages;
+        PresWizardRun(window, pages);
+        EXPECT_EQ(pages.calls, c.calls);
+        EXPECT_EQ(P_Count(kernel(), presList()), c.presentations);
+        EXPECT_EQ(Undo_UndoStepsCount(window), c.undoSteps);
+        if (c.presentations == 0) { // nothing left behind but at most "Pres_Layer"
+            EXPECT_LE(KernGiveAllObjectsAmount(kernel()), objectsBefore + 1);
+        }
+        // Undo takes the presentation away as one step.
+        if (c.undoSteps) {
+            EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), kUndoPresentation);
+            ASSERT_EQ(map_Undo(window), 1);
+            EXPECT_EQ(P_Count(kernel(), presList()), 0);
+        }
+    }
+}
+
+TEST_F(RangesPresTest, ExistingRangesPresentationGoesStraightToItsPage)
+{
+    square(0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    ASSERT_EQ(map_UndoReset(window), 1);
+    ASSERT_TRUE(ClipboardContent::PutText("A\t15\r\n"));
+    ScriptedPages pages;
+    pages.topics = {[d](OBJHANDLE *out) {
+        *out = d;
+        return WIZ_NEXT;
+    }};
+    pages.kindPages = {WIZ_FINISH};
+    PresWizardRun(window, pages);
+    EXPECT_EQ(pages.calls, "TP");
+    EXPECT_EQ(P_Count(kernel(), presList()), 1);
+    EXPECT_EQ(Undo_UndoStepsCount(window), 0);
+    // Finish actualized it.
+    EXPECT_EQ(styleOf(FindOBJectByIDText(window, "A", nullptr)).fill, kHigh);
+}
+
+TEST_F(RangesPresTest, SheetChangeActualizesEachReaderOnce)
+{
+    auto listed = [&](const char *name, uint32_t conversation, uint16_t linkType, uint32_t link,
+                      int32_t value) {
+        const OBJHANDLE d = CreatePresDescr(kernel(), PRES_RANGES, name);
+        for (int i = 0; i < 2; ++i) {
+            const OBJHANDLE c = CreatePresCol(kernel(), d);
+            FillPresCol(kernel(), c, value, "col", int32_t(link), linkType, "", 0);
+            PresColumnRecord r;
+            PresColumnRead(kernel(), c, &r);
+            r.conversation = conversation;
+            PresColumnWrite(kernel(), c, r);
+        }
+        InsertRefInPos(kernel(), presList(), REF_PRES_DESCR, d, -1, -1);
+        return d;
+    };
+    const OBJHANDLE d1 = listed("one", 77, LINK_DDE, 0, 1);
+    listed("other", 78, LINK_DDE, 0, 1);
+    const OBJHANDLE d3 = listed("three", 77, LINK_DDE, 0, 2);
+    PresSheetChangeCallsClear();
+    ASSERT_EQ(PresOnSheetChange(window, 0, 77), 1);
+    std::vector<SheetChangeCall> calls = PresSheetChangeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].actualized, (std::vector<OBJHANDLE>{d1, d3}));
+
+    // A sheet window with a null record changes nothing.
+    ASSERT_EQ(PresOnSheetChange(window, 1234, 0), 1);
+    calls = PresSheetChangeCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_TRUE(calls[1].actualized.empty());
+    EXPECT_EQ(PresOnSheetChange(0, 0, 77), 0);
+}
+
+TEST_F(RangesPresTest, MovingAndDrawingPresentationObjects)
+{
+    struct Case {
+        uint16_t type;
+        bool moves;
+    };
+    for (const Case c : {Case{PRES_PIE, true}, Case{PRES_SYMBOLS, true}, Case{PRES_TEXT, true},
+                         Case{PRES_RANGES, false}, Case{PRES_DOTS, false}}) {
+        SCOPED_TRACE(c.type);
+        const OBJHANDLE p = CreateOBJect(kernel(), CLASS_PRESENT);
+        ASSERT_TRUE(ReSizeOBJectData(kernel(), p, 16));
+        PresentRecord r{};
+        r.bound[0] = 10;
+        r.bound[1] = 20;
+        r.bound[2] = 30;
+        r.bound[3] = 40;
+        r.type = c.type;
+        std::memcpy(OBJectLock(kernel(), p), &r, sizeof r);
+        const MAP_COORDPT anchor{15, 25};
+        std::memcpy(DataSpaceBegin(OBJectLock(kernel(), p)), &anchor, sizeof anchor);
+        EXPECT_EQ(PresObjectMove(kernel(), p, 5, -7), 1);
+        std::memcpy(&r, OBJectLock(kernel(), p), sizeof r);
+        MAP_COORDPT moved;
+        std::memcpy(&moved, DataSpaceBegin(OBJectLock(kernel(), p)), sizeof moved);
+        const int32_t dx = c.moves ? 5 : 0, dy = c.moves ? -7 : 0;
+        EXPECT_EQ(r.bound[0], 10 + dx);
+        EXPECT_EQ(r.bound[3], 40 + dy);
+        EXPECT_EQ(moved.x, 15 + dx);
+        EXPECT_EQ(moved.y, 25 + dy);
+        EXPECT_EQ(PresObjectDisplay(window, 0, p, 0, nullptr), 0);
+    }
+    EXPECT_EQ(PresObjectMove(kernel(), square(0, nullptr), 1, 1), 0);
+}
+
+} // namespace
