@@ -12,6 +12,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_view.h"
@@ -276,10 +277,13 @@ int WizardWindowPlace(QWidget *dialog)
 
 int PresKindWizard(HWND window, OBJHANDLE descr)
 {
-    (void)window;
-    (void)descr;
-    // The kinds' own pages are not built yet: back to the topics.
-    return 0;
+    switch (P_GetId(PresKernelOf(window), descr)) {
+    case PRES_RANGES:
+        return RangesWizard(window, descr);
+    default:
+        // The other kinds' pages are not built yet: back to the topics.
+        return 0;
+    }
 }
 
 } // extern "C"

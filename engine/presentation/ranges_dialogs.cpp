@@ -1,0 +1,493 @@
+#include "engine/presentation/ranges_dialogs.h"
+
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/attr_set_models.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/window/map_notifications.h"
+#include "engine/window/settings/colour_chooser.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+QColor qcolour(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+
+Qt::BrushStyle hatchStyle(int32_t hatch)
+{
+    switch (hatch) {
+    case 0:
+        return Qt::HorPattern;
+    case 1:
+        return Qt::VerPattern;
+    case 2:
+        return Qt::FDiagPattern;
+    case 3:
+        return Qt::BDiagPattern;
+    case 4:
+        return Qt::CrossPattern;
+    case 5:
+        return Qt::DiagCrossPattern;
+    default:
+        return Qt::SolidPattern;
+    }
+}
+
+QPixmap sample(COLORREF colour, int32_t hatch, int w, int h)
+{
+    QPixmap p(w, h);
+    p.fill(Qt::white);
+    QPainter painter(&p);
+    painter.fillRect(QRect(0, 0, w, h), QBrush(qcolour(colour), hatchStyle(hatch)));
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, w - 1, h - 1);
+    return p;
+}
+
+template <class W>
+W *item(QWidget *parent, int id, W *w)
+{
+    SetDialogItemId(w, id);
+    (void)parent;
+    return w;
+}
+
+QPushButton *button(QDialog &dialog, const char *text, int id)
+{
+    return item(&dialog, id, new QPushButton(QString::fromLatin1(text), &dialog));
+}
+
+void say(HWND window, const ModelMessage &m)
+{
+    if (!m.empty())
+        MessageBoxA(window, m.text.c_str(), m.caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+// The wizard's pages take the stored place.
+void place(QDialog &dialog) { WizardWindowPlace(&dialog); }
+
+} // namespace
+
+int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Hatch Brush"));
+    auto *grid = new QGridLayout(&dialog);
+    int32_t chosen = style ? *style : kHatchSolid;
+    QPushButton *buttons[6];
+    for (int s = 0; s < 6; ++s) {
+        auto *b = item(&dialog, kHatchFirstButton + s, new QPushButton(&dialog));
+        b->setCheckable(true);
+        b->setChecked(chosen == s);
+        b->setIcon(QIcon(sample(colour, s, 32, 24)));
+        b->setIconSize(QSize(32, 24));
+        buttons[s] = b;
+        grid->addWidget(b, s / 3, s % 3);
+        QObject::connect(b, &QPushButton::clicked, [&chosen, &buttons, s] {
+            chosen = chosen == s ? kHatchSolid : s;
+            for (int k = 0; k < 6; ++k)
+                buttons[k]->setChecked(k == chosen);
+        });
+    }
+    auto *cancel = button(dialog, "Cancel", IDCANCEL);
+    auto *ok = button(dialog, "OK", IDOK);
+    grid->addWidget(cancel, 2, 1);
+    grid->addWidget(ok, 2, 2);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    if (RunModalDialog(dialog, kHatchTemplate) != IDOK)
+        return 2;
+    if (style)
+        *style = chosen;
+    return 1;
+}
+
+int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals)
+{
+    if (!interval)
+        return 2;
+    IntervalModel model(*interval, decimals);
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Edit Interval"));
+    auto *form = new QGridLayout(&dialog);
+    auto *lower =
+        item(&dialog, kAttrFrom, new QLineEdit(QString::fromLatin1(model.lowerText.c_str()), &dialog));
+    auto *upper =
+        item(&dialog, kAttrTo, new QLineEdit(QString::fromLatin1(model.upperText.c_str()), &dialog));
+    auto *legend =
+        item(&dialog, kIntervalLegend, new QLineEdit(QString::fromLatin1(model.legend.c_str()), &dialog));
+    lower->setMaxLength(31);
+    upper->setMaxLength(31);
+    legend->setMaxLength(int(kLegendLimit));
+    form->addWidget(new QLabel(QStringLiteral("L&ower value:"), &dialog), 0, 0);
+    form->addWidget(lower, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("U&pper value:"), &dialog), 1, 0);
+    form->addWidget(upper, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Le&gend:"), &dialog), 2, 0);
+    form->addWidget(legend, 2, 1);
+    auto *ok = button(dialog, "OK", IDOK);
+    auto *cancel = button(dialog, "Cancel", IDCANCEL);
+    auto *help = button(dialog, "&Help", kHelpButton);
+    form->addWidget(ok, 3, 0);
+    form->addWidget(cancel, 3, 1);
+    form->addWidget(help, 3, 2);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    place(dialog);
+    if (RunModalDialog(dialog, kIntervalTemplate) != IDOK)
+        return 2;
+    model.lowerText = lower->text().toLatin1().toStdString();
+    model.upperText = upper->text().toLatin1().toStdString();
+    model.legend = legend->text().toLatin1().toStdString();
+    const ModelMessage m = model.ok(interval);
+    if (!m.empty()) {
+        say(0, m);
+        return 2;
+    }
+    return 1;
+}
+
+int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet *set, uint32_t seed)
+{
+    if (!set)
+        return 2;
+    AttrSetModel model(window, presentation, *set, seed);
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Attribute Set"));
+    auto *layout = new QGridLayout(&dialog);
+    auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
+    auto *name = item(&dialog, kAttrName, new QLineEdit(text(model.name), &dialog));
+    name->setMaxLength(int(kAttrNameLimit));
+    auto *count = item(&dialog, kAttrCount, new QLineEdit(text(model.countText), &dialog));
+    auto *from = item(&dialog, kAttrFrom, new QLineEdit(text(model.fromText), &dialog));
+    auto *to = item(&dialog, kAttrTo, new QLineEdit(text(model.toText), &dialog));
+    layout->addWidget(new QLabel(QStringLiteral("&Attribute:"), &dialog), 0, 0);
+    layout->addWidget(name, 0, 1, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Number of inter&vals:"), &dialog), 1, 0);
+    layout->addWidget(count, 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("&from:"), &dialog), 2, 0);
+    layout->addWidget(from, 2, 1);
+    layout->addWidget(new QLabel(QStringLiteral("&to:"), &dialog), 2, 2);
+    layout->addWidget(to, 2, 3);
+
+    auto *whole = new QGroupBox(QStringLiteral("Whole Set:"), &dialog);
+    auto *wholeLayout = new QVBoxLayout(whole);
+    auto *linear = item(&dialog, kAttrLinear, new QRadioButton(QStringLiteral("&Linear"), whole));
+    auto *logarithmic =
+        item(&dialog, kAttrLogarithmic, new QRadioButton(QStringLiteral("Lo&garithmic"), whole));
+    auto *quantiles = item(&dialog, kAttrQuantiles, new QRadioButton(QStringLiteral("&Quantiles"), whole));
+    auto *suggestIntervals =
+        item(&dialog, kAttrSuggestIntervals, new QPushButton(QStringLiteral("Suggest Int&ervals"), whole));
+    auto *suggestColours =
+        item(&dialog, kAttrSuggestColours, new QPushButton(QStringLiteral("Suggest Col&ours"), whole));
+    for (QWidget *w : {static_cast<QWidget *>(linear), static_cast<QWidget *>(logarithmic),
+                       static_cast<QWidget *>(quantiles), static_cast<QWidget *>(suggestIntervals),
+                       static_cast<QWidget *>(suggestColours)})
+        wholeLayout->addWidget(w);
+    (model.division == RangeDivision::Quantiles     ? quantiles
+     : model.division == RangeDivision::Logarithmic ? logarithmic
+                                                    : linear)
+        ->setChecked(true);
+    layout->addWidget(whole, 3, 0, 1, 2);
+
+    auto *single = new QGroupBox(QStringLiteral("Single Interval:"), &dialog);
+    auto *singleLayout = new QVBoxLayout(single);
+    auto *insert = item(&dialog, kAttrInsert, new QPushButton(QStringLiteral("&Insert"), single));
+    auto *remove = item(&dialog, kAttrRemove, new QPushButton(QStringLiteral("&Remove"), single));
+    auto *colour = item(&dialog, kAttrColour, new QPushButton(QStringLiteral("&Colour..."), single));
+    auto *hatching = item(&dialog, kAttrHatching, new QPushButton(QStringLiteral("&Hatching..."), single));
+    auto *edit = item(&dialog, kAttrEditInterval, new QPushButton(QStringLiteral("E&dit..."), single));
+    for (QPushButton *b : {insert, remove, colour, hatching, edit})
+        singleLayout->addWidget(b);
+    layout->addWidget(single, 3, 2, 1, 2);
+
+    auto *list = item(&dialog, kAttrList, new QListWidget(&dialog));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(list, 4, 0, 1, 4);
+    auto *ok = button(dialog, "OK", IDOK);
+    auto *cancel = button(dialog, "Cancel", IDCANCEL);
+    auto *help = button(dialog, "&Help", kHelpButton);
+    layout->addWidget(ok, 5, 1);
+    layout->addWidget(cancel, 5, 2);
+    layout->addWidget(help, 5, 3);
+
+    bool filling = false;
+    auto refresh = [&] {
+        filling = true;
+        const int current = model.current();
+        list->clear();
+        for (int k = 0; k < int(model.set().intervals.size()); ++k) {
+            const RangeInterval &iv = model.set().intervals[size_t(k)];
+            auto *row = new QListWidgetItem(QIcon(sample(iv.colour, iv.hatch, 24, 14)),
+                                            text(model.itemText(k)), list);
+            row->setData(Qt::UserRole, k);
+        }
+        for (int k : model.selected())
+            if (QListWidgetItem *row = list->item(k))
+                row->setSelected(true);
+        if (current >= 0)
+            list->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+        count->setText(text(model.countText));
+        from->setText(text(model.fromText));
+        to->setText(text(model.toText));
+        const bool one = model.intervalCommandsEnabled();
+        for (QPushButton *b : {remove, colour, hatching, edit})
+            b->setEnabled(one);
+        suggestIntervals->setEnabled(model.suggestIntervalsEnabled());
+        suggestColours->setEnabled(model.suggestColoursEnabled());
+        filling = false;
+    };
+    auto takeFields = [&] {
+        model.countText = count->text().toLatin1().toStdString();
+        model.fromText = from->text().toLatin1().toStdString();
+        model.toText = to->text().toLatin1().toStdString();
+        model.division = quantiles->isChecked()     ? RangeDivision::Quantiles
+                         : logarithmic->isChecked() ? RangeDivision::Logarithmic
+                                                    : RangeDivision::Linear;
+    };
+    auto fieldsTyped = [&] {
+        if (filling)
+            return;
+        takeFields();
+        if (model.fieldsChanged()) {
+            filling = true;
+            for (int k = 0; k < list->count(); ++k)
+                list->item(k)->setText(text(model.itemText(k)));
+            filling = false;
+        }
+        suggestIntervals->setEnabled(model.suggestIntervalsEnabled());
+    };
+    QObject::connect(count, &QLineEdit::textEdited, &dialog, fieldsTyped);
+    QObject::connect(from, &QLineEdit::textEdited, &dialog, fieldsTyped);
+    QObject::connect(to, &QLineEdit::textEdited, &dialog, fieldsTyped);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, &dialog, [&] {
+        if (filling)
+            return;
+        std::vector<int> selected;
+        for (QListWidgetItem *row : list->selectedItems())
+            selected.push_back(row->data(Qt::UserRole).toInt());
+        model.setCurrent(list->currentRow());
+        model.setSelected(selected);
+        for (QPushButton *b : {remove, colour, hatching, edit})
+            b->setEnabled(model.intervalCommandsEnabled());
+    });
+    QObject::connect(suggestIntervals, &QPushButton::clicked, &dialog, [&] {
+        takeFields();
+        const ModelMessage m = model.suggestIntervals();
+        say(window, m);
+        refresh();
+    });
+    QObject::connect(suggestColours, &QPushButton::clicked, &dialog, [&] {
+        model.suggestColours();
+        refresh();
+    });
+    QObject::connect(insert, &QPushButton::clicked, &dialog, [&] {
+        takeFields();
+        model.fieldsChanged();
+        model.insert();
+        refresh();
+    });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+        model.remove();
+        refresh();
+    });
+    QObject::connect(colour, &QPushButton::clicked, &dialog, [&] {
+        if (model.current() < 0)
+            return;
+        COLORREF c = model.set().intervals[size_t(model.current())].colour;
+        if (ChooseColour(&dialog, &c)) {
+            model.setColour(c);
+            refresh();
+        }
+    });
+    QObject::connect(hatching, &QPushButton::clicked, &dialog, [&] {
+        if (model.current() < 0)
+            return;
+        const RangeInterval &iv = model.set().intervals[size_t(model.current())];
+        int32_t style = iv.hatch;
+        if (HatchDlgRun(&dialog, iv.colour, &style) == 1) {
+            model.setHatch(style);
+            refresh();
+        }
+    });
+    auto editCurrent = [&] {
+        if (model.current() < 0)
+            return;
+        RangeInterval copy = model.set().intervals[size_t(model.current())];
+        if (EditIntervalDlgRun(&dialog, &copy, model.decimals()) == 1) {
+            model.replaceCurrent(copy);
+            refresh();
+        }
+    };
+    QObject::connect(edit, &QPushButton::clicked, &dialog, editCurrent);
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, editCurrent);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kAttrSetTemplate); });
+    refresh();
+    place(dialog);
+    if (RunModalDialog(dialog, kAttrSetTemplate) != IDOK)
+        return 2;
+    takeFields();
+    model.name = name->text().toLatin1().toStdString();
+    *set = model.ok();
+    return 1;
+}
+
+extern "C" {
+
+int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
+{
+    if (list)
+        *list = 0;
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return WIZ_CANCEL;
+    RangesPageModel model(window, presentation);
+    say(window, model.loadMessage());
+    const bool grid = P_GetId(kernel, presentation) == PRES_GRID;
+
+    QDialog dialog;
+    QString caption = QStringLiteral("Presentation Wizard - Ranges");
+    if (grid)
+        caption = caption.left(caption.indexOf('-') + 2) + QStringLiteral("Grid");
+    dialog.setWindowTitle(caption);
+    auto *layout = new QGridLayout(&dialog);
+    auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
+    auto *sets = item(&dialog, kRangesSetList, new QListWidget(&dialog));
+    layout->addWidget(new QLabel(QStringLiteral("&Attribute Sets:"), &dialog), 0, 0);
+    layout->addWidget(sets, 1, 0, 4, 2);
+    auto *edit = item(&dialog, kRangesEdit, new QPushButton(QStringLiteral("&Edit..."), &dialog));
+    auto *add = item(&dialog, kRangesNew, new QPushButton(QStringLiteral("&New..."), &dialog));
+    auto *remove = item(&dialog, kRangesRemove, new QPushButton(QStringLiteral("&Remove"), &dialog));
+    layout->addWidget(edit, 1, 2);
+    layout->addWidget(add, 2, 2);
+    layout->addWidget(remove, 3, 2);
+    auto *infoBox = new QGroupBox(QStringLiteral("Information:"), &dialog);
+    auto *infoLayout = new QVBoxLayout(infoBox);
+    auto *info = item(&dialog, kRangesInfo, new QLabel(infoBox));
+    info->setAlignment(Qt::AlignCenter);
+    infoLayout->addWidget(info);
+    layout->addWidget(infoBox, 5, 0, 1, 3);
+    auto *selfAdjust =
+        item(&dialog, kRangesSelfAdjust, new QCheckBox(QStringLiteral("&Self adjusting"), &dialog));
+    auto *useDefault =
+        item(&dialog, kRangesUseDefault, new QCheckBox(QStringLiteral("&Use as default"), &dialog));
+    layout->addWidget(selfAdjust, 6, 0);
+    layout->addWidget(useDefault, 6, 1);
+    auto *nameLabel = item(&dialog, 1090, new QLabel(QStringLiteral("Name:"), &dialog));
+    auto *name = item(&dialog, kRangesName, new QLineEdit(text(model.presentationName), &dialog));
+    name->setMaxLength(int(kAttrNameLimit));
+    layout->addWidget(nameLabel, 7, 0);
+    layout->addWidget(name, 7, 1, 1, 2);
+    nameLabel->setVisible(!grid);
+    name->setVisible(!grid);
+    auto *buttons = new QHBoxLayout;
+    auto *help = button(dialog, "&Help", kHelpButton);
+    auto *cancel = button(dialog, "&Cancel", IDCANCEL);
+    auto *back = button(dialog, "< Back", WIZ_BACK);
+    auto *finish = button(dialog, "Finish", WIZ_FINISH);
+    for (QPushButton *b : {help, cancel, back, finish})
+        buttons->addWidget(b);
+    layout->addLayout(buttons, 8, 0, 1, 3);
+
+    bool filling = false;
+    auto refresh = [&] {
+        filling = true;
+        sets->clear();
+        for (const std::string &s : model.listTexts())
+            sets->addItem(text(s));
+        sets->setCurrentRow(model.selection());
+        selfAdjust->setChecked(model.selfAdjusting());
+        useDefault->setChecked(model.useAsDefault());
+        QStringList lines;
+        for (const std::string &l : model.infoLines())
+            lines << text(l);
+        info->setText(lines.join('\n'));
+        edit->setEnabled(model.selection() >= 0);
+        remove->setEnabled(model.selection() >= 0);
+        filling = false;
+    };
+    auto editor = [&](RangeSet &s, uint32_t seed) {
+        return AttrSetDlgRun(&dialog, window, presentation, &s, seed) == 1;
+    };
+    QObject::connect(sets, &QListWidget::currentRowChanged, &dialog, [&](int row) {
+        if (filling)
+            return;
+        model.select(row);
+        refresh();
+    });
+    QObject::connect(sets, &QListWidget::itemDoubleClicked, &dialog, [&] {
+        model.editSelected(editor);
+        refresh();
+    });
+    QObject::connect(selfAdjust, &QCheckBox::toggled, &dialog, [&](bool on) {
+        if (!filling)
+            model.setSelfAdjusting(on);
+    });
+    QObject::connect(useDefault, &QCheckBox::toggled, &dialog, [&](bool) {
+        if (filling)
+            return;
+        model.makeDefault();
+        refresh();
+    });
+    QObject::connect(edit, &QPushButton::clicked, &dialog, [&] {
+        model.editSelected(editor);
+        refresh();
+    });
+    QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
+        model.addNew(editor);
+        refresh();
+    });
+    QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {
+        model.removeSelected();
+        refresh();
+    });
+    QObject::connect(finish, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_FINISH); });
+    QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_BACK); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window, grid] { GormF1Help(window, grid ? 684 : kRangesPageTemplate); });
+    refresh();
+    place(dialog);
+    const int r = RunModalDialog(dialog, kRangesPageTemplate);
+    if (r == WIZ_FINISH) {
+        model.presentationName = name->text().toLatin1().toStdString();
+        say(window, model.finish());
+    }
+    if (list)
+        *list = model.takeList();
+    return r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
+}
+
+int RangesWizard(HWND window, OBJHANDLE presentation)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    OBJHANDLE list = 0;
+    const int r = RangesPageRun(window, presentation, &list);
+    if (r == WIZ_FINISH)
+        if (const OBJHANDLE chosen = AttrSetDefault(kernel, list))
+            CopyRangesToPres(kernel, presentation, chosen);
+    AttrSetsFree(kernel, list);
+    return r;
+}
+
+} // extern "C"

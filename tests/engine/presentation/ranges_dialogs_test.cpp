@@ -1,0 +1,225 @@
+// The ranges page and the attribute-set, interval and hatch dialogs, run
+// offscreen with a hook working their controls as a user would; and the
+// placement of the wizard's dialogs.
+#include "engine/kernel/settings.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/ranges_dialogs.h"
+#include "engine/window/settings/colour_chooser.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/window/window_fixture.h"
+
+#include <QColorDialog>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace {
+
+class RangesDialogsTest : public AttachedMapWindowTest {
+protected:
+    void SetUp() override
+    {
+        AttachedMapWindowTest::SetUp();
+        ASSERT_TRUE(attr.ok());
+        SetModalDialogHook([this](QDialog &dialog, int id) {
+            ++opened[id];
+            const auto it = answers.find(id);
+            return it == answers.end() ? IDCANCEL : it->second(dialog);
+        });
+        SetMessageBoxHook([this](const MessageBoxRequest &r) {
+            messages.push_back(r.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetModalDialogHook({});
+        SetMessageBoxHook({});
+        AttachedMapWindowTest::TearDown();
+    }
+    static void click(QDialog &dialog, int id)
+    {
+        auto *b = DialogItemAs<QPushButton>(&dialog, id);
+        ASSERT_TRUE(b) << id;
+        b->click();
+    }
+    static void type(QDialog &dialog, int id, const char *text)
+    {
+        auto *e = DialogItemAs<QLineEdit>(&dialog, id);
+        ASSERT_TRUE(e) << id;
+        e->setText(QString::fromLatin1(text));
+        emit e->textEdited(e->text());
+    }
+
+    TempAttributeDir attr;
+    std::map<int, std::function<int(QDialog &)>> answers;
+    std::map<int, int> opened;
+    std::vector<std::string> messages;
+};
+
+TEST_F(RangesDialogsTest, HatchChoosesAndClears)
+{
+    answers[kHatchTemplate] = [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Hatch Brush"));
+        click(d, kHatchFirstButton + 2);
+        return IDOK;
+    };
+    int32_t style = -1;
+    EXPECT_EQ(HatchDlgRun(nullptr, 0xFF, &style), 1);
+    EXPECT_EQ(style, 2);
+    answers[kHatchTemplate] = [](QDialog &d) {
+        click(d, kHatchFirstButton + 2); // the chosen one again: none
+        return IDOK;
+    };
+    EXPECT_EQ(HatchDlgRun(nullptr, 0xFF, &style), 1);
+    EXPECT_EQ(style, -1);
+    style = 4;
+    answers.erase(kHatchTemplate);
+    EXPECT_EQ(HatchDlgRun(nullptr, 0xFF, &style), 2);
+    EXPECT_EQ(style, 4);
+}
+
+TEST_F(RangesDialogsTest, IntervalEditsAndRefusesBadNumbers)
+{
+    RangeInterval iv{};
+    iv.lower = 1;
+    iv.upper = 2;
+    answers[kIntervalTemplate] = [](QDialog &d) {
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&d, kAttrFrom)->text(), QStringLiteral("1.0"));
+        type(d, kAttrFrom, "0.5");
+        type(d, kIntervalLegend, "small");
+        return IDOK;
+    };
+    ASSERT_EQ(EditIntervalDlgRun(nullptr, &iv, 1), 1);
+    EXPECT_EQ(iv.lower, 0.5);
+    EXPECT_STREQ(iv.legend, "small");
+    answers[kIntervalTemplate] = [](QDialog &d) {
+        type(d, kAttrTo, "lots");
+        return IDOK;
+    };
+    EXPECT_EQ(EditIntervalDlgRun(nullptr, &iv, 1), 2);
+    EXPECT_EQ(iv.upper, 2);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("upper"), std::string::npos);
+}
+
+TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
+{
+    RangeSet set;
+    set.record.type = PRES_RANGES;
+    set.header.decimals = 2;
+    answers[kColourChooserTemplate] = [](QDialog &d) {
+        auto *chooser = d.findChild<QColorDialog *>();
+        EXPECT_TRUE(chooser);
+        if (chooser)
+            chooser->setCurrentColor(QColor(1, 2, 3));
+        return IDOK;
+    };
+    answers[kAttrSetTemplate] = [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Attribute Set"));
+        EXPECT_FALSE(DialogItem(&d, kAttrSuggestIntervals)->isEnabled());
+        EXPECT_FALSE(DialogItem(&d, kAttrRemove)->isEnabled());
+        type(d, kAttrName, "income");
+        type(d, kAttrCount, "4");
+        type(d, kAttrFrom, "100");
+        type(d, kAttrTo, "0");
+        EXPECT_TRUE(DialogItem(&d, kAttrSuggestIntervals)->isEnabled());
+        click(d, kAttrSuggestIntervals);
+        auto *list = DialogItemAs<QListWidget>(&d, kAttrList);
+        EXPECT_EQ(list->count(), 4);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("75.00 - 100.00;"));
+        list->setCurrentRow(1);
+        EXPECT_TRUE(DialogItem(&d, kAttrColour)->isEnabled());
+        click(d, kAttrColour);
+        return IDOK;
+    };
+    ASSERT_EQ(AttrSetDlgRun(nullptr, window, 0, &set, 3), 1);
+    EXPECT_STREQ(set.record.name, "income");
+    ASSERT_EQ(set.intervals.size(), 4u);
+    EXPECT_EQ(set.intervals[0].lower, 75);
+    EXPECT_EQ(set.intervals[1].colour, COLORREF(0x030201));
+    EXPECT_EQ(opened[kColourChooserTemplate], 1);
+}
+
+TEST_F(RangesDialogsTest, RangesPageMakesANewSetAndFinishes)
+{
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    answers[kAttrSetTemplate] = [](QDialog &d) {
+        type(d, kAttrName, "two");
+        type(d, kAttrCount, "2");
+        type(d, kAttrFrom, "0");
+        type(d, kAttrTo, "10");
+        click(d, kAttrSuggestIntervals);
+        return IDOK;
+    };
+    answers[kRangesPageTemplate] = [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Presentation Wizard - Ranges"));
+        auto *sets = DialogItemAs<QListWidget>(&d, kRangesSetList);
+        EXPECT_EQ(sets->count(), 1);
+        EXPECT_EQ(sets->item(0)->text(), QStringLiteral("*  gray64"));
+        click(d, kRangesNew);
+        EXPECT_EQ(sets->count(), 2);
+        sets->setCurrentRow(1);
+        DialogItemAs<QAbstractButton>(&d, kRangesUseDefault)->click();
+        EXPECT_EQ(sets->item(1)->text(), QStringLiteral("*  two"));
+        type(d, kRangesName, "people by class");
+        return WIZ_FINISH;
+    };
+    ASSERT_EQ(RangesWizard(window, pres), WIZ_FINISH);
+    RangeHeader h;
+    std::vector<RangeInterval> iv;
+    ASSERT_TRUE(RangeBlockRead(rec.kernel, pres, &h, &iv));
+    ASSERT_EQ(iv.size(), 2u);
+    EXPECT_EQ(iv[1].upper, 10);
+    char name[130];
+    P_GetName(rec.kernel, pres, name, sizeof name);
+    EXPECT_STREQ(name, "people by class");
+    // The sets were written.
+    std::vector<RangeSet> sets;
+    const AttrLoadResult r = AttrSetsLoadFrom(rec.kernel, "");
+    EXPECT_EQ(r.fault, AttrFileFault::None);
+    EXPECT_EQ(AttrSetsOfList(rec.kernel, r.list).size(), 2u);
+    AttrSetsFree(rec.kernel, r.list);
+
+    // Cancel changes nothing.
+    answers.erase(kRangesPageTemplate);
+    EXPECT_EQ(RangesWizard(window, pres), WIZ_CANCEL);
+    ASSERT_TRUE(RangeBlockRead(rec.kernel, pres, &h, &iv));
+    EXPECT_EQ(iv.size(), 2u);
+}
+
+TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
+{
+    QDialog dialog;
+    dialog.resize(200, 100);
+    struct Case {
+        const char *what;
+        std::vector<int32_t> rect;
+        bool moves;
+    };
+    const Case cases[] = {{"on screen", {30, 40, 300, 200}, true},
+                          {"empty", {30, 40, 30, 200}, false},
+                          {"off every screen", {-90000, -90000, -80000, -80000}, false},
+                          {"short", {30, 40, 300}, false},
+                          {"long", {30, 40, 300, 200, 7}, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.move(5, 6);
+        ASSERT_EQ(m_RegValueSet("Presentations", kWizardRectValue, c.rect.data(), DWORD(c.rect.size() * 4)),
+                  1);
+        EXPECT_EQ(WizardWindowPlace(&dialog), c.moves ? 1 : 0);
+        EXPECT_EQ(dialog.pos(), c.moves ? QPoint(c.rect[0], c.rect[1]) : QPoint(5, 6));
+        EXPECT_EQ(dialog.size(), QSize(200, 100));
+    }
+}
+
+} // namespace
