@@ -4,6 +4,7 @@
 #include "control/map_ctrl.h"
 #include "control/pending_engine.h"
 #include "engine/polygon/arcs/circle_dialog.h"
+#include "engine/presentation/wizard_pages.h"
 #include "engine/polygon/buffer/buffer_commands.h"
 #include "engine/polygon/cutting/cutting_tools.h"
 #include "engine/view/raster/raster_object.h"
@@ -389,7 +390,7 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdPresentation:
         oneShot([&] {
             StopDrawingThread();
-            pending::PresentationWizard(m_hWnd);
+            PresentationWizard(m_hWnd);
         });
         return 1;
     case mCmdPrint:

@@ -43,12 +43,6 @@ int ReDefLegend(HWND)
     return 0;
 }
 
-int PresentationWizard(HWND)
-{
-    ReportUnimplemented("int PresentationWizard(HWND window)");
-    return 0;
-}
-
 int genCSVfile(HWND)
 {
     ReportUnimplemented("int genCSVfile(HWND window)");

@@ -31,7 +31,6 @@ int PastePage(HWND window);
 // Dialogs and their re-definition of selected objects: 0 (cancelled, or
 // nothing selected to re-define).
 int ReDefLegend(HWND window);
-int PresentationWizard(HWND window);
 int genCSVfile(HWND window);
 
 } // namespace pending

@@ -223,3 +223,121 @@ TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
 }
 
 } // namespace
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/undo.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/wizard_pages.h"
+#include "engine/window/undo_window.h"
+#include "engine/window/window_identifiers.h"
+#include "engine/window/window_points.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+namespace {
+
+// A click on the tree item of that text, as the mouse gives it.
+bool clickItem(QDialog &dialog, const char *text)
+{
+    auto *tree = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
+    if (!tree)
+        return false;
+    const QList<QTreeWidgetItem *> found =
+        tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    tree->scrollToItem(found.front());
+    const QPoint at = tree->visualItemRect(found.front()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QApplication::sendEvent(tree->viewport(), &release);
+    return true;
+}
+
+class WizardPagesTest : public RangesDialogsTest {
+protected:
+    OBJHANDLE square(int32_t x, const char *id)
+    {
+        MAP_COORDPT pts[4] = {{x, 0}, {x + 100, 0}, {x + 100, 100}, {x, 100}};
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polygon_Create(window, &h, pts, 4, 0), 1);
+        EXPECT_EQ(map_object_id_Set(window, h, id, "", 0, 0, 0), 1);
+        return h;
+    }
+    OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
+};
+
+TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
+{
+    rec.undoEnabled = 1;
+    const OBJHANDLE a = square(0, "A"), b = square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\r\nA\t1\r\nB\t50\r\n"));
+    answers[kTopicsTemplate] = [](QDialog &d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Presentation Wizard - Which Topics ?"));
+        EXPECT_FALSE(DialogItem(&d, WIZ_NEXT)->isEnabled());
+        EXPECT_TRUE(clickItem(d, "pop"));
+        EXPECT_TRUE(DialogItem(&d, WIZ_NEXT)->isEnabled());
+        click(d, WIZ_NEXT);
+        return d.result();
+    };
+    answers[kKindTemplate] = [](QDialog &d) {
+        EXPECT_FALSE(DialogItem(&d, PRES_PIE + kKindButtonOffset)->isEnabled());
+        click(d, PRES_RANGES + kKindButtonOffset);
+        click(d, WIZ_NEXT);
+        return d.result();
+    };
+    answers[kRangesPageTemplate] = [](QDialog &d) {
+        click(d, WIZ_FINISH);
+        return d.result();
+    };
+    ASSERT_EQ(PresentationWizard(window), 1);
+    EXPECT_EQ(opened[kTopicsTemplate], 1);
+    EXPECT_EQ(opened[kKindTemplate], 1);
+    ASSERT_EQ(P_Count(rec.kernel, presList()), 1);
+    const OBJHANDLE d = P_GetNth(rec.kernel, presList(), 0);
+    EXPECT_EQ(P_GetId(rec.kernel, d), PRES_RANGES);
+    ASSERT_NE(GetPresentOfObject(rec.kernel, a, d), 0u);
+    ASSERT_NE(GetPresentOfObject(rec.kernel, b, d), 0u);
+    // Self adjusting gray64 over 1 to 50: the ends get the first and last
+    // greys.
+    RangesPresentData da, db;
+    ASSERT_TRUE(RangesPresentRead(rec.kernel, GetPresentOfObject(rec.kernel, a, d), &da));
+    ASSERT_TRUE(RangesPresentRead(rec.kernel, GetPresentOfObject(rec.kernel, b, d), &db));
+    EXPECT_EQ(da.colour, 0u);
+    EXPECT_EQ(db.colour, COLORREF(0xFCFCFC));
+    EXPECT_EQ(Undo_UndoStepsCount(window), 1);
+    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), kUndoPresentation);
+
+    // A second run deletes it in the topics page: one step that undo takes
+    // back with the layer.
+    answers[kTopicsTemplate] = [this](QDialog &dialog) {
+        EXPECT_TRUE(clickItem(dialog, "ID"));
+        char name[130];
+        P_GetName(rec.kernel, P_GetNth(rec.kernel, presList(), 0), name, sizeof name);
+        EXPECT_TRUE(clickItem(dialog, name));
+        auto *tree = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(tree, &up);
+        EXPECT_EQ(DialogItemAs<QPushButton>(&dialog, WIZ_NEXT)->text(), QStringLiteral("Finish"));
+        click(dialog, WIZ_NEXT);
+        return dialog.result();
+    };
+    ASSERT_EQ(PresentationWizard(window), 1);
+    EXPECT_EQ(P_Count(rec.kernel, presList()), 0);
+    EXPECT_EQ(FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
+    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), kUndoPresentationDelete);
+    ASSERT_EQ(map_Undo(window), 1);
+    EXPECT_EQ(P_Count(rec.kernel, presList()), 1);
+    EXPECT_NE(FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
+}
+
+} // namespace

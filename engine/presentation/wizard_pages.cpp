@@ -1,0 +1,402 @@
+#include "engine/presentation/wizard_pages.h"
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/multi_sel_tree.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/window/map_notifications.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kRoleKind = Qt::UserRole;
+constexpr int kRoleImage = Qt::UserRole + 1;
+constexpr int kRoleHandle = Qt::UserRole + 2;
+constexpr int kRoleTopic = Qt::UserRole + 3;
+
+const char *const kKindNames[6] = {"Dot Density", "Ranges", "Pie Chart", "Scaled Symbols", "Text", "Grid"};
+
+std::string itemText(const QTreeWidgetItem *item)
+{
+    std::string t = item->text(0).toLatin1().toStdString();
+    if (const size_t at = t.find("  - "); at != std::string::npos)
+        t.resize(at);
+    return t;
+}
+
+QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const std::string &text, int kind, int image)
+{
+    auto *item = new QTreeWidgetItem(parent, QStringList(QString::fromLatin1(text.c_str())));
+    item->setData(0, kRoleKind, kind);
+    item->setData(0, kRoleImage, image);
+    return item;
+}
+
+std::vector<std::string> lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return out;
+}
+
+bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
+{
+    for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i)
+        if (P_GetId(kernel, P_GetNth(kernel, list, i)) == type)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TopicsPage::TopicsPage(HWND window) : window_(window) {}
+
+void TopicsPage::collect()
+{
+    if (collected_)
+        return;
+    collected_ = true;
+    // No host names a document template of data sheets here: the
+    // clipboard is the only source of topics.
+    ReadLinkTopic(&topics);
+}
+
+void TopicsPage::Fill(QTreeWidget *tree, OBJHANDLE current)
+{
+    collect();
+    OBJectKernel *kernel = PresKernelOf(window_);
+    tree->clear();
+    auto *presentations = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Current Presentations")));
+    presentations->setData(0, kRoleKind, TOPIC_ROOT);
+    auto *available = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Available Topics")));
+    available->setData(0, kRoleKind, TOPIC_ROOT);
+    const OBJHANDLE list = GetRootOBJect(window_, CLASS_PRESLIST);
+    for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i) {
+        const OBJHANDLE d = P_GetNth(kernel, list, i);
+        char name[130] = {};
+        P_GetName(kernel, d, name, sizeof name);
+        auto *p = addItem(presentations, name, TOPIC_PRESENTATION, int(P_GetId(kernel, d)) - PRES_DOTS);
+        p->setData(0, kRoleHandle, uint32_t(d));
+        if (d == current)
+            tree->setCurrentItem(p);
+        for (int32_t c = 0, m = C_Count(kernel, d); c < m; ++c) {
+            const OBJHANDLE col = C_GetNth(kernel, d, c);
+            char cname[130] = {};
+            C_GetName(kernel, col, cname, sizeof cname);
+            addItem(p, cname, TOPIC_PRES_COLUMN, 8 + P_GetLinkType(kernel, col));
+        }
+    }
+    for (size_t t = 0; t < topics.topics.size(); ++t) {
+        const PresTopic &topic = topics.topics[t];
+        const int image = topic.name == "Clipboard"                       ? 10
+                          : topic.name.find("Excel") != std::string::npos ? 9
+                                                                          : 8;
+        auto *ti = addItem(available, topic.name, TOPIC_ROOT, image);
+        ti->setData(0, kRoleTopic, int(t));
+        int k = 0;
+        for (const std::string &col : lines(topic.columnNames)) {
+            auto *ci = addItem(ti, col, TOPIC_COLUMN, topic.firstColumn + k == topic.idColumn ? 11 : 7);
+            ci->setData(0, kRoleTopic, int(t));
+            ++k;
+        }
+        if (topics.topics.size() == 1)
+            ti->setExpanded(true);
+    }
+    presentations->setExpanded(true);
+    available->setExpanded(true);
+}
+
+bool TopicsPage::Next(const std::vector<QTreeWidgetItem *> &selected, OBJHANDLE *descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window_);
+    const QTreeWidgetItem *first = nullptr;
+    for (const QTreeWidgetItem *item : selected)
+        if (const int kind = item->data(0, kRoleKind).toInt();
+            kind >= TOPIC_PRESENTATION && kind <= TOPIC_COLUMN) {
+            first = item;
+            break;
+        }
+    if (!first || !kernel)
+        return false;
+    switch (first->data(0, kRoleKind).toInt()) {
+    case TOPIC_PRESENTATION:
+        *descr = OBJHANDLE(first->data(0, kRoleHandle).toUInt());
+        return true;
+    case TOPIC_PRES_COLUMN:
+        *descr = 0;
+        return true;
+    default:
+        break;
+    }
+    const OBJHANDLE d = CreatePresDescr(kernel, PRES_NONE, itemText(first).c_str());
+    for (const QTreeWidgetItem *item : selected) {
+        if (item->data(0, kRoleKind).toInt() != TOPIC_COLUMN)
+            continue;
+        const int t = item->data(0, kRoleTopic).toInt();
+        if (t < 0 || size_t(t) >= topics.topics.size())
+            continue;
+        const PresTopic &topic = topics.topics[size_t(t)];
+        const QTreeWidgetItem *parent = item->parent();
+        const int position = parent->indexOfChild(const_cast<QTreeWidgetItem *>(item));
+        int32_t key = topic.firstColumn + parent->childCount();
+        for (int k = 0; k < parent->childCount(); ++k)
+            if (parent->child(k)->data(0, kRoleImage).toInt() == 11)
+                key = topic.firstColumn + k;
+        const uint16_t link = topic.name.find("Excel") != std::string::npos ? LINK_DDE : LINK_CLIPBOARD;
+        const int32_t word = link == LINK_DDE && topic.firstRow != 0
+                                 ? int32_t(uint32_t(topic.lastRow) << 16 | uint32_t(topic.firstRow))
+                                 : 0;
+        const OBJHANDLE c = CreatePresCol(kernel, d);
+        FillPresCol(kernel, c, topic.firstColumn + position, itemText(item).c_str(), word, link,
+                    topic.detail.c_str(), key);
+    }
+    *descr = d;
+    return true;
+}
+
+bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
+{
+    OBJectKernel *kernel = PresKernelOf(window_);
+    if (!kernel)
+        return false;
+    const OBJHANDLE list = GetRootOBJect(window_, CLASS_PRESLIST);
+    bool deleted = false;
+    for (const QTreeWidgetItem *item : selected) {
+        const int kind = item->data(0, kRoleKind).toInt();
+        if (kind == TOPIC_PRESENTATION) {
+            const OBJHANDLE d = OBJHANDLE(item->data(0, kRoleHandle).toUInt());
+            if (GetOBJectClassID(kernel, d) == CLASS_PRESDESCR && IsOBJectInDocument(kernel, d) &&
+                DeletePresentation(kernel, d))
+                deleted = true;
+        } else if (kind == TOPIC_PRES_COLUMN && item->parent()) {
+            const OBJHANDLE d = OBJHANDLE(item->parent()->data(0, kRoleHandle).toUInt());
+            // A presentation keeps its last column.
+            if (C_Count(kernel, d) < 2)
+                continue;
+            if (const OBJHANDLE c = FindColName(kernel, d, itemText(item).c_str())) {
+                DeletePresentation(kernel, c);
+                ActualizePresentation(window_, d);
+                deleted = true;
+            }
+        }
+    }
+    if (!deleted)
+        return false;
+    // The layer goes with the last presentation, in the same undo step.
+    if (P_Count(kernel, list) == 0)
+        if (const OBJHANDLE layer =
+                FindLayer(kernel, GetRootOBJect(window_, CLASS_LAYERS), -1, kPresLayerName))
+            Undo_DeleteOBJect(kernel, layer);
+    Undo_SetNewStep(window_, kernel, kUndoPresentationDelete);
+    state = 2;
+    return true;
+}
+
+void TopicsPage::SetId(QTreeWidgetItem *item)
+{
+    if (!item || item->data(0, kRoleKind).toInt() != TOPIC_COLUMN || item->data(0, kRoleImage).toInt() != 7)
+        return;
+    QTreeWidgetItem *parent = item->parent();
+    for (int k = 0; k < parent->childCount(); ++k)
+        parent->child(k)->setData(0, kRoleImage, 7);
+    item->setData(0, kRoleImage, 11);
+    const int t = item->data(0, kRoleTopic).toInt();
+    if (t >= 0 && size_t(t) < topics.topics.size())
+        topics.topics[size_t(t)].idColumn = topics.topics[size_t(t)].firstColumn + parent->indexOfChild(item);
+}
+
+extern "C" {
+
+int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
+{
+    if (!page || !descr)
+        return WIZ_CANCEL;
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *tree = new QTreeWidget(&dialog);
+    SetDialogItemId(tree, kTopicsTree);
+    tree->setHeaderHidden(true);
+    layout->addWidget(tree);
+    CMultiSelTreeCtrl multi(tree);
+    auto *row = new QHBoxLayout;
+    auto *help = new QPushButton(QStringLiteral("&Help"), &dialog);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    auto *next = new QPushButton(QStringLiteral("Next"), &dialog);
+    SetDialogItemId(help, kHelpButtonId);
+    SetDialogItemId(cancel, IDCANCEL);
+    SetDialogItemId(next, WIZ_NEXT);
+    row->addWidget(help);
+    row->addWidget(cancel);
+    row->addWidget(next);
+    layout->addLayout(row);
+    page->state = 0;
+    page->Fill(tree, *descr);
+    next->setEnabled(*descr != 0);
+    auto chosen = [&] {
+        for (QTreeWidgetItem *item : multi.SelectedItems()) {
+            const int kind = item->data(0, kRoleKind).toInt();
+            if (kind == TOPIC_PRESENTATION || kind == TOPIC_COLUMN)
+                return true;
+        }
+        return false;
+    };
+    multi.onLeftClick = [&] {
+        if (chosen()) {
+            next->setEnabled(true);
+            next->setText(QStringLiteral("Next"));
+            page->state = 1;
+        } else if (page->state != 2) {
+            next->setEnabled(false);
+            page->state = 0;
+        }
+    };
+    auto deleteSelected = [&] {
+        if (page->Delete(multi.SelectedItems())) {
+            page->Fill(tree, 0);
+            next->setEnabled(true);
+            next->setText(QStringLiteral("Finish"));
+        }
+    };
+    multi.onDeleteKey = deleteSelected;
+    multi.onRightClick = [&](QTreeWidgetItem *item, QPoint at) {
+        const int kind = item->data(0, kRoleKind).toInt();
+        if (kind == TOPIC_ROOT)
+            return;
+        QMenu menu(tree);
+        if (kind == TOPIC_PRESENTATION || kind == TOPIC_PRES_COLUMN)
+            QObject::connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, deleteSelected);
+        if (kind == TOPIC_COLUMN)
+            QObject::connect(menu.addAction(QStringLiteral("Set ID")), &QAction::triggered,
+                             [&page, item] { page->SetId(item); });
+        menu.exec(tree->viewport()->mapToGlobal(at));
+    };
+    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
+        if (page->state == 2) {
+            dialog.done(WIZ_CANCEL);
+            return;
+        }
+        OBJHANDLE d = 0;
+        if (page->Next(multi.SelectedItems(), &d)) {
+            *descr = d;
+            dialog.done(WIZ_NEXT);
+        } else if (*descr) {
+            dialog.done(WIZ_NEXT);
+        }
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kTopicsTemplate); });
+    WizardWindowPlace(&dialog);
+    const int r = RunModalDialog(dialog, kTopicsTemplate);
+    return r == WIZ_NEXT ? WIZ_NEXT : WIZ_CANCEL;
+}
+
+int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel || !type)
+        return WIZ_CANCEL;
+    uint16_t chosen = P_GetId(kernel, descr);
+    if (chosen < PRES_DOTS || chosen > PRES_GRID)
+        chosen = PRES_DOTS;
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Presentation ?"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *pictures = new QHBoxLayout;
+    std::vector<QPushButton *> kinds;
+    for (uint16_t t = PRES_DOTS; t <= PRES_GRID; ++t) {
+        auto *b = new QPushButton(QString::fromLatin1(kKindNames[t - PRES_DOTS]), &dialog);
+        SetDialogItemId(b, t + kKindButtonOffset);
+        b->setCheckable(true);
+        // Only the ranges kind is built; the others cannot be chosen yet.
+        b->setEnabled(t == PRES_RANGES);
+        kinds.push_back(b);
+        pictures->addWidget(b);
+    }
+    if (chosen != PRES_RANGES)
+        chosen = PRES_RANGES;
+    auto show = [&] {
+        for (size_t k = 0; k < kinds.size(); ++k)
+            kinds[k]->setChecked(PRES_DOTS + k == chosen);
+    };
+    for (size_t k = 0; k < kinds.size(); ++k)
+        QObject::connect(kinds[k], &QPushButton::clicked, &dialog, [&, k] {
+            chosen = uint16_t(PRES_DOTS + k);
+            show();
+        });
+    show();
+    layout->addLayout(pictures);
+    auto *row = new QHBoxLayout;
+    const struct {
+        const char *text;
+        int id;
+    } buttons[] = {{"&Help", kHelpButtonId},
+                   {"Cancel", IDCANCEL},
+                   {"< Back", WIZ_BACK},
+                   {"Next >", WIZ_NEXT},
+                   {"Finish", WIZ_FINISH}};
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    for (const auto &b : buttons) {
+        auto *button = new QPushButton(QString::fromLatin1(b.text), &dialog);
+        SetDialogItemId(button, b.id);
+        row->addWidget(button);
+        const int id = b.id;
+        QObject::connect(button, &QPushButton::clicked, &dialog, [&, id] {
+            if (id == kHelpButtonId) {
+                GormF1Help(window, kKindTemplate);
+                return;
+            }
+            if ((id == WIZ_NEXT || id == WIZ_FINISH) && chosen == PRES_RANGES &&
+                anyPresentationOfType(kernel, list, PRES_RANGES))
+                MessageBoxA(window, kSecondRangesText, "", MB_OK | MB_ICONEXCLAMATION);
+            dialog.done(id);
+        });
+    }
+    layout->addLayout(row);
+    WizardWindowPlace(&dialog);
+    const int r = RunModalDialog(dialog, kKindTemplate);
+    *type = chosen;
+    return r == WIZ_NEXT || r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
+}
+
+int PresentationWizard(HWND window)
+{
+    if (!PresKernelOf(window))
+        return 0;
+    class Pages : public PresWizardPages {
+    public:
+        explicit Pages(HWND w) : window(w), topics(w) {}
+        int Topics(OBJHANDLE *d) override { return PresTopicsPageRun(window, &topics, d); }
+        int Kind(OBJHANDLE d, uint16_t *t) override { return PresKindPageRun(window, d, t); }
+        int KindPage(OBJHANDLE d) override { return PresKindWizard(window, d); }
+        HWND window;
+        TopicsPage topics;
+    } pages(window);
+    PresWizardRun(window, pages);
+    return 1;
+}
+
+} // extern "C"
