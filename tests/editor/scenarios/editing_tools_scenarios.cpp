@@ -182,8 +182,11 @@ TEST_F(EditingTools, CentresThePageReflectsToTheEastAndCutsToAStencil)
     ASSERT_EQ(pieces.size(), 1u) << "the mirror image lay outside; the line's left half is left";
     for (const QPoint &p : pieces[0].points)
         EXPECT_TRUE(stencil.adjusted(-1, -1, 1, 1).contains(p)) << p.x() << "," << p.y();
-    Key("Escape");
     Screenshot("cut");
+    // The stencil still selected: the page moves onto it.
+    ChooseMenu("View", "Move Page to Selection");
+    ExpectUndo("Fit to Page");
+    Screenshot("page-on-selection");
 }
 
 TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
