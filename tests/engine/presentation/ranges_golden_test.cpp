@@ -1,0 +1,156 @@
+// A golden image of a ranges presentation: a solid, a hatched and an
+// unfilled polygon (its value in no interval), a polyline and a text in
+// their class colours, drawn by the map window's painter. Besides the
+// committed "golden_ranges.png", the classes' own pixels are checked.
+//
+// To rewrite the golden image after an intended change of the drawing, run
+// the test with MAP_UPDATE_GOLDENS=1 in the environment and review the new
+// PNG before committing it.
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/module_startup.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/range_sets.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/map_painting.h"
+#include "engine/window/window_identifiers.h"
+#include "engine/window/window_points.h"
+#include "engine/window/window_text.h"
+#include "engine/view/text/text_object.h"
+#include "platform/dc.h"
+#include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/window/window_fixture.h"
+#include "test_paths.h"
+
+#include <QImage>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int W = 160, H = 120;
+constexpr COLORREF kRed = RGB(220, 0, 0), kBlue = RGB(0, 0, 200), kGreen = RGB(0, 160, 0);
+
+QRgb rgbOf(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+class RangesGolden : public AttachedMapWindowTest {
+protected:
+    void SetUp() override
+    {
+        MapLibraryStartup();
+        AttachedMapWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetClientSize(window, W, H);
+        PresentationManager *v = rec.displayView;
+        v->scale = 1.0;
+        v->inverseScale = 1.0;
+        v->worldRect = MAP_COORDRECT{0, 0, W, H};
+        v->displayRect = RECT{0, 0, W, H};
+        v->clipFlag = 0;
+        v->scaleDenominator = 5000;
+        VertexBitmapResize(&rec, RECT{0, 0, W, H});
+    }
+    OBJHANDLE withId(OBJHANDLE h, const char *id)
+    {
+        EXPECT_EQ(map_object_id_Set(window, h, id, "", 0, 0, 0), 1);
+        return h;
+    }
+    OBJHANDLE square(int x, int y, const char *id)
+    {
+        MAP_COORDPT pts[4] = {{x, y}, {x + 40, y}, {x + 40, y + 40}, {x, y + 40}};
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polygon_Create(window, &h, pts, 4, 0), 1);
+        return withId(h, id);
+    }
+    // The window pixel of a map point.
+    QPoint at(int x, int y) const
+    {
+        MAP_COORDPT p{x, y};
+        POINT w{};
+        PM_MapToWindow(rec.displayView, &p, &w, 1);
+        return QPoint(w.x, w.y);
+    }
+    TempAttributeDir attr;
+};
+
+TEST_F(RangesGolden, ClassesDrawInTheirColours)
+{
+    square(10, 60, "SOLID");
+    square(60, 60, "HATCH");
+    square(110, 60, "NONE");
+    MAP_COORDPT line[2] = {{10, 30}, {150, 30}};
+    OBJHANDLE l = 0;
+    ASSERT_EQ(map_polyline_Create(window, &l, line, 2, 0), 1);
+    withId(l, "LINE");
+    OBJHANDLE t = 0;
+    const MAP_COORDPT origin{20, 20};
+    map_text_CreateEx(window, &t, "Ranges", &origin, "Liberation Sans", 10, 0, RGB(0, 0, 0), 0, 0,
+                      TEXT_LOCK_SCREEN, 0, 0, 0);
+    ASSERT_NE(t, 0u);
+    withId(t, "TEXT");
+
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("SOLID\t1\r\nHATCH\t15\r\nNONE\t99\r\nLINE\t25\r\nTEXT\t25\r\n"));
+    const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_RANGES, "classes");
+    FillPresCol(rec.kernel, CreatePresCol(rec.kernel, d), 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+    RangeHeader h{};
+    h.to = 30;
+    const std::vector<RangeInterval> classes = {
+        {0, 10, kRed, kHatchSolid, {}, 0}, {10, 20, kBlue, 4, {}, 0}, {20, 30, kGreen, kHatchSolid, {}, 0}};
+    ASSERT_TRUE(RangeBlockWrite(rec.kernel, d, h, classes));
+    ASSERT_EQ(MakePresentation(window, d), 5);
+
+    const RECT client{0, 0, W, H};
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&image);
+    EXPECT_NE(OnDstrPaint(&rec, dc, &client, 0), -1); // 0: no selection to draw
+    DeleteDC(dc);
+
+    // The classes' own pixels.
+    EXPECT_EQ(image.pixel(at(30, 80)), rgbOf(kRed)) << "solid class";
+    EXPECT_EQ(image.pixel(at(130, 80)), 0xFFFFFFFFu) << "a value in no interval leaves the polygon unfilled";
+    EXPECT_EQ(image.pixel(at(80, 30)), rgbOf(kGreen)) << "the polyline in its class colour";
+    int blue = 0, white = 0;
+    for (int y = 62; y < 98; ++y)
+        for (int x = 62; x < 98; ++x) {
+            const QRgb p = image.pixel(at(x, y));
+            blue += p == rgbOf(kBlue);
+            white += p == 0xFFFFFFFFu;
+        }
+    EXPECT_GT(blue, 50) << "hatched class: lines in its colour";
+    EXPECT_GT(white, 50) << "hatched class: gaps between them";
+    int green = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            green += image.pixel(x, y) == rgbOf(kGreen);
+    EXPECT_GT(green, 141 + 10) << "the text's ink in its class colour, besides the line's";
+
+    const std::string golden = std::string(MAP_TEST_DATA_DIR) + "/display/golden_ranges.png";
+    if (std::getenv("MAP_UPDATE_GOLDENS")) {
+        ASSERT_TRUE(image.save(QString::fromStdString(golden)));
+        GTEST_SKIP() << "rewrote " << golden << ": review it before committing";
+    }
+    const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << golden;
+    ASSERT_EQ(expected.size(), image.size());
+    // Outside the text's band the drawing matches exactly; fonts may differ
+    // between machines.
+    int differing = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const QPoint p(x, y);
+            const bool textBand = y > at(0, 20).y() - 4 && y < at(0, 20).y() + 24 && x < 100;
+            if (!textBand && image.pixel(p) != expected.pixel(p) && ++differing <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y;
+        }
+    EXPECT_EQ(differing, 0);
+}
+
+} // namespace
