@@ -1,4 +1,5 @@
 #include "editor/tools/shapes_tool.h"
+#include "editor/tools/tab_support.h"
 
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t kLeftDown = 513;
-constexpr int32_t kRightDown = 516;
 constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kPolylineId = 169;
 constexpr uint8_t kDiscardId = 185;
@@ -41,13 +40,9 @@ constexpr int32_t kNodeEdit = 14;
 constexpr int32_t kObjectEdit = 15;
 constexpr int32_t kLengthChange = 16;
 
-double N(double v) { return std::nearbyint(v); }
+double N(double v) { return RoundHalfEven(v); }
 
-bool In32(double v)
-{
-    return std::isfinite(v) && v >= double(std::numeric_limits<int32_t>::min()) &&
-           v <= double(std::numeric_limits<int32_t>::max());
-}
+bool In32(double v) { return FitsInt32(v); }
 
 const char *const kFieldDefaults[] = {"00", "25", "90", "25", "10", "25", "24"};
 
@@ -333,11 +328,7 @@ void TShapesTool::BuildUI()
     actions->resize(width, 42);
     ui.Place(actions, nullptr, 0, ui.Below(dims), width, 42);
     auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
-        auto *b = new TToolBtn;
-        mgr_.SetButton(b, id);
-        ui.Place(b, parent, left, top, w, 25);
-        buttons_.emplace_back(b);
-        return b;
+        return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
     };
     const int half = (width - 24) / 2;
     addButton(kCentreShapeId, actions, 8, 8, half);
@@ -632,11 +623,11 @@ void TShapesTool::MapMouse(TPMap &map)
     if (&map != map_ || !shown_)
         return;
     const TMouseEventArgs args = map.MouseArgs;
-    if (args.EventId == kRightDown) {
+    if (args.EventId == kRightButtonDown) {
         SetActive(false);
         return;
     }
-    if (active_ && args.EventId == kLeftDown) {
+    if (active_ && args.EventId == kLeftButtonDown) {
         SetActive(false);
         map.SetCommand(ToolIdToCommand(kDeselectId));
         DrawAt(args.X, args.Y);
@@ -649,7 +640,7 @@ void TShapesTool::MapMouse(TPMap &map)
     const TPoint *nearest = edited_.Points.Nearest(pointer);
     const int64_t reach = int64_t(N(kPickRadius * std::fabs(map.MapUnitsPerPixel())));
     if (nearest && nearest->DistanceTo(&pointer) < reach) {
-        if (args.EventId == kLeftDown) {
+        if (args.EventId == kLeftButtonDown) {
             picked_ = *nearest;
             easting_->setText(QString::fromStdString(CentiToText(nearest->x)));
             northing_->setText(QString::fromStdString(CentiToText(nearest->y)));

@@ -11,6 +11,7 @@
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/text_tools.h"
+#include "editor/tools/transform_tool.h"
 
 #include <array>
 
@@ -45,6 +46,7 @@ constexpr std::array kOrder = {
     TToolEntry{kSlideToolId, Make<TSlideTool>},
     TToolEntry{kRotateToolId, Make<TRotateTool>},
     TToolEntry{kShapesToolId, Make<TShapesTool>},
+    TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
     TToolEntry{kStencilToolId, Make<TStencilTool>},
     TToolEntry{kJustifyTextId, Make<TTextJustifyTool>},

@@ -2,7 +2,7 @@
 // widgets; lines, boxes and circles drawn through the tab (offscreen) and
 // measured by GEOS; the selected object edited; every change one undo step
 // that Undo takes back byte for byte; bad input refused with a message.
-#include "editing_fixture.h"
+#include "tab_fixture.h"
 
 #include "editor/tools/shapes_tool.h"
 
@@ -137,46 +137,15 @@ TEST(ShapeModel, ShapesLabelsAndLineUpdates)
     EXPECT_FALSE(TShapeModel::Relocate(line, TPoint(0, 0), 2147483647, 0, true));
 }
 
-class ShapesTest : public EditingTest {
+class ShapesTest : public TabTest<TShapesTool, kShapesToolId> {
 protected:
-    void SetUp() override
-    {
-        EditingTest::SetUp();
-        if (IsSkipped())
-            return;
-        tab = std::make_unique<TToolTab>();
-        tab->resize(260, 700);
-        ASSERT_NE(mgr->AttachTab(kShapesToolId, tab.get()), nullptr);
-        mgr->ActivateUITools(kShapesToolId);
-        ASSERT_TRUE(Tool().UIBuilt());
-    }
-    void TearDown() override
-    {
-        EditingTest::TearDown();
-        tab.reset();
-    }
-    TShapesTool &Tool() { return dynamic_cast<TShapesTool &>(*mgr->FindTool(kShapesToolId)); }
-    void Type(QLineEdit *edit, const std::string &text)
-    {
-        edit->selectAll();
-        edit->insert(QString::fromStdString(text));
-    }
+    TShapesTool &Tool() { return TheTool(); }
     // Arms Draw Shape and clicks the map at the point.
     void DrawAt(int32_t x, int32_t y)
     {
         mgr->ToolClick(nullptr, kDrawShapeId);
         map->MouseEvent(x, y, 513, 0);
     }
-    std::vector<IKrtObject> OfType(int32_t type) const
-    {
-        std::vector<IKrtObject> found;
-        TMapEnumerator e(map->Control().MapObjects());
-        for (IKrtObject o = e.Next(); o; o = e.Next())
-            if (o.ObjectType() == type)
-                found.push_back(o);
-        return found;
-    }
-    std::unique_ptr<TToolTab> tab;
 };
 
 // GEOS's length of the points as a line string (closed for a polygon).

@@ -1,0 +1,424 @@
+#include "editor/tools/transform_tool.h"
+#include "editor/tools/tab_support.h"
+
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/text_routines.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+
+#include <QGroupBox>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr uint8_t kViewAllId = 198;
+constexpr int32_t kTransformCode = 39;
+
+double N(double v) { return RoundHalfEven(v); }
+
+bool In32(double v) { return FitsInt32(v); }
+
+std::string Trim(const std::string &text)
+{
+    const size_t a = text.find_first_not_of(' ');
+    if (a == std::string::npos)
+        return {};
+    return text.substr(a, text.find_last_not_of(' ') - a + 1);
+}
+
+std::vector<IKrtObject> Snapshot(const IKrtObjects &collection)
+{
+    std::vector<IKrtObject> all;
+    TMapEnumerator e(collection);
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        all.push_back(o);
+    return all;
+}
+
+} // namespace
+
+// --- The model ---
+
+std::optional<TPoint> TTransformModel::PickedPoint(const std::string &text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return std::nullopt;
+    const std::optional<int32_t> x = TORVUITool::TextToCenti(Trim(text.substr(0, colon)));
+    const std::optional<int32_t> y = TORVUITool::TextToCenti(Trim(text.substr(colon + 1)));
+    if (!x || !y)
+        return std::nullopt;
+    return TPoint(*x, *y);
+}
+
+double TTransformModel::ScaleFactor(double requiredMetres, int64_t length)
+{
+    return length > 0 ? requiredMetres * 100 / double(length) : 1.0;
+}
+
+double TTransformModel::Effective(double factor) { return std::fabs(factor - 1) > 0.01 ? factor : 1.0; }
+
+std::optional<TRasterPlacement> TTransformModel::Raster(const TRasterPlacement &r, int32_t px, int32_t py,
+                                                        double f, int32_t dx, int32_t dy)
+{
+    const double x = N(double(px) - (double(px) - r.OriginX) * f) + dx;
+    const double y = N(double(py) - (double(py) - r.OriginY) * f) + dy;
+    if (!In32(x) || !In32(y))
+        return std::nullopt;
+    return TRasterPlacement{int32_t(x), int32_t(y), r.Scale * f};
+}
+
+bool TTransformModel::Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy)
+{
+    for (int32_t x : {bounds.Min.x, bounds.Max.x})
+        if (!In32(N(double(px) + (double(x) - px) * f) + dx))
+            return false;
+    for (int32_t y : {bounds.Min.y, bounds.Max.y})
+        if (!In32(N(double(py) + (double(y) - py) * f) + dy))
+            return false;
+    return true;
+}
+
+// --- The tool ---
+
+TTransformTool::TTransformTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id) {}
+
+void TTransformTool::BuildUI()
+{
+    TToolTab *tab = tab_.data();
+    if (!tab)
+        return;
+    TUIBuilder ui(tab);
+    const int width = std::max(tab->width(), 220);
+    auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
+        return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
+    };
+    auto *box = new QGroupBox(" Transform Map ");
+    box->resize(width, 330);
+    ui.Place(box, nullptr, 0, 0, width, 330);
+    auto *info = new QLabel("To relocate the map, click a position on the map and enter new coordinates :");
+    info->setWordWrap(true);
+    info->setStyleSheet("background: #ffffe1");
+    ui.Place(info, box, 0, 20, 0, 44);
+    auto edit = [&](const char *caption, int top) {
+        auto *e = new QLineEdit;
+        ui.Place(e, box, -136, top, 128, 22);
+        ui.AddCaption(caption, e, false);
+        return e;
+    };
+    current_ = edit("Current Coordinate", 70);
+    current_->setReadOnly(true);
+    current_->setBackgroundRole(QPalette::Button);
+    easting_ = edit("New Easting (m)", 98);
+    northing_ = edit("New Northing (m)", 126);
+    auto *info2 = new QLabel("To change the map scale, draw or select a line of known length on the map and "
+                             "enter its required real-world dimension :");
+    info2->setWordWrap(true);
+    info2->setStyleSheet("background: #ffffe1");
+    ui.Place(info2, box, 0, 156, 0, 58);
+    length_ = edit("Line Length (m)", 220);
+    TToolBtn *go = addButton(kTransformMapId, box, 8, 250, (width - 24) / 2);
+    bearing_ = new QLabel;
+    ui.Place(bearing_, box, TUIBuilder::RightOf(go) + 8, 254, 0, 20);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 100);
+    ui.Place(progress_, box, 0, 284, 0, 18);
+    for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
+        QObject::connect(e, &QLineEdit::textEdited, e, [this, e] { OnEdit(e); });
+
+    auto *gridBox = new QGroupBox(" Change Grid System Label ");
+    gridBox->resize(width, 90);
+    ui.Place(gridBox, nullptr, 0, ui.Below(box) + 8, width, 90);
+    grid_ = new QComboBox;
+    for (int g = 1; g <= 62; ++g)
+        grid_->addItem(QString::fromStdString(TGeoLib::GridShortName(g)));
+    ui.Place(grid_, gridBox, -136, 20, 128, 22);
+    ui.AddCaption("New Grid Label", grid_, false);
+    addButton(kGridLabelId, gridBox, 8, 52, width - 32);
+    auto *advanced = new QWidget;
+    advanced->resize(width, 34);
+    ui.Place(advanced, nullptr, 0, ui.Below(gridBox) + 8, width, 34);
+    addButton(kAdvancedTransformId, advanced, 8, 4, width - 16);
+    TORVUITool::BuildUI();
+}
+
+void TTransformTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (!uiBuilt_)
+        return;
+    for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
+        e->clear();
+    bearing_->clear();
+    UpdateButtons();
+}
+
+bool TTransformTool::GetState(uint8_t id, bool &owned)
+{
+    switch (id) {
+    case kGridLabelId:
+    case kTransformMapId:
+    case kTransformSelectionId:
+    case kAdvancedTransformId:
+        owned = true;
+        break;
+    default:
+        return TORVUITool::GetState(id, owned);
+    }
+    if (!shown_ || !map_ || !uiBuilt_)
+        return false;
+    switch (id) {
+    case kGridLabelId:
+        return map_->GridSystem() == 0;
+    case kTransformMapId: {
+        // Numbers as the transform reads them: a lone sign or point is none.
+        const bool moved = picked_ && TextToCenti(easting_->text().toStdString()) &&
+                           TextToCenti(northing_->text().toStdString());
+        double length = 0;
+        const bool scaled = map_->SelectedCount() == 1 &&
+                            (map_->SelectionHasType(otPolyline) || map_->SelectionHasType(otPolygon)) &&
+                            ValidFloat(length_->text().toStdString(), length);
+        return moved || scaled;
+    }
+    case kAdvancedTransformId:
+        return true;
+    default:
+        // Transform Selection has no inputs on the tab yet.
+        return false;
+    }
+}
+
+void TTransformTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    switch (id) {
+    case kGridLabelId:
+        handled = true;
+        if (map_) {
+            map_->BeginUndoStep();
+            SetGridLabel(255);
+            map_->EndUndoStep(kTransformCode);
+        }
+        return;
+    case kTransformMapId:
+        handled = true;
+        TransformMap();
+        return;
+    case kTransformSelectionId:
+        handled = true;
+        return;
+    default:
+        TORVUITool::ToolClick(sender, id, handled);
+    }
+}
+
+void TTransformTool::OnEdit(QLineEdit *edit)
+{
+    const std::string text = edit->text().toStdString();
+    if (!text.empty() && !IsNumeric(text) && text != "-") {
+        ErrorMessage("\"" + text + "\" is not a numeric value.");
+        edit->setFocus();
+    }
+    UpdateButtons();
+}
+
+void TTransformTool::MapMouse(TPMap &map)
+{
+    TORVUITool::MapMouse(map);
+    if (&map != map_ || !shown_ || !uiBuilt_)
+        return;
+    const TMouseEventArgs args = map.MouseArgs;
+    if (args.EventId == kRightButtonDown) {
+        picked_ = false;
+    } else if (!picked_) {
+        current_->setText(QString::fromStdString(CentiToText(args.X) + " : " + CentiToText(args.Y)));
+        if (args.EventId == kLeftButtonDown)
+            picked_ = true;
+    }
+    current_->setStyleSheet(picked_ ? "color: black" : "color: rgb(128, 128, 128)");
+    if (args.EventId >= 513 && args.EventId <= 516)
+        UpdateButtons();
+}
+
+IKrtObject TTransformTool::FirstSelected() const
+{
+    TMapEnumerator selected(map_->GetSelected());
+    return selected.Next();
+}
+
+void TTransformTool::SelectionChanged(TPMap &map)
+{
+    if (&map != map_ || !shown_ || !uiBuilt_)
+        return;
+    bearing_->clear();
+    const IKrtObject o = FirstSelected();
+    if (o && o.ObjectType() == otPolyline) {
+        TPoly line;
+        FromKrtPoly(line, o.Poly());
+        if (line.Count() == 2)
+            bearing_->setText(QString::fromStdString(
+                "Bearing = " + std::to_string(line.Get(0).BearingTo(line.Get(1))) + "\u00b0"));
+    }
+    UpdateButtons();
+}
+
+double TTransformTool::ScaleFactor() const
+{
+    double metres = 0;
+    if (!map_ || !length_ || !ValidFloat(length_->text().toStdString(), metres))
+        return 1;
+    const IKrtObject o = FirstSelected();
+    if (!o || (o.ObjectType() != otPolyline && o.ObjectType() != otPolygon))
+        return 1;
+    TPoly poly(o.ObjectType() == otPolygon);
+    FromKrtPoly(poly, o.Poly());
+    return TTransformModel::ScaleFactor(metres, poly.Length());
+}
+
+bool TTransformTool::TransformMap()
+{
+    if (!map_ || !uiBuilt_)
+        return false;
+    Global().TraceEntry("TTransformTool.TransformMap()");
+    TPoint origin;
+    if (picked_)
+        if (const std::optional<TPoint> p = TTransformModel::PickedPoint(current_->text().toStdString()))
+            origin = *p;
+    const std::optional<int32_t> ex = TextToCenti(easting_->text().toStdString());
+    const std::optional<int32_t> ey = TextToCenti(northing_->text().toStdString());
+    for (QLineEdit *e : {easting_.data(), northing_.data()}) {
+        if (!e->text().isEmpty() && !TextToCenti(e->text().toStdString())) {
+            ErrorMessage("\"" + e->text().toStdString() + "\" is not a numeric value.");
+            Global().TraceExit("TTransformTool.TransformMap()");
+            return false;
+        }
+    }
+    const int64_t dx64 = ex && ey ? int64_t(*ex) - origin.x : 0;
+    const int64_t dy64 = ex && ey ? int64_t(*ey) - origin.y : 0;
+    double length = 0;
+    const double f = TTransformModel::Effective(ScaleFactor());
+    if (!length_->text().isEmpty() && (!ValidFloat(length_->text().toStdString(), length) || !(length > 0))) {
+        ErrorMessage("\"" + length_->text().toStdString() + "\" is not a numeric value.");
+        Global().TraceExit("TTransformTool.TransformMap()");
+        return false;
+    }
+
+    std::vector<IKrtObject> objects;
+    TBounds bounds{{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
+                   {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()}};
+    for (const IKrtObject &o : Snapshot(map_->Control().MapObjects())) {
+        const int32_t type = o.ObjectType();
+        if (type != otPolyline && type != otPolygon && type != otText && type != otRaster)
+            continue;
+        objects.push_back(o);
+        const TBounds b = FromKrtRect(o.BoundingRectangle());
+        bounds.Min = TPoint(std::min(bounds.Min.x, b.Min.x), std::min(bounds.Min.y, b.Min.y));
+        bounds.Max = TPoint(std::max(bounds.Max.x, b.Max.x), std::max(bounds.Max.y, b.Max.y));
+    }
+    // Everything is checked before anything changes.
+    if (!In32(double(dx64)) || !In32(double(dy64)) ||
+        (!objects.empty() &&
+         !TTransformModel::Fits(bounds, origin.x, origin.y, f, int32_t(dx64), int32_t(dy64)))) {
+        ErrorMessage("The map cannot be transformed: its coordinates would leave the range of the map.");
+        Global().TraceExit("TTransformTool.TransformMap()");
+        return false;
+    }
+    const int32_t dx = int32_t(dx64), dy = int32_t(dy64);
+    const int32_t px = origin.x, py = origin.y;
+
+    map_->BeginUndoStep();
+    try {
+        TRegroup regroup(*map_);
+        const size_t count = objects.size();
+        for (size_t i = 0; i < count; ++i) {
+            const IKrtObject &o = objects[i];
+            const int32_t type = o.ObjectType();
+            if (type == otPolyline || type == otPolygon) {
+                const std::string primary = o.PrimaryID(), secondary = o.SecondaryID();
+                const IKrtObject group = regroup.GroupFor(o);
+                TPoly poly(type == otPolygon);
+                FromKrtPoly(poly, o.Poly());
+                poly.Transform(px, py, dx, dy, f, f, 0);
+                const IKrtObject layer = map_->GetObject(o.hLayer());
+                map_->DeleteObject(o);
+                const IKrtObject added = map_->AddPolyGeometry(poly, layer);
+                if (added) {
+                    if (!primary.empty())
+                        added.PutPrimaryID(primary);
+                    if (!secondary.empty())
+                        added.PutSecondaryID(secondary);
+                    if (group)
+                        map_->AddToGroup(added, group);
+                }
+            } else if (type == otText) {
+                const IKrtText source = o.Text();
+                if (!source.IsDerivedFromID()) {
+                    const IKrtObject group = regroup.GroupFor(o);
+                    TText text;
+                    FromKrtText(text, source);
+                    text.Transform(px, py, dx, dy, f, f, 0);
+                    const IKrtObject added = map_->AddTextGeometry(text, map_->GetObject(o.hLayer()));
+                    if (added && group)
+                        map_->AddToGroup(added, group);
+                }
+                map_->DeleteObject(o);
+            } else {
+                const IKrtRaster r = o.Raster();
+                const TRasterPlacement from{r.OriginX(), r.OriginY(), r.GetDouble("RasterScale")};
+                if (const std::optional<TRasterPlacement> to =
+                        TTransformModel::Raster(from, px, py, f, dx, dy)) {
+                    r.PutOriginX(to->OriginX);
+                    r.PutOriginY(to->OriginY);
+                    r.PutDouble("RasterScale", to->Scale);
+                    o.PutRaster(r);
+                }
+            }
+            progress_->setValue(int((i * 100 + 100) / count));
+        }
+        regroup.CopyGroupIDs(map_);
+        SetGridLabel(0);
+    } catch (...) {
+        map_->EndUndoStep(kTransformCode);
+        Global().TraceExit("TTransformTool.TransformMap()");
+        throw;
+    }
+    map_->EndUndoStep(kTransformCode);
+    map_->SetCommand(ToolIdToCommand(kViewAllId));
+    picked_ = false;
+    UpdateButtons();
+    Global().TraceExit("TTransformTool.TransformMap()");
+    return true;
+}
+
+bool TTransformTool::SetGridLabel(int32_t grid)
+{
+    if (!map_)
+        return false;
+    const IKrtObject layer = map_->GetLayerByNumber(kGridLabelLayerBase + (map_->GridSystem() & 0xFF));
+    if (!layer)
+        return false;
+    if (grid == 255) {
+        grid = (grid_ ? grid_->currentIndex() : 0) + 1;
+        std::string name = TGeoLib::GridLongName(grid);
+        if (grid <= 60)
+            name += " Zone " + std::to_string(grid);
+        if (!AskYesNo(
+                "Usually this action is sensible only if the map has been transformed. The Grid System will "
+                "be set to \"" +
+                name + "\".\r\rDo you want to proceed?"))
+            return false;
+    }
+    const IKrtLayer l = layer.Layer();
+    l.PutNumber(kGridLabelLayerBase + grid);
+    layer.PutLayer(l);
+    UpdateButtons();
+    return true;
+}

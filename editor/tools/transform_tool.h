@@ -1,0 +1,94 @@
+// The Transform tab: the whole document moved from a picked point to typed
+// coordinates and rescaled by a line of known length, and the document's
+// grid system label changed afterwards.
+#pragma once
+
+#include "editor/shell/geometry/points.h"
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/tools/tool_base.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class TToolBtn;
+
+inline constexpr uint8_t kTransformToolId = 107;
+inline constexpr uint8_t kGridLabelId = 108;
+inline constexpr uint8_t kTransformMapId = 109;
+inline constexpr uint8_t kTransformSelectionId = 110;
+inline constexpr uint8_t kAdvancedTransformId = 192;
+inline constexpr int32_t kGridLabelLayerBase = 130560;
+
+// A raster's placement: lower-left origin and scale.
+struct TRasterPlacement {
+    int32_t OriginX = 0;
+    int32_t OriginY = 0;
+    double Scale = 1;
+};
+
+// What the tab computes, free of widgets.
+class TTransformModel {
+public:
+    // "easting : northing" in metres as map units; empty unless both parts
+    // are numbers.
+    static std::optional<TPoint> PickedPoint(const std::string &text);
+    // Required metres × 100 over the line's length; 1 without a length.
+    static double ScaleFactor(double requiredMetres, int64_t length);
+    // The factor as every object is scaled by it: 1 within 1 %.
+    static double Effective(double factor);
+    // The raster scaled by f about (px, py), then moved: its scale stays a
+    // real number, and its origin is px − (px − origin) × f.
+    static std::optional<TRasterPlacement> Raster(const TRasterPlacement &r, int32_t px, int32_t py, double f,
+                                                  int32_t dx, int32_t dy);
+    // Whether the rectangle, scaled about (px, py) and moved, stays within
+    // the 32-bit range.
+    static bool Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy);
+};
+
+class TTransformTool : public TORVUITool {
+public:
+    TTransformTool(TToolMgr &mgr, uint8_t id);
+
+    void BuildUI() override;
+    void Refresh() override;
+    bool GetState(uint8_t id, bool &owned) override;
+    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void MapMouse(TPMap &map) override;
+    void SelectionChanged(TPMap &map) override;
+
+    // Moves and rescales every object in one undo step; false when refused.
+    bool TransformMap();
+    // Sets the grid layer's number to the grid's (255: the combo's choice,
+    // after a question); whether the label changed.
+    bool SetGridLabel(int32_t grid);
+
+    QLineEdit *Current() const { return current_; }
+    QLineEdit *Easting() const { return easting_; }
+    QLineEdit *Northing() const { return northing_; }
+    QLineEdit *LineLength() const { return length_; }
+    QLabel *Bearing() const { return bearing_; }
+    QComboBox *GridCombo() const { return grid_; }
+    bool Picked() const { return picked_; }
+
+private:
+    void OnEdit(QLineEdit *edit);
+    double ScaleFactor() const;
+    IKrtObject FirstSelected() const;
+
+    QPointer<QLineEdit> current_;
+    QPointer<QLineEdit> easting_;
+    QPointer<QLineEdit> northing_;
+    QPointer<QLineEdit> length_;
+    QPointer<QLabel> bearing_;
+    QPointer<QProgressBar> progress_;
+    QPointer<QComboBox> grid_;
+    std::vector<QPointer<TToolBtn>> buttons_;
+    bool picked_ = false;
+};

@@ -1,0 +1,230 @@
+// The Transform tab: the picked point, the scale factor and the raster
+// placement computed without widgets; the whole document moved and scaled
+// through the tab (offscreen) in one undo step that Undo takes back byte
+// for byte; the grid label; bad input refused before anything changes.
+#include "tab_fixture.h"
+
+#include "editor/tools/transform_tool.h"
+
+#include <QImage>
+#include <QLineEdit>
+
+namespace {
+
+TEST(TransformModel, PickedPointFactorRasterAndRange)
+{
+    EXPECT_EQ(TTransformModel::PickedPoint("1000.00 : 2000.00"), TPoint(100000, 200000));
+    EXPECT_EQ(TTransformModel::PickedPoint("-0.05 : 3"), TPoint(-5, 300));
+    for (const char *bad : {"", "1000.00", "x : 1", "1 : ", "2,5 : 1"})
+        EXPECT_FALSE(TTransformModel::PickedPoint(bad)) << bad;
+
+    EXPECT_DOUBLE_EQ(TTransformModel::ScaleFactor(100, 5000), 2.0);
+    EXPECT_DOUBLE_EQ(TTransformModel::ScaleFactor(100, 0), 1.0);
+    const std::pair<double, double> effective[] = {{1.005, 1}, {0.995, 1}, {1.02, 1.02}, {0.5, 0.5}, {2, 2}};
+    for (auto [f, e] : effective)
+        EXPECT_DOUBLE_EQ(TTransformModel::Effective(f), e) << f;
+
+    struct Case {
+        TRasterPlacement from;
+        int32_t px, py;
+        double f;
+        int32_t dx, dy;
+        TRasterPlacement to;
+    };
+    const Case cases[] = {
+        {{1000, 2000, 1}, 0, 0, 2, 0, 0, {2000, 4000, 2}},
+        {{1000, 2000, 0.3}, 500, 500, 2, 10, -10, {1510, 3490, 0.6}},
+        // A scale below 0.5 stays a real number; an old document's 0 does
+        // not divide.
+        {{1000, 2000, 0.2}, 0, 0, 0.5, 0, 0, {500, 1000, 0.1}},
+        {{1000, 2000, 0}, 0, 0, 3, 0, 0, {3000, 6000, 0}},
+    };
+    for (const Case &c : cases) {
+        const std::optional<TRasterPlacement> to =
+            TTransformModel::Raster(c.from, c.px, c.py, c.f, c.dx, c.dy);
+        ASSERT_TRUE(to);
+        EXPECT_EQ(to->OriginX, c.to.OriginX);
+        EXPECT_EQ(to->OriginY, c.to.OriginY);
+        EXPECT_DOUBLE_EQ(to->Scale, c.to.Scale);
+    }
+    EXPECT_FALSE(TTransformModel::Raster({2000000000, 0, 1}, 0, 0, 2, 0, 0));
+
+    const TBounds b{{-1000, -1000}, {1000, 1000}};
+    EXPECT_TRUE(TTransformModel::Fits(b, 0, 0, 1000, 0, 0));
+    EXPECT_FALSE(TTransformModel::Fits(b, 0, 0, 3000000, 0, 0));
+    EXPECT_FALSE(TTransformModel::Fits(b, 0, 0, 1, 2147483000, 0));
+}
+
+class TransformTest : public TabTest<TTransformTool, kTransformToolId> {
+protected:
+    TTransformTool &Tool() { return TheTool(); }
+    std::vector<std::vector<TPoint>> Shapes() const
+    {
+        std::vector<std::vector<TPoint>> all;
+        TMapEnumerator e(map->Control().MapObjects());
+        for (IKrtObject o = e.Next(); o; o = e.Next())
+            if (o.ObjectType() == otPolyline || o.ObjectType() == otPolygon)
+                all.push_back(Vertices(o));
+        std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
+            return std::make_pair(a[0].x, a[0].y) < std::make_pair(b[0].x, b[0].y);
+        });
+        return all;
+    }
+    static std::vector<std::vector<TPoint>> Mapped(std::vector<std::vector<TPoint>> shapes, double f,
+                                                   int32_t px, int32_t py, int32_t dx, int32_t dy)
+    {
+        for (auto &s : shapes)
+            for (TPoint &p : s)
+                p = TPoint(int32_t(std::nearbyint(px + (p.x - px) * f)) + dx,
+                           int32_t(std::nearbyint(py + (p.y - py) * f)) + dy);
+        return shapes;
+    }
+    void CheckScale(const char *length, bool pick, double factor);
+    IKrtObject Raster(int32_t x, int32_t y)
+    {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = dir.filePath("r.png");
+        EXPECT_TRUE(image.save(path));
+        const IKrtRaster r = IKrtRaster::New();
+        r.PutFileName(path.toStdString());
+        const IKrtObject o = map->AddRaster(r);
+        EXPECT_TRUE(o);
+        const IKrtRaster placed = o.Raster();
+        placed.PutOriginX(x);
+        placed.PutOriginY(y);
+        placed.PutDouble("RasterScale", 1);
+        o.PutRaster(placed);
+        return o;
+    }
+};
+
+TEST_P(TransformTest, APickedPointMovesEveryObjectAndTheGridLabelBecomesNone)
+{
+    map->SetGridSystem(61);
+    Poly({{0, 0}, {5000, 0}}, true);
+    const IKrtObject box = Poly({{1000, 1000}, {3000, 1000}, {3000, 2000}}, false);
+    box.PutPrimaryID("PLOT1");
+    const auto before = Shapes();
+    const std::string saved = SavedSelecting({});
+    EXPECT_FALSE(mgr->GetState(kTransformMapId));
+    map->MouseEvent(100000, 200000, 512, 0);
+    EXPECT_EQ(Tool().Current()->text().toStdString(), "1000.00 : 2000.00");
+    map->MouseEvent(100000, 200000, 513, 0);
+    ASSERT_TRUE(Tool().Picked());
+    map->MouseEvent(5, 5, 512, 0);
+    EXPECT_EQ(Tool().Current()->text().toStdString(), "1000.00 : 2000.00") << "the pick holds";
+    Type(Tool().Easting(), "1100");
+    Type(Tool().Northing(), "2050");
+    ASSERT_TRUE(mgr->GetState(kTransformMapId));
+    EXPECT_FALSE(mgr->GetState(kGridLabelId));
+    mgr->ToolClick(nullptr, kTransformMapId);
+    EXPECT_EQ(Shapes(), Mapped(before, 1, 0, 0, 10000, 5000));
+    EXPECT_TRUE(map->FindObject("PLOT1")) << "identifiers carried over";
+    EXPECT_EQ(map->Command, 432) << "all objects shown";
+    EXPECT_EQ(map->GridSystem(), 0);
+    EXPECT_TRUE(mgr->GetState(kGridLabelId));
+    EXPECT_FALSE(Tool().Picked());
+    if (IsFake())
+        return;
+    EXPECT_EQ(map->NextUndoCode, 39);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({}), saved));
+}
+
+// A 50 m line selected and its required length typed: every object scaled
+// about the picked point or (0, 0), rasters with them.
+void TransformTest::CheckScale(const char *length, bool pick, double factor)
+{
+    const IKrtObject line = Poly({{1000, 1000}, {6000, 1000}}, true);
+    Poly({{2000, 3000}, {4000, 3000}, {4000, 5000}}, false);
+    Raster(1000, 2000);
+    const auto before = Shapes();
+    int32_t px = 0, py = 0;
+    if (pick) {
+        map->MouseEvent(1000, 1000, 513, 0);
+        px = py = 1000;
+    }
+    Select(line);
+    map->FireEvent(meSelectionChanged);
+    EXPECT_EQ(Tool().Bearing()->text().toStdString(), "Bearing = 90\u00b0");
+    Type(Tool().LineLength(), length);
+    ASSERT_TRUE(mgr->GetState(kTransformMapId)) << length;
+    mgr->ToolClick(nullptr, kTransformMapId);
+    EXPECT_EQ(Shapes(), Mapped(before, factor, px, py, 0, 0)) << length << " " << pick;
+    int rasters = 0;
+    TMapEnumerator e(map->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (o.ObjectType() == otRaster) {
+            ++rasters;
+            // The control's engine keeps a raster's scale as a whole number
+            // and refuses a placement whose scale is below 1.
+            if (!IsFake() && factor < 1)
+                continue;
+            EXPECT_EQ(o.Raster().OriginX(), int32_t(std::nearbyint(px + (1000 - px) * factor)));
+            EXPECT_EQ(o.Raster().OriginY(), int32_t(std::nearbyint(py + (2000 - py) * factor)));
+            EXPECT_NEAR(o.Raster().GetDouble("RasterScale"), factor, 1e-9);
+        }
+    EXPECT_EQ(rasters, 1);
+    if (!IsFake()) {
+        // The shapes come back (the control's history keeps neither a
+        // raster's placement nor a layer's grown extent, so the bytes are
+        // compared without a raster in the test above).
+        Undo();
+        EXPECT_EQ(Shapes(), before);
+    }
+}
+
+TEST_P(TransformTest, ALineTypedTwiceAsLongDoublesEverythingAboutTheOrigin) { CheckScale("100", false, 2); }
+TEST_P(TransformTest, ALineTypedTwiceAsLongDoublesEverythingAboutThePick) { CheckScale("100", true, 2); }
+TEST_P(TransformTest, ALineTypedHalfAsLongHalvesEverythingAboutThePick) { CheckScale("25", true, 0.5); }
+TEST_P(TransformTest, ALengthWithinOnePercentScalesNothing) { CheckScale("50.4", false, 1); }
+
+TEST_P(TransformTest, GridLabelQuestionAndBadInput)
+{
+    // No grid layer: no question, nothing changes.
+    {
+        MessageRecorder boxes(IDYES);
+        EXPECT_FALSE(Tool().SetGridLabel(255));
+        EXPECT_TRUE(boxes.texts.empty());
+    }
+    map->SetGridSystem(0);
+    Tool().GridCombo()->setCurrentIndex(29);
+    {
+        MessageRecorder boxes(IDNO);
+        mgr->ToolClick(nullptr, kGridLabelId);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find(" Zone 30\"."), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(map->GridSystem(), 0);
+    }
+    {
+        MessageRecorder boxes(IDYES);
+        mgr->ToolClick(nullptr, kGridLabelId);
+        EXPECT_EQ(map->GridSystem(), 30);
+        EXPECT_TRUE(map->GetLayerByNumber(130590));
+    }
+
+    Poly({{1000, 1000}, {6000, 1000}}, true);
+    const auto before = Shapes();
+    map->MouseEvent(0, 0, 513, 0);
+    for (const char *bad : {"-", "+", ".", "2,5", ""}) {
+        MessageRecorder boxes;
+        Type(Tool().Easting(), bad);
+        Type(Tool().Northing(), "5");
+        EXPECT_FALSE(mgr->GetState(kTransformMapId)) << bad;
+        mgr->ToolClick(nullptr, kTransformMapId);
+        EXPECT_EQ(Shapes(), before) << bad;
+    }
+    // Past the 32-bit range: refused before any change.
+    MessageRecorder boxes;
+    Type(Tool().Easting(), "21474800");
+    Type(Tool().Northing(), "0");
+    mgr->ToolClick(nullptr, kTransformMapId);
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_NE(boxes.texts.back().find("cannot be transformed"), std::string::npos);
+    EXPECT_EQ(Shapes(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, TransformTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
