@@ -204,6 +204,19 @@ int32_t CollectPresValues(HWND window, OBJHANDLE presentation, double **values)
     return int32_t(v.size());
 }
 
+OBJHANDLE RangesAddPresent(HWND window, OBJHANDLE presentation, OBJHANDLE object, double value)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    std::vector<RangeInterval> intervals;
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    if (!RangeBlockRead(kernel, presentation, nullptr, &intervals) ||
+        (cls != CLASS_POLYGON && cls != CLASS_POLYLINE && cls != CLASS_TEXT))
+        return 0;
+    RangesPresentData d{value, kRangeColourNone, kHatchSolid};
+    classify(intervals, d);
+    return addPresent(window, kernel, presentation, object, presLayer(window), d);
+}
+
 void RangesSelfAdjust(HWND window, OBJHANDLE presentation)
 {
     OBJectKernel *kernel = PresKernelOf(window);

@@ -38,6 +38,10 @@ bool RangesPresentRead(OBJectKernel *kernel, OBJHANDLE present, RangesPresentDat
 
 extern "C" {
 
+// A ranges presentation object for the map object (a polygon, polyline or
+// text) with the value classified by the presentation's intervals, on
+// "Pres_Layer" when that layer exists; 0 when none was made.
+OBJHANDLE RangesAddPresent(HWND window, OBJHANDLE presentation, OBJHANDLE object, double value);
 void RangesSelfAdjust(HWND window, OBJHANDLE presentation);
 void RangesMake(HWND window, OBJHANDLE presentation);
 void RangesRefresh(HWND window, OBJHANDLE presentation);
