@@ -15,10 +15,13 @@
 #include "engine/presentation/range_intervals.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_view.h"
+#include "engine/view/viewrecord/view_transforms.h"
 #include "platform/wait_cursor.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,6 +50,23 @@ void presentWrite(OBJectKernel *kernel, OBJHANDLE present, const RangesPresentDa
 OBJHANDLE presLayer(HWND window)
 {
     return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+}
+
+// Repaints the window over the map rectangle (with a margin of 4 pixels for
+// the outlines), or all of it without a view.
+void invalidateMapRect(HWND window, const MAP_COORDRECT &b)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    RECT r{};
+    if (!rec || !rec->displayView || !PM_MapToWindowRect(rec->displayView, &b, &r)) {
+        map_rect_Invalidate(window, nullptr);
+        return;
+    }
+    auto widen = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const RECT widened{
+        widen(int64_t(std::min(r.left, r.right)) - 4), widen(int64_t(std::min(r.top, r.bottom)) - 4),
+        widen(int64_t(std::max(r.left, r.right)) + 5), widen(int64_t(std::max(r.top, r.bottom)) + 5)};
+    InvalidateRect(window, &widened, TRUE);
 }
 
 void classify(const std::vector<RangeInterval> &intervals, RangesPresentData &d)
@@ -294,8 +314,11 @@ void RangesActualize(HWND window, OBJHANDLE presentation)
         classify(intervals, d);
         presentWrite(kernel, p, d);
         if (d.colour != before) {
-            const MAP_COORDRECT b = PresBoundsOf(kernel, p);
-            map_rect_Invalidate(window, &b);
+            // The object's rectangle is that of its map object.
+            PresentRecord r;
+            std::memcpy(&r, OBJectLock(kernel, p), sizeof r);
+            const MAP_COORDRECT b{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
+            invalidateMapRect(window, b);
         }
     }
 }

@@ -13,7 +13,10 @@
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/sheet_change.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/undo_window.h"
+#include "platform/window.h"
 #include "engine/window/window_groups.h"
 #include "engine/window/window_identifiers.h"
 #include "engine/window/window_points.h"
@@ -211,6 +214,47 @@ TEST_F(RangesPresTest, ActualizeFollowsChangedValues)
     EXPECT_EQ(styleOf(a).fill, kRangeColourNone);
     EXPECT_EQ(styleOf(b).fill, kHigh);
     EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), d, REF_PRES_RESULT), 2u);
+}
+
+TEST_F(RangesPresTest, ActualizeRepaintsOnlyObjectsWhoseClassChanged)
+{
+    PresentationManager *v = rec.displayView;
+    v->scale = 1.0;
+    v->inverseScale = 1.0;
+    v->worldRect = MAP_COORDRECT{0, 0, 400, 300};
+    v->displayRect = RECT{0, 0, 400, 300};
+    square(0, "A");
+    square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+    const OBJHANDLE d = rangesDescr();
+    ASSERT_EQ(MakePresentation(window, d), 2);
+    auto centreOf = [&](int32_t x) {
+        const MAP_COORDPT p{x + 50, 50};
+        POINT w{};
+        PM_MapToWindow(v, &p, &w, 1);
+        return w;
+    };
+    auto pending = [&](POINT p) {
+        RECT r{};
+        return GetUpdateRect(window, &r, FALSE) && p.x >= r.left && p.x < r.right && p.y >= r.top &&
+               p.y < r.bottom;
+    };
+    struct Case {
+        const char *clipboard;
+        bool a, b; // repainted
+    };
+    const Case cases[] = {{"A\t2\r\nB\t16\r\n", false, false}, // new values, same classes
+                          {"A\t3\r\nB\t5\r\n", false, true},
+                          {"A\t50\r\nB\t5\r\n", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clipboard);
+        ASSERT_TRUE(ClipboardContent::PutText(c.clipboard));
+        ValidateRect(window, nullptr);
+        ActualizePresentation(window, d);
+        EXPECT_EQ(pending(centreOf(0)), c.a);
+        EXPECT_EQ(pending(centreOf(200)), c.b);
+    }
 }
 
 TEST_F(RangesPresTest, SelfAdjustingMakeDividesTheData)
