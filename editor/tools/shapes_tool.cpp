@@ -367,6 +367,9 @@ void TShapesTool::BuildUI()
 
 void TShapesTool::Refresh()
 {
+    // Without a tab there is nothing to show yet.
+    if (!uiBuilt_ && !tab_)
+        return;
     TORVUITool::Refresh();
     if (!uiBuilt_)
         return;

@@ -153,6 +153,9 @@ void TTransformTool::BuildUI()
 
 void TTransformTool::Refresh()
 {
+    // Without a tab there is nothing to show yet.
+    if (!uiBuilt_ && !tab_)
+        return;
     TORVUITool::Refresh();
     if (!uiBuilt_)
         return;

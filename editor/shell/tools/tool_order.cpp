@@ -8,6 +8,7 @@
 #include "editor/shell/tools/undo_redo_tools.h"
 #include "editor/tools/adjust_tools.h"
 #include "editor/tools/centre_tools.h"
+#include "editor/tools/identifiers_tool.h"
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/text_tools.h"
@@ -41,6 +42,7 @@ constexpr std::array kOrder = {
     TToolEntry{kCentrePageToolId, Make<TCentrePageTool>},
     TToolEntry{kCentreSelectionToolId, Make<TCentreSelectionTool>},
     TToolEntry{kTextToolId, Make<TTextTool>},
+    TToolEntry{kIdentifiersToolId, Make<TIdentifiersTool>},
     TToolEntry{kPrintPageToolId, Make<TPrintPageTool>},
     TToolEntry{kPrintViewToolId, Make<TPrintViewTool>},
     TToolEntry{kSlideToolId, Make<TSlideTool>},

@@ -1,0 +1,588 @@
+#include "editor/tools/identifiers_tool.h"
+
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+#include "editor/tools/tab_support.h"
+
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+constexpr uint8_t kDeselectId = 166;
+constexpr uint8_t kDiscardId = 185;
+constexpr uint8_t kViewSelectedId = 200;
+constexpr uint8_t kUndoCommandId = 210;
+constexpr uint8_t kDeselectObjectsId = 222;
+constexpr int32_t kObjectEdit = 15;
+
+// At most n characters of a UTF-8 text, never a character cut in two.
+std::string FirstChars(const std::string &text, int n)
+{
+    size_t at = 0;
+    for (int count = 0; at < text.size() && count < n; ++count) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return text.substr(0, at);
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+int BoxState(const QCheckBox *box)
+{
+    switch (box->checkState()) {
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// --- The model ---
+
+std::string TIdentEdits::Identifier(const std::string &typed)
+{
+    if (!typed.empty() && typed[0] == '_')
+        return FirstChars(typed.substr(1), kMaxIdentifier);
+    return FirstChars(typed, kMaxIdentifier);
+}
+
+std::string TIdentEdits::Description(const std::string &typed) { return FirstChars(typed, kMaxDescription); }
+
+int TIdentEdits::CheckState(const std::vector<bool> &shown)
+{
+    if (shown.empty())
+        return 0;
+    for (bool s : shown)
+        if (s != shown.front())
+            return 2;
+    return shown.front() ? 1 : 0;
+}
+
+int TIdentEdits::Find(const std::vector<std::string> &items, const std::string &search)
+{
+    if (search.empty())
+        return -1;
+    const std::string wanted = Lower(search);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (Lower(items[i]).rfind(wanted, 0) == 0)
+            return int(i);
+    return -1;
+}
+
+std::string TIdentEdits::AlreadyExists(const std::string &typed, const std::string &given)
+{
+    return "The identifier \"" + typed + "\" already exists.\r\r\"" + given + "\" has been used instead.";
+}
+
+std::string TIdentEdits::RemoveQuestion(int count)
+{
+    // The removal is one undo step: the old warning that it cannot be
+    // undone no longer holds.
+    return "Are you sure that you want to remove the identifier" +
+           (count == 1 ? std::string(" for this object?")
+                       : "s for these " + std::to_string(count) + " objects?");
+}
+
+// --- The tool ---
+
+TIdentifiersTool::TIdentifiersTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id) {}
+
+void TIdentifiersTool::SetMap(TPMap *map)
+{
+    TORVUITool::SetMap(map);
+    if (map) {
+        map->Subscribe<&TIdentifiersTool::OnCommandChanged>(meCommandChanged, this);
+        map->Subscribe<&TIdentifiersTool::OnMapClosed>(meClosing, this);
+    }
+}
+
+void TIdentifiersTool::BuildUI()
+{
+    TToolTab *tab = tab_.data();
+    if (!tab)
+        return;
+    filling_ = true;
+    TUIBuilder ui(tab);
+    const int width = std::max(tab->width(), 220);
+    auto *box = new QGroupBox(" Current Selection ");
+    box->resize(width, 190);
+    ui.Place(box, nullptr, 0, 0, width, 190);
+    id_ = new QLineEdit;
+    id_->setObjectName("edtIdentifier");
+    ui.Place(id_, box, 0, 36, 84, 22);
+    ui.AddCaption("Identifier", id_, true);
+    const int buttonWidth = (width - TUIBuilder::RightOf(id_) - 24) / 2;
+    AddTabButton(mgr_, ui, buttons_, kApplyIdsId, box, TUIBuilder::RightOf(id_) + 8, 34, buttonWidth);
+    AddTabButton(mgr_, ui, buttons_, kCancelIdsId, box, TUIBuilder::RightOf(id_) + 16 + buttonWidth, 34,
+                 buttonWidth);
+    description_ = new QLineEdit;
+    description_->setObjectName("edtDescription");
+    ui.Place(description_, box, 0, 84, 0, 22);
+    ui.AddCaption("Description", description_, true);
+    showId_ = new QCheckBox("Show Identifier on map");
+    ui.Place(showId_, box, 0, 110, 0, 20);
+    showDescription_ = new QCheckBox("Show Description on map");
+    ui.Place(showDescription_, box, 0, 130, 0, 20);
+    for (const char *text :
+         {" Identifiers      : Maximum 12 characters", " Descriptions  : Maximum 31 characters"}) {
+        auto *info = new QLabel(text);
+        info->setStyleSheet("background: #ffffe1");
+        ui.Place(info, box, 0, text[2] == 'I' ? 152 : 168, 0, 16);
+    }
+
+    auto *fontPanel = new QWidget;
+    fontPanel->resize(width, 32);
+    ui.Place(fontPanel, nullptr, 0, ui.Below(box), width, 32);
+    font_ = new QComboBox;
+    font_->addItems(QFontDatabase::families());
+    font_->setCurrentIndex(std::max(0, font_->findText("Arial")));
+    ui.Place(font_, fontPanel, 0, 4, width - 64, 22);
+    size_ = new QSpinBox;
+    size_->setRange(1, 144);
+    size_->setValue(8);
+    ui.Place(size_, fontPanel, TUIBuilder::RightOf(font_) + 4, 4, 44, 22);
+
+    auto *buttons = new QWidget;
+    buttons->resize(width, 28);
+    ui.Place(buttons, nullptr, 0, ui.Below(fontPanel), width, 28);
+    AddTabButton(mgr_, ui, buttons_, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
+    AddTabButton(mgr_, ui, buttons_, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
+    byDescription_ = new QCheckBox("Order identifiers by Description");
+    ui.Place(byDescription_, nullptr, 0, ui.Below(buttons) + 4, width, 20);
+    search_ = new QLineEdit;
+    search_->setObjectName("edtSearch");
+    ui.Place(search_, nullptr, 0, ui.Below(byDescription_) + 20, width, 22);
+    ui.AddCaption("Search", search_, true);
+    list_ = new QListWidget;
+    list_->setObjectName("lstIdentifiers");
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSortingEnabled(true);
+    ui.Place(list_, nullptr, 0, ui.Below(search_) + 4, width,
+             std::max(100, tab->height() - ui.Below(search_) - 8));
+
+    QObject::connect(id_, &QLineEdit::textEdited, id_, [this] { OnEdit(id_); });
+    QObject::connect(description_, &QLineEdit::textEdited, description_, [this] { OnEdit(description_); });
+    QObject::connect(showId_, &QCheckBox::clicked, showId_, [this] { OnEdit(showId_); });
+    QObject::connect(showDescription_, &QCheckBox::clicked, showDescription_,
+                     [this] { OnEdit(showDescription_); });
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] {
+        if (!filling_)
+            ShowCurrent(false);
+    });
+    QObject::connect(search_, &QLineEdit::textEdited, search_,
+                     [this](const QString &t) { Search(t.toStdString()); });
+    QObject::connect(byDescription_, &QCheckBox::toggled, byDescription_, [this] { FillList(); });
+    QObject::connect(size_, &QSpinBox::valueChanged, size_, [this](int v) {
+        if (!filling_)
+            SetLabelSize(v);
+    });
+    filling_ = false;
+    TORVUITool::BuildUI();
+}
+
+void TIdentifiersTool::Refresh()
+{
+    // Without a tab there is nothing to show yet.
+    if (!uiBuilt_ && !tab_)
+        return;
+    TORVUITool::Refresh();
+    if (!uiBuilt_ || !map_)
+        return;
+    Global().TraceEntry("TIdentifiersTool.Refresh()");
+    map_->Idents.Build();
+    FillList();
+    ShowCurrent(true);
+    pending_ = 0;
+    UpdateButtons();
+    Global().TraceExit("TIdentifiersTool.Refresh()");
+}
+
+void TIdentifiersTool::FillList()
+{
+    if (!list_ || !map_)
+        return;
+    filling_ = true;
+    const int top = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
+    list_->clear();
+    const bool byDescription = byDescription_ && byDescription_->isChecked();
+    TIdents &idents = map_->Idents;
+    for (int i = 0; i < idents.Count(); ++i) {
+        const IKrtObject o = idents.GetItem(i);
+        if (!o)
+            continue;
+        std::string primary;
+        try {
+            primary = o.PrimaryID();
+        } catch (const ControlException &) {
+            continue; // an object deleted since the index was built
+        }
+        if (primary.empty() || (primary[0] == '_' && !Global().DebugMode()))
+            continue;
+        auto *item = new QListWidgetItem(QString::fromStdString(byDescription ? o.SecondaryID() : primary));
+        item->setData(Qt::UserRole, o.hObject());
+        list_->addItem(item);
+    }
+    if (list_->verticalScrollBar())
+        list_->verticalScrollBar()->setValue(top);
+    filling_ = false;
+}
+
+bool TIdentifiersTool::GetState(uint8_t id, bool &owned)
+{
+    if (id < kApplyIdsId || id > kRemoveIdsId)
+        return TORVUITool::GetState(id, owned);
+    owned = true;
+    if (!shown_ || !uiBuilt_ || !map_)
+        return false;
+    if (id == kApplyIdsId || id == kCancelIdsId)
+        return pending_ != 0;
+    return !list_->selectedItems().isEmpty();
+}
+
+void TIdentifiersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id < kApplyIdsId || id > kRemoveIdsId) {
+        TORVUITool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (!map_ || !uiBuilt_)
+        return;
+    switch (id) {
+    case kApplyIdsId:
+        Apply();
+        break;
+    case kCancelIdsId:
+        ShowCurrent(false);
+        break;
+    case kSelectIdObjectsId:
+        LocateIDs();
+        break;
+    default:
+        RemoveIDs();
+        break;
+    }
+}
+
+void TIdentifiersTool::SelectionChanged(TPMap &map)
+{
+    if (&map == map_ && shown_ && uiBuilt_)
+        ShowCurrent(true);
+}
+
+IKrtObject TIdentifiersTool::ItemObject(const QListWidgetItem *item) const
+{
+    return item && map_ ? map_->GetObject(item->data(Qt::UserRole).toInt()) : IKrtObject();
+}
+
+std::vector<IKrtObject> TIdentifiersTool::SelectedItemObjects() const
+{
+    std::vector<IKrtObject> objects;
+    for (int i = 0; i < list_->count(); ++i)
+        if (list_->item(i)->isSelected())
+            if (const IKrtObject o = ItemObject(list_->item(i)))
+                objects.push_back(o);
+    return objects;
+}
+
+void TIdentifiersTool::ShowCurrent(bool fromMap)
+{
+    if (!map_)
+        return;
+    Global().TraceText(std::string("TIdentifiersTool.SelectionChanged(") +
+                       (fromMap ? "TPMap" : "TIdentifiersTool") + ")");
+    filling_ = true;
+    const bool byDescription = byDescription_ && byDescription_->isChecked();
+    if (fromMap) {
+        if (list_)
+            list_->clearSelection();
+        current_ = IKrtObject();
+        std::vector<IKrtObject> selected;
+        TMapEnumerator e(map_->GetSelected());
+        for (IKrtObject o = e.Next(); o; o = e.Next())
+            selected.push_back(o);
+        if (selected.size() == 1)
+            current_ = selected.front();
+        if (list_)
+            for (const IKrtObject &o : selected) {
+                const QString text = QString::fromStdString(byDescription ? o.SecondaryID() : o.PrimaryID());
+                if (text.isEmpty())
+                    continue;
+                for (QListWidgetItem *item : list_->findItems(text, Qt::MatchExactly))
+                    if (item->data(Qt::UserRole).toInt() == o.hObject())
+                        item->setSelected(true);
+            }
+    }
+    if (!uiBuilt_) {
+        filling_ = false;
+        return;
+    }
+    for (QLineEdit *e : {id_.data(), description_.data()}) {
+        e->clear();
+        e->setReadOnly(true);
+        e->setBackgroundRole(QPalette::Button);
+    }
+    const QList<QListWidgetItem *> items = list_->selectedItems();
+    auto editable = [this] {
+        for (QLineEdit *e : {id_.data(), description_.data()}) {
+            e->setReadOnly(false);
+            e->setBackgroundRole(QPalette::Base);
+        }
+    };
+    if (map_->SelectedCount() == 1 && items.isEmpty()) {
+        editable();
+        showId_->setCheckState(Qt::Unchecked);
+        showDescription_->setCheckState(Qt::Unchecked);
+    }
+    if (items.size() == 1) {
+        current_ = ItemObject(items.front());
+        if (current_) {
+            id_->setText(QString::fromStdString(current_.PrimaryID()));
+            description_->setText(QString::fromStdString(current_.SecondaryID()));
+        }
+        editable();
+    }
+    std::vector<bool> primary, secondary;
+    for (const IKrtObject &o : SelectedItemObjects()) {
+        primary.push_back(o.GetHPrimaryID() > 0);
+        secondary.push_back(o.GetHSecondaryID() > 0);
+    }
+    if (!primary.empty()) {
+        const Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+        showId_->setTristate(TIdentEdits::CheckState(primary) == 2);
+        showDescription_->setTristate(TIdentEdits::CheckState(secondary) == 2);
+        showId_->setCheckState(states[TIdentEdits::CheckState(primary)]);
+        showDescription_->setCheckState(states[TIdentEdits::CheckState(secondary)]);
+    }
+    pending_ = 0;
+    filling_ = false;
+    UpdateButtons();
+}
+
+void TIdentifiersTool::OnEdit(QObject *control)
+{
+    if (filling_)
+        return;
+    const bool noId = current_ && current_.PrimaryID().empty();
+    const bool noDescription = current_ && current_.SecondaryID().empty();
+    if (control == id_) {
+        const std::string cleaned = TIdentEdits::Identifier(id_->text().toStdString());
+        if (cleaned != id_->text().toStdString()) {
+            const int caret = id_->cursorPosition();
+            id_->setText(QString::fromStdString(cleaned));
+            id_->setCursorPosition(std::min(caret, int(id_->text().size())));
+        }
+        pending_ |= TIdentEdits::IdChanged;
+        if (noId)
+            showId_->setChecked(labelPreferences_ & 1);
+    } else if (control == description_) {
+        const std::string cleaned = TIdentEdits::Description(description_->text().toStdString());
+        if (cleaned != description_->text().toStdString()) {
+            const int caret = description_->cursorPosition();
+            description_->setText(QString::fromStdString(cleaned));
+            description_->setCursorPosition(std::min(caret, int(description_->text().size())));
+        }
+        pending_ |= TIdentEdits::DescriptionChanged;
+        if (noDescription)
+            showDescription_->setChecked(labelPreferences_ & 2);
+    } else if (control == showId_) {
+        pending_ |= TIdentEdits::IdLabelChanged;
+        if (noId && !id_->text().isEmpty())
+            labelPreferences_ = (labelPreferences_ & ~1) | (showId_->isChecked() ? 1 : 0);
+    } else if (control == showDescription_) {
+        pending_ |= TIdentEdits::DescriptionLabelChanged;
+        if (noDescription && !description_->text().isEmpty())
+            labelPreferences_ = (labelPreferences_ & ~2) | (showDescription_->isChecked() ? 2 : 0);
+    }
+    UpdateButtons();
+}
+
+void TIdentifiersTool::Apply()
+{
+    char bits[8];
+    std::snprintf(bits, sizeof bits, "%02X", pending_ & 0xFF);
+    Global().TraceEntry(std::string("TIdentifiersTool.Apply($") + bits + ")");
+    Global().TraceText("ID Texts = \"" + id_->text().toStdString() + "\"/\"" +
+                       description_->text().toStdString() + "\"");
+    Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
+                       std::to_string(BoxState(showDescription_)));
+    bool refill = false;
+    map_->BeginUndoStep();
+    try {
+        if ((pending_ & TIdentEdits::IdChanged) && current_) {
+            const std::string typed = id_->text().toStdString();
+            if (!typed.empty()) {
+                const bool free = map_->Idents.AssignID(current_, typed, showId_->isChecked());
+                if (!free)
+                    InfoMessage(TIdentEdits::AlreadyExists(typed, current_.PrimaryID()));
+                refill = true;
+            }
+        }
+        if ((pending_ & TIdentEdits::DescriptionChanged) && current_) {
+            if (map_->Idents.SetDescription(current_, description_->text().toStdString(),
+                                            showDescription_->isChecked()))
+                refill = true;
+            else
+                ErrorMessage("A Description cannot be added unless the object has an Identifier.");
+        }
+        if ((pending_ & ~(TIdentEdits::IdLabelChanged | TIdentEdits::DescriptionLabelChanged)) == 0) {
+            const std::vector<IKrtObject> objects = SelectedItemObjects();
+            Global().TraceText("Batch objects = " + std::to_string(objects.size()));
+            map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
+        }
+    } catch (...) {
+        map_->EndUndoStep(kObjectEdit);
+        throw;
+    }
+    map_->EndUndoStep(kObjectEdit);
+    const bool removeAll = (pending_ & TIdentEdits::IdChanged) && id_->text().isEmpty();
+    if (refill) {
+        Global().TraceText("Refreshing ID Listbox");
+        map_->Idents.Build();
+        FillList();
+        map_->SetModified(true);
+    }
+    pending_ = 0;
+    if (removeAll)
+        RemoveIDs();
+    map_->SetCommand(ToolIdToCommand(kDeselectId));
+    UpdateButtons();
+    Global().TraceExit("TIdentifiersTool.Apply()");
+}
+
+void TIdentifiersTool::LocateIDs()
+{
+    Global().TraceEntry("TIdentifiersTool.LocateIDs()");
+    const std::vector<IKrtObject> objects = SelectedItemObjects();
+    Global().TraceNote(std::to_string(objects.size()) + " objects");
+    map_->HoldEvent(meSelectionChanged);
+    try {
+        map_->SetCommand(ToolIdToCommand(kDeselectObjectsId));
+        for (const IKrtObject &o : objects)
+            o.PutIsSelected(true);
+        map_->UpdateSelectionTypes();
+    } catch (...) {
+        map_->HoldEvent(0);
+        map_->FireEvent(meSelectionChanged);
+        throw;
+    }
+    map_->HoldEvent(0);
+    map_->FireEvent(meSelectionChanged);
+    UpdateButtons();
+    Global().TraceExit("TIdentifiersTool.LocateIDs()");
+}
+
+void TIdentifiersTool::RemoveIDs()
+{
+    Global().TraceEntry("TIdentifiersTool.RemoveIDs()");
+    const int n = int(list_->selectedItems().size());
+    if (n > 0 && AskYesNo(TIdentEdits::RemoveQuestion(n))) {
+        map_->BeginUndoStep();
+        filling_ = true;
+        try {
+            for (int i = list_->count() - 1; i >= 0; --i) {
+                QListWidgetItem *item = list_->item(i);
+                if (!item->isSelected())
+                    continue;
+                Global().TraceText("Removing IDs for " + item->text().toStdString());
+                if (const IKrtObject o = ItemObject(item)) {
+                    o.PutPrimaryID("");
+                    o.PutSecondaryID("");
+                }
+                delete list_->takeItem(i);
+            }
+        } catch (...) {
+            filling_ = false;
+            map_->EndUndoStep(kObjectEdit);
+            throw;
+        }
+        filling_ = false;
+        map_->EndUndoStep(kObjectEdit);
+        map_->Idents.Build();
+    }
+    ShowCurrent(false);
+    Global().TraceExit("TIdentifiersTool.RemoveIDs()");
+}
+
+void TIdentifiersTool::Search(const std::string &text)
+{
+    if (!list_ || !map_)
+        return;
+    std::vector<std::string> items;
+    for (int i = 0; i < list_->count(); ++i)
+        items.push_back(list_->item(i)->text().toStdString());
+    const int found = TIdentEdits::Find(items, text);
+    if (found < 0)
+        return;
+    list_->clearSelection();
+    map_->SetCommand(ToolIdToCommand(kDeselectId));
+    list_->item(found)->setSelected(true);
+    if (const IKrtObject o = ItemObject(list_->item(found))) {
+        o.PutIsSelected(true);
+        map_->UpdateSelectionTypes();
+    }
+    map_->SetCommand(ToolIdToCommand(kViewSelectedId));
+}
+
+void TIdentifiersTool::SetLabelSize(int size)
+{
+    if (!map_)
+        return;
+    std::vector<IKrtObject> labels;
+    TMapEnumerator e(map_->GetSelected());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (o.ObjectType() == otText && o.Text().IsDerivedFromID())
+            labels.push_back(o);
+    if (labels.empty())
+        return;
+    map_->BeginUndoStep();
+    try {
+        for (const IKrtObject &o : labels) {
+            const IKrtText t = o.Text();
+            t.PutSize(size);
+            if (font_)
+                t.PutFont(IStdFont::Of(font_->currentText().toStdString(), size));
+            o.PutText(t);
+        }
+    } catch (...) {
+        map_->EndUndoStep(kObjectEdit);
+        throw;
+    }
+    map_->EndUndoStep(kObjectEdit);
+}
+
+void TIdentifiersTool::OnMapClosed(TPMap &map)
+{
+    if (&map == map_ && list_)
+        list_->clear();
+}
+
+void TIdentifiersTool::OnCommandChanged(TPMap &map)
+{
+    if (&map != map_ || !uiBuilt_)
+        return;
+    if (map.Command == ToolIdToCommand(kDiscardId) || map.Command == ToolIdToCommand(kUndoCommandId))
+        RefreshIfActive();
+}
