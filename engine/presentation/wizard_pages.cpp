@@ -228,6 +228,38 @@ void TopicsPage::SetId(QTreeWidgetItem *item)
         topics.topics[size_t(t)].idColumn = topics.topics[size_t(t)].firstColumn + parent->indexOfChild(item);
 }
 
+bool TopicsPage::ShowsDetails(const QTreeWidgetItem *item)
+{
+    return item && item->text(0).contains(QStringLiteral("  - "));
+}
+
+void TopicsPage::Properties(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int kind = item->data(0, kRoleKind).toInt();
+    if (kind != TOPIC_PRES_COLUMN && kind != TOPIC_COLUMN)
+        return;
+    const std::string name = itemText(item);
+    if (ShowsDetails(item)) {
+        item->setText(0, QString::fromLatin1(name.c_str()));
+        return;
+    }
+    std::string detail;
+    if (kind == TOPIC_PRES_COLUMN && item->parent()) {
+        OBJectKernel *kernel = PresKernelOf(window_);
+        const OBJHANDLE d = OBJHANDLE(item->parent()->data(0, kRoleHandle).toUInt());
+        PresColumnRecord r;
+        if (PresColumnRead(kernel, FindColName(kernel, d, name.c_str()), &r))
+            detail.assign(r.topic, strnlen(r.topic, sizeof r.topic));
+    } else {
+        const int t = item->data(0, kRoleTopic).toInt();
+        if (t >= 0 && size_t(t) < topics.topics.size())
+            detail = topics.topics[size_t(t)].detail;
+    }
+    item->setText(0, QString::fromLatin1((name + "  -  " + detail).c_str()));
+}
+
 extern "C" {
 
 int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
@@ -292,6 +324,12 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
         if (kind == TOPIC_COLUMN)
             QObject::connect(menu.addAction(QStringLiteral("Set ID")), &QAction::triggered,
                              [&page, item] { page->SetId(item); });
+        if (kind == TOPIC_PRES_COLUMN || kind == TOPIC_COLUMN) {
+            QAction *properties = menu.addAction(QStringLiteral("Properties"));
+            properties->setCheckable(true);
+            properties->setChecked(TopicsPage::ShowsDetails(item));
+            QObject::connect(properties, &QAction::triggered, [&page, item] { page->Properties(item); });
+        }
         menu.exec(tree->viewport()->mapToGlobal(at));
     };
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {

@@ -48,6 +48,10 @@ public:
     bool Delete(const std::vector<QTreeWidgetItem *> &selected);
     // Makes the topic column the topic's identifier column.
     void SetId(QTreeWidgetItem *item);
+    // Shows or hides a column's details after its name ("  -  " and the
+    // topic it reads from).
+    void Properties(QTreeWidgetItem *item);
+    static bool ShowsDetails(const QTreeWidgetItem *item);
 
     int state = 0; // 0 nothing chosen, 1 something chosen, 2 deleted
     PresTopicList topics;

@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
@@ -255,6 +256,36 @@ TEST_F(RangesPresTest, ActualizeRepaintsOnlyObjectsWhoseClassChanged)
         EXPECT_EQ(pending(centreOf(0)), c.a);
         EXPECT_EQ(pending(centreOf(200)), c.b);
     }
+}
+
+TEST_F(RangesPresTest, ClassesSurviveSaveAndReopen)
+{
+    const OBJHANDLE a = square(0, "A"), b = square(200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t15\r\n"));
+    ASSERT_EQ(MakePresentation(window, rangesDescr()), 2);
+    const std::string file = (folders.path() + "/ranges.mpd").toStdString();
+    ASSERT_EQ(MapSave(window, file.c_str()), 1);
+    KernelDelete(rec.kernel);
+    rec.kernel = nullptr;
+    OBJHANDLE root = 0;
+    OBJectKernel *k = nullptr;
+    ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &k, 0), 1);
+    ASSERT_EQ(SetRootOBJect(window, root), root);
+    // The objects are found again by their identifiers.
+    const OBJHANDLE a2 = FindOBJectByIDText(window, "A", nullptr),
+                    b2 = FindOBJectByIDText(window, "B", nullptr);
+    ASSERT_NE(a2, 0u);
+    ASSERT_NE(b2, 0u);
+    EXPECT_EQ(styleOf(a2).fill, kLow);
+    EXPECT_EQ(styleOf(b2).fill, kHigh);
+    EXPECT_EQ(styleOf(b2).pattern, 2);
+    // And the reopened presentation still follows its data.
+    ASSERT_TRUE(ClipboardContent::PutText("A\t19\r\nB\t15\r\n"));
+    ActualizePresentation(window, P_GetNth(rec.kernel, presList(), 0));
+    EXPECT_EQ(styleOf(a2).fill, kHigh);
+    (void)a;
+    (void)b;
 }
 
 TEST_F(RangesPresTest, SelfAdjustingMakeDividesTheData)

@@ -340,4 +340,40 @@ TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
     EXPECT_NE(FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
 }
 
+TEST_F(WizardPagesTest, TopicColumnsShowTheirDetailsAndTakeTheIdentifier)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\tarea\r\nA\t1\t2\r\n"));
+    TopicsPage page(window);
+    QTreeWidget tree;
+    page.Fill(&tree, 0);
+    ASSERT_EQ(page.topics.topics.size(), 1u);
+    const QList<QTreeWidgetItem *> pop =
+        tree.findItems(QStringLiteral("pop"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(pop.size(), 1);
+    page.Properties(pop[0]);
+    EXPECT_TRUE(TopicsPage::ShowsDetails(pop[0]));
+    EXPECT_TRUE(pop[0]->text(0).startsWith(QStringLiteral("pop  -  ")));
+    page.Properties(pop[0]);
+    EXPECT_EQ(pop[0]->text(0), QStringLiteral("pop"));
+
+    // "area" becomes the identifier column: a presentation of "pop" keys on
+    // it.
+    const QList<QTreeWidgetItem *> area =
+        tree.findItems(QStringLiteral("area"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(area.size(), 1);
+    page.SetId(area[0]);
+    EXPECT_EQ(page.topics.topics[0].idColumn, page.topics.topics[0].firstColumn + 2);
+    OBJHANDLE d = 0;
+    ASSERT_TRUE(page.Next({pop[0]}, &d));
+    ASSERT_EQ(C_Count(rec.kernel, d), 1);
+    PresColumnRecord r;
+    ASSERT_TRUE(PresColumnRead(rec.kernel, C_GetNth(rec.kernel, d, 0), &r));
+    EXPECT_EQ(r.valueColumn, page.topics.topics[0].firstColumn + 1);
+    EXPECT_EQ(r.keyColumn, page.topics.topics[0].firstColumn + 2);
+    EXPECT_EQ(r.linkType, LINK_CLIPBOARD);
+    EXPECT_STREQ(r.name, "pop");
+    PresRemoveUnrecorded(rec.kernel, d);
+}
+
 } // namespace
