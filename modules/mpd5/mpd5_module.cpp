@@ -35,8 +35,13 @@ MODULE_EXPORT int GormImport(HWND map, const char *fileName, int *shared, HWND /
     if (path.empty() || !file.Open(path, File::Mode::Read))
         return refuse(map, "The map document \"" + path + "\" cannot be opened.");
     std::string error;
-    if (MergeMapStream(map, file, true, {0, 0}, &error) < 0)
+    const int merged = MergeMapStream(map, file, true, {0, 0}, &error);
+    if (merged < 0)
         return refuse(map, "\"" + path + "\": " + error + " Nothing was imported.");
+    // A document without objects brings nothing; taken as imported, the
+    // caller would fit the page to what the map already held.
+    if (merged == 0)
+        return refuse(map, "\"" + path + "\" holds no objects. Nothing was imported.");
     if (shared)
         ++*shared;
     return 1;

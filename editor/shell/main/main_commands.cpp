@@ -89,8 +89,10 @@ std::string UserManualName()
 
 void TfrmMain::ToolButtonClick(QObject *sender)
 {
-    if (IsBusy())
+    if (IsBusy()) {
+        Global().TraceNote("+++ Ignored while BUSY : " + buttons_->ToolCaption(ToolIdOf(sender)) + " +++");
         return;
+    }
     InvokeTool(sender, ToolIdOf(sender));
 }
 
@@ -115,6 +117,8 @@ void TfrmMain::InvokeTool(QObject *component, uint8_t id)
         OnSelection(*currentMap_);
     if (mapPages_ && mapPages_->TabCount() > 0)
         SetButtonStates();
+    if (CommandDone)
+        CommandDone(id);
 }
 
 void TfrmMain::ReleaseMapTool()

@@ -75,9 +75,15 @@ public:
     // painted the whole of its finished picture. Set before or after that
     // happens; an empty function cancels.
     void WhenFirstMapPainted(std::function<void()> report);
+    // Runs with a tool id each time a command taken through InvokeTool has
+    // ended (a command run inside another ends first).
+    std::function<void(uint8_t id)> CommandDone;
 
     // --- Busy state and progress ---
-    bool IsBusy() override { return busyMark_ >= 0; }
+    // Busy from the first progress value, and for the whole of a progress
+    // mode: a long command lets the event loop run (its progress, the
+    // control's messages), and a command taken then would run inside it.
+    bool IsBusy() override { return busyMark_ >= 0 || progressMode_; }
     int BusyMark() const { return busyMark_; }
     void SetProgressMode(bool on) override;
     void ShowProgress(int percent);

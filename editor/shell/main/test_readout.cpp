@@ -63,6 +63,16 @@ public:
             if (report)
                 report();
         });
+        // Which menu command ran last, so that a click that closed a menu
+        // without choosing anything is told from a command that did nothing.
+        connect(form_.menuBar(), &QMenuBar::triggered, this, [this](QAction *action) {
+            ++triggered_;
+            lastTriggered_ = Caption(action->text());
+        });
+        form_.CommandDone = [this](uint8_t id) {
+            ++done_;
+            lastDone_ = id;
+        };
         auto *timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { Write(); });
         timer->start(20);
@@ -108,6 +118,9 @@ private:
         lines << "window\t" + Rect(form_.frameGeometry());
         lines << QString("inputs\t%1\t%2\t%3\t%4").arg(presses_).arg(releases_).arg(keys_).arg(wheels_);
         lines << QString("mouse\t%1\t%2").arg(mouse_.x()).arg(mouse_.y());
+        lines << QString("triggered\t%1\t%2").arg(triggered_).arg(lastTriggered_);
+        // Commands ended: their count and the last one's tool id.
+        lines << QString("done\t%1\t%2").arg(done_).arg(lastDone_);
         const QWidget *grabber = QWidget::mouseGrabber();
         lines << QString("grab\t") + (grabber ? grabber->metaObject()->className() : "");
         const QWidget *active = QApplication::activeWindow();
@@ -115,7 +128,7 @@ private:
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);
         // A long command (a page copy) runs with progress shown and takes
         // no other command until it ends.
-        lines << QString("busy\t%1").arg(form_.InProgressMode() ? 1 : 0);
+        lines << QString("busy\t%1").arg(form_.IsBusy() ? 1 : 0);
         if (TPMap *map = form_.CurrentMap(); map && map->Widget() && map->Widget()->isVisible())
             lines << "map\t" + GlobalRect(*map->Widget(), map->Widget()->rect());
         const TMapPageControl &pages = form_.MapPages();
@@ -200,6 +213,10 @@ private:
     int64_t releases_ = 0;
     int64_t keys_ = 0;
     int64_t wheels_ = 0;
+    int64_t triggered_ = 0;
+    int64_t done_ = 0;
+    int lastDone_ = 0;
+    QString lastTriggered_;
     QPoint mouse_;
     bool painted_ = false;
 };

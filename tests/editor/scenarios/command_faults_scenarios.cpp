@@ -118,6 +118,14 @@ protected:
         DialogsExpected = false;
 
         EXPECT_TRUE(stillPixels("after") == before) << "the page outline or the view moved";
+        // Nothing changed, so there is nothing to undo.
+        const ReadOut edit = OpenMenu("Edit");
+        for (const QStringList &item : edit.Lines("item")) {
+            if (item.value(1).startsWith("Undo")) {
+                EXPECT_EQ(item.value(6), "0") << "offered: " << item.value(1).toStdString();
+            }
+        }
+        Key("Escape");
     }
 };
 
@@ -132,12 +140,10 @@ TEST_F(ImportFaults, ARefusedFileLeavesTheViewAndThePage)
     ImportLeavesTheViewAndThePage(refused, "Nothing was imported.");
 }
 
-// Off: a map document with no objects of its own still brings its page
-// outline, which replaces the map's (the outline grows on the screen and
-// Undo is offered), though no object was imported.
-TEST_F(ImportFaults, DISABLED_AnEmptyMapLeavesTheViewAndThePage)
+// A map document without objects brings nothing and says so.
+TEST_F(ImportFaults, AnEmptyMapLeavesTheViewAndThePage)
 {
-    ImportLeavesTheViewAndThePage(MakeDocument("nothing.mpd", [](TPMap &) {}));
+    ImportLeavesTheViewAndThePage(MakeDocument("nothing.mpd", [](TPMap &) {}), "holds no objects");
 }
 
 TEST_F(CommandFaults, TheUserManualOpensTheManualThatShipsWithTheProgram)

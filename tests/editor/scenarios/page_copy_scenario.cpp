@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kCopyPageTool = 59;
+
 class PageCopy : public VelkastScenario {
 protected:
     // The user's shortcut Ctrl+Shift+P for Copy Page, stored where the
@@ -41,9 +43,7 @@ protected:
     }
 };
 
-// Off until Save As after a page copy is reliable on a loaded machine: there
-// the menu item was clicked and the menu closed, yet no file dialog came.
-TEST_F(PageCopy, DISABLED_CopiesThePageIntoANewMapAndSavesTheClippedContent)
+TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
 {
     TClipBox box;
     const QString file = MakeDocument("page.mpd", [&box](TPMap &map) {
@@ -79,9 +79,14 @@ TEST_F(PageCopy, DISABLED_CopiesThePageIntoANewMapAndSavesTheClippedContent)
     });
     StoreCopyPageShortcut();
     Start({file});
+    const int64_t before = Current().CommandsDone();
     Key("ctrl+shift+p");
-    WaitFor("the copy in a second tab",
-            [](const ReadOut &r) { return r.TabCount() == 2 && r.CurrentTab() == 1 && !r.Busy(); });
+    // The new tab shows before the copy into it begins: the command's end
+    // is what tells the copy done.
+    WaitFor("the copy in a second tab", [before](const ReadOut &r) {
+        return r.CommandsDone() > before && r.LastCommand() == kCopyPageTool && r.TabCount() == 2 &&
+               r.CurrentTab() == 1 && !r.Busy();
+    });
 
     const QString copy = Dir() + "/documents/copy.mpd";
     DialogsExpected = true;

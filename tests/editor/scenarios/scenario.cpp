@@ -639,7 +639,20 @@ void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fil
     WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
     DialogsExpected = expected;
     Type(fileName);
-    Key("Return");
+    // The dialog's completion list, opened while the name was typed, takes
+    // a Return for itself and closes: once the program has the key and the
+    // file dialog still shows, the Return is given again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int64_t keys = Current().Keys();
+        Key("Return");
+        const ReadOut after =
+            WaitFor("the Return received", [keys](const ReadOut &r) { return r.Keys() > keys; });
+        // Anything else shown (a question about the file) is the
+        // scenario's to answer.
+        const std::vector<ReadOut::Dialog> shown = after.Dialogs();
+        if (shown.size() != 1 || shown[0].className != "QFileDialog")
+            return;
+    }
 }
 
 void VelkastScenario::AnswerDialog(const QString &buttonText)
@@ -671,11 +684,18 @@ void VelkastScenario::AnswerDialog(const QString &buttonText)
 
 QImage VelkastScenario::Screenshot(const QString &name)
 {
+    // Shot into the scenario's own folder and read back from there, then
+    // kept under the build folder for a person to look at: runs of one
+    // scenario at once share that kept name.
+    const QString base = QString::fromStdString(Name()) + "-" + name + ".png";
+    const QString own = Dir() + "/" + base;
+    QFile::remove(own);
+    const QImage image = display_.Screenshot(own);
+    EXPECT_FALSE(image.isNull()) << "no screenshot " << own.toStdString();
     QDir().mkpath(ScreensFolder());
-    const QString file = ScreensFolder() + "/" + QString::fromStdString(Name()) + "-" + name + ".png";
-    QFile::remove(file);
-    const QImage image = display_.Screenshot(file);
-    EXPECT_FALSE(image.isNull()) << "no screenshot " << file.toStdString();
+    const QString kept = ScreensFolder() + "/" + base;
+    QFile::remove(kept);
+    QFile::copy(own, kept);
     ++shots_;
     return image;
 }

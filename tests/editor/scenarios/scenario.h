@@ -102,8 +102,12 @@ public:
     QString Grab() const { return Line("grab").value(0); }
     // The class of the window that has the keyboard focus.
     QString Active() const { return Line("active").value(0); }
-    // Whether a long command with progress shown is still running.
+    // Whether the window takes no command: at start-up, and while a long
+    // command with progress shown runs.
     bool Busy() const { return Line("busy").value(0) == "1"; }
+    // How many commands have ended, and the tool id of the last.
+    int64_t CommandsDone() const { return Line("done").value(0).toLongLong(); }
+    int LastCommand() const { return Line("done").value(1).toInt(); }
 
     struct Control {
         QString text; // hint of a button, caption of an item

@@ -11,6 +11,7 @@
 #include "engine/kernel/undo.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -459,7 +460,13 @@ protected:
                 StoreField(fixed.data(), GOH_BOUND, _COORDRECT{0, 0, 0, 0});
                 StoreField<uint32_t>(fixed.data(), GOH_MAXDATA, 0);
             }
-            if ((cls & CLASSBIT_LIST) && cls != CLASS_SELLIST && cls != CLASS_UNDO && fixed.size() >= 32) {
+            if ((cls == CLASS_GROUP || cls == CLASS_GROUPS) && fixed.size() >= GOH_SELSLOT + 4) {
+                // A group's selected member is a number, read as its class
+                // answers it: none (-1) reads as 0, as after a selection.
+                StoreField<int32_t>(fixed.data(), GOH_SELSLOT,
+                                    int32_t(SendOBJectMessage(kernel, 0, h, 0, GRM_GETSELECTED, 0, 0)));
+            } else if ((cls & CLASSBIT_LIST) && cls != CLASS_SELLIST && cls != CLASS_UNDO &&
+                       fixed.size() >= 32) {
                 // A slot index: told by the member it names.
                 const int32_t slot = LoadField<int32_t>(fixed.data(), GOH_SELSLOT);
                 const uint32_t member =
@@ -723,14 +730,16 @@ TEST_F(DocumentIntegrityTest, RandomOperationsKeepTheStoreWhole)
 // ends every list's cached fields are what its members give.
 TEST_F(DocumentIntegrityTest, UndoAllAndRedoAllGiveBackEveryCachedField)
 {
-    // Run 8006 finds a group whose selected member after redo all is not
-    // the one it had at the end of the run; the runs stay below it.
 #if defined(__SANITIZE_ADDRESS__)
     constexpr uint32_t kRuns = 5000;
 #else
-    constexpr uint32_t kRuns = 8000;
+    constexpr uint32_t kRuns = 12000;
 #endif
-    for (uint32_t run = 1; run <= kRuns && !HasFailure(); ++run) {
+    // A failing run is tried alone with MAP_INTEGRITY_FIRST_RUN set to it.
+    const char *from = std::getenv("MAP_INTEGRITY_FIRST_RUN");
+    const uint32_t first = std::max(from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u, 1u);
+
+    for (uint32_t run = first; run < first + kRuns && !HasFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         ASSERT_NO_FATAL_FAILURE(newDocument());
         Rng rng(run);

@@ -156,6 +156,16 @@ TEST_F(Mpd5ModuleTest, DamagedStreamsAndFilesChangeNothing)
             << catcher.messages[0].text;
     }
     EXPECT_EQ(paste(window, nullptr, 0, 1, 0, 0), 0);
+    // A document without objects is refused too, with its reason.
+    ExtraWindow empty;
+    MakeLayer(empty.window, 3, "Nothing here");
+    const std::string emptyFile = dir.path().toStdString() + "/empty.mpd";
+    ASSERT_GE(MapSave(empty.window, emptyFile.c_str()), 1);
+    catcher.messages.clear();
+    EXPECT_EQ(import(window, emptyFile.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_NE(catcher.messages[0].text.find("holds no objects. Nothing was imported."), std::string::npos)
+        << catcher.messages[0].text;
     for (const std::string &file : {dir.path().toStdString() + "/missing.mpd", dir.path().toStdString()})
         EXPECT_EQ(import(window, file.c_str(), nullptr, 0), 0) << file;
     EXPECT_EQ(DescribeMap(window), before);
