@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -123,6 +124,13 @@ private:
         lines << QString("done\t%1\t%2").arg(done_).arg(lastDone_);
         const QWidget *grabber = QWidget::mouseGrabber();
         lines << QString("grab\t") + (grabber ? grabber->metaObject()->className() : "");
+        // The widget with the keyboard, and a line edit's text: what was
+        // typed has all arrived once it shows there.
+        const QWidget *focus = QApplication::focusWidget();
+        const auto *edit = qobject_cast<const QLineEdit *>(focus);
+        lines << QString("focus\t%1\t%2")
+                     .arg(focus ? focus->metaObject()->className() : "",
+                          edit ? Clean(edit->text()) : QString());
         const QWidget *active = QApplication::activeWindow();
         lines << QString("active\t") + (active ? active->metaObject()->className() : "");
         lines << QString("painted\t%1").arg(painted_ ? 1 : 0);

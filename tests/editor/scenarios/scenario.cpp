@@ -639,6 +639,10 @@ void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fil
     WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
     DialogsExpected = expected;
     Type(fileName);
+    // Keys of their own (Shift) count too, so the count may be reached
+    // before the last letters: the name in the box says all have come.
+    WaitFor("the name in the file dialog",
+            [&fileName](const ReadOut &r) { return r.FocusText() == fileName; });
     // The dialog's completion list, opened while the name was typed, takes
     // a Return for itself and closes: once the program has the key and the
     // file dialog still shows, the Return is given again.

@@ -100,6 +100,8 @@ public:
     int64_t Wheels() const { return Line("inputs").value(3).toLongLong(); }
     QPoint Mouse() const { return {Line("mouse").value(0).toInt(), Line("mouse").value(1).toInt()}; }
     QString Grab() const { return Line("grab").value(0); }
+    // The text of the line edit that has the keyboard focus.
+    QString FocusText() const { return Line("focus").value(1); }
     // The class of the window that has the keyboard focus.
     QString Active() const { return Line("active").value(0); }
     // Whether the window takes no command: at start-up, and while a long
