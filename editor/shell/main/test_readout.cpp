@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdint>
 
@@ -189,8 +190,12 @@ private:
                     if (label->isVisible() && !label->text().isEmpty())
                         text += (text.isEmpty() ? "" : "\n") + label->text();
             }
-            lines << QString("dialog\t%1\t%2\t%3")
-                         .arg(top->metaObject()->className(), Clean(top->windowTitle()), Clean(text));
+            // Until the window manager has placed and shown it, its buttons'
+            // places on the screen are not yet known.
+            const bool exposed = top->windowHandle() && top->windowHandle()->isExposed();
+            lines << QString("dialog\t%1\t%2\t%3\t%4")
+                         .arg(top->metaObject()->className(), Clean(top->windowTitle()), Clean(text))
+                         .arg(exposed ? 1 : 0);
             for (const QAbstractButton *button : top->findChildren<QAbstractButton *>())
                 if (button->isVisible())
                     lines << "dbutton\t" + Caption(button->text()) + "\t" +

@@ -128,6 +128,7 @@ TEST_F(GridSystems, TheGridCommandOffersCancelAndOkStoresTheDefaultGrid)
     AnswerDialog("OK");
     DialogsExpected = false;
     WaitFor("the dialog gone", [](const ReadOut &now) { return now.Dialogs().empty(); });
+    WaitUntil("the default grid stored", [] { return StoredDefaultGrid() != -1; });
     EXPECT_EQ(StoredDefaultGrid(), kGridITM);
 }
 
@@ -143,6 +144,7 @@ TEST_F(GridSystems, ADocumentWithoutGridAsksForOneWithoutCancel)
     AnswerDialog("OK");
     DialogsExpected = false;
     WaitFor("the map painted", [](const ReadOut &now) { return now.Painted() && now.Dialogs().empty(); });
+    WaitUntil("the default grid stored", [] { return StoredDefaultGrid() != -1; });
     EXPECT_EQ(StoredDefaultGrid(), 30) << "UTM with the zone shown first";
 }
 

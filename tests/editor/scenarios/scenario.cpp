@@ -125,6 +125,11 @@ std::vector<ReadOut::Dialog> ReadOut::Dialogs() const
 
 std::optional<ReadOut::Control> ReadOut::DialogButton(const QString &text) const
 {
+    // A dialog not yet shown where the window manager puts it gives its
+    // buttons' places from before the move.
+    for (const QStringList &line : Lines("dialog"))
+        if (line.value(3) != "1")
+            return std::nullopt;
     for (const QStringList &line : Lines("dbutton"))
         if (line.value(0) == text)
             return Control{line.value(0), RectAt(line, 1), true, false, 0};
