@@ -48,9 +48,13 @@ protected:
     // Whether the Edit menu offers to undo the step of that caption.
     void ExpectUndo(const QString &caption)
     {
-        const ReadOut open = OpenMenu("Edit");
-        const auto item = open.Item("Undo " + caption);
-        EXPECT_TRUE(item && item->enabled) << caption.toStdString();
+        // The step may end after the gesture's last event: the open menu
+        // shows its caption once it has.
+        OpenMenu("Edit");
+        WaitFor("the Edit menu offering Undo " + caption.toStdString(), [&caption](const ReadOut &r) {
+            const auto item = r.Item("Undo " + caption);
+            return item && item->enabled;
+        });
         Key("Escape");
         WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
     }

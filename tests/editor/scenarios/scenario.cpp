@@ -119,7 +119,7 @@ std::vector<ReadOut::Dialog> ReadOut::Dialogs() const
 {
     std::vector<Dialog> dialogs;
     for (const QStringList &line : Lines("dialog"))
-        dialogs.push_back({line.value(0), line.value(1), line.value(2)});
+        dialogs.push_back({line.value(0), line.value(1), line.value(2), line.value(3) == "1"});
     return dialogs;
 }
 
@@ -627,8 +627,10 @@ ReadOut VelkastScenario::WaitForDialog(const QString &text)
     const bool expected = DialogsExpected;
     DialogsExpected = true;
     const ReadOut r = WaitFor("a dialog with \"" + text.toStdString() + "\"", [&text](const ReadOut &r) {
+        // Shown where the window manager put it, so that its buttons'
+        // places hold.
         for (const ReadOut::Dialog &d : r.Dialogs())
-            if (d.title.contains(text) || d.text.contains(text))
+            if ((d.title.contains(text) || d.text.contains(text)) && d.exposed)
                 return true;
         return false;
     });

@@ -127,6 +127,7 @@ public:
 
     struct Dialog {
         QString className, title, text;
+        bool exposed = false; // shown where the window manager put it
     };
     std::vector<Dialog> Dialogs() const;
     std::optional<Control> DialogButton(const QString &text) const;
