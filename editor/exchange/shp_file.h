@@ -1,0 +1,132 @@
+// Shapefiles: the geometry file (.shp) with its index (.shx). Records hold
+// their parts as plain numbers as the file has them; conversion to and from
+// the editor's polys lives beside them (shp_convert.h). The reader checks
+// every count against the record's content length and the file's size in
+// 64-bit arithmetic, keeps the first error it meets and adds nothing after
+// it; the writer produces points, polylines and polygons.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TBinReader;
+class TGeoLib;
+
+struct TShpCoord {
+    double x = 0;
+    double y = 0;
+};
+
+struct TShpBounds {
+    TShpCoord Min{1e31, 1e31};
+    TShpCoord Max{-1e31, -1e31};
+    void Extend(const TShpCoord &c);
+    void Union(const TShpBounds &other);
+};
+
+// One part or ring, in the order of the file.
+class TShpCoords {
+public:
+    std::vector<TShpCoord> Items;
+    uint8_t GridId = 255;
+    TGeoLib *GeoLib = nullptr; // not owned
+    int Count() const { return int(Items.size()); }
+};
+
+class TShpRec {
+public:
+    std::vector<TShpCoords> Parts;
+    int32_t RecordNumber = 0;
+    int32_t ContentLength = 0; // 16-bit words
+    int32_t ShapeType = 0;
+    TShpBounds Box;
+    uint8_t CoordMode = 0;
+    // The content length this record takes when written.
+    int32_t ContentLengthOf() const;
+    int PartCount() const { return int(Parts.size()); }
+    int PointCount() const;
+};
+
+// The reader's error codes.
+enum TShpError : int {
+    shpNoError = 0,
+    shpNotShapefile = 1,
+    shpUnsupportedType = 2,
+    shpSequence = 3,
+    shpTypeMismatch = 4,
+    shpFewVertices = 5,
+    shpDamagedRecord = 6,
+    shpIndexMismatch = 7,
+    shpNotFinite = 8,
+};
+
+class TShpFile {
+public:
+    TShpFile();
+    ~TShpFile();
+    TShpFile(const TShpFile &) = delete;
+    TShpFile &operator=(const TShpFile &) = delete;
+
+    // Clears the records and reads the file; True when it opened and its
+    // header was accepted (records may still have failed: see Error). A
+    // .shx beside it (found whatever the case of its extension) is read and
+    // checked against the records.
+    bool LoadFromFile(const std::string &name);
+    std::string ErrorText() const;
+    static std::string ErrorText(int code);
+
+    int Count() const { return int(records_.size()); }
+    // Null outside 0..Count()-1.
+    TShpRec *GetRecord(int i);
+    const TShpRec *GetRecord(int i) const;
+    void DeleteRecord(int i);
+    void Clear();
+
+    // Takes effect only while the file holds no record.
+    void SetCoordMode(uint8_t mode);
+    uint8_t CoordMode() const { return coordMode_; }
+
+    // Appends a record of one part; the first record fixes the file's shape
+    // type, and a part of another type is refused (False, nothing added).
+    bool AddRecord(int32_t shapeType, TShpCoords part);
+
+    // Writes the .shp (replacing a file of that name); False when it cannot
+    // be written whole, and the stored name is then cleared.
+    bool SaveToFile(const std::string &name);
+    // Writes the .shx beside the stored .shp name; False (nothing written)
+    // when that .shp does not exist or the index cannot be written whole.
+    bool WriteIndex();
+    // The index file's name for a .shp name: its extension replaced.
+    static std::string IndexName(const std::string &shpName);
+
+    std::string FileName;
+    int32_t FileCode = 0;
+    int32_t ShapeType = -1;
+    int Error = shpNoError;
+    int64_t FileLength = 0; // 16-bit words
+    TShpBounds Box;
+    uint8_t GridId = 255;
+    TGeoLib *GeoLib = nullptr; // not owned; handed to every new part
+
+private:
+    bool ReadHeader(TBinReader &reader);
+    bool ReadRecord(TBinReader &reader, int64_t &offset);
+    bool ReadContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes);
+    bool ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes);
+    bool ReadMultiPointContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes);
+    bool ReadCoord(TBinReader &reader, TShpCoord &c);
+    void CheckIndex();
+    void ComputeBounds();
+    bool WriteHeader(class TBinWriter &writer, int64_t lengthWords);
+
+    std::vector<std::unique_ptr<TShpRec>> records_;
+    // Offsets (words) and content lengths of the records as read.
+    std::vector<int64_t> offsets_;
+    uint8_t coordMode_ = 0;
+};
+
+// A file beside name with the other extension (given without its dot),
+// found whatever the case of either extension; empty when there is none.
+std::string FindCompanion(const std::string &name, const std::string &extension);

@@ -1,0 +1,42 @@
+// Helpers of the exchange tests: the shapefile fixtures, raw bytes of
+// written files and GDAL's command-line tools as the outside reader.
+#pragma once
+
+#include "tests/editor/shell/support/file_helpers.h"
+
+#include "test_paths.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+inline std::string ShapeFixture(const std::string &name)
+{
+    return std::string(MAP_TEST_DATA_DIR) + "/shapefile/" + name;
+}
+
+inline std::string ReadBytes(const std::string &path) { return ReadFile(path); }
+
+inline int32_t BigEndianAt(const std::string &bytes, size_t offset)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data() + offset);
+    return int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]));
+}
+
+// Runs an outside tool and gives what it printed; the tool must end within
+// two minutes and succeed.
+inline std::string RunTool(std::initializer_list<std::string> args)
+{
+    QStringList list;
+    for (const std::string &a : args)
+        list << QString::fromStdString(a);
+    const QString program = list.takeFirst();
+    QProcess process;
+    process.start(program, list);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return "<" + program.toStdString() + " failed: " + process.readAllStandardError().toStdString() + ">";
+    return process.readAllStandardOutput().toStdString();
+}
