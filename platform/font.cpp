@@ -1,4 +1,5 @@
 #include "platform/font_object.h"
+#include "platform/symbol_font.h"
 
 #include "platform/dc.h"
 #include "platform/dib_bits.h"
@@ -22,17 +23,16 @@ namespace {
 constexpr int kMaxPixelSize = 8192;
 constexpr int kDefaultCellHeight = 16;
 
-QString faceName(const LOGFONTA &lf)
-{
-    const size_t n = strnlen(lf.lfFaceName, LF_FACESIZE);
-    return FromWindows1252(std::string_view(lf.lfFaceName, n));
-}
-
 } // namespace
+
+QString FaceText(const LOGFONTA &lf, std::string_view text)
+{
+    return DecodeFontText(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)), text);
+}
 
 QFont ToQFont(const LOGFONTA &lf)
 {
-    const QString face = faceName(lf);
+    const QString face = DrawingFamily(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
     QFont f(face.isEmpty() ? QStringLiteral("Liberation Sans") : face);
     f.setStyleStrategy(QFont::NoAntialias);
     f.setWeight(lf.lfWeight <= 0 ? QFont::Normal : QFont::Weight(std::clamp<LONG>(lf.lfWeight, 1, 1000)));
@@ -63,6 +63,23 @@ QFont ToQFont(const LOGFONTA &lf)
 
 namespace {
 
+// Wingdings codes and their Unicode characters, ascending by code.
+struct WingdingsCode {
+    BYTE code;
+    char32_t unicode;
+};
+constexpr WingdingsCode kWingdings[] = {
+    {0x52, 0x263C}, {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x80, 0x24EA},
+    {0x81, 0x2460}, {0x82, 0x2461}, {0x83, 0x2462}, {0x84, 0x2463}, {0x85, 0x2464}, {0x86, 0x2465},
+    {0x87, 0x2466}, {0x88, 0x2467}, {0x89, 0x2468}, {0x8B, 0x24FF}, {0x8C, 0x2776}, {0x8D, 0x2777},
+    {0x8E, 0x2778}, {0x8F, 0x2779}, {0x90, 0x277A}, {0x91, 0x277B}, {0x92, 0x277C}, {0x93, 0x277D},
+    {0x94, 0x277E}, {0xA1, 0x25CB}, {0xA4, 0x25C9}, {0xA8, 0x25FB}, {0xAB, 0x2605}, {0xAC, 0x2736},
+    {0xAD, 0x2734}, {0xAE, 0x2739}, {0xB0, 0x2BD0}, {0xB1, 0x2316}, {0xB2, 0x27E1}, {0xB3, 0x2311},
+    {0xB4, 0x2BD1}, {0xB5, 0x272A}, {0xEF, 0x21E6}, {0xF0, 0x21E8}, {0xF1, 0x21E7}, {0xF2, 0x21E9},
+    {0xF3, 0x2B04}, {0xF4, 0x21F3}, {0xF5, 0x2B00}, {0xF6, 0x2B01}, {0xF7, 0x2B03}, {0xF8, 0x2B02},
+    {0xFD, 0x2612}, {0xFE, 0x2611},
+};
+
 const gdi::Font *selectedFont(const gdi::DeviceContext *dc)
 {
     return gdi::FindAs<gdi::Font>(dc->font, gdi::Kind::Font);
@@ -82,6 +99,36 @@ void preparePainter(QPainter &painter)
 }
 
 } // namespace
+
+char32_t WingdingsToUnicode(BYTE code)
+{
+    const auto it = std::lower_bound(std::begin(kWingdings), std::end(kWingdings), code,
+                                     [](const WingdingsCode &entry, BYTE c) { return entry.code < c; });
+    return it != std::end(kWingdings) && it->code == code ? it->unicode : 0;
+}
+
+bool IsWingdingsFace(std::string_view face)
+{
+    return QString::fromLatin1(face.data(), qsizetype(face.size()))
+               .compare(QLatin1String(kWingdingsFace), Qt::CaseInsensitive) == 0;
+}
+
+QString DecodeFontText(std::string_view face, std::string_view text)
+{
+    if (!IsWingdingsFace(face))
+        return FromWindows1252(text);
+    QString out;
+    for (const char c : text) {
+        const char32_t u = WingdingsToUnicode(BYTE(c));
+        out += u ? QString::fromUcs4(&u, 1) : FromWindows1252(std::string_view(&c, 1));
+    }
+    return out;
+}
+
+QString DrawingFamily(std::string_view face)
+{
+    return IsWingdingsFace(face) ? QString::fromLatin1(kSymbolStandInFace) : FromWindows1252(face);
+}
 
 HFONT CreateFontIndirectA(const LOGFONTA *description)
 {
@@ -118,7 +165,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char *text, int length, SIZE *size)
     if (!font)
         return FALSE;
     const QFontMetrics metrics(gdi::ToQFont(font->description));
-    const QString s = FromWindows1252(std::string_view(text ? text : "", size_t(length)));
+    const QString s = gdi::FaceText(font->description, std::string_view(text ? text : "", size_t(length)));
     size->cx = metrics.horizontalAdvance(s);
     size->cy = metrics.height();
     return TRUE;
@@ -136,7 +183,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
         return TRUE;
     const QFont qfont = gdi::ToQFont(font->description);
     const QFontMetrics metrics(qfont);
-    const QString s = FromWindows1252(std::string_view(text, size_t(length)));
+    const QString s = gdi::FaceText(font->description, std::string_view(text, size_t(length)));
     QPainter painter(dc->target);
     preparePainter(painter);
     painter.translate(x, y);
@@ -173,6 +220,6 @@ BOOL DrawTranslucentRotatedText(HDC hdc, int x, int y, std::string_view text, CO
     // The raster engine draws one-bit glyphs without the pen's alpha, so the
     // blending comes from the painter's opacity.
     painter.setOpacity(alpha / 255.0);
-    painter.drawText(QPoint(0, QFontMetrics(qfont).ascent()), FromWindows1252(text));
+    painter.drawText(QPoint(0, QFontMetrics(qfont).ascent()), gdi::FaceText(unturned, text));
     return TRUE;
 }

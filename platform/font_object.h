@@ -15,5 +15,7 @@ struct Font : Object {
 
 // The Qt font of a description, pixel sized, without antialiasing.
 QFont ToQFont(const LOGFONTA &description);
+// The text as the font's face draws it (font.h DecodeFontText).
+QString FaceText(const LOGFONTA &description, std::string_view text);
 
 } // namespace gdi

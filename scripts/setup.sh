@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
+  fonts-symbola # draws the symbol font's marker characters
   libgeos-dev libpolyclipping-dev
   libproj-dev # PROJ, the reference of the grid conversion benchmark
   clang libclang-rt-14-dev clang-format

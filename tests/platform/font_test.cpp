@@ -1,5 +1,6 @@
 #include "platform/dc.h"
 #include "platform/font.h"
+#include "platform/symbol_font.h"
 #include "tests/support/canvas.h"
 
 #include <QImage>
@@ -210,3 +211,38 @@ TEST(Font, TranslucentTextBlendsAndIgnoresTheBackground)
 }
 
 } // namespace
+
+TEST(Font, WingdingsCodesMapToTheirUnicodeCharacters)
+{
+    const struct {
+        BYTE code;
+        char32_t unicode;
+    } cases[] = {{0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x52, 0x263C}, {0x8B, 0x24FF}, {0x90, 0x277A},
+                 {0xAB, 0x2605}, {0xB1, 0x2316}, {0xF4, 0x21F3}, {0xFE, 0x2611}, {0x41, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(WingdingsToUnicode(c.code), c.unicode) << int(c.code);
+    EXPECT_EQ(DecodeFontText("WINGDINGS", "\x6C\x41"), QString::fromUcs4(U"\u25CFA"));
+    EXPECT_EQ(DecodeFontText("Arial", "\x6C\xE9"), QString::fromUcs4(U"l\u00E9"));
+}
+
+TEST(Font, AWingdingsMarkerDrawsItsSymbolAndKeepsItsFaceName)
+{
+    Canvas c(80, 80);
+    LOGFONTA lf = Description(-40, "Wingdings");
+    const HFONT font = CreateFontIndirectA(&lf);
+    LOGFONTA back{};
+    GetObjectA(font, sizeof back, &back);
+    EXPECT_STREQ(back.lfFaceName, "Wingdings");
+    SelectObject(c.dc, font);
+    SetTextColor(c.dc, RGB(0, 0, 0));
+    SetBkMode(c.dc, TRANSPARENT);
+    // Code $6C is the filled circle: as wide as it is high and solid in its
+    // middle, where the letter "l" of a text face would be a thin stroke.
+    ASSERT_TRUE(TextOutA(c.dc, 10, 10, "\x6C", 1));
+    const QRect ink = Inked(c.image);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GT(ink.height(), 10);
+    EXPECT_NEAR(ink.width(), ink.height(), 2);
+    EXPECT_EQ(c.image.pixel(ink.center()) & 0xFFFFFF, 0u);
+    EXPECT_EQ(c.image.pixel(ink.center() + QPoint(ink.width() / 4, 0)) & 0xFFFFFF, 0u);
+}
