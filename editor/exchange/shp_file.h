@@ -13,6 +13,7 @@
 
 class TBinReader;
 class TGeoLib;
+class TPoly;
 
 struct TShpCoord {
     double x = 0;
@@ -33,6 +34,17 @@ public:
     uint8_t GridId = 255;
     TGeoLib *GeoLib = nullptr; // not owned
     int Count() const { return int(Items.size()); }
+
+    // The part as a poly in map units, closed for polygon types (without
+    // its repeated closing vertex), each pair converted by a coordinator
+    // made for the part's grid that decides from the first pair what the
+    // numbers are. False when a pair cannot be converted (beyond the map's
+    // 32-bit range).
+    bool ToPoly(int32_t shapeType, TPoly &poly) const;
+    // The poly's points in the coordinate mode: 0 metres, 1 map units, 2
+    // longitude and latitude of the grid. False when a point cannot be
+    // converted.
+    bool FromPoly(const TPoly &poly, uint8_t mode);
 };
 
 class TShpRec {
@@ -47,6 +59,8 @@ public:
     int32_t ContentLengthOf() const;
     int PartCount() const { return int(Parts.size()); }
     int PointCount() const;
+    // Part i as a poly (see TShpCoords::ToPoly); False outside the parts.
+    bool GetPoly(int i, TPoly &poly) const;
 };
 
 // The reader's error codes.
@@ -91,6 +105,14 @@ public:
     // Appends a record of one part; the first record fixes the file's shape
     // type, and a part of another type is refused (False, nothing added).
     bool AddRecord(int32_t shapeType, TShpCoords part);
+
+    // 1 for one point, 3 for two points or an open poly, else 5.
+    static int32_t ShapeTypeOf(const TPoly &poly);
+    // Adds one record of the poly: a closed poly clockwise with its first
+    // point repeated at its end, in the file's coordinate mode. False,
+    // nothing added, for a shape type other than the file's or a point that
+    // cannot be converted.
+    bool AddPoly(const TPoly &poly);
 
     // Writes the .shp (replacing a file of that name); False when it cannot
     // be written whole, and the stored name is then cleared.

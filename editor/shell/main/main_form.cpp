@@ -11,6 +11,7 @@
 #include "editor/shell/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/standins/dialogs.h"
+#include "editor/exchange/shp_forms.h"
 #include "editor/shell/standins/exchange_forms.h"
 #include "editor/shell/standins/install_checks.h"
 #include "editor/shell/standins/layer_list.h"
@@ -255,15 +256,17 @@ void TfrmMain::CreateForms()
     // dialogs are made once and filled in for every use.
     options_ = new TfrmOptions(this);
     for (const char *key : {"GMLLib", "DXFLib", "SHPLib", "CSVLib", "RasterLib"})
-        importers_[key] = new TImporterForm(key, this);
+        importers_[key] = std::string(key) == "SHPLib" ? static_cast<TImporterForm *>(new TfrmImportSHP(this))
+                                                       : new TCancelImporterForm(key, this);
     for (const char *key : {"DXFLib", "SHPLib", ""})
-        exporters_[key] = new TExporterForm(key, this);
+        exporters_[key] = std::string(key) == "SHPLib" ? static_cast<TExporterForm *>(new TfrmExportSHP(this))
+                                                       : new TCancelExporterForm(key, this);
     about_ = new TAboutBox(this);
     cartesian_ = new TfrmCartesian(this);
-    importers_["KMLLib"] = new TImporterForm("KMLLib", this);
+    importers_["KMLLib"] = new TCancelImporterForm("KMLLib", this);
     debug_ = new TfrmDebug(this);
     cleaner_ = new TfrmCleaner(this);
-    importers_["RPALib"] = new TImporterForm("RPALib", this);
+    importers_["RPALib"] = new TCancelImporterForm("RPALib", this);
 }
 
 TImporterForm *TfrmMain::Importer(const std::string &key) const

@@ -1,50 +1,18 @@
-// The import and export dialogs of the exchange formats. Each carries the
-// current map, the chosen file, the tool manager and the flag that asks for
-// the map cleaner afterwards. In this form every dialog answers Cancel
-// without showing, so nothing is imported or exported and no success is
-// reported.
+// The import and export dialogs of the formats still to come: each answers
+// Cancel without showing, so nothing is imported or exported and no success
+// is reported.
 #pragma once
 
-#include <QDialog>
-#include <string>
+#include "editor/exchange/exchange_forms.h"
 
-class TPMap;
-class TToolMgr;
-
-class TImporterForm : public QDialog {
+class TCancelImporterForm : public TImporterForm {
 public:
-    explicit TImporterForm(std::string libraryKey, QWidget *parent = nullptr)
-        : QDialog(parent), libraryKey_(std::move(libraryKey))
-    {
-    }
-    const std::string &LibraryKey() const { return libraryKey_; }
-
-    TPMap *Map = nullptr;
-    std::string FileName;
-    TToolMgr *ToolMgr = nullptr;
-    bool RunCleaner = true;
-
-    // Shows the dialog modally: QDialog::Accepted, Rejected, or kRetry to
-    // choose another file.
-    virtual int Execute() { return QDialog::Rejected; }
-    static constexpr int kRetry = 4;
-
-private:
-    std::string libraryKey_;
+    using TImporterForm::TImporterForm;
+    int Execute() override { return QDialog::Rejected; }
 };
 
-class TExporterForm : public QDialog {
+class TCancelExporterForm : public TExporterForm {
 public:
-    explicit TExporterForm(std::string libraryKey, QWidget *parent = nullptr)
-        : QDialog(parent), libraryKey_(std::move(libraryKey))
-    {
-    }
-    const std::string &LibraryKey() const { return libraryKey_; }
-
-    TPMap *Map = nullptr;
-
-    virtual int Execute() { return QDialog::Rejected; }
-
-private:
-    std::string libraryKey_;
+    using TExporterForm::TExporterForm;
+    int Execute() override { return QDialog::Rejected; }
 };

@@ -1,0 +1,50 @@
+// The bases of every import and export dialog. They have no controls of
+// their own: they carry what the main window's import and export commands
+// hand over (the current map, the chosen file, the tool manager) and what an
+// import hands back (the flag that asks for the map cleaner), so that the
+// main window drives every format alike by its library key. Each dialog is
+// made once with the main window and reused; its per-file work runs once
+// per Execute.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class TPMap;
+class TToolMgr;
+
+class TExporterForm : public QDialog {
+public:
+    explicit TExporterForm(std::string libraryKey, QWidget *parent = nullptr)
+        : QDialog(parent), libraryKey_(std::move(libraryKey))
+    {
+    }
+    const std::string &LibraryKey() const { return libraryKey_; }
+
+    TPMap *Map = nullptr;
+    // Filled in for imports only.
+    TToolMgr *ToolMgr = nullptr;
+
+    // Shows the dialog modally and gives its result: QDialog::Accepted,
+    // Rejected, or (imports) kRetry to choose another file.
+    virtual int Execute() = 0;
+
+private:
+    std::string libraryKey_;
+};
+
+class TImporterForm : public TExporterForm {
+public:
+    using TExporterForm::TExporterForm;
+
+    static constexpr int kRetry = 4;
+
+    // The chosen file (full path) and the files of a batch.
+    std::string FileName;
+    std::vector<std::string> BatchFiles;
+    // Whether the map cleaner should run after the import; set when the form
+    // is made, and cleared by an import that failed.
+    bool RunCleaner = true;
+};

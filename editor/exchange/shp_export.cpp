@@ -1,0 +1,201 @@
+#include "editor/exchange/shp_export.h"
+
+#include "editor/exchange/dbase_table.h"
+#include "editor/exchange/shp_file.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/wait_cursor.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The temporary files of one set, removed unless they were renamed into
+// place.
+class TPendingSet {
+public:
+    explicit TPendingSet(const std::string &fileName)
+        : final_(fileName), temp_(ChangeFileExt(fileName, "") + ".writing.shp")
+    {
+    }
+    ~TPendingSet()
+    {
+        if (!committed_)
+            for (const char *ext : kExtensions)
+                std::remove(ChangeFileExt(temp_, ext).c_str());
+    }
+    const std::string &Temp() const { return temp_; }
+    // Renames every file into place; False (and the files already renamed
+    // taken away again) when one rename fails.
+    bool Commit()
+    {
+        for (size_t i = 0; i < std::size(kExtensions); ++i) {
+            if (std::rename(ChangeFileExt(temp_, kExtensions[i]).c_str(),
+                            ChangeFileExt(final_, kExtensions[i]).c_str()) != 0) {
+                for (size_t j = 0; j < i; ++j)
+                    std::remove(ChangeFileExt(final_, kExtensions[j]).c_str());
+                return false;
+            }
+        }
+        committed_ = true;
+        return true;
+    }
+
+private:
+    static constexpr const char *kExtensions[] = {".dbf", ".cpg", ".shx", ".shp"};
+    std::string final_;
+    std::string temp_;
+    bool committed_ = false;
+};
+
+std::string Serial(size_t row)
+{
+    std::string text = std::to_string(row);
+    if (text.size() < 5)
+        text.insert(0, 5 - text.size(), '0');
+    return text;
+}
+
+} // namespace
+
+void TShpExportModel::Activate(TPMap &map)
+{
+    if (map.SelectedCount() < 1) {
+        Source = kWholeMap;
+        Items = kAllTypes;
+        return;
+    }
+    Source = kSelection;
+    TMapEnumerator selection(map.GetSelected());
+    if (const IKrtObject first = selection.Next()) {
+        switch (first.ObjectType()) {
+        case otPolyline:
+            Items = kLines;
+            break;
+        case otPolygon:
+            Items = kPolygons;
+            break;
+        case otText:
+            Items = kTexts;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+std::string TShpExportModel::SetName(const std::string &fileName, const std::string &kind)
+{
+    const size_t cut = fileName.size() >= 4 ? fileName.size() - 4 : 0;
+    return fileName.substr(0, cut) + " (" + kind + ")" + fileName.substr(cut);
+}
+
+void TShpExportModel::Status(const std::string &text)
+{
+    if (OnStatus)
+        OnStatus(text);
+}
+
+bool TShpExportModel::Export(TPMap &map, const std::string &fileName)
+{
+    const WaitCursor wait;
+    struct Kind {
+        int item;
+        int32_t type;
+        const char *name;
+    };
+    const Kind kinds[] = {
+        {kTexts, otText, "Texts"}, {kLines, otPolyline, "Lines"}, {kPolygons, otPolygon, "Polygons"}};
+    bool ok = true;
+    for (const Kind &kind : kinds) {
+        if (Items != kAllTypes && Items != kind.item)
+            continue;
+        Status(std::string("Exporting ") + kind.name + " ...");
+        const std::string name = Items == kAllTypes ? SetName(fileName, kind.name) : fileName;
+        if (!WriteSet(map, kind.type, name)) {
+            ok = false;
+            break;
+        }
+    }
+    Status("Finished");
+    return ok;
+}
+
+bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string &fileName)
+{
+    const int grid = map.GridSystem();
+    const bool latLon = Coordinates == kLatLon;
+    if (latLon && (grid < 1 || grid > 62)) {
+        ErrorMessage("Latitude and longitude need a map with a grid system.");
+        return false;
+    }
+    TGeoLib geo(Global().CommonDataFolder() + "OSTN02.dat");
+    TShpFile shp;
+    shp.GridId = uint8_t(grid);
+    shp.GeoLib = &geo;
+    shp.SetCoordMode(latLon ? 2 : 0);
+
+    std::unique_ptr<TMapEnumerator> objects;
+    if (Source == kSelection)
+        objects = std::make_unique<TSelectionEnumerator>(map);
+    else if (Source == kLayer)
+        objects = std::make_unique<TMapEnumerator>(map.GetLayerObjects(map.GetActiveLayer()));
+    else
+        objects = std::make_unique<TMapEnumerator>(map.Control().MapObjects());
+    TKRTList written;
+    while (const IKrtObject object = objects->Next()) {
+        if (object.ObjectType() != objectType)
+            continue;
+        TPoly poly;
+        if (objectType == otText) {
+            const IKrtPoint at = object.Text().Position();
+            poly.AddXY(at.x(), at.y());
+        } else {
+            FromKrtPoly(poly, object.Poly());
+            poly.Closed = objectType == otPolygon;
+        }
+        if (shp.AddPoly(poly))
+            written.AddItem(object);
+    }
+    if (written.Count() == 0) {
+        ErrorMessage("There is nothing to export.");
+        return true;
+    }
+
+    TdBaseTable table;
+    TdBaseField &serial = table.AddField("Serial");
+    TdBaseField &ident = table.AddField("Ident");
+    TdBaseField &descr = table.AddField("Descr");
+    TdBaseField &symbol = table.AddField("Symbol");
+    for (int i = 0; i < written.Count(); ++i) {
+        const IKrtObject object = written.GetItem(i);
+        serial.Values.push_back(Serial(size_t(i)));
+        const std::string id = object.PrimaryID();
+        ident.Values.push_back(id.empty() || id[0] == '_' ? " " : id);
+        const std::string description = object.SecondaryID();
+        descr.Values.push_back(description.empty() ? " " : description);
+        symbol.Values.push_back(objectType == otText ? object.Text().Text() : "");
+    }
+
+    TPendingSet pending(fileName);
+    bool ok = shp.SaveToFile(pending.Temp());
+    Status("Writing SHX file ...");
+    ok = ok && shp.WriteIndex();
+    Status("Writing DBF file ...");
+    table.FileName = ChangeFileExt(pending.Temp(), ".dbf");
+    ok = ok && table.Save() && table.Written() && pending.Commit();
+    if (!ok) {
+        Global().TraceError("SHP export failed : " + fileName);
+        ErrorMessage("The shapefile " + fileName +
+                     " could not be written.\r\rNothing has been exported to it.");
+    }
+    return ok;
+}

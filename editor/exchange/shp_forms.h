@@ -1,0 +1,63 @@
+// The shapefile import and export dialogs over their models.
+#pragma once
+
+#include "editor/exchange/exchange_forms.h"
+#include "editor/exchange/shp_export.h"
+#include "editor/exchange/shp_import.h"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class TMarkerPicker;
+
+class TfrmImportSHP : public TImporterForm {
+public:
+    explicit TfrmImportSHP(QWidget *parent = nullptr);
+
+    // Reads the file's table once, shows the dialog and gives its result.
+    int Execute() override;
+    // The file's table into the grid and the boxes emptied.
+    void FormActivate();
+    // Imports with the choices of the controls and closes the dialog.
+    void ImportClick();
+    // Puts a column of the grid into the identifier or description box, as a
+    // drop from the grid does.
+    void DropColumn(QLineEdit *box, int column);
+
+    TShpImportModel Model;
+    QTableWidget *Grid = nullptr;
+    QLineEdit *IdentBox = nullptr;
+    QLineEdit *DescrBox = nullptr;
+    QLineEdit *AutoIdBox = nullptr;
+    QLineEdit *PrefixBox = nullptr;
+    QLineEdit *SymbolBox = nullptr;
+    QComboBox *SizeList = nullptr;
+    QButtonGroup *LayerChoice = nullptr; // 0 current layer, 1 new layer
+    TMarkerPicker *Picker = nullptr;
+    QPushButton *ImportButton = nullptr;
+    QLabel *TableNote = nullptr;
+};
+
+class TfrmExportSHP : public TExporterForm {
+public:
+    explicit TfrmExportSHP(QWidget *parent = nullptr);
+
+    int Execute() override;
+    void FormActivate();
+    // Asks for the file and exports; the dialog's result is OK unless a set
+    // could not be written.
+    void cmdExportClick();
+    // Exports to a file chosen already (the save dialog's part left aside).
+    bool ExportTo(const std::string &fileName);
+
+    TShpExportModel Model;
+    QButtonGroup *SourceChoice = nullptr;
+    QButtonGroup *ItemsChoice = nullptr;
+    QButtonGroup *ValuesChoice = nullptr;
+    QLabel *StatusLine = nullptr;
+    QPushButton *ExportButton = nullptr;
+    QPushButton *CancelButton = nullptr;
+};

@@ -1,0 +1,322 @@
+#include "editor/exchange/shp_import.h"
+
+#include "editor/shell/geo/coordinator.h"
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/wait_cursor.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kCommandViewAll = 432;
+
+bool IsPointType(int32_t t) { return t == 1 || t == 11 || t == 21; }
+bool IsLineType(int32_t t) { return t == 3 || t == 13 || t == 23; }
+bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
+
+// Holds a map event for a scope and releases it on every road out.
+class THeldEvent {
+public:
+    THeldEvent(TPMap &map, int number) : map_(map) { map_.HoldEvent(number); }
+    ~THeldEvent() { map_.HoldEvent(0); }
+    THeldEvent(const THeldEvent &) = delete;
+    THeldEvent &operator=(const THeldEvent &) = delete;
+
+private:
+    TPMap &map_;
+};
+
+// Outer rings with the rings they hold as holes: rings sorted by area,
+// largest first; from the smallest upward, a ring that lies wholly inside a
+// larger one (the nearest in that order first) becomes its hole.
+std::vector<TPoly> NestRings(std::vector<TPoly> rings)
+{
+    std::vector<double> areas;
+    for (TPoly &ring : rings)
+        areas.push_back(ring.Area());
+    std::vector<size_t> order(rings.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return areas[a] > areas[b]; });
+    std::vector<TPoly> sorted;
+    for (size_t i : order)
+        sorted.push_back(std::move(rings[i]));
+    std::vector<bool> taken(sorted.size(), false);
+    std::vector<std::vector<size_t>> holes(sorted.size());
+    for (size_t i = sorted.size(); i-- > 1;) {
+        for (size_t j = i; j-- > 0;) {
+            if (!taken[j] && sorted[j].ContainsPoly(sorted[i])) {
+                holes[j].push_back(i);
+                taken[i] = true;
+                break;
+            }
+        }
+    }
+    std::vector<TPoly> result;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (taken[i])
+            continue;
+        for (size_t h : holes[i])
+            sorted[i].AddHole(sorted[h]);
+        result.push_back(std::move(sorted[i]));
+    }
+    return result;
+}
+
+} // namespace
+
+void TShpImportModel::Activate(const std::string &fileName)
+{
+    fileName_ = fileName;
+    sample_.clear();
+    tableReason_.clear();
+    // The table has the file's name up to its last "." and "dbf", found in
+    // any case of that extension.
+    const size_t dot = fileName.rfind('.');
+    const size_t slash = fileName.find_last_of("/\\");
+    Table.Clear();
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
+        Table.FileName.clear();
+        tableReason_ = "The file has no table";
+        return;
+    }
+    std::string table = FindCompanion(fileName, "dbf");
+    Table.FileName = table.empty() ? fileName.substr(0, dot + 1) + "dbf" : table;
+    const WaitCursor wait;
+    Table.Load(false);
+    if (Table.RowCount() == 0 || Table.FieldCount() == 0) {
+        tableReason_ = Table.Reason.empty() ? "The table has no rows" : Table.Reason;
+        Table.Clear();
+        return;
+    }
+    for (int i = 0; i < Table.FieldCount(); ++i) {
+        const TdBaseField &f = *Table.Field(i);
+        sample_.push_back(
+            {f.Name, f.Values.size() > 0 ? f.Values[0] : "", f.Values.size() > 1 ? f.Values[1] : ""});
+    }
+}
+
+std::vector<std::string> TShpImportModel::AutoIdentifiers(const std::string &first, size_t count)
+{
+    std::vector<std::string> ids;
+    if (first.empty() || count == 0)
+        return ids;
+    ids.reserve(count);
+    std::string id = first;
+    ids.push_back(id);
+    while (ids.size() < count) {
+        const char last = id.back();
+        if (last < '0' || last > '9') {
+            id.back() = char(uint8_t(last) + 1);
+        } else {
+            size_t start = id.size();
+            while (start > 0 && id[start - 1] >= '0' && id[start - 1] <= '9')
+                --start;
+            const std::string digits = id.substr(start);
+            // A run too long for a number counts as 0, which stays.
+            uint64_t n = digits.size() <= 18 ? std::stoull(digits) : 0;
+            if (n > 0)
+                ++n;
+            std::string text = std::to_string(n);
+            if (text.size() < digits.size())
+                text.insert(0, digits.size() - text.size(), '0');
+            id = id.substr(0, start) + text;
+        }
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+std::string TShpImportModel::FixExponent(const std::string &value)
+{
+    if (value.find("e+00") == std::string::npos && value.find("e-00") == std::string::npos)
+        return value;
+    bool ok = false;
+    const double v = QString::fromStdString(value).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return value;
+    return QString::number(v, 'f', 2).toStdString();
+}
+
+std::string TShpImportModel::LayerBaseName(const std::string &fileName)
+{
+    const std::string name = ExtractFileName(fileName);
+    return name.substr(0, name.find('.'));
+}
+
+int32_t TShpImportModel::MarkerTextSize(int size, bool portrait, double pageScale)
+{
+    if (!(pageScale > 0))
+        return size;
+    const double factor = (portrait ? 4460.0 : 3150.0) / pageScale;
+    return int32_t(std::nearbyint(size * factor));
+}
+
+void TShpImportModel::Fail(const std::string &reason)
+{
+    Global().TraceError("SHP import failed : " + reason);
+    ErrorMessage("File import failed with the following error message :\r\r" + reason + ".");
+}
+
+bool TShpImportModel::CheckValid(TPMap &map)
+{
+    Global().TraceEntry("ImportSHP.CheckValid");
+    bool valid = false;
+    if (Shp.Error == shpSequence && Shp.Count() > 1) {
+        Shp.DeleteRecord(Shp.Count() - 1);
+        const std::string text = "A record sequence error has been found.\r\rA repair has been attempted.";
+        Global().TraceText(text);
+        InfoMessage(text);
+        Shp.Error = shpNoError;
+        valid = true;
+    } else if (Shp.Error == shpNoError && Shp.Count() > 0) {
+        TCoordinator coordinator(map.GridSystem());
+        valid = coordinator.CheckSample(Shp.Box.Min.x, Shp.Box.Min.y);
+        if (coordinator.Mismatch) {
+            Global().TraceText("### Inconsistent data warning ###");
+            Global().TraceText(valid ? "Data accepted" : "Data declined");
+        }
+        if (!valid) {
+            Global().TraceExit("ImportSHP.CheckValid");
+            return false;
+        }
+    }
+    if (!valid)
+        Fail(Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText());
+    Global().TraceExit("ImportSHP.CheckValid");
+    return valid;
+}
+
+bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes)
+{
+    shapes.assign(size_t(Shp.Count()), {});
+    for (int i = 0; i < Shp.Count(); ++i) {
+        const TShpRec &rec = *Shp.GetRecord(i);
+        if (rec.ShapeType != 0 && !IsPointType(rec.ShapeType) && !IsLineType(rec.ShapeType) &&
+            !IsPolygonType(rec.ShapeType)) {
+            // Nothing is drawn from a file with shapes the editor does not
+            // take, so that the map stays as it was.
+            Global().TraceError("Unsupported shapecode = " + std::to_string(rec.ShapeType));
+            ErrorMessage("File contains currently unsupported shapes.");
+            return false;
+        }
+        for (int k = 0; k < rec.PartCount(); ++k) {
+            TPoly poly;
+            if (!rec.GetPoly(k, poly)) {
+                Fail("Record " + std::to_string(i + 1) + " has coordinates outside the range of the map");
+                return false;
+            }
+            shapes[size_t(i)].push_back(std::move(poly));
+        }
+    }
+    return true;
+}
+
+bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
+{
+    Global().TraceEntry("ImportSHP.ImportClick(" + fileName_ + ")");
+    const IKrtObject remembered = map.GetActiveLayer();
+    const THeldEvent held(map, kHeldEvent);
+    const WaitCursor wait;
+    Shp.GridId = uint8_t(map.GridSystem());
+    Shp.LoadFromFile(fileName_);
+    bool valid = CheckValid(map);
+    std::vector<std::vector<TPoly>> shapes;
+    if (valid)
+        valid = Convert(shapes);
+    if (!valid) {
+        Global().TraceExit("ImportSHP.ImportClick");
+        return false;
+    }
+    Global().TraceText("Record count = " + std::to_string(Shp.Count()));
+
+    // The identifiers and descriptions of the records, by row.
+    const TdBaseField *identColumn = options.IdentColumn >= 0 ? Table.Field(options.IdentColumn) : nullptr;
+    const TdBaseField *descrColumn = options.DescrColumn >= 0 ? Table.Field(options.DescrColumn) : nullptr;
+    std::vector<std::string> autoIds;
+    if (!identColumn)
+        autoIds = AutoIdentifiers(options.FirstAutoID, size_t(Shp.Count()));
+    const bool wantIdents = identColumn || !autoIds.empty();
+    auto identOf = [&](int i, std::string &id) {
+        if (identColumn) {
+            if (!Table.HasRow(i))
+                return false;
+            id = identColumn->Values[size_t(i)];
+        } else if (size_t(i) < autoIds.size()) {
+            id = autoIds[size_t(i)];
+        } else {
+            return false;
+        }
+        id = options.Prefix + id;
+        return true;
+    };
+
+    // One undo step holds the new layers and every shape.
+    map.BeginUndoStep();
+    try {
+        IKrtObject shapeLayer = remembered;
+        IKrtObject identLayer = remembered;
+        if (options.NewLayer) {
+            const std::string base = LayerBaseName(fileName_);
+            shapeLayer = map.NewLayer(base, map.NextLayerNumber());
+            identLayer = wantIdents ? map.NewLayer(base + " Idents", map.NextLayerNumber()) : shapeLayer;
+        }
+        map.StoreIdentifierFont();
+        map.Idents.Build();
+        const IKrtPage page = map.GetPage();
+        const int32_t markerSize =
+            MarkerTextSize(options.MarkerSize, page && page.IsPortrait(), page ? page.Scale() : 0.0);
+        if (wantIdents && identLayer)
+            map.SetActiveLayer(identLayer);
+        map.Idents.Logger.Start(fileName_);
+        for (int i = 0; i < Shp.Count(); ++i) {
+            const TShpRec &rec = *Shp.GetRecord(i);
+            std::vector<TPoly> &polys = shapes[size_t(i)];
+            IKrtObject drawn;
+            if (IsPointType(rec.ShapeType) && !polys.empty() && polys[0].Count() > 0) {
+                const TPoint &at = polys[0].Get(0);
+                drawn = map.NewSymbol(char(options.MarkerCode), at.x, at.y, markerSize, shapeLayer);
+            } else if (IsLineType(rec.ShapeType) || IsPolygonType(rec.ShapeType)) {
+                if (IsPolygonType(rec.ShapeType) && polys.size() > 1)
+                    polys = NestRings(std::move(polys));
+                if (polys.size() == 1) {
+                    drawn = map.AddPolyGeometry(polys[0], shapeLayer);
+                } else if (polys.size() > 1) {
+                    drawn = map.NewGroup();
+                    for (const TPoly &poly : polys)
+                        map.AddToGroup(map.AddPolyGeometry(poly, shapeLayer), drawn);
+                }
+            }
+            if (drawn.IsNone())
+                continue;
+            if (std::string id; wantIdents && identOf(i, id))
+                map.Idents.AssignID(drawn, id, true);
+            if (descrColumn && Table.HasRow(i))
+                map.Idents.SetDescription(drawn, FixExponent(descrColumn->Values[size_t(i)]), true);
+        }
+        if (remembered)
+            map.SetActiveLayer(remembered);
+        map.EndUndoStep(kUndoCode);
+    } catch (...) {
+        map.EndUndoStep(kUndoCode);
+        map.Idents.Logger.Stop();
+        Global().TraceExit("ImportSHP.ImportClick");
+        throw;
+    }
+    map.Idents.Logger.Stop();
+    map.SetCommand(kCommandViewAll);
+    QCoreApplication::processEvents();
+    if (map.Idents.Logger.AskForReport())
+        map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
+    Global().TraceExit("ImportSHP.ImportClick");
+    return true;
+}

@@ -1,0 +1,72 @@
+// What the shapefile import dialog does, without its controls: the file's
+// table and its sample, the column choices, automatic identifiers, and the
+// drawing of every shape into a map as one undo step. A file that fails a
+// check draws nothing and leaves the map, its layers and its undo history
+// as they were.
+#pragma once
+
+#include "editor/exchange/dbase_table.h"
+#include "editor/exchange/shp_file.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TPMap;
+class TPoly;
+
+struct TShpImportOptions {
+    // Table columns (from 0) of the identifiers and the descriptions; -1
+    // for none.
+    int IdentColumn = -1;
+    int DescrColumn = -1;
+    // The first of the automatic identifiers; empty for none.
+    std::string FirstAutoID;
+    // Put in front of every identifier.
+    std::string Prefix;
+    bool NewLayer = true;
+    uint8_t MarkerCode = 0x6C;
+    int MarkerSize = 3; // approximate height in map metres
+};
+
+class TShpImportModel {
+public:
+    static constexpr int32_t kUndoCode = 31;
+    static constexpr int kHeldEvent = 7;
+
+    // The table beside the file: loaded whole, its sample (per column: the
+    // name, the first and the second value) and, when there is no usable
+    // table, why.
+    void Activate(const std::string &fileName);
+    const std::vector<std::array<std::string, 3>> &Sample() const { return sample_; }
+    const std::string &TableReason() const { return tableReason_; }
+    const std::string &FileName() const { return fileName_; }
+
+    // Draws the file into the map; False when nothing was drawn because
+    // the file failed a check (the user was told why) or the user declined.
+    bool Import(TPMap &map, const TShpImportOptions &options);
+
+    // The identifiers of the automatic sequence that starts with first.
+    static std::vector<std::string> AutoIdentifiers(const std::string &first, size_t count);
+    // A value in exponent form with "e+00" or "e-00" as a fixed-point number
+    // with two decimals; any other value as it is.
+    static std::string FixExponent(const std::string &value);
+    // The new layer's name: the file name without its folder and without
+    // everything from its first ".".
+    static std::string LayerBaseName(const std::string &fileName);
+    // The marker text size of a marker height in map metres on the page.
+    static int32_t MarkerTextSize(int size, bool portrait, double pageScale);
+
+    TShpFile Shp;
+    TdBaseTable Table;
+
+private:
+    bool CheckValid(TPMap &map);
+    bool Convert(std::vector<std::vector<TPoly>> &shapes);
+    void Fail(const std::string &reason);
+
+    std::string fileName_;
+    std::string tableReason_;
+    std::vector<std::array<std::string, 3>> sample_;
+};

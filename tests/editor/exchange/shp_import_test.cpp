@@ -1,0 +1,262 @@
+// The shapefile import on a map of the real control: layers, identifiers,
+// holes, groups, markers and descriptions as one undo step, and bad files
+// that leave the map, its layers and its undo history as they were.
+#include "exchange_fixture.h"
+
+#include "tests/editor/shell/map/map_fixture.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/shp_forms.h"
+#include "editor/exchange/shp_import.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include <map>
+
+namespace {
+
+TEST(ShpImportRules, AutomaticIdentifiers)
+{
+    using V = std::vector<std::string>;
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("P9", 3), (V{"P9", "P10", "P11"}));
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("A", 3), (V{"A", "B", "C"}));
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("ID 009", 2), (V{"ID 009", "ID 010"}));
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("ID 000", 2), (V{"ID 000", "ID 000"}));
+    EXPECT_EQ(TShpImportModel::AutoIdentifiers("", 2), V{});
+}
+
+TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)
+{
+    EXPECT_EQ(TShpImportModel::FixExponent("2.5e+00"), "2.50");
+    EXPECT_EQ(TShpImportModel::FixExponent("1.25e+002"), "125.00");
+    EXPECT_EQ(TShpImportModel::FixExponent("3e+12"), "3e+12");
+    EXPECT_EQ(TShpImportModel::FixExponent("plain"), "plain");
+    EXPECT_EQ(TShpImportModel::LayerBaseName("/data/roads.main.shp"), "roads");
+    EXPECT_EQ(TShpImportModel::MarkerTextSize(3, false, 1250), 8); // 7.56
+    EXPECT_EQ(TShpImportModel::MarkerTextSize(3, true, 2500), 5);  // 5.352
+    EXPECT_EQ(TShpImportModel::MarkerTextSize(5, false, 3150), 5);
+}
+
+class ShpImport : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (IsFake())
+            GTEST_SKIP() << "the import is checked on the real control";
+    }
+
+    // The map's state that a failed import must leave alone.
+    struct State {
+        int32_t objects;
+        int32_t layers;
+        int32_t undo;
+        bool operator==(const State &) const = default;
+    };
+    State Now() const
+    {
+        return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode};
+    }
+    std::vector<std::string> LayerNames() const
+    {
+        std::vector<std::string> names;
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            names.push_back(l.Layer().Name());
+        return names;
+    }
+    // Objects by primary identifier.
+    std::map<std::string, IKrtObject> ById() const
+    {
+        std::map<std::string, IKrtObject> found;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (!o.PrimaryID().empty() && o.ObjectType() != otText)
+                found[o.PrimaryID()] = o;
+        return found;
+    }
+    bool Import(const std::string &file, const TShpImportOptions &options)
+    {
+        model.Activate(ShapeFixture(file));
+        return model.Import(*map, options);
+    }
+
+    TShpImportModel model;
+};
+
+TEST_P(ShpImport, RoadsMainBringsItsLayersIdentifiersHolesGroupsAndDescriptions)
+{
+    MessageRecorder answers(IDNO);
+    const State before = Now();
+    TShpImportOptions options;
+    options.FirstAutoID = "P9";
+    options.DescrColumn = 1;
+    ASSERT_TRUE(Import("roads.main.shp", options)) << (answers.texts.empty() ? "" : answers.texts[0]);
+    ASSERT_EQ(model.Sample().size(), 4u);
+    EXPECT_EQ(model.Sample()[1][0], "Descr");
+    const std::vector<std::string> names = LayerNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "roads"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "roads Idents"), names.end());
+    EXPECT_EQ(map->Control().MapLayers().Count(), before.layers + 2);
+
+    auto objects = ById();
+    ASSERT_EQ(objects.count("P9"), 1u);
+    ASSERT_EQ(objects.count("P10"), 1u);
+    ASSERT_EQ(objects.count("P11"), 1u);
+    // The ring with two holes is one polygon holding them.
+    const IKrtObject holed = objects["P9"];
+    EXPECT_EQ(holed.ObjectType(), otPolygon);
+    EXPECT_NEAR(holed.Area(), 0.98, 1e-9); // hectares: 100 m square less two 10 m squares
+    // Two separate rings are a group of two.
+    EXPECT_EQ(objects["P10"].ObjectType(), otGroup);
+    EXPECT_EQ(objects["P10"].Group().Objects().Count(), 2);
+    EXPECT_EQ(objects["P11"].ObjectType(), otPolygon);
+    // Descriptions with the exponent rule.
+    EXPECT_EQ(objects["P9"].SecondaryID(), "2.50");
+    EXPECT_EQ(objects["P10"].SecondaryID(), "125.00");
+    EXPECT_EQ(objects["P11"].SecondaryID(), "3e+12");
+    // Coordinates in map units of the metres in the file.
+    const TBounds box = FromKrtRect(objects["P11"].BoundingRectangle());
+    EXPECT_EQ(box.Min.x, 45040000);
+    EXPECT_EQ(box.Max.x, 45043000);
+    EXPECT_EQ(box.Min.y, 20000000);
+    EXPECT_EQ(box.Max.y, 20003000);
+
+    // One step, "Shapefile Import", and one Undo gives back objects and
+    // layers.
+    EXPECT_EQ(map->NextUndoCode, TShpImportModel::kUndoCode);
+    map->SetCommand(459);
+    // The shapes and the layers go; the control keeps the labels that its
+    // identifiers made outside the step (a fault of the control's undo of
+    // identifier labels), so only objects that are no such label count.
+    int32_t shapes = 0;
+    TMapEnumerator all(map->Control().MapObjects());
+    while (const IKrtObject o = all.Next())
+        shapes += !(o.ObjectType() == otText && o.Text().IsDerivedFromID());
+    EXPECT_EQ(shapes, before.objects);
+    EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
+}
+
+TEST_P(ShpImport, PointsBecomeMarkersOfThePickersCodeAndSize)
+{
+    MessageRecorder answers(IDNO);
+    TShpImportOptions options;
+    options.NewLayer = false;
+    options.MarkerCode = 0xAB;
+    options.MarkerSize = 6;
+    ASSERT_TRUE(Import("points.shp", options));
+    const IKrtPage page = map->GetPage();
+    const int32_t size = TShpImportModel::MarkerTextSize(6, page.IsPortrait(), page.Scale());
+    int markers = 0;
+    TMapEnumerator all(map->Control().MapObjects());
+    while (const IKrtObject o = all.Next()) {
+        if (o.ObjectType() != otText)
+            continue;
+        const IKrtText t = o.Text();
+        EXPECT_EQ(t.Text(), "\xAB");
+        EXPECT_EQ(t.FontName(), "Wingdings");
+        EXPECT_EQ(t.Size(), size);
+        ++markers;
+    }
+    EXPECT_EQ(markers, 2);
+    // The points' table is found whatever the case of its extension.
+    EXPECT_EQ(model.Sample().size(), 2u);
+}
+
+TEST_P(ShpImport, IdentifierColumnsAndDeletedRows)
+{
+    MessageRecorder answers(IDNO);
+    TShpImportOptions options;
+    options.IdentColumn = 0;
+    ASSERT_TRUE(Import("dbfdeleted.shp", options));
+    auto objects = ById();
+    // The second row is deleted: its shape has no identifier, the third
+    // keeps its own.
+    EXPECT_EQ(objects.count("P1"), 1u);
+    EXPECT_EQ(objects.count("P2"), 0u);
+    EXPECT_EQ(objects.count("P3"), 1u);
+}
+
+struct BadFile {
+    const char *file;
+    const char *message;
+};
+
+TEST_P(ShpImport, BadFilesLeaveTheMapAsItWas)
+{
+    const BadFile cases[] = {
+        {"notshape.shp", "This is not a shapefile"},
+        {"type31.shp", "Shapecode unrecognised or not supported"},
+        {"countpast.shp", "damaged or cut short"},
+        {"startsorder.shp", "damaged or cut short"},
+        {"cutz.shp", "damaged or cut short"},
+        {"badshx.shp", "index file (.shx) does not match"},
+        {"nan.shp", "not numbers"},
+        {"huge.shp", "outside the range of the map"},
+        {"multipoint.shp", "File contains currently unsupported shapes."},
+        {"seq124.shp", ""}, // repaired: it imports
+        {"missing.shp", "File could not be processed."},
+    };
+    for (const BadFile &c : cases) {
+        MessageRecorder answers(IDNO);
+        const State before = Now();
+        TShpImportOptions options;
+        options.FirstAutoID = "X1";
+        const bool imported = Import(c.file, options);
+        if (std::string(c.message).empty()) {
+            EXPECT_TRUE(imported) << c.file;
+            continue;
+        }
+        EXPECT_FALSE(imported) << c.file;
+        EXPECT_EQ(Now(), before) << c.file;
+        ASSERT_EQ(answers.texts.size(), 1u) << c.file;
+        EXPECT_NE(answers.texts[0].find(c.message), std::string::npos) << c.file << ": " << answers.texts[0];
+    }
+}
+
+TEST_P(ShpImport, ATableThatCannotBeReadLeavesTheGridEmptyButTheShapesImport)
+{
+    for (const char *file : {"nodbf.shp", "dbfversion.shp", "dbfwidths.shp"}) {
+        MessageRecorder answers(IDNO);
+        TfrmImportSHP form;
+        form.Map = map.get();
+        form.FileName = ShapeFixture(file);
+        form.FormActivate();
+        EXPECT_EQ(form.Grid->columnCount(), 2) << file;
+        EXPECT_EQ(form.Grid->item(0, 0), nullptr) << file;
+        EXPECT_FALSE(form.Model.TableReason().empty()) << file;
+        const int32_t before = map->Control().MapObjects().Count();
+        form.AutoIdBox->setText("Q1");
+        form.ImportClick();
+        EXPECT_TRUE(form.RunCleaner) << file;
+        EXPECT_GT(map->Control().MapObjects().Count(), before) << file;
+    }
+}
+
+TEST_P(ShpImport, TheDialogTakesColumnsDroppedFromTheGrid)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportSHP form;
+    form.Map = map.get();
+    form.FileName = ShapeFixture("polygons.shp");
+    form.FormActivate();
+    ASSERT_EQ(form.Grid->columnCount(), 4);
+    EXPECT_EQ(form.Grid->item(1, 2)->text().toStdString(), "\xC2\xA3 caf\xC3\xA9");
+    form.AutoIdBox->setText("Z1");
+    form.DropColumn(form.IdentBox, 0);
+    EXPECT_TRUE(form.AutoIdBox->text().isEmpty());
+    form.DropColumn(form.DescrBox, 2);
+    form.ImportClick();
+    auto objects = ById();
+    ASSERT_EQ(objects.count("P2"), 1u);
+    EXPECT_EQ(objects["P2"].SecondaryID(), "Cr\xE8me");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ShpImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
