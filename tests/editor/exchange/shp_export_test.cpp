@@ -1,0 +1,167 @@
+// The shapefile export on a map of the real control, read back by GDAL's
+// ogrinfo and, for latitude and longitude, checked against cs2cs.
+#include "exchange_fixture.h"
+
+#include "tests/editor/shell/map/map_fixture.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/shp_export.h"
+#include "editor/exchange/shp_file.h"
+#include "editor/exchange/shp_forms.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <sstream>
+
+namespace {
+
+class ShpExport : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (IsFake())
+            GTEST_SKIP() << "the export is checked on the real control";
+        // A polygon drawn anticlockwise and open, a line and a text.
+        polygon = Poly({{45000000, 20000000}, {45010000, 20000000}, {45010000, 20005000}}, false);
+        line = Poly({{45020000, 20000000}, {45030050, 20001025}}, true);
+        const IKrtText t = IKrtText::New();
+        t.PutText("\xA3 caf\xE9");
+        const IKrtPoint at = IKrtPoint::New();
+        at.Putx(45040000);
+        at.Puty(20002000);
+        t.PutPosition(at);
+        text = map->AddText(t, {});
+        map->Idents.SetID(polygon, "A1", false);
+        map->Idents.SetDescription(polygon, "Cr\xE8me", false);
+        map->Idents.SetID(line, "_hidden", false);
+    }
+    std::string Info(const std::string &file) { return RunTool({"ogrinfo", "-al", file}); }
+
+    IKrtObject polygon, line, text;
+    QTemporaryDir dir;
+};
+
+bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
+
+TEST_P(ShpExport, AllTypesWritesThreeSetsThatGdalReadsBack)
+{
+    MessageRecorder answers;
+    TShpExportModel model;
+    model.Activate(*map);
+    EXPECT_EQ(model.Source, TShpExportModel::kWholeMap);
+    EXPECT_EQ(model.Items, TShpExportModel::kAllTypes);
+    const std::string name = dir.filePath("map.shp").toStdString();
+    ASSERT_TRUE(model.Export(*map, name));
+    EXPECT_TRUE(answers.texts.empty());
+
+    const std::string texts = Info(dir.filePath("map (Texts).shp").toStdString());
+    EXPECT_TRUE(Has(texts, "Geometry: Point")) << texts;
+    EXPECT_TRUE(Has(texts, "Feature Count: 1")) << texts;
+    EXPECT_TRUE(Has(texts, "POINT (450400 200020)")) << texts;
+    EXPECT_TRUE(Has(texts, "Symbol (String) = \xC2\xA3 caf\xC3\xA9")) << texts;
+    EXPECT_TRUE(Has(texts, "Serial (String) = 00000")) << texts;
+
+    const std::string lines = Info(dir.filePath("map (Lines).shp").toStdString());
+    EXPECT_TRUE(Has(lines, "Geometry: Line String")) << lines;
+    EXPECT_TRUE(Has(lines, "LINESTRING (450200 200000,450300.5 200010.25)")) << lines;
+    EXPECT_TRUE(Has(lines, "Extent: (450200.000000, 200000.000000) - (450300.500000, 200010.250000)"))
+        << lines;
+    // An identifier beginning with "_" is written blank; the empty
+    // "Symbol" column is left out.
+    EXPECT_TRUE(Has(lines, "Ident (String) = (null)") || Has(lines, "Ident (String) =  ")) << lines;
+    EXPECT_FALSE(Has(lines, "Symbol")) << lines;
+
+    const std::string polygons = Info(dir.filePath("map (Polygons).shp").toStdString());
+    EXPECT_TRUE(Has(polygons, "Geometry: Polygon")) << polygons;
+    EXPECT_TRUE(Has(polygons, "Ident (String) = A1")) << polygons;
+    EXPECT_TRUE(Has(polygons, "Descr (String) = Cr\xC3\xA8me")) << polygons;
+    // Closed and clockwise: the first point again at the end.
+    TShpFile back;
+    ASSERT_TRUE(back.LoadFromFile(dir.filePath("map (Polygons).shp").toStdString()));
+    ASSERT_EQ(back.Count(), 1);
+    const auto &ring = back.GetRecord(0)->Parts[0].Items;
+    ASSERT_EQ(ring.size(), 4u);
+    EXPECT_EQ(ring.front().x, ring.back().x);
+    EXPECT_EQ(ring.front().y, ring.back().y);
+    double twiceArea = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i)
+        twiceArea += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+    EXPECT_LT(twiceArea, 0) << "clockwise";
+    EXPECT_TRUE(Has(RunTool({"ogrinfo", "-al", "-so", dir.filePath("map (Polygons).shp").toStdString()}),
+                    "Extent: (450000.000000, 200000.000000) - (450100.000000, 200050.000000)"));
+}
+
+TEST_P(ShpExport, LatitudeAndLongitudeOnAUtmMapAgreeWithCs2cs)
+{
+    MessageRecorder answers;
+    map->SetGridSystem(30);
+    TShpExportModel model;
+    model.Items = TShpExportModel::kLines;
+    model.Coordinates = TShpExportModel::kLatLon;
+    const std::string name = dir.filePath("ll.shp").toStdString();
+    ASSERT_TRUE(model.Export(*map, name));
+    TShpFile back;
+    ASSERT_TRUE(back.LoadFromFile(name));
+    ASSERT_EQ(back.Count(), 1);
+    const auto &pts = back.GetRecord(0)->Parts[0].Items;
+    ASSERT_EQ(pts.size(), 2u);
+    QProcess cs2cs;
+    cs2cs.start("cs2cs", {"-f", "%.10f", "EPSG:32630", "EPSG:4326"});
+    cs2cs.write("450200 200000\n450300.5 200010.25\n");
+    cs2cs.closeWriteChannel();
+    ASSERT_TRUE(cs2cs.waitForFinished(60000));
+    std::istringstream out(cs2cs.readAllStandardOutput().toStdString());
+    for (const TShpCoord &p : pts) {
+        double lat = 0, lon = 0, h = 0;
+        out >> lat >> lon >> h;
+        EXPECT_NEAR(p.y, lat, 1e-7);
+        EXPECT_NEAR(p.x, lon, 1e-7);
+    }
+}
+
+TEST_P(ShpExport, AnUnwritableFolderWritesNothingAndSaysWhich)
+{
+    MessageRecorder answers;
+    TShpExportModel model;
+    model.Items = TShpExportModel::kPolygons;
+    const std::string name = dir.filePath("missing/sub.shp").toStdString();
+    EXPECT_FALSE(model.Export(*map, name));
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_TRUE(Has(answers.texts[0], name)) << answers.texts[0];
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+
+    // A full disk part-way: the set is not left half written.
+    FileSizeLimit limit(120);
+    EXPECT_FALSE(model.Export(*map, dir.filePath("full.shp").toStdString()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+}
+
+TEST_P(ShpExport, TheDialogOpensOnTheSelectionsKindAndNothingToExportIsSaid)
+{
+    MessageRecorder answers;
+    TfrmExportSHP form;
+    form.Map = map.get();
+    form.FormActivate();
+    EXPECT_EQ(form.SourceChoice->checkedId(), TShpExportModel::kWholeMap);
+    EXPECT_EQ(form.ItemsChoice->checkedId(), TShpExportModel::kAllTypes);
+    text.PutIsSelected(true);
+    form.FormActivate();
+    EXPECT_EQ(form.SourceChoice->checkedId(), TShpExportModel::kSelection);
+    EXPECT_EQ(form.ItemsChoice->checkedId(), TShpExportModel::kTexts);
+    // The selection holds no polygon.
+    form.ItemsChoice->button(TShpExportModel::kPolygons)->setChecked(true);
+    EXPECT_TRUE(form.ExportTo(dir.filePath("sel.shp").toStdString()));
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], "There is nothing to export.");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("sel.shp")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ShpExport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
