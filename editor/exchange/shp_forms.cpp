@@ -7,6 +7,8 @@
 #include "editor/tools/marker_picker.h"
 
 #include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
 #include "platform/symbol_font.h"
 #include "platform/text_codec.h"
 
@@ -27,6 +29,18 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The dialogs' numbers for the modal-dialog hook.
+constexpr int kImportDialogId = 7201;
+constexpr int kExportDialogId = 7202;
+
+// A modal run's result in the dialogs' terms: OK, Cancel or the code the
+// dialog ended with.
+int ModalResult(QDialog &dialog, int id)
+{
+    const int result = RunModalDialog(dialog, id);
+    return result == IDOK ? QDialog::Accepted : result == IDCANCEL ? QDialog::Rejected : result;
+}
 
 constexpr const char *kColumnMime = "application/x-velkast-dbf-column";
 
@@ -198,7 +212,7 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
 int TfrmImportSHP::Execute()
 {
     FormActivate();
-    return exec();
+    return ModalResult(*this, kImportDialogId);
 }
 
 void TfrmImportSHP::FormActivate()
@@ -305,7 +319,7 @@ TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm("SHPLib", parent)
 int TfrmExportSHP::Execute()
 {
     FormActivate();
-    return exec();
+    return ModalResult(*this, kExportDialogId);
 }
 
 void TfrmExportSHP::FormActivate()
