@@ -1,22 +1,147 @@
 #include "editor/shell/tools/copy_paste_tool.h"
 
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_object_helpers.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/tools/krt_tool.h"
 
 #include "platform/clipboard.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
 // The map control's clipboard format of map objects.
 constexpr const char *kMapObjectsFormat = "KRT Gorm 5.0";
 
-// The control's commands.
-constexpr int32_t kCommandCut = 446;
-constexpr int32_t kCommandCopy = 415;
-constexpr int32_t kCommandPaste = 448;
+constexpr int32_t kCommandDeselect = 400;
 constexpr int32_t kCommandPasteAtClick = 458;
+constexpr uint8_t kDiscardToolId = 185;
+constexpr int32_t kLeftButtonDown = 513;
 
-constexpr int32_t kPageType = 6;
+constexpr int32_t kCutCode = 6;
+constexpr int32_t kPasteCode = 7;
+constexpr int32_t kPasteHereCode = 8;
+constexpr int32_t kMoveToLayerCode = 25;
+constexpr int32_t kCopyToLayerCode = 26;
+
+// Holds a map event for a scope and releases it on every road out.
+class THeld {
+public:
+    THeld(TPMap &map, int number) : map_(map) { map_.HoldEvent(number); }
+    ~THeld() { map_.HoldEvent(0); }
+    THeld(const THeld &) = delete;
+    THeld &operator=(const THeld &) = delete;
+
+private:
+    TPMap &map_;
+};
+
+// An undo step of a map, closed with its code on every road out.
+class TUndoStep {
+public:
+    TUndoStep(TPMap &map, int32_t code) : map_(map), code_(code) { map_.BeginUndoStep(); }
+    ~TUndoStep() { map_.EndUndoStep(code_); }
+    TUndoStep(const TUndoStep &) = delete;
+    TUndoStep &operator=(const TUndoStep &) = delete;
+    void SetCode(int32_t code) { code_ = code; }
+
+private:
+    TPMap &map_;
+    int32_t code_;
+};
+
+TCopiedIdent Ident(const std::string &text, const IKrtObject &label)
+{
+    TCopiedIdent ident;
+    ident.Text = text;
+    if (label) {
+        ident.Label = TLabelLook::Of(label.Text());
+        ident.LabelLayer = label.hLayer();
+    }
+    return ident;
+}
+
+// A snapshot of one object of the source map.
+TCopyEntry Snapshot(TPMap &map, const IKrtObject &object)
+{
+    TCopyEntry entry;
+    entry.Type = object.ObjectType();
+    entry.LayerHandle = object.hLayer();
+    entry.Bounds = FromKrtRect(object.BoundingRectangle());
+    switch (entry.Type) {
+    case otPolyline:
+    case otPolygon:
+        entry.Poly = object.Poly();
+        break;
+    case otText:
+        entry.Text = object.Text();
+        entry.IsLabel = entry.Text && entry.Text.IsDerivedFromID();
+        break;
+    case otRaster:
+        entry.Raster = object.Raster();
+        break;
+    case otGroup: {
+        const IKrtGroup group = object.Group();
+        entry.GroupName = group.Name();
+        TMapEnumerator members(group.Objects());
+        while (const IKrtObject member = members.Next())
+            entry.Members.push_back(Snapshot(map, member));
+        break;
+    }
+    default:
+        break;
+    }
+    if (entry.Type != otGroup && !entry.IsLabel) {
+        entry.Primary = Ident(object.PrimaryID(), map.Idents.PrimaryLabel(object));
+        entry.Secondary = Ident(object.SecondaryID(), map.Idents.SecondaryLabel(object));
+    } else {
+        entry.Primary.Text = object.PrimaryID();
+        entry.Secondary.Text = object.SecondaryID();
+    }
+    return entry;
+}
+
+// The layer handles the entries lie on, group members for groups.
+void UsedLayers(const std::vector<TCopyEntry> &entries, std::vector<int32_t> &used)
+{
+    for (const TCopyEntry &e : entries) {
+        if (e.Type == otGroup)
+            UsedLayers(e.Members, used);
+        else
+            used.push_back(e.LayerHandle);
+        for (const TCopiedIdent *ident : {&e.Primary, &e.Secondary})
+            if (ident->Label)
+                used.push_back(ident->LabelLayer);
+    }
+}
+
+// The selected objects, group members in place of their groups.
+std::vector<IKrtObject> SelectedObjects(TPMap &map)
+{
+    std::vector<IKrtObject> objects;
+    TMapEnumerator selection(map.GetSelected());
+    while (const IKrtObject o = selection.Next()) {
+        if (o.ObjectType() == otGroup) {
+            TMapEnumerator members(o.Group().Objects());
+            while (const IKrtObject m = members.Next())
+                objects.push_back(m);
+        } else {
+            objects.push_back(o);
+        }
+    }
+    return objects;
+}
+
+bool OnPrivateLayer(TPMap &map, const IKrtObject &object)
+{
+    const IKrtObject layer = map.GetObject(object.hLayer());
+    return layer && IsPrivateLayer(layer, map.Control());
+}
 
 } // namespace
 
@@ -26,6 +151,42 @@ bool ClipboardHoldsMapObjects()
     return format && IsClipboardFormatAvailable(format);
 }
 
+// --- The copy source ---
+
+void TCopySource::Clear()
+{
+    SourceMap = nullptr;
+    WithLayers = false;
+    Entries.clear();
+    Layers.clear();
+}
+
+TPoint TCopySource::Centre() const
+{
+    int64_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (const TCopyEntry &e : Entries) {
+        left = std::min<int64_t>(left, e.Bounds.Min.x);
+        right = std::max<int64_t>(right, e.Bounds.Max.x);
+        top = std::min<int64_t>(top, e.Bounds.Min.y);
+        bottom = std::max<int64_t>(bottom, e.Bounds.Max.y);
+    }
+    if (Entries.empty())
+        return {};
+    return {int32_t(std::nearbyint(double(right) / 2 + double(left) / 2)),
+            int32_t(std::nearbyint(double(bottom) / 2 + double(top) / 2))};
+}
+
+// --- The copy and paste tool ---
+
+void TCopyPasteTool::SetMap(TPMap *map)
+{
+    TORVTool::SetMap(map);
+    if (map) {
+        map->Subscribe<&TCopyPasteTool::MapClosedEvent>(meClosing, this);
+        map->Subscribe<&TCopyPasteTool::OnPasteHere>(mePasteHerePlaced, this);
+    }
+}
+
 bool TCopyPasteTool::GetState(uint8_t id, bool &owned)
 {
     owned = Owns(id);
@@ -33,13 +194,11 @@ bool TCopyPasteTool::GetState(uint8_t id, bool &owned)
         return false;
     switch (id) {
     case kCut:
-        // The page is part of the map, not an object to take away.
-        return map_->SelectedCount() > 0 && !map_->SelectionHasType(kPageType);
     case kCopyObjects:
     case kCopy:
         return map_->SelectedCount() > 0;
     default:
-        return ClipboardHoldsMapObjects();
+        return source_.SourceMap != nullptr;
     }
 }
 
@@ -50,24 +209,326 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     if (!handled || !map_)
         return;
     switch (id) {
-    case kCut:
-        if (map_->SelectedCount() == 0 || map_->SelectionHasType(kPageType))
+    case kCut: {
+        if (map_->SelectedCount() == 0 || map_->SelectionHasType(otPage))
             return;
-        map_->SetCommand(kCommandCut);
-        map_->FireEvent(meObjectsRemoved);
+        const TUndoStep step(*map_, kCutCode);
+        Copy(true);
+        map_->SetCommand(ToolIdToCommand(kDiscardToolId));
         break;
+    }
     case kCopyObjects:
+        Copy(false);
+        break;
     case kCopy:
-        map_->SetCommand(kCommandCopy);
+        Copy(true);
         break;
     case kPaste:
-        map_->SetCommand(kCommandPaste);
-        map_->FireEvent(meObjectsRemoved);
-        mgr_.RefreshUITools();
+        Paste(0, 0);
         break;
-    default:
-        // The control pastes at the next click on the map.
+    case kPasteHere:
+        SetActive(true);
         map_->SetCommand(kCommandPasteAtClick);
         break;
+    default:
+        // Pasting into a new map document is not settled: nothing happens.
+        break;
+    }
+}
+
+void TCopyPasteTool::MapMouse(TPMap &map)
+{
+    TORVTool::MapMouse(map);
+    if (Active() && map.MouseArgs.EventId == kLeftButtonDown) {
+        SetActive(false);
+        map.RunCommand(kCommandDeselect);
+    }
+}
+
+void TCopyPasteTool::Copy(bool withLayers)
+{
+    Global().TraceEntry("TCopyPasteTool.Copy()");
+    source_.Clear();
+    if (!map_ || map_->SelectedCount() == 0) {
+        Global().TraceExit("TCopyPasteTool.Copy()");
+        return;
+    }
+    TPMap &map = *map_;
+    source_.SourceMap = &map;
+    TMapEnumerator selection(map.GetSelected());
+    while (const IKrtObject o = selection.Next()) {
+        const int32_t type = o.ObjectType();
+        if (type == 0 || type == otPage)
+            continue;
+        source_.Entries.push_back(Snapshot(map, o));
+        // The labels of the identifiers travel with the object: they count
+        // for the centre, and are made anew by the identifiers on pasting.
+        for (const IKrtObject &label : {map.Idents.PrimaryLabel(o), map.Idents.SecondaryLabel(o)})
+            if (label)
+                source_.Entries.push_back(Snapshot(map, label));
+    }
+    std::vector<int32_t> used;
+    UsedLayers(source_.Entries, used);
+    TMapEnumerator layers(map.Control().MapLayers());
+    while (const IKrtObject l = layers.Next()) {
+        if (std::find(used.begin(), used.end(), l.hObject()) == used.end())
+            continue;
+        const IKrtLayer layer = l.Layer();
+        source_.Layers.push_back({l.hObject(), layer.Number(), layer.Transparency(), layer});
+    }
+    source_.WithLayers = withLayers;
+    Global().TraceText("Copy count = " + std::to_string(source_.Entries.size()));
+    Global().TraceExit("TCopyPasteTool.Copy()");
+}
+
+void TCopyPasteTool::MakeLayers()
+{
+    Global().TraceEntry("TCopyPasteTool.MakeLayers()");
+    lookup_.Clear();
+    Global().TraceText("Ordered Handles = " + std::to_string(source_.Layers.size()));
+    for (const TCopiedLayer &copied : source_.Layers) {
+        IKrtObject target;
+        if (source_.SourceMap == map_) {
+            // The same map: each layer is itself, while it is still there.
+            const IKrtObject same = map_->GetObject(copied.Handle);
+            if (same && same.ObjectType() == otLayer)
+                target = same;
+        }
+        if (!target)
+            target = map_->GetLayerByNumber(copied.Number);
+        if (!target) {
+            const IKrtLayer layer = copied.Layer;
+            layer.PutOrder(map_->Control().MapLayers().Count());
+            target = map_->AddLayer(layer, copied.Number);
+            if (target) {
+                const IKrtLayer added = target.Layer();
+                added.PutTransparency(copied.Transparency);
+                target.PutLayer(added);
+            }
+        }
+        if (target)
+            lookup_.Add(copied.Handle, target.hObject());
+    }
+    Global().TraceExit("TCopyPasteTool.MakeLayers()");
+}
+
+bool TCopyPasteTool::NeedsSourceScale() const
+{
+    if (!source_.SourceMap || !map_ || source_.SourceMap == map_)
+        return false;
+    bool sized = false;
+    for (const TCopyEntry &e : source_.Entries)
+        sized = sized || e.Type == otText || !e.Primary.Text.empty();
+    return sized && map_->GetPageScale() != source_.SourceMap->GetPageScale();
+}
+
+void TCopyPasteTool::PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary,
+                                int32_t dx, int32_t dy)
+{
+    if (ident.Text.empty())
+        return;
+    const bool labelled = ident.Label.has_value();
+    if (primary)
+        map_->Idents.AssignID(created, ident.Text, labelled);
+    else
+        created.SetSecondaryIDEx(ident.Text, labelled);
+    if (!labelled)
+        return;
+    const IKrtObject label =
+        primary ? map_->Idents.PrimaryLabel(created) : map_->Idents.SecondaryLabel(created);
+    if (!label)
+        return;
+    ident.Label->ApplyTo(label);
+    if (source_.WithLayers)
+        if (const int32_t layer = lookup_.Lookup(ident.LabelLayer); layer > 0)
+            label.PuthLayer(layer);
+    if (dx != 0 || dy != 0)
+        label.Move(dx, dy);
+}
+
+IKrtObject TCopyPasteTool::PasteObject(const TCopyEntry &entry, int32_t dx, int32_t dy)
+{
+    const IKrtObject layer =
+        source_.WithLayers ? map_->GetObject(lookup_.Lookup(entry.LayerHandle)) : IKrtObject();
+    IKrtObject created;
+    switch (entry.Type) {
+    case otPolyline:
+    case otPolygon:
+        if (entry.Poly)
+            created = map_->AddPoly(entry.Poly, layer);
+        break;
+    case otText:
+        if (entry.Text && !entry.IsLabel)
+            created = map_->AddText(entry.Text, layer);
+        break;
+    case otRaster:
+        if (entry.Raster) {
+            const IKrtRaster r = IKrtRaster::New();
+            r.PutFileName(entry.Raster.FileName());
+            created = map_->AddRasterOnLayer(r, layer);
+            if (created) {
+                const IKrtRaster placed = created.Raster();
+                placed.PutOriginX(entry.Raster.OriginX());
+                placed.PutOriginY(entry.Raster.OriginY());
+                placed.PutWidth(entry.Raster.Width());
+                placed.PutHeight(entry.Raster.Height());
+                created.PutRaster(placed);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (!created)
+        return created;
+    if (entry.Type != otRaster) {
+        PasteIdent(created, entry.Primary, true, dx, dy);
+        PasteIdent(created, entry.Secondary, false, dx, dy);
+    }
+    if (dx != 0 || dy != 0)
+        created.Move(dx, dy);
+    created.PutIsSelected(true);
+    return created;
+}
+
+void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
+{
+    Global().TraceEntry("TCopyPasteTool.Paste()");
+    if (!map_ || !source_.SourceMap || source_.Entries.empty()) {
+        Global().TraceNote("No material to paste");
+        Global().TraceExit("TCopyPasteTool.Paste()");
+        return;
+    }
+    TPMap &map = *map_;
+    const double scale = map.GetPageScale();
+    const bool rescaled = NeedsSourceScale();
+    if (rescaled)
+        map.SetPageScale(source_.SourceMap->GetPageScale());
+    try {
+        const TUndoStep step(map, dx != 0 || dy != 0 ? kPasteHereCode : kPasteCode);
+        lookup_.Clear();
+        if (source_.WithLayers) {
+            {
+                const THeld held(map, meContentChanged);
+                MakeLayers();
+            }
+            map.FireEvent(meContentChanged);
+        }
+        const THeld held(map, meSelectionChanged);
+        map.RunCommand(kCommandDeselect);
+        for (const TCopyEntry &entry : source_.Entries) {
+            if (entry.Type != otGroup) {
+                PasteObject(entry, dx, dy);
+                continue;
+            }
+            const IKrtObject group = map.NewGroup();
+            for (const TCopyEntry &member : entry.Members)
+                if (const IKrtObject pasted = PasteObject(member, dx, dy))
+                    map.AddToGroup(pasted, group);
+            if (group) {
+                const IKrtGroup g = group.Group();
+                g.PutName(entry.GroupName);
+                group.PutGroup(g);
+                group.PutPrimaryID(entry.Primary.Text);
+                group.PutSecondaryID(entry.Secondary.Text);
+            }
+        }
+    } catch (...) {
+        if (rescaled)
+            map.SetPageScale(scale);
+        Global().TraceExit("TCopyPasteTool.Paste()");
+        throw;
+    }
+    if (rescaled)
+        map.SetPageScale(scale);
+    Global().TraceExit("TCopyPasteTool.Paste()");
+}
+
+void TCopyPasteTool::OnPasteHere(TPMap &map)
+{
+    if (&map != map_)
+        return;
+    const TPoint centre = source_.Centre();
+    Paste(map.MouseArgs.X - centre.x, map.MouseArgs.Y - centre.y);
+}
+
+void TCopyPasteTool::MapClosedEvent(TPMap &map)
+{
+    if (source_.SourceMap != &map)
+        return;
+    Global().TraceNote("TCopyPasteTool.MapClosedEvent()");
+    source_.Clear();
+}
+
+// --- Moving and copying to the active layer ---
+
+bool TMoveToLayerTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == Id();
+    return owned && map_ && map_->SelectedCount() > 0;
+}
+
+void TMoveToLayerTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (handled && map_)
+        MoveSelection();
+}
+
+void TMoveToLayerTool::MoveSelection()
+{
+    const IKrtObject active = map_->GetActiveLayer();
+    if (!active)
+        return;
+    const TUndoStep step(*map_, kMoveToLayerCode);
+    for (const IKrtObject &object : SelectedObjects(*map_))
+        if (!OnPrivateLayer(*map_, object))
+            object.PuthLayer(active.hObject());
+}
+
+bool TCopyToLayerTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == Id();
+    return owned && map_ && map_->SelectedCount() > 0;
+}
+
+void TCopyToLayerTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (handled && map_)
+        CopySelection();
+}
+
+void TCopyToLayerTool::CopySelection()
+{
+    const IKrtObject active = map_->GetActiveLayer();
+    if (!active)
+        return;
+    const TUndoStep step(*map_, kCopyToLayerCode);
+    const std::vector<IKrtObject> objects = SelectedObjects(*map_);
+    map_->RunCommand(kCommandDeselect);
+    for (const IKrtObject &object : objects) {
+        if (OnPrivateLayer(*map_, object))
+            continue;
+        IKrtObject created;
+        switch (object.ObjectType()) {
+        case otPolyline:
+        case otPolygon: {
+            TPoly poly;
+            FromKrtPoly(poly, object.Poly());
+            created = map_->AddPolyGeometry(poly, active);
+            break;
+        }
+        case otText: {
+            TText text;
+            FromKrtText(text, object.Text());
+            created = map_->AddTextGeometry(text, active);
+            break;
+        }
+        default:
+            break;
+        }
+        if (created)
+            created.PutIsSelected(true);
     }
 }

@@ -1,34 +1,125 @@
-// The Edit menu's Cut, Copy, Paste and Paste Here (ids 52 to 56, the tool's
-// own id 53 among them). The material travels on the system clipboard in
-// the map control's own format, so it pastes into any map of this program
-// or of another instance: Cut and Copy hand the selection to the control's
-// clipboard commands, Paste puts the clipboard's objects where they were
-// copied from, Paste Here where the next click on the map is.
+// The editor's own clipboard of map objects: Cut, Copy Object, Copy, Paste,
+// Paste Here and Paste to New (ids 52 to 57, the tool's own id 53 among
+// them), and the tools that move or copy the selection onto the active
+// layer (68, 69). Cut and Copy take a snapshot of the selected objects
+// (geometry, texts, rasters, identifiers with the look of their labels,
+// groups and the layers they lie on), so that what was cut or copied is
+// what arrives, whatever happens to the originals afterwards. Each paste is
+// one undo step, closed on every road out.
 #pragma once
 
+#include "editor/shell/geometry/points.h"
+#include "editor/shell/map/handle_lookup.h"
+#include "editor/shell/map/idents.h"
 #include "editor/shell/tools/tool_base.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 inline constexpr uint8_t kCopyPasteToolId = 53;
+inline constexpr uint8_t kMoveToLayerToolId = 68;
+inline constexpr uint8_t kCopyToLayerToolId = 69;
 
 // Whether the system clipboard holds map objects that a map can paste.
 bool ClipboardHoldsMapObjects();
+
+// One identifier of a copied object: its text and, when it was labelled,
+// the look and layer of its label.
+struct TCopiedIdent {
+    std::string Text;
+    std::optional<TLabelLook> Label;
+    int32_t LabelLayer = 0;
+};
+
+// One copied object as it was when copied.
+struct TCopyEntry {
+    int32_t Type = 0;
+    int32_t LayerHandle = 0;
+    IKrtPoly Poly;
+    IKrtText Text;
+    IKrtRaster Raster;
+    bool IsLabel = false; // an identifier's label text: not pasted as a text
+    TCopiedIdent Primary;
+    TCopiedIdent Secondary;
+    TBounds Bounds;
+    std::string GroupName;
+    std::vector<TCopyEntry> Members;
+};
+
+// A layer the copied objects lay on.
+struct TCopiedLayer {
+    int32_t Handle = 0;
+    int32_t Number = 0;
+    int32_t Transparency = 0;
+    IKrtLayer Layer;
+};
+
+class TCopySource {
+public:
+    void Clear();
+    // The centre of the union of the entries' rectangles, halves to even.
+    TPoint Centre() const;
+
+    TPMap *SourceMap = nullptr;
+    bool WithLayers = false;
+    std::vector<TCopyEntry> Entries;
+    // The source's layers that hold copied objects, in the source's order.
+    std::vector<TCopiedLayer> Layers;
+};
 
 class TCopyPasteTool : public TORVTool {
 public:
     explicit TCopyPasteTool(TToolMgr &mgr, uint8_t id = kCopyPasteToolId) : TORVTool(mgr, id) {}
 
-    // Owns 52 to 56. Cut and the copies need a selected object; the pastes
-    // need a map and map objects on the clipboard.
+    void SetMap(TPMap *map) override;
+    // Cut and the copies need a selected object; the pastes need copied
+    // material and a map.
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    // A left press while Paste Here is armed ends the control's own paste.
+    void MapMouse(TPMap &map) override;
 
-    static bool Owns(uint8_t id) { return id >= kCut && id <= kPasteHere; }
+    void Copy(bool withLayers);
+    // Pastes every entry moved by (dx, dy) map units.
+    void Paste(int32_t dx, int32_t dy);
+    bool NeedsSourceScale() const;
+    void OnPasteHere(TPMap &map);
+    void MapClosedEvent(TPMap &map);
+
+    const TCopySource &Source() const { return source_; }
+    static bool Owns(uint8_t id) { return id >= kCut && id <= kPasteToNew; }
 
     static constexpr uint8_t kCut = 52;
     static constexpr uint8_t kCopyObjects = 53;
     static constexpr uint8_t kCopy = 54;
     static constexpr uint8_t kPaste = 55;
     static constexpr uint8_t kPasteHere = 56;
+    static constexpr uint8_t kPasteToNew = 57;
+
+private:
+    void MakeLayers();
+    IKrtObject PasteObject(const TCopyEntry &entry, int32_t dx, int32_t dy);
+    void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int32_t dx,
+                    int32_t dy);
+
+    TCopySource source_;
+    THandleLookup lookup_;
+};
+
+class TMoveToLayerTool : public TORVTool {
+public:
+    explicit TMoveToLayerTool(TToolMgr &mgr, uint8_t id = kMoveToLayerToolId) : TORVTool(mgr, id) {}
+    bool GetState(uint8_t id, bool &owned) override;
+    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void MoveSelection();
+};
+
+class TCopyToLayerTool : public TORVTool {
+public:
+    explicit TCopyToLayerTool(TToolMgr &mgr, uint8_t id = kCopyToLayerToolId) : TORVTool(mgr, id) {}
+    bool GetState(uint8_t id, bool &owned) override;
+    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void CopySelection();
 };

@@ -24,16 +24,17 @@ std::unique_ptr<TORVTool> Make(TToolMgr &mgr, uint8_t id)
     return std::make_unique<Tool>(mgr, id);
 }
 
-// Later tools go in at their places of this order, after the four here:
-// centre page (70), centre selection (71), text (75),
-// identifiers (86), move to layer (68), copy to layer (69), print page (16),
-// print view (17), slide (73), rotate (74), title box (95), legend (92),
-// streets (125), schedule (126), shapes (103), markers (129), parallel lines
-// (119), locate raster (29), globe viewer (66), paste KML (58), mobile GIS
-// (137), sport pitch (134), data link (147), trees (142), second tree survey
-// (146), transform (107), web map viewer (67), reflect (117), grid lines
-// (118), hectares to acres (49), stencil (124), layer data (164), identifier
-// list (91), justify text (115), macros (8).
+// The whole order, of which the tools not built yet take their places as
+// they come: the map-control tool, undo (50), redo (51), copy and paste
+// (53), centre page (70), centre selection (71), text (75), identifiers
+// (86), move to layer (68), copy to layer (69), print page (16), print view
+// (17), slide (73), rotate (74), title box (95), legend (92), streets (125),
+// schedule (126), shapes (103), markers (129), parallel lines (119), locate
+// raster (29), globe viewer (66), paste KML (58), mobile GIS (137), sport
+// pitch (134), data link (147), trees (142), second tree survey (146),
+// transform (107), web map viewer (67), reflect (117), grid lines (118),
+// hectares to acres (49), stencil (124), layer data (164), identifier list
+// (91), justify text (115), macros (8).
 constexpr std::array kOrder = {
     TToolEntry{0, Make<TKRTTool>},
     TToolEntry{kUndoToolId, Make<TUndoTool>},
@@ -43,6 +44,8 @@ constexpr std::array kOrder = {
     TToolEntry{kCentreSelectionToolId, Make<TCentreSelectionTool>},
     TToolEntry{kTextToolId, Make<TTextTool>},
     TToolEntry{kIdentifiersToolId, Make<TIdentifiersTool>},
+    TToolEntry{kMoveToLayerToolId, Make<TMoveToLayerTool>},
+    TToolEntry{kCopyToLayerToolId, Make<TCopyToLayerTool>},
     TToolEntry{kPrintPageToolId, Make<TPrintPageTool>},
     TToolEntry{kPrintViewToolId, Make<TPrintViewTool>},
     TToolEntry{kSlideToolId, Make<TSlideTool>},

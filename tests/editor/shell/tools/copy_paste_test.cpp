@@ -1,127 +1,285 @@
-// The Edit menu's Cut, Copy, Paste and Paste Here: enabled by the selection
-// and by map objects on the system clipboard, sending the control's
-// clipboard commands, and carrying objects from one map to another.
+// The editor's clipboard of map objects: Cut, Copy Object, Copy, Paste and
+// Paste Here between maps and within one, with layers matched or made,
+// identifiers and the look of their labels, one undo step each; and the
+// tools that move or copy the selection to the active layer.
 #include "tools_fixture.h"
 
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
 #include "editor/shell/tools/copy_paste_tool.h"
-
-#include "platform/global_memory.h"
-
-#include <cstring>
 
 namespace {
 
-// The clipboard emptied, then holding a block of map objects in the control's
-// format when asked (its bytes are not read here).
-void SetClipboardMapObjects(bool objects)
-{
-    ASSERT_TRUE(OpenClipboard(0));
-    ASSERT_TRUE(EmptyClipboard());
-    if (objects) {
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 8);
-        ASSERT_NE(block, 0u);
-        std::memset(GlobalLock(block), 0, 8);
-        GlobalUnlock(block);
-        ASSERT_NE(SetClipboardData(RegisterClipboardFormatA("KRT Gorm 5.0"), block), 0u);
-    }
-    ASSERT_TRUE(CloseClipboard());
-}
-
-constexpr uint8_t kCut = 52, kCopyObjects = 53, kCopy = 54, kPaste = 55, kPasteHere = 56;
+constexpr uint8_t kCut = 52, kCopyObjects = 53, kCopy = 54, kPaste = 55, kPasteHere = 56, kPasteToNew = 57;
+constexpr uint8_t kMoveToLayer = 68, kCopyToLayer = 69;
 
 } // namespace
 
-TEST(CopyPasteWithoutMap, NothingIsEnabledAndNothingIsSent)
+TEST(CopyPasteWithoutMap, NothingIsEnabledAndNothingHappens)
 {
     TToolMgr mgr(Catalogue());
-    SetClipboardMapObjects(true);
-    for (uint8_t id : {kCut, kCopyObjects, kCopy, kPaste, kPasteHere, uint8_t(205), uint8_t(209)}) {
+    for (uint8_t id :
+         {kCut, kCopyObjects, kCopy, kPaste, kPasteHere, kPasteToNew, kMoveToLayer, kCopyToLayer}) {
         EXPECT_FALSE(mgr.GetState(id)) << int(id);
         EXPECT_TRUE(mgr.ToolClick(nullptr, id)) << int(id);
     }
-    EXPECT_FALSE(mgr.GetState(57)) << "pasting into a new map is not a command";
-    SetClipboardMapObjects(false);
 }
 
-class CopyPasteTest : public ToolsTest {};
+class CopyPasteTest : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (IsFake())
+            GTEST_SKIP() << "copying between maps is checked on the real control";
+        tool = dynamic_cast<TCopyPasteTool *>(mgr->FindTool(kCopyObjects));
+        ASSERT_NE(tool, nullptr);
+        // The layer the material lies on in the first map.
+        roads = map->NewLayer("Roads", 300);
+        const IKrtLayer l = roads.Layer();
+        l.PutTransparency(40);
+        roads.PutLayer(l);
+    }
+    // A second map, made like the first.
+    std::unique_ptr<TPMap> NewMap()
+    {
+        tabs.push_back(std::make_unique<QWidget>());
+        tabs.back()->resize(400, 300);
+        auto m = std::make_unique<TPMap>(tabs.back().get(), ClassOf(GetParam()));
+        m->Control().UnitsSet(1, kUnitCentimetre);
+        m->Control().UnitsSet(2, kUnitCentimetre);
+        m->SetPageScale(2500.0);
+        return m;
+    }
+    // The objects of a map that are not identifier labels, page or groups'
+    // members counted once.
+    static std::vector<IKrtObject> Shapes(TPMap &m)
+    {
+        std::vector<IKrtObject> found;
+        TMapEnumerator all(m.Control().MapObjects());
+        while (const IKrtObject o = all.Next()) {
+            const int32_t t = o.ObjectType();
+            if (t == otPolyline || t == otPolygon || t == otGroup ||
+                (t == otText && !o.Text().IsDerivedFromID()))
+                found.push_back(o);
+        }
+        return found;
+    }
+    static int32_t LayerCount(TPMap &m) { return m.Control().MapLayers().Count(); }
+    IKrtObject SquareOnRoads(int32_t x, int32_t y)
+    {
+        return Poly({{x, y}, {x + 100, y}, {x + 100, y + 60}}, false, roads);
+    }
 
-TEST_P(CopyPasteTest, CopiesNeedASelectionAndPastesMapObjectsOnTheClipboard)
+    TCopyPasteTool *tool = nullptr;
+    IKrtObject roads;
+    std::vector<std::unique_ptr<QWidget>> tabs;
+};
+
+TEST_P(CopyPasteTest, StatesFollowTheSelectionAndTheCopiedMaterial)
+{
+    const IKrtObject square = SquareOnRoads(0, 0);
+    for (uint8_t id : {kCut, kCopyObjects, kCopy, kPaste, kPasteHere, kPasteToNew})
+        EXPECT_FALSE(mgr->GetState(id)) << int(id);
+    square.PutIsSelected(true);
+    for (uint8_t id : {kCut, kCopyObjects, kCopy, kMoveToLayer, kCopyToLayer})
+        EXPECT_TRUE(mgr->GetState(id)) << int(id);
+    EXPECT_FALSE(mgr->GetState(kPaste));
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopy));
+    for (uint8_t id : {kPaste, kPasteHere, kPasteToNew})
+        EXPECT_TRUE(mgr->GetState(id)) << int(id);
+    // Pasting into a new map is not settled: nothing happens.
+    const size_t before = Shapes(*map).size();
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteToNew));
+    EXPECT_EQ(Shapes(*map).size(), before);
+}
+
+TEST_P(CopyPasteTest, PastesMatchOrMakeLayersAsTheCopyAsks)
 {
     struct Case {
-        bool selected;
-        bool objectsOnClipboard;
-        bool bitmapOnClipboard;
-        bool copies; // 52, 53, 54
-        bool pastes; // 55, 56, 205, 209
+        const char *what;
+        uint8_t copyId;
+        bool sameMap;
+        bool targetHasLayer;
+        int newLayers;
+        bool onRoadsNumber; // the pasted object lies on a layer numbered 300
     };
     const Case cases[] = {
-        {false, false, false, false, false}, {true, false, false, true, false},
-        {false, true, false, false, true},   {true, true, false, true, true},
-        {false, false, true, false, false}, // a picture is no map data
+        {"with layers, made last", kCopy, false, false, 1, true},
+        {"with layers, matched by number", kCopy, false, true, 0, true},
+        {"without layers", kCopyObjects, false, false, 0, false},
+        {"with layers, the same map", kCopy, true, true, 0, true},
     };
-    const IKrtObject line = Square(0, 0, false);
+    SquareOnRoads(0, 0).PutIsSelected(true);
     for (const Case &c : cases) {
-        line.PutIsSelected(c.selected);
-        if (c.bitmapOnClipboard)
-            SetClipboardBitmap(true);
-        else
-            SetClipboardMapObjects(c.objectsOnClipboard);
-        const std::string what = std::to_string(c.selected) + std::to_string(c.objectsOnClipboard);
-        for (uint8_t id : {kCut, kCopyObjects, kCopy})
-            EXPECT_EQ(mgr->GetState(id), c.copies) << int(id) << " " << what;
-        for (uint8_t id : {kPaste, kPasteHere, uint8_t(205), uint8_t(209)})
-            EXPECT_EQ(mgr->GetState(id), c.pastes) << int(id) << " " << what;
+        std::unique_ptr<TPMap> other = NewMap();
+        TPMap &target = c.sameMap ? *map : *other;
+        if (!c.sameMap && c.targetHasLayer)
+            target.NewLayer("Elsewhere", 300);
+        mgr->SetMap(map.get());
+        ASSERT_TRUE(mgr->ToolClick(nullptr, c.copyId)) << c.what;
+        mgr->SetMap(&target);
+        const int32_t layers = LayerCount(target);
+        const size_t shapes = Shapes(target).size();
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste)) << c.what;
+        EXPECT_EQ(LayerCount(target), layers + c.newLayers) << c.what;
+        ASSERT_EQ(Shapes(target).size(), shapes + 1) << c.what;
+        const IKrtObject pasted = Shapes(target).back();
+        EXPECT_TRUE(pasted.IsSelected()) << c.what;
+        const IKrtObject layer = target.GetObject(pasted.hLayer());
+        ASSERT_TRUE(layer) << c.what;
+        EXPECT_EQ(layer.Layer().Number() == 300, c.onRoadsNumber) << c.what;
+        if (c.newLayers) {
+            EXPECT_EQ(layer.Layer().Transparency(), 40) << c.what;
+            // Last in the order, below only the page outline that the
+            // control keeps on top.
+            TMapEnumerator all(target.Control().MapLayers());
+            while (const IKrtObject l = all.Next()) {
+                if (!target.IsPageOutlineLayer(l)) {
+                    EXPECT_LE(l.Layer().Order(), layer.Layer().Order()) << c.what << " " << l.Layer().Name();
+                }
+            }
+        }
+        EXPECT_EQ(target.NextUndoCode, 7) << c.what; // "Paste"
+        mgr->SetMap(map.get());
     }
-    // The page is no object to cut; copying it stays possible.
-    line.PutIsSelected(true);
-    map->SelectionTypes[otPage] = true;
-    EXPECT_FALSE(mgr->GetState(kCut));
-    EXPECT_TRUE(mgr->GetState(kCopy));
-    SetClipboardMapObjects(false);
 }
 
-TEST_P(CopyPasteTest, EachSendsTheControlsClipboardCommand)
+TEST_P(CopyPasteTest, AClosedSourceLeavesNothingToPaste)
 {
-    Square(0, 0, true);
-    EventLog log;
-    map->Subscribe<&EventLog::On<15>>(15, &log);
-    for (uint8_t id : {kCopy, kCopyObjects, kPaste, kPasteHere, kCut})
-        EXPECT_TRUE(mgr->ToolClick(nullptr, id)) << int(id);
-    EXPECT_EQ(log.commands, (std::vector<int32_t>{415, 415, 448, 458, 446}));
-}
-
-TEST_P(CopyPasteTest, ObjectsCopiedInOneMapArePastedIntoAnother)
-{
-    if (IsFake())
-        GTEST_SKIP() << "the fake control keeps its copies to itself, not on the system clipboard";
-    SetClipboardMapObjects(false);
-    Square(0, 0, true, true);
-    Square(300, 0, true);
-    ASSERT_EQ(map->SelectedCount(), 2);
-    const int32_t inFirst = map->Control().MapObjects().Count();
-    ASSERT_TRUE(mgr->GetState(kCopy));
+    std::unique_ptr<TPMap> source = NewMap();
+    mgr->SetMap(source.get());
+    const IKrtPoly p = IKrtPoly::New();
+    p.Points().AddXY(0, 0);
+    p.Points().AddXY(50, 50);
+    p.PutIsPolyline(true);
+    source->AddPoly(p, {}).PutIsSelected(true);
     ASSERT_TRUE(mgr->ToolClick(nullptr, kCopy));
-    EXPECT_TRUE(ClipboardHoldsMapObjects());
-
-    QWidget secondTab;
-    secondTab.resize(400, 300);
-    TPMap second(&secondTab, ClassOf(GetParam()));
-    mgr->SetMap(&second);
-    const int32_t before = second.Control().MapObjects().Count();
-    ASSERT_TRUE(mgr->GetState(kPaste)) << "the other map's copy is on the clipboard";
-    ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
-    EXPECT_EQ(second.Control().MapObjects().Count(), before + 2);
-    EXPECT_EQ(second.SelectedCount(), 2) << "the pasted objects are selected";
-    EXPECT_EQ(map->Control().MapObjects().Count(), inFirst) << "the first map keeps its own";
     mgr->SetMap(map.get());
+    EXPECT_TRUE(mgr->GetState(kPaste));
+    TraceLog log;
+    source->Closing();
+    EXPECT_FALSE(mgr->GetState(kPaste));
+    const size_t before = Shapes(*map).size();
+    tool->Paste(0, 0);
+    EXPECT_EQ(Shapes(*map).size(), before);
+    EXPECT_TRUE(log.Has("No material to paste"));
+}
 
-    // A cut takes them from the first map; they paste back.
+TEST_P(CopyPasteTest, PasteHerePutsTheCentreOnTheClickedPoint)
+{
+    SquareOnRoads(1000, 2000).PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopyObjects));
+    const TPoint centre = tool->Source().Centre();
+    EXPECT_EQ(centre.x, 1050);
+    EXPECT_EQ(centre.y, 2030);
+    struct Case {
+        int32_t x, y;
+        int32_t code;
+    };
+    for (const Case &c : {Case{1050, 2030, 7}, Case{5000, 7000, 8}}) {
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteHere));
+        EXPECT_TRUE(tool->Active());
+        EXPECT_EQ(map->Command, 458);
+        map->MouseEvent(c.x, c.y, 513, 1);
+        EXPECT_FALSE(tool->Active());
+        map->MouseEvent(c.x, c.y, 514, 0);
+        const TBounds box = FromKrtRect(Shapes(*map).back().BoundingRectangle());
+        EXPECT_EQ(box.Min.x, c.x - 50);
+        EXPECT_EQ(box.Min.y, c.y - 30);
+        EXPECT_EQ(map->NextUndoCode, c.code); // "Paste", "Paste Here"
+    }
+}
+
+TEST_P(CopyPasteTest, IdentifiersAndTheLookOfTheirLabelsTravel)
+{
+    const IKrtObject square = SquareOnRoads(0, 0);
+    ASSERT_TRUE(map->Idents.SetID(square, "R1", true));
+    const IKrtObject label = map->Idents.PrimaryLabel(square);
+    ASSERT_TRUE(label);
+    TLabelLook look = TLabelLook::Of(label.Text());
+    look.Color = 0x0000FF;
+    look.X = 700;
+    look.Y = 800;
+    look.ApplyTo(label);
+    square.PutIsSelected(true);
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCopy));
+    std::unique_ptr<TPMap> other = NewMap();
+    for (TPMap *target : {other.get(), map.get()}) {
+        mgr->SetMap(target);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+        const IKrtObject pasted = Shapes(*target).back();
+        // In its own map the identifier is taken already: a unique form.
+        EXPECT_EQ(pasted.PrimaryID(), target == other.get() ? "R1" : "R1/1");
+        const IKrtObject copyLabel = target->Idents.PrimaryLabel(pasted);
+        ASSERT_TRUE(copyLabel);
+        const TLabelLook copied = TLabelLook::Of(copyLabel.Text());
+        EXPECT_EQ(copied.Color, 0x0000FF);
+        EXPECT_EQ(copied.X, 700);
+        EXPECT_EQ(copied.Y, 800);
+    }
+}
+
+TEST_P(CopyPasteTest, CutTakesASnapshotThatArrivesWhateverTheSourceDoesNext)
+{
+    const IKrtObject square = SquareOnRoads(0, 0);
+    square.PutIsSelected(true);
+    const TBounds cutBox = FromKrtRect(square.BoundingRectangle());
+    const size_t before = Shapes(*map).size();
     ASSERT_TRUE(mgr->ToolClick(nullptr, kCut));
-    EXPECT_EQ(map->Control().MapObjects().Count(), inFirst - 2);
-    ASSERT_TRUE(mgr->GetState(kPaste));
+    EXPECT_EQ(Shapes(*map).size(), before - 1);
+    EXPECT_EQ(map->NextUndoCode, 6); // "Cut"
+    // The source changes after the cut: a new object where the cut one was.
+    SquareOnRoads(0, 0).PutIsSelected(false);
+    std::unique_ptr<TPMap> other = NewMap();
+    mgr->SetMap(other.get());
+    const size_t empty = Shapes(*other).size();
     ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
-    EXPECT_EQ(map->Control().MapObjects().Count(), inFirst);
-    SetClipboardMapObjects(false);
+    ASSERT_EQ(Shapes(*other).size(), empty + 1);
+    const TBounds box = FromKrtRect(Shapes(*other).back().BoundingRectangle());
+    EXPECT_EQ(box.Min.x, cutBox.Min.x);
+    EXPECT_EQ(box.Max.y, cutBox.Max.y);
+    EXPECT_EQ(Shapes(*other).back().ObjectType(), otPolygon);
+}
+
+TEST_P(CopyPasteTest, CutWithThePageSelectedDoesNothing)
+{
+    SquareOnRoads(0, 0).PutIsSelected(true);
+    map->SelectionTypes[otPage] = true;
+    const size_t before = Shapes(*map).size();
+    const int32_t code = map->NextUndoCode;
+    ASSERT_TRUE(mgr->ToolClick(nullptr, kCut));
+    EXPECT_EQ(Shapes(*map).size(), before);
+    EXPECT_EQ(map->NextUndoCode, code);
+    EXPECT_FALSE(mgr->GetState(kPaste));
+}
+
+TEST_P(CopyPasteTest, LayerTransferSkipsPrivateLayersInOneStep)
+{
+    const IKrtObject hidden = map->NewLayer("_private", 301);
+    const IKrtObject target = map->NewLayer("Target", 302);
+    const IKrtObject a = SquareOnRoads(0, 0);
+    const IKrtObject b = Poly({{0, 0}, {10, 10}}, true, hidden);
+    for (uint8_t id : {kCopyToLayer, kMoveToLayer}) {
+        map->SetActiveLayer(target);
+        a.PutIsSelected(true);
+        b.PutIsSelected(true);
+        const size_t shapes = Shapes(*map).size();
+        ASSERT_TRUE(mgr->ToolClick(nullptr, id));
+        if (id == kCopyToLayer) {
+            EXPECT_EQ(Shapes(*map).size(), shapes + 1);
+            EXPECT_EQ(Shapes(*map).back().hLayer(), target.hObject());
+            EXPECT_EQ(map->NextUndoCode, 26); // "Copy to Layer"
+        } else {
+            EXPECT_EQ(a.hLayer(), target.hObject());
+            EXPECT_EQ(map->NextUndoCode, 25); // "Move to Layer"
+        }
+        EXPECT_EQ(b.hLayer(), hidden.hObject());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, CopyPasteTest, ::testing::ValuesIn(ControlKinds()), KindName);
