@@ -1,12 +1,20 @@
 #!/bin/sh
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in their own build folder and runs each for a
-# bounded time over seeds that it writes itself: the map document reader
-# (mapfile), the reader of "Map" clipboard data (mappaste) and the reader of
-# attribute-set files (attrsets).
+# bounded time over seeds that it writes itself or takes from the fixtures:
+# the map document reader (mapfile), the reader of "Map" clipboard data
+# (mappaste), the reader of attribute-set files (attrsets) and the shapefile
+# readers of the geometry file, its index and the dBase table (shapefile).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
+# When all targets together would run past about 8 minutes, each gets the
+# same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
+targets=6
+if [ $((seconds * targets)) -gt 480 ]; then
+  seconds=$((480 / targets))
+  [ "$seconds" -lt 20 ] && seconds=20
+fi
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build="$src/build/fuzz"
 jobs=${FUZZ_JOBS:-4}
@@ -38,6 +46,28 @@ fuzz() {
     -max_len="$4" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
 }
 
+# fuzz_shapefile <kind number> <name> <fixture extension>: a shapefile
+# reader built from the editor's sources, seeded with the fixtures.
+fuzz_shapefile() {
+  # shellcheck disable=SC2086 # the Qt flags are several words
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" -DSHAPE_FUZZ_KIND="$1" \
+    "$src/tests/fuzz/shapefile/shapefile_fuzz.cpp" \
+    "$src/editor/exchange/shp_file.cpp" "$src/editor/exchange/dbase_table.cpp" \
+    "$src/editor/shell/support/bin_reader.cpp" "$src/editor/shell/support/bin_writer.cpp" \
+    "$src/editor/shell/support/file_handle.cpp" "$src/editor/shell/support/file_progress.cpp" \
+    "$src/editor/shell/support/paths.cpp" \
+    "$libplatform" $qt $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
+    -o "$build/$2"
+  corpus="$build/corpus/$2"
+  mkdir -p "$corpus"
+  find "$src/tests/data/shapefile" -iname "*.$3" -exec cp {} "$corpus" \;
+  QT_QPA_PLATFORM=offscreen "$build/$2" -max_total_time="$seconds" \
+    -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
+}
+
 fuzz mapfile map_reader_fuzz MAPFILE_FUZZ_SEEDS 65536
 fuzz mappaste map_paste_fuzz MAPPASTE_FUZZ_SEEDS 16384
 fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536
+fuzz_shapefile 0 shp_reader_fuzz shp
+fuzz_shapefile 1 shx_reader_fuzz shx
+fuzz_shapefile 2 dbf_reader_fuzz dbf

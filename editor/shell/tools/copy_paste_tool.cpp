@@ -441,6 +441,9 @@ void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
     }
     if (rescaled)
         map.SetPageScale(scale);
+    // The pasted objects are the selection now: its listeners hear of it
+    // once, after the hold.
+    map.SelectionChanged(map.SelectedCount());
     Global().TraceExit("TCopyPasteTool.Paste()");
 }
 

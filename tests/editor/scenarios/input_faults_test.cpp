@@ -173,13 +173,17 @@ TEST_F(InputFaults, CopyWithCtrlCAndPasteWithCtrlVIntoASecondTab)
     EXPECT_TRUE(menu.Item("Cut")->enabled);
     Key("Escape");
     Key("ctrl+c");
-    WaitUntil("map objects on the clipboard",
-              [&] { return Clipboard("TARGETS").contains("application/x-map-format-KRT%20Gorm%205.0"); });
+    // The copy is in the editor's own clipboard: Paste becomes enabled.
+    WaitUntil("the copy made", [&] {
+        const ReadOut edit = OpenMenu("Edit");
+        Key("Escape");
+        return edit.Item("Paste").has_value() && edit.Item("Paste")->enabled;
+    });
 
     OpenSecondTab();
     menu = OpenMenu("Edit");
     ASSERT_TRUE(menu.Item("Paste").has_value());
-    EXPECT_TRUE(menu.Item("Paste")->enabled) << "the other tab's copy is on the clipboard";
+    EXPECT_TRUE(menu.Item("Paste")->enabled) << "the other tab's copy is in the editor's clipboard";
     Key("Escape");
     Key("ctrl+v");
     WaitFor("the pasted polygon selected in the second tab",

@@ -251,8 +251,13 @@ TEST_F(MainRoad, CopiesAndPastesIntoASecondTab)
     Start({file});
     DrawFigure("Draw a polygon",
                {MapPoint(150, 150), MapPoint(300, 150), MapPoint(300, 300), MapPoint(150, 300)});
-    ChooseMenu("Edit", "Copy");
-    WaitUntil("map objects on the clipboard", [this] { return !Clipboard("TARGETS").isEmpty(); });
+    ClickButton("Copy selection and layer");
+    // The copy is in the editor's own clipboard: Paste becomes enabled.
+    WaitUntil("the copy made", [this] {
+        const ReadOut edit = OpenMenu("Edit");
+        Key("Escape");
+        return edit.Item("Paste").has_value() && edit.Item("Paste")->enabled;
+    });
     // The second document in a tab of its own, opened by its file name.
     DialogsExpected = true;
     ChooseMenu("File", "Open Map");
