@@ -553,13 +553,15 @@ constexpr TIdRange kUnbuiltTools[] = {
     {3, 3},     // debug dialogue
     {8, 9},     // macros, device link
     {15, 15},   // page setup
-    {19, 22},   // GML, DXF, shapefile and land-parcel imports
+    {19, 20},   // GML and DXF imports
+    {22, 22},   // land-parcel import
     {24, 27},   // raster, KML, CSV and line-work imports
     {29, 29},   // raster locator
-    {31, 33},   // DXF, shapefile and raster exports
+    {31, 31},   // DXF export
+    {33, 33},   // raster export
     {49, 49},   // area identifiers in acres
     {62, 62},   // support form
-    {64, 69},   // about box, options, viewers, layer moves
+    {64, 67},   // about box, options, viewers
     {72, 72},   // page set-up
     {86, 113},  // the layer tools, identifiers, shapes, transform and survey tools
     {118, 123}, // grid lines and the tools beside them

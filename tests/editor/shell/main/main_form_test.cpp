@@ -1115,11 +1115,13 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     QMenu *import = Item(file, 18)->menu();
     ASSERT_NE(import, nullptr);
     EXPECT_FALSE(Item(import, 20)->isEnabled()) << "DXF import";
+    EXPECT_TRUE(Item(import, 21)->isEnabled()) << "shapefile import";
     EXPECT_TRUE(Item(import, 23)->isEnabled()) << "map document import";
     QMenu *exports = Item(file, 30)->menu();
     ASSERT_NE(exports, nullptr);
-    for (uint8_t id : {31, 32, 33})
+    for (uint8_t id : {31, 33})
         EXPECT_FALSE(Item(exports, id)->isEnabled()) << int(id);
+    EXPECT_TRUE(Item(exports, 32)->isEnabled()) << "shapefile export";
     EXPECT_TRUE(Item(exports, 35)->isEnabled());
     EXPECT_FALSE(Item(MenuNamed("Options"), 65)->isEnabled());
     EXPECT_FALSE(Item(MenuNamed("Help"), 64)->isEnabled());
