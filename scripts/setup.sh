@@ -15,6 +15,7 @@ packages=(
   proj-bin geographiclib-tools
   gucharmap # the character map that the text dialog starts
   gdal-bin qt6-image-formats-plugins libgif-dev
+  libgdal-dev # the shapefile benchmark's reference
   poppler-utils # pdfinfo and pdftoppm check the printed PDF files
   qt6-serialport-dev # the GPS port monitor
   xvfb xauth # the map control's host test on a real X display

@@ -14,6 +14,7 @@ bool TShpCoords::ToPoly(int32_t shapeType, TPoly &poly) const
     size_t count = Items.size();
     if (poly.Closed && count > 1 && Items.front().x == Items.back().x && Items.front().y == Items.back().y)
         --count;
+    poly.Points.Items().reserve(count);
     for (size_t i = 0; i < count; ++i) {
         if (!coordinator.Convert(Items[i].x, Items[i].y))
             return false;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -228,6 +229,34 @@ bool TShpFile::ReadRecord(TBinReader &reader, int64_t &offset)
     return true;
 }
 
+bool TShpFile::ReadCoords(TBinReader &reader, std::vector<TShpCoord> &coords)
+{
+    // The pairs lie in the file as the list holds them: copied in pieces
+    // smaller than what the reader keeps ready behind its position (the
+    // record's content is known to lie within the file), then checked.
+    constexpr size_t kPiece = 15 * sizeof(TShpCoord);
+    static_assert(kPiece < TBinReader::kRefillMargin);
+    auto *out = reinterpret_cast<char *>(coords.data());
+    size_t left = coords.size() * sizeof(TShpCoord);
+    while (left > 0) {
+        const size_t piece = std::min(left, kPiece);
+        std::memcpy(out, reader.DataPtr(), piece);
+        if (!reader.Skip(int64_t(piece))) {
+            Error = shpDamagedRecord;
+            return false;
+        }
+        out += piece;
+        left -= piece;
+    }
+    for (const TShpCoord &c : coords) {
+        if (!std::isfinite(c.x) || !std::isfinite(c.y)) {
+            Error = shpNotFinite;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TShpFile::ReadCoord(TBinReader &reader, TShpCoord &c)
 {
     if (!reader.ReadPoint(c.x, c.y)) {
@@ -339,9 +368,8 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
         part.GridId = GridId;
         part.GeoLib = GeoLib;
         part.Items.resize(size_t(starts[k + 1] - starts[k]));
-        for (TShpCoord &c : part.Items)
-            if (!ReadCoord(reader, c))
-                return false;
+        if (!ReadCoords(reader, part.Items))
+            return false;
         rec.Parts.push_back(std::move(part));
     }
     if (!reader.Skip(contentBytes - 44 - 4 * int64_t(parts) - 16 * int64_t(points))) {
@@ -373,9 +401,8 @@ bool TShpFile::ReadMultiPointContent(TBinReader &reader, TShpRec &rec, int64_t c
     part.GridId = GridId;
     part.GeoLib = GeoLib;
     part.Items.resize(size_t(points));
-    for (TShpCoord &c : part.Items)
-        if (!ReadCoord(reader, c))
-            return false;
+    if (!ReadCoords(reader, part.Items))
+        return false;
     rec.Parts.push_back(std::move(part));
     if (!reader.Skip(contentBytes - 40 - 16 * int64_t(points))) {
         Error = shpDamagedRecord;

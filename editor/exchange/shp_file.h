@@ -15,10 +15,12 @@ class TBinReader;
 class TGeoLib;
 class TPoly;
 
+// As a pair lies in the file: x, then y, little-endian doubles.
 struct TShpCoord {
     double x = 0;
     double y = 0;
 };
+static_assert(sizeof(TShpCoord) == 16);
 
 struct TShpBounds {
     TShpCoord Min{1e31, 1e31};
@@ -139,6 +141,7 @@ private:
     bool ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes);
     bool ReadMultiPointContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes);
     bool ReadCoord(TBinReader &reader, TShpCoord &c);
+    bool ReadCoords(TBinReader &reader, std::vector<TShpCoord> &coords);
     void CheckIndex();
     void ComputeBounds();
     bool WriteHeader(class TBinWriter &writer, int64_t lengthWords);

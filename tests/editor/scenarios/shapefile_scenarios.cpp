@@ -1,6 +1,7 @@
 // Shapefiles as a person imports them: File, Import, Import Shapefile, the
-// file typed into the file dialog, the import dialog answered with Import;
-// the shapes and the point markers are drawn and saved with the map.
+// file typed into the file dialog, the import dialog answered with Import
+// and the map cleaner that follows closed; the shapes and the point markers
+// are drawn and saved with the map.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -38,6 +39,9 @@ protected:
         TypeIntoFileDialog("File &name", shp);
         WaitForDialog("Select marker symbol style");
         AnswerDialog("Import");
+        // A good import brings the map cleaner up; it finds nothing here.
+        WaitForDialog("No errors found");
+        AnswerDialog("Close");
         WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
         DialogsExpected = false;
     }
