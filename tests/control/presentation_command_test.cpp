@@ -4,9 +4,16 @@
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/identifiers.h"
+#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/wizard_pages.h"
+#include "engine/window/window_identifiers.h"
 #include "platform/message_box.h"
+#include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/presentation/topics_click.h"
 #include "platform/modal_dialog.h"
 
 #include <QDialog>
@@ -44,6 +51,51 @@ TEST_F(PresentationCommand, OpensTheWizardAndPassesHelpOn)
     const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_PRESLIST);
     ASSERT_NE(list, 0u);
     EXPECT_EQ(P_Count(ctl->wndRes()->kernel, list), 0);
+}
+
+TEST_F(PresentationCommand, ClipboardColumnsMakeClassesThatUndoAndSurviveSaving)
+{
+    TempAttributeDir attr;
+    ctl->wndRes()->undoEnabled = 1;
+    const OBJHANDLE a = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const OBJHANDLE b = Polygon({{200, 0}, {300, 0}, {300, 100}, {200, 100}});
+    ASSERT_EQ(map_object_id_Set(hwnd(), a, "A", "", 0, 0, 0), 1);
+    ASSERT_EQ(map_object_id_Set(hwnd(), b, "B", "", 0, 0, 0), 1);
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\r\nA\t1\r\nB\t50\r\n"));
+    SetModalDialogHook([](QDialog &dialog, int id) {
+        const int button = id == kTopicsTemplate || id == kKindTemplate ? WIZ_NEXT : WIZ_FINISH;
+        if (id == kTopicsTemplate) {
+            EXPECT_TRUE(clickItem(dialog, "pop"));
+        }
+        if (id == kKindTemplate)
+            DialogItemAs<QPushButton>(&dialog, PRES_RANGES + kKindButtonOffset)->click();
+        if (auto *b = DialogItemAs<QPushButton>(&dialog, button))
+            b->click();
+        return dialog.result();
+    });
+    auto fillOf = [&](const char *id) {
+        GraphDispl g{};
+        g.fillColor = 0x123456;
+        const OBJHANDLE o = FindOBJectByIDText(hwnd(), id, nullptr);
+        return PresRangesObjectStyle(ctl->wndRes()->kernel, o, &g) ? g.fillColor : COLORREF(0x123456);
+    };
+    EXPECT_EQ(Call("Command", {VariantFromLong(mCmdPresentation)}).lVal, 1);
+    EXPECT_EQ(fillOf("A"), 0u);                 // gray64 adjusted to 1 .. 50: the darkest
+    EXPECT_EQ(fillOf("B"), COLORREF(0xFCFCFC)); // and the lightest
+    EXPECT_EQ(Call("Command", {VariantFromLong(mCmdUndo)}).lVal, 1);
+    EXPECT_EQ(fillOf("B"), COLORREF(0x123456)) << "undo takes the classes away";
+    EXPECT_EQ(Call("Command", {VariantFromLong(mCmdRedo)}).lVal, 1);
+    EXPECT_EQ(fillOf("B"), COLORREF(0xFCFCFC));
+
+    const std::string file = attr.dir + "/classes.mpd";
+    ASSERT_EQ(Call("SAVE", {VariantFromString(file)}).lVal, 1);
+    ASSERT_EQ(Call("Close").lVal, 1);
+    EXPECT_EQ(fillOf("B"), COLORREF(0x123456));
+    ASSERT_EQ(Call("Open", {VariantFromString(file)}).lVal, 1);
+    EXPECT_EQ(fillOf("A"), 0u);
+    EXPECT_EQ(fillOf("B"), COLORREF(0xFCFCFC));
+    std::remove(file.c_str());
 }
 
 } // namespace

@@ -234,33 +234,13 @@ TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
 #include "engine/window/window_identifiers.h"
 #include "engine/window/window_points.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/presentation/topics_click.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTreeWidget>
 
 namespace {
-
-// A click on the tree item of that text, as the mouse gives it.
-bool clickItem(QDialog &dialog, const char *text)
-{
-    auto *tree = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
-    if (!tree)
-        return false;
-    const QList<QTreeWidgetItem *> found =
-        tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
-    if (found.isEmpty())
-        return false;
-    tree->scrollToItem(found.front());
-    const QPoint at = tree->visualItemRect(found.front()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &press);
-    QApplication::sendEvent(tree->viewport(), &release);
-    return true;
-}
 
 class WizardPagesTest : public RangesDialogsTest {
 protected:

@@ -1,0 +1,32 @@
+// Working the presentation wizard's topics page as a user would: a click
+// on a tree item, given to the tree's viewport as the mouse gives it.
+#pragma once
+
+#include "engine/presentation/wizard_pages.h"
+#include "platform/modal_dialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+// A click on the tree item of that text, as the mouse gives it.
+inline bool clickItem(QDialog &dialog, const char *text)
+{
+    auto *tree = DialogItemAs<QTreeWidget>(&dialog, kTopicsTree);
+    if (!tree)
+        return false;
+    const QList<QTreeWidgetItem *> found =
+        tree->findItems(QString::fromLatin1(text), Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.isEmpty())
+        return false;
+    tree->scrollToItem(found.front());
+    const QPoint at = tree->visualItemRect(found.front()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &press);
+    QApplication::sendEvent(tree->viewport(), &release);
+    return true;
+}
