@@ -10,6 +10,7 @@
 #include "editor/exchange/shp_import.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/tools/marker_picker.h"
 
 #include <QLineEdit>
 #include <QTableWidget>
@@ -258,5 +259,37 @@ TEST_P(ShpImport, TheDialogTakesColumnsDroppedFromTheGrid)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShpImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
+
+namespace {
+
+// Both dialogs and the picker they hold show and close on a screen of their
+// own (offscreen under the tests).
+TEST(ShapefileForms, OpenAndCloseWithoutAMap)
+{
+    TfrmImportSHP import;
+    import.FileName = ShapeFixture("roads.main.shp");
+    import.FormActivate();
+    import.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(import.isVisible());
+    EXPECT_TRUE(import.Picker->isVisible());
+    EXPECT_EQ(import.windowTitle().toStdString().rfind("Import ", 0), 0u);
+    EXPECT_EQ(import.Grid->columnCount(), 4);
+    import.close();
+    EXPECT_FALSE(import.isVisible());
+
+    TfrmExportSHP exporter;
+    exporter.FormActivate();
+    exporter.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(exporter.isVisible());
+    EXPECT_EQ(exporter.windowTitle(), "Export Shapefile");
+    exporter.close();
+    EXPECT_FALSE(exporter.isVisible());
+    // Without a screen to show on and without a hook, a run is cancelled.
+    EXPECT_EQ(exporter.Execute(), QDialog::Rejected);
+}
 
 } // namespace
