@@ -23,6 +23,7 @@
 #include "engine/window/window_points.h"
 #include "engine/window/window_shapes.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/window/window_fixture.h"
 
@@ -53,16 +54,7 @@ protected:
     OBJectKernel *kernel() const { return rec.kernel; }
     OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
 
-    OBJHANDLE square(int32_t x, const char *id)
-    {
-        MAP_COORDPT pts[4] = {{x, 0}, {x + 100, 0}, {x + 100, 100}, {x, 100}};
-        OBJHANDLE h = 0;
-        EXPECT_EQ(map_polygon_Create(window, &h, pts, 4, 0), 1);
-        if (id) {
-            EXPECT_EQ(map_object_id_Set(window, h, id, "", 0, 0, 0), 1);
-        }
-        return h;
-    }
+    OBJHANDLE square(int32_t x, const char *id) { return IdentifiedSquare(window, x, id); }
     OBJHANDLE line(int32_t x, const char *id)
     {
         MAP_COORDPT pts[2] = {{x, 0}, {x + 100, 50}};

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/window/window_fixture.h"
 
 #include <QColorDialog>
@@ -244,14 +245,7 @@ namespace {
 
 class WizardPagesTest : public RangesDialogsTest {
 protected:
-    OBJHANDLE square(int32_t x, const char *id)
-    {
-        MAP_COORDPT pts[4] = {{x, 0}, {x + 100, 0}, {x + 100, 100}, {x, 100}};
-        OBJHANDLE h = 0;
-        EXPECT_EQ(map_polygon_Create(window, &h, pts, 4, 0), 1);
-        EXPECT_EQ(map_object_id_Set(window, h, id, "", 0, 0, 0), 1);
-        return h;
-    }
+    OBJHANDLE square(int32_t x, const char *id) { return IdentifiedSquare(window, x, id); }
     OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
 };
 
