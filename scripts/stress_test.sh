@@ -93,7 +93,7 @@ run_once() {
             XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache")
         env -u MAP_EDITOR_FOLDERS_DIR "${folders[@]}" MAP_REGISTRY_DIR="$home/registry" \
             MAP_PROFILE_DIR="$home/profiles" QT_QPA_PLATFORM=xcb \
-            timeout -k 10 "$run_timeout" xvfb-run -a "$program" --exit-after-first-paint >"$log" 2>&1
+            timeout -k 10 "$run_timeout" xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$program" --exit-after-first-paint >"$log" 2>&1
         status=$?
         if [ $status -eq 0 ] && ! grep -qE '^startup-pause-ms [0-9]+\.[0-9]$' "$log"; then
             status=3 # no pause line

@@ -74,7 +74,7 @@ struct Setting {
         }
         xvfb.setProcessEnvironment(environment);
         xvfb.start("xvfb-run",
-                   {"-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp", "sh", "-c",
+                   {"-a", "-s", "-screen 0 1280x1024x24 -nolisten tcp -noreset", "sh", "-c",
                     "openbox >/dev/null 2>&1 & echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 3600"});
         QByteArray line;
         for (int i = 0; i < 300 && !line.contains('\n') && xvfb.waitForStarted(10000); ++i) {

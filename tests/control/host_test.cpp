@@ -37,7 +37,8 @@ TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(xvfb, {"-a", "-s", "-screen 0 800x600x24", MAP_CONTROL_HOST, document, screen, engine});
+    host.start(xvfb,
+               {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CONTROL_HOST, document, screen, engine});
     ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
     const QString output = QString::fromLocal8Bit(host.readAll());
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);

@@ -73,6 +73,10 @@ public:
             server_.kill();
             server_.waitForFinished(5000);
         }
+        // A server whose xvfb-run was killed would outlive it.
+        if (xvfb_ > 0 && IsXvfb(xvfb_))
+            ::kill(pid_t(xvfb_), SIGTERM);
+        xvfb_ = 0;
     }
 
     // The environment for programs on this display (DISPLAY, XAUTHORITY).
@@ -104,9 +108,13 @@ private:
     std::string TryStart(int firstNumber)
     {
         server_.setProcessEnvironment(environment_);
-        server_.start("xvfb-run", {"-a", "-n", QString::number(firstNumber), "-s",
-                                   QString("-screen 0 %1x%2x24 -br -nolisten tcp").arg(kWidth).arg(kHeight),
-                                   "sh", "-c", kScript});
+        // -noreset: at each reset (its last client gone) the server sends
+        // SIGUSR1 to the process id its starter had; once xvfb-run is gone
+        // that id may be any process's, which the signal ends.
+        server_.start("xvfb-run",
+                      {"-a", "-n", QString::number(firstNumber), "-s",
+                       QString("-screen 0 %1x%2x24 -br -nolisten tcp -noreset").arg(kWidth).arg(kHeight),
+                       "sh", "-c", kScript});
         if (!server_.waitForStarted(30000))
             return "xvfb-run did not start";
         QByteArray line;
@@ -122,8 +130,10 @@ private:
         environment_.insert("DISPLAY", parts[0]);
         environment_.insert("XAUTHORITY", parts[1]);
         holder_ = parts[2].toInt();
-        if (ParentOf(LockOwner(parts[0])) != server_.processId())
+        const qint64 owner = LockOwner(parts[0]);
+        if (ParentOf(owner) != server_.processId())
             return "the display " + parts[0].toStdString() + " belongs to another server";
+        xvfb_ = owner;
         return {};
     }
 
@@ -134,6 +144,12 @@ private:
         if (!lock.open(QIODevice::ReadOnly))
             return 0;
         return lock.readAll().trimmed().toLongLong();
+    }
+
+    static bool IsXvfb(qint64 pid)
+    {
+        QFile comm(QString("/proc/%1/comm").arg(pid));
+        return comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "Xvfb";
     }
 
     static qint64 ParentOf(qint64 pid)
@@ -150,4 +166,5 @@ private:
     QProcessEnvironment environment_;
     QProcess server_;
     int holder_ = 0;
+    qint64 xvfb_ = 0;
 };

@@ -43,7 +43,7 @@ TEST(ClipboardOnX, AnotherProgramListsTheTargetsThenReadsEachFormat)
     env.insert("MAP_SYSTEM_PRINTERS", "0");
     owner.setProcessEnvironment(env);
     owner.setProcessChannelMode(QProcess::MergedChannels);
-    owner.start(xvfb, {"-a", "-s", "-screen 0 800x600x24", MAP_CLIPBOARD_OWNER, dir.path()});
+    owner.start(xvfb, {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CLIPBOARD_OWNER, dir.path()});
     // This process is not the owner: waiting here blocks nobody who answers.
     ASSERT_TRUE(owner.waitForFinished(120000)) << "the owner did not end";
     const std::string output = owner.readAll().toStdString();
