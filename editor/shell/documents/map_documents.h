@@ -7,6 +7,7 @@
 // owner-drawn tabs with their close glyph.
 #pragma once
 
+#include "editor/shell/layers/layer_model.h"
 #include "editor/shell/documents/document_files.h"
 #include "editor/shell/documents/document_host.h"
 #include "editor/shell/map/krt_control.h"
@@ -47,6 +48,8 @@ public:
     // Centre of the tab's glyph in pixels of the map page control's tab
     // bar, recorded when the tab is drawn.
     QPoint GlyphCentre;
+    // What the layer list shows of this document.
+    TLayerView LayerView;
 
 private:
     std::unique_ptr<TPMap> map_;

@@ -10,11 +10,13 @@
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/dialogs/options.h"
+#include "editor/shell/dialogs/small_dialogs.h"
+#include "editor/shell/layers/layer_list.h"
 #include "editor/shell/standins/dialogs.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/shell/standins/exchange_forms.h"
-#include "editor/shell/standins/install_checks.h"
-#include "editor/shell/standins/layer_list.h"
+#include "editor/shell/main/install_checks.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
@@ -192,6 +194,8 @@ void TfrmMain::FormCreate()
     auto *layersLayout = new QVBoxLayout(layersTab_);
     layersLayout->setContentsMargins(0, 0, 0, 0);
     layerList_ = new TLayerList(layersTab_);
+    for (int32_t glyph = kLayerGlyphCollapsed; glyph <= kLayerGlyphActive; ++glyph)
+        layerList_->SetGlyph(glyph, CatalogueForm()->Glyph(glyph));
     layersLayout->addWidget(layerList_, 1);
     layersLite_ = new TToolPanelLite(*CatalogueForm(), Global().ToolbarsKey(), this);
     layersPanel_ = new TToolPanel(*CatalogueForm(), this);
@@ -254,7 +258,7 @@ void TfrmMain::CreateForms()
 {
     // In the order the program body makes them; the import and export
     // dialogs are made once and filled in for every use.
-    options_ = new TfrmOptions(this);
+    options_ = new TfrmOptions(*CatalogueForm(), this);
     for (const char *key : {"GMLLib", "DXFLib", "SHPLib", "CSVLib", "RasterLib"})
         importers_[key] = std::string(key) == "SHPLib" ? static_cast<TImporterForm *>(new TfrmImportSHP(this))
                                                        : new TCancelImporterForm(key, this);
@@ -834,16 +838,22 @@ void TfrmMain::OnMapClosing(TPMap &sender)
     if (toolMgr_->Map() == &sender)
         toolMgr_->SetMap(nullptr);
     if (layerList_->Map() == &sender)
-        layerList_->SetMap(nullptr);
-    for (TMapDialog *form : std::initializer_list<TMapDialog *>{options_, cleaner_, about_, debug_})
+        layerList_->SetMap(nullptr, nullptr);
+    for (TMapDialog *form : std::initializer_list<TMapDialog *>{cleaner_})
         if (form && form->Map() == &sender)
             form->SetMap(nullptr);
+    if (options_ && options_->Map() == &sender)
+        options_->SetMap(nullptr);
+    if (about_ && about_->Map() == &sender)
+        about_->SetMap(nullptr);
+    if (debug_ && debug_->Map() == &sender)
+        debug_->SetMap(nullptr);
 }
 
 void TfrmMain::MapChangedRefresh(TMapInfo &info)
 {
     TPMap *map = info.Map();
-    layerList_->SetMap(map);
+    layerList_->SetMap(map, &info.LayerView);
     toolMgr_->SetMap(map);
     if (options_)
         options_->SetMap(map);

@@ -12,7 +12,7 @@
 #include "editor/shell/main/main_form.h"
 #include "editor/shell/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/standins/layer_list.h"
+#include "editor/shell/layers/layer_list.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/recent_file_menu.h"
@@ -528,18 +528,33 @@ TEST_P(MainWindowFakeTest, LayerCommandsReachTheLayerList)
     TfrmMain &m = Start();
     TPMap *map = m.CurrentMap();
     ASSERT_NE(map, nullptr);
+    // The bulk commands leave the active layer, the page outline and
+    // private layers alone.
     auto visibleLayers = [&] {
         int visible = 0;
         TMapEnumerator layers(map->Control().MapLayers());
-        for (IKrtObject o = layers.Next(); o; o = layers.Next())
-            visible += o.Layer().Visible() ? 1 : 0;
+        for (IKrtObject o = layers.Next(); o; o = layers.Next()) {
+            const IKrtLayer l = o.Layer();
+            const std::string name = l.Name();
+            if (!l.Active() && l.Number() != kPageOutlineLayer && !(name.size() && name[0] == '_'))
+                visible += l.Visible() ? 1 : 0;
+        }
         return visible;
     };
-    const int rows = m.LayerList().count();
+    auto rowTexts = [&] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < m.LayerList().Model().RowCount(); ++i)
+            texts.push_back(m.LayerList().Model().LookOf(i).Text);
+        return texts;
+    };
+    const int rows = m.LayerList().Model().RowCount();
+    map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
     const int visible = visibleLayers();
     m.InvokeTool(160);
-    EXPECT_EQ(m.LayerList().count(), rows + 1);
-    EXPECT_FALSE(m.LayerList().findItems("New Layer", Qt::MatchExactly).isEmpty());
+    EXPECT_EQ(m.LayerList().Model().RowCount(), rows + 1);
+    const auto texts = rowTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "New Layer"), texts.end());
+    map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
     m.InvokeTool(155);
     EXPECT_EQ(visibleLayers(), 0);
     m.InvokeTool(159);

@@ -1,0 +1,806 @@
+#include "editor/shell/dialogs/options.h"
+
+#include "editor/shell/catalogue/tool_catalogue.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/reg_link.h"
+
+#include "platform/message_box.h"
+#include "platform/text_codec.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+const int kOptionBoxBits[15] = {0, 11, 4, 12, 13, 1, 2, 10, 18, 3, 5, 15, 16, 17, 14};
+
+const std::vector<std::string> kCustomPaperSizes = {"A4  210 x 297 mm",  "A3  297 x 420 mm",
+                                                    "A2  420 x 594 mm",  "A1  594 x 841 mm",
+                                                    "A0  841 x 1189 mm", "XL 1000 x 1400 mm"};
+
+std::string OptionCaption(int bit)
+{
+    switch (bit) {
+    case 0:
+        return "Start new map documents with Page in Landscape orientation.";
+    case 1:
+        return "Show OS Grid Reference of pointer position in status bar.";
+    case 2:
+        return "Show coordinates of pointer position in Latitude/Longitude.";
+    case 3:
+        return "Update Title Box date before printing a map.";
+    case 4:
+        return "Automatically keep a backup (*.bak) when opening a map file.";
+    case 5:
+        return "Reverse order of bilingual names in \"Streets\" tab (eg Welsh/English).";
+    case 10:
+        return "Show Latitude/Longitude in degrees-minutes-seconds.";
+    case 11:
+        return "Reload most recently used map document at start-up.";
+    case 12:
+        return "Display Layers by Theme as Layer List default style.";
+    case 13:
+        return "Start with Themes displayed in expanded state.";
+    case 14:
+        return "Redraw map \"off-screen\" to reduce flicker.";
+    case 15:
+        return "Omit page margins outline when printing pages.";
+    case 16:
+        return "Delete original polygons after using \"Combine\" tool.";
+    case 17:
+        return "Delete original polygons after using \"Overlap\" tool.";
+    case 18:
+        return "Choose a coordinate grid system when starting a map.";
+    default:
+        return {};
+    }
+}
+
+namespace {
+
+bool ToNumber(const std::string &text, double &out)
+{
+    const char *s = text.c_str();
+    while (*s == ' ')
+        ++s;
+    if (!*s)
+        return false;
+    char *end = nullptr;
+    out = std::strtod(s, &end);
+    while (end && *end == ' ')
+        ++end;
+    return end && !*end && std::isfinite(out);
+}
+
+std::string Fixed2(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+std::vector<std::string> Words(const std::string &text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+// The dependent option of a bit: shown only while that bit is ticked.
+int ParentOf(int bit) { return bit == 10 ? 2 : bit == 13 ? 12 : -1; }
+
+} // namespace
+
+TOptionsModel::TOptionsModel(const TfrmButtons &catalogue, TPMap *map) : catalogue_(catalogue), map_(map)
+{
+    for (int bit : kOptionBoxBits) {
+        Box b;
+        b.Bit = bit;
+        b.Dependent = ParentOf(bit) >= 0;
+        Boxes.push_back(b);
+    }
+}
+
+TOptionsModel::Box *TOptionsModel::BoxOf(int bit)
+{
+    for (Box &b : Boxes)
+        if (b.Bit == bit)
+            return &b;
+    return nullptr;
+}
+
+void TOptionsModel::LoadGeneral()
+{
+    const int32_t options = Global().SettingsKey().GetInteger("Options", kDefaultOptions);
+    for (Box &b : Boxes)
+        b.Checked = (options >> b.Bit) & 1;
+    LayoutGeneral(400);
+    Dirty = false;
+}
+
+void TOptionsModel::LayoutGeneral(int scrollWidth)
+{
+    int top = 2;
+    for (Box &b : Boxes) {
+        const int parent = ParentOf(b.Bit);
+        b.Visible = parent < 0 || BoxOf(parent)->Checked;
+        b.Left = b.Dependent ? 24 : 12;
+        b.Width = scrollWidth - b.Left - 48;
+        if (b.Visible) {
+            b.Top = top;
+            top += 20;
+        }
+    }
+}
+
+int32_t TOptionsModel::OptionsValue() const
+{
+    int32_t value = 0;
+    for (const Box &b : Boxes)
+        if (b.Checked)
+            value |= int32_t(1) << b.Bit;
+    return value;
+}
+
+// --- Page Setup ---
+
+void TOptionsModel::LoadPage()
+{
+    Page = {};
+    if (!map_)
+        return;
+    QApplication::processEvents();
+    const IKrtPage page = map_->GetPage();
+    const IKrtPaper paper = page.Paper();
+    if (paper) {
+        const IKrtPapers papers = page.Papers();
+        const int32_t id = paper.Identifier();
+        for (int32_t i = 0; i < papers.Count(); ++i) {
+            const IKrtPaper p = papers.Item(i);
+            Page.Papers.push_back(p.Name());
+            if (p.Identifier() == id)
+                Page.Paper = int(i);
+        }
+    } else
+        page.FitToObjects(false, false, 0, 0);
+    Page.CustomEnabled = false;
+    Page.Top = Fixed2(page.MarginTop() / 100.0);
+    Page.Bottom = Fixed2(page.MarginBottom() / 100.0);
+    Page.Left = Fixed2(page.MarginLeft() / 100.0);
+    Page.Right = Fixed2(page.MarginRight() / 100.0);
+    Page.Portrait = page.IsPortrait();
+    Page.Scale = std::to_string(int64_t(std::nearbyint(page.Scale() / 10.0)) * 10);
+    Dirty = false;
+}
+
+bool TOptionsModel::ApplyPage()
+{
+    if (!map_)
+        return false;
+    const auto before = map_->PageCentre();
+    const IKrtPage page = map_->GetPage();
+    std::string error;
+    IKrtPaper paper = page.Paper();
+    const std::string paperText = Page.Paper >= 0 && Page.Paper < int(Page.Papers.size())
+                                      ? Page.Papers[size_t(Page.Paper)]
+                                      : std::string();
+    int32_t sizeX = 0, sizeY = 0;
+    bool custom = false;
+    if (!paper)
+        error = "Unrecognised Paper Size";
+    else {
+        const IKrtPapers papers = page.Papers();
+        for (int32_t i = 0; i < papers.Count(); ++i)
+            if (papers.Item(i).Name() == paperText) {
+                paper = papers.Item(i);
+                break;
+            }
+        if (paperText.find("Custom") != std::string::npos) {
+            const int c = Page.Custom >= 0 ? Page.Custom : 0;
+            const std::vector<std::string> w = Words(kCustomPaperSizes[size_t(c)]);
+            double width = 0, height = 0;
+            if (w.size() >= 4 && ToNumber(w[1], width) && ToNumber(w[3], height)) {
+                sizeX = int32_t(std::nearbyint(width * 10));
+                sizeY = int32_t(std::nearbyint(height * 10));
+                custom = true;
+            }
+        }
+    }
+    double margins[4] = {};
+    const std::string *texts[4] = {&Page.Top, &Page.Bottom, &Page.Left, &Page.Right};
+    for (int i = 0; i < 4 && error.empty(); ++i)
+        if (!ToNumber(*texts[i], margins[i]) || margins[i] < 0 || margins[i] > 1e6)
+            error = "Page Margin values contain an invalid number.";
+    double scale = 0;
+    if (error.empty() && (!ToNumber(Page.Scale, scale) || scale <= 0))
+        error = "Page Scale value is not a valid number.";
+    if (!error.empty()) {
+        ErrorMessage(error);
+        return false;
+    }
+    if (custom) {
+        paper.PutSizeX(sizeX);
+        paper.PutSizeY(sizeY);
+    }
+    page.PutPaper(paper);
+    page.PutMarginTop(int32_t(std::nearbyint(margins[0] * 100)));
+    page.PutMarginBottom(int32_t(std::nearbyint(margins[1] * 100)));
+    page.PutMarginLeft(int32_t(std::nearbyint(margins[2] * 100)));
+    page.PutMarginRight(int32_t(std::nearbyint(margins[3] * 100)));
+    page.PutIsPortrait(Page.Portrait);
+    page.PutScale(scale);
+    map_->SetPage(page);
+    const auto after = map_->PageCentre();
+    if (after != before) {
+        const IKrtPage moved = map_->GetPage();
+        moved.PutOriginX(moved.OriginX() + before.first - after.first);
+        moved.PutOriginY(moved.OriginY() + before.second - after.second);
+        map_->SetPage(moved);
+        map_->FireEvent(mePaperChanged);
+    }
+    return true;
+}
+
+// --- Layout ---
+
+bool TOptionsModel::LayoutAvailable()
+{
+    const std::string layout = Global().ToolbarsKey().GetString("Toolbar0", "");
+    return layout.size() > 2 && layout[1] == '0';
+}
+
+void TOptionsModel::LoadLayout()
+{
+    const int32_t overflow = Global().ToolbarsKey().GetInteger("OverflowBar", 0);
+    Layout.Space = overflow > 0;
+    Layout.Left = overflow == 2;
+    Layout.ChoicesEnabled = Layout.Space;
+    Layout.Align = Global().ToolbarsKey().GetInteger("Alignment", 0) > 0;
+    const int32_t width = Global().SettingsKey().GetInteger("PanelWidth", 0);
+    Layout.Widen = width > 0;
+    Layout.Amount = std::clamp(int(std::lround(width / 10.0)) * 10, 0, 50);
+    Layout.MaxTabs = std::clamp(int(Global().SettingsKey().GetInteger("MaxTabs", 4)), 4, 8);
+    Dirty = false;
+}
+
+void TOptionsModel::ApplyLayout()
+{
+    Global().ToolbarsKey().WriteInteger("OverflowBar", Layout.Space ? (Layout.Left ? 2 : 1) : 0);
+    Global().SettingsKey().WriteInteger("PanelWidth", Layout.Widen && Layout.Amount > 0 ? Layout.Amount : 0);
+    Global().ToolbarsKey().WriteInteger("Alignment", Layout.Align ? 1 : 0);
+    Global().SettingsKey().WriteInteger("MaxTabs", Layout.MaxTabs);
+}
+
+// --- Shortcuts ---
+
+void TOptionsModel::LoadShortcuts()
+{
+    Shortcuts.Load();
+    if (Group < 0)
+        SelectGroup(0);
+    else
+        SelectGroup(Group);
+    Label = "Select a function and press shortcut key(s) ...";
+}
+
+void TOptionsModel::SelectGroup(int index)
+{
+    Group = std::clamp(index, 0, 3);
+    Functions.clear();
+    const TButtons &b = catalogue_.Buttons();
+    for (int i = 0; i < b.Count(); ++i)
+        if (b.Item(i).Group == Group + 1)
+            Functions.push_back(b.Item(i).Id);
+    Selected = -1;
+    PendingValid = false;
+}
+
+std::pair<std::string, std::string> TOptionsModel::FunctionLine(int index) const
+{
+    if (index < 0 || index >= int(Functions.size()))
+        return {};
+    const uint8_t id = Functions[size_t(index)];
+    const TShortcut *s = Shortcuts.FindByTool(TfrmButtons::IndexOfTool(id));
+    return {catalogue_.ToolCaption(id), s ? s->Text() : std::string()};
+}
+
+bool TOptionsModel::ClearEnabled() const
+{
+    return Selected >= 0 && Selected < int(Functions.size()) &&
+           Shortcuts.FindByTool(TfrmButtons::IndexOfTool(Functions[size_t(Selected)]));
+}
+
+void TOptionsModel::SelectFunction(int index)
+{
+    Selected = index >= 0 && index < int(Functions.size()) ? index : -1;
+    PendingValid = false;
+    if (Selected >= 0)
+        Label = "Select a function and press shortcut keys";
+}
+
+void TOptionsModel::KeyPressed(Qt::KeyboardModifiers modifiers, int virtualKey)
+{
+    if (Selected < 0)
+        return;
+    const uint8_t id = Functions[size_t(Selected)];
+    Pending.SetKey(modifiers, virtualKey, id);
+    PendingValid = Pending.IsValid();
+    if (PendingValid) {
+        Label = "Use " + Pending.Text() + " to " + catalogue_.ToolData(id).Hint;
+        Dirty = true;
+    } else
+        Dirty = false;
+}
+
+bool TOptionsModel::ApplyShortcut()
+{
+    if (!PendingValid)
+        return true;
+    if (!Shortcuts.Assign(Pending)) {
+        ErrorMessage("Shortcut " + Pending.Text() + " is already used.");
+        return false;
+    }
+    PendingValid = false;
+    Shortcuts.Load();
+    return true;
+}
+
+void TOptionsModel::ClearShortcut()
+{
+    if (!ClearEnabled())
+        return;
+    const TShortcut *s = Shortcuts.FindByTool(TfrmButtons::IndexOfTool(Functions[size_t(Selected)]));
+    Shortcuts.Remove(*s);
+    Shortcuts.Load();
+}
+
+void TOptionsModel::ClearAll()
+{
+    if (!AskYesNo("Are you sure? All shortcuts will be removed."))
+        return;
+    Shortcuts.ResetAll();
+    Shortcuts.Load();
+}
+
+// --- Pages ---
+
+void TOptionsModel::Activate()
+{
+    Loading = true;
+    if (Current == opPageSetup && !map_)
+        Current = opGeneral;
+    if (Current == opLayout && !LayoutAvailable())
+        Current = opGeneral;
+    switch (Current) {
+    case opGeneral:
+        LoadGeneral();
+        break;
+    case opPageSetup:
+        LoadPage();
+        break;
+    case opLayout:
+        LoadLayout();
+        break;
+    case opShortcuts:
+        LoadShortcuts();
+        break;
+    }
+    Dirty = false;
+    Loading = false;
+}
+
+void TOptionsModel::ValueChanged()
+{
+    if (Loading)
+        return;
+    if (Current == opPageSetup) {
+        const std::string paper =
+            Page.Paper >= 0 && Page.Paper < int(Page.Papers.size()) ? Page.Papers[size_t(Page.Paper)] : "";
+        Page.CustomEnabled = paper.find("Custom") != std::string::npos;
+        if (Page.CustomEnabled && Page.Custom < 0)
+            Page.Custom = 0;
+    }
+    if (Current == opGeneral)
+        LayoutGeneral(400);
+    if (Current == opLayout)
+        Layout.ChoicesEnabled = Layout.Space;
+    Dirty = true;
+}
+
+bool TOptionsModel::Apply()
+{
+    bool ok = true;
+    switch (Current) {
+    case opGeneral:
+        Global().SettingsKey().WriteInteger("Options", OptionsValue());
+        break;
+    case opPageSetup:
+        ok = ApplyPage();
+        break;
+    case opLayout:
+        ApplyLayout();
+        break;
+    case opShortcuts:
+        ok = ApplyShortcut();
+        break;
+    }
+    if (!ok)
+        return false;
+    if (AfterApply)
+        AfterApply();
+    Dirty = false;
+    return true;
+}
+
+void TOptionsModel::Cancel()
+{
+    if (Current == opGeneral || Current == opPageSetup)
+        Activate();
+}
+
+bool TOptionsModel::CanLeave()
+{
+    if (!Dirty)
+        return true;
+    switch (
+        AskYesNoCancel("Some option settings have been changed but not confirmed.\r\rDo you want to confirm "
+                       "these changes?")) {
+    case IDYES:
+        return Apply();
+    case IDNO:
+        Cancel();
+        Dirty = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- The dialog --------------------------------------------------------------------------
+
+TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
+    : QDialog(parent), model_(catalogue, nullptr)
+{
+    setWindowTitle("Orvane Options");
+    auto *layout = new QVBoxLayout(this);
+    Pages = new QTabWidget(this);
+    layout->addWidget(Pages);
+
+    auto *general = new QWidget(Pages);
+    auto *gl = new QVBoxLayout(general);
+    gl->addWidget(new QLabel("Select optional functions.", general));
+    scroll_ = new QScrollArea(general);
+    generalBox_ = new QWidget(scroll_);
+    for (const auto &b : model_.Boxes) {
+        auto *box = new QCheckBox(QString::fromStdString(OptionCaption(b.Bit)), generalBox_);
+        connect(box, &QCheckBox::clicked, this, [this] { Take(); });
+        OptionBoxes.push_back(box);
+    }
+    generalBox_->resize(420, 2 + 20 * int(model_.Boxes.size()));
+    scroll_->setWidget(generalBox_);
+    gl->addWidget(scroll_);
+    Pages->addTab(general, "General");
+
+    pageSetup_ = new QWidget(Pages);
+    auto *pl = new QGridLayout(pageSetup_);
+    pl->addWidget(new QLabel("Set page layout properties for current map.", pageSetup_), 0, 0, 1, 2);
+    cboPaper = new QComboBox(pageSetup_);
+    cboCustom = new QComboBox(pageSetup_);
+    for (const auto &s : kCustomPaperSizes)
+        cboCustom->addItem(QString::fromStdString(s));
+    pl->addWidget(new QLabel("Paper size :", pageSetup_), 1, 0);
+    pl->addWidget(cboPaper, 1, 1);
+    pl->addWidget(new QLabel("Custom size :", pageSetup_), 2, 0);
+    pl->addWidget(cboCustom, 2, 1);
+    auto *margins = new QGroupBox(" Page Margins (cms) ", pageSetup_);
+    auto *ml = new QGridLayout(margins);
+    txtTop = new QLineEdit(margins);
+    txtBottom = new QLineEdit(margins);
+    txtLeft = new QLineEdit(margins);
+    txtRight = new QLineEdit(margins);
+    int row = 0;
+    for (auto [caption, edit] : {std::pair{"Top :", txtTop}, std::pair{"Bottom :", txtBottom},
+                                 std::pair{"Left :", txtLeft}, std::pair{"Right :", txtRight}}) {
+        ml->addWidget(new QLabel(caption, margins), row, 0);
+        ml->addWidget(edit, row++, 1);
+        connect(edit, &QLineEdit::textEdited, this, [this] { Take(); });
+    }
+    pl->addWidget(margins, 3, 0, 1, 2);
+    auto *orientation = new QGroupBox(" Orientation ", pageSetup_);
+    orientation->setToolTip("Change page orientation");
+    auto *ol = new QHBoxLayout(orientation);
+    rdoPortrait = new QRadioButton("Portrait", orientation);
+    rdoLandscape = new QRadioButton("Landscape", orientation);
+    ol->addWidget(rdoPortrait);
+    ol->addWidget(rdoLandscape);
+    pl->addWidget(orientation, 4, 0, 1, 2);
+    cboScale = new QComboBox(pageSetup_);
+    cboScale->setEditable(true);
+    cboScale->setToolTip("Set scale for printout");
+    for (const char *s : kStandardPageScales)
+        cboScale->addItem(s);
+    pl->addWidget(new QLabel("Paper scale :  1 :", pageSetup_), 5, 0);
+    pl->addWidget(cboScale, 5, 1);
+    connect(cboPaper, &QComboBox::activated, this, [this] { Take(); });
+    connect(cboCustom, &QComboBox::activated, this, [this] { Take(); });
+    connect(rdoPortrait, &QRadioButton::clicked, this, [this] { Take(); });
+    connect(rdoLandscape, &QRadioButton::clicked, this, [this] { Take(); });
+    connect(cboScale, &QComboBox::editTextChanged, this, [this] { Take(); });
+    Pages->addTab(pageSetup_, "Page Setup");
+
+    layoutPage_ = new QWidget(Pages);
+    auto *ll = new QVBoxLayout(layoutPage_);
+    ll->addWidget(
+        new QLabel("Set application layout options. NB : Options marked with * will not take effect until "
+                   "Orvane is restarted.",
+                   layoutPage_));
+    chkSpace_ = new QCheckBox("Add more toolbar space for additional toolbuttons *", layoutPage_);
+    rdoBelow_ = new QRadioButton("Below main toolbar", layoutPage_);
+    rdoLeft_ = new QRadioButton("Left hand side of map panel", layoutPage_);
+    chkAlign_ = new QCheckBox("Align start of main toolbar with edge of map panel *", layoutPage_);
+    chkWiden_ = new QCheckBox("Increase left hand panel width by ", layoutPage_);
+    cboAmount_ = new QComboBox(layoutPage_);
+    for (int i = 0; i <= 50; i += 10)
+        cboAmount_->addItem(QString::number(i));
+    cboTabs_ = new QComboBox(layoutPage_);
+    for (int i = 4; i <= 8; ++i)
+        cboTabs_->addItem(QString::number(i));
+    for (QWidget *w : std::initializer_list<QWidget *>{chkSpace_, rdoBelow_, rdoLeft_, chkAlign_, chkWiden_})
+        ll->addWidget(w);
+    auto *amount = new QHBoxLayout;
+    amount->addWidget(cboAmount_);
+    amount->addWidget(new QLabel("percent of nominal *", layoutPage_));
+    ll->addLayout(amount);
+    auto *tabs = new QHBoxLayout;
+    tabs->addWidget(new QLabel("Set maximum tool tabs displayed to", layoutPage_));
+    tabs->addWidget(cboTabs_);
+    ll->addLayout(tabs);
+    for (QAbstractButton *b :
+         std::initializer_list<QAbstractButton *>{chkSpace_, rdoBelow_, rdoLeft_, chkAlign_, chkWiden_})
+        connect(b, &QAbstractButton::clicked, this, [this] { Take(); });
+    connect(cboAmount_, &QComboBox::activated, this, [this] { Take(); });
+    connect(cboTabs_, &QComboBox::activated, this, [this] { Take(); });
+    Pages->addTab(layoutPage_, "Layout");
+
+    auto *shortcuts = new QWidget(Pages);
+    auto *sl = new QVBoxLayout(shortcuts);
+    sl->addWidget(
+        new QLabel("Short cut keys are A-Z, 0-9 and F1-F12, with (optionally) [Shift / Ctrl / Alt]. Single "
+                   "key shortcuts without [Shift/Ctrl/Alt] will operate only when working in the Map panel.",
+                   shortcuts));
+    auto *groupBox = new QGroupBox(" Function Group ", shortcuts);
+    groupBox->setToolTip("Select subset of available functions");
+    auto *grl = new QHBoxLayout(groupBox);
+    const char *groups[] = {"Drawing Tools", "Layer Tools", "Map Operations", "Others"};
+    for (int i = 0; i < 4; ++i) {
+        auto *r = new QRadioButton(groups[i], groupBox);
+        grl->addWidget(r);
+        rdoGroups.push_back(r);
+        connect(r, &QRadioButton::clicked, this, [this, i] {
+            model_.SelectGroup(i);
+            Show();
+        });
+    }
+    sl->addWidget(groupBox);
+    lstFunctions = new QListWidget(shortcuts);
+    lstFunctions->setToolTip("Functions and current shortcuts");
+    connect(lstFunctions, &QListWidget::currentRowChanged, this, [this](int r) {
+        if (showing_)
+            return;
+        model_.SelectFunction(r);
+        Show();
+        cmdOk->setFocus();
+    });
+    sl->addWidget(lstFunctions);
+    lblShortcut = new QLabel(shortcuts);
+    lblShortcut->setToolTip("Select a function and press shortcut keys");
+    sl->addWidget(lblShortcut);
+    auto *clears = new QHBoxLayout;
+    cmdClear_ = new QPushButton("Clear", shortcuts);
+    cmdClear_->setToolTip("Remove selected shortcut");
+    cmdClearAll_ = new QPushButton("Clear All", shortcuts);
+    cmdClearAll_->setToolTip("Remove all shortcuts except defaults");
+    clears->addWidget(cmdClear_);
+    clears->addWidget(cmdClearAll_);
+    sl->addLayout(clears);
+    connect(cmdClear_, &QPushButton::clicked, this, [this] {
+        model_.ClearShortcut();
+        Show();
+    });
+    connect(cmdClearAll_, &QPushButton::clicked, this, [this] {
+        model_.ClearAll();
+        Show();
+    });
+    Pages->addTab(shortcuts, "Shortcuts");
+
+    auto *buttons = new QHBoxLayout;
+    cmdApply = new QPushButton("Apply", this);
+    cmdApply->setToolTip("Apply changed values now");
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdCancel->setToolTip("Ignore changes and close");
+    cmdOk = new QPushButton("Ok", this);
+    cmdOk->setToolTip("Apply changes and close");
+    buttons->addStretch();
+    buttons->addWidget(cmdApply);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdOk);
+    layout->addLayout(buttons);
+    connect(cmdApply, &QPushButton::clicked, this, [this] {
+        model_.Apply();
+        Show();
+    });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        model_.Cancel();
+        Show();
+    });
+    connect(cmdOk, &QPushButton::clicked, this, [this] {
+        if (!model_.Dirty || model_.Apply())
+            accept();
+        else
+            Show();
+    });
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (showing_ || index == lastTab_)
+            return;
+        if (!model_.CanLeave()) {
+            showing_ = true;
+            Pages->setCurrentIndex(lastTab_);
+            showing_ = false;
+            return;
+        }
+        lastTab_ = index;
+        model_.Current = index;
+        model_.Activate();
+        Show();
+    });
+}
+
+void TfrmOptions::ShowPageTabs()
+{
+    Pages->setTabVisible(opPageSetup, model_.Map() != nullptr);
+    Pages->setTabVisible(opLayout, TOptionsModel::LayoutAvailable());
+}
+
+void TfrmOptions::Prepare(int page)
+{
+    if (page == 1)
+        model_.Current = opGeneral;
+    else if (page == 2)
+        model_.Current = opPageSetup;
+    else if (page == 3)
+        model_.Current = opShortcuts;
+    model_.Activate();
+    showing_ = true;
+    ShowPageTabs();
+    Pages->setCurrentIndex(model_.Current);
+    lastTab_ = model_.Current;
+    showing_ = false;
+    Show();
+}
+
+int TfrmOptions::ExecutePage(int page)
+{
+    Prepare(page);
+    return exec();
+}
+
+void TfrmOptions::Show()
+{
+    showing_ = true;
+    model_.LayoutGeneral(std::max(scroll_->viewport()->width(), 200));
+    for (size_t i = 0; i < OptionBoxes.size(); ++i) {
+        const auto &b = model_.Boxes[i];
+        OptionBoxes[i]->setChecked(b.Checked);
+        OptionBoxes[i]->setVisible(b.Visible);
+        OptionBoxes[i]->setGeometry(b.Left, b.Top, std::max(b.Width, 100), 18);
+    }
+    const auto &p = model_.Page;
+    cboPaper->clear();
+    for (const auto &name : p.Papers)
+        cboPaper->addItem(FromWindows1252(name));
+    cboPaper->setCurrentIndex(p.Paper);
+    cboCustom->setEnabled(p.CustomEnabled);
+    cboCustom->setCurrentIndex(p.Custom);
+    txtTop->setText(QString::fromStdString(p.Top));
+    txtBottom->setText(QString::fromStdString(p.Bottom));
+    txtLeft->setText(QString::fromStdString(p.Left));
+    txtRight->setText(QString::fromStdString(p.Right));
+    rdoPortrait->setChecked(p.Portrait);
+    rdoLandscape->setChecked(!p.Portrait);
+    cboScale->setEditText(QString::fromStdString(p.Scale));
+    const auto &l = model_.Layout;
+    chkSpace_->setChecked(l.Space);
+    rdoBelow_->setChecked(!l.Left);
+    rdoLeft_->setChecked(l.Left);
+    rdoBelow_->setEnabled(l.ChoicesEnabled);
+    rdoLeft_->setEnabled(l.ChoicesEnabled);
+    chkAlign_->setChecked(l.Align);
+    chkWiden_->setChecked(l.Widen);
+    cboAmount_->setCurrentIndex(l.Amount / 10);
+    cboTabs_->setCurrentIndex(l.MaxTabs - 4);
+    for (int i = 0; i < int(rdoGroups.size()); ++i)
+        rdoGroups[size_t(i)]->setChecked(i == model_.Group);
+    lstFunctions->clear();
+    for (int i = 0; i < int(model_.Functions.size()); ++i) {
+        const auto [caption, keys] = model_.FunctionLine(i);
+        lstFunctions->addItem(FromWindows1252(caption + (keys.empty() ? "" : "    " + keys)));
+    }
+    lstFunctions->setCurrentRow(model_.Selected);
+    lblShortcut->setText(FromWindows1252(model_.Label));
+    cmdClear_->setEnabled(model_.ClearEnabled());
+    cmdApply->setEnabled(model_.Dirty);
+    cmdCancel->setEnabled(model_.Dirty);
+    showing_ = false;
+}
+
+void TfrmOptions::Take()
+{
+    if (showing_)
+        return;
+    for (size_t i = 0; i < OptionBoxes.size(); ++i)
+        model_.Boxes[i].Checked = OptionBoxes[i]->isChecked();
+    auto &p = model_.Page;
+    p.Paper = cboPaper->currentIndex();
+    p.Custom = cboCustom->currentIndex();
+    p.Top = ToWindows1252(txtTop->text());
+    p.Bottom = ToWindows1252(txtBottom->text());
+    p.Left = ToWindows1252(txtLeft->text());
+    p.Right = ToWindows1252(txtRight->text());
+    p.Portrait = rdoPortrait->isChecked();
+    p.Scale = ToWindows1252(cboScale->currentText());
+    auto &l = model_.Layout;
+    l.Space = chkSpace_->isChecked();
+    l.Left = rdoLeft_->isChecked();
+    l.Align = chkAlign_->isChecked();
+    l.Widen = chkWiden_->isChecked();
+    l.Amount = cboAmount_->currentIndex() * 10;
+    l.MaxTabs = cboTabs_->currentIndex() + 4;
+    model_.ValueChanged();
+    Show();
+}
+
+void TfrmOptions::keyPressEvent(QKeyEvent *event)
+{
+    if (model_.Current == opShortcuts && model_.Selected >= 0) {
+        const int key = VirtualKeyOfQtKey(event->key(), event->modifiers());
+        if (key && key != 16 && key != 17 && key != 18) {
+            model_.KeyPressed(event->modifiers(), key);
+            Show();
+            if (model_.Dirty)
+                cmdApply->setFocus();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TfrmOptions::closeEvent(QCloseEvent *event)
+{
+    if (!model_.CanLeave()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,1225 @@
+#include "editor/shell/layers/layer_model.h"
+
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/trace_scope.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <set>
+
+namespace {
+
+bool IsPrivateName(const std::string &name) { return !name.empty() && name[0] == '_'; }
+
+std::string Trimmed(const std::string &s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
+        --b;
+    return s.substr(a, b - a);
+}
+
+// Runs f on each member of a collection; f returns false to stop.
+template <class F>
+void EachOf(const IKrtObjects &collection, F f)
+{
+    TMapEnumerator e(collection);
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (!f(o))
+            break;
+}
+
+} // namespace
+
+// --- Scale ranges --------------------------------------------------------------------
+
+int32_t ScaleDenominator(double s)
+{
+    if (s == 0 || !std::isfinite(s))
+        return 1;
+    const double d = std::nearbyint(1.0 / s);
+    if (!(d < double(std::numeric_limits<int32_t>::max())))
+        return std::numeric_limits<int32_t>::max();
+    if (d < 1)
+        return 1;
+    return int32_t(d);
+}
+
+std::string RangeText(int32_t from, int32_t to)
+{
+    if (from == 1 && to > 999999)
+        return "Visible at all Scales";
+    std::string s = "1:" + std::to_string(from);
+    if (to < 1000000)
+        s += " - 1:" + std::to_string(to);
+    else
+        s += " to infinity";
+    return s;
+}
+
+void TRangeLists::ClearLayers()
+{
+    for (auto &r : Items)
+        r->Clear();
+}
+
+TRangeList *TRangeLists::Find(int32_t from, int32_t to) const
+{
+    TRangeList *found = nullptr;
+    for (auto &r : Items)
+        if (r->From == from && r->To == to)
+            found = r.get();
+    return found;
+}
+
+void TRangeLists::AddLayer(const IKrtObject &object, const IKrtLayer &layer)
+{
+    const int32_t from = ScaleDenominator(layer.VisibleFromScale());
+    int32_t to = ScaleDenominator(layer.VisibleToScale());
+    if (to == 1)
+        to = 1000000;
+    TRangeList *group = Find(from, to);
+    if (!group) {
+        auto made = std::make_unique<TRangeList>();
+        made->From = from;
+        made->To = to;
+        group = made.get();
+        Items.push_back(std::move(made));
+        for (size_t i = Items.size() - 1; i > 0; --i) {
+            const TRangeList &a = *Items[i - 1];
+            const TRangeList &b = *Items[i];
+            if (b.To < a.To || (b.To == a.To && b.From < a.From))
+                std::swap(Items[i - 1], Items[i]);
+        }
+    }
+    group->AddItem(object);
+}
+
+// --- Themes --------------------------------------------------------------------------
+
+void TThemeList::Refresh()
+{
+    Clear();
+    Name = Group.Group().Name();
+    const bool debug = Global().DebugMode();
+    EachOf(Group.Group().Objects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() == otLayer) {
+            const std::string name = o.Layer().Name();
+            if (!name.empty() && (!IsPrivateName(name) || debug))
+                AddItem(o);
+        }
+        return true;
+    });
+    Valid = true;
+}
+
+void TThemeLists::AddOrRefresh(const IKrtObject &group)
+{
+    const int32_t handle = group.hObject();
+    TThemeList *match = nullptr;
+    for (auto &t : Items)
+        if (t->Group && t->Group.hObject() == handle)
+            match = t.get();
+    if (!match) {
+        auto made = std::make_unique<TThemeList>();
+        made->Group = group;
+        match = made.get();
+        Items.push_back(std::move(made));
+    }
+    match->Group = group;
+    match->Refresh();
+}
+
+void TThemeLists::SetExpanded(bool on)
+{
+    Expanded = on;
+    for (auto &t : Items)
+        t->Expanded = on;
+}
+
+void TThemeLists::Build(TPMap &map)
+{
+    for (auto &t : Items) {
+        t->Clear();
+        t->Valid = false;
+    }
+    const IKrtObject root = map.GetRootGroup();
+    if (root) {
+        AddOrRefresh(root);
+        EachOf(root.Group().Objects(), [&](const IKrtObject &o) {
+            if (o.ObjectType() == otGroup)
+                AddOrRefresh(o);
+            return true;
+        });
+    }
+    if (!root) {
+        Items.clear();
+        return;
+    }
+    // "Root" is entry 0.
+    const int32_t rootHandle = root.hObject();
+    for (size_t i = 0; i < Items.size(); ++i)
+        if (Items[i]->Valid && Items[i]->Group.hObject() == rootHandle) {
+            std::rotate(Items.begin(), Items.begin() + long(i), Items.begin() + long(i) + 1);
+            break;
+        }
+    for (size_t i = Items.size(); i-- > 1;)
+        if (!Items[i]->Valid)
+            Items.erase(Items.begin() + long(i));
+    for (bool exchanged = true; exchanged;) {
+        exchanged = false;
+        for (size_t i = 2; i < Items.size(); ++i)
+            if (Items[i - 1]->Name > Items[i]->Name) {
+                std::swap(Items[i - 1], Items[i]);
+                exchanged = true;
+            }
+    }
+}
+
+// --- The model -----------------------------------------------------------------------
+
+TLayerListModel::TLayerListModel() = default;
+
+TLayerListModel::~TLayerListModel()
+{
+    if (map_)
+        map_->Registry.Unsubscribe(this);
+    if (view_)
+        view_->OnGone = nullptr;
+}
+
+void TLayerListModel::OnMapChanged(void *data, TPMap &) { static_cast<TLayerListModel *>(data)->Rebuild(); }
+
+void TLayerListModel::OnLayerNotRemoved(void *, TPMap &sender)
+{
+    InfoMessage("The layer \"" + sender.LayerArgs.Name + "\" could not be removed.");
+}
+
+void TLayerListModel::NotifyChanged()
+{
+    if (Changed)
+        Changed();
+    if (Properties.RowsChanged)
+        Properties.RowsChanged();
+}
+
+void TLayerListModel::Bind(TPMap *map, TLayerView *view)
+{
+    if (map_ && map_ != map)
+        map_->Registry.Unsubscribe(this);
+    const bool fresh = map && map != map_;
+    if (view_ && view_ != view)
+        view_->OnGone = nullptr;
+    map_ = view ? map : nullptr;
+    view_ = map_ ? view : nullptr;
+    if (view_)
+        view_->OnGone = [this] {
+            // The document's map is gone already: nothing of it is touched.
+            map_ = nullptr;
+            view_ = nullptr;
+            rows_.clear();
+            selected_.clear();
+            focused_ = -1;
+            NotifyChanged();
+        };
+    if (fresh && map_) {
+        for (int n : {meContentChanged, meObjectsRemoved, meActiveLayerChanged, mePasteHerePlaced})
+            map_->Subscribe(n, &TLayerListModel::OnMapChanged, this);
+        map_->Subscribe(meLayerDeleteRefused, &TLayerListModel::OnLayerNotRemoved, this);
+    }
+    rows_.clear();
+    selected_.clear();
+    focused_ = -1;
+    TopRow = 0;
+    Display();
+}
+
+void TLayerListModel::SetMode(uint8_t mode)
+{
+    if (!view_ || mode < ldmLayers || mode > ldmRanges || mode == view_->Mode)
+        return;
+    if (Properties.Close)
+        Properties.Close();
+    view_->Mode = mode;
+    Display();
+}
+
+void TLayerListModel::Build()
+{
+    const TTraceScope trace("TLayerList.Build()");
+    if (!view_)
+        return;
+    view_->Layers.Clear();
+    view_->Ranges.ClearLayers();
+    if (!map_)
+        return;
+    view_->Themes.Build(*map_);
+    const bool all = Global().DebugMode() || Global().OfficeMode();
+    std::vector<IKrtObject> purge;
+    IKrtObject active;
+    EachOf(map_->Control().MapLayers(), [&](const IKrtObject &o) {
+        const IKrtLayer l = o.Layer();
+        const std::string name = l.Name();
+        if (name == " ")
+            purge.push_back(o);
+        else if (!name.empty() && (!IsPrivateName(name) || all)) {
+            view_->Layers.AddItem(o);
+            view_->Ranges.AddLayer(o, l);
+        }
+        if (name != " " && l.Active())
+            active = o;
+        return true;
+    });
+    if (!active || active.Layer().Number() == kPageOutlineLayer)
+        map_->SetActiveLayer(map_->GetLayerByNumber(kPenParkingLayer));
+    if (!purge.empty()) {
+        Global().TraceNote("Purging " + std::to_string(purge.size()) + " blank layers");
+        map_->HoldEvent(meObjectsRemoved);
+        for (const IKrtObject &o : purge)
+            map_->DeleteObject(o);
+        map_->HoldEvent(0);
+    }
+}
+
+void TLayerListModel::Display()
+{
+    const TTraceScope trace("TLayerList.Display()");
+    // The selection is kept for the rows that are still there.
+    std::set<int32_t> layers;
+    std::set<const void *> headings;
+    for (int r : SelectedRows()) {
+        const TLayerRow &row = rows_[size_t(r)];
+        if (row.kind == TLayerRow::Layer)
+            layers.insert(row.object.hObject());
+        else
+            headings.insert(row.kind == TLayerRow::Theme ? static_cast<const void *>(row.theme) : row.range);
+    }
+    rows_.clear();
+    selected_.clear();
+    focused_ = -1;
+    if (view_ && map_) {
+        if (view_->Mode == ldmNone) {
+            Build();
+            view_->Mode = Global().GetOption(kOptionLayersByTheme) ? ldmThemes : ldmLayers;
+            view_->Themes.SetExpanded(Global().GetOption(kOptionThemesExpanded));
+        }
+        auto addLayers = [&](const TKRTList &list) {
+            for (int i = 0; i < list.Count(); ++i)
+                rows_.push_back({TLayerRow::Layer, list.GetItem(i), nullptr, nullptr});
+        };
+        if (view_->Mode == ldmLayers)
+            addLayers(view_->Layers);
+        else if (view_->Mode == ldmThemes)
+            for (auto &t : view_->Themes.Items) {
+                rows_.push_back({TLayerRow::Theme, {}, t.get(), nullptr});
+                if (t->Expanded)
+                    addLayers(*t);
+            }
+        else if (view_->Mode == ldmRanges)
+            for (auto &r : view_->Ranges.Items) {
+                rows_.push_back({TLayerRow::Range, {}, nullptr, r.get()});
+                if (r->Expanded)
+                    addLayers(*r);
+            }
+    }
+    selected_.assign(rows_.size(), 0);
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        const TLayerRow &row = rows_[i];
+        if (row.kind == TLayerRow::Layer)
+            selected_[i] = layers.count(row.object.hObject()) ? 1 : 0;
+        else
+            selected_[i] = headings.count(row.kind == TLayerRow::Theme ? static_cast<const void *>(row.theme)
+                                                                       : row.range);
+    }
+    TopRow = std::clamp(TopRow, 0, std::max(0, RowCount() - 1));
+    NotifyChanged();
+}
+
+void TLayerListModel::Rebuild()
+{
+    Build();
+    Display();
+}
+
+// --- Selection -----------------------------------------------------------------------
+
+bool TLayerListModel::IsSelected(int row) const
+{
+    return row >= 0 && row < int(selected_.size()) && selected_[size_t(row)];
+}
+
+int TLayerListModel::SelectedCount() const { return int(std::count(selected_.begin(), selected_.end(), 1)); }
+
+std::vector<int> TLayerListModel::SelectedRows() const
+{
+    std::vector<int> out;
+    for (size_t i = 0; i < selected_.size(); ++i)
+        if (selected_[i])
+            out.push_back(int(i));
+    return out;
+}
+
+void TLayerListModel::ClearSelection() { std::fill(selected_.begin(), selected_.end(), 0); }
+
+void TLayerListModel::SelectOnly(int row)
+{
+    ClearSelection();
+    if (row >= 0 && row < RowCount()) {
+        selected_[size_t(row)] = 1;
+        focused_ = row;
+        anchor_ = row;
+    }
+}
+
+void TLayerListModel::ClickSelect(int row, bool ctrl, bool shift)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    if (shift && anchor_ >= 0 && anchor_ < RowCount()) {
+        if (!ctrl)
+            ClearSelection();
+        for (int i = std::min(anchor_, row); i <= std::max(anchor_, row); ++i)
+            selected_[size_t(i)] = 1;
+        focused_ = row;
+    } else if (ctrl) {
+        selected_[size_t(row)] = !selected_[size_t(row)];
+        focused_ = row;
+        anchor_ = row;
+    } else
+        SelectOnly(row);
+}
+
+void TLayerListModel::TidySelection()
+{
+    const std::vector<int> sel = SelectedRows();
+    if (sel.size() < 2)
+        return;
+    bool themes = false, ranges = false;
+    for (size_t i = 1; i < sel.size(); ++i) {
+        const auto kind = rows_[size_t(sel[i])].kind;
+        themes |= kind == TLayerRow::Theme;
+        ranges |= kind == TLayerRow::Range;
+    }
+    if (themes && ranges)
+        return;
+    for (size_t i = 1; i < sel.size(); ++i)
+        if (rows_[size_t(sel[i])].kind != TLayerRow::Layer)
+            selected_[size_t(sel[i])] = 0;
+}
+
+// --- Drawing -------------------------------------------------------------------------
+
+TLayerRowLook TLayerListModel::LookOf(int row)
+{
+    TLayerRowLook look;
+    if (row < 0 || row >= RowCount())
+        return look;
+    const TLayerRow &r = rows_[size_t(row)];
+    if (r.kind == TLayerRow::Layer) {
+        const IKrtLayer l = r.object.Layer();
+        look.FirstGlyph = l.Active()    ? kLayerGlyphActive
+                          : l.Visible() ? kLayerGlyphVisible
+                                        : kLayerGlyphHidden;
+        look.SecondGlyph = l.Selectable() ? kLayerGlyphSelectable : kLayerGlyphUnselectable;
+        look.Swatch = true;
+        look.LineColour = l.LineStyle().Color();
+        look.FillColour = l.FillColor();
+        RecordCustomColour(look.LineColour);
+        RecordCustomColour(look.FillColour);
+        look.Text = l.Number() == kPageOutlineLayer ? "Page Outline" : l.Name();
+    } else {
+        const bool expanded = r.kind == TLayerRow::Theme ? r.theme->Expanded : r.range->Expanded;
+        look.FirstGlyph = expanded ? kLayerGlyphExpanded : kLayerGlyphCollapsed;
+        look.Bold = true;
+        look.Text = r.kind == TLayerRow::Theme ? r.theme->Name : RangeText(r.range->From, r.range->To);
+    }
+    return look;
+}
+
+void TLayerListModel::RecordCustomColour(int32_t colour)
+{
+    static constexpr int32_t kBasic[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00,
+                                         0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
+    colour &= 0xFFFFFF;
+    if (std::find(std::begin(kBasic), std::end(kBasic), colour) != std::end(kBasic))
+        return;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", unsigned(colour));
+    for (const std::string &e : customColours_)
+        if (e.find(hex) != std::string::npos)
+            return;
+    if (customColours_.size() < 16)
+        customColours_.push_back(std::string("Color") + char('A' + customColours_.size()) + "=" + hex);
+    else
+        customColours_[15] = std::string("ColorP=") + hex;
+}
+
+// --- Mouse ---------------------------------------------------------------------------
+
+int TLayerListModel::RowAt(int y) const
+{
+    if (y < 0)
+        return -1;
+    const int row = TopRow + y / kLayerRowHeight;
+    return row < RowCount() ? row : -1;
+}
+
+void TLayerListModel::MouseDown(int x, int y, bool left, bool ctrl, bool shift)
+{
+    if (!map_)
+        return;
+    downX_ = x;
+    downY_ = y;
+    leftDown_ = left;
+    glyphArea_ = x < kLayerNameLeft;
+    dragging_ = false;
+    const int row = RowAt(y);
+    // The list's own selection first, as a list box makes it; a Ctrl click
+    // on a glyph leaves the selection for the glyph to act on.
+    // A plain press on a row of a wider selection keeps the selection until
+    // the release, so that the selection can be dragged.
+    pendingSelect_ = -1;
+    if (row >= 0 && !ctrl && !shift && IsSelected(row) && SelectedCount() > 1) {
+        pendingSelect_ = row;
+        focused_ = row;
+    } else if (row >= 0 && !(ctrl && x < 32 && rows_[size_t(row)].kind == TLayerRow::Layer))
+        ClickSelect(row, ctrl, shift);
+    if (!left || row < 0)
+        return;
+    TLayerRow &r = rows_[size_t(row)];
+    if (r.kind == TLayerRow::Layer) {
+        const IKrtObject o = r.object;
+        IKrtLayer l = o.Layer();
+        if (x < 16) {
+            if (ctrl) {
+                const bool value = !l.Visible();
+                for (int s : SelectedRows())
+                    if (rows_[size_t(s)].kind == TLayerRow::Layer)
+                        SetLayerFlag(rows_[size_t(s)].object, TLayerFlag::Visible, value);
+            }
+            l.PutVisible(!l.Visible());
+            if (!l.Visible())
+                l.PutSelectable(false);
+        } else if (x > 18 && x < 32) {
+            if (ctrl) {
+                const bool value = !l.Selectable();
+                for (int s : SelectedRows())
+                    if (rows_[size_t(s)].kind == TLayerRow::Layer)
+                        SetLayerFlag(rows_[size_t(s)].object, TLayerFlag::Selectable, value);
+            }
+            l.PutSelectable(!l.Selectable());
+            if (l.Selectable())
+                l.PutVisible(true);
+        }
+        if (l.Active()) {
+            l.PutVisible(true);
+            l.PutSelectable(true);
+        }
+        o.PutLayer(l);
+        if (x < 32)
+            map_->ClearLayerStates();
+    } else {
+        glyphArea_ = x < 14;
+        if (glyphArea_) {
+            bool &expanded = r.kind == TLayerRow::Theme ? r.theme->Expanded : r.range->Expanded;
+            expanded = !expanded;
+        }
+    }
+    if (glyphArea_) {
+        const int keepTop = TopRow;
+        Display();
+        TopRow = keepTop;
+        // The clicked row stays chosen after the redisplay.
+        if (row < RowCount() && !ctrl)
+            SelectOnly(row);
+        NotifyChanged();
+    } else if (Changed)
+        Changed();
+}
+
+bool TLayerListModel::MouseUp(int x, int y)
+{
+    bool rename = false;
+    leftDown_ = false;
+    if (!map_)
+        return false;
+    if (dragging_) {
+        dragging_ = false;
+        pendingSelect_ = -1;
+        DragDrop(y);
+    } else if (pendingSelect_ >= 0) {
+        SelectOnly(pendingSelect_);
+        pendingSelect_ = -1;
+    }
+    const int row = RowAt(downY_);
+    if (doubleClick_) {
+        const bool hidden = !(Properties.IsVisible && Properties.IsVisible());
+        if (!glyphArea_ && hidden)
+            rename = true;
+        else if (x < 32 && row >= 0 && rows_[size_t(row)].kind == TLayerRow::Layer)
+            SetActive(rows_[size_t(row)].object);
+        doubleClick_ = false;
+    }
+    TidySelection();
+    map_->FireEvent(meLayerListChanged);
+    if (!glyphArea_ && Properties.IsVisible && Properties.IsVisible() && Properties.Refresh)
+        Properties.Refresh();
+    if (Changed)
+        Changed();
+    return rename;
+}
+
+bool TLayerListModel::MouseMove(int y, bool left)
+{
+    if (!map_ || !left || !leftDown_ || dragging_ || glyphArea_ || downY_ <= 0)
+        return false;
+    const int row = RowAt(downY_);
+    if (row < 0 || rows_[size_t(row)].kind != TLayerRow::Layer)
+        return false;
+    if (std::abs(y - downY_) < 4)
+        return false;
+    dragStartY_ = downY_;
+    dragging_ = true;
+    return true;
+}
+
+int TLayerListModel::DropLineY(int y) const
+{
+    if (RowAt(y) < 0)
+        return -1;
+    int line = (y / kLayerRowHeight) * kLayerRowHeight;
+    if (dragStartY_ < y)
+        line += kLayerRowHeight;
+    return line;
+}
+
+void TLayerListModel::DropOnLayer(const IKrtObject &dragged, const IKrtObject &target)
+{
+    const IKrtLayer d = dragged.Layer();
+    const IKrtLayer t = target.Layer();
+    if (Mode() == ldmLayers)
+        d.PutOrder(t.Order());
+    else if (Mode() == ldmThemes) {
+        const IKrtObject group = map_->GetObject(t.Theme().hObject());
+        if (group) {
+            map_->AddLayerToTheme(group, dragged);
+            return;
+        }
+    } else if (Mode() == ldmRanges) {
+        d.PutVisibleFromScale(t.VisibleFromScale());
+        d.PutVisibleToScale(t.VisibleToScale());
+    }
+    dragged.PutLayer(d);
+}
+
+void TLayerListModel::DragDrop(int y)
+{
+    const TTraceScope trace("TLayerList.DragDrop()");
+    if (!map_)
+        return;
+    int target = RowAt(y);
+    if (target < 0)
+        return;
+    // The rows' objects are kept before anything moves.
+    const std::vector<int> sel = SelectedRows();
+    std::vector<TLayerRow> rows = rows_;
+    for (int s : sel) {
+        const TLayerRow &src = rows[size_t(s)];
+        if (src.kind != TLayerRow::Layer || !src.object)
+            continue;
+        const TLayerRow &t = rows[size_t(target)];
+        if (t.kind == TLayerRow::Layer) {
+            if (t.object.hObject() == src.object.hObject())
+                continue;
+            const bool lower = src.object.Layer().Order() < t.object.Layer().Order();
+            DropOnLayer(src.object, t.object);
+            if (Mode() == ldmLayers && lower)
+                target = s;
+        } else if (t.kind == TLayerRow::Theme) {
+            map_->AddLayerToTheme(t.theme->Group, src.object);
+        } else {
+            const IKrtLayer l = src.object.Layer();
+            l.PutVisibleFromScale(1.0 / t.range->From);
+            l.PutVisibleToScale(1.0 / t.range->To);
+            src.object.PutLayer(l);
+        }
+    }
+    Rebuild();
+}
+
+// --- Rename --------------------------------------------------------------------------
+
+bool TLayerListModel::CanRename(int row, std::string &text, int &left) const
+{
+    if (row < 0 || row >= RowCount())
+        return false;
+    const TLayerRow &r = rows_[size_t(row)];
+    if (r.kind == TLayerRow::Layer) {
+        text = r.object.Layer().Name();
+        left = kLayerNameLeft;
+        return true;
+    }
+    if (r.kind == TLayerRow::Theme && r.theme->Name != "Root") {
+        text = r.theme->Name;
+        left = 16;
+        return true;
+    }
+    return false;
+}
+
+void TLayerListModel::EndRename(const std::string &text)
+{
+    if (!map_ || focused_ < 0 || focused_ >= RowCount())
+        return;
+    // A name that is empty after trimming would make the layer one the
+    // next build purges: it is refused.
+    if (Trimmed(text).empty())
+        return;
+    const TLayerRow r = rows_[size_t(focused_)];
+    if (r.kind == TLayerRow::Layer) {
+        const IKrtLayer l = r.object.Layer();
+        l.PutName(text.substr(0, 47));
+        r.object.PutLayer(l);
+        if (Changed)
+            Changed();
+    } else if (r.kind == TLayerRow::Theme) {
+        RenameTheme(*r.theme, text);
+        Rebuild();
+    }
+}
+
+void TLayerListModel::RenameTheme(TThemeList &theme, const std::string &name)
+{
+    const IKrtGroup g = theme.Group.Group();
+    g.PutName(name);
+    theme.Group.PutGroup(g);
+    map_->SetModified(true);
+}
+
+// --- Context menu --------------------------------------------------------------------
+
+TLayerMenuStates TLayerListModel::MenuStates() const
+{
+    TLayerMenuStates s;
+    const int count = SelectedCount();
+    const bool focusedLayer = focused_ >= 0 && rows_[size_t(focused_)].kind == TLayerRow::Layer;
+    const bool focusedTheme = focused_ >= 0 && rows_[size_t(focused_)].kind == TLayerRow::Theme;
+    s.OneTheme = count == 1 && focusedTheme;
+    int onlyRow = -1;
+    if (count == 1)
+        onlyRow = SelectedRows()[0];
+    s.InsertLayer = count == 1 && rows_[size_t(onlyRow)].kind != TLayerRow::Theme;
+    s.RemoveLayer = count > 0 && focusedLayer;
+    s.SelectObjects = s.RemoveLayer;
+    s.ThemeEntriesShown = Mode() == ldmThemes;
+    s.Properties = count > 0 && focusedLayer;
+    return s;
+}
+
+bool TLayerListModel::RunMenu(const std::string &caption)
+{
+    if (!map_)
+        return false;
+    if (caption == "Insert Layer")
+        InsertLayer();
+    else if (caption == "Remove Layer")
+        RemoveLayers();
+    else if (caption == "Select layer objects")
+        SelectLayerObjects();
+    else if (caption == "Add Theme") {
+        if (view_)
+            view_->Mode = ldmThemes;
+        Rebuild();
+        return AddTheme();
+    } else if (caption == "Remove Theme")
+        RemoveTheme();
+    else if (caption == "Properties ...") {
+        if (Properties.Show)
+            Properties.Show();
+    } else {
+        const struct {
+            const char *caption;
+            TLayerFlag which;
+            bool value;
+        } kBulk[] = {{"All Visible", TLayerFlag::Visible, true},
+                     {"Not Visible", TLayerFlag::Visible, false},
+                     {"All Selectable", TLayerFlag::Selectable, true},
+                     {"Not Selectable", TLayerFlag::Selectable, false}};
+        for (const auto &b : kBulk)
+            if (caption == b.caption && focused_ >= 0 && rows_[size_t(focused_)].kind == TLayerRow::Theme) {
+                SetThemeLayers(*rows_[size_t(focused_)].theme, b.which, b.value);
+                Rebuild();
+            }
+    }
+    return false;
+}
+
+// --- Commands ------------------------------------------------------------------------
+
+void TLayerListModel::SetLayerFlag(const IKrtObject &object, TLayerFlag which, bool value)
+{
+    if (!object || object.ObjectType() != otLayer)
+        return;
+    const IKrtLayer l = object.Layer();
+    if (l.Active() || l.Number() == kPageOutlineLayer || IsPrivateName(l.Name()))
+        return;
+    if (which == TLayerFlag::Visible) {
+        l.PutVisible(value);
+        if (!l.Visible())
+            l.PutSelectable(false);
+    } else {
+        l.PutSelectable(value);
+        if (l.Selectable())
+            l.PutVisible(true);
+    }
+    object.PutLayer(l);
+}
+
+void TLayerListModel::SetAllLayers(TLayerFlag which, bool value)
+{
+    if (!map_)
+        return;
+    EachOf(map_->Control().MapLayers(), [&](const IKrtObject &o) {
+        SetLayerFlag(o, which, value);
+        return true;
+    });
+    map_->FireEvent(meLayerListChanged);
+}
+
+void TLayerListModel::SetThemeLayers(TThemeList &theme, TLayerFlag which, bool value)
+{
+    for (int i = 0; i < theme.Count(); ++i)
+        SetLayerFlag(theme.GetItem(i), which, value);
+}
+
+void TLayerListModel::SetLayers(TLayerFlag which, bool value)
+{
+    Global().TraceEntry("TLayerList.SetLayers()");
+    if (map_) {
+        if (!map_->HasLayerStates())
+            map_->SaveLayerStates();
+        SetAllLayers(which, value);
+        Rebuild();
+    }
+    Global().TraceExit("TLayerList.SetLayers()");
+}
+
+void TLayerListModel::ResetLayers()
+{
+    Global().TraceEntry("TLayerList.ResetLayers()");
+    if (map_) {
+        map_->RestoreLayerStates();
+        Rebuild();
+    }
+    Global().TraceExit("TLayerList.ResetLayers()");
+}
+
+IKrtObject TLayerListModel::MadeLayer(const IKrtObject &layer)
+{
+    if (!layer)
+        return layer;
+    Rebuild();
+    SetActive(layer);
+    const int32_t handle = layer.hObject();
+    for (int i = 0; i < RowCount(); ++i)
+        if (rows_[size_t(i)].kind == TLayerRow::Layer && rows_[size_t(i)].object.hObject() == handle) {
+            SelectOnly(i);
+            break;
+        }
+    if (Properties.Show)
+        Properties.Show();
+    if (Changed)
+        Changed();
+    return layer;
+}
+
+bool TLayerListModel::AddLayer()
+{
+    const TTraceScope trace("TLayerList.AddLayer()");
+    if (!map_ || Mode() != ldmLayers)
+        return false;
+    return bool(MadeLayer(map_->NewLayer("New Layer", 0)));
+}
+
+bool TLayerListModel::InsertLayer()
+{
+    const TTraceScope trace("TLayerList.InsertLayer()");
+    if (!map_ || RowCount() == 0)
+        return false;
+    if (focused_ < 0)
+        focused_ = 0;
+    const TLayerRow r = rows_[size_t(focused_)];
+    IKrtObject made;
+    if (r.kind == TLayerRow::Layer) {
+        const IKrtLayer at = r.object.Layer();
+        made = map_->NewLayerAt("New Layer", at.Order() + 1);
+        if (made && Mode() == ldmThemes) {
+            if (const IKrtObject group = map_->GetObject(at.Theme().hObject()))
+                map_->AddLayerToTheme(group, made);
+        } else if (made && Mode() == ldmRanges) {
+            const IKrtLayer l = made.Layer();
+            l.PutVisibleFromScale(at.VisibleFromScale());
+            l.PutVisibleToScale(at.VisibleToScale());
+            made.PutLayer(l);
+        }
+    } else if (r.kind == TLayerRow::Theme) {
+        made = map_->NewLayer("New Layer", 0);
+        if (made)
+            map_->AddLayerToTheme(r.theme->Group, made);
+    } else {
+        made = map_->NewLayer("New Layer", 0);
+        if (made) {
+            const IKrtLayer l = made.Layer();
+            l.PutVisibleFromScale(1.0 / r.range->From);
+            l.PutVisibleToScale(1.0 / r.range->To);
+            made.PutLayer(l);
+        }
+    }
+    return bool(MadeLayer(made));
+}
+
+std::vector<IKrtObject> TLayerListModel::SelectedLayers() const
+{
+    std::vector<IKrtObject> out;
+    for (int s : SelectedRows())
+        if (rows_[size_t(s)].kind == TLayerRow::Layer)
+            out.push_back(rows_[size_t(s)].object);
+    return out;
+}
+
+bool TLayerListModel::RemoveLayers()
+{
+    const TTraceScope trace("TLayerList.RemoveLayers()");
+    if (!map_)
+        return false;
+    const std::vector<IKrtObject> layers = SelectedLayers();
+    if (layers.empty())
+        return false;
+    const std::string what = layers.size() == 1 ? "The layer and all its contents will be removed."
+                                                : "The layers and all their contents will be removed.";
+    if (!AskYesNo(what + "\r\rDo you want to continue?"))
+        return false;
+    TPMap *map = map_;
+    map->HoldEvent(meObjectsRemoved);
+    map->BeginUndoStep();
+    for (const IKrtObject &o : layers)
+        map->DeleteObject(o);
+    map->EndUndoStep(102);
+    map->HoldEvent(0);
+    map->FireEvent(meObjectsRemoved);
+    return true;
+}
+
+bool TLayerListModel::SelectLayerObjects()
+{
+    const TTraceScope trace("TLayerList.SelectLayerObjects()");
+    if (!map_)
+        return false;
+    TPMap *map = map_;
+    map->HoldEvent(meSelectionChanged);
+    map->RunCommand(400);
+    for (const IKrtObject &layer : SelectedLayers())
+        EachOf(layer.Layer().Objects(), [](const IKrtObject &o) {
+            o.PutIsSelected(true);
+            return true;
+        });
+    map->HoldEvent(0);
+    const bool any = map->SelectedCount() > 0;
+    if (any)
+        map->FireEvent(meSelectionChanged);
+    return any;
+}
+
+int TLayerListModel::IndexOfTheme(const std::string &name) const
+{
+    for (int i = 0; i < RowCount(); ++i)
+        if (rows_[size_t(i)].kind == TLayerRow::Theme && rows_[size_t(i)].theme->Name == name)
+            return i;
+    return -1;
+}
+
+bool TLayerListModel::AddTheme()
+{
+    const TTraceScope trace("TLayerList.AddTheme()");
+    if (!map_)
+        return false;
+    // Themes hang below "Root": without it there is nowhere to put one.
+    const IKrtObject root = map_->GetRootGroup();
+    if (!root)
+        return false;
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("New Theme");
+    const IKrtObject group = map_->AddObject(g);
+    if (!group)
+        return false;
+    if (const IKrtObject keeper = map_->NewLayer("_", 0))
+        map_->AddLayerToTheme(group, keeper);
+    const IKrtGroup r = root.Group();
+    r.Objects().Add(group.Group());
+    root.PutGroup(r);
+    Rebuild();
+    const int row = IndexOfTheme("New Theme");
+    if (row < 0)
+        return false;
+    SelectOnly(row);
+    return true;
+}
+
+void TLayerListModel::RemoveTheme()
+{
+    const TTraceScope trace("TLayerList.RemoveTheme()");
+    if (!map_ || !view_)
+        return;
+    const std::vector<int> sel = SelectedRows();
+    if (sel.size() != 1 || rows_[size_t(sel[0])].kind != TLayerRow::Theme)
+        return;
+    TThemeList *theme = rows_[size_t(sel[0])].theme;
+    const std::string name = theme->Name;
+    if (name == "Root")
+        return;
+    Global().TraceNote("Removing theme " + name);
+    const IKrtObject root = map_->GetRootGroup();
+    // Every layer of the group moves to "Root", private ones included.
+    std::vector<IKrtObject> members;
+    EachOf(theme->Group.Group().Objects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() == otLayer)
+            members.push_back(o);
+        return true;
+    });
+    if (root)
+        for (const IKrtObject &o : members)
+            map_->AddLayerToTheme(root, o);
+    map_->DeleteObject(theme->Group);
+    auto &items = view_->Themes.Items;
+    const size_t before = items.size();
+    items.erase(std::remove_if(items.begin(), items.end(), [&](const auto &t) { return t->Name == name; }),
+                items.end());
+    if (items.size() != before) {
+        rows_.clear();
+        selected_.clear();
+        Rebuild();
+    }
+}
+
+void TLayerListModel::SetActive(const IKrtObject &layer)
+{
+    if (!map_)
+        return;
+    map_->SetActiveLayer(layer);
+    if (Changed)
+        Changed();
+}
+
+IKrtObject TLayerListModel::FindThemeGroup(const std::string &name) const
+{
+    if (!map_)
+        return {};
+    if (name == "Root")
+        return map_->GetRootGroup();
+    if (view_)
+        for (auto &t : view_->Themes.Items)
+            if (t->Name == name)
+                return t->Group;
+    return map_->FindGroup(name);
+}
+
+std::vector<std::string> TLayerListModel::ThemeNames() const
+{
+    std::vector<std::string> names{"Root"};
+    if (!map_)
+        return names;
+    if (const IKrtObject root = map_->GetRootGroup())
+        EachOf(root.Group().Objects(), [&](const IKrtObject &o) {
+            if (o.ObjectType() == otGroup)
+                names.push_back(o.Group().Name());
+            return true;
+        });
+    return names;
+}
+
+// --- Properties ----------------------------------------------------------------------
+
+void TLayerListModel::ReadLayerProperty(const IKrtObject &object, TLayerPropertyValue &v) const
+{
+    const IKrtLayer l = object.Layer();
+    TLayerPropertyValue now;
+    switch (v.Id) {
+    case lpName:
+        now.Text = l.Name();
+        break;
+    case lpNumber:
+        now.Integer = l.Number();
+        break;
+    case lpTheme:
+        now.Text = l.Theme().Name();
+        break;
+    case lpFromScale:
+        now.Real = l.VisibleFromScale();
+        break;
+    case lpToScale:
+        now.Real = l.VisibleToScale();
+        break;
+    case lpTransparency:
+        now.Integer = l.Transparency() + 5;
+        break;
+    case lpVisible:
+        now.Flag = l.Visible();
+        break;
+    case lpSelectable:
+        now.Flag = l.Selectable();
+        break;
+    case lpActive:
+        now.Flag = l.Active();
+        break;
+    case lpLineWidth:
+        now.Integer = l.LineStyle().Width();
+        break;
+    case lpWidthInUnits:
+        now.Flag = l.LineStyle().WidthInUnits();
+        break;
+    case lpLineColour:
+        now.Colour = l.LineStyle().Color();
+        break;
+    case lpLineStyle:
+        now.Integer = l.LineStyle().Style();
+        break;
+    case lpFillColour:
+        now.Colour = l.FillColor();
+        break;
+    case lpNoFill:
+        now.Flag = l.NoFillColor();
+        break;
+    case lpHatch:
+        now.Integer = l.FillHatch() >= 7 ? 0 : l.FillHatch();
+        break;
+    default:
+        return;
+    }
+    if (v.First) {
+        v.Text = now.Text;
+        v.Integer = now.Integer;
+        v.Real = now.Real;
+        v.Flag = now.Flag;
+        v.Colour = now.Colour;
+        v.First = false;
+        return;
+    }
+    v.Same = v.Text == now.Text && v.Integer == now.Integer && v.Real == now.Real && v.Flag == now.Flag &&
+             v.Colour == now.Colour;
+}
+
+void TLayerListModel::ReadProperty(TLayerPropertyValue &value) const
+{
+    value.Same = SelectedCount() > 0;
+    value.First = true;
+    for (const IKrtObject &o : SelectedLayers()) {
+        if (!value.Same)
+            break;
+        ReadLayerProperty(o, value);
+    }
+}
+
+void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerPropertyValue &v)
+{
+    if (!map_ || !object || object.ObjectType() != otLayer)
+        return;
+    const IKrtLayer l = object.Layer();
+    const IKrtLineStyle ls = l.LineStyle();
+    switch (v.Id) {
+    case lpName:
+        // A name that is empty after trimming is refused (the next build
+        // would purge the layer with everything on it).
+        if (Trimmed(v.Text).empty())
+            return;
+        l.PutName(v.Text.substr(0, 47));
+        break;
+    case lpNumber: {
+        const int32_t current = l.Number();
+        const bool guarded = v.Integer > 65535 || current > 65535 || current == kPenParkingLayer;
+        if (guarded && !Global().OfficeMode())
+            return;
+        l.PutNumber(v.Integer);
+        break;
+    }
+    case lpTheme:
+        if (const IKrtObject group = FindThemeGroup(v.Text)) {
+            map_->AddLayerToTheme(group, object);
+            map_->FireEvent(meLayerListChanged);
+        }
+        return;
+    case lpFromScale:
+        l.PutVisibleFromScale(v.Real);
+        break;
+    case lpToScale:
+        l.PutVisibleToScale(v.Real);
+        break;
+    case lpTransparency:
+        l.PutTransparency(v.Integer);
+        break;
+    case lpVisible:
+        l.PutVisible(v.Flag);
+        break;
+    case lpSelectable:
+        l.PutSelectable(v.Flag);
+        break;
+    case lpActive:
+        l.PutActive(v.Flag);
+        break;
+    case lpLineWidth:
+        ls.PutWidth(v.Integer);
+        break;
+    case lpWidthInUnits:
+        ls.PutWidthInUnits(v.Flag);
+        break;
+    case lpLineColour:
+        ls.PutColor(v.Colour);
+        break;
+    case lpLineStyle:
+        ls.PutStyle(v.Integer);
+        break;
+    case lpFillColour:
+        l.PutFillColor(v.Colour);
+        break;
+    case lpNoFill:
+        l.PutNoFillColor(v.Flag);
+        break;
+    case lpHatch:
+        l.PutFillHatch(v.Integer);
+        break;
+    default:
+        return;
+    }
+    l.PutLineStyle(ls);
+    object.PutLayer(l);
+    if (v.Id == lpVisible || v.Id == lpSelectable)
+        map_->ClearLayerStates();
+    map_->FireEvent(meLayerListChanged);
+}
+
+void TLayerListModel::ApplyProperty(const TLayerPropertyValue &value)
+{
+    if (!map_)
+        return;
+    std::vector<IKrtObject> layers;
+    for (int i = 0; i < RowCount(); ++i)
+        if ((IsSelected(i) || i == focused_) && rows_[size_t(i)].kind == TLayerRow::Layer)
+            layers.push_back(rows_[size_t(i)].object);
+    for (const IKrtObject &o : layers) {
+        // A layer that went since the rows were made is left alone.
+        if (map_->Control().MapLayers().Item(o.hObject()).ObjectType() != otLayer)
+            continue;
+        ApplyLayerProperty(o, value);
+    }
+    if (value.Id == lpTheme || value.Id == lpFromScale || value.Id == lpToScale || value.Id == lpActive) {
+        Build();
+        Display();
+    } else if (Changed)
+        Changed();
+}

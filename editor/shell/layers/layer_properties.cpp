@@ -1,0 +1,747 @@
+#include "editor/shell/layers/layer_properties.h"
+
+#include "editor/shell/layers/layer_model.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+
+#include "platform/colour_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+const std::vector<std::string> kFromScales = {"1 : 1",     "1 : 3000",  "1 : 5000",
+                                              "1 : 10000", "1 : 15000", "1 : 20000"};
+const std::vector<std::string> kToScales = {"1 : 3000",  "1 : 5000",  "1 : 10000", "1 : 15000",
+                                            "1 : 20000", "1 : 25000", "1 : 50000", "1 : Infinity"};
+
+const uint32_t kLineStylePatterns[17] = {
+    0x18FFFFFF, 0x180FF0FF, 0x183CF3CF, 0x1833F33F, 0x186DF6DF, 0x18555555,
+    0x186DB6DB, 0x18333333, 0x18777777, 0x187DF7DF, 0x18111111, 0x18333333,
+    0x181C71C7, 0x180F0F0F, 0x18272727, 0x185F5F5F, 0x186F6F6F,
+};
+
+namespace {
+
+constexpr const char *kMulti = "Multi-value";
+
+// A whole text as a number; false when it is none.
+bool ToNumber(const std::string &text, double &out)
+{
+    const char *s = text.c_str();
+    while (*s == ' ')
+        ++s;
+    if (!*s)
+        return false;
+    char *end = nullptr;
+    out = std::strtod(s, &end);
+    while (end && *end == ' ')
+        ++end;
+    return end && *end == 0 && std::isfinite(out);
+}
+
+bool ToInteger(const std::string &text, int32_t &out)
+{
+    const char *s = text.c_str();
+    while (*s == ' ')
+        ++s;
+    if (!*s)
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(s, &end, 10);
+    while (end && *end == ' ')
+        ++end;
+    if (!end || *end || errno == ERANGE || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+TCheck CheckOf(const TLayerPropertyValue &v) { return !v.Same ? ckGrey : v.Flag ? ckOn : ckOff; }
+
+} // namespace
+
+int NearestScaleIndex(const std::vector<std::string> &entries, double scale, size_t count)
+{
+    if (scale == 0)
+        return -1;
+    const double target = std::nearbyint(1.0 / scale);
+    int best = -1;
+    double bestDiff = 1000000;
+    for (size_t i = 0; i < std::min(count, entries.size()); ++i) {
+        double n = 0;
+        if (entries[i].size() < 4 || !ToNumber(entries[i].substr(3), n))
+            continue;
+        const double diff = std::fabs(n - target);
+        if (diff < bestDiff) {
+            bestDiff = diff;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+double ParseScale(const std::string &text)
+{
+    const size_t colon = text.find(':');
+    double n = 0;
+    if (colon == std::string::npos || !ToNumber(text.substr(colon + 1), n) || n == 0)
+        return 0;
+    return 1.0 / n;
+}
+
+QImage LineStyleSample(int style, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (style < 0 || style >= 17)
+        return image;
+    const uint32_t word = kLineStylePatterns[style];
+    const uint32_t length = word >> 24;
+    if (length == 0)
+        return image;
+    uint32_t mask = 0;
+    for (int x = 0; x < width; x += 2) {
+        if (x % int(2 * length) == 0)
+            mask = word & 0xFFFFFF;
+        if (mask & 1)
+            for (int dx = 0; dx < 2 && x + dx < width; ++dx)
+                for (int y = 7; y <= 8 && y < height; ++y)
+                    image.setPixel(x + dx, y, 0xFF808080);
+        mask >>= 1;
+    }
+    return image;
+}
+
+QImage HatchSample(int hatch, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    auto horizontal = [&] {
+        for (int y = 4; y < height; y += 7)
+            p.drawLine(0, y, width - 1, y);
+    };
+    auto vertical = [&] {
+        for (int x = 2; x < width; x += 7)
+            p.drawLine(x, 1, x, 15);
+    };
+    auto down = [&] {
+        for (int x = -12; x < width; x += 7)
+            p.drawLine(x, 1, x + 14, 15);
+    };
+    auto up = [&] {
+        for (int x = -12; x < width; x += 7)
+            p.drawLine(x, 15, x + 14, 1);
+    };
+    switch (hatch) {
+    case 0:
+        p.fillRect(0, 0, width, height, QColor(0xC0, 0xC0, 0xC0));
+        break;
+    case 1:
+        horizontal();
+        break;
+    case 2:
+        vertical();
+        break;
+    case 3:
+        down();
+        break;
+    case 4:
+        up();
+        break;
+    case 5:
+        horizontal();
+        vertical();
+        break;
+    case 6:
+        down();
+        up();
+        break;
+    default:
+        break;
+    }
+    return image;
+}
+
+// --- The model -----------------------------------------------------------------------
+
+void TLayerPropertiesModel::Read()
+{
+    Global().TraceNote("TfrmLayerProperties.ReadLayerProperties()");
+    Reading = true;
+    auto read = [&](uint8_t id) {
+        TLayerPropertyValue v;
+        v.Id = id;
+        list_.ReadProperty(v);
+        return v;
+    };
+    const TLayerPropertyValue name = read(lpName);
+    const TLayerPropertyValue number = read(lpNumber);
+    F.Name = name.Same ? name.Text : kMulti;
+    if (number.Same && number.Integer == 2147483647)
+        F.Name = "Page Outline";
+    Global().TraceNote("Reading properties for \"" + F.Name + "\"");
+    F.Number = number.Same ? std::to_string(number.Integer) : kMulti;
+
+    F.Themes = list_.ThemeNames();
+    F.Theme = -1;
+    {
+        TLayerPropertyValue t;
+        t.Id = lpTheme;
+        const std::vector<IKrtObject> layers = list_.SelectedLayers();
+        if (!layers.empty()) {
+            const std::string theme = layers[0].Layer().Theme().Name();
+            for (size_t i = 0; i < F.Themes.size(); ++i)
+                if (F.Themes[i] == theme) {
+                    F.Theme = int(i);
+                    break;
+                }
+        }
+    }
+    const TLayerPropertyValue from = read(lpFromScale);
+    if (!from.Same)
+        F.FromScale = kMulti;
+    else if (from.Real != 0) {
+        const int i = NearestScaleIndex(kFromScales, from.Real, kFromScales.size());
+        F.FromScale = i >= 0 ? kFromScales[size_t(i)] : std::string();
+    } else
+        F.FromScale = kFromScales[0];
+    const TLayerPropertyValue to = read(lpToScale);
+    if (!to.Same)
+        F.ToScale = kMulti;
+    else if (to.Real != 0) {
+        const int i = NearestScaleIndex(kToScales, to.Real, kToScales.size() - 1);
+        F.ToScale = i >= 0 ? kToScales[size_t(i)] : std::string();
+    } else
+        F.ToScale = kToScales.back();
+    const TLayerPropertyValue transparency = read(lpTransparency);
+    F.Transparency = transparency.Same ? std::clamp(transparency.Integer / 10, 0, 10) : -1;
+    F.Visible = CheckOf(read(lpVisible));
+    F.Selectable = CheckOf(read(lpSelectable));
+    F.Active = CheckOf(read(lpActive));
+    const TLayerPropertyValue units = read(lpWidthInUnits);
+    F.Pixels = units.Same && !units.Flag;
+    F.Metres = units.Same && units.Flag;
+    const TLayerPropertyValue width = read(lpLineWidth);
+    F.PixelWidth = 0;
+    F.MetresText.clear();
+    if (width.Same) {
+        if (F.Metres) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f", width.Integer / 100.0);
+            F.MetresText = text;
+        } else
+            F.PixelWidth = width.Integer >= 1 && width.Integer <= 10 ? width.Integer - 1 : -1;
+    }
+    const TLayerPropertyValue style = read(lpLineStyle);
+    F.LineStyle = style.Same && style.Integer >= 0 && style.Integer < 17 ? style.Integer : -1;
+    const TLayerPropertyValue line = read(lpLineColour);
+    F.LineColour = line.Same ? line.Colour : 0xFFFFFF;
+    F.LineColourText = line.Same ? "" : kMulti;
+    const TLayerPropertyValue fill = read(lpFillColour);
+    F.FillColour = fill.Same ? fill.Colour : 0xFFFFFF;
+    F.FillColourText = fill.Same ? "" : kMulti;
+    const TLayerPropertyValue noFill = read(lpNoFill);
+    F.Fill = !noFill.Same ? ckGrey : noFill.Flag ? ckOff : ckOn;
+    const TLayerPropertyValue hatch = read(lpHatch);
+    F.Hatch = hatch.Same ? hatch.Integer : -1;
+    Mask = 0;
+    F.FlagsEnabled = F.Active != ckOn;
+    Reading = false;
+}
+
+void TLayerPropertiesModel::Change(TLayerField field)
+{
+    if (Reading)
+        return;
+    switch (field) {
+    case TLayerField::Name:
+        Mask |= lfName;
+        if (F.Name.size() >= 48) {
+            ErrorMessage("Layer names cannot exceed 47 characters.");
+            F.Name.resize(47);
+        }
+        break;
+    case TLayerField::Number:
+        Mask |= lfNumber;
+        break;
+    case TLayerField::Theme:
+        Mask |= lfTheme;
+        break;
+    case TLayerField::FromScale:
+        Mask |= lfFromScale;
+        break;
+    case TLayerField::ToScale:
+        Mask |= lfToScale;
+        break;
+    case TLayerField::Transparency:
+        Mask |= lfTransparency;
+        break;
+    case TLayerField::Visible:
+        Mask |= lfVisible;
+        if (F.Visible == ckOff) {
+            F.Selectable = ckOff;
+            Mask |= lfSelectable;
+        }
+        break;
+    case TLayerField::Selectable:
+        Mask |= lfSelectable;
+        if (F.Selectable == ckOn) {
+            F.Visible = ckOn;
+            Mask |= lfVisible;
+        }
+        break;
+    case TLayerField::Active:
+        Mask |= lfActive;
+        if (F.Active == ckOn) {
+            F.Visible = F.Selectable = ckOn;
+            Mask |= lfVisible | lfSelectable;
+        }
+        break;
+    case TLayerField::PixelWidth:
+        Mask |= lfPixelWidth;
+        break;
+    case TLayerField::Pixels:
+    case TLayerField::Metres:
+    case TLayerField::MetresText: {
+        if (field == TLayerField::Pixels) {
+            F.Pixels = true;
+            F.Metres = false;
+            Mask |= lfMetres;
+        } else {
+            if (field == TLayerField::Metres) {
+                F.Metres = true;
+                F.Pixels = false;
+            }
+            double m = 0;
+            if (ToNumber(F.MetresText, m) && m > 0)
+                Mask |= lfMetres;
+        }
+        break;
+    }
+    case TLayerField::LineStyle:
+        Mask |= lfLineStyle;
+        break;
+    case TLayerField::LineColour:
+        Mask |= lfLineColour;
+        F.LineColourText.clear();
+        break;
+    case TLayerField::FillColour:
+        Mask |= lfFillColour;
+        F.FillColourText.clear();
+        break;
+    case TLayerField::Fill:
+        Mask |= lfFill;
+        if (F.Fill == ckOff) {
+            F.FillColour = 0xFFFFFF;
+        }
+        break;
+    case TLayerField::Hatch:
+        Mask |= lfHatch;
+        break;
+    }
+    Global().TraceNote("TfrmLayerProperties.ValueChanged()");
+}
+
+void TLayerPropertiesModel::ColourChosen(TLayerField box, int32_t colour)
+{
+    if (box == TLayerField::LineColour)
+        F.LineColour = colour;
+    else {
+        F.FillColour = colour;
+        F.Fill = ckOn;
+        Change(TLayerField::Fill);
+    }
+    Change(box);
+}
+
+bool TLayerPropertiesModel::Apply()
+{
+    Global().TraceEntry("TfrmLayerProperties.ApplyClick()");
+    char flags[8];
+    std::snprintf(flags, sizeof flags, "%04X", unsigned(Mask));
+    Global().TraceNote(std::string("Property <Flags> = ") + flags);
+    bool widthOk = true;
+    auto apply = [&](uint8_t id, auto fill) {
+        TLayerPropertyValue v;
+        v.Id = id;
+        fill(v);
+        list_.ApplyProperty(v);
+    };
+    if (Mask & lfName)
+        apply(lpName, [&](TLayerPropertyValue &v) { v.Text = F.Name; });
+    if (Mask & lfNumber) {
+        int32_t n = 0;
+        if (!ToInteger(F.Number, n)) {
+            // The apply stops here; the fields before it stay applied.
+            ErrorMessage("'" + F.Number + "' is not a valid integer value.");
+            Global().TraceExit("TfrmLayerProperties.Apply()");
+            return false;
+        }
+        apply(lpNumber, [&](TLayerPropertyValue &v) { v.Integer = n; });
+    }
+    if ((Mask & lfTheme) && F.Theme >= 0 && F.Theme < int(F.Themes.size()))
+        apply(lpTheme, [&](TLayerPropertyValue &v) { v.Text = F.Themes[size_t(F.Theme)]; });
+    if (Mask & lfFromScale)
+        apply(lpFromScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(F.FromScale); });
+    if (Mask & lfToScale)
+        apply(lpToScale, [&](TLayerPropertyValue &v) { v.Real = ParseScale(F.ToScale); });
+    if ((Mask & lfVisible) && F.Visible != ckGrey)
+        apply(lpVisible, [&](TLayerPropertyValue &v) { v.Flag = F.Visible == ckOn; });
+    if ((Mask & lfSelectable) && F.Selectable != ckGrey)
+        apply(lpSelectable, [&](TLayerPropertyValue &v) { v.Flag = F.Selectable == ckOn; });
+    if ((Mask & lfActive) && F.Active != ckGrey)
+        apply(lpActive, [&](TLayerPropertyValue &v) { v.Flag = F.Active == ckOn; });
+    if ((Mask & lfTransparency) && F.Transparency >= 0)
+        apply(lpTransparency, [&](TLayerPropertyValue &v) { v.Integer = F.Transparency * 10; });
+    if ((Mask & lfLineStyle) && F.LineStyle >= 0)
+        apply(lpLineStyle, [&](TLayerPropertyValue &v) { v.Integer = F.LineStyle; });
+    if (Mask & lfLineColour)
+        apply(lpLineColour, [&](TLayerPropertyValue &v) { v.Colour = F.LineColour; });
+    if (Mask & (lfPixelWidth | lfMetres)) {
+        double metres = 0;
+        const bool metresOk = ToNumber(F.MetresText, metres) && metres > 0;
+        if (F.Pixels || (F.Metres && metresOk)) {
+            apply(lpWidthInUnits, [&](TLayerPropertyValue &v) { v.Flag = F.Metres; });
+            apply(lpLineWidth, [&](TLayerPropertyValue &v) {
+                v.Integer = F.Metres ? int32_t(std::nearbyint(metres * 100)) : std::max(F.PixelWidth, 0) + 1;
+            });
+        } else {
+            ErrorMessage("Line width is not a valid numerical value.");
+            widthOk = false;
+        }
+    }
+    if ((Mask & lfFill) && F.Fill != ckGrey)
+        apply(lpNoFill, [&](TLayerPropertyValue &v) { v.Flag = F.Fill != ckOn; });
+    if (Mask & lfFillColour)
+        apply(lpFillColour, [&](TLayerPropertyValue &v) { v.Colour = F.FillColour; });
+    if ((Mask & lfHatch) && F.Hatch >= 0)
+        apply(lpHatch, [&](TLayerPropertyValue &v) { v.Integer = F.Hatch; });
+    Mask = 0;
+    Global().TraceExit("TfrmLayerProperties.Apply()");
+    return widthOk;
+}
+
+// --- The dialog ----------------------------------------------------------------------
+
+namespace {
+
+// Draws the style and hatch samples in their lists.
+class SampleDelegate : public QStyledItemDelegate {
+public:
+    SampleDelegate(bool hatch, QObject *parent) : QStyledItemDelegate(parent), hatch_(hatch) {}
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect r = option.rect;
+        const QImage img = hatch_ ? HatchSample(index.row(), r.width(), r.height())
+                                  : LineStyleSample(index.row(), r.width(), r.height());
+        p->drawImage(r.topLeft(), img);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return {120, 16}; }
+
+private:
+    bool hatch_;
+};
+
+void SetBoxColour(QPushButton *box, int32_t colour, const std::string &text)
+{
+    const QColor c(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    box->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name()));
+    box->setText(QString::fromStdString(text));
+}
+
+Qt::CheckState QtCheck(TCheck c)
+{
+    return c == ckOn ? Qt::Checked : c == ckGrey ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+} // namespace
+
+TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowStaysOnTopHint), model_(list)
+{
+    setWindowTitle("Edit Layer Properties ...");
+    resize(445, 465);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *lineBox = new QGroupBox(" Line Style ", this);
+    auto *lg = new QGridLayout(lineBox);
+    rdoPixels = new QRadioButton("Pixels :", lineBox);
+    rdoMetres = new QRadioButton("Metres :", lineBox);
+    cboLineWidth = new QComboBox(lineBox);
+    for (int i = 1; i <= 10; ++i)
+        cboLineWidth->addItem(QString::number(i));
+    txtLineWidth = new QLineEdit(lineBox);
+    txtLineColour = new QPushButton(lineBox);
+    cboLineStyle = new QComboBox(lineBox);
+    for (int i = 0; i < 17; ++i)
+        cboLineStyle->addItem(QString());
+    cboLineStyle->setItemDelegate(new SampleDelegate(false, cboLineStyle));
+    lg->addWidget(rdoPixels, 0, 0);
+    lg->addWidget(cboLineWidth, 0, 1);
+    lg->addWidget(rdoMetres, 1, 0);
+    lg->addWidget(txtLineWidth, 1, 1);
+    lg->addWidget(new QLabel("Colour :", lineBox), 2, 0);
+    lg->addWidget(txtLineColour, 2, 1);
+    lg->addWidget(new QLabel("Style :", lineBox), 3, 0);
+    lg->addWidget(cboLineStyle, 3, 1);
+    layout->addWidget(lineBox);
+
+    auto *fillBox = new QGroupBox(" Fill Style ", this);
+    auto *fg = new QGridLayout(fillBox);
+    chkFill = new QCheckBox("Fill Polygons", fillBox);
+    txtFillColour = new QPushButton(fillBox);
+    cboHatching = new QComboBox(fillBox);
+    for (int i = 0; i < 7; ++i)
+        cboHatching->addItem(QString());
+    cboHatching->setItemDelegate(new SampleDelegate(true, cboHatching));
+    fg->addWidget(chkFill, 0, 0);
+    fg->addWidget(txtFillColour, 0, 1);
+    fg->addWidget(new QLabel("Hatching :", fillBox), 1, 0);
+    fg->addWidget(cboHatching, 1, 1);
+    layout->addWidget(fillBox);
+
+    auto *general = new QGroupBox(" General ", this);
+    auto *gg = new QGridLayout(general);
+    txtName = new QLineEdit(general);
+    cboTheme = new QComboBox(general);
+    cboTransparency = new QComboBox(general);
+    for (int i = 0; i <= 10; ++i)
+        cboTransparency->addItem(QStringLiteral("%1 %").arg(i * 10));
+    txtNumber = new QLineEdit(general);
+    cboFromScale = new QComboBox(general);
+    cboFromScale->setEditable(true);
+    for (const auto &s : kFromScales)
+        cboFromScale->addItem(QString::fromStdString(s));
+    cboToScale = new QComboBox(general);
+    cboToScale->setEditable(true);
+    for (const auto &s : kToScales)
+        cboToScale->addItem(QString::fromStdString(s));
+    chkVisible = new QCheckBox("Visible : ", general);
+    chkSelectable = new QCheckBox("Selectable : ", general);
+    chkActive = new QCheckBox("Active : ", general);
+    int row = 0;
+    gg->addWidget(new QLabel("Layer Name : ", general), row, 0);
+    gg->addWidget(txtName, row++, 1);
+    gg->addWidget(new QLabel("Theme Name : ", general), row, 0);
+    gg->addWidget(cboTheme, row++, 1);
+    gg->addWidget(new QLabel("Transparency : ", general), row, 0);
+    gg->addWidget(cboTransparency, row++, 1);
+    gg->addWidget(new QLabel("Number : ", general), row, 0);
+    gg->addWidget(txtNumber, row++, 1);
+    gg->addWidget(new QLabel("Visible from : ", general), row, 0);
+    gg->addWidget(cboFromScale, row++, 1);
+    gg->addWidget(new QLabel("Visible to : ", general), row, 0);
+    gg->addWidget(cboToScale, row++, 1);
+    auto *checks = new QHBoxLayout;
+    checks->addWidget(chkVisible);
+    checks->addWidget(chkSelectable);
+    checks->addWidget(chkActive);
+    gg->addLayout(checks, row++, 0, 1, 2);
+    layout->addWidget(general);
+
+    auto *buttons = new QHBoxLayout;
+    cmdOk = new QPushButton("Ok", this);
+    cmdOk->setDefault(true);
+    cmdCancel = new QPushButton("Cancel", this);
+    cmdApply = new QPushButton("Apply", this);
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdApply);
+    layout->addLayout(buttons);
+    rdoPixels->setChecked(true);
+
+    connect(txtName, &QLineEdit::textEdited, this, [this] { Take(TLayerField::Name); });
+    connect(txtNumber, &QLineEdit::textEdited, this, [this] { Take(TLayerField::Number); });
+    connect(cboTheme, &QComboBox::activated, this, [this] { Take(TLayerField::Theme); });
+    connect(cboFromScale, &QComboBox::currentTextChanged, this, [this] { Take(TLayerField::FromScale); });
+    connect(cboToScale, &QComboBox::currentTextChanged, this, [this] { Take(TLayerField::ToScale); });
+    connect(cboTransparency, &QComboBox::activated, this, [this] { Take(TLayerField::Transparency); });
+    connect(chkVisible, &QCheckBox::clicked, this, [this] { Take(TLayerField::Visible); });
+    connect(chkSelectable, &QCheckBox::clicked, this, [this] { Take(TLayerField::Selectable); });
+    connect(chkActive, &QCheckBox::clicked, this, [this] { Take(TLayerField::Active); });
+    connect(cboLineWidth, &QComboBox::activated, this, [this] { Take(TLayerField::PixelWidth); });
+    connect(rdoPixels, &QRadioButton::clicked, this, [this] { Take(TLayerField::Pixels); });
+    connect(rdoMetres, &QRadioButton::clicked, this, [this] { Take(TLayerField::Metres); });
+    connect(txtLineWidth, &QLineEdit::textEdited, this, [this] { Take(TLayerField::MetresText); });
+    connect(cboLineStyle, &QComboBox::activated, this, [this] { Take(TLayerField::LineStyle); });
+    connect(chkFill, &QCheckBox::clicked, this, [this] { Take(TLayerField::Fill); });
+    connect(cboHatching, &QComboBox::activated, this, [this] { Take(TLayerField::Hatch); });
+    connect(txtLineColour, &QPushButton::clicked, this, [this] { ColourClick(TLayerField::LineColour); });
+    connect(txtFillColour, &QPushButton::clicked, this, [this] { ColourClick(TLayerField::FillColour); });
+    connect(cmdApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
+    connect(cmdOk, &QPushButton::clicked, this, [this] { OkClick(); });
+    connect(cmdCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+    Show();
+}
+
+void TfrmLayerProperties::Take(TLayerField field)
+{
+    if (showing_)
+        return;
+    TLayerFields &f = model_.F;
+    auto check = [](QCheckBox *b) {
+        const Qt::CheckState s = b->checkState();
+        return s == Qt::Checked ? ckOn : s == Qt::PartiallyChecked ? ckGrey : ckOff;
+    };
+    f.Name = ToWindows1252(txtName->text());
+    f.Number = txtNumber->text().toStdString();
+    f.Theme = cboTheme->currentIndex();
+    f.FromScale = cboFromScale->currentText().toStdString();
+    f.ToScale = cboToScale->currentText().toStdString();
+    f.Transparency = cboTransparency->currentIndex();
+    // A click on a grey box makes it plain checked or not.
+    chkVisible->setTristate(false);
+    chkSelectable->setTristate(false);
+    chkActive->setTristate(false);
+    chkFill->setTristate(false);
+    f.Visible = check(chkVisible);
+    f.Selectable = check(chkSelectable);
+    f.Active = check(chkActive);
+    f.Fill = check(chkFill);
+    f.PixelWidth = cboLineWidth->currentIndex();
+    f.MetresText = txtLineWidth->text().toStdString();
+    f.LineStyle = cboLineStyle->currentIndex();
+    f.Hatch = cboHatching->currentIndex();
+    model_.Change(field);
+    Show();
+}
+
+void TfrmLayerProperties::Show()
+{
+    showing_ = true;
+    const TLayerFields &f = model_.F;
+    txtName->setText(FromWindows1252(f.Name));
+    txtNumber->setText(QString::fromStdString(f.Number));
+    cboTheme->clear();
+    for (const auto &t : f.Themes)
+        cboTheme->addItem(FromWindows1252(t));
+    cboTheme->setCurrentIndex(f.Theme);
+    cboFromScale->setCurrentText(QString::fromStdString(f.FromScale));
+    cboToScale->setCurrentText(QString::fromStdString(f.ToScale));
+    cboTransparency->setCurrentIndex(f.Transparency);
+    for (auto [box, value] : {std::pair{chkVisible, f.Visible}, std::pair{chkSelectable, f.Selectable},
+                              std::pair{chkActive, f.Active}, std::pair{chkFill, f.Fill}}) {
+        box->setTristate(value == ckGrey);
+        box->setCheckState(QtCheck(value));
+    }
+    for (QCheckBox *b : {chkVisible, chkSelectable, chkActive})
+        b->setEnabled(f.FlagsEnabled);
+    rdoPixels->setAutoExclusive(false);
+    rdoMetres->setAutoExclusive(false);
+    rdoPixels->setChecked(f.Pixels);
+    rdoMetres->setChecked(f.Metres);
+    rdoPixels->setAutoExclusive(true);
+    rdoMetres->setAutoExclusive(true);
+    cboLineWidth->setCurrentIndex(f.PixelWidth);
+    cboLineWidth->setVisible(!f.Metres);
+    txtLineWidth->setText(QString::fromStdString(f.MetresText));
+    txtLineWidth->setVisible(f.Metres);
+    cboLineStyle->setCurrentIndex(f.LineStyle);
+    SetBoxColour(txtLineColour, f.LineColour, f.LineColourText);
+    SetBoxColour(txtFillColour, f.FillColour, f.FillColourText);
+    cboHatching->setCurrentIndex(f.Hatch);
+    cmdApply->setEnabled(model_.ApplyEnabled());
+    showing_ = false;
+}
+
+void TfrmLayerProperties::RefreshFields()
+{
+    Global().TraceNote("TfrmLayerProperties.Refresh()");
+    if (model_.Mask == 0) {
+        model_.Read();
+        Show();
+    }
+}
+
+void TfrmLayerProperties::ShowFor()
+{
+    Global().TraceNote("TfrmLayerProperties.FormActivate()");
+    RefreshFields();
+    show();
+    raise();
+}
+
+void TfrmLayerProperties::RowsChanged()
+{
+    if (!isVisible())
+        return;
+    if (model_.List().SelectedLayers().empty()) {
+        model_.Cancel();
+        hide();
+        return;
+    }
+    RefreshFields();
+}
+
+void TfrmLayerProperties::ApplyClick()
+{
+    model_.Apply();
+    Show();
+}
+
+void TfrmLayerProperties::OkClick()
+{
+    Global().TraceNote("TfrmLayerProperties.OKClick()");
+    if (model_.ApplyEnabled())
+        model_.Apply();
+    hide();
+}
+
+void TfrmLayerProperties::CancelClick()
+{
+    Global().TraceNote("TfrmLayerProperties.CancelClick()");
+    model_.Cancel();
+    hide();
+}
+
+void TfrmLayerProperties::ColourClick(TLayerField box)
+{
+    Global().TraceNote("TfrmLayerProperties.ColourClick()");
+    const int32_t current = box == TLayerField::LineColour ? model_.F.LineColour : model_.F.FillColour;
+    model_.List().RecordCustomColour(current);
+    ColourDialogRequest request;
+    request.initial = COLORREF(current);
+    request.custom.fill(0xFFFFFFFF);
+    const auto &custom = model_.List().CustomColours();
+    for (size_t i = 0; i < custom.size() && i < 16; ++i) {
+        const size_t eq = custom[i].find('=');
+        const unsigned long v = std::strtoul(custom[i].c_str() + eq + 1, nullptr, 16);
+        request.custom[size_t(custom[i][5] - 'A')] = COLORREF(v);
+    }
+    if (const auto chosen = ShowColourDialog(request)) {
+        model_.ColourChosen(box, int32_t(*chosen));
+        Show();
+    }
+}
+
+void TfrmLayerProperties::closeEvent(QCloseEvent *event)
+{
+    if (model_.ApplyEnabled()) {
+        if (AskYesNo(
+                "The Layer Properties dialogue has unsaved changes.\r\rDo you want to save these updates?"))
+            model_.Apply();
+        else
+            model_.Cancel();
+    }
+    event->accept();
+}

@@ -1,0 +1,47 @@
+// The checks every installed map document gets, in this order: the
+// pen-parking layer, the internal layers (kept, renumbered or removed by
+// their numbers), the grid system of a map that has none, the layers' line
+// styles limited to those the editor offers, then the page-outline layer's
+// look and the search for raster files that have moved.
+#pragma once
+
+#include "editor/shell/map/krt_control.h"
+
+#include <cstdint>
+#include <string>
+
+class TPMap;
+
+// What the internal-layer check does with a layer number above 65535.
+enum class TSpecialLayerAction { Accept, Renumber, Remove, RenameRaster };
+
+TSpecialLayerAction DecideSpecialLayer(int32_t number);
+
+// "Pen" + no-break space + "Parking".
+extern const char *const kPenParkingName;
+
+class TInstallChecks {
+public:
+    explicit TInstallChecks(TPMap &map) : map_(map) {}
+
+    // Everything, in order.
+    void Run();
+    void CheckMapContents();
+    bool CheckPenParking();
+    void CheckSpecialLayers();
+    void CheckGridSystem();
+    void ClampLineStyles();
+    void ClampLayerLineStyle(const IKrtObject &layer);
+    // Styles the layer 2147483647; a map without it is left as it is.
+    void SetupPageOutline();
+    void RasterCheck();
+    bool RasterFound(const IKrtObject &raster);
+    void RasterReload(const IKrtObject &raster);
+    bool ReplaceRaster(const IKrtObject &raster, const std::string &fileName);
+
+private:
+    TPMap &map_;
+};
+
+// The installation checks of a map on its tab.
+void RunInstallationChecks(TPMap &map);

@@ -1,3 +1,0 @@
-#include "editor/shell/standins/install_checks.h"
-
-void RunInstallationChecks(TPMap &) {}

@@ -1,0 +1,222 @@
+#include "editor/shell/catalogue/tool_catalogue.h"
+#include "editor/shell/dialogs/options.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
+#include "tests/editor/shell/map/map_fixture.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+TfrmButtons &Catalogue()
+{
+    static TfrmButtons *form = new TfrmButtons();
+    return *form;
+}
+
+} // namespace
+
+class OptionsTest : public MapTest {
+protected:
+    void SetUp() override
+    {
+        MapTest::SetUp();
+        if (IsSkipped())
+            return;
+        Global().SettingsKey().DeleteValue("Options");
+        model = std::make_unique<TOptionsModel>(Catalogue(), map.get());
+    }
+    void TearDown() override
+    {
+        model.reset();
+        MapTest::TearDown();
+    }
+    std::unique_ptr<TOptionsModel> model;
+};
+
+TEST_P(OptionsTest, GeneralBitsAndTheirDependentBoxes)
+{
+    model->Current = opGeneral;
+    model->Activate();
+    // The default 10: bits 1 and 3.
+    EXPECT_TRUE(model->BoxOf(1)->Checked);
+    EXPECT_TRUE(model->BoxOf(3)->Checked);
+    EXPECT_FALSE(model->BoxOf(10)->Visible) << "shown only while bit 2 is ticked";
+    for (auto &b : model->Boxes)
+        b.Checked = b.Bit == 2 || b.Bit == 10;
+    model->ValueChanged();
+    EXPECT_TRUE(model->BoxOf(10)->Visible);
+    EXPECT_EQ(model->BoxOf(10)->Left, 24);
+    EXPECT_EQ(model->BoxOf(2)->Left, 12);
+    EXPECT_EQ(model->BoxOf(10)->Top, model->BoxOf(2)->Top + 20);
+    EXPECT_TRUE(model->Dirty);
+    ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 0), 1028);
+    EXPECT_FALSE(model->Dirty);
+    // Unticking bit 2 hides the dependent box; its tick is still written.
+    model->BoxOf(2)->Checked = false;
+    model->ValueChanged();
+    EXPECT_FALSE(model->BoxOf(10)->Visible);
+    ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 0), 1024);
+}
+
+TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
+{
+    const IKrtPage page = map->GetPage();
+    page.PutMarginTop(150);
+    page.PutScale(1254);
+    map->SetPage(page);
+    model->Current = opPageSetup;
+    model->Activate();
+    EXPECT_EQ(model->Page.Top, "1.50");
+    EXPECT_EQ(model->Page.Scale, "1250");
+    ASSERT_GE(model->Page.Paper, 0);
+    const auto centre = map->PageCentre();
+    model->Page.Top = "1.234";
+    model->Page.Scale = "2500";
+    model->Page.Portrait = !model->Page.Portrait;
+    model->ValueChanged();
+    ASSERT_TRUE(model->Apply());
+    // 1.234 cm is 123 tenths of a millimetre; the control keeps margins to
+    // its own step.
+    const int32_t top = map->GetPage().MarginTop();
+    if (IsFake())
+        EXPECT_EQ(top, 123);
+    else
+        EXPECT_NEAR(top, 123, 6);
+    EXPECT_EQ(map->GetPage().Scale(), 2500);
+    const auto now = map->PageCentre();
+    EXPECT_NEAR(now.first, centre.first, 1);
+    EXPECT_NEAR(now.second, centre.second, 1);
+
+    // Bad numbers: the error box, and the page as it was.
+    const struct {
+        const char *top, *scale, *error;
+    } bad[] = {{"x", "2500", "Page Margin values contain an invalid number."},
+               {"1", "abc", "Page Scale value is not a valid number."},
+               {"1", "0", "Page Scale value is not a valid number."}};
+    for (const auto &b : bad) {
+        model->Activate();
+        model->Page.Top = b.top;
+        model->Page.Scale = b.scale;
+        model->ValueChanged();
+        MessageRecorder box;
+        EXPECT_FALSE(model->Apply());
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0], b.error);
+        EXPECT_EQ(map->GetPage().MarginTop(), top);
+        EXPECT_EQ(map->GetPage().Scale(), 2500);
+    }
+}
+
+TEST_P(OptionsTest, TheSixCustomPapers)
+{
+    model->Current = opPageSetup;
+    model->Activate();
+    int custom = -1;
+    for (size_t i = 0; i < model->Page.Papers.size(); ++i)
+        if (model->Page.Papers[i].find("Custom") != std::string::npos)
+            custom = int(i);
+    if (custom < 0)
+        GTEST_SKIP() << "the control offers no custom paper";
+    const struct {
+        int index;
+        int32_t x, y;
+    } sizes[] = {{0, 2100, 2970}, {1, 2970, 4200},  {2, 4200, 5940},
+                 {3, 5940, 8410}, {4, 8410, 11890}, {5, 10000, 14000}};
+    for (const auto &s : sizes) {
+        model->Activate();
+        model->Page.Paper = custom;
+        model->ValueChanged();
+        EXPECT_TRUE(model->Page.CustomEnabled);
+        model->Page.Custom = s.index;
+        ASSERT_TRUE(model->Apply());
+        const IKrtPaper paper = map->GetPage().Paper();
+        EXPECT_EQ(paper.SizeX(), s.x) << kCustomPaperSizes[size_t(s.index)];
+        EXPECT_EQ(paper.SizeY(), s.y) << kCustomPaperSizes[size_t(s.index)];
+    }
+}
+
+TEST_P(OptionsTest, LeavingAPageAsksThreeWays)
+{
+    const struct {
+        int answer;
+        bool leaves;
+        int32_t stored;
+    } cases[] = {{IDYES, true, 1 << 0 | 10}, {IDNO, true, 10}, {IDCANCEL, false, 10}};
+    for (const auto &c : cases) {
+        Global().SettingsKey().DeleteValue("Options");
+        model->Current = opGeneral;
+        model->Activate();
+        model->BoxOf(0)->Checked = true;
+        model->ValueChanged();
+        MessageRecorder box(c.answer);
+        EXPECT_EQ(model->CanLeave(), c.leaves);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0], "Some option settings have been changed but not confirmed.\r\rDo you want to "
+                                "confirm these changes?");
+        EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 10), c.stored);
+        EXPECT_EQ(model->BoxOf(0)->Checked, c.answer != IDNO);
+    }
+}
+
+TEST_P(OptionsTest, ShortcutsTakenAndNew)
+{
+    TShortcuts defaults;
+    defaults.ResetAll();
+    model->Current = opShortcuts;
+    model->Activate();
+    EXPECT_EQ(model->Label, "Select a function and press shortcut key(s) ...");
+    ASSERT_FALSE(model->Functions.empty());
+    model->SelectFunction(0);
+    const std::string hint = Catalogue().ToolData(model->Functions[0]).Hint;
+    model->KeyPressed(Qt::AltModifier | Qt::ControlModifier, kVkF1 + 4);
+    EXPECT_EQ(model->Label, "Use [Alt+Ctrl+F5] to " + hint);
+    EXPECT_TRUE(model->Dirty);
+    ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(model->FunctionLine(0).second, "[Alt+Ctrl+F5]");
+    EXPECT_TRUE(model->ClearEnabled());
+    // Ctrl+D is Toggle Debug's: refused, nothing changes.
+    model->SelectFunction(1);
+    model->KeyPressed(Qt::ControlModifier, 'D');
+    MessageRecorder box;
+    EXPECT_FALSE(model->Apply());
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_EQ(box.texts[0], "Shortcut [Ctrl+D] is already used.");
+    EXPECT_EQ(model->FunctionLine(1).second, "");
+    EXPECT_EQ(Global().ToolbarsKey().GetInteger("K244", 0), TfrmButtons::IndexOfTool(2));
+    // Clear removes the first function's shortcut.
+    model->SelectFunction(0);
+    model->ClearShortcut();
+    EXPECT_EQ(model->FunctionLine(0).second, "");
+}
+
+TEST_P(OptionsTest, DialogHidesPageSetupWithoutAMap)
+{
+    TfrmOptions dialog(Catalogue());
+    dialog.SetMap(nullptr);
+    dialog.Prepare(2);
+    EXPECT_FALSE(dialog.Pages->isTabVisible(opPageSetup));
+    EXPECT_EQ(dialog.Pages->currentIndex(), opGeneral);
+    EXPECT_EQ(dialog.windowTitle(), "Orvane Options");
+    dialog.SetMap(map.get());
+    dialog.Prepare(2);
+    EXPECT_TRUE(dialog.Pages->isTabVisible(opPageSetup));
+    EXPECT_EQ(dialog.Pages->currentIndex(), opPageSetup);
+    dialog.Prepare(1);
+    dialog.OptionBoxes[0]->click();
+    EXPECT_TRUE(dialog.cmdApply->isEnabled());
+    dialog.cmdApply->click();
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
+    EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 0), 11);
+    dialog.show();
+    dialog.cmdOk->click();
+    EXPECT_FALSE(dialog.isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, OptionsTest, ::testing::ValuesIn(ControlKinds()), KindName);

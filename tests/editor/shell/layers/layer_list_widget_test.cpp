@@ -1,0 +1,147 @@
+#include "editor/shell/layers/layer_list.h"
+#include "editor/shell/layers/layer_properties.h"
+#include "tests/editor/shell/layers/layers_fixture.h"
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+class LayerListWidgetTest : public LayersTest {
+protected:
+    void SetUp() override
+    {
+        LayersTest::SetUp();
+        if (IsSkipped())
+            return;
+        a = Layer("Alpha");
+        b = Layer("Beta");
+        c = Layer("Gamma");
+        map->SetLayerOrder(a, 1);
+        map->SetLayerOrder(b, 2);
+        map->SetLayerOrder(c, 3);
+        list = std::make_unique<TLayerList>();
+        list->resize(240, 300);
+        view.Mode = ldmLayers;
+        list->SetMap(map.get(), &view);
+        list->Rebuild();
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+    void TearDown() override
+    {
+        list.reset();
+        LayersTest::TearDown();
+    }
+    int Row(const std::string &name)
+    {
+        TLayerListModel &m = list->Model();
+        for (int i = 0; i < m.RowCount(); ++i)
+            if (m.LookOf(i).Text == name)
+                return i;
+        ADD_FAILURE() << "no row " << name;
+        return -1;
+    }
+    QPoint At(const std::string &name, int x) { return {x, Row(name) * kLayerRowHeight + 7}; }
+    QWidget *Port() { return list->viewport(); }
+
+    IKrtObject a, b, c;
+    std::unique_ptr<TLayerList> list;
+};
+
+TEST_P(LayerListWidgetTest, GlyphClicksChangeTheLayer)
+{
+    ASSERT_TRUE(a.Layer().Visible());
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 5));
+    EXPECT_FALSE(a.Layer().Visible());
+    EXPECT_FALSE(a.Layer().Selectable());
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 25));
+    EXPECT_TRUE(a.Layer().Visible());
+    EXPECT_TRUE(a.Layer().Selectable());
+    // The row paints the glyph numbers the model gives.
+    EXPECT_EQ(list->Model().LookOf(Row("Alpha")).FirstGlyph, kLayerGlyphVisible);
+    EXPECT_EQ(list->Model().LookOf(Row("Alpha")).SecondGlyph, kLayerGlyphSelectable);
+}
+
+TEST_P(LayerListWidgetTest, DoubleClickRenamesInPlace)
+{
+    const QPoint at = At("Beta", 80);
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Port(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, at);
+    QLineEdit *editor = list->RenameEditor();
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->text(), "Beta");
+    EXPECT_EQ(editor->x(), kLayerNameLeft);
+    editor->setText("Bridges");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(b.Layer().Name(), "Bridges");
+    // One blank is refused: the layer keeps its name and its life.
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    QTest::mouseDClick(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, At("Bridges", 80));
+    ASSERT_TRUE(editor->isVisible());
+    editor->setText(" ");
+    QTest::keyClick(editor, Qt::Key_Return);
+    list->Rebuild();
+    EXPECT_EQ(b.Layer().Name(), "Bridges");
+}
+
+TEST_P(LayerListWidgetTest, TwoLayersDraggedWithTheDropLine)
+{
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 80));
+    QTest::mouseClick(Port(), Qt::LeftButton, Qt::ControlModifier, At("Beta", 80));
+    ASSERT_EQ(list->Model().SelectedCount(), 2);
+    const QPoint from = At("Alpha", 80);
+    const QPoint to = At("Gamma", 80);
+    QTest::mousePress(Port(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), Port()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Port(), &move);
+    EXPECT_TRUE(list->Model().Dragging());
+    const int line = list->DropLine();
+    EXPECT_EQ(line, (to.y() / kLayerRowHeight + 1) * kLayerRowHeight);
+    // The line is painted red from x = 54.
+    QImage shot(Port()->size(), QImage::Format_RGB32);
+    Port()->render(&shot);
+    EXPECT_EQ(shot.pixel(kLayerNameLeft + 5, line), qRgb(255, 0, 0));
+    EXPECT_NE(shot.pixel(kLayerNameLeft - 5, line), qRgb(255, 0, 0));
+    QTest::mouseRelease(Port(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(list->DropLine(), -1);
+    if (!IsFake()) {
+        EXPECT_GT(a.Layer().Order(), c.Layer().Order());
+        EXPECT_GT(b.Layer().Order(), a.Layer().Order());
+    } else {
+        EXPECT_EQ(a.Layer().Order(), 3);
+        EXPECT_EQ(b.Layer().Order(), 3);
+    }
+}
+
+TEST_P(LayerListWidgetTest, ContextMenuAndPropertiesDialog)
+{
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Gamma", 80));
+    QMenu *menu = list->ContextMenu();
+    std::vector<std::string> captions;
+    for (QAction *action : menu->actions())
+        if (!action->isSeparator())
+            captions.push_back(action->text().toStdString());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Insert Layer", "Remove Layer", "Select layer objects",
+                                                  "Add Theme", "Remove Theme", "All Visible", "Not Visible",
+                                                  "All Selectable", "Not Selectable", "Properties ..."}));
+    QAction *properties = menu->actions().back();
+    ASSERT_TRUE(properties->isEnabled());
+    properties->trigger();
+    TfrmLayerProperties *dialog = list->Properties();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), "Edit Layer Properties ...");
+    EXPECT_EQ(dialog->txtName->text(), "Gamma");
+    // A click on another row re-reads it.
+    QTest::mouseClick(Port(), Qt::LeftButton, {}, At("Alpha", 80));
+    EXPECT_EQ(dialog->txtName->text(), "Alpha");
+    // Closing the document hides it.
+    list->SetMap(nullptr, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, LayerListWidgetTest, ::testing::ValuesIn(ControlKinds()), KindName);

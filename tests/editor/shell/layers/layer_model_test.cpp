@@ -1,0 +1,427 @@
+#include "tests/editor/shell/layers/layers_fixture.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Has(const std::vector<std::string> &rows, const std::string &text)
+{
+    return std::find(rows.begin(), rows.end(), text) != rows.end();
+}
+
+} // namespace
+
+TEST(LayerRanges, DenominatorsAndTexts)
+{
+    const struct {
+        double scale;
+        int32_t denominator;
+    } scales[] = {{0, 1}, {1.0 / 5000, 5000}, {1.0 / 2500.4, 2500}, {1.0 / 1e12, 2147483647}, {2.0, 1}};
+    for (const auto &c : scales)
+        EXPECT_EQ(ScaleDenominator(c.scale), c.denominator) << c.scale;
+    const struct {
+        int32_t from, to;
+        const char *text;
+    } texts[] = {{1, 1000000, "Visible at all Scales"},
+                 {1, 5000, "1:1 - 1:5000"},
+                 {3000, 1000000, "1:3000 to infinity"},
+                 {5000, 10000, "1:5000 - 1:10000"}};
+    for (const auto &c : texts)
+        EXPECT_EQ(RangeText(c.from, c.to), c.text);
+}
+
+TEST_P(LayersTest, BuildPurgesBlankLayersQuietlyAndListsPrivateOnesOnlyInDebugOrOfficeMode)
+{
+    Layer("Roads");
+    const IKrtObject blank = Layer(" ");
+    Poly({{0, 0}, {100, 100}}, true, blank);
+    Layer("_private");
+    EventLog log;
+    log.HearAll(*map);
+    Bind();
+    EXPECT_TRUE(map->GetLayerByName(" ").IsNone()) << "the blank layer is purged";
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), int(meObjectsRemoved)), 0);
+    auto rows = RowTexts();
+    EXPECT_TRUE(Has(rows, "Roads"));
+    EXPECT_FALSE(Has(rows, "_private"));
+    EXPECT_FALSE(Has(rows, " "));
+    EXPECT_FALSE(Has(rows, "")) << "a layer without a name gives no row";
+
+    Global().SetOfficeMode(true);
+    model->Rebuild();
+    EXPECT_TRUE(Has(RowTexts(), "_private"));
+    Global().SetOfficeMode(false);
+    model->Rebuild();
+    EXPECT_FALSE(Has(RowTexts(), "_private"));
+    Global().AppKey().WriteInteger("Debug", 581);
+    Global().CheckDebugMode(true);
+    model->Rebuild();
+    EXPECT_TRUE(Has(RowTexts(), "_private"));
+}
+
+TEST_P(LayersTest, ActiveLayerFallsBackToPenParking)
+{
+    IKrtObject pen = map->GetLayerByNumber(kPenParkingLayer);
+    if (!pen)
+        pen = Layer("Pen\xA0Parking", kPenParkingLayer);
+    const IKrtObject roads = Layer("Roads");
+    // No layer active at all.
+    for (const IKrtObject &o : {pen, roads, map->GetActiveLayer()})
+        if (o) {
+            const IKrtLayer l = o.Layer();
+            l.PutActive(false);
+            o.PutLayer(l);
+        }
+    Bind();
+    ASSERT_TRUE(map->GetActiveLayer());
+    EXPECT_EQ(map->GetActiveLayer().Layer().Number(), kPenParkingLayer);
+}
+
+TEST_P(LayersTest, ThemeAndRangeModesGroupTheLayers)
+{
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    const IKrtObject c = Layer("C");
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Water");
+    const IKrtObject water = map->AddObject(g);
+    ASSERT_TRUE(water);
+    const IKrtObject root = map->GetRootGroup();
+    ASSERT_TRUE(root);
+    const IKrtGroup r = root.Group();
+    r.Objects().Add(water.Group());
+    root.PutGroup(r);
+    map->AddLayerToTheme(water, b);
+    const IKrtLayer lc = c.Layer();
+    lc.PutVisibleFromScale(1.0 / 5000);
+    lc.PutVisibleToScale(1.0 / 10000);
+    c.PutLayer(lc);
+
+    Global().SettingsKey().WriteInteger("Options",
+                                        (1 << kOptionLayersByTheme) | (1 << kOptionThemesExpanded));
+    model = std::make_unique<TLayerListModel>();
+    model->Bind(map.get(), &view);
+    EXPECT_EQ(view.Mode, ldmThemes) << "the option chooses theme mode first";
+    auto rows = RowTexts();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0], "[Root]");
+    const int waterRow = RowOf("[Water]");
+    ASSERT_GE(waterRow, 1);
+    EXPECT_EQ(rows[size_t(waterRow) + 1], "B");
+    EXPECT_LT(RowOf("A"), waterRow);
+
+    // A click on a heading's glyph folds it.
+    model->MouseDown(5, YOf(waterRow), true, false, false);
+    model->MouseUp(5, YOf(waterRow));
+    EXPECT_FALSE(Has(RowTexts(), "B"));
+
+    model->SetMode(ldmRanges);
+    rows = RowTexts();
+    const int all = RowOf("[Visible at all Scales]");
+    const int ranged = RowOf("[1:5000 - 1:10000]");
+    EXPECT_GE(all, 0);
+    EXPECT_GT(all, ranged) << "groups sorted by their upper scale";
+    EXPECT_EQ(rows[size_t(ranged) + 1], "C");
+}
+
+TEST_P(LayersTest, ThemeModeWithoutRootListsNothingAndAddThemeDoesNothing)
+{
+    Layer("A");
+    Bind(ldmThemes);
+    const IKrtObject root = map->GetRootGroup();
+    if (!root)
+        GTEST_SKIP() << "the control has no Root group";
+    const IKrtGroup g = root.Group();
+    g.PutName("NotRoot");
+    root.PutGroup(g);
+    model->Rebuild();
+    EXPECT_TRUE(RowTexts().empty());
+    EXPECT_FALSE(model->AddTheme());
+    EXPECT_TRUE(RowTexts().empty());
+}
+
+struct GlyphCase {
+    const char *name;
+    int x;
+    bool ctrl;
+    bool visible, selectable;           // before
+    bool otherVisible, otherSelectable; // the other selected layer after
+    bool wantVisible, wantSelectable;
+};
+
+TEST_P(LayersTest, GlyphClicks)
+{
+    const GlyphCase cases[] = {
+        {"eye hides and locks", 5, false, true, true, true, true, false, false},
+        {"eye shows", 5, false, false, false, true, true, true, false},
+        {"lock frees and shows", 25, false, false, false, true, true, true, true},
+        {"lock locks", 25, false, true, true, true, true, true, false},
+        {"ctrl eye on the selection", 5, true, true, true, false, false, false, false},
+        {"ctrl lock on the selection", 25, true, true, false, true, true, true, true},
+        {"on the name nothing", 60, false, true, true, true, true, true, true},
+    };
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    map->SetActiveLayer(map->GetLayerByNumber(kPenParkingLayer));
+    Bind();
+    for (const GlyphCase &c : cases) {
+        for (const IKrtObject &o : {a, b}) {
+            const IKrtLayer l = o.Layer();
+            l.PutVisible(o.hObject() == a.hObject() ? c.visible : true);
+            l.PutSelectable(o.hObject() == a.hObject() ? c.selectable : true);
+            l.PutActive(false);
+            o.PutLayer(l);
+        }
+        model->Display();
+        const int rowA = RowOf("A"), rowB = RowOf("B");
+        model->SelectOnly(rowB);
+        model->ClickSelect(rowA, true, false); // both selected
+        model->MouseDown(c.x, YOf(rowA), true, c.ctrl, false);
+        model->MouseUp(c.x, YOf(rowA));
+        EXPECT_EQ(a.Layer().Visible(), c.wantVisible) << c.name;
+        EXPECT_EQ(a.Layer().Selectable(), c.wantSelectable) << c.name;
+        EXPECT_EQ(b.Layer().Visible(), c.otherVisible) << c.name;
+        EXPECT_EQ(b.Layer().Selectable(), c.otherSelectable) << c.name;
+    }
+    // The active layer stays visible and selectable whatever is clicked.
+    map->SetActiveLayer(a);
+    model->Display();
+    model->MouseDown(5, YOf(RowOf("A")), true, false, false);
+    model->MouseUp(5, YOf(RowOf("A")));
+    EXPECT_TRUE(a.Layer().Visible());
+    EXPECT_TRUE(a.Layer().Selectable());
+}
+
+TEST_P(LayersTest, DoubleClickOnTheGlyphsMakesTheLayerActiveAndOnTheNameAsksForARename)
+{
+    const IKrtObject a = Layer("A");
+    Bind();
+    const int row = RowOf("A");
+    model->MouseDown(20, YOf(row), true, false, false);
+    model->DoubleClick();
+    EXPECT_FALSE(model->MouseUp(20, YOf(row)));
+    EXPECT_TRUE(a.Layer().Active());
+    model->MouseDown(70, YOf(row), true, false, false);
+    model->DoubleClick();
+    EXPECT_TRUE(model->MouseUp(70, YOf(row)));
+}
+
+TEST_P(LayersTest, RenameRefusesBlankNamesAndKeepsTheLayer)
+{
+    const IKrtObject a = Layer("A");
+    Poly({{0, 0}, {100, 100}}, true, a);
+    Bind();
+    const struct {
+        const char *text;
+        const char *want;
+    } cases[] = {{" ", "A"}, {"", "A"}, {"  \t ", "A"}, {"Rivers", "Rivers"}, {" x ", " x "}};
+    for (const auto &c : cases) {
+        model->SelectOnly(RowOf(a.Layer().Name()));
+        std::string text;
+        int left = 0;
+        ASSERT_TRUE(model->CanRename(model->Focused(), text, left));
+        EXPECT_EQ(left, kLayerNameLeft);
+        model->EndRename(c.text);
+        model->Rebuild();
+        ASSERT_TRUE(map->GetObject(a.hObject()).ObjectType() == otLayer ||
+                    map->Control().MapLayers().Item(a.hObject()).ObjectType() == otLayer)
+            << c.text;
+        EXPECT_EQ(a.Layer().Name(), c.want) << "'" << c.text << "'";
+        EXPECT_EQ(a.Layer().Objects().Count(), 1);
+    }
+}
+
+TEST_P(LayersTest, DropsInEachMode)
+{
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    const IKrtObject c = Layer("C");
+    const IKrtObject d = Layer("D");
+    map->SetLayerOrder(a, 1);
+    map->SetLayerOrder(b, 2);
+    map->SetLayerOrder(c, 3);
+    map->SetLayerOrder(d, 4);
+    Bind();
+    // Two layers dragged onto one of higher order keep their order.
+    model->SelectOnly(RowOf("A"));
+    model->ClickSelect(RowOf("B"), true, false);
+    const int target = RowOf("D");
+    model->MouseDown(70, YOf(RowOf("A")), true, false, false);
+    ASSERT_TRUE(model->MouseMove(YOf(target), true));
+    EXPECT_EQ(model->DropLineY(YOf(target)), (YOf(target) / kLayerRowHeight + 1) * kLayerRowHeight);
+    model->MouseUp(70, YOf(target));
+    if (IsFake()) {
+        // The fake keeps orders as given: both took the target's.
+        EXPECT_EQ(a.Layer().Order(), 4);
+        EXPECT_EQ(b.Layer().Order(), 4);
+    } else {
+        // The control shifts the others: A then B now lie above C and D.
+        EXPECT_LT(a.Layer().Order(), b.Layer().Order());
+        EXPECT_GT(a.Layer().Order(), c.Layer().Order());
+        EXPECT_GT(a.Layer().Order(), d.Layer().Order());
+    }
+
+    // Range mode: the dragged layer takes the target's scales.
+    const IKrtLayer ld = d.Layer();
+    ld.PutVisibleFromScale(1.0 / 3000);
+    ld.PutVisibleToScale(1.0 / 20000);
+    d.PutLayer(ld);
+    model->SetMode(ldmRanges);
+    model->Rebuild();
+    model->SelectOnly(RowOf("C"));
+    model->DragDrop(YOf(RowOf("D")));
+    EXPECT_EQ(ScaleDenominator(c.Layer().VisibleFromScale()), 3000);
+    EXPECT_EQ(ScaleDenominator(c.Layer().VisibleToScale()), 20000);
+    // ... and a range heading's pair.
+    model->SelectOnly(RowOf("B"));
+    model->DragDrop(YOf(RowOf("[1:3000 - 1:20000]")));
+    EXPECT_EQ(ScaleDenominator(b.Layer().VisibleToScale()), 20000);
+
+    // Theme mode: onto a heading the layer joins that theme.
+    const IKrtGroup g = IKrtGroup::New();
+    g.PutName("Water");
+    const IKrtObject water = map->AddObject(g);
+    const IKrtObject root = map->GetRootGroup();
+    const IKrtGroup r = root.Group();
+    r.Objects().Add(water.Group());
+    root.PutGroup(r);
+    model->SetMode(ldmThemes);
+    model->Rebuild();
+    view.Themes.SetExpanded(true);
+    model->Display();
+    model->SelectOnly(RowOf("A"));
+    model->DragDrop(YOf(RowOf("[Water]")));
+    EXPECT_EQ(a.Layer().Theme().Name(), "Water");
+    // ... and onto a layer, that layer's theme.
+    model->SelectOnly(RowOf("C"));
+    model->DragDrop(YOf(RowOf("A")));
+    EXPECT_EQ(c.Layer().Theme().Name(), "Water");
+}
+
+TEST_P(LayersTest, MenuStates)
+{
+    Layer("A");
+    Layer("B");
+    Bind(ldmThemes);
+    view.Themes.SetExpanded(true);
+    model->Display();
+    const int rootRow = RowOf("[Root]");
+    const int a = RowOf("A"), b = RowOf("B");
+    const struct {
+        const char *name;
+        std::vector<int> rows; // the last is focused
+        bool insert, remove, properties, oneTheme;
+    } cases[] = {
+        {"one layer", {a}, true, true, true, false},
+        {"two layers", {a, b}, false, true, true, false},
+        {"one theme", {rootRow}, false, false, false, true},
+        {"nothing", {}, false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        model->ClearSelection();
+        model->SetFocused(-1);
+        for (int row : c.rows)
+            model->ClickSelect(row, true, false);
+        const TLayerMenuStates s = model->MenuStates();
+        EXPECT_EQ(s.InsertLayer, c.insert) << c.name;
+        EXPECT_EQ(s.RemoveLayer, c.remove) << c.name;
+        EXPECT_EQ(s.SelectObjects, c.remove) << c.name;
+        EXPECT_EQ(s.Properties, c.properties) << c.name;
+        EXPECT_EQ(s.OneTheme, c.oneTheme) << c.name;
+        EXPECT_TRUE(s.ThemeEntriesShown);
+    }
+    model->SetMode(ldmLayers);
+    EXPECT_FALSE(model->MenuStates().ThemeEntriesShown);
+}
+
+TEST_P(LayersTest, RemoveLayerIsOneUndoStepWithOneEvent)
+{
+    const IKrtObject a = Layer("A");
+    const IKrtObject b = Layer("B");
+    Poly({{0, 0}, {100, 100}}, true, a);
+    Poly({{0, 0}, {100, 100}}, true, b);
+    Bind();
+    model->SelectOnly(RowOf("A"));
+    model->ClickSelect(RowOf("B"), true, false);
+    {
+        MessageRecorder no(IDNO);
+        EXPECT_FALSE(model->RemoveLayers());
+        ASSERT_EQ(no.texts.size(), 1u);
+        EXPECT_EQ(no.texts[0],
+                  "The layers and all their contents will be removed.\r\rDo you want to continue?");
+    }
+    EXPECT_TRUE(ByName("A"));
+    EventLog log;
+    log.HearAll(*map);
+    MessageRecorder yes(IDYES);
+    EXPECT_TRUE(model->RemoveLayers());
+    EXPECT_TRUE(ByName("A").IsNone());
+    EXPECT_TRUE(ByName("B").IsNone());
+    EXPECT_EQ(std::count(log.events.begin(), log.events.end(), int(meObjectsRemoved)), 1);
+    EXPECT_EQ(map->NextUndoCode, 102);
+    EXPECT_FALSE(Has(RowTexts(), "A"));
+    // One undo brings both back.
+    map->RunCommand(459);
+    EXPECT_TRUE(ByName("A"));
+    EXPECT_TRUE(ByName("B"));
+}
+
+TEST_P(LayersTest, SixteenCustomColours)
+{
+    TLayerListModel m;
+    for (int32_t c : {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0x00FFFF, 0xFF00FF})
+        m.RecordCustomColour(c);
+    EXPECT_TRUE(m.CustomColours().empty()) << "basic colours are skipped";
+    for (int32_t i = 1; i <= 20; ++i)
+        m.RecordCustomColour(0x010101 * i);
+    m.RecordCustomColour(0x030303); // already there
+    ASSERT_EQ(m.CustomColours().size(), 16u);
+    EXPECT_EQ(m.CustomColours()[0], "ColorA=010101");
+    EXPECT_EQ(m.CustomColours()[14], "ColorO=0F0F0F");
+    EXPECT_EQ(m.CustomColours()[15], "ColorP=141414") << "the last slot takes the newest";
+}
+
+TEST_P(LayersTest, AddInsertThemesAndSelectObjects)
+{
+    const IKrtObject a = Layer("A");
+    Poly({{0, 0}, {100, 100}}, true, a);
+    Poly({{0, 0}, {200, 100}, {0, 100}}, false, a);
+    Bind();
+    int shown = 0;
+    model->Properties.Show = [&] { ++shown; };
+    EXPECT_TRUE(model->AddLayer());
+    EXPECT_EQ(shown, 1);
+    const IKrtObject made = map->GetActiveLayer();
+    EXPECT_EQ(made.Layer().Name(), "New Layer");
+    EXPECT_TRUE(model->IsSelected(RowOf("New Layer")));
+
+    model->SelectOnly(RowOf("A"));
+    EXPECT_TRUE(model->SelectLayerObjects());
+    EXPECT_EQ(map->SelectedCount(), 2);
+
+    model->SetMode(ldmThemes);
+    model->Rebuild();
+    EXPECT_FALSE(model->AddLayer()) << "Add Layer acts in layer mode only";
+    EXPECT_TRUE(model->AddTheme());
+    EXPECT_TRUE(model->IsSelected(RowOf("[New Theme]")));
+    std::string text;
+    int left = 0;
+    EXPECT_TRUE(model->CanRename(model->Focused(), text, left));
+    EXPECT_EQ(left, 16);
+    model->EndRename("Water");
+    EXPECT_GE(RowOf("[Water]"), 1);
+    EXPECT_FALSE(model->CanRename(RowOf("[Root]"), text, left));
+    model->SelectOnly(RowOf("[Water]"));
+    EXPECT_TRUE(model->InsertLayer());
+    const IKrtObject inserted = map->GetActiveLayer();
+    EXPECT_EQ(inserted.Layer().Theme().Name(), "Water");
+    model->SelectOnly(RowOf("[Water]"));
+    model->RemoveTheme();
+    EXPECT_FALSE(Has(RowTexts(), "[Water]"));
+    EXPECT_EQ(inserted.Layer().Theme().Name(), "Root") << "its layers stay, in Root";
+    model->SelectOnly(RowOf("[Root]"));
+    model->RemoveTheme();
+    EXPECT_TRUE(Has(RowTexts(), "[Root]"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, LayersTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -1,0 +1,392 @@
+#include "editor/shell/layers/layer_properties.h"
+#include "tests/editor/shell/layers/layers_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+TEST(LayerProperties, NearestScaleAndParsing)
+{
+    const struct {
+        double denominator;
+        const std::vector<std::string> *entries;
+        size_t count;
+        int want;
+    } cases[] = {
+        {12000, &kFromScales, 6, 3},    // "1 : 10000"
+        {12500, &kFromScales, 6, 3},    // a tie goes to the first
+        {13000, &kFromScales, 6, 4},    // "1 : 15000"
+        {5000000, &kFromScales, 6, -1}, // too far from every entry
+        {1, &kFromScales, 6, 0},        // "1 : 1"
+        {60000, &kToScales, 7, 6},      // "1 : 50000", not "Infinity"
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NearestScaleIndex(*c.entries, 1.0 / c.denominator, c.count), c.want) << c.denominator;
+    EXPECT_EQ(ParseScale("1 : Infinity"), 0.0);
+    EXPECT_EQ(ParseScale("1 : 5000"), 1.0 / 5000);
+    EXPECT_EQ(ParseScale("Multi-value"), 0.0);
+    EXPECT_EQ(ParseScale("1 : 0"), 0.0);
+}
+
+TEST(LayerProperties, LineStyleSamplesPixelByPixel)
+{
+    // Style 1 is 0x0FF0FF: four bits on, four off, eight on, four off ...,
+    // one bit per 2 pixels on rows 7 and 8, repeating every 48 pixels.
+    const uint32_t mask = 0x0FF0FF;
+    for (int style : {0, 1, 5, 16}) {
+        const QImage img = LineStyleSample(style, 100, 16);
+        const uint32_t word = kLineStylePatterns[style] & 0xFFFFFF;
+        for (int x = 0; x < 100; ++x) {
+            const bool on = (word >> ((x % 48) / 2)) & 1;
+            for (int y = 0; y < 16; ++y) {
+                const QRgb want = on && (y == 7 || y == 8) ? qRgb(0x80, 0x80, 0x80) : qRgb(255, 255, 255);
+                ASSERT_EQ(img.pixel(x, y) & 0xFFFFFF, want & 0xFFFFFF) << style << " at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(kLineStylePatterns[1] & 0xFFFFFF, mask);
+    EXPECT_EQ(kLineStylePatterns[1] >> 24, 24u);
+}
+
+TEST(LayerProperties, HatchSamples)
+{
+    const QRgb grey = qRgb(0x80, 0x80, 0x80), white = qRgb(255, 255, 255);
+    const QImage solid = HatchSample(0, 40, 16);
+    EXPECT_EQ(solid.pixel(10, 10), qRgb(0xC0, 0xC0, 0xC0));
+    const struct {
+        int hatch, x, y;
+        bool line;
+    } cases[] = {
+        {1, 10, 4, true}, {1, 10, 11, true}, {1, 10, 5, false}, // horizontal from top + 4, 7 apart
+        {2, 2, 8, true},  {2, 9, 8, true},   {2, 3, 8, false},  // vertical from x = 2
+        {3, 2, 1, true},  {3, 9, 8, true},   {3, 9, 9, false},  // diagonals down from x = -12
+        {5, 10, 4, true}, {5, 2, 8, true},   {5, 3, 6, false},
+    };
+    for (const auto &c : cases) {
+        const QImage img = HatchSample(c.hatch, 40, 16);
+        EXPECT_EQ(img.pixel(c.x, c.y), c.line ? grey : white) << c.hatch << " at " << c.x << "," << c.y;
+    }
+}
+
+class PropertiesTest : public LayersTest {
+protected:
+    void SetUp() override
+    {
+        LayersTest::SetUp();
+        if (IsSkipped())
+            return;
+        a = Layer("Roads");
+        b = Layer("Rivers");
+        Bind();
+        props = std::make_unique<TLayerPropertiesModel>(*model);
+    }
+    void TearDown() override
+    {
+        props.reset();
+        LayersTest::TearDown();
+    }
+    void SelectBoth()
+    {
+        model->SelectOnly(RowOf("Roads"));
+        model->ClickSelect(RowOf("Rivers"), true, false);
+    }
+    void Set(const IKrtObject &o, const std::function<void(const IKrtLayer &)> &f)
+    {
+        const IKrtLayer l = o.Layer();
+        f(l);
+        o.PutLayer(l);
+    }
+    IKrtObject a, b;
+    std::unique_ptr<TLayerPropertiesModel> props;
+};
+
+TEST_P(PropertiesTest, MultiValueAndOnlyMaskedFieldsWritten)
+{
+    Set(a, [](const IKrtLayer &l) { l.PutTransparency(20); });
+    Set(b, [](const IKrtLayer &l) { l.PutTransparency(50); });
+    SelectBoth();
+    props->Read();
+    EXPECT_EQ(props->F.Name, "Multi-value");
+    EXPECT_EQ(props->F.Number, "Multi-value");
+    EXPECT_EQ(props->F.Transparency, -1);
+    EXPECT_EQ(props->Mask, 0);
+    props->ColourChosen(TLayerField::LineColour, 0x123456);
+    EXPECT_EQ(props->Mask, lfLineColour);
+    EXPECT_TRUE(props->Apply());
+    EXPECT_EQ(a.Layer().Name(), "Roads");
+    EXPECT_EQ(b.Layer().Name(), "Rivers");
+    EXPECT_EQ(a.Layer().Transparency(), 20);
+    EXPECT_EQ(b.Layer().Transparency(), 50);
+    EXPECT_EQ(a.Layer().LineStyle().Color(), 0x123456);
+    EXPECT_EQ(b.Layer().LineStyle().Color(), 0x123456);
+    props->Read();
+    EXPECT_EQ(props->F.LineColourText, "");
+    EXPECT_EQ(props->F.LineColour, 0x123456);
+}
+
+TEST_P(PropertiesTest, ReadingOneLayer)
+{
+    const struct {
+        const char *name;
+        std::function<void(const IKrtLayer &)> set;
+        std::function<void(const TLayerFields &)> check;
+    } cases[] = {
+        {"transparency 34", [](const IKrtLayer &l) { l.PutTransparency(34); },
+         [](const TLayerFields &f) { EXPECT_EQ(f.Transparency, 3); }},
+        {"transparency 35", [](const IKrtLayer &l) { l.PutTransparency(35); },
+         [](const TLayerFields &f) { EXPECT_EQ(f.Transparency, 4); }},
+        {"from 1:12000", [](const IKrtLayer &l) { l.PutVisibleFromScale(1.0 / 12000); },
+         [](const TLayerFields &f) { EXPECT_EQ(f.FromScale, "1 : 10000"); }},
+        {"from 1:5000000", [](const IKrtLayer &l) { l.PutVisibleFromScale(1.0 / 5000000); },
+         [](const TLayerFields &f) { EXPECT_EQ(f.FromScale, ""); }},
+        {"unbounded",
+         [](const IKrtLayer &l) {
+             l.PutVisibleFromScale(0);
+             l.PutVisibleToScale(0);
+         },
+         [](const TLayerFields &f) {
+             EXPECT_EQ(f.FromScale, "1 : 1");
+             EXPECT_EQ(f.ToScale, "1 : Infinity");
+         }},
+        {"metres",
+         [](const IKrtLayer &l) {
+             const IKrtLineStyle s = l.LineStyle();
+             s.PutWidthInUnits(true);
+             s.PutWidth(25);
+             l.PutLineStyle(s);
+         },
+         [](const TLayerFields &f) {
+             EXPECT_TRUE(f.Metres);
+             EXPECT_FALSE(f.Pixels);
+             EXPECT_EQ(f.MetresText, "0.25");
+         }},
+        {"pixels 3",
+         [](const IKrtLayer &l) {
+             const IKrtLineStyle s = l.LineStyle();
+             s.PutWidthInUnits(false);
+             s.PutWidth(3);
+             l.PutLineStyle(s);
+         },
+         [](const TLayerFields &f) {
+             EXPECT_TRUE(f.Pixels);
+             EXPECT_EQ(f.PixelWidth, 2);
+         }},
+        {"hatch 9 reads as 0", [](const IKrtLayer &l) { l.PutFillHatch(9); },
+         [](const TLayerFields &f) { EXPECT_EQ(f.Hatch, 0); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Set(a, c.set);
+        model->SelectOnly(RowOf("Roads"));
+        props->Read();
+        c.check(props->F);
+    }
+}
+
+TEST_P(PropertiesTest, CheckBoxCouplingsAndActiveLayers)
+{
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    const struct {
+        TLayerField field;
+        TCheck value;
+        TCheck visible, selectable;
+        uint16_t mask;
+    } cases[] = {
+        {TLayerField::Visible, ckOff, ckOff, ckOff, lfVisible | lfSelectable},
+        {TLayerField::Selectable, ckOn, ckOn, ckOn, lfVisible | lfSelectable},
+        {TLayerField::Active, ckOn, ckOn, ckOn, lfActive | lfVisible | lfSelectable},
+    };
+    for (const auto &c : cases) {
+        props->Read();
+        props->F.Visible = ckOn;
+        props->F.Selectable = ckOff;
+        if (c.field == TLayerField::Visible)
+            props->F.Visible = c.value;
+        else if (c.field == TLayerField::Selectable)
+            props->F.Selectable = c.value;
+        else {
+            props->F.Visible = ckOff;
+            props->F.Active = c.value;
+        }
+        props->Change(c.field);
+        EXPECT_EQ(props->F.Visible, c.visible);
+        EXPECT_EQ(props->F.Selectable, c.selectable);
+        EXPECT_EQ(props->Mask, c.mask);
+    }
+    map->SetActiveLayer(a);
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    EXPECT_FALSE(props->F.FlagsEnabled) << "an active layer's three flags are not edited here";
+}
+
+TEST_P(PropertiesTest, WritingFields)
+{
+    model->SelectOnly(RowOf("Roads"));
+    const struct {
+        const char *name;
+        std::function<void(TLayerPropertiesModel &)> edit;
+        bool ok;
+        std::function<void(const IKrtLayer &)> check;
+    } cases[] = {
+        {"to infinity",
+         [](TLayerPropertiesModel &p) {
+             p.F.ToScale = "1 : Infinity";
+             p.Change(TLayerField::ToScale);
+         },
+         true, [](const IKrtLayer &l) { EXPECT_EQ(l.VisibleToScale(), 0.0); }},
+        {"to 1:5000",
+         [](TLayerPropertiesModel &p) {
+             p.F.ToScale = "1 : 5000";
+             p.Change(TLayerField::ToScale);
+         },
+         true, [](const IKrtLayer &l) { EXPECT_DOUBLE_EQ(l.VisibleToScale(), 1.0 / 5000); }},
+        {"metres 0.25",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "0.25";
+             p.Change(TLayerField::Metres);
+         },
+         true,
+         [](const IKrtLayer &l) {
+             EXPECT_TRUE(l.LineStyle().WidthInUnits());
+             EXPECT_EQ(l.LineStyle().Width(), 25);
+         }},
+        {"metres abc refused",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "abc";
+             p.Change(TLayerField::Metres);
+             p.F.Name = "Still written";
+             p.Change(TLayerField::Name);
+             p.Mask |= lfMetres;
+         },
+         false,
+         [](const IKrtLayer &l) {
+             EXPECT_EQ(l.LineStyle().Width(), 25);
+             EXPECT_EQ(l.Name(), "Still written");
+         }},
+        {"metres 0 refused",
+         [](TLayerPropertiesModel &p) {
+             p.F.MetresText = "0";
+             p.Change(TLayerField::Metres);
+             p.Mask |= lfMetres;
+         },
+         false, [](const IKrtLayer &l) { EXPECT_EQ(l.LineStyle().Width(), 25); }},
+        {"pixels 4",
+         [](TLayerPropertiesModel &p) {
+             p.F.PixelWidth = 3;
+             p.Change(TLayerField::Pixels);
+         },
+         true,
+         [](const IKrtLayer &l) {
+             EXPECT_FALSE(l.LineStyle().WidthInUnits());
+             EXPECT_EQ(l.LineStyle().Width(), 4);
+         }},
+        {"transparency 40",
+         [](TLayerPropertiesModel &p) {
+             p.F.Transparency = 4;
+             p.Change(TLayerField::Transparency);
+         },
+         true, [](const IKrtLayer &l) { EXPECT_EQ(l.Transparency(), 40); }},
+        {"blank name refused",
+         [](TLayerPropertiesModel &p) {
+             p.F.Name = " ";
+             p.Change(TLayerField::Name);
+         },
+         true, [](const IKrtLayer &l) { EXPECT_EQ(l.Name(), "Still written"); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageRecorder box;
+        model->SelectOnly(RowOf(a.Layer().Name()));
+        props->Read();
+        c.edit(*props);
+        EXPECT_EQ(props->Apply(), c.ok);
+        EXPECT_EQ(box.texts.empty(), c.ok);
+        if (!c.ok && !box.texts.empty()) {
+            EXPECT_EQ(box.texts[0], "Line width is not a valid numerical value.");
+        }
+        c.check(a.Layer());
+        EXPECT_EQ(props->Mask, 0);
+    }
+}
+
+TEST_P(PropertiesTest, LongNamesAreCutAndBadNumbersStopTheApply)
+{
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    {
+        MessageRecorder box;
+        props->F.Name = std::string(50, 'x');
+        props->Change(TLayerField::Name);
+        ASSERT_EQ(box.texts.size(), 1u);
+        EXPECT_EQ(box.texts[0], "Layer names cannot exceed 47 characters.");
+        EXPECT_EQ(props->F.Name.size(), 47u);
+    }
+    props->F.Number = "12x";
+    props->Change(TLayerField::Number);
+    props->F.Transparency = 5;
+    props->Change(TLayerField::Transparency);
+    MessageRecorder box;
+    EXPECT_FALSE(props->Apply());
+    ASSERT_EQ(box.texts.size(), 1u);
+    EXPECT_NE(box.texts[0].find("12x"), std::string::npos);
+    EXPECT_EQ(a.Layer().Name(), std::string(47, 'x')) << "fields before the number stay applied";
+    EXPECT_EQ(a.Layer().Transparency(), 0) << "fields after it are not";
+    EXPECT_NE(props->Mask, 0) << "the changes stay pending";
+}
+
+TEST_P(PropertiesTest, DeletedLayersGetNothing)
+{
+    Poly({{0, 0}, {100, 100}}, true, a);
+    model->SelectOnly(RowOf("Roads"));
+    props->Read();
+    props->F.Transparency = 7;
+    props->Change(TLayerField::Transparency);
+    const int32_t handle = a.hObject();
+    // Removed behind the dialog's back (another command, undo ...).
+    MessageRecorder yes(IDYES);
+    ASSERT_TRUE(model->RemoveLayers());
+    EXPECT_TRUE(model->SelectedLayers().empty());
+    props->Apply();
+    EXPECT_EQ(map->Control().MapLayers().Item(handle).ObjectType(), 0);
+    EXPECT_EQ(b.Layer().Transparency(), 0) << "no other layer gets the change";
+    // Undo brings the layer back untouched.
+    map->RunCommand(459);
+    const IKrtObject back = ByName("Roads");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.Layer().Transparency(), 0);
+}
+
+TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->Properties.RowsChanged = [&] { dialog.RowsChanged(); };
+    model->SelectOnly(RowOf("Rivers"));
+    dialog.ShowFor();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.txtName->text(), "Rivers");
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
+    dialog.cboTransparency->setCurrentIndex(6);
+    emit dialog.cboTransparency->activated(6);
+    EXPECT_TRUE(dialog.cmdApply->isEnabled());
+    dialog.cmdApply->click();
+    EXPECT_EQ(b.Layer().Transparency(), 60);
+    EXPECT_FALSE(dialog.cmdApply->isEnabled());
+    // Checking Active checks the other two.
+    dialog.chkVisible->setChecked(false);
+    emit dialog.chkVisible->clicked(false);
+    EXPECT_FALSE(dialog.chkSelectable->isChecked());
+    dialog.chkActive->setChecked(true);
+    emit dialog.chkActive->clicked(true);
+    EXPECT_TRUE(dialog.chkVisible->isChecked());
+    EXPECT_TRUE(dialog.chkSelectable->isChecked());
+    // The layer goes: the dialog hides and drops its changes.
+    MessageRecorder yes(IDYES);
+    model->RemoveLayers();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.Model().Mask, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PropertiesTest, ::testing::ValuesIn(ControlKinds()), KindName);
