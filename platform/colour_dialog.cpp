@@ -1,30 +1,15 @@
 #include "platform/colour_dialog.h"
 
-#include <QApplication>
+#include "platform/modal_dialog.h"
+
 #include <QColorDialog>
-#include <QGuiApplication>
-#include <mutex>
 
 namespace {
-
-std::mutex &hookMutex()
-{
-    static std::mutex m;
-    return m;
-}
 
 ColourDialogHook &currentHook()
 {
     static ColourDialogHook hook;
     return hook;
-}
-
-bool canShowWidgets()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QString name = QGuiApplication::platformName();
-    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
 }
 
 QColor qtColour(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
@@ -38,21 +23,16 @@ COLORREF colourRef(const QColor &c)
 
 ColourDialogHook SetColourDialogHook(ColourDialogHook hook)
 {
-    std::lock_guard lock(hookMutex());
     std::swap(currentHook(), hook);
     return hook;
 }
 
 std::optional<COLORREF> ShowColourDialog(ColourDialogRequest &request)
 {
-    ColourDialogHook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = currentHook();
-    }
-    if (hook)
+    // The dialog belongs to the user-interface thread, and so does its hook.
+    if (const ColourDialogHook hook = currentHook())
         return hook(request);
-    if (!canShowWidgets())
+    if (!CanShowDialogs())
         return std::nullopt;
     for (int i = 0; i < 16; ++i)
         QColorDialog::setCustomColor(i, request.custom[size_t(i)] == 0xFFFFFFFF

@@ -463,6 +463,20 @@ void TfrmButtons::BuildGlyphPages()
     }
 }
 
+std::vector<QWidget *> TfrmButtons::GlyphWidgets() const
+{
+    std::vector<QWidget *> out;
+    for (void *b : glyphButtons_)
+        out.push_back(static_cast<TGlyphButton *>(b));
+    return out;
+}
+
+int32_t TfrmButtons::GlyphNumberOf(const QWidget *widget)
+{
+    const auto *glyph = dynamic_cast<const TGlyphButton *>(widget);
+    return glyph ? glyph->Number : 0;
+}
+
 void TfrmButtons::BuildCatalogue()
 {
     for (const CatalogueRow &row : kCatalogue)
@@ -550,9 +564,7 @@ struct TIdRange {
     uint8_t first, last;
 };
 constexpr TIdRange kUnbuiltTools[] = {
-    {3, 3},     // debug dialogue
     {8, 9},     // macros, device link
-    {15, 15},   // page setup
     {19, 20},   // GML and DXF imports
     {22, 22},   // land-parcel import
     {24, 27},   // raster, KML, CSV and line-work imports
@@ -560,13 +572,11 @@ constexpr TIdRange kUnbuiltTools[] = {
     {31, 31},   // DXF export
     {33, 33},   // raster export
     {49, 49},   // area identifiers in acres
-    {62, 62},   // support form
-    {64, 67},   // about box, options, viewers
+    {66, 67},   // viewers
     {72, 72},   // page set-up
     {86, 113},  // the layer tools, identifiers, shapes, transform and survey tools
     {118, 123}, // grid lines and the tools beside them
     {125, 151}, // the lookup, layer and survey tools
-    {153, 154}, // theme and scale-range modes of the layer list
     {164, 165}, // layer data listing, map cleaner
     {202, 202}, // diagnostics
     {216, 216}, // map expert

@@ -131,6 +131,10 @@ public:
     const TIntList &GlyphNumbers() const { return glyphNumbers_; }
     // The widget that takes dropped controls to be removed.
     QWidget *DisposalPanel() const { return disposal_; }
+    // The glyph buttons the form lists (shown or not), and the glyph number
+    // of one of them (0 for any other widget).
+    std::vector<QWidget *> GlyphWidgets() const;
+    static int32_t GlyphNumberOf(const QWidget *widget);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

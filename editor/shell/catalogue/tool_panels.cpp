@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -270,8 +271,156 @@ void TToolPanel::mousePressEvent(QMouseEvent *event)
 
 // ---- TToolPanelMgr ----
 
+// Turns presses, moves and releases on panel controls and catalogue glyphs
+// into drags while customising.
+class TToolDragFilter : public QObject {
+public:
+    explicit TToolDragFilter(TToolPanelMgr &mgr) : mgr_(mgr) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!mgr_.customise_)
+            return false;
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget)
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() != Qt::LeftButton)
+                return false;
+            drag_ = {};
+            drag_.Panel = mgr_.PanelOf(widget);
+            if (drag_.Panel)
+                drag_.Control = widget;
+            else
+                drag_.Glyph = TfrmButtons::GlyphNumberOf(widget);
+            if (!drag_.Control && !drag_.Glyph)
+                return false;
+            source_ = widget;
+            start_ = e->globalPosition().toPoint();
+            threshold_ = dynamic_cast<TDivider *>(widget) ? kDividerDragThreshold : kButtonDragThreshold;
+            dragging_ = false;
+            return true; // no click while customising
+        }
+        case QEvent::MouseMove: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (widget != source_ || !(e->buttons() & Qt::LeftButton))
+                return false;
+            const QPoint d = e->globalPosition().toPoint() - start_;
+            if (std::max(std::abs(d.x()), std::abs(d.y())) >= threshold_)
+                dragging_ = true;
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (widget != source_ || e->button() != Qt::LeftButton)
+                return false;
+            source_ = nullptr;
+            if (dragging_)
+                mgr_.Drop(drag_, e->globalPosition().toPoint());
+            dragging_ = false;
+            return true;
+        }
+        case QEvent::MouseButtonDblClick:
+            return widget == source_ || mgr_.PanelOf(widget);
+        default:
+            return false;
+        }
+    }
+
+private:
+    TToolPanelMgr &mgr_;
+    TToolDrag drag_;
+    QPointer<QWidget> source_;
+    QPoint start_;
+    int threshold_ = kButtonDragThreshold;
+    bool dragging_ = false;
+};
+
+TToolPanel *TToolPanelMgr::PanelOf(const QWidget *control) const
+{
+    for (TToolPanel *panel : panels_)
+        if (panel->PositionOf(control) >= 0)
+            return panel;
+    return nullptr;
+}
+
+void TToolPanelMgr::WatchControls()
+{
+    for (TToolPanel *panel : panels_)
+        for (QWidget *control : panel->Controls())
+            control->installEventFilter(dragFilter_.get());
+    if (catalogue_)
+        for (QWidget *glyph : catalogue_->GlyphWidgets())
+            glyph->installEventFilter(dragFilter_.get());
+}
+
+QWidget *TToolPanelMgr::TargetAt(const QPoint &global) const
+{
+    auto contains = [&global](const QWidget *w) {
+        return w && w->isVisible() && QRect(w->mapToGlobal(QPoint(0, 0)), w->size()).contains(global);
+    };
+    if (catalogue_ && contains(catalogue_->DisposalPanel()))
+        return catalogue_->DisposalPanel();
+    for (TToolPanel *panel : panels_) {
+        if (!contains(panel))
+            continue;
+        for (QWidget *control : panel->Controls())
+            if (contains(control))
+                return control;
+        return panel;
+    }
+    return nullptr;
+}
+
+bool TToolPanelMgr::Drop(const TToolDrag &drag, const QPoint &global)
+{
+    QWidget *target = TargetAt(global);
+    if (!target || target == drag.Control)
+        return false;
+    const bool fromCatalogue = !drag.Control;
+    const bool divider = dynamic_cast<TDivider *>(drag.Control) != nullptr;
+    const uint8_t id = fromCatalogue ? (catalogue_ ? catalogue_->Buttons().ToolOfGlyph(drag.Glyph) : 0)
+                       : divider     ? 0
+                                     : static_cast<TToolBtn *>(drag.Control)->Id;
+    bool changed = false;
+    if (catalogue_ && target == catalogue_->DisposalPanel()) {
+        if (drag.Panel) {
+            drag.Panel->Remove(drag.Control);
+            changed = true;
+        }
+    } else if (auto *panel = dynamic_cast<TToolPanel *>(target)) {
+        // Beyond the last control: buttons and glyphs only.
+        const QPoint at = panel->mapFromGlobal(global);
+        const int along = panel->Horizontal() ? at.x() : at.y();
+        if (!divider && along >= panel->EndPosition()) {
+            if (drag.Panel)
+                drag.Panel->Remove(drag.Control);
+            panel->Append(id);
+            changed = true;
+        }
+    } else if (dynamic_cast<TToolBtn *>(target)) {
+        TToolPanel *panel = PanelOf(target);
+        if (panel && drag.Panel == panel) {
+            panel->MoveBefore(drag.Control, target);
+            changed = true;
+        } else if (panel) {
+            if (drag.Panel)
+                drag.Panel->Remove(drag.Control);
+            panel->InsertBefore(id, target);
+            changed = true;
+        }
+    }
+    // A drop on a divider is ignored.
+    if (changed)
+        WatchControls();
+    return changed;
+}
+
 TToolPanelMgr::TToolPanelMgr(const TRegLink &toolbars, TfrmButtons *catalogue)
-    : toolbars_(toolbars), catalogue_(catalogue)
+    : toolbars_(toolbars), catalogue_(catalogue), dragFilter_(std::make_unique<TToolDragFilter>(*this))
 {
     // A value of another type counts as missing.
     static const std::string missing = "\x01";
@@ -337,6 +486,8 @@ void TToolPanelMgr::ToggleCustomise()
     }
     if (catalogue_)
         catalogue_->setVisible(customise_);
+    if (customise_)
+        WatchControls();
     if (!customise_)
         SaveLayouts();
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,18 @@ private:
     std::vector<Entry> entries_;
 };
 
+// What a customising drag carries: a control of a managed panel, or a
+// glyph of the catalogue form (its number).
+struct TToolDrag {
+    TToolPanel *Panel = nullptr;
+    QWidget *Control = nullptr;
+    int32_t Glyph = 0;
+};
+
+// Pixels a press must move before a drag starts.
+inline constexpr int kButtonDragThreshold = 6;
+inline constexpr int kDividerDragThreshold = 4;
+
 // The standard panels, the first with "Toolbar0" and the second with
 // "Toolbar1", and the customise mode.
 class TToolPanelMgr {
@@ -128,17 +141,30 @@ public:
     void LoadLayouts();
     void SaveLayouts();
     // Flips the customise mode of every panel, button and divider, saving
-    // the layouts on entering and on leaving. Rearranging by drag and drop
-    // is not offered yet.
+    // the layouts on entering and on leaving. While customising, buttons,
+    // dividers and the catalogue's glyphs are dragged with the mouse (press,
+    // move past the threshold, release over the target).
     void ToggleCustomise();
     bool Customise() const { return customise_; }
     int Count() const { return int(panels_.size()); }
+    TToolPanel *Panel(int index) const { return panels_.at(size_t(index)); }
+
+    // The widget a drop at a global point lands on: the disposal panel, a
+    // control of a managed panel, or the panel itself; null elsewhere.
+    QWidget *TargetAt(const QPoint &global) const;
+    // Drops what is dragged at a global point; true when a panel changed.
+    bool Drop(const TToolDrag &drag, const QPoint &global);
+    // The managed panel a control sits on, null when none.
+    TToolPanel *PanelOf(const QWidget *control) const;
 
 private:
+    friend class TToolDragFilter;
+    void WatchControls();
     const TRegLink &toolbars_;
     TfrmButtons *catalogue_;
     bool customise_ = false;
     std::vector<TToolPanel *> panels_;
+    std::unique_ptr<QObject> dragFilter_;
 };
 
 // A fixed panel of 28-pixel buttons from a stored string or a list.

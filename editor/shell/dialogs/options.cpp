@@ -1,9 +1,12 @@
 #include "editor/shell/dialogs/options.h"
 
+#include "platform/modal_dialog.h"
+
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 #include "editor/shell/support/reg_link.h"
 
 #include "platform/message_box.h"
@@ -77,26 +80,9 @@ std::string OptionCaption(int bit)
 
 namespace {
 
-bool ToNumber(const std::string &text, double &out)
-{
-    const char *s = text.c_str();
-    while (*s == ' ')
-        ++s;
-    if (!*s)
-        return false;
-    char *end = nullptr;
-    out = std::strtod(s, &end);
-    while (end && *end == ' ')
-        ++end;
-    return end && !*end && std::isfinite(out);
-}
+bool ToNumber(const std::string &text, double &out) { return ParseDecimal(text, out); }
 
-std::string Fixed2(double v)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
+std::string Fixed2(double v) { return FormatFixed(v, 2); }
 
 std::vector<std::string> Words(const std::string &text)
 {
@@ -702,7 +688,7 @@ void TfrmOptions::Prepare(int page)
 int TfrmOptions::ExecutePage(int page)
 {
     Prepare(page);
-    return exec();
+    return RunModalDialog(*this, 0);
 }
 
 void TfrmOptions::Show()

@@ -1,5 +1,7 @@
 #include "editor/shell/dialogs/small_dialogs.h"
 
+#include "platform/modal_dialog.h"
+
 #include "editor/shell/geometry/points_tree.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/tpmap.h"
@@ -18,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -87,7 +90,7 @@ void TAboutBox::FormShow()
 int TAboutBox::Execute()
 {
     FormShow();
-    return exec();
+    return RunModalDialog(*this, 0);
 }
 
 // --- Support form ----------------------------------------------------------------------
@@ -115,6 +118,8 @@ TfrmSupport::TfrmSupport(QWidget *parent) : QDialog(parent)
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 }
+
+int TfrmSupport::Execute() { return RunModalDialog(*this, 0); }
 
 // --- Debug tools -----------------------------------------------------------------------
 
@@ -321,6 +326,29 @@ TfrmCharSet::TfrmCharSet(QWidget *parent) : TPopupForm(parent)
     box_->resize(238, 100);
     scroll_->setWidget(box_);
     layout->addWidget(scroll_);
+}
+
+namespace {
+QPointer<TfrmCharSet> &ThePicker()
+{
+    static QPointer<TfrmCharSet> picker;
+    return picker;
+}
+} // namespace
+
+TfrmCharSet *TfrmCharSet::Instance() { return ThePicker().data(); }
+
+void TfrmCharSet::ShowFor(const std::string &fontName, QWidget *target)
+{
+    QPointer<TfrmCharSet> &picker = ThePicker();
+    const bool symbols = FindSymbolFont(fontName).has_value();
+    if (!picker) {
+        if (!symbols)
+            return;
+        picker = new TfrmCharSet(target ? target->window() : nullptr);
+    }
+    picker->Target = qobject_cast<QPlainTextEdit *>(target);
+    picker->ShowFor(fontName);
 }
 
 int TfrmCharSet::Columns() const { return row_ ? SymbolColumns(*row_, box_->width()) : 0; }

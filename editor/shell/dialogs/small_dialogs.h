@@ -46,7 +46,7 @@ class TfrmSupport : public QDialog {
 public:
     explicit TfrmSupport(QWidget *parent = nullptr);
     void SetMap(TPMap *) {}
-    int Execute() { return exec(); }
+    int Execute();
 };
 
 // --- Debug tools ---
@@ -100,6 +100,10 @@ public:
     explicit TfrmCharSet(QWidget *parent = nullptr);
     // Shows the picker for the font, or hides it when no row names it.
     void ShowFor(const std::string &fontName);
+    // The program's picker (made on first use, in the target's window) for
+    // the font, its picks going into the target (a plain text edit).
+    static void ShowFor(const std::string &fontName, QWidget *target);
+    static TfrmCharSet *Instance();
     const std::optional<TSymbolFontRow> &Row() const { return row_; }
     int Columns() const;
     QWidget *PaintBox() const { return box_; }

@@ -16,25 +16,8 @@ namespace {
 
 bool IsPrivateName(const std::string &name) { return !name.empty() && name[0] == '_'; }
 
-std::string Trimmed(const std::string &s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && std::isspace(static_cast<unsigned char>(s[a])))
-        ++a;
-    while (b > a && std::isspace(static_cast<unsigned char>(s[b - 1])))
-        --b;
-    return s.substr(a, b - a);
-}
-
-// Runs f on each member of a collection; f returns false to stop.
-template <class F>
-void EachOf(const IKrtObjects &collection, F f)
-{
-    TMapEnumerator e(collection);
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        if (!f(o))
-            break;
-}
+// Nothing but blanks (or nothing at all).
+bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
 } // namespace
 
@@ -109,7 +92,7 @@ void TThemeList::Refresh()
     Clear();
     Name = Group.Group().Name();
     const bool debug = Global().DebugMode();
-    EachOf(Group.Group().Objects(), [&](const IKrtObject &o) {
+    ForEachObject(Group.Group().Objects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otLayer) {
             const std::string name = o.Layer().Name();
             if (!name.empty() && (!IsPrivateName(name) || debug))
@@ -153,7 +136,7 @@ void TThemeLists::Build(TPMap &map)
     const IKrtObject root = map.GetRootGroup();
     if (root) {
         AddOrRefresh(root);
-        EachOf(root.Group().Objects(), [&](const IKrtObject &o) {
+        ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
             if (o.ObjectType() == otGroup)
                 AddOrRefresh(o);
             return true;
@@ -264,7 +247,7 @@ void TLayerListModel::Build()
     const bool all = Global().DebugMode() || Global().OfficeMode();
     std::vector<IKrtObject> purge;
     IKrtObject active;
-    EachOf(map_->Control().MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(map_->Control().MapLayers(), [&](const IKrtObject &o) {
         const IKrtLayer l = o.Layer();
         const std::string name = l.Name();
         if (name == " ")
@@ -680,7 +663,7 @@ void TLayerListModel::EndRename(const std::string &text)
         return;
     // A name that is empty after trimming would make the layer one the
     // next build purges: it is refused.
-    if (Trimmed(text).empty())
+    if (IsBlank(text))
         return;
     const TLayerRow r = rows_[size_t(focused_)];
     if (r.kind == TLayerRow::Layer) {
@@ -786,7 +769,7 @@ void TLayerListModel::SetAllLayers(TLayerFlag which, bool value)
 {
     if (!map_)
         return;
-    EachOf(map_->Control().MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(map_->Control().MapLayers(), [&](const IKrtObject &o) {
         SetLayerFlag(o, which, value);
         return true;
     });
@@ -926,7 +909,7 @@ bool TLayerListModel::SelectLayerObjects()
     map->HoldEvent(meSelectionChanged);
     map->RunCommand(400);
     for (const IKrtObject &layer : SelectedLayers())
-        EachOf(layer.Layer().Objects(), [](const IKrtObject &o) {
+        ForEachObject(layer.Layer().Objects(), [](const IKrtObject &o) {
             o.PutIsSelected(true);
             return true;
         });
@@ -988,7 +971,7 @@ void TLayerListModel::RemoveTheme()
     const IKrtObject root = map_->GetRootGroup();
     // Every layer of the group moves to "Root", private ones included.
     std::vector<IKrtObject> members;
-    EachOf(theme->Group.Group().Objects(), [&](const IKrtObject &o) {
+    ForEachObject(theme->Group.Group().Objects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otLayer)
             members.push_back(o);
         return true;
@@ -1036,7 +1019,7 @@ std::vector<std::string> TLayerListModel::ThemeNames() const
     if (!map_)
         return names;
     if (const IKrtObject root = map_->GetRootGroup())
-        EachOf(root.Group().Objects(), [&](const IKrtObject &o) {
+        ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
             if (o.ObjectType() == otGroup)
                 names.push_back(o.Group().Name());
             return true;
@@ -1136,7 +1119,7 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
     case lpName:
         // A name that is empty after trimming is refused (the next build
         // would purge the layer with everything on it).
-        if (Trimmed(v.Text).empty())
+        if (IsBlank(v.Text))
             return;
         l.PutName(v.Text.substr(0, 47));
         break;

@@ -3,6 +3,7 @@
 #include "editor/shell/layers/layer_model.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 
 #include "platform/colour_dialog.h"
 #include "platform/text_codec.h"
@@ -40,19 +41,13 @@ namespace {
 
 constexpr const char *kMulti = "Multi-value";
 
-// A whole text as a number; false when it is none.
+// A whole text as a number, blanks around it allowed; false when it is none.
 bool ToNumber(const std::string &text, double &out)
 {
-    const char *s = text.c_str();
-    while (*s == ' ')
-        ++s;
-    if (!*s)
-        return false;
-    char *end = nullptr;
-    out = std::strtod(s, &end);
-    while (end && *end == ' ')
-        ++end;
-    return end && *end == 0 && std::isfinite(out);
+    const size_t first = text.find_first_not_of(' ');
+    const size_t last = text.find_last_not_of(' ');
+    return first != std::string::npos &&
+           ParseDecimal(std::string_view(text).substr(first, last - first + 1), out);
 }
 
 bool ToInteger(const std::string &text, int32_t &out)
@@ -245,9 +240,7 @@ void TLayerPropertiesModel::Read()
     F.MetresText.clear();
     if (width.Same) {
         if (F.Metres) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%.2f", width.Integer / 100.0);
-            F.MetresText = text;
+            F.MetresText = FormatFixed(width.Integer / 100.0, 2);
         } else
             F.PixelWidth = width.Integer >= 1 && width.Integer <= 10 ? width.Integer - 1 : -1;
     }
@@ -272,6 +265,20 @@ void TLayerPropertiesModel::Change(TLayerField field)
 {
     if (Reading)
         return;
+    // Fields that only mark themselves.
+    static constexpr std::pair<TLayerField, uint16_t> kPlain[] = {
+        {TLayerField::Number, lfNumber},
+        {TLayerField::Theme, lfTheme},
+        {TLayerField::FromScale, lfFromScale},
+        {TLayerField::ToScale, lfToScale},
+        {TLayerField::Transparency, lfTransparency},
+        {TLayerField::PixelWidth, lfPixelWidth},
+        {TLayerField::LineStyle, lfLineStyle},
+        {TLayerField::Hatch, lfHatch},
+    };
+    for (const auto &[plain, bit] : kPlain)
+        if (plain == field)
+            Mask |= bit;
     switch (field) {
     case TLayerField::Name:
         Mask |= lfName;
@@ -279,21 +286,6 @@ void TLayerPropertiesModel::Change(TLayerField field)
             ErrorMessage("Layer names cannot exceed 47 characters.");
             F.Name.resize(47);
         }
-        break;
-    case TLayerField::Number:
-        Mask |= lfNumber;
-        break;
-    case TLayerField::Theme:
-        Mask |= lfTheme;
-        break;
-    case TLayerField::FromScale:
-        Mask |= lfFromScale;
-        break;
-    case TLayerField::ToScale:
-        Mask |= lfToScale;
-        break;
-    case TLayerField::Transparency:
-        Mask |= lfTransparency;
         break;
     case TLayerField::Visible:
         Mask |= lfVisible;
@@ -316,9 +308,6 @@ void TLayerPropertiesModel::Change(TLayerField field)
             Mask |= lfVisible | lfSelectable;
         }
         break;
-    case TLayerField::PixelWidth:
-        Mask |= lfPixelWidth;
-        break;
     case TLayerField::Pixels:
     case TLayerField::Metres:
     case TLayerField::MetresText: {
@@ -337,9 +326,6 @@ void TLayerPropertiesModel::Change(TLayerField field)
         }
         break;
     }
-    case TLayerField::LineStyle:
-        Mask |= lfLineStyle;
-        break;
     case TLayerField::LineColour:
         Mask |= lfLineColour;
         F.LineColourText.clear();
@@ -354,8 +340,7 @@ void TLayerPropertiesModel::Change(TLayerField field)
             F.FillColour = 0xFFFFFF;
         }
         break;
-    case TLayerField::Hatch:
-        Mask |= lfHatch;
+    default:
         break;
     }
     Global().TraceNote("TfrmLayerProperties.ValueChanged()");

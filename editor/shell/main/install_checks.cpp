@@ -19,15 +19,6 @@ namespace {
 constexpr int32_t kDoNotRemoveLayer = 130816;
 constexpr int32_t kMaxLineStyle = 17;
 
-template <class F>
-void EachOf(const IKrtObjects &collection, F f)
-{
-    TMapEnumerator e(collection);
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        if (!f(o))
-            break;
-}
-
 bool IsFile(const std::string &path)
 {
     std::error_code ec;
@@ -129,7 +120,7 @@ void TInstallChecks::CheckSpecialLayers()
         map_.NewLayer("_Do_Not_Remove", kDoNotRemoveLayer);
     std::vector<IKrtObject> removals;
     std::vector<IKrtObject> layers;
-    EachOf(map_.Control().MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(map_.Control().MapLayers(), [&](const IKrtObject &o) {
         layers.push_back(o);
         return true;
     });
@@ -180,7 +171,7 @@ void TInstallChecks::CheckGridSystem()
             grid = 0;
         if (left == 0) {
             grid = byDefault;
-            EachOf(map_.Control().MapObjects(), [&](const IKrtObject &o) {
+            ForEachObject(map_.Control().MapObjects(), [&](const IKrtObject &o) {
                 const int32_t type = o.ObjectType();
                 if ((type == otPolyline || type == otPolygon) && o.BoundingRectangle().left() < 100000)
                     grid = 0;
@@ -206,7 +197,7 @@ void TInstallChecks::ClampLayerLineStyle(const IKrtObject &layer)
 void TInstallChecks::ClampLineStyles()
 {
     std::vector<IKrtObject> layers;
-    EachOf(map_.Control().MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(map_.Control().MapLayers(), [&](const IKrtObject &o) {
         layers.push_back(o);
         return true;
     });
@@ -234,7 +225,7 @@ void TInstallChecks::RasterCheck()
 {
     Global().TraceEntry("RasterCheck()");
     std::vector<IKrtObject> rasters;
-    EachOf(map_.Control().MapObjects(), [&](const IKrtObject &o) {
+    ForEachObject(map_.Control().MapObjects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otRaster)
             rasters.push_back(o);
         return true;

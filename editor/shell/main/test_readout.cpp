@@ -3,7 +3,9 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/documents/map_documents.h"
 #include "editor/shell/main/main_form.h"
+#include "editor/shell/layers/layer_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "platform/text_codec.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,6 +142,23 @@ private:
         lines << QString("busy\t%1").arg(form_.IsBusy() ? 1 : 0);
         if (TPMap *map = form_.CurrentMap(); map && map->Widget() && map->Widget()->isVisible())
             lines << "map\t" + GlobalRect(*map->Widget(), map->Widget()->rect());
+        // The layer list's rows as its model has them, over its viewport.
+        TLayerList &list = form_.LayerList();
+        if (list.isVisible()) {
+            lines << QString("layers\t%1\t").arg(list.Mode()) +
+                         GlobalRect(*list.viewport(), list.viewport()->rect());
+            TLayerListModel &model = list.Model();
+            for (int i = model.TopRow; i < model.RowCount(); ++i) {
+                const TLayerRowLook look = model.LookOf(i);
+                lines << QString("layerrow\t%1\t%2\t%3\t%4\t%5\t%6")
+                             .arg(i - model.TopRow)
+                             .arg(look.Swatch ? "layer" : "heading")
+                             .arg(Clean(FromWindows1252(look.Text)))
+                             .arg(look.FirstGlyph)
+                             .arg(look.Swatch ? look.LineColour : -1)
+                             .arg(look.Swatch ? look.FillColour : -1);
+            }
+        }
         const TMapPageControl &pages = form_.MapPages();
         lines << QString("tabs\t%1\t%2").arg(pages.count()).arg(pages.currentIndex());
         for (int i = 0; i < pages.count(); ++i)

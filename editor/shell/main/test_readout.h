@@ -23,6 +23,12 @@
 //                                    empty
 //   painted  <0|1>                   the first map has been painted
 //   map      <x> <y> <w> <h>         the current map's window, when a map is open
+//   layers   <mode> <x> <y> <w> <h>  the layer list's mode (1 layers, 2 themes,
+//                                    3 scale ranges) and rows' area
+//   layerrow <row> <layer|heading> <text> <glyph> <line colour> <fill colour>
+//                                    each row from the top one shown: the
+//                                    first glyph's number and, for a layer,
+//                                    its swatch colours (0x00BBGGRR)
 //   tabs     <count> <current>       the map tabs
 //   tab      <index> <caption> <x> <y> <w> <h> <tooltip>
 //   status   <index> <text>          the status bar's panels, 0 to 8

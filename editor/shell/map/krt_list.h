@@ -20,6 +20,10 @@ public:
     IKrtObject Object;
 };
 
+// Calls f for each object of a collection until it returns false.
+template <class F>
+void ForEachObject(const IKrtObjects &collection, F f);
+
 // A list of held control objects; accessors give none outside the range.
 // The list owns its holders.
 class TKRTList {
@@ -47,6 +51,15 @@ protected:
     TMapEnumerator() = default;
     ComPtr<IEnumVARIANT> enumerator_;
 };
+
+template <class F>
+void ForEachObject(const IKrtObjects &collection, F f)
+{
+    TMapEnumerator e(collection);
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (!f(o))
+            break;
+}
 
 // The selected objects in selection order, each group replaced by its
 // members where it was met; groups inside groups are queued and expanded

@@ -27,16 +27,6 @@ std::string Trimmed(const std::string &s)
     return s.substr(first, last - first + 1);
 }
 
-// Calls f for each object of a collection until it returns false.
-template <class F>
-void ForEach(const IKrtObjects &collection, F f)
-{
-    TMapEnumerator e(collection);
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        if (!f(o))
-            break;
-}
-
 constexpr int kSectorBase = 65536;
 // The face of symbol texts.
 constexpr std::string_view kSymbolFont = "Wingdings";
@@ -51,7 +41,7 @@ int32_t SectorLayerNumber(int sector, int slot) { return kSectorBase + sector * 
 IKrtObject TPMap::FirstLayer(const std::function<bool(const IKrtLayer &)> &match) const
 {
     IKrtObject found;
-    ForEach(control_.MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapLayers(), [&](const IKrtObject &o) {
         if (match(o.Layer()))
             found = o;
         return found.IsNone();
@@ -258,7 +248,7 @@ bool TPMap::IsBlank() const
 {
     const TTraceScope trace("TPMap.IsBlank()");
     bool blank = true;
-    ForEach(control_.MapObjects(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapObjects(), [&](const IKrtObject &o) {
         const int32_t t = o.ObjectType();
         blank = t != otPolyline && t != otPolygon && t != otText;
         return blank;
@@ -282,7 +272,7 @@ int32_t TPMap::NextLayerNumber() const
     // in a sorted set until R reaches them.
     int64_t r = 100;
     std::set<int64_t> above;
-    ForEach(control_.MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapLayers(), [&](const IKrtObject &o) {
         const int64_t n = o.Layer().Number();
         if (n == r) {
             ++r;
@@ -448,7 +438,7 @@ int TPMap::PurgeEmptyLayers(bool remove)
 {
     const TTraceScope trace("TPMap.PurgeEmptyLayers()");
     std::vector<IKrtObject> empty;
-    ForEach(control_.MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapLayers(), [&](const IKrtObject &o) {
         const IKrtLayer l = o.Layer();
         const int32_t n = l.Number();
         const std::string name = l.Name();
@@ -477,7 +467,7 @@ int32_t TPMap::GridSystem() const
 {
     const TTraceScope trace("TPMap.GridSystem()");
     int32_t grid = 255;
-    ForEach(control_.MapLayers(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapLayers(), [&](const IKrtObject &o) {
         const int32_t n = o.Layer().Number();
         if (n >= 0 && n / 256 == 510)
             grid = n & 0xFF;
@@ -513,7 +503,7 @@ IKrtObject TPMap::GetRootGroup() const
 {
     const TTraceScope trace("TPMap.GetRootGroup()");
     IKrtObject root;
-    ForEach(control_.MapObjects(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapObjects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otGroup && o.Group().Name() == "Root")
             root = o;
         return root.IsNone();
@@ -528,7 +518,7 @@ IKrtObject TPMap::FindGroup(const std::string &name) const
     if (name == "Root" || root.IsNone())
         return root;
     IKrtObject found;
-    ForEach(root.Group().Objects(), [&](const IKrtObject &o) {
+    ForEachObject(root.Group().Objects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otGroup && o.Group().Name() == name)
             found = o;
         return found.IsNone();
@@ -572,7 +562,7 @@ int TPMap::PurgeEmptyGroups(bool remove)
 {
     const TTraceScope trace("TPMap.PurgeEmptyGroups()");
     std::vector<IKrtObject> empty;
-    ForEach(control_.MapObjects(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapObjects(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otGroup && o.Group().Objects().Count() == 0)
             empty.push_back(o);
         return true;
@@ -595,7 +585,7 @@ std::string TPMap::SelectionLayerName() const
     const TTraceScope trace("TPMap.SelectionLayerName()");
     std::string name;
     bool first = true;
-    ForEach(GetSelected(), [&](const IKrtObject &o) {
+    ForEachObject(GetSelected(), [&](const IKrtObject &o) {
         if (o.ObjectType() == otGroup)
             return true;
         const std::string n = LayerName(o.hLayer());
@@ -616,7 +606,7 @@ void TPMap::UpdateSelectionTypes()
     const TTraceScope trace("TPMap.UpdateSelectionTypes()");
     selectionTypesStale_ = false;
     SelectionTypes.fill(false);
-    ForEach(GetSelected(), [&](const IKrtObject &o) {
+    ForEachObject(GetSelected(), [&](const IKrtObject &o) {
         const int32_t t = o.ObjectType();
         if (t >= 0 && size_t(t) < SelectionTypes.size())
             SelectionTypes[size_t(t)] = true;
@@ -634,7 +624,7 @@ std::string TPMap::SelectionIDText() const
 {
     const TTraceScope trace("TPMap.SelectionIDText()");
     std::string text;
-    ForEach(GetSelected(), [&](const IKrtObject &o) {
+    ForEachObject(GetSelected(), [&](const IKrtObject &o) {
         text = o.PrimaryID() + " : " + o.SecondaryID();
         return false;
     });
@@ -674,7 +664,7 @@ void TPMap::StoreIdentifierFont()
     const TTraceScope trace("TPMap.StoreIdentifierFont()");
     std::string face = "Arial";
     int32_t size = 8;
-    ForEach(control_.MapObjects(), [&](const IKrtObject &o) {
+    ForEachObject(control_.MapObjects(), [&](const IKrtObject &o) {
         if (o.ObjectType() != otText)
             return true;
         const IKrtText t = o.Text();

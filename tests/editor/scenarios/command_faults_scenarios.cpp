@@ -52,8 +52,8 @@ TEST_F(CommandFaults, CommandsNotBuiltAreGreyAndNoItemIsAStrayDash)
         bool enabled;
     };
     const Item items[] = {
-        {"File", "Page Setup", false},        {"File", "Print Page", true},     {"File", "Print View", true},
-        {"Options", "Options", false},        {"Options", "Grid System", true}, {"Help", "About", false},
+        {"File", "Page Setup", true},         {"File", "Print Page", true},     {"File", "Print View", true},
+        {"Options", "Options", true},         {"Options", "Grid System", true}, {"Help", "About", true},
         {"Help", "Check for Updates", false}, // no update checker is configured
         {"Help", "User Manual", true},        {"File", "Save Map", true},
     };

@@ -25,21 +25,7 @@ protected:
     // stored tool-bar settings are kept.
     void StoreCopyPageShortcut()
     {
-        HKEY key = 0;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
-                                  KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const std::string version = kVersionText;
-        RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version.c_str()),
-                       DWORD(version.size() + 1));
-        RegCloseKey(key);
-        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Toolbars", 0,
-                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        const DWORD copyPagePosition = 31; // Copy Page in the tool catalogue
-        RegSetValueExA(key, "K350", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&copyPagePosition),
-                       sizeof copyPagePosition);
-        RegCloseKey(key);
+        StoreShortcuts({{"K350", 31}}); // Copy Page in the tool catalogue
     }
 };
 

@@ -1,5 +1,9 @@
 #include "tests/editor/scenarios/scenario.h"
 
+#include "editor/shell/main/main_rules.h"
+
+#include "platform/registry.h"
+
 #include "editor/shell/main/first_run.h"
 #include "editor/shell/main/test_readout.h"
 #include "editor/shell/map/krt_control.h"
@@ -277,6 +281,26 @@ IKrtObject VelkastScenario::AddRoadsLayer(TPMap &map)
     map.SetLayerLineStyle(layer, 0, 3, bgr(kLine), 1);
     map.SetActiveLayer(layer);
     return layer;
+}
+
+void VelkastScenario::StoreShortcuts(const std::vector<std::pair<std::string, uint32_t>> &shortcuts)
+{
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::string version = kVersionText;
+    RegSetValueExA(key, "Version", 0, REG_SZ, reinterpret_cast<const BYTE *>(version.c_str()),
+                   DWORD(version.size() + 1));
+    RegCloseKey(key);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Toolbars", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    for (const auto &[name, position] : shortcuts) {
+        const DWORD data = position;
+        RegSetValueExA(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE *>(&data), sizeof data);
+    }
+    RegCloseKey(key);
 }
 
 IKrtObject VelkastScenario::AddFigure(TPMap &map, const IKrtObject &layer, const std::vector<QPoint> &points,

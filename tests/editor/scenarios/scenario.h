@@ -191,6 +191,10 @@ protected:
     // Gives a map being made by MakeDocument BlankDocument's layer and
     // returns it.
     static IKrtObject AddRoadsLayer(TPMap &map);
+    // Stores the user's shortcuts (value name such as "K350", catalogue
+    // position of the tool) where the program keeps them, with the
+    // program's version so that the stored settings are kept at its start.
+    static void StoreShortcuts(const std::vector<std::pair<std::string, uint32_t>> &shortcuts);
     // Adds a polygon (closed) or a polyline through the points (map units)
     // to the layer.
     static IKrtObject AddFigure(TPMap &map, const IKrtObject &layer, const std::vector<QPoint> &points,

@@ -179,7 +179,8 @@ TEST_F(VelkastScreen, ShowsTheMaximisedWindowWithTheDocumentsFill)
     const QRect mapArea(400, 100, kScreenWidth - 400, kScreenHeight - 140);
     EXPECT_GT(CountNear(shot, kFill, mapArea), 2000);
     EXPECT_EQ(CountNear(shot, kFill, QRect(0, 0, kScreenWidth, 80)), 0) << "no fill over the menus";
-    EXPECT_EQ(CountNear(shot, kFill, QRect(0, 0, 230, kScreenHeight)), 0) << "no fill over the layer list";
+    // Over the layer list the fill shows only in the layer's swatch, 8 x 8.
+    EXPECT_LE(CountNear(shot, kFill, QRect(0, 0, 230, kScreenHeight)), 8 * 8) << "no map over the layer list";
 }
 
 #else

@@ -12,7 +12,9 @@
 #include "editor/shell/main/main_form.h"
 #include "editor/shell/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/dialogs/options.h"
 #include "editor/shell/layers/layer_list.h"
+#include "editor/shell/main/install_checks.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/recent_file_menu.h"
@@ -30,6 +32,7 @@
 #include "platform/file_dialog.h"
 #include "platform/hold_point.h"
 #include "platform/message_box.h"
+#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QApplication>
@@ -102,6 +105,7 @@ protected:
         SetFileDialogHook(previousDialog);
         SetShellLaunchHook(previousLaunch);
         SetSaveDialogHook(previousSave);
+        SetModalDialogHook({});
         Global().SetOfficeMode(false);
         unsetenv(kEditorFoldersVariable);
         unsetenv("MAP_PROFILE_DIR");
@@ -1124,7 +1128,7 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     }
     EXPECT_GT(unbuilt, 10);
     QMenu *file = MenuNamed("File");
-    EXPECT_FALSE(Item(file, 15)->isEnabled()) << "page setup";
+    EXPECT_TRUE(Item(file, 15)->isEnabled()) << "page setup";
     for (uint8_t id : {16, 17})
         EXPECT_TRUE(Item(file, id)->isEnabled()) << "printing, " << int(id);
     QMenu *import = Item(file, 18)->menu();
@@ -1138,13 +1142,13 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
         EXPECT_FALSE(Item(exports, id)->isEnabled()) << int(id);
     EXPECT_TRUE(Item(exports, 32)->isEnabled()) << "shapefile export";
     EXPECT_TRUE(Item(exports, 35)->isEnabled());
-    EXPECT_FALSE(Item(MenuNamed("Options"), 65)->isEnabled());
-    EXPECT_FALSE(Item(MenuNamed("Help"), 64)->isEnabled());
+    EXPECT_TRUE(Item(MenuNamed("Options"), 65)->isEnabled()) << "options";
+    EXPECT_TRUE(Item(MenuNamed("Help"), 64)->isEnabled()) << "about box";
     EXPECT_FALSE(Item(MenuNamed("Help"), 63)->isEnabled()) << "no update checker configured";
     EXPECT_TRUE(Item(MenuNamed("Help"), 61)->isEnabled()) << "the manual ships";
 
-    // Neither a shortcut nor a direct call runs one: Ctrl+Shift+D names the
-    // debug dialogue.
+    // Neither a shortcut nor a direct call runs one; Ctrl+Shift+D names the
+    // debug dialogue, which shows in debug mode only.
     const int dialogsBefore = fileDialogs;
     EXPECT_EQ(m.FormKeyDown('D', Qt::ControlModifier | Qt::ShiftModifier), 0);
     m.InvokeTool(20);
@@ -1214,6 +1218,140 @@ TEST_P(MainWindowFakeTest, StoredValuesOfTheWrongKindGiveTheDefaults)
     EXPECT_EQ(m.CurrentMap()->GetUnits(kLengthUnitKind), 4);
     EXPECT_EQ(m.CurrentMap()->GetUnits(kAreaUnitKind), 29);
     EXPECT_EQ(m.ToolPages().count(), 1);
+}
+
+// An installed document as the main window opens it: the checks of the
+// layers, the grid and the line styles, a raster moved into the raster
+// library replaced on its layer, a missing one asked about, and nothing left
+// to save; then the Options dialog's Page Setup and a shortcut it stores,
+// used.
+TEST_P(MainWindowTest, AnInstalledDocumentOpensAsTheChecksSay)
+{
+    if (GetParam() == ControlKind::Fake)
+        GTEST_SKIP() << "the real control's documents are what users open";
+    boxAnswer = IDYES;
+    std::filesystem::create_directories(Path("pictures"));
+    std::filesystem::create_directories(Path("library"));
+    auto picture = [](const std::string &path) {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        ASSERT_TRUE(img.save(QString::fromStdString(path), "PNG"));
+    };
+    const std::string file = Path("fixture.mpd");
+    int32_t picturesLayerNumber = 0;
+    {
+        QWidget tab;
+        TPMap map(&tab, kMapControlClsid);
+        map.SetSectorValue(2, 5, "stored value");
+        const IKrtObject pen = map.GetLayerByNumber(kPenParkingLayer);
+        ASSERT_TRUE(pen);
+        const IKrtLayer pl = pen.Layer();
+        pl.PutName("Pen Parking"); // an ordinary blank
+        pen.PutLayer(pl);
+        if (!map.GetLayerByNumber(0))
+            map.NewLayer("Zero", 0);
+        map.NewLayer("_Internal", 65536 + 8 * 256 + 1);
+        map.NewLayer("_Kept", 65536 + 4 * 256 + 7);
+        const IKrtObject styled = map.NewLayer("Styled", 0);
+        const IKrtLayer sl = styled.Layer();
+        const IKrtLineStyle ls = sl.LineStyle();
+        ls.PutStyle(30);
+        sl.PutLineStyle(ls);
+        styled.PutLayer(sl);
+        const IKrtObject pictures = map.NewLayer("Pictures", 0);
+        picturesLayerNumber = pictures.Layer().Number();
+        for (const char *name : {"moved.png", "missing.png"}) {
+            picture(Path("pictures/") + name);
+            const IKrtRaster r = IKrtRaster::New();
+            r.PutFileName(Path("pictures/") + name);
+            ASSERT_TRUE(map.AddRasterOnLayer(r, pictures)) << name;
+        }
+        ASSERT_TRUE(map.Save(file));
+    }
+    std::filesystem::rename(Path("pictures/moved.png"), Path("library/moved.png"));
+    std::filesystem::remove(Path("pictures/missing.png"));
+    Global().AppKey().WriteString("RasterLib", Path("library"));
+
+    Start({file});
+    TPMap *map = main->CurrentMap();
+    ASSERT_NE(map, nullptr);
+    ASSERT_EQ(map->FileName, file);
+
+    // The moved raster was replaced on its layer; the missing one asked.
+    EXPECT_EQ(fileDialogs, 1);
+    const auto asked = std::count_if(boxes.begin(), boxes.end(), [](const std::string &b) {
+        return b.find("has been deleted, moved or renamed.") != std::string::npos;
+    });
+    EXPECT_EQ(asked, 1);
+    std::vector<std::string> rasters;
+    TMapEnumerator e(map->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (o.ObjectType() == otRaster) {
+            rasters.push_back(o.Raster().FileName());
+            EXPECT_EQ(map->Control().MapLayers().Item(o.hLayer()).Layer().Number(), picturesLayerNumber);
+        }
+    std::sort(rasters.begin(), rasters.end());
+    EXPECT_EQ(rasters, (std::vector<std::string>{Path("library/moved.png"), Path("pictures/missing.png")}));
+
+    // The layers as the checks leave them.
+    const IKrtObject pen = map->GetLayerByNumber(kPenParkingLayer);
+    ASSERT_TRUE(pen);
+    EXPECT_EQ(pen.Layer().Name(), kPenParkingName);
+    EXPECT_TRUE(map->GetLayerByName("Pen Parking")) << "the old layer 99 became a user layer";
+    EXPECT_GE(map->GetLayerByName("Pen Parking").Layer().Number(), 100);
+    EXPECT_TRUE(map->GetLayerByName("Raster Layer"));
+    EXPECT_EQ(map->GetLayerByName("_Kept").Layer().Number(), 65536 + 4 * 256 + 7);
+    EXPECT_EQ(map->GetLayerByName("Styled").Layer().LineStyle().Style(), 17);
+    EXPECT_EQ(map->GetSectorValue(2, 5), "stored value");
+    EXPECT_NE(map->GridSystem(), 255);
+    EXPECT_FALSE(map->IsModified()) << "the installation leaves nothing to save";
+
+    // The layer list shows no row without a name and the page outline by
+    // its caption.
+    TLayerListModel &list = main->LayerList().Model();
+    for (int i = 0; i < list.RowCount(); ++i) {
+        const std::string text = list.LookOf(i).Text;
+        EXPECT_FALSE(text.empty()) << "row " << i;
+        EXPECT_NE(text.find("__PAGE__"), 0u);
+        EXPECT_EQ(text.find('\t'), std::string::npos) << text;
+    }
+
+    // Page Setup through tool 15: the dialog's Ok applies a new margin.
+    SetModalDialogHook([](QDialog &d, int) {
+        auto *options = dynamic_cast<TfrmOptions *>(&d);
+        if (!options)
+            return int(IDCANCEL);
+        EXPECT_EQ(options->Model().Current, opPageSetup);
+        options->Model().Page.Top = "2.50";
+        options->Model().ValueChanged();
+        EXPECT_TRUE(options->Model().Apply());
+        return int(IDOK);
+    });
+    main->InvokeTool(15);
+    EXPECT_EQ(map->GetPage().MarginTop() / 10, 25);
+
+    // A shortcut stored on the Shortcuts page runs its tool: Ctrl+7 for Theme
+    // Mode.
+    SetModalDialogHook([](QDialog &d, int) {
+        auto *options = dynamic_cast<TfrmOptions *>(&d);
+        if (!options)
+            return int(IDCANCEL);
+        TOptionsModel &m = options->Model();
+        m.Current = opShortcuts;
+        m.Activate();
+        m.SelectGroup(1); // the layer tools
+        const auto it = std::find(m.Functions.begin(), m.Functions.end(), uint8_t(153));
+        EXPECT_NE(it, m.Functions.end());
+        m.SelectFunction(int(it - m.Functions.begin()));
+        m.KeyPressed(Qt::ControlModifier, '7');
+        EXPECT_TRUE(m.Apply());
+        return int(IDOK);
+    });
+    main->InvokeTool(65);
+    SetModalDialogHook({});
+    ASSERT_EQ(main->LayerList().Mode(), 1);
+    main->FormKeyDown('7', Qt::ControlModifier);
+    EXPECT_EQ(main->LayerList().Mode(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, MainWindowTest, ::testing::ValuesIn(ControlKinds()), KindName);

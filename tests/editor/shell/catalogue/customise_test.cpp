@@ -1,0 +1,147 @@
+#include "editor/shell/catalogue/tool_button.h"
+#include "editor/shell/catalogue/tool_panels.h"
+#include "editor/shell/support/reg_link.h"
+
+#include "catalogue_fixture.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+std::vector<int> IdsOf(const TToolPanel &panel)
+{
+    std::vector<int> ids;
+    for (QWidget *c : panel.Controls())
+        ids.push_back(ToolIdOf(c));
+    return ids;
+}
+
+// A press on a widget, a move of the held button to a global point, and the
+// release there: the mouse gesture of a drag.
+void DragTo(QWidget *from, const QPoint &global)
+{
+    const QPoint start(from->width() / 2, from->height() / 2);
+    QTest::mousePress(from, Qt::LeftButton, {}, start);
+    const QPointF local = from->mapFromGlobal(QPointF(global));
+    QMouseEvent move(QEvent::MouseMove, local, QPointF(global), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(from, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(from, &release);
+}
+
+QPoint CentreOf(const QWidget *w) { return w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)); }
+
+class CustomiseTest : public CatalogueTest {
+protected:
+    CustomiseTest() : toolbars(HKEY_CURRENT_USER, "\\Software\\Vorn Technology\\ORVPro\\Toolbars")
+    {
+        window.resize(800, 400);
+        new QVBoxLayout(&window);
+        toolbars.WriteString("Toolbar0", "00070800090C");
+        toolbars.WriteString("Toolbar1", "001A");
+        manager = std::make_unique<TToolPanelMgr>(toolbars, form.get());
+        first = new TToolPanel(*form, &window);
+        second = new TToolPanel(*form, &window);
+        first->Place(&window, alTop);
+        second->Place(&window, alBottom);
+        manager->AddPanel(first);
+        manager->AddPanel(second);
+        manager->LoadLayouts();
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        manager->ToggleCustomise();
+    }
+    ~CustomiseTest() override
+    {
+        if (manager->Customise())
+            manager->ToggleCustomise();
+    }
+    QWidget *Control(TToolPanel *panel, int index) { return panel->Controls().at(size_t(index)); }
+
+    TRegLink toolbars;
+    QWidget window;
+    std::unique_ptr<TToolPanelMgr> manager;
+    TToolPanel *first = nullptr;
+    TToolPanel *second = nullptr;
+};
+
+} // namespace
+
+TEST_F(CustomiseTest, DropsWithinAPanel)
+{
+    ASSERT_EQ(IdsOf(*first), (std::vector<int>{10, 11, 0, 12, 16}));
+    ASSERT_EQ(IdsOf(*second), (std::vector<int>{51}));
+    // Onto an earlier button: it goes before it.
+    DragTo(Control(first, 3), CentreOf(Control(first, 0)));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{12, 10, 11, 0, 16}));
+    // Onto itself: nothing.
+    QWidget *self = Control(first, 1);
+    QTest::mousePress(self, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent away(QEvent::MouseMove, QPointF(5, 40), self->mapToGlobal(QPointF(5, 40)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(self, &away);
+    QTest::mouseRelease(self, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{12, 10, 11, 0, 16}));
+    // Not far enough: no drag.
+    QTest::mousePress(Control(first, 0), Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::mouseRelease(Control(first, 0), Qt::LeftButton, {}, QPoint(12, 10));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{12, 10, 11, 0, 16}));
+    // Beyond the last control: to the end.
+    const QPoint end = first->mapToGlobal(QPoint(first->EndPosition() + 30, 10));
+    DragTo(Control(first, 0), end);
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{10, 11, 0, 16, 12}));
+    // A divider dropped on a button moves; dropped beyond the end it is refused.
+    DragTo(Control(first, 2), CentreOf(Control(first, 0)));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{0, 10, 11, 16, 12}));
+    DragTo(Control(first, 0), first->mapToGlobal(QPoint(first->EndPosition() + 30, 10)));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{0, 10, 11, 16, 12}));
+    // A drop on a divider is ignored.
+    DragTo(Control(first, 3), CentreOf(Control(first, 0)));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{0, 10, 11, 16, 12}));
+    manager->ToggleCustomise();
+    EXPECT_EQ(toolbars.GetString("Toolbar0", ""), "000007080C09");
+}
+
+TEST_F(CustomiseTest, DropsBetweenPanelsOnTheDisposalPanelAndFromTheCatalogue)
+{
+    // A button of the first panel before the second's only button.
+    DragTo(Control(first, 1), CentreOf(Control(second, 0)));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{10, 0, 12, 16}));
+    EXPECT_EQ(IdsOf(*second), (std::vector<int>{11, 51}));
+    // Onto the disposal panel: gone.
+    QWidget *disposal = form->DisposalPanel();
+    ASSERT_TRUE(disposal->isVisible());
+    DragTo(Control(first, 1), CentreOf(disposal));
+    EXPECT_EQ(IdsOf(*first), (std::vector<int>{10, 12, 16}));
+    // A catalogue glyph dragged past the second panel's end: its tool is
+    // appended.
+    QWidget *glyph = nullptr;
+    uint8_t tool = 0;
+    for (QWidget *g : form->GlyphWidgets()) {
+        tool = form->Buttons().ToolOfGlyph(TfrmButtons::GlyphNumberOf(g));
+        if (tool > 1 && TfrmButtons::IndexOfTool(tool) > 0 && g->isVisible()) {
+            glyph = g;
+            break;
+        }
+    }
+    ASSERT_NE(glyph, nullptr);
+    DragTo(glyph, second->mapToGlobal(QPoint(second->EndPosition() + 30, 10)));
+    EXPECT_EQ(IdsOf(*second), (std::vector<int>{11, 51, tool}));
+    TToolDrag fromCatalogue;
+    fromCatalogue.Glyph = TfrmButtons::GlyphNumberOf(glyph);
+    // A glyph without a tool (0) gives a divider, here before a button.
+    TToolDrag divider;
+    divider.Glyph = -1; // no catalogue entry: tool 0
+    EXPECT_TRUE(manager->Drop(divider, CentreOf(Control(second, 0))));
+    EXPECT_EQ(IdsOf(*second), (std::vector<int>{0, 11, 51, tool}));
+    // Nowhere: nothing.
+    EXPECT_FALSE(manager->Drop(fromCatalogue, window.mapToGlobal(QPoint(400, 200))));
+    manager->ToggleCustomise();
+    EXPECT_EQ(toolbars.GetString("Toolbar0", ""), "0007090C");
+    EXPECT_EQ(toolbars.GetString("Toolbar1", ""),
+              "0000081A" + CataloguePositionText(TfrmButtons::IndexOfTool(tool)));
+}
