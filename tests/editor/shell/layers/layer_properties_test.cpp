@@ -358,6 +358,31 @@ TEST_P(PropertiesTest, DeletedLayersGetNothing)
     EXPECT_EQ(back.Layer().Transparency(), 0);
 }
 
+TEST_P(PropertiesTest, ALayerUndoneWhileItsPropertiesArePendingGetsNothing)
+{
+    TfrmLayerProperties dialog(*model);
+    model->Properties.IsVisible = [&] { return dialog.isVisible(); };
+    model->Properties.RowsChanged = [&] { dialog.RowsChanged(); };
+    model->Properties.Show = [&] { dialog.ShowFor(); };
+    ASSERT_TRUE(model->AddLayer());
+    EXPECT_TRUE(dialog.isVisible());
+    const IKrtObject made = map->GetActiveLayer();
+    const int32_t handle = made.hObject();
+    dialog.Model().F.Transparency = 9;
+    dialog.Model().Change(TLayerField::Transparency);
+    ASSERT_NE(dialog.Model().Mask, 0);
+    // Undo takes the new layer away (its steps: made, made active); the
+    // main window rebuilds the list.
+    for (int step = 0; step < 4 && map->Control().MapLayers().Item(handle).ObjectType() != 0; ++step)
+        map->RunCommand(459);
+    model->Rebuild();
+    ASSERT_EQ(map->Control().MapLayers().Item(handle).ObjectType(), 0);
+    EXPECT_FALSE(dialog.isVisible()) << "nothing of its layers is left to edit";
+    dialog.ApplyClick();
+    EXPECT_EQ(a.Layer().Transparency(), 0);
+    EXPECT_EQ(b.Layer().Transparency(), 0);
+}
+
 TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
 {
     TfrmLayerProperties dialog(*model);

@@ -358,7 +358,8 @@ TEST_P(MainWindowTest, DistanceAndBearingFromTheLastPress)
     };
     mouse(5000, 7000, 513);
     EXPECT_EQ(Panel(6), "");
-    EXPECT_EQ(Panel(3), "Grid? 50.00 : 70.00") << "a map without grid: its grid is not known yet";
+    // A new map is given the default grid (OSGB) by the installation checks.
+    EXPECT_EQ(Panel(3), "OSGB 50.00 : 70.00");
     mouse(5300, 7000, 512);
     EXPECT_EQ(Panel(6), "3.0 m : 90\xB0");
     mouse(5000, 7300, 512);
