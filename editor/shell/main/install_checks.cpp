@@ -73,7 +73,10 @@ TSpecialLayerAction DecideSpecialLayer(int32_t number)
 void TInstallChecks::Run()
 {
     CheckMapContents();
-    SetupPageOutline();
+    // The control draws rectangles and texts drawn on the map with the
+    // page-outline layer's style too: restyling that layer (SetupPageOutline)
+    // would turn a user's filled rectangles into red frames, so the
+    // installation leaves the layer as the control made it.
     RasterCheck();
 }
 
@@ -226,7 +229,8 @@ void TInstallChecks::RasterCheck()
     Global().TraceEntry("RasterCheck()");
     std::vector<IKrtObject> rasters;
     ForEachObject(map_.Control().MapObjects(), [&](const IKrtObject &o) {
-        if (o.ObjectType() == otRaster)
+        // A picture fetched from a web map server has an address, not a file.
+        if (o.ObjectType() == otRaster && o.Raster().FileName().find("://") == std::string::npos)
             rasters.push_back(o);
         return true;
     });

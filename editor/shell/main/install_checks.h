@@ -1,8 +1,9 @@
 // The checks every installed map document gets, in this order: the
 // pen-parking layer, the internal layers (kept, renumbered or removed by
 // their numbers), the grid system of a map that has none, the layers' line
-// styles limited to those the editor offers, then the page-outline layer's
-// look and the search for raster files that have moved.
+// styles limited to those the editor offers, then the search for raster
+// files that have moved (web map pictures, named by an address, are not
+// searched).
 #pragma once
 
 #include "editor/shell/map/krt_control.h"
@@ -32,7 +33,8 @@ public:
     void CheckGridSystem();
     void ClampLineStyles();
     void ClampLayerLineStyle(const IKrtObject &layer);
-    // Styles the layer 2147483647; a map without it is left as it is.
+    // Styles the layer 2147483647; a map without it is left as it is. Not
+    // part of Run (see there).
     void SetupPageOutline();
     void RasterCheck();
     bool RasterFound(const IKrtObject &raster);

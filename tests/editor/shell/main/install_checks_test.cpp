@@ -334,6 +334,26 @@ TEST_P(InstallChecksTest, RasterSearchOrder)
     (void)lost;
 }
 
+TEST_P(InstallChecksTest, WebMapPicturesAreNotSearched)
+{
+    if (!IsFake())
+        GTEST_SKIP() << "the control fetches a web map's picture when it is added";
+    QTemporaryDir dir;
+    Picture(dir.path() + "/a.png");
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName((dir.path() + "/a.png").toStdString());
+    const IKrtObject placed = map->AddRaster(r);
+    ASSERT_TRUE(placed);
+    const IKrtRaster web = placed.Raster();
+    web.PutFileName("https://127.0.0.1:1/map?LAYERS=roads&FORMAT=image/png");
+    placed.PutRaster(web);
+    ASSERT_EQ(placed.Raster().FileName(), "https://127.0.0.1:1/map?LAYERS=roads&FORMAT=image/png");
+    MessageRecorder box(IDYES);
+    TInstallChecks(*map).RasterCheck();
+    EXPECT_TRUE(box.texts.empty());
+    ASSERT_EQ(Rasters().size(), 1u);
+}
+
 TEST_P(InstallChecksTest, AChosenFileReplacesAMissingRaster)
 {
     QTemporaryDir dir;
