@@ -574,10 +574,10 @@ constexpr TIdRange kUnbuiltTools[] = {
     {49, 49},   // area identifiers in acres
     {66, 67},   // viewers
     {72, 72},   // page set-up
-    {86, 113},  // the layer tools, identifiers, shapes, transform and survey tools
+    {91, 102},  // the identifier list, the layer tools and the survey tools
     {118, 123}, // grid lines and the tools beside them
     {125, 151}, // the lookup, layer and survey tools
-    {164, 165}, // layer data listing, map cleaner
+    {164, 164}, // layer data listing
     {202, 202}, // diagnostics
     {216, 216}, // map expert
 };
