@@ -42,8 +42,6 @@ constexpr int32_t kLengthChange = 16;
 
 double N(double v) { return RoundHalfEven(v); }
 
-bool In32(double v) { return FitsInt32(v); }
-
 const char *const kFieldDefaults[] = {"00", "25", "90", "25", "10", "25", "24"};
 
 const char *const kOptionItems[3][4] = {
@@ -114,7 +112,7 @@ std::optional<double> TShapeModel::ReadDimension(int shape, int which, int circl
     if (shape == skLine && which == 1) {
         if (v < 0)
             v += 360;
-        if (!In32(v)) {
+        if (!geometry::FitsCoord(v)) {
             error = refused;
             return std::nullopt;
         }
@@ -146,7 +144,7 @@ std::optional<double> TShapeModel::ReadDimension(int shape, int which, int circl
         }
     }
     // Lengths, sides and radii are at least one map unit.
-    if (!(N(v * 100) >= 1) || !In32(v * 100)) {
+    if (!(N(v * 100) >= 1) || !geometry::FitsCoord(v * 100)) {
         error = refused + "\r\rDimensions must be greater than 0.";
         return std::nullopt;
     }
@@ -159,7 +157,7 @@ std::optional<TPoint> TShapeModel::LineEnd(int32_t x, int32_t y, double length, 
     const double L = length * 100;
     const double ex = double(x) + N(std::cos(theta) * L);
     const double ey = double(y) + N(std::sin(theta) * L);
-    if (!In32(ex) || !In32(ey))
+    if (!geometry::FitsCoord(ex) || !geometry::FitsCoord(ey))
         return std::nullopt;
     return TPoint(int32_t(ex), int32_t(ey));
 }
@@ -170,7 +168,7 @@ std::optional<TPoint> TShapeModel::LineStartCentred(int32_t cx, int32_t cy, doub
     const double h = length * 50;
     const double sx = double(cx) - N(std::cos(theta) * h);
     const double sy = double(cy) - N(std::sin(theta) * h);
-    if (!In32(sx) || !In32(sy))
+    if (!geometry::FitsCoord(sx) || !geometry::FitsCoord(sy))
         return std::nullopt;
     return TPoint(int32_t(sx), int32_t(sy));
 }
@@ -178,7 +176,7 @@ std::optional<TPoint> TShapeModel::LineStartCentred(int32_t cx, int32_t cy, doub
 std::optional<TPoly> TShapeModel::Box(int32_t x, int32_t y, double width, double height)
 {
     const double W = N(width * 100), H = N(height * 100);
-    if (!In32(double(x) + W) || !In32(double(y) + H))
+    if (!geometry::FitsCoord(double(x) + W) || !geometry::FitsCoord(double(y) + H))
         return std::nullopt;
     return GeometryFactory().Rectangle(x, y, int32_t(x + int64_t(W)), int32_t(y + int64_t(H)));
 }
@@ -186,7 +184,8 @@ std::optional<TPoly> TShapeModel::Box(int32_t x, int32_t y, double width, double
 std::optional<TPoly> TShapeModel::Circle(int32_t x, int32_t y, double radius, double segments)
 {
     const double r = N(radius * 100);
-    if (!In32(double(x) + r) || !In32(double(x) - r) || !In32(double(y) + r) || !In32(double(y) - r))
+    if (!geometry::FitsCoord(double(x) + r) || !geometry::FitsCoord(double(x) - r) ||
+        !geometry::FitsCoord(double(y) + r) || !geometry::FitsCoord(double(y) - r))
         return std::nullopt;
     return GeometryFactory().Circle(x, y, int32_t(r), int(N(segments)));
 }
@@ -225,7 +224,7 @@ std::optional<TPoly> TShapeModel::UpdateLine(const TPoly &line, double length)
     const double factor = length / double(d);
     const double x = double(first.x) + N((double(last.x) - first.x) * factor);
     const double y = double(first.y) + N((double(last.y) - first.y) * factor);
-    if (!In32(x) || !In32(y))
+    if (!geometry::FitsCoord(x) || !geometry::FitsCoord(y))
         return std::nullopt;
     TPoly result = line;
     result.Get(result.Count() - 1) = TPoint(int32_t(x), int32_t(y));
@@ -240,7 +239,7 @@ std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &pick
         if (!whole && !(p == picked))
             continue;
         const int64_t x = int64_t(p.x) + dx, y = int64_t(p.y) + dy;
-        if (!In32(double(x)) || !In32(double(y)))
+        if (!geometry::FitsCoord(double(x)) || !geometry::FitsCoord(double(y)))
             return std::nullopt;
         p = TPoint(int32_t(x), int32_t(y));
     }
@@ -626,11 +625,11 @@ void TShapesTool::MapMouse(TPMap &map)
     if (&map != map_ || !shown_)
         return;
     const TMouseEventArgs args = map.MouseArgs;
-    if (args.EventId == kRightButtonDown) {
+    if (args.EventId == kMouseRightDown) {
         SetActive(false);
         return;
     }
-    if (active_ && args.EventId == kLeftButtonDown) {
+    if (active_ && args.EventId == kMouseLeftDown) {
         SetActive(false);
         map.SetCommand(ToolIdToCommand(kDeselectId));
         DrawAt(args.X, args.Y);
@@ -643,7 +642,7 @@ void TShapesTool::MapMouse(TPMap &map)
     const TPoint *nearest = edited_.Points.Nearest(pointer);
     const int64_t reach = int64_t(N(kPickRadius * std::fabs(map.MapUnitsPerPixel())));
     if (nearest && nearest->DistanceTo(&pointer) < reach) {
-        if (args.EventId == kLeftButtonDown) {
+        if (args.EventId == kMouseLeftDown) {
             picked_ = *nearest;
             easting_->setText(QString::fromStdString(CentiToText(nearest->x)));
             northing_->setText(QString::fromStdString(CentiToText(nearest->y)));
@@ -732,7 +731,8 @@ bool TShapesTool::Relocate(bool whole)
     FromKrtPoly(poly, o.Poly());
     const std::optional<TPoly> moved = TShapeModel::Relocate(
         poly, *picked_, int32_t(int64_t(*e) - picked_->x), int32_t(int64_t(*n) - picked_->y), whole);
-    if (!moved || !In32(double(int64_t(*e) - picked_->x)) || !In32(double(int64_t(*n) - picked_->y))) {
+    if (!moved || !geometry::FitsCoord(double(int64_t(*e) - picked_->x)) ||
+        !geometry::FitsCoord(double(int64_t(*n) - picked_->y))) {
         ErrorMessage("The object would lie outside the map's coordinate range.");
         return false;
     }

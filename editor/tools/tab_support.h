@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editor/shell/catalogue/tool_button.h"
+#include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
@@ -13,18 +14,8 @@
 #include <limits>
 #include <vector>
 
-inline constexpr int32_t kLeftButtonDown = 513;
-inline constexpr int32_t kRightButtonDown = 516;
-
 // Nearest integer, an exact half to the even one.
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
-
-// Whether the number is a coordinate a map can hold.
-inline bool FitsInt32(double v)
-{
-    return std::isfinite(v) && v >= double(std::numeric_limits<int32_t>::min()) &&
-           v <= double(std::numeric_limits<int32_t>::max());
-}
 
 // A tool button of the id, placed on the parent and kept in the list.
 inline TToolBtn *AddTabButton(TToolMgr &mgr, TUIBuilder &ui, std::vector<QPointer<TToolBtn>> &kept,

@@ -31,8 +31,6 @@ constexpr uint8_t kPolylineToolId = 169;
 constexpr uint8_t kDiscardToolId = 185;
 constexpr int32_t kTextMoveStep = 17;
 constexpr int32_t kDrawTextStep = 4;
-constexpr int32_t kLeftDown = 513;
-constexpr int32_t kRightDown = 516;
 
 // The default font of a text whose own cannot be read.
 IStdFont DefaultFont() { return IStdFont::Of("Arial", 8); }
@@ -255,9 +253,9 @@ void TTextTool::MapMouse(TPMap &map)
     if (&map != map_)
         return;
     const TMouseEventArgs args = map.MouseArgs;
-    if (active_ && args.EventId == kLeftDown)
+    if (active_ && args.EventId == kMouseLeftDown)
         PlaceText(args.X, args.Y);
-    else if (args.EventId == kRightDown)
+    else if (args.EventId == kMouseRightDown)
         Unlatch();
 }
 

@@ -25,8 +25,6 @@ constexpr int32_t kTransformCode = 39;
 
 double N(double v) { return RoundHalfEven(v); }
 
-bool In32(double v) { return FitsInt32(v); }
-
 std::string Trim(const std::string &text)
 {
     const size_t a = text.find_first_not_of(' ');
@@ -72,7 +70,7 @@ std::optional<TRasterPlacement> TTransformModel::Raster(const TRasterPlacement &
 {
     const double x = N(double(px) - (double(px) - r.OriginX) * f) + dx;
     const double y = N(double(py) - (double(py) - r.OriginY) * f) + dy;
-    if (!In32(x) || !In32(y))
+    if (!geometry::FitsCoord(x) || !geometry::FitsCoord(y))
         return std::nullopt;
     return TRasterPlacement{int32_t(x), int32_t(y), r.Scale * f};
 }
@@ -80,10 +78,10 @@ std::optional<TRasterPlacement> TTransformModel::Raster(const TRasterPlacement &
 bool TTransformModel::Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy)
 {
     for (int32_t x : {bounds.Min.x, bounds.Max.x})
-        if (!In32(N(double(px) + (double(x) - px) * f) + dx))
+        if (!geometry::FitsCoord(N(double(px) + (double(x) - px) * f) + dx))
             return false;
     for (int32_t y : {bounds.Min.y, bounds.Max.y})
-        if (!In32(N(double(py) + (double(y) - py) * f) + dy))
+        if (!geometry::FitsCoord(N(double(py) + (double(y) - py) * f) + dy))
             return false;
     return true;
 }
@@ -239,15 +237,15 @@ void TTransformTool::MapMouse(TPMap &map)
     if (&map != map_ || !shown_ || !uiBuilt_)
         return;
     const TMouseEventArgs args = map.MouseArgs;
-    if (args.EventId == kRightButtonDown) {
+    if (args.EventId == kMouseRightDown) {
         picked_ = false;
     } else if (!picked_) {
         current_->setText(QString::fromStdString(CentiToText(args.X) + " : " + CentiToText(args.Y)));
-        if (args.EventId == kLeftButtonDown)
+        if (args.EventId == kMouseLeftDown)
             picked_ = true;
     }
     current_->setStyleSheet(picked_ ? "color: black" : "color: rgb(128, 128, 128)");
-    if (args.EventId >= 513 && args.EventId <= 516)
+    if (args.EventId >= kMouseLeftDown && args.EventId <= kMouseRightDown)
         UpdateButtons();
 }
 
@@ -327,7 +325,7 @@ bool TTransformTool::TransformMap()
         bounds.Max = TPoint(std::max(bounds.Max.x, b.Max.x), std::max(bounds.Max.y, b.Max.y));
     }
     // Everything is checked before anything changes.
-    if (!In32(double(dx64)) || !In32(double(dy64)) ||
+    if (!geometry::FitsCoord(double(dx64)) || !geometry::FitsCoord(double(dy64)) ||
         (!objects.empty() &&
          !TTransformModel::Fits(bounds, origin.x, origin.y, f, int32_t(dx64), int32_t(dy64)))) {
         ErrorMessage("The map cannot be transformed: its coordinates would leave the range of the map.");

@@ -1,5 +1,6 @@
 #include "editor/shell/geo/coordinator.h"
 
+#include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/support/messages.h"
 
 #include <cmath>
@@ -11,10 +12,8 @@ namespace {
 // bits or for a non-finite value.
 bool ToMapUnit(double value, int32_t &out)
 {
-    if (!std::isfinite(value))
-        return false;
     const double r = std::nearbyint(value);
-    if (r < double(std::numeric_limits<int32_t>::min()) || r > double(std::numeric_limits<int32_t>::max()))
+    if (!geometry::FitsCoord(r))
         return false;
     out = int32_t(r);
     return true;

@@ -17,8 +17,7 @@ int32_t RoundCoord(double value)
     // The default rounding mode of the floating-point unit is to nearest,
     // halves to even.
     const double rounded = std::nearbyint(value);
-    if (!(rounded >= double(std::numeric_limits<int32_t>::min()) &&
-          rounded <= double(std::numeric_limits<int32_t>::max())))
+    if (!FitsCoord(rounded))
         throw EGeometryOverflow("Coordinate overflow: " + std::to_string(value));
     return int32_t(rounded);
 }

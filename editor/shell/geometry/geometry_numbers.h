@@ -19,6 +19,11 @@ namespace geometry {
 
 using Wide = __int128;
 
+// Whether the value is finite and within the 32 bits of a coordinate.
+inline bool FitsCoord(double value)
+{
+    return value >= -2147483648.0 && value <= 2147483647.0; // false for NaN
+}
 // The value as a coordinate; raises EGeometryOverflow outside 32 bits.
 int32_t CheckedCoord(int64_t value);
 // Nearest integer, an exact half going to the even neighbour, as a

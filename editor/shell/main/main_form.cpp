@@ -620,7 +620,7 @@ void TfrmMain::OnMapMouse(TPMap &sender)
     panels_[8]->setText(Global().GetOption(kOptionShowGridReference) && grid == kGridOSGB
                             ? FromWindows1252(TGeoLib::GridReference(x, y))
                             : QString());
-    if (sender.MouseArgs.EventId == 513) {
+    if (sender.MouseArgs.EventId == kMouseLeftDown) {
         referenceX_ = x;
         referenceY_ = y;
     }

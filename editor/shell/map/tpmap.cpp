@@ -139,9 +139,9 @@ void TPMap::MouseEvent(int32_t x, int32_t y, int32_t eventId, int32_t flags)
 {
     // A right press or a left double-click drops the drawing tool, a middle
     // press pans; event 1 listeners already see the new command.
-    if (eventId == 516 || eventId == 515)
+    if (eventId == kMouseRightDown || eventId == kMouseLeftDouble)
         SetCommand(472);
-    else if (eventId == 519)
+    else if (eventId == kMouseMiddleDown)
         SetCommand(422);
     SetMouseArgs(x, y, eventId, flags);
     FireEvent(meMouse);

@@ -51,6 +51,13 @@ inline constexpr int32_t kNextRedoReport = 4;
 // method whatever object it is called on.
 using TMapListenerCode = void (*)(void *data, TPMap &sender);
 
+// The map's mouse event ids (TMouseEventArgs::EventId), as the control
+// numbers its button messages.
+inline constexpr int32_t kMouseLeftDown = 513;
+inline constexpr int32_t kMouseLeftDouble = 515;
+inline constexpr int32_t kMouseRightDown = 516;
+inline constexpr int32_t kMouseMiddleDown = 519;
+
 struct TMouseEventArgs {
     int32_t X = 0;
     int32_t Y = 0;

@@ -21,7 +21,6 @@ constexpr const char *kMapObjectsFormat = "KRT Gorm 5.0";
 constexpr int32_t kCommandDeselect = 400;
 constexpr int32_t kCommandPasteAtClick = 458;
 constexpr uint8_t kDiscardToolId = 185;
-constexpr int32_t kLeftButtonDown = 513;
 
 constexpr int32_t kCutCode = 6;
 constexpr int32_t kPasteCode = 7;
@@ -239,7 +238,7 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 void TCopyPasteTool::MapMouse(TPMap &map)
 {
     TORVTool::MapMouse(map);
-    if (Active() && map.MouseArgs.EventId == kLeftButtonDown) {
+    if (Active() && map.MouseArgs.EventId == kMouseLeftDown) {
         SetActive(false);
         map.RunCommand(kCommandDeselect);
     }

@@ -34,7 +34,7 @@ void TORVTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TORVTool::MapMouse(TPMap &map)
 {
-    if (map.MouseArgs.EventId == 516)
+    if (map.MouseArgs.EventId == kMouseRightDown)
         Unlatch();
 }
 

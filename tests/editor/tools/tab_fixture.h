@@ -34,16 +34,10 @@ protected:
         edit->insert(QString::fromStdString(text));
         emit edit->textEdited(edit->text());
     }
-    // The objects of a type in collection order.
-    std::vector<IKrtObject> OfType(int32_t type) const
-    {
-        std::vector<IKrtObject> found;
-        TMapEnumerator e(map->Control().MapObjects());
-        for (IKrtObject o = e.Next(); o; o = e.Next())
-            if (o.ObjectType() == type)
-                found.push_back(o);
-        return found;
-    }
+    // The objects of a type in collection order, of the fixture's map or
+    // of another.
+    std::vector<IKrtObject> OfType(int32_t type) const { return ::OfType(*map, type); }
+    static std::vector<IKrtObject> OfType(const TPMap &other, int32_t type) { return ::OfType(other, type); }
 
     std::unique_ptr<TToolTab> tab;
 };

@@ -1,7 +1,7 @@
 // The Text tab's values and how they go to and from text objects, the tab
 // itself (built offscreen) placing, editing and relocating texts, and the
 // lining up of texts on one easting.
-#include "editing_fixture.h"
+#include "tab_fixture.h"
 
 #include "editor/tools/colour_choice.h"
 #include "editor/tools/text_tools.h"
@@ -74,26 +74,14 @@ TEST(TextSettings, ContentStyleAndPosition)
     }
 }
 
-class TextTest : public EditingTest {
+class TextTest : public TabTest<TTextTool, kTextToolId> {
 protected:
-    void SetUp() override
-    {
-        EditingTest::SetUp();
-        if (IsSkipped())
-            return;
-        tab = std::make_unique<TToolTab>();
-        tab->resize(260, 700);
-        ASSERT_NE(mgr->AttachTab(kTextToolId, tab.get()), nullptr);
-        mgr->ActivateUITools(kTextToolId);
-        ASSERT_TRUE(Tool().UIBuilt());
-    }
     void TearDown() override
     {
         SetColourChooser({});
-        EditingTest::TearDown();
-        tab.reset();
+        TabTest::TearDown();
     }
-    TTextTool &Tool() { return dynamic_cast<TTextTool &>(*mgr->FindTool(kTextToolId)); }
+    TTextTool &Tool() { return TheTool(); }
     void Click(uint8_t id)
     {
         TToolBtn *b = Tool().TabButton(id);
@@ -120,7 +108,6 @@ protected:
         t.PutColor(0x0000FF);
         return map->AddText(t, IKrtObject());
     }
-    std::unique_ptr<TToolTab> tab;
 };
 
 TEST_P(TextTest, AClickPlacesTheMemosTextThereAndNoLineStarts)
