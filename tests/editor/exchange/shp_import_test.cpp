@@ -16,6 +16,7 @@
 #include <QTableWidget>
 
 #include <map>
+#include <set>
 
 namespace {
 
@@ -94,6 +95,10 @@ TEST_P(ShpImport, RoadsMainBringsItsLayersIdentifiersHolesGroupsAndDescriptions)
 {
     MessageRecorder answers(IDNO);
     const State before = Now();
+    std::set<int32_t> handles;
+    TMapEnumerator existing(map->Control().MapObjects());
+    while (const IKrtObject o = existing.Next())
+        handles.insert(o.hObject());
     TShpImportOptions options;
     options.FirstAutoID = "P9";
     options.DescrColumn = 1;
@@ -132,14 +137,12 @@ TEST_P(ShpImport, RoadsMainBringsItsLayersIdentifiersHolesGroupsAndDescriptions)
     // layers.
     EXPECT_EQ(map->NextUndoCode, TShpImportModel::kUndoCode);
     map->SetCommand(459);
-    // The shapes and the layers go; the control keeps the labels that its
-    // identifiers made outside the step (a fault of the control's undo of
-    // identifier labels), so only objects that are no such label count.
-    int32_t shapes = 0;
+    // Everything the step made goes: shapes, identifier labels and layers.
+    EXPECT_EQ(map->Control().MapObjects().Count(), before.objects);
     TMapEnumerator all(map->Control().MapObjects());
     while (const IKrtObject o = all.Next())
-        shapes += !(o.ObjectType() == otText && o.Text().IsDerivedFromID());
-    EXPECT_EQ(shapes, before.objects);
+        if (!handles.count(o.hObject()))
+            ADD_FAILURE() << "left after Undo: object of type " << o.ObjectType();
     EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
 }
 
