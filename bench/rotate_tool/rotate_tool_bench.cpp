@@ -5,9 +5,19 @@
 // replaced in one undo step) with the rotation done inline. Target: the
 // tool takes at most 1.2 times the plain loop. Outside the timed part the
 // two results are compared vertex by vertex (within one map unit, the two
-// roundings); the ratio is printed only when they match.
+// roundings); the ratio is printed only when they match. Beside them, with
+// no target, the engine's own TransformSelection turns the same selection
+// by the same angle in one undo step, its result checked against the
+// tool's in the same way before its ratio is printed.
 // Run: build/<config>/bench/rotate_tool/rotate_tool
+
+// The engine's headers come before Qt's, whose "slots" macro they would meet.
+#include "engine/editing/tools/transform.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
+
 #include "bench/support/bench_check.h"
+#include "control/map_ctrl.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
@@ -142,8 +152,8 @@ TPoint TurnedPoint(const TPoint &c)
             c.y + int32_t(std::lround(50000 * std::sin(M_PI / 6)))};
 }
 
-std::vector<std::vector<TPoint>> g_toolResult, g_plainResult;
-double g_toolSeconds = 0, g_plainSeconds = 0;
+std::vector<std::vector<TPoint>> g_toolResult, g_plainResult, g_engineResult;
+double g_toolSeconds = 0, g_plainSeconds = 0, g_engineSeconds = 0;
 
 double MaxDeviation(const std::vector<std::vector<TPoint>> &a, const std::vector<std::vector<TPoint>> &b)
 {
@@ -239,6 +249,50 @@ void BM_PlainLoop(benchmark::State &state)
                 MaxDeviation(g_plainResult, g_toolResult), 0, {1, 0});
 }
 
+// The engine's turn of the selection about the same centre by the same
+// angle, in one undo step of the rotate tool's code, on the control's own
+// window record.
+void BM_EngineTransformSelection(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const CMapCtrl *control = nullptr;
+    if (f.ready)
+        for (QObject *child : f.tab->findChildren<QObject *>())
+            if ((control = dynamic_cast<const CMapCtrl *>(child)))
+                break;
+    const HWND window = control ? control->hwnd() : HWND(0);
+    _WNDRES *record = window ? GetWndRes(window) : nullptr;
+    if (!record || !record->kernel) {
+        state.SkipWithError("no window record of the control");
+        return;
+    }
+    std::vector<double> times;
+    int allDone = 1;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const TPoint c = f.centre, s = StartPoint(c), t = TurnedPoint(c);
+        const double degrees = (std::atan2(double(t.y) - c.y, double(t.x) - c.x) -
+                                std::atan2(double(s.y) - c.y, double(s.x) - c.x)) *
+                               180 / M_PI;
+        const int done = TransformSelection(window, c.x, c.y, 0, 0, 1.0, 1.0, degrees, 1);
+        Undo_SetNewStep(window, record->kernel, 38);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+        state.PauseTiming();
+        allDone &= done;
+        g_engineResult = f.Shapes();
+        f.Restore();
+        state.ResumeTiming();
+    }
+    std::sort(times.begin(), times.end());
+    g_engineSeconds = times[times.size() / 2];
+    CheckResult(&state, "engine", "TransformSelection's result", allDone, 1);
+    CheckResult(&state, "engine", "largest vertex difference from the tool's",
+                MaxDeviation(g_engineResult, g_toolResult), 0, {1, 0});
+    CheckResult(&state, "engine", "undone to the start", MaxDeviation(f.Shapes(), f.start), 0, {0, 0});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -262,11 +316,18 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Iterations(5)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_EngineTransformSelection", BM_EngineTransformSelection)
+        ->UseManualTime()
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (ResultsMatched({"rotate"}) && g_plainSeconds > 0)
         std::printf("rotate tool / plain loop: %.3f (target at most 1.2)\n", g_toolSeconds / g_plainSeconds);
+    if (ResultsMatched({"engine"}) && g_plainSeconds > 0)
+        std::printf("engine TransformSelection / plain loop: %.3f (no target)\n",
+                    g_engineSeconds / g_plainSeconds);
     g_fixture.reset(); // before the application object
     return ResultCheckStatus();
 }

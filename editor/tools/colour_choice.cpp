@@ -1,38 +1,28 @@
 #include "editor/tools/colour_choice.h"
 
-#include "platform/modal_dialog.h"
+#include "platform/colour_dialog.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QMouseEvent>
+#include <array>
 #include <utility>
-
-namespace {
-
-TColourChooser &Chooser()
-{
-    static TColourChooser chooser;
-    return chooser;
-}
-
-} // namespace
-
-TColourChooser SetColourChooser(TColourChooser chooser)
-{
-    return std::exchange(Chooser(), std::move(chooser));
-}
 
 std::optional<int32_t> ChooseColour(int32_t initial)
 {
-    if (Chooser())
-        return Chooser()(initial);
-    if (!CanShowDialogs())
+    // The custom colours the user left in the dialog, empty slots at first.
+    static std::array<COLORREF, 16> custom = [] {
+        std::array<COLORREF, 16> empty{};
+        empty.fill(0xFFFFFFFF);
+        return empty;
+    }();
+    ColourDialogRequest request;
+    request.initial = COLORREF(initial) & 0x00FFFFFF;
+    request.custom = custom;
+    const std::optional<COLORREF> chosen = ShowColourDialog(request);
+    custom = request.custom;
+    if (!chosen)
         return std::nullopt;
-    const QColor chosen =
-        QColorDialog::getColor(QColor(initial & 0xFF, (initial >> 8) & 0xFF, (initial >> 16) & 0xFF));
-    if (!chosen.isValid())
-        return std::nullopt;
-    return int32_t(chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16));
+    return int32_t(*chosen & 0x00FFFFFF);
 }
 
 TColourClickFilter::TColourClickFilter(QObject *watched, std::function<void()> onClick)

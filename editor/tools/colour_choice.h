@@ -1,6 +1,7 @@
 // The colour dialog as the tools use it: an initial colour in, the chosen
-// one out (nothing when cancelled); and the click on a read-only colour box
-// that opens it. Colours are 0x00BBGGRR.
+// one out (nothing when cancelled); the dialog's 16 custom colours are kept
+// from one opening to the next. And the click on a read-only colour box that
+// opens it. Colours are 0x00BBGGRR.
 #pragma once
 
 #include <QObject>
@@ -9,10 +10,6 @@
 #include <optional>
 
 std::optional<int32_t> ChooseColour(int32_t initial);
-// Answers the dialog in place of a person (an empty one removes it);
-// returns the previous one.
-using TColourChooser = std::function<std::optional<int32_t>(int32_t initial)>;
-TColourChooser SetColourChooser(TColourChooser chooser);
 
 // Calls back on a left press on the watched widget; it goes with the widget.
 class TColourClickFilter : public QObject {

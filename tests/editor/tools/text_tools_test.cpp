@@ -3,8 +3,8 @@
 // lining up of texts on one easting.
 #include "tab_fixture.h"
 
-#include "editor/tools/colour_choice.h"
 #include "editor/tools/text_tools.h"
+#include "platform/colour_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,7 @@ class TextTest : public TabTest<TTextTool, kTextToolId> {
 protected:
     void TearDown() override
     {
-        SetColourChooser({});
+        SetColourDialogHook({});
         TabTest::TearDown();
     }
     TTextTool &Tool() { return TheTool(); }
@@ -178,16 +178,31 @@ TEST_P(TextTest, ChangingOnlyTheColourKeepsSizeLockAndAlignment)
         int32_t colour;
     };
     const Case cases[] = {{0x00FF00, 0x00FF00}, {std::nullopt, 0x00FF00}, {0x123456, 0x123456}};
+    // The dialog opens with the box's colour, and the custom colours the
+    // user left in it come back at the next opening, a cancelled one too.
+    int32_t boxColour = OfType(*map, otText)[0].Text().Color();
+    std::optional<COLORREF> leftCustom;
+    COLORREF nextCustom = 0x010203;
     for (const Case &c : cases) {
         int asked = 0;
-        SetColourChooser([&](int32_t) {
+        SetColourDialogHook([&](ColourDialogRequest &request) -> std::optional<COLORREF> {
             ++asked;
-            return c.answer;
+            EXPECT_EQ(request.initial, COLORREF(boxColour));
+            if (leftCustom) {
+                EXPECT_EQ(request.custom[5], *leftCustom);
+            }
+            request.custom[5] = nextCustom;
+            leftCustom = nextCustom;
+            nextCustom += 0x010101;
+            if (!c.answer)
+                return std::nullopt;
+            return COLORREF(*c.answer);
         });
         Tool().ColourClick();
         EXPECT_EQ(asked, 1);
         const IKrtText t = OfType(*map, otText)[0].Text();
         EXPECT_EQ(t.Color(), c.colour);
+        boxColour = t.Color();
         EXPECT_EQ(t.Size(), 20);
         EXPECT_EQ(t.LockTo(), 0);
         EXPECT_EQ(t.HorizontalAlignment(), 2);
