@@ -182,3 +182,32 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags)
     const size_t i = m ? indexOf(*m, item, flags) : std::string::npos;
     return i == std::string::npos ? UINT(0xFFFFFFFF) : m->items[i].flags;
 }
+
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags)
+{
+    Table &t = table();
+    std::lock_guard lock(t.mutex);
+    Menu *m = find(t, menu);
+    const size_t i = m ? indexOf(*m, item, flags) : std::string::npos;
+    if (i == std::string::npos)
+        return FALSE;
+    const HMENU sub = m->items[i].subMenu;
+    m->items.erase(m->items.begin() + ptrdiff_t(i));
+    if (sub)
+        DestroyMenu(sub);
+    return TRUE;
+}
+
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check)
+{
+    Table &t = table();
+    std::lock_guard lock(t.mutex);
+    Menu *m = find(t, menu);
+    const size_t i = m ? indexOf(*m, item, check & MF_BYPOSITION) : std::string::npos;
+    if (i == std::string::npos)
+        return 0xFFFFFFFF;
+    UINT &f = m->items[i].flags;
+    const DWORD previous = (f & MF_CHECKED) ? MF_CHECKED : MF_UNCHECKED;
+    f = (check & MF_CHECKED) ? (f | MF_CHECKED) : (f & ~MF_CHECKED);
+    return previous;
+}

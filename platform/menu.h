@@ -8,6 +8,7 @@
 #include <string>
 
 inline constexpr UINT MF_STRING = 0x0000;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_DISABLED = 0x0002;
@@ -39,3 +40,9 @@ HMENU GetSubMenu(HMENU menu, int position);
 int GetMenuStringA(HMENU menu, UINT item, char *buffer, int size, UINT flags);
 // The item's flags, or 0xFFFFFFFF when there is no such item.
 UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// Removes the item (destroying its sub-menu); FALSE when there is none.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+// Sets or clears the item's check mark (MF_CHECKED or MF_UNCHECKED with
+// MF_BYCOMMAND or MF_BYPOSITION); the previous state (MF_CHECKED or
+// MF_UNCHECKED), or 0xFFFFFFFF when there is no such item.
+DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);

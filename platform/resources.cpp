@@ -1,6 +1,7 @@
 #include "platform/resources.h"
 
 #include "platform/gdi_objects.h"
+#include "platform/menu.h"
 #include "platform/module.h"
 #include "platform/text_codec.h"
 
@@ -266,12 +267,7 @@ HBITMAP LoadBitmapA(HINSTANCE module, const char *name)
 {
     if (!name || !*name || std::strpbrk(name, "/\\"))
         return 0;
-    std::string folder;
-    {
-        Tables &t = tables();
-        std::lock_guard lock(t.mutex);
-        folder = folderOf(t, module);
-    }
+    const std::string folder = ModuleResourceFolder(module);
     if (folder.empty())
         return 0;
     const QImage image = loadImage(folder, std::string("bitmaps/") + name, {"png", "xpm", "bmp"});
@@ -328,3 +324,45 @@ QCursor CursorFromHandle(HCURSOR cursor)
 }
 
 QImage IconImage(HICON icon) { return CursorImage(icon); }
+
+HMENU LoadMenuA(HINSTANCE module, UINT id)
+{
+    const std::string folder = ModuleResourceFolder(module);
+    if (folder.empty())
+        return 0;
+    QFile file(QString::fromStdString(folder + "/menus/" + std::to_string(id) + ".txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const HMENU top = CreateMenu();
+    std::vector<HMENU> open{top};
+    bool sound = true;
+    for (const QByteArray &raw : file.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).remove(u'\r');
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        const qsizetype tab = line.indexOf(u'\t');
+        const QString head = (tab < 0 ? line : line.left(tab)).trimmed();
+        const std::string text = ToWindows1252(unescape(tab < 0 ? QString() : line.mid(tab + 1)));
+        bool ok = false;
+        const uint command = head.toUInt(&ok);
+        if (head == u"END" && tab < 0 && open.size() > 1) {
+            open.pop_back();
+        } else if (head == u"-" && tab < 0) {
+            AppendMenuA(open.back(), MF_SEPARATOR, 0, nullptr);
+        } else if (head == u"POPUP" && tab >= 0) {
+            const HMENU sub = CreatePopupMenu();
+            AppendMenuA(open.back(), MF_POPUP, sub, text.c_str());
+            open.push_back(sub);
+        } else if (ok && tab >= 0 && command > 0 && command <= 0xFFFF) {
+            AppendMenuA(open.back(), MF_STRING, command, text.c_str());
+        } else {
+            sound = false;
+            break;
+        }
+    }
+    if (!sound || open.size() != 1) {
+        DestroyMenu(top);
+        return 0;
+    }
+    return top;
+}

@@ -11,6 +11,9 @@
 //                        "id<TAB>x<TAB>y" (the centre when missing)
 //   icons/<id>.png|xpm   icon images
 //   bitmaps/<name>.png|xpm|bmp
+//   menus/<id>.txt       one line an item: "id<TAB>text", "-" a separator,
+//                        "POPUP<TAB>text" opens a sub-menu that "END"
+//                        closes ('#' lines and blank lines are skipped)
 #pragma once
 
 #include "platform/types.h"
@@ -54,6 +57,10 @@ HICON LoadIconA(HINSTANCE module, UINT id);
 HICON LoadIconA(HINSTANCE module, const char *name);
 // A new bitmap (the caller deletes it with DeleteObject); 0 when not found.
 HBITMAP LoadBitmapA(HINSTANCE module, const char *name);
+// A new menu (the caller destroys it with DestroyMenu) holding the items
+// and sub-menus of menus/<id>.txt; 0 when the file is missing or a line is
+// not of the form above (a sub-menu left open, an END too many, a bad id).
+HMENU LoadMenuA(HINSTANCE module, UINT id);
 
 // What a widget needs of a cursor or icon handle. A system cursor has a
 // shape and no image; a null image and Qt::ArrowCursor for a bad handle.

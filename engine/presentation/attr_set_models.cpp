@@ -1,6 +1,7 @@
 #include "engine/presentation/attr_set_models.h"
 
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_ranges.h"
@@ -24,6 +25,16 @@ void putText(char *field, size_t size, const std::string &text)
 {
     std::memset(field, 0, size);
     std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+// The text with its first conversion ("%s", "%u" or "%d") replaced by the
+// value; a text from the string table is never used as a format.
+std::string withValue(const std::string &text, const std::string &value)
+{
+    for (const char *conversion : {"%s", "%u", "%d"})
+        if (const size_t at = text.find(conversion); at != std::string::npos)
+            return text.substr(0, at) + value + text.substr(at + 2);
+    return text + value;
 }
 
 } // namespace
@@ -115,7 +126,7 @@ ModelMessage AttrSetModel::suggestIntervals()
     case SuggestStatus::Done:
         break;
     case SuggestStatus::TooFewValues:
-        return {kTooManyIntervalsText, kQuantilesCaption};
+        return {LoadStringMapOr(kStrTooManyIntervals, kTooManyIntervalsText), kQuantilesCaption};
     case SuggestStatus::NoValues:
         return {"The presentation has no values to divide.", kQuantilesCaption};
     case SuggestStatus::BadCount:
@@ -308,13 +319,16 @@ std::vector<std::string> RangesPageModel::infoLines() const
         return {};
     const RangeSet &s = sets_[size_t(selection_)];
     const int d = RangeDecimalsShown(s.header);
-    char count[64];
-    std::snprintf(count, sizeof count, " No. of intervals: %u ", unsigned(s.intervals.size()));
-    const char *type = (s.header.flags & RANGE_QUANTILES)     ? "Quantiles"
-                       : (s.header.flags & RANGE_LOGARITHMIC) ? "Logarithmic"
-                                                              : "Linear";
-    return {" Minimum : " + RangeFormat(s.header.from, d) + "  ",
-            " Maximum : " + RangeFormat(s.header.to, d) + "  ", count, std::string("Type : ") + type};
+    const unsigned division = (s.header.flags & RANGE_QUANTILES)     ? 2
+                              : (s.header.flags & RANGE_LOGARITHMIC) ? 1
+                                                                     : 0;
+    const char *const types[] = {"Linear", "Logarithmic", "Quantiles"};
+    return {withValue(LoadStringMapOr(kStrMinimum, " Minimum : %s  "), RangeFormat(s.header.from, d)),
+            withValue(LoadStringMapOr(kStrMaximum, " Maximum : %s  "), RangeFormat(s.header.to, d)),
+            withValue(LoadStringMapOr(kStrIntervalCount, " No. of intervals: %u "),
+                      std::to_string(s.intervals.size())),
+            LoadStringMapOr(kStrType, "Type") + " : " +
+                LoadStringMapOr(kStrLinear + division, types[division])};
 }
 
 bool RangesPageModel::addNew(const Editor &edit)

@@ -25,6 +25,13 @@ inline constexpr char kTooManyIntervalsText[] = "Number of Intervals exceeds num
 inline constexpr char kQuantilesCaption[] = "Quantiles";
 inline constexpr char kIntervalCountText[] = "The number of intervals must be from 1 to 65535.";
 inline constexpr size_t kAttrNameLimit = 128;
+// Strings of the dialogs' texts.
+inline constexpr unsigned kStrTooManyIntervals = 706;
+inline constexpr unsigned kStrMinimum = 707;
+inline constexpr unsigned kStrMaximum = 708;
+inline constexpr unsigned kStrIntervalCount = 709;
+inline constexpr unsigned kStrType = 783;
+inline constexpr unsigned kStrLinear = 784; // then Logarithmic, Quantiles
 inline constexpr size_t kLegendLimit = 35;
 
 class AttrSetModel {

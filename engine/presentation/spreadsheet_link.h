@@ -16,15 +16,17 @@
 // The service the spreadsheet answers under.
 inline constexpr char kSpreadsheetService[] = "Excel";
 
-// A topic offered by the clipboard.
+// A topic of the wizard: a data sheet of the host, or what the clipboard
+// offers.
 struct PresTopic {
-    std::string name;        // the link's application, or "Clipboard"
-    std::string detail;      // the link's topic
+    std::string name;        // the sheet's title, the link's application, or "Clipboard"
+    std::string detail;      // the sheet's path, or the link's topic
     std::string columnNames; // each name followed by a line feed
     int32_t firstColumn = 0;
     int32_t firstRow = 0; // 0 and 0: whole columns
     int32_t lastRow = 0;
     int32_t idColumn = 0;
+    HWND sheet = 0; // a data sheet's window; 0 for the clipboard's topic
 };
 
 // The topic list of the wizard's topics page.

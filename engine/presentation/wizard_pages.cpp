@@ -3,21 +3,36 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/presentation/data_links.h"
 #include "engine/presentation/multi_sel_tree.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/sheet_topics.h"
+#include "engine/presentation/topics_layout.h"
 #include "engine/window/map_notifications.h"
+#include "platform/gdi_objects.h"
+#include "platform/menu.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/popup_menu.h"
+#include "platform/resources.h"
+#include "platform/window.h"
 
+#include <QBitmap>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QMenu>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -40,13 +55,75 @@ std::string itemText(const QTreeWidgetItem *item)
     return t;
 }
 
+void setImage(QTreeWidgetItem *item, int image)
+{
+    item->setData(0, kRoleImage, image);
+    const std::vector<QIcon> &images = TopicsImages();
+    item->setIcon(0, image >= 0 && size_t(image) < images.size() ? images[size_t(image)] : QIcon());
+}
+
 QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const std::string &text, int kind, int image)
 {
     auto *item = new QTreeWidgetItem(parent, QStringList(QString::fromLatin1(text.c_str())));
     item->setData(0, kRoleKind, kind);
-    item->setData(0, kRoleImage, image);
+    setImage(item, image);
     return item;
 }
+
+QTreeWidgetItem *addRoot(QTreeWidget *tree, unsigned textId, const char *fallback)
+{
+    auto *root =
+        new QTreeWidgetItem(tree, QStringList(QString::fromLatin1(LoadStringMapOr(textId, fallback))));
+    root->setData(0, kRoleKind, TOPIC_ROOT);
+    setImage(root, 6);
+    return root;
+}
+
+QString pageText(unsigned id, const char *fallback)
+{
+    return QString::fromLatin1(LoadStringMapOr(id, fallback));
+}
+
+QImage loadBitmapImage(const char *name)
+{
+    const HBITMAP bitmap = LoadBitmapA(MapInstance(), name);
+    if (!bitmap)
+        return {};
+    QImage image = GetBitmapImage(bitmap);
+    DeleteObject(bitmap);
+    return image;
+}
+
+// The topics page: the tree above a row of three buttons, laid out by
+// TopicsPageGeometry whenever the page's size changes.
+class TopicsDialog : public QDialog {
+public:
+    TopicsDialog()
+    {
+        tree = new QTreeWidget(this);
+        help = new QPushButton(QStringLiteral("&Help"), this);
+        cancel = new QPushButton(QStringLiteral("Cancel"), this);
+        next = new QPushButton(pageText(kStrNext, "Next"), this);
+        setMinimumSize(TopicsPageMinimumSize(cancel->sizeHint()));
+    }
+    void layOut()
+    {
+        const TopicsGeometry g = TopicsPageGeometry(size(), cancel->sizeHint());
+        tree->setGeometry(g.tree);
+        help->setGeometry(g.buttons[0]);
+        cancel->setGeometry(g.buttons[1]);
+        next->setGeometry(g.buttons[2]);
+    }
+    QTreeWidget *tree;
+    QPushButton *help, *cancel, *next;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QDialog::resizeEvent(event);
+        layOut();
+    }
+};
 
 std::vector<std::string> lines(const std::string &text)
 {
@@ -72,6 +149,46 @@ bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
 
 } // namespace
 
+TopicsGeometry TopicsPageGeometry(QSize dialog, QSize button)
+{
+    const QSize size = dialog.expandedTo(TopicsPageMinimumSize(button));
+    TopicsGeometry g;
+    const int top = size.height() - 10 - button.height();
+    for (int k = 0; k < 3; ++k)
+        g.buttons[size_t(k)] = QRect(QPoint(10 + k * (button.width() + 10), top), button);
+    g.tree = QRect(0, 0, size.width(), top - 10);
+    return g;
+}
+
+QSize TopicsPageMinimumSize(QSize button) { return {3 * button.width() + 40, button.height() + 50}; }
+
+const std::vector<QIcon> &TopicsImages()
+{
+    static const std::vector<QIcon> images = [] {
+        std::vector<QIcon> out;
+        const QImage strip = loadBitmapImage(kTopicsImages);
+        for (int x = 0; x + kTopicsImageSize <= strip.width() && strip.height() >= kTopicsImageSize;
+             x += kTopicsImageSize) {
+            QPixmap piece = QPixmap::fromImage(strip.copy(x, 0, kTopicsImageSize, kTopicsImageSize));
+            piece.setMask(piece.createMaskFromColor(Qt::white));
+            out.emplace_back(piece);
+        }
+        return out;
+    }();
+    return images;
+}
+
+std::vector<QImage> KindPictures()
+{
+    const QImage all = loadBitmapImage(kKindPictures);
+    const int kinds = PRES_GRID - PRES_DOTS + 1;
+    std::vector<QImage> out;
+    const int h = all.height() / kinds;
+    for (int k = 0; h > 0 && k < kinds; ++k)
+        out.push_back(all.copy(0, k * h, all.width(), h));
+    return out;
+}
+
 TopicsPage::TopicsPage(HWND window) : window_(window) {}
 
 void TopicsPage::collect()
@@ -79,20 +196,19 @@ void TopicsPage::collect()
     if (collected_)
         return;
     collected_ = true;
-    // No host names a document template of data sheets here: the
-    // clipboard is the only source of topics.
+    ReadSheetTopics(window_, &topics);
     ReadLinkTopic(&topics);
 }
+
+int TopicsPage::ImageOf(const QTreeWidgetItem *item) { return item ? item->data(0, kRoleImage).toInt() : -1; }
 
 void TopicsPage::Fill(QTreeWidget *tree, OBJHANDLE current)
 {
     collect();
     OBJectKernel *kernel = PresKernelOf(window_);
     tree->clear();
-    auto *presentations = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Current Presentations")));
-    presentations->setData(0, kRoleKind, TOPIC_ROOT);
-    auto *available = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Available Topics")));
-    available->setData(0, kRoleKind, TOPIC_ROOT);
+    auto *presentations = addRoot(tree, kStrCurrentPresentations, "Current Presentations");
+    auto *available = addRoot(tree, kStrAvailableTopics, "Available Topics");
     const OBJHANDLE list = GetRootOBJect(window_, CLASS_PRESLIST);
     for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i) {
         const OBJHANDLE d = P_GetNth(kernel, list, i);
@@ -111,7 +227,8 @@ void TopicsPage::Fill(QTreeWidget *tree, OBJHANDLE current)
     }
     for (size_t t = 0; t < topics.topics.size(); ++t) {
         const PresTopic &topic = topics.topics[t];
-        const int image = topic.name == "Clipboard"                       ? 10
+        const int image = topic.sheet                                     ? 8
+                          : topic.name == "Clipboard"                     ? 10
                           : topic.name.find("Excel") != std::string::npos ? 9
                                                                           : 8;
         auto *ti = addItem(available, topic.name, TOPIC_ROOT, image);
@@ -161,17 +278,32 @@ bool TopicsPage::Next(const std::vector<QTreeWidgetItem *> &selected, OBJHANDLE 
         const PresTopic &topic = topics.topics[size_t(t)];
         const QTreeWidgetItem *parent = item->parent();
         const int position = parent->indexOfChild(const_cast<QTreeWidgetItem *>(item));
+        const std::string name = itemText(item);
         int32_t key = topic.firstColumn + parent->childCount();
         for (int k = 0; k < parent->childCount(); ++k)
-            if (parent->child(k)->data(0, kRoleImage).toInt() == 11)
+            if (ImageOf(parent->child(k)) == 11) {
                 key = topic.firstColumn + k;
-        const uint16_t link = topic.name.find("Excel") != std::string::npos ? LINK_DDE : LINK_CLIPBOARD;
-        const int32_t word = link == LINK_DDE && topic.firstRow != 0
-                                 ? int32_t(uint32_t(topic.lastRow) << 16 | uint32_t(topic.firstRow))
-                                 : 0;
+                if (topic.sheet) {
+                    const std::string keyName = itemText(parent->child(k));
+                    key =
+                        int32_t(SendMessageA(topic.sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(keyName.c_str())));
+                    if (key == -1)
+                        key = int32_t(SendMessageA(topic.sheet, SHEET_ID_COLUMN, 0, 0));
+                }
+            }
+        const uint16_t link = topic.sheet                                     ? LINK_SHEET
+                              : topic.name.find("Excel") != std::string::npos ? LINK_DDE
+                                                                              : LINK_CLIPBOARD;
+        int32_t word = 0;
+        int32_t value = topic.firstColumn + position;
+        if (link == LINK_SHEET) {
+            word = int32_t(topic.sheet);
+            value = int32_t(SendMessageA(topic.sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(name.c_str())));
+        } else if (link == LINK_DDE && topic.firstRow != 0) {
+            word = int32_t(uint32_t(topic.lastRow) << 16 | uint32_t(topic.firstRow));
+        }
         const OBJHANDLE c = CreatePresCol(kernel, d);
-        FillPresCol(kernel, c, topic.firstColumn + position, itemText(item).c_str(), word, link,
-                    topic.detail.c_str(), key);
+        FillPresCol(kernel, c, value, name.c_str(), word, link, topic.detail.c_str(), key);
     }
     *descr = d;
     return true;
@@ -217,15 +349,64 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
 
 void TopicsPage::SetId(QTreeWidgetItem *item)
 {
-    if (!item || item->data(0, kRoleKind).toInt() != TOPIC_COLUMN || item->data(0, kRoleImage).toInt() != 7)
+    if (!item || item->data(0, kRoleKind).toInt() != TOPIC_COLUMN || ImageOf(item) != 7)
         return;
     QTreeWidgetItem *parent = item->parent();
     for (int k = 0; k < parent->childCount(); ++k)
-        parent->child(k)->setData(0, kRoleImage, 7);
-    item->setData(0, kRoleImage, 11);
+        setImage(parent->child(k), 7);
+    setImage(item, 11);
     const int t = item->data(0, kRoleTopic).toInt();
-    if (t >= 0 && size_t(t) < topics.topics.size())
-        topics.topics[size_t(t)].idColumn = topics.topics[size_t(t)].firstColumn + parent->indexOfChild(item);
+    if (t < 0 || size_t(t) >= topics.topics.size())
+        return;
+    PresTopic &topic = topics.topics[size_t(t)];
+    const int position = parent->indexOfChild(item);
+    topic.idColumn = topic.firstColumn + position;
+    if (topic.sheet)
+        SendMessageA(topic.sheet, SHEET_SET_ID_COLUMN, WPARAM(position), 0);
+}
+
+void TopicsPage::PopupMenu(QTreeWidgetItem *item, const QPoint &global,
+                           const std::function<void()> &deleteSelected)
+{
+    const int kind = item ? item->data(0, kRoleKind).toInt() : TOPIC_ROOT;
+    if (kind == TOPIC_ROOT)
+        return;
+    const HMENU bar = LoadMenuA(MapInstance(), kTopicsMenu);
+    const HMENU popup = GetSubMenu(bar, 0);
+    if (!popup) {
+        DestroyMenu(bar);
+        return;
+    }
+    if (kind == TOPIC_PRESENTATION) {
+        DeleteMenu(popup, kTopicsMenuSetId, MF_BYCOMMAND);
+        DeleteMenu(popup, kTopicsMenuProperties, MF_BYCOMMAND);
+    } else if (kind == TOPIC_PRES_COLUMN) {
+        DeleteMenu(popup, kTopicsMenuSetId, MF_BYCOMMAND);
+    } else {
+        DeleteMenu(popup, kTopicsMenuDelete, MF_BYCOMMAND);
+    }
+    CheckMenuItem(popup, kTopicsMenuProperties,
+                  MF_BYCOMMAND | (ShowsDetails(item) ? MF_CHECKED : MF_UNCHECKED));
+    const UINT picked =
+        UINT(TrackPopupMenu(popup, TPM_RETURNCMD | TPM_RIGHTBUTTON, global.x(), global.y(), 0));
+    // Only the commands the menu offered count.
+    const bool offered = GetMenuState(popup, picked, MF_BYCOMMAND) != 0xFFFFFFFF;
+    DestroyMenu(bar);
+    if (!offered)
+        return;
+    switch (picked) {
+    case kTopicsMenuDelete:
+        deleteSelected();
+        break;
+    case kTopicsMenuSetId:
+        SetId(item);
+        break;
+    case kTopicsMenuProperties:
+        Properties(item);
+        break;
+    default:
+        break;
+    }
 }
 
 bool TopicsPage::ShowsDetails(const QTreeWidgetItem *item)
@@ -266,25 +447,19 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
 {
     if (!page || !descr)
         return WIZ_CANCEL;
-    QDialog dialog;
+    TopicsDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *tree = new QTreeWidget(&dialog);
+    QTreeWidget *tree = dialog.tree;
+    QPushButton *help = dialog.help, *cancel = dialog.cancel, *next = dialog.next;
     SetDialogItemId(tree, kTopicsTree);
     tree->setHeaderHidden(true);
-    layout->addWidget(tree);
+    tree->setIconSize(QSize(kTopicsImageSize, kTopicsImageSize));
     CMultiSelTreeCtrl multi(tree);
-    auto *row = new QHBoxLayout;
-    auto *help = new QPushButton(QStringLiteral("&Help"), &dialog);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    auto *next = new QPushButton(QStringLiteral("Next"), &dialog);
     SetDialogItemId(help, kHelpButtonId);
     SetDialogItemId(cancel, IDCANCEL);
     SetDialogItemId(next, WIZ_NEXT);
-    row->addWidget(help);
-    row->addWidget(cancel);
-    row->addWidget(next);
-    layout->addLayout(row);
+    dialog.resize(dialog.minimumSize().expandedTo(QSize(360, 320)));
+    dialog.layOut();
     page->state = 0;
     page->Fill(tree, *descr);
     next->setEnabled(*descr != 0);
@@ -299,7 +474,7 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     multi.onLeftClick = [&] {
         if (chosen()) {
             next->setEnabled(true);
-            next->setText(QStringLiteral("Next"));
+            next->setText(pageText(kStrNext, "Next"));
             page->state = 1;
         } else if (page->state != 2) {
             next->setEnabled(false);
@@ -310,27 +485,12 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
         if (page->Delete(multi.SelectedItems())) {
             page->Fill(tree, 0);
             next->setEnabled(true);
-            next->setText(QStringLiteral("Finish"));
+            next->setText(pageText(kStrFinish, "Finish"));
         }
     };
     multi.onDeleteKey = deleteSelected;
     multi.onRightClick = [&](QTreeWidgetItem *item, QPoint at) {
-        const int kind = item->data(0, kRoleKind).toInt();
-        if (kind == TOPIC_ROOT)
-            return;
-        QMenu menu(tree);
-        if (kind == TOPIC_PRESENTATION || kind == TOPIC_PRES_COLUMN)
-            QObject::connect(menu.addAction(QStringLiteral("Delete")), &QAction::triggered, deleteSelected);
-        if (kind == TOPIC_COLUMN)
-            QObject::connect(menu.addAction(QStringLiteral("Set ID")), &QAction::triggered,
-                             [&page, item] { page->SetId(item); });
-        if (kind == TOPIC_PRES_COLUMN || kind == TOPIC_COLUMN) {
-            QAction *properties = menu.addAction(QStringLiteral("Properties"));
-            properties->setCheckable(true);
-            properties->setChecked(TopicsPage::ShowsDetails(item));
-            QObject::connect(properties, &QAction::triggered, [&page, item] { page->Properties(item); });
-        }
-        menu.exec(tree->viewport()->mapToGlobal(at));
+        page->PopupMenu(item, tree->viewport()->mapToGlobal(at), deleteSelected);
     };
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
         if (page->state == 2) {
@@ -347,7 +507,11 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog, [window] { GormF1Help(window, kTopicsTemplate); });
-    WizardWindowPlace(&dialog);
+    // The page takes the whole stored rectangle, where a screen shows it.
+    RECT stored;
+    if (WizardRectGet(&stored) && QGuiApplication::screenAt(QPoint(stored.left, stored.top)))
+        dialog.setGeometry(QRect(QPoint(stored.left, stored.top),
+                                 QSize(stored.right - stored.left, stored.bottom - stored.top)));
     const int r = RunModalDialog(dialog, kTopicsTemplate);
     return r == WIZ_NEXT ? WIZ_NEXT : WIZ_CANCEL;
 }
@@ -365,8 +529,18 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
     auto *layout = new QVBoxLayout(&dialog);
     auto *pictures = new QHBoxLayout;
     std::vector<QPushButton *> kinds;
+    const std::vector<QImage> images = KindPictures();
     for (uint16_t t = PRES_DOTS; t <= PRES_GRID; ++t) {
-        auto *b = new QPushButton(QString::fromLatin1(kKindNames[t - PRES_DOTS]), &dialog);
+        const size_t k = size_t(t - PRES_DOTS);
+        auto *b = new QPushButton(&dialog);
+        b->setToolTip(QString::fromLatin1(kKindNames[k]));
+        b->setAccessibleName(b->toolTip());
+        if (k < images.size()) {
+            b->setIcon(QIcon(QPixmap::fromImage(images[k])));
+            b->setIconSize(images[k].size());
+        } else {
+            b->setText(b->toolTip());
+        }
         SetDialogItemId(b, t + kKindButtonOffset);
         b->setCheckable(true);
         // Only the ranges kind is built; the others cannot be chosen yet.
@@ -380,12 +554,35 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
         for (size_t k = 0; k < kinds.size(); ++k)
             kinds[k]->setChecked(PRES_DOTS + k == chosen);
     };
-    for (size_t k = 0; k < kinds.size(); ++k)
+    // A button that gets the focus (by a click or the keyboard) chooses its
+    // kind.
+    class FocusChooses : public QObject {
+    public:
+        std::function<void(QObject *)> chose;
+
+    protected:
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::FocusIn)
+                chose(watched);
+            return false;
+        }
+    } focus;
+    focus.chose = [&](QObject *watched) {
+        for (size_t k = 0; k < kinds.size(); ++k)
+            if (kinds[k] == watched)
+                chosen = uint16_t(PRES_DOTS + k);
+        show();
+    };
+    for (size_t k = 0; k < kinds.size(); ++k) {
+        kinds[k]->installEventFilter(&focus);
         QObject::connect(kinds[k], &QPushButton::clicked, &dialog, [&, k] {
             chosen = uint16_t(PRES_DOTS + k);
             show();
         });
+    }
     show();
+    kinds[size_t(chosen - PRES_DOTS)]->setFocus();
     layout->addLayout(pictures);
     auto *row = new QHBoxLayout;
     const struct {
@@ -409,7 +606,8 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
             }
             if ((id == WIZ_NEXT || id == WIZ_FINISH) && chosen == PRES_RANGES &&
                 anyPresentationOfType(kernel, list, PRES_RANGES))
-                MessageBoxA(window, kSecondRangesText, "", MB_OK | MB_ICONEXCLAMATION);
+                MessageBoxA(window, LoadStringMapOr(kStrSecondRanges, kSecondRangesText).c_str(), "",
+                            MB_OK | MB_ICONEXCLAMATION);
             dialog.done(id);
         });
     }

@@ -10,8 +10,11 @@
 #include "engine/presentation/spreadsheet_link.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <string>
+#include <vector>
 
+class QPoint;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -20,11 +23,25 @@ inline constexpr int kKindTemplate = 1068;
 inline constexpr int kTopicsTree = 1070;
 // The kind page's picture buttons: type + 48.
 inline constexpr int kKindButtonOffset = 48;
-// The topics page's menu.
+// The topics page's menu (a resource holding one popup) and its commands.
+inline constexpr unsigned kTopicsMenu = 1164;
 inline constexpr int kTopicsMenuDelete = 1165;
 inline constexpr int kTopicsMenuSetId = 1166;
 inline constexpr int kTopicsMenuProperties = 1167;
 inline constexpr int kHelpButtonId = 1072;
+// The kind page's pictures (six stacked from the top, in the order of the
+// types) and the topics tree's 16 x 16 images side by side (white the
+// background).
+inline constexpr char kKindPictures[] = "1069";
+inline constexpr char kTopicsImages[] = "1100";
+inline constexpr int kTopicsImageSize = 16;
+
+// Strings of the pages.
+inline constexpr unsigned kStrCurrentPresentations = 726;
+inline constexpr unsigned kStrAvailableTopics = 727;
+inline constexpr unsigned kStrSecondRanges = 770;
+inline constexpr unsigned kStrNext = 771;
+inline constexpr unsigned kStrFinish = 772;
 
 inline constexpr char kSecondRangesText[] =
     "You have one presentation of this type. \n \nCreating a second may hide the first.";
@@ -46,12 +63,18 @@ public:
     // Delete of the selected presentations and presentation columns, as
     // one undo step; true when something was deleted.
     bool Delete(const std::vector<QTreeWidgetItem *> &selected);
-    // Makes the topic column the topic's identifier column.
+    // Makes the topic column the topic's identifier column (a data sheet is
+    // told too).
     void SetId(QTreeWidgetItem *item);
     // Shows or hides a column's details after its name ("  -  " and the
     // topic it reads from).
     void Properties(QTreeWidgetItem *item);
     static bool ShowsDetails(const QTreeWidgetItem *item);
+    // The item's image (an index into TopicsImages).
+    static int ImageOf(const QTreeWidgetItem *item);
+    // The commands the item's popup menu (1164) offers, in its order, and
+    // whether Properties is checked; runs the one picked.
+    void PopupMenu(QTreeWidgetItem *item, const QPoint &global, const std::function<void()> &deleteSelected);
 
     int state = 0; // 0 nothing chosen, 1 something chosen, 2 deleted
     PresTopicList topics;

@@ -189,6 +189,150 @@ def main():
     write_xpm(os.path.join(HERE, "bitmaps", "CARTESIANU.xpm"), "bitmap_CARTESIANU", axes,
               {"w": "#FFFFFF", "g": "#C0C0C0", ".": "#000000"})
 
+    wizard_pictures()
+
+
+def sector(g, cx, cy, r, a0, a1, c):
+    """Fills the pie sector from angle a0 to a1 (degrees, counter-clockwise
+    from three o'clock; y grows downwards)."""
+    for y in range(len(g)):
+        for x in range(len(g[0])):
+            dx, dy = x - cx, cy - y
+            if math.hypot(dx, dy) <= r + 0.3:
+                a = math.degrees(math.atan2(dy, dx)) % 360
+                if a0 <= a < a1:
+                    g[y][x] = c
+
+
+# The kinds of presentation, in the order of their types (dot density,
+# ranges, pie chart, scaled symbols, text, grid), each drawn by a function
+# of (grid, left, top, width, height).
+def kind_dots(g, x0, y0, w, h):
+    rect(g, x0 + w // 8, y0 + h // 8, x0 + w - 1 - w // 8, y0 + h - 1 - h // 8, ".")
+    step = max(3, w // 8)
+    for k, y in enumerate(range(y0 + h // 8 + 2, y0 + h - h // 8 - 1, step)):
+        for x in range(x0 + w // 8 + 2 + (k % 2) * step // 2, x0 + w - w // 8 - 1, step):
+            g[y][x] = "r"
+
+
+def kind_ranges(g, x0, y0, w, h):
+    shades = "123"
+    cw, ch = (w - 2) // 3, (h - 2) // 2
+    for row in range(2):
+        for col in range(3):
+            c = shades[(row + col) % 3]
+            rect(g, x0 + 1 + col * cw, y0 + 1 + row * ch, x0 + (col + 1) * cw, y0 + (row + 1) * ch, c, True)
+            rect(g, x0 + 1 + col * cw, y0 + 1 + row * ch, x0 + (col + 1) * cw, y0 + (row + 1) * ch, ".")
+
+
+def kind_pie(g, x0, y0, w, h):
+    r = min(w, h) / 2 - 1.5
+    cx, cy = x0 + (w - 1) / 2, y0 + (h - 1) / 2
+    sector(g, cx, cy, r, 0, 130, "r")
+    sector(g, cx, cy, r, 130, 250, "b")
+    sector(g, cx, cy, r, 250, 360, "y")
+    circle(g, cx, cy, r, ".")
+
+
+def kind_symbols(g, x0, y0, w, h):
+    base = y0 + h - 2
+    for k, r in enumerate((min(w, h) / 10, min(w, h) / 6, min(w, h) / 4)):
+        cx = x0 + w * (k + 1) / 4
+        circle(g, cx, base - r, r, "b", True)
+        circle(g, cx, base - r, r, ".")
+
+
+def kind_text(g, x0, y0, w, h):
+    # Three lines of "words": short bars of ink of varying length.
+    rows = 3
+    for k in range(rows):
+        y = y0 + (k + 1) * h // (rows + 1)
+        x = x0 + 2
+        for n, length in enumerate((5, 3, 7, 4, 6)):
+            length = max(1, length * w // 40)
+            if x + length >= x0 + w - 2:
+                break
+            for t in range(max(1, h // 24)):
+                line(g, x, y + t, x + length, y + t, "." if (n + k) % 2 == 0 else "r")
+            x += length + max(2, w // 16)
+
+
+def kind_grid(g, x0, y0, w, h):
+    cells = 4
+    cw, ch = (w - 2) // cells, (h - 2) // cells
+    shades = "y21b"
+    for row in range(cells):
+        for col in range(cells):
+            c = shades[min(3, (row + col) // 2)]
+            rect(g, x0 + 1 + col * cw, y0 + 1 + row * ch, x0 + (col + 1) * cw, y0 + (row + 1) * ch, c, True)
+    for k in range(cells + 1):
+        line(g, x0 + 1 + k * cw, y0 + 1, x0 + 1 + k * cw, y0 + cells * ch, "g")
+        line(g, x0 + 1, y0 + 1 + k * ch, x0 + cells * cw, y0 + 1 + k * ch, "g")
+
+
+KINDS = [kind_dots, kind_ranges, kind_pie, kind_symbols, kind_text, kind_grid]
+
+PICTURE_COLOURS = {"w": "#FFFFFF", ".": "#000000", "r": "#C03020", "b": "#2060C0", "y": "#F0D060",
+                   "g": "#808080", "1": "#F4E0A0", "2": "#E09040", "3": "#A03010"}
+
+
+def wizard_pictures():
+    # Bitmap 1069: the kind page's six pictures, stacked from the top, each
+    # 64 x 48.
+    w, h = 64, 48
+    g = canvas(w, h * len(KINDS), "w")
+    for k, draw in enumerate(KINDS):
+        draw(g, 0, k * h, w, h)
+    write_xpm(os.path.join(HERE, "bitmaps", "1069.xpm"), "bitmap_1069", g, PICTURE_COLOURS)
+
+    # Bitmap 1100: the topics tree's 16 x 16 images side by side, white
+    # standing for the background: 0 to 5 the kinds, 6 a root (a folder),
+    # 7 a column, 8 a data sheet, 9 a spreadsheet, 10 the clipboard, 11 the
+    # identifier column (a key).
+    images = list(KINDS)
+
+    def folder(g, x0, y0, w, h):
+        rect(g, x0 + 1, y0 + 3, x0 + 6, y0 + 5, "y", True)
+        rect(g, x0 + 1, y0 + 5, x0 + 14, y0 + 13, "y", True)
+        rect(g, x0 + 1, y0 + 5, x0 + 14, y0 + 13, ".")
+
+    def column(g, x0, y0, w, h):
+        rect(g, x0 + 5, y0 + 1, x0 + 10, y0 + 14, "1", True)
+        rect(g, x0 + 5, y0 + 1, x0 + 10, y0 + 14, ".")
+        for y in range(y0 + 4, y0 + 14, 3):
+            line(g, x0 + 5, y, x0 + 10, y, ".")
+
+    def sheet(ink):
+        def draw(g, x0, y0, w, h):
+            rect(g, x0 + 1, y0 + 1, x0 + 14, y0 + 14, ".")
+            for k in range(4, 14, 3):
+                line(g, x0 + 1, y0 + k, x0 + 14, y0 + k, ink)
+                line(g, x0 + k, y0 + 1, x0 + k, y0 + 14, ink)
+            rect(g, x0 + 1, y0 + 1, x0 + 14, y0 + 3, ink, True)
+        return draw
+
+    def clipboard(g, x0, y0, w, h):
+        rect(g, x0 + 2, y0 + 2, x0 + 13, y0 + 14, "2", True)
+        rect(g, x0 + 2, y0 + 2, x0 + 13, y0 + 14, ".")
+        rect(g, x0 + 5, y0 + 1, x0 + 10, y0 + 3, "g", True)
+        rect(g, x0 + 4, y0 + 5, x0 + 11, y0 + 12, "w", True)
+        for y in (7, 9, 11):
+            line(g, x0 + 5, y0 + y, x0 + 10, y0 + y, ".")
+
+    def key(g, x0, y0, w, h):
+        circle(g, x0 + 4.5, y0 + 7.5, 3, "y", True)
+        circle(g, x0 + 4.5, y0 + 7.5, 3, ".")
+        line(g, x0 + 8, y0 + 7, x0 + 14, y0 + 7, ".")
+        line(g, x0 + 8, y0 + 8, x0 + 14, y0 + 8, ".")
+        line(g, x0 + 12, y0 + 9, x0 + 12, y0 + 11, ".")
+        line(g, x0 + 14, y0 + 9, x0 + 14, y0 + 10, ".")
+
+    images += [folder, column, sheet("g"), sheet("3"), clipboard, key]
+    g = canvas(16 * len(images), 16, "w")
+    for k, draw in enumerate(images):
+        draw(g, 16 * k, 0, 16, 16)
+    write_xpm(os.path.join(HERE, "bitmaps", "1100.xpm"), "bitmap_1100", g, PICTURE_COLOURS)
+
 
 if __name__ == "__main__":
     main()

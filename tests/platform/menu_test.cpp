@@ -51,4 +51,26 @@ TEST(Menu, SubMenusBelongToTheirParent)
     EXPECT_FALSE(IsMenu(sub));
 }
 
+TEST(Menu, ItemsAreDeletedAndChecked)
+{
+    const HMENU m = CreatePopupMenu(), sub = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 1, "One");
+    AppendMenuA(m, MF_STRING, 2, "Two");
+    AppendMenuA(m, MF_POPUP, sub, "More");
+    EXPECT_EQ(CheckMenuItem(m, 2, MF_BYCOMMAND | MF_CHECKED), DWORD(MF_UNCHECKED));
+    EXPECT_TRUE(GetMenuState(m, 2, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(CheckMenuItem(m, 1, MF_BYPOSITION | MF_UNCHECKED), DWORD(MF_CHECKED));
+    EXPECT_FALSE(GetMenuState(m, 2, MF_BYCOMMAND) & MF_CHECKED);
+    EXPECT_EQ(CheckMenuItem(m, 9, MF_BYCOMMAND | MF_CHECKED), 0xFFFFFFFFu);
+
+    EXPECT_TRUE(DeleteMenu(m, 1, MF_BYCOMMAND));
+    EXPECT_FALSE(DeleteMenu(m, 1, MF_BYCOMMAND)) << "gone already";
+    ASSERT_EQ(GetMenuItemCount(m), 2);
+    EXPECT_EQ(textAt(m, 0), "Two");
+    EXPECT_TRUE(DeleteMenu(m, 1, MF_BYPOSITION));
+    EXPECT_FALSE(IsMenu(sub)) << "a deleted sub-menu is destroyed";
+    EXPECT_EQ(GetMenuItemCount(m), 1);
+    EXPECT_TRUE(DestroyMenu(m));
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/resources.h"
 
 #include "platform/gdi_objects.h"
+#include "platform/menu.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +125,45 @@ TEST_F(Resources, BitmapsAreNewEachTime)
     EXPECT_EQ(LoadBitmapA(0, "missing"), 0u);
     EXPECT_EQ(LoadBitmapA(0, "../strings"), 0u) << "names never leave the folder";
     EXPECT_EQ(LoadBitmapA(0, nullptr), 0u);
+}
+
+TEST_F(Resources, MenusFromTheirFiles)
+{
+    QDir().mkpath(QString::fromStdString(ModuleResourceFolder(0)) + "/menus");
+    auto put = [](UINT id, const char *text) {
+        write(QString::fromStdString(ModuleResourceFolder(0)) + "/menus/" + QString::number(id) + ".txt",
+              text);
+    };
+    put(10, "# the "
+            "popup\nPOPUP\t&Edit\n11\t&Cut\n-\n12\tTab\\there\r\nPOPUP\tMore\n13\tDeep\nEND\nEND\n14\tTop\n");
+    const HMENU menu = LoadMenuA(0, 10);
+    ASSERT_TRUE(IsMenu(menu));
+    ASSERT_EQ(GetMenuItemCount(menu), 2);
+    char text[32];
+    GetMenuStringA(menu, 0, text, sizeof text, MF_BYPOSITION);
+    EXPECT_STREQ(text, "&Edit");
+    EXPECT_EQ(GetMenuItemID(menu, 1), 14u);
+    const HMENU edit = GetSubMenu(menu, 0);
+    ASSERT_EQ(GetMenuItemCount(edit), 4);
+    EXPECT_EQ(GetMenuItemID(edit, 0), 11u);
+    EXPECT_TRUE(GetMenuState(edit, 1, MF_BYPOSITION) & MF_SEPARATOR);
+    GetMenuStringA(edit, 12, text, sizeof text, MF_BYCOMMAND);
+    EXPECT_STREQ(text, "Tab\there");
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(edit, 3), 0), 13u);
+    EXPECT_TRUE(DestroyMenu(menu));
+
+    // Files of the wrong form give no menu.
+    const struct {
+        UINT id;
+        const char *text;
+    } bad[] = {{20, "POPUP\tOpen\n1\tleft open\n"}, {21, "END\n"},
+               {22, "x1\tnot a number\n"},          {23, "0\tzero\n"},
+               {24, "70000\ttoo large\n"},          {25, "5\n"}};
+    for (const auto &b : bad) {
+        put(b.id, b.text);
+        EXPECT_EQ(LoadMenuA(0, b.id), 0u) << b.text;
+    }
+    EXPECT_EQ(LoadMenuA(0, 99), 0u) << "no file";
 }
 
 TEST(ResourceFolder, DefaultsToTheModuleName)
