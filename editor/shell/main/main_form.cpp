@@ -14,6 +14,7 @@
 #include "editor/shell/dialogs/small_dialogs.h"
 #include "editor/shell/layers/layer_list.h"
 #include "editor/shell/standins/dialogs.h"
+#include "editor/exchange/kml_forms.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/shell/standins/exchange_forms.h"
 #include "editor/shell/main/install_checks.h"
@@ -267,7 +268,7 @@ void TfrmMain::CreateForms()
                                                        : new TCancelExporterForm(key, this);
     about_ = new TAboutBox(this);
     cartesian_ = new TfrmCartesian(this);
-    importers_["KMLLib"] = new TCancelImporterForm("KMLLib", this);
+    importers_["KMLLib"] = new TfrmImportKML(this);
     debug_ = new TfrmDebug(this);
     cleaner_ = new TfrmCleaner(this);
     importers_["RPALib"] = new TCancelImporterForm("RPALib", this);

@@ -54,6 +54,7 @@ constexpr TOperation kOperations[] = {
     {38, "Rotate"},
     {39, "Transform"},
     {40, "Map Clean"},
+    {43, "KML Import"},
     {100, "Delete"},
     {102, "Layer Removal"},
     {119, "Parallel Lines"},
@@ -79,6 +80,7 @@ constexpr TOperation kOperations[] = {
     {261, "Change Layer"},
     {280, "Fit to Page"},
     {305, "Cut"},
+    {999, "GML Import"},
     {2002, "Make Polygon"},
 };
 

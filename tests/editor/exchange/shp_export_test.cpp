@@ -2,7 +2,7 @@
 // ogrinfo and, for latitude and longitude, checked against cs2cs.
 #include "exchange_fixture.h"
 
-#include "tests/editor/shell/map/map_fixture.h"
+#include "real_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/shp_export.h"
@@ -18,15 +18,13 @@
 
 namespace {
 
-class ShpExport : public MapTest {
+class ShpExport : public RealMapTest {
 protected:
     void SetUp() override
     {
-        MapTest::SetUp();
+        RealMapTest::SetUp();
         if (IsSkipped())
             return;
-        if (IsFake())
-            GTEST_SKIP() << "the export is checked on the real control";
         // A polygon drawn anticlockwise and open, a line and a text.
         polygon = Poly({{45000000, 20000000}, {45010000, 20000000}, {45010000, 20005000}}, false);
         line = Poly({{45020000, 20000000}, {45030050, 20001025}}, true);

@@ -3,7 +3,7 @@
 // that leave the map, its layers and its undo history as they were.
 #include "exchange_fixture.h"
 
-#include "tests/editor/shell/map/map_fixture.h"
+#include "real_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/shp_forms.h"
@@ -42,17 +42,8 @@ TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)
     EXPECT_EQ(TShpImportModel::MarkerTextSize(5, false, 3150), 5);
 }
 
-class ShpImport : public MapTest {
+class ShpImport : public RealMapTest {
 protected:
-    void SetUp() override
-    {
-        MapTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (IsFake())
-            GTEST_SKIP() << "the import is checked on the real control";
-    }
-
     // The map's state that a failed import must leave alone.
     struct State {
         int32_t objects;

@@ -120,6 +120,8 @@ TEST(UndoRedoList, GivesEachOperationCodeItsCaption)
         {37, "Slide"},
         {40, "Map Clean"},
         {41, "Last Action (41)"},
+        {43, "KML Import"},
+        {999, "GML Import"},
         {100, "Delete"},
         {212, "Join Lines"},
         {213, "Join Lines"},

@@ -1,0 +1,196 @@
+#include "editor/exchange/kml_file.h"
+
+#include "editor/shell/geo/coordinator.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QString>
+
+#include <cctype>
+#include <fstream>
+
+namespace {
+
+const char kNamespace[] = "http://www.opengis.net/kml/2.2";
+
+bool SameTextNoCase(const std::string &a, const char *b)
+{
+    const std::string other(b);
+    if (a.size() != other.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(other[i])))
+            return false;
+    return true;
+}
+
+// The first two comma-separated fields of a tuple as numbers; false when
+// either is missing or not a number.
+bool ReadTuple(const std::string &tuple, double &x, double &y)
+{
+    const QStringList fields = QString::fromLatin1(tuple).trimmed().split(u',');
+    if (fields.size() < 2)
+        return false;
+    bool okX = false, okY = false;
+    x = fields[0].trimmed().toDouble(&okX);
+    y = fields[1].trimmed().toDouble(&okY);
+    return okX && okY && std::isfinite(x) && std::isfinite(y);
+}
+
+} // namespace
+
+std::string KMLNumber(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    return text.toStdString();
+}
+
+bool KMLAddPlacemark(TXMLElement *document, const TPoly *poly, uint8_t grid, const std::string &name)
+{
+    if (!document || !poly || poly->Count() == 0)
+        return false;
+    // Every vertex is converted before the placemark is made.
+    TGeoLib geo;
+    const bool point = !name.empty();
+    const int count = point ? 1 : poly->Count();
+    std::vector<std::string> tuples;
+    for (int i = 0; i < count; ++i) {
+        const TPoint &p = poly->Get(i);
+        double latitude = 0, longitude = 0;
+        if (!geo.GridToLatLon(grid, p.x / 100.0, p.y / 100.0, latitude, longitude) ||
+            !std::isfinite(latitude) || !std::isfinite(longitude))
+            return false;
+        tuples.push_back(KMLNumber(longitude) + "," + KMLNumber(latitude));
+    }
+    if (!point && poly->Closed)
+        tuples.push_back(tuples.front());
+
+    TXMLElement *placemark = document->AddChild("Placemark");
+    if (point) {
+        placemark->AddChildValue("name", name);
+        placemark->AddChildValue("styleUrl", "#Defaults");
+        placemark->AddChild("Point")->AddChildValue("coordinates", tuples[0]);
+        return true;
+    }
+    placemark->AddChildValue("name",
+                             (poly->Closed ? "Polygon " : "Polyline ") + std::to_string(document->Count()));
+    placemark->AddChildValue("styleUrl", "#Defaults");
+    TXMLElement *coordinates = nullptr;
+    if (poly->Closed)
+        coordinates = placemark->AddChild("Polygon")
+                          ->AddChild("outerBoundaryIs")
+                          ->AddChild("LinearRing")
+                          ->AddChild("coordinates");
+    else
+        coordinates = placemark->AddChild("LineString")->AddChild("coordinates");
+    coordinates->Values = std::move(tuples);
+    return true;
+}
+
+TKMLFile::TKMLFile()
+{
+    Root.AddAttribute("xmlns", kNamespace);
+    Document = Root.AddChild("Document");
+    TXMLElement *style = Document->AddChild("Style");
+    style->AddAttribute("id", "Defaults");
+    TXMLElement *line = style->AddChild("LineStyle");
+    line->AddChildValue("color", "FF00D0E0");
+    line->AddChildValue("width", "4");
+    style->AddChild("PolyStyle")->AddChildValue("color", "00000000");
+    style->AddChild("IconStyle")->AddChild("Icon")->AddChild("href");
+}
+
+bool TKMLFile::IsKMLText(const std::string &header)
+{
+    const std::string head = header.substr(0, 255);
+    return head.compare(0, 5, "<?xml") == 0 && head.find("<kml") != std::string::npos;
+}
+
+bool TKMLFile::IsKMLFile(const std::string &fileName)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        return false;
+    std::string header(255, '\0');
+    in.read(header.data(), std::streamsize(header.size()));
+    header.resize(size_t(in.gcount()));
+    return IsKMLText(header);
+}
+
+std::string TKMLFile::SampleCoordinate()
+{
+    for (TXMLElement *e : Root.Tags())
+        if (SameTextNoCase(e->Name, "coordinates") && !e->Values.empty())
+            return e->Values[e->Values.size() / 2];
+    return {};
+}
+
+bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
+{
+    Error.clear();
+    polys.clear();
+    // The numbers of every element first: one that is not a number refuses
+    // the file before any question is asked.
+    struct Pending {
+        bool closed;
+        std::vector<std::pair<double, double>> pairs;
+    };
+    std::vector<Pending> pending;
+    std::string kind;
+    int element = 0;
+    for (TXMLElement *e : Root.Tags()) {
+        if (e->Name == "Polygon" || e->Name == "LineString") {
+            kind = e->Name;
+            continue;
+        }
+        if (e->Name != "coordinates" || kind.empty())
+            continue;
+        ++element;
+        Pending item{kind == "Polygon", {}};
+        kind.clear();
+        size_t n = e->Values.size();
+        if (item.closed && n > 0)
+            --n;
+        for (size_t i = 0; i < n; ++i) {
+            double x = 0, y = 0;
+            if (!ReadTuple(e->Values[i], x, y)) {
+                Error = "The coordinate \"" + e->Values[i] + "\" of line or polygon " +
+                        std::to_string(element) + " is not a pair of numbers";
+                return false;
+            }
+            item.pairs.emplace_back(x, y);
+        }
+        pending.push_back(std::move(item));
+    }
+    for (const Pending &item : pending) {
+        if (item.pairs.empty())
+            continue;
+        TCoordinator coordinator(grid);
+        if (!coordinator.CheckSample(item.pairs[0].first, item.pairs[0].second))
+            continue;
+        TPoly poly(item.closed);
+        for (const auto &[x, y] : item.pairs) {
+            if (!coordinator.Convert(x, y)) {
+                Error =
+                    "The coordinate " + KMLNumber(x) + "," + KMLNumber(y) + " lies outside the map's range";
+                polys.clear();
+                return false;
+            }
+            poly.AddXY(coordinator.X, coordinator.Y);
+        }
+        polys.push_back(std::move(poly));
+    }
+    return true;
+}
+
+bool TKMLFile::DrawToMap(TPMap &map)
+{
+    std::vector<TPoly> polys;
+    if (!Prepare(uint8_t(map.GridSystem()), polys))
+        return false;
+    const IKrtObject layer = map.GetActiveLayer();
+    bool drawn = false;
+    for (const TPoly &poly : polys)
+        drawn = !map.AddPolyGeometry(poly, layer).IsNone() || drawn;
+    return drawn;
+}

@@ -1,0 +1,56 @@
+// KML documents: the selection written for outside globe viewers, and the
+// lines and polygons of KML files read back into a map. Coordinates cross
+// between the map's grid (centimetres) and longitude and latitude through
+// the grid library.
+#pragma once
+
+#include "editor/exchange/xml_tree.h"
+#include "editor/shell/geometry/poly.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TPMap;
+
+// Adds one placemark to the document element: a named one as a point at the
+// first vertex, else a polygon (closed) or a line (open) named after its
+// kind and its number among the document's children. False, and nothing
+// added, for no polygon, no vertex or a vertex off the grid.
+bool KMLAddPlacemark(TXMLElement *document, const TPoly *poly, uint8_t grid, const std::string &name);
+
+// A number as KML coordinates carry it: up to 15 significant digits.
+std::string KMLNumber(double value);
+
+class TKMLFile {
+public:
+    // The root "kml" with its namespace, its "Document" and the default
+    // style.
+    TKMLFile();
+
+    bool SaveToFile(const std::string &fileName) const { return Root.SaveToFile(fileName); }
+    // An XML declaration at the start and "<kml" within the first 255
+    // bytes.
+    static bool IsKMLFile(const std::string &fileName);
+    static bool IsKMLText(const std::string &header);
+    bool LoadFromFile(const std::string &fileName) { return Root.LoadFromFile(fileName); }
+    bool LoadFromText(const std::string &utf8) { return Root.LoadFromText(utf8); }
+    // The middle tuple of the first "coordinates" element (any letter case)
+    // that holds values; empty when none.
+    std::string SampleCoordinate();
+
+    // The lines and polygons of the file in map units, each "coordinates"
+    // element after a "LineString" or "Polygon" (names matched exactly),
+    // the first tuple of each checked against the map's grid (the user may
+    // be asked). Every number is read and converted before anything is
+    // given: a bad one refuses the file (false, Error says where). An
+    // element declined at its check is left out.
+    bool Prepare(uint8_t grid, std::vector<TPoly> &polys);
+    // Prepare, then the polygons on the map's active layer; true when at
+    // least one was drawn. Nothing is drawn from a refused file.
+    bool DrawToMap(TPMap &map);
+
+    TXMLRoot Root{"kml"};
+    TXMLElement *Document = nullptr;
+    std::string Error;
+};

@@ -1,0 +1,93 @@
+#include "editor/exchange/kml_forms.h"
+
+#include "editor/shell/support/global.h"
+
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kKMLDialogId = 7203;
+
+} // namespace
+
+TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm("KMLLib", parent)
+{
+    setWindowTitle("Import KML File");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *group = new QGroupBox(" Import Status ");
+    auto *inner = new QVBoxLayout(group);
+    txtFilename = new QLineEdit;
+    txtFilename->setReadOnly(true);
+    inner->addWidget(txtFilename);
+    lblStatus = new QLabel;
+    inner->addWidget(lblStatus);
+    auto *layerBox = new QGroupBox(" Import to Layer ... ");
+    auto *layerLayout = new QHBoxLayout(layerBox);
+    rdoLayer = new QButtonGroup(this);
+    auto *current = new QRadioButton("Current Layer");
+    auto *fresh = new QRadioButton("New Layer");
+    rdoLayer->addButton(current, 0);
+    rdoLayer->addButton(fresh, 1);
+    layerLayout->addWidget(current);
+    layerLayout->addWidget(fresh);
+    fresh->setChecked(true);
+    inner->addWidget(layerBox);
+    auto *buttons = new QHBoxLayout;
+    cmdImport = new QPushButton("Import");
+    cmdImport->setDefault(true);
+    cmdCancel = new QPushButton("Cancel");
+    buttons->addStretch();
+    buttons->addWidget(cmdImport);
+    buttons->addWidget(cmdCancel);
+    inner->addLayout(buttons);
+    layout->addWidget(group);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdImport, &QPushButton::clicked, this, &TfrmImportKML::cmdImportClick);
+}
+
+int TfrmImportKML::Execute()
+{
+    FormActivate();
+    const int result = RunModalDialog(*this, kKMLDialogId);
+    return result == IDOK ? QDialog::Accepted : QDialog::Rejected;
+}
+
+void TfrmImportKML::FormActivate()
+{
+    setWindowTitle(FromWindows1252("Import " + FileName));
+    txtFilename->setText(FromWindows1252(FileName));
+    txtFilename->setToolTip(txtFilename->text());
+    cmdImport->setEnabled(false);
+    const bool ready = Model.Activate(FileName, Map);
+    lblStatus->setText(FromWindows1252(Model.Status));
+    cmdImport->setEnabled(ready);
+    cmdCancel->setEnabled(true);
+}
+
+void TfrmImportKML::cmdImportClick()
+{
+    cmdImport->setEnabled(false);
+    cmdCancel->setEnabled(false);
+    bool imported = false;
+    if (Map) {
+        try {
+            imported = Model.Import(*Map, rdoLayer->checkedId() == 1);
+        } catch (const std::exception &e) {
+            Global().TraceError(std::string("ImportKML : ") + e.what());
+        }
+    }
+    RunCleaner = imported;
+    done(imported ? QDialog::Accepted : QDialog::Rejected);
+}

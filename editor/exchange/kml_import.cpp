@@ -1,0 +1,97 @@
+#include "editor/exchange/kml_import.h"
+
+#include "editor/shell/geo/coordinator.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/wait_cursor.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+bool TKMLImportModel::Activate(const std::string &fileName, TPMap *map)
+{
+    Global().TraceEntry("ImportKML.FormActivate()");
+    fileName_ = fileName;
+    file_.reset();
+    bool ready = false;
+    if (TKMLFile::IsKMLFile(fileName)) {
+        auto file = std::make_unique<TKMLFile>();
+        Status = "Reading ...";
+        if (file->LoadFromFile(fileName)) {
+            file_ = std::move(file);
+            ready = CheckCoordinate(map);
+            Status = ready ? "Ready ..." : "##  File data does not match Grid System  ##";
+        } else {
+            Global().TraceError("KML import : " + file->Root.Error);
+            ErrorMessage("The KML file could not be read:\r\r" + file->Root.Error + ".");
+            Status = "##  This is not a valid KML file  ##";
+        }
+    } else {
+        Status = "##  This is not a valid KML file  ##";
+    }
+    Global().TraceText("Status = " + Status);
+    Global().TraceExit("ImportKML.FormActivate()");
+    ready_ = ready;
+    return ready;
+}
+
+bool TKMLImportModel::CheckCoordinate(TPMap *map)
+{
+    Global().TraceNote("ImportKML.CheckCoordinate()");
+    const std::string sample = file_->SampleCoordinate();
+    Global().TraceText("Sample coordinate = " + sample);
+    const QStringList fields = QString::fromLatin1(sample).trimmed().split(u',');
+    bool okX = false, okY = false;
+    const double x = fields.size() >= 2 ? fields[0].toDouble(&okX) : 0;
+    const double y = fields.size() >= 2 ? fields[1].toDouble(&okY) : 0;
+    if (sample.empty() || !okX || !okY) {
+        const std::string text = "##  File does not contain a valid coordinate string  ##";
+        Global().TraceError(text);
+        ErrorMessage(text);
+        return false;
+    }
+    TCoordinator coordinator(map ? map->GridSystem() : 0);
+    return coordinator.CheckSample(x, y);
+}
+
+bool TKMLImportModel::Import(TPMap &map, bool newLayer)
+{
+    Global().TraceEntry("ImportKML.ImportClick()");
+    bool done = false;
+    std::vector<TPoly> polys;
+    if (!file_ || !ready_ || !QFileInfo::exists(QString::fromStdString(fileName_))) {
+        Global().TraceError("KML import : no file ready: " + fileName_);
+    } else if (!file_->Prepare(uint8_t(map.GridSystem()), polys)) {
+        Global().TraceError("KML import failed : " + file_->Error);
+        ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
+    } else {
+        map.SetCommand(kCommandViewRefresh);
+        const WaitCursor wait;
+        // The step opens before the layer is made, so that Undo takes both.
+        map.BeginUndoStep();
+        IKrtObject remembered;
+        try {
+            if (newLayer) {
+                remembered = map.GetActiveLayer();
+                map.SetActiveLayer(map.NewLayer(ExtractFileName(fileName_), map.NextLayerNumber()));
+            }
+            const IKrtObject layer = map.GetActiveLayer();
+            for (const TPoly &poly : polys)
+                map.AddPolyGeometry(poly, layer);
+            if (remembered)
+                map.SetActiveLayer(remembered);
+        } catch (...) {
+            map.EndUndoStep(kUndoCode);
+            Global().TraceExit("ImportKML.ImportClick()");
+            throw;
+        }
+        map.EndUndoStep(kUndoCode);
+        done = true;
+    }
+    Global().TraceExit("ImportKML.ImportClick()");
+    return done;
+}

@@ -1,0 +1,35 @@
+// What the KML import dialog does, without its controls: the file's test
+// and its sample coordinate at activation, and the drawing of its lines and
+// polygons into a map, on the active layer or a new one named after the
+// file, as one undo step. A file refused at any point changes nothing.
+#pragma once
+
+#include "editor/exchange/kml_file.h"
+
+#include <memory>
+#include <string>
+
+class TPMap;
+
+class TKMLImportModel {
+public:
+    static constexpr int32_t kUndoCode = 43;
+    static constexpr int32_t kCommandViewRefresh = 435;
+
+    // Tests and reads the file and checks its sample against the map's
+    // grid; true when the import may go on. Status gives the dialog's line.
+    bool Activate(const std::string &fileName, TPMap *map);
+    // Draws the file read at activation; false, with the map unchanged,
+    // when the file is gone or refused (the user was told why).
+    bool Import(TPMap &map, bool newLayer);
+
+    const std::string &FileName() const { return fileName_; }
+    std::string Status;
+
+private:
+    bool CheckCoordinate(TPMap *map);
+
+    std::string fileName_;
+    std::unique_ptr<TKMLFile> file_;
+    bool ready_ = false;
+};

@@ -1,0 +1,388 @@
+// The XML element tree and the KML file: the written forms, the reading of
+// well-formed and damaged documents, placemarks as outside tools read them,
+// and the lines and polygons read back.
+#include "exchange_fixture.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/kml_file.h"
+#include "editor/exchange/text_fold.h"
+#include "editor/exchange/xml_tree.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+
+// The tree as one line: name[attributes](values){children}.
+std::string Dump(const TXMLElement &e)
+{
+    std::string s = e.Name;
+    if (!e.Attributes.empty()) {
+        s += "[";
+        for (size_t i = 0; i < e.Attributes.size(); ++i)
+            s += (i ? "," : "") + e.Attributes[i];
+        s += "]";
+    }
+    if (!e.Values.empty()) {
+        s += "(";
+        for (size_t i = 0; i < e.Values.size(); ++i)
+            s += (i ? "|" : "") + e.Values[i];
+        s += ")";
+    }
+    if (e.Count() > 0) {
+        s += "{";
+        for (int i = 0; i < e.Count(); ++i)
+            s += (i ? " " : "") + Dump(*e.Child(i));
+        s += "}";
+    }
+    return s;
+}
+
+TEST(XMLTree, WrittenFormsPutChildrenBeforeValues)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TXMLElement &)> build;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"empty", [](TXMLElement &) {}, "<r/>\r\n"},
+        {"one value", [](TXMLElement &r) { r.AddValue("v"); }, "<r>v</r>\r\n"},
+        {"two values",
+         [](TXMLElement &r) {
+             r.AddValue("a");
+             r.AddValue("b");
+         },
+         "<r>\r\na\r\nb\r\n</r>\r\n"},
+        {"children before values",
+         [](TXMLElement &r) {
+             r.AddValue("x");
+             r.AddChildValue("c", "1");
+             r.AddChild("d")->AddAttribute("id", "D");
+         },
+         "<r>\r\n<c>1</c>\r\n<d id=\"D\"/>\r\nx\r\n</r>\r\n"},
+        {"an empty value has no line",
+         [](TXMLElement &r) {
+             r.AddValue("");
+             r.AddValue("y");
+         },
+         "<r>\r\ny\r\n</r>\r\n"},
+        {"markup and non-ASCII text are escaped",
+         [](TXMLElement &r) { r.AddChildValue("n", "A & B <C> \xA3"); },
+         "<r>\r\n<n>A &amp; B &lt;C&gt; \xC2\xA3</n>\r\n</r>\r\n"},
+    };
+    for (const Case &c : cases) {
+        TXMLRoot root("r");
+        c.build(root);
+        EXPECT_EQ(root.ToText(), kDecl + c.text) << c.what;
+    }
+}
+
+TEST(XMLTree, AttributesAreSetOnlyWhenPresent)
+{
+    TXMLElement e("e");
+    EXPECT_FALSE(e.SetAttribute("id", "x"));
+    EXPECT_TRUE(e.Attributes.empty());
+    e.AddAttribute("id", "");
+    EXPECT_TRUE(e.SetAttribute("id", "Defaults"));
+    EXPECT_EQ(e.Attribute("id"), "Defaults");
+    EXPECT_EQ(e.Attributes.size(), 1u);
+    // First and Next walk the children once each.
+    e.AddChild("a");
+    e.AddChild("b");
+    std::string walked;
+    for (TXMLElement *c = e.First(); c; c = e.Next())
+        walked += c->Name;
+    EXPECT_EQ(walked, "ab");
+}
+
+TEST(XMLTree, ReadingWellFormedDocuments)
+{
+    const std::string d = "<?xml version=\"1.0\"?>\n";
+    struct Case {
+        std::string text;
+        std::string tree;
+    };
+    const Case cases[] = {
+        {d + "<a><b>1</b>one two</a>", "a(one |two){b(1)}"},
+        {d + "<a k=\"v w\"><c/></a>", "a[k=v w]{c}"},
+        {d + "<a>&amp;<!-- note --><![CDATA[<b>]]>&#163;&lt;</a>", "a(&<b>\xA3<)"},
+        // Text runs split by a child are values of their own.
+        {d + "<a>x<b/>y</a>", "a(x|y){b}"},
+        // A declaration sharing its line with the document element loses
+        // nothing.
+        {"<?xml version=\"1.0\"?><a>1</a>", "a(1)"},
+        {d + "<k:a xmlns:k=\"urn:k\"><k:b/></k:a>", "k:a[xmlns:k=urn:k]{k:b}"},
+        // UTF-8 letters without a Windows-1252 form keep their base letter.
+        {d + "<a>Tŵr Ŷ</a>", "a(Twr |Y)"},
+    };
+    for (const Case &c : cases) {
+        TXMLRoot root;
+        ASSERT_TRUE(root.LoadFromText(c.text)) << c.text << ": " << root.Error;
+        EXPECT_EQ(Dump(root), c.tree) << c.text;
+    }
+}
+
+TEST(XMLTree, DamagedDocumentsAreRefusedWholeAndLeaveTheTree)
+{
+    const std::string d = "<?xml version=\"1.0\"?>\n";
+    std::string deep = d, deepOk = d;
+    for (int i = 0; i < TXMLRoot::kMaxDepth + 1; ++i)
+        deep += "<e>";
+    for (int i = 0; i < TXMLRoot::kMaxDepth + 1; ++i)
+        deep += "</e>";
+    for (int i = 0; i < TXMLRoot::kMaxDepth; ++i)
+        deepOk += "<e>";
+    for (int i = 0; i < TXMLRoot::kMaxDepth; ++i)
+        deepOk += "</e>";
+    std::string million = d;
+    for (int i = 0; i < 1000000; ++i)
+        million += "<e>";
+    struct Case {
+        std::string text;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<a/>", "XML declaration"},        {"", "XML declaration"},
+        {d + "<a><b></c></a>", "damaged"},  {d + "<a><b>", "damaged"},
+        {d + "<a>&nosuch;</a>", "damaged"}, {deep, "more than 256 levels"},
+        {million, "more than 256 levels"},  {d, "damaged"},
+    };
+    for (const Case &c : cases) {
+        TXMLRoot root("kept");
+        root.AddChildValue("first", "1");
+        EXPECT_FALSE(root.LoadFromText(c.text)) << c.text.substr(0, 60);
+        EXPECT_NE(root.Error.find(c.error), std::string::npos) << root.Error;
+        EXPECT_EQ(Dump(root), "kept{first(1)}");
+    }
+    TXMLRoot ok;
+    EXPECT_TRUE(ok.LoadFromText(deepOk)) << ok.Error;
+}
+
+TEST(XMLTree, LoadingKeepsTheChildrenAlreadyHeldFirstAndListsTagsInDocumentOrder)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("a.xml").toStdString();
+    WriteFile(file, "<?xml version=\"1.0\"?>\n<doc v=\"1\"><b><c/></b><d/></doc>\n");
+    TXMLRoot root("x");
+    root.AddChild("held");
+    ASSERT_TRUE(root.LoadFromFile(file)) << root.Error;
+    EXPECT_EQ(root.Declaration, "<?xml version=\"1.0\"?>");
+    EXPECT_EQ(Dump(root), "doc[v=1]{held b{c} d}");
+    std::string names;
+    for (TXMLElement *e : root.Tags())
+        names += e->Name + " ";
+    EXPECT_EQ(names, "doc held b c d ");
+    EXPECT_FALSE(root.LoadFromFile(dir.filePath("missing.xml").toStdString()));
+    EXPECT_NE(root.Error.find("could not be opened"), std::string::npos);
+}
+
+TEST(TextFold, LettersWithoutAWindowsFormKeepTheirBase)
+{
+    EXPECT_EQ(Utf8ToWindows1252("\xC5\xB5\xC5\xB7 \xC5\xB6"), "wy Y");
+    EXPECT_EQ(Utf8ToWindows1252("\xC2\xA3 \xE2\x82\xAC"), "\xA3 \x80");
+    EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD?"), "??");
+    EXPECT_EQ(Utf8ToWindows1252("\xF0\x9F\x98\x80"), "?");
+}
+
+// --- KML ---
+
+constexpr uint8_t kZone30 = 30;
+
+TPoly Poly(std::initializer_list<std::pair<int32_t, int32_t>> points, bool closed)
+{
+    TPoly p(closed);
+    for (auto [x, y] : points)
+        p.AddXY(x, y);
+    return p;
+}
+
+TEST(KMLFile, ANewFileHoldsTheStyleAndPlacemarksAreNumberedByKind)
+{
+    TKMLFile kml;
+    const std::string bare = kml.Root.ToText();
+    EXPECT_NE(bare.find("<kml xmlns=\"http://www.opengis.net/kml/2.2\">"), std::string::npos);
+    EXPECT_NE(
+        bare.find("<Style id=\"Defaults\">\r\n<LineStyle>\r\n<color>FF00D0E0</color>\r\n<width>4</width>"),
+        std::string::npos);
+    EXPECT_NE(bare.find("<PolyStyle>\r\n<color>00000000</color>"), std::string::npos);
+    EXPECT_NE(bare.find("<Icon>\r\n<href/>\r\n</Icon>"), std::string::npos);
+
+    const TPoly line = Poly({{50000000, 570000000}, {50010000, 570000000}}, false);
+    const TPoly square = Poly(
+        {{50000000, 570000000}, {50010000, 570000000}, {50010000, 570010000}, {50000000, 570010000}}, true);
+    EXPECT_FALSE(KMLAddPlacemark(kml.Document, nullptr, kZone30, ""));
+    ASSERT_TRUE(KMLAddPlacemark(kml.Document, &line, kZone30, ""));
+    ASSERT_TRUE(KMLAddPlacemark(kml.Document, &square, kZone30, ""));
+    ASSERT_TRUE(KMLAddPlacemark(kml.Document, &square, kZone30, "Named"));
+    ASSERT_EQ(kml.Document->Count(), 4);
+    EXPECT_EQ(kml.Document->Child(1)->Child(0)->Values[0], "Polyline 2");
+    EXPECT_EQ(kml.Document->Child(2)->Child(0)->Values[0], "Polygon 3");
+    // The square writes five tuples, the last the first again.
+    const TXMLElement *ring = kml.Document->Child(2)->Child(2)->Child(0)->Child(0)->Child(0);
+    ASSERT_EQ(ring->Name, "coordinates");
+    ASSERT_EQ(ring->Values.size(), 5u);
+    EXPECT_EQ(ring->Values[4], ring->Values[0]);
+    // A named placemark is a point at the first vertex, whatever the kind.
+    const TXMLElement *named = kml.Document->Child(3);
+    EXPECT_EQ(Dump(*named).rfind("Placemark{name(Named) styleUrl(#Defaults) Point{coordinates(", 0), 0u)
+        << Dump(*named);
+    EXPECT_EQ(named->Child(2)->Name, "Point");
+    EXPECT_EQ(named->Child(2)->Child(0)->Values, std::vector<std::string>{ring->Values[0]});
+}
+
+TEST(KMLFile, HeaderTest)
+{
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    struct Case {
+        std::string header;
+        bool kml;
+    };
+    const Case cases[] = {
+        {decl + "<kml xmlns=\"x\">", true},
+        {"<kml xmlns=\"x\">", false},
+        {decl + std::string(255 - decl.size() - 3, ' ') + "<kml", false}, // "<kml" cut at byte 255
+        {decl + std::string(255 - decl.size() - 4, ' ') + "<kml", true},
+        {decl + "<gpx>", false},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        EXPECT_EQ(TKMLFile::IsKMLText(c.header), c.kml) << c.header.size();
+        const std::string file = dir.filePath("h.kml").toStdString();
+        WriteFile(file, c.header);
+        EXPECT_EQ(TKMLFile::IsKMLFile(file), c.kml);
+    }
+    EXPECT_FALSE(TKMLFile::IsKMLFile(dir.filePath("none.kml").toStdString()));
+}
+
+TEST(KMLFile, WrittenFileReadsBackAsLinesAndPolygonsButNotPoints)
+{
+    TKMLFile out;
+    const TPoly line = Poly({{50000000, 480000000}, {50010000, 480005000}}, false);
+    const TPoly square = Poly(
+        {{50000000, 480000000}, {50010000, 480000000}, {50010000, 480010000}, {50000000, 480010000}}, true);
+    ASSERT_TRUE(KMLAddPlacemark(out.Document, &line, kZone30, ""));
+    ASSERT_TRUE(KMLAddPlacemark(out.Document, &square, kZone30, ""));
+    ASSERT_TRUE(KMLAddPlacemark(out.Document, &square, kZone30, "A point"));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("out.kml").toStdString();
+    ASSERT_TRUE(out.SaveToFile(file));
+    ASSERT_TRUE(TKMLFile::IsKMLFile(file));
+
+    TKMLFile in;
+    ASSERT_TRUE(in.LoadFromFile(file)) << in.Error;
+    // The constructed Document stays first, ahead of what was read.
+    EXPECT_EQ(in.Root.Child(0), in.Document);
+    EXPECT_EQ(in.Root.Count(), 2);
+    EXPECT_FALSE(in.SampleCoordinate().empty());
+    MessageRecorder answers(IDNO);
+    std::vector<TPoly> polys;
+    ASSERT_TRUE(in.Prepare(kZone30, polys)) << in.Error;
+    EXPECT_TRUE(answers.texts.empty());
+    ASSERT_EQ(polys.size(), 2u);
+    EXPECT_FALSE(polys[0].Closed);
+    EXPECT_TRUE(polys[1].Closed);
+    ASSERT_EQ(polys[1].Count(), 4);
+    // Back within a centimetre of where they were.
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(polys[1].Get(i).x, square.Get(i).x, 1);
+        EXPECT_NEAR(polys[1].Get(i).y, square.Get(i).y, 1);
+    }
+    EXPECT_NEAR(polys[0].Get(1).y, 480005000, 1);
+}
+
+TEST(KMLFile, ElementNamesAndBadNumbers)
+{
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";
+    struct Case {
+        std::string body;
+        bool ok;
+        size_t polys;
+        const char *error;
+    };
+    const Case cases[] = {
+        {"<Placemark><Point><coordinates>-3,43</coordinates></Point></Placemark>", true, 0, ""},
+        {"<Placemark><polygon><coordinates>-3,43 -3.1,43 -3,43.1 -3,43</coordinates></polygon></Placemark>",
+         true, 0, ""},
+        {"<coordinates>-3,43 -3.1,43</coordinates>", true, 0, ""},
+        {"<Placemark><LineString><coordinates>-3,43,0 -3.1,43,0</coordinates></LineString></Placemark>", true,
+         1, ""},
+        {"<Placemark><LineString><coordinates>-3,43 -3.1,4x3</coordinates></LineString></Placemark>", false,
+         0, "-3.1,4x3"},
+        {"<Placemark><LineString><coordinates>-3,43</coordinates></LineString></Placemark>"
+         "<Placemark><LineString><coordinates>-3;43</coordinates></LineString></Placemark>",
+         false, 0, "line or polygon 2"},
+    };
+    for (const Case &c : cases) {
+        TKMLFile kml;
+        ASSERT_TRUE(kml.LoadFromText(head + c.body + "</Document></kml>")) << kml.Error;
+        MessageRecorder answers(IDNO);
+        std::vector<TPoly> polys;
+        EXPECT_EQ(kml.Prepare(kZone30, polys), c.ok) << c.body;
+        EXPECT_EQ(polys.size(), c.polys) << c.body;
+        EXPECT_NE(kml.Error.find(c.error), std::string::npos) << kml.Error;
+        EXPECT_TRUE(answers.texts.empty());
+    }
+    // The sample is sought in any letter case: the middle tuple.
+    TKMLFile kml;
+    ASSERT_TRUE(kml.LoadFromText(head + "<COORDINATES>1,2 3,4 5,6</COORDINATES></Document></kml>"));
+    EXPECT_EQ(kml.SampleCoordinate(), "3,4 ");
+}
+
+// Longitude and latitude as printed by the outside reader, in order.
+std::vector<double> NumbersOf(const std::string &text)
+{
+    std::vector<double> numbers;
+    static const QRegularExpression number("-?[0-9]+(?:\\.[0-9]+)?");
+    auto it = number.globalMatch(QString::fromStdString(text));
+    while (it.hasNext())
+        numbers.push_back(it.next().captured().toDouble());
+    return numbers;
+}
+
+TEST(KMLFile, OutsideToolsReadTheSelectionFile)
+{
+    TKMLFile kml;
+    const TPoly line = Poly({{50000000, 570000000}, {51234567, 571234567}}, false);
+    const TPoly label = Poly({{50000000, 570000000}}, false);
+    ASSERT_TRUE(KMLAddPlacemark(kml.Document, &line, kZone30, ""));
+    ASSERT_TRUE(KMLAddPlacemark(kml.Document, &label, kZone30,
+                                "Fish & Chips <\xA3"
+                                "5>"));
+    QTemporaryDir dir;
+    const std::string file = dir.filePath("sel.kml").toStdString();
+    ASSERT_TRUE(kml.SaveToFile(file));
+    EXPECT_EQ(RunTool({"xmllint", "--noout", file}), "");
+
+    const std::string info = RunTool({"ogrinfo", "-al", "-q", file});
+    EXPECT_NE(info.find("Polyline 2"), std::string::npos) << info;
+    EXPECT_NE(info.find("Fish & Chips <\xC2\xA3"
+                        "5>"),
+              std::string::npos)
+        << info;
+    const size_t lineAt = info.find("LINESTRING");
+    ASSERT_NE(lineAt, std::string::npos) << info;
+    const std::vector<double> got = NumbersOf(info.substr(lineAt, info.find(')', lineAt) - lineAt));
+    ASSERT_EQ(got.size(), 4u) << info;
+
+    QTemporaryDir work;
+    const std::string points = work.filePath("p.txt").toStdString();
+    WriteFile(points, "500000 5700000\n512345.67 5712345.67\n");
+    const std::string reference = RunTool({"sh", "-c",
+                                           "cs2cs -f %.10f +proj=utm +zone=30 +ellps=GRS80 +units=m +to "
+                                           "+proj=longlat +ellps=GRS80 < " +
+                                               points});
+    const std::vector<double> want = NumbersOf(reference);
+    ASSERT_EQ(want.size(), 6u) << reference; // longitude, latitude, height per line
+    EXPECT_NEAR(got[0], want[0], 1e-7);
+    EXPECT_NEAR(got[1], want[1], 1e-7);
+    EXPECT_NEAR(got[2], want[3], 1e-7);
+    EXPECT_NEAR(got[3], want[4], 1e-7);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The KML import on a map of the real control: files written by an outside
+// tool imported to a new and to the current layer as one undo step, and bad
+// files that leave the map, its layers and its undo history as they were.
+#include "exchange_fixture.h"
+
+#include "real_map_test.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/kml_forms.h"
+#include "editor/exchange/kml_import.h"
+#include "editor/shell/map/krt_list.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+constexpr int32_t kZone30 = 30;
+constexpr int32_t kCommandUndo = 459;
+
+// A line and a polygon in northern Spain (UTM zone 30), as an outside tool
+// writes them to KML.
+std::string OutsideKML(const QTemporaryDir &dir)
+{
+    const std::string json = dir.filePath("in.geojson").toStdString();
+    WriteFile(json, R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Road & Track"},
+ "geometry":{"type":"LineString","coordinates":[[-3.0,43.0],[-3.01,43.005],[-3.02,43.0]]}},
+{"type":"Feature","properties":{"name":"Field"},
+ "geometry":{"type":"Polygon","coordinates":[[[-3.0,43.0],[-2.99,43.0],[-2.99,43.01],[-3.0,43.01],[-3.0,43.0]]]}},
+{"type":"Feature","properties":{"name":"Well"},"geometry":{"type":"Point","coordinates":[-3.0,43.0]}}]})");
+    const std::string kml = dir.filePath("outside.kml").toStdString();
+    RunTool({"ogr2ogr", "-f", "KML", kml, json});
+    return kml;
+}
+
+class KMLImport : public RealMapTest {
+protected:
+    void SetUp() override
+    {
+        RealMapTest::SetUp();
+        if (!IsSkipped())
+            map->SetGridSystem(kZone30);
+    }
+
+    struct State {
+        int32_t objects;
+        int32_t layers;
+        int32_t undo;
+        int32_t redo;
+        bool operator==(const State &) const = default;
+    };
+    State Now() const
+    {
+        return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode,
+                map->NextRedoCode};
+    }
+    int32_t ObjectsOn(const IKrtObject &layer) const { return map->GetLayerObjects(layer).Count(); }
+
+    QTemporaryDir dir;
+    TKMLImportModel model;
+};
+
+TEST_P(KMLImport, OutsideFileToANewLayerIsOneStep)
+{
+    const std::string file = OutsideKML(dir);
+    ASSERT_TRUE(TKMLFile::IsKMLFile(file)) << ReadFile(file);
+    MessageRecorder answers(IDNO);
+    const IKrtObject active = map->GetActiveLayer();
+    const State before = Now();
+    ASSERT_TRUE(model.Activate(file, map.get())) << model.Status;
+    EXPECT_EQ(model.Status, "Ready ...");
+    ASSERT_TRUE(model.Import(*map, true));
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    // The line and the polygon, not the point, on a layer named after the
+    // file; the former layer is active again.
+    const IKrtObject layer = map->GetLayerByName("outside.kml");
+    ASSERT_FALSE(layer.IsNone());
+    EXPECT_EQ(ObjectsOn(layer), 2);
+    EXPECT_EQ(map->GetActiveLayer().Layer().Number(), active.Layer().Number());
+    EXPECT_EQ(Now().layers, before.layers + 1);
+    EXPECT_EQ(map->NextUndoCode, TKMLImportModel::kUndoCode);
+    int polygons = 0, lines = 0;
+    TMapEnumerator all(map->GetLayerObjects(layer));
+    while (const IKrtObject o = all.Next()) {
+        polygons += o.ObjectType() == otPolygon;
+        lines += o.ObjectType() == otPolyline;
+    }
+    EXPECT_EQ(polygons, 1);
+    EXPECT_EQ(lines, 1);
+
+    // One Undo takes the objects and the layer.
+    map->SetCommand(kCommandUndo);
+    EXPECT_EQ(Now().objects, before.objects);
+    EXPECT_EQ(Now().layers, before.layers);
+}
+
+TEST_P(KMLImport, CurrentLayerKeepsTheLayerList)
+{
+    const std::string file = OutsideKML(dir);
+    MessageRecorder answers(IDNO);
+    const IKrtObject active = map->GetActiveLayer();
+    const int32_t on = ObjectsOn(active);
+    const int32_t layers = Now().layers;
+    ASSERT_TRUE(model.Activate(file, map.get())) << model.Status;
+    ASSERT_TRUE(model.Import(*map, false));
+    EXPECT_EQ(Now().layers, layers);
+    EXPECT_EQ(ObjectsOn(active), on + 2);
+    EXPECT_EQ(map->NextUndoCode, TKMLImportModel::kUndoCode);
+}
+
+TEST_P(KMLImport, BadFilesChangeNothingAndSayWhy)
+{
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    std::string deep = decl + "<kml>";
+    for (int i = 0; i < 1000000; ++i)
+        deep += "<a>";
+    struct Case {
+        const char *what;
+        std::string text;
+        bool activates;
+        const char *status;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no declaration", "<kml><Document/></kml>", false, "##  This is not a valid KML file  ##", ""},
+        {"nested a million deep", deep, false, "##  This is not a valid KML file  ##", "256 levels"},
+        {"a letter in a coordinate",
+         decl + "<kml><Placemark><LineString><coordinates>-3,43 -3.01,43 -3.02,4B</coordinates>"
+                "</LineString></Placemark></kml>",
+         true, "Ready ...", "-3.02,4B"},
+        {"no coordinates", decl + "<kml><Placemark><name>x</name></Placemark></kml>", false,
+         "##  File data does not match Grid System  ##", "valid coordinate string"},
+        {"a coordinate off the map",
+         decl + "<kml><Placemark><LineString><coordinates>1e300,1e300 1e300,1e300 1e300,1e300</coordinates>"
+                "</LineString></Placemark></kml>",
+         true, "Ready ...", "outside the map's range"},
+    };
+    for (const Case &c : cases) {
+        const std::string file = dir.filePath("bad.kml").toStdString();
+        WriteFile(file, c.text);
+        const State before = Now();
+        MessageRecorder answers(IDNO);
+        EXPECT_EQ(model.Activate(file, map.get()), c.activates) << c.what;
+        EXPECT_EQ(model.Status, c.status) << c.what;
+        EXPECT_FALSE(model.Import(*map, true)) << c.what;
+        EXPECT_EQ(Now(), before) << c.what;
+        std::string said;
+        for (const std::string &t : answers.texts)
+            said += t + "\n";
+        EXPECT_NE(said.find(c.message), std::string::npos) << c.what << ": " << said;
+        if (*c.message) {
+            EXPECT_FALSE(said.empty()) << c.what;
+        }
+    }
+}
+
+TEST_P(KMLImport, TheDialogEnablesImportOnlyForAFittingFile)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportKML form;
+    form.Map = map.get();
+    form.FileName = OutsideKML(dir);
+    form.FormActivate();
+    EXPECT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_EQ(form.rdoLayer->checkedId(), 1);
+    EXPECT_EQ(form.lblStatus->text().toStdString(), "Ready ...");
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    form.cmdImportClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(ObjectsOn(map->GetLayerByName("outside.kml")), 2);
+
+    form.FileName = dir.filePath("none.kml").toStdString();
+    form.FormActivate();
+    EXPECT_FALSE(form.cmdImport->isEnabled());
+    EXPECT_EQ(form.lblStatus->text().toStdString(), "##  This is not a valid KML file  ##");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, KMLImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
