@@ -17,6 +17,7 @@
 #include "engine/kernel/window_record.h"
 
 #include "bench/support/bench_check.h"
+#include "bench/support/bench_editor_map.h"
 #include "control/map_ctrl.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/geometry_exchange.h"
@@ -25,17 +26,13 @@
 #include "editor/shell/tools/tool_framework.h"
 #include "editor/tools/adjust_tools.h"
 
-#include "platform/automation_server.h"
-
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 #include <vector>
 
@@ -45,12 +42,9 @@ constexpr int kPolygons = 100;
 constexpr int kVertices = 1000;
 constexpr int32_t kUndoCommand = 459;
 
-// The real control registered in a registry of the benchmark's own, a map
-// with the polygons selected and a tool manager over it.
-struct Fixture {
-    QTemporaryDir dir;
-    std::unique_ptr<QWidget> tab;
-    std::unique_ptr<TPMap> map;
+// The real control, a map with the polygons selected and a tool manager
+// over it.
+struct Fixture : BenchEditorMap {
     std::unique_ptr<TfrmButtons> buttons;
     std::unique_ptr<TToolMgr> mgr;
     IKrtObject layer;
@@ -58,20 +52,10 @@ struct Fixture {
     std::vector<std::vector<TPoint>> start;
     bool ready = false;
 
-    Fixture()
+    Fixture() : BenchEditorMap(MAP_REAL_CONTROL)
     {
-        setenv("MAP_REGISTRY_DIR", (dir.path() + "/registry").toLocal8Bit().constData(), 1);
-        setenv("MAP_PROFILE_DIR", (dir.path() + "/profiles").toLocal8Bit().constData(), 1);
-        void *library = dlopen(MAP_REAL_CONTROL, RTLD_NOW | RTLD_NODELETE);
-        auto reg = library ? reinterpret_cast<DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"))
-                           : nullptr;
-        if (!reg || FAILED(reg())) {
-            std::fprintf(stderr, "cannot register %s\n", MAP_REAL_CONTROL);
+        if (!registered)
             return;
-        }
-        tab = std::make_unique<QWidget>();
-        tab->resize(400, 300);
-        map = std::make_unique<TPMap>(tab.get());
         map->Control().UnitsSet(1, 3);
         map->Control().UnitsSet(2, 3);
         buttons = std::make_unique<TfrmButtons>();
@@ -95,7 +79,8 @@ struct Fixture {
     }
     ~Fixture()
     {
-        mgr->SetMap(nullptr);
+        if (mgr)
+            mgr->SetMap(nullptr);
         map.reset();
         mgr.reset();
         buttons.reset();
@@ -308,21 +293,10 @@ int main(int argc, char **argv)
                     int32_t(std::nearbyint(double(std::max(b.Min.y, b.Max.y)) / 2 +
                                            double(std::min(b.Min.y, b.Max.y)) / 2))};
     }
-    benchmark::RegisterBenchmark("BM_RotateTool", BM_RotateTool)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_PlainLoop", BM_PlainLoop)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_EngineTransformSelection", BM_EngineTransformSelection)
-        ->UseManualTime()
-        ->Iterations(5)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunTimedByHand(argc, argv, 5,
+                   {{"BM_RotateTool", BM_RotateTool},
+                    {"BM_PlainLoop", BM_PlainLoop},
+                    {"BM_EngineTransformSelection", BM_EngineTransformSelection}});
     if (ResultsMatched({"rotate"}) && g_plainSeconds > 0)
         std::printf("rotate tool / plain loop: %.3f (target at most 1.2)\n", g_toolSeconds / g_plainSeconds);
     if (ResultsMatched({"engine"}) && g_plainSeconds > 0)

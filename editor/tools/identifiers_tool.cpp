@@ -12,10 +12,13 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -44,6 +47,35 @@ std::string Lower(std::string text)
                    [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
+
+// The list's items (roles of each item: the object's handle, its
+// identifier and its description).
+constexpr int kHandleRole = Qt::UserRole;
+constexpr int kPrimaryRole = Qt::UserRole + 1;
+constexpr int kSecondaryRole = Qt::UserRole + 2;
+
+// Draws an item of the identifier list: light green behind odd items, the
+// window colour behind even ones, blue behind selected ones; the identifier
+// at the left edge and the description 80 pixels to its right.
+class TIdentItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor back = selected          ? QColor(96, 96, 255)
+                            : index.row() % 2 ? QColor(224, 255, 224)
+                                              : option.palette.color(QPalette::Base);
+        painter->save();
+        painter->fillRect(option.rect, back);
+        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        const QRect r = option.rect.adjusted(2, 0, 0, 0);
+        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(kPrimaryRole).toString());
+        painter->drawText(r.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(kSecondaryRole).toString());
+        painter->restore();
+    }
+};
 
 int BoxState(const QCheckBox *box)
 {
@@ -179,6 +211,8 @@ void TIdentifiersTool::BuildUI()
     list_->setObjectName("lstIdentifiers");
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSortingEnabled(true);
+    list_->setUniformItemSizes(true);
+    list_->setItemDelegate(new TIdentItemDelegate(list_));
     ui.Place(list_, nullptr, 0, ui.Below(search_) + 4, width,
              std::max(100, tab->height() - ui.Below(search_) - 8));
 
@@ -194,9 +228,13 @@ void TIdentifiersTool::BuildUI()
     QObject::connect(search_, &QLineEdit::textEdited, search_,
                      [this](const QString &t) { Search(t.toStdString()); });
     QObject::connect(byDescription_, &QCheckBox::toggled, byDescription_, [this] { FillList(); });
-    QObject::connect(size_, &QSpinBox::valueChanged, size_, [this](int v) {
+    QObject::connect(size_, &QSpinBox::valueChanged, size_, [this] {
         if (!filling_)
-            SetLabelSize(v);
+            OnLabelFont(size_);
+    });
+    QObject::connect(font_, &QComboBox::currentIndexChanged, font_, [this] {
+        if (!filling_)
+            OnLabelFont(font_);
     });
     filling_ = false;
     TORVUITool::BuildUI();
@@ -214,6 +252,7 @@ void TIdentifiersTool::Refresh()
     map_->Idents.Build();
     FillList();
     ShowCurrent(true);
+    LoadLabelFont();
     pending_ = 0;
     UpdateButtons();
     Global().TraceExit("TIdentifiersTool.Refresh()");
@@ -240,8 +279,11 @@ void TIdentifiersTool::FillList()
         }
         if (primary.empty() || (primary[0] == '_' && !Global().DebugMode()))
             continue;
-        auto *item = new QListWidgetItem(QString::fromStdString(byDescription ? o.SecondaryID() : primary));
-        item->setData(Qt::UserRole, o.hObject());
+        const std::string secondary = o.SecondaryID();
+        auto *item = new QListWidgetItem(QString::fromStdString(byDescription ? secondary : primary));
+        item->setData(kHandleRole, o.hObject());
+        item->setData(kPrimaryRole, QString::fromStdString(primary));
+        item->setData(kSecondaryRole, QString::fromStdString(secondary));
         list_->addItem(item);
     }
     if (list_->verticalScrollBar())
@@ -294,7 +336,7 @@ void TIdentifiersTool::SelectionChanged(TPMap &map)
 
 IKrtObject TIdentifiersTool::ItemObject(const QListWidgetItem *item) const
 {
-    return item && map_ ? map_->GetObject(item->data(Qt::UserRole).toInt()) : IKrtObject();
+    return item && map_ ? map_->GetObject(item->data(kHandleRole).toInt()) : IKrtObject();
 }
 
 std::vector<IKrtObject> TIdentifiersTool::SelectedItemObjects() const
@@ -331,7 +373,7 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
                 if (text.isEmpty())
                     continue;
                 for (QListWidgetItem *item : list_->findItems(text, Qt::MatchExactly))
-                    if (item->data(Qt::UserRole).toInt() == o.hObject())
+                    if (item->data(kHandleRole).toInt() == o.hObject())
                         item->setSelected(true);
             }
     }
@@ -428,6 +470,8 @@ void TIdentifiersTool::Apply()
                        description_->text().toStdString() + "\"");
     Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
                        std::to_string(BoxState(showDescription_)));
+    // Labels made from now on take the tab's font.
+    StoreTextFont(font_->currentText().toStdString(), size_->value());
     bool refill = false;
     map_->BeginUndoStep();
     try {
@@ -546,9 +590,9 @@ void TIdentifiersTool::Search(const std::string &text)
     map_->SetCommand(ToolIdToCommand(kViewSelectedId));
 }
 
-void TIdentifiersTool::SetLabelSize(int size)
+void TIdentifiersTool::OnLabelFont(QObject *control)
 {
-    if (!map_)
+    if (!map_ || !font_ || !size_)
         return;
     std::vector<IKrtObject> labels;
     TMapEnumerator e(map_->GetSelected());
@@ -561,9 +605,13 @@ void TIdentifiersTool::SetLabelSize(int size)
     try {
         for (const IKrtObject &o : labels) {
             const IKrtText t = o.Text();
-            t.PutSize(size);
-            if (font_)
-                t.PutFont(IStdFont::Of(font_->currentText().toStdString(), size));
+            if (control == size_) {
+                t.PutSize(size_->value());
+            } else {
+                const IStdFont f = t.Font();
+                f.PutName(font_->currentText().toStdString());
+                t.PutFont(f);
+            }
             o.PutText(t);
         }
     } catch (...) {
@@ -571,6 +619,26 @@ void TIdentifiersTool::SetLabelSize(int size)
         throw;
     }
     map_->EndUndoStep(kObjectEdit);
+}
+
+void TIdentifiersTool::LoadLabelFont()
+{
+    if (!list_ || !font_ || !size_ || !map_ || list_->count() == 0)
+        return;
+    const IKrtObject o = ItemObject(list_->item(list_->count() / 2));
+    if (!o)
+        return;
+    const auto [primary, secondary] = map_->GetIdentifierTexts(o);
+    const IKrtObject label = primary ? primary : secondary;
+    if (!label)
+        return;
+    const TPMap::TFontSpec font = map_->GetTextFont(label);
+    const bool filling = std::exchange(filling_, true);
+    const int at = font_->findText(QString::fromStdString(font.Name));
+    if (at >= 0)
+        font_->setCurrentIndex(at);
+    size_->setValue(font.Size);
+    filling_ = filling;
 }
 
 void TIdentifiersTool::OnMapClosed(TPMap &map)

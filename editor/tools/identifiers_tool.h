@@ -66,7 +66,12 @@ public:
     void LocateIDs();
     void RemoveIDs();
     void Search(const std::string &text);
-    void SetLabelSize(int size);
+    // The selected identifier labels take the size edit's size (the size
+    // edit changed) or the font combo's face (the combo changed).
+    void OnLabelFont(QObject *control);
+    // The combo and the size edit take the font of the labels of the
+    // listed object in the middle of the list.
+    void LoadLabelFont();
 
     QLineEdit *IdEdit() const { return id_; }
     QLineEdit *DescriptionEdit() const { return description_; }
@@ -75,6 +80,8 @@ public:
     QListWidget *List() const { return list_; }
     QLineEdit *SearchEdit() const { return search_; }
     QCheckBox *OrderByDescription() const { return byDescription_; }
+    QComboBox *FontCombo() const { return font_; }
+    QSpinBox *SizeEdit() const { return size_; }
     int Pending() const { return pending_; }
 
 private:

@@ -4,7 +4,10 @@
 // change one undo step that Undo takes back byte for byte.
 #include "tab_fixture.h"
 
+#include "editor/shell/support/reg_link.h"
 #include "editor/tools/identifiers_tool.h"
+
+#include <QImage>
 
 namespace {
 
@@ -150,6 +153,125 @@ TEST_P(IdentifiersTest, SearchSelectsAndZoomsAndRemovalAsksWithoutTheOldWarning)
     if (!IsFake()) {
         Undo();
         EXPECT_TRUE(SameBytes(SavedSelecting(none), before));
+    }
+}
+
+TEST_P(IdentifiersTest, TheLabelFontIsStoredForNewLabelsLoadedFromTheListAndSetOnSelectedLabels)
+{
+    // Three screen fonts other than the tab's first choice.
+    QComboBox *combo = Tool().FontCombo();
+    QStringList faces;
+    for (int i = 0; i < combo->count() && faces.size() < 3; ++i)
+        if (i != combo->currentIndex() && !combo->itemText(i).contains('['))
+            faces << combo->itemText(i);
+    ASSERT_EQ(faces.size(), 3);
+    const IKrtObject a = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    const IKrtObject b = Poly({{5000, 0}, {6000, 0}, {6000, 1000}}, false);
+    mgr->RefreshUITools();
+
+    // Apply stores the tab's font as the default of the labels made next.
+    const QString chosen = faces[0];
+    combo->setCurrentText(chosen);
+    Tool().SizeEdit()->setValue(14);
+    Choose(a);
+    Type(Tool().IdEdit(), "FONTA");
+    Tool().ShowId()->setChecked(true);
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    const TRegLink text(HKEY_CURRENT_USER, "\\Software\\KRT\\GORM 8.0\\Text");
+    std::string face;
+    int32_t size = 0;
+    EXPECT_TRUE(text.ReadString("FaceName", face, ""));
+    EXPECT_TRUE(text.ReadInteger("Size", size, 0));
+    EXPECT_EQ(face, chosen.toStdString());
+    EXPECT_EQ(size, 14);
+    const IKrtObject labelA = map->GetIdentifierTexts(a).first;
+    ASSERT_TRUE(labelA);
+    if (!IsFake()) {
+        EXPECT_EQ(map->GetTextFont(labelA).Name, chosen.toStdString()) << "the new label took it";
+    }
+
+    // Refresh loads the font of the labels of the middle item's object:
+    // with two items, the second ("FONTB"), whose only label is its
+    // description's.
+    map->Idents.AssignID(b, "FONTB", false);
+    map->Idents.SetDescription(b, "Shown", true);
+    const IKrtObject labelB = map->GetIdentifierTexts(b).second;
+    ASSERT_TRUE(labelB);
+    const QString other = faces[1];
+    const IKrtText tb = labelB.Text();
+    tb.PutFont(IStdFont::Of(other.toStdString(), 9));
+    tb.PutSize(9);
+    labelB.PutText(tb);
+    ASSERT_EQ(map->GetTextFont(labelB).Name, other.toStdString());
+    const int loadedSize = map->GetTextFont(labelB).Size;
+    mgr->RefreshUITools();
+    ASSERT_EQ(Tool().List()->count(), 2);
+    EXPECT_EQ(combo->currentText(), other);
+    EXPECT_EQ(Tool().SizeEdit()->value(), loadedSize);
+    EXPECT_EQ(map->GetTextFont(labelB).Name, other.toStdString()) << "loading changes no label";
+
+    // With the label selected, the size edit sets its size and the combo
+    // its face, each in one step that Undo takes back.
+    const std::vector<int32_t> selected = {labelA.hObject()};
+    // The engine sizes a new label's rectangle otherwise than the control
+    // sizes a text assigned to it: the comparison starts from the label
+    // assigned back once as it is.
+    labelA.PutText(labelA.Text());
+    const std::string before = SavedSelecting(selected);
+    DeselectAll();
+    Select(labelA);
+    Tool().SizeEdit()->setValue(8);
+    EXPECT_EQ(labelA.Text().Size(), 8);
+    EXPECT_EQ(map->GetTextFont(labelA).Name, chosen.toStdString()) << "the size leaves the face";
+    if (!IsFake()) {
+        EXPECT_EQ(map->NextUndoCode, 15);
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+        DeselectAll();
+        Select(labelA);
+    }
+    const int32_t sizeBefore = labelA.Text().Size();
+    combo->setCurrentText(faces[2]);
+    EXPECT_EQ(map->GetTextFont(labelA).Name, faces[2].toStdString());
+    EXPECT_EQ(labelA.Text().Size(), sizeBefore) << "the face leaves the size";
+    EXPECT_NE(map->GetTextFont(labelB).Name, chosen.toStdString()) << "an unselected label stays";
+    if (!IsFake()) {
+        EXPECT_EQ(map->NextUndoCode, 15);
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
+    }
+}
+
+TEST_P(IdentifiersTest, TheListShowsAlternateRowsInGreenSelectedOnesInBlueAndBothTexts)
+{
+    for (int i = 0; i < 4; ++i) {
+        const IKrtObject o = Poly({{i * 3000, 0}, {i * 3000 + 1000, 0}, {i * 3000 + 1000, 1000}}, false);
+        map->Idents.AssignID(o, "ID" + std::to_string(i), false);
+        map->Idents.SetDescription(o, "Desc " + std::to_string(i), false);
+    }
+    mgr->RefreshUITools();
+    QListWidget *list = Tool().List();
+    ASSERT_EQ(list->count(), 4);
+    SelectItems({"ID2"});
+    // The tab on the (offscreen) screen, so that the list lays its items out.
+    tab->show();
+    list->doItemsLayout();
+    const QImage shot = list->viewport()->grab().toImage();
+    const QColor window = list->palette().color(QPalette::Base);
+    const QColor expected[] = {window, QColor(224, 255, 224), QColor(96, 96, 255), QColor(224, 255, 224)};
+    for (int row = 0; row < 4; ++row) {
+        const QRect r = list->visualItemRect(list->item(row));
+        // The far right of the row holds no text.
+        const QPoint at(r.right() - 2, r.center().y());
+        EXPECT_EQ(shot.pixelColor(at).rgb(), expected[row].rgb()) << "row " << row;
+        // Some text is drawn at the left edge and 80 pixels further.
+        for (const int x : {r.left() + 4, r.left() + 84}) {
+            int differing = 0;
+            for (int dx = 0; dx < 30; ++dx)
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    differing += shot.pixelColor(x + dx, y).rgb() != expected[row].rgb();
+            EXPECT_GT(differing, 3) << "row " << row << " at " << x;
+        }
     }
 }
 
