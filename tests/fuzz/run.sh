@@ -4,13 +4,14 @@
 # bounded time over seeds that it writes itself or takes from the fixtures:
 # the map document reader (mapfile), the reader of "Map" clipboard data
 # (mappaste), the reader of attribute-set files (attrsets) and the shapefile
-# readers of the geometry file, its index and the dBase table (shapefile).
+# readers of the geometry file, its index and the dBase table (shapefile),
+# and the title box template library and its parser (titles).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=6
+targets=7
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -68,6 +69,20 @@ fuzz_shapefile() {
 fuzz mapfile map_reader_fuzz MAPFILE_FUZZ_SEEDS 65536
 fuzz mappaste map_paste_fuzz MAPPASTE_FUZZ_SEEDS 16384
 fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536
+# fuzz_titles: the template library built from the editor's sources.
+fuzz_titles() {
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
+    "$src/tests/fuzz/titles/titles_fuzz.cpp" "$src/editor/tools/title_templates.cpp" \
+    "$src/editor/shell/support/numbers.cpp" -o "$build/titles_fuzz"
+  corpus="$build/corpus/titles"
+  mkdir -p "$corpus"
+  TITLES_FUZZ_SEEDS="$corpus" "$build/titles_fuzz"
+  cp "$src/resources/titles/Titles.txt" "$corpus/shipped"
+  "$build/titles_fuzz" -max_total_time="$seconds" -max_len=1100000 -rss_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 "$corpus"
+}
+
 fuzz_shapefile 0 shp_reader_fuzz shp
 fuzz_shapefile 1 shx_reader_fuzz shx
 fuzz_shapefile 2 dbf_reader_fuzz dbf
+fuzz_titles

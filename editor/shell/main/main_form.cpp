@@ -526,9 +526,10 @@ void TfrmMain::CheckUserFolders()
     const std::string documents = Global().DocumentsFolder();
     std::error_code ec;
     namespace fs = std::filesystem;
-    if (!common.empty() && !appData.empty() && !fs::exists(PathJoin(appData, "Titles.txt"), ec) &&
-        fs::is_regular_file(PathJoin(common, "Titles.txt"), ec) &&
-        CopyFileOver(PathJoin(common, "Titles.txt"), PathJoin(appData, "Titles.txt")))
+    // The shipped library: the common data folder's, else the program's.
+    const std::string titles = FindProgramFile("Titles.txt");
+    if (!titles.empty() && !appData.empty() && !fs::exists(PathJoin(appData, "Titles.txt"), ec) &&
+        CopyFileOver(titles, PathJoin(appData, "Titles.txt")))
         Global().TraceText("Copied Title Box Template file");
     if (!common.empty() && !documents.empty()) {
         const std::string samplesHere = PathJoin(documents, kSampleMapsFolder);

@@ -169,6 +169,10 @@ public:
     void PutName(std::string_view v) const { PutString("Name", v); }
     void PutSize(int32_t points) const;
     void PutBold(bool v) const { PutBool("Bold", v); }
+    bool Italic() const { return GetBool("Italic"); }
+    bool Underline() const { return GetBool("Underline"); }
+    void PutItalic(bool v) const { PutBool("Italic", v); }
+    void PutUnderline(bool v) const { PutBool("Underline", v); }
 };
 
 class IKrtObjects;

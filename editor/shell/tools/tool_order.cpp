@@ -12,6 +12,7 @@
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/text_tools.h"
+#include "editor/tools/title_box_tool.h"
 #include "editor/tools/transform_tool.h"
 
 #include <array>
@@ -50,6 +51,7 @@ constexpr std::array kOrder = {
     TToolEntry{kPrintViewToolId, Make<TPrintViewTool>},
     TToolEntry{kSlideToolId, Make<TSlideTool>},
     TToolEntry{kRotateToolId, Make<TRotateTool>},
+    TToolEntry{kTitleBoxToolId, Make<TTitleBoxTool>},
     TToolEntry{kShapesToolId, Make<TShapesTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
