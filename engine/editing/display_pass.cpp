@@ -11,6 +11,7 @@
 #include "engine/kernel/references.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/text/text_object.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/page.h"
@@ -227,8 +228,9 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
     case CLASS_PRESENT:
         PresObjectDisplay(window, w.dc, element, uint16_t(w.mode), &a);
         break;
-    // Legends have no painter yet: they are walked and drawn as nothing.
     case CLASS_LEGEND:
+        LegendDisplay(window, w.dc, element, uint16_t(w.mode), 0);
+        break;
     default:
         break;
     }

@@ -14,6 +14,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/view/text/text_object.h"
 #include "engine/window/wndres.h"
 
@@ -359,6 +360,9 @@ int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, u
         break;
     case CLASS_TEXT:
         result = TextObjectMove(kernel, object, dx, dy);
+        break;
+    case CLASS_LEGEND:
+        result = LegendMove(kernel, object, dx, dy);
         break;
     default:
         return 0;
