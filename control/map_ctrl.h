@@ -33,6 +33,7 @@ class QImage;
 class PropExchange;
 class QScrollBar;
 class QMouseEvent;
+class KrtLegend;
 class KrtPoint;
 class KrtRect;
 class IDispatch;
@@ -202,6 +203,13 @@ public:
     double GetObjectArea(OBJHANDLE object);
     static double ValueInUnit(const PresentationManager *view, int unit, double value);
     int LocateObject(OBJHANDLE object);
+    // Legends: a new engine legend for the KrtLegend's presentation (0 when
+    // it names none), its values written into the legend it names, and an
+    // engine legend read back as a new KrtLegend (one reference).
+    OBJHANDLE CreateDefaultLegend(KrtLegend &legend);
+    OBJHANDLE UpdateLegend(const KrtLegend &legend);
+    IDispatch *ReadLegend(OBJHANDLE handle);
+    int WriteLegend(OBJHANDLE handle, const KrtLegend &legend);
 
     // --- Commands -------------------------------------------------------------
     int32_t Command(int32_t id);

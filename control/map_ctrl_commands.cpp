@@ -3,6 +3,7 @@
 // the view and selection helpers the commands share.
 #include "control/map_ctrl.h"
 #include "control/pending_engine.h"
+#include "engine/presentation/legend/legend_wizard.h"
 #include "engine/polygon/arcs/circle_dialog.h"
 #include "engine/presentation/wizard_pages.h"
 #include "engine/polygon/buffer/buffer_commands.h"
@@ -326,7 +327,7 @@ int32_t CMapCtrl::Command(int32_t id)
         return 1;
     case mCmdLegend:
         StopDrawingThread();
-        if (pending::ReDefLegend(m_hWnd))
+        if (ReDefLegend(m_hWnd))
             return 1;
         tool(true);
         return 1;

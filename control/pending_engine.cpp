@@ -37,12 +37,6 @@ int DstrEditPasteSpecial(HWND window) { return int(::DstrEditPasteSpecial(window
 
 int PastePage(HWND window) { return ::PastePage(window); }
 
-int ReDefLegend(HWND)
-{
-    ReportUnimplemented("int ReDefLegend(HWND window)");
-    return 0;
-}
-
 int genCSVfile(HWND)
 {
     ReportUnimplemented("int genCSVfile(HWND window)");

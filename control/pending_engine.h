@@ -1,5 +1,5 @@
 // Engine operations the control calls that the engine does not offer yet
-// (clipboard and image export, the legend dialog, presentations). Each
+// (clipboard and image export, presentations). Each
 // stand-in has the engine function's name and arguments, reports itself to
 // the debug viewer and gives the answer the control treats as "not done":
 // when the engine function lands, its call replaces the stand-in here and
@@ -28,9 +28,7 @@ int DstrEditRenderCopy(HWND window, UINT format, int flag);
 // click pastes.
 int DstrEditPasteSpecial(HWND window);
 int PastePage(HWND window);
-// Dialogs and their re-definition of selected objects: 0 (cancelled, or
-// nothing selected to re-define).
-int ReDefLegend(HWND window);
+// The sample CSV file: 0 (not written).
 int genCSVfile(HWND window);
 
 } // namespace pending

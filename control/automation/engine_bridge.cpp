@@ -592,8 +592,12 @@ OBJHANDLE KrtObjectFromAutomation(CMapCtrl &control, IDispatch *object)
         return CreateLayer(control, *layer);
     if (auto *group = LibraryObjectAs<KrtGroup>(object))
         return CreateGroup(control, *group);
-    // Legends are made from presentations, which the engine does not keep
-    // yet: a KrtLegend creates nothing.
+    if (auto *legend = LibraryObjectAs<KrtLegend>(object)) {
+        const OBJHANDLE h = control.CreateDefaultLegend(*legend);
+        if (h)
+            MarkMapModified(control);
+        return h;
+    }
     if (AutomationObjectType(object) == kObjectTypeNone)
         RefuseUntyped(control, object);
     return 0;
@@ -613,6 +617,12 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
         return UpdateLayer(control, *layer);
     if (auto *group = LibraryObjectAs<KrtGroup>(object))
         return UpdateGroup(control, *group);
+    if (auto *legend = LibraryObjectAs<KrtLegend>(object)) {
+        const OBJHANDLE h = control.UpdateLegend(*legend);
+        if (h)
+            MarkMapModified(control);
+        return h;
+    }
     return 0;
 }
 
@@ -633,6 +643,8 @@ IDispatch *KrtObjectReadEngine(CMapCtrl &control, OBJHANDLE object)
         return ReadLayer(control, object);
     case kObjectTypeGroup:
         return ReadGroup(control, object);
+    case kObjectTypeLegend:
+        return control.ReadLegend(object);
     default:
         return nullptr;
     }

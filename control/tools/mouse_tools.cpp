@@ -6,7 +6,7 @@
 // act on one click. The editing tools are in edit_tools.cpp.
 #include "control/map_ctrl.h"
 #include "control/pending_engine.h"
-#include "control/tools/pending_tool_engine.h"
+#include "engine/presentation/legend/legend_wizard.h"
 
 #include "engine/editing/hit_tests.h"
 #include "engine/editing/operations/polygon_boolean.h"
@@ -108,7 +108,7 @@ void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
                     if (cls == CLASS_TEXT)
                         ReDefTextObj(m_hWnd);
                     else
-                        pending::ReDefLegend(m_hWnd);
+                        ReDefLegend(m_hWnd);
                     FireSelectionChanged(1);
                 }
             }
@@ -477,14 +477,26 @@ int32_t CMapCtrl::OnToolLButtonDown(WPARAM keys, POINT point)
         return 0;
     case mCmdText:
         return RunDialogTool([&] { DlgText(m_hWnd, 0, SnappedPoint(point)); });
-    case mCmdLegend:
-        return RunDialogTool([&] {
-            const MAP_COORDPT p = PlainMapPoint(point);
-            m_nCurrentTool = mCmdDeselect;
-            SetToolCursor();
-            pending::LegendWizard(m_hWnd, 0, &p);
-            m_nCurrentTool = mCmdLegend;
-        });
+    case mCmdLegend: {
+        // The selection tool stands while the wizard runs; a legend it made
+        // is announced with its own handle.
+        const MAP_COORDPT p = PlainMapPoint(point);
+        OBJectKernel *kernel = m_pWndRes ? m_pWndRes->kernel : nullptr;
+        const int undoBefore = kernel ? Undo_GetPositionCurStep(kernel) : 0;
+        m_nCurrentTool = mCmdDeselect;
+        SetToolCursor();
+        const OBJHANDLE legend = LegendWizard(m_hWnd, 0, &p);
+        m_nCurrentTool = mCmdLegend;
+        SetToolCursor();
+        m_nOperationState = 0;
+        FireSelectionChanged(1);
+        if (legend && kernel && Undo_GetPositionCurStep(kernel) != undoBefore) {
+            const Variant args[] = {L(int32_t(legend))};
+            FireEvent(EVENT_OBJECTADD, args);
+        }
+        EndTool(0);
+        return 1;
+    }
     case mCmdCircle:
         return RunDialogTool([&] { DlgCircle(m_hWnd, 0, SnappedPoint(point)); });
     case mCmdNail: {

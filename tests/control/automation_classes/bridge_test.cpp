@@ -11,6 +11,12 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_queries.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
+#include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_records.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/window/undo_window.h"
 #include "engine/window/window_identifiers.h"
@@ -415,7 +421,7 @@ TEST_F(Bridge, ForeignObjectsCreateNothingAndPresentationsAreToldAbout)
     EXPECT_EQ(KrtObjectFromAutomation(*ctl, nullptr), 0u);
     EXPECT_EQ(KrtObjectFromAutomation(*ctl, foreign.get()), 0u);
     EXPECT_TRUE(boxes.empty());
-    // A legend waits for the presentations: nothing is made.
+    // A legend without a presentation: nothing is made.
     EXPECT_EQ(KrtObjectFromAutomation(*ctl, D(Make<KrtLegend>().get())), 0u);
 
     foreign->offersPresentation = true;
@@ -433,6 +439,93 @@ TEST_F(Bridge, ForeignObjectsCreateNothingAndPresentationsAreToldAbout)
     EXPECT_EQ(objects(), before);
     EXPECT_EQ(AutomationObjectHandle(foreign.get()), 0u);
     EXPECT_EQ(AutomationObjectType(foreign.get()), 0);
+}
+
+// A KrtLegend added makes a legend for its presentation (one undo step 6),
+// written back updates it, and an engine legend reads back with its
+// position, title, fonts and colours.
+TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
+{
+    const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_PRESLIST);
+    const OBJHANDLE pres = CreatePresDescr(kernel(), PRES_RANGES, "Land use");
+    InsertRefInPos(kernel(), list, REF_PRES_DESCR, pres, -1, -1);
+    auto legend = Make<KrtLegend>();
+    legend->hPresentation = pres;
+    legend->x = 1000;
+    legend->y = 5000;
+    legend->title = std::string(200, 'T');
+    legend->titleFont = {14, "Liberation Serif", 6, 0};
+    legend->titleColor = RGB(10, 20, 30);
+    legend->itemFont = {9, "Liberation Sans", 0, 0};
+    legend->itemColor = RGB(40, 50, 60);
+    legend->include = true;
+    legend->continuous = true;
+    legend->pieLegendType = "WithMinMax";
+    const int32_t stepsBefore = steps();
+    clearModified();
+    const OBJHANDLE h = KrtObjectFromAutomation(*ctl, D(legend.get()));
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(legend->hObject, h);
+    EXPECT_EQ(steps(), stepsBefore + 1);
+    EXPECT_EQ(lastStep(), 6);
+    EXPECT_TRUE(modified());
+    EXPECT_EQ(ctl->GetObjectType(h), 4);
+    EXPECT_EQ(AutomationObjectHandle(D(legend.get())), h);
+    LegendRecord r{};
+    ASSERT_TRUE(LegendRead(kernel(), h, &r));
+    EXPECT_EQ(r.kind, PRES_RANGES);
+    EXPECT_EQ(LegendTitle(r), std::string(127, 'T')) << "cut to the record";
+    EXPECT_EQ(r.options, 3 + LEGEND_CONTINUOUS + 8 * 1);
+    EXPECT_EQ(r.titleFont.lfWeight, FW_BOLD);
+    EXPECT_EQ(r.titleFont.lfItalic, 255);
+    EXPECT_EQ(r.bound[0], 1000);
+    EXPECT_EQ(r.bound[3], 5000);
+    EXPECT_GT(r.bound[2], r.bound[0]) << "sized";
+
+    ComPtr<IDispatch> read = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
+    KrtLegend *back = LibraryObjectAs<KrtLegend>(read.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->hObject, h);
+    EXPECT_EQ(back->hPresentation, pres);
+    EXPECT_EQ(back->x, 1000);
+    EXPECT_EQ(back->y, 5000);
+    EXPECT_EQ(back->titleFont.face, "Liberation Serif");
+    EXPECT_EQ(back->titleFont.size, 14);
+    EXPECT_EQ(back->titleFont.style, 6);
+    EXPECT_EQ(back->titleColor, RGB(10, 20, 30));
+    EXPECT_EQ(back->itemFont.face, "Liberation Sans");
+    EXPECT_EQ(back->itemFont.style, 0);
+    EXPECT_EQ(back->itemColor, RGB(40, 50, 60));
+
+    // Written back: style 0 leaves bold and italic; an unknown pie type
+    // (names are exact) is 2.
+    legend->title = "Uses";
+    legend->titleFont.style = 0;
+    legend->continuous = false;
+    legend->pieLegendType = "withnames";
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, D(legend.get())), h);
+    ASSERT_TRUE(LegendRead(kernel(), h, &r));
+    EXPECT_EQ(LegendTitle(r), "Uses");
+    EXPECT_EQ(r.titleFont.lfWeight, FW_BOLD);
+    EXPECT_EQ(r.titleFont.lfItalic, 255);
+    EXPECT_EQ(r.options, 3 + 8 * 2);
+
+    // Bad presentations make nothing: none, deleted, or not a presentation.
+    const int32_t before = objects();
+    DeletePresentation(kernel(), pres);
+    Undo_SetNewStep(hwnd(), kernel(), 101);
+    for (OBJHANDLE p : {OBJHANDLE(0), pres, h, OBJHANDLE(0xFFFFFF)}) {
+        auto bad = Make<KrtLegend>();
+        bad->hPresentation = p;
+        EXPECT_EQ(KrtObjectFromAutomation(*ctl, D(bad.get())), 0u) << p;
+        EXPECT_EQ(bad->hObject, 0u);
+    }
+    EXPECT_EQ(objects(), before - 2) << "the presentation took its legend";
+    EXPECT_FALSE(IsOBJectInDocument(kernel(), h));
+    // Undoing the deletion brings the legend back with its presentation.
+    ASSERT_NE(Undo_Undo(kernel()), 0);
+    EXPECT_TRUE(IsOBJectInDocument(kernel(), h));
+    EXPECT_EQ(GetPresFromLegend(kernel(), h), pres);
 }
 
 TEST_F(Bridge, MovesAndLayerPutsActOnTheEngineObject)

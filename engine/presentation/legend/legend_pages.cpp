@@ -1,0 +1,259 @@
+// The legend wizard's dialogs over their models. Each runs through
+// RunModalDialog, so a hook can work its controls (found by their numbers)
+// without showing it.
+#include "engine/kernel/graph_object.h"
+#include "engine/presentation/legend/legend_wizard.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/dialogs/text_dialogs.h"
+#include "engine/window/map_notifications.h"
+#include "platform/dc.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kRolePresentation = Qt::UserRole;
+constexpr const char *kPieTypeNames[4] = {"With Names", "With Circles", "Sectors Only", "Circles Only"};
+
+QPushButton *button(QDialog *dialog, QBoxLayout *row, const char *text, int id)
+{
+    auto *b = new QPushButton(QString::fromLatin1(text), dialog);
+    SetDialogItemId(b, id);
+    b->setAutoDefault(false);
+    row->addWidget(b);
+    return b;
+}
+
+// Ends the dialog with id when clicked.
+void ends(QDialog *dialog, QPushButton *b, int id)
+{
+    QObject::connect(b, &QPushButton::clicked, dialog, [dialog, id] { dialog->done(id); });
+}
+
+// The live preview: the model paints into an image of the widget's size.
+class LegendPreview : public QWidget {
+public:
+    explicit LegendPreview(LegendPageModel &model, QWidget *parent) : QWidget(parent), model_(model)
+    {
+        setMinimumSize(240, 200);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QImage image(size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const HDC dc = CreateImageDC(&image);
+        model_.Paint(dc, width(), height());
+        DeleteDC(dc);
+        QPainter(this).drawImage(0, 0, image);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (model_.Click(int(event->position().y()), height()))
+            update();
+    }
+
+private:
+    LegendPageModel &model_;
+};
+
+} // namespace
+
+extern "C" {
+
+int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
+{
+    if (chosen)
+        *chosen = 0;
+    const std::vector<LegendPresItem> items = LegendPresentationItems(window);
+    // Nothing to choose: the page ends at once, as after Next.
+    if (items.empty())
+        return WIZ_NEXT;
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Legend Wizard - Which Presentation ?"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *tree = new QTreeWidget(&dialog);
+    SetDialogItemId(tree, kLegendPresTree);
+    tree->setHeaderHidden(true);
+    auto *root = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Current Presentations")));
+    for (const LegendPresItem &i : items) {
+        auto *item = new QTreeWidgetItem(root, QStringList(QString::fromLatin1(i.name.c_str())));
+        item->setData(0, kRolePresentation, qulonglong(i.presentation));
+        if (i.presentation == preselect)
+            tree->setCurrentItem(item);
+    }
+    root->setExpanded(true);
+    layout->addWidget(tree);
+    auto *row = new QHBoxLayout;
+    QPushButton *next = button(&dialog, row, "Next", WIZ_NEXT);
+    next->setDefault(true); // Enter acts as Next
+    QPushButton *cancel = button(&dialog, row, "Cancel", WIZ_CANCEL);
+    QPushButton *help = button(&dialog, row, "&Help", 1072);
+    layout->addLayout(row);
+    OBJHANDLE picked = 0;
+    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
+        const QTreeWidgetItem *item = tree->currentItem();
+        if (!item || item == root)
+            return; // nothing chosen: the page stays
+        picked = OBJHANDLE(item->data(0, kRolePresentation).toULongLong());
+        dialog.done(WIZ_NEXT);
+    });
+    ends(&dialog, cancel, WIZ_CANCEL);
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kLegendPresTemplate); });
+    WizardWindowPlace(&dialog);
+    const int r = RunModalDialog(dialog, kLegendPresTemplate);
+    if (r != WIZ_NEXT && r != WIZ_FINISH)
+        return WIZ_CANCEL;
+    if (chosen)
+        *chosen = picked;
+    return WIZ_NEXT;
+}
+
+int LegendPiePageRun(HWND window, int *type)
+{
+    if (!type)
+        return WIZ_CANCEL;
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Legend Wizard - Pie ?"));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *types = new QHBoxLayout;
+    std::array<QPushButton *, 4> buttons{};
+    int selected = *type >= 0 && *type <= 3 ? *type : LEGEND_PIE_SECTORS;
+    auto show = [&] {
+        for (int t = 0; t < 4; ++t)
+            buttons[size_t(t)]->setChecked(t == selected);
+    };
+    for (int t = 0; t < 4; ++t) {
+        // Without the pictures of the types, the buttons name them.
+        QPushButton *b = button(&dialog, types, kPieTypeNames[t], kLegendPieButton + t);
+        b->setCheckable(true);
+        buttons[size_t(t)] = b;
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&, t] {
+            selected = t;
+            show();
+        });
+    }
+    show();
+    layout->addLayout(types);
+    auto *row = new QHBoxLayout;
+    ends(&dialog, button(&dialog, row, "< Back", WIZ_BACK), WIZ_BACK);
+    QPushButton *next = button(&dialog, row, "Next >", WIZ_NEXT);
+    next->setDefault(true);
+    ends(&dialog, next, WIZ_NEXT);
+    ends(&dialog, button(&dialog, row, "Finish", WIZ_FINISH), WIZ_FINISH);
+    ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
+    QObject::connect(button(&dialog, row, "&Help", 1072), &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kLegendPieTemplate); });
+    layout->addLayout(row);
+    WizardWindowPlace(&dialog);
+    const int r = RunModalDialog(dialog, kLegendPieTemplate);
+    if (r == WIZ_NEXT || r == WIZ_FINISH)
+        *type = selected;
+    return r == WIZ_NEXT || r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
+}
+
+int LegendPageRun(HWND window, OBJHANDLE legend)
+{
+    LegendPageModel model(window, legend);
+    QDialog dialog;
+    dialog.setWindowTitle(QString::fromLatin1(model.Caption().c_str()));
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(new QLabel(QStringLiteral("Title:"), &dialog));
+    auto *title = new QLineEdit(QString::fromLatin1(model.Title().c_str()), &dialog);
+    SetDialogItemId(title, kLegendTitleEdit);
+    title->setMaxLength(int(kLegendTitleSize));
+    titleRow->addWidget(title);
+    QPushButton *font = button(&dialog, titleRow, "&Font", kLegendFontButton);
+    layout->addLayout(titleRow);
+    auto *preview = new LegendPreview(model, &dialog);
+    SetDialogItemId(preview, kLegendPreview);
+    std::array<QCheckBox *, 3> checks{};
+    auto *checkRow = new QHBoxLayout;
+    for (int i = 0; i < 3; ++i) {
+        const LegendPageModel::Check c = model.CheckBox(i);
+        auto *box = new QCheckBox(QString::fromLatin1(c.text ? c.text : ""), &dialog);
+        SetDialogItemId(box, kLegendCheck1 + i);
+        box->setChecked(c.checked);
+        box->setVisible(c.text != nullptr);
+        checks[size_t(i)] = box;
+        checkRow->addWidget(box);
+    }
+    layout->addLayout(checkRow);
+    layout->addWidget(preview, 1);
+    auto applyChecks = [&] {
+        model.SetChecks(checks[0]->isChecked(), checks[1]->isChecked(), checks[2]->isChecked());
+    };
+    for (QCheckBox *box : checks)
+        QObject::connect(box, &QCheckBox::clicked, &dialog, [&] {
+            applyChecks();
+            preview->update();
+        });
+    QObject::connect(title, &QLineEdit::textChanged, &dialog, [&](const QString &text) {
+        model.SetTitle(text.toLatin1().toStdString());
+        preview->update();
+    });
+    QObject::connect(font, &QPushButton::clicked, &dialog, [&] {
+        constexpr int kPixelsPerInch = 96;
+        LOGFONTA f = model.Font();
+        f.lfHeight = LegendPointsToDialog(f.lfHeight, kPixelsPerInch);
+        CMyFontDlg chooser(&f, CF_SCREENFONTS | CF_EFFECTS, 0, &dialog);
+        chooser.ownColour = 1;
+        chooser.SetColor(model.Colour());
+        if (chooser.DoModal() != IDOK)
+            return;
+        LOGFONTA chosen = chooser.GetLogFont();
+        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, kPixelsPerInch);
+        model.SetFont(chosen, chooser.GetColor());
+        preview->update();
+    });
+    auto *row = new QHBoxLayout;
+    ends(&dialog, button(&dialog, row, "Back", WIZ_BACK), WIZ_BACK);
+    QPushButton *finish = button(&dialog, row, "Finish", WIZ_FINISH);
+    finish->setDefault(true);
+    QObject::connect(finish, &QPushButton::clicked, &dialog, [&] {
+        applyChecks();
+        dialog.done(WIZ_FINISH);
+    });
+    ends(&dialog, button(&dialog, row, "Cancel", WIZ_CANCEL), WIZ_CANCEL);
+    QObject::connect(button(&dialog, row, "&Help", kLegendHelp), &QPushButton::clicked, &dialog,
+                     [&] { GormF1Help(window, model.HelpTopic()); });
+    layout->addLayout(row);
+    WizardWindowPlace(&dialog);
+    const int r = RunModalDialog(dialog, kLegendTemplate);
+    return r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
+}
+
+OBJHANDLE LegendWizard(HWND window, OBJHANDLE legend, const MAP_COORDPT *position)
+{
+    class Pages : public LegendWizardPages {
+    public:
+        explicit Pages(HWND w) : window(w) {}
+        int Presentation(OBJHANDLE preselect, OBJHANDLE *chosen) override
+        {
+            return LegendPresPageRun(window, preselect, chosen);
+        }
+        int PieType(int *type) override { return LegendPiePageRun(window, type); }
+        int Legend(OBJHANDLE l) override { return LegendPageRun(window, l); }
+        HWND window;
+    } pages(window);
+    return LegendWizardRun(window, legend, position ? *position : MAP_COORDPT{0, 0}, pages);
+}
+
+} // extern "C"

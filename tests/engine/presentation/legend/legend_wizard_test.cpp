@@ -1,0 +1,397 @@
+// The legend wizard: its walk over scripted pages, the legend page's model,
+// and each dialog opened and closed through the modal-dialog hook.
+#include "tests/engine/presentation/legend/legend_fixture.h"
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/selection_list.h"
+#include "engine/kernel/settings.h"
+#include "engine/kernel/undo.h"
+#include "engine/presentation/legend/legend_wizard.h"
+#include "engine/presentation/pres_wizard.h"
+#include "platform/modal_dialog.h"
+#include "platform/window_dc.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Pages that answer from a script and note what they were shown.
+class ScriptedPages : public LegendWizardPages {
+public:
+    struct Answer {
+        char page; // 'P' presentation, 'T' pie type, 'L' legend
+        int result;
+        OBJHANDLE chosen = 0; // presentation page
+        int type = 0;         // pie type page
+        std::function<void(OBJHANDLE)> act = nullptr;
+    };
+    std::deque<Answer> script;
+    std::string shown; // the pages in order
+    std::vector<OBJHANDLE> preselected;
+    std::vector<OBJHANDLE> legends; // of the legend pages
+
+    Answer next(char page)
+    {
+        shown += page;
+        if (script.empty() || script.front().page != page) {
+            ADD_FAILURE() << "unexpected page " << page << " after " << shown;
+            return {page, WIZ_CANCEL};
+        }
+        Answer a = script.front();
+        script.pop_front();
+        return a;
+    }
+    int Presentation(OBJHANDLE preselect, OBJHANDLE *chosen) override
+    {
+        preselected.push_back(preselect);
+        const Answer a = next('P');
+        *chosen = a.chosen;
+        return a.result;
+    }
+    int PieType(int *type) override
+    {
+        const Answer a = next('T');
+        *type = a.type;
+        return a.result;
+    }
+    int Legend(OBJHANDLE legend) override
+    {
+        legends.push_back(legend);
+        const Answer a = next('L');
+        if (a.act)
+            a.act(legend);
+        return a.result;
+    }
+};
+
+class LegendWizardTest : public LegendTest {
+protected:
+    void SetUp() override
+    {
+        LegendTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        list = GetRootOBJect(window, CLASS_PRESLIST);
+        ASSERT_NE(list, 0u);
+    }
+    OBJHANDLE listed(uint16_t type, const char *name)
+    {
+        const OBJHANDLE d = CreatePresDescr(kernel, type, name);
+        InsertRefInPos(kernel, list, REF_PRES_DESCR, d, -1, -1);
+        return d;
+    }
+    std::vector<OBJHANDLE> legendsOf(OBJHANDLE d) { return PresReferenced(kernel, d, REF_PRES_LEGEND); }
+    OBJHANDLE run(OBJHANDLE legend, ScriptedPages &pages, MAP_COORDPT at = {5000, 70000})
+    {
+        const OBJHANDLE l = LegendWizardRun(window, legend, at, pages);
+        EXPECT_TRUE(pages.script.empty())
+            << "pages left: " << pages.script.size() << " after " << pages.shown;
+        return l;
+    }
+    OBJHANDLE list = 0;
+};
+
+TEST_F(LegendWizardTest, NewLegendIsOneUndoStep)
+{
+    listed(PRES_RANGES, "First");
+    const OBJHANDLE d = listed(PRES_RANGES, "Second");
+    ScriptedPages pages;
+    pages.script = {{'P', WIZ_NEXT, d}, {'L', WIZ_FINISH}};
+    const int steps = Undo_KernelUndoStepsCount(kernel);
+    const OBJHANDLE l = run(0, pages);
+    ASSERT_NE(l, 0u);
+    EXPECT_EQ(pages.shown, "PL");
+    EXPECT_EQ(pages.legends, std::vector<OBJHANDLE>{l});
+    EXPECT_EQ(legendsOf(d), std::vector<OBJHANDLE>{l});
+    EXPECT_EQ(record(l).kind, PRES_RANGES);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel), steps + 1);
+    EXPECT_EQ(Undo_CurrentStep(kernel).code, kUndoLegendCreate);
+    EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
+    const RECT w = windowRect(l);
+    const MAP_COORDPT corner = mapAt(w.left, w.top);
+    EXPECT_NEAR(corner.x, 5000, 250) << "made at the position";
+    EXPECT_NEAR(corner.y, 70000, 250);
+    ASSERT_NE(Undo_Undo(kernel), 0);
+    EXPECT_FALSE(IsOBJectInDocument(kernel, l)) << "undo removes the new legend";
+}
+
+TEST_F(LegendWizardTest, WalksOverThePages)
+{
+    const OBJHANDLE ranges = listed(PRES_RANGES, "Ranges");
+    const OBJHANDLE pie = listed(PRES_PIE, "Pie");
+    struct Case {
+        const char *what;
+        std::function<OBJHANDLE()> start; // the legend given
+        std::deque<ScriptedPages::Answer> script;
+        const char *shown;
+    };
+    OBJHANDLE pieLegend = 0, rangesLegend = 0;
+    const std::vector<Case> cases = {
+        {"a ranges legend given opens the legend page",
+         [&] { return rangesLegend; },
+         {{'L', WIZ_FINISH}},
+         "L"},
+        {"a pie legend given opens the type page first",
+         [&] { return pieLegend; },
+         {{'T', WIZ_NEXT, 0, 1}, {'L', WIZ_FINISH}},
+         "TL"},
+        {"Finish on the type page ends the wizard",
+         [&] { return pieLegend; },
+         {{'T', WIZ_FINISH, 0, 3}},
+         "T"},
+        {"Back on the legend page of a pie: the type page again",
+         [&] { return pieLegend; },
+         {{'T', WIZ_NEXT, 0, 2}, {'L', WIZ_BACK}, {'T', WIZ_CANCEL}},
+         "TLT"},
+        {"Back on the type page reaches the presentation page",
+         [&] { return pieLegend; },
+         {{'T', WIZ_BACK}, {'P', WIZ_CANCEL}},
+         "TP"},
+        {"Back on a ranges legend page: the presentation page",
+         [&] { return rangesLegend; },
+         {{'L', WIZ_BACK}, {'P', WIZ_NEXT, ranges}, {'L', WIZ_FINISH}},
+         "LPL"},
+        {"Enter on the presentation page acts as Next",
+         [] { return OBJHANDLE(0); },
+         {{'P', WIZ_FINISH, ranges}, {'L', WIZ_CANCEL}},
+         "PL"},
+        {"Next without a choice shows the page again",
+         [] { return OBJHANDLE(0); },
+         {{'P', WIZ_NEXT, 0}, {'P', WIZ_CANCEL}},
+         "PP"},
+    };
+    // The legends the cases start with.
+    {
+        ScriptedPages make;
+        make.script = {{'P', WIZ_NEXT, pie}, {'T', WIZ_NEXT, 0, 0}, {'L', WIZ_FINISH}};
+        pieLegend = run(0, make);
+        make.script = {{'P', WIZ_NEXT, ranges}, {'L', WIZ_FINISH}};
+        rangesLegend = run(0, make);
+        ASSERT_NE(pieLegend, 0u);
+        ASSERT_NE(rangesLegend, 0u);
+    }
+    for (const Case &c : cases) {
+        ScriptedPages pages;
+        pages.script = c.script;
+        run(c.start(), pages);
+        EXPECT_EQ(pages.shown, c.shown) << c.what;
+    }
+    EXPECT_EQ(legendsOf(pie), std::vector<OBJHANDLE>{pieLegend}) << "no second legend was made";
+    EXPECT_EQ(legendsOf(ranges), std::vector<OBJHANDLE>{rangesLegend});
+    EXPECT_EQ(LegendPieType(record(pieLegend)), 2) << "the type chosen last with Next or Finish stays";
+}
+
+TEST_F(LegendWizardTest, BackPreselectsAndAnExistingLegendIsEdited)
+{
+    const OBJHANDLE a = listed(PRES_RANGES, "A");
+    const OBJHANDLE b = listed(PRES_RANGES, "B");
+    ScriptedPages pages;
+    pages.script = {{'P', WIZ_NEXT, a}, {'L', WIZ_BACK},    {'P', WIZ_NEXT, b},
+                    {'L', WIZ_BACK},    {'P', WIZ_NEXT, a}, {'L', WIZ_FINISH}};
+    const OBJHANDLE l = run(0, pages);
+    EXPECT_EQ(pages.preselected, (std::vector<OBJHANDLE>{0, a, b})) << "Back marks the presentation chosen";
+    ASSERT_EQ(pages.legends.size(), 3u);
+    EXPECT_EQ(pages.legends[2], pages.legends[0]) << "choosing A again edits its legend";
+    EXPECT_NE(pages.legends[1], pages.legends[0]);
+    EXPECT_EQ(l, pages.legends[0]);
+    EXPECT_EQ(legendsOf(a).size(), 1u);
+    EXPECT_EQ(legendsOf(b).size(), 1u);
+}
+
+// A legend made after Back in a run that started with a legend goes to the
+// top-left corner of that legend.
+TEST_F(LegendWizardTest, LegendAfterBackGoesWhereTheFirstWas)
+{
+    const OBJHANDLE a = listed(PRES_RANGES, "A");
+    const OBJHANDLE b = listed(PRES_RANGES, "B");
+    ScriptedPages make;
+    make.script = {{'P', WIZ_NEXT, a}, {'L', WIZ_FINISH}};
+    const OBJHANDLE first = run(0, make, mapAt(100, 150));
+    ScriptedPages pages;
+    pages.script = {{'L', WIZ_BACK}, {'P', WIZ_NEXT, b}, {'L', WIZ_FINISH}};
+    const OBJHANDLE second = run(first, pages, MAP_COORDPT{0, 0});
+    ASSERT_NE(second, first);
+    EXPECT_EQ(windowRect(second).left, windowRect(first).left);
+    EXPECT_EQ(windowRect(second).top, windowRect(first).top);
+}
+
+TEST_F(LegendWizardTest, WithoutPresentationsNothingIsShown)
+{
+    ScriptedPages pages;
+    EXPECT_EQ(run(0, pages), 0u);
+    EXPECT_EQ(pages.shown, "") << "the wizard ends instead of showing an empty page for ever";
+    EXPECT_EQ(ReDefLegend(window), 1) << "no presentation at all: done";
+}
+
+// A legend whose presentation is gone (pasted alone, a damaged file) opens
+// the wizard at the presentation page.
+TEST_F(LegendWizardTest, OrphanLegendStartsAtThePresentationPage)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "A");
+    const OBJHANDLE orphan = legendFor(0, 50, 50);
+    ScriptedPages pages;
+    pages.script = {{'P', WIZ_NEXT, d}, {'L', WIZ_FINISH}};
+    const OBJHANDLE l = run(orphan, pages);
+    EXPECT_EQ(pages.shown, "PL");
+    EXPECT_NE(l, 0u);
+    EXPECT_EQ(GetPresFromLegend(kernel, l), d);
+    EXPECT_EQ(windowRect(l).left, windowRect(orphan).left) << "made where the orphan is";
+}
+
+TEST_F(LegendWizardTest, StoredFontsBecomeTheNextDefaults)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "A");
+    ScriptedPages pages;
+    pages.script = {{'P', WIZ_NEXT, d}, {'L', WIZ_FINISH, 0, 0, [&](OBJHANDLE l) {
+                                             LegendPageModel m(window, l);
+                                             LOGFONTA f{};
+                                             f.lfHeight = 17;
+                                             f.lfWeight = FW_BOLD;
+                                             f.lfItalic = 255;
+                                             std::strcpy(f.lfFaceName, "Liberation Mono");
+                                             m.SetFont(f, RGB(1, 2, 3));
+                                             m.Click(90, 100);
+                                             f.lfHeight = 9;
+                                             f.lfItalic = 0;
+                                             m.SetFont(f, RGB(4, 5, 6));
+                                         }}};
+    run(0, pages);
+    const OBJHANDLE next = CreateOBJect(kernel, CLASS_LEGEND);
+    DefaultLegend(window, next, listed(PRES_RANGES, "B"), mapAt(10, 10));
+    const LegendRecord r = record(next);
+    EXPECT_STREQ(r.titleFont.lfFaceName, "Liberation Mono");
+    EXPECT_EQ(r.titleFont.lfHeight, 17);
+    EXPECT_EQ(r.titleFont.lfWeight, FW_BOLD);
+    EXPECT_EQ(r.titleFont.lfItalic, 255);
+    EXPECT_EQ(r.titleColour, RGB(1, 2, 3));
+    EXPECT_EQ(r.itemFont.lfHeight, 9);
+    EXPECT_EQ(r.itemFont.lfItalic, 0);
+    EXPECT_EQ(r.itemColour, RGB(4, 5, 6));
+}
+
+TEST_F(LegendWizardTest, LegendPageModel)
+{
+    const OBJHANDLE ranges = listed(PRES_RANGES, "R");
+    const OBJHANDLE texts = listed(PRES_TEXT, "T");
+    const OBJHANDLE dots = listed(PRES_DOTS, "D");
+    LegendPageModel m(window, legendFor(ranges, 10, 10));
+    EXPECT_EQ(m.Caption(), "Legend Wizard - Ranges");
+    EXPECT_EQ(m.HelpTopic(), 302);
+    EXPECT_STREQ(m.CheckBox(0).text, "Include Ranges");
+    EXPECT_TRUE(m.CheckBox(0).checked);
+    EXPECT_STREQ(m.CheckBox(2).text, "Continuous");
+    m.SetChecks(false, true, true);
+    EXPECT_EQ(m.Record().options, LEGEND_INCLUDE_TEXT | LEGEND_CONTINUOUS);
+    // Clicks: the key below the top quarter, else the title.
+    struct Click {
+        int y;
+        LegendPageModel::Part part;
+        bool changed;
+    };
+    for (const Click &c : {Click{10, LegendPageModel::TITLE, false}, Click{26, LegendPageModel::KEY, true},
+                           Click{99, LegendPageModel::KEY, false}, Click{25, LegendPageModel::TITLE, true}}) {
+        EXPECT_EQ(m.Click(c.y, 100), c.changed) << c.y;
+        EXPECT_EQ(m.Selected(), c.part) << c.y;
+    }
+    m.SetTitle(std::string(300, 'x'));
+    EXPECT_EQ(m.Title().size(), kLegendTitleSize - 1) << "cut to the field";
+
+    LegendPageModel t(window, legendFor(texts, 10, 10));
+    EXPECT_FALSE(t.Click(90, 100)) << "text legends select the title";
+    EXPECT_EQ(t.Selected(), LegendPageModel::TITLE);
+    EXPECT_EQ(t.CheckBox(0).text, nullptr);
+    EXPECT_EQ(t.HelpTopic(), 301);
+
+    LegendPageModel p(window, legendFor(dots, 10, 10));
+    EXPECT_STREQ(p.CheckBox(0).text, "Include Values");
+    EXPECT_EQ(p.CheckBox(1).text, nullptr);
+    EXPECT_EQ(p.Caption(), "Legend Wizard - Dot Density");
+
+    // Font heights through the dialog: -(points x ppi / 72), and back.
+    EXPECT_EQ(LegendPointsToDialog(12, 96), -16);
+    EXPECT_EQ(LegendDialogToPoints(-16, 96), 12);
+    EXPECT_EQ(LegendDialogToPoints(-15, 96), 11);
+    EXPECT_EQ(LegendDialogToPoints(-16, 0), 0);
+}
+
+// Each dialog under the modal hook: the presentation page chooses by its
+// tree, the type page by its buttons, the legend page's title and check
+// boxes act on the legend.
+TEST_F(LegendWizardTest, DialogsOpenAndClose)
+{
+    const OBJHANDLE d = listed(PRES_RANGES, "Classes");
+    listed(PRES_PIE, "Pies");
+    std::vector<int> templates;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+        templates.push_back(id);
+        switch (id) {
+        case kLegendPresTemplate: {
+            auto *tree = DialogItemAs<QTreeWidget>(&dialog, kLegendPresTree);
+            EXPECT_NE(tree, nullptr);
+            if (!tree)
+                return WIZ_CANCEL;
+            QTreeWidgetItem *root = tree->topLevelItem(0);
+            EXPECT_EQ(root->text(0), QStringLiteral("Current Presentations"));
+            EXPECT_EQ(root->childCount(), 2);
+            tree->setCurrentItem(root);
+            DialogItemAs<QPushButton>(&dialog, WIZ_NEXT)->click(); // the root is no choice
+            EXPECT_TRUE(dialog.result() == 0);
+            tree->setCurrentItem(root->child(0));
+            DialogItemAs<QPushButton>(&dialog, WIZ_NEXT)->click();
+            return dialog.result();
+        }
+        case kLegendTemplate: {
+            auto *title = DialogItemAs<QLineEdit>(&dialog, kLegendTitleEdit);
+            EXPECT_EQ(title->text(), QStringLiteral("Classes"));
+            title->setText(QStringLiteral("Land use"));
+            EXPECT_FALSE(DialogItem(&dialog, kLegendCheck2)->isHidden());
+            DialogItemAs<QCheckBox>(&dialog, kLegendCheck3)->click();
+            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+            return dialog.result();
+        }
+        default:
+            ADD_FAILURE() << "template " << id;
+            return WIZ_CANCEL;
+        }
+    });
+    const OBJHANDLE l = LegendWizard(window, 0, nullptr);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(templates, (std::vector<int>{kLegendPresTemplate, kLegendTemplate}));
+    ASSERT_NE(l, 0u);
+    EXPECT_EQ(GetPresFromLegend(kernel, l), d);
+    EXPECT_EQ(LegendTitle(record(l)), "Land use");
+    EXPECT_EQ(record(l).options, LEGEND_INCLUDE | LEGEND_CONTINUOUS);
+
+    int type = 1;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        EXPECT_EQ(id, kLegendPieTemplate);
+        EXPECT_TRUE(DialogItemAs<QPushButton>(&dialog, kLegendPieButton + 1)->isChecked());
+        DialogItemAs<QPushButton>(&dialog, kLegendPieButton + 3)->click();
+        DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_FINISH);
+    EXPECT_EQ(type, 3);
+    SetModalDialogHook(previous);
+
+    // ReDefLegend: the first selected legend; none selected gives 0.
+    EXPECT_EQ(ReDefLegend(window), 0);
+    AddToSelectionWithoutRemoving(kernel, GetRootOBJect(window, CLASS_SELLIST), l);
+    templates.clear();
+    SetModalDialogHook([&](QDialog &, int id) {
+        templates.push_back(id);
+        return WIZ_CANCEL;
+    });
+    EXPECT_EQ(ReDefLegend(window), 1);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(templates, std::vector<int>{kLegendTemplate});
+}
+
+} // namespace
