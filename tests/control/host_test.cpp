@@ -3,7 +3,13 @@
 // the X screen equal to the engine's own paint of the view.
 #include "control_fixture.h"
 
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/references.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/range_sets.h"
+#include "engine/window/window_layers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -44,6 +50,45 @@ TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(QFileInfo::exists(screen));
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+}
+
+// The legends' road in a host under Xvfb: the legend tool, a double click,
+// the move tool, a KrtLegend through automation, and undoing the deletion
+// of their presentation (the host checks each step).
+TEST_F(ControlTest, AHostUnderXvfbWorksLegends)
+{
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+    QTemporaryDir dir;
+    Polygon({{0, 0}, {3000, 0}, {3000, 2400}, {0, 2400}});
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    const OBJHANDLE d = CreatePresDescr(kernel, PRES_RANGES, "Classes");
+    RangeHeader h{};
+    h.decimals = 1;
+    RangeInterval low{}, high{};
+    low = {0, 10, RGB(200, 0, 0), kHatchSolid, {}, 0};
+    high = {10, 20, RGB(0, 0, 200), kHatchSolid, {}, 0};
+    ASSERT_TRUE(RangeBlockWrite(kernel, d, h, {low, high}));
+    InsertRefInPos(kernel, GetRootOBJect(hwnd(), CLASS_PRESLIST), REF_PRES_DESCR, d, -1, -1);
+    OBJHANDLE layer = 0; // where legends go
+    ASSERT_EQ(map_layer_Create(hwnd(), &layer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1), 1);
+    const QString document = dir.path() + "/legends.mpd";
+    ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(xvfb, {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CONTROL_HOST, "--legends", document});
+    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
+    const QString output = QString::fromLocal8Bit(host.readAll());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("legends: 0 failed")) << output.toStdString();
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/topics_layout.h"
 #include "engine/view/dialogs/text_dialogs.h"
 #include "engine/window/map_notifications.h"
 #include "platform/dc.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -90,9 +92,17 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     auto *tree = new QTreeWidget(&dialog);
     SetDialogItemId(tree, kLegendPresTree);
     tree->setHeaderHidden(true);
+    // The tree's images: the root's is the seventh, a presentation's its
+    // type's (type - 1026).
+    const std::vector<QIcon> &images = TopicsImages();
+    const auto image = [&images](int index) {
+        return index >= 0 && size_t(index) < images.size() ? images[size_t(index)] : QIcon();
+    };
     auto *root = new QTreeWidgetItem(tree, QStringList(QStringLiteral("Current Presentations")));
+    root->setIcon(0, image(6));
     for (const LegendPresItem &i : items) {
         auto *item = new QTreeWidgetItem(root, QStringList(QString::fromLatin1(i.name.c_str())));
+        item->setIcon(0, image(int(i.type) - PRES_DOTS));
         item->setData(0, kRolePresentation, qulonglong(i.presentation));
         if (i.presentation == preselect)
             tree->setCurrentItem(item);

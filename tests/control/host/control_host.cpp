@@ -5,20 +5,48 @@
 // it with the engine's own paint of that view.
 //   control_host <document.mpd> <screen.png> <engine.png>
 // Exit code 0 when the screen shows the engine's picture.
+//   control_host --legends <document.mpd>
+// works the legends of a document that holds presentations as a user and
+// a host program do: the legend tool places one through the wizard, a
+// double click reopens it, the move tool moves it, a KrtLegend is added,
+// written back and read, and deleting a presentation is undone. Exit code 0
+// when every step did what it should.
+#include "control/control_ids.h"
 #include "control/map_ctrl.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/legend/legend.h"
+#include "engine/presentation/legend/legend_wizard.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/window_selection.h"
+#include "platform/modal_dialog.h"
 #include "engine/window/map_painting.h"
+#include "platform/automation_bstr.h"
 #include "platform/automation_control.h"
 #include "platform/automation_creation.h"
 #include "platform/dc.h"
 #include "platform/window.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,9 +59,12 @@ public:
         if (id == EVENT_PROGRESS && params.cArgs == 2 && params.rgvarg[1].lVal == 6 &&
             params.rgvarg[0].lVal == -2)
             ++finished;
+        if (id == EVENT_OBJECTADD && params.cArgs == 1)
+            added.push_back(OBJHANDLE(params.rgvarg[0].lVal));
         return S_OK;
     }
     int finished = 0;
+    std::vector<OBJHANDLE> added;
 
 protected:
     void *FindInterface(const IID &iid) override
@@ -63,12 +94,172 @@ int Fail(const char *why)
     return 1;
 }
 
+int failures = 0;
+
+Variant GetByName(IDispatch *object, const char *name)
+{
+    return CallByName(object, name, DISPATCH_PROPERTYGET);
+}
+
+std::string GetTextByName(IDispatch *object, const char *name)
+{
+    const Variant v = GetByName(object, name);
+    return v.vt == VT_BSTR ? BstrToWindows1252(v.bstrVal) : std::string();
+}
+
+void Check(bool ok, const char *what)
+{
+    if (!ok) {
+        ++failures;
+        std::fprintf(stderr, "control_host: legends: %s\n", what);
+    }
+}
+
+// The legends' road. The wizard's pages answer as a user would: the first
+// presentation, then Finish.
+int Legends(IDispatch *map, CMapCtrl *ctl, ProgressSink *sink)
+{
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    const HWND hwnd = ctl->hwnd();
+    std::vector<int> pages;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pages.push_back(id);
+        if (id == kLegendPresTemplate) {
+            auto *tree = DialogItemAs<QTreeWidget>(&dialog, kLegendPresTree);
+            if (!tree || !tree->topLevelItem(0) || tree->topLevelItem(0)->childCount() == 0)
+                return WIZ_CANCEL;
+            tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+            DialogItemAs<QPushButton>(&dialog, WIZ_NEXT)->click();
+            return dialog.result();
+        }
+        if (id == kLegendTemplate || id == kLegendPieTemplate) {
+            DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+            return dialog.result();
+        }
+        return WIZ_CANCEL;
+    });
+    auto window = [&](MAP_COORDPT m) {
+        POINT w{};
+        PM_MapToWindow(ctl->view(), &m, &w, 1);
+        return QPoint(w.x, w.y);
+    };
+    auto bound = [&](OBJHANDLE l) {
+        LegendRecord r{};
+        LegendRead(kernel, l, &r);
+        return r;
+    };
+    auto centre = [&](OBJHANDLE l) {
+        const LegendRecord r = bound(l);
+        return (window({r.bound[0], r.bound[1]}) + window({r.bound[2], r.bound[3]})) / 2;
+    };
+    auto command = [&](int id) {
+        HRESULT hr = S_OK;
+        CallByName(map, "Command", DISPATCH_METHOD, std::vector<Variant>{VariantFromLong(id)}, &hr);
+        return hr == S_OK;
+    };
+    const OBJHANDLE list = GetRootOBJect(hwnd, CLASS_PRESLIST);
+    const OBJHANDLE presentation = P_GetNth(kernel, list, 0);
+    Check(presentation != 0, "the document holds a presentation");
+
+    // The legend tool: a click places a legend through the wizard.
+    Check(command(mCmdLegend), "Command(424)");
+    const int stepsBefore = Undo_KernelUndoStepsCount(kernel);
+    QTest::mouseClick(ctl, Qt::LeftButton, {}, QPoint(60, 50));
+    Check(pages == std::vector<int>{kLegendPresTemplate, kLegendTemplate},
+          "the wizard's pages after the click");
+    Check(sink->added.size() == 1, "one ObjectAddEvent");
+    const OBJHANDLE legend = sink->added.empty() ? 0 : sink->added[0];
+    Check(GetOBJectClassID(kernel, legend) == CLASS_LEGEND, "the event names a legend");
+    Check(GetPresFromLegend(kernel, legend) == presentation, "for the presentation chosen");
+    Check(Undo_KernelUndoStepsCount(kernel) == stepsBefore + 1 && Undo_CurrentStep(kernel).code == 6,
+          "one undo step 6");
+
+    // A double click on the selected legend reopens the wizard.
+    Check(command(mCmdDeselect), "Command(400)");
+    const QPoint inside = centre(legend);
+    QTest::mouseClick(ctl, Qt::LeftButton, {}, inside);
+    int32_t count = 0;
+    OBJHANDLE first = 0;
+    map_selection_Get(hwnd, &count, &first, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, 0);
+    Check(count == 1 && first == legend, "a click selects the legend");
+    pages.clear();
+    QTest::mouseDClick(ctl, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(ctl, Qt::LeftButton, {}, inside);
+    Check(pages == std::vector<int>{kLegendTemplate}, "a double click opens the legend page");
+
+    // The move tool moves it.
+    const LegendRecord before = bound(legend);
+    Check(command(mCmdObjectMove), "Command(416)");
+    QTest::mousePress(ctl, Qt::LeftButton, {}, inside);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint p = inside + QPoint(10, 8) * i;
+        QMouseEvent e(QEvent::MouseMove, p, ctl->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(ctl, &e);
+    }
+    QTest::mouseRelease(ctl, Qt::LeftButton, {}, inside + QPoint(40, 32));
+    const LegendRecord after = bound(legend);
+    const QPoint moved =
+        window({after.bound[0], after.bound[3]}) - window({before.bound[0], before.bound[3]});
+    Check(std::abs(moved.x() - 40) <= 1 && std::abs(moved.y() - 32) <= 1, "moved with the pointer");
+    Check(after.bound[2] - after.bound[0] == before.bound[2] - before.bound[0], "its size kept");
+
+    // Automation: a KrtLegend added, read back and written back.
+    HRESULT hr = S_OK;
+    const Variant objects = CallByName(map, "MapObjects", DISPATCH_PROPERTYGET, {}, &hr);
+    ComPtr<IDispatch> auto_;
+    CreateObject("KrtLib.KrtLegend", IDispatch::kIid, auto_.putVoid());
+    Check(hr == S_OK && objects.vt == VT_DISPATCH && auto_, "MapObjects and a KrtLegend");
+    if (failures)
+        return failures;
+    PutByName(auto_.get(), "hPresentation", VariantFromLong(int32_t(presentation)));
+    PutByName(auto_.get(), "Title", VariantFromString("By automation"));
+    ComPtr<IDispatch> position;
+    CreateObject("KrtLib.KrtPoint", IDispatch::kIid, position.putVoid());
+    const LegendRecord placed = bound(legend);
+    PutByName(position.get(), "x", VariantFromLong(placed.bound[0]));
+    PutByName(position.get(), "y", VariantFromLong(placed.bound[1] - 5000));
+    PutByName(auto_.get(), "Position", VariantFromDispatch(position.get()));
+    CallByName(objects.pdispVal, "Add", DISPATCH_METHOD,
+               std::vector<Variant>{VariantFromDispatch(auto_.get())}, &hr);
+    const OBJHANDLE second = OBJHANDLE(GetByName(auto_.get(), "hObject").lVal);
+    Check(hr == S_OK && GetOBJectClassID(kernel, second) == CLASS_LEGEND, "Add made a legend");
+    Check(Undo_CurrentStep(kernel).code == 6, "as undo step 6");
+    const Variant item = CallByName(objects.pdispVal, "Item", DISPATCH_PROPERTYGET,
+                                    std::vector<Variant>{VariantFromLong(int32_t(second))}, &hr);
+    Check(hr == S_OK && item.vt == VT_DISPATCH, "the legend's KrtObject");
+    if (failures)
+        return failures;
+    const Variant read = GetByName(item.pdispVal, "Legend");
+    Check(read.vt == VT_DISPATCH && GetTextByName(read.pdispVal, "Title") == "By automation",
+          "read back with its title");
+    Check(GetByName(read.pdispVal, "hPresentation").lVal == int32_t(presentation), "and its presentation");
+    PutByName(read.pdispVal, "Title", VariantFromString("Written back"));
+    PutByName(item.pdispVal, "Legend", read);
+    Check(LegendTitle(bound(second)) == "Written back", "written back");
+
+    // Deleting the presentation takes its legends; undo brings them back.
+    ctl->StopDrawingThread();
+    DeletePresentation(kernel, presentation);
+    Undo_SetNewStep(hwnd, kernel, kUndoPresentationDelete);
+    Check(!IsOBJectInDocument(kernel, legend) && !IsOBJectInDocument(kernel, second), "deleted with it");
+    Check(command(mCmdUndo), "Command(459)");
+    Check(IsOBJectInDocument(kernel, legend) && IsOBJectInDocument(kernel, second), "back after undo");
+    Check(GetPresFromLegend(kernel, legend) == presentation, "describing it again");
+    SetModalDialogHook({});
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    if (argc != 4)
+    const bool legends = argc == 3 && std::string(argv[1]) == "--legends";
+    if (legends)
+        ++argv, --argc;
+    if (argc != 4 && !(legends && argc == 2))
         return Fail("usage: control_host document screen.png engine.png");
 
     ComPtr<IDispatch> map;
@@ -98,10 +289,19 @@ int main(int argc, char **argv)
         return Fail("the window was never shown");
 
     HRESULT hr = S_OK;
+    auto *ctl = dynamic_cast<CMapCtrl *>(control);
+    if (!ctl)
+        return Fail("the widget is not the map control");
     const Variant opened =
         CallByName(map.get(), "Open", DISPATCH_METHOD, std::vector<Variant>{VariantFromString(argv[1])}, &hr);
     if (hr != S_OK || opened.lVal != 1)
         return Fail("the document did not open");
+    if (legends) {
+        const int failed = Legends(map.get(), ctl, sink.get());
+        events->Unadvise(cookie);
+        std::printf("control_host: legends: %d failed\n", failed);
+        return failed ? 1 : 0;
+    }
     ComPtr<IDispatch> rect;
     if (CreateObject("KrtLib.KrtRect", IDispatch::kIid, rect.putVoid()) != S_OK)
         return Fail("no rectangle class");
@@ -114,9 +314,6 @@ int main(int argc, char **argv)
                std::vector<Variant>{VariantFromDispatch(rect.get()), VariantFromBool(true)}, &hr);
     if (hr != S_OK)
         return Fail("zoom failed");
-    auto *ctl = dynamic_cast<CMapCtrl *>(control);
-    if (!ctl)
-        return Fail("the widget is not the map control");
     // A pass finished and nothing is left to draw; the widget then shows
     // the picture at once (a repaint paints and puts it on the screen before
     // it returns, ahead of the grab on the same display connection).
