@@ -10,14 +10,14 @@
 
 #include "editor/shell/map/krt_control.h"
 
+#include <QComboBox>
+#include <QListWidget>
 #include <QPointer>
+#include <QRadioButton>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class QComboBox;
-class QListWidget;
-class QRadioButton;
 class TToolBtn;
 
 inline constexpr uint8_t kTitleBoxToolId = 95;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 #include <unordered_set>
 
 using geometry::RoundCoord;
@@ -181,7 +182,7 @@ void TEdges::OffsetChain(int i, double d)
     JoinChain(i);
 }
 
-void TEdges::RemoveLoops(int i)
+void TEdges::RemoveLoopsByPairs(int i)
 {
     TEdge *first = ChainStart(i);
     if (!first)
@@ -207,6 +208,134 @@ void TEdges::RemoveLoops(int i)
         if (e == first)
             break;
     }
+    EraseEdges(removed);
+}
+
+namespace {
+
+// The edges of a chain in cells of a square grid over their bounding
+// boxes; an edge's cells are those its box covers when it was added (an
+// edge that grows is added again). Very long edges go to a list every
+// query sees.
+class TEdgeGrid {
+public:
+    TEdgeGrid(const std::vector<TEdge *> &edges)
+    {
+        int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = INT64_MIN, maxY = INT64_MIN;
+        for (const TEdge *e : edges) {
+            minX = std::min<int64_t>(minX, e->Min.x);
+            minY = std::min<int64_t>(minY, e->Min.y);
+            maxX = std::max<int64_t>(maxX, e->Max.x);
+            maxY = std::max<int64_t>(maxY, e->Max.y);
+        }
+        originX_ = minX;
+        originY_ = minY;
+        const double side = std::max<double>(double(maxX - minX), double(maxY - minY));
+        const double cells = std::max(1.0, std::sqrt(double(edges.size())));
+        size_ = std::max<int64_t>(1, int64_t(std::ceil(side / cells)) + 1);
+        for (TEdge *e : edges)
+            Add(e);
+    }
+    void Add(TEdge *e)
+    {
+        const int64_t x0 = Cell(e->Min.x, originX_), x1 = Cell(e->Max.x, originX_);
+        const int64_t y0 = Cell(e->Min.y, originY_), y1 = Cell(e->Max.y, originY_);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+            long_.push_back(e);
+            return;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                cells_[Key(x, y)].push_back(e);
+    }
+    // Calls visit for every edge kept in a cell the box covers (an edge
+    // may come more than once).
+    template <class Visit>
+    void Query(const TEdge &e, Visit visit) const
+    {
+        for (TEdge *f : long_)
+            visit(f);
+        const int64_t x0 = Cell(e.Min.x, originX_), x1 = Cell(e.Max.x, originX_);
+        const int64_t y0 = Cell(e.Min.y, originY_), y1 = Cell(e.Max.y, originY_);
+        if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxCells) {
+            for (const auto &[key, list] : cells_)
+                for (TEdge *f : list)
+                    visit(f);
+            return;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (int64_t y = y0; y <= y1; ++y)
+                if (const auto it = cells_.find(Key(x, y)); it != cells_.end())
+                    for (TEdge *f : it->second)
+                        visit(f);
+    }
+
+private:
+    static constexpr int64_t kMaxCells = 64;
+    int64_t Cell(int64_t v, int64_t origin) const
+    {
+        const int64_t d = v - origin;
+        return d >= 0 ? d / size_ : -((-d + size_ - 1) / size_);
+    }
+    static uint64_t Key(int64_t x, int64_t y) { return uint64_t(x) * 0x9E3779B97F4A7C15ull ^ uint64_t(y); }
+
+    int64_t originX_ = 0, originY_ = 0, size_ = 1;
+    std::unordered_map<uint64_t, std::vector<TEdge *>> cells_;
+    std::vector<TEdge *> long_;
+};
+
+} // namespace
+
+void TEdges::RemoveLoops(int i)
+{
+    TEdge *first = ChainStart(i);
+    if (!first)
+        return;
+    const std::vector<TEdge *> chain = ChainEdges(i);
+    const bool ring = IsRing(i);
+    // Each edge's place in the chain; cuts only take edges out, so the
+    // places of those left keep the chain's order.
+    std::unordered_map<const TEdge *, size_t> place;
+    for (size_t k = 0; k < chain.size(); ++k)
+        place[chain[k]] = k;
+    TEdgeGrid grid(chain);
+    std::unordered_set<TEdge *> removed;
+    TEdge *e = first;
+    for (size_t guard = 0; e && guard < edges_.size(); guard++) {
+        const size_t at = place[e];
+        // The edge before the first one of a ring shares its start.
+        const size_t skip = ring && e == first ? chain.size() - 1 : SIZE_MAX;
+        size_t from = at + 2;
+        for (;;) {
+            TEdge *best = nullptr;
+            size_t bestAt = SIZE_MAX;
+            grid.Query(*e, [&](TEdge *f) {
+                const size_t k = place[f];
+                if (k < from || k >= bestAt || k == skip || removed.count(f) || !e->Crosses(*f))
+                    return;
+                best = f;
+                bestAt = k;
+            });
+            if (!best)
+                break;
+            for (TEdge *g = e->Next; g != best; g = g->Next)
+                removed.insert(g);
+            e->Next = best;
+            best->Prev = e;
+            e->JoinNext();
+            grid.Add(e);
+            grid.Add(best);
+            from = bestAt + 1;
+        }
+        e = e->Next;
+        if (e == first)
+            break;
+    }
+    EraseEdges(removed);
+}
+
+void TEdges::EraseEdges(const std::unordered_set<TEdge *> &removed)
+{
     if (!removed.empty())
         edges_.erase(
             std::remove_if(edges_.begin(), edges_.end(),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class TEdge : public TLine {
@@ -73,8 +74,14 @@ public:
     // Mitres every corner of the chain.
     void JoinChain(int i);
     void OffsetChain(int i, double d);
-    // Cuts out the loops of a chain whose edges cross.
+    // Cuts out the loops of a chain whose edges cross: from each edge in
+    // chain order to the first later edge (not its neighbour) that crosses
+    // it, again from there while one does. Crossings are found through a
+    // grid of the edges' bounding boxes.
     void RemoveLoops(int i);
+    // The same cut found by testing every pair of edges: the reference of
+    // RemoveLoops.
+    void RemoveLoopsByPairs(int i);
     // Splits the edge at the point (a new edge from the point to the old end
     // joins the list); null when the point is an end point.
     TEdge *SplitAt(TEdge *edge, const TPoint &point);
@@ -84,6 +91,8 @@ protected:
     TEdge *AddEdge(const TPoint &a, const TPoint &b, int chain);
     // The edges of a chain in order, bounded by the number of edges.
     std::vector<TEdge *> ChainEdges(int i) const;
+    // Frees the edges cut out of their chains.
+    void EraseEdges(const std::unordered_set<TEdge *> &removed);
 
     std::vector<std::unique_ptr<TEdge>> edges_;
     std::vector<TEdge *> chains_;

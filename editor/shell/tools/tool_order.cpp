@@ -9,6 +9,7 @@
 #include "editor/tools/adjust_tools.h"
 #include "editor/tools/centre_tools.h"
 #include "editor/tools/identifiers_tool.h"
+#include "editor/tools/parallels_tool.h"
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/text_tools.h"
@@ -53,6 +54,7 @@ constexpr std::array kOrder = {
     TToolEntry{kRotateToolId, Make<TRotateTool>},
     TToolEntry{kTitleBoxToolId, Make<TTitleBoxTool>},
     TToolEntry{kShapesToolId, Make<TShapesTool>},
+    TToolEntry{kParallelToolId, Make<TParallelTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
     TToolEntry{kStencilToolId, Make<TStencilTool>},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -162,6 +163,45 @@ TEST(EdgesTest, RemoveLoopsCutsOutTheCrossedPart)
     const TPoly result = bow.GetPoly(0);
     EXPECT_TRUE(result.Closed);
     EXPECT_LT(result.Count(), 8);
+}
+
+TEST(EdgesTest, LoopsFoundThroughTheGridAreThoseOfEveryPair)
+{
+    // Zigzags and random walks, open and closed, offset both ways by
+    // several distances: the indexed cut leaves exactly the points of the
+    // cut that tests every pair.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> step(-400, 400);
+    int cutSomewhere = 0;
+    for (int shape = 0; shape < 24; ++shape) {
+        TPoly poly(shape % 3 == 2);
+        int32_t x = 0, y = 0;
+        const int n = 20 + shape * 15;
+        for (int i = 0; i < n; ++i) {
+            if (shape % 2 == 0) {
+                x += 100 + std::abs(step(random));
+                y = (i % 2) * (200 + std::abs(step(random)));
+            } else {
+                x += step(random);
+                y += step(random);
+            }
+            poly.AddXY(x, y);
+        }
+        for (double d : {-300.0, -60.0, 45.0, 250.0, 900.0}) {
+            TEdges indexed, pairs;
+            indexed.AddPoly(poly);
+            pairs.AddPoly(poly);
+            indexed.OffsetChain(0, d);
+            pairs.OffsetChain(0, d);
+            const int before = pairs.Count();
+            indexed.RemoveLoops(0);
+            pairs.RemoveLoopsByPairs(0);
+            cutSomewhere += pairs.Count() < before;
+            EXPECT_EQ(indexed.Count(), pairs.Count()) << shape << " " << d;
+            EXPECT_EQ(PointsOf(indexed.GetPoly(0)), PointsOf(pairs.GetPoly(0))) << shape << " " << d;
+        }
+    }
+    EXPECT_GT(cutSomewhere, 20) << "the cases cut loops";
 }
 
 TEST(EdgesTest, OffsetNearTheLimitRaisesTheOverflowError)

@@ -1,0 +1,625 @@
+#include "editor/tools/parallels_tool.h"
+#include "editor/tools/tab_support.h"
+
+#include "editor/shell/geometry/edges.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+
+#include "platform/wait_cursor.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kParallelStep = 28;
+constexpr int32_t kRedLiningStep = 29;
+constexpr int32_t kDeselectCommand = 400;
+constexpr int32_t kRed = 255;
+
+// Every selected object, in the selection's order.
+std::vector<IKrtObject> SelectedObjects(const TPMap &map)
+{
+    std::vector<IKrtObject> all;
+    TMapEnumerator e(map.GetSelected());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        all.push_back(o);
+    return all;
+}
+
+TPoly GeometryOf(const IKrtObject &o)
+{
+    TPoly poly;
+    FromKrtPoly(poly, o.Poly());
+    return poly;
+}
+
+bool IsShape(const IKrtObject &o)
+{
+    const int32_t t = o.ObjectType();
+    return t == otPolyline || t == otPolygon;
+}
+
+// Takes out the points where a line runs straight back on itself: an edge
+// of the offset that turned round (a short edge on the inside of a bend)
+// leaves such a spike between its neighbours without crossing them. The
+// spike's tip goes, and the point after it moves to where the edge before
+// the spike meets the edge after it.
+void RemoveSpikes(TPoly &line)
+{
+    std::vector<TPoint> p = line.Points.Items();
+    auto spike = [](const TPoint &a, const TPoint &b, const TPoint &c) {
+        const double ux = double(b.x) - a.x, uy = double(b.y) - a.y;
+        const double vx = double(c.x) - b.x, vy = double(c.y) - b.y;
+        if ((ux == 0 && uy == 0) || (vx == 0 && vy == 0))
+            return true;
+        const double dot = ux * vx + uy * vy, cross = ux * vy - uy * vx;
+        return dot < 0 && std::fabs(cross) <= 1e-3 * std::hypot(ux, uy) * std::hypot(vx, vy);
+    };
+    bool changed = false;
+    for (size_t i = 1; i + 1 < p.size();) {
+        if (!spike(p[i - 1], p[i], p[i + 1])) {
+            ++i;
+            continue;
+        }
+        changed = true;
+        if (i + 2 < p.size()) {
+            const TEdge before(p[i - 1], p[i]), after(p[i + 1], p[i + 2]);
+            if (const std::optional<TPoint> x = before.Intersection(after))
+                p[i + 1] = *x;
+        }
+        p.erase(p.begin() + std::ptrdiff_t(i));
+        if (i > 1)
+            --i;
+    }
+    if (!changed)
+        return;
+    TPoly result(line.Closed);
+    for (const TPoint &q : p)
+        result.AddPoint(q);
+    line = result;
+}
+
+} // namespace
+
+// --- Model -------------------------------------------------------------------------
+
+std::optional<int32_t> TParallelModel::ReadSpacing(const std::string &text, std::string &error)
+{
+    const std::optional<int32_t> units = TORVUITool::TextToCenti(text);
+    if (!units || *units <= 0) {
+        error = "\"" + text + "\" is not an acceptable value.";
+        return std::nullopt;
+    }
+    return units;
+}
+
+TPoly TParallelModel::Parallel(const TPoly &base, int32_t spacing)
+{
+    TPoly open = base;
+    open.Closed = false;
+    TEdges edges;
+    edges.AddPoly(open);
+    if (!edges.ChainStart(0))
+        return open;
+    edges.OffsetChain(0, spacing);
+    edges.RemoveLoops(0);
+    TPoly result = edges.GetPoly(0);
+    result.Closed = false;
+    RemoveSpikes(result);
+    return result;
+}
+
+void TParallelModel::SquareEnds(TPoint &a, TPoint &b)
+{
+    const int64_t dx = int64_t(b.x) - a.x, dy = int64_t(b.y) - a.y;
+    const int64_t mx = dy / 2, my = -dx / 2;
+    for (TPoint *p : {&a, &b}) {
+        p->x = int32_t(std::clamp<int64_t>(p->x + mx, INT32_MIN, INT32_MAX));
+        p->y = int32_t(std::clamp<int64_t>(p->y + my, INT32_MIN, INT32_MAX));
+    }
+}
+
+void TParallelModel::RoundEnds(TPoly &p, const TPoly &q)
+{
+    if (p.Count() == 0 || q.Count() == 0)
+        return;
+    const TPoint &last = p.Get(p.Count() - 1);
+    const TPoint &first = q.Get(0);
+    const TPoint centre(last.x / 2 + first.x / 2, last.y / 2 + first.y / 2);
+    p.Append(GeometryFactory().Arc(centre, last, 12, 2.618));
+}
+
+TPoly TParallelModel::Enclose(TPoly p1, std::optional<TPoly> p2, TPoly &base, int ends)
+{
+    if (!p2) {
+        base.Reverse();
+        p2 = base;
+    }
+    if (p1.Count() > 0 && p2->Count() > 0) {
+        if (ends == peSquare) {
+            SquareEnds(p1.Get(p1.Count() - 1), p2->Get(0));
+            SquareEnds(p2->Get(p2->Count() - 1), p1.Get(0));
+        } else if (ends == peRound) {
+            TPoly q = *p2;
+            RoundEnds(p1, q);
+            RoundEnds(*p2, p1);
+        }
+    }
+    p1.Append(*p2);
+    p1.Closed = true;
+    return p1;
+}
+
+int32_t TParallelModel::LiningWidth(int millimetres, double pageScale)
+{
+    const double w = std::nearbyint(millimetres * pageScale / 10);
+    return std::isfinite(w) && w > 0 && w <= INT32_MAX ? int32_t(w) : 0;
+}
+
+std::optional<TPoly> TParallelModel::BorderRing(const TPoly &outline, const std::vector<TPoly> &parts)
+{
+    TPolys rings;
+    TPoly first = outline;
+    first.Closed = true;
+    const bool clockwise = first.IsClockwise();
+    rings.Add(first);
+    for (TPoly part : parts) {
+        part.Closed = true;
+        if (part.Count() < 3)
+            continue;
+        if (part.IsClockwise() == clockwise)
+            part.Reverse();
+        rings.Add(part);
+    }
+    rings.MergeHoles();
+    if (rings.Count() == 0)
+        return std::nullopt;
+    return *rings.Get(0);
+}
+
+TPoly TParallelModel::OuterRing(const TPoly &outline)
+{
+    if (outline.UniqueXs())
+        return outline;
+    Global().TraceText("Beginning Uncombine operation");
+    TPolys rings;
+    rings.Add(outline);
+    rings.SplitHoles();
+    return *rings.Get(0);
+}
+
+// --- Tool --------------------------------------------------------------------------
+
+TParallelTool::TParallelTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 7; }
+
+void TParallelTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int width = tab_ ? tab_->width() : 240;
+    const int w = width;
+
+    auto *line = new QGroupBox(" Parallel Line ");
+    ui.Place(line, nullptr, 0, 4, 0, 0);
+    first_ = new QRadioButton("Single side");
+    first_->setObjectName("rbFirstSide");
+    second_ = new QRadioButton("Both sides");
+    second_->setObjectName("rbSecondSide");
+    enclose_ = new QCheckBox("Enclose area (buffer) between lines");
+    enclose_->setObjectName("cbEnclose");
+    ui.Place(first_, line, 16, 24, w / 2 - 16, 20);
+    ui.Place(second_, line, w / 2, 24, w / 2 - 8, 20);
+    ui.Place(enclose_, line, 16, 56, w - 24, 20);
+    first_->setChecked(true);
+    spacing_ = new QLineEdit("6.0");
+    spacing_->setObjectName("edtSpacing");
+    ui.Place(spacing_, line, w / 2, 96, 48, 22);
+    ui.AddCaption("Spacing (m)", spacing_, false);
+    const int buttonsTop = TUIBuilder::Below(spacing_) + 16;
+    AddTabButton(mgr_, ui, buttons_, kDrawParallelId, line, 8, buttonsTop, w / 2 - 16);
+    AddTabButton(mgr_, ui, buttons_, kSwitchSidesId, line, w / 2 + 4, buttonsTop, w / 2 - 16);
+    line->resize(width, buttonsTop + 25 + 16);
+    for (QAbstractButton *b :
+         {static_cast<QAbstractButton *>(first_.data()), static_cast<QAbstractButton *>(second_.data()),
+          static_cast<QAbstractButton *>(enclose_.data())})
+        QObject::connect(b, &QAbstractButton::clicked, b, [this] { UpdateButtons(); });
+
+    auto *corners = new QGroupBox(" Corners ");
+    cornersBox_ = corners;
+    ui.Place(corners, nullptr, 0, TUIBuilder::Below(line) + 12, 0, 48);
+    const char *const cornerItems[] = {"Sharp", "Round"};
+    for (int i = 0; i < 2; ++i) {
+        corners_[size_t(i)] = new QRadioButton(cornerItems[i]);
+        ui.Place(corners_[size_t(i)], corners, 8 + i * (w - 16) / 2, 20, (w - 16) / 2 - 4, 20);
+    }
+    corners_[0]->setChecked(true);
+
+    auto *ends = new QGroupBox(" Ends ");
+    endsBox_ = ends;
+    ui.Place(ends, nullptr, 0, TUIBuilder::Below(corners) + 12, 0, 48);
+    const char *const endItems[] = {"Flat", "Square", "Round"};
+    for (int i = 0; i < 3; ++i) {
+        ends_[size_t(i)] = new QRadioButton(endItems[i]);
+        ui.Place(ends_[size_t(i)], ends, 8 + i * (w - 16) / 3, 20, (w - 16) / 3 - 4, 20);
+    }
+    ends_[0]->setChecked(true);
+
+    auto *lining = new QGroupBox(" Red-Lining ");
+    ui.Place(lining, nullptr, 0, TUIBuilder::Below(ends) + 32, 0, 120);
+    width_ = new QSpinBox;
+    width_->setObjectName("spnLiningWidth");
+    width_->setRange(1, 10);
+    width_->setValue(4);
+    ui.Place(width_, lining, -64, 32, 44, 22);
+    ui.AddCaption("Red line width on page (mm)", width_, false);
+    AddTabButton(mgr_, ui, buttons_, kDrawLiningId, lining, 8, 72, 0);
+
+    TORVUITool::BuildUI();
+    UpdateTab();
+}
+
+void TParallelTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (uiBuilt_ && map_)
+        SelectionChanged(*map_);
+}
+
+void TParallelTool::SetEnds(int ends)
+{
+    if (ends_[0])
+        ends_[size_t(std::clamp(ends, 0, 2))]->setChecked(true);
+}
+
+void TParallelTool::SetCorners(int corners)
+{
+    if (corners_[0])
+        corners_[size_t(std::clamp(corners, 0, 1))]->setChecked(true);
+}
+
+int TParallelTool::Ends() const
+{
+    for (int i = 0; i < 3; ++i)
+        if (ends_[size_t(i)] && ends_[size_t(i)]->isChecked())
+            return i;
+    return peFlat;
+}
+
+int TParallelTool::Corners() const { return corners_[1] && corners_[1]->isChecked() ? 1 : 0; }
+
+void TParallelTool::UpdateTab()
+{
+    if (!uiBuilt_ || !map_ || !first_)
+        return;
+    const int32_t n = map_->SelectedCount();
+    const bool l = map_->SelectionHasType(otPolyline), p = map_->SelectionHasType(otPolygon);
+    first_->setVisible(n == 1);
+    second_->setVisible(n == 1);
+    if (n == 1 && p) {
+        first_->setText("Draw inside");
+        second_->setText("Draw outside");
+        enclose_->setText("Create a closed border area (buffer)");
+    } else {
+        first_->setText(n == 1 && l ? "One side" : "Single side");
+        second_->setText("Both sides");
+        enclose_->setText("Enclose area (buffer) between lines");
+    }
+    first_->setEnabled(n == 1 && (l || p));
+    second_->setEnabled(n == 1 && (l || p));
+    enclose_->setVisible(n == 1 && first_->isEnabled());
+    endsBox_->setEnabled(l && n == 1 && second_->isChecked() && enclose_->isChecked());
+    cornersBox_->setEnabled(p);
+}
+
+bool TParallelTool::GetState(uint8_t id, bool &owned)
+{
+    if (id < kDrawParallelId || id > kParallelOtherId)
+        return TLayerTool::GetState(id, owned);
+    owned = true;
+    if (!map_)
+        return false;
+    UpdateTab();
+    const int32_t n = map_->SelectedCount();
+    const bool l = map_->SelectionHasType(otPolyline), p = map_->SelectionHasType(otPolygon);
+    switch (id) {
+    case kDrawParallelId:
+        return l || p;
+    case kSwitchSidesId:
+        return n == 1 && lastParallel_ && lastParallel_.ObjectType() != otNone && lastParallel_.IsSelected();
+    case kDrawLiningId:
+        return n == 1 && p;
+    default:
+        return n == 1 && (l || p);
+    }
+}
+
+void TParallelTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id < kDrawParallelId || id > kDrawLiningId) {
+        TLayerTool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (id == kDrawParallelId) {
+        if (map_ && map_->SelectedCount() >= 2)
+            DrawMulti();
+        else if (map_ && map_->SelectionHasType(otPolygon))
+            DrawPoly();
+        else
+            DrawLine();
+    } else if (id == kSwitchSidesId) {
+        SwitchSide();
+    } else {
+        DrawRedLining();
+    }
+    UpdateButtons();
+}
+
+bool TParallelTool::ReadSpacing()
+{
+    std::string error;
+    const std::optional<int32_t> units =
+        TParallelModel::ReadSpacing(spacing_ ? spacing_->text().toStdString() : std::string("6.0"), error);
+    if (!units) {
+        ErrorMessage(error);
+        return false;
+    }
+    spacingUnits_ = *units;
+    return true;
+}
+
+bool TParallelTool::DrawLine() { return DrawLineStep(true); }
+
+bool TParallelTool::DrawLineStep(bool ownStep)
+{
+    Global().TraceEntry("ParallelTool.DrawLine()");
+    bool ok = false;
+    if (map_ && ReadSpacing()) {
+        const std::vector<IKrtObject> selected = SelectedObjects(*map_);
+        const IKrtObject source =
+            !selected.empty() && IsShape(selected.front()) ? selected.front() : IKrtObject();
+        if (source)
+            base_ = GeometryOf(source);
+        base_.Closed = false;
+        if (base_.Count() >= 2) {
+            if (ownStep)
+                map_->BeginUndoStep();
+            ok = true;
+            try {
+                TPoly p1 = TParallelModel::Parallel(base_, spacingUnits_);
+                std::optional<TPoly> p2;
+                if (second_ && second_->isChecked()) {
+                    base_.Reverse();
+                    p2 = TParallelModel::Parallel(base_, spacingUnits_);
+                }
+                const bool enclose = enclose_ && enclose_->isChecked();
+                if (enclose) {
+                    p1 = TParallelModel::Enclose(p1, p2, base_, Ends());
+                    p2.reset();
+                }
+                lastParallel_ = map_->AddPolyGeometry(p1, IKrtObject());
+                if (p2)
+                    map_->AddPolyGeometry(*p2, IKrtObject());
+                if (!(second_ && second_->isChecked()) && lastParallel_) {
+                    if (source)
+                        source.PutIsSelected(false);
+                    lastParallel_.PutIsSelected(true);
+                    map_->UpdateSelectionTypes();
+                }
+            } catch (const std::exception &e) {
+                ok = false;
+                ErrorMessage(std::string("The parallel line cannot be drawn: ") + e.what());
+            }
+            if (ownStep)
+                map_->EndUndoStep(kParallelStep);
+        }
+    }
+    Global().TraceExit("ParallelTool.DrawLine()");
+    return ok;
+}
+
+bool TParallelTool::SwitchSide()
+{
+    Global().TraceNote("ParallelTool.SwitchSide()");
+    if (!map_ || !lastParallel_ || lastParallel_.ObjectType() == otNone)
+        return false;
+    // The deleted parallel was the selection: the kept base line is drawn
+    // from on its other side.
+    map_->HoldEvent(meSelectionChanged);
+    lastParallel_.PutIsSelected(false);
+    map_->HoldEvent(meNone);
+    map_->UpdateSelectionTypes();
+    const IKrtObject old = lastParallel_;
+    if (!(enclose_ && enclose_->isChecked()))
+        base_.Reverse();
+    // One step: the old parallel's deletion and the new one.
+    map_->BeginUndoStep();
+    map_->DeleteObject(old);
+    const bool ok = DrawLineStep(false);
+    map_->EndUndoStep(kParallelStep);
+    return ok;
+}
+
+std::set<int32_t> TParallelTool::Handles() const
+{
+    std::set<int32_t> handles;
+    TMapEnumerator e(map_->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        handles.insert(o.hObject());
+    return handles;
+}
+
+bool TParallelTool::Buffer(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
+                           bool redLining)
+{
+    request_ = {true, redLining, Handles()};
+    SetActive(true);
+    bool ok = false;
+    try {
+        ok = map_->Control().Buffering(size, segments, endings, corners, type, 4, 0);
+    } catch (const ControlException &e) {
+        Global().TraceProblem(std::string("Buffering failed : ") + e.what());
+    }
+    // A call that raised no selection change made nothing to post-process.
+    if (request_.pending) {
+        request_ = {};
+        SetActive(false);
+    }
+    return ok;
+}
+
+void TParallelTool::SelectionChanged(TPMap &map)
+{
+    polygonSelected_ = map.SelectionHasType(otPolygon);
+    if (!request_.pending)
+        return;
+    const TBufferRequest request = request_;
+    request_ = {};
+    SetActive(false);
+    // Only what the buffering made is post-processed; a selection that
+    // holds nothing new leaves the user's objects alone.
+    std::vector<IKrtObject> made;
+    for (const IKrtObject &o : SelectedObjects(map))
+        if (!request.before.count(o.hObject()) && IsShape(o))
+            made.push_back(o);
+    if (made.empty()) {
+        Global().TraceText("Buffering made nothing");
+        return;
+    }
+    if (request.redLining || (enclose_ && enclose_->isChecked()))
+        PostProcess(made, request.redLining);
+}
+
+void TParallelTool::DeleteTemporary()
+{
+    if (temporary_ && temporary_.ObjectType() != otNone)
+        map_->DeleteObject(temporary_);
+    temporary_ = {};
+}
+
+void TParallelTool::PostProcess(const std::vector<IKrtObject> &made, bool redLining)
+{
+    Global().TraceEntry(redLining ? "RedLiningTool.PostProcess()" : "ParallelTool.PostProcess()");
+    if (redLining)
+        Global().TraceText(std::to_string(made.size()) + " parts created");
+    std::vector<TPoly> parts;
+    for (const IKrtObject &o : made)
+        parts.push_back(GeometryOf(o));
+    map_->HoldEvent(meSelectionChanged);
+    for (const IKrtObject &o : made)
+        map_->DeleteObject(o);
+    const std::optional<TPoly> ring = TParallelModel::BorderRing(outline_, parts);
+    if (ring) {
+        const IKrtObject added =
+            map_->AddPolyGeometry(*ring, redLining ? EnsureRedLiningLayer() : IKrtObject());
+        if (added && !redLining)
+            added.PutIsSelected(true);
+    }
+    DeleteTemporary();
+    map_->HoldEvent(meNone);
+    map_->UpdateSelectionTypes();
+    Global().TraceExit(redLining ? "RedLiningTool.PostProcess()" : "ParallelTool.PostProcess()");
+}
+
+bool TParallelTool::DrawPoly()
+{
+    Global().TraceEntry("ParallelTool.DrawPoly()");
+    bool ok = false;
+    const std::vector<IKrtObject> selected = map_ ? SelectedObjects(*map_) : std::vector<IKrtObject>();
+    if (map_ && ReadSpacing() && !selected.empty() && selected.front().ObjectType() == otPolygon) {
+        const WaitCursor hourglass;
+        outline_ = TParallelModel::OuterRing(GeometryOf(selected.front()));
+        base_ = outline_;
+        map_->BeginUndoStep();
+        map_->SetCommand(kDeselectCommand);
+        temporary_ = map_->AddPolyGeometry(outline_, IKrtObject());
+        if (temporary_) {
+            temporary_.PutIsSelected(true);
+            map_->UpdateSelectionTypes();
+            const bool outer = second_ && second_->isChecked();
+            ok = Buffer(spacingUnits_, 6, Ends(), Corners(), outer ? 1 : 0, false);
+            DeleteTemporary();
+        }
+        map_->EndUndoStep(kParallelStep);
+    }
+    Global().TraceExit("ParallelTool.DrawPoly()");
+    return ok;
+}
+
+bool TParallelTool::DrawMulti()
+{
+    Global().TraceEntry("ParallelTool.DrawMulti()");
+    bool ok = false;
+    if (map_ && ReadSpacing()) {
+        map_->BeginUndoStep();
+        ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
+        map_->EndUndoStep(kParallelStep);
+    }
+    Global().TraceExit("ParallelTool.DrawMulti()");
+    return ok;
+}
+
+IKrtObject TParallelTool::EnsureRedLiningLayer()
+{
+    if (const IKrtObject layer = GetLayer(0))
+        return layer;
+    const IKrtObject layer = MakeLayer(0, "Red Lining");
+    if (!layer)
+        return {};
+    map_->SetLayerSelectable(layer, true);
+    const IKrtLayer l = layer.Layer();
+    const IKrtLineStyle s = l.LineStyle();
+    s.PutColor(kRed);
+    l.PutLineStyle(s);
+    l.PutNoFillColor(false);
+    l.PutFillColor(kRed);
+    layer.PutLayer(l);
+    return layer;
+}
+
+bool TParallelTool::DrawRedLining()
+{
+    Global().TraceEntry("RedLiningTool.DrawRedLining()");
+    bool ok = false;
+    const std::vector<IKrtObject> selected = map_ ? SelectedObjects(*map_) : std::vector<IKrtObject>();
+    if (map_ && selected.size() == 1 && selected.front().ObjectType() == otPolygon) {
+        map_->BeginUndoStep();
+        if (EnsureRedLiningLayer()) {
+            const WaitCursor hourglass;
+            const IKrtObject source = selected.front();
+            map_->HoldEvent(meSelectionChanged);
+            source.PutIsSelected(false);
+            map_->HoldEvent(meNone);
+            outline_ = TParallelModel::OuterRing(GeometryOf(source));
+            base_ = outline_;
+            const int32_t w = TParallelModel::LiningWidth(width_ ? width_->value() : 4, map_->GetPageScale());
+            Global().TraceText("Lining = " + std::to_string(w / 100) + " metres");
+            Global().TraceText("Target object has = " + std::to_string(base_.Count()) + " vertices");
+            if (base_.Count() > TParallelModel::kSimplifyAbove) {
+                base_.Simplify(w / 10);
+                Global().TraceText("Vertices reduced to " + std::to_string(base_.Count()));
+            }
+            temporary_ = map_->AddPolyGeometry(base_, IKrtObject());
+            if (temporary_ && w > 0) {
+                temporary_.PutIsSelected(true);
+                map_->UpdateSelectionTypes();
+                ok = Buffer(w, 6, 0, 1, 0, true);
+            }
+            DeleteTemporary();
+        }
+        map_->EndUndoStep(kRedLiningStep);
+    }
+    UpdateButtons();
+    Global().TraceExit("RedLiningTool.DrawRedLining()");
+    return ok;
+}

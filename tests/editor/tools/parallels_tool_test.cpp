@@ -1,0 +1,342 @@
+// The Parallels tab: spacings read, parallels on the right of a line's
+// direction and on the other side after Switch sides, strips with their
+// ends, one-sided parallels against GEOS's offset curves, red-lining rings
+// against GEOS's inward buffers, buffers post-processed only where the
+// control made something, and every action one undo step.
+#include "tab_fixture.h"
+
+#include "editor/tools/parallels_tool.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <cmath>
+#include <geos_c.h>
+#include <numbers>
+
+namespace {
+
+TEST(ParallelModel, SpacingsAreMetresOrRefusedWithTheText)
+{
+    const std::pair<const char *, int32_t> cases[] = {
+        {"6.0", 600}, {"0.25", 25}, {" 12 ", 1200}, {"2,5", -1}, {"", -1},        {"-", -1},
+        {"-3", -1},   {"0", -1},    {"1e3", -1},    {"abc", -1}, {"99999999", -1}};
+    for (auto [text, units] : cases) {
+        std::string error;
+        const std::optional<int32_t> v = TParallelModel::ReadSpacing(text, error);
+        if (units < 0) {
+            EXPECT_FALSE(v) << text;
+            EXPECT_EQ(error, std::string("\"") + text + "\" is not an acceptable value.");
+        } else {
+            EXPECT_EQ(v, units) << text;
+        }
+    }
+    EXPECT_EQ(TParallelModel::LiningWidth(4, 1250), 500);
+    EXPECT_EQ(TParallelModel::LiningWidth(1, 2500), 250);
+    EXPECT_EQ(TParallelModel::LiningWidth(10, 500), 500);
+}
+
+TEST(ParallelModel, ParallelsLieRightOfTheDirectionAndStripsCloseWithTheirEnds)
+{
+    const TPoly eastward = MakePolyline({{0, 0}, {10000, 0}});
+    const TPoly p = TParallelModel::Parallel(eastward, 600);
+    EXPECT_EQ(p.Points.Items(), (std::vector<TPoint>{{0, -600}, {10000, -600}})) << "south of it";
+    TPoly westward = eastward;
+    westward.Reverse();
+    EXPECT_EQ(TParallelModel::Parallel(westward, 600).Points.Items(),
+              (std::vector<TPoint>{{10000, 600}, {0, 600}}));
+
+    struct Case {
+        int ends;
+        bool bothSides;
+        TPoint min, max;
+    };
+    const Case cases[] = {
+        {peSquare, true, {-600, -600}, {10600, 600}}, {peFlat, true, {0, -600}, {10000, 600}},
+        {peSquare, false, {-300, -600}, {10300, 0}},  {peFlat, false, {0, -600}, {10000, 0}},
+        {peRound, true, {-600, -600}, {10600, 600}},
+    };
+    for (const Case &c : cases) {
+        TPoly base = eastward;
+        TPoly p1 = TParallelModel::Parallel(base, 600);
+        std::optional<TPoly> p2;
+        if (c.bothSides) {
+            base.Reverse();
+            p2 = TParallelModel::Parallel(base, 600);
+        }
+        const TPoly strip = TParallelModel::Enclose(p1, p2, base, c.ends);
+        EXPECT_TRUE(strip.Closed);
+        TPoint lo{INT32_MAX, INT32_MAX}, hi{INT32_MIN, INT32_MIN};
+        for (const TPoint &q : strip.Points.Items()) {
+            lo = {std::min(lo.x, q.x), std::min(lo.y, q.y)};
+            hi = {std::max(hi.x, q.x), std::max(hi.y, q.y)};
+        }
+        // A round end's arc of 150 degrees reaches the radius within a
+        // fraction of it.
+        const int32_t slack = c.ends == peRound ? 600 - int32_t(600 * std::cos(std::numbers::pi / 12)) : 0;
+        EXPECT_NEAR(lo.x, c.min.x, slack) << c.ends << c.bothSides;
+        EXPECT_NEAR(hi.x, c.max.x, slack) << c.ends << c.bothSides;
+        EXPECT_EQ(lo.y, c.min.y) << c.ends << c.bothSides;
+        EXPECT_EQ(hi.y, c.max.y) << c.ends << c.bothSides;
+        if (c.ends == peRound) {
+            EXPECT_EQ(strip.Count(), 2 + 5 + 2 + 5) << "five arc points at each end";
+        }
+    }
+}
+
+// A line with turns under 90 degrees, every way round.
+TPoly Fixture(int which)
+{
+    switch (which) {
+    case 0:
+        return MakePolyline({{0, 0}, {5000, 0}, {9000, 3000}, {12000, 2000}, {16000, 6000}});
+    case 1:
+        return MakePolyline({{0, 0}, {0, 4000}, {3000, 7000}, {7000, 7500}, {9000, 5000}, {13000, 4800}});
+    case 2: {
+        TPoly wave(false);
+        for (int i = 0; i <= 40; ++i)
+            wave.AddXY(i * 1000, int32_t(std::lround(3000 * std::sin(i * 0.35))));
+        return wave;
+    }
+    case 3:
+        return MakePolyline({{20000, 0}, {14000, 1000}, {9000, -2000}, {4000, -1500}, {0, 2500}});
+    default: {
+        // A wave with a short edge inside a bend, whose offset turns round
+        // without crossing its neighbours.
+        TPoly wave(false);
+        for (int i = 1840; i <= 1900; ++i)
+            wave.AddXY(i * 1000, int32_t(std::lround(3000 * std::sin(i * 0.35) + 800 * std::sin(i * 0.013))));
+        return wave;
+    }
+    }
+}
+
+TEST(ParallelModel, OneSidedParallelsMatchGeosRightOffsetCurves)
+{
+    GeosRef ref;
+    for (int which = 0; which < 5; ++which)
+        for (int32_t spacing : {100, 600, 1500}) {
+            const TPoly line = Fixture(which);
+            const TPoly ours = TParallelModel::Parallel(line, spacing);
+            GeosPtr source(ref, ref.Line(line));
+            GeosPtr reference(
+                ref, GEOSOffsetCurve_r(ref.ctx(), source.get(), -spacing, 8, GEOSBUF_JOIN_MITRE, 10.0));
+            GeosPtr drawn(ref, ref.Line(ours));
+            double hausdorff = 1e9;
+            ASSERT_TRUE(GEOSHausdorffDistance_r(ref.ctx(), drawn.get(), reference.get(), &hausdorff));
+            // Edges move by whole units and corners round to whole units:
+            // on the dense wave's short edges that comes to a little over one.
+            EXPECT_LE(hausdorff, which == 4 ? 1.5 : 1.0) << which << " " << spacing;
+        }
+}
+
+// The area a ring encloses (a ring joined to its holes: less the holes),
+// in square map units.
+double RingArea(const TPoly &ring)
+{
+    const std::vector<TPoint> &pts = ring.Points.Items();
+    double area = 0;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const TPoint &a = pts[i], &b = pts[(i + 1) % pts.size()];
+        area += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return std::fabs(area) / 2;
+}
+
+class ParallelsTest : public TabTest<TParallelTool, kParallelToolId> {
+protected:
+    void SetUp() override
+    {
+        TabTest::SetUp();
+        if (IsSkipped())
+            return;
+        map->SetPageScale(1250);
+    }
+    void Click(uint8_t id) { mgr->ToolClick(nullptr, id); }
+    IKrtObject Line(const TPoly &poly)
+    {
+        const IKrtObject o = map->AddPolyGeometry(poly, IKrtObject());
+        EXPECT_TRUE(o);
+        return o;
+    }
+    std::vector<IKrtObject> OnLayer(const IKrtObject &layer)
+    {
+        std::vector<IKrtObject> found;
+        for (const IKrtObject &o : ObjectsOf(*map))
+            if (layer && o.hLayer() == layer.hObject() && o.ObjectType() != otLayer)
+                found.push_back(o);
+        return found;
+    }
+};
+
+TEST_P(ParallelsTest, ParallelsSwitchSidesAndEachStepUndoes)
+{
+    const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));
+    TheTool().Spacing()->setText("6.0");
+    const std::string before = SavedSelecting({source.hObject()});
+    EXPECT_TRUE(mgr->GetState(kDrawParallelId));
+    EXPECT_FALSE(mgr->GetState(kSwitchSidesId));
+    Click(kDrawParallelId);
+    EXPECT_EQ(map->NextUndoCode, 28);
+    const IKrtObject south = TheTool().LastParallel();
+    ASSERT_TRUE(south);
+    EXPECT_EQ(Vertices(south), (std::vector<TPoint>{{0, -600}, {10000, -600}}));
+    EXPECT_EQ(SelectedHandles(), std::vector<int32_t>{south.hObject()}) << "the parallel is selected";
+    EXPECT_TRUE(mgr->GetState(kSwitchSidesId));
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({source.hObject()}), before));
+
+    Click(kDrawParallelId);
+    const std::string drawn = SavedSelecting({TheTool().LastParallel().hObject()});
+    Click(kSwitchSidesId);
+    const IKrtObject north = TheTool().LastParallel();
+    ASSERT_TRUE(north);
+    EXPECT_EQ(Vertices(north), (std::vector<TPoint>{{10000, 600}, {0, 600}}));
+    EXPECT_EQ(OfType(otPolyline).size(), 2u) << "the south one went";
+    EXPECT_EQ(map->NextUndoCode, 28);
+    Undo();
+    EXPECT_EQ(OfType(otPolyline).size(), 2u);
+    const std::vector<IKrtObject> lines = OfType(otPolyline);
+    EXPECT_TRUE(SameBytes(SavedSelecting({lines.back().hObject()}), drawn)) << "one step";
+
+    // Both sides into one strip with square ends.
+    DeselectAll();
+    Select(source);
+    TheTool().SecondSide()->setChecked(true);
+    TheTool().Enclose()->setChecked(true);
+    TheTool().SetEnds(peSquare);
+    const size_t polygons = OfType(otPolygon).size();
+    Click(kDrawParallelId);
+    ASSERT_EQ(OfType(otPolygon).size(), polygons + 1);
+    const TPoly strip = PolyOf(TheTool().LastParallel());
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (const TPoint &p : strip.Points.Items()) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
+    }
+    EXPECT_EQ(lo, -600);
+    EXPECT_EQ(hi, 10600);
+}
+
+TEST_P(ParallelsTest, BadSpacingsAreToldAndDrawNothing)
+{
+    const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));
+    Select(source);
+    for (const char *typed : {"", "-", "2,5"}) {
+        const std::string before = SavedSelecting({source.hObject()});
+        TheTool().Spacing()->setText(typed);
+        MessageRecorder messages;
+        Click(kDrawParallelId);
+        ASSERT_EQ(messages.texts.size(), 1u) << typed;
+        EXPECT_EQ(messages.texts[0], std::string("\"") + typed + "\" is not an acceptable value.");
+        EXPECT_TRUE(SameBytes(SavedSelecting({source.hObject()}), before)) << typed;
+    }
+}
+
+TEST_P(ParallelsTest, RedLiningIsARingOfThePrintedWidthInsideThePolygon)
+{
+    const TPoly shape = MakeRing({{0, 0}, {40000, 0}, {40000, 30000}, {20000, 45000}, {0, 30000}});
+    const IKrtObject polygon = Line(shape);
+    const std::string before = SavedSelecting({polygon.hObject()});
+    TraceLog trace;
+    EXPECT_TRUE(mgr->GetState(kDrawLiningId));
+    Click(kDrawLiningId);
+    EXPECT_TRUE(trace.Has("Lining = 5 metres")) << "4 mm at 1:1250";
+    EXPECT_FALSE(trace.Has("Vertices reduced to 5"));
+    EXPECT_EQ(map->NextUndoCode, 29);
+    const IKrtObject layer = TheTool().GetLayer(0);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer.Layer().Number(), 67328);
+    EXPECT_EQ(layer.Layer().Name(), "Red Lining");
+    const std::vector<IKrtObject> rings = OnLayer(layer);
+    if (IsFake()) {
+        // The fake control buffers nothing: nothing is post-processed and
+        // the polygon stays.
+        EXPECT_TRUE(rings.empty());
+        EXPECT_TRUE(map->GetObject(polygon.hObject()));
+    } else {
+        ASSERT_EQ(rings.size(), 1u);
+        GeosRef ref;
+        GeosPtr g(ref, ref.Polygon(shape));
+        GeosPtr inward(ref, GEOSBuffer_r(ref.ctx(), g.get(), -500, 8));
+        const double expected = ref.Area(g.get()) - ref.Area(inward.get());
+        EXPECT_NEAR(RingArea(PolyOf(rings[0])), expected, expected * 0.01);
+    }
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({polygon.hObject()}), before));
+}
+
+TEST_P(ParallelsTest, LargeOutlinesAreSimplifiedBeforeRedLining)
+{
+    for (int vertices : {2000, 2500}) {
+        TPoly circle(true);
+        for (int i = 0; i < vertices; ++i) {
+            const double a = 2 * std::numbers::pi * i / vertices;
+            circle.AddXY(int32_t(std::lround(100000 * std::cos(a))),
+                         int32_t(std::lround(100000 * std::sin(a))));
+        }
+        const IKrtObject polygon = Line(circle);
+        DeselectAll();
+        Select(polygon);
+        TraceLog trace;
+        Click(kDrawLiningId);
+        EXPECT_TRUE(trace.Has("Target object has = " + std::to_string(vertices) + " vertices"));
+        bool reduced = false;
+        for (const std::string &line : trace.Lines())
+            reduced = reduced || line.find("Vertices reduced to ") != std::string::npos;
+        EXPECT_EQ(reduced, vertices > 2000) << vertices;
+    }
+}
+
+TEST_P(ParallelsTest, ABufferThatMakesNothingLeavesTheUsersSelection)
+{
+    const IKrtObject polygon = Line(MakeRing({{0, 0}, {8000, 0}, {8000, 8000}, {0, 8000}}));
+    const IKrtObject other = Line(MakePolyline({{20000, 0}, {30000, 0}}));
+    Select(polygon);
+    TheTool().Enclose()->setChecked(true);
+    // A spacing the control makes nothing of, inside a small polygon.
+    TheTool().Spacing()->setText(IsFake() ? "6.0" : "500");
+    const std::multiset<std::string> objects = Summary(*map);
+    Click(kDrawParallelId);
+    // The user's next selection is not post-processed away.
+    DeselectAll();
+    Select(other);
+    map->SelectionChanged(1);
+    EXPECT_TRUE(map->GetObject(other.hObject()));
+    EXPECT_TRUE(map->GetObject(polygon.hObject()));
+    if (IsFake()) {
+        EXPECT_EQ(Summary(*map), objects) << "the temporary object went, once";
+    }
+}
+
+TEST_P(ParallelsTest, ABorderAreaJoinsThePolygonAndItsOuterBuffer)
+{
+    if (IsFake())
+        GTEST_SKIP() << "the fake control buffers nothing";
+    const TPoly square = MakeRing({{0, 0}, {8000, 0}, {8000, 8000}, {0, 8000}});
+    const IKrtObject polygon = Line(square);
+    Select(polygon);
+    TheTool().SecondSide()->setChecked(true);
+    TheTool().Enclose()->setChecked(true);
+    TheTool().Spacing()->setText("10");
+    const std::string before = SavedSelecting({polygon.hObject()});
+    const size_t polygons = OfType(otPolygon).size();
+    Click(kDrawParallelId);
+    EXPECT_EQ(map->NextUndoCode, 28);
+    ASSERT_EQ(OfType(otPolygon).size(), polygons + 1) << "one border ring beside the polygon";
+    GeosRef ref;
+    GeosPtr g(ref, ref.Polygon(square));
+    GeosPtr outward(
+        ref, GEOSBufferWithStyle_r(ref.ctx(), g.get(), 1000, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 10));
+    const double expected = ref.Area(outward.get()) - ref.Area(g.get());
+    const std::vector<IKrtObject> selected = Selected();
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_NEAR(RingArea(PolyOf(selected[0])), expected, expected * 0.01);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({polygon.hObject()}), before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ParallelsTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
