@@ -83,6 +83,14 @@ void say(HWND window, const ModelMessage &m)
 // The wizard's pages take the stored place.
 void place(QDialog &dialog) { WizardWindowPlace(&dialog); }
 
+// A label whose mnemonic takes the keyboard to its field.
+QLabel *labelFor(QWidget *field, const char *text)
+{
+    auto *label = new QLabel(QString::fromLatin1(text), field->parentWidget());
+    label->setBuddy(field);
+    return label;
+}
+
 } // namespace
 
 int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
@@ -136,11 +144,11 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals)
     lower->setMaxLength(31);
     upper->setMaxLength(31);
     legend->setMaxLength(int(kLegendLimit));
-    form->addWidget(new QLabel(QStringLiteral("L&ower value:"), &dialog), 0, 0);
+    form->addWidget(labelFor(lower, "L&ower value:"), 0, 0);
     form->addWidget(lower, 0, 1);
-    form->addWidget(new QLabel(QStringLiteral("U&pper value:"), &dialog), 1, 0);
+    form->addWidget(labelFor(upper, "U&pper value:"), 1, 0);
     form->addWidget(upper, 1, 1);
-    form->addWidget(new QLabel(QStringLiteral("Le&gend:"), &dialog), 2, 0);
+    form->addWidget(labelFor(legend, "Le&gend:"), 2, 0);
     form->addWidget(legend, 2, 1);
     auto *ok = button(dialog, "OK", IDOK);
     auto *cancel = button(dialog, "Cancel", IDCANCEL);
@@ -178,13 +186,13 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     auto *count = item(&dialog, kAttrCount, new QLineEdit(text(model.countText), &dialog));
     auto *from = item(&dialog, kAttrFrom, new QLineEdit(text(model.fromText), &dialog));
     auto *to = item(&dialog, kAttrTo, new QLineEdit(text(model.toText), &dialog));
-    layout->addWidget(new QLabel(QStringLiteral("&Attribute:"), &dialog), 0, 0);
+    layout->addWidget(labelFor(name, "&Attribute:"), 0, 0);
     layout->addWidget(name, 0, 1, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Number of inter&vals:"), &dialog), 1, 0);
+    layout->addWidget(labelFor(count, "Number of inter&vals:"), 1, 0);
     layout->addWidget(count, 1, 1);
-    layout->addWidget(new QLabel(QStringLiteral("&from:"), &dialog), 2, 0);
+    layout->addWidget(labelFor(from, "&from:"), 2, 0);
     layout->addWidget(from, 2, 1);
-    layout->addWidget(new QLabel(QStringLiteral("&to:"), &dialog), 2, 2);
+    layout->addWidget(labelFor(to, "&to:"), 2, 2);
     layout->addWidget(to, 2, 3);
 
     auto *whole = new QGroupBox(QStringLiteral("Whole Set:"), &dialog);
@@ -373,7 +381,7 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     auto *layout = new QGridLayout(&dialog);
     auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
     auto *sets = item(&dialog, kRangesSetList, new QListWidget(&dialog));
-    layout->addWidget(new QLabel(QStringLiteral("&Attribute Sets:"), &dialog), 0, 0);
+    layout->addWidget(labelFor(sets, "&Attribute Sets:"), 0, 0);
     layout->addWidget(sets, 1, 0, 4, 2);
     auto *edit = item(&dialog, kRangesEdit, new QPushButton(QStringLiteral("&Edit..."), &dialog));
     auto *add = item(&dialog, kRangesNew, new QPushButton(QStringLiteral("&New..."), &dialog));
