@@ -11,6 +11,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_intervals.h"
 #include "engine/window/window_layers.h"
@@ -129,6 +130,14 @@ OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, 
         InsertLayerRef(kernel, p, layer);
     (void)window;
     return p;
+}
+
+void invalidateLegend(HWND window, OBJHANDLE legend)
+{
+    LegendRecord r;
+    RECT w;
+    if (LegendRead(PresKernelOf(window), legend, &r) && LegendWindowRect(window, r, &w))
+        InvalidateRect(window, &w, TRUE);
 }
 
 } // namespace
@@ -320,6 +329,14 @@ void RangesActualize(HWND window, OBJHANDLE presentation)
             const MAP_COORDRECT b{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
             invalidateMapRect(window, b);
         }
+    }
+    // The legend lists the classes: it is repainted where it was and where
+    // its new measure puts it.
+    const std::vector<OBJHANDLE> legends = PresReferenced(kernel, presentation, REF_PRES_LEGEND);
+    if (!legends.empty()) {
+        invalidateLegend(window, legends.front());
+        LegendBR(window, legends.front());
+        invalidateLegend(window, legends.front());
     }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
+#include "engine/presentation/legend/legend.h"
 #include "engine/presentation/multi_sel_tree.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
@@ -145,6 +146,23 @@ bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
         if (P_GetId(kernel, P_GetNth(kernel, list, i)) == type)
             return true;
     return false;
+}
+
+// A legend titled by a deleted column takes the name of the presentation's
+// first column.
+void retitleLegend(HWND window, OBJHANDLE presentation, const std::string &deleted)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    const std::vector<OBJHANDLE> legends = PresReferenced(kernel, presentation, REF_PRES_LEGEND);
+    LegendRecord r;
+    if (legends.empty() || !LegendRead(kernel, legends.front(), &r) || LegendTitle(r) != deleted)
+        return;
+    char first[130] = {};
+    C_GetName(kernel, C_GetNth(kernel, presentation, 0), first, sizeof first);
+    LegendTitleSet(r, first);
+    // The delete's undo step brings the title back with the column.
+    Undo_ChangeObject(kernel, legends.front());
+    LegendWrite(kernel, legends.front(), r);
 }
 
 } // namespace
@@ -328,8 +346,10 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
             // A presentation keeps its last column.
             if (C_Count(kernel, d) < 2)
                 continue;
-            if (const OBJHANDLE c = FindColName(kernel, d, itemText(item).c_str())) {
+            const std::string name = itemText(item);
+            if (const OBJHANDLE c = FindColName(kernel, d, name.c_str())) {
                 DeletePresentation(kernel, c);
+                retitleLegend(window_, d, name);
                 ActualizePresentation(window_, d);
                 deleted = true;
             }
