@@ -127,7 +127,7 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     return 1;
 }
 
-int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals)
+int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, HWND window)
 {
     if (!interval)
         return 2;
@@ -158,6 +158,8 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals)
     form->addWidget(help, 3, 2);
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kIntervalTemplate); });
     place(dialog);
     if (RunModalDialog(dialog, kIntervalTemplate) != IDOK)
         return 2;
@@ -339,7 +341,7 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
         if (model.current() < 0)
             return;
         RangeInterval copy = model.set().intervals[size_t(model.current())];
-        if (EditIntervalDlgRun(&dialog, &copy, model.decimals()) == 1) {
+        if (EditIntervalDlgRun(&dialog, &copy, model.decimals(), window) == 1) {
             model.replaceCurrent(copy);
             refresh();
         }

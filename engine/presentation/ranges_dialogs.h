@@ -50,8 +50,8 @@ inline constexpr int kHelpButton = 1072;
 // 1 on OK with the chosen style (-1: none chosen), else 2.
 int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style);
 // 1 on OK with the interval changed, else 2 (also for bounds that are no
-// numbers, after saying so).
-int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals);
+// numbers, after saying so). Help asks the map window for help.
+int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, HWND window = 0);
 // 1 on OK with the set changed, else 2.
 int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet *set, uint32_t seed);
 

@@ -5,11 +5,13 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/settings.h"
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/sheet_topics.h"
 #include "engine/presentation/wizard_pages.h"
 #include "platform/global_memory.h"
@@ -352,6 +354,69 @@ TEST_F(TopicsLookTest, DataSheetsOfTheHostAreTopics)
     EXPECT_EQ(r.keyColumn, 0);
     PresRemoveUnrecorded(rec.kernel, d);
     PresSetSheetTemplate(window, nullptr);
+}
+
+// Each page's Help asks the map window for help on the page's number,
+// which the control hands to its host as its help event.
+TEST_F(TopicsLookTest, HelpOfEachPageReachesTheMapWindow)
+{
+    std::vector<LPARAM> asked;
+    const WNDPROC previous = SetWindowHandler(window, [&](HWND h, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
+        if (msg == MAPN_HELP)
+            asked.push_back(l);
+        return previous ? previous(h, msg, w, l) : 0;
+    });
+    int shownId = -1;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        shownId = id;
+        auto *help = dynamic_cast<QPushButton *>(DialogItem(&dialog, kHelpButtonId));
+        EXPECT_TRUE(help) << id;
+        if (help)
+            help->click();
+        return 2;
+    });
+    const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
+    TopicsPage page(window);
+    struct Case {
+        int templateId;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {kTopicsTemplate,
+         [&] {
+             OBJHANDLE d = 0;
+             PresTopicsPageRun(window, &page, &d);
+         }},
+        {kKindTemplate,
+         [&] {
+             uint16_t type = 0;
+             PresKindPageRun(window, pres, &type);
+         }},
+        {kRangesPageTemplate,
+         [&] {
+             OBJHANDLE list = 0;
+             RangesPageRun(window, pres, &list);
+             AttrSetsFree(rec.kernel, list);
+         }},
+        {kAttrSetTemplate,
+         [&] {
+             RangeSet set;
+             AttrSetDlgRun(nullptr, window, pres, &set, 1);
+         }},
+        {kIntervalTemplate,
+         [&] {
+             RangeInterval iv{};
+             EditIntervalDlgRun(nullptr, &iv, 1, window);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.templateId);
+        asked.clear();
+        c.run();
+        EXPECT_EQ(shownId, c.templateId);
+        EXPECT_EQ(asked, std::vector<LPARAM>{c.templateId});
+    }
+    SetWindowHandler(window, previous);
 }
 
 } // namespace
