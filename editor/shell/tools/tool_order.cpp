@@ -9,6 +9,8 @@
 #include "editor/tools/adjust_tools.h"
 #include "editor/tools/centre_tools.h"
 #include "editor/tools/identifiers_tool.h"
+#include "editor/tools/legend_tool.h"
+#include "editor/tools/markers_tool.h"
 #include "editor/tools/parallels_tool.h"
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
@@ -53,7 +55,9 @@ constexpr std::array kOrder = {
     TToolEntry{kSlideToolId, Make<TSlideTool>},
     TToolEntry{kRotateToolId, Make<TRotateTool>},
     TToolEntry{kTitleBoxToolId, Make<TTitleBoxTool>},
+    TToolEntry{kLegendToolId, Make<TLegendTool>},
     TToolEntry{kShapesToolId, Make<TShapesTool>},
+    TToolEntry{kMarkersToolId, Make<TMarkersTool>},
     TToolEntry{kParallelToolId, Make<TParallelTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},

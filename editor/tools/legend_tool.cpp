@@ -1,0 +1,578 @@
+#include "editor/tools/legend_tool.h"
+#include "editor/tools/tab_support.h"
+
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+constexpr int32_t kLegendStep = 21;
+constexpr int32_t kLegendRemovalStep = 22;
+constexpr int32_t kRefreshCommand = 435;
+constexpr int32_t kWhite = 0xFFFFFF;
+const char *const kPrefix = "_Lgnd";
+const char *const kOutlineId = "_LgndBox";
+const char *const kHeadingId = "_LgndTitle";
+
+int32_t R(double v) { return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX))); }
+
+std::vector<IKrtObject> ObjectsOfLayer(const TPMap &map, const IKrtObject &layer)
+{
+    std::vector<IKrtObject> all;
+    TMapEnumerator e(map.GetLayerObjects(layer));
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        all.push_back(o);
+    return all;
+}
+
+} // namespace
+
+// --- Model -------------------------------------------------------------------------
+
+int32_t TLegendLayout::ToMap(double centimetres) const { return R(centimetres * Scale); }
+
+std::pair<int32_t, int32_t> TLegendLayout::Cell(int k) const
+{
+    const int c = k % Columns, r = k / Columns;
+    return {X + ToMap(Factor) + c * ToMap(Width / Columns), Y + ToMap(Height - Heading) - r * ToMap(Row)};
+}
+
+std::pair<double, int32_t> TLegendModel::SizeByPage(int aSize, bool portrait)
+{
+    static const double factors[] = {1.0, 0.775, 0.55, 0.4, 0.275, 0.2, 0.2};
+    static const int32_t fonts[] = {16, 11, 8, 6, 4, 2, 2};
+    const int i = std::clamp(aSize, 0, 6);
+    const int32_t font = portrait ? R(fonts[i] * 1.2) : fonts[i];
+    return {factors[i], font};
+}
+
+int TLegendModel::Rows(int fills, int lines, int columns)
+{
+    return ((fills - 1) / columns + 1) + ((lines - 1) / columns + 1);
+}
+
+int TLegendModel::NextRow(int index, int columns) { return columns * ((index - 1) / columns + 1); }
+
+bool TLegendModel::IsFillLayer(bool noFillColor, int32_t fillColor)
+{
+    return !noFillColor && fillColor != kWhite;
+}
+
+TLegendLayout TLegendModel::Location(int32_t originX, int32_t originY, int32_t marginLeft,
+                                     int32_t marginBottom, double scale, double factor, int widthUnits,
+                                     int columns, bool heading)
+{
+    TLegendLayout l;
+    l.Scale = scale;
+    l.Factor = factor;
+    l.Columns = std::clamp(columns, 1, 3);
+    l.X = R(originX + R((marginLeft / 100.0 + factor) * scale));
+    l.Y = R(originY + R((marginBottom / 100.0 + factor) * scale));
+    l.Width = widthUnits * factor;
+    l.Height = 8 * factor;
+    l.Heading = heading ? 3 * factor : factor;
+    l.Row = 1.6 * factor;
+    return l;
+}
+
+bool TLegendModel::Listed(int32_t number, bool withOSLayers)
+{
+    if (number >= 100 && number <= 65535)
+        return true;
+    return withOSLayers && number >= 0 && number < 99;
+}
+
+// --- Tool --------------------------------------------------------------------------
+
+TLegendTool::TLegendTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 6; }
+
+void TLegendTool::SetMap(TPMap *map)
+{
+    TLayerTool::SetMap(map);
+    layerCount_ = 0;
+    objects_.clear();
+    if (!map)
+        return;
+    map->Subscribe<&TLegendTool::OnObjectsRemoved>(meObjectsRemoved, this);
+    map->Subscribe<&TLegendTool::SyncVisibility>(meLayerListChanged, this);
+}
+
+void TLegendTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int width = tab_ ? tab_->width() : 240;
+
+    auto *select = new QGroupBox(" Select Layers ");
+    ui.Place(select, nullptr, 0, 4, 0, 320);
+    list_ = new QListWidget;
+    list_->setObjectName("lstLegendLayers");
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.Place(list_, select, 0, 16, 0, 320 - 48);
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
+    showOS_ = new QCheckBox("Include OS Layers in list");
+    ui.Place(showOS_, select, 0, TUIBuilder::Below(list_) + 8, 0, 20);
+    QObject::connect(showOS_, &QCheckBox::clicked, showOS_, [this](bool on) {
+        Global().TraceText(on ? "ShowOS is checked" : "ShowOS unchecked");
+        RefreshIfActive();
+    });
+
+    auto *headingBox = new QGroupBox(" Legend Heading ");
+    ui.Place(headingBox, nullptr, 0, TUIBuilder::Below(select) + 12, 0, 48);
+    heading_ = new QLineEdit;
+    heading_->setObjectName("edtLegendHeading");
+    ui.Place(heading_, headingBox, 8, 16, width - 16, 22);
+
+    auto *format = new QGroupBox(" Legend Format ");
+    ui.Place(format, nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120);
+    upDown_ = new QWidget;
+    upDown_->setObjectName("udLegendWidth");
+    ui.Place(upDown_, format, -64 - 36, 24, 36, 20);
+    auto *narrower = new QToolButton(upDown_);
+    narrower->setObjectName("btnLegendNarrower");
+    narrower->setArrowType(Qt::LeftArrow);
+    narrower->setGeometry(0, 0, 18, 20);
+    auto *wider = new QToolButton(upDown_);
+    wider->setObjectName("btnLegendWider");
+    wider->setArrowType(Qt::RightArrow);
+    wider->setGeometry(18, 0, 18, 20);
+    QObject::connect(narrower, &QToolButton::pressed, narrower, [this] { WidthMouseDown(false); });
+    QObject::connect(wider, &QToolButton::pressed, wider, [this] { WidthMouseDown(true); });
+    ui.AddCaption("Change legend width", upDown_, false);
+    auto *columns = new QGroupBox(" Number of Columns ");
+    ui.Place(columns, format, 8, 56, width - 16, 56);
+    const char *const items[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i) {
+        columnItems_[size_t(i)] = new QRadioButton(items[i]);
+        ui.Place(columnItems_[size_t(i)], columns, 8 + i * (width - 32) / 3, 24, (width - 32) / 3 - 4, 20);
+        QObject::connect(columnItems_[size_t(i)], &QRadioButton::clicked, columnItems_[size_t(i)],
+                         [this] { ColumnsChanged(); });
+    }
+    columnItems_[size_t(columns_ - 1)]->setChecked(true);
+
+    auto *panel = new QFrame;
+    panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ui.Place(panel, nullptr, 0, TUIBuilder::Below(format) + 12, 0, 42);
+    const int w = (width - 24) / 2;
+    AddTabButton(mgr_, ui, buttons_, kRemoveLegendId, panel, 8, 12, w);
+    AddTabButton(mgr_, ui, buttons_, kDrawLegendId, panel, w + 16, 12, w);
+
+    TORVUITool::BuildUI();
+}
+
+void TLegendTool::SetColumnsItem(int item)
+{
+    filling_ = true;
+    if (columnItems_[0])
+        columnItems_[size_t(std::clamp(item, 0, 2))]->setChecked(true);
+    filling_ = false;
+}
+
+void TLegendTool::ListLayers()
+{
+    Global().TraceNote("TLegendTool.ListLayers()");
+    if (!list_ || !map_)
+        return;
+    list_->clear();
+    const bool os = showOS_ && showOS_->isChecked();
+    TMapEnumerator e(map_->Control().MapLayers());
+    for (IKrtObject o = e.Next(); o; o = e.Next()) {
+        const IKrtLayer l = o.Layer();
+        if (TLegendModel::Listed(l.Number(), os))
+            list_->addItem(QString::fromStdString(l.Name()));
+    }
+}
+
+void TLegendTool::SelectLayers(const std::vector<std::string> &names)
+{
+    if (!list_)
+        return;
+    for (int i = 0; i < list_->count(); ++i) {
+        const std::string name = list_->item(i)->text().toStdString();
+        list_->item(i)->setSelected(std::find(names.begin(), names.end(), name) != names.end());
+    }
+    UpdateButtons();
+}
+
+void TLegendTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (!uiBuilt_ || !map_)
+        return;
+    ListLayers();
+    if (Extract()) {
+        const IKrtObject title = map_->FindObject(kHeadingId);
+        heading_->setText(title ? QString::fromStdString(title.Text().Text()) : QString());
+        std::vector<std::string> names = fillNames_;
+        names.insert(names.end(), lineNames_.begin(), lineNames_.end());
+        SelectLayers(names);
+        SetColumnsItem(columns_ - 1);
+    }
+}
+
+bool TLegendTool::GetState(uint8_t id, bool &owned)
+{
+    if (id != kDrawLegendId && id != kRemoveLegendId)
+        return TLayerTool::GetState(id, owned);
+    owned = true;
+    if (!uiBuilt_)
+        return false;
+    if (id == kDrawLegendId)
+        return list_ && !list_->selectedItems().isEmpty();
+    return layerCount_ > 0;
+}
+
+void TLegendTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id != kDrawLegendId && id != kRemoveLegendId) {
+        TLayerTool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (id == kDrawLegendId)
+        DrawLegend();
+    else
+        Remove();
+    UpdateButtons();
+}
+
+void TLegendTool::SelectionChanged(TPMap &map)
+{
+    if (&map != map_ || !Extract() || objects_.size() < 2)
+        return;
+    const bool selected = objects_[0].IsSelected();
+    if (objects_[1].IsSelected() == selected)
+        return;
+    map.HoldEvent(meSelectionChanged);
+    for (size_t i = 1; i < objects_.size(); ++i)
+        objects_[i].PutIsSelected(selected);
+    map.HoldEvent(meNone);
+}
+
+void TLegendTool::OnObjectsRemoved(TPMap &map)
+{
+    if (&map == map_ && !GetLayer(0) && GetLayer(1))
+        RemoveLayers();
+}
+
+void TLegendTool::SyncVisibility(TPMap &map)
+{
+    if (&map != map_)
+        return;
+    const IKrtObject outline = GetLayer(0), labels = GetLayer(1);
+    if (!outline || !labels)
+        return;
+    const bool visible = outline.Layer().Visible();
+    if (labels.Layer().Visible() == visible)
+        return;
+    for (int n = 1; n < 256; ++n) {
+        const IKrtObject layer = GetLayer(n);
+        if (!layer)
+            break;
+        const IKrtLayer l = layer.Layer();
+        l.PutVisible(visible);
+        layer.PutLayer(l);
+    }
+}
+
+// --- Drawing -----------------------------------------------------------------------
+
+void TLegendTool::RemoveLayers()
+{
+    Global().TraceEntry("TLegendTool.RemoveLayers()");
+    map_->HoldEvent(meObjectsRemoved);
+    for (int n = 1; n < 256; ++n) {
+        const IKrtObject layer = GetLayer(n);
+        if (!layer)
+            break;
+        map_->DeleteLayer(layer);
+    }
+    map_->HoldEvent(meNone);
+    UpdateButtons();
+    Global().TraceExit("TLegendTool.RemoveLayers()");
+}
+
+void TLegendTool::RemoveBody()
+{
+    RemoveLayers();
+    if (const IKrtObject layer = GetLayer(0))
+        map_->DeleteObject(layer);
+    layerCount_ = 0;
+    objects_.clear();
+}
+
+void TLegendTool::Remove()
+{
+    Global().TraceEntry("TLegendTool.Remove()");
+    if (map_) {
+        map_->BeginUndoStep();
+        RemoveBody();
+        map_->EndUndoStep(kLegendRemovalStep);
+    }
+    Global().TraceExit("TLegendTool.Remove()");
+}
+
+IKrtObject TLegendTool::NewKeyLayer()
+{
+    if (layerCount_ <= 0)
+        return {};
+    const int n = layerCount_;
+    const IKrtObject layer = MakeLayer(n, kPrefix + std::to_string(n));
+    if (layer)
+        ++layerCount_;
+    return layer;
+}
+
+void TLegendTool::DrawOutline(int fills, int lines)
+{
+    Global().TraceNote("TLegendTool.DrawOutline()");
+    RemoveBody();
+    const IKrtObject frame = MakeLayer(0, "Legend");
+    if (frame) {
+        map_->SetLayerLineStyle(frame, 0, 2, 0, 1);
+        map_->SetLayerFill(frame, kWhite, 0, 1);
+        map_->SetLayerSelectable(frame, true);
+    }
+    MakeLayer(1, std::string(kPrefix) + "Labels");
+    layerCount_ = 2;
+    const int rows = TLegendModel::Rows(fills, lines, layout_.Columns);
+    if (rows * layout_.Row + layout_.Heading > layout_.Height)
+        layout_.Height = rows * layout_.Row + layout_.Heading;
+    const int32_t x = layout_.X, y = layout_.Y;
+    const IKrtObject outline =
+        map_->AddPolyGeometry(GeometryFactory().Rectangle(x, y, R(double(x) + layout_.ToMap(layout_.Width)),
+                                                          R(double(y) + layout_.ToMap(layout_.Height))),
+                              frame);
+    if (outline) {
+        outline.PutPrimaryID(kOutlineId);
+        objects_.push_back(outline);
+    }
+    if (!map_->FindObject(kOutlineId))
+        Global().TraceProblem("Legend Outline identification failed");
+    const std::string heading = heading_ ? heading_->text().toStdString() : std::string();
+    if (!heading.empty()) {
+        Global().TraceNote("TLegendTool.DrawHeading(" + heading + ")");
+        const TFontSpec font{"Arial", R(fontSize_ * 1.5), 0};
+        const IKrtObject title =
+            map_->NewText(heading, x + layout_.ToMap(layout_.Factor),
+                          y + layout_.ToMap(layout_.Height - 0.8 * layout_.Factor), &font, frame);
+        if (title) {
+            const IKrtText t = title.Text();
+            const IStdFont f = t.Font();
+            f.PutBold(true);
+            t.PutFont(f);
+            title.PutText(t);
+            title.PutPrimaryID(kHeadingId);
+            objects_.push_back(title);
+        }
+    }
+}
+
+void TLegendTool::DrawFillKey(const IKrtObject &source)
+{
+    const IKrtLayer s = source.Layer();
+    Global().TraceNote("TLegendTool.DrawFillKey(" + s.Name() + ")");
+    const IKrtObject key = NewKeyLayer();
+    if (!key)
+        return;
+    const IKrtLayer l = key.Layer();
+    l.PutNoFillColor(false);
+    l.PutFillColor(s.FillColor());
+    l.PutFillHatch(s.FillHatch());
+    l.PutTransparency(s.Transparency());
+    key.PutLayer(l);
+    const auto [x, y] = layout_.Cell(cell_++);
+    const int32_t e = layout_.ToMap(layout_.Factor);
+    if (2 * int64_t(e) > 0)
+        if (const IKrtObject box =
+                map_->AddPolyGeometry(GeometryFactory().Rectangle(x, y, x + 2 * e, y - e), key))
+            objects_.push_back(box);
+    const TFontSpec font{"Arial", fontSize_, 0};
+    if (const IKrtObject label =
+            map_->NewText(s.Name(), x + layout_.ToMap(0.5 * layout_.Factor) + 2 * e, y, &font, GetLayer(1)))
+        objects_.push_back(label);
+}
+
+void TLegendTool::DrawLineKey(const IKrtObject &source)
+{
+    const IKrtLayer s = source.Layer();
+    Global().TraceNote("TLegendTool.DrawLineKey(" + s.Name() + ")");
+    const IKrtObject key = NewKeyLayer();
+    if (!key)
+        return;
+    const IKrtLineStyle style = s.LineStyle();
+    map_->SetLayerLineStyle(key, style.Style(), style.Width(), style.Color(), style.WidthInUnits() ? 0 : 1);
+    const auto [x, y] = layout_.Cell(cell_++);
+    const int32_t e = layout_.ToMap(layout_.Factor);
+    TPoly sample(false);
+    sample.AddXY(x, y);
+    sample.AddXY(x + e, y - R(e / 2.0));
+    sample.AddXY(x + 2 * e, y - R(e / 2.0));
+    if (const IKrtObject line = map_->AddPolyGeometry(sample, key))
+        objects_.push_back(line);
+    const TFontSpec font{"Arial", fontSize_, 0};
+    if (const IKrtObject label =
+            map_->NewText(s.Name(), x + layout_.ToMap(0.5 * layout_.Factor) + 2 * e, y, &font, GetLayer(1)))
+        objects_.push_back(label);
+}
+
+bool TLegendTool::DrawLegend()
+{
+    Global().TraceEntry("TLegendTool.DrawLegend()");
+    if (!map_ || !list_) {
+        Global().TraceExit("TLegendTool.DrawLegend()");
+        return false;
+    }
+    if (upDown_)
+        upDown_->setEnabled(false);
+    const IKrtPage page = map_->GetPage();
+    const auto [factor, font] = TLegendModel::SizeByPage(map_->PageASize(), page.IsPortrait());
+    fontSize_ = font;
+    // The chosen layers as they stand now: a layer renamed or deleted since
+    // it was listed gets no key.
+    std::vector<IKrtObject> fills, lines;
+    fillNames_.clear();
+    lineNames_.clear();
+    for (int i = 0; i < list_->count(); ++i) {
+        if (!list_->item(i)->isSelected())
+            continue;
+        const std::string name = list_->item(i)->text().toStdString();
+        const IKrtObject layer = map_->GetLayerByName(name);
+        if (!layer) {
+            Global().TraceText("No layer named " + name);
+            continue;
+        }
+        const IKrtLayer l = layer.Layer();
+        if (TLegendModel::IsFillLayer(l.NoFillColor(), l.FillColor())) {
+            fills.push_back(layer);
+            fillNames_.push_back(name);
+        } else {
+            lines.push_back(layer);
+            lineNames_.push_back(name);
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        if (columnItems_[size_t(i)] && columnItems_[size_t(i)]->isChecked())
+            columns_ = i + 1;
+    if (widthUnits_ < TLegendModel::kMinimumWidth)
+        widthUnits_ = columns_ * 10;
+    const bool heading = heading_ && !heading_->text().isEmpty();
+    layout_ = TLegendModel::Location(page.OriginX(), page.OriginY(), page.MarginLeft(), page.MarginBottom(),
+                                     page.Scale(), factor, widthUnits_, columns_, heading);
+    cell_ = 0;
+    // One step: the old legend's removal and the new one.
+    map_->BeginUndoStep();
+    DrawOutline(int(fills.size()), int(lines.size()));
+    map_->HoldEvent(meContentChanged);
+    for (const IKrtObject &layer : fills)
+        DrawFillKey(layer);
+    cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
+    for (const IKrtObject &layer : lines)
+        DrawLineKey(layer);
+    map_->RunCommand(kRefreshCommand);
+    map_->EndUndoStep(kLegendStep);
+    map_->HoldEvent(meNone);
+    map_->FireEvent(meContentChanged);
+    if (upDown_)
+        upDown_->setEnabled(true);
+    UpdateButtons();
+    Global().TraceExit("TLegendTool.DrawLegend()");
+    return true;
+}
+
+void TLegendTool::AuditLayers()
+{
+    Global().TraceEntry("TLegendTool.AuditLayers()");
+    for (int n = 1; n < 256; ++n) {
+        const IKrtObject layer = GetLayer(n);
+        if (!layer)
+            break;
+        const std::string name = layer.Layer().Name();
+        if (name.find(kPrefix) == std::string::npos) {
+            map_->RenumberLayer(layer);
+            Global().TraceText(name + " : Renumbered");
+        }
+    }
+    Global().TraceExit("TLegendTool.AuditLayers()");
+}
+
+bool TLegendTool::Extract()
+{
+    if (!map_)
+        return false;
+    Global().TraceEntry("TLegendTool.Extract()");
+    AuditLayers();
+    objects_.clear();
+    fillNames_.clear();
+    lineNames_.clear();
+    layerCount_ = GetLayer(0) ? 1 : 0;
+    const IKrtObject outline = map_->FindObject(kOutlineId);
+    if (outline)
+        objects_.push_back(outline);
+    if (const IKrtObject title = map_->FindObject(kHeadingId))
+        objects_.push_back(title);
+    std::set<int32_t> labelXs;
+    bool privateLayers = false;
+    for (int n = 1; n < 256; ++n) {
+        const IKrtObject layer = GetLayer(n);
+        if (!layer)
+            break;
+        privateLayers = true;
+        ++layerCount_;
+        for (const IKrtObject &o : ObjectsOfLayer(*map_, layer)) {
+            objects_.push_back(o);
+            if (o.ObjectType() != otText)
+                continue;
+            const IKrtText t = o.Text();
+            labelXs.insert(t.Position().x());
+            const std::string name = t.Text();
+            if (const IKrtObject source = map_->GetLayerByName(name)) {
+                const IKrtLayer l = source.Layer();
+                (TLegendModel::IsFillLayer(l.NoFillColor(), l.FillColor()) ? fillNames_ : lineNames_)
+                    .push_back(name);
+            }
+        }
+    }
+    const IKrtPage page = map_->GetPage();
+    const double factor = TLegendModel::SizeByPage(map_->PageASize(), page.IsPortrait()).first;
+    const double scale = page.Scale();
+    if (outline && scale > 0) {
+        const IKrtRect r = outline.BoundingRectangle();
+        widthUnits_ = R(std::fabs(double(r.right()) - r.left()) / scale / factor);
+    } else {
+        widthUnits_ = 0;
+    }
+    columns_ = labelXs.empty() ? 2 : std::clamp(int(labelXs.size()), 1, 3);
+    if (objects_.empty() && privateLayers)
+        RemoveLayers();
+    Global().TraceExit("TLegendTool.Extract()");
+    return !objects_.empty();
+}
+
+void TLegendTool::ColumnsChanged()
+{
+    if (filling_)
+        return;
+    if (layerCount_ > 0 && widthUnits_ > TLegendModel::kMinimumWidth) {
+        // The columns chosen keep the width the user gave.
+        DrawLegend();
+    }
+}
+
+void TLegendTool::WidthMouseDown(bool right)
+{
+    const int before = widthUnits_;
+    widthUnits_ = std::max(TLegendModel::kMinimumWidth, widthUnits_ + (right ? 2 : -2));
+    if (widthUnits_ != before)
+        ColumnsChanged();
+}

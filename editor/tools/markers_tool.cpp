@@ -1,0 +1,430 @@
+#include "editor/tools/markers_tool.h"
+#include "editor/tools/tab_support.h"
+
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/geo/geodesy.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+
+#include "platform/symbol_font.h"
+
+#include <QGroupBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kMarkerStep = 24;
+constexpr uint8_t kDeselectId = 166;
+constexpr uint8_t kPolylineId = 169;
+
+const char *const kSizes[] = {"2", "3", "4", "5", "6", "8", "10", "12", "14", "16", "18", "20"};
+
+// A kind's row: its symbol in the symbol font, then its layer's name.
+class TKindDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem plain = option;
+        plain.text.clear();
+        QStyledItemDelegate::paint(painter, plain, index);
+        const QRect r = option.rect;
+        painter->save();
+        QFont symbol(DrawingFamily(kWingdingsFace));
+        symbol.setPointSize(8);
+        painter->setFont(symbol);
+        painter->drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(Qt::UserRole).toString());
+        painter->setFont(QFont("Arial"));
+        painter->drawText(r.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        painter->restore();
+    }
+};
+
+} // namespace
+
+// --- Model -------------------------------------------------------------------------
+
+std::optional<double> TMarkerModel::ReadSize(const std::string &text, std::string &error)
+{
+    double metres = 0;
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == ' ')
+        trimmed.pop_back();
+    while (!trimmed.empty() && trimmed.front() == ' ')
+        trimmed.erase(trimmed.begin());
+    if (!ParseDecimal(trimmed, metres) || !(metres > 0) || metres > 1e6) {
+        error = "\"" + text + "\" is not a valid marker size.";
+        return std::nullopt;
+    }
+    return metres;
+}
+
+std::optional<int32_t> TMarkerModel::GridUnits(const std::string &text)
+{
+    return TORVUITool::TextToCenti(text);
+}
+
+std::optional<double> TMarkerModel::ReadDegrees(const std::string &text, double limit)
+{
+    const double degrees = ParseDegrees(text);
+    if (degrees == kNoDegrees || !std::isfinite(degrees) || std::fabs(degrees) > limit)
+        return std::nullopt;
+    return degrees;
+}
+
+int32_t TMarkerModel::Resized(int32_t size, bool bigger)
+{
+    if (bigger)
+        return size + 1;
+    return size >= 2 ? size - 1 : size;
+}
+
+std::string TMarkerModel::PositionMessage(bool latLon)
+{
+    std::string text = "The defined position is not within the bounds of the map.\r\r";
+    if (latLon)
+        return text + "Enter Lat/Lon values as three numbers (degs, mins, secs).\rThe following are "
+                      "acceptable inputs :\r"
+                      "   52 13 9.345  or  52 : 13 : 9.345\r   W3 23 18.456  or  -3 23 18.456";
+    return text + "Enter grid references in metres. Eg. -\r   398745  or  398745.50";
+}
+
+// --- Tool --------------------------------------------------------------------------
+
+TMarkersTool::TMarkersTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) {}
+
+void TMarkersTool::SetMap(TPMap *map)
+{
+    TLayerTool::SetMap(map);
+    kinds_.clear();
+    if (map)
+        map->Subscribe<&TMarkersTool::OnCommandChanged>(meCommandChanged, this);
+}
+
+void TMarkersTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int width = tab_ ? tab_->width() : 240;
+
+    auto *symbolBox = new QGroupBox(" Symbol ");
+    ui.Place(symbolBox, nullptr, 0, 4, 0, 0);
+    preview_ = new QLineEdit;
+    preview_->setObjectName("edtSymbol");
+    preview_->setFrame(false);
+    preview_->setReadOnly(true);
+    preview_->setAlignment(Qt::AlignCenter);
+    ui.Place(preview_, symbolBox, 13, 20, 39, 39);
+    picker_ = new TMarkerPicker(symbolBox);
+    picker_->setObjectName("pickMarker");
+    ui.Place(picker_, symbolBox, 64, 32, TMarkerPicker::kWidth, TMarkerPicker::kHeight);
+    picker_->Attach(preview_);
+    size_ = new QComboBox;
+    size_->setObjectName("cbxMarkerSize");
+    size_->setEditable(true);
+    for (const char *s : kSizes)
+        size_->addItem(s);
+    size_->setCurrentIndex(3);
+    ui.Place(size_, symbolBox, 128, 72, 42, 24);
+    QLabel *sizeLabel = ui.NewLabel("Size (approx metres)");
+    ui.Place(sizeLabel, symbolBox, 4, 76, 120, 20);
+    TToolBtn *draw = AddTabButton(mgr_, ui, buttons_, kDrawMarkersId, symbolBox,
+                                  TUIBuilder::RightOf(size_) - 120, TUIBuilder::Below(size_) + 8, 120);
+    symbolBox->resize(width, TUIBuilder::Below(draw) + 8);
+
+    auto *spot = new QGroupBox(" Spot Marker ");
+    ui.Place(spot, nullptr, 0, TUIBuilder::Below(symbolBox) + 12, 0, 140);
+    easting_ = new QLineEdit;
+    easting_->setObjectName("edtEasting");
+    ui.Place(easting_, spot, 80, 32, width - 120, 22);
+    northing_ = new QLineEdit;
+    northing_->setObjectName("edtNorthing");
+    ui.Place(northing_, spot, 80, TUIBuilder::Below(easting_) + 12, width - 120, 22);
+    eastingLabel_ = ui.NewLabel("Easting (m)");
+    northingLabel_ = ui.NewLabel("Northing (m)");
+    ui.Place(eastingLabel_, spot, 4, 34, 64, 20);
+    ui.Place(northingLabel_, spot, 4, northing_->y() + 2, 64, 20);
+    latLon_ = new QCheckBox("Use Lat/Lon values");
+    latLon_->setObjectName("cbLatLon");
+    ui.Place(latLon_, spot, 8, TUIBuilder::Below(northing_) + 16, 140, 20);
+    AddTabButton(mgr_, ui, buttons_, kSpotMarkerId, spot, 150, latLon_->y() - 4, width - 160);
+    QObject::connect(latLon_, &QCheckBox::toggled, latLon_, [this](bool on) {
+        eastingLabel_->setText(on ? "Longitude :" : "Easting (m) :");
+        northingLabel_->setText(on ? "Latitude :" : "Northing (m) :");
+    });
+
+    auto *types = new QGroupBox(" Marker Types ");
+    ui.Place(types, nullptr, 0, TUIBuilder::Below(spot) + 12, 0, 240);
+    list_ = new QListWidget;
+    list_->setObjectName("lstMarkerKinds");
+    list_->setItemDelegate(new TKindDelegate(list_));
+    ui.Place(list_, types, 0, 24, 0, 240 - 64);
+    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] { UpdateButtons(); });
+    const int buttonsTop = TUIBuilder::Below(list_) + 12;
+    for (auto [id, left] : {std::pair<uint8_t, int>{kMarkerSmallerId, 64}, {kMarkerBiggerId, 80}}) {
+        TToolBtn *b = AddTabButton(mgr_, ui, buttons_, id, types, left, buttonsTop, 16);
+        b->resize(16, 16);
+    }
+    QLabel *resize = ui.NewLabel("Resize");
+    resize->setToolTip("Resize symbols for selected Marker Type");
+    ui.Place(resize, types, 4, buttonsTop, 56, 16);
+
+    TORVUITool::BuildUI();
+}
+
+void TMarkersTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (!map_)
+        return;
+    kinds_.clear();
+    TMapEnumerator e(map_->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        if (map_->IsSymbolText(o))
+            AddKind(o);
+    FillList();
+}
+
+void TMarkersTool::FillList()
+{
+    if (!list_)
+        return;
+    list_->clear();
+    for (const TMarkerTypeRec &k : kinds_) {
+        auto *item = new QListWidgetItem(QString::fromStdString(map_ ? map_->LayerName(k.LayerHandle) : ""));
+        item->setData(Qt::UserRole, DecodeFontText(kWingdingsFace, std::string(1, k.Symbol)));
+        list_->addItem(item);
+    }
+}
+
+bool TMarkersTool::AddKind(const IKrtObject &object)
+{
+    const std::string text = object.Text().Text();
+    if (text.empty())
+        return false;
+    const char symbol = text[0];
+    const int32_t layer = object.hLayer();
+    for (const TMarkerTypeRec &k : kinds_)
+        if (k.Symbol == symbol && k.LayerHandle == layer)
+            return false;
+    kinds_.insert(kinds_.begin(), TMarkerTypeRec{symbol, layer, object});
+    return true;
+}
+
+void TMarkersTool::SelectKind(int index)
+{
+    if (list_)
+        list_->setCurrentRow(index);
+    UpdateButtons();
+}
+
+int TMarkersTool::SelectedKind() const
+{
+    if (!list_)
+        return -1;
+    const int row = list_->currentRow();
+    return row >= 0 && size_t(row) < kinds_.size() ? row : -1;
+}
+
+void TMarkersTool::SetSymbol(char symbol)
+{
+    if (!picker_)
+        return;
+    for (int i = 0; i < TMarkerPicker::kPages * 5; ++i)
+        if (TMarkerPicker::CodeAt(i) == uint8_t(symbol)) {
+            picker_->SetPage(i / 5);
+            picker_->ClickAt(i % 5 * TMarkerPicker::kCellWidth);
+            return;
+        }
+}
+
+char TMarkersTool::Symbol() const { return char(picker_ ? picker_->Code() : 0x6C); }
+
+bool TMarkersTool::GetState(uint8_t id, bool &owned)
+{
+    if (id < kDrawMarkersId || id > kMarkerBiggerId)
+        return TLayerTool::GetState(id, owned);
+    owned = true;
+    if (!shown_ || !uiBuilt_)
+        return false;
+    if (id == kDrawMarkersId || id == kSpotMarkerId)
+        return true;
+    return SelectedKind() >= 0;
+}
+
+void TMarkersTool::StopDrawing()
+{
+    SetActive(false);
+    Unlatch();
+}
+
+void TMarkersTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id < kDrawMarkersId || id > kMarkerBiggerId) {
+        TLayerTool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (id == kDrawMarkersId) {
+        if (!map_)
+            return;
+        switching_ = true;
+        map_->SetCommand(ToolIdToCommand(kDeselectId));
+        // The drawing command only gives the map its pointer; the click is
+        // taken before the control handles it.
+        map_->SetCommand(ToolIdToCommand(kPolylineId));
+        switching_ = false;
+        SetActive(true);
+        Latch(sender, true);
+        return;
+    }
+    StopDrawing();
+    if (id == kSpotMarkerId)
+        SpotMarker();
+    else
+        Resize(id == kMarkerBiggerId);
+    UpdateButtons();
+}
+
+void TMarkersTool::OnCommandChanged(TPMap &)
+{
+    if (!switching_ && active_)
+        StopDrawing();
+}
+
+void TMarkersTool::MapMouse(TPMap &map)
+{
+    TLayerTool::MapMouse(map);
+    if (&map != map_)
+        return;
+    const TMouseEventArgs args = map.MouseArgs;
+    if (args.EventId == kMouseRightDown) {
+        SetActive(false);
+        return;
+    }
+    if (active_ && args.EventId == kMouseLeftDown) {
+        // The deselect command releases every tool: the mode and the
+        // latched button are taken up again for the next click.
+        TToolBtn *button = Button();
+        switching_ = true;
+        map.SetCommand(ToolIdToCommand(kDeselectId));
+        PlaceMarker(args.X, args.Y);
+        map.SetCommand(ToolIdToCommand(kPolylineId));
+        switching_ = false;
+        SetActive(true);
+        if (button)
+            Latch(button, true);
+    }
+}
+
+bool TMarkersTool::PlaceMarker(int32_t x, int32_t y)
+{
+    if (!map_)
+        return false;
+    std::string error;
+    const std::optional<double> metres =
+        TMarkerModel::ReadSize(size_ ? size_->currentText().toStdString() : std::string("5"), error);
+    if (!metres) {
+        ErrorMessage(error);
+        return false;
+    }
+    const int32_t size = map_->PageRelativeSize(*metres);
+    map_->BeginUndoStep();
+    const IKrtObject marker = map_->NewSymbol(Symbol(), x, y, size, IKrtObject());
+    map_->EndUndoStep(kMarkerStep);
+    if (!marker)
+        return false;
+    if (AddKind(marker))
+        FillList();
+    return true;
+}
+
+std::optional<std::pair<int32_t, int32_t>> TMarkersTool::LatLonPosition(double latitude, double longitude,
+                                                                        std::string &error)
+{
+    const int32_t grid = map_->GridSystem();
+    double e = 0, n = 0;
+    bool ok = false;
+    if (grid == kGridOSGB) {
+        TGeodesy geodesy;
+        geodesy.OutputSystem = 1;
+        geodesy.RegionId = uint8_t(geodesy.Region(latitude, longitude));
+        ok = geodesy.RegionId == 1 && geodesy.LatLonToGrid(latitude, longitude, e, n);
+    } else if (grid == kGridITM || (grid >= 1 && grid <= 60)) {
+        TGeoLib lib;
+        ok = lib.LatLonToGrid(grid, longitude, latitude, e, n);
+    } else {
+        error = "Latitude and longitude cannot be placed: the map has no grid system.";
+        return std::nullopt;
+    }
+    const double x = std::nearbyint(e * 100), y = std::nearbyint(n * 100);
+    if (!ok || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > INT32_MAX ||
+        std::fabs(y) > INT32_MAX) {
+        error = TMarkerModel::PositionMessage(true);
+        return std::nullopt;
+    }
+    return std::pair{int32_t(x), int32_t(y)};
+}
+
+bool TMarkersTool::SpotMarker()
+{
+    if (!map_ || !easting_)
+        return false;
+    const bool latLon = latLon_ && latLon_->isChecked();
+    std::optional<std::pair<int32_t, int32_t>> at;
+    std::string error = TMarkerModel::PositionMessage(latLon);
+    if (latLon) {
+        const std::optional<double> longitude =
+            TMarkerModel::ReadDegrees(easting_->text().toStdString(), 180);
+        const std::optional<double> latitude = TMarkerModel::ReadDegrees(northing_->text().toStdString(), 90);
+        if (longitude && latitude)
+            at = LatLonPosition(*latitude, *longitude, error);
+    } else {
+        const std::optional<int32_t> x = TMarkerModel::GridUnits(easting_->text().toStdString());
+        const std::optional<int32_t> y = TMarkerModel::GridUnits(northing_->text().toStdString());
+        if (x && y)
+            at = std::pair{*x, *y};
+    }
+    if (!at || !map_->InMapBounds(at->first, at->second)) {
+        ErrorMessage(error);
+        return false;
+    }
+    return PlaceMarker(at->first, at->second);
+}
+
+bool TMarkersTool::Resize(bool bigger)
+{
+    const int index = SelectedKind();
+    if (!map_ || index < 0)
+        return false;
+    const TMarkerTypeRec kind = kinds_[size_t(index)];
+    int32_t size = 8;
+    try {
+        size = kind.Sample.Text().Size();
+    } catch (const ControlException &) {
+        // a sample gone meanwhile: the default font's size
+    }
+    const int32_t resized = TMarkerModel::Resized(size, bigger);
+    map_->BeginUndoStep();
+    TMapEnumerator e(map_->Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next()) {
+        if (o.hLayer() != kind.LayerHandle || !map_->IsSymbolText(o))
+            continue;
+        const IKrtText t = o.Text();
+        if (t.Text() != std::string(1, kind.Symbol))
+            continue;
+        t.PutSize(resized);
+        o.PutText(t);
+    }
+    map_->EndUndoStep(kMarkerStep);
+    return true;
+}

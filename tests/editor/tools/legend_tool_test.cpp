@@ -1,0 +1,232 @@
+// The Legend tab: sizes by page, rows and cells, the legend drawn in the
+// page's lower-left corner with a key per chosen layer copying its look,
+// drawn again over an old one and removed, each one undo step; layers gone
+// since they were chosen are skipped; the width control and the legend
+// moving and hiding as one.
+#include "tab_fixture.h"
+
+#include "editor/tools/legend_tool.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace {
+
+TEST(LegendModel, SizesRowsCellsAndListedLayers)
+{
+    const struct {
+        int aSize;
+        bool portrait;
+        double factor;
+        int32_t font;
+    } sizes[] = {{0, false, 1.0, 16}, {1, false, 0.775, 11}, {3, false, 0.4, 6}, {4, false, 0.275, 4},
+                 {4, true, 0.275, 5}, {5, false, 0.2, 2},    {6, true, 0.2, 2},  {2, true, 0.55, 10}};
+    for (const auto &s : sizes) {
+        const auto [factor, font] = TLegendModel::SizeByPage(s.aSize, s.portrait);
+        EXPECT_DOUBLE_EQ(factor, s.factor) << s.aSize;
+        EXPECT_EQ(font, s.font) << s.aSize << s.portrait;
+    }
+    EXPECT_EQ(TLegendModel::Rows(3, 2, 2), 3);
+    EXPECT_EQ(TLegendModel::Rows(0, 3, 2), 3);
+    EXPECT_EQ(TLegendModel::Rows(1, 1, 3), 2);
+    EXPECT_EQ(TLegendModel::NextRow(3, 2), 4);
+    EXPECT_EQ(TLegendModel::NextRow(0, 2), 2) << "with no fill keys the first row stays empty";
+    EXPECT_EQ(TLegendModel::NextRow(4, 2), 4);
+    EXPECT_TRUE(TLegendModel::IsFillLayer(false, 0x00FF00));
+    EXPECT_FALSE(TLegendModel::IsFillLayer(false, 0xFFFFFF));
+    EXPECT_FALSE(TLegendModel::IsFillLayer(true, 0x00FF00));
+    for (auto [number, os, listed] : {std::tuple{100, false, true},
+                                      {65535, false, true},
+                                      {99, true, false},
+                                      {98, false, false},
+                                      {98, true, true},
+                                      {65536, true, false}})
+        EXPECT_EQ(TLegendModel::Listed(number, os), listed) << number << os;
+
+    // An A4 landscape page at 1:1250, margins of 10 mm, two columns.
+    const TLegendLayout l = TLegendModel::Location(1000, 2000, 100, 100, 1250, 0.275, 20, 2, true);
+    EXPECT_DOUBLE_EQ(l.Width, 5.5);
+    EXPECT_DOUBLE_EQ(l.Heading, 0.825);
+    EXPECT_NEAR(l.Row, 0.44, 1e-12);
+    EXPECT_DOUBLE_EQ(l.Height, 2.2);
+    EXPECT_EQ(l.X, 1000 + 1250 + 344);
+    EXPECT_EQ(l.Y, 2000 + 1250 + 344);
+    EXPECT_EQ(l.Cell(0), std::make_pair(l.X + 344, l.Y + 1719));
+    EXPECT_EQ(l.Cell(3), std::make_pair(l.X + 344 + 3438, l.Y + 1719 - 550));
+}
+
+class LegendTest : public TabTest<TLegendTool, kLegendToolId> {
+protected:
+    void SetUp() override
+    {
+        TabTest::SetUp();
+        if (IsSkipped())
+            return;
+        map->SetPageScale(1250);
+        const IKrtPage page = map->GetPage();
+        page.PutIsPortrait(false);
+        map->SetPage(page);
+    }
+    IKrtObject FillLayer(const std::string &name, int32_t colour)
+    {
+        const IKrtObject layer = map->NewLayer(name, 0);
+        map->SetLayerFill(layer, uint32_t(colour), 0, 1);
+        return layer;
+    }
+    IKrtObject LineLayer(const std::string &name, int32_t colour)
+    {
+        const IKrtObject layer = map->NewLayer(name, 0);
+        map->SetLayerLineStyle(layer, 0, 3, colour, 1);
+        return layer;
+    }
+    void Choose(const std::vector<std::string> &names)
+    {
+        TheTool().Refresh();
+        TheTool().SelectLayers(names);
+    }
+    // The label of the name and the cell it lies in.
+    int CellOf(const std::string &name)
+    {
+        const TLegendLayout &l = TheTool().Layout();
+        const int32_t e = l.ToMap(l.Factor);
+        for (const IKrtObject &o : OfType(otText)) {
+            if (o.Text().Text() != name)
+                continue;
+            const int32_t x = o.Text().Position().x(), y = o.Text().Position().y();
+            for (int k = 0; k < 12; ++k) {
+                const auto [cx, cy] = l.Cell(k);
+                if (x == cx + l.ToMap(0.5 * l.Factor) + 2 * e && y == cy)
+                    return k;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_P(LegendTest, KeysFillTheirCellsAndCopyTheirLayersLook)
+{
+    FillLayer("Woods", 0x00AA00);
+    FillLayer("Water", 0xFF0000);
+    FillLayer("Fields", 0x00FFFF);
+    LineLayer("Roads", 0x0000FF);
+    LineLayer("Paths", 0x333333);
+    Choose({"Woods", "Water", "Fields", "Roads", "Paths"});
+    TheTool().HeadingEdit()->setText("Key");
+    const std::string before = SavedBytes();
+    EXPECT_TRUE(mgr->GetState(kDrawLegendId));
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(map->NextUndoCode, 21);
+    EXPECT_EQ(map->PageASize(), 4);
+    EXPECT_EQ(TheTool().Layout().Columns, 2);
+    EXPECT_DOUBLE_EQ(TheTool().Layout().Width, 5.5);
+    const std::vector<std::string> names = {"Woods", "Water", "Fields", "Roads", "Paths"};
+    const int cells[] = {0, 1, 2, 4, 5};
+    for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(CellOf(names[i]), cells[i]) << names[i];
+    // The frame in the lower-left corner inside the margins.
+    const IKrtObject box = map->FindObject("_LgndBox");
+    ASSERT_TRUE(box);
+    const IKrtPage page = map->GetPage();
+    const IKrtRect r = box.BoundingRectangle();
+    EXPECT_EQ(std::min(r.left(), r.right()), TheTool().Layout().X);
+    EXPECT_EQ(TheTool().Layout().X,
+              page.OriginX() + int32_t(std::nearbyint((page.MarginLeft() / 100.0 + 0.275) * 1250)));
+    EXPECT_TRUE(map->FindObject("_LgndTitle"));
+    // Key layers copy the look: the second key layer is Water's fill.
+    const IKrtObject waterKey = TheTool().GetLayer(3);
+    ASSERT_TRUE(waterKey);
+    EXPECT_EQ(waterKey.Layer().FillColor(), 0xFF0000);
+    EXPECT_FALSE(waterKey.Layer().NoFillColor());
+    const IKrtObject roadKey = TheTool().GetLayer(5);
+    ASSERT_TRUE(roadKey);
+    EXPECT_EQ(roadKey.Layer().LineStyle().Color(), 0x0000FF);
+    EXPECT_EQ(roadKey.Layer().LineStyle().Width(), 3);
+
+    // Drawn again over the old one: one step back to the first legend.
+    const std::string first = SavedBytes();
+    TheTool().SetColumnsItem(0);
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(CellOf("Roads"), 3) << "one column: fills in rows 0-2, lines from row 3";
+    EXPECT_EQ(CellOf("Paths"), 4);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), first));
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+}
+
+TEST_P(LegendTest, LineKeysAloneStartInTheSecondRowAndGoneLayersAreSkipped)
+{
+    LineLayer("A", 1);
+    LineLayer("B", 2);
+    const IKrtObject c = LineLayer("C", 3);
+    const IKrtObject d = LineLayer("D", 4);
+    Choose({"A", "B", "C", "D"});
+    // Renamed and deleted after they were chosen.
+    const IKrtLayer l = c.Layer();
+    l.PutName("C renamed");
+    c.PutLayer(l);
+    map->DeleteLayer(d);
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(TheTool().LineNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(CellOf("A"), 2);
+    EXPECT_EQ(CellOf("B"), 3);
+    EXPECT_EQ(CellOf("C"), -1);
+    EXPECT_EQ(CellOf("C renamed"), -1);
+}
+
+TEST_P(LegendTest, RemovalWidthAndTheLegendActingAsOne)
+{
+    FillLayer("Woods", 0x00AA00);
+    LineLayer("Roads", 0x0000FF);
+    Choose({"Woods", "Roads"});
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(TheTool().WidthUnits(), 20);
+    // The width control's left half at the minimum keeps it.
+    for (int i = 0; i < 10; ++i)
+        TheTool().WidthMouseDown(false);
+    EXPECT_EQ(TheTool().WidthUnits(), TLegendModel::kMinimumWidth);
+    const std::string narrow = SavedBytes();
+    TheTool().WidthMouseDown(false);
+    EXPECT_TRUE(SameBytes(SavedBytes(), narrow)) << "not drawn again";
+    TheTool().WidthMouseDown(true);
+    EXPECT_EQ(TheTool().WidthUnits(), 8);
+
+    // The state comes back from the map.
+    EXPECT_TRUE(TheTool().Extract());
+    EXPECT_EQ(TheTool().WidthUnits(), 8);
+    EXPECT_EQ(TheTool().FillNames(), std::vector<std::string>{"Woods"});
+    EXPECT_EQ(TheTool().LineNames(), std::vector<std::string>{"Roads"});
+
+    // Selecting the frame selects the legend.
+    const IKrtObject box = map->FindObject("_LgndBox");
+    box.PutIsSelected(true);
+    map->SelectionChanged(1);
+    size_t selected = 0;
+    for (const IKrtObject &o : Selected())
+        selected += o.hObject() != 0;
+    EXPECT_GE(selected, 5u) << "frame, two keys and two labels";
+    DeselectAll();
+
+    // Hiding the legend layer hides the keys and labels.
+    const IKrtObject frame = TheTool().GetLayer(0);
+    const IKrtLayer hidden = frame.Layer();
+    hidden.PutVisible(false);
+    frame.PutLayer(hidden);
+    map->FireEvent(meLayerListChanged);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_FALSE(TheTool().GetLayer(n).Layer().Visible()) << n;
+
+    const std::string drawn = SavedBytes();
+    mgr->ToolClick(nullptr, kRemoveLegendId);
+    EXPECT_EQ(map->NextUndoCode, 22);
+    EXPECT_FALSE(map->FindObject("_LgndBox"));
+    EXPECT_FALSE(TheTool().GetLayer(0));
+    EXPECT_FALSE(TheTool().GetLayer(2));
+    EXPECT_FALSE(mgr->GetState(kRemoveLegendId));
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), drawn));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, LegendTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace

@@ -1,0 +1,220 @@
+// The Markers tab: sizes, typed grid metres and degrees read; markers
+// placed by clicks while the draw mode lasts and at typed positions, in
+// the document's own grid; kinds of a symbol on a layer; resizing; bad
+// input told and nothing placed; each change one undo step.
+#include "tab_fixture.h"
+
+#include "editor/tools/markers_tool.h"
+
+#include "editor/shell/geo/geo_lib.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <cmath>
+
+namespace {
+
+TEST(MarkerModel, SizesPositionsAndDegreesAreReadOrRefused)
+{
+    const std::pair<const char *, double> sizes[] = {{"5", 5}, {"2.5", 2.5}, {" 12 ", 12}, {"abc", -1},
+                                                     {"", -1}, {"0", -1},    {"-3", -1},   {"2,5", -1}};
+    for (auto [text, metres] : sizes) {
+        std::string error;
+        const std::optional<double> v = TMarkerModel::ReadSize(text, error);
+        if (metres < 0) {
+            EXPECT_FALSE(v) << text;
+            EXPECT_EQ(error, std::string("\"") + text + "\" is not a valid marker size.");
+        } else {
+            EXPECT_EQ(v, metres) << text;
+        }
+    }
+    EXPECT_EQ(TMarkerModel::GridUnits("398745.50"), 39874550);
+    EXPECT_FALSE(TMarkerModel::GridUnits("abc"));
+    const struct {
+        const char *text;
+        double limit, degrees; // degrees < -999: refused
+    } angles[] = {{"52 13 9.345", 90, 52 + 13 / 60.0 + 9.345 / 3600},
+                  {"W3 23 18.456", 180, -(3 + 23 / 60.0 + 18.456 / 3600)},
+                  {"-3 23 18.456", 180, -(3 + 23 / 60.0 + 18.456 / 3600)},
+                  {"", 90, -1000},
+                  {"N", 90, -1000},
+                  {"91 0 0", 90, -1000},
+                  {"181 0 0", 180, -1000}};
+    for (const auto &a : angles) {
+        const std::optional<double> d = TMarkerModel::ReadDegrees(a.text, a.limit);
+        if (a.degrees < -999) {
+            EXPECT_FALSE(d) << a.text;
+        } else {
+            ASSERT_TRUE(d) << a.text;
+            EXPECT_NEAR(*d, a.degrees, 1e-9) << a.text;
+        }
+    }
+    const struct {
+        int32_t size;
+        bool bigger;
+        int32_t resized;
+    } resizes[] = {{1, false, 1}, {2, false, 1}, {5, false, 4}, {1, true, 2}, {5, true, 6}};
+    for (const auto &r : resizes)
+        EXPECT_EQ(TMarkerModel::Resized(r.size, r.bigger), r.resized) << r.size << r.bigger;
+    EXPECT_EQ(
+        TMarkerModel::PositionMessage(false),
+        "The defined position is not within the bounds of the map.\r\rEnter grid references in metres. Eg. "
+        "-\r   398745  or  398745.50");
+    EXPECT_NE(TMarkerModel::PositionMessage(true).find("\r   52 13 9.345  or  52 : 13 : 9.345\r"),
+              std::string::npos);
+}
+
+class MarkersTest : public TabTest<TMarkersTool, kMarkersToolId> {
+protected:
+    void SetUp() override
+    {
+        TabTest::SetUp();
+        if (IsSkipped())
+            return;
+        map->SetPageScale(1250);
+        // The map's extent: 300 to 500 km east, 100 to 300 km north.
+        Poly({{30000000, 10000000}, {50000000, 10000000}, {50000000, 30000000}, {30000000, 30000000}}, false);
+    }
+    void Click(uint8_t id) { mgr->ToolClick(nullptr, id); }
+    std::vector<IKrtObject> Markers()
+    {
+        std::vector<IKrtObject> found;
+        for (const IKrtObject &o : OfType(otText))
+            if (map->IsSymbolText(o))
+                found.push_back(o);
+        return found;
+    }
+};
+
+TEST_P(MarkersTest, ClicksPlaceMarkersWhileTheDrawModeLasts)
+{
+    TheTool().SetSymbol('\x6C');
+    const std::string before = SavedBytes();
+    Click(kDrawMarkersId);
+    EXPECT_TRUE(TheTool().DrawMode());
+    map->MouseEvent(40000000, 20000000, kMouseLeftDown, 0);
+    ASSERT_EQ(Markers().size(), 1u);
+    const IKrtText t = Markers()[0].Text();
+    EXPECT_EQ(t.Text(), "\x6C");
+    EXPECT_EQ(t.Position().x(), 40000000);
+    EXPECT_EQ(t.Position().y(), 20000000);
+    EXPECT_EQ(t.Size(), map->PageRelativeSize(5));
+    EXPECT_EQ(map->NextUndoCode, 24);
+    EXPECT_TRUE(TheTool().DrawMode()) << "the mode lasts for more clicks";
+    map->MouseEvent(40010000, 20000000, kMouseLeftDown, 0);
+    EXPECT_EQ(Markers().size(), 2u);
+    EXPECT_EQ(TheTool().Kinds().size(), 1u) << "one symbol on one layer is one kind";
+    map->MouseEvent(40020000, 20000000, kMouseRightDown, 0);
+    EXPECT_FALSE(TheTool().DrawMode());
+    map->MouseEvent(40030000, 20000000, kMouseLeftDown, 0);
+    EXPECT_EQ(Markers().size(), 2u);
+    Undo();
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+    // Another command ends the mode too.
+    Click(kDrawMarkersId);
+    map->SetCommand(400);
+    EXPECT_FALSE(TheTool().DrawMode());
+}
+
+TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
+{
+    const IKrtObject second = map->NewLayer("Second", 0);
+    map->NewSymbol('\x6C', 35000000, 15000000, 1, IKrtObject());
+    map->NewSymbol('\x6C', 36000000, 15000000, 1, IKrtObject());
+    map->NewSymbol('\x6C', 37000000, 15000000, 3, second);
+    map->NewSymbol('\x6E', 38000000, 15000000, 4, IKrtObject());
+    TheTool().Refresh();
+    ASSERT_EQ(TheTool().Kinds().size(), 3u);
+    int ones = -1;
+    for (size_t i = 0; i < TheTool().Kinds().size(); ++i)
+        if (TheTool().Kinds()[i].Symbol == '\x6C' && TheTool().Kinds()[i].LayerHandle != second.hObject())
+            ones = int(i);
+    ASSERT_GE(ones, 0);
+    TheTool().SelectKind(ones);
+    EXPECT_TRUE(mgr->GetState(kMarkerSmallerId));
+    Click(kMarkerSmallerId);
+    std::vector<int32_t> sizes;
+    for (const IKrtObject &o : Markers())
+        sizes.push_back(o.Text().Size());
+    EXPECT_EQ(sizes, (std::vector<int32_t>{1, 1, 3, 4})) << "size 1 stays 1";
+    const std::string before = SavedBytes();
+    Click(kMarkerBiggerId);
+    sizes.clear();
+    for (const IKrtObject &o : Markers())
+        sizes.push_back(o.Text().Size());
+    EXPECT_EQ(sizes, (std::vector<int32_t>{2, 2, 3, 4})) << "only the kind's markers";
+    EXPECT_EQ(map->NextUndoCode, 24);
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
+}
+
+TEST_P(MarkersTest, TypedPositionsArePlacedOrToldAndNothingPlaced)
+{
+    TheTool().Easting()->setText("398745.50");
+    TheTool().Northing()->setText("200000");
+    Click(kSpotMarkerId);
+    ASSERT_EQ(Markers().size(), 1u);
+    EXPECT_EQ(Markers()[0].Text().Position().x(), 39874550);
+    EXPECT_EQ(Markers()[0].Text().Position().y(), 20000000);
+
+    const std::string placed = SavedBytes();
+    const struct {
+        bool latLon;
+        const char *east, *north;
+    } bad[] = {{false, "900000", "200000"}, {false, "abc", "x"},        {true, "-3 0 0", ""},
+               {true, "-3 0 0", "N"},       {true, "-3 0 0", "91 0 0"}, {true, "-3 0 0", "52 0 0"}};
+    for (const auto &b : bad) {
+        TheTool().UseLatLon()->setChecked(b.latLon);
+        TheTool().Easting()->setText(b.east);
+        TheTool().Northing()->setText(b.north);
+        MessageRecorder messages;
+        Click(kSpotMarkerId);
+        ASSERT_EQ(messages.texts.size(), 1u) << b.north;
+        EXPECT_EQ(messages.texts[0].rfind(b.latLon && std::string(b.north) == "52 0 0"
+                                              ? "Latitude and longitude cannot be placed"
+                                              : "The defined position is not within the bounds of the map.",
+                                          0),
+                  0u)
+            << messages.texts[0];
+        EXPECT_TRUE(SameBytes(SavedBytes(), placed)) << b.north;
+    }
+    EXPECT_EQ(TheTool().EastingLabel()->text(), "Longitude :");
+    TheTool().UseLatLon()->setChecked(false);
+    EXPECT_EQ(TheTool().EastingLabel()->text(), "Easting (m) :");
+    // A marker size that is no number.
+    TheTool().SizeCombo()->setEditText("big");
+    TheTool().Easting()->setText("400000");
+    TheTool().Northing()->setText("200000");
+    MessageRecorder messages;
+    Click(kSpotMarkerId);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "\"big\" is not a valid marker size.");
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed));
+}
+
+TEST_P(MarkersTest, LatitudeAndLongitudeLandInTheDocumentsOwnGrid)
+{
+    // Near Dublin: inside the rectangle round Britain, but an ITM document
+    // takes Irish grid metres.
+    const double latitude = 53.35, longitude = -6.26;
+    double e = 0, n = 0;
+    TGeoLib lib;
+    ASSERT_TRUE(lib.LatLonToGrid(kGridITM, longitude, latitude, e, n));
+    Poly({{int32_t(e * 100) - 100000, int32_t(n * 100) - 100000},
+          {int32_t(e * 100) + 100000, int32_t(n * 100) + 100000}},
+         true);
+    map->SetGridSystem(kGridITM);
+    TheTool().UseLatLon()->setChecked(true);
+    TheTool().Easting()->setText("-6 15 36");
+    TheTool().Northing()->setText("53 21 0");
+    Click(kSpotMarkerId);
+    ASSERT_EQ(Markers().size(), 1u);
+    EXPECT_NEAR(Markers()[0].Text().Position().x(), e * 100, 1);
+    EXPECT_NEAR(Markers()[0].Text().Position().y(), n * 100, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, MarkersTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
