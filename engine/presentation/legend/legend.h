@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Options word: bits 0 to 2, and the pie legend type from bit 3.
 inline constexpr uint16_t LEGEND_INCLUDE = 1;      // values, ranges or colour list, by kind
@@ -91,16 +92,24 @@ std::string LegendRangeRow(int row, int rows, uint16_t options, double lower, do
                            const std::string &text, char decimal);
 
 // Measures the legend on the context as it would be drawn: the title's
-// width and line height and the key's size, in pixels.
+// width and line height and the key's size, in pixels, and its texts with
+// where they go.
+struct LegendText {
+    RECT rect;
+    std::string text;
+};
 struct LegendExtent {
     int titleWidth = 0;
     int titleLine = 0;
     int keyWidth = 0;
     int keyHeight = 0;
+    std::vector<LegendText> texts;
     int Width() const { return titleWidth > keyWidth ? titleWidth : keyWidth; }
     int Height() const { return titleLine + keyHeight; }
 };
 LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend);
+// Draws the legend as LegendDisplay does and tells what it drew.
+LegendExtent LegendDrawn(HWND window, HDC dc, OBJHANDLE legend);
 
 extern "C" {
 

@@ -88,10 +88,19 @@ struct Walk {
     RECT rect; // the legend in window pixels
     int keyLeft = 0, keyTop = 0;
 
+    std::vector<LegendText> *textRects = nullptr; // the texts and where they go
+
     void text(int x, int y, const std::string &t) const
     {
-        if (draw && !t.empty())
+        if (t.empty())
+            return;
+        if (draw)
             TextOutA(dc, x, y, t.data(), int(t.size()));
+        if (textRects) {
+            SIZE e{0, 0};
+            GetTextExtentPoint32A(dc, t.data(), int(t.size()), &e);
+            textRects->push_back({RECT{x, y, x + e.cx, y + e.cy}, t});
+        }
     }
     std::string number(double v) const { return LegendNumberText(window, v); }
     bool include() const { return legend.options & LEGEND_INCLUDE; }
@@ -356,6 +365,7 @@ LegendExtent runLegend(HWND window, HDC dc, const LegendRecord &r, const LegendS
     const _WNDRES *rec = GetWndRes(window);
     Walk w{window, dc, draw, r, source, rec ? rec->decimalChar : '.', rect};
     LegendExtent e;
+    w.textRects = &e.texts;
     const int oldMode = draw ? SetBkMode(dc, TRANSPARENT) : 0;
     const COLORREF oldColour = draw ? GetTextColor(dc) : 0;
     {
@@ -365,11 +375,10 @@ LegendExtent runLegend(HWND window, HDC dc, const LegendRecord &r, const LegendS
             const SIZE s = title.extent(t);
             e.titleWidth = s.cx;
             e.titleLine = s.cy + s.cy / 4;
-            if (draw) {
+            if (draw)
                 SetTextColor(dc, r.titleColour);
-                const int width = int(rect.right - rect.left);
-                w.text(rect.left + (width > s.cx ? (width - s.cx) / 2 : 0), rect.top, t);
-            }
+            const int width = int(rect.right - rect.left);
+            w.text(rect.left + (width > s.cx ? (width - s.cx) / 2 : 0), rect.top, t);
         }
     }
     w.keyLeft = rect.left;
@@ -477,6 +486,39 @@ bool printLike(HDC dc)
     return t != DT_RASDISPLAY;
 }
 
+int displayLegend(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, LegendExtent *drawn)
+{
+    _WNDRES *rec = viewOf(window);
+    LegendRecord r;
+    RECT rect{};
+    if (!dc || !rec || !legend || !LegendRead(rec->kernel, legend, &r) || !LegendWindowRect(window, r, &rect))
+        return 0;
+    OBJectKernel *kernel = rec->kernel;
+    const LegendSource source = LegendSourceRead(kernel, GetPresFromLegend(kernel, legend));
+    const LegendExtent e = runLegend(window, dc, r, source, rect, true);
+    if (drawn)
+        *drawn = e;
+    // The symbol and text keys follow their fonts: the rectangle takes what
+    // was drawn. Only the window's own thread changes the store, so a pass
+    // on the drawing thread leaves that to it; prints leave it alone.
+    if ((source.type == PRES_SYMBOLS || source.type == PRES_TEXT) && source.type == r.kind &&
+        !printLike(dc)) {
+        const MAP_COORDRECT bound = sizedMapRect(rec->displayView, r, rect, e);
+        if (bound.x1 != r.bound[0] || bound.y1 != r.bound[1] || bound.x2 != r.bound[2] ||
+            bound.y2 != r.bound[3])
+            RunOnWindowThread(window, [window, kernel, legend, bound] {
+                const _WNDRES *now = GetWndRes(window);
+                if (!now || now->kernel != kernel || !IsOBJectInDocument(kernel, legend) ||
+                    GetOBJectClassID(kernel, legend) != CLASS_LEGEND)
+                    return; // the document or the legend went meanwhile
+                setBound(kernel, legend, bound, window);
+            });
+    }
+    if ((flags & kSelectionMarkModes) && !printLike(dc))
+        PresSelectionMarks(window, dc, legend);
+    return 1;
+}
+
 } // namespace
 
 bool LegendWindowRect(HWND window, const LegendRecord &r, RECT *out)
@@ -490,6 +532,13 @@ bool LegendWindowRect(HWND window, const LegendRecord &r, RECT *out)
     *out = RECT{std::min(w.left, w.right), std::min(w.top, w.bottom), std::max(w.left, w.right),
                 std::max(w.top, w.bottom)};
     return true;
+}
+
+LegendExtent LegendDrawn(HWND window, HDC dc, OBJHANDLE legend)
+{
+    LegendExtent e;
+    displayLegend(window, dc, legend, 0, &e);
+    return e;
 }
 
 LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend)
@@ -526,33 +575,7 @@ void LegendBR(HWND window, OBJHANDLE legend)
 int LegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word)
 {
     (void)word;
-    _WNDRES *rec = viewOf(window);
-    LegendRecord r;
-    RECT rect{};
-    if (!dc || !rec || !legend || !LegendRead(rec->kernel, legend, &r) || !LegendWindowRect(window, r, &rect))
-        return 0;
-    OBJectKernel *kernel = rec->kernel;
-    const LegendSource source = LegendSourceRead(kernel, GetPresFromLegend(kernel, legend));
-    const LegendExtent e = runLegend(window, dc, r, source, rect, true);
-    // The symbol and text keys follow their fonts: the rectangle takes what
-    // was drawn. Only the window's own thread changes the store, so a pass
-    // on the drawing thread leaves that to it; prints leave it alone.
-    if ((source.type == PRES_SYMBOLS || source.type == PRES_TEXT) && source.type == r.kind &&
-        !printLike(dc)) {
-        const MAP_COORDRECT bound = sizedMapRect(rec->displayView, r, rect, e);
-        if (bound.x1 != r.bound[0] || bound.y1 != r.bound[1] || bound.x2 != r.bound[2] ||
-            bound.y2 != r.bound[3])
-            RunOnWindowThread(window, [window, kernel, legend, bound] {
-                const _WNDRES *now = GetWndRes(window);
-                if (!now || now->kernel != kernel || !IsOBJectInDocument(kernel, legend) ||
-                    GetOBJectClassID(kernel, legend) != CLASS_LEGEND)
-                    return; // the document or the legend went meanwhile
-                setBound(kernel, legend, bound, window);
-            });
-    }
-    if ((flags & kSelectionMarkModes) && !printLike(dc))
-        PresSelectionMarks(window, dc, legend);
-    return 1;
+    return displayLegend(window, dc, legend, flags, nullptr);
 }
 
 } // extern "C"

@@ -286,6 +286,19 @@ TEST_F(LegendTest, DamagedLegendsDrawWhatTheyHold)
     LegendWrite(kernel, counted, r);
     EXPECT_EQ(LegendTitle(r), std::string(128, 'M'));
 
+    // A face found nowhere is drawn in a face that stands in for it.
+    const OBJHANDLE faceless = legendFor(d, 20, 200, 10, 8);
+    r = record(faceless);
+    std::strcpy(r.titleFont.lfFaceName, "No Such Face At All");
+    LegendWrite(kernel, faceless, r);
+    LegendBR(window, faceless);
+    const LegendExtent substituted = LegendMeasure(window, GetDC(window), faceless);
+    EXPECT_GT(substituted.titleWidth, 0);
+    const RECT fr = windowRect(faceless);
+    EXPECT_GT(count(draw(faceless), qRgb(0, 0, 0),
+                    QRect(fr.left, fr.top, fr.right - fr.left, substituted.titleLine)),
+              0);
+
     const OBJHANDLE sizeless = legendFor(d, 200, 150, 10, 0);
     EXPECT_EQ(LegendMeasure(window, GetDC(window), sizeless).keyHeight, 0) << "no item size: no ranges key";
     const OBJHANDLE negative = legendFor(d, 200, 200, -4, -3);

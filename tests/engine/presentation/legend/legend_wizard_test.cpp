@@ -321,6 +321,32 @@ TEST_F(LegendWizardTest, LegendPageModel)
     EXPECT_EQ(LegendDialogToPoints(-16, 0), 0);
 }
 
+// The preview: the title in its quarter, the key below in the classes'
+// colours, the selected part framed.
+TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
+{
+    const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
+    LegendPageModel m(window, legendFor(d, 10, 10, 12, 10));
+    constexpr int w = 240, h = 200;
+    auto paint = [&] {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const HDC dc = CreateImageDC(&image);
+        m.Paint(dc, w, h);
+        DeleteDC(dc);
+        return image;
+    };
+    QImage image = paint();
+    EXPECT_GT(count(image, qRgb(0, 0, 0), QRect(0, 2, w, h / 4 - 4)), 10) << "the title";
+    EXPECT_GT(count(image, qRgb(220, 0, 0), QRect(0, h / 4, w, h / 2)), 10) << "the first class";
+    EXPECT_GT(count(image, qRgb(0, 0, 200), QRect(0, h / 4, w, h / 2)), 10) << "the second class";
+    EXPECT_EQ(count(image, qRgb(128, 128, 128), QRect(0, 0, w, h)), 0) << "all filled";
+    const QImage titleSelected = image;
+    m.Click(3 * h / 4, h);
+    image = paint();
+    EXPECT_NE(image.copy(0, 0, w, 4), titleSelected.copy(0, 0, w, 4)) << "the frame left the title";
+}
+
 // Each dialog under the modal hook: the presentation page chooses by its
 // tree, the type page by its buttons, the legend page's title and check
 // boxes act on the legend.
