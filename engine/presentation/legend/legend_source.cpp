@@ -5,15 +5,16 @@
 #include "engine/presentation/pres_records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-// The descriptor's data space as bytes (empty for a handle that is no
-// descriptor).
-std::vector<char> dataSpace(OBJectKernel *kernel, OBJHANDLE object)
+// The first bytes of an object's data space, at most limit of them: a
+// grid's values behind its intervals are not copied at every paint.
+std::vector<char> dataSpace(OBJectKernel *kernel, OBJHANDLE object, size_t limit = SIZE_MAX)
 {
-    const uint32_t size = DataSpaceSize(kernel, object);
+    const size_t size = std::min<size_t>(DataSpaceSize(kernel, object), limit);
     std::vector<char> bytes(size);
     if (size)
         std::memcpy(bytes.data(), DataSpaceBegin(OBJectLock(kernel, object)), size);
@@ -117,7 +118,15 @@ LegendSource LegendSourceRead(OBJectKernel *kernel, OBJHANDLE presentation)
     if (!kernel || GetOBJectClassID(kernel, presentation) != CLASS_PRESDESCR)
         return s;
     const uint16_t type = P_GetId(kernel, presentation);
-    const std::vector<char> b = dataSpace(kernel, presentation);
+    size_t limit = SIZE_MAX;
+    if (type == PRES_RANGES || type == PRES_GRID) {
+        const std::vector<char> head = dataSpace(kernel, presentation, sizeof(RangeHeader));
+        RangeHeader h{};
+        if (!fieldAt(head, 0, &h))
+            return s;
+        limit = RangeIntervalOffset(type) + size_t(h.count) * sizeof(RangeInterval);
+    }
+    const std::vector<char> b = dataSpace(kernel, presentation, limit);
     bool ok = false;
     switch (type) {
     case PRES_DOTS:
