@@ -1,5 +1,7 @@
 #include "editor/exchange/shp_import.h"
 
+#include "editor/exchange/held_event.h"
+
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/tpmap.h"
@@ -22,18 +24,6 @@ constexpr int32_t kCommandViewAll = 432;
 bool IsPointType(int32_t t) { return t == 1 || t == 11 || t == 21; }
 bool IsLineType(int32_t t) { return t == 3 || t == 13 || t == 23; }
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
-
-// Holds a map event for a scope and releases it on every road out.
-class THeldEvent {
-public:
-    THeldEvent(TPMap &map, int number) : map_(map) { map_.HoldEvent(number); }
-    ~THeldEvent() { map_.HoldEvent(0); }
-    THeldEvent(const THeldEvent &) = delete;
-    THeldEvent &operator=(const THeldEvent &) = delete;
-
-private:
-    TPMap &map_;
-};
 
 // Outer rings with the rings they hold as holes: rings sorted by area,
 // largest first; from the smallest upward, a ring that lies wholly inside a

@@ -14,6 +14,7 @@
 #include "editor/shell/dialogs/small_dialogs.h"
 #include "editor/shell/layers/layer_list.h"
 #include "editor/shell/standins/dialogs.h"
+#include "editor/exchange/gml_forms.h"
 #include "editor/exchange/kml_forms.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/shell/standins/exchange_forms.h"
@@ -260,9 +261,12 @@ void TfrmMain::CreateForms()
     // In the order the program body makes them; the import and export
     // dialogs are made once and filled in for every use.
     options_ = new TfrmOptions(*CatalogueForm(), this);
-    for (const char *key : {"GMLLib", "DXFLib", "SHPLib", "CSVLib", "RasterLib"})
-        importers_[key] = std::string(key) == "SHPLib" ? static_cast<TImporterForm *>(new TfrmImportSHP(this))
-                                                       : new TCancelImporterForm(key, this);
+    for (const char *key : {"GMLLib", "DXFLib", "SHPLib", "CSVLib", "RasterLib"}) {
+        const std::string k = key;
+        importers_[key] = k == "SHPLib"   ? static_cast<TImporterForm *>(new TfrmImportSHP(this))
+                          : k == "GMLLib" ? static_cast<TImporterForm *>(new TfrmImportGML(this))
+                                          : new TCancelImporterForm(key, this);
+    }
     for (const char *key : {"DXFLib", "SHPLib", ""})
         exporters_[key] = std::string(key) == "SHPLib" ? static_cast<TExporterForm *>(new TfrmExportSHP(this))
                                                        : new TCancelExporterForm(key, this);

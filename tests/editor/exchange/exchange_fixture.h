@@ -7,6 +7,7 @@
 #include "test_paths.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QStringList>
 
 #include <cstdint>
@@ -39,4 +40,17 @@ inline std::string RunTool(std::initializer_list<std::string> args)
     if (!process.waitForFinished(120000) || process.exitCode() != 0)
         return "<" + program.toStdString() + " failed: " + process.readAllStandardError().toStdString() + ">";
     return process.readAllStandardOutput().toStdString();
+}
+
+// The GML fixtures, written once per program by their script; the path of
+// one of them.
+inline std::string GmlFixture(const std::string &name)
+{
+    static QTemporaryDir *folder = [] {
+        auto *dir = new QTemporaryDir;
+        RunTool(
+            {"python3", std::string(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", dir->path().toStdString()});
+        return dir;
+    }();
+    return folder->path().toStdString() + "/" + name;
 }

@@ -1,0 +1,130 @@
+#include "editor/exchange/gml_forms.h"
+
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kGMLDialogId = 7204;
+
+} // namespace
+
+TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm("GMLLib", parent)
+{
+    setWindowTitle("Import GML File");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    grpStatus = new QGroupBox(" Status ");
+    auto *inner = new QVBoxLayout(grpStatus);
+    txtFilename = new QLineEdit;
+    txtFilename->setReadOnly(true);
+    inner->addWidget(txtFilename);
+    lblStatus = new QLabel;
+    inner->addWidget(lblStatus);
+    lblInfo =
+        new QLabel("GML features can also be filtered by drawing and selecting an enclosing polygon before "
+                   "starting import.");
+    lblInfo->setWordWrap(true);
+    inner->addWidget(lblInfo);
+    prbStatus = new QProgressBar;
+    prbStatus->setRange(0, 100);
+    inner->addWidget(prbStatus);
+    layout->addWidget(grpStatus);
+    chkFastTrack = new QCheckBox("Apply FastTrack filter");
+    chkFastTrack->hide();
+    layout->addWidget(chkFastTrack);
+    auto *buttons = new QHBoxLayout;
+    cmdAnother = new QPushButton("Import another file ...");
+    cmdImport = new QPushButton("Import");
+    cmdImport->setDefault(true);
+    cmdCancel = new QPushButton("Cancel");
+    cmdFinish = new QPushButton("Finish");
+    buttons->addWidget(cmdAnother);
+    buttons->addStretch();
+    buttons->addWidget(cmdImport);
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdFinish);
+    layout->addLayout(buttons);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdImport, &QPushButton::clicked, this, &TfrmImportGML::cmdImportClick);
+    connect(cmdFinish, &QPushButton::clicked, this, &TfrmImportGML::cmdFinishClick);
+    connect(cmdAnother, &QPushButton::clicked, this, &TfrmImportGML::cmdAnotherClick);
+    Model.OnStatus = [this](const std::string &text) {
+        lblStatus->setText(FromWindows1252(text));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    Model.OnProgress = [this](int percent) { prbStatus->setValue(percent); };
+}
+
+int TfrmImportGML::Execute()
+{
+    FormActivate();
+    const int result = RunModalDialog(*this, kGMLDialogId);
+    return result == IDOK ? QDialog::Accepted : QDialog::Rejected;
+}
+
+void TfrmImportGML::FormActivate()
+{
+    setWindowTitle(FromWindows1252("Import " + FileName));
+    txtFilename->setText(FromWindows1252(FileName));
+    txtFilename->setToolTip(txtFilename->text());
+    const bool office = Global().OfficeMode() || Global().DebugMode();
+    chkFastTrack->setVisible(office);
+    lblInfo->setVisible(office);
+    prbStatus->setValue(0);
+    cmdImport->setEnabled(false);
+    cmdCancel->setEnabled(true);
+    cmdAnother->setEnabled(false);
+    cmdFinish->setEnabled(false);
+    RunCleaner = false;
+    cmdImport->setEnabled(Model.Activate(FileName, Map));
+}
+
+void TfrmImportGML::cmdImportClick()
+{
+    cmdImport->setEnabled(false);
+    cmdCancel->setEnabled(false);
+    if (Map) {
+        try {
+            if (Model.Import(*Map, chkFastTrack->isVisible() && chkFastTrack->isChecked()))
+                RunCleaner = true;
+        } catch (const std::exception &e) {
+            Global().TraceError(std::string("ImportGML : ") + e.what());
+        }
+    }
+    cmdAnother->setEnabled(true);
+    cmdFinish->setEnabled(true);
+}
+
+void TfrmImportGML::cmdFinishClick()
+{
+    Global().TraceNote("ImportGML.FinishClick()");
+    done(QDialog::Accepted);
+}
+
+void TfrmImportGML::cmdAnotherClick()
+{
+    FileDialogRequest request;
+    request.initialPath = Global().AppKey().GetString("GMLLib", Global().DocumentsFolder());
+    request.filters = ParseFileFilter("GML Files (*.gml)|*.gml");
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    const std::optional<std::string> chosen = ShowOpenFileDialog(request);
+    FileName = chosen ? *chosen : std::string();
+    if (chosen)
+        FormActivate();
+}

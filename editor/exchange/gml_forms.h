@@ -1,0 +1,38 @@
+// The GML import dialog over its model.
+#pragma once
+
+#include "editor/exchange/exchange_forms.h"
+#include "editor/exchange/gml_import.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class TfrmImportGML : public TImporterForm {
+public:
+    explicit TfrmImportGML(QWidget *parent = nullptr);
+
+    int Execute() override;
+    // Recognises the file and checks the grid; Import is enabled only for a
+    // recognised file on the National Grid, or where the user said so.
+    void FormActivate();
+    void cmdImportClick();
+    void cmdFinishClick();
+    // Picks the next file and starts again; no file empties the file name.
+    void cmdAnotherClick();
+
+    TGMLImportModel Model;
+    QGroupBox *grpStatus = nullptr;
+    QLineEdit *txtFilename = nullptr;
+    QLabel *lblStatus = nullptr;
+    QLabel *lblInfo = nullptr;
+    QProgressBar *prbStatus = nullptr;
+    QCheckBox *chkFastTrack = nullptr;
+    QPushButton *cmdImport = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdFinish = nullptr;
+    QPushButton *cmdAnother = nullptr;
+};

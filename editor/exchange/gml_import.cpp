@@ -1,0 +1,304 @@
+#include "editor/exchange/gml_import.h"
+
+#include "editor/exchange/held_event.h"
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/wait_cursor.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr int kOSGB = 61;
+
+std::string Listed(const std::vector<std::string> &texts)
+{
+    std::string list;
+    for (const std::string &t : texts)
+        list += "\r" + t;
+    return list;
+}
+
+} // namespace
+
+void TGMLImportModel::SetStatus(const std::string &text)
+{
+    Status = text;
+    Global().TraceText("Status = " + text);
+    if (OnStatus)
+        OnStatus(text);
+}
+
+int32_t TGMLImportModel::VerticalAlignment(int32_t anchor)
+{
+    switch (anchor % 3) {
+    case 0:
+        return 4;
+    case 1:
+        return 1;
+    default:
+        return 3;
+    }
+}
+
+int32_t TGMLImportModel::TextSize(const TOSFeature &text)
+{
+    const double size = text.Height * (text.FeatureCode < 15001 ? 3.0 : 2.0);
+    return std::isfinite(size) && std::abs(size) < 1e9 ? int32_t(std::nearbyint(size)) : 0;
+}
+
+std::optional<TOSBox> TGMLImportModel::FindBounds(TPMap &map)
+{
+    if (map.SelectedCount() != 1 || !map.SelectionHasType(otPolygon))
+        return std::nullopt;
+    const TBounds b = map.GetSelectionBounds();
+    TOSBox box;
+    box.Extend(b.Min.x, b.Min.y);
+    box.Extend(b.Max.x, b.Max.y);
+    return box;
+}
+
+bool TGMLImportModel::Activate(const std::string &fileName, TPMap *map)
+{
+    Global().TraceEntry("ImportGML.FormActivate()");
+    fileName_ = fileName;
+    file_.reset();
+    ready_ = false;
+    if (TOSGMLFile(fileName).IsMine())
+        file_ = std::make_unique<TOSGMLFile>(fileName);
+    else if (TOSVMapFile(fileName).IsMine())
+        file_ = std::make_unique<TOSVMapFile>(fileName);
+    if (file_) {
+        SetStatus(file_->VectorMap() ? "VectorMap file ready ..." : "MasterMap file ready ...");
+        bool grid = true;
+        if (map && map->GridSystem() != kOSGB) {
+            Global().TraceText("###This map does not use the OSGB National Grid system.###");
+            grid =
+                AskYesNo("This map does not use the OSGB National Grid system.\r\rAre you sure that you want "
+                         "to proceed?");
+        }
+        ready_ = grid;
+    } else {
+        SetStatus("Not a recognised GML file");
+    }
+    Bounds = map ? FindBounds(*map) : std::nullopt;
+    Global().TraceExit("ImportGML.FormActivate()");
+    return ready_;
+}
+
+bool TGMLImportModel::MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IKrtObject> &made,
+                                 std::vector<IKrtObject> &madeThemes)
+{
+    Global().TraceEntry("ImportGML.MakeLayers()");
+    const THeldEvent held(map, meContentChanged);
+    std::map<std::string, IKrtObject> themes;
+    for (TOSGMLLayerParms &rule : rules.Layers) {
+        IKrtObject layer = map.GetLayerByNumber(rule.Key);
+        if (layer) {
+            rule.Layer = layer.hObject();
+            continue;
+        }
+        layer = map.NewLayer(rule.Name, rule.Key);
+        if (layer.IsNone()) {
+            Global().TraceError("GML import : layer " + std::to_string(rule.Key) + " could not be made");
+            continue;
+        }
+        made.push_back(layer);
+        map.SetLayerLineStyle(layer, rule.LineStyle, std::abs(rule.LineWidth), rule.LineColour,
+                              rule.LineWidth < 0 ? 0 : 1);
+        map.SetLayerFill(layer, rule.FillColour, rule.Hatch, rule.NoFill ? 0 : 1);
+        rule.Layer = layer.hObject();
+        if (!rule.Theme.empty()) {
+            IKrtObject &theme = themes[rule.Theme];
+            if (theme.IsNone())
+                theme = map.FindGroup(rule.Theme);
+            if (theme.IsNone()) {
+                const IKrtGroup group = IKrtGroup::New();
+                group.PutName(rule.Theme);
+                theme = map.AddObject(group);
+                madeThemes.push_back(theme);
+            }
+            if (theme)
+                map.AddLayerToTheme(theme, layer);
+        }
+        const IKrtLayer l = layer.Layer();
+        l.PutVisible(rule.Scale >= 0);
+        if (std::abs(int64_t(rule.Scale)) > 99)
+            l.PutVisibleToScale(1.0 / double(std::abs(int64_t(rule.Scale))));
+        layer.PutLayer(l);
+    }
+    Global().TraceExit("ImportGML.MakeLayers()");
+    return true;
+}
+
+bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &layer, bool fastTrack)
+{
+    if (f.Coords.Lists.empty() || f.Coords.Lists[0].Points.empty())
+        return false;
+    if (f.IsLine()) {
+        TPoly poly(false);
+        for (const TOSCoord &p : f.Coords.Lists[0].Points)
+            poly.AddXY(p.x, p.y);
+        return !map.AddPolyGeometry(poly, layer).IsNone();
+    }
+    if (f.Kind == TOSKind::Area) {
+        // The outer ring runs clockwise and the inner rings the other way, so
+        // that each joins the outer one as a hole.
+        TPolys rings;
+        for (const TOSCoords &list : f.Coords.Lists) {
+            TPoly ring(true);
+            for (size_t i = 0; i + 1 < list.Points.size(); ++i)
+                ring.AddXY(list.Points[i].x, list.Points[i].y);
+            if (ring.Count() < 3)
+                continue;
+            ring.SetClockwise(rings.Count() == 0);
+            rings.Add(std::move(ring));
+        }
+        if (rings.Count() == 0)
+            return false;
+        if (rings.Count() > 1)
+            rings.MergeHoles();
+        return !map.AddPolyGeometry(*rings.Get(0), layer).IsNone();
+    }
+    if (f.Kind == TOSKind::Text && !fastTrack) {
+        const IKrtText text = IKrtText::New();
+        text.PutText(f.Text.find('&') != std::string::npos ? TOSFeature::DecodeEntities(f.Text) : f.Text);
+        const IKrtPoint at = IKrtPoint::New();
+        at.Putx(f.Coords.Lists[0].Points[0].x);
+        at.Puty(f.Coords.Lists[0].Points[0].y);
+        text.PutPosition(at);
+        text.PutHorizontalAlignment(HorizontalAlignment(f.AnchorPosition));
+        text.PutVerticalAlignment(VerticalAlignment(f.AnchorPosition));
+        text.PutLockTo(0);
+        text.PutSize(TextSize(f));
+        text.PutLockTo(1);
+        text.PutEscapement(f.Orientation);
+        text.PutUseLayerColor(false);
+        return !map.AddText(text, layer).IsNone();
+    }
+    return false;
+}
+
+bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
+{
+    Global().TraceEntry("ImportGML.ImportClick()");
+    Drawn = Unassigned = 0;
+    const auto leave = [&](bool result) {
+        Global().TraceExit("ImportGML.ImportClick()");
+        return result;
+    };
+    if (!file_ || !ready_ || !QFileInfo::exists(QString::fromStdString(fileName_)))
+        return leave(false);
+    map.SetCommand(kCommandViewRefresh);
+    const WaitCursor wait;
+    file_->OnStatus = [this](const std::string &s) { SetStatus(s); };
+    file_->OnProgress = OnProgress;
+    if (!file_->Read()) {
+        Global().TraceError("GML import failed : " + file_->Error);
+        ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
+        return leave(false);
+    }
+    // Texts that no table knows are told once each, after the reading.
+    if (!file_->UnknownGroups.empty() || !file_->UnknownTerms.empty()) {
+        std::string text;
+        if (!file_->UnknownGroups.empty())
+            text += "Unknown Descriptive Group (ignored) -" + Listed(file_->UnknownGroups);
+        if (!file_->UnknownTerms.empty())
+            text += std::string(text.empty() ? "" : "\r\r") + "Unknown Descriptive Term (ignored) -" +
+                    Listed(file_->UnknownTerms);
+        Global().TraceError(text);
+        ErrorMessage(text);
+    }
+    if (file_->Features.empty()) {
+        ErrorMessage(
+            "This file contains no topological features.\r\rThere is nothing to be imported into a map.");
+        return leave(false);
+    }
+    rulesName_ = file_->VectorMap() ? "VectorMap.ini" : "MasterMap.ini";
+    const std::string rulesFile =
+        RulesFolder.empty() ? FindProgramFile(rulesName_) : PathJoin(RulesFolder, rulesName_);
+    TOSGMLLayers rules(rulesFile.empty() ? rulesName_ : rulesFile);
+    if (!rules.ReadRules()) {
+        Global().TraceError("GML import : " + rules.Error);
+        ErrorMessage("The layer rules could not be read:\r\r" + rules.Error + ".");
+        return leave(false);
+    }
+    if (fastTrack)
+        Global().TraceText("Feature Filter selected");
+    if (Bounds)
+        Global().TraceText("Bounds Filter selected");
+
+    // One step holds the page, the layers, the themes and the features; it
+    // opens before the layers are made.
+    map.BeginUndoStep();
+    const IKrtPage page = map.GetPage();
+    const bool portrait = page && page.IsPortrait();
+    const double scale = page ? page.Scale() : 0;
+    try {
+        SetStatus("Scaling Page ...");
+        if (page) {
+            page.PutIsPortrait(false);
+            page.PutScale(1000);
+            map.SetPage(page);
+        }
+        SetStatus("Assigning layers ...");
+        std::vector<IKrtObject> made, madeThemes;
+        MakeLayers(map, rules, made, madeThemes);
+        SetStatus("Drawing map ...");
+        std::map<int32_t, int> perLayer;
+        {
+            const THeldEvent held(map, meContentChanged);
+            const size_t count = file_->Features.size();
+            for (size_t i = 0; i < count; ++i) {
+                const TOSFeature &f = file_->Features[i];
+                int32_t layer = 0;
+                const bool passes = (!fastTrack || PassesFastTrack(f.FeatureCode)) &&
+                                    (!Bounds || f.Coords.Box.Meets(*Bounds));
+                if (passes)
+                    layer = rules.LayerFor(f);
+                if (layer > 0) {
+                    if (Draw(map, f, map.GetObject(layer), fastTrack)) {
+                        ++perLayer[layer];
+                        ++Drawn;
+                    }
+                } else if (layer < 0) {
+                    ++Unassigned;
+                    Global().TraceError("Unassigned FeatureCode : " + std::to_string(f.FeatureCode) +
+                                        "; TOID = " + std::to_string(f.Id));
+                }
+                if (OnProgress && count > 0)
+                    OnProgress(int((i + 1) * 100 / count));
+            }
+        }
+        // The layers this import made that received nothing go again, and
+        // the themes it made that are left empty with them.
+        for (const IKrtObject &layer : made)
+            if (perLayer.find(layer.hObject()) == perLayer.end())
+                map.DeleteLayer(layer);
+        for (const IKrtObject &theme : madeThemes)
+            if (map.GetGroupObjects(theme).Count() == 0)
+                map.DeleteObject(theme);
+        if (page) {
+            page.PutIsPortrait(portrait);
+            page.PutScale(scale);
+            map.SetPage(page);
+        }
+    } catch (...) {
+        map.EndUndoStep(kUndoCode);
+        Global().TraceExit("ImportGML.ImportClick()");
+        throw;
+    }
+    map.EndUndoStep(kUndoCode);
+    map.FireEvent(meContentChanged);
+    SetStatus("Finished");
+    return leave(true);
+}

@@ -1,0 +1,63 @@
+// What the GML import dialog does, without its controls: the product is
+// recognised and the map's grid checked at activation; the import reads
+// the file and its product's rules, makes the rules' layers and theme
+// groups and draws every feature a rule assigns to a layer, as one undo
+// step. A file or a rules file that is refused changes nothing.
+#pragma once
+
+#include "editor/exchange/gml_reader.h"
+#include "editor/exchange/gml_rules.h"
+#include "editor/shell/map/krt_control.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TPMap;
+
+class TGMLImportModel {
+public:
+    static constexpr int32_t kUndoCode = 999;
+    static constexpr int32_t kCommandViewRefresh = 435;
+
+    // Recognises the file's product and checks the map's grid (asking
+    // when it is not the National Grid); true when the import may go on.
+    bool Activate(const std::string &fileName, TPMap *map);
+    // Reads and draws the file; false, with the map as it was, when the file
+    // holds nothing to import or is refused (the user was told why).
+    bool Import(TPMap &map, bool fastTrack);
+
+    // The bounding rectangle of the one selected polygon, if so.
+    static std::optional<TOSBox> FindBounds(TPMap &map);
+    // Whether a feature passes the fast-track filter.
+    static bool PassesFastTrack(int32_t featureCode) { return featureCode > 10059 || featureCode == 10056; }
+    // The text size and alignments of a text feature.
+    static int32_t TextSize(const TOSFeature &text);
+    static int32_t HorizontalAlignment(int32_t anchor) { return anchor / 3; }
+    static int32_t VerticalAlignment(int32_t anchor);
+
+    bool VectorMap() const { return file_ && file_->VectorMap(); }
+    const std::string &RulesName() const { return rulesName_; }
+
+    // The folder of the rules files; empty for the program's data folders.
+    std::string RulesFolder;
+    std::string Status;
+    std::optional<TOSBox> Bounds;
+    std::function<void(const std::string &)> OnStatus;
+    std::function<void(int)> OnProgress;
+    // Features drawn, left unassigned and filtered out by the last import.
+    int Drawn = 0;
+    int Unassigned = 0;
+
+private:
+    void SetStatus(const std::string &text);
+    bool MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IKrtObject> &made,
+                    std::vector<IKrtObject> &madeThemes);
+    bool Draw(TPMap &map, const TOSFeature &feature, const IKrtObject &layer, bool fastTrack);
+
+    std::string fileName_;
+    std::string rulesName_;
+    std::unique_ptr<TOSGMLFile> file_;
+    bool ready_ = false;
+};

@@ -1,0 +1,250 @@
+// The GML import on a map of the real control: the rules' layers and
+// themes, the filters, the page put back and one undo step; refused files
+// and rules leave the map, its layers, its page and its undo history.
+#include "exchange_fixture.h"
+#include "real_map_test.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/gml_forms.h"
+#include "editor/exchange/gml_import.h"
+#include "editor/shell/map/krt_list.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+
+#include <set>
+
+namespace {
+
+constexpr int32_t kOSGB = 61;
+constexpr int32_t kCommandUndo = 459;
+
+class GMLImport : public RealMapTest {
+protected:
+    void SetUp() override
+    {
+        RealMapTest::SetUp();
+        if (IsSkipped())
+            return;
+        map->SetGridSystem(kOSGB);
+        model.RulesFolder = std::string(MAP_SOURCE_DIR) + "/resources/gml";
+    }
+
+    struct State {
+        int32_t objects;
+        int32_t layers;
+        int32_t undo;
+        int32_t redo;
+        bool portrait;
+        double scale;
+        bool operator==(const State &) const = default;
+    };
+    State Now() const
+    {
+        const IKrtPage page = map->GetPage();
+        return {map->Control().MapObjects().Count(),
+                map->Control().MapLayers().Count(),
+                map->NextUndoCode,
+                map->NextRedoCode,
+                page.IsPortrait(),
+                page.Scale()};
+    }
+    // Objects per layer name, empty layers included.
+    std::map<std::string, int> PerLayer() const
+    {
+        std::map<std::string, int> counts;
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            counts[l.Layer().Name()] = map->GetLayerObjects(l).Count();
+        return counts;
+    }
+    std::multiset<std::string> Themes() const
+    {
+        std::multiset<std::string> names;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == otGroup && o.Group().Name() != "Root")
+                names.insert(o.Group().Name());
+        return names;
+    }
+    bool Import(const std::string &name, bool fastTrack = false)
+    {
+        return model.Activate(GmlFixture(name), map.get()) && model.Import(*map, fastTrack);
+    }
+
+    TGMLImportModel model;
+};
+
+TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
+{
+    MessageRecorder answers(IDNO);
+    // The page is portrait before; the import turns it while it draws.
+    IKrtPage page = map->GetPage();
+    page.PutIsPortrait(true);
+    map->SetPage(page);
+    const State before = Now();
+    const auto layersBefore = PerLayer();
+    ASSERT_TRUE(Import("mastermap.gml")) << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    EXPECT_EQ(model.Status, "Finished");
+    auto layers = PerLayer();
+    EXPECT_EQ(layers["Buildings"], 1);
+    EXPECT_EQ(layers["Lines"], 1);
+    EXPECT_EQ(layers["Boundaries"], 1);
+    EXPECT_EQ(layers["Names"], 1);
+    // Rule layers that received nothing are not left behind.
+    EXPECT_EQ(layers.count("Water"), 0u);
+    EXPECT_EQ(layers.count("Heights"), 0u); // its point is not drawn
+    EXPECT_EQ(model.Drawn, 4);
+    EXPECT_EQ(model.Unassigned, 1); // the symbol has no rule
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
+    EXPECT_EQ(map->NextUndoCode, TGMLImportModel::kUndoCode);
+    EXPECT_TRUE(map->GetPage().IsPortrait());
+    EXPECT_EQ(map->GetPage().Scale(), before.scale);
+
+    // The building keeps its hole; the text is decoded, sized and aligned.
+    TMapEnumerator all(map->Control().MapObjects());
+    int texts = 0;
+    while (const IKrtObject o = all.Next()) {
+        if (o.ObjectType() == otPolygon) {
+            EXPECT_NEAR(o.Area(), 0.0096, 1e-9) << "100 m2 less a 4 m2 hole, in hectares";
+        }
+        if (o.ObjectType() != otText || o.Text().IsDerivedFromID())
+            continue;
+        const IKrtText t = o.Text();
+        EXPECT_EQ(t.Text(), "Fish and Chips 'R' Us & more");
+        EXPECT_EQ(t.HorizontalAlignment(), 1);
+        EXPECT_EQ(t.VerticalAlignment(), 1);
+        EXPECT_EQ(t.Escapement(), 900);
+        EXPECT_EQ(t.Position().x(), 53120700);
+        ++texts;
+    }
+    EXPECT_EQ(texts, 1);
+
+    // A second import reuses the layers and the themes.
+    ASSERT_TRUE(Import("mastermap.gml"));
+    layers = PerLayer();
+    EXPECT_EQ(layers["Buildings"], 2);
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
+
+    // Each import is one step.
+    map->SetCommand(kCommandUndo);
+    map->SetCommand(kCommandUndo);
+    EXPECT_EQ(PerLayer(), layersBefore);
+    EXPECT_EQ(Now().objects, before.objects);
+}
+
+TEST_P(GMLImport, Filters)
+{
+    MessageRecorder answers(IDNO);
+    // Fast track: codes up to 10059 (but 10056) and every text are dropped.
+    ASSERT_TRUE(Import("mastermap.gml", true));
+    EXPECT_EQ(model.Drawn, 1);
+    EXPECT_EQ(PerLayer()["Boundaries"], 1);
+    EXPECT_EQ(PerLayer().count("Buildings"), 0u);
+
+    // The bounds of one selected polygon: features whose boxes meet them.
+    model.Activate(GmlFixture("mastermap.gml"), map.get());
+    TOSBox box;
+    box.Extend(53120000, 18120000);
+    box.Extend(53121000, 18121000);
+    model.Bounds = box;
+    ASSERT_TRUE(model.Import(*map, false));
+    EXPECT_EQ(model.Drawn, 3); // the building, the line touching it and the text
+    EXPECT_EQ(PerLayer()["Boundaries"], 1);
+}
+
+TEST_P(GMLImport, VectorMap)
+{
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Activate(GmlFixture("vectormap.gml"), map.get()));
+    EXPECT_EQ(model.Status, "VectorMap file ready ...");
+    ASSERT_TRUE(model.Import(*map, false));
+    EXPECT_EQ(model.RulesName(), "VectorMap.ini");
+    auto layers = PerLayer();
+    EXPECT_EQ(layers["Areas"], 1);
+    EXPECT_EQ(layers["Roads"], 1);
+    EXPECT_EQ(layers["Lines"], 1);
+    EXPECT_EQ(layers["Names"], 1);
+    EXPECT_EQ(model.Unassigned, 1); // the point has no rule
+}
+
+TEST_P(GMLImport, TheGridIsCheckedAtActivation)
+{
+    TPMap utm(tab.get(), ClassOf(GetParam()));
+    utm.SetGridSystem(30);
+    {
+        MessageRecorder answers(IDNO);
+        EXPECT_FALSE(model.Activate(GmlFixture("mastermap.gml"), &utm));
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_NE(answers.texts[0].find("does not use the OSGB National Grid"), std::string::npos);
+        EXPECT_FALSE(model.Import(utm, false));
+    }
+    MessageRecorder yes(IDYES);
+    EXPECT_TRUE(model.Activate(GmlFixture("mastermap.gml"), &utm));
+    MessageRecorder none(IDNO);
+    EXPECT_FALSE(model.Activate(GmlFixture("missing.gml"), map.get()));
+    EXPECT_EQ(model.Status, "Not a recognised GML file");
+    EXPECT_TRUE(none.texts.empty());
+}
+
+TEST_P(GMLImport, RefusedFilesAndRulesChangeNothing)
+{
+    QTemporaryDir emptyRules;
+    QTemporaryDir badRules;
+    WriteFile(badRules.filePath("MasterMap.ini").toStdString(), "[RULEA]\n10021=1\n10019=2\n");
+    struct Case {
+        const char *file;
+        std::string rules;
+        const char *message;
+    };
+    const std::string source = std::string(MAP_SOURCE_DIR) + "/resources/gml";
+    const Case cases[] = {
+        {"cut.gml", source, "cut short"},
+        {"posList.gml", source, "gml:posList"},
+        {"digits.gml", source, "beyond the map's range"},
+        {"letters.gml", source, "damaged"},
+        {"mastermap.gml", emptyRules.path().toStdString(), "could not be opened"},
+        {"mastermap.gml", badRules.path().toStdString(), "ascending order"},
+    };
+    for (const Case &c : cases) {
+        const State before = Now();
+        MessageRecorder answers(IDNO);
+        model.RulesFolder = c.rules;
+        ASSERT_TRUE(model.Activate(GmlFixture(c.file), map.get())) << c.file;
+        EXPECT_FALSE(model.Import(*map, false)) << c.file;
+        EXPECT_EQ(Now(), before) << c.file;
+        ASSERT_EQ(answers.texts.size(), 1u) << c.file;
+        EXPECT_NE(answers.texts[0].find(c.message), std::string::npos) << c.file << ": " << answers.texts[0];
+    }
+}
+
+TEST_P(GMLImport, TheDialogImportsAndFinishes)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportGML form;
+    form.Model.RulesFolder = model.RulesFolder;
+    form.Map = map.get();
+    form.FileName = GmlFixture("mastermap.gml");
+    form.FormActivate();
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_FALSE(form.cmdFinish->isEnabled());
+    form.cmdImportClick();
+    EXPECT_FALSE(form.cmdImport->isEnabled());
+    EXPECT_FALSE(form.cmdCancel->isEnabled());
+    EXPECT_TRUE(form.cmdFinish->isEnabled());
+    EXPECT_TRUE(form.cmdAnother->isEnabled());
+    EXPECT_EQ(PerLayer()["Buildings"], 1);
+    form.cmdFinishClick();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.RunCleaner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, GMLImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
