@@ -26,6 +26,7 @@ packages=(
   libcurl4-openssl-dev # the map server module's HTTP and HTTPS client
   curl openssl # the HTTP benchmark's reference program; the tests' certificates
   locales # the number texts are tested under a German LC_NUMERIC made by localedef
+  libzip-dev zip unzip # the zip server of the land-parcel import; its tests make and list archives
 )
 
 missing=()

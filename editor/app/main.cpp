@@ -98,6 +98,9 @@ int main(int argc, char **argv)
 #endif
     if (EnsureControlRegistered(kMapControlClsid, candidates) == TRegistrationResult::Failed)
         return 1;
+    // The zip server of the land-parcel import, in the modules folder.
+    EnsureServerRegistered("XceedSoftware.XceedZip.4",
+                           {programFolder + "/../lib/modules/zip.so", programFolder + "/modules/zip.so"});
 #ifdef VELKAST_PROJECTION_MODULES
     EnsureProjectionModules(SplitList(VELKAST_PROJECTION_MODULES));
 #endif

@@ -25,43 +25,6 @@ bool IsPointType(int32_t t) { return t == 1 || t == 11 || t == 21; }
 bool IsLineType(int32_t t) { return t == 3 || t == 13 || t == 23; }
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
 
-// Outer rings with the rings they hold as holes: rings sorted by area,
-// largest first; from the smallest upward, a ring that lies wholly inside a
-// larger one (the nearest in that order first) becomes its hole.
-std::vector<TPoly> NestRings(std::vector<TPoly> rings)
-{
-    std::vector<double> areas;
-    for (TPoly &ring : rings)
-        areas.push_back(ring.Area());
-    std::vector<size_t> order(rings.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return areas[a] > areas[b]; });
-    std::vector<TPoly> sorted;
-    for (size_t i : order)
-        sorted.push_back(std::move(rings[i]));
-    std::vector<bool> taken(sorted.size(), false);
-    std::vector<std::vector<size_t>> holes(sorted.size());
-    for (size_t i = sorted.size(); i-- > 1;) {
-        for (size_t j = i; j-- > 0;) {
-            if (!taken[j] && sorted[j].ContainsPoly(sorted[i])) {
-                holes[j].push_back(i);
-                taken[i] = true;
-                break;
-            }
-        }
-    }
-    std::vector<TPoly> result;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (taken[i])
-            continue;
-        for (size_t h : holes[i])
-            sorted[i].AddHole(sorted[h]);
-        result.push_back(std::move(sorted[i]));
-    }
-    return result;
-}
-
 } // namespace
 
 void TShpImportModel::Activate(const std::string &fileName)
@@ -309,4 +272,41 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
     Global().TraceExit("ImportSHP.ImportClick");
     return true;
+}
+
+// Outer rings with the rings they hold as holes: rings sorted by area,
+// largest first; from the smallest upward, a ring that lies wholly inside a
+// larger one (the nearest in that order first) becomes its hole.
+std::vector<TPoly> TShpImportModel::NestRings(std::vector<TPoly> rings)
+{
+    std::vector<double> areas;
+    for (TPoly &ring : rings)
+        areas.push_back(ring.Area());
+    std::vector<size_t> order(rings.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return areas[a] > areas[b]; });
+    std::vector<TPoly> sorted;
+    for (size_t i : order)
+        sorted.push_back(std::move(rings[i]));
+    std::vector<bool> taken(sorted.size(), false);
+    std::vector<std::vector<size_t>> holes(sorted.size());
+    for (size_t i = sorted.size(); i-- > 1;) {
+        for (size_t j = i; j-- > 0;) {
+            if (!taken[j] && sorted[j].ContainsPoly(sorted[i])) {
+                holes[j].push_back(i);
+                taken[i] = true;
+                break;
+            }
+        }
+    }
+    std::vector<TPoly> result;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (taken[i])
+            continue;
+        for (size_t h : holes[i])
+            sorted[i].AddHole(sorted[h]);
+        result.push_back(std::move(sorted[i]));
+    }
+    return result;
 }

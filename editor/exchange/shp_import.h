@@ -55,6 +55,10 @@ public:
     // The new layer's name: the file name without its folder and without
     // everything from its first ".".
     static std::string LayerBaseName(const std::string &fileName);
+    // Outer rings with the rings they hold as holes: rings sorted by area,
+    // largest first; from the smallest upward, a ring that lies wholly
+    // inside a larger one (the nearest in that order first) becomes its hole.
+    static std::vector<TPoly> NestRings(std::vector<TPoly> rings);
     // The marker text size of a marker height in map metres on the page.
     static int32_t MarkerTextSize(int size, bool portrait, double pageScale);
 

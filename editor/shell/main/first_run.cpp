@@ -3,6 +3,7 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/reg_link.h"
 
+#include "platform/automation_creation.h"
 #include "platform/automation_server.h"
 #include "platform/module.h"
 
@@ -45,6 +46,28 @@ TRegistrationResult EnsureControlRegistered(const CLSID &controlClass,
         return TRegistrationResult::Failed;
     }
     return TRegistrationResult::Registered;
+}
+
+bool EnsureServerRegistered(const std::string &progId, const std::vector<std::string> &candidates)
+{
+    std::error_code ec;
+    CLSID clsid{};
+    if (SUCCEEDED(CLSIDFromProgID(progId, &clsid))) {
+        const std::string registered = RegisteredServerOf(clsid);
+        if (!registered.empty() && std::filesystem::is_regular_file(registered, ec))
+            return true;
+    }
+    for (const std::string &file : candidates) {
+        if (file.empty() || !std::filesystem::is_regular_file(file, ec))
+            continue;
+        const HMODULE library = LoadLibraryA(file.c_str());
+        const auto registerServer =
+            library
+                ? reinterpret_cast<DllRegisterServerFunction>(GetProcAddress(library, "DllRegisterServer"))
+                : nullptr;
+        return registerServer && SUCCEEDED(registerServer());
+    }
+    return false;
 }
 
 std::vector<std::string> EnsureProjectionModules(const std::vector<std::string> &moduleFiles)

@@ -23,6 +23,13 @@ enum class TRegistrationResult {
 TRegistrationResult EnsureControlRegistered(const CLSID &controlClass,
                                             const std::vector<std::string> &candidates);
 
+// Registers a server library of the editor's own (the zip server) when its
+// ProgID names no class or a library that is gone: the first of the
+// candidate files that exists is loaded and registered. Silent: the
+// command that needs the server says so when it is missing. True when the
+// ProgID is registered afterwards.
+bool EnsureServerRegistered(const std::string &progId, const std::vector<std::string> &candidates);
+
 // The library file the class is registered with, empty when none.
 std::string RegisteredServerOf(const CLSID &controlClass);
 

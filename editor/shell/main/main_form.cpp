@@ -16,6 +16,7 @@
 #include "editor/shell/standins/dialogs.h"
 #include "editor/exchange/gml_forms.h"
 #include "editor/exchange/kml_forms.h"
+#include "editor/exchange/parcel_forms.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/shell/standins/exchange_forms.h"
 #include "editor/shell/main/install_checks.h"
@@ -275,7 +276,7 @@ void TfrmMain::CreateForms()
     importers_["KMLLib"] = new TfrmImportKML(this);
     debug_ = new TfrmDebug(this);
     cleaner_ = new TfrmCleaner(this);
-    importers_["RPALib"] = new TCancelImporterForm("RPALib", this);
+    importers_["RPALib"] = new TfrmImportRPA(this);
 }
 
 TImporterForm *TfrmMain::Importer(const std::string &key) const

@@ -45,18 +45,6 @@ protected:
             map->SetGridSystem(kZone30);
     }
 
-    struct State {
-        int32_t objects;
-        int32_t layers;
-        int32_t undo;
-        int32_t redo;
-        bool operator==(const State &) const = default;
-    };
-    State Now() const
-    {
-        return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode,
-                map->NextRedoCode};
-    }
     int32_t ObjectsOn(const IKrtObject &layer) const { return map->GetLayerObjects(layer).Count(); }
 
     QTemporaryDir dir;

@@ -14,4 +14,18 @@ protected:
         if (IsFake())
             GTEST_SKIP() << "the exchange is checked on the real control";
     }
+
+    // The map's state that a refused import must leave alone.
+    struct State {
+        int32_t objects;
+        int32_t layers;
+        int32_t undo;
+        int32_t redo;
+        bool operator==(const State &) const = default;
+    };
+    State Now() const
+    {
+        return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode,
+                map->NextRedoCode};
+    }
 };

@@ -1,0 +1,65 @@
+#include "editor/exchange/parcel_forms.h"
+
+#include "editor/shell/support/file_routines.h"
+#include "editor/shell/support/global.h"
+
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kRPADialogId = 7205;
+
+} // namespace
+
+TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm("RPALib", parent)
+{
+    setWindowTitle("Import RPA File");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    lblStatus = new QLabel;
+    lblStatus->setWordWrap(true);
+    lblStatus->setMinimumWidth(360);
+    layout->addWidget(lblStatus);
+    auto *buttons = new QHBoxLayout;
+    cmdOk = new QPushButton("Ok");
+    cmdOk->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cmdOk);
+    layout->addLayout(buttons);
+    connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
+    Model.OnStatus = [this](const std::string &text) {
+        lblStatus->setText(FromWindows1252(text));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+}
+
+int TfrmImportRPA::Execute()
+{
+    FormActivate();
+    RunModalDialog(*this, kRPADialogId);
+    // Closing always counts as OK.
+    return QDialog::Accepted;
+}
+
+void TfrmImportRPA::FormActivate()
+{
+    setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 60)));
+    lblStatus->clear();
+    if (Map) {
+        try {
+            Model.Run(*Map, FileName);
+        } catch (const std::exception &e) {
+            Global().TraceError(std::string("ImportRPA : ") + e.what());
+        }
+    }
+    // No map cleaner after this import.
+    RunCleaner = false;
+}

@@ -1,0 +1,230 @@
+// The land-parcel import on a map of the real control, with the zip server
+// registered as the editor registers it: identifiers from NGC, PARCEL_ID
+// or numbered, areas from the table or the parcels' own square metres,
+// null shapes, holes and two-ring parcels, one undo step; hostile and
+// damaged archives stop the import with their reason and change nothing,
+// in the map or beside the unpack folder.
+#include "exchange_fixture.h"
+#include "real_map_test.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/parcel_forms.h"
+#include "editor/exchange/parcel_import.h"
+#include "editor/shell/map/krt_list.h"
+
+#include "platform/automation_server.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <dlfcn.h>
+#include <map>
+
+namespace {
+
+constexpr int32_t kOSGB = 61;
+constexpr int32_t kCommandUndo = 459;
+constexpr int32_t kAcres = 30;
+
+const std::string &Deliveries()
+{
+    static QTemporaryDir *dir = [] {
+        auto *d = new QTemporaryDir;
+        RunTool({"python3", std::string(MAP_TEST_DATA_DIR) + "/parcels/make_parcels.py",
+                 d->path().toStdString()});
+        return d;
+    }();
+    static const std::string path = dir->path().toStdString();
+    return path;
+}
+
+// The zip server's registration entry points.
+HRESULT ZipServer(const char *entry)
+{
+    void *library = dlopen(MAP_MODULES_DIR "/zip.so", RTLD_NOW | RTLD_NODELETE);
+    if (!library)
+        return E_FAIL;
+    const auto call = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, entry));
+    return call ? call() : E_FAIL;
+}
+
+class ParcelImport : public RealMapTest {
+protected:
+    void SetUp() override
+    {
+        RealMapTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_EQ(ZipServer("DllRegisterServer"), S_OK);
+        map->SetGridSystem(kOSGB);
+        model.UnpackFolder = work.filePath("Unzip").toStdString();
+        WriteFile(work.filePath("beside.txt").toStdString(), "kept");
+    }
+
+    // Parcels by identifier: kind and area label.
+    std::map<std::string, std::pair<int32_t, std::string>> Parcels() const
+    {
+        std::map<std::string, std::pair<int32_t, std::string>> found;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (!o.PrimaryID().empty() && o.ObjectType() != otText)
+                found[o.PrimaryID()] = {o.ObjectType(), o.SecondaryID()};
+        return found;
+    }
+    void ExpectUnpackFolderGoneAndNeighbourKept()
+    {
+        EXPECT_FALSE(QDir(QString::fromStdString(model.UnpackFolder)).exists());
+        EXPECT_EQ(ReadFile(work.filePath("beside.txt").toStdString()), "kept");
+    }
+
+    QTemporaryDir work;
+    TRPAImportModel model;
+};
+
+using P = std::pair<int32_t, std::string>;
+
+TEST_P(ParcelImport, ZippedNGCDeliveryIsOneStepWithItsLabels)
+{
+    MessageRecorder answers(IDNO);
+    const State before = Now();
+    ASSERT_TRUE(model.Run(*map, Deliveries() + "/ngc.zip")) << model.Status;
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    EXPECT_EQ(model.Status, "3 field boundaries have been added to the map.");
+    EXPECT_TRUE(model.IdentifiersFromNGC);
+    // The NGC's last four characters; the null shape stands for no parcel
+    // and the parcel after it keeps its own labels.
+    const std::map<std::string, P> want = {
+        {"5678", {otPolygon, "1.00ha"}}, {"0001", {otPolygon, "2.50ha"}}, {"0002", {otGroup, "0.75ha"}}};
+    EXPECT_EQ(Parcels(), want);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_FALSE(map->GetLayerByNumber(TRPAImportModel::kLayerBase + n).IsNone());
+    EXPECT_EQ(map->GetLayerByNumber(TRPAImportModel::kLayerBase).Layer().Name(), "RPA Boundaries");
+    EXPECT_EQ(map->NextUndoCode, TRPAImportModel::kUndoCode);
+    ExpectUnpackFolderGoneAndNeighbourKept();
+
+    // The holed parcel is one polygon of 3 ha.
+    TMapEnumerator all(map->Control().MapObjects());
+    while (const IKrtObject o = all.Next())
+        if (o.PrimaryID() == "0001" && o.ObjectType() == otPolygon) {
+            EXPECT_NEAR(o.Area(), 3.0, 1e-9);
+        }
+
+    // A second import reuses the three layers.
+    const int32_t layers = Now().layers;
+    ASSERT_TRUE(model.Run(*map, Deliveries() + "/ngc.zip"));
+    EXPECT_EQ(Now().layers, layers);
+
+    map->SetCommand(kCommandUndo);
+    map->SetCommand(kCommandUndo);
+    int32_t shapes = 0;
+    TMapEnumerator rest(map->Control().MapObjects());
+    while (const IKrtObject o = rest.Next())
+        shapes += !(o.ObjectType() == otText && o.Text().IsDerivedFromID());
+    EXPECT_EQ(shapes, before.objects);
+    EXPECT_EQ(Now().layers, before.layers);
+}
+
+TEST_P(ParcelImport, ParcelIdsAndNumberedParcelsWithHectaresWhateverTheUnits)
+{
+    MessageRecorder answers(IDNO);
+    map->SetUnits(kAcres);
+    ASSERT_TRUE(model.Run(*map, Deliveries() + "/parcel/parcels.shp")) << model.Status;
+    EXPECT_FALSE(model.IdentifiersFromNGC);
+    EXPECT_EQ(Parcels(),
+              (std::map<std::string, P>{{"P-1", {otPolygon, "1.00ha"}}, {"P-2", {otPolygon, "3.00ha"}}}));
+
+    TRPAImportModel numbered;
+    numbered.UnpackFolder = work.filePath("Unzip2").toStdString();
+    ASSERT_TRUE(numbered.Run(*map, Deliveries() + "/neither.zip")) << numbered.Status;
+    auto parcels = Parcels();
+    EXPECT_EQ(parcels["0001"], (P{otPolygon, "1.00ha"}));
+    EXPECT_EQ(parcels["0002"], (P{otGroup, "2.00ha"}));
+}
+
+TEST_P(ParcelImport, RefusedDeliveriesSayWhyAndChangeNothing)
+{
+    struct Case {
+        const char *file;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"dotdot.zip", "../x.shp"},
+        {"absolute.zip", "/x.shp"},
+        {"link.zip", "link or a special file"},
+        {"encrypted.zip", "encrypted"},
+        {"badcrc.zip", "checksum"},
+        {"huge.zip", "larger than the unpacking allows"},
+        {"notzip.zip", "not a zip archive"},
+        {"noshape.zip", "This file does not contain a shapefile."},
+        {"good.zip", "This file does not contain a shapefile."},
+    };
+    for (const Case &c : cases) {
+        MessageRecorder answers(IDNO);
+        const State before = Now();
+        EXPECT_FALSE(model.Run(*map, Deliveries() + "/" + c.file)) << c.file;
+        EXPECT_EQ(model.Status.rfind("ERROR : ", 0), 0u) << c.file << ": " << model.Status;
+        EXPECT_NE(model.Status.find(c.status), std::string::npos) << c.file << ": " << model.Status;
+        EXPECT_EQ(Now(), before) << c.file;
+        ExpectUnpackFolderGoneAndNeighbourKept();
+        EXPECT_FALSE(QFileInfo::exists(work.filePath("x.shp"))) << c.file;
+    }
+    // A shapefile without its table.
+    QTemporaryDir lone;
+    QFile::copy(QString::fromStdString(Deliveries() + "/ngc/fields.shp"), lone.filePath("fields.shp"));
+    EXPECT_FALSE(model.Run(*map, lone.filePath("fields.shp").toStdString()));
+    EXPECT_EQ(model.Status, "ERROR : No data file (*.dbf) found for this file.");
+}
+
+TEST_P(ParcelImport, WithoutTheZipServerOnlyShapefilesImport)
+{
+    ASSERT_EQ(ZipServer("DllUnregisterServer"), S_OK);
+    MessageRecorder answers(IDNO);
+    const State before = Now();
+    EXPECT_FALSE(model.Run(*map, Deliveries() + "/ngc.zip"));
+    EXPECT_EQ(model.Status,
+              "ERROR : The Unzip DLL is not registered. Only shapefile (*.shp) files can be imported.");
+    EXPECT_EQ(Now(), before);
+    ASSERT_EQ(ZipServer("DllRegisterServer"), S_OK);
+}
+
+TEST_P(ParcelImport, TheDialogImportsWhenShown)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportRPA form;
+    form.Model.UnpackFolder = model.UnpackFolder;
+    form.Map = map.get();
+    form.FileName = Deliveries() + "/ngc.zip";
+    form.FormActivate();
+    EXPECT_EQ(form.lblStatus->text().toStdString(), "3 field boundaries have been added to the map.");
+    EXPECT_FALSE(form.RunCleaner);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isVisible());
+    form.accept();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(ParcelRules, AreaTextsAndFolderRemoval)
+{
+    EXPECT_EQ(TRPAImportModel::AreaText("2.5e+00", 9), "2.50ha");
+    EXPECT_EQ(TRPAImportModel::AreaText("", 1.234), "1.23ha");
+    EXPECT_EQ(TRPAImportModel::AreaText("0.75", 9), "0.75ha");
+    for (const char *refused : {"", "/", "relative/Unzip"})
+        EXPECT_FALSE(TRPAImportModel::RemoveFolder(refused)) << refused;
+    // A link inside the folder goes; what it points at stays.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Unzip");
+    QDir().mkpath(folder + "/sub");
+    WriteFile(dir.filePath("target.txt").toStdString(), "kept");
+    QFile::link(dir.filePath("target.txt"), folder + "/sub/link.txt");
+    QFile::link(dir.path(), folder + "/up");
+    EXPECT_TRUE(TRPAImportModel::RemoveFolder(folder.toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_EQ(ReadFile(dir.filePath("target.txt").toStdString()), "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ParcelImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
