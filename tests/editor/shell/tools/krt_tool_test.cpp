@@ -3,6 +3,7 @@
 #include "tools_fixture.h"
 
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -59,7 +60,13 @@ TEST(KrtToolWithoutMap, ClaimsEveryIdFrom166ButNoneBelow)
 TEST(ToolManager, IdZeroAndIdsWithoutAToolAreDisabledAndNotHandled)
 {
     TToolMgr mgr(Catalogue());
-    for (uint8_t id : {0, 1, 100, 165}) {
+    // Every id below the control's range that has no catalogue entry.
+    std::vector<uint8_t> unlisted{0};
+    for (int id = 1; id < 166; ++id)
+        if (!Catalogue().Buttons().HasData(uint8_t(id)))
+            unlisted.push_back(uint8_t(id));
+    ASSERT_GT(unlisted.size(), 1u);
+    for (uint8_t id : unlisted) {
         EXPECT_FALSE(mgr.GetState(id)) << int(id);
         EXPECT_FALSE(mgr.ToolClick(nullptr, id)) << int(id);
     }
