@@ -565,17 +565,15 @@ struct TIdRange {
 };
 constexpr TIdRange kUnbuiltTools[] = {
     {8, 9},     // macros, device link
-    {19, 20},   // GML and DXF imports
-    {22, 22},   // land-parcel import
-    {24, 27},   // raster, KML, CSV and line-work imports
-    {29, 29},   // raster locator
+    {20, 20},   // DXF import
+    {24, 24},   // raster import
+    {26, 27},   // CSV and line-work imports
     {31, 31},   // DXF export
     {33, 33},   // raster export
     {49, 49},   // area identifiers in acres
-    {66, 67},   // viewers
     {72, 72},   // page set-up
     {91, 102},  // the identifier list, the layer tools and the survey tools
-    {118, 123}, // grid lines and the tools beside them
+    {119, 123}, // parallel lines and the tools beside the grid lines
     {125, 151}, // the lookup, layer and survey tools
     {164, 164}, // layer data listing
     {202, 202}, // diagnostics

@@ -2,6 +2,7 @@
 // in which they are asked for a click or an enable state: the first tool
 // that owns an id answers for it. Each tool takes its fixed place; a new
 // tool is one line at its place.
+#include "editor/exchange/grid_web_tools.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
@@ -59,8 +60,13 @@ constexpr std::array kOrder = {
     TToolEntry{kShapesToolId, Make<TShapesTool>},
     TToolEntry{kMarkersToolId, Make<TMarkersTool>},
     TToolEntry{kParallelToolId, Make<TParallelTool>},
+    TToolEntry{kLocateRasterToolId, Make<TLocateRasterTool>},
+    TToolEntry{kGlobeViewerToolId, Make<TGoogleEarthTool>},
+    TToolEntry{kPasteKMLToolId, Make<TGooglePasteTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
+    TToolEntry{kWebMapToolId, Make<TGoogleMapTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
+    TToolEntry{kOSGridToolId, Make<TOSGridTool>},
     TToolEntry{kStencilToolId, Make<TStencilTool>},
     TToolEntry{kJustifyTextId, Make<TTextJustifyTool>},
 };

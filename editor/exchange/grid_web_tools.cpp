@@ -1,0 +1,360 @@
+#include "editor/exchange/grid_web_tools.h"
+
+#include "editor/exchange/held_event.h"
+#include "editor/exchange/kml_file.h"
+#include "editor/exchange/text_fold.h"
+#include "editor/shell/geo/coordinator.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+#include "editor/shell/support/shell_routines.h"
+
+#include "platform/file_dialog.h"
+#include "platform/wait_cursor.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kSilver = 0xC0C0C0;
+constexpr int32_t kKilometreBlue = 0xC08000; // red 0, green 128, blue 192
+
+int64_t FloorTo(int64_t v, int64_t s) { return (v >= 0 ? v / s : -((-v + s - 1) / s)) * s; }
+int64_t CeilTo(int64_t v, int64_t s) { return -FloorTo(-v, s); }
+
+bool Fits(int64_t v)
+{
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Open two-point lines every step over the snapped bounds.
+void DrawLines(TPMap &map, const TGridPlan &b, int64_t step, const IKrtObject &layer)
+{
+    for (int64_t x = b.MinX; x <= b.MaxX; x += step) {
+        TPoly line(false);
+        line.AddXY(int32_t(x), int32_t(b.MinY));
+        line.AddXY(int32_t(x), int32_t(b.MaxY));
+        map.AddPolyGeometry(line, layer);
+    }
+    for (int64_t y = b.MinY; y <= b.MaxY; y += step) {
+        TPoly line(false);
+        line.AddXY(int32_t(b.MinX), int32_t(y));
+        line.AddXY(int32_t(b.MaxX), int32_t(y));
+        map.AddPolyGeometry(line, layer);
+    }
+}
+
+} // namespace
+
+// --- Grid lines ---
+
+TGridPlan TOSGridTool::Snap(const TBounds &bounds, int64_t step)
+{
+    TGridPlan p;
+    p.MinX = FloorTo(std::min<int64_t>(bounds.Min.x, bounds.Max.x), step);
+    p.MinY = FloorTo(std::min<int64_t>(bounds.Min.y, bounds.Max.y), step);
+    p.MaxX = CeilTo(std::max<int64_t>(bounds.Min.x, bounds.Max.x), step);
+    p.MaxY = CeilTo(std::max<int64_t>(bounds.Min.y, bounds.Max.y), step);
+    p.Lines = (p.MaxX - p.MinX) / step + 1 + (p.MaxY - p.MinY) / step + 1;
+    return p;
+}
+
+std::optional<TGridPlan> TOSGridTool::Plan(const TBounds &view)
+{
+    TGridPlan km = Snap(view, kKilometre);
+    if (!Fits(km.MinX) || !Fits(km.MinY) || !Fits(km.MaxX) || !Fits(km.MaxY))
+        return std::nullopt;
+    // The 100 m lines cover the whole area snapped to kilometres.
+    km.Lines += (km.MaxX - km.MinX) / kHundredMetres + 1 + (km.MaxY - km.MinY) / kHundredMetres + 1;
+    return km;
+}
+
+bool TOSGridTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned && map_;
+}
+
+void TOSGridTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (handled && map_)
+        DrawGrid(map_->ViewBounds());
+}
+
+bool TOSGridTool::DrawGrid(const TBounds &view)
+{
+    TPMap &map = *map_;
+    const std::optional<TGridPlan> plan = Plan(view);
+    if (!plan || plan->Lines > kMaxLines) {
+        const std::string lines = plan ? std::to_string(plan->Lines) : "too many";
+        Global().TraceError("OS grid lines refused : " + lines + " lines");
+        ErrorMessage("The view is too large for grid lines: it would need " + lines + " lines, and at most " +
+                     std::to_string(kMaxLines) + " are drawn.\r\rZoom in and try again.");
+        return false;
+    }
+    const WaitCursor wait;
+    map.BeginUndoStep();
+    try {
+        const THeldEvent held(map, meContentChanged);
+        const IKrtObject fine = map.NewLayer("100m Grid Lines", map.NextLayerNumber());
+        const IKrtObject coarse = map.NewLayer("1km Grid Lines", map.NextLayerNumber());
+        map.SetLayerLineStyle(fine, 0, 1, kSilver, 1);
+        map.SetLayerLineStyle(coarse, 0, 1, kKilometreBlue, 1);
+        DrawLines(map, *plan, kKilometre, coarse);
+        DrawLines(map, *plan, kHundredMetres, fine);
+        if (const IKrtObject furniture = map.FindGroup("Map Furniture")) {
+            map.AddLayerToTheme(furniture, fine);
+            map.AddLayerToTheme(furniture, coarse);
+        }
+    } catch (...) {
+        map.EndUndoStep(kUndoCode);
+        throw;
+    }
+    map.FireEvent(meContentChanged);
+    map.EndUndoStep(kUndoCode);
+    return true;
+}
+
+// --- Raster relocation ---
+
+bool TLocateRasterTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned && map_ && map_->SelectedCount() == 1 && map_->SelectionHasType(otRaster);
+}
+
+void TLocateRasterTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (handled && map_)
+        Locate();
+}
+
+void TLocateRasterTool::Locate()
+{
+    Global().TraceEntry("TLocateRasterTool.Locate()");
+    std::vector<IKrtObject> rasters;
+    TSelectionEnumerator selected(*map_);
+    while (const IKrtObject o = selected.Next())
+        if (o.ObjectType() == otRaster)
+            rasters.push_back(o);
+    for (const IKrtObject &raster : rasters)
+        Reload(raster);
+    Global().TraceExit("TLocateRasterTool.Locate()");
+}
+
+bool TLocateRasterTool::Reload(const IKrtObject &object)
+{
+    Global().TraceEntry("TLocateRasterTool.Reload()");
+    const IKrtRaster raster = object.Raster();
+    const std::string original = raster.FileName();
+    Global().TraceText("Original : " + original);
+    FileDialogRequest request;
+    request.initialPath = original;
+    request.filters = ParseFileFilter(
+        "BitMap files (*.bmp, *.tif, *.jpg, *.png)|*.bmp;*.tif;*.jpg;*.png|All files (*.*)|*.*");
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    const std::optional<std::string> chosen = ShowOpenFileDialog(request);
+    bool done = false;
+    if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile()) {
+        raster.PutFileName(*chosen);
+        raster.PutDouble("ResolutionX", 0);
+        raster.PutDouble("ResolutionY", 0);
+        const IKrtObject layer = map_->GetObject(object.hLayer());
+        if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
+            map_->DeleteObject(object);
+            done = true;
+        }
+    }
+    Global().TraceText("Reloaded : " + (chosen ? *chosen : std::string()));
+    Global().TraceExit("TLocateRasterTool.Reload()");
+    return done;
+}
+
+// --- Globe viewer ---
+
+bool TGoogleEarthTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    if (!owned || !map_)
+        return false;
+    const int32_t grid = map_->GridSystem();
+    return grid != kGridNone && grid != kGridUnset && map_->SelectedCount() > 0;
+}
+
+void TGoogleEarthTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (handled && map_ && map_->SelectedCount() > 0)
+        ShowSelection();
+}
+
+std::string TGoogleEarthTool::SelectionFileName()
+{
+    return PathJoin(Global().LocalDataFolder(), "Orvane Selection.kml");
+}
+
+std::string TGoogleEarthTool::ShowSelection()
+{
+    const std::string file = SelectionFileName();
+    QFile::remove(QString::fromStdString(file));
+    TKMLFile kml;
+    const uint8_t grid = uint8_t(map_->GridSystem());
+    TSelectionEnumerator selected(*map_);
+    while (const IKrtObject o = selected.Next()) {
+        TPoly poly;
+        std::string name;
+        const int32_t type = o.ObjectType();
+        if (type == otPolygon || type == otPolyline) {
+            FromKrtPoly(poly, o.Poly());
+            poly.Closed = type == otPolygon;
+        } else if (type == otText) {
+            const IKrtText text = o.Text();
+            const IKrtPoint at = text.Position();
+            poly.AddXY(at.x(), at.y());
+            name = text.Text();
+        }
+        KMLAddPlacemark(kml.Document, &poly, grid, name);
+    }
+    if (!kml.SaveToFile(file) || !ShellOpen(0, file)) {
+        Global().TraceError("Unable to link to GoogleEarth");
+        ErrorMessage("Unable to link to Google Earth.\r\rCheck that Google Earth is installed on this PC.");
+    }
+    return file;
+}
+
+// --- Web map viewer ---
+
+bool TGoogleMapTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned && map_ && map_->SelectedCount() > 0;
+}
+
+void TGoogleMapTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (!handled || !map_ || map_->SelectedCount() == 0)
+        return;
+    const std::string link = Link();
+    if (link.empty())
+        return;
+    if (!ShellOpen(0, link))
+        ErrorMessage("Unable to open the web map viewer's page.");
+}
+
+std::string TGoogleMapTool::Fragment(double latitude, double longitude)
+{
+    return "#" + QString::number(latitude, 'f', 6).toStdString() + "," +
+           QString::number(longitude, 'f', 6).toStdString();
+}
+
+std::string TGoogleMapTool::Link()
+{
+    const std::string page = Global().AppKey().GetString(kLinkValue, "");
+    if (page.empty()) {
+        ErrorMessage("No address of the web map viewer's link page is set (application setting \"" +
+                     std::string(kLinkValue) + "\").");
+        return {};
+    }
+    const TPoint centre = map_->GetSelectionBounds().Centre();
+    TGeoLib geo;
+    double latitude = 0, longitude = 0;
+    if (!geo.GridToLatLon(map_->GridSystem(), centre.x / 100.0, centre.y / 100.0, latitude, longitude)) {
+        ErrorMessage("The selection's centre has no latitude and longitude in this map's grid system.");
+        return {};
+    }
+    return page + Fragment(latitude, longitude);
+}
+
+// --- Paste KML ---
+
+bool TGooglePasteTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned && map_;
+}
+
+void TGooglePasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (!handled || !map_)
+        return;
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    Paste(clipboard ? clipboard->text().toStdString() : std::string());
+}
+
+bool TGooglePasteTool::IsKMLText(const std::string &text)
+{
+    if (text.size() < 47)
+        return false;
+    std::string window;
+    for (size_t i = 38; i < 47; ++i)
+        if (uint8_t(text[i]) >= 32)
+            window += text[i];
+    return window.find("<kml ") != std::string::npos;
+}
+
+bool TGooglePasteTool::Paste(const std::string &text)
+{
+    if (!IsKMLText(text)) {
+        InfoMessage("No KML data was found on the Clipboard.");
+        return false;
+    }
+    const size_t characters = size_t(QString::fromStdString(text).size());
+    if (characters > kBufferBytes - 2) {
+        Global().TraceError("KML overflow; Size = " + std::to_string(characters) + " bytes");
+        ErrorMessage("The data on the clipboard has overfilled the buffer.");
+        return false;
+    }
+    const std::string scratch = PathJoin(Global().LocalDataFolder(), "Scratch.kml");
+    QFile file(QString::fromStdString(scratch));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.data(), qint64(text.size()));
+    file.close();
+    TKMLFile kml;
+    if (!kml.LoadFromFile(scratch)) {
+        ErrorMessage("The KML data on the Clipboard could not be read:\r\r" + kml.Root.Error + ".");
+        return false;
+    }
+    const QStringList fields = QString::fromLatin1(kml.SampleCoordinate()).trimmed().split(u',');
+    bool okX = false, okY = false;
+    const double x = fields.size() >= 2 ? fields[0].toDouble(&okX) : 0;
+    const double y = fields.size() >= 2 ? fields[1].toDouble(&okY) : 0;
+    if (!okX || !okY) {
+        ErrorMessage("The KML data on the Clipboard holds no usable coordinate.");
+        return false;
+    }
+    TCoordinator coordinator(map_->GridSystem());
+    if (!coordinator.CheckSample(x, y))
+        return false;
+    std::vector<TPoly> polys;
+    if (!kml.Prepare(uint8_t(map_->GridSystem()), polys)) {
+        ErrorMessage("The KML data on the Clipboard could not be pasted:\r\r" + kml.Error + ".");
+        return false;
+    }
+    const WaitCursor wait;
+    map_->BeginUndoStep();
+    try {
+        const IKrtObject layer = map_->GetActiveLayer();
+        for (const TPoly &poly : polys)
+            map_->AddPolyGeometry(poly, layer);
+    } catch (...) {
+        map_->EndUndoStep(kUndoCode);
+        throw;
+    }
+    map_->EndUndoStep(kUndoCode);
+    return true;
+}

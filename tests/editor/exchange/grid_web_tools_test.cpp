@@ -1,0 +1,246 @@
+// The grid-line, raster relocation and viewer tools on a map of the real
+// control: grid plans, the grid layers as one step, the selection file and
+// the web link at the launch hook, KML pasted as one step, and a raster
+// pointed at its moved file.
+#include "exchange_fixture.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+#include "tests/editor/shell/tools/tools_fixture.h"
+
+#include "editor/exchange/grid_web_tools.h"
+#include "editor/exchange/kml_file.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/shell_routines.h"
+
+#include "platform/file_dialog.h"
+
+#include <QImage>
+
+namespace {
+
+constexpr int32_t kOSGB = 61;
+constexpr int32_t kCommandUndo = 459;
+
+TEST(GridPlan, SnapsOutwardInSixtyFourBitsAndCountsTheLines)
+{
+    struct Case {
+        TBounds view;
+        bool fits;
+        int64_t minX, minY, maxX, maxY, lines;
+    };
+    const Case cases[] = {
+        // 1 km lines at x 100000 to 400000 and y 600000 to 900000; 100 m
+        // lines every 10000 over the same area.
+        {{{125000, 655000}, {347500, 872500}}, true, 100000, 600000, 400000, 900000, 4 + 4 + 31 + 31},
+        {{{-150000, -50}, {-100000, 50}}, true, -200000, -100000, -100000, 100000, 2 + 3 + 11 + 21},
+        {{{100000, 100000}, {100000, 100000}}, true, 100000, 100000, 100000, 100000, 4},
+        {{{INT32_MAX - 5, 0}, {INT32_MAX, 10}}, false, 0, 0, 0, 0, 0},
+        {{{INT32_MIN, 0}, {INT32_MIN + 5, 10}}, false, 0, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const std::optional<TGridPlan> plan = TOSGridTool::Plan(c.view);
+        ASSERT_EQ(plan.has_value(), c.fits) << c.view.Min.x;
+        if (!plan)
+            continue;
+        EXPECT_EQ(plan->MinX, c.minX);
+        EXPECT_EQ(plan->MinY, c.minY);
+        EXPECT_EQ(plan->MaxX, c.maxX);
+        EXPECT_EQ(plan->MaxY, c.maxY);
+        EXPECT_EQ(plan->Lines, c.lines) << c.view.Min.x;
+    }
+    // A country-wide view asks for far too many.
+    EXPECT_GT(TOSGridTool::Plan({{0, 0}, {70000000, 130000000}})->Lines, TOSGridTool::kMaxLines);
+}
+
+TEST(WebViewers, FragmentsAndClipboardKML)
+{
+    EXPECT_EQ(TGoogleMapTool::Fragment(51.5, -0.12), "#51.500000,-0.120000");
+    EXPECT_EQ(TGoogleMapTool::Fragment(-33.25, 151.0), "#-33.250000,151.000000");
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    EXPECT_TRUE(TGooglePasteTool::IsKMLText(decl + "<kml xmlns=\"x\"><Document/></kml>"));
+    EXPECT_TRUE(
+        TGooglePasteTool::IsKMLText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kml xmlns=\"x\">"));
+    EXPECT_FALSE(TGooglePasteTool::IsKMLText("<kml xmlns=\"x\"><Document/></kml>" + std::string(40, ' ')));
+    EXPECT_FALSE(TGooglePasteTool::IsKMLText(decl + "<kml"));
+    EXPECT_FALSE(TGooglePasteTool::IsKMLText(""));
+}
+
+class GridWebTools : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (IsFake())
+            GTEST_SKIP() << "the tools are checked on the real control";
+        map->SetGridSystem(kOSGB);
+        old = SetShellLaunchHook([this](const ShellLaunch &l) {
+            launches.push_back(l.arguments.empty() ? l.program : l.arguments.back());
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetShellLaunchHook(old);
+        ToolsTest::TearDown();
+    }
+    template <class Tool>
+    Tool &Find(uint8_t id)
+    {
+        return dynamic_cast<Tool &>(*mgr->FindTool(id));
+    }
+    int32_t ObjectsOn(const std::string &layer) const
+    {
+        const IKrtObject l = map->GetLayerByName(layer);
+        return l ? map->GetLayerObjects(l).Count() : -1;
+    }
+
+    ShellLaunchHook old;
+    std::vector<std::string> launches;
+};
+
+TEST_P(GridWebTools, GridLinesAreTwoLayersInOneStep)
+{
+    MessageRecorder answers(IDNO);
+    TOSGridTool &tool = Find<TOSGridTool>(kOSGridToolId);
+    const int32_t layers = map->Control().MapLayers().Count();
+    ASSERT_TRUE(tool.DrawGrid({{125000, 655000}, {347500, 872500}}));
+    EXPECT_EQ(ObjectsOn("1km Grid Lines"), 8);
+    EXPECT_EQ(ObjectsOn("100m Grid Lines"), 62);
+    EXPECT_EQ(map->NextUndoCode, TOSGridTool::kUndoCode);
+    // A second use adds two more layers.
+    ASSERT_TRUE(tool.DrawGrid({{125000, 655000}, {347500, 872500}}));
+    EXPECT_EQ(map->Control().MapLayers().Count(), layers + 4);
+    map->SetCommand(kCommandUndo);
+    map->SetCommand(kCommandUndo);
+    EXPECT_EQ(map->Control().MapLayers().Count(), layers);
+
+    // A view too large changes nothing and says so.
+    const int32_t objects = map->Control().MapObjects().Count();
+    EXPECT_FALSE(tool.DrawGrid({{0, 0}, {70000000, 130000000}}));
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("too large for grid lines"), std::string::npos);
+    EXPECT_EQ(map->Control().MapObjects().Count(), objects);
+    EXPECT_EQ(map->Control().MapLayers().Count(), layers);
+}
+
+TEST_P(GridWebTools, SelectionGoesToTheViewersThroughTheLaunchHook)
+{
+    MessageRecorder answers(IDNO);
+    // A square centred on 51.5 N, 0.12 W, and a text.
+    TGeoLib geo;
+    double e = 0, n = 0;
+    ASSERT_TRUE(geo.LatLonToGrid(kOSGB, -0.12, 51.5, e, n));
+    const int32_t cx = int32_t(std::lround(e * 100)), cy = int32_t(std::lround(n * 100));
+    Poly({{cx - 1000, cy - 1000}, {cx + 1000, cy - 1000}, {cx + 1000, cy + 1000}, {cx - 1000, cy + 1000}},
+         false)
+        .PutIsSelected(true);
+    const IKrtObject label = map->NewText("Fish & Chips \xA3"
+                                          "5",
+                                          cx, cy, nullptr, map->GetActiveLayer());
+    label.PutIsSelected(true);
+    map->UpdateSelectionTypes();
+
+    bool owned = false;
+    EXPECT_TRUE(mgr->FindTool(kGlobeViewerToolId)->GetState(kGlobeViewerToolId, owned));
+    mgr->ToolClick(nullptr, kGlobeViewerToolId);
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0], TGoogleEarthTool::SelectionFileName());
+    EXPECT_EQ(RunTool({"xmllint", "--noout", launches[0]}), "");
+    TKMLFile kml;
+    ASSERT_TRUE(kml.LoadFromFile(launches[0])) << kml.Root.Error;
+    const std::string text = ReadFile(launches[0]);
+    EXPECT_NE(text.find("<name>Fish &amp; Chips \xC2\xA3"
+                        "5</name>"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<name>Polygon 2</name>"), std::string::npos) << text;
+
+    // The web link goes to the square's centre alone; without the link
+    // page's address: a message and no launch.
+    label.PutIsSelected(false);
+    map->UpdateSelectionTypes();
+    mgr->ToolClick(nullptr, kWebMapToolId);
+    EXPECT_EQ(launches.size(), 1u);
+    ASSERT_FALSE(answers.texts.empty());
+    EXPECT_NE(answers.texts.back().find(TGoogleMapTool::kLinkValue), std::string::npos);
+    Global().AppKey().WriteString(TGoogleMapTool::kLinkValue, "https://support.example/orvane/map.html");
+    mgr->ToolClick(nullptr, kWebMapToolId);
+    ASSERT_EQ(launches.size(), 2u);
+    EXPECT_EQ(launches[1], "https://support.example/orvane/map.html#51.500000,-0.120000");
+}
+
+TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
+{
+    MessageRecorder answers(IDNO);
+    TGooglePasteTool &tool = Find<TGooglePasteTool>(kPasteKMLToolId);
+    const std::string kml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml xmlns=\"http://www.opengis.net/kml/2.2\">"
+        "<Placemark><LineString><coordinates>-0.12,51.5 -0.121,51.501</coordinates>"
+        "</LineString></Placemark></kml>";
+    const int32_t before = map->Control().MapObjects().Count();
+    ASSERT_TRUE(tool.Paste(kml)) << (answers.texts.empty() ? "" : answers.texts[0]);
+    EXPECT_EQ(map->Control().MapObjects().Count(), before + 1);
+    EXPECT_EQ(map->NextUndoCode, TGooglePasteTool::kUndoCode);
+
+    const int32_t after = map->Control().MapObjects().Count();
+    const std::string padding(TGooglePasteTool::kBufferBytes - 1 - kml.size(), ' ');
+    struct Case {
+        std::string text;
+        const char *message;
+    };
+    const Case cases[] = {
+        {kml.substr(0, kml.size() - 6) + padding + "</kml>", "overfilled the buffer"}, // 262,143 characters
+        {"<kml>" + std::string(60, ' '), "No KML data was found"},
+        {kml.substr(0, kml.find("</coordinates>")) +
+             " -0.122,5x.502</coordinates></LineString></Placemark></kml>",
+         "could not be pasted"},
+        {kml.substr(0, kml.find("<Placemark")) + "<Placemark>", "could not be read"},
+    };
+    ASSERT_EQ(cases[0].text.size(), TGooglePasteTool::kBufferBytes - 1);
+    for (const Case &c : cases) {
+        answers.texts.clear();
+        EXPECT_FALSE(tool.Paste(c.text)) << c.message;
+        ASSERT_EQ(answers.texts.size(), 1u) << c.message;
+        EXPECT_NE(answers.texts[0].find(c.message), std::string::npos) << answers.texts[0];
+        EXPECT_EQ(map->Control().MapObjects().Count(), after) << c.message;
+        EXPECT_EQ(map->NextUndoCode, TGooglePasteTool::kUndoCode);
+    }
+}
+
+TEST_P(GridWebTools, ARasterIsPointedAtItsMovedFile)
+{
+    QTemporaryDir dir;
+    const QString first = dir.filePath("old.png"), moved = dir.filePath("moved.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(first) && picture.save(moved));
+    const IKrtObject layer = map->NewLayer("Pictures", 0);
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(first.toStdString());
+    const IKrtObject raster = map->AddRasterOnLayer(r, layer);
+    ASSERT_TRUE(raster);
+    raster.PutIsSelected(true);
+    map->UpdateSelectionTypes();
+    bool owned = false;
+    EXPECT_TRUE(mgr->FindTool(kLocateRasterToolId)->GetState(kLocateRasterToolId, owned));
+    std::string asked;
+    const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &request) {
+        asked = request.initialPath;
+        return std::optional<std::string>(moved.toStdString());
+    });
+    mgr->ToolClick(nullptr, kLocateRasterToolId);
+    SetFileDialogHook(previous);
+    EXPECT_EQ(asked, first.toStdString());
+    std::vector<std::string> files;
+    TMapEnumerator all(map->GetLayerObjects(layer));
+    while (const IKrtObject o = all.Next())
+        files.push_back(o.Raster().FileName());
+    EXPECT_EQ(files, std::vector<std::string>{moved.toStdString()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, GridWebTools, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
