@@ -126,7 +126,9 @@ TfrmMain::~TfrmMain()
 {
     qApp->removeEventFilter(this);
     // The documents' controls call the tool manager from their events: the
-    // tabs go first, then the manager.
+    // tabs go first, then the manager, which no longer calls back.
+    if (toolMgr_)
+        toolMgr_->OnUndoRedoChanged = nullptr;
     documents_.reset();
     delete mapPages_;
     mapPages_ = nullptr;
@@ -439,6 +441,10 @@ void TfrmMain::BuildMenus()
         toolMgr_->SetUndoItem(editItems[0]);
     if (editItems.size() > 1 && dynamic_cast<TToolItem *>(editItems[1]))
         toolMgr_->SetRedoItem(editItems[1]);
+    toolMgr_->OnUndoRedoChanged = [this] {
+        if (mapPages_ && mapPages_->TabCount() > 0)
+            SetButtonStates();
+    };
 
     buttons_->AddMenuItems(create("View"), kViewMenu);
     buttons_->AddMenuItemsFromString(create("Tasks"), menus.GetString("Tasks", "292A302C2B2F2E683124"));

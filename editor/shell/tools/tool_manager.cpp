@@ -234,6 +234,8 @@ void TToolMgr::UndoRedoCaption(TPMap &map, int32_t kind, int32_t code)
         return;
     if (auto *tool = dynamic_cast<TUndoRedoTool *>(FindTool(id)))
         tool->SetCaption(code);
+    if (OnUndoRedoChanged)
+        OnUndoRedoChanged();
 }
 
 void TToolMgr::ShowUndoRedoCaptions(int32_t undoCode, int32_t redoCode)

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -93,6 +94,10 @@ public:
     void SetRedoItem(QAction *item);
     // The map's report of its next undo (kind 3) or redo (kind 4) step.
     void UndoRedoCaption(TPMap &map, int32_t kind, int32_t code);
+    // Called after the current map's undo or redo caption changed, so that
+    // the host enables the commands that follow it (the caption may arrive
+    // after the command that closed the step has ended).
+    std::function<void()> OnUndoRedoChanged;
     // The Undo and Redo items name these codes' steps.
     void ShowUndoRedoCaptions(int32_t undoCode, int32_t redoCode);
 

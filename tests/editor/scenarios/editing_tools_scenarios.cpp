@@ -1,8 +1,9 @@
 // The editing tools as a person uses them: the selection slid and turned
 // by moving the pointer with Shift held, the page centred on the view,
 // lines mirrored to the east, the map cut to a stencil, and texts written
-// on the Text tab, placed by a click and moved to typed coordinates. Each
-// is checked in the saved document and seen drawn in a screenshot.
+// on the Text tab, placed by a click and moved to typed coordinates, and
+// three texts lined up on one easting. Each is checked in the saved
+// document and seen drawn in a screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -45,19 +46,6 @@ protected:
         LetShiftGo();
         MoveTo(points.back() + QPoint(4, 4));
     }
-    // Whether the Edit menu offers to undo the step of that caption.
-    void ExpectUndo(const QString &caption)
-    {
-        // The step may end after the gesture's last event: the open menu
-        // shows its caption once it has.
-        OpenMenu("Edit");
-        WaitFor("the Edit menu offering Undo " + caption.toStdString(), [&caption](const ReadOut &r) {
-            const auto item = r.Item("Undo " + caption);
-            return item && item->enabled;
-        });
-        Key("Escape");
-        WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
-    }
     static QRect Bounds(const DocumentObject &o)
     {
         QRect r;
@@ -76,15 +64,24 @@ protected:
     static std::vector<std::string> TextsIn(const QString &file)
     {
         std::vector<std::string> texts;
-        QWidget tab;
-        TPMap map(&tab);
-        if (!map.Open(file.toStdString()))
-            return texts;
-        TMapEnumerator objects(map.Control().MapObjects());
-        for (IKrtObject o = objects.Next(); o; o = objects.Next())
+        ForEachObject(file, [&texts](TPMap &, const IKrtObject &o) {
             if (o.ObjectType() == otText && !o.Text().IsDerivedFromID())
                 texts.push_back(o.Text().Text());
+        });
         return texts;
+    }
+    // The anchor points of the texts of a saved document, in collection
+    // order.
+    static std::vector<QPoint> TextPositions(const QString &file)
+    {
+        std::vector<QPoint> positions;
+        ForEachObject(file, [&positions](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otText && !o.Text().IsDerivedFromID()) {
+                const IKrtPoint p = o.Text().Position();
+                positions.emplace_back(p.x(), p.y());
+            }
+        });
+        return positions;
     }
     QImage FillShown(const QString &name, const std::function<bool(const QRect &)> &condition)
     {
@@ -238,6 +235,54 @@ TEST_F(EditingTools, WritesATextOnTheTextTabPlacesItByAClickAndMovesIt)
     EXPECT_NEAR(box.center().x(), 100000, box.width() / 2 + 2) << "centred on the typed easting";
     EXPECT_NEAR(box.center().y(), 200050, box.height() / 2 + 2);
     Screenshot("moved");
+}
+
+TEST_F(EditingTools, JustifyTextLinesTheSelectedTextsUpOnTheWesternmostEasting)
+{
+    // Three texts on the roads layer, between two polygons that set the
+    // view; the texts' eastings 1000, 1500 and 900 m.
+    const std::vector<QPoint> anchors = {{100000, 120000}, {150000, 110000}, {90000, 100000}};
+    const QString file = MakeDocument("texts.mpd", [&anchors](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{40000, 60000}, {60000, 60000}, {60000, 70000}, {40000, 70000}}, true);
+        AddFigure(map, layer, {{190000, 150000}, {210000, 150000}, {210000, 160000}, {190000, 160000}}, true);
+        for (const QPoint &a : anchors) {
+            const IKrtText t = IKrtText::New();
+            t.PutText("Label " + std::to_string(a.x() / 100));
+            const IKrtPoint p = IKrtPoint::New();
+            p.Putx(a.x());
+            p.Puty(a.y());
+            t.PutPosition(p);
+            t.PutFont(IStdFont::Of("Arial", 10));
+            t.PutSize(10);
+            t.PutHorizontalAlignment(0);
+            map.AddText(t, layer);
+        }
+    });
+    Start({file});
+    // A box around the middle of the view holds the three texts and
+    // neither polygon.
+    const QRect map = Current().Map();
+    Drag(QPoint(map.left() + map.width() / 4, map.top() + map.height() / 4),
+         QPoint(map.right() - map.width() / 4, map.bottom() - map.height() / 4));
+    WaitFor("the three texts selected", [](const ReadOut &r) { return r.Status(1).endsWith("(3)"); });
+    Screenshot("selected");
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "Justify Text");
+    ExpectUndo("Text Move");
+    SaveDocument(file);
+    const std::vector<QPoint> lined = TextPositions(file);
+    ASSERT_EQ(lined.size(), anchors.size());
+    for (size_t i = 0; i < lined.size(); ++i) {
+        EXPECT_EQ(lined[i].x(), 90000) << "text " << i << " on the westernmost easting";
+        EXPECT_EQ(lined[i].y(), anchors[i].y()) << "text " << i << " keeps its northing";
+    }
+    Screenshot("justified");
+    // One Undo puts them all back where they were.
+    ChooseMenu("Edit", "Undo Text Move");
+    SaveDocument(file);
+    EXPECT_EQ(TextPositions(file), anchors);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The measuring tools and the map cleaner as a person uses them: a box of
-// typed size with both dimension labels drawn from the Shapes tab by a
-// click on the map, and the map cleaner started from the Tools menu over a
+// typed size with both dimension labels, a line of the tab's length and
+// bearing and circles of a typed radius and number of segments drawn from
+// the Shapes tab by clicks on the map, and the map cleaner started from the Tools menu over a
 // document with a faulty polygon and a duplicate line, its summary read
 // from its window. Each is checked in the saved document and seen in a
 // screenshot.
@@ -9,26 +10,56 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <cmath>
+
 namespace {
 
-class MeasuringTools : public VelkastScenario {};
+class MeasuringTools : public VelkastScenario {
+protected:
+    // The Shapes tab opened; the rectangle of the tab's controls, from its
+    // two buttons 242 pixels below its top (editor/tools/shapes_tool.cpp).
+    QRect OpenShapesTab()
+    {
+        ClickButton("Draw measured lines, boxes and circles");
+        const ReadOut tab = WaitFor("the Shapes tab", [](const ReadOut &r) {
+            return r.Button("Click map to draw shape").has_value() &&
+                   r.Button("Centre shape on selection").has_value();
+        });
+        const QRect draw = tab.Button("Click map to draw shape")->rect;
+        const QRect centre = tab.Button("Centre shape on selection")->rect;
+        const int left = centre.left() - 8;
+        return QRect(left, draw.top() - 242, draw.right() + 1 - left + 8, 242);
+    }
+    // Types into the Dimensions box's first or second edit.
+    void TypeDimension(const QRect &tab, bool second, const QString &text)
+    {
+        Click(QPoint(tab.right() - 52, tab.top() + (second ? 207 : 175)));
+        Key("ctrl+a");
+        Type(text);
+        WaitFor("the dimension typed", [&text](const ReadOut &r) { return r.FocusText() == text; });
+    }
+    // Arms Draw Shape and clicks the map (the program takes the two in
+    // turn); the document saved then.
+    Document DrawAt(const QString &file, QPoint at, int polylines, int polygons)
+    {
+        ClickButton("Click map to draw shape");
+        Click(at);
+        SaveDocument(file);
+        const Document saved = ReadDocument(file);
+        EXPECT_EQ(saved.Count(otPolyline), polylines);
+        EXPECT_EQ(saved.Count(otPolygon), polygons);
+        return saved;
+    }
+};
 
 TEST_F(MeasuringTools, DrawsABoxOfTypedSizeWithBothDimensionLabels)
 {
     const QString file = BlankDocument();
     Start({file});
-    ClickButton("Draw measured lines, boxes and circles");
-    const ReadOut tab = WaitFor("the Shapes tab", [](const ReadOut &r) {
-        return r.Button("Click map to draw shape").has_value() &&
-               r.Button("Centre shape on selection").has_value();
-    });
     // The tab's layout (editor/tools/shapes_tool.cpp): the shape radios on
-    // top, the options below them, then the two buttons 242 pixels down.
-    const QRect draw = tab.Button("Click map to draw shape")->rect;
-    const QRect centre = tab.Button("Centre shape on selection")->rect;
-    const int left = centre.left() - 8;
-    const int top = draw.top() - 242;
-    const int width = draw.right() + 1 - left + 8;
+    // top, the options below them.
+    const QRect tab = OpenShapesTab();
+    const int left = tab.left(), top = tab.top(), width = tab.width();
     Click(QPoint(left + 8 + (width - 16) / 3 + 10, top + 30));                // "Box"
     Click(QPoint(left + 8 + (width - 16) / 2 + 10, top + 48 + 20 + 24 + 10)); // "Both"
     ClickButton("Click map to draw shape");
@@ -49,6 +80,56 @@ TEST_F(MeasuringTools, DrawsABoxOfTypedSizeWithBothDimensionLabels)
         EXPECT_NEAR(r.height() - 1, 1000, 1);
     }
     Screenshot("box-with-labels");
+}
+
+TEST_F(MeasuringTools, DrawsALineOfTheTabsLengthAndBearingAndCirclesOfTypedSegments)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QRect tab = OpenShapesTab();
+    // "Line" is chosen at first: 25 m at bearing 90, eastwards from the click.
+    const Document lined = DrawAt(file, MapPoint(150, 200), 1, 0);
+    for (const DocumentObject &o : lined.objects)
+        if (o.type == otPolyline) {
+            ASSERT_EQ(o.points.size(), 2u);
+            EXPECT_EQ(o.points[1] - o.points[0], QPoint(2500, 0));
+        }
+    // A bearing of 0 draws it northwards.
+    TypeDimension(tab, true, "0");
+    const Document north = DrawAt(file, MapPoint(450, 300), 2, 0);
+    int northwards = 0;
+    for (const DocumentObject &o : north.objects)
+        northwards +=
+            o.type == otPolyline && o.points.size() == 2 && o.points[1] - o.points[0] == QPoint(0, 2500);
+    EXPECT_EQ(northwards, 1);
+
+    // "Circle": radius 25 m; 24 segments, then 12 typed.
+    Click(QPoint(tab.left() + 8 + 2 * (tab.width() - 16) / 3 + 10, tab.top() + 30));
+    const auto circles = [](const Document &d) {
+        std::vector<DocumentObject> found;
+        for (const DocumentObject &o : d.objects)
+            if (o.type == otPolygon)
+                found.push_back(o);
+        return found;
+    };
+    const auto checkCircle = [](const DocumentObject &c, size_t segments) {
+        ASSERT_EQ(c.points.size(), segments);
+        QPointF centre;
+        for (const QPoint &p : c.points)
+            centre += QPointF(p) / double(segments);
+        for (const QPoint &p : c.points)
+            EXPECT_NEAR(std::hypot(p.x() - centre.x(), p.y() - centre.y()), 2500.0, 1.5);
+        EXPECT_NEAR(c.points[0].y(), centre.y(), 1.0) << "it starts east of the centre";
+        EXPECT_GT(c.points[0].x(), centre.x());
+    };
+    const std::vector<DocumentObject> first = circles(DrawAt(file, MapPoint(300, 450), 2, 1));
+    ASSERT_EQ(first.size(), 1u);
+    checkCircle(first[0], 24);
+    TypeDimension(tab, true, "12");
+    const std::vector<DocumentObject> both = circles(DrawAt(file, MapPoint(600, 450), 2, 2));
+    ASSERT_EQ(both.size(), 2u);
+    checkCircle(both[0].points.size() == 12 ? both[0] : both[1], 12);
+    Screenshot("lines-and-circles");
 }
 
 TEST_F(MeasuringTools, TheMapCleanerRepairsAPolygonAndRemovesADuplicate)

@@ -2,8 +2,9 @@
 // printer is the profile's default printer, the print dialog is answered,
 // and the printed page is checked from outside with pdfinfo and pdftoppm:
 // one page of the document's paper, the margin band white where a shape
-// reaches into it, the dark grey outline on the printable edge; the saved
-// document is the same byte for byte but for the time of its save.
+// reaches into it, the dark grey outline on the printable edge, and for
+// Print View each shape where the view showed it; the saved document is the
+// same byte for byte but for the time of its save.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/geometry/clip_box.h"
@@ -16,6 +17,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -92,6 +94,21 @@ protected:
                        QPoint(box.Min.x + w / 3, box.Min.y + 2 * h / 3),
                        QPoint(box.Min.x - w / 5, box.Min.y + 2 * h / 3)},
                       true);
+        });
+    }
+    // Three squares apart from one another, the page somewhere else.
+    QString ViewDocument()
+    {
+        return MakeDocument("view.mpd", [](TPMap &map) {
+            map.Control().UnitsSet(1, 3);
+            map.Control().UnitsSet(2, 3);
+            map.SetPageScale(1250.0);
+            const IKrtObject roads = AddRoadsLayer(map);
+            for (const QPoint corner : {QPoint(10000, 10000), QPoint(60000, 40000), QPoint(100000, 5000)})
+                AddFigure(
+                    map, roads,
+                    {corner, corner + QPoint(8000, 0), corner + QPoint(8000, 8000), corner + QPoint(0, 8000)},
+                    true);
         });
     }
     static QString Run(const QString &program, const QStringList &arguments)
@@ -172,18 +189,46 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";
 }
 
-TEST_F(PrintTools, PrintViewPrintsOnePageAndPutsThePageBack)
+TEST_F(PrintTools, PrintViewPrintsEachShapeWhereTheViewShowsItAndPutsThePageBack)
 {
     const QString pdf = UsePdfPrinter();
-    const QString file = PageDocument();
+    const QString file = ViewDocument();
     Start({file});
     SaveAgain(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
     const QByteArray bytesBefore = Unstamped(FileBytes(file));
+    // Where the view shows the three squares: the map window less its
+    // scroll bars.
+    const QRect view = Current().Map().adjusted(0, 0, -14, -14);
+    std::vector<QPointF> shown;
+    WaitForScreen("view", "the three squares drawn", [&](const QImage &shot) {
+        shown = PatchCentres(shot, kFill, view, 20);
+        return shown.size() == 3;
+    });
     PrintWith([this] { ChooseMenu("File", "Print View"); }, pdf);
     const QString info = Run("pdfinfo", {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+
+    // On paper the view fills the printable area (the dark grey outline)
+    // in one direction and is centred in the other: each square's centre
+    // lies where the view showed it, within 1 % of the area's width.
+    Run("pdftoppm", {"-png", "-r", "144", "-singlefile", pdf, Dir() + "/printed"});
+    const QImage printed(Dir() + "/printed.png");
+    ASSERT_FALSE(printed.isNull());
+    printed.save(QString(SCENARIO_SCREENS) + "/PrintTools.PrintView-printed.png");
+    const QRect outline = BoundsOf(printed, qRgb(64, 64, 64), printed.rect(), 40);
+    ASSERT_FALSE(outline.isEmpty()) << "the margin outline";
+    const std::vector<QPointF> onPaper = PatchCentres(printed, kFill, outline, 20);
+    ASSERT_EQ(onPaper.size(), 3u);
+    const double scale =
+        std::min(double(outline.width()) / view.width(), double(outline.height()) / view.height());
+    const QPointF paperCentre = QRectF(outline).center(), viewCentre = QRectF(view).center();
+    for (size_t i = 0; i < 3; ++i) {
+        const QPointF expected = paperCentre + (shown[i] - viewCentre) * scale;
+        EXPECT_NEAR(onPaper[i].x(), expected.x(), outline.width() / 100.0) << "square " << i;
+        EXPECT_NEAR(onPaper[i].y(), expected.y(), outline.width() / 100.0) << "square " << i;
+    }
     Screenshot("after");
     SaveAgain(file);
     EXPECT_TRUE(ReadDocument(file) == before);

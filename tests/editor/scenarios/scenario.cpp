@@ -189,6 +189,51 @@ QRect BoundsOf(const QImage &image, QRgb colour, const QRect &area, int toleranc
     return bounds;
 }
 
+std::vector<QPointF> PatchCentres(const QImage &image, QRgb colour, const QRect &area, int minPixels,
+                                  int tolerance)
+{
+    const QRect r = area & image.rect();
+    std::vector<char> seen(size_t(r.width()) * size_t(r.height()), 0);
+    const auto near = [&](int x, int y) {
+        const QRgb c = image.pixel(x, y);
+        return std::abs(qRed(c) - qRed(colour)) <= tolerance &&
+               std::abs(qGreen(c) - qGreen(colour)) <= tolerance &&
+               std::abs(qBlue(c) - qBlue(colour)) <= tolerance;
+    };
+    std::vector<QPointF> centres;
+    for (int y0 = r.top(); y0 <= r.bottom(); ++y0)
+        for (int x0 = r.left(); x0 <= r.right(); ++x0) {
+            char &mark = seen[size_t(y0 - r.top()) * size_t(r.width()) + size_t(x0 - r.left())];
+            if (mark || !near(x0, y0))
+                continue;
+            mark = 1;
+            std::vector<QPoint> stack = {{x0, y0}};
+            QRect box;
+            int pixels = 0;
+            while (!stack.empty()) {
+                const QPoint p = stack.back();
+                stack.pop_back();
+                ++pixels;
+                box |= QRect(p, QSize(1, 1));
+                for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint q = p + d;
+                    if (!r.contains(q))
+                        continue;
+                    char &m = seen[size_t(q.y() - r.top()) * size_t(r.width()) + size_t(q.x() - r.left())];
+                    if (!m && near(q.x(), q.y())) {
+                        m = 1;
+                        stack.push_back(q);
+                    }
+                }
+            }
+            if (pixels >= minPixels)
+                centres.emplace_back(box.left() + box.width() / 2.0, box.top() + box.height() / 2.0);
+        }
+    std::sort(centres.begin(), centres.end(),
+              [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    return centres;
+}
+
 QRect DrawnBounds(const QImage &image, const QRect &area)
 {
     return BoundsOf(image, VelkastScenario::kLine, area) | BoundsOf(image, VelkastScenario::kFill, area);
@@ -505,6 +550,19 @@ ReadOut VelkastScenario::OpenMenu(const QString &menu)
                    [](const ReadOut &r) { return !r.Lines("item").empty(); });
 }
 
+void VelkastScenario::ExpectUndo(const QString &caption)
+{
+    // The step may end after the gesture's last event: the open menu shows
+    // its caption once it has.
+    OpenMenu("Edit");
+    WaitFor("the Edit menu offering Undo " + caption.toStdString(), [&caption](const ReadOut &r) {
+        const auto item = r.Item("Undo " + caption);
+        return item && item->enabled;
+    });
+    Key("Escape");
+    WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+}
+
 void VelkastScenario::ChooseMenu(const QString &menu, const QString &item)
 {
     const ReadOut open = OpenMenu(menu);
@@ -789,6 +847,19 @@ Document VelkastScenario::ReadDocument(const QString &file) const
         document.objects.push_back(entry);
     }
     return document;
+}
+
+bool VelkastScenario::ForEachObject(const QString &file,
+                                    const std::function<void(TPMap &, const IKrtObject &)> &visit)
+{
+    QWidget tab;
+    TPMap map(&tab);
+    if (!map.Open(file.toStdString()))
+        return false;
+    TMapEnumerator objects(map.Control().MapObjects());
+    for (IKrtObject o = objects.Next(); o; o = objects.Next())
+        visit(map, o);
+    return true;
 }
 
 QByteArray VelkastScenario::FileBytes(const QString &file)

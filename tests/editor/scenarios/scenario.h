@@ -52,6 +52,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -220,6 +221,9 @@ protected:
     // Opens a menu and returns the read-out with its items shown; the menu
     // stays open (Key("Escape") closes it).
     ReadOut OpenMenu(const QString &menu);
+    // Waits until the Edit menu offers to undo the step of that caption,
+    // then closes the menu.
+    void ExpectUndo(const QString &caption);
     QPoint MapPoint(int dx, int dy) const;
 
     // --- What users do often ---
@@ -259,6 +263,11 @@ protected:
                          const std::function<bool(const QImage &)> &condition);
     QByteArray Clipboard(const QString &target) const;
     Document ReadDocument(const QString &file) const;
+    // Opens a saved document with the map control in the test's process and
+    // calls visit with each of its objects in collection order; false when
+    // it cannot be opened.
+    static bool ForEachObject(const QString &file,
+                              const std::function<void(TPMap &, const IKrtObject &)> &visit);
     static QByteArray FileBytes(const QString &file);
     QProcess &Program() { return velkast_; }
 
@@ -281,6 +290,10 @@ private:
 int CountNear(const QImage &image, QRgb colour, const QRect &area, int tolerance = 24);
 // The rectangle around the pixels near the colour; empty when none.
 QRect BoundsOf(const QImage &image, QRgb colour, const QRect &area, int tolerance = 24);
+// The centres of the separate patches (4-connected) of pixels near the
+// colour within the area, each of at least minPixels, ordered by x.
+std::vector<QPointF> PatchCentres(const QImage &image, QRgb colour, const QRect &area, int minPixels,
+                                  int tolerance = 24);
 // The rectangle around the pixels of BlankDocument's layer (lines and fill)
 // within the area.
 QRect DrawnBounds(const QImage &image, const QRect &area);

@@ -63,14 +63,21 @@ TEST_P(UndoRedoTest, ReportsBecomeCaptionsThatEnableTheCommands)
         {5, 100, "&Undo Join Lines", "&Redo Rotate"}, // no such kind
         {0, 2, "&Undo Join Lines", "&Redo Rotate"},
     };
+    // The host hears of each caption that changed, to enable what follows
+    // it: a report may come after the command that closed the step ended.
+    int told = 0;
+    mgr.OnUndoRedoChanged = [&told] { ++told; };
     for (const Case &c : cases) {
+        const int before = told;
         mgr.UndoRedoCaption(*map, c.kind, c.code);
         const std::string what = std::to_string(c.kind) + "/" + std::to_string(c.code);
+        EXPECT_EQ(told - before, c.kind == 3 || c.kind == 4 ? 1 : 0) << what;
         EXPECT_EQ(items.undo.text().toStdString(), c.undo) << what;
         EXPECT_EQ(items.redo.text().toStdString(), c.redo) << what;
         EXPECT_EQ(mgr.GetState(50), std::string(c.undo).size() > 8) << what;
         EXPECT_EQ(mgr.GetState(51), std::string(c.redo).size() > 8) << what;
     }
+    mgr.OnUndoRedoChanged = nullptr;
 }
 
 TEST_P(UndoRedoTest, UndoSends459AndTellsTheListenersRedoSends461Only)

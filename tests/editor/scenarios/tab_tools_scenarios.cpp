@@ -1,0 +1,233 @@
+// The Identifiers and Transform tabs as a person uses them. Identifiers: an
+// identifier and a description given to a clicked polygon with their labels
+// shown, the identifier's label hidden again, a second polygon found by
+// typing the start of its identifier, and its identifier removed after the
+// question. Transform: a point picked on the map, a line of known length
+// selected, new coordinates and the line's true length typed, and the whole
+// document moved and rescaled. Each is checked in the saved document and
+// seen in a screenshot.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <cmath>
+
+namespace {
+
+class TabTools : public VelkastScenario {
+protected:
+    // The identifiers of a saved document's polygons in collection order,
+    // and whether their labels are shown.
+    struct Ids {
+        std::string primary, secondary;
+        bool primaryLabel = false, secondaryLabel = false;
+        bool operator==(const Ids &) const = default;
+    };
+    static std::vector<Ids> PolygonIds(const QString &file)
+    {
+        std::vector<Ids> ids;
+        ForEachObject(file, [&ids](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() == otPolygon)
+                ids.push_back(
+                    {o.PrimaryID(), o.SecondaryID(), o.GetHPrimaryID() > 0, o.GetHSecondaryID() > 0});
+        });
+        return ids;
+    }
+    // Clicks the point and waits until one object is selected.
+    void Pick(QPointF at)
+    {
+        Click(at.toPoint());
+        WaitFor("one object selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    }
+    // Clicks into a line edit of a tab, replaces its text and waits until
+    // the edit shows it.
+    void TypeInto(QPoint edit, const QString &text)
+    {
+        Click(edit);
+        Key("ctrl+a");
+        Type(text);
+        WaitFor("\"" + text.toStdString() + "\" typed",
+                [&text](const ReadOut &r) { return r.FocusText() == text; });
+    }
+};
+
+TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)
+{
+    const QString file = MakeDocument("fields.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+        AddFigure(map, layer, {{60000, 30000}, {80000, 30000}, {80000, 40000}, {60000, 40000}}, true);
+    });
+    Start({file});
+    std::vector<QPointF> fields;
+    const QRect map = Current().Map();
+    WaitForScreen("fields", "the two fields drawn", [&](const QImage &shot) {
+        fields = PatchCentres(shot, kFill, map, 50);
+        return fields.size() == 2;
+    });
+    ClickButton("Manage Object Identifiers");
+    const ReadOut tab = WaitFor("the Identifiers tab", [](const ReadOut &r) {
+        return r.Button("Apply identifier updates").has_value() &&
+               r.Button("Select objects with highlighted IDs").has_value();
+    });
+    // The tab's layout (editor/tools/identifiers_tool.cpp), from its Apply
+    // button and its Select button.
+    const QRect apply = tab.Button("Apply identifier updates")->rect;
+    const QRect select = tab.Button("Select objects with highlighted IDs")->rect;
+    const QPoint idEdit(apply.left() - 50, apply.top() + 13);
+    const QPoint descriptionEdit(apply.left() - 52, apply.top() + 61);
+    const QPoint showIdBox(apply.left() - 84, apply.top() + 86);
+    const QPoint searchEdit(select.left() - 4 + select.width() + 8, select.top() + 81);
+
+    // Give: the first field gets an identifier, then a description; a
+    // new object's labels are shown at first.
+    Pick(fields[0]);
+    TypeInto(idEdit, "PLOT1");
+    ClickButton("Apply identifier updates");
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file), (std::vector<Ids>{{"PLOT1", "", true, false}, {"", "", false, false}}));
+    Pick(fields[0]);
+    TypeInto(descriptionEdit, "North field");
+    ClickButton("Apply identifier updates");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file),
+              (std::vector<Ids>{{"PLOT1", "North field", true, true}, {"", "", false, false}}));
+    EXPECT_EQ(ReadDocument(file).Count(otText), 2) << "both labels on the map";
+    Screenshot("labels-shown");
+
+    // Hide: the identifier's box unticked, only its label goes.
+    Pick(fields[0]);
+    Click(showIdBox);
+    ClickButton("Apply identifier updates");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file),
+              (std::vector<Ids>{{"PLOT1", "North field", false, true}, {"", "", false, false}}));
+
+    // Find: the second field gets "ABC2"; with nothing selected, typing
+    // "ab" selects it and zooms to it.
+    Pick(fields[1]);
+    TypeInto(idEdit, "ABC2");
+    ClickButton("Apply identifier updates");
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file).at(1).primary, "ABC2");
+    Key("Escape");
+    Click(QPoint(map.left() + 20, map.top() + 20));
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).endsWith(")"); });
+    // The view zooms to it: the selected field's dark outline then spans
+    // most of the view, where both fields showed small before.
+    const auto outlineSpansTheView = [&map](const QImage &shot) {
+        const QRect outline = BoundsOf(shot, qRgb(0, 0, 0), map.adjusted(2, 2, -16, -16), 40);
+        return outline.width() > map.width() * 3 / 4 || outline.height() > map.height() * 3 / 4;
+    };
+    ASSERT_FALSE(outlineSpansTheView(Screenshot("before-search")));
+    TypeInto(searchEdit, "ab");
+    WaitFor("the field found", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    WaitForScreen("found", "the found field zoomed to", outlineSpansTheView);
+
+    // Remove: after the question, the found field keeps its place but loses
+    // its identifier; the first keeps its own.
+    DialogsExpected = true;
+    ClickButton("Remove identifiers (but keep objects");
+    WaitForDialog("Are you sure that you want to remove the identifier for this object?");
+    AnswerDialog("Yes");
+    DialogsExpected = false;
+    SaveDocument(file);
+    EXPECT_EQ(PolygonIds(file),
+              (std::vector<Ids>{{"PLOT1", "North field", false, true}, {"", "", false, false}}));
+}
+
+TEST_F(TabTools, TheTransformTabMovesAndRescalesTheDocumentFromAPickedPointAndALineOfKnownLength)
+{
+    // A field, east of it a line 50 m long, and a plot further east.
+    const std::vector<QPoint> field = {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}};
+    const std::vector<QPoint> line = {{40000, 5000}, {45000, 5000}};
+    const std::vector<QPoint> plot = {{55000, 0}, {60000, 0}, {60000, 10000}, {55000, 10000}};
+    const QString file = MakeDocument("survey.mpd", [&](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, field, true);
+        AddFigure(map, layer, line, false);
+        AddFigure(map, layer, plot, true);
+    });
+    Start({file});
+    // Where map points show: the lines of the objects span x 0 to 60000
+    // and y 0 to 10000, once all are drawn.
+    const QRect map = Current().Map();
+    QRect drawn;
+    WaitForScreen("survey", "the field and the line drawn", [&](const QImage &shot) {
+        drawn = BoundsOf(shot, kLine, map);
+        return drawn.height() > 20 && std::abs(double(drawn.width() - 2) / (drawn.height() - 2) - 6) < 0.25 &&
+               CountNear(shot, kFill, map) > 100;
+    });
+    const double perPixel = 60000.0 / (drawn.width() - 2);
+    const auto screen = [&](QPointF p) {
+        return QPointF(drawn.left() + 1 + p.x() / perPixel, drawn.bottom() - 1 - p.y() / perPixel);
+    };
+
+    ChooseMenu("Tools", "Transform");
+    const ReadOut tab = WaitFor("the Transform tab", [](const ReadOut &r) {
+        return r.Button("Move and/or re-scale map").has_value();
+    });
+    // The tab's layout (editor/tools/transform_tool.cpp), from its
+    // Transform button 250 pixels below its top and 8 from its left.
+    const QRect go = tab.Button("Move and/or re-scale map")->rect;
+    const int tabWidth = 2 * go.width() + 24;
+    const QPoint origin(go.left() - 8, go.top() - 250);
+    const auto edit = [&](int top) { return origin + QPoint(tabWidth - 136 + 64, top + 11); };
+
+    // The pick: a point between the field and the line; then the line
+    // selected by a box around it (a second click could count as a double
+    // click).
+    const QPointF picked(30000, 8000);
+    Click(screen(picked).toPoint());
+    Drag(screen(QPointF(38000, 2000)).toPoint(), screen(QPointF(47000, 8000)).toPoint());
+    WaitFor("the line selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    TypeInto(edit(98), "1000");
+    TypeInto(edit(126), "2000");
+    TypeInto(edit(220), "100");
+    ClickButton("Move and/or re-scale map");
+    ExpectUndo("Transform");
+    SaveDocument(file);
+    const Document moved = ReadDocument(file);
+    ASSERT_EQ(moved.Count(otPolygon), 2);
+    ASSERT_EQ(moved.Count(otPolyline), 1);
+    // Everything doubled about the picked point P, which went to
+    // (100000, 200000): v' = (100000, 200000) + 2 (v - P). P from the
+    // line's first point; it lies where the click was, within 3 pixels.
+    const DocumentObject *newLine = nullptr;
+    std::vector<const DocumentObject *> newPolygons;
+    for (const DocumentObject &o : moved.objects)
+        if (o.type == otPolyline)
+            newLine = &o;
+        else
+            newPolygons.push_back(&o);
+    ASSERT_EQ(newLine->points.size(), 2u);
+    const QPoint target(100000, 200000);
+    const QPointF p = QPointF(line[0]) - QPointF(newLine->points[0] - target) / 2.0;
+    EXPECT_NEAR(p.x(), picked.x(), 3 * perPixel);
+    EXPECT_NEAR(p.y(), picked.y(), 3 * perPixel);
+    const auto expected = [&](QPoint v) { return QPointF(target) + 2.0 * (QPointF(v) - p); };
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_NEAR(newLine->points[i].x(), expected(line[i]).x(), 1) << "line " << i;
+        EXPECT_NEAR(newLine->points[i].y(), expected(line[i]).y(), 1) << "line " << i;
+    }
+    // The field and the plot, in whichever order the document keeps them.
+    for (const DocumentObject *o : newPolygons) {
+        ASSERT_EQ(o->points.size(), 4u);
+        const std::vector<QPoint> &old =
+            std::abs(o->points[0].x() - expected(field[0]).x()) <= 1 ? field : plot;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(o->points[i].x(), expected(old[i]).x(), 1) << "polygon vertex " << i;
+            EXPECT_NEAR(o->points[i].y(), expected(old[i]).y(), 1) << "polygon vertex " << i;
+        }
+    }
+    EXPECT_NEAR(std::hypot(newLine->points[1].x() - newLine->points[0].x(),
+                           newLine->points[1].y() - newLine->points[0].y()),
+                10000, 1)
+        << "the line is 100 m long now";
+    Screenshot("transformed");
+}
+
+} // namespace
