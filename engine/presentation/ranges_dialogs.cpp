@@ -22,8 +22,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -90,6 +92,61 @@ QLabel *labelFor(QWidget *field, const char *text)
     label->setBuddy(field);
     return label;
 }
+
+// The rows of the interval list: each row filled with its interval's
+// colour, a sample of its hatch in that colour (plain for a solid one, in a
+// frame) 2 pixels from its left edge and a quarter of the font's height
+// inside its top and bottom, twice that height wide, and its bounds and
+// legend 4 pixels right of the sample, written in black or white, whichever
+// reads on the colour. A chosen row is inverted but for 3 pixels at its top
+// and bottom. The font is the dialog's, 3 points smaller; a row is twice
+// its height less 6 pixels high.
+class IntervalRows : public QStyledItemDelegate {
+public:
+    static constexpr int kColourRole = Qt::UserRole + 1;
+    static constexpr int kHatchRole = Qt::UserRole + 2;
+
+    explicit IntervalRows(QWidget *list) : QStyledItemDelegate(list), font_(list->font())
+    {
+        if (font_.pointSizeF() > 0)
+            font_.setPointSizeF(std::max(4.0, font_.pointSizeF() - 3));
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const QFontMetrics m(font_);
+        const int h = m.height();
+        return {2 + 2 * h + 4 + m.horizontalAdvance(index.data().toString()) + 4, std::max(2 * h - 6, h + 2)};
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QRect row = option.rect;
+        const QColor colour = index.data(kColourRole).value<QColor>();
+        const int hatch = index.data(kHatchRole).toInt();
+        const int h = QFontMetrics(font_).height();
+        painter->save();
+        painter->fillRect(row, colour);
+        const QRect box(row.left() + 2, row.top() + h / 4, 2 * h, std::max(1, row.height() - 2 * (h / 4)));
+        if (hatch >= 0 && hatch <= 5) {
+            painter->fillRect(box, Qt::white);
+            painter->fillRect(box, QBrush(colour, hatchStyle(hatch)));
+        }
+        painter->setPen(Qt::black);
+        painter->drawRect(box.adjusted(0, 0, -1, -1));
+        painter->setFont(font_);
+        painter->setPen(qGray(colour.rgb()) < 128 ? Qt::white : Qt::black);
+        const QRect text(box.right() + 1 + 4, row.top(), std::max(0, row.right() - box.right() - 4),
+                         row.height());
+        painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
+        if (option.state & QStyle::State_Selected) {
+            painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+            painter->fillRect(row.adjusted(0, 3, 0, -3), Qt::white);
+        }
+        painter->restore();
+    }
+
+private:
+    QFont font_;
+};
 
 } // namespace
 
@@ -230,6 +287,7 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
 
     auto *list = item(&dialog, kAttrList, new QListWidget(&dialog));
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setItemDelegate(new IntervalRows(list));
     layout->addWidget(list, 4, 0, 1, 4);
     auto *ok = button(dialog, "OK", IDOK);
     auto *cancel = button(dialog, "Cancel", IDCANCEL);
@@ -245,9 +303,10 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
         list->clear();
         for (int k = 0; k < int(model.set().intervals.size()); ++k) {
             const RangeInterval &iv = model.set().intervals[size_t(k)];
-            auto *row = new QListWidgetItem(QIcon(sample(iv.colour, iv.hatch, 24, 14)),
-                                            text(model.itemText(k)), list);
+            auto *row = new QListWidgetItem(text(model.itemText(k)), list);
             row->setData(Qt::UserRole, k);
+            row->setData(IntervalRows::kColourRole, qcolour(iv.colour));
+            row->setData(IntervalRows::kHatchRole, int(iv.hatch));
         }
         for (int k : model.selected())
             if (QListWidgetItem *row = list->item(k))

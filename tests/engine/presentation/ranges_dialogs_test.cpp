@@ -151,6 +151,62 @@ TEST_F(RangesDialogsTest, AttributeSetDialogSuggestsAndColours)
     EXPECT_EQ(opened[kColourChooserTemplate], 1);
 }
 
+TEST_F(RangesDialogsTest, IntervalRowsShowTheirColoursAndHatches)
+{
+    RangeSet set;
+    set.record.type = PRES_RANGES;
+    set.header.decimals = 1;
+    RangeInterval red{}, blue{};
+    red.upper = 1;
+    red.colour = RGB(255, 0, 0);
+    red.hatch = -1;
+    blue.lower = 1;
+    blue.upper = 2;
+    blue.colour = RGB(0, 0, 255);
+    blue.hatch = 4; // cross
+    set.intervals = {red, blue};
+    set.header.count = 2;
+    answers[kAttrSetTemplate] = [](QDialog &d) {
+        d.show();
+        auto *list = DialogItemAs<QListWidget>(&d, kAttrList);
+        EXPECT_EQ(list->item(1)->text(), QStringLiteral("1.0 - 2.0;"));
+        const QRect rows[2] = {list->visualItemRect(list->item(0)), list->visualItemRect(list->item(1))};
+        QFont smaller = list->font();
+        smaller.setPointSizeF(smaller.pointSizeF() - 3);
+        const int fontHeight = QFontMetrics(smaller).height();
+        EXPECT_EQ(rows[0].height(), std::max(2 * fontHeight - 6, fontHeight + 2))
+            << "twice the smaller font's height less 6";
+        auto shot = [list] { return list->viewport()->grab().toImage(); };
+        auto count = [](const QImage &image, const QRect &area, QRgb colour) {
+            int n = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    n += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+            return n;
+        };
+        QImage image = shot();
+        // Each row in its colour at its right end; the hatched sample shows
+        // white between its lines, the solid one none.
+        const QPoint redEnd(rows[0].right() - 2, rows[0].center().y());
+        EXPECT_EQ(image.pixel(redEnd) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(image.pixel(rows[1].right() - 2, rows[1].center().y()) & 0xFFFFFF, 0x0000FFu);
+        const QRect sample0(rows[0].left() + 4, rows[0].center().y() - 2, 8, 4);
+        const QRect sample1(rows[1].left() + 4, rows[1].center().y() - 2, 8, 4);
+        EXPECT_EQ(count(image, sample0, qRgb(255, 255, 255)), 0);
+        EXPECT_GT(count(image, sample1, qRgb(255, 255, 255)), 0);
+        EXPECT_GT(count(image, sample1, qRgb(0, 0, 255)), 0);
+        // A chosen row is inverted, but for its top 3 pixels.
+        list->setCurrentRow(0);
+        image = shot();
+        EXPECT_EQ(image.pixel(redEnd) & 0xFFFFFF, 0x00FFFFu);
+        EXPECT_EQ(image.pixel(redEnd.x(), rows[0].top() + 1) & 0xFFFFFF, 0xFF0000u);
+        d.hide();
+        return IDCANCEL;
+    };
+    EXPECT_EQ(AttrSetDlgRun(nullptr, window, 0, &set, 3), 2);
+    EXPECT_EQ(opened[kAttrSetTemplate], 1);
+}
+
 TEST_F(RangesDialogsTest, RangesPageMakesANewSetAndFinishes)
 {
     const OBJHANDLE pres = CreatePresDescr(rec.kernel, PRES_RANGES, "people");
