@@ -1,6 +1,6 @@
 #include "control/pending_engine.h"
 
-#include "engine/kernel/unimplemented.h"
+#include "engine/presentation/grid/sample_csv.h"
 #include "engine/window/clipboard/clipboard_copy.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/image_export/image_export.h"
@@ -37,10 +37,6 @@ int DstrEditPasteSpecial(HWND window) { return int(::DstrEditPasteSpecial(window
 
 int PastePage(HWND window) { return ::PastePage(window); }
 
-int genCSVfile(HWND)
-{
-    ReportUnimplemented("int genCSVfile(HWND window)");
-    return 0;
-}
+int genCSVfile(HWND window) { return ::genCSVfile(window); }
 
 } // namespace pending

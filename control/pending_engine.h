@@ -28,7 +28,8 @@ int DstrEditRenderCopy(HWND window, UINT format, int flag);
 // click pastes.
 int DstrEditPasteSpecial(HWND window);
 int PastePage(HWND window);
-// The sample CSV file: 0 (not written).
+// The sample CSV file: 1 when written or cancelled, 0 when it cannot be
+// written.
 int genCSVfile(HWND window);
 
 } // namespace pending

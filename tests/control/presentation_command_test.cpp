@@ -10,6 +10,7 @@
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/wizard_pages.h"
 #include "engine/window/window_identifiers.h"
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
@@ -17,7 +18,9 @@
 #include "platform/modal_dialog.h"
 
 #include <QDialog>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -99,3 +102,20 @@ TEST_F(PresentationCommand, ClipboardColumnsMakeClassesThatUndoAndSurviveSaving)
 }
 
 } // namespace
+
+TEST_F(PresentationCommand, SampleDataCommandWritesTheFileItIsGiven)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("rows.csv").toStdString();
+    const FileDialogHook old = SetFileDialogHook([&](const FileDialogRequest &) { return path; });
+    EXPECT_EQ(Call("Command", {VariantFromLong(mCmdTestDataSheet)}).lVal, 1);
+    SetFileDialogHook(old);
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readLine(), QByteArray("code; country; inhabitants per square km\n"));
+    EXPECT_EQ(file.readLine(), QByteArray("C0R0;C1R0;C2R0\n"));
+    // Each line: three fields of "C", "R" and the digits, two separators and
+    // the line end.
+    EXPECT_EQ(file.size(),
+              41 + 600000 * 12 + 3 * (10 + 2 * 90 + 3 * 900 + 4 * 9000 + 5 * 90000 + 6 * 500000));
+}

@@ -1,0 +1,308 @@
+#include "engine/presentation/grid/grid_interpolation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+struct PositionKey {
+    uint64_t x, y;
+    bool operator==(const PositionKey &o) const { return x == o.x && y == o.y; }
+};
+struct PositionHash {
+    size_t operator()(const PositionKey &k) const
+    {
+        return size_t(k.x * 0x9E3779B97F4A7C15ull ^ (k.y + (k.x >> 17)));
+    }
+};
+
+uint64_t Bits(double v)
+{
+    v += 0.0; // -0.0 and 0.0 compare equal, so they must share a key
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// d^p with d multiplied by itself p - 1 times; a power below 1 counts as 1.
+double PowerOf(double d, int32_t power)
+{
+    double r = d;
+    for (int32_t k = 1; k < power; ++k)
+        r *= d;
+    return r;
+}
+
+} // namespace
+
+std::optional<size_t> MergeDuplicates(std::vector<GridSample> &samples, int32_t mode, GridProgress *progress)
+{
+    struct Group {
+        size_t first;
+        double sum;
+        size_t count;
+    };
+    std::unordered_map<PositionKey, size_t, PositionHash> index;
+    std::vector<Group> groups;
+    std::vector<size_t> groupOf(samples.size());
+    index.reserve(samples.size());
+    const int64_t total = int64_t(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const auto [it, added] =
+            index.try_emplace(PositionKey{Bits(samples[i].x), Bits(samples[i].y)}, groups.size());
+        if (added)
+            groups.push_back(Group{i, samples[i].value, 1});
+        else {
+            groups[it->second].sum += samples[i].value;
+            ++groups[it->second].count;
+        }
+        groupOf[i] = it->second;
+        if (progress && (i & 0xFFF) == 0xFFF && !progress->Advance(int64_t(i), total))
+            return std::nullopt;
+    }
+    std::vector<GridSample> kept;
+    kept.reserve(groups.size());
+    for (const Group &g : groups) {
+        GridSample s = samples[g.first];
+        if (g.count > 1) {
+            switch (mode) {
+            case GRID_DUPLICATES_DISCARD:
+                break; // the first value stays
+            case GRID_DUPLICATES_SUM:
+                s.value = g.sum;
+                break;
+            default: // average, and don't care when merging is required
+                s.value = g.sum / double(g.count);
+                break;
+            }
+        }
+        kept.push_back(s);
+    }
+    samples.swap(kept);
+    return samples.size();
+}
+
+double InverseDistanceAll(const std::vector<GridSample> &samples, double x, double y, int32_t power)
+{
+    double weighted = 0.0, weights = 0.0;
+    for (const GridSample &s : samples) {
+        const double d = std::sqrt((s.x - x) * (s.x - x) + (s.y - y) * (s.y - y));
+        if (d == 0.0)
+            return s.value;
+        const double w = 1.0 / PowerOf(d, power);
+        weighted += w * s.value;
+        weights += w;
+    }
+    return samples.empty() ? 0.0 : weighted / weights;
+}
+
+NeighbourhoodSearch::NeighbourhoodSearch(const std::vector<GridSample> &samples, int32_t limit, double dx,
+                                         double dy, int32_t columns, int32_t rows)
+    : samples_(samples), limit_(size_t(std::max(limit, 0)))
+{
+    // The rounds the search can make: the half sizes as repeated additions
+    // give them, while both stay below the grid's size.
+    const double width = columns * dx, height = rows * dy;
+    for (double hw = dx, hh = dy; hw < width && hh < height; hw += dx, hh += dy) {
+        halfWidth_.push_back(hw);
+        halfHeight_.push_back(hh);
+        if (halfWidth_.size() > (size_t(1) << 26))
+            break; // a guard against a spacing too small to ever grow
+    }
+    round_.resize(samples.size());
+}
+
+double NeighbourhoodSearch::Value(double x, double y, int32_t power)
+{
+    const size_t rounds = halfWidth_.size();
+    if (rounds == 0 || limit_ == 0)
+        return 0.0;
+    // The first round whose rectangle holds each sample (rounds when none),
+    // and how many samples each round holds.
+    std::vector<size_t> count(rounds + 1, 0);
+    for (size_t k = 0; k < samples_.size(); ++k) {
+        const double ax = std::fabs(samples_[k].x - x), ay = std::fabs(samples_[k].y - y);
+        const auto w = std::lower_bound(halfWidth_.begin(), halfWidth_.end(), ax);
+        const auto h = std::lower_bound(halfHeight_.begin(), halfHeight_.end(), ay);
+        const size_t r = std::max(size_t(w - halfWidth_.begin()), size_t(h - halfHeight_.begin()));
+        round_[k] = uint32_t(r);
+        ++count[r];
+    }
+    size_t held = 0, round = rounds;
+    for (size_t r = 0; r < rounds; ++r) {
+        held += count[r];
+        if (held >= limit_) {
+            round = r;
+            break;
+        }
+    }
+    if (round == rounds)
+        return 0.0;
+    double weighted = 0.0, weights = 0.0;
+    for (size_t k = 0; k < samples_.size(); ++k) {
+        if (round_[k] > round)
+            continue;
+        const GridSample &s = samples_[k];
+        const double d = std::sqrt((s.x - x) * (s.x - x) + (s.y - y) * (s.y - y));
+        if (d < 1e-8)
+            return s.value;
+        const double w = 1.0 / PowerOf(d, power);
+        weighted += w * s.value;
+        weights += w;
+    }
+    return weighted / weights;
+}
+
+double Variogram(int32_t model, double h, double range, double nugget)
+{
+    const double t = h / range;
+    switch (model) {
+    case GRID_VARIOGRAM_EXPONENTIAL:
+        return nugget + (1 - nugget) * (1 - std::exp(-t));
+    case GRID_VARIOGRAM_GAUSSIAN:
+        return nugget + (1 - nugget) * (1 - std::exp(-3 * t * t));
+    case GRID_VARIOGRAM_SPHERICAL:
+        return h >= range ? 1.0 : nugget + (1 - nugget) * (1.5 * t - 0.5 * t * t * t);
+    default:
+        return 0.0;
+    }
+}
+
+double SampleRange(const std::vector<GridSample> &samples)
+{
+    double largest = 0.0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        for (size_t j = i + 1; j < samples.size(); ++j)
+            largest = std::max(largest, std::hypot(samples[i].x - samples[j].x, samples[i].y - samples[j].y));
+    return largest;
+}
+
+std::vector<double> KrigingMatrix(const std::vector<GridSample> &samples, int32_t model, double range)
+{
+    const size_t n = samples.size(), order = n + 1;
+    std::vector<double> k(order * order, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        for (size_t j = 0; j < n; ++j) {
+            const double h = i == j
+                                 ? 0.0
+                                 : std::sqrt((samples[i].x - samples[j].x) * (samples[i].x - samples[j].x) +
+                                             (samples[i].y - samples[j].y) * (samples[i].y - samples[j].y));
+            k[i * order + j] = Variogram(model, h, range);
+        }
+        k[i * order + n] = 1.0;
+        k[n * order + i] = 1.0;
+    }
+    return k;
+}
+
+std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *progress, bool *cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (n == 0)
+        return {};
+    // Forward elimination once. The multiplier of row i at step k stays in
+    // a[i][k]: rows are exchanged from column k on only, so it keeps the
+    // place the row had at that step.
+    std::vector<size_t> pivotRow(n, 0);
+    for (size_t k = 0; k + 1 < n; ++k) {
+        size_t r = k;
+        double largest = std::fabs(a[k * n + k]);
+        for (size_t i = k + 1; i < n; ++i)
+            if (std::fabs(a[i * n + k]) > largest) {
+                largest = std::fabs(a[i * n + k]);
+                r = i;
+            }
+        pivotRow[k] = r;
+        if (r != k)
+            std::swap_ranges(a.begin() + long(k * n + k), a.begin() + long(k * n + n),
+                             a.begin() + long(r * n + k));
+        const double pivot = a[k * n + k];
+        if (pivot == 0.0)
+            return {};
+        for (size_t i = k + 1; i < n; ++i) {
+            const double f = a[i * n + k] / pivot;
+            double *rowI = &a[i * n];
+            const double *rowK = &a[k * n];
+            for (size_t j = k + 1; j < n; ++j)
+                rowI[j] -= f * rowK[j];
+            rowI[k] = f;
+        }
+        if (progress && (k & 31) == 31 && !progress->Advance(int64_t(k), int64_t(2 * n))) {
+            if (cancelled)
+                *cancelled = true;
+            return {};
+        }
+    }
+    if (a[(n - 1) * n + n - 1] == 0.0)
+        return {};
+    std::vector<double> inverse(n * n);
+    std::vector<double> b(n), x(n);
+    for (size_t c = 0; c < n; ++c) {
+        std::fill(b.begin(), b.end(), 0.0);
+        b[c] = 1.0;
+        for (size_t k = 0; k + 1 < n; ++k) {
+            std::swap(b[k], b[pivotRow[k]]);
+            const double bk = b[k];
+            if (bk != 0.0)
+                for (size_t i = k + 1; i < n; ++i)
+                    b[i] -= a[i * n + k] * bk;
+        }
+        for (size_t k = n; k-- > 0;) {
+            double s = b[k];
+            const double *rowK = &a[k * n];
+            for (size_t j = k + 1; j < n; ++j)
+                s -= rowK[j] * x[j];
+            x[k] = s / rowK[k];
+        }
+        for (size_t r = 0; r < n; ++r)
+            inverse[r * n + c] = x[r];
+        if (progress && (c & 31) == 31 && !progress->Advance(int64_t(n + c), int64_t(2 * n))) {
+            if (cancelled)
+                *cancelled = true;
+            return {};
+        }
+    }
+    return inverse;
+}
+
+std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSample> &samples, int32_t model,
+                                                       GridProgress *progress, bool *cancelled)
+{
+    if (cancelled)
+        *cancelled = false;
+    if (samples.size() < 2 || samples.size() >= kKrigingSampleLimit)
+        return std::nullopt;
+    KrigingEstimator e;
+    e.samples_ = &samples;
+    e.model_ = model;
+    e.range_ = SampleRange(samples);
+    const size_t n = samples.size(), order = n + 1;
+    std::vector<double> inverse =
+        MatrixInvert(KrigingMatrix(samples, model, e.range_), order, progress, cancelled);
+    if (inverse.empty())
+        return std::nullopt;
+    e.lambda_.assign(order, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const double v = samples[i].value;
+        const double *row = &inverse[i * order];
+        for (size_t j = 0; j < order; ++j)
+            e.lambda_[j] += row[j] * v;
+    }
+    return e;
+}
+
+double KrigingEstimator::Value(double x, double y) const
+{
+    const std::vector<GridSample> &s = *samples_;
+    const size_t n = s.size();
+    double estimate = lambda_[n]; // times g[n] = 1
+    for (size_t i = 0; i < n; ++i) {
+        const double h = std::sqrt((s[i].x - x) * (s[i].x - x) + (s[i].y - y) * (s[i].y - y));
+        estimate += lambda_[i] * Variogram(model_, h, range_);
+    }
+    // Not above 0 gives 0.0; NaN stays NaN for the caller to refuse.
+    return estimate <= 0.0 ? 0.0 : estimate;
+}

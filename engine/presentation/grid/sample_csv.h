@@ -1,0 +1,21 @@
+// The sample data file for trying presentations on many rows: a header line
+// and 600,000 lines of three semicolon-separated fields, "C<column>R<row>".
+#pragma once
+
+#include "platform/types.h"
+
+#include <string>
+
+inline constexpr int kSampleCsvRows = 600000;
+
+// Writes the file at path (created or truncated); false with the system's
+// reason in *error when it cannot be opened or written. A file that could
+// not be written whole is removed.
+bool SampleCsvWrite(const std::string &path, std::string *error);
+
+extern "C" {
+// Asks for the file in a save dialog over the window and writes it: 1 when
+// written or when the dialog was cancelled, 0 (after a message) when the
+// file cannot be written.
+int genCSVfile(HWND window);
+}

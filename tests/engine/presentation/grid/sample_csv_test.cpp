@@ -1,0 +1,104 @@
+#include "engine/presentation/grid/sample_csv.h"
+
+#include "platform/file_dialog.h"
+#include "platform/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadAll(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The file as one formatted write per field would make it.
+std::string PlainLoop()
+{
+    std::string all = "code; country; inhabitants per square km\n";
+    char field[32];
+    for (int r = 0; r < 600000; ++r) {
+        std::snprintf(field, sizeof field, "C%dR%d", 0, r);
+        all += field;
+        for (int c = 1; c <= 2; ++c) {
+            std::snprintf(field, sizeof field, ";C%dR%d", c, r);
+            all += field;
+        }
+        all += "\n";
+    }
+    return all;
+}
+
+struct Hooks {
+    std::optional<std::string> answer;
+    std::vector<FileDialogRequest> dialogs;
+    std::vector<MessageBoxRequest> messages;
+    FileDialogHook oldDialog;
+    MessageBoxHook oldMessage;
+    Hooks()
+    {
+        oldDialog = SetFileDialogHook([this](const FileDialogRequest &r) {
+            dialogs.push_back(r);
+            return answer;
+        });
+        oldMessage = SetMessageBoxHook([this](const MessageBoxRequest &r) {
+            messages.push_back(r);
+            return IDOK;
+        });
+    }
+    ~Hooks()
+    {
+        SetFileDialogHook(oldDialog);
+        SetMessageBoxHook(oldMessage);
+    }
+};
+
+} // namespace
+
+TEST(SampleCsv, BytesEqualThePlainLoopAndAnExistingFileIsReplaced)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("samples.csv").toStdString();
+    {
+        std::ofstream(path) << std::string(50'000'000 / 1000, 'x');
+    }
+    std::string error;
+    ASSERT_TRUE(SampleCsvWrite(path, &error)) << error;
+    const std::string bytes = ReadAll(path);
+    EXPECT_EQ(bytes.substr(0, 41), "code; country; inhabitants per square km\n");
+    EXPECT_EQ(bytes.substr(41, 15), "C0R0;C1R0;C2R0\n");
+    EXPECT_TRUE(bytes == PlainLoop()) << "sizes " << bytes.size();
+}
+
+TEST(SampleCsv, CommandCancelledUnwritableAndWritten)
+{
+    QTemporaryDir dir;
+    Hooks hooks;
+    // Cancelled: 1, nothing written.
+    EXPECT_EQ(genCSVfile(0), 1);
+    ASSERT_EQ(hooks.dialogs.size(), 1u);
+    EXPECT_NE(hooks.dialogs[0].flags & OFN_OVERWRITEPROMPT, 0u);
+    EXPECT_EQ(hooks.dialogs[0].initialPath, "csv_try1");
+    EXPECT_TRUE(hooks.messages.empty());
+    // A folder in the way of the file: a message naming it, 0, the folder kept.
+    const std::string blocked = dir.filePath("blocked.csv").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked)));
+    hooks.answer = blocked;
+    EXPECT_EQ(genCSVfile(0), 0);
+    ASSERT_EQ(hooks.messages.size(), 1u);
+    EXPECT_NE(hooks.messages[0].text.find(blocked), std::string::npos);
+    EXPECT_TRUE(QDir(QString::fromStdString(blocked)).exists());
+    // Written.
+    hooks.answer = dir.filePath("made").toStdString();
+    EXPECT_EQ(genCSVfile(0), 1);
+    EXPECT_EQ(ReadAll(dir.filePath("made.csv").toStdString()).size(), PlainLoop().size());
+}
