@@ -5,13 +5,15 @@
 # the map document reader (mapfile), the reader of "Map" clipboard data
 # (mappaste), the reader of attribute-set files (attrsets) and the shapefile
 # readers of the geometry file, its index and the dBase table (shapefile),
-# and the title box template library and its parser (titles).
+# the title box template library and its parser (titles), the XML element
+# tree (xml), the KML load (kml), both GML scanners (gml) and the zip
+# server's unpacking (zip).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=7
+targets=12
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -26,7 +28,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DMAP_BUILD_TESTS=OFF -DMAP_BUILD_BENCH=OFF -DMAP_WERROR=OFF >/dev/null
-cmake --build "$build" --target map platform -j"$jobs"
+cmake --build "$build" --target map platform editor_exchange module_zip_extract -j"$jobs"
 
 libmap=$(find "$build" -name 'libmap.so' | head -n 1)
 libplatform=$(find "$build" -name 'libplatform.so' | head -n 1)
@@ -86,3 +88,38 @@ fuzz_shapefile 0 shp_reader_fuzz shp
 fuzz_shapefile 1 shx_reader_fuzz shx
 fuzz_shapefile 2 dbf_reader_fuzz dbf
 fuzz_titles
+
+# fuzz_editor <name> <source> <seed command> [flags...]: a target over the
+# editor's static libraries and the zip unpacking as the fuzz build makes
+# them, seeded by the command (given the corpus folder).
+editor_libs=$(find "$build/editor" "$build/modules/zip" -name '*.a' | tr '\n' ' ')
+fuzz_editor() {
+  name=$1
+  source=$2
+  seeds=$3
+  shift 3
+  # shellcheck disable=SC2086 # the library list and the Qt flags are several words
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" "$@" "$src/tests/fuzz/$source" \
+    -Wl,--start-group $editor_libs -Wl,--end-group "$libplatform" \
+    $(pkg-config --cflags --libs Qt6Widgets Qt6PrintSupport Qt6Svg libzip) \
+    -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/$name"
+  corpus="$build/corpus/$name"
+  mkdir -p "$corpus"
+  $seeds "$corpus"
+  QT_QPA_PLATFORM=offscreen "$build/$name" -max_total_time="$seconds" \
+    -max_len=262144 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
+}
+
+xml_seeds() {
+  printf '<?xml version="1.0"?>\n<a k="v"><b>1 2</b><![CDATA[x]]><!-- c --></a>' >"$1/tree"
+  printf '<?xml version="1.0"?>\n<kml><Placemark><LineString><coordinates>-3,43 -3.1,43</coordinates>'\
+'</LineString></Placemark></kml>' >"$1/kml"
+}
+gml_seeds() { python3 "$src/tests/data/gml/make_fixtures.py" "$1" >/dev/null; }
+zip_seeds() { python3 "$src/tests/data/zip/make_zips.py" "$1" >/dev/null; }
+
+fuzz_editor xml_fuzz xml/xml_fuzz.cpp xml_seeds
+fuzz_editor kml_fuzz kml/kml_fuzz.cpp xml_seeds
+fuzz_editor mastermap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=0
+fuzz_editor vectormap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=1
+fuzz_editor zip_fuzz zip/zip_fuzz.cpp zip_seeds

@@ -15,6 +15,8 @@
 
 #include "platform/file_dialog.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 
 namespace {
@@ -181,8 +183,14 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
         "<Placemark><LineString><coordinates>-0.12,51.5 -0.121,51.501</coordinates>"
         "</LineString></Placemark></kml>";
     const int32_t before = map->Control().MapObjects().Count();
-    ASSERT_TRUE(tool.Paste(kml)) << (answers.texts.empty() ? "" : answers.texts[0]);
+    // From the clipboard, as the Edit menu's item does.
+    QGuiApplication::clipboard()->setText(QString::fromStdString(kml));
+    EXPECT_TRUE(mgr->GetState(kPasteKMLToolId));
+    mgr->ToolClick(nullptr, kPasteKMLToolId);
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
     EXPECT_EQ(map->Control().MapObjects().Count(), before + 1);
+    ASSERT_TRUE(tool.Paste(kml)) << (answers.texts.empty() ? "" : answers.texts[0]);
+    EXPECT_EQ(map->Control().MapObjects().Count(), before + 2);
     EXPECT_EQ(map->NextUndoCode, TGooglePasteTool::kUndoCode);
 
     const int32_t after = map->Control().MapObjects().Count();

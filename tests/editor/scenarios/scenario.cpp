@@ -814,6 +814,19 @@ QByteArray VelkastScenario::Clipboard(const QString &target) const
     return xclip.readAllStandardOutput();
 }
 
+void VelkastScenario::SetClipboardText(const QByteArray &text)
+{
+    QProcess xclip;
+    xclip.setProcessEnvironment(environment_);
+    xclip.start("xclip", {"-selection", "clipboard", "-i"});
+    xclip.write(text);
+    xclip.closeWriteChannel();
+    // xclip serves the text from a process of its own once it has read it.
+    if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0)
+        Fail("xclip could not put the text on the clipboard");
+    WaitUntil("the clipboard to hold the text", [&] { return Clipboard("UTF8_STRING") == text; });
+}
+
 Document VelkastScenario::ReadDocument(const QString &file) const
 {
     Document document;

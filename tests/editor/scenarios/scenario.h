@@ -262,6 +262,9 @@ protected:
     QImage WaitForScreen(const QString &name, const std::string &what,
                          const std::function<bool(const QImage &)> &condition);
     QByteArray Clipboard(const QString &target) const;
+    // Puts text on the display's clipboard through xclip, as another
+    // program would, and waits until the clipboard gives it back.
+    void SetClipboardText(const QByteArray &text);
     Document ReadDocument(const QString &file) const;
     // Opens a saved document with the map control in the test's process and
     // calls visit with each of its objects in collection order; false when

@@ -1,0 +1,166 @@
+// KML, GML and land parcels as a person imports them into a map on the
+// National Grid: File, Import, the import's menu item, the file typed into
+// the file dialog and the import dialog answered; a screenshot after each
+// import, and the saved map read back: every import's objects on the
+// layers it makes.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include "test_paths.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+
+#include <map>
+
+namespace {
+
+constexpr int32_t kOSGB = 61;
+
+class ExchangeImports : public VelkastScenario {
+protected:
+    // Runs a fixture script (or a tool) into the scenario's data folder.
+    void Run(const QString &program, const QStringList &arguments)
+    {
+        QProcess p;
+        p.start(program, arguments);
+        ASSERT_TRUE(p.waitForFinished(kGuardMs)) << program.toStdString();
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    QString Data() const { return Dir() + "/data"; }
+
+    // File, Import and the item; the file typed into the file dialog.
+    void ChooseImport(const QString &item, const QString &file)
+    {
+        const ReadOut fileMenu = OpenMenu("File");
+        Click(fileMenu.Item("Import")->rect.center());
+        const ReadOut imports =
+            WaitFor("the Import submenu", [&item](const ReadOut &r) { return r.Item(item).has_value(); });
+        ASSERT_TRUE(imports.Item(item)->enabled) << item.toStdString();
+        DialogsExpected = true;
+        Click(imports.Item(item)->rect.center());
+        TypeIntoFileDialog("File &name", file);
+    }
+    // The map cleaner that follows an import that brought objects.
+    void CloseCleaner()
+    {
+        WaitForDialog("Map Cleaner");
+        AnswerDialog("Close");
+        WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    // Objects per layer of the saved document.
+    std::map<QString, int> PerLayer(const QString &file)
+    {
+        const Document saved = ReadDocument(file);
+        EXPECT_TRUE(saved.opened);
+        std::map<QString, int> counts;
+        for (const DocumentObject &o : saved.objects)
+            ++counts[o.layer];
+        return counts;
+    }
+};
+
+TEST_F(ExchangeImports, KMLGMLAndZippedParcelsThroughTheFileMenu)
+{
+    QDir().mkpath(Data());
+    // KML written by an outside tool: a line and a polygon in London.
+    const QString json = Data() + "/in.geojson";
+    QFile f(json);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Strand"},
+ "geometry":{"type":"LineString","coordinates":[[-0.125,51.505],[-0.115,51.51]]}},
+{"type":"Feature","properties":{"name":"Square"},
+ "geometry":{"type":"Polygon","coordinates":[[[-0.13,51.5],[-0.12,51.5],[-0.12,51.505],[-0.13,51.505],[-0.13,51.5]]]}}]})");
+    f.close();
+    const QString kml = Data() + "/london.kml";
+    Run("ogr2ogr", {"-f", "KML", kml, json});
+    Run("python3", {QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", Data()});
+    Run("python3", {QString(MAP_TEST_DATA_DIR) + "/parcels/make_parcels.py", Data()});
+
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import KML data ...", kml);
+    WaitForDialog("Ready ...");
+    AnswerDialog("Import");
+    CloseCleaner();
+    Screenshot("kml");
+
+    ChooseImport("Import OS GML data ...", Data() + "/mastermap.gml");
+    WaitForDialog("MasterMap file ready ...");
+    AnswerDialog("Import");
+    WaitForDialog("Finished");
+    AnswerDialog("Finish");
+    CloseCleaner();
+    Screenshot("gml");
+
+    ChooseImport("Import RPA file ...", Data() + "/ngc.zip");
+    WaitForDialog("3 field boundaries have been added to the map.");
+    AnswerDialog("Ok");
+    WaitFor("the parcel import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    Screenshot("parcels");
+
+    SaveDocument(file);
+    std::map<QString, int> layers = PerLayer(file);
+    EXPECT_EQ(layers["london.kml"], 2);
+    EXPECT_EQ(layers["Buildings"], 1);
+    EXPECT_EQ(layers["Lines"], 1);
+    EXPECT_EQ(layers["Boundaries"], 1);
+    EXPECT_EQ(layers["Names"], 1);
+    // Four rings of three parcels (one of two rings), labelled.
+    EXPECT_EQ(layers["RPA Boundaries"], 4);
+    EXPECT_EQ(layers["RPA Identifiers"], 3);
+    EXPECT_EQ(layers["RPA Field Areas"], 3);
+    // The unpack folder is gone.
+    QDirIterator folders(Dir(), {"Unzip"}, QDir::Dirs, QDirIterator::Subdirectories);
+    EXPECT_FALSE(folders.hasNext()) << folders.next().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+using GridAndViewerTools = ExchangeImports;
+
+TEST_F(GridAndViewerTools, ClipboardKMLIsPastedAsOneStepAndGridLinesCoverTheView)
+{
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+        map.SetGridSystem(kOSGB);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+    const QByteArray kml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document><Placemark><name>Str\xC5\xB5nd"
+        "</name><LineString><coordinates>-0.125,51.505 -0.115,51.51 -0.11,51.512</coordinates>"
+        "</LineString></Placemark></Document></kml>";
+    SetClipboardText(kml);
+    ChooseMenu("Edit", "Paste KML data");
+    ExpectUndo("Paste KML");
+    Screenshot("pasted");
+
+    // The grid over the view, from the Office menu (office mode: Pause).
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "OS Gridlines");
+    ExpectUndo("OS Grid Lines");
+    Screenshot("grid");
+
+    SaveDocument(file);
+    std::map<QString, int> layers = PerLayer(file);
+    EXPECT_EQ(layers["Roads"], 1) << "the pasted line";
+    EXPECT_GT(layers["1km Grid Lines"], 1);
+    EXPECT_GT(layers["100m Grid Lines"], layers["1km Grid Lines"]);
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// libFuzzer target of the zip server's unpacking: any bytes as an archive
+// are either refused, writing nothing, or unpacked wholly inside the
+// target folder; nothing ever appears beside it.
+#include "modules/zip/zip_extract.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+const fs::path &Base()
+{
+    static const fs::path base = [] {
+        char name[] = "/tmp/zip_fuzz_XXXXXX";
+        check(mkdtemp(name) != nullptr);
+        return fs::path(name);
+    }();
+    return base;
+}
+
+size_t Count(const fs::path &folder)
+{
+    size_t n = 0;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        ++n;
+    return n;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const fs::path archive = Base() / "in.zip";
+    const fs::path target = Base() / "Unzip";
+    fs::remove_all(target);
+    fs::create_directory(target);
+    FILE *f = std::fopen(archive.c_str(), "wb");
+    check(f != nullptr);
+    check(size == 0 || std::fwrite(data, 1, size, f) == size);
+    std::fclose(f);
+    const zipx::TUnzipResult r = zipx::Unzip(archive.string(), target.string());
+    if (r.code != zipx::kOk) {
+        check(!r.reason.empty());
+        check(Count(target) == 0);
+    }
+    // Only the archive and the target folder stand in the base.
+    check(Count(Base()) == 2 + Count(target));
+    return 0;
+}
