@@ -101,8 +101,7 @@ void TfrmImportGML::cmdImportClick()
     cmdCancel->setEnabled(false);
     if (Map) {
         try {
-            if (Model.Import(*Map, chkFastTrack->isVisible() && chkFastTrack->isChecked()))
-                RunCleaner = true;
+            Model.Import(*Map, chkFastTrack->isVisible() && chkFastTrack->isChecked());
         } catch (const std::exception &e) {
             Global().TraceError(std::string("ImportGML : ") + e.what());
         }
@@ -114,6 +113,9 @@ void TfrmImportGML::cmdImportClick()
 void TfrmImportGML::cmdFinishClick()
 {
     Global().TraceNote("ImportGML.FinishClick()");
+    // The imports of every file shown since the dialog opened ask for the
+    // map cleaner (the main window runs it when the map grew).
+    RunCleaner = true;
     done(QDialog::Accepted);
 }
 

@@ -10,7 +10,10 @@
 #include "editor/exchange/gml_import.h"
 #include "editor/shell/map/krt_list.h"
 
+#include "platform/file_dialog.h"
+
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include <set>
@@ -239,6 +242,19 @@ TEST_P(GMLImport, TheDialogImportsAndFinishes)
     EXPECT_TRUE(form.cmdFinish->isEnabled());
     EXPECT_TRUE(form.cmdAnother->isEnabled());
     EXPECT_EQ(PerLayer()["Buildings"], 1);
+    // Another file: the one chosen starts the dialog again; none empties
+    // the file name.
+    std::optional<std::string> next = GmlFixture("vectormap.gml");
+    const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &) { return next; });
+    form.cmdAnotherClick();
+    EXPECT_EQ(form.FileName, GmlFixture("vectormap.gml"));
+    EXPECT_EQ(form.lblStatus->text().toStdString(), "VectorMap file ready ...");
+    EXPECT_TRUE(form.cmdImport->isEnabled());
+    EXPECT_FALSE(form.cmdFinish->isEnabled());
+    next.reset();
+    form.cmdAnotherClick();
+    SetFileDialogHook(previous);
+    EXPECT_TRUE(form.FileName.empty());
     form.cmdFinishClick();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Accepted);

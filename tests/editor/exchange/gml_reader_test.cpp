@@ -286,6 +286,15 @@ TEST(GMLScanner, BoundedReadsAndUnknownTextsReportedOnce)
     EXPECT_EQ(file.UnknownTerms, std::vector<std::string>{"Nonsense"});
     EXPECT_EQ(file.Features[0].Groups, uint32_t(TOSGMLParser::kUnknownGroup));
 
+    // UTF-8 texts come to Windows-1252: letters without a form keep their
+    // base letter.
+    const std::string text = "<osgb:CartographicText fid='osgb1000000000000002'><osgb:textString>"
+                             "Tŵr Bach \xC2\xA3 Ŷ</osgb:textString></osgb:CartographicText>";
+    TOSGMLFile named;
+    ASSERT_TRUE(named.ReadMemory(head + text + "</osgb:FeatureCollection>")) << named.Error;
+    ASSERT_EQ(named.Features.size(), 1u);
+    EXPECT_EQ(named.Features[0].Text, "Twr Bach \xA3 Y");
+
     // Data that ends inside a tag, a text or a comment, and an identifier
     // of more digits than 64 bits hold.
     const std::pair<std::string, const char *> cut[] = {
