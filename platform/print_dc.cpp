@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <atomic>
@@ -154,7 +155,10 @@ public:
         if (hasClip_ || !committed_.isNull())
             commit();
         const QImage &page = committed_.isNull() ? working_ : committed_;
-        painter_.drawImage(QPointF(geometry_.offset.x, geometry_.offset.y), page);
+        // The page goes into a PDF losslessly: as a JPEG it would blur thin
+        // lines and shift the colours of the printed map.
+        painter_.setRenderHint(QPainter::LosslessImageRendering);
+        painter_.drawPixmap(QPointF(geometry_.offset.x, geometry_.offset.y), QPixmap::fromImage(page));
         closePage();
         ++pages_;
         if (abortProc_ && !runAbortProc())
