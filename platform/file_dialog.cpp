@@ -44,13 +44,17 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (save && !defaultExtension.empty())
         dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-    dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (r.flags & OFN_ALLOWMULTISELECT)
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+    else
+        dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
     if (!r.initialPath.empty())
         dialog.selectFile(QString::fromLocal8Bit(r.initialPath));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().front().toLocal8Bit().toStdString();
+    // Several files come as one text, a path a line, as from the hook.
+    return dialog.selectedFiles().join(u'\n').toLocal8Bit().toStdString();
 }
 
 } // namespace
@@ -114,6 +118,44 @@ std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request)
     FileDialogRequest open = request;
     open.flags &= ~OFN_SAVE_FORM;
     return showDialog(open, {});
+}
+
+std::vector<std::string> ShowOpenFilesDialog(const FileDialogRequest &request)
+{
+    FileDialogRequest open = request;
+    open.flags = (open.flags & ~OFN_SAVE_FORM) | OFN_ALLOWMULTISELECT;
+    // Each path is checked on its own below.
+    const DWORD mustExist = open.flags & OFN_FILEMUSTEXIST;
+    open.flags &= ~OFN_FILEMUSTEXIST;
+    std::optional<std::string> chosen;
+    {
+        FileDialogHook hook;
+        {
+            std::lock_guard lock(hookMutex());
+            hook = currentHook();
+        }
+        if (hook)
+            chosen = hook(open);
+        else if (canShowWidgets())
+            chosen = showQtDialog(open, {});
+    }
+    std::vector<std::string> paths;
+    if (!chosen)
+        return paths;
+    size_t start = 0;
+    while (start <= chosen->size()) {
+        const size_t end = chosen->find('\n', start);
+        std::string path = chosen->substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (!path.empty() && path.back() == '\r')
+            path.pop_back();
+        std::error_code ec;
+        if (!path.empty() && (!mustExist || std::filesystem::is_regular_file(path, ec)))
+            paths.push_back(path);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return paths;
 }
 
 std::optional<std::string> ShowSaveFileDialog(FileDialogRequest request, const std::string &defaultExtension)

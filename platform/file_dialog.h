@@ -14,6 +14,8 @@
 inline constexpr DWORD OFN_READONLY = 0x00000001;
 inline constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
 inline constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
+// Several files may be chosen (ShowOpenFilesDialog).
+inline constexpr DWORD OFN_ALLOWMULTISELECT = 0x00000200;
 inline constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 inline constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 inline constexpr DWORD OFN_EXPLORER = 0x00080000;
@@ -42,6 +44,12 @@ std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::stri
 // The chosen path, or nothing when cancelled. With OFN_FILEMUSTEXIST or
 // OFN_PATHMUSTEXIST a choice that does not exist counts as cancelled.
 std::optional<std::string> ShowOpenFileDialog(const FileDialogRequest &request);
+
+// The open form with several files allowed: the chosen paths in order,
+// none when cancelled. The hook sees OFN_ALLOWMULTISELECT and answers
+// several paths as one text, one path per line. With OFN_FILEMUSTEXIST a
+// path that does not exist is left out.
+std::vector<std::string> ShowOpenFilesDialog(const FileDialogRequest &request);
 
 // The save form: the chosen path (with the default extension, given without
 // its dot, added when the name has none), or nothing when cancelled. The

@@ -1,5 +1,7 @@
 #include "editor/exchange/shp_forms.h"
 
+#include "editor/exchange/exchange_widgets.h"
+
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/paths.h"
@@ -14,15 +16,11 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDrag>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -34,86 +32,7 @@ namespace {
 constexpr int kImportDialogId = 7201;
 constexpr int kExportDialogId = 7202;
 
-// A modal run's result in the dialogs' terms: OK, Cancel or the code the
-// dialog ended with.
-int ModalResult(QDialog &dialog, int id)
-{
-    const int result = RunModalDialog(dialog, id);
-    return result == IDOK ? QDialog::Accepted : result == IDCANCEL ? QDialog::Rejected : result;
-}
-
-constexpr const char *kColumnMime = "application/x-velkast-dbf-column";
-
-// A read-only box that takes a column dropped from the grid; a double click
-// empties it. Its tag is the column + 1 (0 for none).
-class TColumnBox : public QLineEdit {
-public:
-    explicit TColumnBox(TfrmImportSHP &form) : form_(form)
-    {
-        setReadOnly(true);
-        setAcceptDrops(true);
-    }
-
-protected:
-    void dragEnterEvent(QDragEnterEvent *event) override
-    {
-        if (event->mimeData()->hasFormat(kColumnMime))
-            event->acceptProposedAction();
-    }
-    void dragMoveEvent(QDragMoveEvent *event) override
-    {
-        if (event->mimeData()->hasFormat(kColumnMime))
-            event->acceptProposedAction();
-    }
-    void dropEvent(QDropEvent *event) override
-    {
-        if (!event->mimeData()->hasFormat(kColumnMime))
-            return;
-        form_.DropColumn(this, event->mimeData()->data(kColumnMime).toInt());
-        event->acceptProposedAction();
-    }
-    void mouseDoubleClickEvent(QMouseEvent *) override
-    {
-        clear();
-        setProperty("tag", 0);
-    }
-
-private:
-    TfrmImportSHP &form_;
-};
-
-// The sample grid: a press on a column starts dragging its index.
-class TSampleGrid : public QTableWidget {
-public:
-    using QTableWidget::QTableWidget;
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        QTableWidget::mousePressEvent(event);
-        const int column = columnAt(int(event->position().x()));
-        if (column < 0 || event->button() != Qt::LeftButton || !item(0, column) ||
-            item(0, column)->text().isEmpty())
-            return;
-        setProperty("tag", column + 1);
-        auto *data = new QMimeData;
-        data->setData(kColumnMime, QByteArray::number(column));
-        auto *drag = new QDrag(this);
-        drag->setMimeData(data);
-        drag->exec(Qt::CopyAction);
-        setProperty("tag", 0);
-    }
-};
-
 int Tag(const QLineEdit *box) { return box->property("tag").toInt(); }
-
-QRadioButton *Radio(QButtonGroup *group, QLayout *layout, const char *caption, int id)
-{
-    auto *button = new QRadioButton(caption);
-    group->addButton(button, id);
-    layout->addWidget(button);
-    return button;
-}
 
 } // namespace
 
@@ -134,7 +53,7 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
     auto *identLayout = new QVBoxLayout(identGroup);
     identLayout->addWidget(
         new QLabel("Use values from this DBF column to add identifiers and labels to the data ..."));
-    IdentBox = new TColumnBox(*this);
+    IdentBox = new TColumnBox([this](QLineEdit *box, int column) { DropColumn(box, column); });
     identLayout->addWidget(new QLabel("Identifiers :"));
     identLayout->addWidget(IdentBox);
     identLayout->addWidget(new QLabel("Create sequential identifiers automatically ..."));
@@ -155,7 +74,7 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
     auto *descrLayout = new QVBoxLayout(descrGroup);
     descrLayout->addWidget(
         new QLabel("Use values from this DBF column to add description labels to the data ..."));
-    DescrBox = new TColumnBox(*this);
+    DescrBox = new TColumnBox([this](QLineEdit *box, int column) { DropColumn(box, column); });
     descrLayout->addWidget(new QLabel("Descriptions :"));
     descrLayout->addWidget(DescrBox);
     layout->addWidget(descrGroup);

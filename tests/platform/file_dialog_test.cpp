@@ -47,6 +47,32 @@ TEST(FileDialog, HookAnswersAndExistenceIsChecked)
     SetFileDialogHook(previous);
 }
 
+TEST(FileDialog, SeveralFilesComeThroughTheSameHookOneALine)
+{
+    QTemporaryDir dir;
+    const std::string a = dir.path().toStdString() + "/a.tif", b = dir.path().toStdString() + "/b.png";
+    std::ofstream(a) << "x";
+    std::ofstream(b) << "x";
+    std::optional<std::string> answer = a + "\n" + dir.path().toStdString() + "/missing.jpg\r\n" + b + "\n";
+    DWORD seen = 0;
+    auto previous = SetFileDialogHook([&](const FileDialogRequest &r) {
+        seen = r.flags;
+        return answer;
+    });
+    FileDialogRequest r;
+    r.flags = OFN_FILEMUSTEXIST;
+    EXPECT_EQ(ShowOpenFilesDialog(r), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(seen & OFN_ALLOWMULTISELECT);
+    EXPECT_FALSE(seen & OFN_SAVE_FORM);
+    r.flags = 0;
+    EXPECT_EQ(ShowOpenFilesDialog(r).size(), 3u) << "without the flag every path is taken";
+    answer = a;
+    EXPECT_EQ(ShowOpenFilesDialog(r), std::vector<std::string>{a});
+    answer.reset();
+    EXPECT_TRUE(ShowOpenFilesDialog(r).empty());
+    SetFileDialogHook(previous);
+}
+
 TEST(FileDialog, TheSaveFormAddsItsExtensionAndChecksTheFolder)
 {
     QTemporaryDir dir;

@@ -254,6 +254,11 @@ public:
     int32_t Width() const { return GetLong("Width"); }
     int32_t Height() const { return GetLong("Height"); }
     int32_t FileFormat() const { return GetLong("FileFormat"); }
+    bool ClipMode() const { return GetBool("ClipMode"); }
+    double RasterScale() const { return GetDouble("RasterScale"); }
+    double ResolutionX() const { return GetDouble("ResolutionX"); }
+    double ResolutionY() const { return GetDouble("ResolutionY"); }
+    void PutClipMode(bool v) const { PutBool("ClipMode", v); }
     void PutFileName(std::string_view v) const { PutString("FileName", v); }
     void PutOriginX(int32_t v) const { PutLong("OriginX", v); }
     void PutOriginY(int32_t v) const { PutLong("OriginY", v); }

@@ -54,6 +54,8 @@ constexpr TOperation kOperations[] = {
     {38, "Rotate"},
     {39, "Transform"},
     {40, "Map Clean"},
+    {41, "DXF Import"},
+    {42, "Raster Import"},
     {43, "KML Import"},
     {100, "Delete"},
     {102, "Layer Removal"},

@@ -1,0 +1,78 @@
+// What the CSV point import dialog does, without its controls: the check of
+// the file's first line (its separator and header row), the sample grid,
+// the saved column format, and the import of every valid row as a marker
+// symbol into a map as one undo step, on one layer or one layer per
+// category, with identifiers and descriptions. Line ends may be LF, CR LF or
+// CR; numbers use "." whatever the locale.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TPMap;
+
+struct TCSVRec {
+    std::string Identifier;
+    bool HasIdentifier = false;
+    std::string Description;
+    std::string Category;
+    bool HasCategory = false;
+    int32_t X = 0, Y = 0;
+};
+
+// The column boxes in the order of the saved format.
+enum TCSVColumn { ccIdent = 0, ccEasting = 1, ccNorthing = 2, ccDescr = 3, ccCategory = 4 };
+using TCSVColumns = std::array<int, 5>; // column numbers from 1; 0 none
+
+class TCSVImportModel {
+public:
+    static constexpr int32_t kUndoCode = 32;
+
+    // Checks the file and reads its sample; false (with the refusal shown
+    // to the user when show is true) for a file that is no CSV file.
+    bool Activate(const std::string &fileName, bool show = true);
+    const std::string &FileName() const { return fileName_; }
+    char Separator() const { return separator_; }
+    bool HeaderRow() const { return header_; }
+    // The first three lines split into cells, every row as wide as the
+    // widest.
+    const std::vector<std::vector<std::string>> &Sample() const { return sample_; }
+    int ColumnCount() const { return columns_; }
+    // The text a box shows for a column (from 1): its header cell, else
+    // "Column " + number.
+    std::string ColumnText(int column) const;
+    const std::string &Refusal() const { return refusal_; }
+
+    // The saved format: two upper-case hex digits of the column count, then
+    // two per box. Parse gives the boxes' columns when the count matches
+    // this file's.
+    static std::string FormatText(int columnCount, const TCSVColumns &columns);
+    bool ParseFormat(const std::string &text, TCSVColumns &columns) const;
+
+    // Reads, converts and draws the rows; false when nothing was drawn (the
+    // user was told why, or declined). The dialog stays open then.
+    bool Import(TPMap &map, const TCSVColumns &columns, char marker, int32_t markerSize);
+
+    // The layer name of a file: no folder, nothing from its first "." when
+    // that is not the first character.
+    static std::string BaseName(const std::string &fileName);
+
+    std::vector<TCSVRec> Records;
+
+private:
+    bool ReadRows(TPMap &map, const TCSVColumns &columns);
+    void Draw(TPMap &map, const TCSVColumns &columns, char marker, int32_t markerSize);
+
+    std::string fileName_;
+    std::string refusal_;
+    char separator_ = ',';
+    bool header_ = false;
+    int columns_ = 0;
+    std::vector<std::vector<std::string>> sample_;
+};
+
+// The lines of a text file split at LF, CR LF or CR, without their ends;
+// false when the file cannot be read.
+bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines);

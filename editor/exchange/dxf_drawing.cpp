@@ -1,0 +1,784 @@
+#include "editor/exchange/dxf_drawing.h"
+
+#include "editor/exchange/csv_import.h"
+
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+
+#include "platform/text_codec.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+// Arcs and circles: each segment spans at most 2 arccos 0.99 (about 16.2
+// degrees); bulges at most 2 arccos 0.995 (about 11.5 degrees).
+const double kArcStep = 2 * std::acos(0.99);
+const double kBulgeStep = 2 * std::acos(0.995);
+// Vertices of spline frames, meshes and fitted curves are not drawn.
+constexpr int32_t kSkippedVertexFlags = 0xD6;
+constexpr int kLayerEvent = meContentChanged;
+// The symbol font's filled dot.
+constexpr char kPointCharacter = char(108);
+
+bool IsNumberCode(int code)
+{
+    return (code >= 10 && code <= 59) || (code >= 60 && code <= 79) || (code >= 90 && code <= 99) ||
+           (code >= 210 && code <= 239);
+}
+
+bool NumberOf(const TDXFGroup &group, double &value, std::string &error)
+{
+    if (DXFNumber(group.Value, value))
+        return true;
+    error = "Line " + std::to_string(group.Line) + " of the file holds \"" + group.Value +
+            "\" where a number is expected.";
+    return false;
+}
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return char(std::toupper(uint8_t(c))); });
+    return text;
+}
+
+class TDXFLayer : public TDXFObject {
+public:
+    TDXFLayer() : TDXFObject(TDXFKind::Layer, {{2, "Default"}, {6, "CONTINUOUS"}, {62, "0"}}) {}
+};
+
+class TDXFLine : public TDXFObject {
+public:
+    TDXFLine() : TDXFObject(TDXFKind::Line, {{8, "Default"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}) {}
+    int ExpandPoints(TDXFVertices &list) const override
+    {
+        list.Points.push_back({Number(1), Number(2), 0, 0});
+        list.Points.push_back({Number(3), Number(4), 0, 0});
+        return 2;
+    }
+};
+
+// Points of an arc about (cx, cy) from the start angle over the sweep (both
+// radians): n + 1 points, each the previous one rotated by sweep / n.
+int AddArc(TDXFVertices &list, double cx, double cy, double radius, double start, double sweep)
+{
+    const int n = int(std::trunc(sweep / kArcStep)) + 1;
+    const double step = sweep / n;
+    const double c = std::cos(step), s = std::sin(step);
+    double dx = radius * std::cos(start), dy = radius * std::sin(start);
+    list.Points.push_back({cx + dx, cy + dy, 0, 0});
+    for (int i = 0; i < n; ++i) {
+        const double nx = dx * c - dy * s;
+        dy = dx * s + dy * c;
+        dx = nx;
+        list.Points.push_back({cx + dx, cy + dy, 0, 0});
+    }
+    return n + 1;
+}
+
+class TDXFArc : public TDXFObject {
+public:
+    TDXFArc()
+        : TDXFObject(TDXFKind::Arc, {{8, "Default"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "1"}})
+    {
+    }
+    int ExpandPoints(TDXFVertices &list) const override
+    {
+        const double start = Number(4), end = Number(5);
+        // Sweeps beyond a turn are taken modulo a turn, so that no sweep asks
+        // for endless segments; a whole turn stays one.
+        double sweep = end - start;
+        if (sweep < 0)
+            sweep += 360;
+        if (!std::isfinite(sweep))
+            sweep = 0;
+        if (sweep < 0 || sweep > 360) {
+            sweep = std::fmod(sweep, 360.0);
+            if (sweep < 0)
+                sweep += 360;
+        }
+        return AddArc(list, Number(1), Number(2), Number(3), start * kPi / 180, sweep * kPi / 180);
+    }
+};
+
+class TDXFCircle : public TDXFObject {
+public:
+    TDXFCircle() : TDXFObject(TDXFKind::Circle, {{8, "Default"}, {10, "0"}, {20, "0"}, {40, "1"}}) {}
+    int ExpandPoints(TDXFVertices &list) const override
+    {
+        return AddArc(list, Number(1), Number(2), Number(3), 0, 2 * kPi);
+    }
+};
+
+class TDXFText : public TDXFObject {
+public:
+    TDXFText()
+        : TDXFObject(TDXFKind::Text, {{8, "Default"},
+                                      {1, ""},
+                                      {7, ""},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {11, "0"},
+                                      {21, "0"},
+                                      {40, "2"},
+                                      {50, "0"},
+                                      {51, "0"},
+                                      {71, "0"},
+                                      {72, "0"},
+                                      {73, "0"}})
+    {
+    }
+};
+
+class TDXFPoint : public TDXFObject {
+public:
+    TDXFPoint() : TDXFObject(TDXFKind::Point, {{8, "Default"}, {10, "0"}, {20, "0"}}) {}
+};
+
+class TDXFInsert : public TDXFObject {
+public:
+    TDXFInsert()
+        : TDXFObject(
+              TDXFKind::Insert,
+              {{8, "Default"}, {2, "No Name"}, {10, "0"}, {20, "0"}, {41, "1.0"}, {42, "1.0"}, {50, "0.0"}})
+    {
+    }
+};
+
+// Map units of a drawing value; false when beyond 32 bits.
+bool ToMap(double value, double scale, int32_t &out)
+{
+    const double v = std::nearbyint(value * scale);
+    if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0)
+        return false;
+    out = int32_t(v);
+    return true;
+}
+
+} // namespace
+
+// --- Objects ---------------------------------------------------------------
+
+TDXFObject::TDXFObject(TDXFKind kind, std::initializer_list<std::pair<int, const char *>> defaults)
+    : kind_(kind)
+{
+    for (const auto &[code, value] : defaults)
+        groups_.push_back({code, value, 0, 0});
+}
+
+double TDXFObject::Number(size_t index) const
+{
+    double v = 0;
+    return DXFNumber(groups_[index].Value, v) ? v : 0;
+}
+
+const std::string &TDXFObject::ValueOf(int code) const
+{
+    static const std::string empty;
+    for (const TDXFGroup &g : groups_)
+        if (g.Code == code)
+            return g.Value;
+    return empty;
+}
+
+const std::string &TDXFObject::LayerName() const { return ValueOf(kind_ == TDXFKind::Layer ? 2 : 8); }
+
+bool TDXFObject::TakeDefault(const TDXFGroup &group, std::string &error)
+{
+    for (TDXFGroup &g : groups_) {
+        if (g.Code != group.Code)
+            continue;
+        double v = 0;
+        if (IsNumberCode(group.Code) && !NumberOf(group, v, error))
+            return false;
+        g.Value = group.Value;
+        g.Line = group.Line;
+        break;
+    }
+    return true;
+}
+
+bool TDXFObject::TakeGroup(const TDXFGroup &group, std::string &error)
+{
+    if (!TakeDefault(group, error))
+        return false;
+    return group.Code > 0;
+}
+
+int TDXFObject::ExpandPoints(TDXFVertices &) const { return 0; }
+
+TDXFPolyLine::TDXFPolyLine() : TDXFObject(TDXFKind::PolyLine, {{8, "Default"}, {70, "0"}, {90, "0"}}) {}
+
+bool TDXFPolyLine::TakeGroup(const TDXFGroup &group, std::string &error)
+{
+    if (group.Code == 0) {
+        if (group.Value == "VERTEX") {
+            vertexMode_ = true;
+            return true;
+        }
+        if (group.Value == "SEQEND")
+            vertexMode_ = false;
+        return false;
+    }
+    if (group.Code == 90 && !vertexMode_) {
+        if (!TakeDefault(group, error))
+            return false;
+        vertexMode_ = true;
+        return true;
+    }
+    if (!vertexMode_)
+        return TakeDefault(group, error);
+    if (group.Code != 10 && group.Code != 20 && group.Code != 42 && group.Code != 70)
+        return true;
+    double v = 0;
+    if (!NumberOf(group, v, error))
+        return false;
+    if (group.Code == 10) {
+        Vertices.push_back({v, 0, 0, 0});
+    } else if (!Vertices.empty()) {
+        TDXFVertex &last = Vertices.back();
+        if (group.Code == 20)
+            last.y = v;
+        else if (group.Code == 42)
+            last.bulge = v;
+        else
+            last.flags = std::abs(v) < 2147483648.0 ? int32_t(v) : 0;
+    }
+    return true;
+}
+
+int TDXFPolyLine::ExpandPoints(TDXFVertices &list) const
+{
+    const size_t before = list.Points.size();
+    const TDXFVertex *previous = nullptr;
+    for (const TDXFVertex &vertex : Vertices) {
+        if (vertex.flags & kSkippedVertexFlags)
+            continue;
+        if (previous && previous->bulge != 0) {
+            // Arc points between the two: the centre lies at the radius
+            // from the first point, the arc turns counter-clockwise for a
+            // positive bulge.
+            const double angle = 4 * std::atan(std::fabs(previous->bulge));
+            const double dx = vertex.x - previous->x, dy = vertex.y - previous->y;
+            const double halfChord = std::hypot(dx, dy) / 2;
+            const double radius = halfChord / std::sin(angle / 2);
+            const int k = int(std::fabs(std::trunc(angle / kBulgeStep)));
+            if (k > 0 && radius > 0 && std::isfinite(radius)) {
+                const double direction = std::atan2(dy, dx) + kPi / 2 - angle / 2;
+                double cx = previous->x + radius * std::cos(direction);
+                double cy = previous->y + radius * std::sin(direction);
+                const double sign = previous->bulge < 0 ? -1 : 1;
+                if (sign < 0) {
+                    // Mirrored through the chord's midpoint.
+                    cx = previous->x + vertex.x - cx;
+                    cy = previous->y + vertex.y - cy;
+                }
+                const double step = sign * angle / (k + 1);
+                const double px = previous->x - cx, py = previous->y - cy;
+                for (int i = 1; i <= k; ++i) {
+                    const double c = std::cos(step * i), s = std::sin(step * i);
+                    list.Points.push_back({cx + px * c - py * s, cy + px * s + py * c, 0, 0});
+                }
+            }
+        }
+        list.Points.push_back({vertex.x, vertex.y, 0, 0});
+        previous = &vertex;
+    }
+    double flags = 0;
+    DXFNumber(Text(1), flags);
+    if (std::fabs(flags) < 1e15 && (int64_t(flags) & 1) && list.Points.size() > before)
+        list.Closed = true;
+    return int(list.Points.size() - before);
+}
+
+TDXFBlock::TDXFBlock() : TDXFObject(TDXFKind::Block, {{2, "No Name"}, {10, "0"}, {20, "0"}}) {}
+
+bool TDXFBlock::TakeGroup(const TDXFGroup &group, std::string &error)
+{
+    if (headerMode_ && group.Code != 0)
+        return TakeDefault(group, error);
+    if (current_ && current_->TakeGroup(group, error))
+        return true;
+    if (!error.empty())
+        return false;
+    if (group.Code != 0)
+        return true;
+    headerMode_ = false;
+    current_ = nullptr;
+    if (Upper(group.Value) == "ENDBLK")
+        return false;
+    std::unique_ptr<TDXFObject> entity = MakeDXFObject(group.Value);
+    if (entity && (entity->Kind() == TDXFKind::Line || entity->Kind() == TDXFKind::Arc ||
+                   entity->Kind() == TDXFKind::Circle || entity->Kind() == TDXFKind::PolyLine)) {
+        current_ = entity.get();
+        Entities.push_back(std::move(entity));
+    }
+    return true;
+}
+
+std::unique_ptr<TDXFObject> MakeDXFObject(const std::string &name)
+{
+    const std::string n = Upper(name);
+    if (n == "LAYER")
+        return std::make_unique<TDXFLayer>();
+    if (n == "BLOCK")
+        return std::make_unique<TDXFBlock>();
+    if (n == "INSERT")
+        return std::make_unique<TDXFInsert>();
+    if (n == "LINE")
+        return std::make_unique<TDXFLine>();
+    if (n == "ARC")
+        return std::make_unique<TDXFArc>();
+    if (n == "CIRCLE")
+        return std::make_unique<TDXFCircle>();
+    if (n == "POLYLINE" || n == "LWPOLYLINE")
+        return std::make_unique<TDXFPolyLine>();
+    if (n == "TEXT")
+        return std::make_unique<TDXFText>();
+    if (n == "POINT")
+        return std::make_unique<TDXFPoint>();
+    return nullptr;
+}
+
+bool TDXFObjectBuilder::TakeGroup(const TDXFGroup &group)
+{
+    if (group.Code == 0 && group.Value.rfind("AcDb", 0) == 0)
+        return true;
+    if (Object)
+        return Object->TakeGroup(group, Error);
+    if (group.Code != 0)
+        return false;
+    Object = MakeDXFObject(group.Value);
+    return bool(Object);
+}
+
+std::unique_ptr<TDXFObject> BuildDXFObject(const TDXFSegment &segment, std::string &error)
+{
+    for (const TDXFGroup &g : segment)
+        if (g.Code == 67 && g.Value == "1")
+            return nullptr;
+    size_t i = 0;
+    while (i < segment.size() && segment[i].Code != 0)
+        ++i;
+    TDXFObjectBuilder builder;
+    for (; i < segment.size(); ++i)
+        if (!builder.TakeGroup(segment[i]))
+            break;
+    if (!builder.Error.empty()) {
+        error = builder.Error;
+        return nullptr;
+    }
+    return std::move(builder.Object);
+}
+
+// --- Layer rules -----------------------------------------------------------
+
+namespace {
+
+// A whole number: decimal, or hexadecimal after "$".
+bool RuleNumber(std::string text, int64_t &value)
+{
+    const auto b = text.find_first_not_of(" \t");
+    const auto e = text.find_last_not_of(" \t");
+    if (b == std::string::npos)
+        return false;
+    text = text.substr(b, e - b + 1);
+    int base = 10;
+    size_t start = 0;
+    bool negative = false;
+    if (text[0] == '-' || text[0] == '+') {
+        negative = text[0] == '-';
+        start = 1;
+    }
+    if (start < text.size() && text[start] == '$') {
+        base = 16;
+        ++start;
+    }
+    if (start >= text.size())
+        return false;
+    uint64_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data() + start, text.data() + text.size(), v, base);
+    if (ec != std::errc() || end != text.data() + text.size() || v > 0xFFFFFFFFull)
+        return false;
+    value = negative ? -int64_t(v) : int64_t(v);
+    return true;
+}
+
+} // namespace
+
+int TDXFAliasLayers::Load(const std::string &fileName)
+{
+    Rules.clear();
+    Error.clear();
+    // Read whole: a file of one rule is as good as one of many.
+    std::vector<std::string> lines;
+    if (!ReadTextLines(fileName, lines))
+        return 0;
+    int64_t number = 0;
+    for (std::string line : lines) {
+        ++number;
+        const auto b = line.find_first_not_of(" \t");
+        line = b == std::string::npos ? std::string() : line.substr(b, line.find_last_not_of(" \t") - b + 1);
+        if (line.empty() || line[0] != 'G')
+            continue;
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (;;) {
+            const size_t semi = line.find(';', start);
+            fields.push_back(
+                line.substr(start, semi == std::string::npos ? std::string::npos : semi - start));
+            if (semi == std::string::npos)
+                break;
+            start = semi + 1;
+        }
+        TDXFAliasLayer rule;
+        int64_t layerNumber = 0, lineColour = 0, lineStyle = 0, fill = 0;
+        bool ok = fields.size() >= 7 && RuleNumber(fields[1], layerNumber) &&
+                  RuleNumber(fields[3], lineColour) && RuleNumber(fields[4], lineStyle) &&
+                  RuleNumber(fields[6], fill);
+        if (ok)
+            ok = layerNumber > 0 && layerNumber <= 2147483647 && lineColour >= 0 && lineColour <= 0xFFFFFF &&
+                 lineStyle >= 0 && lineStyle < 256 && fill >= 0;
+        if (!ok) {
+            Rules.clear();
+            Error =
+                "Line " + std::to_string(number) + " of \"OS DXF.ini\" is not a valid layer rule:\r\r" + line;
+            return -1;
+        }
+        rule.Code = fields[0];
+        rule.LayerNumber = int32_t(layerNumber);
+        rule.LayerName = fields[2];
+        rule.LineColour = int32_t(lineColour);
+        rule.LineStyle = int32_t(lineStyle);
+        std::string flag = fields[5];
+        flag.erase(std::remove(flag.begin(), flag.end(), ' '), flag.end());
+        rule.NoFill = flag != "0";
+        rule.FillColour = uint32_t(fill);
+        Rules.push_back(std::move(rule));
+    }
+    return int(Rules.size());
+}
+
+const TDXFAliasLayer *TDXFAliasLayers::Find(const std::string &code) const
+{
+    for (const TDXFAliasLayer &r : Rules)
+        if (r.Code == code)
+            return &r;
+    return nullptr;
+}
+
+// --- The drawing -----------------------------------------------------------
+
+void TDXFTransform::Apply(double &x, double &y) const
+{
+    const double dx = x - BaseX, dy = y - BaseY;
+    const double c = std::cos(Rotation), s = std::sin(Rotation);
+    x = InsertX + ScaleX * (dx * c - dy * s);
+    y = InsertY + ScaleY * (dx * s + dy * c);
+}
+
+TDXFDrawing::TDXFDrawing()
+{
+    Layers.push_back({"Default", "STANDARD", 7, {}, {}});
+    index_["Default"] = 0;
+}
+
+size_t TDXFDrawing::ItemCount() const
+{
+    size_t n = 0;
+    for (const TDXFDrawingLayer &l : Layers)
+        n += l.Items.size();
+    return n;
+}
+
+TDXFDrawingLayer &TDXFDrawing::LayerOf(const std::string &name)
+{
+    const auto it = index_.find(name);
+    return Layers[it == index_.end() ? 0 : it->second];
+}
+
+void TDXFDrawing::Add(std::unique_ptr<TDXFObject> object)
+{
+    if (!object)
+        return;
+    switch (object->Kind()) {
+    case TDXFKind::Layer: {
+        const std::string &name = object->Text(0);
+        if (index_.count(name))
+            return;
+        double colour = 7;
+        DXFNumber(object->Text(2), colour);
+        index_[name] = Layers.size();
+        Layers.push_back({name, object->Text(1), int64_t(std::clamp(colour, -1e9, 1e9)), {}, {}});
+        return;
+    }
+    case TDXFKind::Block:
+        Blocks.emplace_back(static_cast<TDXFBlock *>(object.release()));
+        return;
+    case TDXFKind::Insert:
+        AddInsert(*object);
+        return;
+    case TDXFKind::Text:
+    case TDXFKind::Point: {
+        TDXFItem item;
+        item.Kind = object->Kind() == TDXFKind::Text ? TDXFItem::diText : TDXFItem::diPoint;
+        TDXFDrawingLayer &layer = LayerOf(object->LayerName());
+        item.Object = std::shared_ptr<const TDXFObject>(std::move(object));
+        layer.Items.push_back(std::move(item));
+        return;
+    }
+    default: {
+        TDXFItem item;
+        object->ExpandPoints(item.Vertices);
+        LayerOf(object->LayerName()).Items.push_back(std::move(item));
+        return;
+    }
+    }
+}
+
+void TDXFDrawing::AddInsert(const TDXFObject &insert)
+{
+    const std::string &name = insert.Text(1);
+    const TDXFBlock *block = nullptr;
+    for (const auto &b : Blocks)
+        if (b->Text(0) == name) {
+            block = b.get();
+            break;
+        }
+    if (!block)
+        return;
+    TDXFTransform t;
+    t.BaseX = block->Number(1);
+    t.BaseY = block->Number(2);
+    t.InsertX = insert.Number(2);
+    t.InsertY = insert.Number(3);
+    t.ScaleX = insert.Number(4);
+    t.ScaleY = insert.Number(5);
+    t.Rotation = insert.Number(6) * kPi / 180;
+    TDXFItem item;
+    item.Kind = TDXFItem::diGroup;
+    item.Group.Name = name + ";" + insert.Text(2) + ";" + insert.Text(3) + ";" + insert.Text(4) + ";" +
+                      insert.Text(5) + ";" + insert.Text(6);
+    for (const auto &entity : block->Entities) {
+        TDXFVertices list;
+        entity->ExpandPoints(list);
+        if (list.Points.empty())
+            continue;
+        for (TDXFVertex &v : list.Points)
+            t.Apply(v.x, v.y);
+        item.Group.Lists.push_back(std::move(list));
+    }
+    LayerOf(insert.LayerName()).Items.push_back(std::move(item));
+}
+
+double TDXFDrawing::TextFactor(bool portrait, double pageScale)
+{
+    if (!(pageScale > 0) || !std::isfinite(pageScale))
+        return 0;
+    return (portrait ? 4460.0 : 3150.0) / pageScale;
+}
+
+bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
+{
+    Error.clear();
+    bool ok = std::isfinite(scale) && scale > 0;
+    auto toPoly = [&](const TDXFVertices &list, TPoly &poly) {
+        if (list.ItemCount() < 2)
+            return false;
+        // Closed when it has more than 3 items and its last is its first;
+        // that last item is then not repeated.
+        const bool closed = list.Closed && list.ItemCount() > 3;
+        poly = TPoly(closed);
+        for (const TDXFVertex &v : list.Points) {
+            int32_t x = 0, y = 0;
+            if (!ToMap(v.x, scale, x) || !ToMap(v.y, scale, y)) {
+                ok = false;
+                return false;
+            }
+            poly.AddXY(x, y);
+        }
+        if (list.Closed && !closed)
+            poly.AddPoint(poly.Get(0));
+        return true;
+    };
+    for (TDXFDrawingLayer &layer : Layers) {
+        layer.MapItems.clear();
+        for (const TDXFItem &item : layer.Items) {
+            if (!ok)
+                break;
+            TDXFMapItem m;
+            m.Kind = item.Kind;
+            switch (item.Kind) {
+            case TDXFItem::diOutline: {
+                TPoly poly;
+                if (!toPoly(item.Vertices, poly))
+                    continue;
+                m.Polys.push_back(std::move(poly));
+                break;
+            }
+            case TDXFItem::diGroup:
+                m.GroupName = item.Group.Name;
+                for (const TDXFVertices &list : item.Group.Lists) {
+                    TPoly poly;
+                    if (toPoly(list, poly))
+                        m.Polys.push_back(std::move(poly));
+                }
+                break;
+            case TDXFItem::diPoint:
+                ok = ToMap(item.Object->Number(1), scale, m.X) && ToMap(item.Object->Number(2), scale, m.Y);
+                break;
+            case TDXFItem::diText: {
+                const TDXFObject &t = *item.Object;
+                if (t.Text(1).empty())
+                    continue;
+                m.Text.Text = utf8Texts ? ToWindows1252(QString::fromUtf8(t.Text(1))) : t.Text(1);
+                const double size = std::nearbyint(scale * t.Number(7) * textFactor / 100);
+                if (!std::isfinite(size) || std::fabs(size) > 1e6) {
+                    ok = false;
+                    break;
+                }
+                m.Text.Size = int32_t(size);
+                if (t.Number(5) > 0) {
+                    ok = ToMap(t.Number(5), scale, m.Text.X) && ToMap(t.Number(6), scale, m.Text.Y);
+                    double h = 0;
+                    DXFNumber(t.Text(11), h);
+                    m.Text.Horizontal = int32_t(std::clamp(h, -1e6, 1e6));
+                    const std::string &v = t.Text(12);
+                    m.Text.Vertical = v == "2" ? 1 : v == "3" ? 3 : 4;
+                } else {
+                    ok = ToMap(t.Number(3), scale, m.Text.X) && ToMap(t.Number(4), scale, m.Text.Y);
+                    m.Text.Horizontal = 0;
+                    m.Text.Vertical = 4;
+                }
+                m.Text.Degrees = std::nearbyint(std::fmod(t.Number(8), 360.0));
+                break;
+            }
+            }
+            if (ok)
+                layer.MapItems.push_back(std::move(m));
+        }
+    }
+    if (!ok) {
+        for (TDXFDrawingLayer &layer : Layers)
+            layer.MapItems.clear();
+        Error =
+            "The drawing does not fit the map in these units: its coordinates lie beyond the map's range.";
+    }
+    return ok;
+}
+
+std::vector<IKrtObject> TDXFDrawing::MakeLayers(TPMap &map)
+{
+    std::vector<IKrtObject> made(Layers.size());
+    map.HoldEvent(kLayerEvent);
+    try {
+        if (Rules) {
+            for (const TDXFAliasLayer &rule : Rules->Rules) {
+                const auto it = index_.find(rule.Code);
+                if (it == index_.end() || Layers[it->second].MapItems.empty())
+                    continue;
+                IKrtObject layer = map.GetLayerByNumber(rule.LayerNumber);
+                if (!layer) {
+                    layer = map.NewLayer(rule.LayerName, rule.LayerNumber);
+                    if (layer) {
+                        map.SetLayerLineStyle(layer, rule.LineStyle, 1, rule.LineColour, 1);
+                        map.SetLayerFill(layer, rule.FillColour, 0, rule.NoFill ? 0 : 1);
+                    }
+                }
+                made[it->second] = layer;
+            }
+        }
+        for (size_t i = 0; i < Layers.size(); ++i) {
+            if (made[i] || Layers[i].MapItems.empty())
+                continue;
+            std::string name = Layers[i].Name;
+            if (!name.empty() && name[0] == '_')
+                name[0] = ' ';
+            const IKrtObject layer = map.NewLayer(name, map.NextLayerNumber());
+            if (layer) {
+                map.SetLayerLineStyle(layer, 0, 1, DXFMapColour(Layers[i].Colour), 1);
+                map.SetLayerFill(layer, 0, 0, 0);
+            }
+            made[i] = layer;
+        }
+    } catch (...) {
+        map.HoldEvent(0);
+        throw;
+    }
+    map.HoldEvent(0);
+    map.FireEvent(kLayerEvent);
+    return made;
+}
+
+int TDXFDrawing::Draw(TPMap &map)
+{
+    const IKrtObject parking = map.GetLayerByNumber(kPenParkingLayer);
+    const std::vector<IKrtObject> mapLayers = MakeLayers(map);
+    size_t total = 0;
+    for (const TDXFDrawingLayer &l : Layers)
+        total += l.MapItems.size();
+    int count = 0;
+    TFontSpec font{"Arial", 8, 0};
+    for (size_t i = 0; i < Layers.size(); ++i) {
+        const IKrtObject &layer = mapLayers[i] ? mapLayers[i] : parking;
+        for (const TDXFMapItem &m : Layers[i].MapItems) {
+            switch (m.Kind) {
+            case TDXFItem::diOutline:
+                if (map.AddPolyGeometry(m.Polys[0], layer))
+                    ++count;
+                break;
+            case TDXFItem::diGroup: {
+                if (m.Polys.empty())
+                    break;
+                const IKrtGroup named = IKrtGroup::New();
+                named.PutName(m.GroupName);
+                const IKrtObject group = map.AddObject(named);
+                for (const TPoly &poly : m.Polys) {
+                    const IKrtObject o = map.AddPolyGeometry(poly, layer);
+                    if (o && group)
+                        map.AddToGroup(o, group);
+                    count += o ? 1 : 0;
+                }
+                break;
+            }
+            case TDXFItem::diPoint:
+                if (map.NewSymbol(kPointCharacter, m.X, m.Y, 10, layer))
+                    ++count;
+                break;
+            case TDXFItem::diText: {
+                font.Size = std::max(1, m.Text.Size);
+                const IKrtObject text = map.NewText(m.Text.Text, m.Text.X, m.Text.Y, &font, layer);
+                if (text) {
+                    map.SetTextStyle(text, 0, m.Text.Horizontal, m.Text.Vertical, m.Text.Degrees);
+                    ++count;
+                }
+                break;
+            }
+            }
+        }
+        if (Progress && total > 0) {
+            Progress->setValue(int(std::lround(100.0 * count / double(total))));
+            QCoreApplication::processEvents();
+        }
+    }
+    return count;
+}
+
+bool TDXFDrawing::Build(TPMap &map, double scale, bool utf8Texts)
+{
+    const IKrtPage page = map.GetPage();
+    const double factor = page ? TextFactor(page.IsPortrait(), page.Scale()) : 0;
+    if (!Prepare(scale, factor, utf8Texts))
+        return false;
+    Draw(map);
+    return true;
+}

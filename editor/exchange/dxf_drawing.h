@@ -1,0 +1,206 @@
+// The drawing model of a DXF file: a builder turns each segment of the
+// reader into an object (layer entry, entity, block or insert) that keeps
+// only the groups the editor understands, each in a fixed place among its
+// default groups; the drawing sorts the objects by DXF layer, expands
+// entities to outlines and blocks at their inserts, turns everything into
+// map units (refusing a drawing that leaves the map's 32-bit range) and
+// draws it into a map, making and styling map layers on the way, named by
+// the layer rules of "OS DXF.ini" where they apply.
+#pragma once
+
+#include "editor/exchange/dxf_reader.h"
+#include "editor/shell/geometry/poly.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QProgressBar;
+class TPMap;
+class IKrtObject;
+
+struct TDXFVertex {
+    double x = 0, y = 0, bulge = 0;
+    int32_t flags = 0;
+};
+
+// One outline; closed when its first point is meant again at its end.
+struct TDXFVertices {
+    std::vector<TDXFVertex> Points;
+    bool Closed = false;
+    // Items as the outline counts them: the first point again when closed.
+    size_t ItemCount() const { return Points.size() + (Closed ? 1 : 0); }
+};
+
+struct TDXFTransform {
+    double BaseX = 0, BaseY = 0, InsertX = 0, InsertY = 0;
+    double ScaleX = 1, ScaleY = 1, Rotation = 0; // radians
+    // The point scaled and rotated about the base and moved to the insertion
+    // point: the rotation first, the scales after it.
+    void Apply(double &x, double &y) const;
+};
+
+enum class TDXFKind { Layer, Line, Arc, Circle, PolyLine, Text, Point, Block, Insert };
+
+class TDXFObject {
+public:
+    virtual ~TDXFObject() = default;
+    TDXFKind Kind() const { return kind_; }
+
+    // Takes one group; false when it ends the object. A number group that
+    // the object keeps but that is not a finite number sets error (naming
+    // its line) and ends the object.
+    virtual bool TakeGroup(const TDXFGroup &group, std::string &error);
+    // Appends the outline in drawing units; the number of points added.
+    virtual int ExpandPoints(TDXFVertices &list) const;
+
+    // The value of the default group at that place.
+    const std::string &Text(size_t index) const { return groups_[index].Value; }
+    double Number(size_t index) const;
+    // The value of the first default group of that code; empty for none.
+    const std::string &ValueOf(int code) const;
+    // The DXF layer: the value of code 8 (LAYER entries: their name).
+    const std::string &LayerName() const;
+
+protected:
+    TDXFObject(TDXFKind kind, std::initializer_list<std::pair<int, const char *>> defaults);
+    bool TakeDefault(const TDXFGroup &group, std::string &error);
+
+    TDXFKind kind_;
+    std::vector<TDXFGroup> groups_;
+};
+
+class TDXFPolyLine : public TDXFObject {
+public:
+    TDXFPolyLine();
+    bool TakeGroup(const TDXFGroup &group, std::string &error) override;
+    int ExpandPoints(TDXFVertices &list) const override;
+    std::vector<TDXFVertex> Vertices;
+
+private:
+    bool vertexMode_ = false;
+};
+
+class TDXFBlock : public TDXFObject {
+public:
+    TDXFBlock();
+    bool TakeGroup(const TDXFGroup &group, std::string &error) override;
+    std::vector<std::unique_ptr<TDXFObject>> Entities;
+
+private:
+    TDXFObject *current_ = nullptr;
+    bool headerMode_ = true;
+};
+
+// The object of a LAYER, BLOCK, INSERT, LINE, ARC, CIRCLE, POLYLINE,
+// LWPOLYLINE, TEXT or POINT name (case ignored); null for other names.
+std::unique_ptr<TDXFObject> MakeDXFObject(const std::string &name);
+
+class TDXFObjectBuilder {
+public:
+    // Go on (true) or stop.
+    bool TakeGroup(const TDXFGroup &group);
+    std::unique_ptr<TDXFObject> Object;
+    std::string Error;
+};
+
+// The object of one segment: null for paper space and unknown names; null
+// with error set when a number of the segment is not one.
+std::unique_ptr<TDXFObject> BuildDXFObject(const TDXFSegment &segment, std::string &error);
+
+struct TDXFAliasLayer {
+    std::string Code;
+    std::string LayerName;
+    int32_t LayerNumber = 0;
+    int32_t LineColour = 0;
+    int32_t LineStyle = 0;
+    bool NoFill = false;
+    uint32_t FillColour = 0;
+};
+
+// The layer rules: every line that begins with "G" is one rule of seven
+// fields separated by ";".
+class TDXFAliasLayers {
+public:
+    // The number of rules; 0 when the file is missing, -1 when a rule line
+    // is malformed (Error names it; no rule is kept then).
+    int Load(const std::string &fileName);
+    const TDXFAliasLayer *Find(const std::string &code) const;
+    std::vector<TDXFAliasLayer> Rules;
+    std::string Error;
+};
+
+// A block at one insert: its outlines, made into one map group.
+struct TDXFKRTGroup {
+    std::string Name;
+    std::vector<TDXFVertices> Lists;
+};
+
+struct TDXFItem {
+    enum TKind { diOutline, diGroup, diText, diPoint } Kind = diOutline;
+    TDXFVertices Vertices;
+    TDXFKRTGroup Group;
+    std::shared_ptr<const TDXFObject> Object; // texts and points
+};
+
+// Items in map units, ready to draw.
+struct TDXFMapText {
+    std::string Text;
+    int32_t X = 0, Y = 0, Size = 1, Horizontal = 0, Vertical = 4;
+    double Degrees = 0;
+};
+struct TDXFMapItem {
+    TDXFItem::TKind Kind = TDXFItem::diOutline;
+    std::vector<TPoly> Polys; // one for an outline, the group's for a group
+    std::string GroupName;
+    TDXFMapText Text;
+    int32_t X = 0, Y = 0; // a point
+};
+
+struct TDXFDrawingLayer {
+    std::string Name;
+    std::string LineType;
+    int64_t Colour = 7;
+    std::vector<TDXFItem> Items;
+    std::vector<TDXFMapItem> MapItems;
+};
+
+class TDXFDrawing {
+public:
+    TDXFDrawing();
+
+    // Sorts one built object into the drawing.
+    void Add(std::unique_ptr<TDXFObject> object);
+
+    // Turns every item into map units: scale is map units per drawing unit,
+    // textFactor the page's text size per map unit of height. False, with
+    // Error set, when a position leaves the map's 32-bit range or a size is
+    // not finite; then nothing is kept.
+    bool Prepare(double scale, double textFactor, bool utf8Texts);
+    // Draws the prepared items into the map, making map layers as needed;
+    // the number of map objects made.
+    int Draw(TPMap &map);
+    // Prepares with the map page's text factor and draws; false when the
+    // drawing does not fit the map.
+    bool Build(TPMap &map, double scale, bool utf8Texts);
+
+    // Map units of a text height per page: 4460 (portrait) or 3150 over the
+    // page scale.
+    static double TextFactor(bool portrait, double pageScale);
+
+    std::vector<TDXFDrawingLayer> Layers;
+    std::vector<std::unique_ptr<TDXFBlock>> Blocks;
+    const TDXFAliasLayers *Rules = nullptr;
+    QProgressBar *Progress = nullptr;
+    std::string Error;
+    size_t ItemCount() const;
+
+private:
+    TDXFDrawingLayer &LayerOf(const std::string &name);
+    void AddInsert(const TDXFObject &insert);
+    // The map layer of each drawing layer (by index), made or found.
+    std::vector<IKrtObject> MakeLayers(TPMap &map);
+    std::map<std::string, size_t> index_;
+};

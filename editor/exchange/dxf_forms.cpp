@@ -1,0 +1,344 @@
+#include "editor/exchange/dxf_forms.h"
+
+#include "editor/exchange/dxf_writer.h"
+#include "editor/exchange/exchange_widgets.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/file_routines.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+#include "editor/tools/marker_picker.h"
+
+#include "platform/file_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kImportDialogId = 7203;
+constexpr int kExportDialogId = 7204;
+constexpr int32_t kInternalLayers = 65535;
+
+} // namespace
+
+// --- Import ---
+
+TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm("DXFLib", parent)
+{
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *statusGroup = new QGroupBox(" Status ");
+    auto *statusLayout = new QVBoxLayout(statusGroup);
+    Status = new QLabel;
+    Progress = new QProgressBar;
+    Progress->setRange(0, 100);
+    statusLayout->addWidget(Status);
+    statusLayout->addWidget(Progress);
+    layout->addWidget(statusGroup);
+
+    auto *infoGroup = new QGroupBox(" File Information ");
+    auto *info = new QFormLayout(infoGroup);
+    FileType = new QLabel;
+    info->addRow("File Type : ", FileType);
+    Units = new QComboBox;
+    for (const std::string &text : TDXFImportModel::UnitTexts())
+        Units->addItem(QString::fromStdString(text));
+    info->addRow("Drawing units  : ", Units);
+    SizeText = new QLabel;
+    info->addRow("Real world size : ", SizeText);
+    ReplaceCodes = new QCheckBox("Replace OS Layer Codes with meaningful names :");
+    ReplaceCodes->setLayoutDirection(Qt::RightToLeft);
+    ReplaceCodes->setChecked(true);
+    info->addRow(ReplaceCodes);
+    layout->addWidget(infoGroup);
+    connect(Units, &QComboBox::currentIndexChanged, this, [this](int) { cboUnitsChange(); });
+
+    MarkerGroup = new QGroupBox(" Marker Symbol ");
+    MarkerGroup->setMinimumSize(420, 110);
+    auto *markerText =
+        new QLabel("This DXF contains POINT objects. Please choose a Marker symbol ...", MarkerGroup);
+    markerText->setGeometry(8, 20, 260, 40);
+    markerText->setWordWrap(true);
+    SymbolBox = new QLineEdit(MarkerGroup);
+    SymbolBox->setReadOnly(true);
+    SymbolBox->setGeometry(8, 62, 50, 40);
+    Picker = new TMarkerPicker(MarkerGroup);
+    Picker->move(300, 24);
+    Picker->Attach(SymbolBox);
+    layout->addWidget(MarkerGroup);
+
+    WarningsGroup = new QGroupBox(" Warnings ");
+    auto *warningsLayout = new QVBoxLayout(WarningsGroup);
+    Warnings = new QListWidget;
+    warningsLayout->addWidget(Warnings);
+    layout->addWidget(WarningsGroup);
+
+    auto *buttons = new QHBoxLayout;
+    WarningsButton = new QPushButton("Warnings ...");
+    CancelButton = new QPushButton("Cancel");
+    ImportButton = new QPushButton("Import");
+    ImportButton->setDefault(true);
+    buttons->addWidget(WarningsButton);
+    buttons->addStretch();
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(ImportButton);
+    layout->addLayout(buttons);
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        RunCleaner = false;
+        reject();
+    });
+    connect(ImportButton, &QPushButton::clicked, this, &TfrmImportDXF::cmdImportClick);
+    connect(WarningsButton, &QPushButton::clicked, this, &TfrmImportDXF::cmdWarningsClick);
+}
+
+int TfrmImportDXF::Execute()
+{
+    FormActivate();
+    return ModalResult(*this, kImportDialogId);
+}
+
+void TfrmImportDXF::SetStatus(const std::string &text)
+{
+    Global().TraceText("Status = " + text);
+    Status->setText(FromWindows1252(text));
+    QCoreApplication::processEvents();
+}
+
+void TfrmImportDXF::FormActivate()
+{
+    Global().TraceEntry("ImportDXF.FormActivate()");
+    MarkerGroup->hide();
+    WarningsGroup->hide();
+    WarningsButton->hide();
+    WarningsButton->setText("Warnings ...");
+    Warnings->clear();
+    FileType->clear();
+    SizeText->clear();
+    ImportButton->setEnabled(false);
+    CancelButton->setEnabled(false);
+    SetStatus("Checking file ...");
+    Global().TraceText(FileName);
+    setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 40)));
+    Progress->setValue(0);
+
+    const bool readable = Model.Activate(FileName, Progress);
+    const std::string origin = TDXFImportModel::OriginText(Model.Origin());
+    FileType->setText(FromWindows1252(origin));
+    Global().TraceText(origin);
+    ReplaceCodes->setVisible(origin.find("Modified") != std::string::npos);
+    if (Model.HasPoints()) {
+        MarkerGroup->show();
+        if (Map)
+            Model.RememberSymbols(*Map);
+    }
+    Units->blockSignals(true);
+    Units->setCurrentIndex(Model.GuessedUnitIndex());
+    Units->blockSignals(false);
+    cboUnitsChange();
+    if (Global().DebugMode()) {
+        for (const TDXFWarning &w : Model.Reader.Warnings)
+            Warnings->addItem(FromWindows1252(w.Name + "\t" + w.Message));
+        WarningsButton->setVisible(!Model.Reader.Warnings.empty());
+    }
+    Global().TraceText(std::to_string(Model.Reader.Warnings.size()) + " warnings");
+    CancelButton->setEnabled(true);
+    // A file that holds no drawing offers nothing to import: the user's
+    // empty layers are not cleaned away for nothing.
+    ImportButton->setEnabled(readable && Map);
+    SetStatus(readable ? "Ready ..." : Model.Reason());
+    Global().TraceExit("ImportDXF.FormActivate()");
+}
+
+double TfrmImportDXF::ScaleFactor() const { return TDXFImportModel::UnitFactor(Units->currentIndex()); }
+
+void TfrmImportDXF::cboUnitsChange()
+{
+    Global().TraceText("Scale setting = " + Units->currentText().toStdString());
+    const std::string text =
+        Model.Readable() ? TDXFImportModel::SizeText(Model.ExtentWidth(), Model.ExtentHeight(), ScaleFactor())
+                         : "(Not known)";
+    SizeText->setText(QString::fromStdString(text));
+    Global().TraceText("World size = " + text);
+}
+
+void TfrmImportDXF::cmdWarningsClick()
+{
+    const bool show = WarningsGroup->isHidden();
+    WarningsGroup->setVisible(show);
+    WarningsButton->setText(show ? "Hide ..." : "Warnings ...");
+}
+
+void TfrmImportDXF::cmdImportClick()
+{
+    if (!Map || !Model.Readable())
+        return;
+    ImportButton->setEnabled(false);
+    CancelButton->setEnabled(false);
+    SetStatus("Converting ...");
+    bool imported = false;
+    try {
+        imported =
+            Model.Import(*Map, Units->currentIndex(), ReplaceCodes->isVisible() && ReplaceCodes->isChecked(),
+                         char(Picker->Code()), FindProgramFile("OS DXF.ini"), Progress);
+    } catch (const std::exception &e) {
+        Global().TraceError(std::string("ImportDXF : ") + e.what());
+    }
+    if (!imported) {
+        // Refused or declined: the map is as it was and the user may choose
+        // other units or cancel.
+        SetStatus("Ready ...");
+        ImportButton->setEnabled(true);
+        CancelButton->setEnabled(true);
+        return;
+    }
+    SetStatus("Finished");
+    RunCleaner = true;
+    accept();
+}
+
+// --- Export ---
+
+TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm("DXFLib", parent)
+{
+    setWindowTitle("Export DXF ...");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *layerGroup = new QGroupBox(" Select Layers ");
+    auto *layerLayout = new QVBoxLayout(layerGroup);
+    Layers = new QListWidget;
+    Layers->setSortingEnabled(true);
+    layerLayout->addWidget(Layers);
+    auto *selectButtons = new QHBoxLayout;
+    auto *all = new QPushButton("Select all layers");
+    auto *none = new QPushButton("Deselect all layers");
+    selectButtons->addWidget(all);
+    selectButtons->addWidget(none);
+    layerLayout->addLayout(selectButtons);
+    layout->addWidget(layerGroup);
+    auto *progressGroup = new QGroupBox(" Progress ");
+    auto *progressLayout = new QVBoxLayout(progressGroup);
+    Progress = new QProgressBar;
+    Progress->setRange(0, 100);
+    progressLayout->addWidget(Progress);
+    layout->addWidget(progressGroup);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton("Cancel");
+    ExportButton = new QPushButton("Export ...");
+    ExportButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ExportButton);
+    layout->addLayout(buttons);
+    connect(all, &QPushButton::clicked, this, [this] { AllLayersClick(true); });
+    connect(none, &QPushButton::clicked, this, [this] { AllLayersClick(false); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ExportButton, &QPushButton::clicked, this, &TfrmExportDXF::cmdSaveClick);
+}
+
+int TfrmExportDXF::Execute()
+{
+    FormActivate();
+    return ModalResult(*this, kExportDialogId);
+}
+
+void TfrmExportDXF::FormActivate()
+{
+    Layers->clear();
+    Progress->setValue(0);
+    if (!Map)
+        return;
+    TMapEnumerator layers(Map->Control().MapLayers());
+    while (const IKrtObject o = layers.Next()) {
+        const IKrtLayer l = o.Layer();
+        const std::string name = l.Name();
+        if ((!name.empty() && name[0] == '_') || l.Number() == kPageOutlineLayer)
+            continue;
+        auto *item = new QListWidgetItem(FromWindows1252(name));
+        item->setData(Qt::UserRole, l.Number());
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(l.Visible() ? Qt::Checked : Qt::Unchecked);
+        Layers->addItem(item);
+    }
+}
+
+void TfrmExportDXF::AllLayersClick(bool tick)
+{
+    for (int i = 0; i < Layers->count(); ++i)
+        Layers->item(i)->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+}
+
+std::vector<int32_t> TfrmExportDXF::TickedLayers() const
+{
+    std::vector<int32_t> handles;
+    if (!Map)
+        return handles;
+    for (int i = 0; i < Layers->count(); ++i) {
+        if (Layers->item(i)->checkState() != Qt::Checked)
+            continue;
+        const int32_t number = Layers->item(i)->data(Qt::UserRole).toInt();
+        const IKrtObject layer = Map->GetLayerByNumber(number);
+        if (!layer)
+            continue;
+        handles.push_back(layer.hObject());
+        // An internal layer series: the layers of the following numbers as
+        // long as they are there.
+        if (number > kInternalLayers)
+            for (int64_t n = int64_t(number) + 1; n < kPageOutlineLayer; ++n) {
+                const IKrtObject next = Map->GetLayerByNumber(int32_t(n));
+                if (!next)
+                    break;
+                handles.push_back(next.hObject());
+            }
+    }
+    return handles;
+}
+
+bool TfrmExportDXF::ExportTo(const std::string &fileName)
+{
+    if (!Map)
+        return false;
+    TDXFWriter writer(*Map, Progress);
+    for (int32_t handle : TickedLayers())
+        writer.AddLayer(handle);
+    if (writer.Write(fileName) > 0)
+        return true;
+    if (!writer.Error.empty()) {
+        Global().TraceError(writer.Error);
+        ErrorMessage(writer.Error);
+    }
+    return false;
+}
+
+void TfrmExportDXF::cmdSaveClick()
+{
+    if (TickedLayers().empty()) {
+        InfoMessage(
+            "No objects have been selected for export.\r\rSelect one or more map layers or click on Cancel.");
+        return;
+    }
+    FileDialogRequest request;
+    request.initialPath = Global().AppKey().GetString("DXFLib", Global().CommonDataFolder());
+    request.filters = ParseFileFilter("CAD Files (*.dxf)|*.dxf");
+    request.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    const std::optional<std::string> chosen = ShowSaveFileDialog(request, "dxf");
+    if (!chosen)
+        return;
+    QCoreApplication::processEvents();
+    // A write that failed was reported; the dialog stays open for another
+    // name.
+    if (ExportTo(*chosen))
+        accept();
+}

@@ -1,0 +1,242 @@
+#include "editor/exchange/raster_import.h"
+
+#include "editor/exchange/shp_file.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/wait_cursor.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QString>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kOSGBGrid = 61;
+constexpr int kITMGrid = 62;
+
+bool Exists(const std::string &file) { return QFileInfo(QString::fromStdString(file)).isFile(); }
+
+// The file name without its folder and without everything from its first
+// ".".
+std::string BaseName(const std::string &file)
+{
+    const std::string name = ExtractFileName(file);
+    return name.substr(0, name.find('.'));
+}
+
+bool ToMapUnits(double v, int32_t &out)
+{
+    const double r = std::nearbyint(v);
+    if (!std::isfinite(r) || r < -2147483648.0 || r > 2147483647.0)
+        return false;
+    out = int32_t(r);
+    return true;
+}
+
+void NonStandard(const std::string &world)
+{
+    Global().TraceError(world + " has non-standard values");
+    ErrorMessage(world + " contains non-standard geo-reference values.");
+}
+
+} // namespace
+
+TRasterImportModel::TPreview TRasterImportModel::Prepare(const std::string &file)
+{
+    TPreview p;
+    p.File = file;
+    if (HasExtension(file, ".tif")) {
+        const std::string twin = FindCompanion(file, "bmp");
+        if (!twin.empty()) {
+            p.File = twin;
+            p.Substituted = true;
+            p.Line2 = "A bitmap (*.bmp) file has been found that matches this TIFF file and will be used in "
+                      "preference.";
+            Global().TraceText("BMP file substituted for TIFF");
+        } else {
+            p.Line2 = "TIFF files (*.tif) can be converted to bitmap (*.bmp) files. BMP files are larger but "
+                      "import "
+                      "much more quickly and reliably.";
+        }
+    }
+    TRasterPlacement tile;
+    if (!WorldFileOf(p.File).empty()) {
+        p.Line1 =
+            "Geo-referencing data has been found for this file and this will be used to position the raster. "
+            "Tick the box below to cancel this action.";
+        p.Placeable = true;
+    } else if (TGeoLib::ParseTileName(BaseName(p.File), tile.OriginX, tile.OriginY, tile.Width)) {
+        p.Line1 = "This file is recognised as an OSGB tile and the raster will be positioned automatically. "
+                  "Tick the "
+                  "box below to cancel this action.";
+        p.Placeable = true;
+    } else {
+        p.Line1 = "No geo-referencing data has been found for this file. It will not be geo-referenced.";
+    }
+    return p;
+}
+
+std::string TRasterImportModel::WorldFileOf(const std::string &raster)
+{
+    for (const char *ext : {"tfw", "jgw"}) {
+        const std::string found = FindCompanion(raster, ext);
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
+bool TRasterImportModel::PlaceByTile(const std::string &file, int grid, TRasterPlacement &placement)
+{
+    if (grid != kOSGBGrid)
+        return false;
+    int32_t x = 0, y = 0, size = 0;
+    if (!TGeoLib::ParseTileName(BaseName(file), x, y, size))
+        return false;
+    placement = {x, y, size, size};
+    return true;
+}
+
+bool TRasterImportModel::PlaceByWorldFile(const TWorldFile &world, int64_t columns, int64_t rows, int grid,
+                                          TRasterPlacement &placement, bool *relocated)
+{
+    double left = 0, top = 0, a = 0, e = 0;
+    if (!world.Placement(left, top, a, e) || columns <= 0 || rows <= 0)
+        return false;
+    double c = world.C, f = world.F;
+    if (relocated)
+        *relocated = false;
+    if (grid == kITMGrid) {
+        const double oc = c, of = f;
+        TGeoLib::IrishGridToITM(c, f);
+        if (relocated)
+            *relocated = oc != c || of != f;
+    }
+    int32_t h = 0, x = 0, y = 0, w = 0;
+    const bool ok = ToMapUnits(double(rows) * e * 100, h) && ToMapUnits((c - a / 2) * 100, x) &&
+                    ToMapUnits((f - e / 2) * 100 + h, y) && ToMapUnits(double(columns) * a * 100, w) &&
+                    h < 0 && w > 0 && int64_t(x) + w <= 2147483647 && int64_t(y) - h <= 2147483647;
+    if (!ok)
+        return false;
+    placement = {x, y, w, -h};
+    return true;
+}
+
+IKrtObject TRasterImportModel::LoadBitmap(TPMap &map, const std::string &file)
+{
+    Global().TraceEntry("ImportRaster.LoadBitmap()");
+    Global().TraceText(file);
+    const WaitCursor wait;
+    IKrtRaster raster = IKrtRaster::New();
+    raster.PutFileName(file);
+    raster.PutClipMode(true);
+    IKrtObject added;
+    try {
+        added = map.AddRasterOnLayer(raster, {});
+    } catch (const ControlException &e) {
+        Global().TraceError("AddRaster : " + e.text());
+    }
+    if (added) {
+        const IKrtRaster r = added.Raster();
+        Global().TraceText("Pass 1 : ResX/Y = " + std::to_string(r.ResolutionX()) + "/" +
+                           std::to_string(r.ResolutionY()));
+    }
+    Global().TraceExit("ImportRaster.LoadBitmap()");
+    return added;
+}
+
+void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, const std::string &file)
+{
+    const int grid = map.GridSystem();
+    const std::string world = WorldFileOf(file);
+    const IKrtRaster raster = object.Raster();
+    TRasterPlacement placement;
+    if (!world.empty()) {
+        TWorldFile values;
+        if (!values.Read(world)) {
+            NonStandard(world);
+            return;
+        }
+        // The image's pixels as the control placed it; from the image itself
+        // when the control's scale or resolution gives none.
+        const double scale = raster.RasterScale();
+        int64_t columns = 0, rows = 0;
+        if (scale > 0 && std::isfinite(scale)) {
+            columns = std::llround(raster.Width() * raster.ResolutionX() / (scale * 2.54));
+            rows = std::llround(raster.Height() * raster.ResolutionY() / (scale * 2.54));
+        }
+        if (columns <= 0 || rows <= 0) {
+            const QSize size = QImageReader(QString::fromStdString(file)).size();
+            columns = size.width();
+            rows = size.height();
+        }
+        bool relocated = false;
+        if (!PlaceByWorldFile(values, columns, rows, grid, placement, &relocated)) {
+            NonStandard(world);
+            return;
+        }
+        if (relocated)
+            Global().TraceText("Irish Grid relocated to ITM");
+        Global().TraceText("Geo-referenced by " + world);
+    } else if (PlaceByTile(file, grid, placement)) {
+        Global().TraceText("Geo-referenced as tile \"" + BaseName(file) + "\"");
+    } else {
+        return;
+    }
+    raster.PutOriginX(placement.OriginX);
+    raster.PutOriginY(placement.OriginY);
+    raster.PutWidth(placement.Width);
+    raster.PutHeight(placement.Height);
+    object.PutRaster(raster);
+}
+
+int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files, bool noGeoReference,
+                               const std::function<void(int, int)> &progress)
+{
+    int added = 0, done = 0;
+    bool stepOpen = false;
+    try {
+        for (const std::string &file : files) {
+            ++done;
+            if (file.size() > kLongestName) {
+                ErrorMessage("The file \"" + file +
+                             "\" cannot be imported because its name is more than 125 "
+                             "characters long.");
+            } else if (Exists(file)) {
+                // An image that cannot be read is refused before the map is
+                // touched, so a refused file leaves no step behind.
+                if (!QImageReader(QString::fromStdString(file)).canRead()) {
+                    ErrorMessage("The file \"" + file + "\" is not an image that can be imported.");
+                } else {
+                    if (!stepOpen) {
+                        map.BeginUndoStep();
+                        stepOpen = true;
+                    }
+                    if (const IKrtObject object = LoadBitmap(map, file)) {
+                        ++added;
+                        if (!noGeoReference)
+                            GeoReference(map, object, file);
+                    } else {
+                        ErrorMessage("The file \"" + file +
+                                     "\" could not be added to the map as a raster image.");
+                    }
+                }
+            }
+            if (progress)
+                progress(done, added);
+        }
+    } catch (...) {
+        if (stepOpen)
+            map.EndUndoStep(kUndoCode);
+        throw;
+    }
+    if (stepOpen)
+        map.EndUndoStep(kUndoCode);
+    return added;
+}

@@ -1,0 +1,59 @@
+// What the raster import dialog does, without its controls: which file of a
+// TIFF and its BMP twin is imported, what placement the file will get, and
+// the import of one file or a batch into a map as one undo step, each
+// raster placed by its world file (".tfw" or ".jgw") or, on an OSGB map, by
+// an OS tile name. Extensions, the twin and the world files are found
+// whatever their case; the path itself is kept as it is.
+#pragma once
+
+#include "editor/shell/geo/world_file.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TPMap;
+class IKrtObject;
+
+struct TRasterPlacement {
+    int32_t OriginX = 0, OriginY = 0, Width = 0, Height = 0;
+};
+
+class TRasterImportModel {
+public:
+    static constexpr int32_t kUndoCode = 42;
+    static constexpr size_t kLongestName = 125;
+
+    // One file as it will be imported: the BMP twin of a TIFF in its place,
+    // and the dialog's two message lines.
+    struct TPreview {
+        std::string File;
+        std::string Line1, Line2;
+        bool Substituted = false;
+        bool Placeable = false; // the "Do not geo-reference" box shows
+    };
+    static TPreview Prepare(const std::string &file);
+
+    // The world file beside the raster: ".tfw", else ".jgw"; empty for
+    // none.
+    static std::string WorldFileOf(const std::string &raster);
+    // The tile a file name gives on an OSGB map (grid 61); false for other
+    // grids and names.
+    static bool PlaceByTile(const std::string &file, int grid, TRasterPlacement &placement);
+    // The placement of an image of columns x rows pixels by a world file
+    // that read; false for rotated images, pixel sizes that are zero, of
+    // the wrong sign or not finite, and placements beyond the map's range.
+    // On an ITM map (grid 62) Irish Grid positions are moved to ITM.
+    static bool PlaceByWorldFile(const TWorldFile &world, int64_t columns, int64_t rows, int grid,
+                                 TRasterPlacement &placement, bool *relocated = nullptr);
+
+    // Imports the files in order as one undo step; each file's progress is
+    // reported after it. The number of rasters added.
+    int Import(TPMap &map, const std::vector<std::string> &files, bool noGeoReference,
+               const std::function<void(int done, int added)> &progress = {});
+
+private:
+    IKrtObject LoadBitmap(TPMap &map, const std::string &file);
+    void GeoReference(TPMap &map, const IKrtObject &object, const std::string &file);
+};

@@ -1,0 +1,234 @@
+// The CSV point import: the check of the first line, the sample and the
+// saved format as tables, and the import on a map of the real control with
+// categories, identifiers and descriptions as one undo step, longitudes and
+// latitudes placed where cs2cs puts them, and files that import nothing.
+#include "exchange_fixture.h"
+
+#include "exchange_map_test.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/csv_import.h"
+#include "editor/shell/map/krt_list.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+class CsvFiles : public ::testing::Test {
+protected:
+    std::string Write(const std::string &text, const std::string &name = "points.csv")
+    {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(CsvFiles, TheFirstLineGivesSeparatorAndHeader)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        bool valid;
+        char separator;
+        bool header;
+        int columns;
+        const char *column2; // what a box shows for column 2
+    };
+    const std::vector<Case> cases = {
+        {"a header with commas", "Name,Easting,Northing\n1,2,3\n", true, ',', true, 3, "Easting"},
+        {"tabs before commas", "Name\tEast,ing\tNorth\r\n", true, '\t', true, 3, "East,ing"},
+        {"semicolons", "a;b\r1;2\r", true, ';', true, 2, "b"},
+        {"no letters: no header", "1,2,3\r\n4,5,6\r\n", true, ',', false, 3, "Column 2"},
+        {"half letters is no header", "ab,12\n", true, ',', false, 2, "Column 2"},
+        {"a quoted field keeps its comma", "ident,\"x,y\",zed\n1,2,3\n", true, ',', true, 3, "x,y"},
+        {"binary bytes", std::string("ab,c\x01\x02\n", 7), false, 0, false, 0, ""},
+        {"bytes above z", "Name,Caf\xE9\n", false, 0, false, 0, ""},
+        {"no separator", "Name Easting Northing\n", false, 0, false, 0, ""},
+        {"an empty file", "", false, 0, false, 0, ""},
+    };
+    for (const Case &c : cases) {
+        TCSVImportModel model;
+        MessageRecorder answers(IDOK);
+        EXPECT_EQ(model.Activate(Write(c.text)), c.valid) << c.what;
+        if (!c.valid) {
+            ASSERT_EQ(answers.texts.size(), 1u) << c.what;
+            EXPECT_NE(answers.texts[0].find("is not a valid CSV format file."), std::string::npos) << c.what;
+            EXPECT_NE(answers.texts[0].find("(commas, tabs or semicolons)"), std::string::npos) << c.what;
+            continue;
+        }
+        EXPECT_TRUE(answers.texts.empty()) << c.what;
+        EXPECT_EQ(model.Separator(), c.separator) << c.what;
+        EXPECT_EQ(model.HeaderRow(), c.header) << c.what;
+        EXPECT_EQ(model.ColumnCount(), c.columns) << c.what;
+        EXPECT_EQ(model.ColumnText(2), c.column2) << c.what;
+    }
+}
+
+TEST_F(CsvFiles, TheSavedFormatAppliesToFilesOfItsColumnCount)
+{
+    EXPECT_EQ(TCSVImportModel::FormatText(5, {1, 2, 3, 0, 0}), "050102030000");
+    EXPECT_EQ(TCSVImportModel::FormatText(12, {0, 10, 11, 12, 1}), "0C000A0B0C01");
+    TCSVImportModel model;
+    ASSERT_TRUE(model.Activate(Write("a,b,c,d,e\n1,2,3,4,5\n")));
+    TCSVColumns columns{};
+    ASSERT_TRUE(model.ParseFormat("050102030000", columns));
+    EXPECT_EQ(columns, (TCSVColumns{1, 2, 3, 0, 0}));
+    for (const char *other : {"040102030000", "05010203", "0501020300zz", "050102030009", "00"})
+        EXPECT_FALSE(model.ParseFormat(other, columns)) << other;
+    EXPECT_EQ(TCSVImportModel::BaseName("/data/points.2024.csv"), "points");
+    EXPECT_EQ(TCSVImportModel::BaseName("/data/.hidden.csv"), ".hidden.csv");
+}
+
+class CsvImport : public ExchangeMapTest {
+protected:
+    std::string Write(const std::string &text, const std::string &name = "points.csv")
+    {
+        return ExchangeMapTest::Write(text, name);
+    }
+    // Symbols by layer name.
+    std::map<std::string, std::vector<IKrtObject>> SymbolsByLayer() const
+    {
+        std::map<std::string, std::vector<IKrtObject>> found;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (map->IsSymbolText(o))
+                found[map->LayerName(o.hLayer())].push_back(o);
+        return found;
+    }
+    TCSVImportModel model;
+};
+
+TEST_P(CsvImport, CategoriesIdentifiersAndDescriptionsAreOneUndoStep)
+{
+    map->SetGridSystem(61);
+    const IKrtObject trees = map->NewLayer("TREES", map->NextLayerNumber());
+    const State before = Now();
+    ASSERT_TRUE(model.Activate(Write("Id,East,North,Note,Kind\r\n"
+                                     "P1,412000.5,134000.25,first,trees\r\n"
+                                     "P2,412010,134010,,Lamps\r\n"
+                                     "P3,412020,134020,third,\r\n")));
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(model.Import(*map, {1, 2, 3, 4, 5}, char(0x6E), 4));
+    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    const auto byLayer = SymbolsByLayer();
+    ASSERT_EQ(byLayer.count("TREES"), 1u); // the existing layer, its name in any case
+    ASSERT_EQ(byLayer.count("Lamps"), 1u);
+    ASSERT_EQ(byLayer.count("No Category"), 1u);
+    EXPECT_EQ(byLayer.at("TREES")[0].hLayer(), trees.hObject());
+    const IKrtObject p1 = byLayer.at("TREES")[0];
+    EXPECT_EQ(p1.PrimaryID(), "P1");
+    EXPECT_EQ(p1.SecondaryID(), "first");
+    EXPECT_EQ(p1.Text().Text(), std::string(1, char(0x6E)));
+    EXPECT_EQ(p1.Text().Position().x(), 41200050);
+    EXPECT_EQ(p1.Text().Position().y(), 13400025);
+    EXPECT_EQ(p1.Text().HorizontalAlignment(), 1);
+    EXPECT_EQ(p1.Text().VerticalAlignment(), 1);
+    EXPECT_EQ(byLayer.at("Lamps")[0].SecondaryID(), "");
+    EXPECT_TRUE(map->GetLayerByName("points Idents"));
+
+    EXPECT_EQ(map->NextUndoCode, TCSVImportModel::kUndoCode);
+    map->SetCommand(459);
+    EXPECT_TRUE(SymbolsByLayer().empty());
+    EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
+}
+
+TEST_P(CsvImport, NineCategoriesAskFirstAndEightDoNot)
+{
+    map->SetGridSystem(61);
+    for (int categories : {8, 9}) {
+        std::ostringstream text;
+        text << "E,N,Kind\n";
+        for (int i = 0; i < categories; ++i)
+            text << 412000 + i << "," << 134000 + i << ",kind" << i << "\n";
+        ASSERT_TRUE(model.Activate(Write(text.str(), "c" + std::to_string(categories) + ".csv")));
+        MessageRecorder answers(IDNO);
+        const State before = Now();
+        EXPECT_EQ(model.Import(*map, {0, 1, 2, 0, 3}, char(108), 4), categories < 9);
+        if (categories < 9) {
+            EXPECT_TRUE(answers.texts.empty());
+        } else {
+            ASSERT_EQ(answers.texts.size(), 1u);
+            EXPECT_EQ(answers.texts[0], "This data requires 9 category layers.\r\rDo you want to continue?");
+            EXPECT_EQ(Now(), before);
+        }
+    }
+}
+
+TEST_P(CsvImport, LongitudesAndLatitudesLandWhereCs2csPutsThem)
+{
+    map->SetGridSystem(30);
+    const std::string wkt =
+        Write("WKT,name\n\"POINT (-3.1875 52.25)\",a\n\"POINT (-2.5 53.75)\",b\n", "wkt.csv");
+    const std::string csv = Path("lonlat.csv");
+    RunTool({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_XY", csv, wkt});
+    ASSERT_TRUE(model.Activate(csv));
+    ASSERT_EQ(model.ColumnText(1), "X");
+    ASSERT_EQ(model.ColumnText(4), "name");
+    MessageRecorder answers(IDYES);
+    ASSERT_TRUE(model.Import(*map, {4, 1, 2, 0, 0}, char(108), 4))
+        << (answers.texts.empty() ? "" : answers.texts[0]);
+
+    // cs2cs's metres of the same points.
+    QProcess cs2cs;
+    cs2cs.start("cs2cs", {"-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+to", "+proj=utm", "+zone=30",
+                          "+datum=WGS84"});
+    cs2cs.write("-3.1875 52.25\n-2.5 53.75\n");
+    cs2cs.closeWriteChannel();
+    ASSERT_TRUE(cs2cs.waitForFinished(60000));
+    std::istringstream out(cs2cs.readAllStandardOutput().toStdString());
+    std::map<std::string, std::pair<int32_t, int32_t>> expected;
+    for (const char *name : {"a", "b"}) {
+        double e = 0, n = 0, h = 0;
+        out >> e >> n >> h;
+        expected[name] = {int32_t(std::lround(e * 100)), int32_t(std::lround(n * 100))};
+    }
+    int seen = 0;
+    for (const auto &[layer, symbols] : SymbolsByLayer()) {
+        for (const IKrtObject &o : symbols) {
+            const auto &want = expected.at(o.PrimaryID());
+            EXPECT_NEAR(o.Text().Position().x(), want.first, 1) << o.PrimaryID();
+            EXPECT_NEAR(o.Text().Position().y(), want.second, 1) << o.PrimaryID();
+            ++seen;
+        }
+    }
+    EXPECT_EQ(seen, 2);
+}
+
+TEST_P(CsvImport, FilesThatImportNothingSayWhyAndChangeNothing)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        TCSVColumns columns;
+        const char *message;
+    };
+    map->SetGridSystem(61);
+    const std::vector<Case> cases = {
+        {"no easting column", "E,N\n1,2\n", {0, 0, 2, 0, 0}, "No Easting column has been selected."},
+        {"no northing column", "E,N\n1,2\n", {0, 1, 0, 0, 0}, "No Northing column has been selected."},
+        {"no columns at all", "E,N\n1,2\n", {0, 0, 0, 0, 0}, "No Easting column has been selected."},
+        {"no valid row", "E,N\nx,y\n", {0, 1, 2, 0, 0}, "holds no row with a valid position"},
+        {"a header alone", "Easting,Northing\n", {0, 1, 2, 0, 0}, "holds no row with a valid position"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(model.Activate(Write(c.text))) << c.what;
+        const State before = Now();
+        MessageRecorder answers(IDYES);
+        EXPECT_FALSE(model.Import(*map, c.columns, char(108), 4)) << c.what;
+        ASSERT_FALSE(answers.texts.empty()) << c.what;
+        EXPECT_NE(answers.texts.back().find(c.message), std::string::npos)
+            << c.what << ": " << answers.texts.back();
+        EXPECT_EQ(Now(), before) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, CsvImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace

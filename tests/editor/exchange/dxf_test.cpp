@@ -1,0 +1,663 @@
+// The DXF reader, its objects and the drawing model on drawings written by
+// the tests, and the import into a map of the real control: layers, texts,
+// inserts and points as one undo step, and bad files that leave the map,
+// its layers and its undo history as they were.
+#include "exchange_fixture.h"
+
+#include "exchange_map_test.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/dxf_drawing.h"
+#include "editor/exchange/dxf_import.h"
+#include "editor/exchange/dxf_reader.h"
+#include "editor/shell/map/krt_list.h"
+
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+
+namespace {
+
+using TPairs = std::vector<std::pair<int, std::string>>;
+
+std::string DxfText(const TPairs &pairs, const char *eol = "\n")
+{
+    std::string text;
+    for (const auto &[code, value] : pairs)
+        text += std::to_string(code) + eol + value + eol;
+    return text;
+}
+
+// An entities section holding the pairs, with a header when given.
+TPairs Drawing(const TPairs &entities, const TPairs &header = {}, const TPairs &tables = {})
+{
+    TPairs all;
+    if (!header.empty()) {
+        all.insert(all.end(), {{0, "SECTION"}, {2, "HEADER"}});
+        all.insert(all.end(), header.begin(), header.end());
+        all.push_back({0, "ENDSEC"});
+    }
+    if (!tables.empty()) {
+        all.insert(all.end(), {{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}});
+        all.insert(all.end(), tables.begin(), tables.end());
+        all.insert(all.end(), {{0, "ENDTAB"}, {0, "ENDSEC"}});
+    }
+    all.insert(all.end(), {{0, "SECTION"}, {2, "ENTITIES"}});
+    all.insert(all.end(), entities.begin(), entities.end());
+    all.insert(all.end(), {{0, "ENDSEC"}, {0, "EOF"}});
+    return all;
+}
+
+class DxfFiles : public ::testing::Test {
+protected:
+    std::string Write(const std::string &text, const std::string &name = "drawing.dxf")
+    {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    // The drawing of the file built the way the import builds it.
+    bool Build(const std::string &text, TDXFDrawing &drawing, std::string &error)
+    {
+        TDXFReader reader;
+        reader.Read(Write(text));
+        error = reader.Error;
+        for (const TDXFSegment &s : reader.Segments) {
+            std::unique_ptr<TDXFObject> object = BuildDXFObject(s, error);
+            if (!error.empty())
+                return false;
+            drawing.Add(std::move(object));
+        }
+        return error.empty();
+    }
+    // The outlines of the drawing's layer, in drawing units.
+    static std::vector<TDXFVertices> Outlines(const TDXFDrawing &drawing, size_t layer = 0)
+    {
+        std::vector<TDXFVertices> lists;
+        for (const TDXFItem &item : drawing.Layers[layer].Items) {
+            if (item.Kind == TDXFItem::diOutline)
+                lists.push_back(item.Vertices);
+            for (const TDXFVertices &l : item.Group.Lists)
+                lists.push_back(l);
+        }
+        return lists;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(DxfFiles, CodeZeroNamesStartSegmentsInAnyCaseAndBlockRecordStartsNothing)
+{
+    const TPairs line = {{8, "A"}, {10, "0"}, {20, "0"}, {11, "5"}, {21, "0"}};
+    for (const std::string name : {"LINE", "line", "Line"}) {
+        TPairs entities = {{0, name}};
+        entities.insert(entities.end(), line.begin(), line.end());
+        entities.push_back({0, "BLOCK_RECORD"});
+        entities.push_back({2, "X"});
+        TDXFReader reader;
+        ASSERT_GT(reader.Read(Write(DxfText(Drawing(entities)))), 0) << name;
+        ASSERT_EQ(reader.Segments.size(), 1u) << name;
+        EXPECT_EQ(reader.Segments[0][0].Key, dxfkey::LINE) << name;
+        // BLOCK_RECORD counts as no name, so it joins the open segment.
+        EXPECT_EQ(reader.Segments[0].size(), 8u) << name;
+    }
+    EXPECT_EQ(TDXFReader::NameKey("BLOCK_RECORD"), 0);
+    EXPECT_EQ(TDXFReader::NameKey("block"), dxfkey::BLOCK);
+    EXPECT_EQ(TDXFReader::NameKey("LWPOLYLINE"), dxfkey::LWPOLYLINE);
+    EXPECT_EQ(TDXFReader::NameKey("SEQEND"), dxfkey::SEQEND);
+}
+
+// Outlines of single entities: the number of points, where they lie and
+// whether they close.
+TEST_F(DxfFiles, EntitiesExpandToOutlines)
+{
+    struct Case {
+        const char *what;
+        TPairs entity;
+        size_t points;
+        bool closed;
+        double cx, cy, radius; // the circle the points lie on; radius 0: none
+        std::vector<std::pair<double, double>> ends;
+    };
+    const std::vector<Case> cases = {
+        {"an arc from 0 to 90 degrees: 6 segments",
+         {{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "10"}, {50, "0"}, {51, "90"}},
+         7,
+         false,
+         0,
+         0,
+         10,
+         {{10, 0}, {0, 10}}},
+        {"an arc from 350 to 10 degrees sweeps 20: 2 segments",
+         {{0, "ARC"}, {10, "5"}, {20, "5"}, {40, "2"}, {50, "350"}, {51, "10"}},
+         3,
+         false,
+         5,
+         5,
+         2,
+         {}},
+        {"a sweep of 10^300 degrees is taken modulo a turn",
+         {{0, "ARC"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "1e300"}},
+         0,
+         false,
+         0,
+         0,
+         1,
+         {}},
+        {"a circle: 23 segments, not closed by identity",
+         {{0, "CIRCLE"}, {10, "1"}, {20, "2"}, {40, "3"}},
+         24,
+         false,
+         1,
+         2,
+         3,
+         {{4, 2}, {4, 2}}},
+        {"a bulge of 1 inserts 15 points of a half circle",
+         {{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {42, "1"}, {10, "2"}, {20, "0"}},
+         17,
+         false,
+         1,
+         0,
+         1,
+         {{0, 0}, {2, 0}}},
+        {"70 before 90 closes",
+         {{0, "LWPOLYLINE"},
+          {70, "1"},
+          {90, "3"},
+          {10, "0"},
+          {20, "0"},
+          {10, "4"},
+          {20, "0"},
+          {10, "4"},
+          {20, "3"}},
+         3,
+         true,
+         0,
+         0,
+         0,
+         {{0, 0}, {4, 3}}},
+        {"70 after 90 reads open",
+         {{0, "LWPOLYLINE"},
+          {90, "3"},
+          {70, "1"},
+          {10, "0"},
+          {20, "0"},
+          {10, "4"},
+          {20, "0"},
+          {10, "4"},
+          {20, "3"}},
+         3,
+         false,
+         0,
+         0,
+         0,
+         {{0, 0}, {4, 3}}},
+        {"POLYLINE vertices; spline frame vertices are skipped",
+         {{0, "POLYLINE"},
+          {8, "A"},
+          {66, "1"},
+          {70, "1"},
+          {0, "VERTEX"},
+          {10, "1"},
+          {20, "1"},
+          {0, "VERTEX"},
+          {10, "9"},
+          {20, "9"},
+          {70, "16"},
+          {0, "VERTEX"},
+          {10, "3"},
+          {20, "1"},
+          {0, "VERTEX"},
+          {10, "3"},
+          {20, "4"},
+          {0, "SEQEND"}},
+         3,
+         true,
+         0,
+         0,
+         0,
+         {{1, 1}, {3, 4}}},
+    };
+    for (const Case &c : cases) {
+        TDXFDrawing drawing;
+        std::string error;
+        ASSERT_TRUE(Build(DxfText(Drawing(c.entity)), drawing, error)) << c.what << ": " << error;
+        const std::vector<TDXFVertices> lists = Outlines(drawing);
+        ASSERT_EQ(lists.size(), 1u) << c.what;
+        const TDXFVertices &l = lists[0];
+        if (c.points) {
+            EXPECT_EQ(l.Points.size(), c.points) << c.what;
+        } else {
+            EXPECT_LE(l.Points.size(), 24u) << c.what;
+        }
+        EXPECT_EQ(l.Closed, c.closed) << c.what;
+        for (const TDXFVertex &v : l.Points) {
+            if (c.radius > 0) {
+                EXPECT_NEAR(std::hypot(v.x - c.cx, v.y - c.cy), c.radius, 1e-9) << c.what;
+            }
+        }
+        if (!c.ends.empty()) {
+            EXPECT_NEAR(l.Points.front().x, c.ends[0].first, 1e-9) << c.what;
+            EXPECT_NEAR(l.Points.front().y, c.ends[0].second, 1e-9) << c.what;
+            EXPECT_NEAR(l.Points.back().x, c.ends[1].first, 1e-9) << c.what;
+            EXPECT_NEAR(l.Points.back().y, c.ends[1].second, 1e-9) << c.what;
+        }
+    }
+}
+
+TEST_F(DxfFiles, APositiveBulgeRunsBelowTheChordAndANegativeOneAbove)
+{
+    for (const char *bulge : {"1", "-1"}) {
+        TDXFDrawing drawing;
+        std::string error;
+        ASSERT_TRUE(Build(
+            DxfText(Drawing(
+                {{0, "LWPOLYLINE"}, {90, "2"}, {10, "0"}, {20, "0"}, {42, bulge}, {10, "2"}, {20, "0"}})),
+            drawing, error));
+        const TDXFVertices l = Outlines(drawing)[0];
+        ASSERT_EQ(l.Points.size(), 17u);
+        for (size_t i = 1; i + 1 < l.Points.size(); ++i) {
+            if (bulge[0] == '-') {
+                EXPECT_GT(l.Points[i].y, 0) << i;
+            } else {
+                EXPECT_LT(l.Points[i].y, 0) << i;
+            }
+        }
+        EXPECT_NEAR(l.Points[8].y, bulge[0] == '-' ? 1 : -1, 1e-9);
+    }
+}
+
+TEST_F(DxfFiles, InsertsPlaceTheirBlockScaledAndRotated)
+{
+    const TPairs blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"},  {2, "B1"},    {10, "0"}, {20, "0"},
+                           {0, "LINE"},    {8, "0"},      {10, "1"},     {20, "0"},    {11, "2"}, {21, "0"},
+                           {0, "TEXT"},    {1, "gone"},   {0, "ENDBLK"}, {0, "ENDSEC"}};
+    struct Case {
+        TPairs insert;
+        double x1, y1, x2, y2;
+    };
+    const std::vector<Case> cases = {
+        {{{0, "INSERT"}, {8, "A"}, {2, "B1"}, {10, "10"}, {20, "10"}, {50, "90"}}, 10, 11, 10, 12},
+        {{{0, "INSERT"}, {2, "B1"}, {10, "10"}, {20, "10"}, {41, "2"}, {42, "3"}}, 12, 10, 14, 10},
+        {{{0, "INSERT"}, {2, "B1"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "3"}, {50, "90"}}, 0, 3, 0, 6},
+    };
+    for (const Case &c : cases) {
+        TPairs all = blocks;
+        const TPairs entities = Drawing(c.insert);
+        all.insert(all.end(), entities.begin(), entities.end());
+        TDXFDrawing drawing;
+        std::string error;
+        ASSERT_TRUE(Build(DxfText(all), drawing, error)) << error;
+        ASSERT_EQ(drawing.Layers[0].Items.size(), 1u);
+        const TDXFItem &item = drawing.Layers[0].Items[0];
+        ASSERT_EQ(item.Kind, TDXFItem::diGroup);
+        ASSERT_EQ(item.Group.Lists.size(), 1u); // the block's text is dropped
+        const TDXFVertices &l = item.Group.Lists[0];
+        EXPECT_NEAR(l.Points[0].x, c.x1, 1e-9);
+        EXPECT_NEAR(l.Points[0].y, c.y1, 1e-9);
+        EXPECT_NEAR(l.Points[1].x, c.x2, 1e-9);
+        EXPECT_NEAR(l.Points[1].y, c.y2, 1e-9);
+        EXPECT_EQ(item.Group.Name.substr(0, 3), "B1;");
+    }
+    // An insert of an unknown block gives nothing.
+    TPairs unknown = blocks;
+    const TPairs e = Drawing({{0, "INSERT"}, {2, "B2"}});
+    unknown.insert(unknown.end(), e.begin(), e.end());
+    TDXFDrawing drawing;
+    std::string error;
+    ASSERT_TRUE(Build(DxfText(unknown), drawing, error));
+    EXPECT_EQ(drawing.ItemCount(), 0u);
+}
+
+TEST_F(DxfFiles, HeaderVariablesGiveUnitsSizeAndOrigin)
+{
+    struct Case {
+        const char *limmax;
+        double guess;
+        int index;
+    };
+    for (const Case &c : {Case{"500000", 100, 1}, Case{"800000", 100, 1}, Case{"800001", 1, 3},
+                          Case{"80000000", 1, 3}, Case{"80000001", 0.1, 4}, Case{"100000000", 0.1, 4}}) {
+        TDXFImportModel model;
+        ASSERT_TRUE(
+            model.Activate(Write(DxfText(Drawing({{0, "POINT"}, {10, "1"}, {20, "1"}}, {{9, "$LIMMAX"},
+                                                                                        {10, c.limmax},
+                                                                                        {20, "10"},
+                                                                                        {9, "$EXTMIN"},
+                                                                                        {10, "100"},
+                                                                                        {20, "50"},
+                                                                                        {9, "$EXTMAX"},
+                                                                                        {10, "2100"},
+                                                                                        {20, "1550"}})))));
+        EXPECT_EQ(model.Reader.UnitGuess(), c.guess) << c.limmax;
+        EXPECT_EQ(model.GuessedUnitIndex(), c.index) << c.limmax;
+        EXPECT_TRUE(model.HasPoints());
+        EXPECT_EQ(model.ExtentWidth(), 2000);
+        EXPECT_EQ(model.ExtentHeight(), 1500);
+    }
+    EXPECT_EQ(TDXFImportModel::SizeText(2000, 1500, TDXFImportModel::UnitFactor(1)), "2.00 kms by 1.50 kms");
+    EXPECT_EQ(TDXFImportModel::MarkerSize(2000, 1500, 100), 20);
+    EXPECT_EQ(TDXFImportModel::MarkerSize(20, 15, 100), 3);
+
+    struct Origin {
+        TPairs header;
+        std::vector<const char *> layers;
+        int flags;
+        const char *text;
+    };
+    const std::vector<Origin> origins = {
+        {{}, {"G8010000", "0"}, dxoLandLine, "OSGB Land-Line\xAE File"},
+        {{}, {"G8030000"}, dxoSuperPlan, "OSGB SuperPlan\xAE Data"},
+        {{}, {"G8030000", "G8010000"}, dxoSuperPlan | dxoLandLine, "OSGB Land-Line\xAE File"},
+        {{}, {"G8010000", "walls"}, dxoLandLine | dxoOther, "Modified OSGB Land-Line\xAE File"},
+        {{}, {"walls"}, dxoOther, "CAD Application File"},
+        {{{999, "Written by GORM"}}, {"walls"}, dxoGorm, "KRT GORM Export File"},
+        {{{999, "Created by Orvane Digital Map Editor"}}, {"walls"}, dxoOrvane, "Orvane Export File"},
+        {{}, {}, 0, "Unknown origin"},
+    };
+    for (const Origin &o : origins) {
+        TPairs tables;
+        for (const char *name : o.layers)
+            tables.insert(tables.end(), {{0, "LAYER"}, {2, name}, {62, "7"}});
+        TDXFReader reader;
+        reader.Read(Write(DxfText(Drawing({{0, "LINE"}}, o.header, tables))));
+        EXPECT_EQ(reader.DetectOrigin(), o.flags) << o.text;
+        EXPECT_EQ(TDXFImportModel::OriginText(reader.DetectOrigin()), o.text);
+    }
+}
+
+// Files that hold no drawing or a value that is no number: each says why,
+// naming the line where there is one.
+TEST_F(DxfFiles, BadFilesAreRefusedWithAClearReason)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *reason; // in the reader's error or the builder's
+    };
+    const std::string good = DxfText(Drawing({{0, "LINE"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}));
+    const std::vector<Case> cases = {
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0\x01\x02", 26), "binary"},
+        {"cut inside a group", good.substr(0, good.find("20\n2\n") + 3), "ends inside a group at line"},
+        {"a coordinate that is no number", DxfText(Drawing({{0, "LINE"}, {10, "1,5"}, {20, "2"}})),
+         "Line 8 of the file holds \"1,5\""},
+        {"a coordinate beyond doubles", DxfText(Drawing({{0, "LINE"}, {10, "1e999"}})), "Line 8"},
+        {"a vertex that is no number",
+         DxfText(Drawing({{0, "LWPOLYLINE"}, {90, "1"}, {10, "nan"}, {20, "2"}})), "\"nan\" where a number"},
+        {"empty", "", "cannot be read"},
+    };
+    for (const Case &c : cases) {
+        TDXFDrawing drawing;
+        std::string error;
+        EXPECT_FALSE(Build(c.text, drawing, error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+    // Non-numeric code lines are warnings, and the reader goes on.
+    TDXFReader reader;
+    ASSERT_GT(reader.Read(Write("junk\n" + good)), 0);
+    ASSERT_FALSE(reader.Warnings.empty());
+    EXPECT_EQ(reader.Warnings[0].Message, "Non-numeric code token");
+    EXPECT_EQ(reader.Segments.size(), 1u);
+}
+
+TEST_F(DxfFiles, DrawingsBeyondTheMapsRangeAreRefused)
+{
+    TDXFDrawing drawing;
+    std::string error;
+    ASSERT_TRUE(Build(DxfText(Drawing({{0, "LINE"}, {10, "30000000"}, {20, "0"}, {11, "1"}, {21, "1"}})),
+                      drawing, error));
+    EXPECT_TRUE(drawing.Prepare(1, 1, false));
+    EXPECT_FALSE(drawing.Prepare(100, 1, false));
+    EXPECT_NE(drawing.Error.find("beyond"), std::string::npos);
+    EXPECT_TRUE(drawing.Layers[0].MapItems.empty());
+}
+
+TEST(DxfColours, NumbersOutsideTheTableAndNearestNumbers)
+{
+    EXPECT_EQ(DXFMapColour(1), 0x0000FF);    // red, as a map colour
+    EXPECT_EQ(DXFMapColour(-1), 0x0000FF);   // a layer that is off
+    EXPECT_EQ(DXFMapColour(-300), 0x111111); // still out of range: 7
+    EXPECT_EQ(DXFMapColour(256), 0x111111);
+    EXPECT_EQ(DXFMapColour(11), 0xAAAAFF);  // (255,170,170)
+    EXPECT_EQ(DXFMapColour(249), 0x3B354F); // (79,53,59)
+    EXPECT_EQ(DXFMapColour(240), 0x3F00FF); // (255,0,63)
+    EXPECT_EQ(DXFNearestColour(0xFFFFFF), 255);
+    EXPECT_EQ(DXFNearestColour(0x000000), 7);
+    EXPECT_EQ(DXFNearestColour(0x0000FF), 1);
+    EXPECT_EQ(DXFNearestColour(0xFF0000), 5); // blue
+}
+
+TEST_F(DxfFiles, LayerRulesAndAMalformedRuleNamedByItsLine)
+{
+    TDXFAliasLayers rules;
+    EXPECT_EQ(rules.Load(dir.path().toStdString() + "/missing.ini"), 0);
+    ASSERT_EQ(rules.Load(Write(
+                  "; comment\r\nG8010001;2001;Walls;$FF;1;0;$80FFFFFF\r\nG8030002;2002;Kerbs;255;0; 1 ;0\r\n",
+                  "rules.ini")),
+              2);
+    EXPECT_EQ(rules.Rules[0].LineColour, 255);
+    EXPECT_FALSE(rules.Rules[0].NoFill);
+    EXPECT_EQ(rules.Rules[0].FillColour, 0x80FFFFFFu);
+    EXPECT_TRUE(rules.Rules[1].NoFill);
+    EXPECT_EQ(rules.Find("G8030002")->LayerName, "Kerbs");
+    EXPECT_EQ(rules.Load(Write("G8010001;2001;Walls;$FF;1;0;0\nG8010002;x20;Kerbs;0;0;0;0\n", "bad.ini")),
+              -1);
+    EXPECT_NE(rules.Error.find("Line 2 of \"OS DXF.ini\""), std::string::npos) << rules.Error;
+    EXPECT_NE(rules.Error.find("G8010002;x20"), std::string::npos);
+    EXPECT_TRUE(rules.Rules.empty());
+}
+
+TEST_F(DxfFiles, TextsFromAC1021AreUtf8)
+{
+    TDXFReader reader;
+    reader.Read(Write(DxfText(Drawing({{0, "TEXT"}, {1, "caf\xC3\xA9"}}, {{9, "$ACADVER"}, {1, "AC1021"}}))));
+    EXPECT_TRUE(reader.Utf8Texts());
+    reader.Read(Write(DxfText(Drawing({{0, "TEXT"}, {1, "caf\xE9"}}, {{9, "$ACADVER"}, {1, "AC1015"}}))));
+    EXPECT_FALSE(reader.Utf8Texts());
+    TDXFDrawing drawing;
+    std::string error;
+    ASSERT_TRUE(Build(DxfText(Drawing({{0, "TEXT"}, {1, "caf\xC3\xA9"}})), drawing, error));
+    ASSERT_TRUE(drawing.Prepare(100, 1, true));
+    EXPECT_EQ(drawing.Layers[0].MapItems[0].Text.Text, "caf\xE9");
+}
+
+// --- The import on a map ----------------------------------------------------
+
+class DxfImport : public ExchangeMapTest {
+protected:
+    std::string Write(const std::string &text, const std::string &name = "drawing.dxf")
+    {
+        return ExchangeMapTest::Write(text, name);
+    }
+    IKrtObject LayerNamed(const std::string &name) const
+    {
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            if (l.Layer().Name() == name)
+                return l;
+        return {};
+    }
+    TDXFImportModel model;
+};
+
+TEST_P(DxfImport, LayersTextsAndInsertsAreOneUndoStep)
+{
+    MessageRecorder answers(IDYES);
+    // A user's empty layer that the clean-up takes away with the import's.
+    map->NewLayer("Mine", map->NextLayerNumber());
+    const State before = Now();
+    const TPairs tables = {{0, "LAYER"}, {2, "_walls"}, {62, "1"}, {0, "LAYER"}, {2, "roads"}, {62, "-3"}};
+    const TPairs blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "B1"}, {10, "0"},
+                           {20, "0"},      {0, "LINE"},   {10, "1"},    {20, "0"}, {11, "2"},
+                           {21, "0"},      {0, "ENDBLK"}, {0, "ENDSEC"}};
+    TPairs all = Drawing({}, {}, tables);
+    all.resize(all.size() - 4); // up to the tables' end
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    const TPairs entities = Drawing({
+        {0, "LINE"},
+        {8, "_walls"},
+        {10, "0"},
+        {20, "0"},
+        {11, "10"},
+        {21, "0"},
+        {0, "TEXT"},
+        {8, "nowhere"},
+        {1, "Hello"},
+        {10, "5"},
+        {20, "5"},
+        {40, "2"},
+        {0, "INSERT"},
+        {8, "roads"},
+        {2, "B1"},
+        {10, "10"},
+        {20, "10"},
+        {50, "90"},
+    });
+    all.insert(all.end(), entities.begin(), entities.end());
+    ASSERT_TRUE(model.Activate(Write(DxfText(all, "\r\n"))));
+    model.RememberSymbols(*map);
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, "")) << answers.texts.size();
+    EXPECT_TRUE(answers.texts.empty());
+
+    // _walls becomes " walls"; the text on an unlisted layer lands on the
+    // "Default" drawing layer's map layer; the user's empty layer is gone.
+    const IKrtObject walls = LayerNamed(" walls");
+    ASSERT_TRUE(walls);
+    EXPECT_EQ(walls.Layer().LineStyle().Color(), 0x0000FF);
+    const IKrtObject roads = LayerNamed("roads");
+    ASSERT_TRUE(roads);
+    EXPECT_EQ(roads.Layer().LineStyle().Color(), DXFMapColour(3));
+    const IKrtObject fallback = LayerNamed("Default");
+    ASSERT_TRUE(fallback);
+    EXPECT_FALSE(LayerNamed("Mine"));
+    EXPECT_FALSE(LayerNamed("Empty Layer"));
+
+    std::map<int32_t, int> perLayer;
+    bool sawText = false, sawInsertLine = false;
+    TMapEnumerator all2(map->Control().MapObjects());
+    while (const IKrtObject o = all2.Next()) {
+        ++perLayer[o.hLayer()];
+        if (o.ObjectType() == otText && o.Text().Text() == "Hello") {
+            sawText = true;
+            EXPECT_EQ(o.hLayer(), fallback.hObject());
+            EXPECT_EQ(o.Text().Position().x(), 500);
+        }
+        if (o.ObjectType() == otPolyline && o.hLayer() == roads.hObject()) {
+            const IKrtPoints p = o.Poly().Points();
+            ASSERT_EQ(p.Count(), 2);
+            EXPECT_EQ(p.Item(0).x(), 1000);
+            EXPECT_EQ(p.Item(0).y(), 1100);
+            EXPECT_EQ(p.Item(1).y(), 1200);
+            sawInsertLine = true;
+        }
+    }
+    EXPECT_TRUE(sawText);
+    EXPECT_TRUE(sawInsertLine);
+    EXPECT_EQ(perLayer[walls.hObject()], 1);
+
+    // One step, "DXF Import"; one Undo gives back objects and layers (the
+    // purged "Mine" included).
+    EXPECT_EQ(map->NextUndoCode, TDXFImportModel::kUndoCode);
+    map->SetCommand(459);
+    EXPECT_EQ(map->Control().MapObjects().Count(), before.objects);
+    EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
+    EXPECT_TRUE(LayerNamed("Mine"));
+}
+
+TEST_P(DxfImport, BadFilesLeaveTheMapAndItsHistoryAlone)
+{
+    const std::string rules =
+        Write("G8010001;2001;Walls;$FF;1;0;0\nG8010002;twenty;Kerbs;0;0;0;0\n", "rules.ini");
+    struct Case {
+        const char *what;
+        std::string text;
+        std::string rules;
+        const char *message; // empty: refused on opening
+    };
+    const std::vector<Case> cases = {
+        {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24), "", ""},
+        {"cut inside a group", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "", ""},
+        {"a coordinate that is no number", DxfText(Drawing({{0, "LINE"}, {10, "x"}})), "", "Line 8"},
+        {"enormous coordinates", DxfText(Drawing({{0, "LINE"}, {10, "1e30"}})), "", "beyond the map"},
+        {"a malformed rule",
+         DxfText(Drawing({{0, "LINE"}, {8, "G8010001"}}, {}, {{0, "LAYER"}, {2, "G8010001"}})), rules,
+         "Line 2 of \"OS DXF.ini\""},
+    };
+    map->NewLayer("Mine", map->NextLayerNumber());
+    map->SetGridSystem(61);
+    for (const Case &c : cases) {
+        MessageRecorder answers(IDYES);
+        const State before = Now();
+        const bool readable = model.Activate(Write(c.text));
+        if (!*c.message) {
+            EXPECT_FALSE(readable) << c.what;
+            EXPECT_FALSE(model.Reason().empty()) << c.what;
+        }
+        EXPECT_FALSE(model.Import(*map, 1, true, TDXFImportModel::kDefaultMarker, c.rules)) << c.what;
+        ASSERT_EQ(answers.texts.size(), 1u) << c.what;
+        EXPECT_NE(answers.texts[0].find(*c.message ? c.message : model.Reason().c_str()), std::string::npos)
+            << c.what << ": " << answers.texts[0];
+        EXPECT_EQ(Now(), before) << c.what;
+        EXPECT_TRUE(LayerNamed("Mine")) << c.what;
+    }
+}
+
+TEST_P(DxfImport, PointsBecomeMarkersSizedByTheDrawing)
+{
+    MessageRecorder answers(IDYES);
+    ASSERT_TRUE(model.Activate(Write(DxfText(
+        Drawing({{0, "POINT"}, {10, "10"}, {20, "20"}},
+                {{9, "$EXTMIN"}, {10, "0"}, {20, "0"}, {9, "$EXTMAX"}, {10, "2000"}, {20, "100"}})))));
+    ASSERT_TRUE(model.HasPoints());
+    model.RememberSymbols(*map);
+    ASSERT_TRUE(model.Import(*map, 1, false, char(0x6E), ""));
+    int symbols = 0;
+    TMapEnumerator all(map->Control().MapObjects());
+    while (const IKrtObject o = all.Next()) {
+        if (!map->IsSymbolText(o))
+            continue;
+        ++symbols;
+        EXPECT_EQ(o.Text().Text(), std::string(1, char(0x6E)));
+        EXPECT_EQ(o.Text().Font().Size(), map->PageRelativeSize(20));
+        EXPECT_EQ(o.Text().Position().x(), 1000);
+        EXPECT_EQ(o.Text().Position().y(), 2000);
+    }
+    EXPECT_EQ(symbols, 1);
+}
+
+TEST_P(DxfImport, APureOSFileOnAnotherGridAsksFirst)
+{
+    const std::string file = Write(
+        DxfText(Drawing({{0, "LINE"}, {8, "G8010001"}, {11, "4"}}, {}, {{0, "LAYER"}, {2, "G8010001"}})));
+    ASSERT_TRUE(model.Activate(file));
+    ASSERT_TRUE(model.PureOS());
+    map->SetGridSystem(30);
+    const State before = Now();
+    {
+        MessageRecorder answers(IDNO);
+        EXPECT_FALSE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+        ASSERT_EQ(answers.texts.size(), 1u);
+        EXPECT_NE(answers.texts[0].find("does not use the OSGB National Grid"), std::string::npos);
+        EXPECT_EQ(Now(), before);
+    }
+    const std::string rules = Write("G8010001;2001;Walls;$FF;1;0;$80FFFFFF\n", "rules.ini");
+    MessageRecorder answers(IDYES);
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, rules));
+    const IKrtObject walls = map->GetLayerByNumber(2001);
+    ASSERT_TRUE(walls) << [&] {
+        std::string names;
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            names += l.Layer().Name() + "=" + std::to_string(l.Layer().Number()) + " ";
+        return names;
+    }();
+    EXPECT_EQ(walls.Layer().Name(), "Walls");
+    EXPECT_EQ(walls.Layer().LineStyle().Color(), 255);
+    EXPECT_EQ(walls.Layer().FillColor(), 0xFFFFFF);
+    EXPECT_EQ(walls.Layer().Transparency(), 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, DxfImport, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace

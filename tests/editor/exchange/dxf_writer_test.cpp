@@ -1,0 +1,157 @@
+// The DXF writer on a map of the real control, its files read by GDAL's
+// ogrinfo and by our own reader: layer names, vertices in metres, closed
+// polygons, texts and their alignment, points, colours, and writes that
+// cannot happen.
+#include "exchange_fixture.h"
+
+#include "exchange_map_test.h"
+
+#include "editor/exchange/dxf_drawing.h"
+#include "editor/exchange/dxf_import.h"
+#include "editor/exchange/dxf_reader.h"
+#include "editor/exchange/dxf_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <sstream>
+
+namespace {
+
+TEST(DxfWriterRules, SafeNamesAndMetres)
+{
+    EXPECT_EQ(TDXFWriter::SafeName("Roads & Paths (old)"), "Roads___Paths__old_");
+    EXPECT_EQ(TDXFWriter::SafeName(std::string(40, 'a')), std::string(31, 'a'));
+    EXPECT_EQ(TDXFWriter::Metres(12345), "123.45");
+    EXPECT_EQ(TDXFWriter::Metres(-50), "-0.5");
+    EXPECT_EQ(TDXFWriter::Metres(2147483647), "21474836.47");
+}
+
+// The coordinates of every geometry of that kind that ogrinfo printed, in
+// order.
+std::vector<std::vector<double>> Geometries(const std::string &info, const std::string &kind)
+{
+    std::vector<std::vector<double>> found;
+    for (size_t at = info.find(kind + " ("); at != std::string::npos; at = info.find(kind + " (", at + 1)) {
+        const size_t open = info.find('(', at), close = info.find(')', at);
+        std::string numbers = info.substr(open + 1, close - open - 1);
+        std::replace(numbers.begin(), numbers.end(), ',', ' ');
+        std::istringstream in(numbers);
+        std::vector<double> values;
+        for (double v; in >> v;)
+            values.push_back(v);
+        found.push_back(values);
+    }
+    return found;
+}
+
+class DxfWriter : public ExchangeMapTest {
+protected:
+    IKrtObject Layer(const std::string &name, int32_t colour)
+    {
+        const IKrtObject l = map->NewLayer(name, map->NextLayerNumber());
+        map->SetLayerLineStyle(l, 0, 1, colour, 1);
+        return l;
+    }
+    IKrtObject Text(const std::string &text, int32_t x, int32_t y, int32_t h, int32_t v,
+                    const IKrtObject &layer)
+    {
+        TFontSpec font{"Arial", 10, 0};
+        const IKrtObject t = map->NewText(text, x, y, &font, layer);
+        map->SetTextStyle(t, 0, h, v, 0);
+        return t;
+    }
+};
+
+TEST_P(DxfWriter, GdalReadsLayersVerticesTextsAndPoints)
+{
+    const IKrtObject roads = Layer("Roads & Paths (old)", 0xFFFFFF);
+    const IKrtObject black = Layer("Black", 0x000000);
+    const IKrtObject red = Layer("Red", 0x0000FF);
+    const IKrtObject hidden = Layer("Not exported", 0x00FF00);
+    Poly({{1050, 2000}, {3000, 2000}, {3000, 5001}}, true, roads);
+    Poly({{0, 0}, {1000, 0}, {1000, 1000}, {0, 0}}, false, black);
+    Text("Centre", 500, 600, 1, 1, black);
+    Text("A\r\nB", 700, 800, 0, 4, red);
+    map->NewSymbol(char(108), 4000, 5000, 10, red);
+    Poly({{0, 0}, {9999, 9999}}, true, hidden);
+
+    TDXFWriter writer(*map);
+    writer.AddLayer(roads.hObject());
+    writer.AddLayer(black.hObject());
+    writer.AddLayer(red.hObject());
+    writer.AddLayer(red.hObject());
+    EXPECT_EQ(writer.LayerCount(), 3);
+    const std::string file = Path("out.dxf");
+    ASSERT_GT(writer.Write(file), 0) << writer.Error;
+
+    const std::string info = RunTool({"ogrinfo", "-al", "-q", file});
+    EXPECT_NE(info.find("Layer (String) = Roads___Paths__old_"), std::string::npos) << info;
+    using V = std::vector<std::vector<double>>;
+    // The polygon comes back closed, its closing point written once.
+    EXPECT_EQ(Geometries(info, "LINESTRING"), (V{{10.5, 20, 30, 20, 30, 50.01}, {0, 0, 10, 0, 10, 10, 0, 0}}))
+        << info;
+    EXPECT_EQ(Geometries(info, "POINT"), (V{{5, 6}, {7, 8}, {40, 50}})) << info;
+    EXPECT_NE(info.find("Text (String) = Centre"), std::string::npos) << info;
+    EXPECT_NE(info.find("Text (String) = A  B"), std::string::npos) << info;
+    EXPECT_EQ(info.find("99.99"), std::string::npos) << info;
+
+    // The raw groups: colours, alignment groups only for aligned texts, and
+    // value lines written even when empty.
+    const std::string raw = ReadBytes(file);
+    EXPECT_NE(raw.find("  2\r\nRoads___Paths__old_\r\n  70\r\n0\r\n  6\r\nLINE_0\r\n  62\r\n255\r\n"),
+              std::string::npos);
+    EXPECT_NE(raw.find("  2\r\nBlack\r\n  70\r\n0\r\n  6\r\nLINE_0\r\n  62\r\n7\r\n"), std::string::npos);
+    EXPECT_NE(raw.find("  2\r\nRed\r\n  70\r\n0\r\n  6\r\nLINE_0\r\n  62\r\n1\r\n"), std::string::npos);
+    EXPECT_NE(raw.find("  11\r\n5\r\n  21\r\n6\r\n  72\r\n1\r\n  73\r\n2\r\n"), std::string::npos);
+    const size_t ab = raw.find("A  B");
+    ASSERT_NE(ab, std::string::npos);
+    const std::string leftBottom = raw.substr(ab, raw.find("  0\r\n", ab) - ab);
+    EXPECT_EQ(leftBottom.find("  72"), std::string::npos) << leftBottom;
+    EXPECT_EQ(leftBottom.find("  11"), std::string::npos) << leftBottom;
+    EXPECT_NE(raw.find("  999\r\nCreated by Orvane Digital Map Editor\r\n"), std::string::npos);
+
+    // Our own reader knows the file and finds the same objects.
+    TDXFImportModel model;
+    ASSERT_TRUE(model.Activate(file));
+    EXPECT_EQ(TDXFImportModel::OriginText(model.Origin()), "Orvane Export File");
+    TDXFDrawing drawing;
+    std::string error;
+    for (const TDXFSegment &s : model.Reader.Segments)
+        drawing.Add(BuildDXFObject(s, error));
+    EXPECT_EQ(drawing.ItemCount(), 5u);
+    // The extents hold every exported object (the texts' boxes too).
+    EXPECT_GE(model.ExtentWidth(), 40);
+    EXPECT_GE(model.ExtentHeight(), 50.01);
+    EXPECT_LT(model.ExtentWidth(), 60);
+}
+
+TEST_P(DxfWriter, NoLayerNoFileAndAFailedWriteSaysSo)
+{
+    const IKrtObject layer = Layer("L", 0);
+    Poly({{0, 0}, {100, 100}}, true, layer);
+    TDXFWriter writer(*map);
+    EXPECT_EQ(writer.Write(Path("none.dxf")), 0);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("none.dxf"))));
+    writer.AddLayer(layer.hObject());
+    writer.AddLayer(0); // empties the list
+    EXPECT_EQ(writer.LayerCount(), 0);
+
+    writer.AddLayer(layer.hObject());
+    const std::string bad = Path("missing/folder/out.dxf");
+    EXPECT_EQ(writer.Write(bad), 0);
+    EXPECT_NE(writer.Error.find(bad), std::string::npos) << writer.Error;
+
+    // A name the file cannot take (a folder's) is refused, the folder left.
+    const std::string folder = Path("folder.dxf");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    EXPECT_EQ(writer.Write(folder), 0);
+    EXPECT_NE(writer.Error.find(folder), std::string::npos) << writer.Error;
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(folder)).isDir());
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, DxfWriter, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
