@@ -22,6 +22,13 @@ struct TCSVRec {
     int32_t X = 0, Y = 0;
 };
 
+// A row's values as the file gives them: the position's two numbers (0
+// where the cell is no number) and the texts.
+struct TCSVRow {
+    double X = 0, Y = 0;
+    std::string Identifier, Description, Category;
+};
+
 // The column boxes in the order of the saved format.
 enum TCSVColumn { ccIdent = 0, ccEasting = 1, ccNorthing = 2, ccDescr = 3, ccCategory = 4 };
 using TCSVColumns = std::array<int, 5>; // column numbers from 1; 0 none
@@ -58,6 +65,10 @@ public:
     // The layer name of a file: no folder, nothing from its first "." when
     // that is not the first character.
     static std::string BaseName(const std::string &fileName);
+    // A line split at the separator (double-quoted fields kept together).
+    static std::vector<std::string> SplitRow(const std::string &line, char separator);
+    // The values of a line by the columns; false for a blank line.
+    static bool RowValues(const std::string &line, char separator, const TCSVColumns &columns, TCSVRow &row);
 
     std::vector<TCSVRec> Records;
 
@@ -72,7 +83,3 @@ private:
     int columns_ = 0;
     std::vector<std::vector<std::string>> sample_;
 };
-
-// The lines of a text file split at LF, CR LF or CR, without their ends;
-// false when the file cannot be read.
-bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines);

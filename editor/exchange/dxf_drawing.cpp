@@ -1,14 +1,10 @@
 #include "editor/exchange/dxf_drawing.h"
 
-#include "editor/exchange/csv_import.h"
-
-#include "editor/shell/map/tpmap.h"
-#include "editor/shell/support/global.h"
+#include "editor/exchange/text_lines.h"
 
 #include "platform/text_codec.h"
 
-#include <QCoreApplication>
-#include <QProgressBar>
+#include <QString>
 
 #include <algorithm>
 #include <charconv>
@@ -25,9 +21,6 @@ const double kArcStep = 2 * std::acos(0.99);
 const double kBulgeStep = 2 * std::acos(0.995);
 // Vertices of spline frames, meshes and fitted curves are not drawn.
 constexpr int32_t kSkippedVertexFlags = 0xD6;
-constexpr int kLayerEvent = meContentChanged;
-// The symbol font's filled dot.
-constexpr char kPointCharacter = char(108);
 
 bool IsNumberCode(int code)
 {
@@ -480,10 +473,12 @@ const TDXFAliasLayer *TDXFAliasLayers::Find(const std::string &code) const
 
 void TDXFTransform::Apply(double &x, double &y) const
 {
-    const double dx = x - BaseX, dy = y - BaseY;
+    // Scaled in the block's own axes first, then rotated, as DXF places a
+    // block: a rotated insert of unequal scales keeps its shape.
+    const double dx = (x - BaseX) * ScaleX, dy = (y - BaseY) * ScaleY;
     const double c = std::cos(Rotation), s = std::sin(Rotation);
-    x = InsertX + ScaleX * (dx * c - dy * s);
-    y = InsertY + ScaleY * (dx * s + dy * c);
+    x = InsertX + dx * c - dy * s;
+    y = InsertY + dx * s + dy * c;
 }
 
 TDXFDrawing::TDXFDrawing()
@@ -674,111 +669,4 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
             "The drawing does not fit the map in these units: its coordinates lie beyond the map's range.";
     }
     return ok;
-}
-
-std::vector<IKrtObject> TDXFDrawing::MakeLayers(TPMap &map)
-{
-    std::vector<IKrtObject> made(Layers.size());
-    map.HoldEvent(kLayerEvent);
-    try {
-        if (Rules) {
-            for (const TDXFAliasLayer &rule : Rules->Rules) {
-                const auto it = index_.find(rule.Code);
-                if (it == index_.end() || Layers[it->second].MapItems.empty())
-                    continue;
-                IKrtObject layer = map.GetLayerByNumber(rule.LayerNumber);
-                if (!layer) {
-                    layer = map.NewLayer(rule.LayerName, rule.LayerNumber);
-                    if (layer) {
-                        map.SetLayerLineStyle(layer, rule.LineStyle, 1, rule.LineColour, 1);
-                        map.SetLayerFill(layer, rule.FillColour, 0, rule.NoFill ? 0 : 1);
-                    }
-                }
-                made[it->second] = layer;
-            }
-        }
-        for (size_t i = 0; i < Layers.size(); ++i) {
-            if (made[i] || Layers[i].MapItems.empty())
-                continue;
-            std::string name = Layers[i].Name;
-            if (!name.empty() && name[0] == '_')
-                name[0] = ' ';
-            const IKrtObject layer = map.NewLayer(name, map.NextLayerNumber());
-            if (layer) {
-                map.SetLayerLineStyle(layer, 0, 1, DXFMapColour(Layers[i].Colour), 1);
-                map.SetLayerFill(layer, 0, 0, 0);
-            }
-            made[i] = layer;
-        }
-    } catch (...) {
-        map.HoldEvent(0);
-        throw;
-    }
-    map.HoldEvent(0);
-    map.FireEvent(kLayerEvent);
-    return made;
-}
-
-int TDXFDrawing::Draw(TPMap &map)
-{
-    const IKrtObject parking = map.GetLayerByNumber(kPenParkingLayer);
-    const std::vector<IKrtObject> mapLayers = MakeLayers(map);
-    size_t total = 0;
-    for (const TDXFDrawingLayer &l : Layers)
-        total += l.MapItems.size();
-    int count = 0;
-    TFontSpec font{"Arial", 8, 0};
-    for (size_t i = 0; i < Layers.size(); ++i) {
-        const IKrtObject &layer = mapLayers[i] ? mapLayers[i] : parking;
-        for (const TDXFMapItem &m : Layers[i].MapItems) {
-            switch (m.Kind) {
-            case TDXFItem::diOutline:
-                if (map.AddPolyGeometry(m.Polys[0], layer))
-                    ++count;
-                break;
-            case TDXFItem::diGroup: {
-                if (m.Polys.empty())
-                    break;
-                const IKrtGroup named = IKrtGroup::New();
-                named.PutName(m.GroupName);
-                const IKrtObject group = map.AddObject(named);
-                for (const TPoly &poly : m.Polys) {
-                    const IKrtObject o = map.AddPolyGeometry(poly, layer);
-                    if (o && group)
-                        map.AddToGroup(o, group);
-                    count += o ? 1 : 0;
-                }
-                break;
-            }
-            case TDXFItem::diPoint:
-                if (map.NewSymbol(kPointCharacter, m.X, m.Y, 10, layer))
-                    ++count;
-                break;
-            case TDXFItem::diText: {
-                font.Size = std::max(1, m.Text.Size);
-                const IKrtObject text = map.NewText(m.Text.Text, m.Text.X, m.Text.Y, &font, layer);
-                if (text) {
-                    map.SetTextStyle(text, 0, m.Text.Horizontal, m.Text.Vertical, m.Text.Degrees);
-                    ++count;
-                }
-                break;
-            }
-            }
-        }
-        if (Progress && total > 0) {
-            Progress->setValue(int(std::lround(100.0 * count / double(total))));
-            QCoreApplication::processEvents();
-        }
-    }
-    return count;
-}
-
-bool TDXFDrawing::Build(TPMap &map, double scale, bool utf8Texts)
-{
-    const IKrtPage page = map.GetPage();
-    const double factor = page ? TextFactor(page.IsPortrait(), page.Scale()) : 0;
-    if (!Prepare(scale, factor, utf8Texts))
-        return false;
-    Draw(map);
-    return true;
 }

@@ -38,7 +38,7 @@ struct TDXFTransform {
     double BaseX = 0, BaseY = 0, InsertX = 0, InsertY = 0;
     double ScaleX = 1, ScaleY = 1, Rotation = 0; // radians
     // The point scaled and rotated about the base and moved to the insertion
-    // point: the rotation first, the scales after it.
+    // point: the scales first, the rotation after them.
     void Apply(double &x, double &y) const;
 };
 

@@ -163,18 +163,16 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
             NonStandard(world);
             return;
         }
-        // The image's pixels as the control placed it; from the image itself
-        // when the control's scale or resolution gives none.
+        // The world file's pixel sizes are of the image's own pixels: their
+        // counts are read from the image. The control's placement gives them
+        // only through its scale and resolution, which a document's units or
+        // a scale of 0 put out; it serves when the image does not say.
+        const QSize size = QImageReader(QString::fromStdString(file)).size();
+        int64_t columns = size.width(), rows = size.height();
         const double scale = raster.RasterScale();
-        int64_t columns = 0, rows = 0;
-        if (scale > 0 && std::isfinite(scale)) {
+        if ((columns <= 0 || rows <= 0) && scale > 0 && std::isfinite(scale)) {
             columns = std::llround(raster.Width() * raster.ResolutionX() / (scale * 2.54));
             rows = std::llround(raster.Height() * raster.ResolutionY() / (scale * 2.54));
-        }
-        if (columns <= 0 || rows <= 0) {
-            const QSize size = QImageReader(QString::fromStdString(file)).size();
-            columns = size.width();
-            rows = size.height();
         }
         bool relocated = false;
         if (!PlaceByWorldFile(values, columns, rows, grid, placement, &relocated)) {

@@ -565,11 +565,7 @@ struct TIdRange {
 };
 constexpr TIdRange kUnbuiltTools[] = {
     {8, 9},     // macros, device link
-    {20, 20},   // DXF import
-    {24, 24},   // raster import
-    {26, 27},   // CSV and line-work imports
-    {31, 31},   // DXF export
-    {33, 33},   // raster export
+    {27, 27},   // line-work import
     {49, 49},   // area identifiers in acres
     {72, 72},   // page set-up
     {91, 102},  // the identifier list, the layer tools and the survey tools

@@ -12,7 +12,6 @@
 #include "editor/shell/dialogs/small_dialogs.h"
 #include "editor/shell/layers/layer_list.h"
 #include "editor/shell/standins/dialogs.h"
-#include "editor/shell/standins/exchange_forms.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"

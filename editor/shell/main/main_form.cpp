@@ -14,11 +14,13 @@
 #include "editor/shell/dialogs/small_dialogs.h"
 #include "editor/shell/layers/layer_list.h"
 #include "editor/shell/standins/dialogs.h"
+#include "editor/exchange/csv_forms.h"
+#include "editor/exchange/dxf_forms.h"
 #include "editor/exchange/gml_forms.h"
 #include "editor/exchange/kml_forms.h"
 #include "editor/exchange/parcel_forms.h"
+#include "editor/exchange/raster_forms.h"
 #include "editor/exchange/shp_forms.h"
-#include "editor/shell/standins/exchange_forms.h"
 #include "editor/shell/main/install_checks.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/file_routines.h"
@@ -264,15 +266,14 @@ void TfrmMain::CreateForms()
     // In the order the program body makes them; the import and export
     // dialogs are made once and filled in for every use.
     options_ = new TfrmOptions(*CatalogueForm(), this);
-    for (const char *key : {"GMLLib", "DXFLib", "SHPLib", "CSVLib", "RasterLib"}) {
-        const std::string k = key;
-        importers_[key] = k == "SHPLib"   ? static_cast<TImporterForm *>(new TfrmImportSHP(this))
-                          : k == "GMLLib" ? static_cast<TImporterForm *>(new TfrmImportGML(this))
-                                          : new TCancelImporterForm(key, this);
-    }
-    for (const char *key : {"DXFLib", "SHPLib", ""})
-        exporters_[key] = std::string(key) == "SHPLib" ? static_cast<TExporterForm *>(new TfrmExportSHP(this))
-                                                       : new TCancelExporterForm(key, this);
+    importers_["GMLLib"] = new TfrmImportGML(this);
+    importers_["DXFLib"] = new TfrmImportDXF(this);
+    importers_["SHPLib"] = new TfrmImportSHP(this);
+    importers_["CSVLib"] = new TfrmImportCSV(this);
+    importers_["RasterLib"] = new TfrmImportRaster(this);
+    exporters_["DXFLib"] = new TfrmExportDXF(this);
+    exporters_["SHPLib"] = new TfrmExportSHP(this);
+    exporters_[""] = new TfrmExportRaster(this);
     about_ = new TAboutBox(this);
     cartesian_ = new TfrmCartesian(this);
     importers_["KMLLib"] = new TfrmImportKML(this);

@@ -1,6 +1,5 @@
-// The import and export dialogs of the formats still to come: each answers
-// Cancel without showing, so nothing is imported or exported and no success
-// is reported.
+// The import dialogs of the formats still to come: each answers Cancel
+// without showing, so nothing is imported and no success is reported.
 #pragma once
 
 #include "editor/exchange/exchange_forms.h"
@@ -8,11 +7,5 @@
 class TCancelImporterForm : public TImporterForm {
 public:
     using TImporterForm::TImporterForm;
-    int Execute() override { return QDialog::Rejected; }
-};
-
-class TCancelExporterForm : public TExporterForm {
-public:
-    using TExporterForm::TExporterForm;
     int Execute() override { return QDialog::Rejected; }
 };

@@ -16,7 +16,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -280,7 +282,8 @@ TEST_F(DxfFiles, InsertsPlaceTheirBlockScaledAndRotated)
     const std::vector<Case> cases = {
         {{{0, "INSERT"}, {8, "A"}, {2, "B1"}, {10, "10"}, {20, "10"}, {50, "90"}}, 10, 11, 10, 12},
         {{{0, "INSERT"}, {2, "B1"}, {10, "10"}, {20, "10"}, {41, "2"}, {42, "3"}}, 12, 10, 14, 10},
-        {{{0, "INSERT"}, {2, "B1"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "3"}, {50, "90"}}, 0, 3, 0, 6},
+        // Scaled in the block's axes, then turned: the line keeps its x scale.
+        {{{0, "INSERT"}, {2, "B1"}, {10, "0"}, {20, "0"}, {41, "2"}, {42, "3"}, {50, "90"}}, 0, 2, 0, 4},
     };
     for (const Case &c : cases) {
         TPairs all = blocks;
@@ -460,6 +463,137 @@ TEST_F(DxfFiles, TextsFromAC1021AreUtf8)
     ASSERT_TRUE(Build(DxfText(Drawing({{0, "TEXT"}, {1, "caf\xC3\xA9"}})), drawing, error));
     ASSERT_TRUE(drawing.Prepare(100, 1, true));
     EXPECT_EQ(drawing.Layers[0].MapItems[0].Text.Text, "caf\xE9");
+}
+
+// --- Fixtures against GDAL's DXF driver -------------------------------------
+
+struct TFeature {
+    std::string Layer;
+    std::vector<double> First, Last; // x, y of the first and last points
+};
+
+// The model-space features ogrinfo prints: layer, first and last points
+// (of a multi-line's first part); MTEXT, which the editor does not read,
+// left out.
+std::vector<TFeature> GdalFeatures(const std::string &file)
+{
+    const std::string info =
+        RunTool({"ogrinfo", "-al", "-q", "-where", "PaperSpace IS NULL OR PaperSpace = 0", file});
+    std::vector<TFeature> features;
+    std::istringstream in(info);
+    std::string line, layer;
+    bool mtext = false;
+    while (std::getline(in, line)) {
+        const size_t at = line.find_first_not_of(' ');
+        if (at == std::string::npos)
+            continue;
+        line = line.substr(at);
+        if (line.rfind("Layer (String) = ", 0) == 0) {
+            layer = line.substr(17);
+            mtext = false;
+        } else if (line.find("AcDbMText") != std::string::npos) {
+            mtext = true;
+        } else if (!mtext && (line.rfind("POINT", 0) == 0 || line.rfind("LINESTRING", 0) == 0 ||
+                              line.rfind("MULTILINESTRING", 0) == 0 || line.rfind("POLYGON", 0) == 0)) {
+            const bool z = line.find(" Z ") != std::string::npos;
+            size_t open = line.find('(');
+            while (line[open + 1] == '(')
+                ++open;
+            std::string coords = line.substr(open + 1, line.find(')', open) - open - 1);
+            std::replace(coords.begin(), coords.end(), ',', ' ');
+            std::istringstream numbers(coords);
+            std::vector<double> values;
+            for (double v; numbers >> v;)
+                values.push_back(v);
+            const size_t stride = z ? 3 : 2;
+            TFeature f{layer,
+                       {values[0], values[1]},
+                       {values[values.size() - stride], values[values.size() - stride + 1]}};
+            features.push_back(f);
+        }
+    }
+    return features;
+}
+
+std::string DxfFixture(const std::string &name) { return std::string(MAP_TEST_DATA_DIR) + "/dxf/" + name; }
+
+TEST(DxfFixtures, OurReaderAgreesWithGdalOnLayersAndEndPoints)
+{
+    for (const char *name : {"roads.dxf", "drawing.dxf", "landline.dxf"}) {
+        SCOPED_TRACE(name);
+        TDXFReader reader;
+        ASSERT_GT(reader.Read(DxfFixture(name)), 0) << reader.Error;
+        TDXFDrawing drawing;
+        for (const TDXFSegment &s : reader.Segments) {
+            std::string error;
+            drawing.Add(BuildDXFObject(s, error));
+            ASSERT_EQ(error, "");
+        }
+        // Ours, by DXF layer, in file order per layer.
+        std::map<std::string, std::vector<TFeature>> ours;
+        for (const TDXFDrawingLayer &layer : drawing.Layers) {
+            for (const TDXFItem &item : layer.Items) {
+                TFeature f{layer.Name, {}, {}};
+                if (item.Kind == TDXFItem::diText || item.Kind == TDXFItem::diPoint) {
+                    const size_t x = item.Kind == TDXFItem::diText ? 3 : 1;
+                    f.First = f.Last = {item.Object->Number(x), item.Object->Number(x + 1)};
+                } else {
+                    const TDXFVertices &l =
+                        item.Kind == TDXFItem::diGroup ? item.Group.Lists[0] : item.Vertices;
+                    const TDXFVertex &last = l.Closed ? l.Points.front() : l.Points.back();
+                    f.First = {l.Points.front().x, l.Points.front().y};
+                    f.Last = {last.x, last.y};
+                }
+                ours[layer.Name].push_back(f);
+            }
+        }
+        std::map<std::string, std::vector<TFeature>> theirs;
+        for (const TFeature &f : GdalFeatures(DxfFixture(name))) {
+            // A layer missing from the layer table is the "Default" one.
+            const bool listed = std::any_of(drawing.Layers.begin(), drawing.Layers.end(),
+                                            [&](const TDXFDrawingLayer &l) { return l.Name == f.Layer; });
+            theirs[listed ? f.Layer : "Default"].push_back(f);
+        }
+        ASSERT_FALSE(theirs.empty());
+        for (const auto &[layer, features] : theirs) {
+            ASSERT_EQ(ours[layer].size(), features.size()) << layer;
+            // GDAL runs arcs the other way round: the ends are compared as a
+            // pair.
+            auto near = [](const std::vector<double> &a, const std::vector<double> &b) {
+                return std::fabs(a[0] - b[0]) < 1e-6 && std::fabs(a[1] - b[1]) < 1e-6;
+            };
+            for (size_t i = 0; i < features.size(); ++i) {
+                const TFeature &o = ours[layer][i], &g = features[i];
+                EXPECT_TRUE((near(o.First, g.First) && near(o.Last, g.Last)) ||
+                            (near(o.First, g.Last) && near(o.Last, g.First)))
+                    << layer << " " << i << ": (" << o.First[0] << " " << o.First[1] << ")-(" << o.Last[0]
+                    << " " << o.Last[1] << ") against (" << g.First[0] << " " << g.First[1] << ")-("
+                    << g.Last[0] << " " << g.Last[1] << ")";
+            }
+        }
+    }
+}
+
+TEST(DxfFixtures, ArcPointsLieOnTheirCirclesToTheMapUnit)
+{
+    TDXFReader reader;
+    ASSERT_GT(reader.Read(DxfFixture("drawing.dxf")), 0);
+    int arcs = 0;
+    for (const TDXFSegment &s : reader.Segments) {
+        std::string error;
+        std::unique_ptr<TDXFObject> object = BuildDXFObject(s, error);
+        if (!object || (object->Kind() != TDXFKind::Arc && object->Kind() != TDXFKind::Circle))
+            continue;
+        ++arcs;
+        TDXFVertices list;
+        object->ExpandPoints(list);
+        const double cx = object->Number(1), cy = object->Number(2), r = object->Number(3);
+        for (const TDXFVertex &v : list.Points) {
+            // In map units of centimetres: 100 per metre.
+            EXPECT_LE(std::fabs(std::hypot(v.x - cx, v.y - cy) - r) * 100, 1.0);
+        }
+    }
+    EXPECT_EQ(arcs, 3);
 }
 
 // --- The import on a map ----------------------------------------------------

@@ -1134,14 +1134,15 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
         EXPECT_TRUE(Item(file, id)->isEnabled()) << "printing, " << int(id);
     QMenu *import = Item(file, 18)->menu();
     ASSERT_NE(import, nullptr);
-    EXPECT_FALSE(Item(import, 20)->isEnabled()) << "DXF import";
+    EXPECT_FALSE(Item(import, 22)->isEnabled()) << "land-parcel import";
+    for (uint8_t id : {20, 24, 26})
+        EXPECT_TRUE(Item(import, id)->isEnabled()) << "DXF, raster and CSV imports, " << int(id);
     EXPECT_TRUE(Item(import, 21)->isEnabled()) << "shapefile import";
     EXPECT_TRUE(Item(import, 23)->isEnabled()) << "map document import";
     QMenu *exports = Item(file, 30)->menu();
     ASSERT_NE(exports, nullptr);
-    for (uint8_t id : {31, 33})
-        EXPECT_FALSE(Item(exports, id)->isEnabled()) << int(id);
-    EXPECT_TRUE(Item(exports, 32)->isEnabled()) << "shapefile export";
+    for (uint8_t id : {31, 32, 33})
+        EXPECT_TRUE(Item(exports, id)->isEnabled()) << "DXF, shapefile and raster exports, " << int(id);
     EXPECT_TRUE(Item(exports, 35)->isEnabled());
     EXPECT_TRUE(Item(MenuNamed("Options"), 65)->isEnabled()) << "options";
     EXPECT_TRUE(Item(MenuNamed("Help"), 64)->isEnabled()) << "about box";
@@ -1152,7 +1153,7 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     // debug dialogue, which shows in debug mode only.
     const int dialogsBefore = fileDialogs;
     EXPECT_EQ(m.FormKeyDown('D', Qt::ControlModifier | Qt::ShiftModifier), 0);
-    m.InvokeTool(20);
+    m.InvokeTool(22);
     EXPECT_EQ(fileDialogs, dialogsBefore);
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }

@@ -1,0 +1,166 @@
+// The CSV file's check, sample, saved format and rows: what the import
+// reads before it touches a map.
+#include "editor/exchange/csv_import.h"
+
+#include "editor/exchange/text_lines.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/parser.h"
+#include "editor/shell/support/paths.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr size_t kCheckedBytes = 256;
+
+} // namespace
+
+std::vector<std::string> TCSVImportModel::SplitRow(const std::string &line, char separator)
+{
+    TParser parser;
+    parser.SetSeparator(separator);
+    parser.SetText(line);
+    std::vector<std::string> cells;
+    while (parser.Next())
+        cells.push_back(parser.Token());
+    return cells;
+}
+
+bool TCSVImportModel::RowValues(const std::string &line, char separator, const TCSVColumns &columns,
+                                TCSVRow &row)
+{
+    if (line.find_first_not_of(" \t") == std::string::npos)
+        return false;
+    const std::vector<std::string> cells = SplitRow(line, separator);
+    auto cell = [&](TCSVColumn which) -> std::string {
+        const int c = columns[which];
+        return c >= 1 && size_t(c) <= cells.size() ? cells[size_t(c - 1)] : std::string();
+    };
+    TParser number;
+    row = TCSVRow();
+    number.SetText(cell(ccEasting));
+    if (number.Next() && number.IsNumber())
+        row.X = number.Value();
+    number.SetText(cell(ccNorthing));
+    if (number.Next() && number.IsNumber())
+        row.Y = number.Value();
+    row.Identifier = cell(ccIdent);
+    row.Description = cell(ccDescr);
+    row.Category = cell(ccCategory);
+    return true;
+}
+
+std::string TCSVImportModel::BaseName(const std::string &fileName)
+{
+    const std::string name = ExtractFileName(fileName);
+    const size_t dot = name.find('.');
+    return dot == 0 || dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool TCSVImportModel::Activate(const std::string &fileName, bool show)
+{
+    fileName_ = fileName;
+    refusal_.clear();
+    sample_.clear();
+    columns_ = 0;
+    header_ = false;
+    Records.clear();
+
+    // The first line of the first bytes: before its CR or LF, or all of them.
+    std::string first;
+    QFile file(QString::fromStdString(fileName));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.read(qint64(kCheckedBytes));
+        first.assign(bytes.constData(), size_t(bytes.size()));
+        first = first.substr(0, first.find_first_of("\r\n"));
+    }
+    bool valid = !first.empty();
+    for (char c : first)
+        valid = valid && ((uint8_t(c) >= 0x20 && uint8_t(c) <= 0x7A) || c == '\t');
+    if (valid) {
+        separator_ = first.find('\t') != std::string::npos  ? '\t'
+                     : first.find(';') != std::string::npos ? ';'
+                     : first.find(',') != std::string::npos ? ','
+                                                            : '\0';
+        valid = separator_ != '\0';
+    }
+    if (!valid) {
+        refusal_ = "The file \"" + fileName +
+                   "\" is not a valid CSV format file.\r\rThe file must be an ASCII file with "
+                   "recognised column separators (commas, tabs or semicolons).";
+        Global().TraceError(refusal_);
+        if (show)
+            ErrorMessage(refusal_);
+        return false;
+    }
+    const size_t letters = size_t(std::count_if(
+        first.begin(), first.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }));
+    header_ = letters * 2 > first.size();
+
+    std::vector<std::string> lines;
+    ReadTextLines(fileName, lines);
+    for (size_t i = 0; i < lines.size() && i < 3; ++i) {
+        sample_.push_back(SplitRow(lines[i], separator_));
+        columns_ = std::max(columns_, int(sample_.back().size()));
+    }
+    for (auto &row : sample_)
+        row.resize(size_t(columns_));
+    return true;
+}
+
+std::string TCSVImportModel::ColumnText(int column) const
+{
+    if (column < 1)
+        return {};
+    if (header_ && !sample_.empty() && size_t(column) <= sample_[0].size())
+        return sample_[0][size_t(column - 1)];
+    return "Column " + std::to_string(column);
+}
+
+std::string TCSVImportModel::FormatText(int columnCount, const TCSVColumns &columns)
+{
+    char buffer[3];
+    std::string text;
+    std::snprintf(buffer, sizeof buffer, "%02X", std::clamp(columnCount, 0, 255));
+    text += buffer;
+    for (int c : columns) {
+        std::snprintf(buffer, sizeof buffer, "%02X", std::clamp(c, 0, 255));
+        text += buffer;
+    }
+    return text;
+}
+
+bool TCSVImportModel::ParseFormat(const std::string &text, TCSVColumns &columns) const
+{
+    auto hex = [&](size_t at, int &value) {
+        if (at + 2 > text.size())
+            return false;
+        unsigned v = 0;
+        for (size_t i = at; i < at + 2; ++i) {
+            const char c = text[i];
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+            if (d < 0)
+                return false;
+            v = v * 16 + unsigned(d);
+        }
+        value = int(v);
+        return true;
+    };
+    int count = 0;
+    if (!hex(0, count) || count != columns_ || text.size() < 12)
+        return false;
+    TCSVColumns parsed{};
+    for (size_t i = 0; i < 5; ++i)
+        if (!hex(2 + 2 * i, parsed[i]) || parsed[i] > columns_)
+            return false;
+    columns = parsed;
+    return true;
+}

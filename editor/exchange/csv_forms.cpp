@@ -1,0 +1,172 @@
+#include "editor/exchange/csv_forms.h"
+
+#include "editor/exchange/exchange_widgets.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/tools/marker_picker.h"
+
+#include "platform/text_codec.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kImportDialogId = 7207;
+constexpr const char *kFormatValue = "CSVFormat";
+
+} // namespace
+
+TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm("CSVLib", parent)
+{
+    setWindowTitle("Import Comma Separated Values ...");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    Tip = new QLabel;
+    Tip->setWordWrap(true);
+    layout->addWidget(Tip);
+    const auto drop = [this](QLineEdit *box, int column) { DropColumn(box, column); };
+    for (auto &box : Boxes)
+        box = new TColumnBox(drop);
+
+    auto *position = new QGroupBox(" Data Point Position ");
+    auto *positionLayout = new QFormLayout(position);
+    positionLayout->addRow(
+        new QLabel("Positions can be in OS Easting and Northing or in WGS84 Longitude/Latitude format."));
+    positionLayout->addRow("Easting or Longitude :", Boxes[ccEasting]);
+    positionLayout->addRow("Northing or Latitude :", Boxes[ccNorthing]);
+    layout->addWidget(position);
+    auto *labels = new QGroupBox(" Labels (optional) ");
+    auto *labelsLayout = new QFormLayout(labels);
+    labelsLayout->addRow(new QLabel("Use values from these columns to add labels to the data points :"));
+    labelsLayout->addRow("Identifiers :", Boxes[ccIdent]);
+    labelsLayout->addRow("Descriptions :", Boxes[ccDescr]);
+    layout->addWidget(labels);
+    auto *categories = new QGroupBox(" Categories (optional) ");
+    auto *categoriesLayout = new QFormLayout(categories);
+    categoriesLayout->addRow(new QLabel("Assign items to different layers based on values in this column :"));
+    categoriesLayout->addRow(Boxes[ccCategory]);
+    layout->addWidget(categories);
+
+    auto *marker = new QGroupBox(" Marker Symbol ");
+    marker->setMinimumSize(420, 110);
+    auto *markerText = new QLabel(
+        "Select the marker symbol style and size. Size is approximate symbol height in map metres :", marker);
+    markerText->setGeometry(8, 20, 280, 40);
+    markerText->setWordWrap(true);
+    SymbolBox = new QLineEdit(marker);
+    SymbolBox->setReadOnly(true);
+    SymbolBox->setGeometry(230, 60, 50, 40);
+    Picker = new TMarkerPicker(marker);
+    Picker->move(300, 24);
+    Picker->Attach(SymbolBox);
+    SizeList = new QComboBox(marker);
+    for (int size : {1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20})
+        SizeList->addItem(QString::number(size), size);
+    SizeList->setCurrentIndex(3);
+    SizeList->setGeometry(300, 56, 104, 24);
+    layout->addWidget(marker);
+
+    Grid = new TSampleGrid(3, 2);
+    Grid->setToolTip("Sample of data in CSV file");
+    Grid->verticalHeader()->hide();
+    Grid->horizontalHeader()->hide();
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->setMinimumHeight(100);
+    layout->addWidget(Grid);
+
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton("Cancel");
+    auto *remember = new QPushButton("Remember this format");
+    auto *import = new QPushButton("Import");
+    import->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(remember);
+    buttons->addWidget(import);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        Model.Records.clear();
+        reject();
+    });
+    connect(remember, &QPushButton::clicked, this, &TfrmImportCSV::cmdSaveSetupClick);
+    connect(import, &QPushButton::clicked, this, &TfrmImportCSV::cmdImportClick);
+}
+
+int TfrmImportCSV::Execute()
+{
+    if (!FormActivate())
+        return QDialog::Rejected;
+    return ModalResult(*this, kImportDialogId);
+}
+
+bool TfrmImportCSV::FormActivate()
+{
+    Tip->setText("Drag and drop column headings from the grid into the appropriate data controls ...");
+    Grid->clear();
+    Grid->setColumnCount(2);
+    for (TColumnBox *box : Boxes)
+        box->Clear();
+    if (!Model.Activate(FileName))
+        return false;
+    const auto &sample = Model.Sample();
+    Grid->setColumnCount(std::max(2, Model.ColumnCount()));
+    for (size_t r = 0; r < sample.size(); ++r)
+        for (size_t c = 0; c < sample[r].size(); ++c)
+            Grid->setItem(int(r), int(c), new QTableWidgetItem(FromWindows1252(sample[r][c])));
+    TCSVColumns saved{};
+    if (Model.ParseFormat(Global().SettingsKey().GetString(kFormatValue, "00"), saved))
+        for (size_t i = 0; i < saved.size(); ++i)
+            if (saved[i] > 0)
+                DropColumn(Boxes[i], saved[i] - 1);
+    Tip->setText(
+        "Drag and drop columns from the grid into the text boxes. Double-click a text box to clear an "
+        "entry ...");
+    return true;
+}
+
+void TfrmImportCSV::DropColumn(QLineEdit *box, int column)
+{
+    if (column < 0 || column >= Model.ColumnCount())
+        return;
+    box->setText(FromWindows1252(Model.ColumnText(column + 1)));
+    box->setProperty("tag", column + 1);
+}
+
+TCSVColumns TfrmImportCSV::Columns() const
+{
+    TCSVColumns columns{};
+    for (size_t i = 0; i < columns.size(); ++i)
+        columns[i] = Boxes[i]->Tag();
+    return columns;
+}
+
+void TfrmImportCSV::cmdSaveSetupClick()
+{
+    Global().SettingsKey().WriteString(kFormatValue,
+                                       TCSVImportModel::FormatText(Model.ColumnCount(), Columns()));
+}
+
+void TfrmImportCSV::cmdImportClick()
+{
+    if (!Map)
+        return;
+    bool imported = false;
+    try {
+        imported = Model.Import(*Map, Columns(), char(Picker->Code()), SizeList->currentData().toInt());
+    } catch (const std::exception &e) {
+        Global().TraceError(std::string("ImportCSV : ") + e.what());
+    }
+    // Nothing drawn: the dialog stays open for other columns.
+    if (!imported)
+        return;
+    RunCleaner = false;
+    accept();
+}

@@ -1,0 +1,40 @@
+// The CSV point import dialog over its model.
+#pragma once
+
+#include "editor/exchange/csv_import.h"
+#include "editor/exchange/exchange_forms.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+class TColumnBox;
+class TMarkerPicker;
+
+class TfrmImportCSV : public TImporterForm {
+public:
+    explicit TfrmImportCSV(QWidget *parent = nullptr);
+
+    // Checks the file and shows the dialog; a refused file closes it at
+    // once (the user was told why).
+    int Execute() override;
+    // The grid reset, the boxes emptied, the file checked and its sample
+    // shown with the saved format where it applies; false for a refused
+    // file.
+    bool FormActivate();
+    // Puts a column (from 0) of the grid into the box, as a drop does.
+    void DropColumn(QLineEdit *box, int column);
+    void cmdImportClick();
+    // Keeps the boxes' columns as the saved format.
+    void cmdSaveSetupClick();
+    TCSVColumns Columns() const;
+
+    TCSVImportModel Model;
+    QLabel *Tip = nullptr;
+    QTableWidget *Grid = nullptr;
+    // In the order of the saved format.
+    TColumnBox *Boxes[5] = {};
+    QLineEdit *SymbolBox = nullptr;
+    QComboBox *SizeList = nullptr;
+    TMarkerPicker *Picker = nullptr;
+};

@@ -1,0 +1,343 @@
+#include "editor/exchange/raster_forms.h"
+
+#include "editor/exchange/exchange_widgets.h"
+#include "editor/exchange/raster_export.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+
+#include "platform/file_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrinterInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kImportDialogId = 7205;
+constexpr int kExportDialogId = 7206;
+
+} // namespace
+
+// --- Import ---
+
+TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm("RasterLib", parent)
+{
+    setWindowTitle("Import Raster File");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *info = new QGroupBox(" Information ");
+    auto *infoLayout = new QVBoxLayout(info);
+    Line1 = new QLabel;
+    Line1->setWordWrap(true);
+    Line2 = new QLabel;
+    Line2->setWordWrap(true);
+    Progress = new QProgressBar;
+    Progress->setRange(0, 100);
+    NoGeoReference = new QCheckBox("Do not geo-reference this file.");
+    infoLayout->addWidget(Line1);
+    infoLayout->addWidget(Line2);
+    infoLayout->addWidget(Progress);
+    infoLayout->addWidget(NoGeoReference);
+    layout->addWidget(info);
+    auto *buttons = new QHBoxLayout;
+    CancelButton = new QPushButton("Cancel");
+    RepeatButton = new QPushButton("Import another file");
+    ActionButton = new QPushButton("Import");
+    ActionButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(RepeatButton);
+    buttons->addWidget(ActionButton);
+    layout->addLayout(buttons);
+    setMinimumWidth(460);
+    connect(CancelButton, &QPushButton::clicked, this, &TfrmImportRaster::reject);
+    connect(RepeatButton, &QPushButton::clicked, this, &TfrmImportRaster::cmdRepeatClick);
+    connect(ActionButton, &QPushButton::clicked, this, &TfrmImportRaster::cmdActionClick);
+}
+
+int TfrmImportRaster::Execute()
+{
+    FormActivate();
+    return ModalResult(*this, kImportDialogId);
+}
+
+void TfrmImportRaster::RefreshButtons()
+{
+    ActionButton->setText(state_ == 1 ? "Finish" : "Import");
+    RepeatButton->setVisible(state_ == 1);
+    CancelButton->setVisible(state_ != 1);
+    for (QPushButton *b : {ActionButton, RepeatButton, CancelButton})
+        b->setEnabled(!busy_);
+}
+
+void TfrmImportRaster::FormActivate()
+{
+    setWindowTitle(FromWindows1252("Import " + FileName));
+    busy_ = false;
+    state_ = 0;
+    added_ = 0;
+    RefreshButtons();
+    Progress->hide();
+    BatchFiles = {FileName};
+    PrepareFile();
+}
+
+void TfrmImportRaster::PrepareFile()
+{
+    // The path is kept as chosen; the twin and the world files are found
+    // whatever their case.
+    Line2->clear();
+    const TRasterImportModel::TPreview p = TRasterImportModel::Prepare(FileName);
+    if (p.Substituted) {
+        FileName = p.File;
+        BatchFiles = {FileName};
+    }
+    Line1->setText(FromWindows1252(p.Line1));
+    Line2->setText(FromWindows1252(p.Line2));
+    NoGeoReference->setChecked(false);
+    NoGeoReference->setVisible(p.Placeable);
+}
+
+void TfrmImportRaster::SetBatch(const std::vector<std::string> &files)
+{
+    BatchFiles = files;
+    state_ = 0;
+    RefreshButtons();
+    if (files.empty()) {
+        FileName.clear();
+    } else if (files.size() == 1) {
+        FileName = files[0];
+        setWindowTitle(FromWindows1252("Import " + FileName));
+        PrepareFile();
+    } else {
+        FileName = files[0];
+        Line1->setText(
+            "You have selected a batch of files to import. This will be successful only if every file can "
+            "be automatically geo-referenced.");
+        Line2->setText("Press \"Import\" to start the batch operation.");
+        setWindowTitle("Import batch files ...");
+        NoGeoReference->setChecked(false);
+        NoGeoReference->hide();
+    }
+}
+
+void TfrmImportRaster::cmdActionClick()
+{
+    if (state_ == 1) {
+        accept();
+        return;
+    }
+    if (!Map || BatchFiles.empty())
+        return;
+    Line2->setText("Reading ...");
+    Progress->setValue(0);
+    const bool batch = BatchFiles.size() > 1;
+    Progress->setVisible(batch);
+    busy_ = true;
+    RefreshButtons();
+    const int count = int(BatchFiles.size());
+    try {
+        added_ +=
+            model_.Import(*Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
+                          [&](int done, int added) {
+                              setWindowTitle(FromWindows1252("Import " + BatchFiles[size_t(done - 1)]));
+                              if (batch) {
+                                  Line2->setText(QString("Imported %1 of %2 files.").arg(added).arg(count));
+                                  Progress->setValue(int(std::lround(100.0 * done / count)));
+                              }
+                              QCoreApplication::processEvents();
+                          });
+    } catch (const std::exception &e) {
+        Global().TraceError(std::string("ImportRaster : ") + e.what());
+    }
+    busy_ = false;
+    if (!batch)
+        Line2->clear();
+    state_ = 1;
+    RefreshButtons();
+}
+
+void TfrmImportRaster::cmdRepeatClick()
+{
+    BatchFiles.clear();
+    FileDialogRequest request;
+    request.initialPath = Global().AppKey().GetString("RasterLib", Global().DocumentsFolder());
+    request.filters = ParseFileFilter(
+        "Raster Files (*.bmp, *.png, *.jpg, *.tif)|*.bmp;*.png;*.jpg;*.tif;*.BMP;*.PNG;*.JPG;*.TIF|All Files "
+        "(*.*)|*.*");
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    const std::vector<std::string> files = ShowOpenFilesDialog(request);
+    if (!files.empty())
+        Global().AppKey().WriteString("RasterLib", ExtractFilePath(files[0]));
+    SetBatch(files);
+}
+
+void TfrmImportRaster::closeEvent(QCloseEvent *event)
+{
+    if (busy_)
+        event->ignore();
+    else
+        TImporterForm::closeEvent(event);
+}
+
+void TfrmImportRaster::reject()
+{
+    // A raster being loaded is not left half done.
+    if (busy_)
+        return;
+    // Rasters already added are kept: the dialog ends as done then.
+    if (added_ > 0)
+        accept();
+    else
+        TImporterForm::reject();
+}
+
+// --- Export ---
+
+TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm("", parent)
+{
+    setWindowTitle("Export data to Raster file ...");
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+    auto *formatGroup = new QGroupBox(" File Format ");
+    auto *formatLayout = new QVBoxLayout(formatGroup);
+    Format = new QButtonGroup(this);
+    for (size_t i = 0; i < TRasterExportModel::Formats().size(); ++i)
+        Radio(Format, formatLayout, TRasterExportModel::Formats()[i].Text.c_str(), int(i));
+    Format->button(TRasterExportModel::kDIB)->setChecked(true);
+    layout->addWidget(formatGroup);
+    auto *itemsGroup = new QGroupBox(" Items ");
+    auto *itemsLayout = new QVBoxLayout(itemsGroup);
+    Items = new QButtonGroup(this);
+    Radio(Items, itemsLayout, "Export all objects", TRasterExportModel::itAll)->setChecked(true);
+    Radio(Items, itemsLayout, "Export selected objects", TRasterExportModel::itSelected);
+    Radio(Items, itemsLayout, "Export current page area", TRasterExportModel::itPage);
+    layout->addWidget(itemsGroup);
+    auto *widthRow = new QHBoxLayout;
+    widthRow->addWidget(new QLabel("Width of exported image (pixels) :"));
+    Width = new QLineEdit;
+    widthRow->addWidget(Width);
+    layout->addLayout(widthRow);
+    Information = new QLabel;
+    layout->addWidget(Information);
+    Lzw = new QCheckBox("          Use LZW compression :");
+    Lzw->setLayoutDirection(Qt::RightToLeft);
+    Lzw->setChecked(true);
+    layout->addWidget(Lzw);
+    auto *qualityRow = new QHBoxLayout;
+    QualityLabel = new QLabel("Image quality (lower values    reduce quality and file size) :");
+    Quality = new QLineEdit("100");
+    qualityRow->addWidget(QualityLabel);
+    qualityRow->addWidget(Quality);
+    layout->addLayout(qualityRow);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new QPushButton("Cancel");
+    ExportButton = new QPushButton("Export");
+    ExportButton->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ExportButton);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ExportButton, &QPushButton::clicked, this, &TfrmExportRaster::cmdExportClick);
+    connect(Format, &QButtonGroup::idClicked, this, [this](int) { rdgFormatClick(); });
+    rdgFormatClick();
+}
+
+int TfrmExportRaster::Execute()
+{
+    FormActivate();
+    return ModalResult(*this, kExportDialogId);
+}
+
+void TfrmExportRaster::FormActivate()
+{
+    if (Width->text().isEmpty())
+        Width->setText("4800");
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->geometry().width() : 0;
+    const int panel = Global().SettingsKey().GetInteger("PanelWidth", 0);
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    int printerWidth = 0;
+    if (!printer.isNull()) {
+        const QPageSize size = printer.defaultPageSize();
+        printerWidth = size.sizePixels(300).width();
+    }
+    Information->setText(QString("(Map panel = %1;  Printer width = %2)")
+                             .arg(screenWidth - int(std::lround(panel * 2.4)) - 240)
+                             .arg(printerWidth));
+    rdgFormatClick();
+}
+
+void TfrmExportRaster::rdgFormatClick()
+{
+    const int format = Format->checkedId();
+    QAbstractButton *page = Items->button(TRasterExportModel::itPage);
+    page->setEnabled(format == TRasterExportModel::kPNG);
+    if (!page->isEnabled() && page->isChecked())
+        Items->button(TRasterExportModel::itAll)->setChecked(true);
+    Lzw->setVisible(format == TRasterExportModel::kTIFF);
+    Quality->setVisible(format == TRasterExportModel::kJPG);
+    QualityLabel->setVisible(format == TRasterExportModel::kJPG);
+}
+
+bool TfrmExportRaster::CheckValues()
+{
+    const std::string message =
+        TRasterExportModel::CheckValues(Width->text().toStdString(), Quality->text().toStdString(),
+                                        Format->checkedId() == TRasterExportModel::kJPG);
+    if (!message.empty()) {
+        ErrorMessage(message);
+        Global().TraceText("CheckValues() failed");
+        return false;
+    }
+    TRasterExportModel::SetRegistryValues(Format->checkedId(), Items->checkedId(),
+                                          Width->text().trimmed().toInt(), Lzw->isChecked(),
+                                          Quality->text().trimmed().toInt());
+    return true;
+}
+
+int32_t TfrmExportRaster::ExportTo(const std::string &fileName)
+{
+    if (!CheckValues())
+        return -1;
+    return Map ? TRasterExportModel::Export(*Map, fileName, Format->checkedId()) : -1;
+}
+
+void TfrmExportRaster::cmdExportClick()
+{
+    Global().TraceEntry("TfrmExportRaster.cmdExportClick()");
+    if (!CheckValues()) {
+        Global().TraceExit("TfrmExportRaster.cmdExportClick()");
+        return;
+    }
+    const TRasterFormat &format = TRasterExportModel::Formats()[size_t(Format->checkedId())];
+    FileDialogRequest request;
+    request.initialPath = Global().AppKey().GetString("RasterLib", Global().DocumentsFolder());
+    request.filters = ParseFileFilter(format.Filter);
+    request.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    int32_t result = -1;
+    if (const std::optional<std::string> chosen = ShowSaveFileDialog(request, format.Extension);
+        chosen && Map)
+        result = TRasterExportModel::Export(*Map, *chosen, Format->checkedId());
+    Global().TraceExit("TfrmExportRaster.cmdExportClick()");
+    done(result == 0 ? QDialog::Accepted : QDialog::Rejected);
+}

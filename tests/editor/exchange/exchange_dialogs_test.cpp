@@ -1,0 +1,272 @@
+// The DXF, raster and CSV dialogs under offscreen: each opens and closes,
+// and on a map of the real control each does its import or export through
+// its buttons, the file dialogs answered by their hook.
+#include "exchange_fixture.h"
+#include "exchange_map_test.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/csv_forms.h"
+#include "editor/exchange/dxf_forms.h"
+#include "editor/exchange/exchange_widgets.h"
+#include "editor/exchange/raster_export.h"
+#include "editor/exchange/raster_forms.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/tools/marker_picker.h"
+
+#include "platform/file_dialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+// Answers the file dialogs for one scope.
+class FileAnswer {
+public:
+    explicit FileAnswer(std::optional<std::string> answer)
+    {
+        old_ = SetFileDialogHook([this, answer](const FileDialogRequest &r) {
+            requests.push_back(r);
+            return answer;
+        });
+    }
+    ~FileAnswer() { SetFileDialogHook(old_); }
+    std::vector<FileDialogRequest> requests;
+
+private:
+    FileDialogHook old_;
+};
+
+// Each dialog shows and closes on a screen of its own (offscreen under the
+// tests), and without a screen and a hook a run is cancelled.
+TEST(ExchangeDialogs, OpenAndCloseWithoutAMap)
+{
+    TfrmImportDXF dxf;
+    TfrmExportDXF dxfExport;
+    TfrmImportRaster raster;
+    TfrmExportRaster rasterExport;
+    TfrmImportCSV csv;
+    const std::vector<std::pair<QDialog *, std::string>> dialogs = {
+        {&dxf, "Import "},
+        {&dxfExport, "Export DXF ..."},
+        {&raster, "Import "},
+        {&rasterExport, "Export data to Raster file ..."},
+        {&csv, "Import Comma Separated Values ..."}};
+    dxf.FileName = "/no/such/drawing.dxf";
+    dxf.FormActivate();
+    EXPECT_FALSE(dxf.ImportButton->isEnabled());
+    raster.FileName = "/no/such/image.png";
+    raster.FormActivate();
+    dxfExport.FormActivate();
+    rasterExport.FormActivate();
+    for (const auto &[dialog, title] : dialogs) {
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog->isVisible()) << title;
+        EXPECT_EQ(dialog->windowTitle().toStdString().rfind(title, 0), 0u)
+            << dialog->windowTitle().toStdString();
+        dialog->close();
+        EXPECT_FALSE(dialog->isVisible()) << title;
+    }
+    EXPECT_EQ(dxfExport.Execute(), QDialog::Rejected);
+    EXPECT_EQ(rasterExport.Execute(), QDialog::Rejected);
+    // A CSV file that is refused closes at once, its message given.
+    MessageRecorder answers(IDOK);
+    csv.FileName = "/no/such/points.csv";
+    EXPECT_EQ(csv.Execute(), QDialog::Rejected);
+    EXPECT_EQ(answers.texts.size(), 1u);
+}
+
+TEST(ExchangeDialogs, RasterExportBoxesFollowTheFormat)
+{
+    TfrmExportRaster form;
+    form.FormActivate();
+    EXPECT_EQ(form.Width->text(), "4800");
+    EXPECT_TRUE(form.Information->text().startsWith("(Map panel = "));
+    form.Format->button(TRasterExportModel::kPNG)->click();
+    EXPECT_TRUE(form.Items->button(TRasterExportModel::itPage)->isEnabled());
+    form.Items->button(TRasterExportModel::itPage)->setChecked(true);
+    form.Format->button(TRasterExportModel::kDIB)->click();
+    EXPECT_FALSE(form.Items->button(TRasterExportModel::itPage)->isEnabled());
+    EXPECT_EQ(form.Items->checkedId(), TRasterExportModel::itAll);
+    form.Format->button(TRasterExportModel::kTIFF)->click();
+    EXPECT_FALSE(form.Lzw->isHidden());
+    EXPECT_TRUE(form.Quality->isHidden());
+    form.Format->button(TRasterExportModel::kJPG)->click();
+    EXPECT_TRUE(form.Lzw->isHidden());
+    EXPECT_FALSE(form.Quality->isHidden());
+    // A refused box keeps the dialog open and writes nothing.
+    MessageRecorder answers(IDOK);
+    form.Width->setText("100");
+    EXPECT_EQ(form.ExportTo("/no/such/out.jpg"), -1);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], "\"Width\" value must be a whole number greater than 100.");
+}
+
+class ExchangeDialogsOnAMap : public ExchangeMapTest {};
+
+TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
+{
+    MessageRecorder answers(IDYES);
+    TfrmImportDXF import;
+    import.Map = map.get();
+    import.FileName = Write(
+        "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n2000\n20\n1500\n0\n"
+        "ENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nwalls\n62\n1\n0\nENDTAB\n0\nENDSEC\n"
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nwalls\n10\n0\n20\n0\n11\n2000\n21\n1500\n"
+        "0\nPOINT\n8\nwalls\n10\n5\n20\n5\n0\nENDSEC\n0\nEOF\n",
+        "plan.dxf");
+    import.FormActivate();
+    EXPECT_TRUE(import.ImportButton->isEnabled());
+    EXPECT_EQ(import.FileType->text().toStdString(), "CAD Application File");
+    EXPECT_EQ(import.Units->currentText(), "Metres");
+    EXPECT_EQ(import.SizeText->text(), "2.00 kms by 1.50 kms");
+    EXPECT_FALSE(import.MarkerGroup->isHidden());
+    import.Units->setCurrentIndex(3);
+    EXPECT_EQ(import.SizeText->text(), "0.02 kms by 0.01 kms");
+    import.Units->setCurrentIndex(1);
+    const State before = Now();
+    import.cmdImportClick();
+    EXPECT_EQ(import.result(), QDialog::Accepted);
+    EXPECT_TRUE(import.RunCleaner);
+    EXPECT_GT(Now().objects, before.objects);
+    const IKrtObject walls = map->GetLayerByName("walls");
+    ASSERT_TRUE(walls);
+    EXPECT_EQ(map->GetLayerObjects(walls).Count(), 2); // the line and the point's marker
+
+    // The export lists the layers but private ones and the page outline,
+    // refuses to write nothing, and writes what is ticked.
+    map->NewLayer("_private", map->NextLayerNumber());
+    TfrmExportDXF exporter;
+    exporter.Map = map.get();
+    exporter.FormActivate();
+    std::vector<std::string> listed;
+    for (int i = 0; i < exporter.Layers->count(); ++i)
+        listed.push_back(exporter.Layers->item(i)->text().toStdString());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "walls"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "_private"), listed.end());
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), "__PAGE__"), listed.end());
+    exporter.AllLayersClick(false);
+    answers.texts.clear();
+    exporter.cmdSaveClick();
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("No objects have been selected for export."), std::string::npos);
+    exporter.AllLayersClick(true);
+    const std::string out = Path("out.dxf");
+    FileAnswer file(out);
+    exporter.cmdSaveClick();
+    EXPECT_EQ(exporter.result(), QDialog::Accepted);
+    ASSERT_EQ(file.requests.size(), 1u);
+    EXPECT_EQ(file.requests[0].filters[0].second, "*.dxf");
+    EXPECT_NE(RunTool({"ogrinfo", "-al", "-q", out}).find("Layer (String) = walls"), std::string::npos);
+}
+
+TEST_P(ExchangeDialogsOnAMap, RasterImportOfABatchAndTheExport)
+{
+    MessageRecorder answers(IDOK);
+    map->SetGridSystem(61);
+    std::vector<std::string> files;
+    for (const char *name : {"su1234.png", "su1235.png", "su1236.png"}) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        ASSERT_TRUE(image.save(QString::fromStdString(Path(name))));
+        files.push_back(Path(name));
+    }
+    TfrmImportRaster form;
+    form.Map = map.get();
+    form.FileName = files[0];
+    form.FormActivate();
+    EXPECT_NE(form.Line1->text().indexOf("recognised as an OSGB tile"), -1);
+    EXPECT_FALSE(form.NoGeoReference->isHidden());
+    form.cmdActionClick();
+    EXPECT_EQ(form.State(), 1);
+    EXPECT_EQ(form.ActionButton->text(), "Finish");
+    EXPECT_FALSE(form.RepeatButton->isHidden());
+
+    // Another file: a batch of three from the multi-select dialog.
+    std::string all;
+    for (const std::string &f : files)
+        all += f + "\n";
+    {
+        FileAnswer chosen(all);
+        form.cmdRepeatClick();
+        ASSERT_EQ(chosen.requests.size(), 1u);
+        EXPECT_TRUE(chosen.requests[0].flags & OFN_ALLOWMULTISELECT);
+    }
+    EXPECT_EQ(form.windowTitle(), "Import batch files ...");
+    EXPECT_EQ(form.State(), 0);
+    form.cmdActionClick();
+    EXPECT_EQ(form.Line2->text(), "Imported 3 of 3 files.");
+    EXPECT_EQ(form.Progress->value(), 100);
+    EXPECT_EQ(form.Added(), 4);
+    form.cmdActionClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(answers.texts.empty());
+
+    // The map, wider than high, as a PNG at the width asked.
+    Poly({{40000000, 13000000}, {43000000, 13000000}}, true);
+    TfrmExportRaster exporter;
+    exporter.Map = map.get();
+    exporter.FormActivate();
+    exporter.Format->button(TRasterExportModel::kPNG)->click();
+    exporter.Width->setText("300");
+    const std::string out = Path("map.png");
+    FileAnswer file(out);
+    exporter.cmdExportClick();
+    EXPECT_EQ(exporter.result(), QDialog::Accepted);
+    const std::string info = RunTool({"gdalinfo", out});
+    EXPECT_NE(info.find("Size is 300,"), std::string::npos) << info;
+}
+
+TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)
+{
+    MessageRecorder answers(IDNO);
+    map->SetGridSystem(61);
+    TfrmImportCSV form;
+    form.Map = map.get();
+    form.FileName = Write("Name,Easting,Northing\r\nA,412000,134000\r\nB,412100,134100\r\n", "sites.csv");
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_EQ(form.Grid->item(0, 1)->text(), "Easting");
+    form.DropColumn(form.Boxes[ccIdent], 0);
+    form.DropColumn(form.Boxes[ccEasting], 1);
+    form.DropColumn(form.Boxes[ccNorthing], 2);
+    EXPECT_EQ(form.Boxes[ccEasting]->text(), "Easting");
+    form.cmdSaveSetupClick();
+    EXPECT_EQ(Global().SettingsKey().GetString("CSVFormat", ""), "030102030000");
+    form.cmdImportClick();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(map->GetLayerByName("sites"));
+
+    // The next file of three columns opens with the saved columns.
+    TfrmImportCSV again;
+    again.Map = map.get();
+    again.FileName = Write("Id,E,N\n1,412000,134000\n", "more.csv");
+    ASSERT_TRUE(again.FormActivate());
+    EXPECT_EQ(again.Boxes[ccNorthing]->text(), "N");
+    EXPECT_EQ(again.Boxes[ccNorthing]->Tag(), 3);
+    // Without a northing column the dialog stays open and says so.
+    again.Boxes[ccNorthing]->Clear();
+    again.cmdImportClick();
+    EXPECT_NE(again.result(), QDialog::Accepted);
+    ASSERT_FALSE(answers.texts.empty());
+    EXPECT_EQ(answers.texts.back(), "No Northing column has been selected.");
+    Global().SettingsKey().WriteString("CSVFormat", "00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ExchangeDialogsOnAMap, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace

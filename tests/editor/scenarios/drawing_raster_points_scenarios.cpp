@@ -1,0 +1,141 @@
+// A DXF drawing, a raster image with its world file and a CSV point list as
+// a person imports them into one map: File, Import, the file typed into the
+// file dialog, the import dialog answered, the map cleaner that follows
+// closed, a screenshot after each; the saved document read back holds the
+// drawing's layers, the raster where its world file puts it and the points.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include "platform/registry.h"
+
+#include "test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+namespace {
+
+class DrawingRasterPointImports : public VelkastScenario {
+protected:
+    // File, Import and the item; then the file typed into the file dialog.
+    void ChooseImport(const QString &item, const QString &file)
+    {
+        const ReadOut fileMenu = OpenMenu("File");
+        Click(fileMenu.Item("Import")->rect.center());
+        const ReadOut imports =
+            WaitFor("the Import submenu", [&](const ReadOut &r) { return r.Item(item).has_value(); });
+        ASSERT_TRUE(imports.Item(item)->enabled) << item.toStdString();
+        DialogsExpected = true;
+        Click(imports.Item(item)->rect.center());
+        TypeIntoFileDialog("File &name", file);
+    }
+    // The map cleaner after a good import finds nothing to mend.
+    void CloseCleaner()
+    {
+        WaitForDialog("No errors found");
+        AnswerDialog("Close");
+        WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+};
+
+TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
+{
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/drawing.dxf";
+    ASSERT_TRUE(QFile::copy(QString(MAP_TEST_DATA_DIR) + "/dxf/drawing.dxf", dxf));
+    // A light green image of 100 x 100 pixels placed by its world file from
+    // (10, 10) to (60, 60) metres.
+    const QString png = Dir() + "/data/Plan.PNG";
+    QImage image(100, 100, QImage::Format_RGB32);
+    image.fill(QColor(100, 220, 100));
+    ASSERT_TRUE(image.save(png, "PNG"));
+    {
+        QFile world(Dir() + "/data/Plan.TFW");
+        ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+        world.write("0.5\r\n0\r\n0\r\n-0.5\r\n10.25\r\n59.75\r\n");
+    }
+    const QString csv = Dir() + "/data/sites.csv";
+    {
+        QFile points(csv);
+        ASSERT_TRUE(points.open(QIODevice::WriteOnly));
+        points.write("Name,Easting,Northing\r\nWell,1020.5,1030.25\r\nGate,1040,1045\r\n");
+    }
+    // The format remembered from an earlier file of three columns: names,
+    // eastings, northings.
+    HKEY key = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char format[] = "030102030000";
+    RegSetValueExA(key, "CSVFormat", 0, REG_SZ, reinterpret_cast<const BYTE *>(format), sizeof format);
+    RegCloseKey(key);
+
+    const QString file = MakeDocument("exchange.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    // The raster, placed by its world file on the document's layer.
+    ChooseImport("Import Raster ...", png);
+    WaitForDialog("Geo-referencing data has been found");
+    // The dialog stays with its lines as they were; Finish shows when done.
+    const ReadOut ready =
+        WaitFor("the Import button", [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
+    Click(ready.DialogButton("Import")->rect.center());
+    AnswerDialog("Finish");
+    CloseCleaner();
+    WaitForScreen("raster", "the raster shown", [&](const QImage &shot) {
+        const QRect map = Current().Map().adjusted(2, 2, -16, -16);
+        return CountNear(shot, qRgb(100, 220, 100), map) > 50;
+    });
+
+    // The drawing: its kind and size shown, imported in metres.
+    ChooseImport("Import DXF file ...", dxf);
+    WaitForDialog("CAD Application File");
+    AnswerDialog("Import");
+    CloseCleaner();
+    // The walls in their layer's red.
+    WaitForScreen("dxf", "the drawing shown", [&](const QImage &shot) {
+        return CountNear(shot, qRgb(255, 0, 0), Current().Map().adjusted(2, 2, -16, -16)) > 20;
+    });
+
+    // The points, their columns as remembered.
+    ChooseImport("Import CSV file ...", csv);
+    WaitForDialog("Drag and drop columns from the grid");
+    AnswerDialog("Import");
+    WaitFor("the points imported", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    Screenshot("csv");
+
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    int walls = 0, arcs = 0, texts = 0, rasters = 0, points = 0;
+    QRect raster;
+    for (const DocumentObject &o : saved.objects) {
+        walls += o.layer == "walls";
+        arcs += o.layer == "arcs" && o.type == otPolyline;
+        texts += o.layer == "texts" && o.type == otText;
+        points += o.layer == "sites" && o.type == otText;
+        if (o.type == otRaster) {
+            ++rasters;
+            raster = o.bounds;
+        }
+    }
+    EXPECT_EQ(walls, 3); // a line and two polylines; the paper-space line is left out
+    EXPECT_EQ(arcs, 3);
+    EXPECT_EQ(texts, 2);
+    EXPECT_EQ(points, 2);
+    ASSERT_EQ(rasters, 1);
+    EXPECT_EQ(raster.left(), 1000);
+    EXPECT_EQ(raster.right(), 6000);
+    EXPECT_EQ(std::min(raster.top(), raster.bottom()), 1000);
+    EXPECT_EQ(std::max(raster.top(), raster.bottom()), 6000);
+}
+
+} // namespace
