@@ -3,6 +3,7 @@
 // commands: files, import and export, maintenance and launchers.
 #include "editor/shell/main/main_form.h"
 
+#include "editor/exchange/exchange_forms.h"
 #include "editor/shell/catalogue/shortcuts.h"
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"

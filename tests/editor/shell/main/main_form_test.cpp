@@ -1134,9 +1134,8 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
         EXPECT_TRUE(Item(file, id)->isEnabled()) << "printing, " << int(id);
     QMenu *import = Item(file, 18)->menu();
     ASSERT_NE(import, nullptr);
-    EXPECT_FALSE(Item(import, 22)->isEnabled()) << "land-parcel import";
-    for (uint8_t id : {20, 24, 26})
-        EXPECT_TRUE(Item(import, id)->isEnabled()) << "DXF, raster and CSV imports, " << int(id);
+    for (uint8_t id : {20, 22, 24, 26})
+        EXPECT_TRUE(Item(import, id)->isEnabled()) << "DXF, land-parcel, raster and CSV imports, " << int(id);
     EXPECT_TRUE(Item(import, 21)->isEnabled()) << "shapefile import";
     EXPECT_TRUE(Item(import, 23)->isEnabled()) << "map document import";
     QMenu *exports = Item(file, 30)->menu();
@@ -1153,7 +1152,7 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     // debug dialogue, which shows in debug mode only.
     const int dialogsBefore = fileDialogs;
     EXPECT_EQ(m.FormKeyDown('D', Qt::ControlModifier | Qt::ShiftModifier), 0);
-    m.InvokeTool(22);
+    m.InvokeTool(27); // the line-work import
     EXPECT_EQ(fileDialogs, dialogsBefore);
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }
