@@ -561,6 +561,8 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         // longer list it: its rectangle is none of theirs.
         if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_SIZE) || IsUndoneObj(kernel, sender))
             return 0;
+        if (GetOBJectClassID(kernel, sender) == CLASS_POLYGON)
+            UpperPolygonBoundChanged(kernel, sender);
         const _COORDRECT before = storedBound(kernel, h);
         const _COORDRECT n = askBound(kernel, h, sender);
         const auto *prev = reinterpret_cast<const _COORDRECT *>(lParam);

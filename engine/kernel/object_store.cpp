@@ -1,4 +1,5 @@
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/upper_services.h"
 
 #include "engine/kernel/bank.h"
 #include "engine/kernel/object_classes.h"
@@ -188,6 +189,7 @@ int KernelDelete(OBJectKernel *kernel)
 {
     if (!kernel)
         return 1;
+    UpperStoreDeleted(kernel);
     // The process-wide counters must not keep counting the objects that go
     // with this kernel.
     OBJectGlobalCounters &g = GlobalObjectCounters();

@@ -59,6 +59,18 @@ int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, co
     return f ? f(kernel, window, text, string) : 0;
 }
 
+void UpperPolygonBoundChanged(OBJectKernel *kernel, OBJHANDLE polygon)
+{
+    if (const auto f = services().polygonBoundChanged)
+        f(kernel, polygon);
+}
+
+void UpperStoreDeleted(OBJectKernel *kernel)
+{
+    if (const auto f = services().storeDeleted)
+        f(kernel);
+}
+
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon)
 {
     const auto f = services().polygonArea;

@@ -37,6 +37,11 @@ struct KernelUpperServices {
     int (*identifierTextSet)(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string) = nullptr;
     // Runs the engine settings sheet of a window record: its modal result.
     int (*defaultSettings)(_WNDRES *record) = nullptr;
+    // A polygon reported its rectangle to a holder: the presentations that
+    // follow polygons take note (they act after the message has returned).
+    void (*polygonBoundChanged)(OBJectKernel *kernel, OBJHANDLE polygon) = nullptr;
+    // A store is about to be deleted: what the floors above keep of it goes.
+    void (*storeDeleted)(OBJectKernel *kernel) = nullptr;
 };
 
 // Replaces the services (all at once, before any document is opened).
@@ -58,5 +63,7 @@ OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COOR
 // Without the service the buffer is left empty.
 int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string);
+void UpperPolygonBoundChanged(OBJectKernel *kernel, OBJHANDLE polygon);
+void UpperStoreDeleted(OBJectKernel *kernel);
 // 0 (nothing shown, nothing changed) while the sheet is not entered.
 int UpperDefaultSettings(_WNDRES *record);

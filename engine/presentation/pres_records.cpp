@@ -9,6 +9,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/text/text_object.h"
@@ -427,6 +428,9 @@ void PresDefault(HWND window, OBJHANDLE descr)
     }
     case PRES_RANGES:
         RangesDefault(window, descr);
+        break;
+    case PRES_GRID:
+        GridDefaults(window, descr);
         break;
     default:
         // The other kinds fill their blocks with their own defaults when

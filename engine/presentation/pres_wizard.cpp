@@ -10,6 +10,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/ranges_dialogs.h"
@@ -192,6 +193,9 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
         case PRES_RANGES:
             RangesMake(window, descr);
             break;
+        case PRES_GRID:
+            GridMake(window, descr, 1);
+            break;
         default:
             // The other kinds make nothing yet.
             break;
@@ -220,6 +224,9 @@ void ActualizePresentation(HWND window, OBJHANDLE descr)
     case PRES_RANGES:
         RangesActualize(window, descr);
         break;
+    case PRES_GRID:
+        GridActualize(window, descr);
+        break;
     default:
         // The other kinds have no actualize step yet.
         break;
@@ -228,14 +235,19 @@ void ActualizePresentation(HWND window, OBJHANDLE descr)
 
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
 {
-    (void)window;
-    (void)present;
     (void)mode;
     (void)attributes;
     if (!dc)
         return 0;
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (kernel && GetOBJectClassID(kernel, present) == CLASS_PRESENT) {
+        PresentRecord r;
+        std::memcpy(&r, OBJectLock(kernel, present), sizeof r);
+        if (r.type == PRES_GRID)
+            return GridDisplay(window, dc, present);
+    }
     // Dot density and ranges are drawn with their map objects; the pie,
-    // symbol, text and grid kinds have no painter yet.
+    // symbol and text kinds have no painter yet.
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
+#include "engine/presentation/grid/grid_engine.h"
 #include "engine/editing/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/nail.h"
@@ -36,6 +37,8 @@ void EngineStartup()
         services.identifierTextGet = TextObjectTextGet;
         services.identifierTextSet = IdentifierTextSet;
         services.defaultSettings = RunDefaultSettingsSheet;
+        services.polygonBoundChanged = GridPolygonChanged;
+        services.storeDeleted = GridEnginesRelease;
         SetKernelUpperServices(services);
         WndResInstallViewServices();
         InstallPointListClipper();

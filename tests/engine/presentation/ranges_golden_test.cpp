@@ -23,6 +23,7 @@
 #include "platform/dc.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/presentation/unit_view.h"
 #include "tests/engine/window/window_fixture.h"
 #include "test_paths.h"
 
@@ -46,15 +47,7 @@ protected:
         AttachedMapWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetClientSize(window, W, H);
-        PresentationManager *v = rec.displayView;
-        v->scale = 1.0;
-        v->inverseScale = 1.0;
-        v->worldRect = MAP_COORDRECT{0, 0, W, H};
-        v->displayRect = RECT{0, 0, W, H};
-        v->clipFlag = 0;
-        v->scaleDenominator = 5000;
-        VertexBitmapResize(&rec, RECT{0, 0, W, H});
+        SetUnitView(rec, window, W, H);
     }
     OBJHANDLE withId(OBJHANDLE h, const char *id)
     {

@@ -1,0 +1,927 @@
+#include "engine/presentation/grid/grid_engine.h"
+
+#include "engine/editing/point_set.h"
+#include "engine/kernel/dialogs/processing_dlg.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/settings.h"
+#include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/grid/grid_cells.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/range_sets.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "platform/dc.h"
+#include "platform/gdi_objects.h"
+#include "platform/message_box.h"
+#include "platform/polygon_scan.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+constexpr char kSubkey[] = "Presentations";
+constexpr char kSingular[] = "Couldnot Inverse Matrix\nTry a method other than Kriging";
+constexpr char kNoMemory[] =
+    "There is not enough memory for this method\nTry another method or reduce your data !\n";
+constexpr char kComputing[] = "Computing grid values...";
+constexpr char kNoSamples[] = "There are no samples to compute the grid from.";
+constexpr char kNoArea[] =
+    "The grid has no cells: there is no polygon to lay it over, or the cell size is too "
+    "small for the area.";
+
+using EngineKey = std::pair<const OBJectKernel *, OBJHANDLE>;
+std::map<EngineKey, std::unique_ptr<GridEngine>> &engines()
+{
+    static std::map<EngineKey, std::unique_ptr<GridEngine>> table;
+    return table;
+}
+
+std::function<void(CProcessingDlg &)> &progressObserver()
+{
+    static std::function<void(CProcessingDlg &)> observer;
+    return observer;
+}
+
+OBJectKernel *kernelOf(HWND window) { return PresKernelOf(window); }
+
+bool readSamples(GridEngine &e, std::string *error);
+
+bool isGridDescr(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    return kernel && GetOBJectClassID(kernel, descr) == CLASS_PRESDESCR &&
+           P_GetId(kernel, descr) == PRES_GRID && DataSpaceSize(kernel, descr) >= sizeof(GridTypeBlock);
+}
+
+bool emptyRect(const MAP_COORDRECT &r) { return r.x2 < r.x1 || r.y2 < r.y1; }
+
+MAP_COORDRECT emptyExtent()
+{
+    MAP_COORDRECT r;
+    InitBoundRect(&r);
+    return r;
+}
+
+// The progress window of one loop: pumped at most every 50 ms.
+class DialogProgress : public GridProgress {
+public:
+    explicit DialogProgress(HWND window) : window_(window), dialog_(window)
+    {
+        dialog_.SetText(kComputing);
+        dialog_.SetRange(0, 100);
+        EnableWindow(window_, FALSE);
+        pump();
+    }
+    ~DialogProgress() override
+    {
+        EnableWindow(window_, TRUE);
+        dialog_.DestroyWindow();
+    }
+    bool Advance(int64_t done, int64_t total) override
+    {
+        if (!timer_.isValid() || timer_.elapsed() >= 50) {
+            dialog_.SetPos(total > 0 ? int(done * 100 / total) : 0);
+            pump();
+        }
+        return !dialog_.IsCancelled();
+    }
+    bool Cancelled() const { return dialog_.IsCancelled() != 0; }
+
+private:
+    void pump()
+    {
+        dialog_.PumpMessages();
+        if (progressObserver())
+            progressObserver()(dialog_);
+        timer_.restart();
+    }
+    HWND window_;
+    CProcessingDlg dialog_;
+    QElapsedTimer timer_;
+};
+
+void fail(HWND window, const char *text) { MessageBoxA(window, text, nullptr, MB_OK | MB_ICONSTOP); }
+
+bool hasDigit(std::string_view s)
+{
+    return std::any_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void extentUnion(MAP_COORDRECT &extent, const MAP_COORDRECT &r)
+{
+    if (emptyRect(r))
+        return;
+    if (emptyRect(extent)) {
+        extent = r;
+        return;
+    }
+    extent.x1 = std::min(extent.x1, r.x1);
+    extent.y1 = std::min(extent.y1, r.y1);
+    extent.x2 = std::max(extent.x2, r.x2);
+    extent.y2 = std::max(extent.y2, r.y2);
+}
+
+std::vector<OBJHANDLE> polygonsOfLayers(OBJectKernel *kernel, HWND window)
+{
+    std::vector<OBJHANDLE> out;
+    for (OBJHANDLE layer : PresReferenced(kernel, GetRootOBJect(window, CLASS_LAYERS), REF_LAYER_MEMBER))
+        for (OBJHANDLE o : PresReferenced(kernel, layer, REF_LAYER_MEMBER))
+            if (GetOBJectClassID(kernel, o) == CLASS_POLYGON && IsOBJectInDocument(kernel, o))
+                out.push_back(o);
+    return out;
+}
+
+int32_t cellsAlong(int64_t length, double spacing)
+{
+    if (!GridSpacingValid(spacing))
+        return 0;
+    const double n = std::trunc(double(length) / spacing);
+    return n > double(kGridMaxCells) ? int32_t(kGridMaxCells) + 1 : int32_t(n);
+}
+
+// The engine from a block that has none (a grid read from a document).
+std::unique_ptr<GridEngine> engineFromBlock(HWND window, OBJHANDLE descr, const GridTypeBlock &b)
+{
+    auto e = std::make_unique<GridEngine>();
+    e->ranges = b.ranges;
+    e->descr = descr;
+    e->window = window;
+    e->extent = b.extent;
+    e->columns = b.columns;
+    e->rows = b.rows;
+    e->dx = b.columns > 0 ? (double(b.extent.x2) - b.extent.x1) / b.columns : 10.0;
+    e->dy = b.rows > 0 ? (double(b.extent.y2) - b.extent.y1) / b.rows : 10.0;
+    e->method = b.method == GRID_METHOD_KRIGING ? GRID_METHOD_KRIGING : GRID_METHOD_INVERSE_DISTANCE;
+    e->applyTo = GRID_APPLY_SAMPLED;
+    e->power = 1;
+    e->limit = 0;
+    e->duplicates = GRID_DUPLICATES_AVERAGE;
+    e->model = GRID_VARIOGRAM_EXPONENTIAL;
+    e->showAll = b.showAll;
+    e->recompute = 0;
+    std::vector<OBJHANDLE> polygons;
+    if (GridStoredValues(kernelOf(window), descr, &e->values, &polygons))
+        for (OBJHANDLE p : polygons)
+            e->polygons.Add(p);
+    GridReadSamples(*e, nullptr);
+    return e;
+}
+
+} // namespace
+
+bool GridBlockRead(OBJectKernel *kernel, OBJHANDLE descr, GridTypeBlock *out)
+{
+    if (!out || !isGridDescr(kernel, descr))
+        return false;
+    std::memcpy(out, DataSpaceBegin(OBJectLock(kernel, descr)), sizeof *out);
+    return true;
+}
+
+bool GridBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const GridTypeBlock &block)
+{
+    if (!isGridDescr(kernel, descr))
+        return false;
+    GridTypeBlock b = block;
+    b.engine = 0; // a pointer has no meaning in a document
+    b.scheme[sizeof b.scheme - 1] = '\0';
+    std::memcpy(DataSpaceBegin(OBJectLock(kernel, descr)), &b, sizeof b);
+    return true;
+}
+
+bool GridStoredValues(OBJectKernel *kernel, OBJHANDLE descr, std::vector<double> *values,
+                      std::vector<OBJHANDLE> *polygons)
+{
+    GridTypeBlock b;
+    if (!GridBlockRead(kernel, descr, &b))
+        return false;
+    const uint64_t size = DataSpaceSize(kernel, descr);
+    if (b.columns < 0 || b.rows < 0 || (b.columns && b.rows && !GridCountsValid(b.columns, b.rows)))
+        return false;
+    const uint64_t cells = uint64_t(b.columns) * uint64_t(b.rows);
+    const uint64_t valuesAt = sizeof(GridTypeBlock) + 64ull * b.ranges.count;
+    const uint64_t listAt = valuesAt + 8 * cells;
+    if (listAt + 4 > size)
+        return false;
+    const char *data = DataSpaceBegin(OBJectLock(kernel, descr));
+    uint32_t count;
+    std::memcpy(&count, data + listAt, 4);
+    if (listAt + 4 + 4ull * count > size)
+        return false;
+    if (values) {
+        values->resize(size_t(cells));
+        std::memcpy(values->data(), data + valuesAt, size_t(8 * cells));
+    }
+    if (polygons) {
+        polygons->resize(count);
+        std::memcpy(polygons->data(), data + listAt + 4, 4ull * count);
+    }
+    return true;
+}
+
+GridEngine *GridEngineFind(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    if (!isGridDescr(kernel, descr))
+        return nullptr;
+    const auto it = engines().find({kernel, descr});
+    if (it == engines().end())
+        return nullptr;
+    if (it->second->window != window) {
+        engines().erase(it); // left by a window that has gone
+        return nullptr;
+    }
+    return it->second.get();
+}
+
+GridEngine *GridEngineFor(HWND window, OBJHANDLE descr)
+{
+    if (GridEngine *e = GridEngineFind(window, descr))
+        return e;
+    OBJectKernel *kernel = kernelOf(window);
+    GridTypeBlock b;
+    if (!GridBlockRead(kernel, descr, &b))
+        return nullptr;
+    auto &slot = engines()[{kernel, descr}];
+    slot = engineFromBlock(window, descr, b);
+    return slot.get();
+}
+
+void GridEngineRelease(OBJectKernel *kernel, OBJHANDLE descr) { engines().erase({kernel, descr}); }
+
+void GridEnginesRelease(OBJectKernel *kernel)
+{
+    for (auto it = engines().begin(); it != engines().end();)
+        it = it->first.first == kernel ? engines().erase(it) : std::next(it);
+}
+
+void GridSettingsLoad(GridEngine &e)
+{
+    char text[64] = {};
+    e.method = GRID_METHOD_KRIGING;
+    if (m_RegValueGet(kSubkey, "Method", text, sizeof text) && std::strcmp(text, "InverseDistance") == 0)
+        e.method = GRID_METHOD_INVERSE_DISTANCE;
+    e.duplicates = GRID_DUPLICATES_DISCARD;
+    text[0] = '\0';
+    if (m_RegValueGet(kSubkey, "Duplicates", text, sizeof text)) {
+        const char *names[] = {"Average", "Discard", "Don't care", "Sum-Up"};
+        for (int32_t k = 0; k < 4; ++k)
+            if (std::strcmp(text, names[k]) == 0)
+                e.duplicates = k;
+    }
+    double d;
+    e.dx = m_RegValueGet(kSubkey, "m_dDX", &d) && GridSpacingValid(d) ? d : 10.0;
+    e.dy = m_RegValueGet(kSubkey, "m_dDY", &d) && GridSpacingValid(d) ? d : 10.0;
+    int v;
+    e.limit = m_RegValueGet(kSubkey, "minNeighbours", &v) && v >= 0 ? v : 10;
+    e.power = m_RegValueGet(kSubkey, "Dist_power", &v) && v >= 0 && v <= 5 ? v : 2;
+    e.showAll = !m_RegValueGet(kSubkey, "Show All", &v) || v == 1;
+    e.saveToSheet = !m_RegValueGet(kSubkey, "Save To Sheet", &v) || v == 1;
+    e.applyTo = m_RegValueGet(kSubkey, "Apply To", &v) && v >= 0 && v <= 2 ? v : 0;
+    e.model = GRID_VARIOGRAM_EXPONENTIAL;
+    text[0] = '\0';
+    if (m_RegValueGet(kSubkey, "Krig_model", text, sizeof text)) {
+        if (std::strcmp(text, "Gaussian") == 0)
+            e.model = GRID_VARIOGRAM_GAUSSIAN;
+        else if (std::strcmp(text, "Spheric") == 0)
+            e.model = GRID_VARIOGRAM_SPHERICAL;
+    } else if (m_RegValueGet(kSubkey, "Kriging Model", &v) && v >= 0 && v <= 2) {
+        e.model = v;
+    }
+    e.columns = e.rows = 0;
+    e.acquired = 0;
+}
+
+void GridSettingsSave(const GridEngine &e)
+{
+    const char *duplicates[] = {"Average", "Discard", "Don't care", "Sum-Up"};
+    const char *models[] = {"Exponential", "Gaussian", "Spheric"};
+    m_RegValueSet(kSubkey, "Method", e.method == GRID_METHOD_KRIGING ? "Kriging" : "InverseDistance");
+    m_RegValueSet(kSubkey, "Duplicates", duplicates[std::clamp(e.duplicates, 0, 3)]);
+    m_RegValueSet(kSubkey, "m_dDX", e.dx);
+    m_RegValueSet(kSubkey, "m_dDY", e.dy);
+    m_RegValueSet(kSubkey, "Dist_power", int(e.power));
+    m_RegValueSet(kSubkey, "minNeighbours", int(e.limit));
+    m_RegValueSet(kSubkey, "Show All", int(e.showAll ? 1 : 0));
+    m_RegValueSet(kSubkey, "Save to Sheet", int(e.saveToSheet ? 1 : 0));
+    m_RegValueSet(kSubkey, "Krig_model", models[std::clamp(e.model, 0, 2)]);
+}
+
+bool GridReadSamples(GridEngine &e, std::string *error)
+{
+    std::string reason;
+    const bool ok = readSamples(e, &reason);
+    e.sampleError = ok ? std::string() : reason;
+    if (!ok && error)
+        *error = reason;
+    return ok;
+}
+
+namespace {
+
+bool readSamples(GridEngine &e, std::string *error)
+{
+    OBJectKernel *kernel = kernelOf(e.window);
+    const _WNDRES *rec = GetWndRes(e.window);
+    const OBJHANDLE column = C_GetNth(kernel, e.descr, 0);
+    char *xRows = nullptr, *vRows = nullptr, *yRows = nullptr;
+    const int32_t count = column ? ReadColXYValues(e.window, column, &xRows, &vRows, &yRows) : 0;
+    const auto freeRows = [&] {
+        PresRowsFree(xRows);
+        PresRowsFree(vRows);
+        PresRowsFree(yRows);
+    };
+    if (!xRows || !yRows) {
+        freeRows();
+        if (error)
+            *error = kNoSamples;
+        return false;
+    }
+    const std::vector<std::string_view> xs = PresRowsSplit(xRows, count), ys = PresRowsSplit(yRows, count),
+                                        vs = vRows ? PresRowsSplit(vRows, count)
+                                                   : std::vector<std::string_view>{};
+    const size_t n = std::min({xs.size(), ys.size(), vs.size()});
+    const char decimal = rec ? rec->decimalChar : '.';
+    std::vector<MAP_COORDPT> positions(n);
+    std::vector<GridSample> samples(n);
+    for (size_t i = 0; i < n; ++i) {
+        const std::string x(xs[i]), y(ys[i]), v(vs[i]);
+        double value = 0;
+        if (!hasDigit(x) || !hasDigit(y) || !ParseNumber(v.c_str(), decimal, &value) ||
+            !std::isfinite(value)) {
+            if (error)
+                *error = "The sample in row " + std::to_string(i + 1) + " cannot be read: \"" + x + "\", \"" +
+                         y + "\", \"" + v + "\".";
+            freeRows();
+            return false;
+        }
+        positions[i] = ParseGeoCoordinate(x.c_str(), y.c_str(), decimal);
+        samples[i].value = value;
+    }
+    freeRows();
+    GridTypeBlock b;
+    if (GridBlockRead(kernel, e.descr, &b) && b.scheme[0] && n)
+        ProjGeoPoints(e.window, positions.data(), int32_t(n),
+                      std::string(b.scheme, strnlen(b.scheme, 127)).c_str());
+    for (size_t i = 0; i < n; ++i) {
+        samples[i].x = positions[i].x;
+        samples[i].y = positions[i].y;
+    }
+    e.positions = std::move(positions);
+    e.samples = std::move(samples);
+    return true;
+}
+
+} // namespace
+
+bool PolygonHoldsSample(const GridEngine &e, OBJHANDLE polygon)
+{
+    OBJectKernel *kernel = kernelOf(e.window);
+    for (const MAP_COORDPT &p : e.positions)
+        if (PolygonContainsPoint(kernel, polygon, &p))
+            return true;
+    return false;
+}
+
+void GridAreasCollect(GridEngine &e)
+{
+    const WaitCursor wait;
+    OBJectKernel *kernel = kernelOf(e.window);
+    e.polygons.DeleteAll();
+    MAP_COORDRECT extent = emptyExtent();
+    std::vector<OBJHANDLE> chosen;
+    if (e.applyTo == GRID_APPLY_SELECTED) {
+        for (OBJHANDLE o : PresReferenced(kernel, GetRootOBJect(e.window, CLASS_SELLIST), REF_SELECTED))
+            if (GetOBJectClassID(kernel, o) == CLASS_POLYGON)
+                chosen.push_back(o);
+    } else {
+        for (OBJHANDLE o : polygonsOfLayers(kernel, e.window))
+            if (e.applyTo == GRID_APPLY_ENTIRE_MAP || PolygonHoldsSample(e, o))
+                chosen.push_back(o);
+    }
+    for (OBJHANDLE o : chosen) {
+        e.polygons.Add(o);
+        extentUnion(extent, PresBoundsOf(kernel, o));
+    }
+    if (e.applyTo == GRID_APPLY_SAMPLED && chosen.empty())
+        return; // the extent stays as it was
+    e.extent = extent;
+}
+
+void GridEngineToBlock(const GridEngine &e, GridTypeBlock &b)
+{
+    b.ranges.highest = e.ranges.highest;
+    b.ranges.lowest = e.ranges.lowest;
+    b.columns = e.columns;
+    b.rows = e.rows;
+    b.showAll = e.showAll;
+    b.extent = e.extent;
+    b.method = e.method;
+    b.applyTo = e.applyTo;
+}
+
+void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer)
+{
+    progressObserver() = std::move(observer);
+}
+
+bool GridCompute(GridEngine &e)
+{
+    if (!GridCountsValid(e.columns, e.rows) || emptyRect(e.extent)) {
+        fail(e.window, kNoArea);
+        return false;
+    }
+    if (e.samples.empty()) {
+        fail(e.window, e.sampleError.empty() ? kNoSamples : e.sampleError.c_str());
+        return false;
+    }
+    try {
+        std::vector<GridSample> samples = e.samples;
+        const bool kriging = e.method == GRID_METHOD_KRIGING;
+        if (e.duplicates != GRID_DUPLICATES_DONT_CARE || kriging)
+            MergeDuplicates(
+                samples, e.duplicates == GRID_DUPLICATES_DONT_CARE ? GRID_DUPLICATES_AVERAGE : e.duplicates,
+                nullptr);
+        if (kriging && samples.size() >= kKrigingSampleLimit) {
+            fail(e.window, kNoMemory);
+            return false;
+        }
+        DialogProgress progress(e.window);
+        const GridNodes nodes{double(e.extent.x1), double(e.extent.y1), e.dx, e.dy, e.columns, e.rows};
+        std::vector<double> values;
+        double lowest = 0, highest = 0;
+        GridFillResult result;
+        if (kriging) {
+            bool cancelled = false;
+            const std::optional<KrigingEstimator> k =
+                KrigingEstimator::Make(samples, e.model, &progress, &cancelled);
+            if (!k) {
+                if (!cancelled)
+                    fail(e.window, kSingular);
+                return false;
+            }
+            e.range = k->Range();
+            result = GridFillNodes(nodes, values, &lowest, &highest, &progress,
+                                   [&](double x, double y) { return k->Value(x, y); });
+        } else if (e.limit > 0 && size_t(e.limit) < samples.size()) {
+            NeighbourhoodSearch search(samples, e.limit, e.dx, e.dy, e.columns, e.rows);
+            const int32_t power = e.power;
+            result = GridFillNodes(nodes, values, &lowest, &highest, &progress,
+                                   [&](double x, double y) { return search.Value(x, y, power); });
+        } else {
+            if (e.limit > 0)
+                e.limit = 0; // every sample is used from now on
+            const int32_t power = e.power;
+            result = GridFillNodes(nodes, values, &lowest, &highest, &progress, [&](double x, double y) {
+                return InverseDistanceAll(samples, x, y, power);
+            });
+        }
+        if (result == GridFillResult::Cancelled)
+            return false;
+        if (result == GridFillResult::NotFinite) {
+            fail(e.window, kSingular);
+            return false;
+        }
+        e.values = std::move(values);
+        e.ranges.lowest = lowest;
+        e.ranges.highest = highest;
+        e.recompute = 0;
+        return true;
+    } catch (const std::bad_alloc &) {
+        fail(e.window, kNoMemory);
+        return false;
+    }
+}
+
+bool GridStoreValues(GridEngine &e)
+{
+    OBJectKernel *kernel = kernelOf(e.window);
+    GridTypeBlock b;
+    if (!GridBlockRead(kernel, e.descr, &b))
+        return false;
+    const std::vector<uint32_t> list = e.polygons.HandleArray();
+    const std::optional<uint64_t> need = GridStoreBytes(b.ranges.count, e.columns, e.rows, list.size() - 1);
+    if (!need || e.values.size() != size_t(e.columns) * size_t(e.rows))
+        return false;
+    if (*need > DataSpaceSize(kernel, e.descr) && !ReSizeOBJectData(kernel, e.descr, uint32_t(*need)))
+        return false;
+    GridEngineToBlock(e, b);
+    b.valuesPresent = 1;
+    GridBlockWrite(kernel, e.descr, b);
+    char *data = DataSpaceBegin(OBJectLock(kernel, e.descr));
+    const size_t valuesAt = sizeof(GridTypeBlock) + 64 * size_t(b.ranges.count);
+    std::memcpy(data + valuesAt, e.values.data(), e.values.size() * 8);
+    std::memcpy(data + valuesAt + e.values.size() * 8, list.data(), list.size() * 4);
+    return true;
+}
+
+namespace {
+
+// ModifyGrid's work; false when the computation failed. Inside make the
+// caller removes what was made; later the presentation goes as one undo
+// step.
+int gModifying = 0;
+bool gInMake = false;
+
+bool modify(OBJHANDLE descr, HWND window)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    GridTypeBlock b;
+    GridEngine *e = GridEngineFor(window, descr);
+    if (!e || !GridBlockRead(kernel, descr, &b))
+        return false;
+    const int64_t width = int64_t(e->extent.x2) - e->extent.x1, height = int64_t(e->extent.y2) - e->extent.y1;
+    if (b.columns != e->columns && b.columns > 0) {
+        e->columns = b.columns;
+        e->dx = double(width) / b.columns;
+    }
+    if (b.rows != e->rows && b.rows > 0) {
+        e->rows = b.rows;
+        e->dy = double(height) / b.rows;
+    }
+    e->method = b.method == GRID_METHOD_KRIGING ? GRID_METHOD_KRIGING : GRID_METHOD_INVERSE_DISTANCE;
+    if (b.applyTo != e->applyTo && b.applyTo >= 0 && b.applyTo <= 2) {
+        e->applyTo = b.applyTo;
+        GridAreasCollect(*e);
+    }
+    ++gModifying;
+    const bool ok = GridCompute(*e) && GridStoreValues(*e);
+    --gModifying;
+    if (ok)
+        return true;
+    if (!gInMake && IsOBJectInDocument(kernel, descr)) {
+        DeletePresentation(kernel, descr);
+        Undo_SetNewStep(window, kernel, 101);
+        if (_WNDRES *rec = GetWndRes(window))
+            rec->flags |= WNDRES_MODIFIED;
+        GridEngineRelease(kernel, descr);
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    return false;
+}
+
+void gridInit(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    GridTypeBlock b;
+    if (!GridBlockRead(kernel, descr, &b))
+        return;
+    auto e = std::make_unique<GridEngine>();
+    e->ranges = b.ranges;
+    GridSettingsLoad(*e);
+    b.ranges.flags = RANGE_SELF_ADJUST;
+    e->ranges.flags = RANGE_SELF_ADJUST;
+    e->descr = descr;
+    e->window = window;
+    e->extent = emptyExtent();
+    GridReadSamples(*e, nullptr);
+    GridAreasCollect(*e);
+    if (!emptyRect(e->extent)) {
+        e->columns = cellsAlong(int64_t(e->extent.x2) - e->extent.x1, e->dx);
+        e->rows = cellsAlong(int64_t(e->extent.y2) - e->extent.y1, e->dy);
+    }
+    GridEngineToBlock(*e, b);
+    GridBlockWrite(kernel, descr, b);
+    engines()[{kernel, descr}] = std::move(e);
+}
+
+std::set<std::pair<OBJectKernel *, OBJHANDLE>> &pendingPolygons()
+{
+    static std::set<std::pair<OBJectKernel *, OBJHANDLE>> pending;
+    return pending;
+}
+
+bool gDrainQueued = false;
+
+void drainPending()
+{
+    gDrainQueued = false;
+    if (gModifying) {
+        gDrainQueued = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), drainPending);
+        return;
+    }
+    auto pending = std::move(pendingPolygons());
+    pendingPolygons().clear();
+    for (const auto &[kernel, polygon] : pending) {
+        const HWND window = GetOBJectWnd(kernel, polygon);
+        if (window && GetWndRes(window) && GetWndRes(window)->kernel == kernel &&
+            IsOBJectInDocument(kernel, polygon))
+            GridPresOnObjectChanged(window, kernel, polygon, 0, 1);
+    }
+}
+
+} // namespace
+
+void GridPolygonChanged(OBJectKernel *kernel, OBJHANDLE polygon)
+{
+    if (!kernel || engines().empty() || GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
+        return;
+    pendingPolygons().insert({kernel, polygon});
+    if (!gDrainQueued && QCoreApplication::instance()) {
+        gDrainQueued = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), drainPending);
+    }
+}
+
+extern "C" {
+
+void ModifyGrid(OBJHANDLE descr, HWND window)
+{
+    if (gModifying)
+        return; // one at a time
+    modify(descr, window);
+}
+
+bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    PointSetAccess given;
+    if (!polygon || !LockPointSet(kernel, polygon, given))
+        return false;
+    const MAP_COORDRECT g = PresBoundsOf(kernel, polygon);
+    std::vector<MAP_COORDPT> ring(given.count);
+    for (uint32_t i = 0; i < given.count; ++i)
+        ring[i] = given.at(i);
+    const OBJHANDLE active = GetActiveLayer(kernel, GetRootOBJect(window, CLASS_LAYERS));
+    for (OBJHANDLE o : PresReferenced(kernel, active, REF_LAYER_MEMBER)) {
+        if (o == polygon || GetOBJectClassID(kernel, o) != CLASS_POLYGON)
+            continue;
+        const MAP_COORDRECT r = PresBoundsOf(kernel, o);
+        if (r.x1 == g.x1 && r.y1 == g.y1 && r.x2 == g.x2 && r.y2 == g.y2)
+            return true;
+        if (r.x1 < g.x1 || r.y1 < g.y1 || r.x2 > g.x2 || r.y2 > g.y2)
+            continue;
+        PointSetAccess a;
+        if (!LockPointSet(kernel, o, a))
+            continue;
+        bool inside = true;
+        for (uint32_t i = 0; i < a.count && inside; ++i) {
+            const MAP_COORDPT p = a.at(i);
+            inside = PointRingContainsPoint(ring.data(), uint32_t(ring.size()), &p) != 0;
+        }
+        if (inside)
+            return true;
+    }
+    return false;
+}
+
+void GridMake(HWND window, OBJHANDLE descr, int isNew)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    GridTypeBlock b;
+    if (!GridBlockRead(kernel, descr, &b))
+        return;
+    if (b.columns == 0 && b.rows == 0)
+        gridInit(window, descr);
+    GridEngine *e = GridEngineFor(window, descr);
+    if (!e)
+        return;
+    if (!isNew) {
+        const std::vector<OBJHANDLE> made = PresReferenced(kernel, descr, REF_PRES_RESULT);
+        if (!made.empty())
+            GridPresOnObjectChanged(window, kernel, made.front(), 0, 1);
+        return;
+    }
+    const OBJHANDLE layer = FindLayer(kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+    if (layer) {
+        MAP_COORDRECT lb = PresBoundsOf(kernel, layer);
+        extentUnion(lb, e->extent);
+        SendOBJectMessage(kernel, layer, layer, 0, GRM_SETBOUNDRECT, 0, LPARAM(&lb));
+    }
+    const OBJHANDLE p = CreateOBJect(kernel, CLASS_PRESENT);
+    if (!p)
+        return;
+    if (!ReSizeOBJectData(kernel, p, 8)) {
+        OBJectDelete(kernel, p);
+        return;
+    }
+    PresentRecord r{};
+    r.bound[0] = e->extent.x1;
+    r.bound[1] = e->extent.y1;
+    r.bound[2] = e->extent.x2;
+    r.bound[3] = e->extent.y2;
+    r.type = PRES_GRID;
+    r.flags = GF_SHOWN;
+    std::memcpy(OBJectLock(kernel, p), &r, sizeof r);
+    std::memset(DataSpaceBegin(OBJectLock(kernel, p)), 0, 8);
+    InsertRefInPos(kernel, descr, REF_PRES_RESULT, p, -1, -1);
+    if (layer)
+        InsertLayerRef(kernel, p, layer);
+    // The first computation: a failure or a cancel takes back the object,
+    // so that the driver removes the descriptor once and records nothing.
+    e->recompute = 1;
+    gInMake = true;
+    const bool ok = modify(descr, window);
+    gInMake = false;
+    if (!ok) {
+        OBJectDelete(kernel, p);
+        GridEngineRelease(kernel, descr);
+    }
+}
+
+void GridActualize(HWND window, OBJHANDLE descr)
+{
+    GridEngine *e = GridEngineFor(window, descr);
+    if (!e)
+        return;
+    const std::vector<GridSample> before = e->samples;
+    std::string error;
+    if (!GridReadSamples(*e, &error)) {
+        fail(window, error.c_str());
+        return;
+    }
+    const bool same =
+        before.size() == e->samples.size() &&
+        std::equal(before.begin(), before.end(), e->samples.begin(), [](const auto &a, const auto &b) {
+            return a.x == b.x && a.y == b.y && a.value == b.value;
+        });
+    if (!same || e->recompute)
+        ModifyGrid(descr, window);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
+void GridDefaults(HWND window, OBJHANDLE descr)
+{
+    RangesDefault(window, descr);
+    gridInit(window, descr);
+}
+
+void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t, int windowGiven)
+{
+    if (!windowGiven)
+        window = GetOBJectWnd(kernel, polygon);
+    if (!window || !GetWndRes(window) || GetWndRes(window)->kernel != kernel)
+        return;
+    const MAP_COORDRECT r = PresBoundsOf(kernel, polygon);
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    const std::vector<OBJHANDLE> selected =
+        PresReferenced(kernel, GetRootOBJect(window, CLASS_SELLIST), REF_SELECTED);
+    for (OBJHANDLE d : PresReferenced(kernel, list, REF_PRES_DESCR)) {
+        if (P_GetId(kernel, d) != PRES_GRID)
+            continue;
+        GridEngine *e = GridEngineFor(window, d);
+        if (!e)
+            continue;
+        if (e->acquired)
+            return;
+        if (e->recompute) {
+            ModifyGrid(d, window);
+            return;
+        }
+        const bool beyond =
+            r.x1 < e->extent.x1 || r.y1 < e->extent.y1 || r.x2 > e->extent.x2 || r.y2 > e->extent.y2;
+        const bool hit = (e->applyTo == GRID_APPLY_ENTIRE_MAP && beyond) ||
+                         (e->applyTo == GRID_APPLY_SELECTED && beyond &&
+                          std::find(selected.begin(), selected.end(), polygon) != selected.end());
+        if (!hit)
+            continue;
+        extentUnion(e->extent, r);
+        e->columns = cellsAlong(int64_t(e->extent.x2) - e->extent.x1, e->dx);
+        e->rows = cellsAlong(int64_t(e->extent.y2) - e->extent.y1, e->dy);
+        if (GetOBJectClassID(kernel, polygon) == CLASS_POLYGON) {
+            const std::vector<OBJHANDLE> held = e->polygons.Handles();
+            if (std::find(held.begin(), held.end(), polygon) == held.end())
+                e->polygons.Add(polygon);
+        }
+        GridTypeBlock b;
+        if (GridBlockRead(kernel, d, &b)) {
+            b.columns = e->columns;
+            b.rows = e->rows;
+            b.extent = e->extent;
+            GridBlockWrite(kernel, d, b);
+        }
+        ModifyGrid(d, window);
+        InvalidateRect(window, nullptr, TRUE);
+        return;
+    }
+}
+
+int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    const _WNDRES *rec = GetWndRes(window);
+    const OBJHANDLE descr = GetPresFromPresent(kernel, present);
+    GridTypeBlock b;
+    std::vector<double> values;
+    std::vector<OBJHANDLE> polygons;
+    if (!dc || !rec || !rec->displayView || !GridBlockRead(kernel, descr, &b) || b.valuesPresent == 0 ||
+        b.columns <= 0 || b.rows <= 0 || !GridStoredValues(kernel, descr, &values, &polygons))
+        return 0;
+    RangeHeader header;
+    std::vector<RangeInterval> intervals;
+    if (!RangeBlockRead(kernel, descr, &header, &intervals))
+        return 0;
+    RECT surface{0, 0, 0, 0};
+    if (GetDeviceCaps(dc, TECHNOLOGY) == DT_RASPRINTER) {
+        surface.right = GetDeviceCaps(dc, HORZRES);
+        surface.bottom = GetDeviceCaps(dc, VERTRES);
+    } else {
+        GetClientRect(window, &surface);
+    }
+    const int width = surface.right, height = surface.bottom;
+    if (width <= 0 || height <= 0)
+        return 1;
+    // The blanking mask: the union of the area polygons (winding rule).
+    std::vector<uint8_t> mask;
+    if (!b.showAll && !polygons.empty()) {
+        mask.assign(size_t(width) * size_t(height), 0);
+        for (OBJHANDLE p : polygons) {
+            PointSetAccess a;
+            if (GetOBJectClassID(kernel, p) != CLASS_POLYGON || !IsOBJectInDocument(kernel, p) ||
+                !LockPointSet(kernel, p, a) || a.count < 3)
+                continue;
+            std::vector<MAP_COORDPT> ring(a.count);
+            for (uint32_t i = 0; i < a.count; ++i)
+                ring[i] = a.at(i);
+            std::vector<POINT> w(a.count);
+            PM_MapToWindow(rec->displayView, ring.data(), w.data(), int32_t(a.count));
+            gdi::ScanPolygon(w.data(), int(w.size()), WINDING, width, height, [&](int y, int xa, int xb) {
+                std::fill(mask.begin() + long(size_t(y) * size_t(width) + size_t(xa)),
+                          mask.begin() + long(size_t(y) * size_t(width) + size_t(xb)), uint8_t(1));
+            });
+        }
+    }
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    HBRUSH brush = 0;
+    HGDIOBJ oldBrush = 0;
+    COLORREF current = 0;
+    const auto fill = [&](int l, int t, int r, int btm) {
+        // The null pen fills one pixel narrower and lower than the box.
+        Rectangle(dc, l, t, r + 1, btm + 1);
+    };
+    for (int32_t j = 0; j < b.rows; ++j) {
+        const GridSpan ys = GridCellSpan(b.extent.y1, b.extent.y2, b.rows, j);
+        for (int32_t i = 0; i < b.columns; ++i) {
+            const GridSpan xs = GridCellSpan(b.extent.x1, b.extent.x2, b.columns, i);
+            const MAP_COORDPT corners[2] = {{xs.from, ys.from}, {xs.to, ys.to}};
+            POINT w[2];
+            PM_MapToWindow(rec->displayView, corners, w, 2);
+            const int l = std::min(w[0].x, w[1].x), r = std::max(w[0].x, w[1].x);
+            const int t = std::min(w[0].y, w[1].y), btm = std::max(w[0].y, w[1].y);
+            if (btm < 0 || t >= height || l >= width)
+                break; // the rest of the row lies beyond the surface
+            if (r < 0)
+                continue;
+            const std::optional<size_t> k =
+                GridCellClass(header, intervals, values[size_t(j) * size_t(b.columns) + size_t(i)]);
+            if (!k)
+                continue; // in no class: left unpainted
+            const COLORREF colour = intervals[*k].colour;
+            if (!brush || colour != current) {
+                const HBRUSH next = CreateSolidBrush(colour);
+                const HGDIOBJ previous = SelectObject(dc, next);
+                if (!oldBrush)
+                    oldBrush = previous;
+                if (brush)
+                    DeleteObject(brush);
+                brush = next;
+                current = colour;
+            }
+            if (mask.empty()) {
+                fill(l, t, r, btm);
+                continue;
+            }
+            for (int y = std::max(t, 0); y < std::min(btm, height); ++y) {
+                const uint8_t *row = mask.data() + size_t(y) * size_t(width);
+                for (int x = std::max(l, 0); x < std::min(r, width);) {
+                    if (!row[x]) {
+                        ++x;
+                        continue;
+                    }
+                    int end = x;
+                    while (end < std::min(r, width) && row[end])
+                        ++end;
+                    fill(x, y, end, y + 1);
+                    x = end;
+                }
+            }
+        }
+    }
+    if (oldBrush)
+        SelectObject(dc, oldBrush);
+    if (brush)
+        DeleteObject(brush);
+    SelectObject(dc, oldPen);
+    return 1;
+}
+
+} // extern "C"

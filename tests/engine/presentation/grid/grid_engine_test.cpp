@@ -1,0 +1,366 @@
+// A grid presentation made through the presentation driver over clipboard
+// samples: the stored block and values, the painted cells blanked outside
+// the area polygons (with a golden image), a polygon growing past the grid,
+// save and reopen, cancel, failures and damaged blocks.
+//
+// To rewrite the golden image after an intended change of the drawing, run
+// the test with MAP_UPDATE_GOLDENS=1 in the environment and review the new
+// PNG before committing it.
+#include "engine/kernel/dialogs/processing_dlg.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/map_file.h"
+#include "engine/kernel/module_startup.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/settings.h"
+#include "engine/kernel/undo.h"
+#include "engine/editing/point_set.h"
+#include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/range_sets.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/map_painting.h"
+#include "engine/window/window_points.h"
+#include "platform/dc.h"
+#include "platform/message_box.h"
+#include "tests/engine/presentation/attr_dir_fixture.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/presentation/unit_view.h"
+#include "tests/engine/window/window_fixture.h"
+#include "test_paths.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int W = 160, H = 120;
+const char kSamples[] = "20\t20\t1\r\n60\t60\t5\r\n100\t20\t2\r\n140\t60\t4\r\n80\t40\t3\r\n";
+
+class GridPresTest : public AttachedMapWindowTest {
+protected:
+    void SetUp() override
+    {
+        MapLibraryStartup();
+        AttachedMapWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        rec.undoEnabled = 1;
+        SetUnitView(rec, window, W, H);
+        m_RegValueSet("Presentations", "Method", "InverseDistance");
+        m_RegValueSet("Presentations", "m_dDX", 10.0);
+        m_RegValueSet("Presentations", "m_dDY", 10.0);
+        m_RegValueSet("Presentations", "minNeighbours", 0);
+        m_RegValueSet("Presentations", "Dist_power", 2);
+        m_RegValueSet("Presentations", "Show All", 0);
+        oldBox = SetMessageBoxHook([this](const MessageBoxRequest &r) {
+            messages.push_back(r.text);
+            return IDOK;
+        });
+        a = square(10, 10, 60);
+        b = square(90, 10, 60);
+    }
+    void TearDown() override
+    {
+        SetGridProgressObserver({});
+        SetMessageBoxHook(oldBox);
+        ClipboardContent::Clear();
+        AttachedMapWindowTest::TearDown();
+    }
+    OBJectKernel *kernel() const { return rec.kernel; }
+    OBJHANDLE square(int x, int y, int size)
+    {
+        MAP_COORDPT pts[4] = {{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}};
+        OBJHANDLE h = 0;
+        EXPECT_EQ(map_polygon_Create(window, &h, pts, 4, 0), 1);
+        return h;
+    }
+    // A grid descriptor over clipboard columns 0 (x), 1 (y) and 2 (value)
+    // with three colour classes.
+    OBJHANDLE gridDescr()
+    {
+        const OBJHANDLE d = CreatePresDescr(kernel(), PRES_GRID, "grid");
+        FillPresCol(kernel(), CreatePresCol(kernel(), d), 2, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        RangeHeader h{};
+        const std::vector<RangeInterval> classes = {{0, 0, kRed, kHatchSolid, {}, 0},
+                                                    {0, 0, kGreen, kHatchSolid, {}, 0},
+                                                    {0, 0, kBlue, kHatchSolid, {}, 0}};
+        EXPECT_TRUE(RangeBlockWrite(kernel(), d, h, classes));
+        return d;
+    }
+    GridTypeBlock block(OBJHANDLE d)
+    {
+        GridTypeBlock b{};
+        EXPECT_TRUE(GridBlockRead(kernel(), d, &b));
+        return b;
+    }
+    QImage paint()
+    {
+        const RECT client{0, 0, W, H};
+        QImage image(W, H, QImage::Format_RGB32);
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        EXPECT_NE(OnDstrPaint(&rec, dc, &client, 0), -1);
+        DeleteDC(dc);
+        return image;
+    }
+    QPoint at(int x, int y) const
+    {
+        MAP_COORDPT p{x, y};
+        POINT w{};
+        PM_MapToWindow(rec.displayView, &p, &w, 1);
+        return QPoint(w.x, w.y);
+    }
+    static QRgb rgbOf(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
+    // The class colour of a value under the self-adjusting classes.
+    static COLORREF colourOf(double v, double lo, double hi)
+    {
+        const COLORREF colours[3] = {kRed, kGreen, kBlue};
+        const int k = std::min(2, int((v - lo) * 3 / (hi - lo)));
+        return colours[k];
+    }
+    // Waits for the grid's reaction to a changed polygon, which runs once
+    // the kernel's message has returned.
+    bool waitFor(const std::function<bool()> &done)
+    {
+        for (int guard = 0; guard < 10000 && !done(); ++guard)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return done();
+    }
+
+    static constexpr COLORREF kRed = RGB(220, 0, 0), kGreen = RGB(0, 160, 0), kBlue = RGB(0, 0, 200);
+    TempAttributeDir attr;
+    MessageBoxHook oldBox;
+    std::vector<std::string> messages;
+    OBJHANDLE a = 0, b = 0;
+};
+
+TEST_F(GridPresTest, MakeStoresTheValuesAndPaintsClassesInsideThePolygons)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const GridTypeBlock g = block(d);
+    EXPECT_EQ(g.columns, 14);
+    EXPECT_EQ(g.rows, 6);
+    EXPECT_EQ(g.valuesPresent, 1u);
+    EXPECT_EQ(g.engine, 0u);
+    EXPECT_EQ(g.showAll, 0);
+    EXPECT_EQ(g.extent.x1, 10);
+    EXPECT_EQ(g.extent.y2, 70);
+    std::vector<double> values;
+    std::vector<OBJHANDLE> polygons;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, &polygons));
+    EXPECT_EQ(polygons, (std::vector<OBJHANDLE>{a, b}));
+    const std::vector<GridSample> samples = {
+        {20, 20, 1}, {60, 60, 5}, {100, 20, 2}, {140, 60, 4}, {80, 40, 3}};
+    double lo = 1e300, hi = -1e300;
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 14; ++i) {
+            const double v = values[size_t(j * 14 + i)];
+            ASSERT_EQ(v, InverseDistanceAll(samples, 15 + i * 10, 15 + j * 10, 2)) << i << "," << j;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    EXPECT_EQ(g.ranges.lowest, lo);
+    EXPECT_EQ(g.ranges.highest, hi);
+
+    const QImage image = paint();
+    // Cells inside the polygons in their class colours; the gap between
+    // the polygons is blanked.
+    for (const auto &[i, j] : std::vector<std::pair<int, int>>{{0, 0}, {2, 3}, {5, 5}, {9, 1}, {13, 4}})
+        EXPECT_EQ(image.pixel(at(15 + i * 10, 15 + j * 10)),
+                  rgbOf(colourOf(values[size_t(j * 14 + i)], lo, hi)))
+            << "cell " << i << "," << j;
+    EXPECT_EQ(image.pixel(at(80, 40)), 0xFFFFFFFFu) << "outside the polygons";
+
+    const std::string golden = std::string(MAP_TEST_DATA_DIR) + "/display/golden_grid.png";
+    if (std::getenv("MAP_UPDATE_GOLDENS")) {
+        ASSERT_TRUE(image.save(QString::fromStdString(golden)));
+        GTEST_SKIP() << "rewrote " << golden << ": review it before committing";
+    }
+    const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(expected.isNull()) << golden;
+    EXPECT_TRUE(expected == image) << "the grid's picture differs from " << golden;
+
+    // Painting everything: the gap gets its cell's colour.
+    GridTypeBlock all = block(d);
+    all.showAll = 1;
+    ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
+    EXPECT_EQ(paint().pixel(at(85, 45)), rgbOf(colourOf(values[size_t(3 * 14 + 7)], lo, hi)));
+}
+
+TEST_F(GridPresTest, APolygonGrowingPastTheGridAddsWholeCells)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    // Inside the extent: nothing changes.
+    square(20, 20, 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(block(d).rows, 6);
+    // Beyond it: the extent grows by whole cells, the cell size stays.
+    ASSERT_EQ(ObjectMove(kernel(), b, 25, 10, CLASS_POLYGON, 0), 1);
+    ASSERT_TRUE(waitFor([&] { return block(d).columns != 14; }));
+    const GridTypeBlock g = block(d);
+    EXPECT_EQ(g.extent.x2, 175);
+    EXPECT_EQ(g.extent.y2, 80);
+    EXPECT_EQ(g.columns, 16); // 165 / 10, truncated
+    EXPECT_EQ(g.rows, 7);     // 70 / 10
+    std::vector<double> values;
+    std::vector<OBJHANDLE> polygons;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, &polygons));
+    EXPECT_EQ(values.size(), size_t(g.columns) * size_t(g.rows));
+    EXPECT_EQ(polygons, (std::vector<OBJHANDLE>{a, b}));
+}
+
+TEST_F(GridPresTest, SaveAndReopenKeepTheBlockAndThePicture)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const uint32_t size = DataSpaceSize(kernel(), d);
+    const std::string bytes(DataSpaceBegin(OBJectLock(kernel(), d)), size);
+    const QImage before = paint();
+    const std::string file = (folders.path() + "/grid.mpd").toStdString();
+    ASSERT_EQ(MapSave(window, file.c_str()), 1);
+    KernelDelete(rec.kernel);
+    rec.kernel = nullptr;
+    OBJHANDLE root = 0;
+    OBJectKernel *k = nullptr;
+    ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &k, 0), 1);
+    ASSERT_EQ(SetRootOBJect(window, root), root);
+    const OBJHANDLE d2 = P_GetNth(rec.kernel, GetRootOBJect(window, CLASS_PRESLIST), 0);
+    ASSERT_EQ(P_GetId(rec.kernel, d2), PRES_GRID);
+    ASSERT_EQ(DataSpaceSize(rec.kernel, d2), size);
+    EXPECT_TRUE(std::memcmp(DataSpaceBegin(OBJectLock(rec.kernel, d2)), bytes.data(), size) == 0);
+    EXPECT_TRUE(paint() == before);
+    // The grid page's engine is made afresh from the block.
+    EXPECT_EQ(GridEngineFind(window, d2), nullptr);
+    const GridEngine *e = GridEngineFor(window, d2);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->columns, 14);
+    EXPECT_EQ(e->samples.size(), 5u);
+}
+
+TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
+{
+    ClipboardContent clip;
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    const int position = Undo_GetPositionCurStep(kernel());
+    struct Case {
+        const char *samples;
+        const char *method;
+        bool cancel;
+        const char *message; // expected in the message, null for none
+    } cases[] = {
+        {kSamples, "InverseDistance", true, nullptr},
+        {kSamples, "Kriging", true, nullptr},
+        {"20\t20\t1\r\n", "Kriging", false, "Couldnot Inverse Matrix"},
+        {"20\t20\t1\r\nabc\tdef\t3\r\n", "InverseDistance", false, "row 2"},
+        {"20\t20\t1\r\n30\t30\tx\r\n", "InverseDistance", false, "row 2"},
+        {"", "InverseDistance", false, "no samples"},
+    };
+    for (const Case &c : cases) {
+        messages.clear();
+        ASSERT_TRUE(ClipboardContent::PutText(c.samples));
+        m_RegValueSet("Presentations", "Method", c.method);
+        int pumped = 0;
+        SetGridProgressObserver([&](CProcessingDlg &dialog) {
+            ++pumped;
+            if (c.cancel)
+                dialog.OnCancelClicked();
+        });
+        const OBJHANDLE d = gridDescr();
+        EXPECT_EQ(MakePresentation(window, d), 0) << c.samples << c.method;
+        EXPECT_EQ(P_Count(kernel(), list), 0);
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
+        if (c.cancel) {
+            EXPECT_GT(pumped, 0);
+        }
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1u) << c.samples;
+            EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        EXPECT_EQ(GetOBJectClassID(kernel(), a), CLASS_POLYGON);
+    }
+}
+
+TEST_F(GridPresTest, ALaterFailureDeletesThePresentationAsOneUndoStep)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    ASSERT_EQ(P_Count(kernel(), list), 1);
+    rec.flags &= uint16_t(~WNDRES_MODIFIED);
+    GridTypeBlock g = block(d);
+    g.method = GRID_METHOD_KRIGING;
+    ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
+    ASSERT_TRUE(ClipboardContent::PutText("20\t20\t1\r\n"));
+    ActualizePresentation(window, d);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(P_Count(kernel(), list), 0);
+    EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
+    EXPECT_EQ(P_Count(kernel(), list), 1);
+}
+
+TEST_F(GridPresTest, DamagedBlocksDrawNothingAndCrashNothing)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const QImage good = paint();
+    // A garbage engine word is ignored.
+    GridTypeBlock g = block(d);
+    uint32_t garbage = 0xDEADBEEF;
+    std::memcpy(DataSpaceBegin(OBJectLock(kernel(), d)) + offsetof(GridTypeBlock, engine), &garbage, 4);
+    EXPECT_TRUE(paint() == good);
+    EXPECT_NE(GridEngineFor(window, d), nullptr);
+    // A polygon list naming a deleted object and a non-polygon.
+    OBJectDelete(kernel(), b);
+    std::vector<double> values;
+    std::vector<OBJHANDLE> polygons;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, &polygons));
+    EXPECT_EQ(polygons.size(), 2u);
+    const QImage partial = paint();
+    EXPECT_EQ(partial.pixel(at(120, 40)), 0xFFFFFFFFu) << "the deleted polygon blanks its cells";
+    EXPECT_EQ(partial.pixel(at(40, 40)), good.pixel(at(40, 40)));
+    // More intervals than the data space holds.
+    g = block(d);
+    RangeHeader h = g.ranges;
+    h.count = 60000;
+    std::memcpy(DataSpaceBegin(OBJectLock(kernel(), d)), &h, sizeof h);
+    EXPECT_FALSE(GridStoredValues(kernel(), d, &values, &polygons));
+    const QImage none = paint();
+    EXPECT_EQ(none.pixel(at(40, 40)), 0xFFFFFFFFu);
+}
+
+TEST_F(GridPresTest, DuplicatedOrContainsComparesWithTheActiveLayer)
+{
+    const OBJHANDLE same = square(10, 10, 60);
+    const OBJHANDLE around = square(0, 0, 80);
+    const OBJHANDLE apart = square(300, 300, 5);
+    EXPECT_TRUE(DuplicatedOrContains(same, window));
+    EXPECT_TRUE(DuplicatedOrContains(around, window));
+    EXPECT_FALSE(DuplicatedOrContains(apart, window));
+    EXPECT_FALSE(DuplicatedOrContains(0, window));
+}
+
+} // namespace
