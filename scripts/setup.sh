@@ -28,6 +28,7 @@ packages=(
   curl openssl # the HTTP benchmark's reference program; the tests' certificates
   locales # the number texts are tested under a German LC_NUMERIC made by localedef
   libzip-dev zip unzip # the zip server of the land-parcel import; its tests make and list archives
+  r-cran-gstat # the reference grids of the interpolation (tests/data/grid) and the grid benchmark
 )
 
 missing=()

@@ -197,15 +197,23 @@ std::vector<double> KrigingMatrix(const std::vector<GridSample> &samples, int32_
     return k;
 }
 
-std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *progress, bool *cancelled)
+namespace {
+
+// Gaussian elimination with partial pivoting done once on a, then every
+// unit column solved through it: column(c, x) receives column c of the
+// inverse. false when a pivot or the last diagonal element is exactly 0.0,
+// or when the progress asks to stop (*cancelled).
+template <typename Column>
+bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, bool *cancelled,
+                      Column &&column)
 {
     if (cancelled)
         *cancelled = false;
     if (n == 0)
-        return {};
-    // Forward elimination once. The multiplier of row i at step k stays in
-    // a[i][k]: rows are exchanged from column k on only, so it keeps the
-    // place the row had at that step.
+        return false;
+    // The multiplier of row i at step k stays in a[i][k]: rows are
+    // exchanged from column k on only, so it keeps the place the row had
+    // at that step.
     std::vector<size_t> pivotRow(n, 0);
     for (size_t k = 0; k + 1 < n; ++k) {
         size_t r = k;
@@ -221,7 +229,7 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
                              a.begin() + long(r * n + k));
         const double pivot = a[k * n + k];
         if (pivot == 0.0)
-            return {};
+            return false;
         for (size_t i = k + 1; i < n; ++i) {
             const double f = a[i * n + k] / pivot;
             double *rowI = &a[i * n];
@@ -233,12 +241,11 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
         if (progress && (k & 31) == 31 && !progress->Advance(int64_t(k), int64_t(2 * n))) {
             if (cancelled)
                 *cancelled = true;
-            return {};
+            return false;
         }
     }
     if (a[(n - 1) * n + n - 1] == 0.0)
-        return {};
-    std::vector<double> inverse(n * n);
+        return false;
     std::vector<double> b(n), x(n);
     for (size_t c = 0; c < n; ++c) {
         std::fill(b.begin(), b.end(), 0.0);
@@ -251,20 +258,32 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
                     b[i] -= a[i * n + k] * bk;
         }
         for (size_t k = n; k-- > 0;) {
-            double s = b[k];
+            double sum = b[k];
             const double *rowK = &a[k * n];
             for (size_t j = k + 1; j < n; ++j)
-                s -= rowK[j] * x[j];
-            x[k] = s / rowK[k];
+                sum -= rowK[j] * x[j];
+            x[k] = sum / rowK[k];
         }
-        for (size_t r = 0; r < n; ++r)
-            inverse[r * n + c] = x[r];
+        column(c, x);
         if (progress && (c & 31) == 31 && !progress->Advance(int64_t(n + c), int64_t(2 * n))) {
             if (cancelled)
                 *cancelled = true;
-            return {};
+            return false;
         }
     }
+    return true;
+}
+
+} // namespace
+
+std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *progress, bool *cancelled)
+{
+    std::vector<double> inverse(n * n);
+    if (!SolveUnitColumns(a, n, progress, cancelled, [&](size_t c, const std::vector<double> &x) {
+            for (size_t r = 0; r < n; ++r)
+                inverse[r * n + c] = x[r];
+        }))
+        return {};
     return inverse;
 }
 
@@ -280,17 +299,17 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
     e.model_ = model;
     e.range_ = SampleRange(samples);
     const size_t n = samples.size(), order = n + 1;
-    std::vector<double> inverse =
-        MatrixInvert(KrigingMatrix(samples, model, e.range_), order, progress, cancelled);
-    if (inverse.empty())
-        return std::nullopt;
+    // lambda = K^-T [v; 0]: element c is column c of K^-1 weighed by the
+    // values, so the inverse is never held whole.
+    std::vector<double> k = KrigingMatrix(samples, model, e.range_);
     e.lambda_.assign(order, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        const double v = samples[i].value;
-        const double *row = &inverse[i * order];
-        for (size_t j = 0; j < order; ++j)
-            e.lambda_[j] += row[j] * v;
-    }
+    if (!SolveUnitColumns(k, order, progress, cancelled, [&](size_t c, const std::vector<double> &x) {
+            double sum = 0.0;
+            for (size_t i = 0; i < n; ++i)
+                sum += x[i] * samples[i].value;
+            e.lambda_[c] = sum;
+        }))
+        return std::nullopt;
     return e;
 }
 

@@ -88,7 +88,9 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
 
 // Ordinary kriging over a prepared inverse: the estimate at a node is
 // sum w_i v_i with w = K^-1 g, computed as lambda . g with lambda =
-// K^-T [v; 0], so a node costs one pass over the samples.
+// K^-T [v; 0], so a node costs one pass over the samples. Each column of
+// K^-1 is solved as MatrixInvert solves it and folded into lambda at once:
+// the system needs the factored matrix and no second one.
 class KrigingEstimator {
 public:
     // Empty when the matrix is singular, there are fewer than two or

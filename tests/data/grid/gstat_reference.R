@@ -1,0 +1,47 @@
+# Reference grids for the grid presentation's interpolation, made by gstat.
+#
+# Made with:
+#   cd tests/data/grid && Rscript gstat_reference.R
+# (Debian packages r-base-core and r-cran-gstat, installed by scripts/setup.sh)
+#
+# Writes, for 50 seeded scattered samples and for 16 samples on a jittered
+# lattice (the gaussian model without a nugget needs few, well-spaced
+# samples to stay well-conditioned),
+# the samples and a 20 x 20 grid of cell centres over 0..1000 x 0..1000:
+# inverse distance with power 2 over all samples, and ordinary kriging with
+# sill 1, nugget 0 and range a, the largest planar distance between two
+# samples: exponential and spherical with range a, gaussian with a / sqrt(3)
+# (gstat's gaussian takes (h / a)^2).
+suppressPackageStartupMessages({
+  library(sp)
+  library(gstat)
+})
+
+nodes <- expand.grid(x = 25 + 50 * (0:19), y = 25 + 50 * (0:19))
+coordinates(nodes) <- ~x + y
+
+grids <- function(samples, name) {
+  a <- max(dist(as.matrix(samples[, c("x", "y")])))
+  s <- samples
+  coordinates(s) <- ~x + y
+  idw2 <- idw(v ~ 1, s, nodes, idp = 2, debug.level = 0)$var1.pred
+  ok <- function(model) krige(v ~ 1, s, nodes, model = model, debug.level = 0)$var1.pred
+  out <- data.frame(x = coordinates(nodes)[, 1], y = coordinates(nodes)[, 2], idw = idw2,
+                    exponential = ok(vgm(1, "Exp", a, 0)),
+                    spherical = ok(vgm(1, "Sph", a, 0)),
+                    gaussian = ok(vgm(1, "Gau", a / sqrt(3), 0)))
+  fmt <- function(d) as.data.frame(lapply(d, function(c) trimws(formatC(c, digits = 17, format = "g"))))
+  write.table(fmt(samples), paste0(name, "_samples.csv"), sep = ",", quote = FALSE, row.names = FALSE)
+  write.table(fmt(out), paste0(name, "_grid.csv"), sep = ",", quote = FALSE, row.names = FALSE)
+}
+
+set.seed(20261212)
+scattered <- data.frame(x = runif(50, 0, 1000), y = runif(50, 0, 1000), v = runif(50, 10, 100))
+grids(scattered, "scattered")
+
+set.seed(1212)
+lattice <- expand.grid(i = 0:3, j = 0:3)
+spaced <- data.frame(x = 125 + 250 * lattice$i + runif(16, -20, 20),
+                     y = 125 + 250 * lattice$j + runif(16, -20, 20),
+                     v = runif(16, 10, 100))
+grids(spaced, "spaced")
