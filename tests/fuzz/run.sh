@@ -6,14 +6,15 @@
 # (mappaste), the reader of attribute-set files (attrsets) and the shapefile
 # readers of the geometry file, its index and the dBase table (shapefile),
 # the title box template library and its parser (titles), the XML element
-# tree (xml), the KML load (kml), both GML scanners (gml) and the zip
-# server's unpacking (zip).
+# tree (xml), the KML load (kml), both GML scanners (gml), the zip
+# server's unpacking (zip), and the DXF reader with its object builder, the
+# CSV check and rows and the world-file reader (exchange).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=12
+targets=15
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -117,9 +118,21 @@ xml_seeds() {
 }
 gml_seeds() { python3 "$src/tests/data/gml/make_fixtures.py" "$1" >/dev/null; }
 zip_seeds() { python3 "$src/tests/data/zip/make_zips.py" "$1" >/dev/null; }
+dxf_seeds() { cp "$src"/tests/data/dxf/*.dxf "$1"; }
+csv_seeds() {
+  printf 'Name,Easting,Northing,Note,Kind\r\nA,412000.5,134000,"x, y",trees\r\n' >"$1/header"
+  printf '1;2;3\n4;5;6\n' >"$1/plain"
+}
+world_seeds() {
+  printf '0.5\n0\n0\n-0.5\n10.25\n59.75\n' >"$1/plain"
+  printf '1\r\n0\r\n0\r\n-1\r\n300000.5\r\n250000.5\r\n' >"$1/irish"
+}
 
 fuzz_editor xml_fuzz xml/xml_fuzz.cpp xml_seeds
 fuzz_editor kml_fuzz kml/kml_fuzz.cpp xml_seeds
 fuzz_editor mastermap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=0
 fuzz_editor vectormap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=1
 fuzz_editor zip_fuzz zip/zip_fuzz.cpp zip_seeds
+fuzz_editor dxf_fuzz exchange/exchange_fuzz.cpp dxf_seeds -DEXCHANGE_FUZZ_KIND=0
+fuzz_editor csv_fuzz exchange/exchange_fuzz.cpp csv_seeds -DEXCHANGE_FUZZ_KIND=1
+fuzz_editor worldfile_fuzz exchange/exchange_fuzz.cpp world_seeds -DEXCHANGE_FUZZ_KIND=2

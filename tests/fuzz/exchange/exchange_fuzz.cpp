@@ -1,0 +1,127 @@
+// libFuzzer targets of the DXF, CSV and world-file readers, one chosen when
+// built (EXCHANGE_FUZZ_KIND): 0 the DXF reader with the object builder and
+// the drawing turned into map units, 1 the CSV file's check, sample and
+// rows, 2 the world-file reader with the placement it gives. Any bytes are
+// either refused with a reason or give what they can hold: outlines of two
+// points at least, rows as wide as the sample, placements inside the map's
+// range.
+#include "editor/exchange/csv_import.h"
+#include "editor/exchange/dxf_drawing.h"
+#include "editor/exchange/dxf_reader.h"
+#include "editor/exchange/raster_import.h"
+#include "editor/exchange/text_lines.h"
+#include "editor/shell/geo/world_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void check(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+std::string file(const char *name, const uint8_t *data, size_t size)
+{
+    static const std::string dir = [] {
+        char folder[] = "/tmp/exchange_fuzz_XXXXXX";
+        check(mkdtemp(folder) != nullptr);
+        return std::string(folder);
+    }();
+    const std::string path = dir + "/" + name;
+    FILE *f = std::fopen(path.c_str(), "wb");
+    check(f != nullptr);
+    check(size == 0 || std::fwrite(data, 1, size, f) == size);
+    std::fclose(f);
+    return path;
+}
+
+void dxf(const uint8_t *data, size_t size)
+{
+    TDXFReader reader;
+    reader.Read(file("t.dxf", data, size));
+    if (!reader.Error.empty()) {
+        check(reader.Segments.empty());
+        return;
+    }
+    TDXFDrawing drawing;
+    for (const TDXFSegment &s : reader.Segments) {
+        std::string error;
+        std::unique_ptr<TDXFObject> object = BuildDXFObject(s, error);
+        check(error.empty() || !object);
+        if (!error.empty())
+            return;
+        drawing.Add(std::move(object));
+    }
+    reader.DetectOrigin();
+    reader.UnitGuess();
+    reader.ExtentWidth();
+    if (!drawing.Prepare(100, 1.26, reader.Utf8Texts())) {
+        check(!drawing.Error.empty());
+        for (const TDXFDrawingLayer &l : drawing.Layers)
+            check(l.MapItems.empty());
+        return;
+    }
+    for (const TDXFDrawingLayer &l : drawing.Layers)
+        for (const TDXFMapItem &m : l.MapItems)
+            for (const TPoly &p : m.Polys)
+                check(p.Count() >= 2);
+}
+
+void csv(const uint8_t *data, size_t size)
+{
+    TCSVImportModel model;
+    if (!model.Activate(file("t.csv", data, size), false)) {
+        check(!model.Refusal().empty());
+        return;
+    }
+    const char s = model.Separator();
+    check(s == '\t' || s == ';' || s == ',');
+    check(model.ColumnCount() > 0);
+    for (const auto &row : model.Sample())
+        check(int(row.size()) == model.ColumnCount());
+    const TCSVColumns columns{1, 2, 3, 4, 5};
+    TCSVColumns parsed{};
+    if (model.ColumnCount() >= 5 && model.ColumnCount() < 256)
+        check(model.ParseFormat(TCSVImportModel::FormatText(model.ColumnCount(), columns), parsed) &&
+              parsed == columns);
+    std::vector<std::string> lines;
+    check(ReadTextLines(model.FileName(), lines));
+    for (const std::string &line : lines) {
+        TCSVRow row;
+        TCSVImportModel::RowValues(line, s, columns, row);
+    }
+}
+
+void world(const uint8_t *data, size_t size)
+{
+    TWorldFile values;
+    if (!values.Read(file("t.tfw", data, size)))
+        return;
+    for (int grid : {61, 62}) {
+        TRasterPlacement p;
+        if (!TRasterImportModel::PlaceByWorldFile(values, 100, 80, grid, p))
+            continue;
+        check(p.Width > 0 && p.Height > 0);
+        check(int64_t(p.OriginX) + p.Width <= INT32_MAX && int64_t(p.OriginY) + p.Height <= INT32_MAX);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+#if EXCHANGE_FUZZ_KIND == 0
+    dxf(data, size);
+#elif EXCHANGE_FUZZ_KIND == 1
+    csv(data, size);
+#else
+    world(data, size);
+#endif
+    return 0;
+}
