@@ -15,6 +15,7 @@
 #include "platform/text_codec.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -149,8 +150,13 @@ void TfrmImportDXF::FormActivate()
     Units->blockSignals(false);
     cboUnitsChange();
     if (Global().DebugMode()) {
-        for (const TDXFWarning &w : Model.Reader.Warnings)
-            Warnings->addItem(FromWindows1252(w.Name + "\t" + w.Message));
+        for (const TDXFWarning &w : Model.Reader.Warnings) {
+            auto *row = new QListWidgetItem(FromWindows1252(w.Name + "\t" + w.Message));
+            if (Warnings->count() % 2 == 1)
+                row->setBackground(QColor(224, 255, 224));
+            Warnings->addItem(row);
+            Global().TraceText("Warning = " + w.Name + " - " + w.Message);
+        }
         WarningsButton->setVisible(!Model.Reader.Warnings.empty());
     }
     Global().TraceText(std::to_string(Model.Reader.Warnings.size()) + " warnings");
@@ -196,9 +202,15 @@ void TfrmImportDXF::cmdImportClick()
     } catch (const std::exception &e) {
         Global().TraceError(std::string("ImportDXF : ") + e.what());
     }
+    if (!imported && Model.Declined()) {
+        // A question answered No ends the dialog; the clean-up flag keeps
+        // its value.
+        reject();
+        return;
+    }
     if (!imported) {
-        // Refused or declined: the map is as it was and the user may choose
-        // other units or cancel.
+        // Refused: the map is as it was and the user may choose other units
+        // or cancel.
         SetStatus("Ready ...");
         ImportButton->setEnabled(true);
         CancelButton->setEnabled(true);

@@ -112,6 +112,7 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
                              const std::string &rulesFile, QProgressBar *progress)
 {
     Global().TraceEntry("ImportDXF.ImportClick()");
+    declined_ = false;
     auto fail = [&](const std::string &text) {
         if (!text.empty()) {
             Global().TraceError("DXF import failed : " + text);
@@ -126,8 +127,10 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     if (PureOS() && map.GridSystem() != kOSGBGrid) {
         Global().TraceText("###This map does not use the OSGB National Grid system.###");
         if (!AskYesNo("This map does not use the OSGB National Grid system.\r\rAre you sure that you want to "
-                      "proceed?"))
+                      "proceed?")) {
+            declined_ = true;
             return fail("");
+        }
     }
     TDXFDrawing drawing;
     drawing.Progress = progress;

@@ -42,6 +42,9 @@ public:
     bool Import(TPMap &map, int unitIndex, bool replaceLayerCodes, char marker, const std::string &rulesFile,
                 QProgressBar *progress = nullptr);
 
+    // Whether the last import stopped because the user declined it.
+    bool Declined() const { return declined_; }
+
     static std::string OriginText(int flags);
     static const std::vector<std::string> &UnitTexts();
     // Map units per drawing unit of a list index: 10 to the power 3 - index.
@@ -59,6 +62,7 @@ private:
     std::string reason_;
     bool readable_ = false;
     bool hasPoints_ = false;
+    bool declined_ = false;
     int origin_ = 0;
     std::vector<int32_t> symbolsBefore_;
 };

@@ -733,6 +733,7 @@ TEST_P(DxfImport, BadFilesLeaveTheMapAndItsHistoryAlone)
         EXPECT_NE(answers.texts[0].find(*c.message ? c.message : model.Reason().c_str()), std::string::npos)
             << c.what << ": " << answers.texts[0];
         EXPECT_EQ(Now(), before) << c.what;
+        EXPECT_FALSE(model.Declined()) << c.what;
         EXPECT_TRUE(LayerNamed("Mine")) << c.what;
     }
 }
@@ -773,6 +774,7 @@ TEST_P(DxfImport, APureOSFileOnAnotherGridAsksFirst)
         EXPECT_FALSE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
         ASSERT_EQ(answers.texts.size(), 1u);
         EXPECT_NE(answers.texts[0].find("does not use the OSGB National Grid"), std::string::npos);
+        EXPECT_TRUE(model.Declined());
         EXPECT_EQ(Now(), before);
     }
     const std::string rules = Write("G8010001;2001;Walls;$FF;1;0;$80FFFFFF\n", "rules.ini");
