@@ -11,6 +11,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/grid/grid_wizard.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/ranges_dialogs.h"
@@ -292,6 +293,10 @@ int PresKindWizard(HWND window, OBJHANDLE descr)
     switch (P_GetId(PresKernelOf(window), descr)) {
     case PRES_RANGES:
         return RangesWizard(window, descr);
+    case PRES_GRID: {
+        const int r = GridProjectionStep(window, descr);
+        return r == WIZ_FINISH ? GridWizard(window, descr) : r;
+    }
     default:
         // The other kinds' pages are not built yet: back to the topics.
         return 0;

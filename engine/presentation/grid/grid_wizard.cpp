@@ -1,0 +1,514 @@
+#include "engine/presentation/grid/grid_wizard.h"
+
+#include "engine/kernel/settings.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/grid/grid_cells.h"
+#include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/range_sets.h"
+#include "engine/presentation/ranges_dialogs.h"
+#include "engine/view/dialogs/projection_wizard.h"
+#include "engine/window/map_notifications.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <cmath>
+#include <cstring>
+
+const char kGridHighResolution[] =
+    "Your selection will result in a  high grid resolution.\nYou may keep your "
+    "selection but computation may take few minutes.";
+
+namespace {
+
+constexpr char kSubkey[] = "Presentations";
+constexpr char kNoExtent[] = "You should have a grid before adjusting the settings !";
+
+std::string countMessage(bool horizontal)
+{
+    return std::string("Please correct the value in ") + (horizontal ? "X" : "Y") +
+           ". This value should be greater than zero and small enough to generate a reasonable grid";
+}
+
+bool readInteger(const std::string &text, int64_t *out)
+{
+    char *end = nullptr;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (end == text.c_str())
+        return false;
+    while (*end == ' ')
+        ++end;
+    if (*end)
+        return false;
+    *out = v;
+    return true;
+}
+
+template <class W>
+W *item(int id, W *w)
+{
+    SetDialogItemId(w, id);
+    return w;
+}
+
+QString latin(const std::string &s) { return QString::fromLatin1(s.c_str()); }
+std::string latin(const QString &s) { return s.toLatin1().toStdString(); }
+
+// OK and Cancel on the layout's row, closing the dialog with IDOK and
+// IDCANCEL.
+void addOkCancel(QDialog &dialog, QGridLayout *layout, int row)
+{
+    auto *ok = item(IDOK, new QPushButton(QStringLiteral("OK"), &dialog));
+    auto *cancel = item(IDCANCEL, new QPushButton(QStringLiteral("Cancel"), &dialog));
+    layout->addWidget(ok, row, 0);
+    layout->addWidget(cancel, row, 1);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+}
+
+QString twoDecimals(double v) { return QString::asprintf("%.2f", v); }
+
+} // namespace
+
+void GridPageModel::countsFromExtent()
+{
+    if (width > 0 && height > 0 && GridSpacingValid(dx) && GridSpacingValid(dy)) {
+        columns = int32_t(std::min<double>(std::trunc(double(width) / dx), INT32_MAX));
+        rows = int32_t(std::min<double>(std::trunc(double(height) / dy), INT32_MAX));
+    } else {
+        columns = rows = 0;
+    }
+}
+
+std::string GridPageModel::countEdited(const std::string &text, bool horizontal)
+{
+    int32_t &count = horizontal ? columns : rows;
+    double &spacing = horizontal ? dx : dy;
+    const int64_t extent = horizontal ? width : height;
+    const int64_t other = std::max<int64_t>(horizontal ? rows : columns, 1);
+    int64_t v = 0;
+    if (!readInteger(text, &v) || !GridCountsValid(v, other))
+        return countMessage(horizontal);
+    count = int32_t(v);
+    if (extent > 0)
+        spacing = double(extent) / double(count);
+    return {};
+}
+
+std::string GridPageModel::spacingEdited(const std::string &text, bool horizontal)
+{
+    int32_t &count = horizontal ? columns : rows;
+    double &spacing = horizontal ? dx : dy;
+    const int64_t extent = horizontal ? width : height;
+    double v = 0;
+    if (!ParseNumber(text.c_str(), decimal, &v) || !GridSpacingValid(v) ||
+        (extent > 0 && !GridCountsValid(int64_t(std::trunc(double(extent) / v)), 1)))
+        return GridSpacingMessage(horizontal);
+    spacing = v;
+    count = extent > 0 ? int32_t(std::trunc(double(extent) / v)) : 0;
+    return {};
+}
+
+void GridPageModel::ApplyToChanged(int32_t a)
+{
+    applyTo = a;
+    int64_t w = 0, h = 0;
+    if (collect && collect(a, &w, &h)) {
+        width = w;
+        height = h;
+    } else {
+        width = height = 0;
+        dx = dy = 0;
+    }
+    countsFromExtent();
+}
+
+bool CorrectPower(std::string *text)
+{
+    int64_t v = 0;
+    if (!readInteger(*text, &v) || v < 0) {
+        *text = "1";
+        return false;
+    }
+    if (v >= 6) {
+        *text = "5";
+        return false;
+    }
+    return true;
+}
+
+bool CorrectNeighbours(std::string *text)
+{
+    int64_t v = 0;
+    if (!readInteger(*text, &v) || v < 0 || v > 999) {
+        *text = "1";
+        return false;
+    }
+    return true;
+}
+
+int KrigingOptionsRun(QWidget *parent, int32_t *model)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Kriging Options"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *list = item(kKrigingModelList, new QComboBox(&dialog));
+    list->addItems({QStringLiteral("Exponential"), QStringLiteral("Gaussian"), QStringLiteral("Spherical")});
+    list->setCurrentIndex(std::clamp(*model, 0, 2));
+    layout->addWidget(new QLabel(QStringLiteral("Kriging Model"), &dialog), 0, 0);
+    layout->addWidget(list, 1, 0, 1, 2);
+    addOkCancel(dialog, layout, 2);
+    if (RunModalDialog(dialog, kKrigingOptionsTemplate) != IDOK)
+        return 2;
+    *model = list->currentIndex() < 0 ? *model : int32_t(list->currentIndex());
+    return 1;
+}
+
+int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t *duplicates)
+{
+    QDialog dialog(parent);
+    dialog.setWindowTitle(QStringLiteral("Dialog"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *dupBox = new QGroupBox(QStringLiteral("&Duplicates"), &dialog);
+    auto *dupLayout = new QGridLayout(dupBox);
+    const char *dupNames[] = {"Average", "Discard All But One", "Don't Care", "Sum-Up"};
+    QRadioButton *dups[4];
+    for (int k = 0; k < 4; ++k) {
+        dups[k] = item(kDuplicatesFirst + k, new QRadioButton(QString::fromLatin1(dupNames[k]), dupBox));
+        dupLayout->addWidget(dups[k], k, 0);
+    }
+    dups[std::clamp(*duplicates, 0, 3)]->setChecked(true);
+    auto *powerBox = new QGroupBox(QStringLiteral("Power of Distance"), &dialog);
+    auto *powerLayout = new QGridLayout(powerBox);
+    auto *powerEdit = item(kPowerEdit, new QLineEdit(QString::number(*power), powerBox));
+    powerEdit->setMaxLength(1);
+    powerLayout->addWidget(new QLabel(QStringLiteral("&Power"), powerBox), 0, 0);
+    powerLayout->addWidget(powerEdit, 0, 1);
+    auto *nearBox = new QGroupBox(QStringLiteral("&Neighbourhoood"), &dialog);
+    auto *nearLayout = new QGridLayout(nearBox);
+    auto *all = item(kAllPoints, new QRadioButton(QStringLiteral("All data Oints"), nearBox));
+    auto *limited =
+        item(kLimitedPoints, new QRadioButton(QStringLiteral("Limited Number of Neighbours"), nearBox));
+    auto *nearLabel = item(1027, new QLabel(QStringLiteral("Number Of Neighbours"), nearBox));
+    auto *nearEdit = item(kNeighboursEdit, new QLineEdit(QString::number(*limit), nearBox));
+    nearEdit->setMaxLength(3);
+    nearLayout->addWidget(all, 0, 0, 1, 2);
+    nearLayout->addWidget(limited, 1, 0, 1, 2);
+    nearLayout->addWidget(nearLabel, 2, 0);
+    nearLayout->addWidget(nearEdit, 2, 1);
+    const auto enableLimit = [&](bool on) {
+        nearLabel->setEnabled(on);
+        nearEdit->setEnabled(on);
+    };
+    (*limit ? limited : all)->setChecked(true);
+    enableLimit(*limit != 0);
+    QObject::connect(all, &QRadioButton::toggled, &dialog, [&](bool on) { enableLimit(!on); });
+    const auto correct = [&](QLineEdit *edit, bool (*rule)(std::string *)) {
+        std::string text = latin(edit->text());
+        if (!rule(&text)) {
+            QApplication::beep();
+            edit->setText(latin(text));
+        }
+    };
+    QObject::connect(powerEdit, &QLineEdit::editingFinished, &dialog,
+                     [&] { correct(powerEdit, CorrectPower); });
+    QObject::connect(nearEdit, &QLineEdit::editingFinished, &dialog,
+                     [&] { correct(nearEdit, CorrectNeighbours); });
+    layout->addWidget(dupBox, 0, 0, 2, 1);
+    layout->addWidget(powerBox, 0, 1);
+    layout->addWidget(nearBox, 1, 1);
+    addOkCancel(dialog, layout, 2);
+    if (RunModalDialog(dialog, kDistanceOptionsTemplate) != IDOK)
+        return 2;
+    correct(powerEdit, CorrectPower);
+    correct(nearEdit, CorrectNeighbours);
+    *power = powerEdit->text().toInt();
+    *limit = limited->isChecked() ? nearEdit->text().toInt() : 0;
+    for (int k = 0; k < 4; ++k)
+        if (dups[k]->isChecked())
+            *duplicates = k;
+    return 1;
+}
+
+int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *rangesList)
+{
+    (void)descr;
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation wizard - Grid"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *sizeBox = new QGroupBox(QStringLiteral("Grid Size"), &dialog);
+    auto *sizeLayout = new QGridLayout(sizeBox);
+    auto *dxEdit = item(kGridDx, new QLineEdit(sizeBox));
+    auto *dyEdit = item(kGridDy, new QLineEdit(sizeBox));
+    sizeLayout->addWidget(new QLabel(QStringLiteral("&dx:"), sizeBox), 0, 0);
+    sizeLayout->addWidget(dxEdit, 0, 1);
+    sizeLayout->addWidget(new QLabel(QStringLiteral("dy:"), sizeBox), 1, 0);
+    sizeLayout->addWidget(dyEdit, 1, 1);
+    auto *countBox = new QGroupBox(QStringLiteral("Grid Count"), &dialog);
+    auto *countLayout = new QGridLayout(countBox);
+    auto *xEdit = item(kGridColumns, new QLineEdit(countBox));
+    auto *yEdit = item(kGridRows, new QLineEdit(countBox));
+    countLayout->addWidget(new QLabel(QStringLiteral("&X:"), countBox), 0, 0);
+    countLayout->addWidget(xEdit, 0, 1);
+    countLayout->addWidget(new QLabel(QStringLiteral("&Y:"), countBox), 1, 0);
+    countLayout->addWidget(yEdit, 1, 1);
+    auto *applyTo = item(kGridApplyTo, new QComboBox(&dialog));
+    applyTo->addItems({QStringLiteral("Entire Map"), QStringLiteral("Sampled Objects"),
+                       QStringLiteral("Selected Objects")});
+    auto *method = item(kGridMethod, new QComboBox(&dialog));
+    method->addItems({QStringLiteral("Inverse Distance"), QStringLiteral("Kriging")});
+    auto *showAll =
+        item(kGridShowAll, new QCheckBox(QStringLiteral("Display &Outside Polygon Boundaries"), &dialog));
+    auto *toSheet = item(kGridSaveToSheet, new QCheckBox(QStringLiteral("&Save grid to new sheet"), &dialog));
+    auto *settings = item(kGridSettings, new QPushButton(QStringLiteral("&Settings"), &dialog));
+    auto *acquire = item(kGridAcquire, new QPushButton(QStringLiteral("&Acquire grid"), &dialog));
+    // Taking the samples as a ready lattice is not offered yet.
+    acquire->setEnabled(false);
+    auto *name = item(kGridName, new QLineEdit(latin(m.name), &dialog));
+    name->setMaxLength(127);
+    auto *help = item(kGridHelp, new QPushButton(QStringLiteral("&Help"), &dialog));
+    auto *cancel = item(IDCANCEL, new QPushButton(QStringLiteral("&Cancel"), &dialog));
+    auto *finish = item(IDOK, new QPushButton(QStringLiteral("&Finish"), &dialog));
+    auto *next = item(kGridNext, new QPushButton(QStringLiteral("&Next>"), &dialog));
+    auto *back = item(kGridBack, new QPushButton(QStringLiteral("<&Back"), &dialog));
+    layout->addWidget(sizeBox, 0, 0);
+    layout->addWidget(countBox, 0, 1);
+    layout->addWidget(new QLabel(QStringLiteral("A&pply to:"), &dialog), 1, 0);
+    layout->addWidget(applyTo, 1, 1);
+    layout->addWidget(new QLabel(QStringLiteral("Interpolation &Method:"), &dialog), 2, 0);
+    layout->addWidget(method, 2, 1);
+    layout->addWidget(settings, 2, 2);
+    layout->addWidget(showAll, 3, 0, 1, 2);
+    layout->addWidget(toSheet, 4, 0, 1, 2);
+    layout->addWidget(acquire, 4, 2);
+    layout->addWidget(new QLabel(QStringLiteral("Name:"), &dialog), 5, 0);
+    layout->addWidget(name, 5, 1, 1, 2);
+    auto *buttons = new QHBoxLayout;
+    for (QPushButton *b : {help, cancel, back, next, finish})
+        buttons->addWidget(b);
+    layout->addLayout(buttons, 6, 0, 1, 3);
+
+    const auto show = [&] {
+        dxEdit->setText(twoDecimals(m.dx));
+        dyEdit->setText(twoDecimals(m.dy));
+        xEdit->setText(QString::number(m.columns));
+        yEdit->setText(QString::number(m.rows));
+    };
+    const auto say = [&](const std::string &text) {
+        if (!text.empty())
+            MessageBoxA(window, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    };
+    // A field's work is done when it loses the focus (editingFinished) and
+    // again before the page closes.
+    const auto takeField = [&](QLineEdit *edit, std::string (GridPageModel::*rule)(const std::string &)) {
+        if (!edit->isModified())
+            return true;
+        const std::string message = (m.*rule)(latin(edit->text()));
+        say(message);
+        if (message.empty()) {
+            edit->setModified(false);
+            show();
+        }
+        return message.empty();
+    };
+    QObject::connect(dxEdit, &QLineEdit::editingFinished, &dialog,
+                     [&] { takeField(dxEdit, &GridPageModel::DxEdited); });
+    QObject::connect(dyEdit, &QLineEdit::editingFinished, &dialog,
+                     [&] { takeField(dyEdit, &GridPageModel::DyEdited); });
+    QObject::connect(xEdit, &QLineEdit::editingFinished, &dialog,
+                     [&] { takeField(xEdit, &GridPageModel::ColumnsEdited); });
+    QObject::connect(yEdit, &QLineEdit::editingFinished, &dialog,
+                     [&] { takeField(yEdit, &GridPageModel::RowsEdited); });
+    QObject::connect(applyTo, &QComboBox::activated, &dialog, [&](int index) {
+        m.ApplyToChanged(index);
+        show();
+    });
+    QObject::connect(settings, &QPushButton::clicked, &dialog, [&] {
+        if (method->currentIndex() == 1) {
+            if (m.width <= 0 || m.height <= 0)
+                say(kNoExtent);
+            else
+                KrigingOptionsRun(&dialog, &m.model);
+        } else if (method->currentIndex() == 0) {
+            DistanceOptionsRun(&dialog, &m.limit, &m.power, &m.duplicates);
+        }
+    });
+    const auto takeAll = [&](bool withName) {
+        if (!takeField(dxEdit, &GridPageModel::DxEdited) || !takeField(dyEdit, &GridPageModel::DyEdited) ||
+            !takeField(xEdit, &GridPageModel::ColumnsEdited) || !takeField(yEdit, &GridPageModel::RowsEdited))
+            return false;
+        m.method = method->currentIndex() == 1 ? 1 : 0;
+        m.applyTo = std::max(applyTo->currentIndex(), 0);
+        m.showAll = showAll->isChecked();
+        m.saveToSheet = toSheet->isChecked();
+        if (withName)
+            m.name = latin(name->text());
+        return true;
+    };
+    QObject::connect(finish, &QPushButton::clicked, &dialog, [&] {
+        if (takeAll(true))
+            dialog.done(WIZ_FINISH);
+    });
+    QObject::connect(back, &QPushButton::clicked, &dialog, [&] {
+        if (takeAll(false))
+            dialog.done(WIZ_BACK);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_CANCEL); });
+    QObject::connect(help, &QPushButton::clicked, &dialog,
+                     [window] { GormF1Help(window, kGridPageTemplate); });
+    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
+        if (!takeAll(true))
+            return;
+        OBJectKernel *kernel = PresKernelOf(window);
+        OBJHANDLE list = 0;
+        const int r = RangesPageRun(window, descr, &list);
+        if (list) {
+            if (*rangesList)
+                AttrSetsFree(kernel, *rangesList);
+            *rangesList = list;
+        }
+        // Back on the ranges page shows this page again; a dialog's result
+        // of 0 would read as Cancel, so the Next> id stands for it.
+        dialog.done(r == WIZ_BACK ? kGridNext : r);
+    });
+
+    show();
+    applyTo->setCurrentIndex(std::clamp(m.applyTo, 0, 2));
+    method->setCurrentIndex(std::clamp(m.method, 0, 1));
+    showAll->setChecked(m.showAll);
+    toSheet->setChecked(m.saveToSheet);
+    WizardWindowPlace(&dialog);
+    const int r = RunModalDialog(dialog, kGridPageTemplate);
+    return r == kGridNext ? 0 : r;
+}
+
+extern "C" {
+
+int GridProjectionStep(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    GridTypeBlock b;
+    if (!GridBlockRead(kernel, descr, &b))
+        return WIZ_CANCEL;
+    char name[kSchemeNameMax + 1] = {};
+    std::memcpy(name, b.scheme, strnlen(b.scheme, kSchemeNameMax));
+    if (!name[0])
+        RegStringGet(kSubkey, "LastProjectionScheme", name, sizeof name);
+    const int r = ProjectionWizard(window, name, 1);
+    if (r == -1)
+        return WIZ_CANCEL;
+    if (r == 2)
+        return WIZ_BACK;
+    // At most 127 characters and a terminator.
+    std::memset(b.scheme, 0, sizeof b.scheme);
+    std::memcpy(b.scheme, name, strnlen(name, sizeof b.scheme - 1));
+    GridBlockWrite(kernel, descr, b);
+    m_RegValueSet(kSubkey, "LastProjectionScheme", b.scheme);
+    return WIZ_FINISH;
+}
+
+int GridWizard(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    GridEngine *e = GridEngineFor(window, descr);
+    GridTypeBlock b;
+    if (!e || !GridBlockRead(kernel, descr, &b))
+        return 0;
+    GridPageModel m;
+    m.dx = e->dx;
+    m.dy = e->dy;
+    m.method = e->method;
+    m.applyTo = e->applyTo;
+    m.model = e->model;
+    m.power = e->power;
+    m.duplicates = e->duplicates;
+    m.limit = e->limit;
+    m.showAll = e->showAll != 0;
+    m.saveToSheet = e->saveToSheet != 0;
+    if (const _WNDRES *rec = GetWndRes(window))
+        m.decimal = rec->decimalChar;
+    char name[128] = {};
+    P_GetName(kernel, descr, name, sizeof name);
+    m.name = name;
+    m.collect = [e](int32_t applyTo, int64_t *w, int64_t *h) {
+        e->applyTo = applyTo; // the choice reaches the engine at once
+        GridAreasCollect(*e);
+        if (e->extent.x2 < e->extent.x1 || e->extent.y2 < e->extent.y1)
+            return false;
+        *w = int64_t(e->extent.x2) - e->extent.x1;
+        *h = int64_t(e->extent.y2) - e->extent.y1;
+        return true;
+    };
+    // On opening: the area collected again, the counts from it.
+    int64_t w = 0, h = 0;
+    if (m.collect(m.applyTo, &w, &h)) {
+        m.width = w;
+        m.height = h;
+    }
+    m.countsFromExtent();
+    if (b.columns > 0 && b.rows > 0 && e->columns > 0 && e->rows > 0) {
+        m.columns = e->columns;
+        m.rows = e->rows;
+    }
+    if (m.HighResolution())
+        MessageBoxA(window, kGridHighResolution, nullptr, MB_OK | MB_ICONINFORMATION);
+    const GridPageModel entry = m;
+    OBJHANDLE list = 0;
+    int r = 0;
+    do {
+        r = GridPageRun(window, descr, m, &list);
+    } while (r == 0);
+    if (r == WIZ_FINISH || r == WIZ_BACK) {
+        if (list)
+            if (const OBJHANDLE chosen = AttrSetDefault(kernel, list))
+                CopyRangesToPres(kernel, descr, chosen);
+        e->dx = m.dx;
+        e->dy = m.dy;
+        e->method = m.method;
+        e->applyTo = m.applyTo;
+        e->model = m.model;
+        e->showAll = m.showAll ? 1 : 0;
+        e->saveToSheet = m.saveToSheet ? 1 : 0;
+        e->power = m.power;
+        e->duplicates = m.duplicates;
+        e->limit = m.limit;
+        GridSettingsSave(*e);
+        P_SetName(kernel, descr, m.name.c_str());
+        bool changed = m.method != entry.method;
+        if (m.method == GRID_METHOD_INVERSE_DISTANCE)
+            changed = changed || m.power != entry.power || m.limit != entry.limit ||
+                      m.duplicates != entry.duplicates;
+        else
+            changed = changed || m.model != entry.model;
+        if (!e->recompute && (changed || m.dx != entry.dx || m.dy != entry.dy || m.columns != entry.columns ||
+                              m.rows != entry.rows))
+            e->recompute = 1;
+        e->acquired = e->recompute ? 0 : e->acquired;
+        if (e->recompute) {
+            e->columns = m.columns;
+            e->rows = m.rows;
+        }
+    }
+    if (list)
+        AttrSetsFree(kernel, list);
+    GridBlockRead(kernel, descr, &b);
+    GridEngineToBlock(*e, b);
+    GridBlockWrite(kernel, descr, b);
+    return r;
+}
+
+} // extern "C"

@@ -1,0 +1,217 @@
+// The grid page's rules (counts and cell sizes following each other, the
+// warning of a high resolution, corrected option fields) and its dialogs
+// worked through the modal-dialog hook: options, Next> to the ranges page
+// and back, Finish and Cancel.
+#include "engine/presentation/grid/grid_wizard.h"
+
+#include "engine/presentation/ranges_dialogs.h"
+#include "platform/modal_dialog.h"
+#include "tests/engine/presentation/grid/grid_fixture.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+GridPageModel PageOver(int64_t width, int64_t height)
+{
+    GridPageModel m;
+    m.width = width;
+    m.height = height;
+    m.dx = m.dy = 10;
+    m.countsFromExtent();
+    return m;
+}
+
+TEST(GridPage, CountsAndSpacingFollowEachOther)
+{
+    GridPageModel m = PageOver(1000, 500);
+    EXPECT_EQ(m.columns, 100);
+    EXPECT_EQ(m.rows, 50);
+    EXPECT_EQ(m.ColumnsEdited("40"), "");
+    EXPECT_EQ(m.dx, 25.0);
+    EXPECT_EQ(m.DyEdited("30"), "");
+    EXPECT_EQ(m.rows, 16);
+    m.decimal = ',';
+    EXPECT_EQ(m.DxEdited("12,5"), "");
+    EXPECT_EQ(m.columns, 80);
+    // Refused: the value stays, the message names the field.
+    struct Bad {
+        std::string (GridPageModel::*edit)(const std::string &);
+        const char *text;
+        const char *field;
+    } bad[] = {{&GridPageModel::DxEdited, "0", "Dx"},     {&GridPageModel::DxEdited, "-1", "Dx"},
+               {&GridPageModel::DxEdited, "nan", "Dx"},   {&GridPageModel::DxEdited, "abc", "Dx"},
+               {&GridPageModel::DyEdited, "0", "Dy"},     {&GridPageModel::DxEdited, "0,00001", "Dx"},
+               {&GridPageModel::ColumnsEdited, "0", "X"}, {&GridPageModel::ColumnsEdited, "2000000", "X"},
+               {&GridPageModel::RowsEdited, "-3", "Y"},   {&GridPageModel::RowsEdited, "seven", "Y"}};
+    for (const Bad &b : bad) {
+        const GridPageModel before = m;
+        const std::string message = (m.*b.edit)(b.text);
+        EXPECT_NE(message.find(std::string("in ") + b.field + "."), std::string::npos)
+            << b.text << ": " << message;
+        EXPECT_EQ(m.columns, before.columns) << b.text;
+        EXPECT_EQ(m.rows, before.rows) << b.text;
+        EXPECT_EQ(m.dx, before.dx) << b.text;
+        EXPECT_EQ(m.dy, before.dy) << b.text;
+    }
+    // Apply to: the counts follow the new extent, or go to 0 without one.
+    m.collect = [](int32_t applyTo, int64_t *w, int64_t *h) {
+        *w = 200;
+        *h = 100;
+        return applyTo != 2;
+    };
+    m.ApplyToChanged(1);
+    EXPECT_EQ(m.columns, 16); // 200 / 12.5
+    EXPECT_EQ(m.rows, 3);     // 100 / 30
+    m.ApplyToChanged(2);
+    EXPECT_EQ(m.columns, 0);
+    EXPECT_EQ(m.dx, 0.0);
+}
+
+TEST(GridPage, HighResolutionWarningAndOptionCorrections)
+{
+    struct Size {
+        int64_t width, height;
+        bool warn;
+    } sizes[] = {{2010, 2000, true}, {2000, 2000, false}, {2000, 2010, true}, {100, 100, false}};
+    for (const Size &s : sizes)
+        EXPECT_EQ(PageOver(s.width, s.height).HighResolution(), s.warn) << s.width << " x " << s.height;
+
+    struct Field {
+        bool (*rule)(std::string *);
+        const char *text;
+        bool accepted;
+        const char *after;
+    } fields[] = {{CorrectPower, "3", true, "3"},        {CorrectPower, "0", true, "0"},
+                  {CorrectPower, "-1", false, "1"},      {CorrectPower, "x", false, "1"},
+                  {CorrectPower, "6", false, "5"},       {CorrectNeighbours, "25", true, "25"},
+                  {CorrectNeighbours, "-2", false, "1"}, {CorrectNeighbours, "", false, "1"}};
+    for (const Field &f : fields) {
+        std::string text = f.text;
+        EXPECT_EQ(f.rule(&text), f.accepted) << f.text;
+        EXPECT_EQ(text, f.after) << f.text;
+    }
+}
+
+class GridWizardTest : public GridPresTest {
+protected:
+    void TearDown() override
+    {
+        SetModalDialogHook({});
+        GridPresTest::TearDown();
+    }
+};
+
+TEST_F(GridWizardTest, OptionDialogsTakeTheirFields)
+{
+    SetModalDialogHook([](QDialog &dialog, int id) {
+        if (id == kKrigingOptionsTemplate)
+            DialogItemAs<QComboBox>(&dialog, kKrigingModelList)->setCurrentIndex(2);
+        if (id == kDistanceOptionsTemplate) {
+            DialogItemAs<QRadioButton>(&dialog, kDuplicatesFirst + 3)->setChecked(true);
+            DialogItemAs<QRadioButton>(&dialog, kLimitedPoints)->setChecked(true);
+            DialogItemAs<QLineEdit>(&dialog, kNeighboursEdit)->setText("12");
+            DialogItemAs<QLineEdit>(&dialog, kPowerEdit)->setText("9"); // corrected to 5
+        }
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    int32_t model = 0, limit = 0, power = 2, duplicates = 0;
+    EXPECT_EQ(KrigingOptionsRun(nullptr, &model), 1);
+    EXPECT_EQ(model, GRID_VARIOGRAM_SPHERICAL);
+    EXPECT_EQ(DistanceOptionsRun(nullptr, &limit, &power, &duplicates), 1);
+    EXPECT_EQ(limit, 12);
+    EXPECT_EQ(power, 5);
+    EXPECT_EQ(duplicates, GRID_DUPLICATES_SUM);
+    // All data points: no limit. Cancel keeps everything.
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QRadioButton>(&dialog, kAllPoints)->setChecked(true);
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(DistanceOptionsRun(nullptr, &limit, &power, &duplicates), 1);
+    EXPECT_EQ(limit, 0);
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QPushButton>(&dialog, IDCANCEL)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(KrigingOptionsRun(nullptr, &model), 2);
+    EXPECT_EQ(model, GRID_VARIOGRAM_SPHERICAL);
+}
+
+TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    std::vector<int> pages;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pages.push_back(id);
+        if (id == kRangesPageTemplate) {
+            DialogItemAs<QPushButton>(&dialog, WIZ_BACK)->click();
+        } else if (pages.size() == 1) {
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridColumns)->text(), "14");
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridDx)->text(), "10.00");
+            DialogItemAs<QComboBox>(&dialog, kGridMethod)->setCurrentIndex(1);
+            auto *x = DialogItemAs<QLineEdit>(&dialog, kGridColumns);
+            x->setText("7");
+            x->setModified(true);
+            emit x->editingFinished();
+            EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridDx)->text(), "20.00");
+            DialogItemAs<QPushButton>(&dialog, kGridNext)->click();
+        } else {
+            DialogItemAs<QLineEdit>(&dialog, kGridName)->setText("rain");
+            DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        }
+        return dialog.result();
+    });
+    EXPECT_EQ(GridWizard(window, d), WIZ_FINISH);
+    EXPECT_EQ(pages, (std::vector<int>{kGridPageTemplate, kRangesPageTemplate, kGridPageTemplate}));
+    const GridEngine *e = GridEngineFind(window, d);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->method, GRID_METHOD_KRIGING);
+    EXPECT_EQ(e->columns, 7);
+    EXPECT_EQ(e->dx, 20.0);
+    EXPECT_EQ(e->recompute, 1);
+    EXPECT_EQ(block(d).columns, 7);
+    EXPECT_EQ(block(d).method, GRID_METHOD_KRIGING);
+    char name[128] = {};
+    P_GetName(kernel(), d, name, sizeof name);
+    EXPECT_STREQ(name, "rain");
+    char method[32] = {};
+    ASSERT_TRUE(m_RegValueGet("Presentations", "Method", method, sizeof method));
+    EXPECT_STREQ(method, "Kriging");
+    // Made from the page's choices: kriging over 7 x 6 cells.
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(block(d).columns, 7);
+    EXPECT_EQ(block(d).valuesPresent, 1u);
+}
+
+TEST_F(GridWizardTest, CancelKeepsTheEngineAndHighResolutionWarns)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    m_RegValueSet("Presentations", "m_dDX", 0.3);
+    m_RegValueSet("Presentations", "m_dDY", 0.3); // 466 x 200 cells
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QComboBox>(&dialog, kGridMethod)->setCurrentIndex(1);
+        DialogItemAs<QPushButton>(&dialog, IDCANCEL)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(GridWizard(window, d), WIZ_CANCEL);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], kGridHighResolution);
+    EXPECT_EQ(GridEngineFind(window, d)->method, GRID_METHOD_INVERSE_DISTANCE);
+    // No grid block at all: the page is not shown.
+    EXPECT_EQ(GridWizard(window, CreatePresDescr(kernel(), PRES_RANGES, "r")), 0);
+}
+
+} // namespace
