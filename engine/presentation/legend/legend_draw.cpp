@@ -62,11 +62,15 @@ public:
     }
     bool ok() const { return font_ != 0; }
     int pixels() const { return ok() ? pixels_ : 0; }
+    // Measured in this font, whichever font the context holds now.
     SIZE extent(const std::string &text) const
     {
         SIZE s{0, 0};
-        if (ok())
-            GetTextExtentPoint32A(dc_, text.data(), int(text.size()), &s);
+        if (!ok())
+            return s;
+        const HGDIOBJ held = SelectObject(dc_, font_);
+        GetTextExtentPoint32A(dc_, text.data(), int(text.size()), &s);
+        SelectObject(dc_, held);
         return s;
     }
 
@@ -147,7 +151,8 @@ SIZE Walk::dots(const PartFont &item) const
     if (include()) {
         const std::string t = number(source.valuePerDot);
         text(keyLeft + 2 * s, keyTop, t);
-        width += item.extent(t).cx;
+        if (!draw) // the width only sizes the key
+            width += item.extent(t).cx;
     }
     return {width, s};
 }
@@ -173,7 +178,8 @@ SIZE Walk::ranges(const PartFont &item) const
             LegendRangeRow(k, rows, legend.options, i.lower, i.upper, decimals,
                            std::string(i.legend, strnlen(i.legend, sizeof i.legend)), decimal);
         text(keyLeft + 3 * s, top, t);
-        widest = std::max(widest, int(item.extent(t).cx));
+        if (!draw)
+            widest = std::max(widest, int(item.extent(t).cx));
     }
     return {3 * s + widest, rows * step};
 }
@@ -194,10 +200,11 @@ int pieRadius(HWND window, double centimetres)
     return clampPixels(TextHeightToWindow(window, int32_t(map), TEXT_UNITS_MAP_TO_PIXELS));
 }
 
+// A sector counter-clockwise from angle from to angle to, as a polygon fine
+// enough that no step is longer than a pixel or two at the rim: a pie's
+// sectors are filled at the cost of their own pixels.
 void sector(HDC dc, int cx, int cy, int radius, double from, double to)
 {
-    // The arc as a polygon fine enough that no step is longer than a pixel
-    // or two at the rim.
     const int steps = std::max(2, int(std::ceil((to - from) * radius / 2.0)));
     std::vector<POINT> points;
     points.reserve(size_t(steps) + 2);
@@ -281,7 +288,8 @@ SIZE Walk::pie(const PartFont &item) const
             const int y = top + k * 3 * s / 2;
             fill(keyLeft, y, keyLeft + 2 * s, y + s, source.columns[size_t(k)].colour, kHatchSolid, true);
             text(keyLeft + 3 * s, y, source.columns[size_t(k)].name);
-            widest = std::max(widest, int(item.extent(source.columns[size_t(k)].name).cx));
+            if (!draw)
+                widest = std::max(widest, int(item.extent(source.columns[size_t(k)].name).cx));
         }
         width = std::max(width, widest + 3 * s);
         height += columns * s * 3 / 2;
@@ -294,19 +302,24 @@ SIZE Walk::symbols(const PartFont &item) const
     LOGFONTA face{};
     std::strncpy(face.lfFaceName, source.symbolFace.c_str(), LF_FACESIZE - 1);
     const std::string glyph(1, source.symbol);
-    const PartFont large(window, dc, face, source.sizeMax);
-    const SIZE l = large.extent(glyph);
     const int s = include() ? item.pixels() : 0;
-    const int rowHeight = std::max<int>(l.cy, s);
-    if (draw && large.ok()) {
-        SetTextColor(dc, source.symbolColour);
-        text(keyLeft, keyTop + (rowHeight - l.cy) / 2, glyph);
-    }
-    SIZE sm{0, 0};
+    // Each symbol's font is selected only while it is drawn; the values
+    // then go in the item font again.
+    SIZE l{0, 0};
+    int rowHeight = s;
     {
-        const PartFont smallFont(window, dc, face, source.areaTrue ? source.sizeMax / 2 : source.sizeMin);
-        sm = smallFont.extent(glyph);
-        if (draw && smallFont.ok()) {
+        const PartFont large(window, dc, face, source.sizeMax);
+        l = large.extent(glyph);
+        rowHeight = std::max<int>(l.cy, s);
+        if (draw && large.ok()) {
+            SetTextColor(dc, source.symbolColour);
+            text(keyLeft, keyTop + (rowHeight - l.cy) / 2, glyph);
+        }
+    }
+    {
+        const PartFont small(window, dc, face, source.areaTrue ? source.sizeMax / 2 : source.sizeMin);
+        const SIZE sm = small.extent(glyph);
+        if (draw && small.ok()) {
             SetTextColor(dc, source.symbolColour);
             text(keyLeft + (l.cx + 2 - sm.cx) / 2, keyTop + rowHeight + (rowHeight - sm.cy) / 2, glyph);
         }
@@ -317,11 +330,10 @@ SIZE Walk::symbols(const PartFont &item) const
         const std::string high = number(source.valueHigh);
         const std::string low = number(source.areaTrue ? source.valueHigh / 4 : source.valueLow);
         const SIZE h = item.extent(high), w = item.extent(low);
-        if (draw) {
+        if (draw)
             SetTextColor(dc, legend.itemColour);
-            text(keyLeft + l.cx + 2, keyTop + (rowHeight - h.cy) / 2, high);
-            text(keyLeft + l.cx + 2, keyTop + rowHeight + (rowHeight - w.cy) / 2, low);
-        }
+        text(keyLeft + l.cx + 2, keyTop + (rowHeight - h.cy) / 2, high);
+        text(keyLeft + l.cx + 2, keyTop + rowHeight + (rowHeight - w.cy) / 2, low);
         wider = std::max(h.cx, w.cx);
     }
     return {l.cx + 2 + wider, 2 * rowHeight};
@@ -358,14 +370,16 @@ SIZE Walk::texts() const
 
 // Lays the legend out in rect (its window rectangle) and draws it when
 // draw is set. A legend whose kind is not its presentation's type (or that
-// has no presentation) shows its title only.
+// has no presentation) shows its title only. collectTexts lists the texts
+// with their places.
 LegendExtent runLegend(HWND window, HDC dc, const LegendRecord &r, const LegendSource &source,
-                       const RECT &rect, bool draw)
+                       const RECT &rect, bool draw, bool collectTexts = false)
 {
     const _WNDRES *rec = GetWndRes(window);
     Walk w{window, dc, draw, r, source, rec ? rec->decimalChar : '.', rect};
     LegendExtent e;
-    w.textRects = &e.texts;
+    if (collectTexts)
+        w.textRects = &e.texts;
     const int oldMode = draw ? SetBkMode(dc, TRANSPARENT) : 0;
     const COLORREF oldColour = draw ? GetTextColor(dc) : 0;
     {
@@ -495,7 +509,7 @@ int displayLegend(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, LegendE
         return 0;
     OBJectKernel *kernel = rec->kernel;
     const LegendSource source = LegendSourceRead(kernel, GetPresFromLegend(kernel, legend));
-    const LegendExtent e = runLegend(window, dc, r, source, rect, true);
+    const LegendExtent e = runLegend(window, dc, r, source, rect, true, drawn != nullptr);
     if (drawn)
         *drawn = e;
     // The symbol and text keys follow their fonts: the rectangle takes what
@@ -549,7 +563,7 @@ LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend)
     if (!rec || !dc || !LegendRead(rec->kernel, legend, &r) || !LegendWindowRect(window, r, &rect))
         return {};
     const LegendSource source = LegendSourceRead(rec->kernel, GetPresFromLegend(rec->kernel, legend));
-    return runLegend(window, dc, r, source, rect, false);
+    return runLegend(window, dc, r, source, rect, false, true);
 }
 
 extern "C" {

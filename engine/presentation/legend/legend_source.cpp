@@ -2,7 +2,11 @@
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
+#include "engine/presentation/pres_dots_block.h"
+#include "engine/presentation/pres_pie_block.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols_block.h"
+#include "engine/presentation/pres_texts_block.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +44,12 @@ std::string columnName(OBJectKernel *kernel, OBJHANDLE column)
 
 bool readDots(const std::vector<char> &b, LegendSource &s)
 {
-    return fieldAt(b, 8, &s.dotColour) && fieldAt(b, 16, &s.valuePerDot);
+    DotDensityBlock d;
+    if (!fieldAt(b, 0, &d))
+        return false;
+    s.dotColour = d.colour;
+    s.valuePerDot = d.valuePerDot;
+    return true;
 }
 
 bool readRanges(const std::vector<char> &b, uint32_t offset, LegendSource &s)
@@ -59,18 +68,24 @@ bool readRanges(const std::vector<char> &b, uint32_t offset, LegendSource &s)
 
 bool readPie(OBJectKernel *kernel, OBJHANDLE d, const std::vector<char> &b, LegendSource &s)
 {
-    uint16_t flags = 0;
-    if (!fieldAt(b, 0, &flags) || !fieldAt(b, 8, &s.radiusHigh) || !fieldAt(b, 16, &s.radiusLow) ||
-        !fieldAt(b, 24, &s.pieFont) || !fieldAt(b, 84, &s.pieTextColour) || !fieldAt(b, 88, &s.valueHigh) ||
-        !fieldAt(b, 96, &s.valueLow))
+    PieBlock p;
+    if (!fieldAt(b, 0, &p))
         return false;
-    s.areaTrue = (flags & 8) != 0;
+    s.radiusHigh = p.rHi;
+    s.radiusLow = p.rLo;
+    s.pieFont = p.labelFont;
+    s.pieTextColour = p.labelColour;
+    s.valueHigh = p.valueHigh;
+    s.valueLow = p.valueLow;
+    s.areaTrue = (p.flags & PIE_AREA_TRUE) != 0;
     const int32_t n = std::min<int32_t>(C_Count(kernel, d), int32_t(kLegendPieColumnsMax));
     for (int32_t k = 0; k < n; ++k) {
         const OBJHANDLE c = C_GetNth(kernel, d, k);
         LegendColumn col;
         col.name = columnName(kernel, c);
-        fieldAt(dataSpace(kernel, c), 4, &col.colour);
+        PieColumnStyle style{};
+        if (fieldAt(dataSpace(kernel, c, sizeof style), 0, &style))
+            col.colour = style.colour;
         s.columns.push_back(col);
     }
     return true;
@@ -78,33 +93,36 @@ bool readPie(OBJectKernel *kernel, OBJHANDLE d, const std::vector<char> &b, Lege
 
 bool readSymbols(const std::vector<char> &b, LegendSource &s)
 {
-    uint16_t flags = 0;
-    char face[32];
-    uint8_t symbol = 0;
-    if (!fieldAt(b, 0, &flags) || !fieldAt(b, 2, &face) || !fieldAt(b, 36, &s.sizeMax) ||
-        !fieldAt(b, 40, &s.sizeMin) || !fieldAt(b, 44, &s.symbolColour) || !fieldAt(b, 48, &s.valueHigh) ||
-        !fieldAt(b, 56, &s.valueLow) || !fieldAt(b, 64, &symbol))
+    SymbolsBlock y;
+    if (!fieldAt(b, 0, &y))
         return false;
-    s.areaTrue = (flags & 8) != 0;
-    s.symbolFace = textOf(face, sizeof face);
-    s.symbol = char(symbol);
+    s.areaTrue = (y.flags & SYMBOLS_AREA_TRUE) != 0;
+    s.symbolFace = textOf(y.faceName, sizeof y.faceName);
+    s.sizeMax = y.sizeMax;
+    s.sizeMin = y.sizeMin;
+    s.symbolColour = y.colour;
+    s.valueHigh = y.valueHigh;
+    s.valueLow = y.valueLow;
+    s.symbol = char(y.symbol);
     return true;
 }
 
 bool readTexts(OBJectKernel *kernel, OBJHANDLE d, const std::vector<char> &b, LegendSource &s)
 {
-    uint16_t flags = 0;
-    if (!fieldAt(b, 0, &flags))
+    TextsBlock t;
+    if (!fieldAt(b, 0, &t))
         return false;
-    s.alignment = (flags >> 1) & 0xFF;
+    s.alignment = TextsAlignment(t.flags);
     const int32_t n = std::min<int32_t>(C_Count(kernel, d), int32_t(kLegendTextColumnsMax));
     for (int32_t k = 0; k < n; ++k) {
         const OBJHANDLE c = C_GetNth(kernel, d, k);
         LegendColumn col;
         col.name = columnName(kernel, c);
-        const std::vector<char> data = dataSpace(kernel, c);
-        col.hasFont = fieldAt(data, 4, &col.font) && fieldAt(data, 64, &col.colour);
+        TextsColumnFont f{};
+        col.hasFont = fieldAt(dataSpace(kernel, c, sizeof f), 0, &f);
+        col.font = f.font;
         col.font.lfFaceName[LF_FACESIZE - 1] = 0;
+        col.colour = f.colour;
         s.columns.push_back(col);
     }
     return true;
