@@ -68,19 +68,12 @@ struct Scene {
         legendLayer = AddBenchLayers(&rec, {}, plain).areas[0];
         const std::vector<LegendKind> &kinds = LegendKinds();
         for (int i = 0; i < 10; ++i) {
-            const LegendKind &k = kinds[size_t(i) % kinds.size()];
-            const OBJHANDLE l = CreateOBJect(rec.kernel, CLASS_LEGEND);
             const POINT corner{60 + (i % 5) * 300, 80 + (i / 5) * 500};
             MAP_COORDPT at{};
             PM_WindowToMap(rec.displayView, &corner, &at, 1);
-            DefaultLegend(window, l, k.make(rec.kernel), at);
+            const OBJHANDLE l =
+                PlaceLegend(window, rec.kernel, kinds[size_t(i) % kinds.size()], at, legendLayer);
             LegendRecord r{};
-            LegendRead(rec.kernel, l, &r);
-            SetLegendFonts(r, 10, 8);
-            r.options = k.options;
-            LegendWrite(rec.kernel, l, r);
-            InsertLayerRef(rec.kernel, l, legendLayer);
-            LegendBR(window, l);
             LegendRead(rec.kernel, l, &r);
             RECT w{};
             LegendWindowRect(window, r, &w);

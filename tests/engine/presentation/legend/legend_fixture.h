@@ -14,7 +14,6 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
-#include "engine/presentation/grid_block.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
@@ -22,6 +21,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/page.h"
+#include "tests/engine/presentation/legend/legend_kinds.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 
@@ -120,34 +120,10 @@ protected:
         EXPECT_TRUE(RangeBlockWrite(kernel, d, h, intervals));
         return d;
     }
-    // A grid presentation: its 224-byte block, then the intervals, then
-    // grid values that a legend must not read as intervals.
     OBJHANDLE grid(const std::vector<RangeInterval> &intervals, uint16_t decimals = 1)
     {
-        const OBJHANDLE d = CreatePresDescr(kernel, PRES_GRID, "Grid");
-        GridTypeBlock b{};
-        b.ranges.count = uint16_t(intervals.size());
-        b.ranges.decimals = decimals;
-        b.columns = 2;
-        b.rows = 1;
-        std::vector<char> bytes(sizeof b + intervals.size() * sizeof(RangeInterval) + 2 * sizeof(double));
-        std::memcpy(bytes.data(), &b, sizeof b);
-        if (!intervals.empty())
-            std::memcpy(bytes.data() + sizeof b, intervals.data(), intervals.size() * sizeof(RangeInterval));
-        const double values[2] = {1e300, -1e300};
-        std::memcpy(bytes.data() + sizeof b + intervals.size() * sizeof(RangeInterval), values,
-                    sizeof values);
-        setData(d, bytes);
-        return d;
+        return MakeGrid(kernel, intervals, decimals);
     }
-    void setData(OBJHANDLE object, const std::vector<char> &bytes)
-    {
-        const uint32_t size = DataSpaceSize(kernel, object);
-        ASSERT_NE(ReSizeOBJect(kernel, object, int32_t(bytes.size()) - int32_t(size)), 0u);
-        if (!bytes.empty())
-            std::memcpy(DataSpaceBegin(OBJectLock(kernel, object)), bytes.data(), bytes.size());
-    }
-
     // The legend drawn alone on white.
     QImage draw(OBJHANDLE l, uint16_t flags = 0)
     {
@@ -170,13 +146,7 @@ protected:
     static RangeInterval interval(double lower, double upper, COLORREF colour, const char *text = "",
                                   int32_t hatch = kHatchSolid)
     {
-        RangeInterval i{};
-        i.lower = lower;
-        i.upper = upper;
-        i.colour = colour;
-        i.hatch = hatch;
-        std::strncpy(i.legend, text, sizeof i.legend - 1);
-        return i;
+        return LegendTestInterval(lower, upper, colour, text, hatch);
     }
 
     OBJectKernel *kernel = nullptr;

@@ -3,6 +3,8 @@
 // explain, each with the options its legend shows.
 #pragma once
 
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/presentation/grid_block.h"
 #include "engine/presentation/legend/legend.h"
@@ -90,14 +92,15 @@ inline OBJHANDLE MakeRanges(OBJectKernel *kernel, std::vector<RangeInterval> int
 
 // A grid: its 224-byte block, the intervals, then grid values that must not
 // be read as intervals.
-inline OBJHANDLE MakeGrid(OBJectKernel *kernel, std::vector<RangeInterval> intervals = {})
+inline OBJHANDLE MakeGrid(OBJectKernel *kernel, std::vector<RangeInterval> intervals = {},
+                          uint16_t decimals = 2)
 {
     if (intervals.empty())
         intervals = {LegendTestInterval(0, 5, RGB(250, 200, 0)), LegendTestInterval(5, 10, RGB(0, 120, 120))};
     const OBJHANDLE d = CreatePresDescr(kernel, PRES_GRID, "Grid");
     GridTypeBlock b{};
     b.ranges.count = uint16_t(intervals.size());
-    b.ranges.decimals = 2;
+    b.ranges.decimals = decimals;
     b.columns = 2;
     b.rows = 1;
     std::vector<char> bytes(sizeof b + intervals.size() * sizeof(RangeInterval) + 2 * sizeof(double));
@@ -190,6 +193,23 @@ struct LegendKind {
     std::function<OBJHANDLE(OBJectKernel *)> make;
     uint16_t options;
 };
+
+// A legend of the kind at the map point, with fonts of 10 and 8 points,
+// on the layer, sized.
+inline OBJHANDLE PlaceLegend(HWND window, OBJectKernel *kernel, const LegendKind &kind, MAP_COORDPT at,
+                             OBJHANDLE layer)
+{
+    const OBJHANDLE l = CreateOBJect(kernel, CLASS_LEGEND);
+    DefaultLegend(window, l, kind.make(kernel), at);
+    LegendRecord r{};
+    LegendRead(kernel, l, &r);
+    SetLegendFonts(r, 10, 8);
+    r.options = kind.options;
+    LegendWrite(kernel, l, r);
+    InsertLayerRef(kernel, l, layer);
+    LegendBR(window, l);
+    return l;
+}
 
 // One legend of every kind.
 inline const std::vector<LegendKind> &LegendKinds()

@@ -120,11 +120,13 @@ bool inText(const LegendExtent &e, int x, int y)
 }
 
 // The share of pixels of a in the area, outside the texts, that no shift of
-// at most one pixel explains: a pixel explained lies within the greys of b
-// around it (a blend of them, as the renderer's scaling to the rounded
-// sheet makes). Texts are left out: the printer's fonts are smoothed, the
+// at most one pixel explains. Blending: a pixel is explained when it lies
+// within the greys of b around it (a blend of them, as the renderer's
+// scaling to the rounded sheet makes); otherwise when b has a pixel of like
+// grey around it. Texts are left out: the printer's fonts are smoothed, the
 // screen's are not.
-double shareDiffering(const QImage &a, const QImage &b, const QRect &area, const LegendExtent &texts)
+double shareDiffering(const QImage &a, const QImage &b, const QRect &area, const LegendExtent &texts,
+                      bool blending)
 {
     int differing = 0, total = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -134,39 +136,20 @@ double shareDiffering(const QImage &a, const QImage &b, const QRect &area, const
             ++total;
             const int g = qGray(a.pixel(x, y));
             int low = 255, high = 0;
+            bool like = false;
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx) {
                     const QPoint q(x + dx, y + dy);
                     if (!b.rect().contains(q))
                         continue;
-                    low = std::min(low, qGray(b.pixel(q)));
-                    high = std::max(high, qGray(b.pixel(q)));
+                    const int h = qGray(b.pixel(q));
+                    low = std::min(low, h);
+                    high = std::max(high, h);
+                    like = like || std::abs(h - g) < 64;
                 }
-            differing += g < low - 16 || g > high + 16 ? 1 : 0;
+            differing += blending ? (g < low - 16 || g > high + 16) : !like;
         }
     return total ? double(differing) / total : 0;
-}
-
-// The share of pixels of a in the area, outside the texts, with no pixel of
-// like grey in b within one pixel around.
-double shareMissing(const QImage &a, const QImage &b, const QRect &area, const LegendExtent &texts)
-{
-    int missing = 0, total = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (inText(texts, x, y))
-                continue;
-            ++total;
-            const int g = qGray(a.pixel(x, y));
-            bool near = false;
-            for (int dy = -1; dy <= 1 && !near; ++dy)
-                for (int dx = -1; dx <= 1 && !near; ++dx) {
-                    const QPoint q(x + dx, y + dy);
-                    near = b.rect().contains(q) && std::abs(qGray(b.pixel(q)) - g) < 64;
-                }
-            missing += !near;
-        }
-    return total ? double(missing) / total : 0;
 }
 
 bool sameColour(QRgb a, QRgb b) { return a == b; }
@@ -177,18 +160,8 @@ TEST_F(LegendPrintTest, EveryKindPrintsAsTheScreenDrawsIt)
     std::vector<OBJHANDLE> legends;
     int y = 2800;
     for (const LegendKind &k : LegendKinds()) {
-        const OBJHANDLE d = k.make(rec.kernel);
-        const OBJHANDLE l = CreateOBJect(rec.kernel, CLASS_LEGEND);
         const int x = legends.size() % 2 ? 1100 : 200;
-        DefaultLegend(window, l, d, MAP_COORDPT{x, y});
-        LegendRecord r{};
-        LegendRead(rec.kernel, l, &r);
-        SetLegendFonts(r, 10, 8);
-        r.options = k.options;
-        LegendWrite(rec.kernel, l, r);
-        InsertLayerRef(rec.kernel, l, presLayer);
-        LegendBR(window, l);
-        legends.push_back(l);
+        legends.push_back(PlaceLegend(window, rec.kernel, k, MAP_COORDPT{x, y}, presLayer));
         if (legends.size() % 2 == 0)
             y -= 450;
     }
@@ -211,10 +184,10 @@ TEST_F(LegendPrintTest, EveryKindPrintsAsTheScreenDrawsIt)
     for (size_t i = 0; i < areas.size(); ++i) {
         const QRect &a = areas[i];
         ASSERT_GT(a.width(), 10) << LegendKinds()[i].name;
-        EXPECT_LT(shareDiffering(printed, expected, a, texts[i]), 0.02) << LegendKinds()[i].name;
+        EXPECT_LT(shareDiffering(printed, expected, a, texts[i], true), 0.02) << LegendKinds()[i].name;
         // And the other way: every pixel of the screen's drawing is found in
         // the print within a pixel around, as far as the smoothing keeps it.
-        EXPECT_LT(shareMissing(expected, printed, a, texts[i]), 0.02) << LegendKinds()[i].name;
+        EXPECT_LT(shareDiffering(expected, printed, a, texts[i], false), 0.02) << LegendKinds()[i].name;
         int inked = 0;
         for (int yy = a.top(); yy <= a.bottom(); ++yy)
             for (int xx = a.left(); xx <= a.right(); ++xx)
