@@ -196,6 +196,22 @@ TEST_F(LegendKindsTest, KeySizesPerKind)
 // radius, a full circle for one column, and radii that give no pie.
 TEST_F(LegendKindsTest, PieRules)
 {
+    // A new pie legend's items take the pie's label font and colour.
+    {
+        const OBJHANDLE d = MakePie(kernel);
+        PieBlock b{};
+        std::memcpy(&b, DataSpaceBegin(OBJectLock(kernel, d)), sizeof b);
+        b.labelFont = LegendTestFont(7, "Liberation Mono");
+        b.labelColour = RGB(1, 2, 3);
+        std::memcpy(DataSpaceBegin(OBJectLock(kernel, d)), &b, sizeof b);
+        const OBJHANDLE l = CreateOBJect(kernel, CLASS_LEGEND);
+        DefaultLegend(window, l, d, mapAt(300, 250));
+        EXPECT_STREQ(record(l).itemFont.lfFaceName, "Liberation Mono");
+        EXPECT_EQ(record(l).itemFont.lfHeight, 7);
+        EXPECT_EQ(record(l).itemColour, RGB(1, 2, 3));
+        EXPECT_STRNE(record(l).titleFont.lfFaceName, "Liberation Mono")
+            << "the title keeps the settings' font";
+    }
     const int R = 20;
     PieSpec area;
     area.areaTrue = true; // values 400 and 100: the small circle has half the radius
@@ -208,8 +224,8 @@ TEST_F(LegendKindsTest, PieRules)
     for (const LegendText &t : e.texts)
         labels.push_back(t.text);
     EXPECT_EQ(labels, (std::vector<std::string>{"Crops", "400.00", "100.00"}));
-    // The small circle touches the large one at the bottom: its top is at
-    // the centre, R / 2 above... its rim crosses x = cx at cy + R - 2r.
+    // The small circle touches the large one at the bottom: with r = R / 2
+    // its top, cy + R - 2r, is the centre.
     auto dark = [&](int x, int y) { return qGray(image.pixel(x, y)) < 100; };
     EXPECT_TRUE(dark(cx, cy - R) || dark(cx, cy - R + 1)) << "the large circle's top";
     EXPECT_TRUE(dark(cx, cy) || dark(cx, cy + 1) || dark(cx, cy - 1))
