@@ -9,13 +9,19 @@
 #include "tests/engine/presentation/legend/legend_fixture.h"
 
 #include "engine/view/text/text_object.h"
+#include "engine/kernel/undo.h"
+#include "platform/window.h"
 #include "platform/window_dc.h"
 #include "tests/engine/presentation/legend/legend_kinds.h"
 #include "test_paths.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -327,6 +333,60 @@ TEST_F(LegendKindsTest, TextAlignments)
     LegendExtent e;
     drawn(l, &e);
     EXPECT_EQ(e.texts.size(), 3u);
+}
+
+} // namespace
+
+namespace {
+
+// A text legend drawn on another thread (the control's drawing thread)
+// takes the rectangle of what it drew on the window's own thread, when that
+// thread runs its events; a legend deleted meanwhile is left alone.
+TEST_F(LegendKindsTest, DrawingThreadLeavesTheRectangleToTheWindowsThread)
+{
+    const OBJHANDLE l = legendOf(MakeTexts(kernel), 0);
+    const LegendRecord sized = record(l);
+    auto spoil = [&](OBJHANDLE h) {
+        LegendRecord r = record(h);
+        r.bound[2] = r.bound[0] + 250; // one pixel wide and high
+        r.bound[1] = r.bound[3] - 250;
+        EXPECT_TRUE(LegendWrite(kernel, h, r));
+    };
+    auto drawOnAThread = [&](OBJHANDLE h) {
+        std::thread painter([&] {
+            QImage image(W, H, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            const HDC dc = CreateImageDC(&image);
+            EXPECT_EQ(LegendDisplay(window, dc, h, 0, 0), 1);
+            DeleteDC(dc);
+        });
+        painter.join();
+    };
+    spoil(l);
+    drawOnAThread(l);
+    EXPECT_EQ(record(l).bound[2], sized.bound[0] + 250) << "not changed from the drawing thread";
+    QElapsedTimer guard;
+    guard.start();
+    while (record(l).bound[2] != sized.bound[2] && guard.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(record(l).bound[2], sized.bound[2]) << "the window's thread set it";
+    EXPECT_EQ(record(l).bound[1], sized.bound[1]);
+
+    const OBJHANDLE gone = legendOf(MakeTexts(kernel), 0, 200, 150);
+    spoil(gone);
+    drawOnAThread(gone);
+    Undo_DeleteOBJect(kernel, gone); // as the user deletes it: kept for undo
+    Undo_SetNewStep(window, kernel, 1);
+    ASSERT_FALSE(IsOBJectInDocument(kernel, gone));
+    bool ran = false;
+    RunOnWindowThread(window, [&ran] { ran = true; }); // queued behind the legend's
+    guard.restart();
+    while (!ran && guard.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(ran);
+    LegendRecord kept{};
+    std::memcpy(&kept, OBJectLock(kernel, gone), sizeof kept);
+    EXPECT_EQ(kept.bound[2], kept.bound[0] + 250) << "the deleted legend was left alone";
 }
 
 } // namespace
