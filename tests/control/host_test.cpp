@@ -12,14 +12,28 @@
 #include "engine/window/window_layers.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <set>
 
 extern "C" HRESULT DllRegisterServer();
 extern "C" HRESULT DllUnregisterServer();
 
 namespace {
+
+// Starts the host under its own Xvfb display with these arguments.
+void StartHost(QProcess &host, const QString &xvfb, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM"); // the X display, not offscreen
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(xvfb, QStringList{"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CONTROL_HOST} + arguments);
+}
 
 TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
 {
@@ -38,13 +52,7 @@ TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
     const QString screen = folder + "/control_host_screen.png";
     const QString engine = folder + "/control_host_engine.png";
     QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM"); // the X display, not offscreen
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(xvfb,
-               {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CONTROL_HOST, document, screen, engine});
+    StartHost(host, xvfb, {document, screen, engine});
     ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
     const QString output = QString::fromLocal8Bit(host.readAll());
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
@@ -78,17 +86,49 @@ TEST_F(ControlTest, AHostUnderXvfbWorksLegends)
     ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
     ASSERT_EQ(DllRegisterServer(), S_OK);
     QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(xvfb, {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CONTROL_HOST, "--legends", document});
+    StartHost(host, xvfb, {"--legends", document});
     ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
     const QString output = QString::fromLocal8Bit(host.readAll());
     EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("legends: 0 failed")) << output.toStdString();
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+}
+
+// The grid's road in a host under Xvfb: clipboard samples from xclip, the
+// presentation command to the grid kind, the progress window, and then the
+// screen showing the grid as the engine paints it.
+TEST_F(ControlTest, AHostUnderXvfbMakesAGridFromClipboardSamples)
+{
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "xvfb-run or xclip is missing (scripts/setup.sh installs them)";
+    QTemporaryDir dir;
+    Polygon({{0, 0}, {1400, 0}, {1400, 2400}, {0, 2400}});
+    Polygon({{1600, 0}, {3000, 0}, {3000, 2400}, {1600, 2400}});
+    const QString document = dir.path() + "/grid.mpd";
+    ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    QProcess host;
+    StartHost(host, xvfb, {"--grid", document, dir.path() + "/screen.png", dir.path() + "/engine.png"});
+    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
+    const QString output = QString::fromLocal8Bit(host.readAll());
+    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    // The grid's cells are on the screen (the default classes are shades of
+    // grey): far more ink than the polygons' outlines, in several shades.
+    const QImage screen(dir.path() + "/screen.png");
+    ASSERT_FALSE(screen.isNull()) << output.toStdString();
+    int inked = 0;
+    std::set<QRgb> shades;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x) {
+            const QRgb p = screen.pixel(x, y) & 0xFFFFFFu;
+            inked += p != 0xFFFFFFu;
+            shades.insert(p);
+        }
+    EXPECT_GT(inked, screen.width() * screen.height() / 4) << output.toStdString();
+    EXPECT_GE(shades.size(), 4u) << output.toStdString();
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
 

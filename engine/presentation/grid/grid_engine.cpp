@@ -360,10 +360,15 @@ bool readSamples(GridEngine &e, std::string *error)
                                                    : std::vector<std::string_view>{};
     const size_t n = std::min({xs.size(), ys.size(), vs.size()});
     const char decimal = rec ? rec->decimalChar : '.';
-    std::vector<MAP_COORDPT> positions(n);
-    std::vector<GridSample> samples(n);
+    std::vector<MAP_COORDPT> positions;
+    std::vector<GridSample> samples;
+    positions.reserve(n);
+    samples.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const std::string x(xs[i]), y(ys[i]), v(vs[i]);
+        // Empty rows, and a first row of column names, hold no sample.
+        if ((x.empty() && y.empty() && v.empty()) || (i == 0 && !hasDigit(x) && !hasDigit(y) && !hasDigit(v)))
+            continue;
         double value = 0;
         if (!hasDigit(x) || !hasDigit(y) || !ParseNumber(v.c_str(), decimal, &value) ||
             !std::isfinite(value)) {
@@ -373,15 +378,15 @@ bool readSamples(GridEngine &e, std::string *error)
             freeRows();
             return false;
         }
-        positions[i] = ParseGeoCoordinate(x.c_str(), y.c_str(), decimal);
-        samples[i].value = value;
+        positions.push_back(ParseGeoCoordinate(x.c_str(), y.c_str(), decimal));
+        samples.push_back(GridSample{0, 0, value});
     }
     freeRows();
     GridTypeBlock b;
-    if (GridBlockRead(kernel, e.descr, &b) && b.scheme[0] && n)
-        ProjGeoPoints(e.window, positions.data(), int32_t(n),
+    if (GridBlockRead(kernel, e.descr, &b) && b.scheme[0] && !positions.empty())
+        ProjGeoPoints(e.window, positions.data(), int32_t(positions.size()),
                       std::string(b.scheme, strnlen(b.scheme, 127)).c_str());
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < positions.size(); ++i) {
         samples[i].x = positions[i].x;
         samples[i].y = positions[i].y;
     }

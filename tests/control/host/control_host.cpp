@@ -18,6 +18,9 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/kernel/dialogs/processing_dlg.h"
+#include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/grid/grid_wizard.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_records.h"
@@ -31,8 +34,13 @@
 #include "platform/automation_creation.h"
 #include "platform/dc.h"
 #include "platform/window.h"
+#include "platform/message_box.h"
+#include "tests/engine/presentation/topics_click.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QProcess>
 #include <QDialog>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -111,7 +119,7 @@ void Check(bool ok, const char *what)
 {
     if (!ok) {
         ++failures;
-        std::fprintf(stderr, "control_host: legends: %s\n", what);
+        std::fprintf(stderr, "control_host: check failed: %s\n", what);
     }
 }
 
@@ -251,13 +259,94 @@ int Legends(IDispatch *map, CMapCtrl *ctl, ProgressSink *sink)
     return failures;
 }
 
+// The grid's road: samples put on the X clipboard by xclip, the
+// presentation command (441) answered as a user would (the clipboard's
+// value column, the grid kind, the projection step finished, cells of 100
+// units, Finish), the computation under its progress window.
+int Grid(IDispatch *map, CMapCtrl *ctl)
+{
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    const HWND hwnd = ctl->hwnd();
+    std::string samples = "x\ty\tvalue\r\n";
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            samples += std::to_string(250 + i * 500) + "\t" + std::to_string(240 + j * 480) + "\t" +
+                       std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
+    QProcess xclip;
+    xclip.start("xclip", {"-selection", "clipboard", "-i"});
+    if (!xclip.waitForStarted(60000))
+        return Fail("xclip did not start");
+    xclip.write(samples.c_str());
+    xclip.closeWriteChannel();
+    if (!xclip.waitForFinished(60000) || xclip.exitCode() != 0)
+        return Fail("xclip failed");
+    if (!WaitFor([] { return QGuiApplication::clipboard()->text().contains("value"); }))
+        return Fail("the samples never reached the clipboard");
+
+    std::vector<int> pages;
+    std::vector<std::string> messages;
+    SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        messages.push_back(r.text);
+        return IDOK;
+    });
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pages.push_back(id);
+        auto click = [&](int button) {
+            if (auto *b = DialogItemAs<QPushButton>(&dialog, button))
+                b->click();
+        };
+        if (id == kTopicsTemplate) {
+            Check(clickItem(dialog, "value"), "the clipboard's value column");
+            click(WIZ_NEXT);
+        } else if (id == kKindTemplate) {
+            click(PRES_GRID + kKindButtonOffset);
+            click(WIZ_NEXT);
+        } else if (id == kGridPageTemplate) {
+            for (int field : {kGridDx, kGridDy}) {
+                auto *edit = DialogItemAs<QLineEdit>(&dialog, field);
+                edit->setText("100");
+                edit->setModified(true);
+                Q_EMIT edit->editingFinished();
+            }
+            click(IDOK);
+        } else {
+            click(1193); // the projection wizard's Finish: no scheme
+        }
+        return dialog.result() ? dialog.result() : IDCANCEL;
+    });
+    bool progressShown = false;
+    SetGridProgressObserver([&](CProcessingDlg &dialog) {
+        progressShown = progressShown || (dialog.Window() && dialog.Window()->isVisible());
+    });
+    HRESULT hr = S_OK;
+    CallByName(map, "Command", DISPATCH_METHOD, std::vector<Variant>{VariantFromLong(mCmdPresentation)}, &hr);
+    SetGridProgressObserver({});
+    SetModalDialogHook({});
+    SetMessageBoxHook({});
+    Check(hr == S_OK, "Command(441)");
+    for (int id : pages)
+        std::fprintf(stderr, "control_host: grid: page %d\n", id);
+    Check(pages.size() >= 4 && pages.back() == kGridPageTemplate, "the wizard's pages up to the grid page");
+    const OBJHANDLE d = P_GetNth(kernel, GetRootOBJect(hwnd, CLASS_PRESLIST), 0);
+    GridTypeBlock b{};
+    Check(P_GetId(kernel, d) == PRES_GRID && GridBlockRead(kernel, d, &b), "a grid presentation");
+    Check(b.valuesPresent == 1 && b.columns == 30 && b.rows == 24, "30 x 24 cells computed");
+    Check(progressShown, "the progress window shown");
+    for (const std::string &m : messages)
+        std::fprintf(stderr, "control_host: grid: message \"%s\"\n", m.c_str());
+    Check(messages.size() == 1 && messages[0] == kGridHighResolution,
+          "the page warned of 300 x 240 cells of 10 units when it opened, nothing else");
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const bool legends = argc == 3 && std::string(argv[1]) == "--legends";
-    if (legends)
+    const bool grid = argc == 5 && std::string(argv[1]) == "--grid";
+    if (legends || grid)
         ++argv, --argc;
     if (argc != 4 && !(legends && argc == 2))
         return Fail("usage: control_host document screen.png engine.png");
@@ -302,6 +391,8 @@ int main(int argc, char **argv)
         std::printf("control_host: legends: %d failed\n", failed);
         return failed ? 1 : 0;
     }
+    if (grid && Grid(map.get(), ctl) != 0)
+        return Fail("grid: the road failed");
     ComPtr<IDispatch> rect;
     if (CreateObject("KrtLib.KrtRect", IDispatch::kIid, rect.putVoid()) != S_OK)
         return Fail("no rectangle class");

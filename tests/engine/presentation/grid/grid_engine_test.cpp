@@ -140,6 +140,7 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
         {kSamples, "Kriging", true, nullptr},
         {"20\t20\t1\r\n", "Kriging", false, "Couldnot Inverse Matrix"},
         {"20\t20\t1\r\nabc\tdef\t3\r\n", "InverseDistance", false, "row 2"},
+        {"x\ty\tvalue\r\n\r\n20\t20\t1\r\nabc\tdef\tghi\r\n", "InverseDistance", false, "row 4"},
         {"20\t20\t1\r\n30\t30\tx\r\n", "InverseDistance", false, "row 2"},
         {"", "InverseDistance", false, "no samples"},
     };

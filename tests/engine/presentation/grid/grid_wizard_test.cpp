@@ -99,6 +99,14 @@ TEST(GridPage, HighResolutionWarningAndOptionCorrections)
 
 class GridWizardTest : public GridPresTest {
 protected:
+    // A grid descriptor with its defaults over the clipboard's samples.
+    OBJHANDLE defaultedGrid()
+    {
+        EXPECT_TRUE(ClipboardContent::PutText(kSamples));
+        const OBJHANDLE d = gridDescr();
+        GridDefaults(window, d);
+        return d;
+    }
     void TearDown() override
     {
         SetModalDialogHook({});
@@ -146,9 +154,7 @@ TEST_F(GridWizardTest, OptionDialogsTakeTheirFields)
 TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
 {
     ClipboardContent clip;
-    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
-    const OBJHANDLE d = gridDescr();
-    GridDefaults(window, d);
+    const OBJHANDLE d = defaultedGrid();
     std::vector<int> pages;
     SetModalDialogHook([&](QDialog &dialog, int id) {
         pages.push_back(id);
@@ -212,6 +218,40 @@ TEST_F(GridWizardTest, CancelKeepsTheEngineAndHighResolutionWarns)
     EXPECT_EQ(GridEngineFind(window, d)->method, GRID_METHOD_INVERSE_DISTANCE);
     // No grid block at all: the page is not shown.
     EXPECT_EQ(GridWizard(window, CreatePresDescr(kernel(), PRES_RANGES, "r")), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The whole walk through the presentation wizard's kind page for a grid:
+// the projection step (finished without a scheme), the grid page's Finish,
+// and the grid made.
+TEST_F(GridWizardTest, KindWizardWalksTheProjectionStepAndTheGridPage)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = defaultedGrid();
+    std::vector<int> pages;
+    SetModalDialogHook([&](QDialog &dialog, int id) {
+        pages.push_back(id);
+        const int button = id == kGridPageTemplate ? IDOK : 1193; // the projection wizard's Finish
+        if (auto *b = DialogItemAs<QPushButton>(&dialog, button))
+            b->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+    ASSERT_FALSE(pages.empty());
+    EXPECT_EQ(pages.back(), kGridPageTemplate);
+    EXPECT_EQ(pages.front(), 168);
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(block(d).valuesPresent, 1u);
+    // Cancel in the projection step ends the kind page with Cancel.
+    SetModalDialogHook([](QDialog &dialog, int) {
+        DialogItemAs<QPushButton>(&dialog, IDCANCEL)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(PresKindWizard(window, gridDescr()), WIZ_CANCEL);
 }
 
 } // namespace
