@@ -149,6 +149,25 @@ TEST_F(GridAndViewerTools, ClipboardKMLIsPastedAsOneStepAndGridLinesCoverTheView
     ExpectUndo("Paste KML");
     Screenshot("pasted");
 
+    // 262,143 characters are too many: nothing is pasted and a message
+    // says so. The text crosses X in parts, and a transfer that the
+    // program's clipboard gives up counts as no KML, which is told too.
+    QByteArray flood = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kml><Document>";
+    flood += QByteArray(262143 - flood.size() - 17, ' ') + "</Document></kml>";
+    ASSERT_EQ(flood.size(), 262143);
+    SetClipboardText(flood);
+    DialogsExpected = true;
+    ChooseMenu("Edit", "Paste KML data");
+    WaitFor("the refusal", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.exposed && (d.text.contains("overfilled the buffer") || d.text.contains("No KML data")))
+                return true;
+        return false;
+    });
+    AnswerDialog("OK");
+    WaitFor("the message gone", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
     // The grid over the view, from the Office menu (office mode: Pause).
     Key("Pause");
     WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
@@ -158,7 +177,7 @@ TEST_F(GridAndViewerTools, ClipboardKMLIsPastedAsOneStepAndGridLinesCoverTheView
 
     SaveDocument(file);
     std::map<QString, int> layers = PerLayer(file);
-    EXPECT_EQ(layers["Roads"], 1) << "the pasted line";
+    EXPECT_EQ(layers["Roads"], 1) << "the pasted line alone";
     EXPECT_GT(layers["1km Grid Lines"], 1);
     EXPECT_GT(layers["100m Grid Lines"], layers["1km Grid Lines"]);
 }
