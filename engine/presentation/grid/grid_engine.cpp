@@ -431,6 +431,69 @@ void GridAreasCollect(GridEngine &e)
     e.extent = extent;
 }
 
+bool GridAcquireLattice(GridEngine &e)
+{
+    e.ranges.highest = -1.7976931348623157e308;
+    e.ranges.lowest = 1.7976931348623157e308;
+    if (!GridReadSamples(e, nullptr) || e.samples.size() < 2)
+        return false;
+    const std::vector<GridSample> &s = e.samples;
+    const bool alongX = s[1].x != s[0].x;
+    if (!alongX && s[1].y == s[0].y)
+        return false;
+    const auto along = [alongX](const GridSample &g) { return alongX ? g.x : g.y; };
+    const auto across = [alongX](const GridSample &g) { return alongX ? g.y : g.x; };
+    const double step = along(s[1]) - along(s[0]);
+    size_t run = 2;
+    while (run < s.size() && std::fabs((along(s[run]) - along(s[run - 1])) - step) <= std::fabs(step * 0.1))
+        ++run;
+    if (run < 3) {
+        fail(e.window, "Too few columns");
+        return false;
+    }
+    const size_t runs = s.size() / run;
+    const double runStep = runs > 1 ? across(s[run]) - across(s[0]) : std::fabs(step);
+    if (!GridCountsValid(int64_t(run), int64_t(runs)) || runStep == 0.0)
+        return false;
+    const int32_t columns = int32_t(alongX ? run : runs), rows = int32_t(alongX ? runs : run);
+    const double dx = std::fabs(alongX ? step : runStep), dy = std::fabs(alongX ? runStep : step);
+    // Stored row by row from the lowest y, each row from the lowest x.
+    std::vector<double> values(size_t(columns) * size_t(rows));
+    double lo = 1.7976931348623157e308, hi = -1.7976931348623157e308;
+    double minX = s[0].x, minY = s[0].y, maxX = s[0].x, maxY = s[0].y;
+    for (size_t r = 0; r < runs; ++r)
+        for (size_t k = 0; k < run; ++k) {
+            const GridSample &g = s[r * run + k];
+            size_t i = alongX ? k : r, j = alongX ? r : k;
+            if ((alongX ? step : runStep) < 0)
+                i = size_t(columns) - 1 - i;
+            if ((alongX ? runStep : step) < 0)
+                j = size_t(rows) - 1 - j;
+            values[j * size_t(columns) + i] = g.value;
+            lo = std::min(lo, g.value);
+            hi = std::max(hi, g.value);
+            minX = std::min(minX, g.x);
+            maxX = std::max(maxX, g.x);
+            minY = std::min(minY, g.y);
+            maxY = std::max(maxY, g.y);
+        }
+    const auto clampCoord = [](double v) {
+        return int32_t(std::clamp(std::round(v), -2147483647.0, 2147483647.0));
+    };
+    e.extent = MAP_COORDRECT{clampCoord(minX - dx / 2), clampCoord(minY - dy / 2), clampCoord(maxX + dx / 2),
+                             clampCoord(maxY + dy / 2)};
+    e.columns = columns;
+    e.rows = rows;
+    e.dx = dx;
+    e.dy = dy;
+    e.values = std::move(values);
+    e.ranges.lowest = lo;
+    e.ranges.highest = hi;
+    e.acquired = 1;
+    e.recompute = 0;
+    return true;
+}
+
 void GridEngineToBlock(const GridEngine &e, GridTypeBlock &b)
 {
     b.ranges.highest = e.ranges.highest;
@@ -568,7 +631,9 @@ bool modify(OBJHANDLE descr, HWND window)
         GridAreasCollect(*e);
     }
     ++gModifying;
-    const bool ok = GridCompute(*e) && GridStoreValues(*e);
+    // An acquired lattice is stored as it was taken, never computed.
+    const bool acquiredValues = e->acquired && e->values.size() == size_t(e->columns) * size_t(e->rows);
+    const bool ok = (acquiredValues || GridCompute(*e)) && GridStoreValues(*e);
     --gModifying;
     if (ok)
         return true;

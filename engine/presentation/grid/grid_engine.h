@@ -68,6 +68,12 @@ void GridSettingsSave(const GridEngine &engine);
 // cannot be read.
 bool GridReadSamples(GridEngine &engine, std::string *error);
 void GridAreasCollect(GridEngine &engine);
+// Takes the samples as a ready lattice, running along x (or along y) first
+// with steps equal within 10% of the first: columns, rows, cell size,
+// extent and values from them, the acquired mark set. false, after "Too
+// few columns" for a run shorter than 3, or without a message when the
+// samples cannot be read or the first two share their position.
+bool GridAcquireLattice(GridEngine &engine);
 bool PolygonHoldsSample(const GridEngine &engine, OBJHANDLE polygon);
 // Engine to block: highest and lowest value, columns, rows, show all,
 // extent, method and apply to.

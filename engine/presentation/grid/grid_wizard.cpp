@@ -13,6 +13,7 @@
 #include "engine/window/map_notifications.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/wait_cursor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -276,8 +277,6 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *toSheet = item(kGridSaveToSheet, new QCheckBox(QStringLiteral("&Save grid to new sheet"), &dialog));
     auto *settings = item(kGridSettings, new QPushButton(QStringLiteral("&Settings"), &dialog));
     auto *acquire = item(kGridAcquire, new QPushButton(QStringLiteral("&Acquire grid"), &dialog));
-    // Taking the samples as a ready lattice is not offered yet.
-    acquire->setEnabled(false);
     auto *name = item(kGridName, new QLineEdit(latin(m.name), &dialog));
     name->setMaxLength(127);
     auto *help = item(kGridHelp, new QPushButton(QStringLiteral("&Help"), &dialog));
@@ -333,6 +332,30 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
                      [&] { takeField(xEdit, &GridPageModel::ColumnsEdited); });
     QObject::connect(yEdit, &QLineEdit::editingFinished, &dialog,
                      [&] { takeField(yEdit, &GridPageModel::RowsEdited); });
+    // In acquired mode the computation's fields rest.
+    const auto showMode = [&] {
+        for (QWidget *w :
+             std::initializer_list<QWidget *>{method, dxEdit, dyEdit, xEdit, yEdit, toSheet, settings})
+            w->setEnabled(!m.acquired);
+        acquire->setText(m.acquired ? QStringLiteral("Compute Grid")
+                                    : QStringLiteral("Acquire grid from sheet"));
+        if (m.acquired)
+            applyTo->setCurrentIndex(GRID_APPLY_SAMPLED);
+    };
+    QObject::connect(acquire, &QPushButton::clicked, &dialog, [&] {
+        const WaitCursor wait;
+        if (!m.acquired) {
+            if (!m.acquire || !m.acquire(m))
+                return;
+            m.acquired = true;
+        } else {
+            m.acquired = false;
+            if (m.release)
+                m.release();
+        }
+        show();
+        showMode();
+    });
     QObject::connect(applyTo, &QComboBox::activated, &dialog, [&](int index) {
         m.ApplyToChanged(index);
         show();
@@ -453,6 +476,22 @@ int GridWizard(HWND window, OBJHANDLE descr)
         *h = int64_t(e->extent.y2) - e->extent.y1;
         return true;
     };
+    m.acquire = [e](GridPageModel &page) {
+        if (!GridAcquireLattice(*e))
+            return false;
+        page.columns = e->columns;
+        page.rows = e->rows;
+        page.dx = e->dx;
+        page.dy = e->dy;
+        page.width = int64_t(e->extent.x2) - e->extent.x1;
+        page.height = int64_t(e->extent.y2) - e->extent.y1;
+        page.applyTo = GRID_APPLY_SAMPLED;
+        return true;
+    };
+    m.release = [e] {
+        e->acquired = 0;
+        e->recompute = 1;
+    };
     // On opening: the area collected again, the counts from it.
     int64_t w = 0, h = 0;
     if (m.collect(m.applyTo, &w, &h)) {
@@ -488,19 +527,26 @@ int GridWizard(HWND window, OBJHANDLE descr)
         e->limit = m.limit;
         GridSettingsSave(*e);
         P_SetName(kernel, descr, m.name.c_str());
+        if (m.acquired) {
+            e->columns = m.columns;
+            e->rows = m.rows;
+            GridStoreValues(*e);
+        }
         bool changed = m.method != entry.method;
         if (m.method == GRID_METHOD_INVERSE_DISTANCE)
             changed = changed || m.power != entry.power || m.limit != entry.limit ||
                       m.duplicates != entry.duplicates;
         else
             changed = changed || m.model != entry.model;
-        if (!e->recompute && (changed || m.dx != entry.dx || m.dy != entry.dy || m.columns != entry.columns ||
-                              m.rows != entry.rows))
-            e->recompute = 1;
-        e->acquired = e->recompute ? 0 : e->acquired;
-        if (e->recompute) {
-            e->columns = m.columns;
-            e->rows = m.rows;
+        if (!m.acquired) {
+            if (!e->recompute && (changed || m.dx != entry.dx || m.dy != entry.dy ||
+                                  m.columns != entry.columns || m.rows != entry.rows))
+                e->recompute = 1;
+            e->acquired = e->recompute ? 0 : e->acquired;
+            if (e->recompute) {
+                e->columns = m.columns;
+                e->rows = m.rows;
+            }
         }
     }
     if (list)

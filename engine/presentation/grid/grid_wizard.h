@@ -57,6 +57,11 @@ struct GridPageModel {
     // Collects the area again for an apply-to choice: the extent's width
     // and height, false when it is empty.
     std::function<bool(int32_t applyTo, int64_t *width, int64_t *height)> collect;
+    // Takes the samples as a lattice into the page (columns, rows, cell
+    // size, extent); false when they are none. Leaving the lattice again
+    // makes the grid a computed one.
+    std::function<bool(GridPageModel &)> acquire;
+    std::function<void()> release;
 
     // The counts from the extent and the cell size (0 without an extent).
     void countsFromExtent();

@@ -255,3 +255,108 @@ TEST_F(GridWizardTest, KindWizardWalksTheProjectionStepAndTheGridPage)
 }
 
 } // namespace
+
+namespace {
+
+// Samples of a lattice as clipboard rows: x, y and value in the order given.
+std::string LatticeRows(const std::vector<GridSample> &samples)
+{
+    std::string rows;
+    for (const GridSample &s : samples)
+        rows += std::to_string(int(s.x)) + "\t" + std::to_string(int(s.y)) + "\t" +
+                std::to_string(int(s.value)) + "\r\n";
+    return rows;
+}
+
+TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
+{
+    ClipboardContent clip;
+    // 4 columns x 3 rows, the value of (i, j) being 1 + i + 4 j.
+    std::vector<GridSample> byX, byY, downward;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            byX.push_back({20.0 + 20 * i, 20.0 + 20 * j, 1.0 + i + 4 * j});
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 3; ++j)
+            byY.push_back({20.0 + 20 * i, 20.0 + 20 * j, 1.0 + i + 4 * j});
+    for (int j = 2; j >= 0; --j)
+        for (int i = 0; i < 4; ++i)
+            downward.push_back({20.0 + 20 * i, 20.0 + 20 * j, 1.0 + i + 4 * j});
+    for (const auto *lattice : {&byX, &byY, &downward}) {
+        ASSERT_TRUE(ClipboardContent::PutText(LatticeRows(*lattice)));
+        const OBJHANDLE d = gridDescr();
+        GridDefaults(window, d);
+        GridEngine *e = GridEngineFind(window, d);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(GridAcquireLattice(*e));
+        EXPECT_EQ(e->columns, 4);
+        EXPECT_EQ(e->rows, 3);
+        EXPECT_EQ(e->dx, 20.0);
+        EXPECT_EQ(e->dy, 20.0);
+        EXPECT_EQ(e->extent.x1, 10);
+        EXPECT_EQ(e->extent.y2, 70);
+        ASSERT_EQ(e->values.size(), 12u);
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(e->values[size_t(j * 4 + i)], 1.0 + i + 4 * j) << i << "," << j;
+        EXPECT_EQ(e->ranges.lowest, 1.0);
+        EXPECT_EQ(e->ranges.highest, 12.0);
+        EXPECT_EQ(e->acquired, 1);
+    }
+    EXPECT_TRUE(messages.empty());
+    // A run of two: "Too few columns"; a first pair at one place: refused
+    // without a word.
+    struct Bad {
+        const char *rows;
+        bool message;
+    } bad[] = {{"0\t0\t1\r\n10\t0\t2\r\n50\t0\t3\r\n60\t0\t4\r\n", true},
+               {"5\t5\t1\r\n5\t5\t2\r\n9\t9\t3\r\n", false}};
+    for (const Bad &b : bad) {
+        messages.clear();
+        ASSERT_TRUE(ClipboardContent::PutText(b.rows));
+        const OBJHANDLE d = gridDescr();
+        GridDefaults(window, d);
+        EXPECT_FALSE(GridAcquireLattice(*GridEngineFind(window, d))) << b.rows;
+        EXPECT_EQ(messages,
+                  b.message ? std::vector<std::string>{"Too few columns"} : std::vector<std::string>{});
+    }
+}
+
+TEST_F(GridWizardTest, AnAcquiredGridIsStoredAsTakenAndStays)
+{
+    ClipboardContent clip;
+    std::vector<GridSample> lattice;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 4; ++i)
+            lattice.push_back({20.0 + 20 * i, 20.0 + 20 * j, 1.0 + i + 4 * j});
+    ASSERT_TRUE(ClipboardContent::PutText(LatticeRows(lattice)));
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *acquire = DialogItemAs<QPushButton>(&dialog, kGridAcquire);
+        acquire->click();
+        EXPECT_FALSE(DialogItem(&dialog, kGridColumns)->isEnabled());
+        EXPECT_FALSE(DialogItem(&dialog, kGridMethod)->isEnabled());
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridColumns)->text(), "4");
+        EXPECT_EQ(DialogItemAs<QComboBox>(&dialog, kGridApplyTo)->currentIndex(), GRID_APPLY_SAMPLED);
+        EXPECT_EQ(acquire->text(), "Compute Grid");
+        DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+        return dialog.result();
+    });
+    ASSERT_EQ(GridWizard(window, d), WIZ_FINISH);
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    std::vector<double> values;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, &values, nullptr));
+    ASSERT_EQ(values.size(), 12u);
+    for (size_t k = 0; k < 12; ++k)
+        EXPECT_EQ(values[k], 1.0 + double(k));
+    // A polygon growing past it changes nothing.
+    const GridTypeBlock before = block(d);
+    ASSERT_EQ(ObjectMove(kernel(), b, 60, 60, CLASS_POLYGON, 0), 1);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(block(d).columns, before.columns);
+    EXPECT_EQ(block(d).extent.x2, before.extent.x2);
+}
+
+} // namespace
