@@ -130,6 +130,10 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
     ClipboardContent clip;
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
     const int position = Undo_GetPositionCurStep(kernel());
+    // Kriging's limit: 15,001 distinct samples.
+    std::string many;
+    for (int k = 0; k < 15001; ++k)
+        many += std::to_string(k % 150) + "\t" + std::to_string(k / 150) + "\t1\r\n";
     struct Case {
         const char *samples;
         const char *method;
@@ -143,6 +147,7 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
         {"x\ty\tvalue\r\n\r\n20\t20\t1\r\nabc\tdef\tghi\r\n", "InverseDistance", false, "row 4"},
         {"20\t20\t1\r\n30\t30\tx\r\n", "InverseDistance", false, "row 2"},
         {"", "InverseDistance", false, "no samples"},
+        {many.c_str(), "Kriging", false, "not enough memory for this method"},
     };
     for (const Case &c : cases) {
         messages.clear();
