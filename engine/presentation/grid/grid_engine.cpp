@@ -35,6 +35,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace {
@@ -50,6 +51,14 @@ constexpr char kNoArea[] =
     "small for the area.";
 
 using EngineKey = std::pair<const OBJectKernel *, OBJHANDLE>;
+// The table is used on the user-interface thread; a store deleted on
+// another thread (a temporary one) drops its entries under the lock.
+std::recursive_mutex &enginesLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 std::map<EngineKey, std::unique_ptr<GridEngine>> &engines()
 {
     static std::map<EngineKey, std::unique_ptr<GridEngine>> table;
@@ -242,6 +251,7 @@ GridEngine *GridEngineFind(HWND window, OBJHANDLE descr)
     OBJectKernel *kernel = kernelOf(window);
     if (!isGridDescr(kernel, descr))
         return nullptr;
+    const std::lock_guard lock(enginesLock());
     const auto it = engines().find({kernel, descr});
     if (it == engines().end())
         return nullptr;
@@ -260,15 +270,21 @@ GridEngine *GridEngineFor(HWND window, OBJHANDLE descr)
     GridTypeBlock b;
     if (!GridBlockRead(kernel, descr, &b))
         return nullptr;
+    const std::lock_guard lock(enginesLock());
     auto &slot = engines()[{kernel, descr}];
     slot = engineFromBlock(window, descr, b);
     return slot.get();
 }
 
-void GridEngineRelease(OBJectKernel *kernel, OBJHANDLE descr) { engines().erase({kernel, descr}); }
+void GridEngineRelease(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    const std::lock_guard lock(enginesLock());
+    engines().erase({kernel, descr});
+}
 
 void GridEnginesRelease(OBJectKernel *kernel)
 {
+    const std::lock_guard lock(enginesLock());
     for (auto it = engines().begin(); it != engines().end();)
         it = it->first.first == kernel ? engines().erase(it) : std::next(it);
 }
@@ -670,6 +686,7 @@ void gridInit(HWND window, OBJHANDLE descr)
     }
     GridEngineToBlock(*e, b);
     GridBlockWrite(kernel, descr, b);
+    const std::lock_guard lock(enginesLock());
     engines()[{kernel, descr}] = std::move(e);
 }
 
@@ -703,7 +720,12 @@ void drainPending()
 
 void GridPolygonChanged(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    if (!kernel || engines().empty() || GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
+    {
+        const std::lock_guard lock(enginesLock());
+        if (!kernel || engines().empty())
+            return;
+    }
+    if (GetOBJectClassID(kernel, polygon) != CLASS_POLYGON)
         return;
     pendingPolygons().insert({kernel, polygon});
     if (!gDrainQueued && QCoreApplication::instance()) {
