@@ -210,14 +210,6 @@ constexpr int64_t kMaxCentimetres = INT32_MAX;
 
 // --- Boxes and features ---
 
-void TOSBox::Extend(int32_t x, int32_t y)
-{
-    MinX = std::min(MinX, x);
-    MinY = std::min(MinY, y);
-    MaxX = std::max(MaxX, x);
-    MaxY = std::max(MaxY, y);
-}
-
 void TOSBox::Extend(const TOSBox &other)
 {
     if (other.Empty())
@@ -455,9 +447,11 @@ int TOSGMLParser::NextTag()
         }
         size_t lt = size_t(found - data_);
         // The bytes the codes look at (the data may end sooner).
-        Ensure(lt, 21);
-        if (!Error.empty())
-            return -2;
+        if (lt + 21 > end_) {
+            Ensure(lt, 21);
+            if (!Error.empty())
+                return -2;
+        }
         const size_t avail = end_ - lt;
         const auto starts = [&](std::string_view s) {
             return avail >= s.size() && std::memcmp(data_ + lt, s.data(), s.size()) == 0;
@@ -548,9 +542,11 @@ bool TOSGMLParser::ReadContent(std::string_view &content)
             continue;
         }
         const size_t offset = size_t(static_cast<const unsigned char *>(hit) - data_) - start;
-        Ensure(start, offset + 9);
-        if (!Error.empty())
-            return false;
+        if (start + offset + 9 > end_) {
+            Ensure(start, offset + 9);
+            if (!Error.empty())
+                return false;
+        }
         const size_t lt = start + offset;
         const size_t avail = end_ - lt;
         const auto starts = [&](std::string_view s) {
@@ -674,34 +670,38 @@ bool TOSGMLParser::ReadCoordinates(TOSCoords &coords)
         return false;
     const auto *p = reinterpret_cast<const unsigned char *>(c.data());
     const auto *e = p + c.size();
+    // A tuple takes some twenty bytes.
+    coords.Points.reserve(coords.Points.size() + c.size() / 16 + 1);
     // A number into centimetres: its first two decimals count, the rest are
-    // dropped; beyond the map's range it is refused.
+    // dropped; beyond the map's range it is refused. The content always
+    // ends at a byte that is no digit ("<" in the window, or the end of the
+    // gathered text), so the digit runs need no bound of their own.
     const auto number = [&](int32_t &out) {
-        bool negative = false;
-        if (p < e && *p == '-') {
-            negative = true;
-            ++p;
-        }
+        const bool negative = p < e && *p == '-';
+        p += negative;
+        const unsigned char *first = p;
         int64_t whole = 0;
-        int digits = 0;
-        while (p < e && unsigned(*p - '0') < 10) {
+        while (unsigned(*p - '0') < 10 && p - first < 11) {
             whole = whole * 10 + (*p - '0');
             ++p;
-            if (++digits > 10)
-                return false;
         }
+        const ptrdiff_t digits = p - first;
+        if (digits > 10)
+            return false;
         int64_t cents = whole * 100;
-        int decimals = 0;
+        ptrdiff_t decimals = 0;
         if (p < e && *p == '.') {
             ++p;
-            while (p < e && unsigned(*p - '0') < 10) {
-                if (decimals < 2)
-                    cents += (*p - '0') * (decimals == 0 ? 10 : 1);
-                ++decimals;
+            const unsigned char *fraction = p;
+            while (unsigned(*p - '0') < 10)
                 ++p;
-            }
+            decimals = p - fraction;
+            if (decimals > 0)
+                cents += (fraction[0] - '0') * 10;
+            if (decimals > 1)
+                cents += fraction[1] - '0';
         }
-        if (digits + decimals == 0 || cents > kMaxCentimetres)
+        if (digits + decimals == 0 || cents > kMaxCentimetres || p > e)
             return false;
         out = int32_t(negative ? -cents : cents);
         return true;

@@ -27,7 +27,13 @@ struct TOSBox {
     int32_t MaxX = INT32_MIN;
     int32_t MaxY = INT32_MIN;
     bool Empty() const { return MinX > MaxX || MinY > MaxY; }
-    void Extend(int32_t x, int32_t y);
+    void Extend(int32_t x, int32_t y)
+    {
+        MinX = x < MinX ? x : MinX;
+        MinY = y < MinY ? y : MinY;
+        MaxX = x > MaxX ? x : MaxX;
+        MaxY = y > MaxY ? y : MaxY;
+    }
     void Extend(const TOSBox &other);
     // Overlapping or touching.
     bool Meets(const TOSBox &other) const;
