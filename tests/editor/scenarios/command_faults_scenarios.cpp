@@ -71,10 +71,10 @@ TEST_F(CommandFaults, CommandsNotBuiltAreGreyAndNoItemIsAStrayDash)
         Key("Escape");
         WaitFor("the menu closed", [](const ReadOut &o) { return o.Lines("item").empty(); });
     }
-    // Import DXF, not built, is grey in the Import submenu.
+    // The DXF import is built and enabled.
     const ReadOut imports = OpenImportMenu();
     ASSERT_TRUE(imports.Item("Import DXF").has_value());
-    EXPECT_FALSE(imports.Item("Import DXF")->enabled);
+    EXPECT_TRUE(imports.Item("Import DXF")->enabled);
     Key("Escape");
     Key("Escape");
 }

@@ -541,13 +541,25 @@ void VelkastScenario::ClickButton(const QString &hint)
 
 ReadOut VelkastScenario::OpenMenu(const QString &menu)
 {
-    const ReadOut r = WaitFor("the menu " + menu.toStdString(), [&menu](const ReadOut &r) {
-        const auto m = r.Menu(menu);
-        return m && m->enabled;
-    });
-    Click(r.Menu(menu)->rect.center());
-    return WaitFor("the menu " + menu.toStdString() + " open",
-                   [](const ReadOut &r) { return !r.Lines("item").empty(); });
+    // A menu that is still closing can take the click for itself (a press on
+    // an open menu's title closes it). The program counts the click all the
+    // same, so a click whose release arrived without an open menu is given
+    // again.
+    for (int attempt = 1;; ++attempt) {
+        const ReadOut r = WaitFor("the menu " + menu.toStdString(), [&menu](const ReadOut &r) {
+            const auto m = r.Menu(menu);
+            return m && m->enabled;
+        });
+        const int64_t releases = r.Releases();
+        Click(r.Menu(menu)->rect.center());
+        const ReadOut after =
+            WaitFor("the menu " + menu.toStdString() + " open", [releases](const ReadOut &r) {
+                return !r.Lines("item").empty() || r.Releases() > releases;
+            });
+        if (!after.Lines("item").empty() || attempt == 3)
+            return WaitFor("the menu " + menu.toStdString() + " open",
+                           [](const ReadOut &r) { return !r.Lines("item").empty(); });
+    }
 }
 
 void VelkastScenario::ExpectUndo(const QString &caption)
