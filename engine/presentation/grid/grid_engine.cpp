@@ -237,11 +237,13 @@ bool GridStoredValues(OBJectKernel *kernel, OBJHANDLE descr, std::vector<double>
         return false;
     if (values) {
         values->resize(size_t(cells));
-        std::memcpy(values->data(), data + valuesAt, size_t(8 * cells));
+        if (cells)
+            std::memcpy(values->data(), data + valuesAt, size_t(8 * cells));
     }
     if (polygons) {
         polygons->resize(count);
-        std::memcpy(polygons->data(), data + listAt + 4, 4ull * count);
+        if (count)
+            std::memcpy(polygons->data(), data + listAt + 4, 4ull * count);
     }
     return true;
 }

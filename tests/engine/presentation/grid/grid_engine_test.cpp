@@ -229,6 +229,24 @@ TEST_F(GridPresTest, DamagedBlocksDrawNothingAndCrashNothing)
     EXPECT_EQ(none.pixel(at(40, 40)), 0xFFFFFFFFu);
 }
 
+TEST_F(GridPresTest, AnEmptyPolygonListBlanksNothing)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE d = gridDescr();
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    EXPECT_EQ(paint().pixel(at(85, 45)), 0xFFFFFFFFu) << "blanked between the polygons";
+    const GridTypeBlock g = block(d);
+    const size_t listAt =
+        sizeof(GridTypeBlock) + 64 * size_t(g.ranges.count) + 8 * size_t(g.columns * g.rows);
+    const uint32_t none = 0;
+    std::memcpy(DataSpaceBegin(OBJectLock(kernel(), d)) + listAt, &none, 4);
+    std::vector<OBJHANDLE> polygons;
+    ASSERT_TRUE(GridStoredValues(kernel(), d, nullptr, &polygons));
+    EXPECT_TRUE(polygons.empty());
+    EXPECT_NE(paint().pixel(at(85, 45)), 0xFFFFFFFFu) << "no list: every cell painted";
+}
+
 TEST_F(GridPresTest, DuplicatedOrContainsComparesWithTheActiveLayer)
 {
     const OBJHANDLE same = square(10, 10, 60);
