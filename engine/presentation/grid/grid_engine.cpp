@@ -796,8 +796,10 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
         return;
     }
     const OBJHANDLE layer = FindLayer(kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+    MAP_COORDRECT layerBound = emptyExtent();
     if (layer) {
-        MAP_COORDRECT lb = PresBoundsOf(kernel, layer);
+        layerBound = PresBoundsOf(kernel, layer);
+        MAP_COORDRECT lb = layerBound;
         extentUnion(lb, e->extent);
         SendOBJectMessage(kernel, layer, layer, 0, GRM_SETBOUNDRECT, 0, LPARAM(&lb));
     }
@@ -827,7 +829,10 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
     const bool ok = modify(descr, window);
     gInMake = false;
     if (!ok) {
+        // The map as it was: no object, the layer's rectangle as before.
         OBJectDelete(kernel, p);
+        if (layer)
+            SendOBJectMessage(kernel, layer, layer, 0, GRM_SETBOUNDRECT, 0, LPARAM(&layerBound));
         GridEngineRelease(kernel, descr);
     }
 }

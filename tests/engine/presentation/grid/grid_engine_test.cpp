@@ -129,6 +129,10 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
 {
     ClipboardContent clip;
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    // A presentation layer that is there already keeps its rectangle.
+    OBJHANDLE presLayer = 0;
+    ASSERT_EQ(map_layer_Create(window, &presLayer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1), 1);
+    const MAP_COORDRECT layerBound = PresBoundsOf(kernel(), presLayer);
     const int position = Undo_GetPositionCurStep(kernel());
     // Kriging's limit: 15,001 distinct samples.
     std::string many;
@@ -173,6 +177,9 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
             EXPECT_TRUE(messages.empty());
         }
         EXPECT_EQ(GetOBJectClassID(kernel(), a), CLASS_POLYGON);
+        const MAP_COORDRECT now = PresBoundsOf(kernel(), presLayer);
+        EXPECT_TRUE(now.x1 == layerBound.x1 && now.y1 == layerBound.y1 && now.x2 == layerBound.x2 &&
+                    now.y2 == layerBound.y2);
     }
 }
 

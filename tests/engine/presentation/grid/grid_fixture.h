@@ -20,6 +20,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/map_painting.h"
+#include "engine/window/window_layers.h"
 #include "engine/window/window_points.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
