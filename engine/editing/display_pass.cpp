@@ -311,7 +311,12 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
     const GraphDispl *setRecord = inherited;
     const bool selectionList = cls == CLASS_SELLIST;
     const bool groupLike = (cls & CLASSBIT_GROUPTREE) != 0;
-    if (cls == CLASS_LAYER || groupLike || (selectionList && (mode & DM_EDGE_MIDPOINTS))) {
+    // The page layer's look is the selection's look on the screen: a group
+    // takes it only there. Elsewhere (pictures of the map, which draw the
+    // selection as it looks) a group's members keep their own look, which
+    // the page outline's style must not replace.
+    const bool selectionLook = (mode & DM_EDGE_MIDPOINTS) != 0;
+    if (cls == CLASS_LAYER || ((groupLike || selectionList) && selectionLook)) {
         GraphDispl fetched{};
         const OBJHANDLE from = cls == CLASS_LAYER ? set : GetPageLayer(rec->hWnd);
         if (from)

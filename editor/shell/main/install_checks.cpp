@@ -73,10 +73,7 @@ TSpecialLayerAction DecideSpecialLayer(int32_t number)
 void TInstallChecks::Run()
 {
     CheckMapContents();
-    // The control draws rectangles and texts drawn on the map with the
-    // page-outline layer's style too: restyling that layer (SetupPageOutline)
-    // would turn a user's filled rectangles into red frames, so the
-    // installation leaves the layer as the control made it.
+    SetupPageOutline();
     RasterCheck();
 }
 

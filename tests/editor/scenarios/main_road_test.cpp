@@ -11,8 +11,8 @@
 namespace {
 
 // Whether the screen shows a closed outline through the corners: the
-// layer's line colour or the dark outline of a selected figure (within two
-// pixels) all along each side.
+// layer's line colour or the selection's look (the page outline's red,
+// within two pixels) all along each side.
 bool OnOutline(const QImage &shot, const std::vector<QPoint> &corners)
 {
     for (size_t i = 0; i < corners.size(); ++i) {
@@ -20,7 +20,7 @@ bool OnOutline(const QImage &shot, const std::vector<QPoint> &corners)
         for (int step = 1; step < 20; ++step) {
             const QPoint p = a + (b - a) * step / 20;
             const QRect around(p - QPoint(2, 2), QSize(5, 5));
-            if (CountNear(shot, qRgb(0, 0, 0), around, 96) == 0 &&
+            if (CountNear(shot, VelkastScenario::kSelection, around) == 0 &&
                 CountNear(shot, VelkastScenario::kLine, around) == 0)
                 return false;
         }
@@ -102,6 +102,15 @@ TEST_F(MainRoad, DrawsEachFigureOfTheToolBar)
     WaitForScreen("drawn", "the three figures", [&](const QImage &shot) {
         return OnOutline(shot, polygon) && OnOutline(shot, {MapPoint(150, 450), MapPoint(350, 450),
                                                             MapPoint(350, 550), MapPoint(150, 550)});
+    });
+    // Deselected, the rectangle shows its layer's fill like the polygon:
+    // the page outline's style is the selection's look only.
+    Deselect();
+    WaitForScreen("deselected", "both filled", [&](const QImage &shot) {
+        const QRect map = Current().Map();
+        return CountNear(shot, kFill, QRect(MapPoint(160, 160), MapPoint(300, 300)) & map) > 100 * 100 &&
+               CountNear(shot, kFill, QRect(MapPoint(160, 460), MapPoint(340, 540)) & map) > 150 * 60 &&
+               CountNear(shot, kSelection, map) == 0;
     });
     SaveDocument(file);
     const Document saved = ReadDocument(file);

@@ -166,6 +166,9 @@ public:
     // The colours of BlankDocument's layer: its fill, its lines.
     static constexpr QRgb kFill = qRgb(0xC8, 0x1E, 0xA0);
     static constexpr QRgb kLine = qRgb(0x10, 0x90, 0x20);
+    // The selection's look: the page outline's style, which the installation
+    // gives the page layer.
+    static constexpr QRgb kSelection = qRgb(0xFF, 0x00, 0x00);
 
 protected:
     static constexpr int kGuardMs = 120000;

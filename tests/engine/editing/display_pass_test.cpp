@@ -5,6 +5,8 @@
 #include "platform/event.h"
 #include "platform/window_dc.h"
 
+#include <functional>
+
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -185,7 +187,59 @@ TEST_F(DisplayPass, GroupCycleOfADamagedFileEnds)
     const OBJHANDLE h = polygon(kSquare, l);
     InsertRefInPos(rec.kernel, b, REF_GROUP_MEMBER, h, -1, -1);
     EXPECT_EQ(SetOfObjectsDisplay(&rec, dc, a, DM_MAP_OBJECTS, nullptr, nullptr, 0, 0), 1);
-    EXPECT_EQ(pixel(10, 20), kBlack) << "drawn once, in the page layer's look of group walks";
+    EXPECT_EQ(pixel(10, 20), kRed) << "drawn once, in its own look";
+    EXPECT_EQ(pixel(20, 20), kBlue);
+}
+
+// The page layer styled as the editor styles the page outline (red, two
+// pixels, no fill) lends its look to the selection on the screen only: a
+// filled polygon stays filled in the layer walk and in a group walked
+// outside the selection look (pictures of the map).
+TEST_F(DisplayPass, ThePageOutlinesStyleIsTheSelectionLookOnly)
+{
+    char *page = OBJectLock(rec.kernel, GetPageLayer(window));
+    ASSERT_NE(page, nullptr);
+    StoreField<COLORREF>(page, offsetof(Layer, lineColor), kRed);
+    StoreField<uint32_t>(page, offsetof(Layer, lineWidth), 2);
+    StoreField<uint32_t>(page, offsetof(Layer, fill), LAYER_NO_FILL);
+    const OBJHANDLE l = layer({kBlack, 0, 1, kBlue});
+    const OBJHANDLE h = polygon(kSquare, l);
+    const OBJHANDLE group = CreateGroupWnd(window);
+    ASSERT_NE(group, 0u);
+    InsertRefInPos(rec.kernel, group, REF_GROUP_MEMBER, h, -1, -1);
+
+    const struct {
+        const char *walk;
+        bool selected;
+        std::function<int()> run;
+        COLORREF edge, inside;
+    } cases[] = {
+        {"layers", false, [&] { return runLayers(); }, kBlack, kBlue},
+        {"group", false,
+         [&] { return SetOfObjectsDisplay(&rec, dc, group, DM_DRAW, nullptr, nullptr, 0, 0); }, kBlack,
+         kBlue},
+        {"group in the selection look", false,
+         [&] {
+             return SetOfObjectsDisplay(&rec, dc, group, DM_DRAW | DM_EDGE_MIDPOINTS, nullptr, nullptr, 0, 0);
+         },
+         kRed, kWhite},
+        {"selection", true, [&] { return runSelection(); }, kRed, kWhite},
+        {"picture of the selection", true,
+         [&] {
+             return SetOfObjectsDisplay(&rec, dc, selection, DM_SELECTED_ONLY | DM_DRAW, nullptr, nullptr, 0,
+                                        0);
+         },
+         kBlack, kBlue},
+    };
+    for (const auto &c : cases) {
+        SelListClear(rec.kernel, selection);
+        if (c.selected)
+            select(h);
+        image.fill(0xFFFFFFFFu);
+        EXPECT_EQ(c.run(), 1) << c.walk;
+        EXPECT_EQ(pixel(20, 20), c.inside) << c.walk;
+        EXPECT_EQ(pixel(10, 20), c.edge) << c.walk;
+    }
 }
 
 TEST_F(DisplayPass, BadInputDrawsWhatItCanAndNothingElse)

@@ -235,7 +235,9 @@ TEST_P(InstallChecksTest, PageOutlineIsStyled)
     const IKrtObject page = LayerNumbered(kPageOutlineLayer);
     if (!page)
         GTEST_SKIP() << "the control lists no page-outline layer";
-    TInstallChecks(*map).SetupPageOutline();
+    MessageRecorder answers(IDNO);
+    // The installation styles it, after the checks of the map's contents.
+    TInstallChecks(*map).Run();
     // The control keeps the page layer's own name; the layer list shows it
     // as "Page Outline".
     const IKrtLayer l = page.Layer();
