@@ -196,6 +196,10 @@ bool TCopyPasteTool::GetState(uint8_t id, bool &owned)
     case kCopyObjects:
     case kCopy:
         return map_->SelectedCount() > 0;
+    case kPasteToNew:
+        // What pasting into a new map document should do is not settled:
+        // the command stays disabled rather than doing nothing.
+        return false;
     default:
         return source_.SourceMap != nullptr;
     }

@@ -90,12 +90,11 @@ TEST_P(CopyPasteTest, StatesFollowTheSelectionAndTheCopiedMaterial)
         EXPECT_TRUE(mgr->GetState(id)) << int(id);
     EXPECT_FALSE(mgr->GetState(kPaste));
     ASSERT_TRUE(mgr->ToolClick(nullptr, kCopy));
-    for (uint8_t id : {kPaste, kPasteHere, kPasteToNew})
+    for (uint8_t id : {kPaste, kPasteHere})
         EXPECT_TRUE(mgr->GetState(id)) << int(id);
-    // Pasting into a new map is not settled: nothing happens.
-    const size_t before = Shapes(*map).size();
-    ASSERT_TRUE(mgr->ToolClick(nullptr, kPasteToNew));
-    EXPECT_EQ(Shapes(*map).size(), before);
+    // Pasting into a new map is not settled: the command stays disabled
+    // while something is copied, never enabled and silent.
+    EXPECT_FALSE(mgr->GetState(kPasteToNew));
 }
 
 TEST_P(CopyPasteTest, PastesMatchOrMakeLayersAsTheCopyAsks)
