@@ -185,17 +185,28 @@ OBJHANDLE CreateText(CMapCtrl &control, KrtText &text)
 
 bool ReadRasterInto(CMapCtrl &control, OBJHANDLE h, KrtRaster &raster);
 
+// The engine and the map file keep a raster's scale 1:N as a whole number:
+// the nearest one, at least 1 for any positive scale (a scale of 0.5 is not
+// cut to 0, which would mean "no scale"); 0 or less and NaN stay 0, which
+// the engine answers as it documents.
+int32_t StoredRasterScale(double scale)
+{
+    if (!(scale > 0))
+        return 0;
+    return std::max(1, truncToInt32(std::nearbyint(scale)));
+}
+
 OBJHANDLE CreateRaster(CMapCtrl &control, KrtRaster &raster)
 {
     control.StopDrawingThread();
     raster.map = MapLink(&control);
     OBJHANDLE h = 0;
     PassRasterErrors([&] {
-        return map_raster_Create(
-            control.hwnd(), &h, raster.fileName.c_str(), RasterFormatName(raster.fileFormat), raster.originX,
-            raster.originY, raster.width, raster.height,
-            uint32_t(std::max(0, truncToInt32(raster.rasterScale))), raster.resolutionX, raster.resolutionY,
-            raster.frameVisible, raster.imageVisible, raster.clipMode);
+        return map_raster_Create(control.hwnd(), &h, raster.fileName.c_str(),
+                                 RasterFormatName(raster.fileFormat), raster.originX, raster.originY,
+                                 raster.width, raster.height, uint32_t(StoredRasterScale(raster.rasterScale)),
+                                 raster.resolutionX, raster.resolutionY, raster.frameVisible,
+                                 raster.imageVisible, raster.clipMode);
     });
     if (!h)
         return 0;
@@ -295,12 +306,15 @@ OBJHANDLE UpdateRaster(CMapCtrl &control, KrtRaster &raster)
     raster.map = MapLink(&control);
     const OBJHANDLE h = raster.hObject;
     InvalidateObject(control, h);
+    // Inside a host's undo step the raster's placement is part of it.
+    if (control.wndRes()->undoEnabled == 0 && h)
+        Undo_ChangeObject(control.wndRes()->kernel, h);
     // The engine's setter takes the height before the width.
     const int done = PassRasterErrors([&] {
         return Raster_Set(control.hwnd(), h, raster.fileName.c_str(), RasterFormatName(raster.fileFormat),
                           raster.originX, raster.originY, raster.height, raster.width,
-                          std::max(0, truncToInt32(raster.rasterScale)), raster.resolutionX,
-                          raster.resolutionY, raster.frameVisible, raster.imageVisible, raster.clipMode);
+                          StoredRasterScale(raster.rasterScale), raster.resolutionX, raster.resolutionY,
+                          raster.frameVisible, raster.imageVisible, raster.clipMode);
     });
     if (!done || !h)
         return 0;

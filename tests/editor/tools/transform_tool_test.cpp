@@ -80,6 +80,9 @@ protected:
         return shapes;
     }
     void CheckScale(const char *length, bool pick, double factor);
+    // A raster's scale 1:N as images are placed: one that a factor below 1
+    // leaves a whole number, which is how the map file keeps it.
+    static constexpr double kRasterScale = 10000;
     IKrtObject Raster(int32_t x, int32_t y)
     {
         QImage image(8, 8, QImage::Format_RGB32);
@@ -93,7 +96,7 @@ protected:
         const IKrtRaster placed = o.Raster();
         placed.PutOriginX(x);
         placed.PutOriginY(y);
-        placed.PutDouble("RasterScale", 1);
+        placed.PutDouble("RasterScale", kRasterScale);
         o.PutRaster(placed);
         return o;
     }
@@ -157,21 +160,26 @@ void TransformTest::CheckScale(const char *length, bool pick, double factor)
     for (IKrtObject o = e.Next(); o; o = e.Next())
         if (o.ObjectType() == otRaster) {
             ++rasters;
-            // The control's engine keeps a raster's scale as a whole number
-            // and refuses a placement whose scale is below 1.
-            if (!IsFake() && factor < 1)
-                continue;
             EXPECT_EQ(o.Raster().OriginX(), int32_t(std::nearbyint(px + (1000 - px) * factor)));
             EXPECT_EQ(o.Raster().OriginY(), int32_t(std::nearbyint(py + (2000 - py) * factor)));
-            EXPECT_NEAR(o.Raster().GetDouble("RasterScale"), factor, 1e-9);
+            EXPECT_NEAR(o.Raster().GetDouble("RasterScale"), kRasterScale * factor, 1e-9);
         }
     EXPECT_EQ(rasters, 1);
     if (!IsFake()) {
-        // The shapes come back (the control's history keeps neither a
-        // raster's placement nor a layer's grown extent, so the bytes are
-        // compared without a raster in the test above).
+        // One Undo gives back the shapes and the raster's placement and
+        // scale.
         Undo();
         EXPECT_EQ(Shapes(), before);
+        int placed = 0;
+        TMapEnumerator after(map->Control().MapObjects());
+        for (IKrtObject o = after.Next(); o; o = after.Next())
+            if (o.ObjectType() == otRaster) {
+                ++placed;
+                EXPECT_EQ(o.Raster().OriginX(), 1000) << length << " " << pick;
+                EXPECT_EQ(o.Raster().OriginY(), 2000) << length << " " << pick;
+                EXPECT_EQ(o.Raster().GetDouble("RasterScale"), kRasterScale) << length << " " << pick;
+            }
+        EXPECT_EQ(placed, 1);
     }
 }
 
