@@ -143,6 +143,10 @@ void TransformTest::CheckScale(const char *length, bool pick, double factor)
     Poly({{2000, 3000}, {4000, 3000}, {4000, 5000}}, false);
     Raster(1000, 2000);
     const auto before = Shapes();
+    // The selection list keeps the last object taken out of it: the line,
+    // as after the step and its Undo.
+    Select(line);
+    const std::string saved = IsFake() ? std::string() : SavedSelecting({});
     int32_t px = 0, py = 0;
     if (pick) {
         map->MouseEvent(1000, 1000, 513, 0);
@@ -180,6 +184,7 @@ void TransformTest::CheckScale(const char *length, bool pick, double factor)
                 EXPECT_EQ(o.Raster().GetDouble("RasterScale"), kRasterScale) << length << " " << pick;
             }
         EXPECT_EQ(placed, 1);
+        EXPECT_TRUE(SameBytes(SavedSelecting({}), saved)) << length << " " << pick;
     }
 }
 
