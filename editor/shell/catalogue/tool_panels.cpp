@@ -234,6 +234,19 @@ void TToolPanel::MoveBefore(QWidget *control, QWidget *target)
     Sort();
 }
 
+void TToolPanel::MoveToEnd(QWidget *control)
+{
+    const int from = IndexOf(control);
+    if (from < 0)
+        return;
+    CloseGap(size_t(from));
+    Entry moved = entries_[size_t(from)];
+    entries_.erase(entries_.begin() + from);
+    moved.position = EndPosition();
+    entries_.push_back(moved);
+    PlaceControl(moved);
+}
+
 void TToolPanel::Remove(QWidget *control)
 {
     const int index = IndexOf(control);
@@ -242,6 +255,9 @@ void TToolPanel::Remove(QWidget *control)
     CloseGap(size_t(index));
     control->hide();
     entries_.erase(entries_.begin() + index);
+    // The control may be the one whose mouse release dropped it: it goes
+    // once that event is done.
+    control->deleteLater();
 }
 
 void TToolPanel::Sort()
@@ -396,9 +412,13 @@ bool TToolPanelMgr::Drop(const TToolDrag &drag, const QPoint &global)
         const QPoint at = panel->mapFromGlobal(global);
         const int along = panel->Horizontal() ? at.x() : at.y();
         if (!divider && along >= panel->EndPosition()) {
-            if (drag.Panel)
-                drag.Panel->Remove(drag.Control);
-            panel->Append(id);
+            if (drag.Panel == panel) {
+                panel->MoveToEnd(drag.Control);
+            } else {
+                if (drag.Panel)
+                    drag.Panel->Remove(drag.Control);
+                panel->Append(id);
+            }
             changed = true;
         }
     } else if (dynamic_cast<TToolBtn *>(target)) {

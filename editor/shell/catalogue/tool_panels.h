@@ -74,8 +74,10 @@ public:
     QWidget *InsertBefore(uint8_t id, QWidget *target);
     // Moves a control of this panel before another; nothing for itself.
     void MoveBefore(QWidget *control, QWidget *target);
+    // Moves one of the panel's controls after its last one.
+    void MoveToEnd(QWidget *control);
     // Takes a control off the panel, closing its gap; it is hidden and
-    // stays a child of the panel.
+    // deleted once the event in hand is done.
     void Remove(QWidget *control);
     // Sorts the list by position.
     void Sort();

@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,26 @@ void DragTo(QWidget *from, const QPoint &global)
     QMouseEvent release(QEvent::MouseButtonRelease, local, QPointF(global), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(from, &release);
+}
+
+// Every control of the panel shown, inside the panel, each after the one
+// before it; and nothing else of the panel's shown.
+void ExpectShownInPlace(const TToolPanel &panel)
+{
+    const std::vector<QWidget *> controls = panel.Controls();
+    int last = -1;
+    for (QWidget *c : controls) {
+        EXPECT_TRUE(c->isVisible()) << ToolIdOf(c);
+        EXPECT_TRUE(panel.rect().contains(c->geometry())) << ToolIdOf(c);
+        const int at = panel.Horizontal() ? c->x() : c->y();
+        EXPECT_GT(at, last) << ToolIdOf(c);
+        last = at;
+    }
+    for (QWidget *child : panel.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (std::find(controls.begin(), controls.end(), child) == controls.end()) {
+            EXPECT_FALSE(child->isVisible()) << "a stray control " << ToolIdOf(child);
+        }
+    }
 }
 
 QPoint CentreOf(const QWidget *w) { return w->mapToGlobal(QPoint(w->width() / 2, w->height() / 2)); }
@@ -92,8 +115,11 @@ TEST_F(CustomiseTest, DropsWithinAPanel)
     EXPECT_EQ(IdsOf(*first), (std::vector<int>{12, 10, 11, 0, 16}));
     // Beyond the last control: to the end.
     const QPoint end = first->mapToGlobal(QPoint(first->EndPosition() + 30, 10));
-    DragTo(Control(first, 0), end);
+    QPointer<QWidget> moved = Control(first, 0);
+    DragTo(moved, end);
     EXPECT_EQ(IdsOf(*first), (std::vector<int>{10, 11, 0, 16, 12}));
+    ExpectShownInPlace(*first);
+    EXPECT_TRUE(moved.isNull() || first->Controls().back() == moved) << "the old control lingers";
     // A divider dropped on a button moves; dropped beyond the end it is refused.
     DragTo(Control(first, 2), CentreOf(Control(first, 0)));
     EXPECT_EQ(IdsOf(*first), (std::vector<int>{0, 10, 11, 16, 12}));
@@ -115,8 +141,12 @@ TEST_F(CustomiseTest, DropsBetweenPanelsOnTheDisposalPanelAndFromTheCatalogue)
     // Onto the disposal panel: gone.
     QWidget *disposal = form->DisposalPanel();
     ASSERT_TRUE(disposal->isVisible());
-    DragTo(Control(first, 1), CentreOf(disposal));
+    QPointer<QWidget> disposed = Control(first, 1);
+    DragTo(disposed, CentreOf(disposal));
     EXPECT_EQ(IdsOf(*first), (std::vector<int>{10, 12, 16}));
+    ExpectShownInPlace(*first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(disposed.isNull()) << "the disposed control lingers";
     // A catalogue glyph dragged past the second panel's end: its tool is
     // appended.
     QWidget *glyph = nullptr;
