@@ -155,6 +155,28 @@ void recomputeMax(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
         replaceMax(kernel, h, now, prev);
 }
 
+// recomputeMax after a member at the list's largest data space left it or
+// shrank. The stored largest is never below a member's while the list keeps
+// it up to date, so the first other member that still has it ends the
+// search and the largest stays. A member found above it first (a document
+// stored otherwise) makes the walk go to the end as recomputeMax does.
+void recomputeMaxAfterLoss(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
+{
+    const uint32_t prev = storedMax(kernel, h);
+    uint32_t now = 0;
+    bool above = false;
+    int32_t pos = -1;
+    for (OBJHANDLE m = GetReference(kernel, h, filter, &pos); m; m = GetReference(kernel, h, filter, &pos)) {
+        const uint32_t v = askMax(kernel, h, m);
+        if (v == prev && !above)
+            return;
+        above = above || v > prev;
+        now = std::max(now, v);
+    }
+    if (now != prev)
+        replaceMax(kernel, h, now, prev);
+}
+
 // The member links of a list, from the id a member's message travelled by.
 uint16_t memberFilter(uint16_t subCode) { return subCode ? uint16_t(subCode ^ 1) : REF_FILTER_LINK_FORWARD; }
 
@@ -209,7 +231,7 @@ void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint1
         recomputeBound(kernel, list, id);
     const uint32_t mm = askMax(kernel, list, member);
     if (mm != 0 && mm == storedMax(kernel, list))
-        recomputeMax(kernel, list, id);
+        recomputeMaxAfterLoss(kernel, list, id);
 }
 
 int infoLine(OBJectKernel *kernel, OBJHANDLE h, WPARAM line, char *buffer)
@@ -663,7 +685,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         const uint32_t now = askMax(kernel, h, sender);
         const uint32_t mine = storedMax(kernel, h);
         if (before == mine && now < mine)
-            recomputeMax(kernel, h, memberFilter(subCode));
+            recomputeMaxAfterLoss(kernel, h, memberFilter(subCode));
         else if (now > mine)
             replaceMax(kernel, h, now, mine);
         return 0;

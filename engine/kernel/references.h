@@ -53,6 +53,10 @@ OBJHANDLE FirstReferenceOfClass(OBJectKernel *kernel, OBJHANDLE holder, uint16_t
 // OBJ_INVALID as a 32-bit signed value.
 int32_t FindReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target);
 int32_t FindKey(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE key);
+// The first slot from `from` on whose link is exactly id and whose target is
+// target, read straight from the holder's slots; -1 when none (or a bad
+// holder).
+int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from);
 OBJHANDLE TreeMember(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter, OBJHANDLE target, int32_t *pos);
 
 // Collections and walks

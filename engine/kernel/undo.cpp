@@ -91,16 +91,6 @@ std::vector<OBJectRef> slotsOf(OBJectKernel *kernel, OBJHANDLE h)
     return out;
 }
 
-int32_t findSlot(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target)
-{
-    uint16_t rid = 0;
-    OBJHANDLE rt = 0;
-    for (int32_t n = 0; GetRef(kernel, holder, &rid, &rt, n); ++n)
-        if (rid == id && rt == target)
-            return n;
-    return -1;
-}
-
 // Hiding takes the object's links out of its targets but leaves its own
 // slots, so that showing it can put the links back.
 void hideObject(OBJectKernel *kernel, OBJHANDLE h)
@@ -110,7 +100,7 @@ void hideObject(OBJectKernel *kernel, OBJHANDLE h)
     for (const OBJectRef &ref : slotsOf(kernel, h)) {
         if (!(ref.id & REF_PAIRED) || !headOf(kernel, ref.target))
             continue;
-        const int32_t back = findSlot(kernel, ref.target, uint16_t(ref.id ^ 1), h);
+        const int32_t back = FindExactRef(kernel, ref.target, uint16_t(ref.id ^ 1), h, 0);
         if (back >= 0)
             RemRef(kernel, ref.target, back);
     }
@@ -118,26 +108,30 @@ void hideObject(OBJectKernel *kernel, OBJHANDLE h)
 }
 
 // The slots that hideObject takes out of the object's targets, in its order,
-// each where it stands when it goes.
+// each where it stands when it goes. The targets' slots are searched where
+// they are: a slot already counted as gone is passed over, and those before
+// it move its position down.
 std::vector<UndoBackSlot> backSlotsOf(OBJectKernel *kernel, OBJHANDLE h)
 {
     std::vector<UndoBackSlot> out;
-    std::vector<std::pair<OBJHANDLE, std::vector<OBJectRef>>> lists; // the targets' slots as they go
+    std::vector<std::pair<OBJHANDLE, std::vector<int32_t>>> gone; // each target's slots taken so far
     for (const OBJectRef &ref : slotsOf(kernel, h)) {
         if (!(ref.id & REF_PAIRED) || !headOf(kernel, ref.target))
             continue;
         auto list =
-            std::find_if(lists.begin(), lists.end(), [&](const auto &l) { return l.first == ref.target; });
-        if (list == lists.end())
-            list = lists.insert(lists.end(), {ref.target, slotsOf(kernel, ref.target)});
+            std::find_if(gone.begin(), gone.end(), [&](const auto &l) { return l.first == ref.target; });
+        if (list == gone.end())
+            list = gone.insert(gone.end(), {ref.target, {}});
         const uint16_t back = uint16_t(ref.id ^ 1);
-        auto &slots = list->second;
-        const auto at = std::find_if(slots.begin(), slots.end(),
-                                     [&](const OBJectRef &r) { return r.id == back && r.target == h; });
-        if (at == slots.end())
+        std::vector<int32_t> &taken = list->second;
+        int32_t at = FindExactRef(kernel, ref.target, back, h, 0);
+        while (at >= 0 && std::find(taken.begin(), taken.end(), at) != taken.end())
+            at = FindExactRef(kernel, ref.target, back, h, at + 1);
+        if (at < 0)
             continue;
-        out.push_back(UndoBackSlot{ref.target, back, 0, int32_t(at - slots.begin())});
-        slots.erase(at);
+        const auto before = std::count_if(taken.begin(), taken.end(), [at](int32_t t) { return t < at; });
+        out.push_back(UndoBackSlot{ref.target, back, 0, int32_t(at - before)});
+        taken.push_back(at);
     }
     return out;
 }

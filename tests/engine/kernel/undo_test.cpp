@@ -445,6 +445,120 @@ INSTANTIATE_TEST_SUITE_P(Cases, UndoDeletionTest,
                                          DeletionCase{"AGroupAndDrawablesAroundIt", {6, 1}, true, {4}}),
                          [](const testing::TestParamInfo<DeletionCase> &info) { return info.param.name; });
 
+// An object that a holder lists more than once, among other objects, comes
+// back to every slot it held, and its deletion takes out exactly its own.
+struct RepeatedLinkCase {
+    const char *name;
+    std::string group; // the group's members in order: 'h' the deleted object, 'a'..'c' others
+};
+
+void PrintTo(const RepeatedLinkCase &c, std::ostream *os) { *os << c.name; }
+
+class UndoRepeatedLinkTest : public UndoTest, public testing::WithParamInterface<RepeatedLinkCase> {};
+
+TEST_P(UndoRepeatedLinkTest, TheDeletedObjectComesBackToEverySlot)
+{
+    const std::string &arrangement = GetParam().group;
+    std::map<char, OBJHANDLE> object;
+    for (char name : std::string("habc"))
+        object[name] = addPolyline(layer0, 20 * int32_t(object.size()));
+    const OBJHANDLE g = makeGroup(aspect, {});
+    ASSERT_EQ(Undo_AddNew(kernel, g), 1);
+    std::vector<OBJHANDLE> members, others;
+    for (char name : arrangement) {
+        ASSERT_NE(InsertRefInPos(kernel, g, REF_GROUP_MEMBER, object[name], -1, -1), OBJ_INVALID);
+        members.push_back(object[name]);
+        if (name != 'h')
+            others.push_back(object[name]);
+    }
+    ASSERT_EQ(targets(g, REF_GROUP_MEMBER), members);
+    const std::vector<OBJHANDLE> layerOrder = targets(layer0, REF_LAYER_MEMBER);
+
+    expectUndoGivesBackTheFile([&] {
+        ASSERT_EQ(Undo_DeleteOBJect(kernel, object['h']), 1);
+        EXPECT_EQ(targets(g, REF_GROUP_MEMBER), others);
+        EXPECT_EQ(staleFields(g, REF_GROUP_MEMBER), "");
+    });
+    EXPECT_EQ(targets(g, REF_GROUP_MEMBER), members);
+    EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), layerOrder);
+    EXPECT_EQ(staleFields(g, REF_GROUP_MEMBER), "");
+    expectConsistent();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoRepeatedLinkTest,
+                         testing::Values(RepeatedLinkCase{"ApartAmongOthers", "ahbhc"},
+                                         RepeatedLinkCase{"SideBySideFirst", "hhab"},
+                                         RepeatedLinkCase{"FirstAndLast", "habch"},
+                                         RepeatedLinkCase{"ThreeTimes", "ahhbh"}),
+                         [](const testing::TestParamInfo<RepeatedLinkCase> &info) {
+                             return info.param.name;
+                         });
+
+// A list's largest data space follows its members when those at the largest
+// leave it or shrink, one after another, also when several share it and when
+// the last of them goes; undo and redo give it back.
+struct LargestCase {
+    const char *name;
+    std::vector<int> points; // point count of each line of the layer
+    // Each edit: a line and the point count it shrinks to, or -1 to delete it.
+    std::vector<std::pair<int, int>> edits;
+};
+
+void PrintTo(const LargestCase &c, std::ostream *os) { *os << c.name; }
+
+class UndoLargestTest : public UndoTest, public testing::WithParamInterface<LargestCase> {};
+
+TEST_P(UndoLargestTest, ListsLargestDataSpaceFollowsTheMembersThatStay)
+{
+    const LargestCase &c = GetParam();
+    std::vector<OBJHANDLE> lines;
+    for (int n : c.points) {
+        const OBJHANDLE h = addPolyline(layer0, 20 * int32_t(lines.size()));
+        setPoints(h, std::vector<_COORDPT>(size_t(n), {1, 2}));
+        lines.push_back(h);
+    }
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
+    auto maxOf = [&](OBJHANDLE h) { return SendOBJectMessage(kernel, 0, h, 0, GRM_GETMAXDATASPACE, 0, 0); };
+    ASSERT_EQ(staleFields(layer0, REF_LAYER_MEMBER), "");
+    const LRESULT before = maxOf(layer0);
+    const std::vector<char> savedBefore = savedBytes();
+    for (const auto &[line, points] : c.edits) {
+        const OBJHANDLE h = lines[size_t(line)];
+        if (points < 0) {
+            ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
+        } else {
+            ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
+            setPoints(h, std::vector<_COORDPT>(size_t(points), {1, 2}));
+            const int64_t spare = int64_t(DataSpaceSize(kernel, h)) - points * int64_t(sizeof(_COORDPT));
+            ASSERT_GT(spare, 0);
+            ASSERT_NE(ReSizeOBJect(kernel, h, -int32_t(spare)), 0u);
+        }
+        EXPECT_EQ(staleFields(layer0, REF_LAYER_MEMBER), "") << "after an edit of line " << line;
+        EXPECT_EQ(staleFields(layers, REF_LAYER_MEMBER), "") << "after an edit of line " << line;
+    }
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+    EXPECT_LT(maxOf(layer0), before);
+    const LRESULT after = maxOf(layer0);
+
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    EXPECT_EQ(maxOf(layer0), before);
+    EXPECT_EQ(staleFields(layer0, REF_LAYER_MEMBER), "");
+    EXPECT_TRUE(savedBytes() == savedBefore);
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    EXPECT_EQ(maxOf(layer0), after);
+    EXPECT_EQ(staleFields(layer0, REF_LAYER_MEMBER), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndoLargestTest,
+    testing::Values(LargestCase{"BothLargestGoOneByOne", {2, 6, 3, 6}, {{1, -1}, {3, -1}}},
+                    LargestCase{"TheOnlyLargestGoes", {2, 6, 3}, {{1, -1}}},
+                    LargestCase{"ThreeShareItAndAllGo", {6, 6, 2, 6}, {{3, -1}, {0, -1}, {1, -1}}},
+                    LargestCase{"TheLargestShrinkOneByOne", {2, 6, 6}, {{1, 1}, {2, 4}}},
+                    LargestCase{"ShrinkThenDelete", {8, 2, 8}, {{0, 4}, {2, -1}}},
+                    LargestCase{"EveryLineGoes", {4, 4}, {{0, -1}, {1, -1}}}),
+    [](const testing::TestParamInfo<LargestCase> &info) { return info.param.name; });
+
 // A step that makes a holder's reference block grow or shrink, undone, saves
 // the bytes saved before: the file does not keep the spare slots that the
 // growing and shrinking leave behind.
