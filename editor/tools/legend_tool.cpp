@@ -137,7 +137,7 @@ void TLegendTool::BuildUI()
     ui.Place(format, nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120);
     upDown_ = new QWidget;
     upDown_->setObjectName("udLegendWidth");
-    ui.Place(upDown_, format, -64 - 36, 24, 36, 20);
+    ui.Place(upDown_, format, -44, 24, 36, 20);
     auto *narrower = new QToolButton(upDown_);
     narrower->setObjectName("btnLegendNarrower");
     narrower->setArrowType(Qt::LeftArrow);

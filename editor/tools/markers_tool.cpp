@@ -34,11 +34,12 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QStyleOptionViewItem plain = option;
-        plain.text.clear();
-        QStyledItemDelegate::paint(painter, plain, index);
         const QRect r = option.rect;
         painter->save();
+        if (option.state & QStyle::State_Selected) {
+            painter->fillRect(r, option.palette.highlight());
+            painter->setPen(option.palette.highlightedText().color());
+        }
         QFont symbol(DrawingFamily(kWingdingsFace));
         symbol.setPointSize(8);
         painter->setFont(symbol);
@@ -134,9 +135,9 @@ void TMarkersTool::BuildUI()
     for (const char *s : kSizes)
         size_->addItem(s);
     size_->setCurrentIndex(3);
-    ui.Place(size_, symbolBox, 128, 72, 42, 24);
+    ui.Place(size_, symbolBox, -50, 72, 42, 24);
     QLabel *sizeLabel = ui.NewLabel("Size (approx metres)");
-    ui.Place(sizeLabel, symbolBox, 4, 76, 120, 20);
+    ui.Place(sizeLabel, symbolBox, 4, 76, size_->x() - 8, 20);
     TToolBtn *draw = AddTabButton(mgr_, ui, buttons_, kDrawMarkersId, symbolBox,
                                   TUIBuilder::RightOf(size_) - 120, TUIBuilder::Below(size_) + 8, 120);
     symbolBox->resize(width, TUIBuilder::Below(draw) + 8);
@@ -145,14 +146,14 @@ void TMarkersTool::BuildUI()
     ui.Place(spot, nullptr, 0, TUIBuilder::Below(symbolBox) + 12, 0, 140);
     easting_ = new QLineEdit;
     easting_->setObjectName("edtEasting");
-    ui.Place(easting_, spot, 80, 32, width - 120, 22);
+    ui.Place(easting_, spot, 104, 32, width - 120, 22);
     northing_ = new QLineEdit;
     northing_->setObjectName("edtNorthing");
-    ui.Place(northing_, spot, 80, TUIBuilder::Below(easting_) + 12, width - 120, 22);
+    ui.Place(northing_, spot, 104, TUIBuilder::Below(easting_) + 12, width - 120, 22);
     eastingLabel_ = ui.NewLabel("Easting (m)");
     northingLabel_ = ui.NewLabel("Northing (m)");
-    ui.Place(eastingLabel_, spot, 4, 34, 64, 20);
-    ui.Place(northingLabel_, spot, 4, northing_->y() + 2, 64, 20);
+    ui.Place(eastingLabel_, spot, 4, 34, 88, 20);
+    ui.Place(northingLabel_, spot, 4, northing_->y() + 2, 88, 20);
     latLon_ = new QCheckBox("Use Lat/Lon values");
     latLon_->setObjectName("cbLatLon");
     ui.Place(latLon_, spot, 8, TUIBuilder::Below(northing_) + 16, 140, 20);
@@ -168,7 +169,7 @@ void TMarkersTool::BuildUI()
     list_->setObjectName("lstMarkerKinds");
     list_->setItemDelegate(new TKindDelegate(list_));
     ui.Place(list_, types, 0, 24, 0, 240 - 64);
-    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] { UpdateButtons(); });
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     const int buttonsTop = TUIBuilder::Below(list_) + 12;
     for (auto [id, left] : {std::pair<uint8_t, int>{kMarkerSmallerId, 64}, {kMarkerBiggerId, 80}}) {
         TToolBtn *b = AddTabButton(mgr_, ui, buttons_, id, types, left, buttonsTop, 16);

@@ -260,8 +260,8 @@ void TParallelTool::BuildUI()
     width_->setObjectName("spnLiningWidth");
     width_->setRange(1, 10);
     width_->setValue(4);
-    ui.Place(width_, lining, -64, 32, 44, 22);
-    ui.AddCaption("Red line width on page (mm)", width_, false);
+    ui.Place(width_, lining, 8, 40, 44, 22);
+    ui.AddCaption("Red line width on page (mm)", width_, true);
     AddTabButton(mgr_, ui, buttons_, kDrawLiningId, lining, 8, 72, 0);
 
     TORVUITool::BuildUI();
@@ -527,7 +527,8 @@ void TParallelTool::PostProcess(const std::vector<IKrtObject> &made, bool redLin
     }
     DeleteTemporary();
     map_->HoldEvent(meNone);
-    map_->UpdateSelectionTypes();
+    // The selection's listeners (the status bar, the tabs) hear of it once.
+    map_->SelectionChanged(map_->SelectedCount());
     Global().TraceExit(redLining ? "RedLiningTool.PostProcess()" : "ParallelTool.PostProcess()");
 }
 

@@ -132,7 +132,8 @@ void TTitleBoxTool::BuildUI()
     list_ = new QListWidget;
     list_->setObjectName("lstTemplates");
     ui.Place(list_, templates, 0, 24, 0, 200 - 64);
-    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this] { UpdateButtons(); });
+    // The selection changes after the current row: the buttons follow it.
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     AddTabButton(mgr_, ui, buttons_, kTitleBoxDeleteId, templates, 0, TUIBuilder::Below(list_) + 8, 0);
 
     auto *position = new QGroupBox(" Title Box Position ");
@@ -414,6 +415,7 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
         Global().TraceExit("TitleBoxTool.Build()");
         return false;
     }
+    scale_s_ = s;
     bool ok = Origin(int32_t(w), int32_t(h), x0_, y0_);
     if (ok)
         ok = Process(lines, name);
@@ -426,11 +428,12 @@ bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::st
 {
     Global().TraceEntry("TTitleBoxTool.Process()");
     Global().TraceText("Elements = " + std::to_string(lines.size()));
+    // Templates are drawn on a landscape page; the page is put back as it
+    // was, and the box keeps the scale its corner was worked out at.
+    const IKrtPage saved = map_->GetPage();
     IKrtPage page = map_->GetPage();
-    const bool portrait = page.IsPortrait();
     page.PutIsPortrait(false);
     map_->SetPage(page);
-    scale_s_ = map_->GetPageScale();
     font_ = TFont{};
     const TTitleParse parsed = ParseTemplate(name, lines);
     std::string error = parsed.Error;
@@ -441,9 +444,7 @@ bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::st
             break;
         }
     }
-    page = map_->GetPage();
-    page.PutIsPortrait(portrait);
-    map_->SetPage(page);
+    map_->SetPage(saved);
     if (!error.empty()) {
         Global().TraceText(error);
         ErrorMessage(error);
@@ -712,8 +713,8 @@ bool TTitleBoxTool::Extract(std::vector<std::string> &lines)
     }
     lines.clear();
     const double s = map_->GetPageScale();
+    const IKrtPage saved = map_->GetPage();
     IKrtPage page = map_->GetPage();
-    const bool portrait = page.IsPortrait();
     page.PutIsPortrait(false);
     map_->SetPage(page);
     auto P = [s](double d) { return std::to_string(MapToTemplate(d, s)); };
@@ -781,9 +782,7 @@ bool TTitleBoxTool::Extract(std::vector<std::string> &lines)
     // The corner from the box origin against the page centre.
     const auto [cx, cy] = map_->PageCentre();
     corner_ = (x0 < cx ? 0 : 1) + (y0 < cy ? 0 : 2);
-    page = map_->GetPage();
-    page.PutIsPortrait(portrait);
-    map_->SetPage(page);
+    map_->SetPage(saved);
     Global().TraceExit("TitleBoxTool.Extract()");
     return true;
 }

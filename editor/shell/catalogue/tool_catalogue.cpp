@@ -568,9 +568,10 @@ constexpr TIdRange kUnbuiltTools[] = {
     {27, 27},   // line-work import
     {49, 49},   // area identifiers in acres
     {72, 72},   // page set-up
-    {91, 102},  // the identifier list, the layer tools and the survey tools
-    {119, 123}, // parallel lines and the tools beside the grid lines
-    {125, 151}, // the lookup, layer and survey tools
+    {91, 91},   // the identifier list
+    {123, 123}, // simplify
+    {125, 128}, // the lookup tools
+    {134, 151}, // the sport pitch, data link and survey tools
     {164, 164}, // layer data listing
     {202, 202}, // diagnostics
     {216, 216}, // map expert

@@ -1,0 +1,228 @@
+// Page furniture as a person adds it: a title box from the shipped
+// templates in the page's south-east corner, a legend of two layers, spot
+// markers placed by clicks, a parallel of a drawn line and a red-lining of
+// a drawn polygon, each from its tab. Each is checked in the saved
+// document and seen drawn in a screenshot.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <algorithm>
+
+namespace {
+
+class PageFurniture : public VelkastScenario {
+protected:
+    // Clicks the button and waits until the condition shows what it did.
+    void ClickAndWait(const QString &hint, const std::string &what,
+                      const std::function<bool(const ReadOut &)> &condition)
+    {
+        ClickButton(hint);
+        WaitFor(what, condition);
+    }
+    // A document in centimetres, as the editor keeps its documents, at
+    // 1:1250, with BlankDocument's layer and whatever build adds.
+    QString CentimetreDocument(const QString &name,
+                               const std::function<void(TPMap &, const IKrtObject &)> &build = {})
+    {
+        return MakeDocument(name, [&build](TPMap &map) {
+            map.Control().UnitsSet(1, kUnitCentimetre);
+            map.Control().UnitsSet(2, kUnitCentimetre);
+            map.SetPageScale(1250);
+            const IKrtObject roads = AddRoadsLayer(map);
+            if (build)
+                build(map, roads);
+        });
+    }
+    static constexpr int32_t kUnitCentimetre = 3;
+
+    // The objects of a saved document on the layer of that name.
+    static std::vector<DocumentObject> OnLayer(const Document &d, const QString &layer)
+    {
+        std::vector<DocumentObject> found;
+        std::copy_if(d.objects.begin(), d.objects.end(), std::back_inserter(found),
+                     [&layer](const DocumentObject &o) { return o.layer == layer; });
+        return found;
+    }
+    static int Count(const std::vector<DocumentObject> &objects, int type)
+    {
+        return int(std::count_if(objects.begin(), objects.end(),
+                                 [type](const DocumentObject &o) { return o.type == type; }));
+    }
+};
+
+TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
+{
+    const QString file = CentimetreDocument("blank.mpd");
+    Start({file});
+    ClickButton("Add a Title Box");
+    const ReadOut tab = WaitFor("the Title Box tab", [](const ReadOut &r) {
+        return r.Button("Draw Title Box at bottom right page corner").has_value() &&
+               r.Button("Remove Title Box template from list").has_value();
+    });
+    // The template list ends 8 pixels above its Delete button and is 136
+    // high (editor/tools/title_box_tool.cpp); its first template is the
+    // library's first by name, "A4 Site Plan", with a footer and a logo.
+    const QRect remove = tab.Button("Remove Title Box template from list")->rect;
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    WaitFor("a template chosen",
+            [](const ReadOut &r) { return r.Button("Draw Title Box at bottom right page corner")->enabled; });
+    ClickAndWait("Draw Title Box at bottom right page corner", "the box drawn",
+                 [](const ReadOut &r) { return r.Button("Remove Title Box")->enabled; });
+    // The box is zoomed to: its logo shows.
+    const QRect map = Current().Map();
+    WaitForScreen("title-box", "the title box's logo",
+                  [&](const QImage &shot) { return CountNear(shot, qRgb(20, 80, 200), map) > 20; });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(Count(OnLayer(saved, "Title Box"), otPolygon), 1);
+    EXPECT_GE(Count(OnLayer(saved, "Title Text"), otText), 4);
+    EXPECT_EQ(Count(OnLayer(saved, "Title Logo"), otRaster), 1);
+    EXPECT_GE(Count(OnLayer(saved, "_Title Footer"), otPolyline), 3) << "the footer line and the bar";
+    // In the page's south-east corner, inside its margins.
+    QWidget host;
+    TPMap doc(&host);
+    ASSERT_TRUE(doc.Open(file.toStdString()));
+    const IKrtPage page = doc.GetPage();
+    const IKrtObject box = doc.FindObject("_TBoxBox");
+    ASSERT_TRUE(box);
+    const IKrtRect r = box.BoundingRectangle();
+    const double s = page.Scale();
+    EXPECT_NEAR(std::max(r.left(), r.right()),
+                page.OriginX() + page.Width() - std::nearbyint(page.MarginRight() * s / 100), 1);
+    EXPECT_NEAR(std::min(r.top(), r.bottom()), page.OriginY() + std::nearbyint(page.MarginBottom() * s / 100),
+                1);
+}
+
+TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
+{
+    constexpr QRgb kParks = qRgb(0x20, 0x60, 0xE0);
+    constexpr QRgb kPaths = qRgb(0xE0, 0x80, 0x10);
+    const auto bgr = [](QRgb c) { return int32_t(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); };
+    const QString file = CentimetreDocument("three layers.mpd", [&bgr](TPMap &map, const IKrtObject &roads) {
+        AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 15000}}, false);
+        const IKrtObject parks = map.NewLayer("Parks", 101);
+        map.SetLayerFill(parks, uint32_t(bgr(kParks)), 0, 1);
+        AddFigure(map, parks, {{5000, 5000}, {9000, 5000}, {9000, 9000}, {5000, 9000}}, true);
+        const IKrtObject paths = map.NewLayer("Paths", 102);
+        map.SetLayerLineStyle(paths, 0, 3, bgr(kPaths), 1);
+        AddFigure(map, paths, {{1000, 12000}, {15000, 12000}}, false);
+    });
+    Start({file});
+    ClickButton("Add a Layer Legend");
+    const ReadOut tab = WaitFor(
+        "the Legend tab", [](const ReadOut &r) { return r.Button("Remove Legend from map").has_value(); });
+    // The layer list fills the tab's top: its panel of buttons lies 528
+    // pixels down the tab and the list 20 (editor/tools/legend_tool.cpp).
+    // Its rows are the layers in order: Roads, Parks, Paths; Parks and
+    // Paths are chosen from the keyboard.
+    const QRect removeButton = tab.Button("Remove Legend from map")->rect;
+    const int tabTop = removeButton.top() - 12 - 528;
+    Click(QPoint(removeButton.left() + 20, tabTop + 20 + 10));
+    WaitFor("the first layer chosen",
+            [](const ReadOut &r) { return r.Button("Draw Legend block")->enabled; });
+    Key("Down");
+    Key("shift+Down");
+    ClickAndWait("Draw Legend block", "the legend drawn",
+                 [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+    SaveDocument(file);
+    ClickButton("Zoom to show whole page");
+    const QRect map = Current().Map();
+    const QRect lowerLeft(map.left(), map.center().y(), map.width() / 2, map.height() / 2);
+    WaitForScreen("legend", "both keys of the legend in the page's lower left", [&](const QImage &shot) {
+        // Parks' fill key and Paths' line key; both layers' own objects lie
+        // far off the page.
+        return CountNear(shot, kParks, lowerLeft) > 10 && CountNear(shot, kPaths, lowerLeft) > 5;
+    });
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(Count(OnLayer(saved, "Legend"), otPolygon), 1);
+    EXPECT_EQ(Count(OnLayer(saved, "_LgndLabels"), otText), 2);
+    EXPECT_EQ(Count(OnLayer(saved, "_Lgnd2"), otPolygon), 1) << "Parks' fill key first";
+    EXPECT_EQ(Count(OnLayer(saved, "_Lgnd3"), otPolyline), 1) << "then Paths' line key";
+}
+
+TEST_F(PageFurniture, PlacesSpotMarkersByClicks)
+{
+    const QString file = CentimetreDocument("blank.mpd");
+    Start({file});
+    ClickButton("Manage spot markers");
+    WaitFor("the Markers tab",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers").has_value(); });
+    ClickButton("Click map to draw markers");
+    WaitFor("the draw button down",
+            [](const ReadOut &r) { return r.Button("Click map to draw markers")->checked; });
+    for (const QPoint &p : {MapPoint(250, 200), MapPoint(400, 300)}) {
+        const int64_t presses = Current().Presses();
+        Click(p);
+        WaitFor("the click taken", [presses](const ReadOut &r) { return r.Releases() > presses; });
+    }
+    Click(MapPoint(500, 400), 3);
+    WaitFor("the draw button up",
+            [](const ReadOut &r) { return !r.Button("Click map to draw markers")->checked; });
+    const QRect map = Current().Map();
+    WaitForScreen("markers", "both markers", [&](const QImage &shot) {
+        return CountNear(shot, kLine, QRect(MapPoint(230, 180), QSize(40, 40))) > 5 &&
+               CountNear(shot, kLine, QRect(MapPoint(380, 280), QSize(40, 40))) > 5 && !map.isEmpty();
+    });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otText), 2);
+    EXPECT_EQ(saved.Count(otPolyline), 0) << "the clicks started no line";
+}
+
+TEST_F(PageFurniture, DrawsAParallelAndARedLining)
+{
+    const QString file = CentimetreDocument("blank.mpd");
+    Start({file});
+    DrawFigure("Draw a polyline", {MapPoint(150, 250), MapPoint(350, 250), MapPoint(550, 250)});
+    ClickButton("Draw parallel lines and buffers");
+    const ReadOut tab = WaitFor("the Parallels tab", [](const ReadOut &r) {
+        return r.Button("Draw line parallel to selection").has_value();
+    });
+    // The spacing edit lies half-way across the tab, 96 pixels down its
+    // first box; the buttons 16 pixels below it (editor/tools/parallels_tool.cpp).
+    const QRect draw = tab.Button("Draw line parallel to selection")->rect;
+    const QRect other = tab.Button("Move line to other side")->rect;
+    const int tabLeft = draw.left() - 8, tabTop = draw.top() - 134 - 4;
+    const int width = 2 * (other.left() - 4 - tabLeft);
+    Click(QPoint(tabLeft + width / 2 + 24, tabTop + 4 + 96 + 11));
+    Key("ctrl+a");
+    Type("30");
+    ClickAndWait("Draw line parallel to selection", "the parallel drawn and selected",
+                 [](const ReadOut &r) { return r.Button("Move line to other side")->enabled; });
+    // The new parallel is the selection, drawn dark: a row of it lies below
+    // the line, which shows in the layer's colour.
+    const QRect map = Current().Map();
+    const QRect below(MapPoint(150, 260), MapPoint(550, 600));
+    WaitForScreen("parallel", "the parallel below the line", [&](const QImage &shot) {
+        for (int y = below.top(); y <= below.bottom(); ++y) {
+            int dark = 0;
+            for (int x = below.left(); x <= below.right(); ++x)
+                dark += qGray(shot.pixel(x, y)) < 64;
+            if (dark > 300)
+                return CountNear(shot, kLine, map) > 100;
+        }
+        return false;
+    });
+
+    DrawFigure("Draw a polygon",
+               {MapPoint(200, 400), MapPoint(500, 400), MapPoint(500, 600), MapPoint(200, 600)});
+    ClickButton("Highlight selected shape");
+    WaitForScreen("red-lining", "the red ring",
+                  [&](const QImage &shot) { return CountNear(shot, qRgb(255, 0, 0), map) > 50; });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(saved.Count(otPolyline), 2) << "the line and its parallel";
+    EXPECT_EQ(OnLayer(saved, "Red Lining").size(), 1u);
+    // The parallel of a line drawn west to east lies south of it.
+    std::vector<DocumentObject> lines;
+    for (const DocumentObject &o : saved.objects)
+        if (o.type == otPolyline)
+            lines.push_back(o);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NEAR(std::abs(lines[0].bounds.center().y() - lines[1].bounds.center().y()), 3000, 2);
+}
+
+} // namespace
