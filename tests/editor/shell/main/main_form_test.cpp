@@ -1127,7 +1127,9 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
             EXPECT_FALSE(button->isEnabled()) << int(id);
         }
     }
-    EXPECT_GT(unbuilt, 10);
+    // The commands still to come (macros, the device link, line-work
+    // import, page set-up, ...) show in menus and on tool bars.
+    EXPECT_GT(unbuilt, 3);
     QMenu *file = MenuNamed("File");
     EXPECT_TRUE(Item(file, 15)->isEnabled()) << "page setup";
     for (uint8_t id : {16, 17})
