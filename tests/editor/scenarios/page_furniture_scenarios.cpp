@@ -192,15 +192,15 @@ TEST_F(PageFurniture, DrawsAParallelAndARedLining)
     Type("30");
     ClickAndWait("Draw line parallel to selection", "the parallel drawn and selected",
                  [](const ReadOut &r) { return r.Button("Move line to other side")->enabled; });
-    // The new parallel is the selection, drawn dark: a row of it lies below
-    // the line, which shows in the layer's colour.
+    // The new parallel is the selection, drawn in the selection's colour: a
+    // row of it lies below the line, which shows in the layer's colour.
     const QRect map = Current().Map();
     const QRect below(MapPoint(150, 260), MapPoint(550, 600));
     WaitForScreen("parallel", "the parallel below the line", [&](const QImage &shot) {
         for (int y = below.top(); y <= below.bottom(); ++y) {
             int dark = 0;
             for (int x = below.left(); x <= below.right(); ++x)
-                dark += qGray(shot.pixel(x, y)) < 64;
+                dark += qGray(shot.pixel(x, y)) < 160;
             if (dark > 300)
                 return CountNear(shot, kLine, map) > 100;
         }
