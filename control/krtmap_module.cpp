@@ -2,6 +2,7 @@
 #include "control/krtmap_module.h"
 
 #include "control/automation/geometry_classes.h"
+#include "control/automation/krt_asp_utils.h"
 #include "control/automation/krt_objects.h"
 #include "control/control_ids.h"
 #include "control/krt_geometry.h"
@@ -18,6 +19,7 @@ const bool kClassesAdded = [] {
                                                   KrtRect::Table().get()};
     for (const MemberTable *t : GeometryClassTables())
         described.push_back(t);
+    described.push_back(KrtASPUtils::Table().get());
     AddObjectModelClasses(m, described);
     m.SetTypeLib({.libid = kKrtMapLibId,
                   .version = "2.8",
@@ -39,6 +41,8 @@ const bool kClassesAdded = [] {
     m.AddClass({.table = KrtPoint::Table().get()}, [] { return static_cast<IDispatch *>(new KrtPoint); });
     m.AddClass({.table = KrtRect::Table().get()}, [] { return static_cast<IDispatch *>(new KrtRect); });
     AddGeometryClasses(m);
+    m.AddClass({.table = KrtASPUtils::Table().get()},
+               [] { return static_cast<IDispatch *>(new KrtASPUtils); });
     return true;
 }();
 
