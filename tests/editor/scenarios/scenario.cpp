@@ -307,6 +307,11 @@ QString VelkastScenario::MakeDocument(const QString &name, const std::function<v
     const QString file = dirPath_ + "/documents/" + name;
     QWidget tab;
     TPMap map(&tab);
+    // The editor's documents keep centimetres, as its templates do (a bare
+    // control's map is in metres, where the importers' centimetres would be
+    // a hundred times too large beside texts sized by the page).
+    map.Control().UnitsSet(1, kUnitCentimetre);
+    map.Control().UnitsSet(2, kUnitCentimetre);
     build(map);
     EXPECT_TRUE(map.Save(file.toStdString())) << file.toStdString();
     return file;

@@ -169,6 +169,8 @@ public:
     // The selection's look: the page outline's style, which the installation
     // gives the page layer.
     static constexpr QRgb kSelection = qRgb(0xFF, 0x00, 0x00);
+    // The unit number of centimetres in the control's unit table.
+    static constexpr int32_t kUnitCentimetre = 3;
 
 protected:
     static constexpr int kGuardMs = 120000;

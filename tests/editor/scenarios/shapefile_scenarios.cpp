@@ -54,17 +54,31 @@ TEST_F(ShapefileExchange, ImportsPolygonsWithHolesAndPointMarkersThroughTheFileM
     const QString file = BlankDocument();
     Start({file});
     Import(roads);
-    Import(points);
-    // The map shows the shapes and the markers: dark pixels of lines and
-    // symbols inside the map window.
+    // The map shows the shapes: dark pixels of their lines inside the map
+    // window.
     const QRect client = Current().Map().adjusted(2, 2, -16, -16);
-    WaitForScreen("imported", "the shapes and the markers drawn", [&](const QImage &shot) {
-        int dark = 0;
-        const QImage area = shot.copy(client);
-        for (int y = 0; y < area.height(); ++y)
-            for (int x = 0; x < area.width(); ++x)
-                dark += qGray(area.pixel(x, y)) < 96;
-        return dark > 200;
+    const auto darkIn = [&client](const QImage &shot) {
+        std::vector<QPoint> dark;
+        for (int y = client.top(); y <= client.bottom(); ++y)
+            for (int x = client.left(); x <= client.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 96)
+                    dark.push_back(QPoint(x, y));
+        return dark;
+    };
+    const QImage shapes = WaitForScreen("shapes", "the shapes drawn",
+                                        [&](const QImage &shot) { return darkIn(shot).size() > 200; });
+    Import(points);
+    // The markers: dark pixels that were not there before, and only about
+    // the two points (5 and 15 m inside the 100 m square, 3 m markers).
+    WaitForScreen("imported", "the markers drawn", [&](const QImage &shot) {
+        QRect markers;
+        int count = 0;
+        for (const QPoint &p : darkIn(shot))
+            if (qGray(shapes.pixel(p)) >= 96) {
+                markers |= QRect(p, QSize(1, 1));
+                ++count;
+            }
+        return count >= 6 && markers.width() < 60 && markers.height() < 60;
     });
     SaveDocument(file);
     const Document saved = ReadDocument(file);
