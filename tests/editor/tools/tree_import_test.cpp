@@ -1,0 +1,265 @@
+// The tree survey import without its window: which files are surveys, the
+// delimiter and header found, the conversions of the column texts, the
+// remembered layout, a template's format recognised and the records read.
+#include "editor/exchange/survey_defn.h"
+#include "editor/tools/tree_import.h"
+
+#include "test_paths.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TreeImportTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string &text)
+    {
+        const std::string path = dir.path().toStdString() + "/survey" + std::to_string(++files) + ".csv";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    QTemporaryDir dir;
+    int files = 0;
+    TTreeImportModel model;
+};
+
+TEST_F(TreeImportTest, FilesAreCheckedByTheirFirstLine)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        bool valid;
+        char delimiter;
+        bool header;
+    } cases[] = {
+        {"9 letters of 16", "abcdefghi,1234,5\n1,2,3\n", true, ',', true},
+        {"8 letters of 16", "abcdefgh,12345,6\n1,2,3\n", true, ',', false},
+        {"a tab over the others", "a;b,c\td\n", true, '\t', true},
+        {"a semicolon over a comma", "a;b,c\n", true, ';', true},
+        {"a comma", "1,2\n", true, ',', false},
+        {"LF", "X,Y\n1,2\n", true, ',', true},
+        {"CR LF", "X,Y\r\n1,2\r\n", true, ',', true},
+        {"CR", "X,Y\r1,2\r", true, ',', true},
+        {"a byte above z", "X,Y{\n1,2\n", false, 0, false},
+        {"a byte above 127", "X,Y\xe9\n1,2\n", false, 0, false},
+        {"a control byte", "X,\x01Y\n", false, 0, false},
+        {"no delimiter", "Easting Northing\n1 2\n", false, 0, false},
+        {"empty", "", false, 0, false},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0", 10), false, 0, false},
+        {"a first line of 100000 bytes", std::string(100000, 'a') + ",b\n", false, 0, false},
+        {"a bad byte past the checked part", "a," + std::string(300, 'a') + "\xff\n", true, ',', true},
+        {"a delimiter past the checked part", std::string(300, 'a') + ",b\n", false, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write(c.text);
+        ASSERT_EQ(model.ScanFile(file), c.valid);
+        if (!c.valid) {
+            EXPECT_EQ(model.Error(),
+                      "The file \"" + file +
+                          "\" is not a valid Tree Survey file.\r\rThe file must be an ASCII file "
+                          "with recognised column separators (commas, tabs or semicolons).");
+            continue;
+        }
+        EXPECT_TRUE(model.Error().empty());
+        EXPECT_EQ(model.Delimiter(), c.delimiter);
+        EXPECT_EQ(model.HasHeader(), c.header);
+    }
+    EXPECT_FALSE(model.ScanFile(dir.path().toStdString() + "/missing.csv"));
+}
+
+TEST_F(TreeImportTest, ColumnTextsConvertToTheirFields)
+{
+    const struct {
+        const char *text;
+        int32_t stems;
+        double radius;
+        double height;
+        int32_t category;
+        double coordinate;
+    } cases[] = {
+        {"0", 1, 0, 0, 0, 0},
+        {"25", 20, 25, 25, 0, 25},
+        {"95", 20, 95, 80, 0, 95},
+        {"-3", 1, 0, 0, 0, -3},
+        {"150.5", 20, 100, 80, 0, 150.5},
+        {"Cat B", 1, 0, 0, 3, 0},
+        {"R", 1, 0, 0, 4, 0},
+        {"u", 1, 0, 0, 4, 0},
+        {"b2", 1, 0, 0, 2, 0},
+        {"a", 1, 0, 0, 1, 0},
+        {"", 1, 0, 0, 0, 0},
+        {"1e5", 1, 0, 0, 0, 0},
+        {"-200000000000", 1, 0, 0, 0, -1e11},
+        {"3.", 3, 3, 3, 0, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TTreeImportModel::ReadStems(c.text), c.stems);
+        EXPECT_DOUBLE_EQ(TTreeImportModel::ReadRadius(c.text), c.radius);
+        EXPECT_DOUBLE_EQ(TTreeImportModel::ReadHeight(c.text), c.height);
+        EXPECT_EQ(TTreeImportModel::ReadCategory(c.text), c.category);
+        EXPECT_DOUBLE_EQ(TTreeImportModel::ReadCoordinate(c.text), c.coordinate);
+    }
+    const struct {
+        std::vector<std::string> texts;
+        int32_t diameter;
+    } diameters[] = {
+        {{"300", "", "400", "25", "x"}, 500},
+        {{"300"}, 300},
+        {{"25", "-9", ""}, 0},
+        {{"26"}, 26},
+        {{"20000"}, 10000},
+    };
+    for (const auto &d : diameters)
+        EXPECT_EQ(TTreeImportModel::CombineStemDiameters(d.texts), d.diameter) << d.texts.front();
+}
+
+TEST_F(TreeImportTest, MissingColumnsAreNamedOneAtATime)
+{
+    ASSERT_TRUE(model.ScanFile(Write("Ref,East,North,N,E,S,W\n")));
+    EXPECT_EQ(model.CheckColumns(), "No Easting column has been selected.");
+    model.SetColumn(tfX, 2);
+    EXPECT_EQ(model.CheckColumns(), "No Northing column has been selected.");
+    model.SetColumn(tfY, 3);
+    EXPECT_EQ(model.CheckColumns(), "No radius column has been selected.");
+    for (int field : {tfRadius1, tfRadius2, tfRadius3, tfRadius4}) {
+        model.SetColumn(field, 4);
+        EXPECT_EQ(model.CheckColumns(), "") << field;
+        model.SetColumn(field, 0);
+    }
+    EXPECT_EQ(model.BoxText(tfX), "East");
+    EXPECT_EQ(model.BoxText(tfRadius1), "");
+}
+
+// Every line a record, each field converted, the diameter columns read
+// together, and a header line left out.
+TEST_F(TreeImportTest, RecordsAreReadFromEveryLine)
+{
+    ASSERT_TRUE(model.ScanFile(Write("Ref;East;North;N;S;Stems;D1;D2;D3;D4;D5;Cat;Height\r\n"
+                                     "T1;1000.5;2000;4;;0;300;;400;25;;Cat B;95\r\n"
+                                     "\"T;2\";1;2;-3;12;25;1;2;3;4;5;R;12.5\r\n\r\n"
+                                     "T3;x;5\r\n")));
+    EXPECT_TRUE(model.HasHeader());
+    const int columns[] = {1, 2, 3, 4, 0, 5, 0, 6, 7, 12, 13, 0};
+    for (int f = 0; f < kTreeFieldCount; ++f)
+        model.SetColumn(f, columns[f]);
+    EXPECT_EQ(model.BoxText(tfDiameter), "D1");
+    TTreeSurvey survey;
+    ASSERT_TRUE(model.ImportData(survey));
+    ASSERT_EQ(survey.Count(), 3);
+    const TTreeData &a = *survey.Tree(0);
+    EXPECT_EQ(
+        std::tuple(a.Ident, a.HasIdent, a.Easting, a.Northing, a.Stems, a.StemDiameter, a.Category, a.Height),
+        std::tuple(std::string("T1"), true, 1000.5, 2000.0, 1, 500, 3, 80.0));
+    EXPECT_DOUBLE_EQ(a.Radius(1), 400);
+    EXPECT_DOUBLE_EQ(a.Radius(3), 0);
+    const TTreeData &b = *survey.Tree(1);
+    EXPECT_EQ(std::tuple(b.Ident, b.Stems, b.StemDiameter, b.Category, b.Height, b.BS2005),
+              std::tuple(std::string("T;2"), 20, 0, 4, 12.5, false));
+    EXPECT_DOUBLE_EQ(b.Radius(1), 0);
+    EXPECT_DOUBLE_EQ(b.Radius(3), 1200);
+    const TTreeData &c = *survey.Tree(2);
+    EXPECT_EQ(std::tuple(c.Ident, c.Easting, c.Northing, c.StemDiameter),
+              std::tuple(std::string("T3"), 0.0, 5.0, 0));
+
+    // 2005 data reads one diameter column; the next column is another field's.
+    model.BS2005 = true;
+    model.SetColumn(tfRetention, 8);
+    ASSERT_TRUE(model.ImportData(survey));
+    EXPECT_EQ(survey.Tree(0)->StemDiameter, 300);
+    EXPECT_TRUE(survey.Tree(0)->BS2005);
+    EXPECT_EQ(survey.Tree(0)->Category, 0); // the empty second diameter column
+    EXPECT_EQ(survey.Tree(1)->Category, 0);
+
+    // The canopy diameter in the south column gives half of it as radius.
+    model.UseDiameter = true;
+    ASSERT_TRUE(model.ImportData(survey));
+    EXPECT_DOUBLE_EQ(survey.Tree(1)->Radius(3), 600);
+    survey.Tree(1)->Normalise();
+    EXPECT_DOUBLE_EQ(survey.Tree(1)->Radius(0), 600);
+}
+
+TEST_F(TreeImportTest, FilesWithoutHeaderAndWithoutRecords)
+{
+    ASSERT_TRUE(model.ScanFile(Write("1,2,3\n4,5,6\n")));
+    EXPECT_FALSE(model.HasHeader());
+    model.SetColumn(tfX, 1);
+    EXPECT_EQ(model.BoxText(tfX), "Column 1");
+    TTreeSurvey survey;
+    ASSERT_TRUE(model.ImportData(survey));
+    EXPECT_EQ(survey.Count(), 2);
+    EXPECT_DOUBLE_EQ(survey.Tree(1)->Easting, 4);
+    ASSERT_TRUE(model.ScanFile(Write("East,North\n")));
+    EXPECT_FALSE(model.ImportData(survey));
+    EXPECT_EQ(survey.Count(), 0);
+}
+
+// "Remember this format": 26 hexadecimal digits, applied again only to a
+// file of the same column count and only when every column is in it.
+TEST_F(TreeImportTest, RememberedLayouts)
+{
+    const std::string nine = Write("a,b,c,d,e,f,g,h,i\n");
+    ASSERT_TRUE(model.ScanFile(nine));
+    model.SetColumn(tfX, 2);
+    model.SetColumn(tfY, 3);
+    model.SetColumn(tfRadius4, 9);
+    const std::string saved = model.SaveSetup();
+    EXPECT_EQ(saved, "09000203000000090000000000");
+
+    ASSERT_TRUE(model.ScanFile(nine));
+    EXPECT_EQ(model.Column(tfX), 0);
+    ASSERT_TRUE(model.ApplyUserSetup(saved));
+    EXPECT_EQ(model.SaveSetup(), saved);
+    EXPECT_EQ(model.BoxText(tfRadius4), "i");
+
+    const std::string bad[] = {
+        "00",                         // the default: no layout
+        "08000203000000090000000000", // made for 8 columns
+        "090002030000000A0000000000", // a column past the file
+        "0900020300000009000000000",  // too short
+        "090002030000000900000000000",
+        "090002030000000900000000zz",
+    };
+    for (const std::string &value : bad) {
+        ASSERT_TRUE(model.ScanFile(nine));
+        model.SetColumn(tfIdent, 1);
+        EXPECT_FALSE(model.ApplyUserSetup(value)) << value;
+        EXPECT_EQ(model.Column(tfIdent), 1) << value;
+        EXPECT_EQ(model.Column(tfX), 0) << value;
+    }
+
+    std::string wide;
+    for (int i = 0; i < 300; ++i)
+        wide += (i ? ",c" : "c") + std::to_string(i);
+    ASSERT_TRUE(model.ScanFile(Write(wide + "\n")));
+    EXPECT_EQ(model.ColumnCount(), 300);
+    EXPECT_EQ(model.SaveSetup(), "") << "300 columns do not fit the layout's digits";
+}
+
+// The shipped template's format, recognised by its title among the headers.
+TEST_F(TreeImportTest, TemplateFormatsAreRecognised)
+{
+    TSurveyDefns templates;
+    ASSERT_EQ(templates.LoadFolder(std::string(MAP_TEST_DATA_DIR) + "/../../resources/surveys"), 1);
+    model.ReadFormats(templates);
+    ASSERT_EQ(model.Formats.size(), 1u);
+    ASSERT_TRUE(model.ScanFile(Write("Species,TREE REF,Easting,Northing,N,E,S,W,Height,Tree Ref\n")));
+    ASSERT_TRUE(model.RecogniseFormat());
+    EXPECT_EQ(model.Column(tfIdent), 10) << "the last header that matches exactly";
+    EXPECT_EQ(model.Column(tfX), 3);
+    EXPECT_EQ(model.Column(tfRadius4), 8);
+    EXPECT_EQ(model.Column(tfStems), 0);
+    EXPECT_EQ(model.BoxText(tfStems), "Stems") << "the format's header is shown even when missing";
+    EXPECT_EQ(model.Column(tfDesc), 1);
+
+    ASSERT_TRUE(model.ScanFile(Write("Species,Easting,Northing\n")));
+    EXPECT_FALSE(model.RecogniseFormat());
+    EXPECT_EQ(model.Column(tfX), 0);
+}
+
+} // namespace
