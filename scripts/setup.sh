@@ -15,6 +15,7 @@ packages=(
   proj-bin geographiclib-tools
   gucharmap # the character map that the text dialog starts
   gdal-bin qt6-image-formats-plugins libgif-dev
+  python3 # reads written CSV lists back with its csv module
   python3-ezdxf # writes the DXF fixtures that GDAL does not (tests/data/dxf)
   libgdal-dev # the shapefile benchmark's reference
   poppler-utils # pdfinfo and pdftoppm check the printed PDF files

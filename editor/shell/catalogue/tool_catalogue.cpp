@@ -566,13 +566,10 @@ struct TIdRange {
 constexpr TIdRange kUnbuiltTools[] = {
     {8, 9},     // macros, device link
     {27, 27},   // line-work import
-    {49, 49},   // area identifiers in acres
     {72, 72},   // page set-up
-    {91, 91},   // the identifier list
     {123, 123}, // simplify
     {125, 128}, // the lookup tools
     {134, 151}, // the sport pitch, data link and survey tools
-    {164, 164}, // layer data listing
     {202, 202}, // diagnostics
     {216, 216}, // map expert
 };

@@ -15,6 +15,7 @@
 #include "editor/tools/parallels_tool.h"
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
+#include "editor/tools/spreadsheet_lists.h"
 #include "editor/tools/text_tools.h"
 #include "editor/tools/title_box_tool.h"
 #include "editor/tools/transform_tool.h"
@@ -67,7 +68,10 @@ constexpr std::array kOrder = {
     TToolEntry{kWebMapToolId, Make<TGoogleMapTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},
     TToolEntry{kOSGridToolId, Make<TOSGridTool>},
+    TToolEntry{kHaToAcreToolId, Make<THaToAcreTool>},
     TToolEntry{kStencilToolId, Make<TStencilTool>},
+    TToolEntry{kLayerDataToolId, Make<TLayerDataTool>},
+    TToolEntry{kIDListToolId, Make<TIDListTool>},
     TToolEntry{kJustifyTextId, Make<TTextJustifyTool>},
 };
 
