@@ -28,6 +28,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -560,19 +561,25 @@ protected:
         file = (dir.path() + "/image.png").toStdString();
         ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
     }
+    // The image placed at the origin, 600 wide, at 1:10 000.
+    ComPtr<KrtRaster> PlacedRaster() const
+    {
+        auto raster = Make<KrtRaster>();
+        raster->fileName = file;
+        raster->fileFormat = 3;
+        raster->originX = 0;
+        raster->originY = 0;
+        raster->width = 600;
+        raster->rasterScale = 10000;
+        return raster;
+    }
     QTemporaryDir dir;
     std::string file;
 };
 
 TEST_F(BridgeRasters, WidthAndHeightSurviveAnUpdateAndUnknownFormatsReadAsMinusOne)
 {
-    auto raster = Make<KrtRaster>();
-    raster->fileName = file;
-    raster->fileFormat = 3;
-    raster->originX = 0;
-    raster->originY = 0;
-    raster->width = 600;
-    raster->rasterScale = 10000;
+    auto raster = PlacedRaster();
     const OBJHANDLE h = KrtObjectFromAutomation(*ctl, D(raster.get()));
     ASSERT_NE(h, 0u);
     EXPECT_EQ(lastStep(), 11);
@@ -618,6 +625,39 @@ TEST_F(BridgeRasters, WidthAndHeightSurviveAnUpdateAndUnknownFormatsReadAsMinusO
     RasterRecordStore(locked, data);
     ComPtr<IDispatch> bmp = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
     EXPECT_EQ(GetLong(bmp.get(), "FileFormat"), -1);
+}
+
+// The engine and the map file keep the scale 1:N as a whole number: a
+// scale goes there as the nearest one, not cut toward zero; none at all is
+// refused with the engine's reason and the raster kept as it was.
+TEST_F(BridgeRasters, ScalesGoToTheEngineAsTheNearestWholeNumber)
+{
+    auto raster = PlacedRaster();
+    const OBJHANDLE h = KrtObjectFromAutomation(*ctl, D(raster.get()));
+    ASSERT_NE(h, 0u);
+    const auto storedScale = [&] { return RasterRecordLoad(RasterObjectLock(kernel(), h)).scale; };
+    const struct {
+        double given;
+        int32_t stored; // 0: refused
+    } cases[] = {
+        {5000.6, 5001}, {2500.4, 2500}, {7500.5001, 7501}, {0, 0}, {-3, 0}, {std::nan(""), 0},
+    };
+    for (const auto &c : cases) {
+        ComPtr<IDispatch> copy = ComPtr<IDispatch>::Adopt(KrtObjectReadEngine(*ctl, h));
+        KrtRaster *changed = LibraryObjectAs<KrtRaster>(copy.get());
+        ASSERT_NE(changed, nullptr);
+        const int32_t before = storedScale();
+        changed->rasterScale = c.given;
+        if (c.stored == 0) {
+            std::string text;
+            EXPECT_EQ(Raised([&] { KrtObjectUpdateEngine(*ctl, copy.get()); }, &text), 1052) << c.given;
+            EXPECT_NE(text.find("The raster scale must be > 0"), std::string::npos) << c.given;
+            EXPECT_EQ(storedScale(), before) << c.given;
+        } else {
+            EXPECT_EQ(KrtObjectUpdateEngine(*ctl, copy.get()), h) << c.given;
+            EXPECT_EQ(storedScale(), c.stored) << c.given;
+        }
+    }
 }
 
 TEST_F(BridgeRasters, EngineRasterErrorsPassThroughWithTheirNumbers)
