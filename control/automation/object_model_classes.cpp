@@ -1,5 +1,6 @@
 // The object model's classes as the library serves them: creatable by class
 // id (and ProgID where they have one) and described in the type library.
+#include "control/automation/krt_attribute.h"
 #include "control/automation/krt_objects.h"
 #include "control/automation/library_objects.h"
 #include "control/automation/krt_page.h"
@@ -29,6 +30,8 @@ void AddObjectModelClasses(ServerModule &module, std::vector<const MemberTable *
     Serve<KRTUndoRedoItem>(module, typeLibClasses);
     Serve<KrtProjection>(module, typeLibClasses);
     Serve<KrtExportParameters>(module, typeLibClasses);
+    Serve<KrtAttribute>(module, typeLibClasses);
+    Serve<KrtInterval>(module, typeLibClasses);
     // Groups and layers hand out their members as collections of ours.
     SetCollectionMaker([](const MapLink &map, int kind, OBJHANDLE handle) -> IDispatch * {
         return new KrtObjects(map, kind, handle, handle);

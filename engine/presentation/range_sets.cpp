@@ -321,7 +321,29 @@ AttrLoadResult AttrSetsLoadFrom(OBJectKernel *kernel, const std::string &pathIn)
     return result;
 }
 
+AttrFileFault AttrSetsReadFile(const std::string &pathIn, std::vector<RangeSet> *out)
+{
+    const std::string path = pathIn.empty() ? AttrSetFilePath() : pathIn;
+    out->clear();
+    std::vector<unsigned char> bytes;
+    bool exists = false;
+    if (readFile(path, &bytes, &exists))
+        return AttrSetsParse(bytes.data(), bytes.size(), out);
+    return exists ? AttrFileFault::Unreadable : AttrFileFault::None;
+}
+
 bool AttrSetsSaveTo(OBJectKernel *kernel, OBJHANDLE list, const std::string &pathIn, std::string *message)
+{
+    if (!kernel || !list) {
+        if (message)
+            *message =
+                "No attribute sets to write to \"" + (pathIn.empty() ? AttrSetFilePath() : pathIn) + "\".";
+        return false;
+    }
+    return AttrSetsWriteFile(AttrSetsOfList(kernel, list), pathIn, message);
+}
+
+bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pathIn, std::string *message)
 {
     const std::string path = pathIn.empty() ? AttrSetFilePath() : pathIn;
     auto fail = [&](const std::string &why) {
@@ -329,22 +351,20 @@ bool AttrSetsSaveTo(OBJectKernel *kernel, OBJHANDLE list, const std::string &pat
             *message = why;
         return false;
     };
-    if (!kernel || !list)
-        return fail("No attribute sets to write to \"" + path + "\".");
     if (::access(path.c_str(), F_OK) == 0) {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
             return fail("The attribute set file \"" + path + "\" is read-only; it was not written.");
         std::vector<unsigned char> existing;
         bool exists = false;
-        std::vector<RangeSet> sets;
+        std::vector<RangeSet> present;
         const AttrFileFault fault = readFile(path, &existing, &exists)
-                                        ? AttrSetsParse(existing.data(), existing.size(), &sets)
+                                        ? AttrSetsParse(existing.data(), existing.size(), &present)
                                         : AttrFileFault::Unreadable;
         if (fault != AttrFileFault::None)
             return fail(faultMessage(path, fault) + " It was not written over.");
     }
-    const std::vector<unsigned char> bytes = AttrSetsSerialise(AttrSetsOfList(kernel, list));
+    const std::vector<unsigned char> bytes = AttrSetsSerialise(sets);
     const std::string temp = path + ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

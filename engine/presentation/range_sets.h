@@ -128,6 +128,12 @@ AttrLoadResult AttrSetsLoadFrom(OBJectKernel *kernel, const std::string &path);
 // *message (naming the file) when nothing was written.
 bool AttrSetsSaveTo(OBJectKernel *kernel, OBJHANDLE list, const std::string &path, std::string *message);
 
+// The sets of the file at the path (empty: AttrSetFilePath()): a missing file
+// holds none; the fault of a file that does not read cleanly.
+AttrFileFault AttrSetsReadFile(const std::string &path, std::vector<RangeSet> *out);
+// Writes the sets as AttrSetsSaveTo writes a list's.
+bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &path, std::string *message);
+
 // The sets of a temporary list as values, and a list made from values.
 std::vector<RangeSet> AttrSetsOfList(OBJectKernel *kernel, OBJHANDLE list);
 OBJHANDLE AttrSetCreate(OBJectKernel *kernel, OBJHANDLE list, const RangeSet &set);

@@ -11,6 +11,7 @@
 #include "tests/support/temp_settings.h"
 
 #include <arpa/inet.h>
+#include <cctype>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -397,12 +398,11 @@ TEST_F(AspUtils, RegGetStringLMGivesTheTextOrNull)
     EXPECT_EQ(client.Call("RegGetStringLM", {"Software\\Nowhere", KrtASPUtils::kServerValue}), "NULL");
 }
 
-TEST_F(AspUtils, RegistrationWritesAndRemovesTheProgId)
+TEST_F(AspUtils, RegistrationWritesAndRemovesTheProgIds)
 {
-    const std::string clsid = GuidToString(kKrtASPUtilsClsid);
-    auto progIdClass = [](const char *progId) {
+    auto progIdClass = [](const std::string &progId) {
         HKEY key = 0;
-        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string(progId) + "\\CLSID").c_str(), 0, KEY_READ, &key) !=
+        if (RegOpenKeyExA(HKEY_CLASSES_ROOT, (progId + "\\CLSID").c_str(), 0, KEY_READ, &key) !=
             ERROR_SUCCESS)
             return std::string("<missing>");
         char buffer[128] = {};
@@ -411,11 +411,20 @@ TEST_F(AspUtils, RegistrationWritesAndRemovesTheProgId)
         RegCloseKey(key);
         return std::string(buffer);
     };
+    const std::pair<std::string, GUID> classes[] = {{"KrtLib.KrtASPUtils", kKrtASPUtilsClsid},
+                                                    {"KrtLib.KrtAttribute", kKrtAttributeClsid},
+                                                    {"KrtLib.KrtInterval", kKrtIntervalClsid}};
     ASSERT_EQ(DllRegisterServer(), S_OK);
-    EXPECT_EQ(progIdClass("KrtLib.KrtASPUtils"), clsid);
-    EXPECT_EQ(progIdClass("KRTLIB.krtasputils"), clsid);
+    for (const auto &[progId, clsid] : classes) {
+        std::string upper = progId;
+        for (char &ch : upper)
+            ch = char(std::toupper(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(progIdClass(progId), GuidToString(clsid));
+        EXPECT_EQ(progIdClass(upper), GuidToString(clsid)) << "any case";
+    }
     ASSERT_EQ(DllUnregisterServer(), S_OK);
-    EXPECT_EQ(progIdClass("KrtLib.KrtASPUtils"), "<missing>");
+    for (const auto &[progId, clsid] : classes)
+        EXPECT_EQ(progIdClass(progId), "<missing>");
 }
 
 } // namespace

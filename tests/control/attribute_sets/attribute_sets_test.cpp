@@ -1,0 +1,333 @@
+// Attribute range sets as automation objects: intervals by key, the spreading
+// of bounds and colours, and the sets kept in the engine's attribute-set
+// file (saved, moved, deleted, read back; a damaged or read-only file is
+// never written over).
+#include "control/automation/krt_attribute.h"
+#include "engine/presentation/range_sets.h"
+#include "platform/automation_bstr.h"
+#include "platform/automation_exception.h"
+#include "platform/automation_variant.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+template <class T>
+struct Made {
+    Made() : object(new T) {}
+    ~Made() { object->Release(); }
+    T *operator->() const { return object; }
+    T *object;
+};
+
+HRESULT Call(IDispatch *o, std::string_view name, std::vector<Variant> args, Variant *result = nullptr,
+             EXCEPINFO *info = nullptr)
+{
+    HRESULT hr = S_OK;
+    Variant r = CallByName(o, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, &hr, info);
+    if (result)
+        *result = std::move(r);
+    return hr;
+}
+
+KrtInterval *NewInterval(double from, double to, int32_t colour, const std::string &title = {})
+{
+    auto *i = new KrtInterval;
+    i->fromValue = from;
+    i->toValue = to;
+    i->colour = colour;
+    i->title = title;
+    return i;
+}
+
+void AddIntervals(KrtAttribute *a, const std::vector<int32_t> &colours)
+{
+    for (size_t k = 0; k < colours.size(); ++k) {
+        KrtInterval *i = NewInterval(double(k), double(k + 1), colours[k]);
+        a->AddInterval(*i);
+        i->Release();
+    }
+}
+
+Variant Key(VARTYPE type, double value)
+{
+    Variant v;
+    v.vt = type;
+    if (type == VT_I2)
+        v.iVal = int16_t(value);
+    else if (type == VT_I4)
+        v.lVal = int32_t(value);
+    else if (type == VT_R8)
+        v.dblVal = value;
+    else if (type == VT_BSTR)
+        v = VariantFromString("1");
+    return v;
+}
+
+class AttributeSets : public ::testing::Test {
+protected:
+    AttributeSets() { setenv("MAP_ATTRIBUTE_DIR", dir.path().toLocal8Bit().constData(), 1); }
+    ~AttributeSets() override { unsetenv("MAP_ATTRIBUTE_DIR"); }
+    std::string path() const { return AttrSetFilePath(); }
+    QByteArray Bytes() const
+    {
+        QFile f(QString::fromStdString(path()));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void WriteBytes(const QByteArray &bytes) const
+    {
+        QFile f(QString::fromStdString(path()));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    std::vector<RangeSet> Sets() const
+    {
+        std::vector<RangeSet> sets;
+        EXPECT_EQ(AttrSetsReadFile(path(), &sets), AttrFileFault::None);
+        return sets;
+    }
+    static std::vector<std::string> Names(const std::vector<RangeSet> &sets)
+    {
+        std::vector<std::string> names;
+        for (const RangeSet &s : sets)
+            names.push_back(s.record.name);
+        return names;
+    }
+    void SaveNamed(const std::string &name, bool asDefault = false)
+    {
+        Made<KrtAttribute> a;
+        a->name = name;
+        a->isDefault = asDefault ? 1 : 0;
+        AddIntervals(a.object, {0x10, 0x20});
+        a->Save();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(AttributeSets, IntervalsAreCopiedAndFoundByKey)
+{
+    Made<KrtAttribute> a;
+    EXPECT_EQ(a->name, "NoName");
+    EXPECT_EQ(a->precision, 2);
+    KrtInterval *given = NewInterval(0, 10, 0x112233, "low");
+    Variant result;
+    ASSERT_EQ(Call(a.object, "AddInterval", {VariantFromDispatch(given)}, &result), S_OK);
+    EXPECT_EQ(result.lVal, 0);
+    given->fromValue = 5; // the stored copy does not follow
+    given->Release();
+    AddIntervals(a.object, {0, 0}); // 0-1 and 1-2 at indexes 1 and 2
+    struct Case {
+        VARTYPE type;
+        double key;
+        int expected; // index, -1 none
+    };
+    const Case cases[] = {{VT_I2, 1, 1},   {VT_I4, 2, 2},    {VT_I4, 3, -1},
+                          {VT_I4, -1, -1}, {VT_R8, 7.5, 0},  {VT_R8, 1.0, 0},
+                          {VT_R8, 11, -1}, {VT_BSTR, 1, -1}, {VT_EMPTY, 0, -1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.key);
+        Variant got;
+        ASSERT_EQ(Call(a.object, "Interval", {Key(c.type, c.key)}, &got), S_OK);
+        ASSERT_EQ(got.vt, VT_DISPATCH);
+        KrtInterval *expected = c.expected < 0 ? nullptr : a->Interval(Key(VT_I4, c.expected));
+        EXPECT_EQ(got.pdispVal, static_cast<IDispatch *>(expected));
+    }
+    EXPECT_EQ(a->Interval(Key(VT_I4, 0))->fromValue, 0.0);
+    EXPECT_EQ(a->Interval(Key(VT_I4, 0))->title, "low");
+    EXPECT_EQ(a->RemoveInterval(Key(VT_R8, 1.5)), 0) << "the first interval holding the value";
+    EXPECT_EQ(a->Interval(Key(VT_I4, 0))->toValue, 1.0) << "the gap is closed";
+    EXPECT_EQ(a->RemoveInterval(Key(VT_I4, 5)), -1);
+    EXPECT_EQ(a->NumberOfIntervals(), 2);
+}
+
+TEST_F(AttributeSets, AddIntervalRefusesWhatIsNotAnInterval)
+{
+    Made<KrtAttribute> a;
+    Made<KrtAttribute> other;
+    const std::vector<Variant> bad = {VariantFromDispatch(other.object), VariantFromDispatch(nullptr)};
+    for (const Variant &v : bad) {
+        EXCEPINFO info{};
+        EXPECT_EQ(Call(a.object, "AddInterval", {v}, nullptr, &info), DISP_E_EXCEPTION);
+        EXPECT_EQ(info.wCode ? info.wCode : info.scode, 1000);
+        EXPECT_EQ(BstrToWindows1252(info.bstrDescription), "Bad OLE type");
+        ClearExcepInfo(&info);
+    }
+    EXPECT_EQ(a->NumberOfIntervals(), 0);
+}
+
+TEST_F(AttributeSets, AdjustValuesSpreadsTheBounds)
+{
+    const double logSum = 1 + 2.71 + 2.71 * 2.71;
+    struct Case {
+        int32_t style;
+        std::vector<double> bounds; // from and to of each interval
+    };
+    const Case cases[] = {
+        {0, {0, 100.0 / 3, 100.0 / 3, 200.0 / 3, 200.0 / 3, 100}},
+        {4, {0, 100.0 / 3, 100.0 / 3, 200.0 / 3, 200.0 / 3, 100}}, // quantiles spread linearly
+        {1,
+         {0, 100 * 7.3441 / logSum, 100 * 7.3441 / logSum, 100 * (7.3441 + 2.71) / logSum,
+          100 * (7.3441 + 2.71) / logSum, 100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.style);
+        Made<KrtAttribute> a;
+        a->toValue = 100;
+        a->adjustmentStyle = c.style;
+        AddIntervals(a.object, {0, 0, 0});
+        Variant result;
+        ASSERT_EQ(Call(a.object, "AdjustValues", {}, &result), S_OK);
+        EXPECT_EQ(result.lVal, 0);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(a->Interval(Key(VT_I4, i))->fromValue, c.bounds[size_t(2 * i)], 1e-9);
+            EXPECT_NEAR(a->Interval(Key(VT_I4, i))->toValue, c.bounds[size_t(2 * i + 1)], 1e-9);
+        }
+    }
+    Made<KrtAttribute> empty;
+    empty->AdjustValues(); // no intervals: nothing to divide
+    EXPECT_EQ(empty->NumberOfIntervals(), 0);
+}
+
+TEST_F(AttributeSets, SuggestColoursFillsBetweenTheEnds)
+{
+    struct Case {
+        std::vector<int32_t> colours;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        {{0x000000, 0xFFFFFF}, {0x000000, 0xFFFFFF}},
+        {{0x000000, 0, 0, 0, 0xFFFFFF}, {0x000000, 0x333333, 0x666666, 0x999999, 0xFFFFFF}},
+        {{0x0000FF, 7, 0xFF0000}, {0x0000FF, 0x5500AA, 0xFF0000}},
+    };
+    for (const Case &c : cases) {
+        Made<KrtAttribute> a;
+        AddIntervals(a.object, c.colours);
+        a->SuggestColours();
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(a->Interval(Key(VT_I4, double(i)))->colour, c.expected[i]) << i;
+    }
+}
+
+TEST_F(AttributeSets, SaveMovesASetAndMakesTheOnlySetTheDefault)
+{
+    Made<KrtAttribute> first;
+    first->name = "A";
+    first->Save();
+    EXPECT_EQ(first->isDefault, 1) << "the only set in the file";
+    SaveNamed("B");
+    SaveNamed("C", true);
+    std::vector<RangeSet> sets = Sets();
+    EXPECT_EQ(Names(sets), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(sets[0].record.columnWord, 0) << "a new default clears the others";
+    EXPECT_EQ(sets[2].record.columnWord, 1);
+    SaveNamed("A");
+    sets = Sets();
+    EXPECT_EQ(Names(sets), (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(sets[2].intervals.size(), 2u);
+}
+
+TEST_F(AttributeSets, ReadGivesTheSetBack)
+{
+    Made<KrtAttribute> a;
+    a->name = std::string(140, 'n');
+    a->precision = 3;
+    a->fromValue = -5;
+    a->toValue = 50;
+    KrtInterval *i = NewInterval(-5, 50, 0x123456, std::string(40, 't'));
+    i->hatchBrush = 3;
+    a->AddInterval(*i);
+    i->Release();
+    a->Save();
+    Made<KrtAttribute> back;
+    const std::string cut(127, 'n');
+    Variant result;
+    ASSERT_EQ(Call(back.object, "Read", {VariantFromString(cut)}, &result), S_OK);
+    EXPECT_EQ(result.lVal, 1);
+    EXPECT_EQ(back->name, cut);
+    EXPECT_EQ(back->precision, 3);
+    EXPECT_EQ(back->fromValue, -5);
+    EXPECT_EQ(back->toValue, 50);
+    ASSERT_EQ(back->NumberOfIntervals(), 1);
+    const KrtInterval *got = back->Interval(Key(VT_I4, 0));
+    EXPECT_EQ(got->colour, 0x123456);
+    EXPECT_EQ(got->hatchBrush, 3);
+    EXPECT_EQ(got->title, std::string(35, 't'));
+    for (const char *missing : {"", "nope"}) {
+        ASSERT_EQ(Call(back.object, "Read", {VariantFromString(missing)}, &result), S_OK);
+        EXPECT_EQ(result.lVal, 0) << missing;
+    }
+    EXPECT_EQ(back->name, cut) << "a failed read changes nothing";
+}
+
+TEST_F(AttributeSets, ReadOfALogarithmicSetIsSelfAdjusting)
+{
+    RangeSet log;
+    std::strcpy(log.record.name, "log");
+    log.record.type = PRES_RANGES;
+    log.record.columnWord = 1; // the only set is the default
+    log.header.decimals = 2;
+    log.header.flags = RANGE_LOGARITHMIC;
+    ASSERT_TRUE(AttrSetsWriteFile({log}, path(), nullptr));
+    Made<KrtAttribute> a;
+    ASSERT_TRUE(a->Read("log"));
+    Variant v;
+    ASSERT_EQ(Call(a.object, "SelfAdjusting", {}, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_BOOL);
+    EXPECT_EQ(v.boolVal, VARIANT_TRUE);
+    // Saved again, the file is the same byte for byte.
+    const QByteArray before = Bytes();
+    a->Save();
+    EXPECT_EQ(Bytes(), before);
+}
+
+TEST_F(AttributeSets, DeleteRemovesEverySetOfTheName)
+{
+    RangeSet a, b;
+    std::strcpy(a.record.name, "A");
+    std::strcpy(b.record.name, "B");
+    ASSERT_TRUE(AttrSetsWriteFile({a, b, a}, path(), nullptr));
+    Made<KrtAttribute> attribute;
+    const QByteArray before = Bytes();
+    attribute->Delete("C");
+    EXPECT_EQ(Bytes(), before) << "no match leaves the file alone";
+    attribute->Delete("A");
+    EXPECT_EQ(Names(Sets()), std::vector<std::string>{"B"});
+}
+
+TEST_F(AttributeSets, ADamagedOrReadOnlyFileIsNeverWrittenOver)
+{
+    SaveNamed("A");
+    const QByteArray good = Bytes();
+    const QByteArray damaged[] = {good.left(good.size() - 3), QByteArray("not a set file at all"),
+                                  QByteArray(good).replace(0, 2, "XX")};
+    for (const QByteArray &bytes : damaged) {
+        WriteBytes(bytes);
+        Made<KrtAttribute> a;
+        EXPECT_FALSE(a->Read("A"));
+        SaveNamed("B");
+        a->Delete("A");
+        EXPECT_EQ(Bytes(), bytes);
+    }
+    WriteBytes(good);
+    ASSERT_EQ(chmod(path().c_str(), 0444), 0);
+    SaveNamed("B");
+    Made<KrtAttribute> a;
+    a->Delete("A");
+    EXPECT_EQ(Bytes(), good);
+    EXPECT_TRUE(a->Read("A")) << "a read-only file still reads";
+}
+
+TEST_F(AttributeSets, AnUnnamedSetIsNotSaved)
+{
+    Made<KrtAttribute> a;
+    a->name.clear();
+    a->Save();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(path())));
+}
+
+} // namespace
