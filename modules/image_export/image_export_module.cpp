@@ -8,8 +8,9 @@
 // format), else their defaults:
 // - "Export all objects": 0 every object (the default), 1 the selected
 //   objects, 2 the page's area;
-// - "Size of exported bitmap": the image's width in pixels (the engine's
-//   square: 100 to 2147483646, else 1000);
+// - "Size of exported bitmap": the image's width in pixels, for tall areas
+//   too (the engine renders into a square of its longer side, so a tall
+//   area's square is that width scaled by its height over its width);
 // - "JPG" only, "Quality": 10 to 100 (100 by default, values outside are
 //   taken to the nearer end). The TIFF writer reads its own "lzw".
 //
@@ -21,6 +22,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/page.h"
 #include "engine/window/window_objects.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -126,6 +129,22 @@ bool areaOf(HWND map, int items, MAP_COORDRECT *rect)
     }
 }
 
+// The side of the engine's square that gives the area the width asked: the
+// width itself unless the area, as the view shows it, is taller than wide.
+// A width outside the engine's range is passed on for its default.
+int squareSideFor(const _WNDRES *rec, const MAP_COORDRECT &area, int width)
+{
+    if (width < 100 || width > 2147483646)
+        return width;
+    MAP_COORDRECT world{};
+    if (!PM_MapToWorldRect(rec->displayView, &area, &world))
+        world = area;
+    const double w = std::abs(double(world.x2) - world.x1), h = std::abs(double(world.y2) - world.y1);
+    if (w <= 0 || h <= w)
+        return width;
+    return int(std::min<double>(std::round(width * h / w), 2147483646.0));
+}
+
 } // namespace
 
 MODULE_EXPORT const char *GormConverterLastError() { return lastError.c_str(); }
@@ -145,7 +164,7 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
                          : items == kPageArea      ? "The map has no page to export."
                                                    : "The map has no objects to export.");
     const _EXPORTPARAMS params{uint16_t(std::clamp(setting("Quality", 100), 10, 100)), 0, 0, 0};
-    const int size = setting("Size of exported bitmap", 0);
+    const int size = squareSideFor(rec, rect, setting("Size of exported bitmap", 0));
     if (DIBFileExportRect(map, fileName, &rect, size, exportType(), &params))
         return 1;
     const std::string reason = std::string("The image \"") + fileName + "\" could not be written.";

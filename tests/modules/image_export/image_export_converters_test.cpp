@@ -118,8 +118,30 @@ TEST_F(ImageExportConvertersTest, SelectedObjectsAndThePageAreaChooseTheRectangl
     ASSERT_EQ(ExportServiceEx(window, "PNG", file("page.png").c_str(), 0), CONVERT_DONE);
     const QSize page = sizeOf(gdalinfo(file("page.png")));
     const double aspect = double(std::abs(extension.y)) / std::abs(extension.x);
-    EXPECT_EQ(std::max(page.width(), page.height()), 150);
+    EXPECT_EQ(page.width(), 150); // the width asked, whichever way the page stands
     EXPECT_NEAR(double(page.height()) / page.width(), aspect, 0.02);
+}
+
+TEST_F(ImageExportConvertersTest, ATallMapGetsTheAskedWidthNotTheAskedHeight)
+{
+    // The map grows taller case by case: a vertical line from the top of
+    // the 64 units wide map down to the case's height.
+    struct Case {
+        int32_t height;
+        int width;
+        const char *format, *file;
+    };
+    for (const Case c : {Case{100, 300, "PNG", "t1.png"}, Case{257, 320, "DIB", "t2.bmp"},
+                         Case{640, 150, "TIFF", "t3.tif"}, Case{999, 211, "JPG", "t4.jpg"}}) {
+        SCOPED_TRACE(c.file);
+        polyline({{5, 0}, {5, c.height}}, lineLayer);
+        set(c.format, "Size of exported bitmap", c.width);
+        ASSERT_EQ(ExportServiceEx(window, c.format, file(c.file).c_str(), 0), CONVERT_DONE);
+        const QSize size = sizeOf(gdalinfo(file(c.file)));
+        EXPECT_EQ(size.width(), c.width);
+        EXPECT_NEAR(size.height(), double(c.width) * c.height / 64, 1.5);
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ImageExportConvertersTest, JpegQualityAndTiffCompressionAreHonoured)
