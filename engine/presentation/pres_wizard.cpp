@@ -20,6 +20,7 @@
 #include "engine/window/window_view.h"
 #include "platform/wait_cursor.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -272,6 +273,36 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
     }
     SendOBJectMessage(kernel, present, present, 0, GRM_INVALIDATE, 0, 0);
     return 1;
+}
+
+namespace {
+
+// Stores the watched dialog's rectangle when it is hidden: a dialog that was
+// never shown has none of its own and stores nothing.
+class WizardRectKeeper : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType() && !event->spontaneous()) {
+            const QRect g = static_cast<QWidget *>(watched)->geometry();
+            if (g.isValid()) {
+                const int32_t v[4] = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+                m_RegValueSet(kSubkey, kWizardRectValue, v, DWORD(sizeof v));
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void WizardRectStoreOnClose(QWidget *dialog)
+{
+    if (dialog)
+        dialog->installEventFilter(new WizardRectKeeper(dialog));
 }
 
 int WizardWindowPlace(QWidget *dialog)

@@ -65,5 +65,8 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
 // Moves the dialog to the stored rectangle's corner when that corner lies
 // on a screen; 1 when moved.
 int WizardWindowPlace(QWidget *dialog);
+// From now on the dialog stores its rectangle (left, top, right, bottom of
+// its geometry) as "Wizard rectangle" whenever it is hidden after showing.
+void WizardRectStoreOnClose(QWidget *dialog);
 
 } // extern "C"

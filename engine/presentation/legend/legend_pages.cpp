@@ -127,6 +127,7 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kLegendPresTemplate); });
     WizardWindowPlace(&dialog);
+    WizardRectStoreOnClose(&dialog);
     const int r = RunModalDialog(dialog, kLegendPresTemplate);
     if (r != WIZ_NEXT && r != WIZ_FINISH)
         return WIZ_CANCEL;

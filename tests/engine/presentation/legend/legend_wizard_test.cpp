@@ -17,8 +17,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
+#include <array>
 #include <deque>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -421,3 +423,77 @@ TEST_F(LegendWizardTest, DialogsOpenAndClose)
 }
 
 } // namespace
+
+namespace {
+
+// The stored "Wizard rectangle" as (left, top, right, bottom), or nothing.
+std::optional<std::array<int32_t, 4>> storedWizardRect()
+{
+    std::array<int32_t, 4> v{};
+    if (!m_RegValueGet("Presentations", kWizardRectValue, v.data(), DWORD(sizeof v), 1))
+        return std::nullopt;
+    return v;
+}
+
+} // namespace
+
+// The presentation page stores its rectangle when it closes, by Next or by
+// Cancel, once it was shown; the next opening is placed at its corner. A
+// page closed without showing keeps what was stored.
+TEST_F(LegendWizardTest, ThePresentationPageKeepsItsRectangle)
+{
+    listed(PRES_RANGES, "Classes");
+    struct Case {
+        const char *what;
+        bool show;
+        QRect moved; // where the user puts the page
+        int button;
+        std::array<int32_t, 4> stored;
+    };
+    const Case cases[] = {
+        {"moved and resized, Next", true, QRect(60, 70, 420, 330), WIZ_NEXT, {60, 70, 480, 400}},
+        {"moved again, Cancel", true, QRect(25, 35, 300, 260), WIZ_CANCEL, {25, 35, 325, 295}},
+        {"never shown", false, QRect(200, 210, 300, 260), WIZ_CANCEL, {25, 35, 325, 295}},
+    };
+    std::optional<QPoint> expectedCorner;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        bool pageSeen = false;
+        const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+            if (id != kLegendPresTemplate) {
+                dialog.done(WIZ_CANCEL);
+                return WIZ_CANCEL;
+            }
+            pageSeen = true;
+            if (expectedCorner) {
+                EXPECT_EQ(dialog.pos(), *expectedCorner) << "placed at the stored corner";
+            }
+            if (c.show)
+                dialog.show();
+            dialog.setGeometry(c.moved);
+            if (c.button == WIZ_NEXT) {
+                auto *tree = DialogItemAs<QTreeWidget>(&dialog, kLegendPresTree);
+                EXPECT_NE(tree, nullptr);
+                if (tree)
+                    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+            }
+            DialogItemAs<QPushButton>(&dialog, c.button)->click();
+            EXPECT_FALSE(dialog.isVisible()) << "the page closed";
+            return dialog.result();
+        });
+        LegendWizard(window, 0, nullptr);
+        SetModalDialogHook(previous);
+        EXPECT_TRUE(pageSeen);
+        const auto stored = storedWizardRect();
+        ASSERT_TRUE(stored.has_value());
+        EXPECT_EQ(*stored, c.stored);
+        expectedCorner = QPoint(c.stored[0], c.stored[1]);
+    }
+    // The presentation wizard's own pages open at the same place.
+    RECT r;
+    ASSERT_TRUE(WizardRectGet(&r));
+    EXPECT_EQ(QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)), QRect(25, 35, 300, 260));
+    QDialog page;
+    EXPECT_EQ(WizardWindowPlace(&page), 1);
+    EXPECT_EQ(page.pos(), QPoint(25, 35));
+}
