@@ -49,13 +49,11 @@ inline bool SlotFound(int32_t slot) { return slot >= 0 && uint32_t(slot) != OBJ_
 inline std::vector<OBJHANDLE> RefTargets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 {
     std::vector<OBJHANDLE> out;
-    const uint32_t held = HeldCount(kernel, holder);
-    for (uint32_t i = 0; i < held; ++i) {
-        OBJHANDLE target = 0;
-        uint16_t refId = 0;
-        if (GetRef(kernel, holder, &refId, &target, int32_t(i)) && target && ((refId ^ id) & REF_IDMASK) == 0)
-            out.push_back(target);
-    }
+    uint32_t held = 0;
+    const OBJectRef *refs = HeldSlots(kernel, holder, &held);
+    for (uint32_t i = 0; i < held; ++i)
+        if (refs[i].target && ((refs[i].id ^ id) & REF_IDMASK) == 0)
+            out.push_back(refs[i].target);
     return out;
 }
 

@@ -440,17 +440,23 @@ int GetRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t *id, OBJHANDLE *targ
     return 1;
 }
 
-int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from)
+const OBJectRef *HeldSlots(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *count)
 {
+    *count = 0;
     OBJectHead *head = holderHead(kernel, holder);
-    if (!head || from < 0)
-        return -1;
-    // Only the slots that lie inside the block, as GetRef reads them.
+    if (!head)
+        return nullptr;
     const uint64_t end = std::min<uint64_t>(head->dataOffset, OBJectSizeBank(kernel, holder));
     const uint64_t fit = end > head->refOffset ? (end - head->refOffset) / 8 : 0;
-    const uint32_t count = uint32_t(std::min<uint64_t>(head->refsHeld, fit));
-    const OBJectRef *refs = refsOf(head);
-    for (uint32_t i = uint32_t(from); i < count; ++i)
+    *count = uint32_t(std::min<uint64_t>(head->refsHeld, fit));
+    return refsOf(head);
+}
+
+int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from)
+{
+    uint32_t count = 0;
+    const OBJectRef *refs = HeldSlots(kernel, holder, &count);
+    for (uint32_t i = uint32_t(std::max(from, 0)); refs && from >= 0 && i < count; ++i)
         if (refs[i].target == target && refs[i].id == id)
             return int32_t(i);
     return -1;

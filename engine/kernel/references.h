@@ -57,6 +57,10 @@ int32_t FindKey(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE k
 // target, read straight from the holder's slots; -1 when none (or a bad
 // holder).
 int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from);
+// The holder's slots that lie inside its block, as GetRef reads them, and
+// their number in *count; null (and 0) for a bad holder. Valid until the
+// store next changes.
+const OBJectRef *HeldSlots(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *count);
 OBJHANDLE TreeMember(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter, OBJHANDLE target, int32_t *pos);
 
 // Collections and walks
