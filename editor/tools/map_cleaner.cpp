@@ -329,6 +329,12 @@ int TfrmCleaner::Execute()
     return exec();
 }
 
+void TfrmCleaner::ShowModeless()
+{
+    runPending_ = true;
+    show();
+}
+
 void TfrmCleaner::showEvent(QShowEvent *event)
 {
     TMapDialog::showEvent(event);

@@ -114,6 +114,9 @@ public:
 
     // Shows the dialog modally; the run starts when it has been shown.
     int Execute() override;
+    // Shows the dialog without waiting; the run starts when it has been
+    // shown.
+    void ShowModeless();
 
     // Called when a run has ended (summary shown, Close enabled).
     std::function<void(TfrmCleaner &)> OnFinished;

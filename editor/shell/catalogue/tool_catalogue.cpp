@@ -564,7 +564,7 @@ struct TIdRange {
     uint8_t first, last;
 };
 constexpr TIdRange kUnbuiltTools[] = {
-    {8, 9},     // macros, device link
+    {9, 9},     // device link
     {27, 27},   // line-work import
     {72, 72},   // page set-up
     {123, 123}, // simplify

@@ -11,6 +11,7 @@
 #include "editor/tools/centre_tools.h"
 #include "editor/tools/identifiers_tool.h"
 #include "editor/tools/legend_tool.h"
+#include "editor/tools/macro_tool.h"
 #include "editor/tools/markers_tool.h"
 #include "editor/tools/parallels_tool.h"
 #include "editor/tools/print_tools.h"
@@ -73,6 +74,7 @@ constexpr std::array kOrder = {
     TToolEntry{kLayerDataToolId, Make<TLayerDataTool>},
     TToolEntry{kIDListToolId, Make<TIDListTool>},
     TToolEntry{kJustifyTextId, Make<TTextJustifyTool>},
+    TToolEntry{kMacroToolId, Make<TMacroTool>},
 };
 
 } // namespace

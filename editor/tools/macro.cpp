@@ -1,0 +1,438 @@
+#include "editor/tools/macro.h"
+
+#include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_copier.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/text_routines.h"
+#include "editor/shell/tools/tool_manager.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kDeselectCommand = 400;
+constexpr int64_t kLongestWaitMs = 5000;
+
+std::string Trim(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string Lower(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}
+
+int64_t SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+MacroClock &Clock()
+{
+    static MacroClock clock = SteadyMs;
+    return clock;
+}
+
+// The argument as a number when it passes the numeric test; a number that
+// is not whole, or not a 32-bit one, stops the run.
+bool WholeNumber(const std::string &argument, int32_t &value)
+{
+    double d = 0;
+    if (!IsNumeric(argument) || !ValidFloat(argument, d))
+        return false;
+    if (d != std::floor(d) || d < double(std::numeric_limits<int32_t>::min()) ||
+        d > double(std::numeric_limits<int32_t>::max()))
+        throw EMacroConversion("'" + argument + "' is not a valid integer value");
+    value = int32_t(d);
+    return true;
+}
+
+} // namespace
+
+MacroClock SetMacroClock(MacroClock clock)
+{
+    MacroClock old = Clock();
+    Clock() = clock ? std::move(clock) : MacroClock(SteadyMs);
+    return old;
+}
+
+const std::vector<std::string> &TMacro::Commands()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> w = {"wait",
+                                      "ocx",
+                                      "setlayer",
+                                      "setlayername",
+                                      "setlayerline",
+                                      "setlayerfill",
+                                      "setactivelayer",
+                                      "settheme",
+                                      "setthemename",
+                                      "clearselection",
+                                      "selectall",
+                                      "selectid",
+                                      "selectlayerobjects",
+                                      "filterareasbelow",
+                                      "selectareasinside",
+                                      "selectlayerareasinside",
+                                      "moveselectionto",
+                                      "copyselectionto",
+                                      "gmlfolder",
+                                      "importgml",
+                                      "cutstencil",
+                                      "clean",
+                                      "delete",
+                                      "cut",
+                                      "paste",
+                                      "viewall",
+                                      "centrepage"};
+        std::sort(w.begin(), w.end());
+        return w;
+    }();
+    return words;
+}
+
+bool TMacro::IsComment(const std::string &line)
+{
+    const std::string t = Trim(line);
+    return t.empty() || t[0] == '!';
+}
+
+bool TMacro::ParseLine(const std::string &line, std::string &normalised)
+{
+    const std::string t = Trim(line);
+    const size_t open = t.find('(');
+    const size_t close = t.rfind(')');
+    // The first bracket stands at position 2 or later (1-based).
+    if (open == std::string::npos || open < 1 || close == std::string::npos || close < open)
+        return false;
+    const std::string word = Trim(t.substr(0, open));
+    if (word.empty())
+        return false;
+    normalised = word + "(" + Trim(t.substr(open + 1, close - open - 1)) + ")";
+    return true;
+}
+
+std::string TMacro::CommandOf(const std::string &line) { return Lower(line.substr(0, line.find('('))); }
+
+std::string TMacro::ArgumentOf(const std::string &line)
+{
+    const size_t open = line.find('(');
+    if (open == std::string::npos || line.size() < open + 2)
+        return {};
+    return line.substr(open + 1, line.size() - open - 2);
+}
+
+int32_t TMacro::HexValue(const std::string &argument)
+{
+    if (argument.empty() || argument.size() > 8)
+        return -1;
+    uint32_t v = 0;
+    for (const char c : argument) {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return -1;
+        v = v * 16 + uint32_t(digit);
+    }
+    return int32_t(v);
+}
+
+int TMacro::Add(const std::string &normalised)
+{
+    const std::string word = CommandOf(normalised);
+    if (!std::binary_search(Commands().begin(), Commands().end(), word))
+        return -1;
+    lines_.push_back(normalised);
+    return int(lines_.size()) - 1;
+}
+
+IKrtObject TMacro::ResolveLayer(const std::string &argument) const
+{
+    int32_t number = 0;
+    if (WholeNumber(argument, number) && number > 0)
+        return Map->GetLayerByNumber(number);
+    return Map->GetLayerByName(argument);
+}
+
+bool TMacro::Run()
+{
+    if (!Map)
+        return false;
+    CurrentLayer = Map->GetActiveLayer();
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        const std::string &line = lines_[size_t(i)];
+        Global().TraceText(line);
+        if (OnProgress)
+            OnProgress(*this, line, i * 100 / n);
+        try {
+            RunLine(line);
+        } catch (const std::exception &e) {
+            Finish();
+            const std::string message =
+                "Macro line " + std::to_string(i + 1) + " \"" + line + "\": " + e.what();
+            Global().TraceError(message);
+            ErrorMessage(message);
+            return false;
+        }
+    }
+    Finish();
+    return true;
+}
+
+void TMacro::Finish()
+{
+    if (!Map)
+        return;
+    Map->HoldEvent(0);
+    Map->FireEvent(meContentChanged);
+    Map->FireEvent(meSelectionChanged);
+    if (OnProgress)
+        OnProgress(*this, "** Finished **", 100);
+}
+
+void TMacro::RunLine(const std::string &line)
+{
+    TPMap &map = *Map;
+    const std::string word = CommandOf(line);
+    const std::string arg = Trim(ArgumentOf(line));
+    const auto click = [&](uint8_t id) {
+        if (ToolMgr)
+            ToolMgr->ToolClick(nullptr, id);
+    };
+    if (word == "setlayer")
+        SetLayer(arg);
+    else if (word == "setlayername") {
+        if (CurrentLayer && !arg.empty()) {
+            const IKrtLayer l = CurrentLayer.Layer();
+            l.PutName(arg);
+            CurrentLayer.PutLayer(l);
+        }
+    } else if (word == "setlayerline") {
+        const int32_t colour = HexValue(arg);
+        if (CurrentLayer && colour >= 0)
+            map.SetLayerLineStyle(CurrentLayer, 0, 1, colour, 0);
+    } else if (word == "setlayerfill") {
+        const int32_t colour = HexValue(arg);
+        if (CurrentLayer) {
+            if (colour >= 0)
+                map.SetLayerFill(CurrentLayer, uint32_t(colour), 0, 1);
+            else
+                map.SetLayerFill(CurrentLayer, 0, 0, 0);
+        }
+    } else if (word == "setactivelayer") {
+        if (const IKrtObject layer = ResolveLayer(arg))
+            map.SetActiveLayer(layer);
+    } else if (word == "settheme") {
+        if (!map.FindGroup(arg)) {
+            const IKrtObject group = map.NewGroup();
+            const IKrtObject root = map.GetRootGroup();
+            if (group && root) {
+                const IKrtGroup r = root.Group();
+                r.Objects().Add(group.Group());
+                root.PutGroup(r);
+            }
+        }
+    } else if (word == "setthemename") {
+        // Which theme group it would rename is not settled: accepted, no effect.
+    } else if (word == "clearselection") {
+        map.HoldEvent(meSelectionChanged);
+        map.SetCommand(kDeselectCommand);
+    } else if (word == "selectall") {
+        map.HoldEvent(meSelectionChanged);
+        ForEachObject(map.Control().MapObjects(), [](const IKrtObject &o) {
+            const int32_t type = o.ObjectType();
+            o.PutIsSelected(type >= 1 && type <= 3);
+            return true;
+        });
+    } else if (word == "selectid") {
+        map.HoldEvent(meSelectionChanged);
+        if (const IKrtObject o = map.FindObject(arg))
+            o.PutIsSelected(true);
+    } else if (word == "selectlayerobjects") {
+        map.HoldEvent(meSelectionChanged);
+        IKrtObject layer = arg.empty() ? IKrtObject() : ResolveLayer(arg);
+        if (!layer)
+            layer = CurrentLayer;
+        if (layer)
+            ForEachObject(layer.Layer().Objects(), [](const IKrtObject &o) {
+                o.PutIsSelected(true);
+                return true;
+            });
+    } else if (word == "filterareasbelow") {
+        // A point, or the locale's decimal separator.
+        std::string text = arg;
+        const char *point = std::localeconv()->decimal_point;
+        if (point && point[0] && point[0] != '.' && !point[1])
+            std::replace(text.begin(), text.end(), point[0], '.');
+        double value = 0;
+        if (ValidFloat(text, value))
+            MinArea = value;
+    } else if (word == "selectareasinside")
+        SelectAreasInside(arg, false);
+    else if (word == "selectlayerareasinside")
+        SelectAreasInside(arg, true);
+    else if (word == "moveselectionto")
+        MoveSelection(arg, false);
+    else if (word == "copyselectionto")
+        MoveSelection(arg, true);
+    else if (word == "gmlfolder") {
+        const QFileInfo folder(QString::fromStdString(arg));
+        GmlFolder = !arg.empty() && folder.isDir() ? arg + (arg.back() == '/' ? "" : "/") : std::string();
+    } else if (word == "importgml")
+        ImportGmlMatching(arg);
+    else if (word == "cutstencil") {
+        IKrtObject stencil = arg.empty() ? IKrtObject() : map.FindObject(arg);
+        if (arg.empty()) {
+            TMapEnumerator e(map.GetSelected());
+            stencil = e.Next();
+        }
+        if (stencil && stencil.ObjectType() == 2)
+            ClipMap(map, stencil);
+    } else if (word == "clean") {
+        if (OpenCleaner)
+            OpenCleaner(map);
+    } else if (word == "delete")
+        click(185);
+    else if (word == "cut")
+        click(52);
+    else if (word == "paste")
+        click(55);
+    else if (word == "viewall")
+        click(198);
+    else if (word == "centrepage")
+        click(70);
+    else if (word == "ocx") {
+        int32_t n = 0;
+        if (WholeNumber(arg, n)) {
+            if (n < 0 || n > std::numeric_limits<int32_t>::max() - kDeselectCommand)
+                throw EMacroConversion("'" + arg + "' is not a control command");
+            map.RunCommand(kDeselectCommand + n);
+        }
+    } else if (word == "wait")
+        Wait(arg);
+}
+
+void TMacro::SetLayer(const std::string &argument)
+{
+    TPMap &map = *Map;
+    if (const IKrtObject layer = ResolveLayer(argument)) {
+        CurrentLayer = layer;
+        return;
+    }
+    if (argument.empty())
+        return; // a blank name makes no layer
+    map.HoldEvent(meContentChanged);
+    int32_t number = 0;
+    if (WholeNumber(argument, number)) {
+        if (number < 1 || map.GetLayerByNumber(number))
+            number = map.NextLayerNumber();
+        CurrentLayer = map.NewLayer("New Layer", number);
+    } else
+        CurrentLayer = map.NewLayer(argument, map.NextLayerNumber());
+}
+
+void TMacro::SelectAreasInside(const std::string &identifier, bool layerFilter)
+{
+    TPMap &map = *Map;
+    const IKrtObject found = map.FindObject(identifier);
+    if (!found || found.ObjectType() != 2)
+        return;
+    map.HoldEvent(meSelectionChanged);
+    TPoly stencil(true);
+    FromKrtPoly(stencil, found.Poly());
+    stencil.Closed = true;
+    const int32_t layer = layerFilter && CurrentLayer ? CurrentLayer.hObject() : 0;
+    if (layerFilter && !CurrentLayer)
+        return;
+    ForEachObject(map.Control().MapObjects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() != 2)
+            return true;
+        TPoly poly(true);
+        FromKrtPoly(poly, o.Poly());
+        poly.Closed = true;
+        const bool inside =
+            stencil.ContainsPoly(poly) && poly.Area() > MinArea && (!layerFilter || o.hLayer() == layer);
+        o.PutIsSelected(inside);
+        return true;
+    });
+}
+
+IKrtObject TMacro::TargetLayer(const std::string &argument) const
+{
+    int32_t number = 0;
+    if (WholeNumber(argument, number))
+        return Map->GetLayerByNumber(number);
+    return Map->GetLayerByName(argument);
+}
+
+void TMacro::MoveSelection(const std::string &argument, bool copy)
+{
+    TPMap &map = *Map;
+    const IKrtObject target = TargetLayer(argument);
+    if (!target)
+        return;
+    std::vector<IKrtObject> selected;
+    ForEachObject(map.GetSelected(), [&](const IKrtObject &o) {
+        selected.push_back(o);
+        return true;
+    });
+    const int32_t handle = target.hObject();
+    for (const IKrtObject &o : selected) {
+        const int32_t type = o.ObjectType();
+        if (copy && (type == 1 || type == 2)) {
+            TPoly poly(type == 2);
+            FromKrtPoly(poly, o.Poly());
+            map.AddPolyGeometry(poly, target);
+        } else
+            o.PuthLayer(handle);
+    }
+}
+
+void TMacro::ImportGmlMatching(const std::string &part)
+{
+    if (GmlFolder.empty() || !ImportGml)
+        return;
+    const QDir folder(QString::fromStdString(GmlFolder));
+    const QStringList files =
+        folder.entryList({"*" + QString::fromStdString(part) + "*.gml"}, QDir::Files, QDir::Name);
+    if (!files.isEmpty())
+        ImportGml(*Map, folder.filePath(files.first()).toStdString());
+}
+
+void TMacro::Wait(const std::string &argument)
+{
+    int32_t seconds = 0;
+    if (!WholeNumber(argument, seconds) || seconds <= 0)
+        return;
+    const int64_t span = std::min<int64_t>(int64_t(seconds) * 1000, kLongestWaitMs);
+    const int64_t start = Clock()();
+    while (Clock()() - start < span) {
+    }
+}

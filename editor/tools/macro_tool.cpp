@@ -1,0 +1,195 @@
+#include "editor/tools/macro_tool.h"
+
+#include "editor/exchange/gml_import.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+#include "editor/tools/map_cleaner.h"
+
+#include "platform/file_dialog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace {
+
+const QColor kMarked(255, 96, 96);
+
+// The file's lines, split at LF (at CR when it holds no LF), trimmed of
+// blanks and control bytes; a one-line file without a break counts too. A
+// file that cannot be read or holds NUL bytes is told and gives no lines.
+bool ReadMacroLines(const std::string &file, std::vector<std::string> &lines)
+{
+    QFile f(QString::fromStdString(file));
+    if (!f.open(QIODevice::ReadOnly)) {
+        ErrorMessage("Cannot open the macro file \"" + file + "\".");
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (bytes.contains('\0')) {
+        ErrorMessage("The macro file \"" + file + "\" is not a text file.");
+        return false;
+    }
+    const char end = bytes.contains('\n') ? '\n' : '\r';
+    for (const QByteArray &raw : bytes.split(end)) {
+        std::string line = raw.toStdString();
+        const auto blank = [](char c) { return c == ' ' || (unsigned char)c < 32; };
+        while (!line.empty() && blank(line.back()))
+            line.pop_back();
+        size_t first = 0;
+        while (first < line.size() && blank(line[first]))
+            ++first;
+        lines.push_back(line.substr(first));
+    }
+    // The break that ends the last line starts no line of its own.
+    if (!lines.empty() && lines.back().empty() &&
+        (bytes.endsWith('\n') || bytes.endsWith('\r') || bytes.isEmpty()))
+        lines.pop_back();
+    return true;
+}
+
+} // namespace
+
+bool TMacroTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned;
+}
+
+void TMacroTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int width = tab_ ? tab_->width() : 240;
+    auto *openBox = new QGroupBox(" Open Macro File ");
+    ui.Place(openBox, nullptr, 0, 4, 0, 96);
+    fileEdit_ = new QLineEdit;
+    fileEdit_->setObjectName("edtMacroFile");
+    fileEdit_->setReadOnly(true);
+    fileEdit_->setBackgroundRole(QPalette::Button);
+    ui.Place(fileEdit_, openBox, 8, 24, width - 16, 22);
+    auto *browse = new QPushButton("Browse ...");
+    browse->setObjectName("btnBrowse");
+    ui.Place(browse, openBox, width / 2 - 8, 24 + 36, width / 2, 25);
+    QObject::connect(browse, &QPushButton::clicked, [this] { Browse(); });
+
+    auto *contentBox = new QGroupBox(" Macro Content ");
+    ui.Place(contentBox, nullptr, 0, TUIBuilder::Below(openBox) + 12, 0, 400);
+    content_ = new QListWidget;
+    content_->setObjectName("lstMacro");
+    ui.Place(content_, contentBox, 8, 24, width - 16, 400 - 32);
+
+    run_ = new QPushButton("Run Macro");
+    run_->setObjectName("btnRunMacro");
+    ui.Place(run_, nullptr, 8, TUIBuilder::Below(contentBox) + 12, width - 16, 25);
+    run_->setEnabled(RunEnabled());
+    QObject::connect(run_.data(), &QPushButton::clicked, [this] { Execute(); });
+    status_ = new QLineEdit;
+    status_->setObjectName("edtMacroStatus");
+    status_->setReadOnly(true);
+    status_->setBackgroundRole(QPalette::Button);
+    ui.Place(status_, nullptr, 8, TUIBuilder::Below(run_) + 12, width - 16, 22);
+    progress_ = new QProgressBar;
+    progress_->setObjectName("pbMacro");
+    progress_->setRange(0, 100);
+    ui.Place(progress_, nullptr, 8, TUIBuilder::Below(status_) + 32 - 22, width - 16, 18);
+    TORVUITool::BuildUI();
+}
+
+bool TMacroTool::RunEnabled() const { return macro_ && macro_->Count() > 0; }
+
+void TMacroTool::Browse()
+{
+    std::string folder;
+    Global().AppKey().ReadString("MacroLib", folder, Global().DocumentsFolder());
+    FileDialogRequest request;
+    request.title = "Open Macro File";
+    request.initialPath = folder;
+    request.flags = OFN_FILEMUSTEXIST;
+    const std::optional<std::string> chosen = ShowOpenFileDialog(request);
+    if (chosen) {
+        Global().AppKey().WriteString("MacroLib",
+                                      QFileInfo(QString::fromStdString(*chosen)).path().toStdString());
+        LoadMacro(*chosen);
+    } else
+        file_.clear();
+    if (fileEdit_) {
+        fileEdit_->setText(QFileInfo(QString::fromStdString(file_)).fileName());
+        fileEdit_->setToolTip(QString::fromStdString(file_));
+    }
+}
+
+void TMacroTool::LoadMacro(const std::string &file)
+{
+    file_ = file;
+    macro_ = std::make_unique<TMacro>();
+    macro_->OnProgress = [this](TMacro &, const std::string &text, int percent) {
+        ShowProgress(text, percent);
+    };
+    macro_->ImportGml = [](TPMap &map, const std::string &gml) {
+        TGMLImportModel model;
+        if (model.Activate(gml, &map))
+            model.Import(map, false);
+    };
+    macro_->OpenCleaner = [](TPMap &map) {
+        auto *cleaner = new TfrmCleaner;
+        cleaner->setAttribute(Qt::WA_DeleteOnClose);
+        cleaner->SetMap(&map);
+        cleaner->ShowModeless();
+    };
+    listed_.clear();
+    std::vector<std::string> lines;
+    if (ReadMacroLines(file, lines))
+        for (const std::string &line : lines) {
+            bool marked = false;
+            std::string normalised;
+            if (!TMacro::IsComment(line))
+                marked = !TMacro::ParseLine(line, normalised) || macro_->Add(normalised) < 0;
+            listed_.emplace_back(line, marked);
+        }
+    if (content_) {
+        content_->clear();
+        for (const auto &[line, marked] : listed_) {
+            auto *item =
+                new QListWidgetItem(QString::fromLatin1(line.data(), qsizetype(line.size())), content_);
+            if (marked)
+                item->setBackground(kMarked);
+        }
+    }
+    if (fileEdit_) {
+        fileEdit_->setText(QFileInfo(QString::fromStdString(file_)).fileName());
+        fileEdit_->setToolTip(QString::fromStdString(file_));
+    }
+    if (run_)
+        run_->setEnabled(RunEnabled());
+}
+
+bool TMacroTool::Execute()
+{
+    if (!RunEnabled() || !map_)
+        return false;
+    Global().TraceEntry("TMacroTool.Execute()");
+    Global().TraceText(file_);
+    macro_->Map = map_;
+    macro_->ToolMgr = &mgr_;
+    const bool done = macro_->Run();
+    Global().TraceExit("TMacroTool.Execute()");
+    return done;
+}
+
+void TMacroTool::ShowProgress(const std::string &text, int percent)
+{
+    if (status_) {
+        status_->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        status_->repaint();
+    }
+    if (progress_)
+        progress_->setValue(percent);
+}
