@@ -4,6 +4,7 @@
 #include "control/automation/krt_objects.h"
 #include "control/automation/library_objects.h"
 #include "control/automation/krt_page.h"
+#include "control/automation/krt_presentation.h"
 #include "control/automation/krt_projection.h"
 #include "control/automation/krt_selection.h"
 
@@ -32,6 +33,10 @@ void AddObjectModelClasses(ServerModule &module, std::vector<const MemberTable *
     Serve<KrtExportParameters>(module, typeLibClasses);
     Serve<KrtAttribute>(module, typeLibClasses);
     Serve<KrtInterval>(module, typeLibClasses);
+    Serve<KrtPresentation>(module, typeLibClasses);
+    Serve<KrtColumns>(module, typeLibClasses);
+    Serve<KrtColumn>(module, typeLibClasses);
+    Serve<KrtDataSet>(module, typeLibClasses);
     // Groups and layers hand out their members as collections of ours.
     SetCollectionMaker([](const MapLink &map, int kind, OBJHANDLE handle) -> IDispatch * {
         return new KrtObjects(map, kind, handle, handle);

@@ -411,9 +411,11 @@ TEST_F(AspUtils, RegistrationWritesAndRemovesTheProgIds)
         RegCloseKey(key);
         return std::string(buffer);
     };
-    const std::pair<std::string, GUID> classes[] = {{"KrtLib.KrtASPUtils", kKrtASPUtilsClsid},
-                                                    {"KrtLib.KrtAttribute", kKrtAttributeClsid},
-                                                    {"KrtLib.KrtInterval", kKrtIntervalClsid}};
+    const std::pair<std::string, GUID> classes[] = {
+        {"KrtLib.KrtASPUtils", kKrtASPUtilsClsid}, {"KrtLib.KrtAttribute", kKrtAttributeClsid},
+        {"KrtLib.KrtInterval", kKrtIntervalClsid}, {"KrtLib.KrtPresentation", kKrtPresentationClsid},
+        {"KrtLib.KrtColumns", kKrtColumnsClsid},   {"KrtLib.KrtColumn", kKrtColumnClsid},
+        {"KrtLib.KrtDataSet", kKrtDataSetClsid}};
     ASSERT_EQ(DllRegisterServer(), S_OK);
     for (const auto &[progId, clsid] : classes) {
         std::string upper = progId;

@@ -7,6 +7,7 @@
 #include "platform/automation_bstr.h"
 #include "platform/automation_exception.h"
 #include "platform/automation_variant.h"
+#include "tests/control/owned_object.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,14 +17,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-template <class T>
-struct Made {
-    Made() : object(new T) {}
-    ~Made() { object->Release(); }
-    T *operator->() const { return object; }
-    T *object;
-};
 
 HRESULT Call(IDispatch *o, std::string_view name, std::vector<Variant> args, Variant *result = nullptr,
              EXCEPINFO *info = nullptr)
