@@ -24,22 +24,6 @@ namespace {
 constexpr int32_t kDeselectCommand = 400;
 constexpr int64_t kLongestWaitMs = 5000;
 
-std::string Trim(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Lower(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 int64_t SteadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -114,26 +98,26 @@ const std::vector<std::string> &TMacro::Commands()
 
 bool TMacro::IsComment(const std::string &line)
 {
-    const std::string t = Trim(line);
+    const std::string t = StripBlanks(line);
     return t.empty() || t[0] == '!';
 }
 
 bool TMacro::ParseLine(const std::string &line, std::string &normalised)
 {
-    const std::string t = Trim(line);
+    const std::string t = StripBlanks(line);
     const size_t open = t.find('(');
     const size_t close = t.rfind(')');
     // The first bracket stands at position 2 or later (1-based).
     if (open == std::string::npos || open < 1 || close == std::string::npos || close < open)
         return false;
-    const std::string word = Trim(t.substr(0, open));
+    const std::string word = StripBlanks(t.substr(0, open));
     if (word.empty())
         return false;
-    normalised = word + "(" + Trim(t.substr(open + 1, close - open - 1)) + ")";
+    normalised = word + "(" + StripBlanks(t.substr(open + 1, close - open - 1)) + ")";
     return true;
 }
 
-std::string TMacro::CommandOf(const std::string &line) { return Lower(line.substr(0, line.find('('))); }
+std::string TMacro::CommandOf(const std::string &line) { return LowerAscii(line.substr(0, line.find('('))); }
 
 std::string TMacro::ArgumentOf(const std::string &line)
 {
@@ -221,7 +205,7 @@ void TMacro::RunLine(const std::string &line)
 {
     TPMap &map = *Map;
     const std::string word = CommandOf(line);
-    const std::string arg = Trim(ArgumentOf(line));
+    const std::string arg = StripBlanks(ArgumentOf(line));
     const auto click = [&](uint8_t id) {
         if (ToolMgr)
             ToolMgr->ToolClick(nullptr, id);

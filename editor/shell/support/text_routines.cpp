@@ -82,3 +82,19 @@ std::string NextField(int &position, char delimiter, const std::string &text)
     position = int(stop) + 2;
     return text.substr(start, stop - start);
 }
+
+std::string StripBlanks(const std::string &text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char &c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return text;
+}

@@ -18,6 +18,10 @@ bool ValidFloat(const std::string &text, double &value);
 bool ValidInteger(const std::string &text, int32_t &value);
 // A copy of the text with every c replaced by replacement.
 std::string ReplaceChar(char c, char replacement, const std::string &text);
+// The text without blanks at either end.
+std::string StripBlanks(const std::string &text);
+// The text with A..Z in lower case, other bytes as they are.
+std::string LowerAscii(std::string text);
 // A copy of the text without blanks.
 std::string RemoveSpaces(const std::string &text);
 // The next field of a delimited text from position (1-based; 0 or less

@@ -17,6 +17,7 @@
 #include "editor/tools/print_tools.h"
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/spreadsheet_lists.h"
+#include "editor/tools/streets_tool.h"
 #include "editor/tools/text_tools.h"
 #include "editor/tools/title_box_tool.h"
 #include "editor/tools/transform_tool.h"
@@ -59,6 +60,7 @@ constexpr std::array kOrder = {
     TToolEntry{kRotateToolId, Make<TRotateTool>},
     TToolEntry{kTitleBoxToolId, Make<TTitleBoxTool>},
     TToolEntry{kLegendToolId, Make<TLegendTool>},
+    TToolEntry{kStreetsToolId, Make<TStreetsTool>},
     TToolEntry{kShapesToolId, Make<TShapesTool>},
     TToolEntry{kMarkersToolId, Make<TMarkersTool>},
     TToolEntry{kParallelToolId, Make<TParallelTool>},

@@ -77,6 +77,11 @@ TEST(TextRoutinesTest, ReplaceAndRemove)
     EXPECT_EQ(ReplaceChar('x', 'y', ""), "");
     EXPECT_EQ(RemoveSpaces(" TQ 123 456 "), "TQ123456");
     EXPECT_EQ(RemoveSpaces("Pen\xA0Parking"), "Pen\xA0Parking"); // only blanks go
+    const std::pair<const char *, const char *> stripped[] = {
+        {"  a b  ", "a b"}, {"", ""}, {"   ", ""}, {"\ta ", "\ta"}, {"x", "x"}};
+    for (const auto &[text, expected] : stripped)
+        EXPECT_EQ(StripBlanks(text), expected) << text;
+    EXPECT_EQ(LowerAscii("SetLayer(AZ az \xC9)"), "setlayer(az az \xC9)");
 }
 
 } // namespace

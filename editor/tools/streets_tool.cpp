@@ -1,0 +1,149 @@
+#include "editor/tools/streets_tool.h"
+
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/text_routines.h"
+#include "editor/shell/tools/ui_builder.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kStreetLayer = 10;
+constexpr int32_t kOtherStreetLayer = 1000;
+constexpr int kZoomOutSteps = 3;
+constexpr size_t kLongestPart = 99;
+
+const char *const kGenericWords[] = {
+    "(track)", "avenue", "close",  "court",  "crescent", "drive",   "elevated", "ffordd", "gardens",
+    "green",   "grove",  "lay-by", "little", "parade",   "passage", "place",    "posts",  "roundabout",
+    "square",  "street", "stryd",  "subway", "terrace",  "track",   "underpass"};
+
+QString FromLatin(const std::string &text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+bool TStreetsTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned;
+}
+
+std::string TStreetsTool::SwapLanguages(const std::string &name)
+{
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos)
+        return name;
+    if (name.back() == '/')
+        return name.substr(0, name.size() - 1);
+    return name.substr(slash + 1, kLongestPart) + "/" + name.substr(0, slash);
+}
+
+bool TStreetsTool::IsStreetName(const std::string &name)
+{
+    const std::string lower = LowerAscii(name);
+    if (lower.size() < 5 || lower.find("(um)") != std::string::npos ||
+        lower.find("cycle") != std::string::npos)
+        return false;
+    return std::find(std::begin(kGenericWords), std::end(kGenericWords), lower) == std::end(kGenericWords);
+}
+
+std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
+{
+    std::vector<std::pair<std::string, int32_t>> names;
+    if (!map_)
+        return names;
+    IKrtObject layer = map_->GetLayerByNumber(kStreetLayer);
+    if (!layer)
+        layer = map_->GetLayerByNumber(kOtherStreetLayer);
+    if (!layer)
+        return names;
+    const bool bilingual = Global().GetOption(kOptionReverseBilingualNames);
+    ForEachObject(map_->GetLayerObjects(layer), [&](const IKrtObject &o) {
+        if (o.ObjectType() != 3)
+            return true;
+        std::string name = StripBlanks(o.Text().Text());
+        if (bilingual)
+            name = StripBlanks(SwapLanguages(name));
+        if (IsStreetName(name))
+            names.emplace_back(name, o.hObject());
+        return true;
+    });
+    std::stable_sort(names.begin(), names.end(),
+                     [](const auto &a, const auto &b) { return LowerAscii(a.first) < LowerAscii(b.first); });
+    return names;
+}
+
+void TStreetsTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    auto *searchBox = new QGroupBox(" Search ");
+    ui.Place(searchBox, nullptr, 0, 4, 0, 60);
+    search_ = new QLineEdit;
+    search_->setObjectName("edtStreet");
+    ui.Place(search_, searchBox, 40, 24, std::max(60, searchBox->width() - 48), 22);
+    QLabel *caption = ui.NewLabel("Street");
+    ui.Place(caption, searchBox, 4, 26, 34, 20);
+    auto *panel = new QWidget;
+    ui.Place(panel, nullptr, 0, TUIBuilder::Below(searchBox) + 4, 0,
+             std::max(100, (tab_ ? tab_->height() : 400) - TUIBuilder::Below(searchBox) - 8));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    list_ = new QListWidget;
+    list_->setObjectName("lstStreets");
+    layout->addWidget(list_);
+    QObject::connect(search_.data(), &QLineEdit::textEdited,
+                     [this](const QString &text) { Search(text.toLatin1().toStdString()); });
+    QObject::connect(list_.data(), &QListWidget::itemClicked, [this] { Locate(); });
+    TORVUITool::BuildUI();
+}
+
+void TStreetsTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (!map_ || !list_)
+        return;
+    Global().TraceNote("TStreetsTool.Refresh()");
+    if (search_)
+        search_->clear();
+    list_->clear();
+    for (const auto &[name, handle] : StreetNames()) {
+        auto *item = new QListWidgetItem(FromLatin(name), list_);
+        item->setData(Qt::UserRole, handle);
+    }
+}
+
+bool TStreetsTool::Search(const std::string &text)
+{
+    if (!list_ || text.empty())
+        return false;
+    const std::string wanted = LowerAscii(text);
+    for (int i = 0; i < list_->count(); ++i) {
+        if (LowerAscii(list_->item(i)->text().toLatin1().toStdString()).rfind(wanted, 0) == 0) {
+            list_->setCurrentRow(i);
+            QApplication::processEvents();
+            Locate();
+            return true;
+        }
+    }
+    return false;
+}
+
+void TStreetsTool::Locate()
+{
+    if (!map_ || !list_ || !list_->currentItem())
+        return;
+    if (const IKrtObject label = map_->GetObject(list_->currentItem()->data(Qt::UserRole).toInt()))
+        map_->ZoomToObject(label, kZoomOutSteps);
+}

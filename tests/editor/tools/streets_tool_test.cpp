@@ -1,0 +1,93 @@
+// The street gazetteer: which labels are street names, the bilingual swap,
+// the layer the names come from, and a typed start of a name selecting it.
+#include "tab_fixture.h"
+
+#include "editor/shell/support/global.h"
+#include "editor/tools/streets_tool.h"
+
+#include <QListWidget>
+
+namespace {
+
+TEST(StreetNamesTest, NamesAreAcceptedAndSwapped)
+{
+    const std::pair<const char *, bool> names[] = {
+        {"Close", false},      {"Cycle Path", false}, {"Rd", false},           {"Park Rd", true},
+        {"Mill Street", true}, {"Street", false},     {"STREET", false},       {"Track (um)", false},
+        {"(track)", false},    {"Underpass", false},  {"Little Lane", true},   {"Lay-by", false},
+        {"Heol", false},       {"Heol y Bont", true}, {"Recycled Way", false},
+    };
+    for (const auto &[name, street] : names)
+        EXPECT_EQ(TStreetsTool::IsStreetName(name), street) << name;
+    const std::pair<const char *, const char *> swaps[] = {
+        {"High Street/Stryd Fawr", "Stryd Fawr/High Street"},
+        {"Heol y Bont/Bridge Street", "Bridge Street/Heol y Bont"},
+        {"Mill Street", "Mill Street"},
+        {"Mill Street/", "Mill Street"},
+        {"/Lone", "Lone/"},
+        {"a/b/c", "b/c/a"},
+    };
+    for (const auto &[name, swapped] : swaps)
+        EXPECT_EQ(TStreetsTool::SwapLanguages(name), swapped) << name;
+    EXPECT_EQ(TStreetsTool::SwapLanguages("A/" + std::string(150, 'x')).size(), 99u + 2u);
+}
+
+class StreetsTest : public TabTest<TStreetsTool, kStreetsToolId> {
+protected:
+    void TearDown() override
+    {
+        Global().SetOption(kOptionReverseBilingualNames, false);
+        TabTest::TearDown();
+    }
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const auto &[name, handle] : TheTool().StreetNames())
+            names.push_back(name);
+        return names;
+    }
+};
+
+TEST_P(StreetsTest, NamesComeFromLayerTenElseLayerThousand)
+{
+    EXPECT_TRUE(Names().empty()) << "no street layer";
+    const IKrtObject thousand = map->NewLayer("Names", 1000);
+    Text("Mill Street", 100, 100, thousand);
+    Text("  Park Rd  ", 200, 100, thousand);
+    Text("Close", 300, 100, thousand);
+    Poly({{0, 0}, {10, 0}, {10, 10}}, true, thousand);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Mill Street", "Park Rd"}));
+    const IKrtObject ten = map->NewLayer("Streets", 10);
+    Text("heol y Bont/Bridge Street", 100, 300, ten);
+    Text("Abbey Road", 100, 400, ten);
+    Text("Cycle Path", 100, 500, ten);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Abbey Road", "heol y Bont/Bridge Street"}));
+    Global().SetOption(kOptionReverseBilingualNames, true);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Abbey Road", "Bridge Street/heol y Bont"}));
+}
+
+TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
+{
+    const IKrtObject ten = map->NewLayer("Streets", 10);
+    Text("Abbey Road", 100, 100, ten);
+    const IKrtObject mill = Text("Mill Street", 500000, 500000, ten);
+    Text("Milton Way", 900000, 100, ten);
+    TheTool().Refresh();
+    ASSERT_EQ(TheTool().List()->count(), 3);
+    const TPoint before = map->ViewCentre();
+    TheTool().SearchEdit()->setText("mI");
+    emit TheTool().SearchEdit()->textEdited("mI");
+    ASSERT_NE(TheTool().List()->currentItem(), nullptr);
+    EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
+    EXPECT_EQ(TheTool().List()->currentItem()->data(Qt::UserRole).toInt(), mill.hObject());
+    const TPoint after = map->ViewCentre();
+    EXPECT_NE(std::make_pair(after.x, after.y), std::make_pair(before.x, before.y))
+        << "the map zoomed to the label";
+    EXPECT_FALSE(TheTool().Search("zz"));
+    EXPECT_FALSE(TheTool().Search(""));
+    EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, StreetsTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
