@@ -8,6 +8,7 @@
 #include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include "editor/exchange/dxf_import.h"
 #include "editor/exchange/raster_export.h"
 #include "editor/exchange/raster_import.h"
 #include "editor/shell/geo/geo_lib.h"
@@ -340,6 +341,36 @@ TEST_P(RasterExport, EachFormatIsReadByGdalAtTheWidthAsked)
     EXPECT_EQ(TRegLink(HKEY_CURRENT_USER, TRasterExportModel::ExportsKey("JPG")).GetInteger("Quality", 0),
               80);
     EXPECT_EQ(TRegLink(HKEY_CURRENT_USER, TRasterExportModel::ExportsKey("TIFF")).GetInteger("lzw", 0), 1);
+}
+
+TEST_P(RasterImport, AfterADrawingTookTheEmptyActiveLayerARasterLandsOnTheShownParkingLayer)
+{
+    MessageRecorder answers(IDYES);
+    map->SetGridSystem(61);
+    const IKrtObject mine = map->NewLayer("Mine", map->NextLayerNumber());
+    map->SetActiveLayer(mine);
+    const int32_t mineNumber = mine.Layer().Number();
+    // The drawing's clean-up of empty layers takes the user's active one.
+    TDXFImportModel dxf;
+    ASSERT_TRUE(dxf.Activate(std::string(MAP_TEST_DATA_DIR) + "/dxf/drawing.dxf"));
+    dxf.RememberSymbols(*map);
+    ASSERT_TRUE(dxf.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+    EXPECT_FALSE(map->GetLayerByNumber(mineNumber));
+    const IKrtObject active = map->GetActiveLayer();
+    ASSERT_TRUE(active);
+    EXPECT_TRUE(map->IsPenParkingLayer(active));
+
+    const std::string tif = Image("plan.tif", 10, 60, 0.5);
+    ASSERT_EQ(model.Import(*map, {tif}, false), 1) << (answers.texts.empty() ? "" : answers.texts[0]);
+    const IKrtObject raster = Rasters().back();
+    EXPECT_EQ(raster.hLayer(), active.hObject());
+    // The layer it lands on is shown at every scale, whatever the view's.
+    const IKrtLayer on = map->GetObject(raster.hLayer()).Layer();
+    EXPECT_TRUE(on.Visible());
+    EXPECT_EQ(on.VisibleFromScale(), 0);
+    EXPECT_EQ(on.VisibleToScale(), 0);
+    EXPECT_EQ(raster.Raster().OriginX(), 1000);
+    EXPECT_EQ(raster.Raster().Width(), 5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, RasterImport, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -80,7 +80,19 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     });
     Start({file});
 
-    // The raster, placed by its world file on the document's layer.
+    // The drawing: its kind and size shown, imported in metres; the
+    // clean-up of empty layers takes the document's empty active layer away.
+    ChooseImport("Import DXF file ...", dxf);
+    WaitForDialog("CAD Application File");
+    AnswerDialog("Import");
+    CloseCleaner();
+    // The walls in their layer's red.
+    WaitForScreen("dxf", "the drawing shown", [&](const QImage &shot) {
+        return CountNear(shot, qRgb(255, 0, 0), Current().Map().adjusted(2, 2, -16, -16)) > 20;
+    });
+
+    // The raster, placed by its world file on the layer made active
+    // after the clean-up; shown beside the drawing.
     ChooseImport("Import Raster ...", png);
     WaitForDialog("Geo-referencing data has been found");
     // The dialog stays with its lines as they were; Finish shows when done.
@@ -94,16 +106,6 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
         return CountNear(shot, qRgb(100, 220, 100), map) > 50;
     });
 
-    // The drawing: its kind and size shown, imported in metres.
-    ChooseImport("Import DXF file ...", dxf);
-    WaitForDialog("CAD Application File");
-    AnswerDialog("Import");
-    CloseCleaner();
-    // The walls in their layer's red.
-    WaitForScreen("dxf", "the drawing shown", [&](const QImage &shot) {
-        return CountNear(shot, qRgb(255, 0, 0), Current().Map().adjusted(2, 2, -16, -16)) > 20;
-    });
-
     // The points, their columns as remembered.
     ChooseImport("Import CSV file ...", csv);
     WaitForDialog("Drag and drop columns from the grid");
@@ -115,23 +117,33 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     SaveDocument(file);
     const Document saved = ReadDocument(file);
     ASSERT_TRUE(saved.opened);
-    int walls = 0, arcs = 0, texts = 0, rasters = 0, points = 0;
-    QRect raster;
+    int walls = 0, arcs = 0, texts = 0, points = 0;
     for (const DocumentObject &o : saved.objects) {
         walls += o.layer == "walls";
         arcs += o.layer == "arcs" && o.type == otPolyline;
         texts += o.layer == "texts" && o.type == otText;
         points += o.layer == "sites" && o.type == otText;
-        if (o.type == otRaster) {
-            ++rasters;
-            raster = o.bounds;
-        }
     }
+    // The raster is on the pen-parking layer, which the document's objects
+    // leave out: looked for on every layer, its layer shown.
+    int rasters = 0;
+    QRect raster;
+    bool shownLayer = false;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &map, const IKrtObject &o) {
+        if (o.ObjectType() != otRaster)
+            return;
+        ++rasters;
+        const IKrtRect b = o.BoundingRectangle();
+        raster = QRect(QPoint(b.left(), b.top()), QPoint(b.right(), b.bottom()));
+        const IKrtObject layer = map.GetObject(o.hLayer());
+        shownLayer = layer && map.IsPenParkingLayer(layer) && layer.Layer().Visible();
+    }));
     EXPECT_EQ(walls, 3); // a line and two polylines; the paper-space line is left out
     EXPECT_EQ(arcs, 3);
     EXPECT_EQ(texts, 2);
     EXPECT_EQ(points, 2);
     ASSERT_EQ(rasters, 1);
+    EXPECT_TRUE(shownLayer);
     EXPECT_EQ(raster.left(), 1000);
     EXPECT_EQ(raster.right(), 6000);
     EXPECT_EQ(std::min(raster.top(), raster.bottom()), 1000);
