@@ -3,6 +3,7 @@
 #include "platform/device_limit.h"
 #include "platform/font_object.h"
 #include "platform/line_dda.h"
+#include "platform/palette.h"
 #include "platform/polygon_scan.h"
 
 #include <QImage>
@@ -491,14 +492,14 @@ int GetBkMode(HDC hdc) { return setting(hdc, &DeviceContext::bkMode, 0); }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    return replaceSetting(hdc, &DeviceContext::bkColor, COLORREF(color & 0xFFFFFF), CLR_INVALID);
+    return replaceSetting(hdc, &DeviceContext::bkColor, ColorRefToRgb(color), CLR_INVALID);
 }
 
 COLORREF GetBkColor(HDC hdc) { return setting(hdc, &DeviceContext::bkColor, CLR_INVALID); }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    return replaceSetting(hdc, &DeviceContext::textColor, COLORREF(color & 0xFFFFFF), CLR_INVALID);
+    return replaceSetting(hdc, &DeviceContext::textColor, ColorRefToRgb(color), CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc) { return setting(hdc, &DeviceContext::textColor, CLR_INVALID); }
@@ -508,8 +509,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     DeviceContext *dc = gdi::FindDC(hdc);
     if (!dc || !dc->Begin() || !dc->Inside(x, y))
         return CLR_INVALID;
-    dc->Put(x, y, gdi::ToPixel(color));
-    return color & 0xFFFFFF;
+    const COLORREF rgb = ColorRefToRgb(color);
+    dc->Put(x, y, gdi::ToPixel(rgb));
+    return rgb;
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
@@ -651,27 +653,24 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
     return TRUE;
 }
 
-BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+namespace {
+
+// Fills the ellipse of the box (Ellipse's pixel rule) where `within` admits
+// a pixel centre (relative to the ellipse's centre, y growing downward):
+// pixels with a side neighbour outside the figure get the pen, the others
+// the brush.
+template <typename Within>
+void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
 {
-    DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc)
-        return FALSE;
-    if (!dc->Begin())
-        return TRUE;
-    // Plain variables rather than structured bindings: the lambda below
-    // captures them, which not every compiler we build with allows.
-    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
     const int64_t l = box.l, t = box.t, r = box.r, b = box.b;
-    const bool pen = box.pen;
-    if (r <= l || b <= t)
-        return TRUE;
     const double cx = (double(l) + double(r)) / 2, cy = (double(t) + double(b)) / 2;
     const double rx = (double(r) - double(l)) / 2, ry = (double(b) - double(t)) / 2;
     auto inside = [&](int64_t x, int64_t y) {
         if (x < l || x >= r || y < t || y >= b)
             return false;
-        const double u = (x + 0.5 - cx) / rx, v = (y + 0.5 - cy) / ry;
-        return u * u + v * v <= 1.0;
+        const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+        const double u = dx / rx, v = dy / ry;
+        return u * u + v * v <= 1.0 && within(dx, dy);
     };
     const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, dc->height);
     const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(r, dc->width);
@@ -681,13 +680,100 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
                 continue;
             const bool border =
                 !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
-            if (pen && border)
+            if (box.pen && border)
                 dc->PutRop(int(x), int(y), dc->penRgb);
             else if (!dc->brushNull)
                 dc->PutRop(int(x), int(y), dc->brushRgb);
         }
+}
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The angle of a vector in screen coordinates (y downward), counter-
+// clockwise on the screen from three o'clock, in [0, 2 pi).
+double screenAngle(double dx, double dy)
+{
+    const double a = std::atan2(-dy, dx);
+    return a < 0 ? a + kTwoPi : a;
+}
+
+} // namespace
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc)
+        return FALSE;
+    if (!dc->Begin())
+        return TRUE;
+    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
+    if (box.r <= box.l || box.b <= box.t)
+        return TRUE;
+    fillEllipticFigure(dc, box, [](double, double) { return true; });
     return TRUE;
 }
+
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc)
+        return FALSE;
+    if (!dc->Begin())
+        return TRUE;
+    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
+    if (box.r <= box.l || box.b <= box.t)
+        return TRUE;
+    const double cx = (double(box.l) + double(box.r)) / 2, cy = (double(box.t) + double(box.b)) / 2;
+    const double sx = xr1 - cx, sy = yr1 - cy, ex = xr2 - cx, ey = yr2 - cy;
+    // Radials of one direction (or a radial through the centre) close the
+    // whole ellipse.
+    const bool whole =
+        (sx == 0 && sy == 0) || (ex == 0 && ey == 0) || (sx * ey - sy * ex == 0 && sx * ex + sy * ey > 0);
+    const double start = screenAngle(sx, sy);
+    double sweep = screenAngle(ex, ey) - start;
+    if (sweep < 0)
+        sweep += kTwoPi;
+    if (whole) {
+        fillEllipticFigure(dc, box, [](double, double) { return true; });
+    } else {
+        fillEllipticFigure(dc, box, [start, sweep](double dx, double dy) {
+            if (dx == 0 && dy == 0)
+                return true;
+            double rel = screenAngle(dx, dy) - start;
+            if (rel < 0)
+                rel += kTwoPi;
+            return rel <= sweep;
+        });
+    }
+    if (whole && box.pen) {
+        // The closing radial from the centre to the rim.
+        const double len = std::hypot(sx, sy);
+        const double rx = (double(box.r) - double(box.l)) / 2, ry = (double(box.b) - double(box.t)) / 2;
+        const double ux = len > 0 ? sx / len : 1.0, uy = len > 0 ? sy / len : 0.0;
+        const double k = 1.0 / std::sqrt(ux * ux / (rx * rx) + uy * uy / (ry * ry));
+        const POINT saved = dc->position;
+        const int64_t savedPhase = dc->penPhase;
+        dc->position = POINT{LONG(std::floor(cx)), LONG(std::floor(cy))};
+        dc->penPhase = 0;
+        dc->DrawLineTo(int(std::floor(cx + ux * k)), int(std::floor(cy + uy * k)));
+        dc->position = saved;
+        dc->penPhase = savedPhase;
+    }
+    return TRUE;
+}
+
+UINT SetTextAlign(HDC hdc, UINT align)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    const UINT horizontal = align & TA_CENTER, vertical = align & TA_BASELINE;
+    if (!dc || (align & ~(TA_CENTER | TA_BASELINE)) != 0 || horizontal == 4 || vertical == 16)
+        return GDI_TEXTALIGN_ERROR;
+    const UINT old = dc->textAlign;
+    dc->textAlign = align;
+    return old;
+}
+
+UINT GetTextAlign(HDC hdc) { return setting(hdc, &DeviceContext::textAlign, GDI_TEXTALIGN_ERROR); }
 
 int GetDeviceCaps(HDC hdc, int index)
 {

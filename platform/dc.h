@@ -112,6 +112,46 @@ BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous);
 BOOL GetBrushOrgEx(HDC dc, POINT *origin);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
+// The part of the ellipse of the box (as Ellipse) between two radials: from
+// the centre through (xr1, yr1) counter-clockwise on the screen to the
+// radial through (xr2, yr2), filled with the brush and outlined with the
+// pen along the arc and both radials. Radials of one direction give the
+// whole ellipse.
+BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2);
+
+// Text alignment (SetTextAlign): where the point given to TextOutA lies on
+// the text: its left, centre or right, and its top, baseline or bottom.
+inline constexpr UINT TA_LEFT = 0;
+inline constexpr UINT TA_RIGHT = 2;
+inline constexpr UINT TA_CENTER = 6;
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_BOTTOM = 8;
+inline constexpr UINT TA_BASELINE = 24;
+inline constexpr UINT GDI_TEXTALIGN_ERROR = 0xFFFFFFFFu;
+// Each answers the previous alignment; GDI_TEXTALIGN_ERROR for a bad
+// context or bits other than the ones above.
+UINT SetTextAlign(HDC dc, UINT align);
+UINT GetTextAlign(HDC dc);
+
+// DrawTextA formats. Without DT_SINGLELINE the text breaks into lines at
+// "\n" (a "\r" before it dropped); lines are never wrapped.
+inline constexpr UINT DT_TOP = 0x0000;
+inline constexpr UINT DT_LEFT = 0x0000;
+inline constexpr UINT DT_CENTER = 0x0001;
+inline constexpr UINT DT_RIGHT = 0x0002;
+inline constexpr UINT DT_VCENTER = 0x0004; // single line only
+inline constexpr UINT DT_BOTTOM = 0x0008;  // single line only
+inline constexpr UINT DT_SINGLELINE = 0x0020;
+inline constexpr UINT DT_NOCLIP = 0x0100;
+inline constexpr UINT DT_CALCRECT = 0x0400;
+// Draws the text (length -1: up to its NUL) in the selected font and text
+// colour into the rectangle, placed there by the format and clipped to it
+// unless DT_NOCLIP; an OPAQUE background mode fills each line's cell box.
+// With DT_CALCRECT nothing is drawn: the rectangle's right and bottom are
+// set to fit the text from its left and top. Answers the height of the
+// text, 0 on failure (a bad context, no rectangle, a negative length other
+// than -1, format bits other than the ones above).
+int DrawTextA(HDC dc, const char *text, int length, RECT *rect, UINT format);
 
 // A raster context answers the metrics of the screen it is compatible with;
 // a context over another device (a printer: print_dc.h) answers its own.
@@ -148,6 +188,7 @@ struct DeviceContext : Object {
     int bkMode = OPAQUE;
     COLORREF bkColor = RGB(255, 255, 255);
     COLORREF textColor = 0;
+    UINT textAlign = TA_LEFT | TA_TOP;
     uint32_t palette = 0;           // the selected logical palette; 0: the default one (palette.h)
     int stretchMode = 1;            // SetStretchBltMode (stretch_dib.h); BLACKONWHITE at first
     std::unique_ptr<Device> device; // null for image and screen contexts

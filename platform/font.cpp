@@ -6,6 +6,7 @@
 #include "platform/text_codec.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace gdi {
 
@@ -33,7 +37,7 @@ QString FaceText(const LOGFONTA &lf, std::string_view text)
 QFont ToQFont(const LOGFONTA &lf)
 {
     const QString face = DrawingFamily(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
-    QFont f(face.isEmpty() ? QStringLiteral("Liberation Sans") : face);
+    QFont f(face);
     f.setStyleStrategy(QFont::NoAntialias);
     f.setWeight(lf.lfWeight <= 0 ? QFont::Normal : QFont::Weight(std::clamp<LONG>(lf.lfWeight, 1, 1000)));
     f.setItalic(lf.lfItalic != 0);
@@ -125,9 +129,53 @@ QString DecodeFontText(std::string_view face, std::string_view text)
     return out;
 }
 
+namespace {
+
+// The face-substitution table: the faces documents name (the presentations'
+// defaults among them) and the free faces that draw them, which
+// scripts/setup.sh installs (fonts-liberation2, fonts-symbola). Names are
+// compared without regard to case.
+struct FaceSubstitute {
+    const char *face;
+    const char *freeFace;
+};
+constexpr const char *kDefaultFreeFace = "Liberation Sans";
+constexpr FaceSubstitute kFaceSubstitutes[] = {
+    {"Arial", "Liberation Sans"},         {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"}, {"Microsoft Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},        {"Verdana", "Liberation Sans"},
+    {"System", "Liberation Sans"},        {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},        {"MS Serif", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
+    {"Wingdings", kSymbolStandInFace},
+};
+
+std::mutex knownFacesLock;
+
+// Whether a face is installed, asked of the font database once per name.
+bool isInstalledFace(const QString &face)
+{
+    static std::unordered_map<QString, bool> known;
+    std::lock_guard lock(knownFacesLock);
+    const auto it = known.find(face);
+    if (it != known.end())
+        return it->second;
+    const bool installed = QFontDatabase::hasFamily(face);
+    known.emplace(face, installed);
+    return installed;
+}
+
+} // namespace
+
 QString DrawingFamily(std::string_view face)
 {
-    return IsWingdingsFace(face) ? QString::fromLatin1(kSymbolStandInFace) : FromWindows1252(face);
+    const QString name = FromWindows1252(face);
+    for (const FaceSubstitute &entry : kFaceSubstitutes)
+        if (name.compare(QLatin1String(entry.face), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(entry.freeFace);
+    if (!name.isEmpty() && isInstalledFace(name))
+        return name;
+    return QString::fromLatin1(kDefaultFreeFace);
 }
 
 HFONT CreateFontIndirectA(const LOGFONTA *description)
@@ -184,16 +232,94 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
     const QFont qfont = gdi::ToQFont(font->description);
     const QFontMetrics metrics(qfont);
     const QString s = gdi::FaceText(font->description, std::string_view(text, size_t(length)));
+    const int width = metrics.horizontalAdvance(s);
+    // The cell's top-left corner relative to the point, along the turned
+    // text, by the context's alignment.
+    const UINT horizontal = dc->textAlign & TA_CENTER, vertical = dc->textAlign & TA_BASELINE;
+    const int ox = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
+    const int oy = vertical == TA_BASELINE ? -metrics.ascent()
+                   : vertical == TA_BOTTOM ? -metrics.height()
+                                           : 0;
     QPainter painter(dc->target);
     preparePainter(painter);
     painter.translate(x, y);
     painter.rotate(-font->description.lfEscapement / 10.0);
+    painter.translate(ox, oy);
     if (dc->bkMode == OPAQUE)
-        painter.fillRect(QRect(0, 0, metrics.horizontalAdvance(s), metrics.height()), toColor(dc->bkColor));
+        painter.fillRect(QRect(0, 0, width, metrics.height()), toColor(dc->bkColor));
     painter.setFont(qfont);
     painter.setPen(toColor(dc->textColor));
     painter.drawText(QPoint(0, metrics.ascent()), s);
     return TRUE;
+}
+
+int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
+{
+    constexpr UINT known =
+        DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_SINGLELINE | DT_NOCLIP | DT_CALCRECT;
+    gdi::DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc || !rect || length < -1 || (!text && length != 0) || (format & ~known) != 0)
+        return 0;
+    const gdi::Font *font = selectedFont(dc);
+    if (!font)
+        return 0;
+    const std::string_view all(text ? text : "", length == -1 ? std::strlen(text) : size_t(length));
+    LOGFONTA unturned = font->description;
+    unturned.lfEscapement = 0;
+    const QFont qfont = gdi::ToQFont(unturned);
+    const QFontMetrics metrics(qfont);
+    std::vector<QString> lines;
+    if (format & DT_SINGLELINE) {
+        lines.push_back(gdi::FaceText(unturned, all));
+    } else {
+        size_t from = 0;
+        for (;;) {
+            const size_t nl = all.find('\n', from);
+            std::string_view line =
+                all.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            lines.push_back(gdi::FaceText(unturned, line));
+            if (nl == std::string_view::npos)
+                break;
+            from = nl + 1;
+        }
+    }
+    const int lineHeight = metrics.height();
+    const int height = lineHeight * int(lines.size());
+    if (format & DT_CALCRECT) {
+        int width = 0;
+        for (const QString &line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        rect->right = LONG(int64_t(rect->left) + width);
+        rect->bottom = LONG(int64_t(rect->top) + height);
+        return height;
+    }
+    if (!hasTarget(dc) || all.empty())
+        return height;
+    const int64_t left = rect->left, top = rect->top, right = rect->right, bottom = rect->bottom;
+    int64_t y = top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER))
+        y = top + (bottom - top - lineHeight) / 2;
+    else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
+        y = bottom - lineHeight;
+    QPainter painter(dc->target);
+    preparePainter(painter);
+    if (!(format & DT_NOCLIP))
+        painter.setClipRect(QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1)));
+    painter.setFont(qfont);
+    for (const QString &line : lines) {
+        const int width = metrics.horizontalAdvance(line);
+        const int64_t x = (format & DT_CENTER)  ? left + (right - left - width) / 2
+                          : (format & DT_RIGHT) ? right - width
+                                                : left;
+        if (dc->bkMode == OPAQUE)
+            painter.fillRect(QRect(int(x), int(y), width, lineHeight), toColor(dc->bkColor));
+        painter.setPen(toColor(dc->textColor));
+        painter.drawText(QPoint(int(x), int(y) + metrics.ascent()), line);
+        y += lineHeight;
+    }
+    return height;
 }
 
 BOOL DrawTranslucentRotatedText(HDC hdc, int x, int y, std::string_view text, COLORREF color, int alpha,

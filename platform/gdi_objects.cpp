@@ -2,6 +2,7 @@
 
 #include "platform/font_object.h"
 #include "platform/large_image.h"
+#include "platform/palette.h"
 
 #include <memory>
 #include <mutex>
@@ -119,14 +120,14 @@ HPEN CreatePen(int style, int width, COLORREF color)
     auto *p = new gdi::Pen;
     p->style = style;
     p->width = width < 1 ? 1 : width;
-    p->color = color & 0xFFFFFF;
+    p->color = ColorRefToRgb(color);
     return gdi::Add(p);
 }
 
 HBRUSH CreateSolidBrush(COLORREF color)
 {
     auto *b = new gdi::Brush;
-    b->color = color & 0xFFFFFF;
+    b->color = ColorRefToRgb(color);
     return gdi::Add(b);
 }
 
@@ -137,7 +138,7 @@ HBRUSH CreateHatchBrush(int style, COLORREF color)
     auto *b = new gdi::Brush;
     b->style = BS_HATCHED;
     b->hatch = style;
-    b->color = color & 0xFFFFFF;
+    b->color = ColorRefToRgb(color);
     return gdi::Add(b);
 }
 

@@ -44,6 +44,23 @@ UINT RealizePalette(HDC dc);
 // entry count when entries is null), 0 for a bad handle.
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY *entries);
 
+// Colours named by palette index (PALETTEINDEX) rather than by their red,
+// green and blue. Such a value is kept as it is where it is stored (a
+// document keeps the index); a pen, brush, text or pixel colour made from it
+// takes the colour of the index in the palette-index table below. Entries 0
+// to 19 are the default palette's twenty colours in its order; entries 20
+// to 39 are twenty more, distinct from them and from each other, so that
+// indexes 1 to 32 give distinguishable colours (the defaults of charts'
+// slices). An index beyond the table stands for entry 0, black.
+inline constexpr COLORREF kPaletteIndexFlag = 0x01000000u;
+constexpr COLORREF PALETTEINDEX(WORD index) { return kPaletteIndexFlag | index; }
+inline constexpr UINT kPaletteIndexColours = 40;
+// The colour of a table entry; false (and black) beyond the table.
+bool PaletteIndexColour(UINT index, COLORREF *rgb);
+// The red, green and blue a colour value draws with: a PALETTEINDEX its
+// table entry, any other value its low 24 bits.
+COLORREF ColorRefToRgb(COLORREF color);
+
 namespace gdi {
 // The entries of the context's palette as opaque pixels (0xFFRRGGBB), for
 // the stretching of palette-index images; the default palette's for a bad

@@ -21,5 +21,9 @@ bool IsWingdingsFace(std::string_view face);
 // The text of a face as Qt draws it: Wingdings codes mapped, other faces'
 // text read as Windows-1252.
 QString DecodeFontText(std::string_view face, std::string_view text);
-// The family Qt draws a face with: the stand-in for Wingdings, else the face.
+// The family Qt draws a face with, through the face-substitution table of
+// font.cpp: a face the table names gets its free face (the stand-in for
+// Wingdings and Symbol, the Liberation faces for the common ones), another
+// installed face itself, and an unknown or empty face the table's default,
+// Liberation Sans.
 QString DrawingFamily(std::string_view face);

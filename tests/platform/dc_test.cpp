@@ -1,10 +1,12 @@
 #include "platform/dc.h"
 #include "platform/line_dda.h"
+#include "platform/palette.h"
 #include "tests/support/canvas.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,132 @@ TEST(DeviceContext, RectangleAndEllipseUseAnExclusiveBox)
     SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
     SelectObject(e.dc, GetStockObject(WHITE_BRUSH));
     DeleteObject(red);
+}
+
+// Which of the four quarters of a 21 x 21 box a pie covers, sampled well
+// inside each quarter: upper right, upper left, lower left, lower right.
+std::string PieQuarters(int xr1, int yr1, int xr2, int yr2)
+{
+    Canvas c(21, 21);
+    HBRUSH red = CreateSolidBrush(kRed);
+    SelectObject(c.dc, red);
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    EXPECT_TRUE(Pie(c.dc, 0, 0, 21, 21, xr1, yr1, xr2, yr2));
+    std::string quarters;
+    for (QPoint p : {QPoint(15, 5), QPoint(5, 5), QPoint(5, 15), QPoint(15, 15)})
+        quarters += GetPixel(c.dc, p.x(), p.y()) == kRed ? '#' : '.';
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+    return quarters;
+}
+
+TEST(DeviceContext, PieRunsCounterClockwiseFromTheFirstRadial)
+{
+    const struct {
+        int xr1, yr1, xr2, yr2;
+        const char *quarters;
+    } cases[] = {
+        {21, 10, 10, 0, "#..."},  // three o'clock to twelve: the upper right quarter
+        {10, 0, 21, 10, ".###"},  // twelve to three o'clock: three quarters
+        {21, 10, 0, 10, "##.."},  // the upper half
+        {0, 10, 21, 10, "..##"},  // the lower half
+        {0, 10, 10, 21, "..#."},  // nine to six o'clock: the lower left quarter
+        {21, 10, 21, 10, "####"}, // one radial twice: the whole pie
+        {21, 10, 32, 10, "####"}, // two points of one direction: the whole pie
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PieQuarters(c.xr1, c.yr1, c.xr2, c.yr2), c.quarters)
+            << c.xr1 << "," << c.yr1 << " " << c.xr2 << "," << c.yr2;
+}
+
+TEST(DeviceContext, PieIsTheEllipseCutAlongItsRadials)
+{
+    // Without a pen, a pie and its complement cover the ellipse between
+    // them, and the whole pie is the ellipse.
+    Canvas ellipse(31, 25), whole(31, 25), parts(31, 25);
+    HBRUSH red = CreateSolidBrush(kRed);
+    for (Canvas *c : {&ellipse, &whole, &parts}) {
+        SelectObject(c->dc, red);
+        SelectObject(c->dc, GetStockObject(NULL_PEN));
+    }
+    Ellipse(ellipse.dc, 2, 1, 29, 24);
+    Pie(whole.dc, 2, 1, 29, 24, 3, 3, 3, 3);
+    Pie(parts.dc, 2, 1, 29, 24, 30, 2, 4, 23);
+    Pie(parts.dc, 2, 1, 29, 24, 4, 23, 30, 2);
+    EXPECT_EQ(whole.Art(), ellipse.Art());
+    EXPECT_EQ(parts.Art(), ellipse.Art());
+
+    // With a pen the outline follows the arc and both radials: every pen
+    // pixel lies in the drawn quarter, and the quarter's inside is brush.
+    Canvas q(21, 21);
+    SelectObject(q.dc, red);
+    Pie(q.dc, 0, 0, 21, 21, 21, 10, 10, 0);
+    int pen = 0;
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < 21; ++x)
+            if (GetPixel(q.dc, x, y) == 0) {
+                ++pen;
+                EXPECT_TRUE(x >= 9 && y <= 11) << x << "," << y;
+            }
+    EXPECT_GT(pen, 20);
+    EXPECT_EQ(GetPixel(q.dc, 14, 6), kRed);
+    EXPECT_EQ(Pie(0, 0, 0, 9, 9, 0, 0, 9, 9), FALSE);
+    // Huge boxes are clipped, not walked.
+    EXPECT_TRUE(Pie(q.dc, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, 0, 0, 5, 0));
+    for (Canvas *c : {&ellipse, &whole, &parts, &q})
+        SelectObject(c->dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+}
+
+TEST(DeviceContext, PaletteIndexColoursComeFromTheTable)
+{
+    // The first twenty entries are the default palette's.
+    PALETTEENTRY defaults[20];
+    ASSERT_EQ(GetPaletteEntries(GetDefaultPalette(), 0, 20, defaults), 20u);
+    for (UINT i = 0; i < 20; ++i) {
+        COLORREF rgb = 0xFFFFFFFF;
+        ASSERT_TRUE(PaletteIndexColour(i, &rgb));
+        EXPECT_EQ(rgb, RGB(defaults[i].peRed, defaults[i].peGreen, defaults[i].peBlue)) << i;
+    }
+    // Indexes 1 to 32 (the charts' defaults) are told apart.
+    std::vector<COLORREF> seen;
+    for (WORD i = 1; i <= 32; ++i) {
+        const COLORREF rgb = ColorRefToRgb(PALETTEINDEX(i));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), rgb), 0) << i;
+        seen.push_back(rgb);
+    }
+    // Beyond the table: black, and said so.
+    for (WORD i : {WORD(kPaletteIndexColours), WORD(255), WORD(0xFFFF)}) {
+        COLORREF rgb = 0xFFFFFF;
+        EXPECT_FALSE(PaletteIndexColour(i, &rgb)) << i;
+        EXPECT_EQ(rgb, 0u) << i;
+        EXPECT_EQ(ColorRefToRgb(PALETTEINDEX(i)), 0u) << i;
+    }
+    // Other values keep their red, green and blue.
+    EXPECT_EQ(ColorRefToRgb(RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(ColorRefToRgb(0x02000000u | RGB(1, 2, 3)), RGB(1, 2, 3));
+
+    // Pens, brushes, text and pixels drawn with an index take its colour.
+    COLORREF slice = 0;
+    PaletteIndexColour(32, &slice);
+    Canvas c(6, 2);
+    HBRUSH brush = CreateSolidBrush(PALETTEINDEX(32));
+    HPEN pen = CreatePen(PS_SOLID, 1, PALETTEINDEX(13));
+    SelectObject(c.dc, brush);
+    SelectObject(c.dc, pen);
+    Rectangle(c.dc, 0, 0, 3, 2);
+    SelectObject(c.dc, GetStockObject(NULL_PEN));
+    Rectangle(c.dc, 3, 0, 6, 3);
+    EXPECT_EQ(GetPixel(c.dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(c.dc, 3, 0), slice);
+    EXPECT_EQ(SetPixel(c.dc, 5, 1, PALETTEINDEX(16)), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(c.dc, 5, 1), RGB(0, 0, 255));
+    SetTextColor(c.dc, PALETTEINDEX(16));
+    EXPECT_EQ(GetTextColor(c.dc), RGB(0, 0, 255));
+    SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+    SelectObject(c.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(brush);
+    DeleteObject(pen);
 }
 
 TEST(DeviceContext, DeviceCapsOfTheScreen)

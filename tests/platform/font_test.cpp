@@ -1,7 +1,11 @@
 #include "platform/dc.h"
 #include "platform/font.h"
+#include "platform/font_object.h"
 #include "platform/symbol_font.h"
 #include "tests/support/canvas.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -245,4 +249,136 @@ TEST(Font, AWingdingsMarkerDrawsItsSymbolAndKeepsItsFaceName)
     EXPECT_NEAR(ink.width(), ink.height(), 2);
     EXPECT_EQ(c.image.pixel(ink.center()) & 0xFFFFFF, 0u);
     EXPECT_EQ(c.image.pixel(ink.center() + QPoint(ink.width() / 4, 0)) & 0xFFFFFF, 0u);
+}
+
+TEST(Font, TextAlignPlacesThePointOnTheText)
+{
+    Canvas c(240, 80);
+    LOGFONTA lf = Description(-24);
+    SelectObject(c.dc, CreateFontIndirectA(&lf));
+    SetBkMode(c.dc, TRANSPARENT);
+    SIZE s{};
+    GetTextExtentPoint32A(c.dc, "HHH", 3, &s);
+    EXPECT_EQ(GetTextAlign(c.dc), TA_LEFT | TA_TOP);
+    const struct {
+        UINT align;
+        int cellLeft, cellTop; // where the cell must lie for the point (120, 40)
+    } cases[] = {
+        {TA_LEFT | TA_TOP, 120, 40},
+        {TA_CENTER | TA_TOP, 120 - s.cx / 2, 40},
+        {TA_RIGHT | TA_TOP, 120 - s.cx, 40},
+        {TA_LEFT | TA_BOTTOM, 120, 40 - s.cy},
+    };
+    for (const auto &k : cases) {
+        c.image.fill(0xFFFFFFFFu);
+        SetTextAlign(c.dc, k.align);
+        ASSERT_TRUE(TextOutA(c.dc, 120, 40, "HHH", 3));
+        const QRect ink = Inked(c.image);
+        ASSERT_FALSE(ink.isEmpty()) << k.align;
+        EXPECT_TRUE(QRect(k.cellLeft, k.cellTop, s.cx, s.cy).contains(ink)) << k.align;
+        EXPECT_GT(ink.width(), s.cx / 2) << k.align;
+    }
+    // On the baseline, capitals end at the point's row.
+    c.image.fill(0xFFFFFFFFu);
+    SetTextAlign(c.dc, TA_BASELINE);
+    TextOutA(c.dc, 120, 40, "HHH", 3);
+    EXPECT_EQ(Inked(c.image).bottom(), 39);
+    // Each call answers the previous alignment; unknown bits are refused
+    // and change nothing.
+    EXPECT_EQ(SetTextAlign(c.dc, TA_CENTER), TA_BASELINE);
+    for (UINT bad : {1u, 4u, 16u, 0x100u})
+        EXPECT_EQ(SetTextAlign(c.dc, bad), GDI_TEXTALIGN_ERROR) << bad;
+    EXPECT_EQ(GetTextAlign(c.dc), TA_CENTER);
+    EXPECT_EQ(SetTextAlign(0, TA_LEFT), GDI_TEXTALIGN_ERROR);
+}
+
+TEST(Font, DrawTextMeasuresAndDrawsIntoItsRectangle)
+{
+    Canvas c(200, 100);
+    LOGFONTA lf = Description(-20);
+    SelectObject(c.dc, CreateFontIndirectA(&lf));
+    SetBkMode(c.dc, TRANSPARENT);
+    SIZE s{};
+    GetTextExtentPoint32A(c.dc, "Wide", 4, &s);
+
+    // Measuring draws nothing and sets the right and bottom.
+    RECT r{30, 20, 0, 0};
+    EXPECT_EQ(DrawTextA(c.dc, "Wide", -1, &r, DT_CALCRECT), s.cy);
+    EXPECT_EQ(r.right, 30 + s.cx);
+    EXPECT_EQ(r.bottom, 20 + s.cy);
+    EXPECT_TRUE(Inked(c.image).isEmpty());
+    // Lines break at new lines; the widest line gives the width.
+    RECT two{0, 0, 0, 0};
+    EXPECT_EQ(DrawTextA(c.dc, "Wide\r\nW", -1, &two, DT_CALCRECT), 2 * s.cy);
+    EXPECT_EQ(two.right, s.cx);
+    EXPECT_EQ(DrawTextA(c.dc, "Wide\nW", -1, &two, DT_CALCRECT | DT_SINGLELINE), s.cy);
+
+    // Without flags the text sits at the rectangle's top left.
+    EXPECT_EQ(DrawTextA(c.dc, "Wide", 4, &r, 0), s.cy);
+    QRect ink = Inked(c.image);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_TRUE(QRect(30, 20, s.cx, s.cy).contains(ink));
+    EXPECT_LT(ink.left(), 30 + s.cx / 4);
+
+    // Centred, right and vertically centred single lines.
+    const struct {
+        UINT format;
+        QRect cell; // where the text's cell must lie within the box (10, 10)-(190, 90)
+    } cases[] = {
+        {DT_SINGLELINE | DT_CENTER | DT_VCENTER,
+         QRect(10 + (180 - s.cx) / 2, 10 + (80 - s.cy) / 2, s.cx, s.cy)},
+        {DT_SINGLELINE | DT_RIGHT, QRect(190 - s.cx, 10, s.cx, s.cy)},
+        {DT_SINGLELINE | DT_BOTTOM, QRect(10, 90 - s.cy, s.cx, s.cy)},
+    };
+    for (const auto &k : cases) {
+        c.image.fill(0xFFFFFFFFu);
+        RECT box{10, 10, 190, 90};
+        DrawTextA(c.dc, "Wide", 4, &box, k.format);
+        ink = Inked(c.image);
+        ASSERT_FALSE(ink.isEmpty()) << k.format;
+        EXPECT_TRUE(k.cell.contains(ink)) << k.format;
+    }
+
+    // The rectangle clips, unless told not to.
+    c.image.fill(0xFFFFFFFFu);
+    RECT narrow{10, 10, 10 + s.cx / 2, 10 + s.cy};
+    DrawTextA(c.dc, "Wide", 4, &narrow, 0);
+    EXPECT_LT(Inked(c.image).right(), 10 + s.cx / 2);
+    c.image.fill(0xFFFFFFFFu);
+    DrawTextA(c.dc, "Wide", 4, &narrow, DT_NOCLIP);
+    EXPECT_GE(Inked(c.image).right(), 10 + s.cx / 2);
+
+    // Bad calls draw nothing and answer 0.
+    c.image.fill(0xFFFFFFFFu);
+    RECT any{0, 0, 200, 100};
+    EXPECT_EQ(DrawTextA(c.dc, "Wide", 4, nullptr, 0), 0);
+    EXPECT_EQ(DrawTextA(c.dc, "Wide", -2, &any, 0), 0);
+    EXPECT_EQ(DrawTextA(c.dc, nullptr, -1, &any, 0), 0);
+    EXPECT_EQ(DrawTextA(c.dc, "Wide", 4, &any, 0x10), 0); // word breaks are not offered
+    EXPECT_EQ(DrawTextA(0, "Wide", 4, &any, 0), 0);
+    EXPECT_TRUE(Inked(c.image).isEmpty());
+    EXPECT_EQ(any.right, 200);
+}
+
+TEST(Font, FacesAreDrawnByTheirFreeSubstitutes)
+{
+    const struct {
+        const char *face;
+        const char *drawnBy;
+    } cases[] = {
+        {"Arial", "Liberation Sans"},
+        {"ARIAL", "Liberation Sans"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Courier New", "Liberation Mono"},
+        {"Wingdings", "Symbola"},
+        {"Liberation Serif", "Liberation Serif"},
+        {"No Such Face At All", "Liberation Sans"},
+        {"", "Liberation Sans"},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(DrawingFamily(k.face), QString::fromLatin1(k.drawnBy)) << k.face;
+        // The substitute is installed, so Qt draws with it.
+        LOGFONTA lf = Description(-20, k.face);
+        EXPECT_EQ(QFontInfo(gdi::ToQFont(lf)).family(), QString::fromLatin1(k.drawnBy)) << k.face;
+    }
 }
