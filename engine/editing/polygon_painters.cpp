@@ -9,7 +9,9 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/clipping/object_points.h"
 #include "engine/view/linestyle/line_style.h"
+#include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
 #include "engine/view/text/text_object.h" // BitmapDraw
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -122,6 +124,34 @@ std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(&out[i], data + size_t(i) * stride, sizeof(MAP_COORDPT));
     return out;
+}
+
+// The dots of the polygon's dot density presentations, over its points as
+// drawn (in world coordinates when the view projects) and, when the
+// conversion clipped it, over the visible part it left in the view's
+// clipped points.
+void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE polygon, bool clipped)
+{
+    OBJectKernel *kernel = rec->kernel;
+    bool any = false;
+    for (OBJHANDLE p : PresReferenced(kernel, polygon, REF_PRES_OBJECT)) {
+        PresentRecord r;
+        if (PresentRead(kernel, p, &r) && r.type == PRES_DOTS) {
+            any = true;
+            break;
+        }
+    }
+    if (!any)
+        return;
+    PresentationManager *view = rec->displayView;
+    std::vector<MAP_COORDPT> points = mapPoints(kernel, polygon);
+    if (view->projection.hLib && !points.empty())
+        PM_MapToWorld(view, points.data(), points.data(), int32_t(points.size()));
+    std::vector<MAP_COORDPT> visible;
+    if (clipped)
+        readItems(&view->clippedPoints, BufferGetValidNumber(&view->clippedPoints), visible);
+    PresDotDensityDisplay(window, dc, mode, polygon, points.data(), int32_t(points.size()),
+                          visible.empty() ? nullptr : visible.data(), int32_t(visible.size()));
 }
 
 // The selected device context, given or the window's own, released at the
@@ -488,6 +518,8 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
     SetBkColor(dc, windowColour);
     SetBkMode(dc, TRANSPARENT);
     SetROP2(dc, R2_COPYPEN);
+
+    dotDensity(window, rec, dc, mode, polygon, s.clipped != 0);
 
     if (mode & (DM_VERTICES | DM_VERTICES_TOO)) {
         for (const POINT &p : recordedVertices(s, false))

@@ -394,37 +394,37 @@ int32_t ReadColKeysValues(HWND window, OBJHANDLE column, char **keys, char **val
     if (!keys || !values || !columnContext(window, column, &c))
         return 0;
     const PresColumnRecord &r = c.column;
-    int32_t count = 0;
+    // Lists of one column may come with different numbers of rows (value
+    // arrays of automation): the count is that of the shortest, so that no
+    // reader walks past the end of a list.
+    int32_t nk = 0, nv = 0;
     switch (r.linkType) {
     case LINK_SHEET: {
         const HWND sheet = HWND(r.link);
-        *keys = ReadSheetColumn(sheet, r.keyColumn, &count);
+        *keys = ReadSheetColumn(sheet, r.keyColumn, &nk);
         const LRESULT index =
             PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name)) : -1;
-        count = 0;
-        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
-        return count;
+        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &nv) : nullptr;
+        break;
     }
     case LINK_DDE: {
         const HCONV conversation = trustedConversation(c);
-        *keys = ReadDdeColumn(conversation, r.keyColumn, firstRowOf(r.link), lastRowOf(r.link), &count);
-        count = 0;
-        *values = ReadDdeColumn(conversation, r.valueColumn, firstRowOf(r.link), lastRowOf(r.link), &count);
-        return count;
+        *keys = ReadDdeColumn(conversation, r.keyColumn, firstRowOf(r.link), lastRowOf(r.link), &nk);
+        *values = ReadDdeColumn(conversation, r.valueColumn, firstRowOf(r.link), lastRowOf(r.link), &nv);
+        break;
     }
     case LINK_CLIPBOARD:
-        *keys = ReadClipboardColumn(window, r.keyColumn, &count);
-        count = 0;
-        *values = ReadClipboardColumn(window, r.valueColumn, &count);
-        return count;
+        *keys = ReadClipboardColumn(window, r.keyColumn, &nk);
+        *values = ReadClipboardColumn(window, r.valueColumn, &nv);
+        break;
     case LINK_VARIANT:
-        *keys = ReadVariantColumn(uint32_t(r.keyColumn), &count);
-        count = 0;
-        *values = ReadVariantColumn(r.link, &count);
-        return count;
+        *keys = ReadVariantColumn(uint32_t(r.keyColumn), &nk);
+        *values = ReadVariantColumn(r.link, &nv);
+        break;
     default:
         return 0;
     }
+    return *keys && *values ? std::min(nk, nv) : 0;
 }
 
 int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, char **y)
@@ -433,42 +433,39 @@ int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, 
     if (!x || !values || !y || !columnContext(window, column, &c))
         return 0;
     const PresColumnRecord &r = c.column;
-    int32_t count = 0;
+    int32_t nx = 0, ny = 0, nv = 0;
     switch (r.linkType) {
     case LINK_SHEET: {
         const HWND sheet = HWND(r.link);
-        *x = ReadSheetColumn(sheet, r.keyColumn, &count);
-        *y = ReadSheetColumn(sheet, r.keyColumn + 1, &count);
+        *x = ReadSheetColumn(sheet, r.keyColumn, &nx);
+        *y = ReadSheetColumn(sheet, r.keyColumn + 1, &ny);
         const LRESULT index =
             PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name)) : -1;
-        count = 0;
-        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &count) : nullptr;
-        return count;
+        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &nv) : nullptr;
+        break;
     }
     case LINK_DDE: {
         const HCONV conversation = trustedConversation(c);
         const int32_t first = firstRowOf(r.link), last = lastRowOf(r.link);
-        *x = ReadDdeColumn(conversation, r.keyColumn, first, last, &count);
-        *y = ReadDdeColumn(conversation, r.keyColumn + 1, first, last, &count);
-        count = 0;
-        *values = ReadDdeColumn(conversation, r.valueColumn, first, last, &count);
-        return count;
+        *x = ReadDdeColumn(conversation, r.keyColumn, first, last, &nx);
+        *y = ReadDdeColumn(conversation, r.keyColumn + 1, first, last, &ny);
+        *values = ReadDdeColumn(conversation, r.valueColumn, first, last, &nv);
+        break;
     }
     case LINK_CLIPBOARD:
-        *x = ReadClipboardColumn(window, r.keyColumn, &count);
-        *y = ReadClipboardColumn(window, r.keyColumn + 1, &count);
-        count = 0;
-        *values = ReadClipboardColumn(window, r.valueColumn, &count);
-        return count;
+        *x = ReadClipboardColumn(window, r.keyColumn, &nx);
+        *y = ReadClipboardColumn(window, r.keyColumn + 1, &ny);
+        *values = ReadClipboardColumn(window, r.valueColumn, &nv);
+        break;
     case LINK_VARIANT:
-        *x = ReadVariantColumn(uint32_t(r.keyColumn), &count);
-        *y = ReadVariantColumn(uint32_t(r.valueColumn), &count);
-        count = 0;
-        *values = ReadVariantColumn(r.link, &count);
-        return count;
+        *x = ReadVariantColumn(uint32_t(r.keyColumn), &nx);
+        *y = ReadVariantColumn(uint32_t(r.valueColumn), &ny);
+        *values = ReadVariantColumn(r.link, &nv);
+        break;
     default:
         return 0;
     }
+    return *x && *y && *values ? std::min({nx, ny, nv}) : 0;
 }
 
 } // extern "C"

@@ -30,28 +30,13 @@
 
 namespace {
 
-OBJHANDLE objectOfKey(HWND window, const std::string &key)
-{
-    // The identifier code first, then the name; texts too long for either
-    // name nothing.
-    if (key.size() <= ID_CODE_MAX)
-        if (OBJHANDLE o = FindOBJectByIDText(window, key.c_str(), nullptr))
-            return o;
-    if (key.size() <= ID_NAME_MAX)
-        return FindOBJectByIDText(window, nullptr, key.c_str());
-    return 0;
-}
-
 void presentWrite(OBJectKernel *kernel, OBJHANDLE present, const RangesPresentData &d)
 {
     if (DataSpaceSize(kernel, present) >= sizeof d)
         std::memcpy(DataSpaceBegin(OBJectLock(kernel, present)), &d, sizeof d);
 }
 
-OBJHANDLE presLayer(HWND window)
-{
-    return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
-}
+OBJHANDLE presLayer(HWND window) { return PresLayerOf(window); }
 
 // Repaints the window over the map rectangle (with a margin of 4 pixels for
 // the outlines), or all of it without a view.
@@ -176,7 +161,7 @@ std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bo
         for (size_t i = 0; i < std::min(k.size(), v.size()); ++i) {
             if (k[i].empty() || v[i].empty())
                 continue;
-            const OBJHANDLE o = objectOfKey(window, std::string(k[i]));
+            const OBJHANDLE o = PresObjectOfKey(window, std::string(k[i]));
             if (!o)
                 continue;
             double value = 0;

@@ -3,6 +3,8 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/identifiers.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -10,6 +12,10 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_pie.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/text/text_object.h"
@@ -19,6 +25,7 @@
 #include "platform/dc.h"
 #include "platform/system_colors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -221,6 +228,67 @@ int32_t PresTypeBlockSize(uint16_t type)
     }
 }
 
+bool PresDataRead(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, void *out,
+                  size_t size)
+{
+    if (!kernel || !object || !out || GetOBJectClassID(kernel, object) != classId)
+        return false;
+    const uint32_t have = DataSpaceSize(kernel, object);
+    char *p = OBJectLock(kernel, object);
+    if (!p || offset > have || size > have - offset)
+        return false;
+    std::memcpy(out, DataSpaceBegin(p) + offset, size);
+    return true;
+}
+
+bool PresDataWrite(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, const void *in,
+                   size_t size)
+{
+    if (!kernel || !object || !in || GetOBJectClassID(kernel, object) != classId)
+        return false;
+    const uint32_t have = DataSpaceSize(kernel, object);
+    char *p = OBJectLock(kernel, object);
+    if (!p || offset > have || size > have - offset)
+        return false;
+    std::memcpy(DataSpaceBegin(p) + offset, in, size);
+    return true;
+}
+
+bool PresTypeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, void *out, size_t size)
+{
+    return P_GetId(kernel, descr) == type && PresDataRead(kernel, descr, CLASS_PRESDESCR, 0, out, size);
+}
+
+bool PresTypeBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, const void *in, size_t size)
+{
+    return P_GetId(kernel, descr) == type && PresDataWrite(kernel, descr, CLASS_PRESDESCR, 0, in, size);
+}
+
+OBJHANDLE PresObjectOfKey(HWND window, const std::string &key)
+{
+    if (key.size() <= ID_CODE_MAX)
+        if (OBJHANDLE o = FindOBJectByIDText(window, key.c_str(), nullptr))
+            return o;
+    if (key.size() <= ID_NAME_MAX)
+        return FindOBJectByIDText(window, nullptr, key.c_str());
+    return 0;
+}
+
+OBJHANDLE PresLayerOf(HWND window)
+{
+    return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, "Pres_Layer");
+}
+
+bool PresentRead(OBJectKernel *kernel, OBJHANDLE present, PresentRecord *out)
+{
+    return readRecord(kernel, present, CLASS_PRESENT, out);
+}
+
+bool PresentWrite(OBJectKernel *kernel, OBJHANDLE present, const PresentRecord &in)
+{
+    return writeRecord(kernel, present, CLASS_PRESENT, in);
+}
+
 bool PresDescrRead(OBJectKernel *kernel, OBJHANDLE descr, PresDescrRecord *out)
 {
     return readRecord(kernel, descr, CLASS_PRESDESCR, out);
@@ -412,20 +480,19 @@ void PresDefault(HWND window, OBJHANDLE descr)
     PresDescrRecord r;
     if (!PresDescrRead(kernel, descr, &r))
         return;
-    char *p = OBJectLock(kernel, descr);
     switch (r.type) {
-    case PRES_DOTS: {
-        if (DataSpaceSize(kernel, descr) < 24)
-            return;
-        unsigned char block[24] = {};
-        const uint16_t one16 = 1;
-        const double one = 1.0;
-        std::memcpy(block + 0, &one16, 2);
-        std::memcpy(block + 12, &one16, 2);
-        std::memcpy(block + 16, &one, 8);
-        std::memcpy(DataSpaceBegin(p), block, sizeof block);
+    case PRES_DOTS:
+        DotDensityDefault(window, descr);
         break;
-    }
+    case PRES_PIE:
+        PieDefault(window, descr);
+        break;
+    case PRES_SYMBOLS:
+        SymbolsDefault(kernel, descr);
+        break;
+    case PRES_TEXT:
+        TextPresDefault(window, descr);
+        break;
     case PRES_RANGES:
         RangesDefault(window, descr);
         break;
@@ -433,8 +500,6 @@ void PresDefault(HWND window, OBJHANDLE descr)
         GridDefaults(window, descr);
         break;
     default:
-        // The other kinds fill their blocks with their own defaults when
-        // they are built; until then their blocks stay zero.
         break;
     }
 }
@@ -461,6 +526,42 @@ OBJHANDLE GetPresFromPresent(OBJectKernel *kernel, OBJHANDLE present)
         return 0;
     int32_t pos = -1;
     return FirstReference(kernel, present, REF_PRES_RESULT_BACK, &pos);
+}
+
+OBJHANDLE CreatePresentObject(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    if (!kernel)
+        return 0;
+    uint32_t data = 0;
+    switch (P_GetId(kernel, descr)) {
+    case PRES_DOTS:
+    case PRES_TEXT:
+    case PRES_GRID:
+        data = 8;
+        break;
+    case PRES_RANGES:
+    case PRES_SYMBOLS:
+        data = 16;
+        break;
+    case PRES_PIE:
+        data = 8 + 8 * uint32_t(std::max<int32_t>(C_Count(kernel, descr), 0));
+        break;
+    default:
+        break;
+    }
+    OBJHANDLE p = CreateOBJect(kernel, CLASS_PRESENT);
+    if (!p)
+        return 0;
+    if (data) {
+        const OBJHANDLE sized = ReSizeOBJectData(kernel, p, data);
+        if (!sized) {
+            OBJectDelete(kernel, p);
+            return 0;
+        }
+        p = sized;
+        std::memset(DataSpaceBegin(OBJectLock(kernel, p)), 0, data);
+    }
+    return p;
 }
 
 OBJHANDLE GetPresentOfObject(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE descr)

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Presentation type ids.
@@ -75,6 +76,39 @@ static_assert(sizeof(PresentRecord) == 36 && offsetof(PresentRecord, type) == 28
 // presentation type.
 int32_t PresTypeBlockSize(uint16_t type);
 
+// A descriptor's type block: the first size bytes of its data space, copied
+// out or in. False for a handle that is no descriptor of that type, or
+// whose data space is shorter than the block (a damaged document); nothing
+// is copied then.
+bool PresTypeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, void *out, size_t size);
+bool PresTypeBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, const void *in, size_t size);
+template <typename Block>
+bool PresBlockRead(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, Block *out)
+{
+    return PresTypeBlockRead(kernel, descr, type, out, sizeof(Block));
+}
+template <typename Block>
+bool PresBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, const Block &in)
+{
+    return PresTypeBlockWrite(kernel, descr, type, &in, sizeof(Block));
+}
+// size bytes at offset in the data space of an object of the class (a
+// column's style data, a presentation object's values). False, copying
+// nothing, for another class or a data space that ends before them.
+bool PresDataRead(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, void *out,
+                  size_t size);
+bool PresDataWrite(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, const void *in,
+                   size_t size);
+
+// The map object a data row names: the identifier code first, then the
+// name; 0 for none (and for texts too long for either).
+OBJHANDLE PresObjectOfKey(HWND window, const std::string &key);
+// The layer "Pres_Layer" of the window's document, 0 without.
+OBJHANDLE PresLayerOf(HWND window);
+// A presentation object's fixed record (false for another class).
+bool PresentRead(OBJectKernel *kernel, OBJHANDLE present, PresentRecord *out);
+bool PresentWrite(OBJectKernel *kernel, OBJHANDLE present, const PresentRecord &in);
+
 // The targets of the holder's references of one id, in order; an object's
 // bounding rectangle; the document store of a map window (null without).
 std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
@@ -114,6 +148,10 @@ void PresDefault(HWND window, OBJHANDLE descr);
 // recorded.
 int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object);
 OBJHANDLE GetPresFromPresent(OBJectKernel *kernel, OBJHANDLE present);
+// A new presentation object with the data space the descriptor's kind
+// keeps in it: dot density, text and grid 8 bytes, ranges and symbols 16,
+// pies 8 + 8 per column; none for other kinds. 0 when it cannot be made.
+OBJHANDLE CreatePresentObject(OBJectKernel *kernel, OBJHANDLE descr);
 OBJHANDLE GetPresentOfObject(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE descr);
 OBJHANDLE GetPresentAtAnchor(HWND window, int32_t x, int32_t y, OBJHANDLE descr);
 // The point at which a pie, symbol or text is placed for the object. 1; 0

@@ -12,7 +12,12 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/grid/grid_wizard.h"
+#include "engine/presentation/kind_pages.h"
+#include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
@@ -192,14 +197,26 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
     {
         const WaitCursor wait;
         switch (P_GetId(kernel, descr)) {
+        case PRES_DOTS:
+            MakeDotDensity(window, descr);
+            break;
         case PRES_RANGES:
             RangesMake(window, descr);
             break;
         case PRES_GRID:
             GridMake(window, descr, 1);
             break;
+        case PRES_PIE:
+            MakePie(window, descr);
+            break;
+        case PRES_SYMBOLS:
+            MakeSymbols(window, descr);
+            break;
+        case PRES_TEXT:
+            MakeTexts(window, descr);
+            break;
         default:
-            // The other kinds make nothing yet.
+            // Other ids make nothing.
             break;
         }
     }
@@ -223,33 +240,54 @@ void ActualizePresentation(HWND window, OBJHANDLE descr)
     if (!kernel)
         return;
     switch (P_GetId(kernel, descr)) {
+    case PRES_DOTS:
+        ActualizeDotDensity(window, descr);
+        break;
     case PRES_RANGES:
         RangesActualize(window, descr);
         break;
     case PRES_GRID:
         GridActualize(window, descr);
         break;
+    case PRES_PIE:
+        ActualizePie(window, descr);
+        break;
+    case PRES_SYMBOLS:
+        ActualizeSymbols(window, descr);
+        break;
+    case PRES_TEXT:
+        ActualizeTexts(window, descr);
+        break;
     default:
-        // The other kinds have no actualize step yet.
+        // Other ids have nothing to actualize.
         break;
     }
 }
 
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
 {
-    (void)mode;
     (void)attributes;
     if (!dc)
         return 0;
-    OBJectKernel *kernel = PresKernelOf(window);
-    if (kernel && GetOBJectClassID(kernel, present) == CLASS_PRESENT) {
-        PresentRecord r;
-        std::memcpy(&r, OBJectLock(kernel, present), sizeof r);
-        if (r.type == PRES_GRID)
-            return GridDisplay(window, dc, present);
+    // Dot density and ranges are drawn with their map objects.
+    PresentRecord r;
+    if (!PresentRead(PresKernelOf(window), present, &r))
+        return 1;
+    switch (r.type) {
+    case PRES_GRID:
+        return GridDisplay(window, dc, present);
+    case PRES_PIE:
+        PresPieDisplay(window, dc, present, mode);
+        break;
+    case PRES_SYMBOLS:
+        PresSymbolDisplay(window, dc, present, mode);
+        break;
+    case PRES_TEXT:
+        PresTextDisplay(window, dc, present, mode);
+        break;
+    default:
+        break;
     }
-    // Dot density and ranges are drawn with their map objects; the pie,
-    // symbol and text kinds have no painter yet.
     return 1;
 }
 
@@ -322,14 +360,22 @@ int WizardWindowPlace(QWidget *dialog)
 int PresKindWizard(HWND window, OBJHANDLE descr)
 {
     switch (P_GetId(PresKernelOf(window), descr)) {
+    case PRES_DOTS:
+        return DotDensityWizard(window, descr);
     case PRES_RANGES:
         return RangesWizard(window, descr);
     case PRES_GRID: {
         const int r = GridProjectionStep(window, descr);
         return r == WIZ_FINISH ? GridWizard(window, descr) : r;
     }
+    case PRES_PIE:
+        return PieWizard(window, descr);
+    case PRES_SYMBOLS:
+        return SymbolWizard(window, descr);
+    case PRES_TEXT:
+        return TextWizard(window, descr);
     default:
-        // The other kinds' pages are not built yet: back to the topics.
+        // No pages for other ids: back to the topics.
         return 0;
     }
 }

@@ -6,8 +6,12 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_file.h"
-#include "engine/kernel/references.h"
+#include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/window/window_identifiers.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "engine/kernel/references.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/window/window_layers.h"
 
@@ -129,6 +133,63 @@ TEST_F(ControlTest, AHostUnderXvfbMakesAGridFromClipboardSamples)
         }
     EXPECT_GT(inked, screen.width() * screen.height() / 4) << output.toStdString();
     EXPECT_GE(shades.size(), 4u) << output.toStdString();
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+}
+
+// Each kind of presentation made here, saved, and shown by the host's
+// control (its drawing thread) as the engine paints the reopened document.
+TEST_F(ControlTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
+{
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+    QTemporaryDir dir;
+    const char *ids[] = {"P0", "P1", "P2", "P3", "P4", "P5"};
+    for (int i = 0; i < 6; ++i) {
+        const int32_t x = 200 + (i % 3) * 800, y = 200 + (i / 3) * 1200;
+        const OBJHANDLE h = Polygon({{x, y}, {x + 600, y}, {x + 600, y + 900}, {x, y + 900}});
+        ASSERT_EQ(map_object_id_Set(hwnd(), h, ids[i], "", 0, 0, 0), 1);
+    }
+    ctl->StopDrawingThread();
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("P0\t300\t2\r\nP1\t100\t5\r\nP2\t60\t1\r\n"
+                                          "P3\t10\t4\r\nP4\t20\t3\r\nP5\t40\t2\r\n"));
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    for (uint16_t kind : {PRES_DOTS, PRES_PIE, PRES_SYMBOLS, PRES_TEXT}) {
+        const OBJHANDLE d = CreatePresDescr(kernel, PRES_NONE, "kind");
+        const int columns = kind == PRES_PIE || kind == PRES_TEXT ? 2 : 1;
+        for (int c = 0; c < columns; ++c)
+            FillPresCol(kernel, CreatePresCol(kernel, d), c + 1, "v", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        ReDefPresentation(hwnd(), d, kind);
+        if (kind == PRES_DOTS) {
+            DotDensityBlock b;
+            ASSERT_TRUE(PresBlockRead(kernel, d, PRES_DOTS, &b));
+            b.colour = RGB(200, 0, 0);
+            b.dotSize = 3;
+            PresBlockWrite(kernel, d, PRES_DOTS, b);
+        }
+        ASSERT_EQ(MakePresentation(hwnd(), d), 6) << kind;
+    }
+    const QString document = dir.path() + "/kinds.mpd";
+    ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+
+    const QString folder = QFileInfo(MAP_CONTROL_HOST).absolutePath();
+    const QString screen = folder + "/control_host_kinds_screen.png";
+    const QString engine = folder + "/control_host_kinds_engine.png";
+    QProcess host;
+    StartHost(host, xvfb, {document, screen, engine});
+    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
+    const QString output = QString::fromLocal8Bit(host.readAll());
+    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    // The engine's picture holds the dots in their colour.
+    const QImage picture(engine);
+    ASSERT_FALSE(picture.isNull());
+    int dots = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            dots += picture.pixel(x, y) == qRgb(200, 0, 0);
+    EXPECT_GT(dots, 100) << output.toStdString();
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
 

@@ -223,6 +223,9 @@ int32_t ObjectPointsToWindow(HWND window, OBJHANDLE object, Buffer *windowPoints
             world = &view->worldPoints;
         }
         const int32_t m = ClipPointBuffer(world, &view->clippedPoints, parts, &view->pointCodes, &clipTo, n);
+        // The clipped world points stay readable after the conversion (the
+        // dot density presentation scatters its dots over them).
+        BufferSetValidNumber(&view->clippedPoints, uint32_t(std::max(m, 0)));
         if (bridge) {
             BufferItemsLock c(&view->clippedPoints);
             PM_SplitPartsAtBridges(cls, parts, runs, c.as<MAP_COORDPT>(), m, nullptr);

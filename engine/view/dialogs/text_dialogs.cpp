@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -54,9 +55,14 @@ W *item(W *w, int id)
     return w;
 }
 
+// The symbol picker built beside the program (modules/symbol_picker), else
+// the one on the search path.
 std::string &charMapProgram()
 {
-    static std::string program = "gucharmap";
+    static std::string program = [] {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/symbol_picker");
+        return QFileInfo(beside).isExecutable() ? beside.toStdString() : std::string("symbol_picker");
+    }();
     return program;
 }
 
@@ -359,6 +365,7 @@ void CTextObjectDlg::OnOK()
 }
 
 void SetCharMapProgram(const std::string &program) { charMapProgram() = program; }
+std::string CharMapProgram() { return charMapProgram(); }
 
 // ---------------------------------------------------------------------------
 

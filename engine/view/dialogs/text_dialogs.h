@@ -97,8 +97,10 @@ private:
     QComboBox *horz_, *vert_, *lock_;
 };
 
-// The program started for the character map ("gucharmap" unless changed).
+// The program started for the character map: the symbol picker built beside
+// the program unless changed (an outside program may be named).
 void SetCharMapProgram(const std::string &program);
+std::string CharMapProgram();
 
 // Runs the text dialog for the text (0: a new one at the anchor). The change
 // mask; -1 when cancelled or a new text was left empty.

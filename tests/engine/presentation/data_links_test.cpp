@@ -303,6 +303,23 @@ TEST_F(DataLinksTest, VariantColumns)
     EXPECT_EQ(keys.split(), (Rows{"7", "caf\xE9"}));
     EXPECT_EQ(values.split(), (Rows{"2.50", "-42"}));
 
+    // Arrays of different lengths: the count is the shorter one's, so that
+    // no reader walks past the end of a list.
+    const VARIANT *oneKey[] = {&seven};
+    const uint32_t shortKeys = PresValueArrayRegister(oneKey, 1);
+    const OBJHANDLE uneven = column("u", LINK_VARIANT, valuesId, int32_t(shortKeys), 0);
+    Read k1, v2;
+    EXPECT_EQ(ReadColKeysValues(window, uneven, &k1.rows, &v2.rows), 1);
+    k1.count = v2.count = 1;
+    EXPECT_EQ(k1.split(), (Rows{"7"}));
+    char *x = nullptr, *v = nullptr, *y = nullptr;
+    const OBJHANDLE unevenXY = column("xy", LINK_VARIANT, valuesId, int32_t(keysId), int32_t(shortKeys));
+    EXPECT_EQ(ReadColXYValues(window, unevenXY, &x, &v, &y), 1);
+    PresRowsFree(x);
+    PresRowsFree(v);
+    PresRowsFree(y);
+    PresValueArrayUnregister(shortKeys);
+
     // Unknown ids, empty arrays: no data.
     PresValueArrayUnregister(id);
     const uint32_t none = PresValueArrayRegister(elements, 0);

@@ -8,7 +8,11 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/presentation/data_links.h"
+#include "engine/presentation/pres_dots_block.h"
+#include "engine/presentation/pres_pie_block.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols_block.h"
+#include "engine/presentation/pres_texts_block.h"
 #include "engine/window/undo_window.h"
 #include "engine/window/window_groups.h"
 #include "engine/window/window_points.h"
@@ -22,6 +26,7 @@
 #include "tests/support/canvas.h"
 #include "tests/engine/window/window_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -79,6 +84,64 @@ TEST_F(PresRecordsTest, DescriptorsGetTheirKindsBlocks)
         EXPECT_STREQ(r.name, "kind");
         EXPECT_EQ(PresTypeBlockSize(c.type), c.block == -1 ? -1 : c.block);
     }
+}
+
+TEST_F(PresRecordsTest, TypeBlocksAreCopiedOnlyFromTheirKindsWholeBlocks)
+{
+    struct Case {
+        uint16_t type;
+        size_t size;
+    };
+    const Case cases[] = {{PRES_DOTS, sizeof(DotDensityBlock)},
+                          {PRES_PIE, sizeof(PieBlock)},
+                          {PRES_SYMBOLS, sizeof(SymbolsBlock)},
+                          {PRES_TEXT, sizeof(TextsBlock)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(size_t(PresTypeBlockSize(c.type)), c.size);
+        const OBJHANDLE d = CreatePresDescr(kernel(), c.type, "kind");
+        std::vector<unsigned char> in(c.size), out(c.size, 0xEE);
+        for (size_t i = 0; i < c.size; ++i)
+            in[i] = static_cast<unsigned char>(i * 7 + 1);
+        ASSERT_TRUE(PresTypeBlockWrite(kernel(), d, c.type, in.data(), c.size));
+        ASSERT_TRUE(PresTypeBlockRead(kernel(), d, c.type, out.data(), c.size));
+        EXPECT_EQ(out, in);
+        // Another kind's block, or more than the data space holds: refused,
+        // nothing copied.
+        std::vector<unsigned char> untouched(c.size, 0xEE);
+        const uint16_t other = c.type == PRES_PIE ? PRES_DOTS : PRES_PIE;
+        EXPECT_FALSE(PresTypeBlockRead(kernel(), d, other, untouched.data(), c.size));
+        std::vector<unsigned char> big(DataSpaceSize(kernel(), d) + 1, 0xEE);
+        EXPECT_FALSE(PresTypeBlockRead(kernel(), d, c.type, big.data(), big.size()));
+        EXPECT_FALSE(PresTypeBlockWrite(kernel(), d, c.type, big.data(), big.size()));
+        EXPECT_EQ(std::count(big.begin(), big.end(), 0xEE), std::ptrdiff_t(big.size()));
+        EXPECT_EQ(untouched, std::vector<unsigned char>(c.size, 0xEE));
+        ASSERT_TRUE(PresTypeBlockRead(kernel(), d, c.type, out.data(), c.size));
+        EXPECT_EQ(out, in);
+
+        // A damaged document: a descriptor of the kind without its block.
+        const OBJHANDLE damaged = CreatePresDescr(kernel(), PRES_NONE, "damaged");
+        PresDescrRecord r;
+        ASSERT_TRUE(PresDescrRead(kernel(), damaged, &r));
+        r.type = c.type;
+        PresDescrWrite(kernel(), damaged, r);
+        EXPECT_FALSE(PresTypeBlockRead(kernel(), damaged, c.type, untouched.data(), c.size));
+        EXPECT_FALSE(PresTypeBlockWrite(kernel(), damaged, c.type, in.data(), c.size));
+        EXPECT_EQ(untouched, std::vector<unsigned char>(c.size, 0xEE));
+    }
+    // A column's data and a presentation object's values, by class.
+    const OBJHANDLE pie = CreatePresDescr(kernel(), PRES_PIE, "pie");
+    const OBJHANDLE column = CreatePresCol(kernel(), pie);
+    const PieColumnStyle style{0, RGB(1, 2, 3), 0.25};
+    ASSERT_TRUE(PresDataWrite(kernel(), column, CLASS_PRESDESCRCOL, 0, &style, sizeof style));
+    PieColumnStyle back{};
+    ASSERT_TRUE(PresDataRead(kernel(), column, CLASS_PRESDESCRCOL, 0, &back, sizeof back));
+    EXPECT_EQ(back.colour, style.colour);
+    EXPECT_EQ(back.explode, 0.25);
+    EXPECT_FALSE(PresDataRead(kernel(), column, CLASS_PRESDESCR, 0, &back, sizeof back));
+    EXPECT_FALSE(
+        PresDataRead(kernel(), column, CLASS_PRESDESCRCOL, DataSpaceSize(kernel(), column), &back, 1));
+    EXPECT_FALSE(PresDataRead(kernel(), column, CLASS_PRESDESCRCOL, SIZE_MAX, &back, 2));
 }
 
 TEST_F(PresRecordsTest, RedefinitionResizesOnlyToPresentationTypes)

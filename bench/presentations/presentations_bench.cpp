@@ -1,0 +1,240 @@
+// The display pass over 10^4 polygons at 1920 x 1080 that carry one kind of
+// presentation each run (20 dots per polygon; 4-column pies; symbols;
+// 2-line texts) against the plain pass over the same polygons, timed side
+// by side in each round so that a load weighs on both. Before a ratio
+// (kind / plain, target at most 1.5) is reported the kind's pass must have
+// drawn what it stands for: every dot (one pixel each, counted), and every
+// pie, symbol and text block (each stores the rectangle it drew).
+#include "bench/support/bench_check.h"
+#include "bench/support/bench_maps.h"
+#include "bench/support/bench_timing.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/references.h"
+#include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_pie.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
+#include "engine/window/map_painting.h"
+#include "engine/window/window_layers.h"
+#include "engine/window/wndres.h"
+#include "platform/dc.h"
+#include "platform/window.h"
+
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kColumns = 100, kRows = 100; // 10^4 polygons
+constexpr int kDotsPerPolygon = 20;
+constexpr COLORREF kDotColour = RGB(250, 0, 0);
+constexpr uint16_t kPlain = 0;
+
+struct Scene {
+    _WNDRES rec{};
+    HWND window = 0;
+    QImage image{kWidth, kHeight, QImage::Format_RGB32};
+    HDC dc = 0;
+    OBJHANDLE descr = 0;
+    std::vector<OBJHANDLE> presents;
+
+    explicit Scene(uint16_t kind)
+    {
+        window = OpenBenchMapWindow(&rec, kWidth, kHeight, 1);
+        ShowBenchWorld(&rec, MAP_COORDRECT{0, 0, kWidth, kHeight}, kWidth, kHeight);
+        dc = CreateImageDC(&image);
+        const BenchLayerLook look{RGB(0, 0, 0), 0, 1, RGB(230, 230, 230), 0};
+        const BenchLayers layers = AddBenchLayers(&rec, {}, std::span<const BenchLayerLook>(&look, 1));
+        if (kind != kPlain) {
+            OBJHANDLE presLayer = 0;
+            map_layer_Create(window, &presLayer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1);
+            descr = CreatePresDescr(rec.kernel, PRES_NONE, "bench");
+            const int columns = kind == PRES_PIE ? 4 : kind == PRES_TEXT ? 2 : 1;
+            for (int c = 0; c < columns; ++c)
+                FillPresCol(rec.kernel, CreatePresCol(rec.kernel, descr), c + 1,
+                            ("c" + std::to_string(c)).c_str(), 0, LINK_CLIPBOARD, "Clipboard", 0);
+            ReDefPresentation(window, descr, kind);
+            InsertRefInPos(rec.kernel, GetRootOBJect(window, CLASS_PRESLIST), REF_PRES_DESCR, descr, -1, -1);
+            if (kind == PRES_DOTS) {
+                DotDensityBlock b;
+                PresBlockRead(rec.kernel, descr, PRES_DOTS, &b);
+                b.colour = kDotColour;
+                PresBlockWrite(rec.kernel, descr, PRES_DOTS, b);
+            }
+        }
+        const int cw = kWidth / kColumns, ch = kHeight / kRows;
+        std::vector<MAP_COORDPT> pts;
+        for (int r = 0; r < kRows; ++r)
+            for (int c = 0; c < kColumns; ++c) {
+                const int x = c * cw, y = r * ch;
+                pts = {{x, y}, {x + cw - 2, y}, {x + cw - 2, y + ch - 2}, {x, y + ch - 2}};
+                const OBJHANDLE polygon = AddBenchObject(rec.kernel, CLASS_POLYGON, pts, layers.areas[0]);
+                if (kind != kPlain)
+                    attach(kind, polygon, MAP_COORDPT{x + (cw - 2) / 2, y + (ch - 2) / 2}, c, r);
+            }
+        if (kind == PRES_PIE) {
+            PieBlock b;
+            PresBlockRead(rec.kernel, descr, PRES_PIE, &b);
+            b.valueHigh = 10;
+            b.valueLow = 4;
+            b.rHi = 0.05;
+            b.rLo = 0.02;
+            PresBlockWrite(rec.kernel, descr, PRES_PIE, b);
+        }
+        if (kind == PRES_SYMBOLS) {
+            SymbolsBlock b;
+            PresBlockRead(rec.kernel, descr, PRES_SYMBOLS, &b);
+            b.valueHigh = 10;
+            b.valueLow = 0;
+            b.sizeMax = 8;
+            b.sizeMin = 4;
+            PresBlockWrite(rec.kernel, descr, PRES_SYMBOLS, b);
+        }
+    }
+    void attach(uint16_t kind, OBJHANDLE polygon, const MAP_COORDPT &anchor, int c, int r)
+    {
+        OBJectKernel *k = rec.kernel;
+        if (kind == PRES_DOTS) {
+            const OBJHANDLE p = CreatePresentObject(k, descr);
+            PresentRecord pr;
+            PresentRead(k, p, &pr);
+            const MAP_COORDRECT b = PresBoundsOf(k, polygon);
+            std::memcpy(pr.bound, &b, sizeof b);
+            pr.type = PRES_DOTS;
+            PresentWrite(k, p, pr);
+            const double value = kDotsPerPolygon;
+            PresDataWrite(k, p, CLASS_PRESENT, 0, &value, sizeof value);
+            InsertRefInPos(k, descr, REF_PRES_RESULT, p, -1, -1);
+            InsertRefInPos(k, polygon, REF_PRES_OBJECT, p, -1, -1);
+            if (const OBJHANDLE layer = PresLayerOf(window))
+                InsertLayerRef(k, p, layer);
+            presents.push_back(p);
+            return;
+        }
+        const OBJHANDLE p = PresAnchoredPresent(window, descr, polygon, anchor, true);
+        presents.push_back(p);
+        if (kind == PRES_PIE) {
+            const double values[4] = {1.0 + c % 3, 1.0 + r % 2, 1, 1};
+            PresDataWrite(k, p, CLASS_PRESENT, kPiePresentValuesOffset, values, sizeof values);
+        } else if (kind == PRES_SYMBOLS) {
+            const double value = double((c + r) % 10);
+            PresDataWrite(k, p, CLASS_PRESENT, 8, &value, sizeof value);
+        } else {
+            PresTextAppend(k, p, std::to_string(c).c_str(), 0);
+            PresTextAppend(k, p, std::to_string(r).c_str(), 1);
+        }
+    }
+    ~Scene()
+    {
+        DeleteDC(dc);
+        WndRes_Destructor(&rec);
+        DestroyWindow(window);
+    }
+    long redraw()
+    {
+        image.fill(0xFFFFFFFFu);
+        const RECT client{0, 0, kWidth, kHeight};
+        return OnDstrPaint(&rec, dc, &client, 0);
+    }
+    // The presentation objects whose stored rectangle is more than the
+    // anchor point they were made with.
+    int drawnBlocks() const
+    {
+        int n = 0;
+        for (OBJHANDLE p : presents) {
+            PresentRecord r;
+            n += PresentRead(rec.kernel, p, &r) && (r.bound[0] != r.bound[2] || r.bound[1] != r.bound[3]);
+        }
+        return n;
+    }
+};
+
+Scene &scene(uint16_t kind)
+{
+    // Kept for the life of the process: the engine's tables are gone by the
+    // time static objects are destroyed.
+    static auto *scenes = new std::map<uint16_t, std::unique_ptr<Scene>>;
+    std::unique_ptr<Scene> &s = (*scenes)[kind];
+    if (!s)
+        s = std::make_unique<Scene>(kind);
+    return *s;
+}
+
+const char *nameOf(uint16_t kind)
+{
+    switch (kind) {
+    case PRES_DOTS:
+        return "dots";
+    case PRES_PIE:
+        return "pies";
+    case PRES_SYMBOLS:
+        return "symbols";
+    default:
+        return "texts";
+    }
+}
+
+bool checkDrawing(benchmark::State &state, uint16_t kind)
+{
+    Scene &s = scene(kind);
+    s.redraw();
+    if (kind == PRES_DOTS) {
+        double dots = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                dots += s.image.pixel(x, y) == qRgb(250, 0, 0);
+        // Random dots may share a pixel now and then.
+        return CheckResult(&state, "dots", "dot pixels", dots, kColumns * kRows * kDotsPerPolygon,
+                           Tolerance{0, 0.05});
+    }
+    return CheckResult(&state, nameOf(kind), "drawn objects", s.drawnBlocks(), kColumns * kRows);
+}
+
+void BM_PlainPass(benchmark::State &state)
+{
+    Scene &s = scene(kPlain);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.redraw());
+}
+
+void BM_KindOverPlain(benchmark::State &state)
+{
+    const uint16_t kind = uint16_t(state.range(0));
+    if (!checkDrawing(state, kind))
+        return;
+    Scene &plain = scene(kPlain), &s = scene(kind);
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double p = SecondsOf([&] { benchmark::DoNotOptimize(plain.redraw()); });
+        const double k = SecondsOf([&] { benchmark::DoNotOptimize(s.redraw()); });
+        ratios.push_back(k / p);
+    }
+    const double ratio = MedianOf(ratios);
+    state.counters[std::string(nameOf(kind)) + "/plain"] = ratio;
+    if (ResultsMatched({nameOf(kind)}))
+        std::printf("%s over plain: %.3f (target at most 1.5)\n", nameOf(kind), ratio);
+}
+
+} // namespace
+
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KindOverPlain)
+    ->Arg(PRES_DOTS)
+    ->Arg(PRES_PIE)
+    ->Arg(PRES_SYMBOLS)
+    ->Arg(PRES_TEXT)
+    ->Iterations(9)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }

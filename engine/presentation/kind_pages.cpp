@@ -1,0 +1,1092 @@
+#include "engine/presentation/kind_pages.h"
+
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/number_format.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/pres_dots_block.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_pie.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/dialogs/projection_wizard.h"
+#include "engine/view/dialogs/text_dialog_model.h"
+#include "engine/view/dialogs/text_dialogs.h"
+#include "engine/window/map_notifications.h"
+#include "platform/clipboard.h"
+#include "platform/colour_dialog.h"
+#include "platform/global_memory.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "platform/palette.h"
+#include "platform/screen_metrics.h"
+#include "platform/symbol_font.h"
+#include "platform/text_codec.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr double kPageTurn = 6.28;
+
+template <class W>
+W *item(W *w, int id)
+{
+    SetDialogItemId(w, id);
+    return w;
+}
+
+QPushButton *button(QDialog &dialog, const char *text, int id)
+{
+    return item(new QPushButton(QString::fromLatin1(text), &dialog), id);
+}
+
+QColor qcolour(COLORREF c)
+{
+    const COLORREF rgb = ColorRefToRgb(c);
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+// The first n characters of an edit's text.
+std::string firstChars(std::string_view text, size_t n) { return std::string(text.substr(0, n)); }
+
+// atoi / atof of the first characters, without the process locale.
+int leadingInt(std::string_view text)
+{
+    const std::string s = firstChars(text, 16);
+    const char *p = s.c_str();
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    char *end = nullptr;
+    const long v = std::strtol(p, &end, 10);
+    return int(std::clamp<long>(v, INT32_MIN, INT32_MAX));
+}
+
+double leadingDouble(std::string_view text, size_t n)
+{
+    std::string s = firstChars(text, n);
+    // Only the leading number counts ("1.5   cm").
+    size_t end = 0;
+    while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.' ||
+                              s[end] == '-' || s[end] == '+' || s[end] == ' '))
+        ++end;
+    s.resize(end);
+    double v = 0;
+    return ParseNumber(s.c_str(), '.', &v) && std::isfinite(v) ? v : 0.0;
+}
+
+// The decimal character of the regional conventions ("intl", "sDecimal").
+char windowsDecimal()
+{
+    FormatProfileRead();
+    const char c = FormatValueGet(INTL_DECIMAL);
+    return c ? c : '.';
+}
+
+// The buttons every page ends with.
+QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
+{
+    auto *row = new QHBoxLayout;
+    auto *help = button(dialog, "&Help", kPageHelp);
+    auto *cancel = button(dialog, "Cancel", WIZ_CANCEL);
+    auto *back = button(dialog, "< Back", WIZ_BACK);
+    row->addWidget(help);
+    row->addWidget(cancel);
+    row->addWidget(back);
+    QObject::connect(help, &QPushButton::clicked, &dialog, [window, helpId] { GormF1Help(window, helpId); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_CANCEL); });
+    QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_BACK); });
+    if (next)
+        row->addWidget(button(dialog, "Next >", kPageNext));
+    row->addWidget(button(dialog, "Finish", WIZ_FINISH));
+    return row;
+}
+
+QLineEdit *nameEdit(QDialog &dialog, QGridLayout *layout, int row, const std::string &name)
+{
+    layout->addWidget(new QLabel(QStringLiteral("Name:"), &dialog), row, 0);
+    auto *edit = item(new QLineEdit(FromWindows1252(name), &dialog), kPageName);
+    edit->setMaxLength(128);
+    layout->addWidget(edit, row, 1, 1, 3);
+    return edit;
+}
+
+std::string nameOf(const QLineEdit *edit) { return ToWindows1252(edit->text()).substr(0, 127); }
+
+// A widget that paints through a function and hands on mouse events.
+class PreviewWidget : public QWidget {
+public:
+    std::function<void(QPainter &)> paint;
+    std::function<void(QMouseEvent *, int)> mouse; // 0 press, 1 move, 2 release, 3 double click
+    explicit PreviewWidget(QWidget *parent) : QWidget(parent) { setMinimumSize(200, 200); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (paint)
+            paint(p);
+    }
+    void mousePressEvent(QMouseEvent *e) override { hand(e, 0); }
+    void mouseMoveEvent(QMouseEvent *e) override { hand(e, 1); }
+    void mouseReleaseEvent(QMouseEvent *e) override { hand(e, 2); }
+    void mouseDoubleClickEvent(QMouseEvent *e) override { hand(e, 3); }
+
+private:
+    void hand(QMouseEvent *e, int kind)
+    {
+        if (mouse)
+            mouse(e, kind);
+    }
+};
+
+bool chooseColour(HWND window, COLORREF *colour)
+{
+    ColourDialogRequest request;
+    request.owner = window;
+    request.initial = 0;
+    request.custom.fill(0xFFFFFFFFu);
+    const std::optional<COLORREF> chosen = ShowColourDialog(request);
+    if (!chosen)
+        return false;
+    *colour = *chosen;
+    return true;
+}
+
+// The common font dialog over a description whose height holds points.
+bool chooseFont(QWidget *parent, LOGFONTA *font, COLORREF *colour)
+{
+    const int dpi = ScreenMetric(LOGPIXELSY);
+    LOGFONTA given = *font;
+    given.lfHeight = LONG(-(int64_t(font->lfHeight) * dpi / 72));
+    CMyFontDlg dlg(&given, CF_SCREENFONTS | CF_EFFECTS, 0, parent);
+    dlg.SetColor(*colour);
+    dlg.ownColour = 1;
+    if (dlg.DoModal() != IDOK)
+        return false;
+    LOGFONTA chosen = dlg.GetLogFont();
+    chosen.lfHeight = LONG(double(chosen.lfHeight) * -72.0 / dpi + 0.5);
+    *font = chosen;
+    *colour = dlg.GetColor();
+    return true;
+}
+
+// "Next >" of the symbol and text pages: the projection step, its result
+// turned into the page's.
+int projectionStep(HWND window, std::string *scheme)
+{
+    if (scheme->empty())
+        PresSettingText(window, "LastProjectionScheme", scheme);
+    char name[kSchemeNameSize] = {};
+    std::memcpy(name, scheme->data(), std::min(scheme->size(), sizeof name - 1));
+    const int r = ProjectionWizard(window, name, 1);
+    *scheme = std::string(name, strnlen(name, sizeof name));
+    if (r == -1)
+        return WIZ_CANCEL;
+    if (r == 0 || r == 1)
+        return WIZ_FINISH;
+    return 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Dot density model
+
+std::string DotDensityPageModel::SizeText() const { return std::to_string(dotSize); }
+
+std::string DotDensityPageModel::ValueText() const
+{
+    std::string s;
+    DoubleToString(valuePerDot, 2, decimal, &s);
+    return s;
+}
+
+bool DotDensityPageModel::Finish(std::string_view sizeText, std::string_view valueText, bool random,
+                                 bool mapUnits, std::string *error)
+{
+    const int size = leadingInt(sizeText);
+    double value = 0;
+    const std::string v = firstChars(valueText, 16);
+    const bool parsed = ParseNumber(v.c_str(), windowsDecimal(), &value) && std::isfinite(value);
+    if (size < 1 || size > 0xFFFF) {
+        *error = "The size of the dots must be a whole number from 1 to 65535.";
+        return false;
+    }
+    if (!parsed || !(value > 0)) {
+        *error = "The value per dot must be a number greater than 0.";
+        return false;
+    }
+    dotSize = size;
+    valuePerDot = value;
+    flags = uint16_t((random ? DOTS_RANDOM : 0) | (mapUnits ? DOTS_MAP_UNITS : 0));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Pie model
+
+int PiePageModel::ScaleFor(double d)
+{
+    int s = 16;
+    if (d > 1.0)
+        s = 10;
+    if (d > 2.0)
+        s = 6;
+    if (d > 3.0)
+        s = 4;
+    if (d > 4.0)
+        s = 3;
+    if (d > 5.0)
+        s = 2;
+    return s;
+}
+
+int PiePageModel::Radius() const { return int(PresTruncClamped(Scale() * diameterHigh * 5, 0, 100000)); }
+
+std::string PiePageModel::DiameterText(double cm)
+{
+    char text[64];
+    if (!FloatPrintDigits(text, sizeof text, cm, 1, '.', 0, 0))
+        return "0.0   cm";
+    return std::string(text) + "   cm";
+}
+
+void PiePageModel::HighEdited(std::string_view text)
+{
+    diameterHigh = std::clamp(leadingDouble(text, 10), 0.0, 10.0);
+    diameterLow = std::min(diameterLow, diameterHigh);
+}
+
+void PiePageModel::LowEdited(std::string_view text)
+{
+    diameterLow = std::clamp(leadingDouble(text, 10), 0.0, diameterHigh);
+}
+
+bool PiePageModel::SpinHigh(bool up)
+{
+    const double before = diameterHigh;
+    diameterHigh = up ? std::min(diameterHigh + 0.1, 10.0) : std::max(diameterHigh - 0.1, diameterLow);
+    return diameterHigh != before;
+}
+
+bool PiePageModel::SpinLow(bool up)
+{
+    if (!LowEnabled())
+        return false;
+    const double before = diameterLow;
+    diameterLow = up ? std::min(diameterLow + 0.1, diameterHigh) : std::max(diameterLow - 0.1, 0.0);
+    return diameterLow != before;
+}
+
+void PiePageModel::SetExploded(bool on)
+{
+    exploded = on;
+    if (!on)
+        std::fill(explode.begin(), explode.end(), 0.0);
+}
+
+double PiePageModel::MiddleAngle(int k) const
+{
+    const double sweep = kPageTurn / std::max(columns, 1);
+    return (k + 0.5) * sweep;
+}
+
+int PiePageModel::SliceAt(int x, int y) const
+{
+    if (x < 20 || x > width || y < 0 || y > height || columns < 1)
+        return -1;
+    const int r = Radius();
+    const double sweep = kPageTurn / columns;
+    for (int k = 0; k < columns; ++k) {
+        const double e = size_t(k) < explode.size() ? explode[size_t(k)] : 0.0;
+        const double m = MiddleAngle(k);
+        const int off = int(PresTruncClamped(r * e, 0, 100000));
+        const double sx = CentreX() + std::cos(m) * off, sy = CentreY() - std::sin(m) * off;
+        const double dx = x - sx, dy = y - sy;
+        const double d = std::hypot(dx, dy);
+        if (d == 0 || int(d) >= r)
+            continue;
+        double a = std::acos(std::clamp(dx / d, -1.0, 1.0));
+        if (dy > 0)
+            a = kPageTurn - a;
+        if (a >= k * sweep && a < (k + 1) * sweep)
+            return k;
+    }
+    return -1;
+}
+
+void PiePageModel::Press(int x, int y)
+{
+    selected = SliceAt(x, y);
+    dragging_ = exploded && selected >= 0;
+    if (dragging_) {
+        startX_ = x;
+        startY_ = y;
+        if (explode.size() < size_t(columns))
+            explode.resize(size_t(columns), 0.0);
+        startFraction_ = explode[size_t(selected)];
+    }
+}
+
+void PiePageModel::Move(int x, int y)
+{
+    if (!dragging_ || selected < 0 || x < 0 || y < 0 || x > width || y > height)
+        return;
+    const double m = MiddleAngle(selected);
+    const int r = std::max(Radius(), 1);
+    const double f = startFraction_ + (std::cos(m) * (x - startX_) - std::sin(m) * (y - startY_)) / r;
+    explode[size_t(selected)] = std::clamp(f, 0.0, 1.0);
+}
+
+// ---------------------------------------------------------------------------
+// Symbol model
+
+double SymbolPageModel::PreviewFactor(int sizeMax)
+{
+    double f = 4.0;
+    if (sizeMax > 15)
+        f = 3.0;
+    if (sizeMax > 20)
+        f = 2.0;
+    if (sizeMax > 30)
+        f = 1.5;
+    if (sizeMax > 40)
+        f = 1.0;
+    if (sizeMax > 50)
+        f = 0.7;
+    if (sizeMax > 100)
+        f = 0.5;
+    if (sizeMax > 150)
+        f = 0.3;
+    return f;
+}
+
+std::string SymbolPageModel::SizeText(int points) { return std::to_string(points) + " points"; }
+
+void SymbolPageModel::MaxEdited(std::string_view text)
+{
+    const int v = leadingInt(firstChars(text, 10));
+    if (v != 0)
+        page_.sizeMax = std::clamp(v, page_.sizeMin, 200);
+}
+
+void SymbolPageModel::MinEdited(std::string_view text)
+{
+    const int v = leadingInt(firstChars(text, 10));
+    if (v != 0)
+        page_.sizeMin = std::clamp(v, 2, std::max(page_.sizeMax, 2));
+}
+
+void SymbolPageModel::SpinMax(bool up)
+{
+    page_.sizeMax = up ? std::min(page_.sizeMax + 1, 200) : std::max(page_.sizeMax - 1, page_.sizeMin);
+}
+
+void SymbolPageModel::SpinMin(bool up)
+{
+    page_.sizeMin = up ? std::min(page_.sizeMin + 1, page_.sizeMax) : std::max(page_.sizeMin - 1, 1);
+}
+
+bool SymbolPageModel::TakeRichText(std::string_view rtf)
+{
+    const std::string_view text = rtf.substr(0, rtf.find('\0'));
+    uint8_t code = 0;
+    if (!RtfSymbolCode(text, &code))
+        return false;
+    page_.face = RtfFaceName(text.data(), text.size()).substr(0, kSymbolFaceSize - 1);
+    page_.symbol = code;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Text model
+
+int TextPageModel::PreviewHeight(int points) const { return std::min(std::max(points, 16), RowHeight()); }
+
+void TextPageModel::ClickAt(int y)
+{
+    const int n = Shown(columns);
+    const int h = RowHeight();
+    if (n > 0 && h > 0)
+        selected = std::clamp(y / h, 0, n - 1);
+}
+
+// ---------------------------------------------------------------------------
+// Dialogs
+
+int DotDensityPageRun(HWND window, OBJHANDLE descr)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    DotDensityBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_DOTS, &b))
+        return WIZ_CANCEL;
+    DotDensityPageModel model;
+    model.flags = b.flags;
+    model.colour = b.colour;
+    model.dotSize = b.dotSize;
+    model.valuePerDot = b.valuePerDot;
+    model.decimal = rec->decimalChar;
+    char presName[128] = {};
+    P_GetName(kernel, descr, presName, sizeof presName);
+    model.name = presName;
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation Wizard - DotDens"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *scatter = new QGroupBox(QStringLiteral("Scatter"), &dialog);
+    auto *scatterRow = new QHBoxLayout(scatter);
+    auto *random = item(new QRadioButton(QStringLiteral("Random"), scatter), kDotsRandom);
+    auto *regular = item(new QRadioButton(QStringLiteral("Regular Intervals"), scatter), kDotsRegular);
+    scatterRow->addWidget(random);
+    scatterRow->addWidget(regular);
+    (model.flags & DOTS_RANDOM ? random : regular)->setChecked(true);
+    layout->addWidget(scatter, 0, 0, 1, 4);
+    auto *sizeBox = new QGroupBox(QStringLiteral("Size of dots"), &dialog);
+    auto *sizeRow = new QHBoxLayout(sizeBox);
+    auto *size = item(new QLineEdit(QString::fromStdString(model.SizeText()), sizeBox), kDotsSize);
+    auto *units = item(new QRadioButton(QStringLiteral("Units"), sizeBox), kDotsUnits);
+    auto *pixels = item(new QRadioButton(QStringLiteral("Pixels"), sizeBox), kDotsPixels);
+    sizeRow->addWidget(size);
+    sizeRow->addWidget(units);
+    sizeRow->addWidget(pixels);
+    (model.flags & DOTS_MAP_UNITS ? units : pixels)->setChecked(true);
+    layout->addWidget(sizeBox, 1, 0, 1, 4);
+    auto *valueBox = new QGroupBox(QStringLiteral("Value per dot"), &dialog);
+    auto *valueRow = new QHBoxLayout(valueBox);
+    auto *value = item(new QLineEdit(QString::fromStdString(model.ValueText()), valueBox), kDotsValue);
+    valueRow->addWidget(value);
+    layout->addWidget(valueBox, 2, 0, 1, 2);
+    auto *colourBox = new QGroupBox(QStringLiteral("Color"), &dialog);
+    auto *colourRow = new QHBoxLayout(colourBox);
+    auto *change = item(new QPushButton(QStringLiteral("Change"), colourBox), kDotsChange);
+    auto *swatch = item(new PreviewWidget(colourBox), kDotsColour);
+    swatch->setMinimumSize(40, 20);
+    swatch->paint = [&model, swatch](QPainter &p) {
+        p.fillRect(QRect(0, 0, swatch->width() - 1, swatch->height() - 1), qcolour(model.colour));
+        p.setPen(Qt::black);
+        p.drawRect(QRect(0, 0, swatch->width() - 2, swatch->height() - 2));
+    };
+    colourRow->addWidget(change);
+    colourRow->addWidget(swatch);
+    layout->addWidget(colourBox, 2, 2, 1, 2);
+    QObject::connect(change, &QPushButton::clicked, &dialog, [&] {
+        COLORREF c = model.colour;
+        if (chooseColour(window, &c)) {
+            model.colour = c;
+            swatch->update();
+        }
+    });
+    auto *name = nameEdit(dialog, layout, 3, model.name);
+    layout->addLayout(pageButtons(dialog, window, kDotDensityPageTemplate, false), 4, 0, 1, 4);
+    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
+        std::string error;
+        if (!model.Finish(ToWindows1252(size->text()), ToWindows1252(value->text()), random->isChecked(),
+                          units->isChecked(), &error)) {
+            MessageBoxA(window, error.c_str(), "Presentation Wizard - DotDens", MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        model.name = nameOf(name);
+        dialog.done(WIZ_FINISH);
+    });
+    WizardWindowPlace(&dialog);
+    const int result = RunModalDialog(dialog, kDotDensityPageTemplate);
+    if (result == WIZ_FINISH) {
+        b.flags = model.flags;
+        b.colour = model.colour;
+        b.dotSize = uint16_t(model.dotSize);
+        b.valuePerDot = model.valuePerDot;
+        PresBlockWrite(kernel, descr, PRES_DOTS, b);
+        P_SetName(kernel, descr, model.name.c_str());
+    }
+    return result;
+}
+
+int PiePageRun(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    PieBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return WIZ_CANCEL;
+    const int columns = C_Count(kernel, descr);
+    if (columns > kPieMaxColumns) {
+        MessageBoxA(window, kPieTooManyColumns, "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION);
+        return WIZ_BACK;
+    }
+    PiePageModel model;
+    model.columns = std::max(columns, 1);
+    model.graduated = b.flags & PIE_GRADUATED;
+    model.exploded = b.flags & PIE_EXPLODED;
+    model.values = b.flags & PIE_VALUES;
+    model.areaTrue = b.flags & PIE_AREA_TRUE;
+    model.diameterHigh = 2 * b.rHi;
+    model.diameterLow = 2 * b.rLo;
+    model.explode.assign(size_t(model.columns), 0.0);
+    std::vector<COLORREF> colours(size_t(model.columns), 0);
+    std::vector<std::string> names(static_cast<size_t>(model.columns));
+    for (int k = 0; k < columns; ++k) {
+        const OBJHANDLE c = C_GetNth(kernel, descr, k);
+        PieColumnStyle s;
+        if (PresDataRead(kernel, c, CLASS_PRESDESCRCOL, 0, &s, sizeof s)) {
+            model.explode[size_t(k)] = std::clamp(std::isfinite(s.explode) ? s.explode : 0.0, 0.0, 1.0);
+            colours[size_t(k)] = s.colour;
+        }
+        char n[128] = {};
+        C_GetName(kernel, c, n, sizeof n);
+        names[size_t(k)] = n;
+    }
+    model.selected = model.columns == 1 ? 0 : -1;
+    char presName[128] = {};
+    P_GetName(kernel, descr, presName, sizeof presName);
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Pie"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *preview = item(new PreviewWidget(&dialog), kPiePreview);
+    preview->setFixedSize(model.width, model.height);
+    layout->addWidget(preview, 0, 0, 6, 1);
+    auto *graduated = item(new QCheckBox(QStringLiteral("&Graduated"), &dialog), kPieGraduated);
+    auto *exploded = item(new QCheckBox(QStringLiteral("&Exploded"), &dialog), kPieExploded);
+    auto *values = item(new QCheckBox(QStringLiteral("&Values"), &dialog), kPieValues);
+    auto *areaTrue = item(new QCheckBox(QStringLiteral("&Area true"), &dialog), kPageAreaTrue);
+    graduated->setChecked(model.graduated);
+    exploded->setChecked(model.exploded);
+    values->setChecked(model.values);
+    areaTrue->setChecked(model.areaTrue);
+    layout->addWidget(graduated, 0, 1);
+    layout->addWidget(exploded, 1, 1);
+    layout->addWidget(values, 2, 1);
+    layout->addWidget(areaTrue, 3, 1);
+    auto *high =
+        item(new QLineEdit(QString::fromStdString(PiePageModel::DiameterText(model.diameterHigh)), &dialog),
+             kPageHigh);
+    auto *low =
+        item(new QLineEdit(QString::fromStdString(PiePageModel::DiameterText(model.diameterLow)), &dialog),
+             kPageLow);
+    auto *highSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin);
+    auto *lowSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin);
+    for (QScrollBar *s : {highSpin, lowSpin}) {
+        s->setRange(0, 2);
+        s->setValue(1);
+    }
+    auto *lowLabel = item(new QLabel(QStringLiteral("Diameter Low :"), &dialog), 1093);
+    layout->addWidget(new QLabel(QStringLiteral("Diameter High:"), &dialog), 4, 1);
+    layout->addWidget(high, 4, 2);
+    layout->addWidget(highSpin, 4, 3);
+    layout->addWidget(lowLabel, 5, 1);
+    layout->addWidget(low, 5, 2);
+    layout->addWidget(lowSpin, 5, 3);
+    auto *font = item(new QPushButton(QStringLiteral("&Font"), &dialog), kPieFont);
+    auto *colour = item(new QPushButton(QStringLiteral("&Colour"), &dialog), kPageColour);
+    layout->addWidget(font, 6, 1);
+    layout->addWidget(colour, 6, 2);
+    auto *name = nameEdit(dialog, layout, 7, presName);
+    layout->addLayout(pageButtons(dialog, window, kPiePageTemplate, false), 8, 0, 1, 4);
+
+    auto enable = [&] {
+        low->setEnabled(model.LowEnabled());
+        lowLabel->setEnabled(model.LowEnabled());
+        font->setEnabled(model.values);
+        colour->setEnabled(model.selected >= 0);
+    };
+    auto showDiameters = [&] {
+        high->setText(QString::fromStdString(PiePageModel::DiameterText(model.diameterHigh)));
+        low->setText(QString::fromStdString(PiePageModel::DiameterText(model.diameterLow)));
+        preview->update();
+    };
+    preview->paint = [&](QPainter &p) {
+        p.fillRect(QRect(20, 2, model.width - 20, model.height - 2), QColor(192, 192, 192));
+        const int r = model.Radius();
+        const int n = model.columns;
+        const double sweep = kPageTurn / n;
+        for (int k = 0; k < n; ++k) {
+            const double m = model.MiddleAngle(k);
+            const int off = int(PresTruncClamped(r * model.explode[size_t(k)], 0, 100000));
+            const QPointF c(model.CentreX() + std::cos(m) * off, model.CentreY() - std::sin(m) * off);
+            const QRectF box(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r);
+            p.setBrush(qcolour(colours[size_t(k)]));
+            p.setPen(QPen(Qt::black, 1));
+            if (n == 1)
+                p.drawEllipse(box);
+            else
+                p.drawPie(box, int(k * sweep * 180 / M_PI * 16), int(sweep * 180 / M_PI * 16));
+            if (k == model.selected && n > 1) {
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(Qt::black, 4));
+                p.drawPie(box.adjusted(2, 2, -2, -2), int(k * sweep * 180 / M_PI * 16),
+                          int(sweep * 180 / M_PI * 16));
+            }
+            if (model.values) {
+                p.setPen(qcolour(b.labelColour));
+                const QPointF at(c.x() + std::cos(m) * r, c.y() - std::sin(m) * r);
+                const QString text = FromWindows1252(names[size_t(k)]);
+                const QRectF extent = p.fontMetrics().boundingRect(text);
+                p.drawText(at - QPointF(extent.width() / 2, -extent.height() / 4), text);
+            }
+        }
+        if (model.LowEnabled()) {
+            const int lr = int(PresTruncClamped(model.Scale() * model.diameterLow * 5, 0, 100000));
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(Qt::black, 2));
+            p.drawEllipse(QRect(model.CentreX() - lr, model.CentreY() - 2 * lr + r, 2 * lr, 2 * lr));
+        }
+        // The ruler: a tick per millimetre, a number per centimetre.
+        const int s = model.Scale();
+        const int y0 = model.CentreY() + r;
+        p.fillRect(QRect(2, 0, 20, model.height), QColor(128, 128, 128));
+        p.setPen(Qt::black);
+        for (int i = 0; i < (y0 - 6) / s; ++i) {
+            const int y = y0 - i * s;
+            p.drawLine(0, y, i % 10 == 0 ? 10 : 6, y);
+            if (i % 10 == 0 && y > 20)
+                p.drawText(6, y - 2, QString::number(i / 10));
+        }
+        p.setPen(QPen(Qt::white, 2));
+        const int lowY = y0 - int(PresTruncClamped(s * model.diameterLow * 10, 0, 100000));
+        const int highY = y0 - int(PresTruncClamped(s * model.diameterHigh * 10, 0, 100000));
+        p.drawLine(1, lowY, 20, lowY);
+        p.drawLine(1, highY, 20, highY);
+    };
+    preview->mouse = [&](QMouseEvent *e, int kind) {
+        const QPoint at = e->position().toPoint();
+        if (kind == 0) {
+            const int before = model.selected;
+            model.Press(at.x(), at.y());
+            if (model.selected != before)
+                preview->update();
+        } else if (kind == 1) {
+            if (model.Dragging()) {
+                model.Move(at.x(), at.y());
+                preview->update();
+            }
+        } else if (kind == 2) {
+            model.Release();
+        } else if (kind == 3 && model.selected >= 0) {
+            colour->click();
+        }
+        enable();
+    };
+    QObject::connect(graduated, &QCheckBox::toggled, &dialog, [&](bool on) {
+        model.graduated = on;
+        enable();
+        preview->update();
+    });
+    QObject::connect(areaTrue, &QCheckBox::toggled, &dialog, [&](bool on) {
+        model.areaTrue = on;
+        enable();
+        preview->update();
+    });
+    QObject::connect(values, &QCheckBox::toggled, &dialog, [&](bool on) {
+        model.values = on;
+        enable();
+        preview->update();
+    });
+    QObject::connect(exploded, &QCheckBox::toggled, &dialog, [&](bool on) {
+        model.SetExploded(on);
+        preview->update();
+    });
+    QObject::connect(high, &QLineEdit::editingFinished, &dialog, [&] {
+        model.HighEdited(ToWindows1252(high->text()));
+        showDiameters();
+    });
+    QObject::connect(low, &QLineEdit::editingFinished, &dialog, [&] {
+        model.LowEdited(ToWindows1252(low->text()));
+        showDiameters();
+    });
+    auto spin = [&](QScrollBar *bar, bool isHigh) {
+        QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [&, bar, isHigh](int v) {
+            if (v == 1)
+                return;
+            const bool up = v < 1;
+            const bool changed = isHigh ? model.SpinHigh(up) : model.SpinLow(up);
+            const QSignalBlocker block(bar);
+            bar->setValue(1);
+            if (changed)
+                showDiameters();
+        });
+    };
+    spin(highSpin, true);
+    spin(lowSpin, false);
+    QObject::connect(font, &QPushButton::clicked, &dialog, [&] {
+        LOGFONTA lf = b.labelFont;
+        COLORREF c = b.labelColour;
+        if (chooseFont(&dialog, &lf, &c)) {
+            PieBlock now;
+            if (PresBlockRead(kernel, descr, PRES_PIE, &now)) {
+                now.labelFont = lf;
+                now.labelColour = c;
+                PresBlockWrite(kernel, descr, PRES_PIE, now);
+                b.labelFont = lf;
+                b.labelColour = c;
+            }
+        }
+        preview->update();
+    });
+    QObject::connect(colour, &QPushButton::clicked, &dialog, [&] {
+        if (model.selected < 0)
+            return;
+        COLORREF c = 0;
+        if (!chooseColour(window, &c))
+            return;
+        const OBJHANDLE col = C_GetNth(kernel, descr, model.selected);
+        PieColumnStyle s;
+        if (PresDataRead(kernel, col, CLASS_PRESDESCRCOL, 0, &s, sizeof s)) {
+            s.colour = c;
+            PresDataWrite(kernel, col, CLASS_PRESDESCRCOL, 0, &s, sizeof s);
+        }
+        colours[size_t(model.selected)] = c;
+        preview->update();
+    });
+    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
+        model.HighEdited(ToWindows1252(high->text()));
+        model.LowEdited(ToWindows1252(low->text()));
+        dialog.done(WIZ_FINISH);
+    });
+    enable();
+    WizardWindowPlace(&dialog);
+    const int result = RunModalDialog(dialog, kPiePageTemplate);
+    if (result == WIZ_FINISH) {
+        for (int k = 0; k < columns; ++k) {
+            const OBJHANDLE col = C_GetNth(kernel, descr, k);
+            PieColumnStyle s;
+            if (PresDataRead(kernel, col, CLASS_PRESDESCRCOL, 0, &s, sizeof s)) {
+                s.explode = model.explode[size_t(k)];
+                PresDataWrite(kernel, col, CLASS_PRESDESCRCOL, 0, &s, sizeof s);
+            }
+        }
+        PieBlock now;
+        if (PresBlockRead(kernel, descr, PRES_PIE, &now)) {
+            now.flags = uint16_t((model.graduated ? PIE_GRADUATED : 0) | (model.exploded ? PIE_EXPLODED : 0) |
+                                 (model.values ? PIE_VALUES : 0) | (model.areaTrue ? PIE_AREA_TRUE : 0));
+            now.rHi = model.diameterHigh * 0.5;
+            now.rLo = model.diameterLow * 0.5;
+            PresBlockWrite(kernel, descr, PRES_PIE, now);
+        }
+        P_SetName(kernel, descr, nameOf(name).c_str());
+    }
+    return result;
+}
+
+int SymbolPageRun(HWND window, SymbolPage &page)
+{
+    SymbolPageModel model(page);
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Scaled Symbols"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *preview = item(new PreviewWidget(&dialog), kSymbolPreview);
+    layout->addWidget(preview, 0, 0, 6, 1);
+    auto *colour = item(new QPushButton(QStringLiteral("Colour"), &dialog), kPageColour);
+    auto *symbol = item(new QPushButton(QStringLiteral("Symbol"), &dialog), kSymbolButton);
+    auto *fontLine = item(new QLabel(FromWindows1252(model.FontLine()), &dialog), kSymbolFontLine);
+    auto *max = item(new QLineEdit(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMax)), &dialog),
+                     kPageHigh);
+    auto *min = item(new QLineEdit(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMin)), &dialog),
+                     kPageLow);
+    auto *maxSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin);
+    auto *minSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin);
+    for (QScrollBar *s : {maxSpin, minSpin}) {
+        s->setRange(0, 2);
+        s->setValue(1);
+    }
+    auto *geocoding = item(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
+    auto *areaTrue = item(new QCheckBox(QStringLiteral("&Area true"), &dialog), kPageAreaTrue);
+    geocoding->setChecked(page.geocoding);
+    areaTrue->setChecked(page.areaTrue);
+    layout->addWidget(colour, 0, 1);
+    layout->addWidget(symbol, 0, 2);
+    layout->addWidget(fontLine, 1, 1, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Max"), &dialog), 2, 1);
+    layout->addWidget(max, 2, 2);
+    layout->addWidget(maxSpin, 2, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Min"), &dialog), 3, 1);
+    layout->addWidget(min, 3, 2);
+    layout->addWidget(minSpin, 3, 3);
+    layout->addWidget(geocoding, 4, 1);
+    layout->addWidget(areaTrue, 4, 2);
+    auto *name = nameEdit(dialog, layout, 6, page.name);
+    layout->addLayout(pageButtons(dialog, window, kSymbolPageTemplate, true), 7, 0, 1, 4);
+    auto *next = DialogItemAs<QPushButton>(&dialog, kPageNext);
+
+    auto refresh = [&] {
+        next->setEnabled(page.geocoding);
+        min->setEnabled(!page.areaTrue);
+        minSpin->setEnabled(!page.areaTrue);
+        max->setText(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMax)));
+        min->setText(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMin)));
+        fontLine->setText(FromWindows1252(model.FontLine()));
+        preview->update();
+    };
+    preview->paint = [&](QPainter &p) {
+        p.fillRect(preview->rect(), QColor(192, 192, 192));
+        if (!page.symbol)
+            return;
+        const double f = SymbolPageModel::PreviewFactor(page.sizeMax);
+        const QString text = DecodeFontText(page.face, std::string(1, char(page.symbol)));
+        auto draw = [&](int size, QRect half) {
+            QFont font(DrawingFamily(page.face));
+            font.setPixelSize(std::max(1, int(size * f)));
+            p.setFont(font);
+            p.setPen(qcolour(page.colour));
+            p.drawText(half, Qt::AlignCenter, text);
+        };
+        const QRect r = preview->rect();
+        draw(page.sizeMax, QRect(r.left(), r.top(), r.width(), r.height() / 2));
+        if (!page.areaTrue && int(page.sizeMin * f) > 2)
+            draw(page.sizeMin, QRect(r.left(), r.top() + r.height() / 2, r.width(), r.height() / 2));
+    };
+    // A symbol copied in the picker arrives on the clipboard as rich text,
+    // read when this program becomes active again.
+    auto takeClipboard = [&] {
+        if (OpenClipboard(window)) {
+            const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
+            if (IsClipboardFormatAvailable(rtf))
+                if (const HGLOBAL h = GetClipboardData(rtf)) {
+                    if (const char *p = static_cast<const char *>(GlobalLock(h)))
+                        model.TakeRichText(std::string_view(p, GlobalSize(h)));
+                    GlobalUnlock(h);
+                }
+            CloseClipboard();
+        }
+        refresh();
+    };
+    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(app, &QGuiApplication::applicationStateChanged, &dialog,
+                         [&](Qt::ApplicationState s) {
+                             if (s == Qt::ApplicationActive)
+                                 takeClipboard();
+                         });
+    QObject::connect(symbol, &QPushButton::clicked, &dialog, [&] {
+        if (OpenClipboard(window)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+        if (!QProcess::startDetached(QString::fromStdString(CharMapProgram()), {}))
+            MessageBoxA(window, kCharMapMissing, "Presentation Wizard - Scaled Symbols",
+                        MB_OK | MB_ICONEXCLAMATION);
+    });
+    QObject::connect(colour, &QPushButton::clicked, &dialog, [&] {
+        COLORREF c = 0;
+        if (chooseColour(window, &c)) {
+            page.colour = c;
+            preview->update();
+        }
+    });
+    QObject::connect(geocoding, &QCheckBox::toggled, &dialog, [&](bool on) {
+        page.geocoding = on;
+        refresh();
+    });
+    QObject::connect(areaTrue, &QCheckBox::toggled, &dialog, [&](bool on) {
+        page.areaTrue = on;
+        refresh();
+    });
+    QObject::connect(max, &QLineEdit::editingFinished, &dialog, [&] {
+        model.MaxEdited(ToWindows1252(max->text()));
+        refresh();
+    });
+    QObject::connect(min, &QLineEdit::editingFinished, &dialog, [&] {
+        model.MinEdited(ToWindows1252(min->text()));
+        refresh();
+    });
+    auto spin = [&](QScrollBar *bar, bool isMax) {
+        QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [&, bar, isMax](int v) {
+            if (v == 1)
+                return;
+            isMax ? model.SpinMax(v < 1) : model.SpinMin(v < 1);
+            const QSignalBlocker block(bar);
+            bar->setValue(1);
+            refresh();
+        });
+    };
+    spin(maxSpin, true);
+    spin(minSpin, false);
+    auto takeSwitches = [&] {
+        page.geocoding = geocoding->isChecked();
+        page.areaTrue = areaTrue->isChecked();
+        page.name = nameOf(name);
+    };
+    int provisional = -1;
+    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
+        takeSwitches();
+        provisional = 0;
+        dialog.done(0);
+    });
+    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
+        takeSwitches();
+        dialog.done(WIZ_FINISH);
+    });
+    refresh();
+    WizardWindowPlace(&dialog);
+    int result = RunModalDialog(dialog, kSymbolPageTemplate);
+    if (provisional == 0 && (result == 0 || result == IDCANCEL))
+        result = projectionStep(window, &page.scheme);
+    return result;
+}
+
+int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    TextsBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        return WIZ_CANCEL;
+    TextPageModel model;
+    model.columns = C_Count(kernel, descr);
+    model.alignment = std::clamp(TextsAlignment(b.flags), 0, 2);
+    const int n = TextPageModel::Shown(model.columns);
+    std::vector<std::string> names(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        char text[256] = {};
+        C_GetName(kernel, C_GetNth(kernel, descr, k), text, sizeof text);
+        names[size_t(k)] = text;
+    }
+    char presName[128] = {};
+    P_GetName(kernel, descr, presName, sizeof presName);
+    bool geocodingOn = b.flags & TEXTS_GEOCODING;
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Text"));
+    auto *layout = new QGridLayout(&dialog);
+    auto *preview = item(new PreviewWidget(&dialog), kTextPreview);
+    preview->setFixedSize(240, model.frameHeight);
+    layout->addWidget(preview, 0, 0, 5, 1);
+    auto *font = item(new QPushButton(QStringLiteral("Font"), &dialog), kTextFont);
+    auto *fontLine = item(new QLabel(&dialog), kTextFontLine);
+    auto *left = item(new QRadioButton(QStringLiteral("Left"), &dialog), kTextLeft);
+    auto *centre = item(new QRadioButton(QStringLiteral("Center"), &dialog), kTextCentre);
+    auto *right = item(new QRadioButton(QStringLiteral("Right"), &dialog), kTextRight);
+    QRadioButton *aligns[3] = {left, centre, right};
+    aligns[model.alignment]->setChecked(true);
+    auto *geocoding = item(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
+    geocoding->setChecked(geocodingOn);
+    layout->addWidget(font, 0, 1);
+    layout->addWidget(fontLine, 1, 1, 1, 2);
+    layout->addWidget(left, 2, 1);
+    layout->addWidget(centre, 2, 2);
+    layout->addWidget(right, 2, 3);
+    layout->addWidget(geocoding, 3, 1);
+    auto *name = nameEdit(dialog, layout, 5, presName);
+    layout->addLayout(pageButtons(dialog, window, kTextPageTemplate, true), 6, 0, 1, 4);
+    auto *next = DialogItemAs<QPushButton>(&dialog, kPageNext);
+    next->setEnabled(geocodingOn);
+
+    auto fontOf = [&](int k, TextsColumnFont *f) {
+        return TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), f);
+    };
+    preview->paint = [&](QPainter &p) {
+        p.fillRect(preview->rect().adjusted(1, 1, -1, -1), Qt::white);
+        const int h = model.RowHeight();
+        int widest = 0;
+        std::vector<QFont> fonts;
+        for (int k = 0; k < n; ++k) {
+            TextsColumnFont f{};
+            fontOf(k, &f);
+            LOGFONTA lf = f.font;
+            QFont q(DrawingFamily(lf.lfFaceName));
+            q.setPixelSize(std::max(1, model.PreviewHeight(lf.lfHeight)));
+            q.setBold(lf.lfWeight >= FW_BOLD);
+            q.setItalic(lf.lfItalic != 0);
+            fonts.push_back(q);
+            widest = std::max(widest, QFontMetrics(q).horizontalAdvance(FromWindows1252(names[size_t(k)])));
+        }
+        widest = std::min(widest, preview->width() - 4);
+        const int x = (preview->width() - widest) / 2;
+        for (int k = 0; k < n; ++k) {
+            TextsColumnFont f{};
+            fontOf(k, &f);
+            p.setFont(fonts[size_t(k)]);
+            p.setPen(qcolour(f.colour));
+            const Qt::Alignment a = model.alignment == 1   ? Qt::AlignHCenter
+                                    : model.alignment == 2 ? Qt::AlignRight
+                                                           : Qt::AlignLeft;
+            p.drawText(QRect(x, k * h, widest + 1, h), a | Qt::AlignVCenter | Qt::TextSingleLine,
+                       FromWindows1252(names[size_t(k)]));
+        }
+        if (n > 1) {
+            p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+            const int top = std::max(8, model.selected * h);
+            const int bottom = std::min((model.selected + 1) * h, preview->height() - 4);
+            p.drawRect(QRect(QPoint(4, top), QPoint(preview->width() - 4, bottom)));
+        }
+        TextsColumnFont f{};
+        if (fontOf(model.selected, &f))
+            fontLine->setText(
+                FromWindows1252(std::string(f.font.lfFaceName) + " " + std::to_string(f.font.lfHeight)));
+    };
+    preview->mouse = [&](QMouseEvent *e, int kind) {
+        if (kind != 0)
+            return;
+        model.ClickAt(int(e->position().y()));
+        preview->update();
+    };
+    for (int a = 0; a < 3; ++a)
+        QObject::connect(aligns[a], &QRadioButton::toggled, &dialog, [&, a](bool on) {
+            if (on) {
+                model.alignment = a;
+                preview->update();
+            }
+        });
+    QObject::connect(geocoding, &QCheckBox::toggled, &dialog, [&](bool on) {
+        geocodingOn = on;
+        next->setEnabled(on);
+    });
+    QObject::connect(font, &QPushButton::clicked, &dialog, [&] {
+        TextsColumnFont f{};
+        const OBJHANDLE column = C_GetNth(kernel, descr, model.selected);
+        if (!TextsColumnFontRead(kernel, column, &f))
+            return;
+        if (chooseFont(&dialog, &f.font, &f.colour))
+            TextsColumnFontWrite(kernel, column, f);
+        preview->update();
+    });
+    auto write = [&] {
+        P_SetName(kernel, descr, nameOf(name).c_str());
+        TextsBlock now;
+        if (PresBlockRead(kernel, descr, PRES_TEXT, &now)) {
+            now.flags = uint16_t(model.alignment * 2 + (geocoding->isChecked() ? 1 : 0));
+            PresBlockWrite(kernel, descr, PRES_TEXT, now);
+        }
+    };
+    int provisional = -1;
+    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
+        write();
+        provisional = 0;
+        dialog.done(0);
+    });
+    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
+        write();
+        dialog.done(WIZ_FINISH);
+    });
+    WizardWindowPlace(&dialog);
+    int result = RunModalDialog(dialog, kTextPageTemplate);
+    if (provisional == 0 && (result == 0 || result == IDCANCEL))
+        result = projectionStep(window, scheme);
+    return result;
+}
+
+extern "C" {
+
+int DotDensityWizard(HWND window, OBJHANDLE descr) { return DotDensityPageRun(window, descr); }
+
+} // extern "C"

@@ -1,0 +1,322 @@
+#include "engine/presentation/pres_dots.h"
+
+#include "engine/editing/point_set.h"
+#include "engine/editing/set_geometry.h"
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/data_links.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_kind_rows.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "platform/dc.h"
+#include "platform/event.h"
+#include "platform/gdi_objects.h"
+#include "platform/wait_cursor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+int32_t toCoordinate(double v) { return int32_t(PresTruncClamped(v, INT32_MIN, INT32_MAX)); }
+
+bool readValue(OBJectKernel *kernel, OBJHANDLE present, double *value)
+{
+    return PresDataRead(kernel, present, CLASS_PRESENT, 0, value, sizeof *value);
+}
+void writeValue(OBJectKernel *kernel, OBJHANDLE present, double value)
+{
+    PresDataWrite(kernel, present, CLASS_PRESENT, 0, &value, sizeof value);
+}
+
+// The polygon step of make (creating) or actualize (existing only).
+void addToPolygon(HWND window, OBJectKernel *kernel, OBJHANDLE descr, OBJHANDLE polygon, double value,
+                  bool create)
+{
+    const MAP_COORDRECT bound = PresBoundsOf(kernel, polygon);
+    OBJHANDLE p = GetPresentOfObject(kernel, polygon, descr);
+    if (!p) {
+        if (!create)
+            return;
+        p = CreatePresentObject(kernel, descr);
+        if (!p)
+            return;
+        InsertRefInPos(kernel, descr, REF_PRES_RESULT, p, -1, -1);
+        InsertRefInPos(kernel, polygon, REF_PRES_OBJECT, p, -1, -1);
+        if (const OBJHANDLE layer = PresLayerOf(window))
+            InsertLayerRef(kernel, p, layer);
+    }
+    PresentRecord r;
+    if (!PresentRead(kernel, p, &r))
+        return;
+    r.bound[0] = bound.x1;
+    r.bound[1] = bound.y1;
+    r.bound[2] = bound.x2;
+    r.bound[3] = bound.y2;
+    r.type = PRES_DOTS;
+    r.changed = 0;
+    PresentWrite(kernel, p, r);
+    double before = 0;
+    readValue(kernel, p, &before);
+    writeValue(kernel, p, before + value);
+    if (!create && value != before) {
+        _COORDRECT b = bound;
+        InvalidateGraphRect(window, &b, 0);
+    }
+}
+
+// A value for a polygon or shared out over a group's polygons.
+void distribute(HWND window, OBJectKernel *kernel, OBJHANDLE descr, OBJHANDLE object, double value,
+                bool create)
+{
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    if (cls == CLASS_POLYGON) {
+        addToPolygon(window, kernel, descr, object, value, create);
+        return;
+    }
+    if (!(cls & CLASSBIT_GROUPTREE))
+        return;
+    DotDensityBlock block;
+    if (!PresBlockRead(kernel, descr, PRES_DOTS, &block))
+        return;
+    std::vector<OBJHANDLE> members;
+    std::vector<double> areas;
+    for (OBJHANDLE m : PresReferenced(kernel, object, REF_FILTER_FORWARD))
+        if (GetOBJectClassID(kernel, m) == CLASS_POLYGON) {
+            members.push_back(m);
+            areas.push_back(std::max(PolygonAreaInUnits(kernel, m), 0.0));
+        }
+    const std::vector<double> shares = DotDensityGroupShares(areas, value, block.valuePerDot);
+    for (size_t k = 0; k < shares.size(); ++k)
+        addToPolygon(window, kernel, descr, members[k], shares[k], create);
+}
+
+void walkRows(HWND window, OBJHANDLE descr, bool create)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    DotDensityBlock block;
+    if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_DOTS, &block))
+        return;
+    const WaitCursor wait;
+    if (!create)
+        for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
+            writeValue(kernel, p, 0.0);
+    std::vector<PresKeyRow> rows;
+    if (!PresReadKeyRows(window, C_GetNth(kernel, descr, 0), &rows))
+        return;
+    for (const PresKeyRow &row : rows) {
+        if (row.key.empty() || row.value.empty())
+            continue;
+        const OBJHANDLE object = PresObjectOfKey(window, row.key);
+        if (!object)
+            continue;
+        double value = 0;
+        if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
+            !std::isfinite(value))
+            value = 0;
+        distribute(window, kernel, descr, object, value, create);
+    }
+}
+
+double ringArea(const MAP_COORDPT *points, int32_t count)
+{
+    return points && count > 2 ? std::fabs(SetOfLinesegmentArea(uint32_t(count), points)) : 0.0;
+}
+
+} // namespace
+
+std::vector<double> DotDensityGroupShares(const std::vector<double> &areas, double value, double valuePerDot)
+{
+    std::vector<double> out;
+    double total = 0;
+    for (double a : areas)
+        total += a;
+    if (!(valuePerDot > 0) || !(total > 0) || !std::isfinite(total) || !std::isfinite(value) ||
+        !std::isfinite(value / valuePerDot))
+        return out;
+    const double n = std::trunc(value / valuePerDot);
+    double s = 0;
+    for (double a : areas)
+        s += std::trunc(a / total * value / valuePerDot);
+    const double lost = n - s;
+    for (size_t k = 0; k < areas.size(); ++k)
+        out.push_back(areas[k] / total * value + (double(k) < lost ? valuePerDot : 0.0));
+    return out;
+}
+
+int64_t DotDensityCount(double value, double valuePerDot, double share, int64_t cap)
+{
+    if (!(valuePerDot > 0) || !(value > 0) || !(share > 0) || cap <= 0)
+        return 0;
+    const double n = std::trunc(value / valuePerDot);
+    if (!std::isfinite(n) || !std::isfinite(share))
+        return n > 0 ? cap : 0;
+    return std::min(PresTruncClamped(n * share + 0.5, 0, INT64_MAX), cap);
+}
+
+int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(const MAP_COORDPT &)> &inside,
+                          const std::function<void(const MAP_COORDPT &)> &dot,
+                          const std::function<bool()> &stop)
+{
+    const MAP_COORDRECT &r = scatter.placement;
+    if (scatter.count <= 0 || r.x2 < r.x1 || r.y2 < r.y1)
+        return 0;
+    const double width = double(r.x2) - r.x1, height = double(r.y2) - r.y1;
+    DotRandom random(scatter.seed);
+    const double step = scatter.area > 0 ? std::sqrt(scatter.area / double(scatter.count)) : 0.0;
+    const double x0 = r.x1 - step / 2;
+    double cx = x0, cy = r.y1 - step / 2;
+    bool gridDone = scatter.random;
+    int64_t drawn = 0, misses = 0, candidates = 0;
+    while (drawn < scatter.count && misses < kDotMaxMisses) {
+        if ((++candidates & 0xFF) == 0 && stop && stop())
+            break;
+        MAP_COORDPT p;
+        if (gridDone) {
+            const int rx = random.Next();
+            const int ry = random.Next();
+            p.x = toCoordinate(std::trunc(rx / double(kDotRandomMax) * width) + r.x1);
+            p.y = toCoordinate(std::trunc(ry / double(kDotRandomMax) * height) + r.y1);
+        } else {
+            if (r.x2 < cx) {
+                cy += step;
+                cx = x0;
+            } else {
+                cx += step;
+            }
+            if (r.y2 < cy || !(step > 0)) {
+                gridDone = true; // the rest at random
+                continue;
+            }
+            p.x = toCoordinate(cx + 0.5);
+            p.y = toCoordinate(cy + 0.5);
+        }
+        if (!inside(p)) {
+            ++misses;
+            continue;
+        }
+        dot(p);
+        ++drawn;
+    }
+    return drawn;
+}
+
+extern "C" {
+
+void DotDensityDefault(HWND window, OBJHANDLE descr)
+{
+    PresBlockWrite(PresKernelOf(window), descr, PRES_DOTS, kDotDensityDefaults);
+}
+
+void MakeDotDensity(HWND window, OBJHANDLE descr) { walkRows(window, descr, true); }
+
+void ActualizeDotDensity(HWND window, OBJHANDLE descr) { walkRows(window, descr, false); }
+
+void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, const MAP_COORDPT *points,
+                           int32_t count, const MAP_COORDPT *clipped, int32_t clippedCount)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    const PresentationManager *view = rec ? rec->displayView : nullptr;
+    if (!kernel || !view || !dc || !points || count < 3)
+        return;
+    bool prepared = false;
+    MAP_COORDRECT world{}, placement{};
+    double area = 0, share = 0;
+    for (OBJHANDLE present : PresReferenced(kernel, polygon, REF_PRES_OBJECT)) {
+        PresentRecord r;
+        if (!PresentRead(kernel, present, &r) || r.type != PRES_DOTS)
+            continue;
+        const OBJHANDLE layer = PresLayerOf(window);
+        if (!layer || !SendOBJectMessage(kernel, 0, layer, 0, GRM_GETVISIBLE, 0, 0))
+            return;
+        if (!prepared) {
+            prepared = true;
+            const MAP_COORDRECT bound = PresBoundsOf(kernel, polygon);
+            PM_MapToWorldRect(view, &bound, &world);
+            const double whole = ringArea(points, count);
+            if (!clipped || clippedCount <= 0) {
+                placement = world;
+                area = whole;
+                share = 1.0;
+            } else {
+                // The visible part: where the clipped points lie.
+                placement = MAP_COORDRECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+                for (int32_t i = 0; i < clippedCount; ++i) {
+                    placement.x1 = std::min(placement.x1, clipped[i].x);
+                    placement.y1 = std::min(placement.y1, clipped[i].y);
+                    placement.x2 = std::max(placement.x2, clipped[i].x);
+                    placement.y2 = std::max(placement.y2, clipped[i].y);
+                }
+                placement.x1 = std::max(placement.x1, world.x1);
+                placement.y1 = std::max(placement.y1, world.y1);
+                placement.x2 = std::min(placement.x2, world.x2);
+                placement.y2 = std::min(placement.y2, world.y2);
+                area = ringArea(clipped, clippedCount);
+                share = whole > 0 ? area / whole : 0.0;
+            }
+        }
+        double value = 0;
+        DotDensityBlock block;
+        const OBJHANDLE descr = GetPresFromPresent(kernel, present);
+        if (!readValue(kernel, present, &value) || !PresBlockRead(kernel, descr, PRES_DOTS, &block))
+            continue;
+        // At most one dot per pixel of the placement rectangle.
+        const double pixelsWide = (double(placement.x2) - placement.x1) * view->scale + 1;
+        const double pixelsHigh = (double(placement.y2) - placement.y1) * view->scale + 1;
+        const int64_t cap = PresTruncClamped(pixelsWide * pixelsHigh, 0, int64_t(1) << 40);
+        DotScatter scatter;
+        scatter.placement = placement;
+        scatter.area = area;
+        scatter.count = DotDensityCount(value, block.valuePerDot, share, cap);
+        scatter.random = (block.flags & DOTS_RANDOM) != 0;
+        scatter.seed = uint32_t(descr);
+        if (scatter.count == 0)
+            continue;
+        int w = block.dotSize, h = block.dotSize;
+        if (block.flags & DOTS_MAP_UNITS) {
+            MAP_COORDRECT mapRect{};
+            PM_WorldToMapRect(view, &world, &mapRect);
+            const MAP_COORDPT v =
+                PM_MapVectorToWorldVectorFromRect(view, &mapRect, block.dotSize, block.dotSize);
+            w = int(PresTruncClamped(std::fabs(double(v.x)) * view->scale + 0.5, 0, 4096));
+            h = int(PresTruncClamped(std::fabs(double(v.y)) * view->scale + 0.5, 0, 4096));
+        }
+        const HBRUSH brush = CreateSolidBrush(block.colour);
+        const HPEN pen = CreatePen(PS_SOLID, 0, block.colour);
+        const HGDIOBJ oldBrush = SelectObject(dc, brush);
+        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        const HANDLE stopEvent = rec->stopEvent;
+        DotDensityScatter(
+            scatter,
+            [points, count](const MAP_COORDPT &p) {
+                return PointRingContainsPoint(points, uint32_t(count), &p) != 0;
+            },
+            [&](const MAP_COORDPT &p) {
+                POINT at{};
+                PM_WorldToWindow(view, &p, &at, 1);
+                if (w == 1)
+                    SetPixel(dc, at.x, at.y, block.colour);
+                else
+                    Rectangle(dc, at.x - w / 2, at.y - h / 2, at.x + (w + 1) / 2, at.y + (h + 1) / 2);
+            },
+            [stopEvent] { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; });
+        SelectObject(dc, oldPen);
+        SelectObject(dc, oldBrush);
+        DeleteObject(pen);
+        DeleteObject(brush);
+    }
+}
+
+} // extern "C"

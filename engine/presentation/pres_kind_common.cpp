@@ -1,0 +1,157 @@
+#include "engine/presentation/pres_kind_common.h"
+
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/settings.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/pres_records.h"
+#include "platform/window.h"
+
+#include <cstring>
+
+namespace {
+
+const SettingsRegKey *settingsOf(HWND window)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    return rec ? rec->settingsKey : nullptr;
+}
+
+} // namespace
+
+bool PresSettingDword(HWND window, const char *name, int32_t *value)
+{
+    const SettingsRegKey *key = settingsOf(window);
+    int32_t v = 0;
+    if (!key || !key->GetValue(kPresSettingsSection, name, &v, 0))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool PresSettingDouble(HWND window, const char *name, double *value)
+{
+    const SettingsRegKey *key = settingsOf(window);
+    double v = 0;
+    if (!key || !key->GetValue(kPresSettingsSection, name, &v, 1))
+        return false;
+    *value = v;
+    return true;
+}
+
+bool PresSettingText(HWND window, const char *name, std::string *value)
+{
+    const SettingsRegKey *key = settingsOf(window);
+    std::string v;
+    if (!key || !SettingsStringGet(key, kPresSettingsSection, name, nullptr, 0, &v))
+        return false;
+    *value = v;
+    return true;
+}
+
+void PresSettingDwordSet(HWND window, const char *name, int32_t value)
+{
+    if (const SettingsRegKey *key = settingsOf(window))
+        key->SetValue(kPresSettingsSection, name, &value, 0);
+}
+
+void PresSettingDoubleSet(HWND window, const char *name, double value)
+{
+    if (const SettingsRegKey *key = settingsOf(window))
+        key->SetValue(kPresSettingsSection, name, &value, 1);
+}
+
+void PresSettingTextSet(HWND window, const char *name, const std::string &value)
+{
+    if (const SettingsRegKey *key = settingsOf(window))
+        SettingsStringSet(key, kPresSettingsSection, name, value);
+}
+
+OBJHANDLE PresAnchoredPresent(HWND window, OBJHANDLE descr, OBJHANDLE object, const MAP_COORDPT &anchor,
+                              bool create)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return 0;
+    OBJHANDLE p = object ? GetPresentOfObject(kernel, object, descr)
+                         : GetPresentAtAnchor(window, anchor.x, anchor.y, descr);
+    if (p || !create)
+        return p;
+    p = CreatePresentObject(kernel, descr);
+    if (!p)
+        return 0;
+    PresentRecord r;
+    if (!PresentRead(kernel, p, &r)) {
+        OBJectDelete(kernel, p);
+        return 0;
+    }
+    r.bound[0] = r.bound[2] = anchor.x;
+    r.bound[1] = r.bound[3] = anchor.y;
+    r.type = P_GetId(kernel, descr);
+    r.changed = 0;
+    PresentWrite(kernel, p, r);
+    PresDataWrite(kernel, p, CLASS_PRESENT, 0, &anchor, sizeof anchor);
+    InsertRefInPos(kernel, descr, REF_PRES_RESULT, p, -1, -1);
+    if (object)
+        InsertRefInPos(kernel, object, REF_PRES_OBJECT, p, -1, -1);
+    if (const OBJHANDLE layer = PresLayerOf(window))
+        InsertLayerRef(kernel, p, layer);
+    return p;
+}
+
+void PresMarkChanged(OBJectKernel *kernel, OBJHANDLE present)
+{
+    PresentRecord r;
+    if (PresentRead(kernel, present, &r)) {
+        r.changed = 1;
+        PresentWrite(kernel, present, r);
+    }
+}
+
+void PresInvalidateChanged(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return;
+    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+        PresentRecord r;
+        if (!PresentRead(kernel, p, &r) || !r.changed || GetPresFromPresent(kernel, p) != descr)
+            continue;
+        const int64_t w = (int64_t(r.bound[2]) - r.bound[0]) / 2, h = (int64_t(r.bound[3]) - r.bound[1]) / 2;
+        _COORDRECT b{int32_t(PresTruncClamped(double(r.bound[0] - w), INT32_MIN, INT32_MAX)),
+                     int32_t(PresTruncClamped(double(r.bound[1] - h), INT32_MIN, INT32_MAX)),
+                     int32_t(PresTruncClamped(double(r.bound[2] + w), INT32_MIN, INT32_MAX)),
+                     int32_t(PresTruncClamped(double(r.bound[3] + h), INT32_MIN, INT32_MAX))};
+        InvalidateGraphRect(window, &b, 0);
+        r.changed = 0;
+        PresentWrite(kernel, p, r);
+    }
+}
+
+void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
+        return;
+    RunOnWindowThread(window, [window, kernel, present, bound] {
+        const _WNDRES *now = GetWndRes(window);
+        if (!now || now->kernel != kernel || IsOBJectDeleted(kernel, present) ||
+            GetOBJectClassID(kernel, present) != CLASS_PRESENT)
+            return; // the document or the object went meanwhile
+        _COORDRECT b = bound;
+        SendOBJectMessage(kernel, 0, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&b));
+    });
+}
+
+int64_t PresTruncClamped(double v, int64_t lo, int64_t hi)
+{
+    if (!(v >= double(lo)))
+        return lo;
+    if (v >= double(hi))
+        return hi;
+    return int64_t(v);
+}

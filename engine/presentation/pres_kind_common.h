@@ -1,0 +1,45 @@
+// Pieces the pie, symbol and text presentations share: their settings in
+// the window's settings key, the anchored presentation object of a place,
+// the extremes of their values, the repaint of changed objects and the
+// storing of a drawn object's rectangle from the drawing thread.
+#pragma once
+
+#include "engine/kernel/coords.h"
+#include "engine/kernel/kernel_types.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr char kPresSettingsSection[] = "Presentations";
+
+// Settings values of the window's settings key, section "Presentations":
+// false (value untouched) when missing or of another type.
+bool PresSettingDword(HWND window, const char *name, int32_t *value);
+bool PresSettingDouble(HWND window, const char *name, double *value);
+bool PresSettingText(HWND window, const char *name, std::string *value);
+void PresSettingDwordSet(HWND window, const char *name, int32_t value);
+void PresSettingDoubleSet(HWND window, const char *name, double value);
+void PresSettingTextSet(HWND window, const char *name, const std::string &value);
+
+// The presentation object of the descriptor for a place: made when asked
+// and missing, anchored at the anchor (both corners of its rectangle), of
+// the descriptor's type, linked to the descriptor, the layer
+// "Pres_Layer" and (when given) the map object. 0 when none.
+OBJHANDLE PresAnchoredPresent(HWND window, OBJHANDLE descr, OBJHANDLE object, const MAP_COORDPT &anchor,
+                              bool create);
+
+// Repaints the changed presentation objects of the descriptor (their
+// rectangles enlarged to twice their size about their centres) and clears
+// their marks.
+void PresInvalidateChanged(HWND window, OBJHANDLE descr);
+// Sets a presentation object's changed mark.
+void PresMarkChanged(OBJectKernel *kernel, OBJHANDLE present);
+
+// Stores a drawn presentation object's rectangle: at once on the window's
+// thread, queued there from another (the control's drawing thread).
+void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound);
+
+// A double truncated toward zero into [lo, hi]; not-a-number gives lo.
+int64_t PresTruncClamped(double v, int64_t lo, int64_t hi);

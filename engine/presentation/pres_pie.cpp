@@ -1,0 +1,413 @@
+#include "engine/presentation/pres_pie.h"
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
+#include "engine/kernel/number_format.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/kind_pages.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_kind_rows.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/view/projection/unit_table.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/window_view.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "platform/gdi_objects.h"
+#include "platform/message_box.h"
+#include "platform/palette.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr double kPieTurn = 6.28; // not 2 pi: a full set of slices leaves a small gap
+
+std::string colourValueName(int k) { return "Pie - Color" + std::to_string(k + 1); }
+
+std::vector<double> readValues(OBJectKernel *kernel, OBJHANDLE present, int columns)
+{
+    std::vector<double> v(size_t(std::clamp(columns, 0, kPieMaxColumns)), 0.0);
+    for (size_t c = 0; c < v.size(); ++c)
+        if (!PresDataRead(kernel, present, CLASS_PRESENT, kPiePresentValuesOffset + 8 * c, &v[c], 8))
+            v[c] = 0.0;
+    return v;
+}
+
+// The extremes of the totals of the descriptor's objects into its block;
+// true when they changed.
+bool storeExtremes(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    PieBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return false;
+    const int columns = C_Count(kernel, descr);
+    double hi = -DBL_MAX, lo = DBL_MAX;
+    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+        double total = 0;
+        for (double v : readValues(kernel, p, columns))
+            total += v;
+        hi = std::max(hi, total);
+        lo = std::min(lo, total);
+    }
+    const bool changed = hi != b.valueHigh || lo != b.valueLow;
+    b.valueHigh = hi;
+    b.valueLow = lo;
+    PresBlockWrite(kernel, descr, PRES_PIE, b);
+    return changed;
+}
+
+// Adds each row's value to its object's pie; creating pies when asked.
+// False when a column's lists could not be read and make must stop.
+bool walkColumns(HWND window, OBJHANDLE descr, bool create)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec->kernel;
+    const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
+    for (int c = 0; c < columns; ++c) {
+        std::vector<PresKeyRow> rows;
+        if (!PresReadKeyRows(window, C_GetNth(kernel, descr, c), &rows)) {
+            if (create)
+                return false;
+            continue;
+        }
+        for (const PresKeyRow &row : rows) {
+            if (row.key.empty() || row.value.empty())
+                continue;
+            const OBJHANDLE object = PresObjectOfKey(window, row.key);
+            if (!object)
+                continue;
+            MAP_COORDPT anchor{};
+            if (create)
+                ObjectAnchorPoint(kernel, object, &anchor);
+            const OBJHANDLE p = PresAnchoredPresent(window, descr, object, anchor, create);
+            if (!p)
+                continue;
+            double value = 0;
+            if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value) || !std::isfinite(value))
+                value = 0;
+            double before = 0;
+            const size_t at = kPiePresentValuesOffset + 8 * size_t(c);
+            if (!PresDataRead(kernel, p, CLASS_PRESENT, at, &before, 8))
+                continue;
+            const double after = before + value;
+            PresDataWrite(kernel, p, CLASS_PRESENT, at, &after, 8);
+            if (!create && value != before)
+                PresMarkChanged(kernel, p);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLow, double rHiMap,
+                  double rLoMap)
+{
+    if (!(total > 0) || !std::isfinite(total))
+        return -1;
+    double r;
+    if (!(flags & PIE_GRADUATED)) {
+        r = rHiMap;
+    } else if (flags & PIE_AREA_TRUE) {
+        if (!(valueHigh > 0))
+            return -1;
+        r = std::sqrt(total / valueHigh) * rHiMap;
+    } else {
+        const double slope = valueHigh == valueLow ? 0.0 : (rHiMap - rLoMap) / (valueHigh - valueLow);
+        r = (total - valueLow) * slope + rLoMap;
+    }
+    if (!(r >= 0) || r >= double(INT32_MAX))
+        return -1;
+    return int64_t(r);
+}
+
+std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
+                                const std::vector<double> &explode, bool exploded, double *emax)
+{
+    std::vector<PieSlice> out;
+    double e = 0, theta = 0;
+    for (size_t c = 0; c < values.size() && c < size_t(kPieMaxColumns); ++c) {
+        const double value = values[c];
+        if (!(value > 0))
+            continue;
+        const double fraction = c < explode.size() && std::isfinite(explode[c]) ? explode[c] : 0.0;
+        e = std::max(e, fraction);
+        PieSlice s;
+        s.column = int(c);
+        if (value == total) {
+            s.full = s.drawn = true;
+            s.sweep = kPieTurn;
+            s.label = POINT{cx, cy};
+            out.push_back(s);
+            break;
+        }
+        const double a = value * kPieTurn / total;
+        const double m = theta - a / 2;
+        s.sweep = a;
+        s.start = POINT{LONG(PresTruncClamped(cx + r * std::cos(theta), INT32_MIN, INT32_MAX)),
+                        LONG(PresTruncClamped(cy + r * std::sin(theta), INT32_MIN, INT32_MAX))};
+        s.end = POINT{LONG(PresTruncClamped(cx + r * std::cos(theta - a), INT32_MIN, INT32_MAX)),
+                      LONG(PresTruncClamped(cy + r * std::sin(theta - a), INT32_MIN, INT32_MAX))};
+        s.label = POINT{LONG(PresTruncClamped(cx + r * std::cos(m), INT32_MIN, INT32_MAX)),
+                        LONG(PresTruncClamped(cy + r * std::sin(m), INT32_MIN, INT32_MAX))};
+        if (exploded) {
+            s.dx = int(PresTruncClamped(r * std::cos(m) * fraction, INT32_MIN, INT32_MAX));
+            s.dy = int(PresTruncClamped(r * std::sin(m) * fraction, INT32_MIN, INT32_MAX));
+            for (POINT *p : {&s.start, &s.end, &s.label}) {
+                p->x += s.dx;
+                p->y += s.dy;
+            }
+        }
+        s.drawn = !(s.start.x == s.end.x && s.start.y == s.end.y && a <= 1.0);
+        theta -= a;
+        out.push_back(s);
+    }
+    if (emax)
+        *emax = e;
+    return out;
+}
+
+bool PiePresentRead(OBJectKernel *kernel, OBJHANDLE present, MAP_COORDPT *anchor, std::vector<double> *values)
+{
+    if (!PresDataRead(kernel, present, CLASS_PRESENT, 0, anchor, sizeof *anchor))
+        return false;
+    const uint32_t held = (DataSpaceSize(kernel, present) - uint32_t(kPiePresentValuesOffset)) / 8;
+    const OBJHANDLE descr = GetPresFromPresent(kernel, present);
+    *values = readValues(kernel, present, int(std::min<int64_t>(C_Count(kernel, descr), held)));
+    return true;
+}
+
+extern "C" {
+
+void PieDefault(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    PieBlock b{};
+    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return;
+    b = PieBlock{};
+    b.flags = PIE_GRADUATED;
+    b.rHi = 0.5;
+    b.rLo = 0.0;
+    PresSettingDouble(window, "Pie - rHi", &b.rHi);
+    PresSettingDouble(window, "Pie - rLo", &b.rLo);
+    int32_t size = 12, colour = 0;
+    PresSettingDword(window, "Pie - TextSize", &size);
+    PresSettingDword(window, "Pie - TextColor", &colour);
+    b.labelFont.lfHeight = size;
+    b.labelColour = COLORREF(colour);
+    std::string face = "Arial";
+    PresSettingText(window, "Pie - FaceName", &face);
+    std::strncpy(b.labelFont.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    PresBlockWrite(kernel, descr, PRES_PIE, b);
+    const int columns = C_Count(kernel, descr);
+    for (int k = 0; k < columns; ++k) {
+        OBJHANDLE column = C_GetNth(kernel, descr, k);
+        const uint32_t have = DataSpaceSize(kernel, column);
+        if (have < sizeof(PieColumnStyle)) {
+            const OBJHANDLE grown = ReSizeOBJect(kernel, column, int32_t(sizeof(PieColumnStyle) - have));
+            if (!grown)
+                continue;
+            column = grown;
+        }
+        int32_t stored = 0;
+        PieColumnStyle style{0, k < kPieMaxColumns ? PALETTEINDEX(WORD(kPieMaxColumns - k)) : 0, 0.0};
+        if (PresSettingDword(window, colourValueName(k).c_str(), &stored))
+            style.colour = COLORREF(stored);
+        PresDataWrite(kernel, column, CLASS_PRESDESCRCOL, 0, &style, sizeof style);
+    }
+}
+
+int PieWizard(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    const int result = PiePageRun(window, descr);
+    PieBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return result;
+    PresSettingDoubleSet(window, "Pie - rLo", b.rLo);
+    PresSettingDoubleSet(window, "Pie - rHi", b.rHi);
+    PresSettingTextSet(window, "Pie - FaceName",
+                       std::string(b.labelFont.lfFaceName, strnlen(b.labelFont.lfFaceName, LF_FACESIZE)));
+    PresSettingDwordSet(window, "Pie - TextColor", int32_t(b.labelColour));
+    PresSettingDwordSet(window, "Pie - TextSize", b.labelFont.lfHeight);
+    const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
+    for (int k = 0; k < columns; ++k) {
+        PieColumnStyle style;
+        if (PresDataRead(kernel, C_GetNth(kernel, descr, k), CLASS_PRESDESCRCOL, 0, &style, sizeof style))
+            PresSettingDwordSet(window, colourValueName(k).c_str(), int32_t(style.colour));
+    }
+    return result;
+}
+
+int MakePie(HWND window, OBJHANDLE descr)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    PieBlock b;
+    if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return 1;
+    if (C_Count(kernel, descr) > kPieMaxColumns) {
+        MessageBoxA(window, kPieTooManyColumns, "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION);
+        return 0;
+    }
+    const WaitCursor wait;
+    if (walkColumns(window, descr, true))
+        storeExtremes(kernel, descr);
+    return 1;
+}
+
+void ActualizePie(HWND window, OBJHANDLE descr)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    PieBlock b;
+    if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return;
+    const WaitCursor wait;
+    const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
+    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
+        for (int c = 0; c < columns; ++c) {
+            const double zero = 0;
+            PresDataWrite(kernel, p, CLASS_PRESENT, kPiePresentValuesOffset + 8 * size_t(c), &zero, 8);
+        }
+    walkColumns(window, descr, false);
+    if (storeExtremes(kernel, descr))
+        InvalidateRect(window, nullptr, TRUE);
+    PresInvalidateChanged(window, descr);
+}
+
+void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    const PresentationManager *view = rec ? rec->displayView : nullptr;
+    MAP_COORDPT anchor{};
+    std::vector<double> values;
+    if (!kernel || !view || !dc || !PiePresentRead(kernel, present, &anchor, &values))
+        return;
+    double total = 0;
+    for (double v : values)
+        total += v;
+    const OBJHANDLE descr = GetPresFromPresent(kernel, present);
+    PieBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
+        return;
+    const double zoom = PageZoomFactorGet(window);
+    const tagUnitInfo *unit = FindUnitInfo(view->projection.transformedUnit);
+    if (zoom == 0 || !unit || !(unit->factor > 0))
+        return;
+    const double k = 100.0 / unit->factor * zoom;
+    const int64_t rMap = PieRadius(b.flags, total, b.valueHigh, b.valueLow, b.rHi / k, b.rLo / k);
+    if (rMap < 0)
+        return;
+    const MAP_COORDPT origin{0, 0}, rim{int32_t(rMap), 0};
+    POINT w0{}, w1{}, centre{};
+    PM_MapToWindow(view, &origin, &w0, 1);
+    PM_MapToWindow(view, &rim, &w1, 1);
+    PM_MapToWindow(view, &anchor, &centre, 1);
+    const int r = int(PresTruncClamped(std::hypot(double(w1.x) - w0.x, double(w1.y) - w0.y), 0, 1 << 24));
+    const int cx = centre.x, cy = centre.y;
+
+    std::vector<double> explode(values.size(), 0.0);
+    std::vector<COLORREF> colours(values.size(), 0);
+    for (size_t c = 0; c < values.size(); ++c) {
+        PieColumnStyle style;
+        if (PresDataRead(kernel, C_GetNth(kernel, descr, int32_t(c)), CLASS_PRESDESCRCOL, 0, &style,
+                         sizeof style)) {
+            explode[c] = std::clamp(std::isfinite(style.explode) ? style.explode : 0.0, 0.0, 1.0);
+            colours[c] = style.colour;
+        }
+    }
+    double emax = 0;
+    const std::vector<PieSlice> slices =
+        PieSlices(values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax);
+    for (const PieSlice &s : slices) {
+        if (!s.drawn)
+            continue;
+        const HBRUSH brush = CreateSolidBrush(colours[size_t(s.column)]);
+        const HGDIOBJ old = SelectObject(dc, brush);
+        if (s.full)
+            Ellipse(dc, cx - r, cy - r, cx + r, cy + r);
+        else
+            Pie(dc, cx + s.dx - r + 1, cy + s.dy - r + 1, cx + s.dx + r + 1, cy + s.dy + r + 1, s.start.x,
+                s.start.y, s.end.x, s.end.y);
+        SelectObject(dc, old);
+        DeleteObject(brush);
+    }
+    const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
+    const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),
+                   LONG(PresTruncClamped(double(cy - outer), INT32_MIN, INT32_MAX)),
+                   LONG(PresTruncClamped(double(cx + outer), INT32_MIN, INT32_MAX)),
+                   LONG(PresTruncClamped(double(cy + outer), INT32_MIN, INT32_MAX))};
+    MAP_COORDRECT bound{};
+    PM_WindowToMapRect(view, &box, &bound);
+
+    if (b.flags & PIE_VALUES) {
+        LOGFONTA lf = b.labelFont;
+        lf.lfFaceName[LF_FACESIZE - 1] = 0;
+        lf.lfHeight = TextHeightToWindow(window, b.labelFont.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS);
+        lf.lfCharSet = DEFAULT_CHARSET;
+        if (lf.lfHeight != 0) {
+            const HFONT font = CreateFontIndirectA(&lf);
+            const HGDIOBJ oldFont = SelectObject(dc, font);
+            const COLORREF oldColour = SetTextColor(dc, b.labelColour);
+            const int oldMode = SetBkMode(dc, TRANSPARENT);
+            const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
+            size_t next = 0;
+            for (size_t c = 0; c < values.size(); ++c) {
+                if (values[c] < 0)
+                    break;
+                if (values[c] == 0)
+                    continue;
+                while (next < slices.size() && size_t(slices[next].column) < c)
+                    ++next;
+                if (next >= slices.size() || size_t(slices[next].column) != c)
+                    break; // no slice placed for this column (after a full pie)
+                char text[64];
+                if (!FloatPrintDigits(text, sizeof text, values[c], 1, '.', 0, 0))
+                    continue;
+                const int n = int(std::strlen(text));
+                SIZE extent{};
+                GetTextExtentPoint32A(dc, text, n, &extent);
+                const POINT at = slices[next].label;
+                const POINT corners[2] = {
+                    {at.x - extent.cx / 2, at.y - extent.cy / 2},
+                    {at.x - extent.cx / 2 + extent.cx, at.y - extent.cy / 2 + extent.cy}};
+                TextOutA(dc, corners[0].x, corners[0].y, text, n);
+                MAP_COORDPT mapped[2];
+                map_screen_to_map(window, mapped, corners, 2);
+                _COORDRECT label{std::min(mapped[0].x, mapped[1].x), std::min(mapped[0].y, mapped[1].y),
+                                 std::max(mapped[0].x, mapped[1].x), std::max(mapped[0].y, mapped[1].y)};
+                SumBoundRect(&bound, &label);
+            }
+            SetTextAlign(dc, oldAlign);
+            SetBkMode(dc, oldMode);
+            SetTextColor(dc, oldColour);
+            SelectObject(dc, oldFont);
+            DeleteObject(font);
+        }
+    }
+    PresentRecord pr;
+    if (PresentRead(kernel, present, &pr) && (pr.bound[0] != bound.x1 || pr.bound[1] != bound.y1 ||
+                                              pr.bound[2] != bound.x2 || pr.bound[3] != bound.y2))
+        PresStoreBound(window, present, bound);
+    if (mode & TEXT_DISPLAY_MARKS)
+        PresSelectionMarks(window, dc, present);
+}
+
+} // extern "C"

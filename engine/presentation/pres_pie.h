@@ -1,0 +1,58 @@
+// The pie chart presentation: a pie at each map object named in the data,
+// one slice per column sized by the column's value, the pie's radius fixed
+// or graduated by the object's total (linearly or area-true), slices
+// exploded by their columns' fractions and labelled with their values.
+#pragma once
+
+#include "engine/kernel/kernel_types.h"
+#include "engine/presentation/pres_pie_block.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The text make and the pie page give for a presentation of more columns
+// than a pie has slices.
+inline constexpr char kPieTooManyColumns[] = "A pie chart shows at most 32 columns.";
+
+// The radius of a pie in map units from the block's flags and extremes and
+// the radii rHi and rLo converted to map units; -1 for no pie: a total of 0
+// or less, or (area true) a value high of 0 or less, or a radius beyond the
+// coordinates.
+int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLow, double rHiMap,
+                  double rLoMap);
+
+// One slice as the display places it (window coordinates, y downward).
+struct PieSlice {
+    int column = 0;
+    bool full = false;  // the column is the whole pie: an ellipse
+    bool drawn = false; // a GDI pie (or the ellipse) is drawn
+    double sweep = 0;   // radians
+    POINT start{}, end{}, label{};
+    int dx = 0, dy = 0; // explode offset
+};
+// The slices of a pie of radius r (pixels) at (cx, cy): columns of value 0
+// or less get none; a column equal to the total fills the pie and ends the
+// slices; the others follow counter-clockwise from three o'clock, each of
+// sweep value * 6.28 / total. emax: the largest explode fraction met.
+std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
+                                const std::vector<double> &explode, bool exploded, double *emax);
+
+// The pie's column values of a presentation object (at most kPieMaxColumns,
+// and at most what its data space holds) and its anchor; false when it holds
+// no anchor.
+bool PiePresentRead(OBJectKernel *kernel, OBJHANDLE present, MAP_COORDPT *anchor,
+                    std::vector<double> *values);
+
+extern "C" {
+
+void PieDefault(HWND window, OBJHANDLE descr);
+int PieWizard(HWND window, OBJHANDLE descr);
+// 0 after saying so when the presentation has more columns than a pie has
+// slices; else 1.
+int MakePie(HWND window, OBJHANDLE descr);
+void ActualizePie(HWND window, OBJHANDLE descr);
+void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode);
+
+} // extern "C"

@@ -1,0 +1,351 @@
+#include "engine/presentation/pres_symbols.h"
+
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/settings.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/kind_pages.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_kind_rows.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "platform/gdi_objects.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr char kEngineSubkey[] = "Presentations";
+
+bool readPresent(OBJectKernel *kernel, OBJHANDLE present, SymbolPresentData *d)
+{
+    return PresDataRead(kernel, present, CLASS_PRESENT, 0, d, sizeof *d);
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A place of a row: the map object (identifier places) and the anchor.
+struct Place {
+    OBJHANDLE object = 0;
+    MAP_COORDPT anchor{};
+    std::string value;
+};
+
+// The usable rows of the first column as places; false when the lists
+// cannot be read.
+bool readPlaces(HWND window, OBJHANDLE descr, bool geocoding, bool create, std::vector<Place> *places)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec->kernel;
+    const OBJHANDLE column = C_GetNth(kernel, descr, 0);
+    places->clear();
+    if (!geocoding) {
+        std::vector<PresKeyRow> rows;
+        if (!PresReadKeyRows(window, column, &rows))
+            return false;
+        for (const PresKeyRow &row : rows) {
+            if (row.key.empty() || row.value.empty())
+                continue;
+            Place p;
+            p.object = PresObjectOfKey(window, row.key);
+            if (!p.object)
+                continue;
+            if (create)
+                ObjectAnchorPoint(kernel, p.object, &p.anchor);
+            p.value = row.value;
+            places->push_back(p);
+        }
+        return true;
+    }
+    std::vector<PresXYRow> rows;
+    if (!PresReadXYRows(window, column, &rows))
+        return false;
+    std::vector<MAP_COORDPT> points;
+    for (const PresXYRow &row : rows)
+        points.push_back(ParseGeoCoordinate(row.x.c_str(), row.y.c_str(), rec->decimalChar));
+    const std::string scheme = SymbolsSchemeName(kernel, descr);
+    if (!scheme.empty() && !points.empty())
+        ProjGeoPoints(window, points.data(), int32_t(points.size()), scheme.c_str());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].x.empty() || rows[i].value.empty())
+            continue;
+        Place p;
+        p.anchor = points[i];
+        p.value = rows[i].value;
+        places->push_back(p);
+    }
+    return true;
+}
+
+// The extremes of the objects' values into the block; true when changed.
+bool storeExtremes(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    SymbolsBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
+        return false;
+    double hi = -DBL_MAX, lo = DBL_MAX;
+    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+        SymbolPresentData d;
+        if (readPresent(kernel, p, &d)) {
+            hi = std::max(hi, d.value);
+            lo = std::min(lo, d.value);
+        }
+    }
+    const bool changed = hi != b.valueHigh || lo != b.valueLow;
+    b.valueHigh = hi;
+    b.valueLow = lo;
+    PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
+    return changed;
+}
+
+void walk(HWND window, OBJHANDLE descr, bool create)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    SymbolsBlock b;
+    if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
+        return;
+    const WaitCursor wait;
+    if (!create)
+        for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+            SymbolPresentData d;
+            if (readPresent(kernel, p, &d)) {
+                d.value = 0;
+                PresDataWrite(kernel, p, CLASS_PRESENT, 0, &d, sizeof d);
+            }
+        }
+    std::vector<Place> places;
+    if (!readPlaces(window, descr, (b.flags & SYMBOLS_GEOCODING) != 0, create, &places))
+        return;
+    for (const Place &place : places) {
+        double value = 0;
+        const bool parsed =
+            ParseNumber(place.value.c_str(), rec->decimalChar, &value) && std::isfinite(value);
+        if (!parsed) {
+            if (create)
+                continue; // make skips what does not read as a number
+            value = 0;
+        }
+        const OBJHANDLE p = PresAnchoredPresent(window, descr, place.object, place.anchor, create);
+        SymbolPresentData d;
+        if (!p || !readPresent(kernel, p, &d))
+            continue;
+        const double before = d.value;
+        d.value += value;
+        PresDataWrite(kernel, p, CLASS_PRESENT, 0, &d, sizeof d);
+        if (!create && value != before)
+            PresMarkChanged(kernel, p);
+    }
+    const bool moved = storeExtremes(kernel, descr);
+    if (!create) {
+        if (moved)
+            InvalidateRect(window, nullptr, TRUE);
+        PresInvalidateChanged(window, descr);
+    }
+}
+
+} // namespace
+
+int64_t SymbolPointSize(const SymbolsBlock &b, double value)
+{
+    double size;
+    if (b.flags & SYMBOLS_AREA_TRUE) {
+        if (!(b.valueHigh > 0) || !(value >= 0))
+            return -1;
+        size = std::sqrt(value / b.valueHigh) * b.sizeMax;
+    } else {
+        const double slope =
+            b.valueHigh == b.valueLow ? 0.0 : (double(b.sizeMax) - b.sizeMin) / (b.valueHigh - b.valueLow);
+        size = std::trunc((value - b.valueLow) * slope) + b.sizeMin;
+    }
+    if (!std::isfinite(size) || size < 0 || size > 100000)
+        return -1;
+    return int64_t(size);
+}
+
+bool RtfSymbolCode(std::string_view rtf, uint8_t *code)
+{
+    const size_t last = rtf.rfind('}');
+    if (last == std::string_view::npos || last == 0)
+        return false;
+    // The last group: after the last "}" before the closing one (all of the
+    // text inside the outer braces when it has no inner group).
+    const std::string_view before = rtf.substr(0, last);
+    const size_t open = before.rfind('}');
+    if (open == std::string_view::npos && before.find('{') == std::string_view::npos)
+        return false;
+    const std::string_view group =
+        before.substr(open == std::string_view::npos ? before.find('{') + 1 : open + 1);
+    const size_t blank = group.find(' ');
+    if (blank != std::string_view::npos) {
+        if (blank + 1 >= group.size())
+            return false;
+        *code = uint8_t(group[blank + 1]);
+        return true;
+    }
+    const size_t quote = group.find('\'');
+    if (quote == std::string_view::npos || quote + 2 >= group.size())
+        return false;
+    const int hi = hexDigit(group[quote + 1]), lo = hexDigit(group[quote + 2]);
+    if (hi < 0 || lo < 0)
+        return false;
+    *code = uint8_t(hi * 16 + lo);
+    return true;
+}
+
+std::string SymbolsSchemeName(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    SymbolsBlockWithScheme b;
+    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
+        return std::string();
+    return std::string(b.schemeName, strnlen(b.schemeName, sizeof b.schemeName));
+}
+
+bool SymbolsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::string &name)
+{
+    SymbolsBlockWithScheme b{};
+    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b.block))
+        return false;
+    const uint32_t have = DataSpaceSize(kernel, descr);
+    if (have < sizeof b && !ReSizeOBJect(kernel, descr, int32_t(sizeof b - have)))
+        return false;
+    std::memset(b.schemeName, 0, sizeof b.schemeName);
+    std::memcpy(b.schemeName, name.data(), std::min(name.size(), sizeof b.schemeName - 1));
+    return PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
+}
+
+extern "C" {
+
+void SymbolsDefault(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    SymbolsBlock b{};
+    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
+        return;
+    b = SymbolsBlock{};
+    char face[kSymbolFaceSize + 1] = {};
+    if (!m_RegValueGet(kEngineSubkey, "Symbols - FaceName", face, sizeof face) || !face[0])
+        std::strcpy(face, "Wingdings");
+    std::memcpy(b.faceName, face, std::min(std::strlen(face), kSymbolFaceSize - 1));
+    int v = 0;
+    b.sizeMax = m_RegValueGet(kEngineSubkey, "Symbols - Size Max", &v) ? v : 32;
+    b.sizeMin = m_RegValueGet(kEngineSubkey, "Symbols - Size Min", &v) ? v : 16;
+    b.colour = m_RegValueGet(kEngineSubkey, "Symbols - Color", &v) ? COLORREF(v) : 0;
+    b.symbol = m_RegValueGet(kEngineSubkey, "Symbols - Symbol", &v) ? uint8_t(v & 0xFF) : uint8_t('A');
+    PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
+}
+
+int SymbolWizard(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    SymbolsBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
+        return WIZ_CANCEL;
+    SymbolPage page;
+    page.geocoding = b.flags & SYMBOLS_GEOCODING;
+    page.areaTrue = b.flags & SYMBOLS_AREA_TRUE;
+    page.sizeMax = b.sizeMax;
+    page.sizeMin = b.sizeMin;
+    page.symbol = b.symbol;
+    page.colour = b.colour;
+    page.face.assign(b.faceName, strnlen(b.faceName, sizeof b.faceName));
+    char name[128] = {};
+    P_GetName(kernel, descr, name, sizeof name);
+    page.name = name;
+    page.scheme = SymbolsSchemeName(kernel, descr);
+    int result;
+    do
+        result = SymbolPageRun(window, page);
+    while (result == 0);
+    if (result != 1)
+        return result;
+    b.flags = uint16_t((page.geocoding ? SYMBOLS_GEOCODING : 0) | (page.areaTrue ? SYMBOLS_AREA_TRUE : 0));
+    b.symbol = page.symbol;
+    b.sizeMax = page.sizeMax;
+    b.sizeMin = page.sizeMin;
+    b.colour = page.colour;
+    std::memset(b.faceName, 0, sizeof b.faceName);
+    std::memcpy(b.faceName, page.face.data(), std::min(page.face.size(), sizeof b.faceName - 1));
+    PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
+    P_SetName(kernel, descr, page.name.c_str());
+    if (!page.scheme.empty()) {
+        SymbolsSchemeNameSet(kernel, descr, page.scheme);
+        PresSettingTextSet(window, "LastProjectionScheme", page.scheme);
+    }
+    m_RegValueSet(kEngineSubkey, "Symbols - FaceName", std::string(b.faceName).c_str());
+    m_RegValueSet(kEngineSubkey, "Symbols - Symbol", int(b.symbol));
+    m_RegValueSet(kEngineSubkey, "Symbols - Color", int(b.colour));
+    m_RegValueSet(kEngineSubkey, "Symbols - Size Max", int(b.sizeMax));
+    m_RegValueSet(kEngineSubkey, "Symbols - Size Min", int(b.sizeMin));
+    return result;
+}
+
+void MakeSymbols(HWND window, OBJHANDLE descr) { walk(window, descr, true); }
+
+void ActualizeSymbols(HWND window, OBJHANDLE descr) { walk(window, descr, false); }
+
+void PresSymbolDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    const PresentationManager *view = rec ? rec->displayView : nullptr;
+    SymbolPresentData d;
+    SymbolsBlock b;
+    if (!kernel || !view || !dc || !readPresent(kernel, present, &d) ||
+        !PresBlockRead(kernel, GetPresFromPresent(kernel, present), PRES_SYMBOLS, &b))
+        return;
+    const int64_t points = SymbolPointSize(b, d.value);
+    if (points < 0)
+        return;
+    const int32_t pixels = TextHeightToWindow(window, int32_t(points), TEXT_UNITS_POINTS_TO_PIXELS);
+    if (pixels <= 0)
+        return;
+    LOGFONTA lf{};
+    lf.lfHeight = pixels;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, b.faceName, std::min(sizeof lf.lfFaceName, sizeof b.faceName) - 1);
+    const HFONT font = CreateFontIndirectA(&lf);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const COLORREF oldColour = SetTextColor(dc, b.colour);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const char text[2] = {char(b.symbol), 0};
+    RECT r{0, 0, 0, 0};
+    DrawTextA(dc, text, 1, &r, DT_CALCRECT);
+    POINT at{};
+    PM_MapToWindow(view, &d.anchor, &at, 1);
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    r = RECT{at.x - w / 2, at.y - h / 2, at.x - w / 2 + w, at.y - h / 2 + h};
+    DrawTextA(dc, text, 1, &r, 0);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldColour);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    MAP_COORDRECT bound{};
+    PM_WindowToMapRect(view, &r, &bound);
+    PresStoreBound(window, present, bound);
+    if (mode & TEXT_DISPLAY_MARKS)
+        PresSelectionMarks(window, dc, present);
+}
+
+} // extern "C"

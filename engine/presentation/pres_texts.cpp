@@ -1,0 +1,429 @@
+#include "engine/presentation/pres_texts.h"
+
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/kernel/window_record.h"
+#include "engine/presentation/geo_text.h"
+#include "engine/presentation/kind_pages.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_kind_rows.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/window_view.h"
+#include "platform/dc.h"
+#include "platform/font.h"
+#include "platform/gdi_objects.h"
+#include "platform/wait_cursor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The display mode bit that leaves the drawn rectangle unstored.
+constexpr uint16_t kKeepBound = 0x1000;
+
+int columnsUsed(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    return std::clamp(C_Count(kernel, descr), 0, kTextsMaxColumns);
+}
+
+std::string cut(const char *text)
+{
+    return std::string(text ? text : "", text ? strnlen(text, kTextsMaxText) : 0);
+}
+
+// Writes the list behind the anchor, growing the data space when it no
+// longer fits (never shrinking) and clearing what follows.
+void writeTexts(OBJectKernel *kernel, OBJHANDLE present, const std::vector<std::string> &texts)
+{
+    std::string bytes;
+    for (const std::string &t : texts) {
+        bytes += t.substr(0, kTextsMaxText);
+        bytes += '\0';
+    }
+    const uint32_t need = uint32_t(kTextsPresentListOffset + bytes.size());
+    uint32_t have = DataSpaceSize(kernel, present);
+    if (have < need) {
+        if (!ReSizeOBJect(kernel, present, int32_t(need - have)))
+            return;
+        have = DataSpaceSize(kernel, present);
+    }
+    bytes.resize(have - kTextsPresentListOffset, '\0');
+    PresDataWrite(kernel, present, CLASS_PRESENT, kTextsPresentListOffset, bytes.data(), bytes.size());
+}
+
+struct Place {
+    OBJHANDLE object = 0;
+    MAP_COORDPT anchor{};
+    std::string text;
+};
+
+// The usable rows of one column as places; false when its lists cannot be
+// read.
+bool columnPlaces(HWND window, OBJHANDLE descr, int c, bool geocoding, const std::vector<MAP_COORDPT> &points,
+                  bool create, std::vector<Place> *places)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    const OBJHANDLE column = C_GetNth(kernel, descr, c);
+    places->clear();
+    if (!geocoding) {
+        std::vector<PresKeyRow> rows;
+        if (!PresReadKeyRows(window, column, &rows))
+            return false;
+        for (const PresKeyRow &row : rows) {
+            if (row.key.empty())
+                continue;
+            Place p;
+            p.object = PresObjectOfKey(window, row.key);
+            if (!p.object)
+                continue;
+            if (create)
+                ObjectAnchorPoint(kernel, p.object, &p.anchor);
+            p.text = row.value;
+            places->push_back(p);
+        }
+        return true;
+    }
+    std::vector<PresXYRow> rows;
+    if (!PresReadXYRows(window, column, &rows))
+        return false;
+    for (size_t i = 0; i < rows.size() && i < points.size(); ++i) {
+        if (rows[i].x.empty())
+            continue;
+        Place p;
+        p.anchor = points[i];
+        p.text = rows[i].value;
+        places->push_back(p);
+    }
+    return true;
+}
+
+// The geographic points of the first column in map coordinates.
+bool geoPoints(HWND window, OBJHANDLE descr, std::vector<MAP_COORDPT> *points)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    std::vector<PresXYRow> rows;
+    if (!PresReadXYRows(window, C_GetNth(rec->kernel, descr, 0), &rows))
+        return false;
+    points->clear();
+    for (const PresXYRow &row : rows)
+        points->push_back(ParseGeoCoordinate(row.x.c_str(), row.y.c_str(), rec->decimalChar));
+    const std::string scheme = TextsSchemeName(rec->kernel, descr);
+    if (!scheme.empty() && !points->empty())
+        ProjGeoPoints(window, points->data(), int32_t(points->size()), scheme.c_str());
+    return true;
+}
+
+void walk(HWND window, OBJHANDLE descr, bool create)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    TextsBlock b;
+    if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        return;
+    const WaitCursor wait;
+    const bool geocoding = (b.flags & TEXTS_GEOCODING) != 0;
+    std::vector<MAP_COORDPT> points;
+    if (geocoding && !geoPoints(window, descr, &points))
+        return;
+    for (int c = 0; c < columnsUsed(kernel, descr); ++c) {
+        std::vector<Place> places;
+        if (!columnPlaces(window, descr, c, geocoding, points, create, &places)) {
+            if (create)
+                return;
+            continue;
+        }
+        for (const Place &place : places) {
+            const OBJHANDLE p = PresAnchoredPresent(window, descr, place.object, place.anchor, create);
+            if (!p)
+                continue;
+            if (create) {
+                PresTextAppend(kernel, p, place.text.c_str(), c);
+            } else if (PresTextCompare(kernel, p, place.text.c_str(), c) != 0) {
+                PresTextSet(kernel, p, place.text.c_str(), c);
+                PresMarkChanged(kernel, p);
+            }
+        }
+    }
+    if (!create)
+        PresInvalidateChanged(window, descr);
+}
+
+} // namespace
+
+std::vector<std::string> PresTextsRead(OBJectKernel *kernel, OBJHANDLE present)
+{
+    std::vector<std::string> out;
+    const uint32_t size = DataSpaceSize(kernel, present);
+    if (GetOBJectClassID(kernel, present) != CLASS_PRESENT || size <= kTextsPresentListOffset)
+        return out;
+    std::string bytes(size - kTextsPresentListOffset, '\0');
+    if (!PresDataRead(kernel, present, CLASS_PRESENT, kTextsPresentListOffset, bytes.data(), bytes.size()))
+        return out;
+    // Texts up to the last one ended within the data space; at most one per
+    // column of a text presentation.
+    size_t at = 0;
+    while (at < bytes.size() && out.size() < size_t(kTextsMaxColumns)) {
+        const size_t end = bytes.find('\0', at);
+        if (end == std::string::npos)
+            break;
+        out.push_back(bytes.substr(at, std::min(end - at, kTextsMaxText)));
+        at = end + 1;
+    }
+    // Trailing empty texts are the cleared room behind the list.
+    while (!out.empty() && out.back().empty())
+        out.pop_back();
+    return out;
+}
+
+std::string TextsSchemeName(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    TextsBlockWithScheme b;
+    if (!PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        return std::string();
+    return std::string(b.schemeName, strnlen(b.schemeName, sizeof b.schemeName));
+}
+
+bool TextsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::string &name)
+{
+    TextsBlockWithScheme b{};
+    TextsBlock head;
+    if (!PresBlockRead(kernel, descr, PRES_TEXT, &head))
+        return false;
+    const uint32_t have = DataSpaceSize(kernel, descr);
+    if (have < sizeof b && !ReSizeOBJect(kernel, descr, int32_t(sizeof b - have)))
+        return false;
+    b.flags = head.flags;
+    std::memcpy(b.schemeName, name.data(), std::min(name.size(), sizeof b.schemeName - 1));
+    return PresBlockWrite(kernel, descr, PRES_TEXT, b);
+}
+
+bool TextsColumnFontRead(OBJectKernel *kernel, OBJHANDLE column, TextsColumnFont *out)
+{
+    if (!PresDataRead(kernel, column, CLASS_PRESDESCRCOL, 0, out, sizeof *out))
+        return false;
+    out->font.lfFaceName[LF_FACESIZE - 1] = 0;
+    return true;
+}
+
+bool TextsColumnFontWrite(OBJectKernel *kernel, OBJHANDLE column, const TextsColumnFont &in)
+{
+    return PresDataWrite(kernel, column, CLASS_PRESDESCRCOL, 0, &in, sizeof in);
+}
+
+TextsLayout TextsLineLayout(int alignment, int anchorX, int width)
+{
+    switch (alignment) {
+    case TEXTS_CENTRE:
+        return {anchorX, TA_CENTER};
+    case TEXTS_RIGHT:
+        return {anchorX + width / 2, TA_RIGHT};
+    default:
+        return {anchorX - width / 2, TA_LEFT};
+    }
+}
+
+extern "C" {
+
+void PresTextGet(OBJectKernel *kernel, OBJHANDLE present, char *text, int32_t index)
+{
+    if (!text)
+        return;
+    text[0] = 0;
+    const std::vector<std::string> texts = PresTextsRead(kernel, present);
+    if (index >= 0 && size_t(index) < texts.size())
+        std::memcpy(text, texts[size_t(index)].c_str(), texts[size_t(index)].size() + 1);
+}
+
+void PresTextAppend(OBJectKernel *kernel, OBJHANDLE present, const char *text, int32_t index)
+{
+    if (index < 0 || index >= kTextsMaxColumns || GetOBJectClassID(kernel, present) != CLASS_PRESENT)
+        return;
+    std::vector<std::string> texts = PresTextsRead(kernel, present);
+    if (texts.size() <= size_t(index))
+        texts.resize(size_t(index) + 1);
+    texts[size_t(index)] = cut(text);
+    writeTexts(kernel, present, texts);
+}
+
+void PresTextSet(OBJectKernel *kernel, OBJHANDLE present, const char *text, int32_t index)
+{
+    const int n = columnsUsed(kernel, GetPresFromPresent(kernel, present));
+    if (index < 0 || index >= n)
+        return;
+    std::vector<std::string> texts = PresTextsRead(kernel, present);
+    texts.resize(size_t(n));
+    texts[size_t(index)] = cut(text);
+    writeTexts(kernel, present, texts);
+}
+
+int PresTextCompare(OBJectKernel *kernel, OBJHANDLE present, const char *text, int32_t index)
+{
+    char held[kTextsMaxText + 1];
+    PresTextGet(kernel, present, held, index);
+    return std::strncmp(held, text ? text : "", kTextsMaxText);
+}
+
+void TextPresDefault(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    TextsBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        return;
+    int32_t flags = 0;
+    PresSettingDword(window, "Text - Flag", &flags);
+    b.flags = uint16_t(flags);
+    PresBlockWrite(kernel, descr, PRES_TEXT, b);
+    std::string face = "Arial";
+    int32_t colour = 0, size = 12, style = 0;
+    for (int k = 0; k < columnsUsed(kernel, descr); ++k) {
+        OBJHANDLE column = C_GetNth(kernel, descr, k);
+        const uint32_t have = DataSpaceSize(kernel, column);
+        if (have < sizeof(TextsColumnFont)) {
+            const OBJHANDLE grown = ReSizeOBJect(kernel, column, int32_t(sizeof(TextsColumnFont) - have));
+            if (!grown)
+                continue;
+            column = grown;
+        }
+        const std::string n = std::to_string(k + 1);
+        PresSettingText(window, ("Text - FaceName" + n).c_str(), &face);
+        PresSettingDword(window, ("Text - TextColor" + n).c_str(), &colour);
+        PresSettingDword(window, ("Text - TextSize" + n).c_str(), &size);
+        PresSettingDword(window, ("Text - TextStyle" + n).c_str(), &style);
+        TextsColumnFont f{};
+        f.font.lfHeight = size;
+        f.font.lfWeight = (style & 2) ? FW_BOLD : 0;
+        f.font.lfItalic = (style & 4) ? 255 : 0;
+        std::memcpy(f.font.lfFaceName, face.data(), std::min(face.size(), size_t(LF_FACESIZE - 1)));
+        f.colour = COLORREF(colour);
+        TextsColumnFontWrite(kernel, column, f);
+    }
+}
+
+int TextWizard(HWND window, OBJHANDLE descr)
+{
+    OBJectKernel *kernel = PresKernelOf(window);
+    TextsBlock b;
+    if (!PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        return WIZ_CANCEL;
+    std::string scheme = TextsSchemeName(kernel, descr);
+    int result;
+    do
+        result = TextPageRun(window, descr, &scheme);
+    while (result == 0);
+    if (result != WIZ_FINISH)
+        return result;
+    if (!scheme.empty()) {
+        TextsSchemeNameSet(kernel, descr, scheme);
+        PresSettingTextSet(window, "LastProjectionScheme", scheme);
+    }
+    PresBlockRead(kernel, descr, PRES_TEXT, &b);
+    PresSettingDwordSet(window, "Text - Flag", b.flags);
+    for (int k = 0; k < columnsUsed(kernel, descr); ++k) {
+        TextsColumnFont f;
+        if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
+            continue;
+        const std::string n = std::to_string(k + 1);
+        PresSettingTextSet(window, ("Text - FaceName" + n).c_str(), f.font.lfFaceName);
+        PresSettingDwordSet(window, ("Text - TextColor" + n).c_str(), int32_t(f.colour));
+        PresSettingDwordSet(window, ("Text - TextSize" + n).c_str(), f.font.lfHeight);
+        PresSettingDwordSet(window, ("Text - TextStyle" + n).c_str(),
+                            (f.font.lfWeight == FW_BOLD ? 2 : 0) + (f.font.lfItalic ? 4 : 0));
+    }
+    return result;
+}
+
+void MakeTexts(HWND window, OBJHANDLE descr) { walk(window, descr, true); }
+
+void ActualizeTexts(HWND window, OBJHANDLE descr) { walk(window, descr, false); }
+
+void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    const PresentationManager *view = rec ? rec->displayView : nullptr;
+    MAP_COORDPT anchor{};
+    TextsBlock b;
+    const OBJHANDLE descr = GetPresFromPresent(kernel, present);
+    if (!kernel || !view || !dc || !present ||
+        !PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor) ||
+        !PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        return;
+    const std::vector<std::string> texts = PresTextsRead(kernel, present);
+    POINT at{};
+    PM_MapToWindow(view, &anchor, &at, 1);
+    const int n = columnsUsed(kernel, descr);
+    struct Line {
+        HFONT font = 0;
+        int height = 0;
+        COLORREF colour = 0;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    int width = 0, height = 0;
+    for (int k = 0; k < n; ++k) {
+        TextsColumnFont f;
+        if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
+            continue;
+        LOGFONTA lf = f.font;
+        lf.lfHeight = TextHeightToWindow(window, f.font.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS);
+        lf.lfCharSet = DEFAULT_CHARSET;
+        if (lf.lfHeight == 0)
+            continue;
+        Line line;
+        line.font = CreateFontIndirectA(&lf);
+        line.height = lf.lfHeight;
+        line.colour = f.colour;
+        line.text = size_t(k) < texts.size() ? texts[size_t(k)] : std::string();
+        const HGDIOBJ old = SelectObject(dc, line.font);
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, line.text.c_str(), int(line.text.size()), &extent);
+        SelectObject(dc, old);
+        width = std::max(width, int(extent.cx));
+        height += line.height;
+        lines.push_back(line);
+    }
+    if (width == 0) {
+        PresentRecord r;
+        if (PresentRead(kernel, present, &r)) {
+            const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+            POINT w[2];
+            map_map_to_screen(window, w, corners, 2);
+            width = int(std::abs(int64_t(w[1].x) - w[0].x));
+        }
+    }
+    const TextsLayout layout = TextsLineLayout(TextsAlignment(b.flags), at.x, width);
+    const UINT oldAlign = SetTextAlign(dc, layout.align | TA_TOP);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const COLORREF oldColour = GetTextColor(dc);
+    int y = at.y - height / 2;
+    for (const Line &line : lines) {
+        const HGDIOBJ old = SelectObject(dc, line.font);
+        SetTextColor(dc, line.colour);
+        TextOutA(dc, layout.x, y, line.text.c_str(), int(line.text.size()));
+        SelectObject(dc, old);
+        DeleteObject(line.font);
+        y += line.height;
+    }
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    SetTextAlign(dc, oldAlign);
+    if (!(mode & kKeepBound)) {
+        const POINT corners[2] = {{at.x - width / 2, at.y - height / 2},
+                                  {at.x - width / 2 + width, at.y - height / 2 + height}};
+        MAP_COORDPT mapped[2];
+        map_screen_to_map(window, mapped, corners, 2);
+        const MAP_COORDRECT bound{std::min(mapped[0].x, mapped[1].x), std::min(mapped[0].y, mapped[1].y),
+                                  std::max(mapped[0].x, mapped[1].x), std::max(mapped[0].y, mapped[1].y)};
+        PresStoreBound(window, present, bound);
+    }
+    if (mode & TEXT_DISPLAY_MARKS)
+        PresSelectionMarks(window, dc, present);
+}
+
+} // extern "C"

@@ -1,0 +1,328 @@
+// The wizard pages of the dot density, pie, symbol and text presentations:
+// their models' edges (scales, limits, slice picking and dragging, rich
+// text) and each dialog opened and answered through the dialog hook.
+#include "engine/kernel/object_classes.h"
+#include "engine/presentation/kind_pages.h"
+#include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_pie.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
+#include "engine/presentation/pres_wizard.h"
+#include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+#include "tests/engine/window/window_fixture.h"
+// After the engine headers: it brings Qt's keywords.
+#include "engine/view/dialogs/text_dialogs.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace {
+
+TEST(KindPageModels, PiePreviewScaleAndDiameters)
+{
+    const struct {
+        double high;
+        int scale;
+    } scales[] = {{1.0, 16}, {1.05, 10}, {2.0, 10}, {2.5, 6}, {3.5, 4}, {4.5, 3}, {5.5, 2}, {10.0, 2}};
+    for (const auto &c : scales)
+        EXPECT_EQ(PiePageModel::ScaleFor(c.high), c.scale) << c.high;
+    EXPECT_EQ(PiePageModel::DiameterText(1.26), "1.3   cm");
+
+    PiePageModel m;
+    m.diameterHigh = 2.0;
+    m.diameterLow = 1.0;
+    m.LowEdited("3.5   cm"); // above high: high
+    EXPECT_EQ(m.diameterLow, 2.0);
+    m.HighEdited("garbage");
+    EXPECT_EQ(m.diameterHigh, 0.0);
+    EXPECT_EQ(m.diameterLow, 0.0);
+    m.diameterHigh = 1.0;
+    m.diameterLow = 0.95;
+    EXPECT_TRUE(m.SpinHigh(false)); // stops at the low diameter
+    EXPECT_EQ(m.diameterHigh, 0.95);
+    EXPECT_FALSE(m.SpinHigh(false));
+    m.diameterHigh = 9.95;
+    m.SpinHigh(true);
+    EXPECT_EQ(m.diameterHigh, 10.0);
+    m.areaTrue = true;
+    EXPECT_FALSE(m.SpinLow(true)); // the low diameter is off under area true
+}
+
+TEST(KindPageModels, PieSlicesArePickedAndDraggedOutward)
+{
+    PiePageModel m;
+    m.columns = 4;
+    m.explode.assign(4, 0.0);
+    m.diameterHigh = 1.0; // radius 80 at 16 pixels per millimetre
+    const int cx = m.CentreX(), cy = m.CentreY();
+    EXPECT_EQ(m.Radius(), 80);
+    EXPECT_EQ(m.SliceAt(cx, cy), -1); // the exact centre selects nothing
+    EXPECT_EQ(m.SliceAt(cx + 30, cy - 30), 0);
+    EXPECT_EQ(m.SliceAt(cx - 30, cy - 30), 1);
+    EXPECT_EQ(m.SliceAt(cx - 30, cy + 30), 2);
+    EXPECT_EQ(m.SliceAt(cx + 30, cy + 30), 3);
+    EXPECT_EQ(m.SliceAt(cx + 90, cy), -1); // outside the rim
+    EXPECT_EQ(m.SliceAt(10, cy), -1);      // in the ruler's strip
+
+    // Without exploded a press selects but does not drag.
+    m.Press(cx + 30, cy - 30);
+    EXPECT_EQ(m.selected, 0);
+    EXPECT_FALSE(m.Dragging());
+    m.exploded = true;
+    m.Press(cx + 30, cy - 30);
+    ASSERT_TRUE(m.Dragging());
+    m.Move(cx + 50, cy - 50); // outward along the middle angle
+    EXPECT_GT(m.explode[0], 0.3);
+    EXPECT_LT(m.explode[0], 0.4);
+    m.Move(m.width - 1, 1); // past the rim: the whole radius
+    EXPECT_EQ(m.explode[0], 1.0);
+    m.Release();
+    EXPECT_FALSE(m.Dragging());
+    m.SetExploded(false);
+    EXPECT_EQ(m.explode[0], 0.0);
+}
+
+TEST(KindPageModels, SymbolSizesPreviewAndRichText)
+{
+    SymbolPage page;
+    SymbolPageModel m(page);
+    const struct {
+        int size;
+        double factor;
+    } factors[] = {{10, 4.0}, {16, 3.0}, {25, 2.0}, {35, 1.5}, {45, 1.0}, {100, 0.7}, {120, 0.5}, {200, 0.3}};
+    for (const auto &c : factors)
+        EXPECT_EQ(SymbolPageModel::PreviewFactor(c.size), c.factor) << c.size;
+    EXPECT_EQ(SymbolPageModel::SizeText(12), "12 points");
+    m.MinEdited("1 points");
+    EXPECT_EQ(page.sizeMin, 2); // typed 1 becomes 2
+    m.SpinMin(false);
+    EXPECT_EQ(page.sizeMin, 1); // spinning reaches 1
+    m.MinEdited("0");
+    EXPECT_EQ(page.sizeMin, 1); // 0 leaves it
+    m.MaxEdited("0");
+    EXPECT_EQ(page.sizeMax, 32);
+    m.MaxEdited("5");
+    EXPECT_EQ(page.sizeMax, 5);
+    m.MinEdited("40");
+    EXPECT_EQ(page.sizeMin, 5); // not above size max
+    m.SpinMax(false);
+    EXPECT_EQ(page.sizeMax, 5); // not below size min
+
+    EXPECT_TRUE(m.TakeRichText(R"({\rtf1{\fonttbl{\f0\fnil\fcharset2 Wingdings;}}\f0 J\par})"));
+    EXPECT_EQ(page.face, "Wingdings");
+    EXPECT_EQ(page.symbol, 'J');
+    EXPECT_EQ(m.FontLine(), "Font: Wingdings");
+    EXPECT_TRUE(m.TakeRichText(R"({\rtf1\f0\'41\par})"));
+    EXPECT_EQ(page.face, "Arial"); // no font table
+    EXPECT_EQ(page.symbol, 0x41);
+    // Rich text naming no symbol leaves both; NULs end the text.
+    EXPECT_FALSE(
+        m.TakeRichText(std::string_view("{\\rtf1{\\fonttbl{\\f0\\fcharset2 Other;}}\\f0\\'zz}", 42)));
+    EXPECT_FALSE(m.TakeRichText(std::string_view("{\0 J}{ K}", 9)));
+    EXPECT_EQ(page.face, "Arial");
+    EXPECT_EQ(page.symbol, 0x41);
+}
+
+TEST(KindPageModels, TextPreviewRowsAndFonts)
+{
+    TextPageModel m;
+    m.columns = 11; // eleven columns: ten shown
+    m.frameHeight = 200;
+    EXPECT_EQ(TextPageModel::Shown(m.columns), 10);
+    EXPECT_EQ(m.RowHeight(), 20);
+    EXPECT_EQ(m.PreviewHeight(10), 16); // raised to 16
+    EXPECT_EQ(m.PreviewHeight(30), 20); // lowered to the row
+    m.ClickAt(45);
+    EXPECT_EQ(m.selected, 2);
+    m.ClickAt(1000);
+    EXPECT_EQ(m.selected, 9);
+    m.columns = 1;
+    EXPECT_EQ(m.PreviewHeight(10), 16);
+}
+
+TEST(KindPageModels, DotDensityPageRefusesValuesThatDrawNothing)
+{
+    DotDensityPageModel m;
+    std::string error;
+    for (const char *bad : {"0", "-2", "abc", ""}) {
+        EXPECT_FALSE(m.Finish("3", bad, true, false, &error)) << bad;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(m.valuePerDot, 1.0);
+    }
+    EXPECT_FALSE(m.Finish("0", "5", true, false, &error));
+    EXPECT_TRUE(m.Finish("3", "2.5", false, true, &error));
+    EXPECT_EQ(m.dotSize, 3);
+    EXPECT_EQ(m.valuePerDot, 2.5);
+    EXPECT_EQ(m.flags, DOTS_MAP_UNITS);
+    m.valuePerDot = 1234.5;
+    EXPECT_EQ(m.ValueText(), "1234.50");
+}
+
+// ---------------------------------------------------------------------------
+// The dialogs, answered through the hook
+
+class KindPagesTest : public AttachedMapWindowTest {
+protected:
+    void SetUp() override
+    {
+        AttachedMapWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        previous = SetModalDialogHook([this](QDialog &dialog, int id) {
+            templates.push_back(id);
+            return answer ? answer(dialog) : WIZ_CANCEL;
+        });
+        previousBox = SetMessageBoxHook([this](const MessageBoxRequest &r) {
+            said.push_back(r.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetModalDialogHook(previous);
+        SetMessageBoxHook(previousBox);
+        AttachedMapWindowTest::TearDown();
+    }
+    OBJHANDLE descr(uint16_t type, int columns)
+    {
+        const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_NONE, "before");
+        for (int i = 0; i < columns; ++i)
+            FillPresCol(rec.kernel, CreatePresCol(rec.kernel, d), i + 1, ("col" + std::to_string(i)).c_str(),
+                        0, LINK_CLIPBOARD, "Clipboard", 0);
+        ReDefPresentation(window, d, type);
+        return d;
+    }
+    static int finish(QDialog &dialog)
+    {
+        DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
+        return dialog.result();
+    }
+    static void type(QDialog &dialog, int id, const char *text)
+    {
+        auto *edit = DialogItemAs<QLineEdit>(&dialog, id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->setText(QString::fromLatin1(text));
+        emit edit->editingFinished();
+    }
+
+    ModalDialogHook previous;
+    MessageBoxHook previousBox;
+    std::function<int(QDialog &)> answer;
+    std::vector<int> templates;
+    std::vector<std::string> said;
+};
+
+TEST_F(KindPagesTest, DotDensityPageWritesTheBlockOnFinishOnly)
+{
+    const OBJHANDLE d = descr(PRES_DOTS, 1);
+    answer = [](QDialog &dialog) {
+        EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kDotsValue)->text(), QStringLiteral("1.00"));
+        type(dialog, kDotsValue, "0");
+        finish(dialog); // refused: the page stays
+        EXPECT_EQ(dialog.result(), 0);
+        type(dialog, kDotsValue, "25");
+        type(dialog, kDotsSize, "3");
+        DialogItemAs<QRadioButton>(&dialog, kDotsRegular)->setChecked(true);
+        DialogItemAs<QLineEdit>(&dialog, kPageName)->setText(QStringLiteral("people"));
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+    EXPECT_EQ(templates, std::vector<int>{kDotDensityPageTemplate});
+    EXPECT_EQ(said.size(), 1u);
+    DotDensityBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+    EXPECT_EQ(b.valuePerDot, 25.0);
+    EXPECT_EQ(b.dotSize, 3);
+    EXPECT_EQ(b.flags, 0);
+    char name[128];
+    P_GetName(rec.kernel, d, name, sizeof name);
+    EXPECT_STREQ(name, "people");
+
+    answer = [](QDialog &dialog) {
+        type(dialog, kDotsValue, "99");
+        return WIZ_BACK;
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_BACK);
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+    EXPECT_EQ(b.valuePerDot, 25.0);
+}
+
+TEST_F(KindPagesTest, PiePageSetsFlagsAndDiametersAndRefusesTooManyColumns)
+{
+    const OBJHANDLE d = descr(PRES_PIE, 3);
+    answer = [](QDialog &dialog) {
+        DialogItemAs<QCheckBox>(&dialog, kPieValues)->setChecked(true);
+        DialogItemAs<QCheckBox>(&dialog, kPageAreaTrue)->setChecked(true);
+        EXPECT_FALSE(DialogItem(&dialog, kPageLow)->isEnabled());
+        type(dialog, kPageHigh, "3.0");
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, d), WIZ_FINISH);
+    PieBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+    EXPECT_EQ(b.flags, PIE_GRADUATED | PIE_VALUES | PIE_AREA_TRUE);
+    EXPECT_EQ(b.rHi, 1.5);
+
+    const OBJHANDLE many = descr(PRES_PIE, 33);
+    templates.clear();
+    EXPECT_EQ(PresKindWizard(window, many), WIZ_BACK);
+    EXPECT_TRUE(templates.empty());
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), kPieTooManyColumns);
+}
+
+TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
+{
+    const OBJHANDLE s = descr(PRES_SYMBOLS, 1);
+    answer = [](QDialog &dialog) {
+        EXPECT_FALSE(DialogItem(&dialog, kPageNext)->isEnabled());
+        type(dialog, kPageHigh, "40");
+        type(dialog, kPageLow, "1");
+        DialogItemAs<QCheckBox>(&dialog, kPageGeocoding)->setChecked(true);
+        EXPECT_TRUE(DialogItem(&dialog, kPageNext)->isEnabled());
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, s), WIZ_FINISH);
+    SymbolsBlock sb;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, s, PRES_SYMBOLS, &sb));
+    EXPECT_EQ(sb.sizeMax, 40);
+    EXPECT_EQ(sb.sizeMin, 2);
+    EXPECT_EQ(sb.flags, SYMBOLS_GEOCODING);
+
+    const OBJHANDLE t = descr(PRES_TEXT, 2);
+    answer = [](QDialog &dialog) {
+        DialogItemAs<QRadioButton>(&dialog, kTextRight)->setChecked(true);
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, t), WIZ_FINISH);
+    TextsBlock tb;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
+    EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
+    EXPECT_EQ(tb.flags & TEXTS_GEOCODING, 0);
+}
+
+TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
+{
+    const std::string before = CharMapProgram();
+    SetCharMapProgram("/nonexistent/symbol-picker");
+    const OBJHANDLE s = descr(PRES_SYMBOLS, 1);
+    answer = [](QDialog &dialog) {
+        DialogItemAs<QPushButton>(&dialog, kSymbolButton)->click();
+        return WIZ_CANCEL;
+    };
+    EXPECT_EQ(PresKindWizard(window, s), WIZ_CANCEL);
+    SetCharMapProgram(before);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], kCharMapMissing);
+}
+
+} // namespace

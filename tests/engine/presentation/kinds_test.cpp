@@ -1,0 +1,639 @@
+// The dot density, pie chart, scaled symbol and text presentations: their
+// numbers (dot counts and shares, pie radii and sweeps, symbol sizes, the
+// lines of a text block), make and actualize over clipboard data, and bad
+// input: refused values, damaged blocks, rich text that names no symbol.
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_object.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
+#include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_pie.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/window_groups.h"
+#include "engine/window/window_identifiers.h"
+#include "engine/window/window_points.h"
+#include "platform/dc.h"
+#include "platform/message_box.h"
+#include "platform/palette.h"
+#include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/presentation/identified_square.h"
+#include "tests/engine/window/window_fixture.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+TEST(DotDensityNumbers, GroupSharesFollowTheAreasAndHandOutTheLostDots)
+{
+    const struct {
+        std::vector<double> areas;
+        double value, perDot;
+        std::vector<double> shares; // empty: nothing distributed
+    } cases[] = {
+        {{1, 1, 2}, 10, 1, {3.5, 2.5, 5}}, // 2 + 2 + 5 = 9 dots: the first gets the lost one
+        {{1, 1}, 10, 1, {5, 5}},
+        {{1, 3}, 8, 2, {2, 6}},
+        {{1, 1, 2}, 0, 1, {0, 0, 0}},
+        {{1, 1, 2}, 10, 0, {}},  // a value per dot of 0
+        {{1, 1, 2}, 10, -1, {}}, // or less
+        {{0, 0}, 10, 1, {}},     // a group without area
+        {{}, 10, 1, {}},
+        {{1, 1}, 1e308, 1e-308, {}}, // a count beyond any number
+    };
+    for (const auto &c : cases) {
+        const std::vector<double> got = DotDensityGroupShares(c.areas, c.value, c.perDot);
+        ASSERT_EQ(got.size(), c.shares.size()) << c.value << " / " << c.perDot;
+        for (size_t k = 0; k < got.size(); ++k)
+            EXPECT_DOUBLE_EQ(got[k], c.shares[k]) << k;
+    }
+}
+
+TEST(DotDensityNumbers, CountIsTheValueOverThePerDotShareOfTheVisiblePart)
+{
+    const struct {
+        double value, perDot, share;
+        int64_t cap, count;
+    } cases[] = {
+        {1000, 10, 1.0, 1 << 20, 100},  {1000, 10, 0.5, 1 << 20, 50}, {10, 3, 1.0, 1 << 20, 3},
+        {10, 1, 0.25, 1 << 20, 3},                               // 2.5 rounds up
+        {10, 1, 0.0, 1 << 20, 0},       {1000, 10, 1.0, 40, 40}, // at most one per pixel
+        {1e300, 1e-300, 1.0, 500, 500},                          // beyond any count: the cap
+        {10, 0, 1.0, 1 << 20, 0},       {10, -2, 1.0, 1 << 20, 0},    {-10, 1, 1.0, 1 << 20, 0},
+        {NAN, 1, 1.0, 1 << 20, 0},      {10, NAN, 1.0, 1 << 20, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DotDensityCount(c.value, c.perDot, c.share, c.cap), c.count)
+            << c.value << " / " << c.perDot << " x " << c.share;
+}
+
+TEST(DotDensityNumbers, TheGeneratorIsTheStandardsExampleAndBelongsToOneDrawing)
+{
+    DotRandom a(1), b(1), c(2);
+    EXPECT_EQ(a.Next(), 16838); // the first number of the C standard's example for seed 1
+    b.Next();
+    bool differs = false;
+    for (int i = 0; i < 1000; ++i) {
+        const int x = a.Next();
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x, kDotRandomMax);
+        EXPECT_EQ(x, b.Next());
+        differs = differs || x != c.Next();
+    }
+    EXPECT_TRUE(differs);
+}
+
+TEST(DotDensityNumbers, ScatterPlacesRegularAndRandomDotsInsideAndStaysBounded)
+{
+    const auto inSquare = [](const MAP_COORDPT &p) {
+        return p.x >= 0 && p.x <= 100 && p.y >= 0 && p.y <= 100;
+    };
+    std::vector<MAP_COORDPT> dots;
+    const auto keep = [&](const MAP_COORDPT &p) { dots.push_back(p); };
+    DotScatter s;
+    s.placement = MAP_COORDRECT{0, 0, 100, 100};
+    s.area = 10000;
+    s.count = 4;
+    s.random = false;
+    s.seed = 7;
+    // The grid of step 50 starts half a step below and left of the corner:
+    // those candidates miss.
+    EXPECT_EQ(DotDensityScatter(s, inSquare, keep, nullptr), 4);
+    const std::set<std::pair<int, int>> grid = {{25, 25}, {75, 25}, {25, 75}, {75, 75}};
+    std::set<std::pair<int, int>> got;
+    for (const MAP_COORDPT &p : dots)
+        got.insert({p.x, p.y});
+    EXPECT_EQ(got, grid);
+
+    // A grid that runs out of rows places the rest at random.
+    dots.clear();
+    s.count = 30;
+    const auto leftStrip = [](const MAP_COORDPT &p) {
+        return p.x >= 0 && p.x < 10 && p.y >= 0 && p.y <= 100;
+    };
+    EXPECT_EQ(DotDensityScatter(s, leftStrip, keep, nullptr), 30);
+    for (const MAP_COORDPT &p : dots)
+        EXPECT_TRUE(leftStrip(p));
+
+    // Random dots: the same seed gives the same dots, all inside.
+    std::vector<MAP_COORDPT> first, second;
+    s.random = true;
+    s.count = 50;
+    DotDensityScatter(
+        s, inSquare, [&](const MAP_COORDPT &p) { first.push_back(p); }, nullptr);
+    DotDensityScatter(
+        s, inSquare, [&](const MAP_COORDPT &p) { second.push_back(p); }, nullptr);
+    ASSERT_EQ(first.size(), 50u);
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(first[i].x, second[i].x);
+        EXPECT_EQ(first[i].y, second[i].y);
+    }
+
+    // Nothing inside: the misses end it; a stop request ends it too.
+    int asked = 0;
+    s.count = 1000000;
+    EXPECT_EQ(DotDensityScatter(
+                  s, [&](const MAP_COORDPT &) { return ++asked, false; }, keep, nullptr),
+              0);
+    EXPECT_EQ(asked, kDotMaxMisses);
+    asked = 0;
+    int polled = 0;
+    EXPECT_LT(DotDensityScatter(
+                  s, [&](const MAP_COORDPT &) { return ++asked, true; }, [](const MAP_COORDPT &) {},
+                  [&] { return ++polled >= 3; }),
+              1000);
+    EXPECT_EQ(polled, 3);
+}
+
+TEST(PieNumbers, RadiiFollowTheFlagsAndStayBounded)
+{
+    const struct {
+        uint16_t flags;
+        double total, high, low;
+        int64_t radius;
+    } cases[] = {
+        {0, 5, 100, 1, 1000},                               // not graduated: the high radius
+        {PIE_AREA_TRUE, 5, 100, 1, 1000},                   // whatever area true says
+        {PIE_GRADUATED, 50, 50, 50, 200},                   // equal totals: the low radius
+        {PIE_GRADUATED, 100, 100, 0, 1000},                 // the high total: the high radius
+        {PIE_GRADUATED, 50, 100, 0, 600},                   // halfway
+        {PIE_GRADUATED | PIE_AREA_TRUE, 100, 100, 0, 1000}, // value high: the high radius
+        {PIE_GRADUATED | PIE_AREA_TRUE, 25, 100, 0, 500},   // a quarter: half the radius
+        {PIE_GRADUATED | PIE_AREA_TRUE, 25, 0, 0, -1},      // value high 0
+        {PIE_GRADUATED, 0, 100, 0, -1},                     // a total of 0
+        {0, -3, 100, 0, -1},                                // or less
+        {PIE_GRADUATED, NAN, 100, 0, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PieRadius(c.flags, c.total, c.high, c.low, 1000.0, 200.0), c.radius)
+            << c.flags << " " << c.total;
+    EXPECT_EQ(PieRadius(0, 1, 1, 1, 1e12, 0), -1); // beyond the coordinates
+}
+
+TEST(PieNumbers, SlicesRunCounterClockwiseFromThreeOClock)
+{
+    double emax = -1;
+    std::vector<PieSlice> s = PieSlices({1, 3}, 4, 50, 100, 100, {}, false, &emax);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_NEAR(s[0].sweep, 1.57, 1e-9);
+    EXPECT_NEAR(s[1].sweep, 4.71, 1e-9);
+    EXPECT_EQ(s[0].start.x, 150);
+    EXPECT_EQ(s[0].start.y, 100);
+    EXPECT_EQ(s[0].end.x, 100); // twelve o'clock
+    EXPECT_EQ(s[0].end.y, 50);
+    EXPECT_EQ(s[1].start.x, s[0].end.x);
+    EXPECT_EQ(s[1].start.y, s[0].end.y);
+    EXPECT_LT(s[0].label.y, 100); // the middle of the first slice is above the centre
+    EXPECT_EQ(emax, 0.0);
+
+    // Columns of 0 or less get no slice; one equal to the total fills the pie.
+    s = PieSlices({0, -2, 6, 1}, 5, 40, 0, 0, {}, false, nullptr);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].column, 2);
+    s = PieSlices({0, 7, 3}, 7, 40, 10, 20, {}, false, nullptr);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_TRUE(s[0].full);
+    EXPECT_EQ(s[0].label.x, 10);
+    EXPECT_EQ(s[0].label.y, 20);
+
+    // Exploded slices move outward along their middle; a tiny slice whose
+    // ends meet is not drawn, a nearly full one is.
+    s = PieSlices({1, 1}, 2, 100, 0, 0, {0.5, 0.0}, true, &emax);
+    EXPECT_EQ(emax, 0.5);
+    EXPECT_EQ(s[0].dx, int(100 * std::cos(-1.57) * 0.5));
+    EXPECT_EQ(s[0].dy, int(100 * std::sin(-1.57) * 0.5));
+    s = PieSlices({50, 0.0001, 50}, 100.0001, 20, 100, 100, {}, false, nullptr);
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_TRUE(s[0].drawn);
+    EXPECT_FALSE(s[1].drawn);
+    EXPECT_EQ(s[1].start.x, s[1].end.x);
+    s = PieSlices({100, 0.001}, 100.001, 20, 100, 100, {}, false, nullptr);
+    EXPECT_TRUE(s[0].drawn);
+}
+
+TEST(SymbolNumbers, SizesRunBetweenMinAndMaxOrByArea)
+{
+    SymbolsBlock b{};
+    b.sizeMax = 32;
+    b.sizeMin = 16;
+    const struct {
+        uint16_t flags;
+        double high, low, value;
+        int64_t size;
+    } cases[] = {
+        {0, 5, 5, 5, 16},   // all values equal: size min
+        {0, 10, 0, 10, 32}, // value high: size max
+        {0, 10, 0, 5, 24},  // halfway
+        {SYMBOLS_AREA_TRUE, 100, 0, 100, 32},
+        {SYMBOLS_AREA_TRUE, 100, 0, 25, 16}, // a quarter: half of size max
+        {SYMBOLS_AREA_TRUE, 0, 0, 25, -1},   // value high 0
+        {SYMBOLS_AREA_TRUE, 100, 0, -4, -1}, // a negative value
+        {0, 10, 0, NAN, -1},
+    };
+    for (const auto &c : cases) {
+        b.flags = c.flags;
+        b.valueHigh = c.high;
+        b.valueLow = c.low;
+        EXPECT_EQ(SymbolPointSize(b, c.value), c.size) << c.flags << " " << c.value;
+    }
+}
+
+TEST(SymbolNumbers, RichTextGivesTheSymbolOrNothing)
+{
+    const struct {
+        std::string rtf;
+        bool read;
+        int code;
+    } cases[] = {
+        {R"({\rtf1\ansi{\fonttbl{\f0\fnil\fcharset2 Wingdings;}}\pard\f0\fs20 J\par})", true, 'J'},
+        {R"({\rtf1{\fonttbl{\f0\fcharset2 Wingdings;}}\f0\'6c\par})", true, 0x6C},
+        {R"({\rtf1{\fonttbl{\f0\fcharset2 Wingdings;}}\f0\'B5\par})", true, 0xB5}, // upper case too
+        {R"({\rtf1{\fonttbl{\f0\fcharset2 Wingdings;}}\f0\'zz\par})", false, 0},
+        {R"({\rtf1{\fonttbl{\f0\fcharset2 Wingdings;}}\f0\'6)", false, 0},
+        {R"(no braces at all 'ab)", false, 0},
+        {R"(})", false, 0},
+        {R"({\rtf1{\f0}\f0\'})", false, 0},
+        {"", false, 0},
+    };
+    for (const auto &c : cases) {
+        uint8_t code = 0x99;
+        EXPECT_EQ(RtfSymbolCode(c.rtf, &code), c.read) << c.rtf;
+        EXPECT_EQ(code, c.read ? c.code : 0x99) << c.rtf;
+    }
+    // A megabyte without a group ends quickly and reads nothing.
+    const std::string big(1 << 20, 'x');
+    uint8_t code = 0x99;
+    EXPECT_FALSE(RtfSymbolCode(big, &code));
+    EXPECT_EQ(code, 0x99);
+}
+
+TEST(TextNumbers, LinesAlignOnTheWidestLinesBox)
+{
+    const struct {
+        int alignment, x;
+        unsigned align;
+    } cases[] = {
+        {TEXTS_LEFT, 100 - 25, TA_LEFT},
+        {TEXTS_CENTRE, 100, TA_CENTER},
+        {TEXTS_RIGHT, 100 + 25, TA_RIGHT},
+        {7, 100 - 25, TA_LEFT}, // an alignment the page does not offer: left
+    };
+    for (const auto &c : cases) {
+        const TextsLayout l = TextsLineLayout(c.alignment, 100, 51);
+        EXPECT_EQ(l.x, c.x) << c.alignment;
+        EXPECT_EQ(l.align, c.align) << c.alignment;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Make, actualize and display in a map window
+
+class KindsTest : public AttachedMapWindowTest {
+protected:
+    void SetUp() override
+    {
+        AttachedMapWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        previousBox = SetMessageBoxHook([this](const MessageBoxRequest &r) {
+            said.push_back(r.text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(previousBox);
+        ClipboardContent::Clear();
+        AttachedMapWindowTest::TearDown();
+    }
+    OBJectKernel *kernel() const { return rec.kernel; }
+
+    // A descriptor of the kind over clipboard columns: key column 0 and one
+    // value column per entry of values.
+    OBJHANDLE descr(uint16_t type, std::vector<int32_t> valueColumns)
+    {
+        const OBJHANDLE d = CreatePresDescr(kernel(), PRES_NONE, "kind");
+        for (int32_t v : valueColumns)
+            FillPresCol(kernel(), CreatePresCol(kernel(), d), v, ("c" + std::to_string(v)).c_str(), 0,
+                        LINK_CLIPBOARD, "Clipboard", 0);
+        ReDefPresentation(window, d, type);
+        return d;
+    }
+    std::vector<OBJHANDLE> presents(OBJHANDLE d) const
+    {
+        return PresReferenced(kernel(), d, REF_PRES_RESULT);
+    }
+    double dotValue(OBJHANDLE polygon, OBJHANDLE d) const
+    {
+        double v = -1;
+        PresDataRead(kernel(), GetPresentOfObject(kernel(), polygon, d), CLASS_PRESENT, 0, &v, sizeof v);
+        return v;
+    }
+    OBJHANDLE box(int32_t x, int32_t w, int32_t h, const char *id)
+    {
+        MAP_COORDPT pts[4] = {{x, 0}, {x + w, 0}, {x + w, h}, {x, h}};
+        OBJHANDLE o = 0;
+        EXPECT_EQ(map_polygon_Create(window, &o, pts, 4, 0), 1);
+        if (id) {
+            EXPECT_EQ(map_object_id_Set(window, o, id, "", 0, 0, 0), 1);
+        }
+        return o;
+    }
+
+    MessageBoxHook previousBox;
+    std::vector<std::string> said;
+};
+
+TEST_F(KindsTest, DotDensityMakeSumsNamesSharesGroupsAndSkipsTheRest)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 200, "B");
+    IdentifiedSquare(window, 400, "C");
+    const OBJHANDLE g1 = box(600, 10, 10, nullptr), g2 = box(700, 10, 10, nullptr),
+                    g3 = box(800, 10, 20, nullptr);
+    OBJHANDLE group = 0;
+    const OBJHANDLE members[3] = {g1, g2, g3};
+    ASSERT_EQ(map_group_Create(window, &group, members, 3, 0), 1);
+    ASSERT_EQ(map_object_id_Set(window, group, "G", "", 0, 0, 0), 1);
+    ClipboardContent clip;
+    ASSERT_TRUE(
+        ClipboardContent::PutText("A\t7\r\nA\t3\r\nB\t-4\r\nC\tabc\r\nNOBODY\t5\r\n\t9\r\nG\t10\r\n"));
+    const OBJHANDLE d = descr(PRES_DOTS, {1});
+    DotDensityBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_DOTS, &blk));
+    EXPECT_EQ(blk.flags, DOTS_RANDOM);
+    EXPECT_EQ(blk.dotSize, 1);
+    EXPECT_EQ(blk.valuePerDot, 1.0);
+    EXPECT_GT(MakePresentation(window, d), 0);
+    EXPECT_EQ(dotValue(a, d), 10.0); // a place named twice sums
+    EXPECT_EQ(dotValue(b, d), 0.0);  // a negative value counts as 0, the object still gets one
+    EXPECT_EQ(dotValue(g1, d), 3.5); // areas 1:1:2 of 10, one per dot
+    EXPECT_EQ(dotValue(g2, d), 2.5);
+    EXPECT_EQ(dotValue(g3, d), 5.0);
+    EXPECT_EQ(presents(d).size(), 6u);
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), GetPresentOfObject(kernel(), a, d), &r));
+    EXPECT_EQ(r.type, PRES_DOTS);
+    EXPECT_EQ(r.bound[2], 100);
+
+    // Actualize refreshes values and makes nothing new.
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\r\nB\t2\r\nNEW\t4\r\n"));
+    ActualizePresentation(window, d);
+    EXPECT_EQ(dotValue(a, d), 1.0);
+    EXPECT_EQ(dotValue(b, d), 2.0);
+    EXPECT_EQ(dotValue(g1, d), 0.0);
+    EXPECT_EQ(presents(d).size(), 6u);
+}
+
+TEST_F(KindsTest, DotDensityGroupWithoutValuePerDotDistributesNothing)
+{
+    const OBJHANDLE g1 = box(0, 10, 10, nullptr), g2 = box(100, 10, 10, nullptr);
+    OBJHANDLE group = 0;
+    const OBJHANDLE members[2] = {g1, g2};
+    ASSERT_EQ(map_group_Create(window, &group, members, 2, 0), 1);
+    ASSERT_EQ(map_object_id_Set(window, group, "G", "", 0, 0, 0), 1);
+    IdentifiedSquare(window, 300, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("G\t10\r\nA\t5\r\n"));
+    const OBJHANDLE d = descr(PRES_DOTS, {1});
+    DotDensityBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_DOTS, &blk));
+    blk.valuePerDot = 0;
+    PresBlockWrite(kernel(), d, PRES_DOTS, blk);
+    EXPECT_EQ(MakePresentation(window, d), 1); // only the polygon named itself
+    EXPECT_EQ(GetPresentOfObject(kernel(), g1, d), 0u);
+}
+
+TEST_F(KindsTest, PieMakeKeepsColumnsTotalsAndExtremes)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 200, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\t3\r\nB\t2\t-1\r\nA\t1\t0\r\n"));
+    const OBJHANDLE d = descr(PRES_PIE, {1, 2});
+    PieBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    EXPECT_EQ(blk.flags, PIE_GRADUATED);
+    EXPECT_EQ(blk.rHi, 0.5);
+    EXPECT_EQ(blk.labelFont.lfHeight, 12);
+    EXPECT_STREQ(blk.labelFont.lfFaceName, "Arial");
+    for (int k = 0; k < 2; ++k) {
+        PieColumnStyle s;
+        ASSERT_TRUE(PresDataRead(kernel(), C_GetNth(kernel(), d, k), CLASS_PRESDESCRCOL, 0, &s, sizeof s));
+        EXPECT_EQ(s.colour, PALETTEINDEX(WORD(32 - k))); // the stored value is the index
+        EXPECT_EQ(s.explode, 0.0);
+    }
+    EXPECT_EQ(MakePresentation(window, d), 2);
+    MAP_COORDPT anchor;
+    std::vector<double> values;
+    ASSERT_TRUE(PiePresentRead(kernel(), GetPresentOfObject(kernel(), a, d), &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{2, 3}));
+    EXPECT_EQ(anchor.x, 50);
+    EXPECT_EQ(anchor.y, 50);
+    ASSERT_TRUE(PiePresentRead(kernel(), GetPresentOfObject(kernel(), b, d), &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{2, -1}));
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    EXPECT_EQ(blk.valueHigh, 5.0);
+    EXPECT_EQ(blk.valueLow, 1.0);
+
+    // Unchanged data marks nothing; a changed value marks its pie.
+    ActualizePresentation(window, d);
+    for (OBJHANDLE p : presents(d)) {
+        PresentRecord r;
+        ASSERT_TRUE(PresentRead(kernel(), p, &r));
+        EXPECT_EQ(r.changed, 0u);
+    }
+    ASSERT_TRUE(ClipboardContent::PutText("A\t1\t3\r\nB\t4\t-1\r\n"));
+    ActualizePresentation(window, d);
+    ASSERT_TRUE(PiePresentRead(kernel(), GetPresentOfObject(kernel(), a, d), &anchor, &values));
+    EXPECT_EQ(values, (std::vector<double>{1, 3}));
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &blk));
+    EXPECT_EQ(blk.valueHigh, 4.0);
+    EXPECT_EQ(blk.valueLow, 3.0);
+}
+
+TEST_F(KindsTest, PieOfMoreColumnsThanSlicesIsRefusedWithAMessage)
+{
+    IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    std::string row = "A";
+    for (int i = 0; i < 33; ++i)
+        row += "\t1";
+    ASSERT_TRUE(ClipboardContent::PutText(row + "\r\n"));
+    std::vector<int32_t> columns;
+    for (int i = 1; i <= 33; ++i)
+        columns.push_back(i);
+    const OBJHANDLE d = descr(PRES_PIE, columns);
+    PieColumnStyle last;
+    ASSERT_TRUE(PresDataRead(kernel(), C_GetNth(kernel(), d, 32), CLASS_PRESDESCRCOL, 0, &last, sizeof last));
+    EXPECT_EQ(last.colour, 0u);
+    EXPECT_EQ(MakePresentation(window, d), 0);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], kPieTooManyColumns);
+}
+
+TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t4\r\nA\t6\r\nA\tnot a number\r\n"));
+    const OBJHANDLE d = descr(PRES_SYMBOLS, {1});
+    SymbolsBlock blk;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_SYMBOLS, &blk));
+    EXPECT_STREQ(blk.faceName, "Wingdings");
+    EXPECT_EQ(blk.symbol, 'A');
+    EXPECT_EQ(blk.sizeMin, 16);
+    EXPECT_EQ(blk.sizeMax, 32);
+    EXPECT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+    SymbolPresentData data;
+    ASSERT_TRUE(PresDataRead(kernel(), p, CLASS_PRESENT, 0, &data, sizeof data));
+    EXPECT_EQ(data.value, 10.0);
+    EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), a, REF_PRES_OBJECT), 1u);
+
+    // Geocoded: x in column 0, y in column 1, values in column 2.
+    ASSERT_TRUE(ClipboardContent::PutText("10\t20\t1\r\n10\t20\t2\r\n30\t40\t5\r\n"));
+    const OBJHANDLE g = descr(PRES_SYMBOLS, {2});
+    ASSERT_TRUE(PresBlockRead(kernel(), g, PRES_SYMBOLS, &blk));
+    blk.flags = SYMBOLS_GEOCODING;
+    PresBlockWrite(kernel(), g, PRES_SYMBOLS, blk);
+    EXPECT_EQ(MakePresentation(window, g), 2);
+}
+
+TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
+{
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\tfirst\tsecond\r\nA\tlater\t2nd\r\n"));
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2});
+    TextsColumnFont f;
+    ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, 1), &f));
+    EXPECT_EQ(f.font.lfHeight, 12);
+    EXPECT_STREQ(f.font.lfFaceName, "Arial");
+    EXPECT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+    EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"later", "2nd"})); // the later row's
+    char text[kTextsMaxText + 1];
+    PresTextGet(kernel(), p, text, 1);
+    EXPECT_STREQ(text, "2nd");
+    PresTextGet(kernel(), p, text, 7);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(PresTextCompare(kernel(), p, "later", 0), 0);
+    EXPECT_NE(PresTextCompare(kernel(), p, "other", 0), 0);
+
+    // Unchanged data marks nothing; a changed text is replaced.
+    ActualizePresentation(window, d);
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), p, &r));
+    EXPECT_EQ(r.changed, 0u);
+    ASSERT_TRUE(ClipboardContent::PutText("A\tlater\tthird one\r\n"));
+    ActualizePresentation(window, d);
+    EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"later", "third one"}));
+
+    // A long text is kept at its limit; a list without its last NUL (a
+    // damaged document) reads only its whole texts.
+    PresTextSet(kernel(), p, std::string(1000, 'x').c_str(), 0);
+    EXPECT_EQ(PresTextsRead(kernel(), p)[0].size(), kTextsMaxText);
+    const uint32_t size = DataSpaceSize(kernel(), p);
+    std::string filled(size - kTextsPresentListOffset, 'y');
+    filled[3] = 0;
+    PresDataWrite(kernel(), p, CLASS_PRESENT, kTextsPresentListOffset, filled.data(), filled.size());
+    EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
+}
+
+TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
+{
+    PresSettingDwordSet(window, "Text - TextSize1", 20);
+    PresSettingDwordSet(window, "Text - TextColor2", int32_t(RGB(0, 0, 255)));
+    const OBJHANDLE d = descr(PRES_TEXT, {1, 2, 3});
+    const struct {
+        int column;
+        LONG size;
+        COLORREF colour;
+    } cases[] = {{0, 20, 0}, {1, 20, RGB(0, 0, 255)}, {2, 20, RGB(0, 0, 255)}};
+    for (const auto &c : cases) {
+        TextsColumnFont f;
+        ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, c.column), &f));
+        EXPECT_EQ(f.font.lfHeight, c.size) << c.column;
+        EXPECT_EQ(f.colour, c.colour) << c.column;
+    }
+    // Lines of 10, 12 and 14 points: the block is as high as their pixel
+    // heights together, centred on the anchor.
+    const LONG points[3] = {10, 12, 14};
+    int32_t total = 0;
+    for (int k = 0; k < 3; ++k) {
+        TextsColumnFont f;
+        TextsColumnFontRead(kernel(), C_GetNth(kernel(), d, k), &f);
+        f.font.lfHeight = points[k];
+        TextsColumnFontWrite(kernel(), C_GetNth(kernel(), d, k), f);
+        total += TextHeightToWindow(window, points[k], TEXT_UNITS_POINTS_TO_PIXELS);
+    }
+    ASSERT_GT(total, 0);
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\tone\ttwo\tthree\r\n"));
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    const OBJHANDLE p = GetPresentOfObject(kernel(), a, d);
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&image);
+    PresTextDisplay(window, dc, p, 0);
+    DeleteDC(dc);
+    PresentRecord r;
+    ASSERT_TRUE(PresentRead(kernel(), p, &r));
+    const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+    POINT w[2];
+    PM_MapToWindow(rec.displayView, corners, w, 2);
+    EXPECT_NEAR(std::abs(w[1].y - w[0].y), total, 1);
+    MAP_COORDPT anchor;
+    PresDataRead(kernel(), p, CLASS_PRESENT, 0, &anchor, sizeof anchor);
+    POINT at;
+    PM_MapToWindow(rec.displayView, &anchor, &at, 1);
+    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.0);
+}
+
+TEST_F(KindsTest, DamagedBlocksMakeAndDrawNothing)
+{
+    IdentifiedSquare(window, 0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t5\t6\r\n"));
+    for (uint16_t type : {PRES_DOTS, PRES_PIE, PRES_SYMBOLS, PRES_TEXT}) {
+        SCOPED_TRACE(type);
+        // A descriptor of the kind without its block, as a damaged file
+        // would give it.
+        const OBJHANDLE d = CreatePresDescr(kernel(), PRES_NONE, "damaged");
+        FillPresCol(kernel(), CreatePresCol(kernel(), d), 1, "v", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        PresDescrRecord r;
+        ASSERT_TRUE(PresDescrRead(kernel(), d, &r));
+        r.type = type;
+        PresDescrWrite(kernel(), d, r);
+        MakePresentation(window, d);
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(0xFFFFFFFFu);
+        const HDC dc = CreateImageDC(&image);
+        for (OBJHANDLE p : presents(d))
+            PresObjectDisplay(window, dc, p, 0, nullptr);
+        DeleteDC(dc);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu);
+    }
+}
+
+} // namespace
