@@ -10,6 +10,7 @@
 #include "bench/support/bench_timing.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_kind_common.h"

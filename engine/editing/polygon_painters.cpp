@@ -6,6 +6,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/clipping/object_points.h"
 #include "engine/view/linestyle/line_style.h"
@@ -133,6 +134,8 @@ std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
 void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE polygon, bool clipped)
 {
     OBJectKernel *kernel = rec->kernel;
+    if (GetNumberOfReferencesFrom(kernel, polygon, REF_PRES_OBJECT) == 0)
+        return; // most polygons: no presentation at all
     bool any = false;
     for (OBJHANDLE p : PresReferenced(kernel, polygon, REF_PRES_OBJECT)) {
         PresentRecord r;

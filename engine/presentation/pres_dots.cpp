@@ -309,7 +309,10 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                 if (w == 1)
                     SetPixel(dc, at.x, at.y, block.colour);
                 else
-                    Rectangle(dc, at.x - w / 2, at.y - h / 2, at.x + (w + 1) / 2, at.y + (h + 1) / 2);
+                    Rectangle(dc, PresClampCoord(int64_t(at.x) - w / 2),
+                              PresClampCoord(int64_t(at.y) - h / 2),
+                              PresClampCoord(int64_t(at.x) + (w + 1) / 2),
+                              PresClampCoord(int64_t(at.y) + (h + 1) / 2));
             },
             [stopEvent] { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; });
         SelectObject(dc, oldPen);

@@ -43,3 +43,8 @@ void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound);
 
 // A double truncated toward zero into [lo, hi]; not-a-number gives lo.
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi);
+// A window coordinate worked out in 64 bits, held within 32.
+inline int32_t PresClampCoord(int64_t v)
+{
+    return int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}

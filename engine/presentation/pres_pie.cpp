@@ -168,8 +168,8 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
             s.dx = int(PresTruncClamped(r * std::cos(m) * fraction, INT32_MIN, INT32_MAX));
             s.dy = int(PresTruncClamped(r * std::sin(m) * fraction, INT32_MIN, INT32_MAX));
             for (POINT *p : {&s.start, &s.end, &s.label}) {
-                p->x += s.dx;
-                p->y += s.dy;
+                p->x = PresClampCoord(int64_t(p->x) + s.dx);
+                p->y = PresClampCoord(int64_t(p->y) + s.dy);
             }
         }
         s.drawn = !(s.start.x == s.end.x && s.start.y == s.end.y && a <= 1.0);
@@ -341,11 +341,13 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             continue;
         const HBRUSH brush = CreateSolidBrush(colours[size_t(s.column)]);
         const HGDIOBJ old = SelectObject(dc, brush);
+        const int64_t x = int64_t(cx) + (s.full ? 0 : s.dx), y = int64_t(cy) + (s.full ? 0 : s.dy);
         if (s.full)
-            Ellipse(dc, cx - r, cy - r, cx + r, cy + r);
+            Ellipse(dc, PresClampCoord(x - r), PresClampCoord(y - r), PresClampCoord(x + r),
+                    PresClampCoord(y + r));
         else
-            Pie(dc, cx + s.dx - r + 1, cy + s.dy - r + 1, cx + s.dx + r + 1, cy + s.dy + r + 1, s.start.x,
-                s.start.y, s.end.x, s.end.y);
+            Pie(dc, PresClampCoord(x - r + 1), PresClampCoord(y - r + 1), PresClampCoord(x + r + 1),
+                PresClampCoord(y + r + 1), s.start.x, s.start.y, s.end.x, s.end.y);
         SelectObject(dc, old);
         DeleteObject(brush);
     }
@@ -385,9 +387,10 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
                 SIZE extent{};
                 GetTextExtentPoint32A(dc, text, n, &extent);
                 const POINT at = slices[next].label;
+                const int64_t left = int64_t(at.x) - extent.cx / 2, top = int64_t(at.y) - extent.cy / 2;
                 const POINT corners[2] = {
-                    {at.x - extent.cx / 2, at.y - extent.cy / 2},
-                    {at.x - extent.cx / 2 + extent.cx, at.y - extent.cy / 2 + extent.cy}};
+                    {PresClampCoord(left), PresClampCoord(top)},
+                    {PresClampCoord(left + extent.cx), PresClampCoord(top + extent.cy)}};
                 TextOutA(dc, corners[0].x, corners[0].y, text, n);
                 MAP_COORDPT mapped[2];
                 map_screen_to_map(window, mapped, corners, 2);

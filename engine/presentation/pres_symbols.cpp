@@ -334,8 +334,9 @@ void PresSymbolDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     DrawTextA(dc, text, 1, &r, DT_CALCRECT);
     POINT at{};
     PM_MapToWindow(view, &d.anchor, &at, 1);
-    const LONG w = r.right - r.left, h = r.bottom - r.top;
-    r = RECT{at.x - w / 2, at.y - h / 2, at.x - w / 2 + w, at.y - h / 2 + h};
+    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+    const int64_t left = int64_t(at.x) - w / 2, top = int64_t(at.y) - h / 2;
+    r = RECT{PresClampCoord(left), PresClampCoord(top), PresClampCoord(left + w), PresClampCoord(top + h)};
     DrawTextA(dc, text, 1, &r, 0);
     SetBkMode(dc, oldMode);
     SetTextColor(dc, oldColour);

@@ -222,9 +222,9 @@ TextsLayout TextsLineLayout(int alignment, int anchorX, int width)
     case TEXTS_CENTRE:
         return {anchorX, TA_CENTER};
     case TEXTS_RIGHT:
-        return {anchorX + width / 2, TA_RIGHT};
+        return {PresClampCoord(int64_t(anchorX) + width / 2), TA_RIGHT};
     default:
-        return {anchorX - width / 2, TA_LEFT};
+        return {PresClampCoord(int64_t(anchorX) - width / 2), TA_LEFT};
     }
 }
 
@@ -385,7 +385,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         GetTextExtentPoint32A(dc, line.text.c_str(), int(line.text.size()), &extent);
         SelectObject(dc, old);
         width = std::max(width, int(extent.cx));
-        height += line.height;
+        height = int(std::min<int64_t>(int64_t(height) + line.height, INT32_MAX));
         lines.push_back(line);
     }
     if (width == 0) {
@@ -394,18 +394,18 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
             POINT w[2];
             map_map_to_screen(window, w, corners, 2);
-            width = int(std::abs(int64_t(w[1].x) - w[0].x));
+            width = PresClampCoord(std::abs(int64_t(w[1].x) - w[0].x));
         }
     }
     const TextsLayout layout = TextsLineLayout(TextsAlignment(b.flags), at.x, width);
     const UINT oldAlign = SetTextAlign(dc, layout.align | TA_TOP);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = GetTextColor(dc);
-    int y = at.y - height / 2;
+    int64_t y = int64_t(at.y) - height / 2;
     for (const Line &line : lines) {
         const HGDIOBJ old = SelectObject(dc, line.font);
         SetTextColor(dc, line.colour);
-        TextOutA(dc, layout.x, y, line.text.c_str(), int(line.text.size()));
+        TextOutA(dc, layout.x, PresClampCoord(y), line.text.c_str(), int(line.text.size()));
         SelectObject(dc, old);
         DeleteObject(line.font);
         y += line.height;
@@ -414,8 +414,9 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     SetBkMode(dc, oldMode);
     SetTextAlign(dc, oldAlign);
     if (!(mode & kKeepBound)) {
-        const POINT corners[2] = {{at.x - width / 2, at.y - height / 2},
-                                  {at.x - width / 2 + width, at.y - height / 2 + height}};
+        const int64_t left = int64_t(at.x) - width / 2, top = int64_t(at.y) - height / 2;
+        const POINT corners[2] = {{PresClampCoord(left), PresClampCoord(top)},
+                                  {PresClampCoord(left + width), PresClampCoord(top + height)}};
         MAP_COORDPT mapped[2];
         map_screen_to_map(window, mapped, corners, 2);
         const MAP_COORDRECT bound{std::min(mapped[0].x, mapped[1].x), std::min(mapped[0].y, mapped[1].y),

@@ -3,10 +3,10 @@
 // clipboard as rich text ("Rich Text Format", text/rtf on X) naming the
 // face in its font table and the code as \'hh, the form a character map
 // hands over; the picker stays open so that it keeps owning the clipboard.
-// It prints "ready <x> <y>" (the screen position of the first cell's
-// top-left corner; cells are kCell pixels square, kColumns to a row) once
-// its window is shown, and "copied <code>" after each copy, for programs
-// that drive it.
+// It prints "ready <x> <y>" (the first cell's top-left corner in its
+// window; cells are kCell pixels square, kColumns to a row) once its window
+// is shown, and "copied <code>" after each copy, for programs that drive
+// it.
 #include "platform/symbol_font.h"
 
 #include <QApplication>

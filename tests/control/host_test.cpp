@@ -7,6 +7,12 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_file.h"
 #include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_pie.h"
+#include "engine/presentation/pres_symbols.h"
+#include "engine/presentation/pres_texts.h"
+#include "engine/view/projection/unit_table.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/window/window_identifiers.h"
@@ -21,6 +27,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 extern "C" HRESULT DllRegisterServer();
@@ -167,6 +175,33 @@ TEST_F(ControlTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
             b.colour = RGB(200, 0, 0);
             b.dotSize = 3;
             PresBlockWrite(kernel, d, PRES_DOTS, b);
+        }
+        // Sizes of about a hundred map units on the document's page, so that
+        // pies, symbols and texts leave room for the dots.
+        const int32_t pointsPer100 = std::max(
+            1, int(std::lround(100.0 * 1000 / TextHeightToWindow(hwnd(), 1000, TEXT_UNITS_POINTS_TO_MAP))));
+        if (kind == PRES_PIE) {
+            PieBlock b;
+            ASSERT_TRUE(PresBlockRead(kernel, d, PRES_PIE, &b));
+            const double k = 100.0 /
+                             FindUnitInfo(ctl->wndRes()->displayView->projection.transformedUnit)->factor *
+                             PageZoomFactorGet(hwnd());
+            b.rHi = 150 * k;
+            b.rLo = 60 * k;
+            PresBlockWrite(kernel, d, PRES_PIE, b);
+        } else if (kind == PRES_SYMBOLS) {
+            SymbolsBlock b;
+            ASSERT_TRUE(PresBlockRead(kernel, d, PRES_SYMBOLS, &b));
+            b.sizeMax = 2 * pointsPer100;
+            b.sizeMin = pointsPer100;
+            PresBlockWrite(kernel, d, PRES_SYMBOLS, b);
+        } else if (kind == PRES_TEXT) {
+            for (int c = 0; c < columns; ++c) {
+                TextsColumnFont f;
+                ASSERT_TRUE(TextsColumnFontRead(kernel, C_GetNth(kernel, d, c), &f));
+                f.font.lfHeight = pointsPer100;
+                TextsColumnFontWrite(kernel, C_GetNth(kernel, d, c), f);
+            }
         }
         ASSERT_EQ(MakePresentation(hwnd(), d), 6) << kind;
     }

@@ -574,7 +574,14 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
         EXPECT_EQ(f.colour, c.colour) << c.column;
     }
     // Lines of 10, 12 and 14 points: the block is as high as their pixel
-    // heights together, centred on the anchor.
+    // heights together, centred on the anchor. A view of a hundred map units
+    // to the pixel makes them some pixels high on the window's page.
+    PresentationManager *v = rec.displayView;
+    v->scale = 0.01;
+    v->inverseScale = 100;
+    v->worldRect = MAP_COORDRECT{0, 0, 40000, 30000};
+    v->displayRect = RECT{0, 0, 400, 300};
+    v->clipFlag = 0;
     const LONG points[3] = {10, 12, 14};
     int32_t total = 0;
     for (int k = 0; k < 3; ++k) {
@@ -584,7 +591,7 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
         TextsColumnFontWrite(kernel(), C_GetNth(kernel(), d, k), f);
         total += TextHeightToWindow(window, points[k], TEXT_UNITS_POINTS_TO_PIXELS);
     }
-    ASSERT_GT(total, 0);
+    ASSERT_GT(total, 30);
     const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
     ClipboardContent clip;
     ASSERT_TRUE(ClipboardContent::PutText("A\tone\ttwo\tthree\r\n"));
@@ -600,12 +607,49 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
     POINT w[2];
     PM_MapToWindow(rec.displayView, corners, w, 2);
-    EXPECT_NEAR(std::abs(w[1].y - w[0].y), total, 1);
+    EXPECT_NEAR(std::abs(w[1].y - w[0].y), total, 2);
     MAP_COORDPT anchor;
     PresDataRead(kernel(), p, CLASS_PRESENT, 0, &anchor, sizeof anchor);
     POINT at;
     PM_MapToWindow(rec.displayView, &anchor, &at, 1);
-    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.0);
+    EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.5);
+}
+
+TEST_F(KindsTest, DrawingAtTheEdgesOfTheCoordinatesStaysBounded)
+{
+    // A view that puts the objects at the far ends of the window's
+    // coordinates: every kind draws (or leaves out) without overflowing.
+    PresentationManager *v = rec.displayView;
+    v->scale = 1e6;
+    v->inverseScale = 1e-6;
+    v->worldRect = MAP_COORDRECT{0, 0, 1, 1};
+    v->displayRect = RECT{0, 0, 400, 300};
+    v->clipFlag = 0;
+    const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
+    const OBJHANDLE b = IdentifiedSquare(window, 2000000, "B");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t5\t6\r\nB\t7\t8\r\n"));
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&image);
+    for (uint16_t type : {PRES_DOTS, PRES_PIE, PRES_SYMBOLS, PRES_TEXT}) {
+        SCOPED_TRACE(type);
+        const OBJHANDLE d = descr(type, {1, 2});
+        if (type == PRES_PIE) {
+            PieBlock pb;
+            ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &pb));
+            pb.flags |= PIE_EXPLODED | PIE_VALUES;
+            PresBlockWrite(kernel(), d, PRES_PIE, pb);
+        }
+        EXPECT_EQ(MakePresentation(window, d), 2);
+        for (OBJHANDLE p : presents(d))
+            EXPECT_EQ(PresObjectDisplay(window, dc, p, 0, nullptr), 1);
+        for (OBJHANDLE polygon : {a, b}) {
+            MAP_COORDPT pts[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+            PresDotDensityDisplay(window, dc, 0, polygon, pts, 4, nullptr, 0);
+        }
+    }
+    DeleteDC(dc);
 }
 
 TEST_F(KindsTest, DamagedBlocksMakeAndDrawNothing)

@@ -171,12 +171,19 @@ TEST_F(PresRecordsTest, RedefinitionResizesOnlyToPresentationTypes)
     EXPECT_EQ(w12, 1);
     EXPECT_EQ(f16, 1.0);
 
-    // A new kind does not keep the old block.
+    // A new kind does not keep the old block: the pie's defaults replace
+    // it, the dots' value per dot at offset 16 becomes the low radius 0.
     ReDefPresentation(window, d, 1028);
     EXPECT_GE(DataSpaceSize(kernel(), d), 104u);
     EXPECT_LT(DataSpaceSize(kernel(), d), 120u);
+    PieBlock pie;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_PIE, &pie));
+    EXPECT_EQ(pie.flags, PIE_GRADUATED);
+    EXPECT_EQ(pie.rHi, 0.5);
+    EXPECT_EQ(pie.rLo, 0.0);
+    EXPECT_EQ(pie.valueHigh, 0.0);
     block = DataSpaceBegin(OBJectLock(kernel(), d));
-    EXPECT_EQ(std::count(block, block + 104, 0), 104);
+    EXPECT_EQ(std::count(block + 2, block + 8, 0), 6);
 }
 
 TEST_F(PresRecordsTest, ColumnsCountFindAndName)
@@ -225,9 +232,14 @@ TEST_F(PresRecordsTest, ColumnExtraBytesFollowTheKindAtCreation)
     for (const Case &c : {Case{1024, 0}, Case{1026, 0}, Case{1028, 16}, Case{1030, 68}}) {
         const OBJHANDLE d = CreatePresDescr(kernel(), c.type, "p");
         const OBJHANDLE col = CreatePresCol(kernel(), d);
-        ReDefPresentation(window, d, 1028);
         EXPECT_GE(DataSpaceSize(kernel(), col), c.extra) << c.type;
         EXPECT_LT(DataSpaceSize(kernel(), col), c.extra + 16) << c.type;
+        // Becoming a pie gives every column the pie's style data (once).
+        const uint32_t pie = std::max<uint32_t>(c.extra, sizeof(PieColumnStyle));
+        ReDefPresentation(window, d, 1028);
+        ReDefPresentation(window, d, 1028);
+        EXPECT_GE(DataSpaceSize(kernel(), col), pie) << c.type;
+        EXPECT_LT(DataSpaceSize(kernel(), col), pie + 16) << c.type;
     }
 }
 

@@ -17,7 +17,7 @@ namespace {
 // it ended first or a generous guard ran out.
 QString waitForLine(QProcess &p, const QString &prefix)
 {
-    for (int guard = 0; guard < 600; ++guard) {
+    for (int guard = 0; guard < 120; ++guard) {
         while (p.canReadLine()) {
             const QString line = QString::fromLatin1(p.readLine()).trimmed();
             if (line.startsWith(prefix))
@@ -55,10 +55,13 @@ TEST(SymbolPicker, AClickedCharacterArrivesOnTheClipboardAsRichText)
     for (const auto &c : cases) {
         const int index = c.code - 32;
         const int x = x0 + (index % 16) * 32 + 16, y = y0 + (index / 16) * 32 + 16;
+        // Found by its title once mapped, raised, then clicked within it.
         QProcess click;
         click.setProcessEnvironment(env);
-        click.start("xdotool", {"mousemove", "--sync", QString::number(x), QString::number(y), "click", "1"});
-        ASSERT_TRUE(click.waitForFinished(30000));
+        click.start("xdotool", {"search", "--sync", "--name", "^Symbol Picker", "windowactivate", "--sync",
+                                "%1", "mousemove", "--window", "%1", "--sync", QString::number(x),
+                                QString::number(y), "click", "1"});
+        ASSERT_TRUE(click.waitForFinished(60000));
         ASSERT_FALSE(waitForLine(picker, QString("copied %1").arg(c.code)).isEmpty());
 
         QProcess xclip;
