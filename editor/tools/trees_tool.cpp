@@ -2,6 +2,12 @@
 
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/tools/tab_support.h"
+
+#include <QGroupBox>
+#include <QLabel>
 #include "editor/shell/support/parser.h"
 #include "editor/shell/support/text_routines.h"
 
@@ -22,6 +28,11 @@ const TTreeLayerSpec kTreeLayers[9] = {
 namespace {
 
 constexpr size_t kMaxIdent = 12;
+constexpr uint8_t kDeselectId = 166;
+constexpr uint8_t kPolylineId = 169;
+constexpr const char *kFewStemsHint = "For 2 - 5 stems : use semicolons between individual values.";
+constexpr const char *kManyStemsHint =
+    "For more than 5 stems : enter average stem diameter and number of stems.";
 constexpr int32_t kFillHatch = 6;
 
 } // namespace
@@ -189,4 +200,169 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
     }
     finish();
     return notDrawn;
+}
+
+void TTreesTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int w = tab_ ? tab_->width() : 240;
+    const int g = tab_ && tab_->height() > 800 ? 12 : 6;
+
+    auto *spec = new QGroupBox(" Tree Specification ");
+    ui.Place(spec, nullptr, 0, g, 0, 0);
+    IdentEdit = new QLineEdit;
+    IdentEdit->setObjectName("edtTreeIdent");
+    ui.Place(IdentEdit, spec, 72, 20, 80, 22);
+    ui.AddCaption("Identifier", IdentEdit, false);
+    LabelSizeEdit = new QSpinBox;
+    LabelSizeEdit->setObjectName("spnTreeLabelSize");
+    LabelSizeEdit->setRange(1, 144);
+    LabelSizeEdit->setValue(8);
+    LabelSizeEdit->setToolTip("Change size for all Tree Labels");
+    ui.Place(LabelSizeEdit, spec, 160, 20, 48, 22);
+    auto *spread = new QGroupBox(" Tree Spread ");
+    ui.Place(spread, spec, 8, 50, w - 16, 100);
+    ui.Place(ui.NewLabel("Enter at least one radius (m)"), spread, 8, 18, w - 32, 16);
+    const char *const directions[] = {"N", "E", "S", "W"};
+    for (int i = 0; i < 4; ++i) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(QString("edtRadius") + directions[i]);
+        edit->setProperty("tag", 90 + i);
+        ui.Place(edit, spread, 28 + (i % 2) * (w / 2 - 8), 40 + (i / 2) * 28, 48, 22);
+        ui.AddCaption(directions[i], edit, false);
+        RadiusEdits[size_t(i)] = edit;
+    }
+    auto *category = new QGroupBox(" Retention Category ");
+    ui.Place(category, spec, 8, TUIBuilder::Below(spread) + g, w - 16, 72);
+    const char *const categories[] = {"A", "B", "C", "U", "None"};
+    for (int i = 0; i < 5; ++i) {
+        auto *b = new QRadioButton(categories[i]);
+        b->setObjectName(QString("rbCategory") + categories[i]);
+        ui.Place(b, category, 8 + (i % 3) * ((w - 32) / 3), 20 + (i / 3) * 24, (w - 32) / 3, 20);
+        CategoryButtons[size_t(i)] = b;
+    }
+    CategoryButtons[0]->setChecked(true);
+    spec->resize(w, TUIBuilder::Below(category) + g);
+
+    auto *rpa = new QGroupBox(" Root Protection Area (optional) ");
+    ui.Place(rpa, nullptr, 0, TUIBuilder::Below(spec) + g, 0, 0);
+    DiameterEdit = new QLineEdit;
+    DiameterEdit->setObjectName("edtStemDiameter");
+    ui.Place(DiameterEdit, rpa, 80, 20, w - 96, 22);
+    ui.AddCaption("Diam. (mm)", DiameterEdit, false);
+    StemCountEdit = new QSpinBox;
+    StemCountEdit->setObjectName("spnStemCount");
+    StemCountEdit->setRange(6, 19);
+    StemCountEdit->setValue(6);
+    ui.Place(StemCountEdit, rpa, w - 72, 20, 56, 22);
+    StemCountEdit->hide();
+    stemsHint_ = ui.NewLabel(kFewStemsHint);
+    stemsHint_->setWordWrap(true);
+    ui.Place(stemsHint_, rpa, 8, 48, w - 24, 32);
+    MoreStemsCheck = new QCheckBox("Tree has more than five stems");
+    MoreStemsCheck->setObjectName("chkMoreStems");
+    ui.Place(MoreStemsCheck, rpa, 8, 84, w - 24, 20);
+    QObject::connect(MoreStemsCheck, &QCheckBox::clicked, MoreStemsCheck, [this] { StemsOptionClick(); });
+    rpa->resize(w, 112);
+
+    auto *shadow = new QGroupBox(" Shadow (optional) ");
+    ui.Place(shadow, nullptr, 0, TUIBuilder::Below(rpa) + g, 0, 52);
+    HeightEdit = new QLineEdit;
+    HeightEdit->setObjectName("edtTreeHeight");
+    ui.Place(HeightEdit, shadow, 110, 20, 60, 22);
+    ui.AddCaption("Tree Height. (m)", HeightEdit, false);
+
+    AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
+    const int below = TUIBuilder::Below(buttons_.back());
+    AddTabButton(mgr_, ui, buttons_, kTreeLegendId, nullptr, 8, below + g, w - 16);
+    AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + g,
+                 w - 16);
+    auto *footer = ui.NewLabel("BS5837:2012  Tree Survey Data");
+    ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
+
+    TORVUITool::BuildUI();
+}
+
+void TTreesTool::StemsOptionClick()
+{
+    const bool many = MoreStemsCheck && MoreStemsCheck->isChecked();
+    if (StemCountEdit)
+        StemCountEdit->setVisible(many);
+    if (DiameterEdit && DiameterEdit->parentWidget()) {
+        const int w = DiameterEdit->parentWidget()->width();
+        DiameterEdit->resize(many ? w - 168 : w - 96, DiameterEdit->height());
+    }
+    if (stemsHint_)
+        stemsHint_->setText(many ? kManyStemsHint : kFewStemsHint);
+}
+
+TTreeEntry TTreesTool::EntryFromTab() const
+{
+    TTreeEntry e;
+    if (!uiBuilt_)
+        return e;
+    e.Ident = IdentEdit->text().toStdString();
+    for (size_t i = 0; i < 4; ++i)
+        e.Radii[i] = RadiusEdits[i]->text().trimmed().toStdString();
+    for (size_t i = 0; i < CategoryButtons.size(); ++i)
+        if (CategoryButtons[i]->isChecked())
+            e.CategoryIndex = int(i);
+    e.Diameter = DiameterEdit->text().trimmed().toStdString();
+    e.MoreThanFiveStems = MoreStemsCheck->isChecked();
+    e.StemCount = StemCountEdit->value();
+    e.Height = HeightEdit->text().trimmed().toStdString();
+    e.LabelSize = LabelSizeEdit->value();
+    return e;
+}
+
+bool TTreesTool::GetState(uint8_t id, bool &owned)
+{
+    if (id == kPlotTreeId) {
+        owned = true;
+        return map_ != nullptr;
+    }
+    if (id == kImportTreesId || id == kTreeLegendId) {
+        owned = true;
+        return false;
+    }
+    return TLayerTool::GetState(id, owned);
+}
+
+void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id != kPlotTreeId) {
+        TLayerTool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (!map_)
+        return;
+    std::string note;
+    const std::string error = PrepareTree(EntryFromTab(), note);
+    if (!note.empty())
+        InfoMessage(note);
+    if (!error.empty()) {
+        ErrorMessage(error);
+        return;
+    }
+    SetActive(true);
+    map_->SetCommand(ToolIdToCommand(kPolylineId));
+}
+
+void TTreesTool::MapMouse(TPMap &map)
+{
+    TLayerTool::MapMouse(map);
+    if (&map != map_ || !shown_)
+        return;
+    const TMouseEventArgs args = map.MouseArgs;
+    if (args.EventId == kMouseRightDown) {
+        SetActive(false);
+        return;
+    }
+    if (!active_ || args.EventId != kMouseLeftDown)
+        return;
+    SetActive(false);
+    map.SetCommand(ToolIdToCommand(kDeselectId));
+    if (!PlaceTree(args.X, args.Y))
+        ErrorMessage("The tree does not fit the map at this position.");
 }

@@ -5,8 +5,18 @@
 #include "editor/tools/layer_tool.h"
 #include "editor/tools/tree_data.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class TToolBtn;
 
 inline constexpr uint8_t kTreesToolId = 142;
 inline constexpr uint8_t kPlotTreeId = 143;
@@ -72,8 +82,33 @@ public:
     // or is negative.
     static bool ReadNumber(const std::string &text, double &value);
 
+    // The tab: the tree's entries, Plot Tree (143) and Import Tree Survey
+    // (144); Draw Legend (145) stays disabled until the tree legend is
+    // built, and so does the survey import until its dialog is.
+    void BuildUI() override;
+    bool GetState(uint8_t id, bool &owned) override;
+    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    // The placing click while waiting; a right button press stops waiting.
+    void MapMouse(TPMap &map) override;
+    // What the tab's controls hold now.
+    TTreeEntry EntryFromTab() const;
+
     TTreeData &Tree() { return tree_; }
 
+    // The tab's controls, for tests that type as the user does.
+    QPointer<QLineEdit> IdentEdit;
+    std::array<QPointer<QLineEdit>, 4> RadiusEdits; // N, E, S, W
+    std::array<QPointer<QRadioButton>, 5> CategoryButtons;
+    QPointer<QLineEdit> DiameterEdit;
+    QPointer<QSpinBox> StemCountEdit;
+    QPointer<QCheckBox> MoreStemsCheck;
+    QPointer<QLineEdit> HeightEdit;
+    QPointer<QSpinBox> LabelSizeEdit;
+
 private:
+    void StemsOptionClick();
+
     TTreeData tree_;
+    std::vector<QPointer<TToolBtn>> buttons_;
+    QPointer<QLabel> stemsHint_;
 };

@@ -21,6 +21,7 @@
 #include "editor/tools/text_tools.h"
 #include "editor/tools/title_box_tool.h"
 #include "editor/tools/transform_tool.h"
+#include "editor/tools/trees_tool.h"
 
 #include <array>
 
@@ -67,6 +68,7 @@ constexpr std::array kOrder = {
     TToolEntry{kLocateRasterToolId, Make<TLocateRasterTool>},
     TToolEntry{kGlobeViewerToolId, Make<TGoogleEarthTool>},
     TToolEntry{kPasteKMLToolId, Make<TGooglePasteTool>},
+    TToolEntry{kTreesToolId, Make<TTreesTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kWebMapToolId, Make<TGoogleMapTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},

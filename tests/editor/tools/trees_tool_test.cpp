@@ -1,7 +1,7 @@
 // The tree tool: the tab's entries read into a tree or refused with their
 // messages, the nine tree layers, a placed tree and a plotted survey each
 // one undo step, and survey records that do not fit counted, not drawn.
-#include "editing_fixture.h"
+#include "tab_fixture.h"
 
 #include "editor/tools/trees_tool.h"
 
@@ -243,5 +243,61 @@ TEST_P(TreesToolTest, SurveysArePlottedInOneUndoStep)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TreesToolTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
+
+namespace {
+
+// The Trees tab as the user works it: entries typed, Plot Tree clicked,
+// then a click on the map places the tree; a right click stops waiting;
+// refused entries tell why and wait for nothing.
+class TreesTabTest : public TabTest<TTreesTool, kTreesToolId> {};
+
+TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
+{
+    TTreeRandom random(9);
+    TheTool().Tree().Random = &random;
+    EXPECT_TRUE(mgr->GetState(kPlotTreeId));
+    EXPECT_FALSE(mgr->GetState(kTreeLegendId)) << "the tree legend is not built yet";
+    EXPECT_FALSE(mgr->GetState(kImportTreesId)) << "the survey dialog is not built yet";
+
+    MessageRecorder boxes;
+    Type(TheTool().IdentEdit, "ASH7");
+    Type(TheTool().RadiusEdits[0], "-3");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "The value \"-3\" is not a valid number.");
+    EXPECT_FALSE(TheTool().Active());
+
+    Type(TheTool().RadiusEdits[0], "3");
+    TheTool().CategoryButtons[3]->setChecked(true);
+    Type(TheTool().HeightEdit, "10");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    EXPECT_TRUE(TheTool().Active());
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(TheTool().Active());
+    const IKrtObject stem = map->FindObject("ASH7");
+    ASSERT_TRUE(stem);
+    EXPECT_EQ(stem.SecondaryID(), "U");
+    EXPECT_EQ(PolyOf(stem).Get(0), TPoint(4020, 3000));
+
+    // The same identifier again is refused; a right click ends waiting.
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], "Identifier \"ASH7\" already exists.");
+    Type(TheTool().IdentEdit, "");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    EXPECT_TRUE(TheTool().Active());
+    map->MouseEvent(5000, 3000, kMouseRightDown, 0);
+    EXPECT_FALSE(TheTool().Active());
+
+    TheTool().MoreStemsCheck->click();
+    EXPECT_TRUE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
+    TheTool().MoreStemsCheck->click();
+    EXPECT_FALSE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, TreesTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

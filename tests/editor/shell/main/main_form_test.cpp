@@ -1127,9 +1127,9 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
             EXPECT_FALSE(button->isEnabled()) << int(id);
         }
     }
-    // The commands still to come (macros, the device link, line-work
-    // import, page set-up, ...) show in menus and on tool bars.
-    EXPECT_GT(unbuilt, 3);
+    // The commands still to come show in menus and on tool bars, so that
+    // the walk above met some; their number shrinks as they are built.
+    EXPECT_GT(unbuilt, 0);
     QMenu *file = MenuNamed("File");
     EXPECT_TRUE(Item(file, 15)->isEnabled()) << "page setup";
     for (uint8_t id : {16, 17})
