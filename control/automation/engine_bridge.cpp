@@ -9,6 +9,7 @@
 #include "control/automation/krt_text.h"
 #include "control/automation/library_objects.h"
 #include "control/map_ctrl.h"
+#include "engine/editing/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -269,6 +270,10 @@ OBJHANDLE UpdatePoly(CMapCtrl &control, KrtPoly &poly)
     poly.map = MapLink(&control);
     OBJHANDLE h = poly.hObject;
     InvalidateObject(control, h);
+    // Inside a host's undo step the points' change is part of it.
+    if (control.wndRes()->undoEnabled == 0 && h &&
+        IsPointSetClass(GetOBJectClassID(control.wndRes()->kernel, h)))
+        Undo_ChangeObject(control.wndRes()->kernel, h);
     const std::vector<MAP_COORDPT> &points = poly.points().points();
     if (!Poly_Set(control.hwnd(), &h, points.data(), int32_t(points.size()), 0,
                   poly.isPolyline ? CLASS_POLYLINE : CLASS_POLYGON))
@@ -700,7 +705,18 @@ int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t
         return 0;
     control.StopDrawingThread();
     InvalidateObject(control, object);
-    const int moved = map_objects_Move(control.hwnd(), &object, 1, dx, dy, 1);
+    int moved = 0;
+    if (control.wndRes()->undoEnabled == 0) {
+        // Inside a host's undo step each object the move changes (a list's
+        // members one by one) is part of it.
+        OBJectKernel *kernel = control.wndRes()->kernel;
+        if (const uint16_t cls = GetOBJectClassID(kernel, object); cls && (dx || dy)) {
+            ObjectMove(kernel, object, dx, dy, cls, 1);
+            moved = 1;
+        }
+    } else {
+        moved = map_objects_Move(control.hwnd(), &object, 1, dx, dy, 1);
+    }
     InvalidateObject(control, object);
     if (moved)
         MarkMapModified(control);

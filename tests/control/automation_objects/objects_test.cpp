@@ -8,6 +8,9 @@
 #include "engine/window/window_groups.h"
 #include "engine/window/window_selection.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 extern "C" HRESULT DllCanUnloadNow();
 
 namespace {
@@ -194,6 +197,65 @@ TEST_F(ObjectModelTest, LengthIsSetInTheViewsUnit)
     ASSERT_GT(before, 0.0);
     ASSERT_EQ(PutOn(o.get(), "Length", VariantFromDouble(before / 2)), S_OK);
     EXPECT_NEAR(On(o.get(), "Length").dblVal, before / 2, before * 1e-3);
+}
+
+} // namespace
+
+namespace {
+
+// A move and a poly's points written back inside a host's step are undone
+// and redone with it, down to the saved bytes.
+TEST_F(ObjectModelTest, MovesAndPointWriteBacksAreUndoneWithTheHostsStep)
+{
+    const OBJHANDLE square = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+    const OBJHANDLE line = Polyline({{0, 0}, {40, 0}});
+    const OBJHANDLE label = AddText("N", {50, 50}, "Arial");
+    OBJHANDLE group = 0;
+    const OBJHANDLE member = Polyline({{200, 200}, {300, 300}});
+    ASSERT_EQ(map_group_Create(hwnd(), &group, &member, 1, 0), 1);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto saved = [&](const char *name) {
+        const QString path = dir.path() + "/" + name + ".mpd";
+        EXPECT_EQ(Long(Call("Save", {VariantFromString(path.toStdString())})), 1) << name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
+    };
+    auto objects = Property("MapObjects");
+    auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
+    auto left = [&](OBJHANDLE h) {
+        return Long(On(Obj(On(item(h).get(), "BoundingRectangle")).get(), "left"));
+    };
+    auto undo = Property("UndoRedo");
+    const QByteArray before = saved("before");
+    const int32_t steps = Long(On(undo.get(), "UndoItemsCount"));
+
+    On(undo.get(), "BeginStep");
+    for (OBJHANDLE h : {square, label, group})
+        EXPECT_EQ(Long(On(item(h).get(), "Move", {VariantFromLong(30), VariantFromLong(-20)})), 1) << h;
+    auto poly = Obj(On(item(line).get(), "Poly"));
+    ASSERT_TRUE(poly);
+    auto points = Obj(On(poly.get(), "Points"));
+    for (int i = 0; i < 3; ++i) // grown past its first size
+        On(points.get(), "AddXY", {VariantFromLong(500 + i * 10), VariantFromLong(i)});
+    ASSERT_EQ(PutOn(item(line).get(), "Poly", VariantFromDispatch(poly.get())), S_OK);
+    On(undo.get(), "EndStep", {VariantFromShort(6)});
+    ASSERT_EQ(Long(On(undo.get(), "UndoItemsCount")), steps + 1);
+    EXPECT_EQ(left(square), 30);
+    EXPECT_EQ(left(member), 230);
+    int32_t count = 0;
+    map_polyline_Get(hwnd(), line, &count, nullptr, 0);
+    EXPECT_EQ(count, 5);
+    const QByteArray moved = saved("moved");
+    ASSERT_NE(moved, before);
+
+    On(undo.get(), "Undo", {VariantFromLong(1)});
+    EXPECT_EQ(left(square), 0);
+    EXPECT_EQ(left(member), 200);
+    EXPECT_TRUE(saved("undone") == before) << "Undo restores every object of the step";
+    On(undo.get(), "Redo", {VariantFromLong(1)});
+    EXPECT_TRUE(saved("redone") == moved) << "Redo gives the moved state";
 }
 
 } // namespace

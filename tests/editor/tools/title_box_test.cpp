@@ -377,15 +377,13 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     EXPECT_EQ(b.minX, 1250);
     EXPECT_EQ(b.maxY, top);
     EXPECT_EQ(ObjectsOf(*map).size(), objects);
+    const std::string cornered = SavedBytes();
     Undo();
-    // The real control records no undo of an object's Move (a fault of the
-    // control's, open there): its step is checked on the fake control.
-    if (IsFake()) {
-        EXPECT_TRUE(SameBytes(SavedBytes(), drawn));
-        EXPECT_EQ(Summary(*map), drawnObjects);
-    } else {
-        Click(kTitleBoxSEId);
-    }
+    EXPECT_TRUE(SameBytes(SavedBytes(), drawn));
+    EXPECT_EQ(Summary(*map), drawnObjects);
+    mgr->ToolClick(nullptr, 51);
+    EXPECT_TRUE(SameBytes(SavedBytes(), cornered)) << "redone in its corner";
+    Undo();
 
     // A page scale change keeps the box's size and its corner, and rewrites
     // the scale text.
