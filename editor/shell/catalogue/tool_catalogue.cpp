@@ -568,7 +568,6 @@ constexpr TIdRange kUnbuiltTools[] = {
     {27, 27},   // line-work import
     {72, 72},   // page set-up
     {123, 123}, // simplify
-    {126, 128}, // the lookup tools
     {134, 151}, // the sport pitch, data link and survey tools
     {202, 202}, // diagnostics
     {216, 216}, // map expert

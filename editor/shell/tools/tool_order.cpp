@@ -15,6 +15,7 @@
 #include "editor/tools/markers_tool.h"
 #include "editor/tools/parallels_tool.h"
 #include "editor/tools/print_tools.h"
+#include "editor/tools/schedule_tool.h"
 #include "editor/tools/shapes_tool.h"
 #include "editor/tools/spreadsheet_lists.h"
 #include "editor/tools/streets_tool.h"
@@ -62,6 +63,7 @@ constexpr std::array kOrder = {
     TToolEntry{kTitleBoxToolId, Make<TTitleBoxTool>},
     TToolEntry{kLegendToolId, Make<TLegendTool>},
     TToolEntry{kStreetsToolId, Make<TStreetsTool>},
+    TToolEntry{kScheduleToolId, Make<TScheduleTool>},
     TToolEntry{kShapesToolId, Make<TShapesTool>},
     TToolEntry{kMarkersToolId, Make<TMarkersTool>},
     TToolEntry{kParallelToolId, Make<TParallelTool>},

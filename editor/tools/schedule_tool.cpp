@@ -1,0 +1,360 @@
+#include "editor/tools/schedule_tool.h"
+
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/csv_fields.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/shell/support/shell_routines.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+#include "editor/tools/spreadsheet_lists.h"
+#include "editor/tools/tab_support.h"
+
+#include "platform/file_dialog.h"
+#include "platform/wait_cursor.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t kDefaultColumns = 5; // layer and area
+constexpr int32_t kLargestLayerNumber = 65535;
+
+std::string NoCommas(std::string text)
+{
+    std::replace(text.begin(), text.end(), ',', ' ');
+    return text;
+}
+
+bool SameBox(const IKrtRect &a, const IKrtRect &b)
+{
+    return a.left() == b.left() && a.right() == b.right() && a.top() == b.top() && a.bottom() == b.bottom();
+}
+
+QString FromLatin(const std::string &text)
+{
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+bool TScheduleTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_ || id == kScheduleOpenId || id == kScheduleFileId;
+    if (id == id_)
+        return owned;
+    return owned && shown_ && !rows_.empty();
+}
+
+void TScheduleTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id == kScheduleOpenId || id == kScheduleFileId) {
+        handled = true;
+        if (id == kScheduleOpenId)
+            OpenInSpreadsheet();
+        else
+            ExportCSV();
+        return;
+    }
+    TORVUITool::ToolClick(sender, id, handled);
+}
+
+void TScheduleTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int width = tab_ ? tab_->width() : 240;
+    auto *ruleBox = new QGroupBox(" Listing Rule ");
+    ui.Place(ruleBox, nullptr, 0, 4, 0, 48);
+    parcelRule_ = new QRadioButton("Parcel Layer");
+    labelRule_ = new QRadioButton("Label Layer");
+    ui.Place(parcelRule_, ruleBox, 8, 20, width / 2 - 12, 20);
+    ui.Place(labelRule_, ruleBox, width / 2, 20, width / 2 - 12, 20);
+    QObject::connect(parcelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(0); });
+    QObject::connect(labelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(1); });
+
+    auto *layerBox = new QGroupBox(" Select Layers ");
+    ui.Place(layerBox, nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160);
+    layerCaption_ = ui.NewLabel("");
+    ui.Place(layerCaption_, layerBox, 8, 18, width - 16, 18);
+    layers_ = new QListWidget;
+    layers_->setObjectName("lstScheduleLayers");
+    layers_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.Place(layers_, layerBox, 8, 40, width - 16, 160 - 48);
+    QObject::connect(layers_.data(), &QListWidget::itemSelectionChanged, [this] {
+        chosen_.clear();
+        for (const QListWidgetItem *item : layers_->selectedItems())
+            chosen_.push_back(item->data(Qt::UserRole).toInt());
+        Build();
+    });
+
+    auto *columnBox = new QGroupBox(" Select Data Columns ");
+    ui.Place(columnBox, nullptr, 0, TUIBuilder::Below(layerBox) + 4, 0, 64);
+    const int32_t stored = Global().SettingsKey().GetInteger("ScheduleCols", kDefaultColumns);
+    for (int i = 0; i < 4; ++i) {
+        auto *box = new QCheckBox(kColumnNames[i]);
+        box->setChecked((stored >> i) & 1);
+        ui.Place(box, columnBox, 6 + (i % 2) * (width / 2), 16 + (i / 2) * 25, width / 2 - 6, 20);
+        QObject::connect(box, &QCheckBox::clicked, [this] { SetColumns(); });
+        columnBoxes_[size_t(i)] = box;
+    }
+    unit_ = new QLineEdit;
+    unit_->setReadOnly(true);
+    unit_->setFrame(false);
+    unit_->setBackgroundRole(QPalette::Button);
+    ui.Place(unit_, columnBox, columnBoxes_[2]->x() + 45 + 40, columnBoxes_[2]->y(), 60, 20);
+
+    schedule_ = new QTreeWidget;
+    schedule_->setObjectName("lvSchedule");
+    schedule_->setRootIsDecorated(false);
+    const int top = TUIBuilder::Below(columnBox) + 4;
+    const int height = std::max(120, (tab_ ? tab_->height() : 500) - top - 60);
+    ui.Place(schedule_, nullptr, 0, top, width, height);
+    totalBox_ = new QLineEdit;
+    totalBox_->setObjectName("edtScheduleTotal");
+    totalBox_->setReadOnly(true);
+    totalBox_->setFrame(false);
+    ui.Place(totalBox_, nullptr, 0, TUIBuilder::Below(schedule_) + 2, width, 20);
+    std::vector<QPointer<TToolBtn>> buttons;
+    AddTabButton(mgr_, ui, buttons, kScheduleOpenId, nullptr, 6, TUIBuilder::Below(totalBox_) + 2,
+                 (width - 18) / 2);
+    AddTabButton(mgr_, ui, buttons, kScheduleFileId, nullptr, 12 + (width - 18) / 2,
+                 TUIBuilder::Below(totalBox_) + 2, (width - 18) / 2);
+    parcelRule_->setChecked(true);
+    rule_ = 0;
+    TORVUITool::BuildUI();
+    SetColumns();
+}
+
+void TScheduleTool::Refresh()
+{
+    TORVUITool::Refresh();
+    if (!map_)
+        return;
+    ApplyRule(rule_);
+    identified_.clear();
+    ForEachObject(map_->Control().MapObjects(), [&](const IKrtObject &o) {
+        if (o.ObjectType() == 2 && !o.PrimaryID().empty())
+            identified_.push_back(o);
+        return true;
+    });
+    Build();
+}
+
+std::vector<std::pair<std::string, int32_t>> TScheduleTool::OfferedLayers() const
+{
+    std::vector<std::pair<std::string, int32_t>> offered;
+    if (!map_)
+        return offered;
+    const int32_t type = rule_ == 0 ? 2 : 3;
+    ForEachObject(map_->Control().MapLayers(), [&](const IKrtObject &layer) {
+        if (layer.Layer().Number() > kLargestLayerNumber)
+            return true;
+        bool holds = false;
+        ForEachObject(map_->GetLayerObjects(layer), [&](const IKrtObject &o) {
+            holds = o.ObjectType() == type;
+            return !holds;
+        });
+        if (holds)
+            offered.emplace_back(layer.Layer().Name(), layer.hObject());
+        return true;
+    });
+    std::stable_sort(offered.begin(), offered.end());
+    return offered;
+}
+
+void TScheduleTool::ApplyRule(int rule)
+{
+    rule_ = rule == 1 ? 1 : 0;
+    chosen_.clear();
+    if (layerCaption_)
+        layerCaption_->setText(rule_ == 0 ? "List parcels on these layers : "
+                                          : "List parcels with labels on these layers : ");
+    if (layers_) {
+        const QSignalBlocker block(layers_.data());
+        layers_->clear();
+        for (const auto &[name, handle] : OfferedLayers())
+            (new QListWidgetItem(FromLatin(name), layers_))->setData(Qt::UserRole, handle);
+    }
+    Build();
+}
+
+void TScheduleTool::SelectLayers(const std::vector<int32_t> &handles)
+{
+    chosen_ = handles;
+    if (layers_) {
+        const QSignalBlocker block(layers_.data());
+        for (int i = 0; i < layers_->count(); ++i)
+            layers_->item(i)->setSelected(
+                std::count(handles.begin(), handles.end(), layers_->item(i)->data(Qt::UserRole).toInt()) > 0);
+    }
+    Build();
+}
+
+void TScheduleTool::SetColumns()
+{
+    columns_.assign(1, "Parcel");
+    int32_t stored = 0;
+    for (int i = 0; i < 4; ++i)
+        if (columnBoxes_[size_t(i)] && columnBoxes_[size_t(i)]->isChecked()) {
+            columns_.push_back(kColumnNames[i]);
+            stored += 1 << i;
+        }
+    Global().SettingsKey().WriteInteger("ScheduleCols", stored);
+    Build();
+}
+
+IKrtObject TScheduleTool::FindIdentifiedTwin(const IKrtObject &polygon) const
+{
+    const IKrtRect box = polygon.BoundingRectangle();
+    for (const IKrtObject &o : identified_)
+        if (SameBox(o.BoundingRectangle(), box))
+            return o;
+    return polygon;
+}
+
+void TScheduleTool::AddParcel(const IKrtObject &polygon)
+{
+    const IKrtObject layer = map_->GetObject(polygon.hLayer());
+    const IKrtObject parcel = polygon.PrimaryID().empty() ? FindIdentifiedTwin(polygon) : polygon;
+    const std::string id = parcel.PrimaryID();
+    if (id.empty() ||
+        std::any_of(rows_.begin(), rows_.end(), [&](const TScheduleRow &r) { return r.parcel == id; }))
+        return;
+    TScheduleRow row{id, {}};
+    const double area = parcel.Area();
+    for (size_t c = 1; c < columns_.size(); ++c) {
+        const std::string &column = columns_[c];
+        if (column == "Layer")
+            row.cells.push_back(layer ? layer.Layer().Name() : std::string());
+        else if (column == "Description")
+            row.cells.push_back(parcel.SecondaryID());
+        else if (column == "Area")
+            row.cells.push_back(FormatFixed(area, 2));
+        else {
+            const IKrtRect b = parcel.BoundingRectangle();
+            row.cells.push_back(TGeoLib::TileName(b.left() + (int64_t(b.right()) - b.left()) / 2,
+                                                  b.top() + (int64_t(b.bottom()) - b.top()) / 2));
+        }
+    }
+    rows_.push_back(std::move(row));
+    total_ += std::round(area * 100) / 100;
+}
+
+void TScheduleTool::Build()
+{
+    rows_.clear();
+    total_ = 0;
+    if (!map_)
+        return;
+    if (unit_)
+        unit_->setText(FromLatin("(" + map_->AreaUnitName() + ")"));
+    const WaitCursor hourglass;
+    for (const int32_t handle : chosen_) {
+        const IKrtObject layer = map_->GetObject(handle);
+        if (!layer)
+            continue;
+        std::vector<IKrtObject> found;
+        ForEachObject(map_->GetLayerObjects(layer), [&](const IKrtObject &o) {
+            if (rule_ == 0 && o.ObjectType() == 2)
+                found.push_back(o);
+            else if (rule_ == 1 && o.ObjectType() == 3) {
+                const IKrtObject parcel = map_->FindObject(o.Text().Text());
+                if (parcel && parcel.ObjectType() == 2)
+                    found.push_back(parcel);
+            }
+            return true;
+        });
+        for (const IKrtObject &o : found)
+            AddParcel(o);
+    }
+    std::stable_sort(rows_.begin(), rows_.end(),
+                     [](const TScheduleRow &a, const TScheduleRow &b) { return a.parcel < b.parcel; });
+    if (schedule_) {
+        schedule_->clear();
+        QStringList headers;
+        for (const std::string &c : columns_)
+            headers << FromLatin(c);
+        schedule_->setHeaderLabels(headers);
+        for (const TScheduleRow &r : rows_) {
+            QStringList texts{FromLatin(r.parcel)};
+            for (const std::string &cell : r.cells)
+                texts << FromLatin(cell);
+            new QTreeWidgetItem(schedule_, texts);
+        }
+    }
+    if (totalBox_)
+        totalBox_->setText(FromLatin(TotalText()));
+    UpdateButtons();
+}
+
+std::string TScheduleTool::TotalText() const
+{
+    return "Total area of " + std::to_string(rows_.size()) + " parcels is " + FormatFixed(total_, 2) + " " +
+           (map_ ? map_->AreaUnitName() : std::string());
+}
+
+std::vector<std::string> TScheduleTool::CsvLines() const
+{
+    std::vector<std::string> fields;
+    for (const std::string &c : columns_)
+        fields.push_back(NoCommas(c));
+    std::vector<std::string> lines{CsvLine(fields)};
+    for (const TScheduleRow &r : rows_) {
+        fields.assign(1, NoCommas(r.parcel));
+        for (const std::string &cell : r.cells)
+            fields.push_back(NoCommas(cell));
+        lines.push_back(CsvLine(fields));
+    }
+    return lines;
+}
+
+bool TScheduleTool::OpenInSpreadsheet(const std::string &file)
+{
+    const std::string target = file.empty() ? ScratchFileName() : file;
+    std::string error;
+    if (!WriteCsvFile(target, CsvLines(), error)) {
+        ErrorMessage(error);
+        return false;
+    }
+    if (!ShellOpen(0, target)) {
+        ErrorMessage(
+            "Unable to open a spreadsheet. Ensure that the \".csv\" file extension is associated with a "
+            "suitable application.");
+        return false;
+    }
+    return true;
+}
+
+bool TScheduleTool::ExportCSV()
+{
+    std::string folder;
+    Global().AppKey().ReadString("CSVLib", folder, Global().DocumentsFolder());
+    FileDialogRequest request;
+    request.title = "Export as CSV file";
+    request.initialPath = folder;
+    request.filters = {{"CSV files", "*.csv"}};
+    const std::optional<std::string> chosen = ShowSaveFileDialog(request, "csv");
+    if (!chosen)
+        return false;
+    std::string error;
+    if (!WriteCsvFile(*chosen, CsvLines(), error)) {
+        ErrorMessage(error);
+        return false;
+    }
+    Global().AppKey().WriteString("CSVLib", QFileInfo(QString::fromStdString(*chosen)).path().toStdString());
+    return true;
+}

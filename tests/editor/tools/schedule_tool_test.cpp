@@ -1,0 +1,130 @@
+// The property schedule: parcels by layer or by label, one row per
+// identifier, twins under the identified polygon, the columns stored as a
+// number, totals of rounded areas, and the file read back by Python's csv
+// module with commas, quotes and line breaks in the data.
+#include "tab_fixture.h"
+
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/shell/support/shell_routines.h"
+#include "editor/tools/schedule_tool.h"
+#include "tests/editor/shell/support/csv_reader_py.h"
+
+#include <QCheckBox>
+
+namespace {
+
+class ScheduleTest : public TabTest<TScheduleTool, kScheduleToolId> {
+protected:
+    void SetUp() override
+    {
+        Global().SettingsKey().WriteInteger("ScheduleCols", 5);
+        TabTest::SetUp();
+    }
+    // A square parcel of side metres at (x, y) metres on the layer.
+    IKrtObject Parcel(const IKrtObject &layer, int32_t x, int32_t y, int32_t side, const char *id,
+                      const char *description = "")
+    {
+        const int32_t cm = side * 100;
+        const IKrtObject o = Poly({{x * 100, y * 100},
+                                   {x * 100 + cm, y * 100},
+                                   {x * 100 + cm, y * 100 + cm},
+                                   {x * 100, y * 100 + cm}},
+                                  false, layer);
+        if (*id)
+            o.PutPrimaryID(id);
+        if (*description)
+            o.PutSecondaryID(description);
+        return o;
+    }
+    std::vector<std::string> Ids()
+    {
+        std::vector<std::string> ids;
+        for (const TScheduleRow &r : TheTool().Rows())
+            ids.push_back(r.parcel);
+        return ids;
+    }
+};
+
+TEST_P(ScheduleTest, ParcelsAreListedOncePerIdentifierWithTwinsAndRoundedTotals)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields, east", 101);
+    const IKrtObject labels = map->NewLayer("Labels", 102);
+    Parcel(fields, 0, 0, 100, "P1", "Meadow, \"long\"\nfield");     // 1 ha
+    Parcel(fields, 200, 0, 100, "P1");                              // the same identifier again
+    const IKrtObject identified = Parcel(labels, 400, 0, 50, "P2"); // 0.25 ha, not on the layer
+    Parcel(fields, 400, 0, 50, "");                                 // its twin
+    Parcel(fields, 600, 0, 10, "");                                 // no twin: not listed
+    Text("P2", 420, 20, labels);
+    Text("Nothing", 0, 0, labels);
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    EXPECT_EQ(TheTool().Columns(), (std::vector<std::string>{"Parcel", "Layer", "Area"}));
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"P1", "P2"}));
+    ASSERT_EQ(TheTool().Rows().size(), 2u);
+    EXPECT_EQ(TheTool().Rows()[0].cells, (std::vector<std::string>{"Fields, east", "1.00"}));
+    EXPECT_EQ(TheTool().Rows()[1].cells, (std::vector<std::string>{"Fields, east", "0.25"}));
+    EXPECT_NEAR(TheTool().Total(), 1.25, 1e-9);
+    EXPECT_EQ(TheTool().TotalText().rfind("Total area of 2 parcels is 1.25 ", 0), 0u)
+        << TheTool().TotalText();
+    EXPECT_TRUE(identified);
+
+    // By labels: only the label naming a polygon counts.
+    TheTool().ApplyRule(1);
+    TheTool().SelectLayers({labels.hObject()});
+    EXPECT_EQ(Ids(), (std::vector<std::string>{"P2"}));
+
+    // Layer, area and tile ticked: 1 + 4 + 8.
+    TheTool().ApplyRule(0);
+    TheTool().ColumnBox(3)->setChecked(true);
+    TheTool().SetColumns();
+    EXPECT_EQ(Global().SettingsKey().GetInteger("ScheduleCols", 0), 13);
+    TheTool().ColumnBox(1)->setChecked(true);
+    TheTool().SetColumns();
+    EXPECT_EQ(TheTool().Columns(),
+              (std::vector<std::string>{"Parcel", "Layer", "Description", "Area", "OS Tile"}));
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_TRUE(mgr->GetState(kScheduleOpenId));
+
+    std::vector<std::string> opened;
+    const ShellLaunchHook old = SetShellLaunchHook([&](const ShellLaunch &l) {
+        opened.push_back(l.arguments.back());
+        return true;
+    });
+    const std::string file = dir.filePath("schedule.csv").toStdString();
+    EXPECT_TRUE(TheTool().OpenInSpreadsheet(file));
+    SetShellLaunchHook(old);
+    EXPECT_EQ(opened, std::vector<std::string>{file});
+    std::string error;
+    const auto rows = ReadCsvWithPython(file, error);
+    ASSERT_TRUE(error.empty()) << error;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], TheTool().Columns());
+    ASSERT_EQ(rows[1].size(), 5u);
+    EXPECT_EQ(rows[1][1], "Fields  east") << "commas become blanks";
+    EXPECT_EQ(rows[1][2], "Meadow  \"long\"\nfield") << "quotes and line breaks survive";
+    EXPECT_EQ(rows[1][3], "1.00");
+}
+
+TEST_P(ScheduleTest, ARoundedAreaAddsItsTwoDecimalsAndAFailedOpenIsTold)
+{
+    map->Control().UnitsSet(4, 29); // hectares
+    const IKrtObject fields = map->NewLayer("Fields", 101);
+    // 123.45 m by 100 m: 1.2345 ha.
+    Poly({{0, 0}, {12345, 0}, {12345, 10000}, {0, 10000}}, false, fields).PutPrimaryID("A");
+    TheTool().Refresh();
+    TheTool().SelectLayers({fields.hObject()});
+    EXPECT_NEAR(TheTool().Total(), 1.23, 1e-9);
+    const ShellLaunchHook old = SetShellLaunchHook([](const ShellLaunch &) { return false; });
+    MessageRecorder messages;
+    EXPECT_FALSE(TheTool().OpenInSpreadsheet(dir.filePath("s.csv").toStdString()));
+    SetShellLaunchHook(old);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Unable to open a spreadsheet. Ensure that the \".csv\" file extension is "
+                                 "associated with a suitable application.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
