@@ -263,3 +263,65 @@ TEST_F(TreeImportTest, TemplateFormatsAreRecognised)
 }
 
 } // namespace
+
+#include <QProcess>
+
+namespace {
+
+// Surveys written by an outside tool with each separator: every tree is
+// read where the tool put it.
+TEST_F(TreeImportTest, SurveysWrittenByOutsideToolsAreReadWhereTheyLie)
+{
+    const struct {
+        double x, y;
+        const char *ref;
+        double north;
+        const char *category;
+    } trees[] = {{530123.25, 180456.5, "T1", 4, "A"},
+                 {530140, 180470.75, "T2", 2.5, "U"},
+                 {530101.5, 180401, "T3", 6, "C"}};
+    std::string json = R"({"type":"FeatureCollection","features":[)";
+    for (size_t i = 0; i < std::size(trees); ++i)
+        json += std::string(i ? "," : "") + R"({"type":"Feature","properties":{"Ref":")" + trees[i].ref +
+                R"(","N":)" + std::to_string(trees[i].north) + R"(,"Cat":")" + trees[i].category +
+                R"("},"geometry":{"type":"Point","coordinates":[)" + std::to_string(trees[i].x) + "," +
+                std::to_string(trees[i].y) + "]}}";
+    json += "]}";
+    const std::string source = dir.path().toStdString() + "/trees.geojson";
+    std::ofstream(source) << json;
+    for (const char *separator : {"COMMA", "SEMICOLON", "TAB"}) {
+        SCOPED_TRACE(separator);
+        const std::string csv = dir.path().toStdString() + "/trees_" + separator + ".csv";
+        QProcess ogr;
+        ogr.start("ogr2ogr",
+                  {"-f", "CSV", "-lco", "GEOMETRY=AS_XY", "-lco", QString("SEPARATOR=") + separator,
+                   QString::fromStdString(csv), QString::fromStdString(source)});
+        ASSERT_TRUE(ogr.waitForFinished(120000) && ogr.exitCode() == 0)
+            << ogr.readAllStandardError().toStdString();
+        ASSERT_TRUE(model.ScanFile(csv)) << model.Error();
+        ASSERT_TRUE(model.HasHeader());
+        const std::vector<std::string> &header = model.Sample().front();
+        const auto columnOf = [&header](const std::string &name) {
+            return int(std::find(header.begin(), header.end(), name) - header.begin()) + 1;
+        };
+        model.SetColumn(tfX, columnOf("X"));
+        model.SetColumn(tfY, columnOf("Y"));
+        model.SetColumn(tfIdent, columnOf("Ref"));
+        model.SetColumn(tfRadius1, columnOf("N"));
+        model.SetColumn(tfRetention, columnOf("Cat"));
+        ASSERT_EQ(model.CheckColumns(), "");
+        TTreeSurvey survey;
+        ASSERT_TRUE(model.ImportData(survey));
+        ASSERT_EQ(survey.Count(), int(std::size(trees)));
+        for (int i = 0; i < survey.Count(); ++i) {
+            const TTreeData &t = *survey.Tree(i);
+            EXPECT_EQ(t.Ident, trees[i].ref);
+            EXPECT_NEAR(t.Easting, trees[i].x, 1e-6);
+            EXPECT_NEAR(t.Northing, trees[i].y, 1e-6);
+            EXPECT_DOUBLE_EQ(t.Radius(1), trees[i].north * 100);
+            EXPECT_EQ(t.Category, TTreeImportModel::ReadCategory(trees[i].category));
+        }
+    }
+}
+
+} // namespace
