@@ -144,6 +144,19 @@ TEST_P(MacroTest, AStoppedRunStillLetsTheEventsGoAndNamesItsLine)
     }
 }
 
+TEST_P(MacroTest, OcxRunsTheControlCommandFromFourHundred)
+{
+    const IKrtObject a = Square(0, 0, true);
+    map->UpdateSelectionTypes();
+    ASSERT_TRUE(a.IsSelected());
+    Load({"ocx(soon)"});
+    EXPECT_TRUE(macro->Run());
+    EXPECT_TRUE(a.IsSelected()) << "a word is no command";
+    Load({"ocx(0)"}); // 400: deselect all
+    EXPECT_TRUE(macro->Run());
+    EXPECT_FALSE(a.IsSelected());
+}
+
 TEST_P(MacroTest, WaitPollsTheClockForAtMostFiveSeconds)
 {
     int64_t now = 0;
