@@ -238,7 +238,8 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
         PresentRecord r;
         if (!PresentRead(kernel, present, &r) || r.type != PRES_DOTS)
             continue;
-        const OBJHANDLE layer = PresLayerOf(window);
+        // Its layer, "Pres_Layer", must be there and visible.
+        const OBJHANDLE layer = GetOBJectLayer(kernel, present);
         if (!layer || !SendOBJectMessage(kernel, 0, layer, 0, GRM_GETVISIBLE, 0, 0))
             return;
         if (!prepared) {
@@ -293,10 +294,12 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
             w = int(PresTruncClamped(std::fabs(double(v.x)) * view->scale + 0.5, 0, 4096));
             h = int(PresTruncClamped(std::fabs(double(v.y)) * view->scale + 0.5, 0, 4096));
         }
-        const HBRUSH brush = CreateSolidBrush(block.colour);
-        const HPEN pen = CreatePen(PS_SOLID, 0, block.colour);
-        const HGDIOBJ oldBrush = SelectObject(dc, brush);
-        const HGDIOBJ oldPen = SelectObject(dc, pen);
+        // Single pixels need no brush or pen.
+        const bool pixels = w == 1;
+        const HBRUSH brush = pixels ? 0 : CreateSolidBrush(block.colour);
+        const HPEN pen = pixels ? 0 : CreatePen(PS_SOLID, 0, block.colour);
+        const HGDIOBJ oldBrush = pixels ? 0 : SelectObject(dc, brush);
+        const HGDIOBJ oldPen = pixels ? 0 : SelectObject(dc, pen);
         const HANDLE stopEvent = rec->stopEvent;
         DotDensityScatter(
             scatter,
@@ -306,7 +309,7 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
             [&](const MAP_COORDPT &p) {
                 POINT at{};
                 PM_WorldToWindow(view, &p, &at, 1);
-                if (w == 1)
+                if (pixels)
                     SetPixel(dc, at.x, at.y, block.colour);
                 else
                     Rectangle(dc, PresClampCoord(int64_t(at.x) - w / 2),
@@ -315,10 +318,12 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                               PresClampCoord(int64_t(at.y) + (h + 1) / 2));
             },
             [stopEvent] { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; });
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(pen);
-        DeleteObject(brush);
+        if (!pixels) {
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            DeleteObject(pen);
+            DeleteObject(brush);
+        }
     }
 }
 
