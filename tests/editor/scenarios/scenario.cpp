@@ -780,7 +780,25 @@ void VelkastScenario::AnswerDialog(const QString &buttonText)
         return texts;
     };
     const QStringList before = shown(r);
-    Click(r.DialogButton(buttonText)->rect.center());
+    // The window manager may still move a dialog it has shown (a dialog
+    // that resizes itself once up, say): the pointer goes to the button
+    // again wherever the program says the button now is.
+    QRect target = r.DialogButton(buttonText)->rect;
+    while (Current().Mouse() != target.center()) {
+        Xdotool({"mousemove", QString::number(target.center().x()), QString::number(target.center().y())});
+        const ReadOut seen =
+            WaitFor("the pointer on the dialog button " + buttonText.toStdString(), [&](const ReadOut &o) {
+                const auto b = o.DialogButton(buttonText);
+                return o.Mouse() == target.center() || !b || b->rect != target;
+            });
+        const auto b = seen.DialogButton(buttonText);
+        if (!b) {
+            Fail("the dialog button " + buttonText.toStdString() + " went before it was pressed");
+            throw std::runtime_error("the dialog button went");
+        }
+        target = b->rect;
+    }
+    Click(target.center());
     WaitUntil("the dialog answered", [&] {
         if (velkast_.state() == QProcess::NotRunning)
             return true;
