@@ -131,8 +131,14 @@ TEST_F(LayerModes, EachModesRowsArePaintedAsTheListHasThem)
     for (const auto &m : modes) {
         // The map window has the keyboard, as after a click on it.
         Key(m.keys);
+        // The list takes its new mode before it has built the mode's rows:
+        // the rows count once headings show exactly where the mode has them.
         const ReadOut r = WaitFor(std::string("mode ") + m.name, [&](const ReadOut &out) {
-            return out.Line("layers").value(0).toInt() == m.mode && !out.Lines("layerrow").empty();
+            bool headed = false;
+            for (const QStringList &row : out.Lines("layerrow"))
+                headed = headed || row.value(1) == "heading";
+            return out.Line("layers").value(0).toInt() == m.mode && !out.Lines("layerrow").empty() &&
+                   headed == !m.headings.empty();
         });
         std::vector<QString> headings;
         int layers = 0;
