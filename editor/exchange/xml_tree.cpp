@@ -198,10 +198,24 @@ bool TXMLRoot::LoadFromText(const std::string &utf8)
             TXMLElement *element = open.empty() ? &holder : open.back()->AddChild({});
             if (open.empty())
                 document = element;
-            element->Name = FoldToWindows1252(reader.qualifiedName().toString());
-            for (const QXmlStreamAttribute &a : reader.attributes())
-                element->Attributes.push_back(FoldToWindows1252(a.qualifiedName().toString()) + "=" +
-                                              FoldToWindows1252(a.value().toString()));
+            // The tree holds single-byte text: a name that would not keep
+            // its characters there could not be written back as a name.
+            const auto heldName = [&](const QString &name, std::string &held) {
+                held = FoldToWindows1252(name);
+                if (FromWindows1252(held) == name)
+                    return true;
+                Error = "The file is damaged at line " + std::to_string(reader.lineNumber()) +
+                        ": a name holds characters outside Windows-1252";
+                return false;
+            };
+            if (!heldName(reader.qualifiedName().toString(), element->Name))
+                return false;
+            for (const QXmlStreamAttribute &a : reader.attributes()) {
+                std::string name;
+                if (!heldName(a.qualifiedName().toString(), name))
+                    return false;
+                element->Attributes.push_back(name + "=" + FoldToWindows1252(a.value().toString()));
+            }
             // Namespace declarations come as attributes of the element too.
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
                 const QString prefix = ns.prefix().toString();

@@ -148,10 +148,17 @@ TEST(XMLTree, DamagedDocumentsAreRefusedWholeAndLeaveTheTree)
         const char *error;
     };
     const Case cases[] = {
-        {"<a/>", "XML declaration"},        {"", "XML declaration"},
-        {d + "<a><b></c></a>", "damaged"},  {d + "<a><b>", "damaged"},
-        {d + "<a>&nosuch;</a>", "damaged"}, {deep, "more than 256 levels"},
-        {million, "more than 256 levels"},  {d, "damaged"},
+        {"<a/>", "XML declaration"},
+        {"", "XML declaration"},
+        {d + "<a><b></c></a>", "damaged"},
+        {d + "<a><b>", "damaged"},
+        {d + "<a>&nosuch;</a>", "damaged"},
+        {deep, "more than 256 levels"},
+        {million, "more than 256 levels"},
+        {d, "damaged"},
+        // Names the single-byte tree could not write back as names.
+        {d + "<a k\xe5\xb4\xa1=\"v\"/>", "outside Windows-1252"},
+        {d + "<\xe5\xb4\xa1/>", "outside Windows-1252"},
     };
     for (const Case &c : cases) {
         TXMLRoot root("kept");
