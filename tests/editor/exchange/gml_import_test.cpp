@@ -2,7 +2,7 @@
 // themes, the filters, the page put back and one undo step; refused files
 // and rules leave the map, its layers, its page and its undo history.
 #include "exchange_fixture.h"
-#include "real_map_test.h"
+#include "exchange_map_test.h"
 
 #include "tests/editor/shell/support/message_hook.h"
 
@@ -23,11 +23,11 @@ namespace {
 constexpr int32_t kOSGB = 61;
 constexpr int32_t kCommandUndo = 459;
 
-class GMLImport : public RealMapTest {
+class GMLImport : public ExchangeMapTest {
 protected:
     void SetUp() override
     {
-        RealMapTest::SetUp();
+        ExchangeMapTest::SetUp();
         if (IsSkipped())
             return;
         map->SetGridSystem(kOSGB);

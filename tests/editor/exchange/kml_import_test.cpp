@@ -3,7 +3,7 @@
 // files that leave the map, its layers and its undo history as they were.
 #include "exchange_fixture.h"
 
-#include "real_map_test.h"
+#include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/kml_forms.h"
@@ -36,18 +36,17 @@ std::string OutsideKML(const QTemporaryDir &dir)
     return kml;
 }
 
-class KMLImport : public RealMapTest {
+class KMLImport : public ExchangeMapTest {
 protected:
     void SetUp() override
     {
-        RealMapTest::SetUp();
+        ExchangeMapTest::SetUp();
         if (!IsSkipped())
             map->SetGridSystem(kZone30);
     }
 
     int32_t ObjectsOn(const IKrtObject &layer) const { return map->GetLayerObjects(layer).Count(); }
 
-    QTemporaryDir dir;
     TKMLImportModel model;
 };
 

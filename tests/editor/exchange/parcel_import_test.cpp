@@ -5,7 +5,7 @@
 // damaged archives stop the import with their reason and change nothing,
 // in the map or beside the unpack folder.
 #include "exchange_fixture.h"
-#include "real_map_test.h"
+#include "exchange_map_test.h"
 
 #include "tests/editor/shell/support/message_hook.h"
 
@@ -50,11 +50,11 @@ HRESULT ZipServer(const char *entry)
     return call ? call() : E_FAIL;
 }
 
-class ParcelImport : public RealMapTest {
+class ParcelImport : public ExchangeMapTest {
 protected:
     void SetUp() override
     {
-        RealMapTest::SetUp();
+        ExchangeMapTest::SetUp();
         if (IsSkipped())
             return;
         ASSERT_EQ(ZipServer("DllRegisterServer"), S_OK);

@@ -2,7 +2,7 @@
 // ogrinfo and, for latitude and longitude, checked against cs2cs.
 #include "exchange_fixture.h"
 
-#include "real_map_test.h"
+#include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/shp_export.h"
@@ -18,11 +18,11 @@
 
 namespace {
 
-class ShpExport : public RealMapTest {
+class ShpExport : public ExchangeMapTest {
 protected:
     void SetUp() override
     {
-        RealMapTest::SetUp();
+        ExchangeMapTest::SetUp();
         if (IsSkipped())
             return;
         // A polygon drawn anticlockwise and open, a line and a text.
@@ -42,7 +42,6 @@ protected:
     std::string Info(const std::string &file) { return RunTool({"ogrinfo", "-al", file}); }
 
     IKrtObject polygon, line, text;
-    QTemporaryDir dir;
 };
 
 bool Has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }

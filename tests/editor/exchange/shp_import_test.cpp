@@ -3,7 +3,7 @@
 // that leave the map, its layers and its undo history as they were.
 #include "exchange_fixture.h"
 
-#include "real_map_test.h"
+#include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/shp_forms.h"
@@ -42,7 +42,7 @@ TEST(ShpImportRules, ExponentValuesAndLayerNamesAndMarkerSizes)
     EXPECT_EQ(TShpImportModel::MarkerTextSize(5, false, 3150), 5);
 }
 
-class ShpImport : public RealMapTest {
+class ShpImport : public ExchangeMapTest {
 protected:
     // The map's state that a failed import must leave alone.
     struct State {
