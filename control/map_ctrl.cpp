@@ -2,7 +2,6 @@
 
 #include "control/drawing_worker.h"
 #include "control/gdi_thread.h"
-#include "control/pending_engine.h"
 #include "engine/editing/polyline_queue.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/kernel/settings.h"
@@ -18,6 +17,7 @@
 #include "platform/window_dc.h"
 #include "platform/window_messages.h"
 #include "platform/window_scroll.h"
+#include "engine/window/clipboard/clipboard_copy.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -263,7 +263,7 @@ LRESULT CMapCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         // The rendering moves the history and swaps the selection: the
         // drawing thread must not be reading them.
         StopDrawingThread();
-        return pending::DstrEditRenderCopy(m_hWnd, UINT(wParam), 0);
+        return DstrEditRenderCopy(m_hWnd, UINT(wParam), 0);
     case WM_DISPLAYCHANGE:
         if (m_pView)
             PM_ScaleWordToDisplayUpdate(m_pView, m_hWnd);

@@ -2,7 +2,6 @@
 // and runs its one-shot map commands, with the tool changes it reports and
 // the view and selection helpers the commands share.
 #include "control/map_ctrl.h"
-#include "control/pending_engine.h"
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/polygon/arcs/circle_dialog.h"
 #include "engine/presentation/wizard_pages.h"
@@ -46,6 +45,10 @@
 #include "platform/key_state.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/window/clipboard/clipboard_paste.h"
+#include "engine/window/page_copy.h"
+#include "engine/presentation/grid/sample_csv.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -290,7 +293,7 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdObjectCopy:
-        oneShot([&] { pending::DstrEditCopy(m_hWnd, 202); });
+        oneShot([&] { DstrEditCopy(m_hWnd, 202); });
         return 1;
     case mCmdObjectIdentification:
         oneShot([&] { IdDlgSettings(m_hWnd); });
@@ -409,24 +412,24 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdObjectCut:
         oneShot([&] {
             StopDrawingThread();
-            pending::DstrEditCopy(m_hWnd, 201);
+            DstrEditCopy(m_hWnd, 201);
         });
         return 1;
     case mCmdObjectCopyAll:
-        oneShot([&] { pending::DstrEditCopy(m_hWnd, 203); });
+        oneShot([&] { DstrEditCopy(m_hWnd, 203); });
         return 1;
     case mCmdCopyAllSecondMode:
-        oneShot([&] { pending::DstrEditCopy(m_hWnd, 210); });
+        oneShot([&] { DstrEditCopy(m_hWnd, 210); });
         return 1;
     case mCmdObjectPaste:
         oneShot([&] {
             StopDrawingThread();
-            pending::DstrEditPaste(m_hWnd);
+            DstrEditPaste(m_hWnd);
         });
         return 1;
     case mCmdPasteSpecial: {
         StopDrawingThread();
-        const int choice = pending::DstrEditPasteSpecial(m_hWnd);
+        const int choice = int(DstrEditPasteSpecial(m_hWnd));
         const int32_t tools[] = {0, mCmdPasteText, mCmdPasteBitmap, mCmdPasteHere};
         if (choice >= 1 && choice <= 3) {
             UpdateToolState(tools[choice]);
@@ -470,7 +473,7 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdTestDataSheet:
-        oneShot([&] { pending::genCSVfile(m_hWnd); });
+        oneShot([&] { genCSVfile(m_hWnd); });
         return 1;
     case mCmdMapExpert:
         UpdateToolState(id);
@@ -503,7 +506,7 @@ int32_t CMapCtrl::Command(int32_t id)
         return 1;
     case mCmdPastePage:
         StopDrawingThread();
-        pending::PastePage(m_hWnd);
+        PastePage(m_hWnd);
         FireSelectionChanged(0);
         return 1;
     default:

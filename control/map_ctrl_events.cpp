@@ -3,7 +3,6 @@
 // Events go out synchronously, in order, on the thread that handles the
 // message (the drawing thread only posts its progress message).
 #include "control/map_ctrl.h"
-#include "control/pending_engine.h"
 
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/presentation/sheet_change.h"

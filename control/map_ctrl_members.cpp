@@ -3,7 +3,6 @@
 #include "control/automation/krt_projection.h"
 #include "control/krt_geometry.h"
 #include "control/map_ctrl.h"
-#include "control/pending_engine.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/polygon/buffer/buffer_commands.h"
 #include "engine/window/converters/converter_service.h"
@@ -21,6 +20,8 @@
 #include "engine/window/wndres.h"
 #include "platform/module.h"
 #include "platform/window.h"
+#include "engine/window/image_export/image_export.h"
+#include "engine/window/image_export/map_image_render.h"
 
 #include <algorithm>
 #include <cstring>
@@ -564,7 +565,7 @@ void CMapCtrl::CopyToClipboard(IDispatch *copyRect, int16_t pixelsX, int16_t pix
     StopDrawingThread();
     SetWaitCursor(true);
     const MAP_COORDRECT area = MapRectOf(*r);
-    pending::ExClipBitmapPgon(m_hWnd, &area, size);
+    ExClipBitmapPgon(m_hWnd, &area, size);
     SetWaitCursor(false);
 }
 
@@ -581,7 +582,9 @@ void CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileNa
     StopDrawingThread();
     SetWaitCursor(true);
     const MAP_COORDRECT area = MapRectOf(*r);
-    pending::DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, values);
+    const _EXPORTPARAMS engine{uint16_t(values[0]), uint16_t(values[1]), uint16_t(values[2]),
+                               uint16_t(values[3])};
+    DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine);
     SetWaitCursor(false);
 }
 

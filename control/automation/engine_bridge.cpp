@@ -5,6 +5,7 @@
 #include "control/automation/krt_layer.h"
 #include "control/automation/krt_legend.h"
 #include "control/automation/krt_poly.h"
+#include "control/automation/krt_presentation.h"
 #include "control/automation/krt_raster.h"
 #include "control/automation/krt_text.h"
 #include "control/automation/library_objects.h"
@@ -573,6 +574,8 @@ int AutomationObjectType(IDispatch *object)
         return kObjectTypeLegend;
     if (LibraryObjectAs<KrtRaster>(object))
         return kObjectTypeRaster;
+    if (LibraryObjectAs<KrtPresentation>(object))
+        return kObjectTypePresentation;
     if (LibraryObjectAs<KrtLayer>(object))
         return kObjectTypeLayer;
     if (LibraryObjectAs<KrtGroup>(object))
@@ -589,6 +592,8 @@ OBJHANDLE AutomationObjectHandle(IDispatch *object)
     if (auto *o = LibraryObjectAs<KrtLegend>(object))
         return o->hObject;
     if (auto *o = LibraryObjectAs<KrtRaster>(object))
+        return o->hObject;
+    if (auto *o = LibraryObjectAs<KrtPresentation>(object))
         return o->hObject;
     if (auto *o = LibraryObjectAs<KrtLayer>(object))
         return o->hObject;
@@ -617,6 +622,8 @@ OBJHANDLE KrtObjectFromAutomation(CMapCtrl &control, IDispatch *object)
             MarkMapModified(control);
         return h;
     }
+    if (LibraryObjectAs<KrtPresentation>(object))
+        return CreateEnginePresentation(control, object);
     if (AutomationObjectType(object) == kObjectTypeNone)
         RefuseUntyped(control, object);
     return 0;
@@ -642,6 +649,8 @@ OBJHANDLE KrtObjectUpdateEngine(CMapCtrl &control, IDispatch *object)
             MarkMapModified(control);
         return h;
     }
+    if (LibraryObjectAs<KrtPresentation>(object))
+        return UpdateEnginePresentation(control, object);
     return 0;
 }
 
@@ -664,6 +673,8 @@ IDispatch *KrtObjectReadEngine(CMapCtrl &control, OBJHANDLE object)
         return ReadGroup(control, object);
     case kObjectTypeLegend:
         return control.ReadLegend(object);
+    case kObjectTypePresentation:
+        return ReadEnginePresentation(control, object);
     default:
         return nullptr;
     }

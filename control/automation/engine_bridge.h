@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CMapCtrl;
+class KrtPresentation;
 
 // Type numbers of automation objects (the type library's MapObjectTypes,
 // the same as the engine's object type codes).
@@ -54,6 +55,29 @@ IDispatch *KrtObjectReadEngine(CMapCtrl &control, OBJHANDLE object);
 int KrtObjectDeleteEngine(CMapCtrl &control, OBJHANDLE object);
 // Moves the object by (dx, dy) map units; the engine's result.
 int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t dy);
+
+// Presentations (type 8). Creation makes the descriptor of the object's
+// kind with an engine column for each data column, filled from the
+// column's values (keyed by the identifier or X column) or its spreadsheet
+// column, writes the settings and makes the presentation, recorded as one
+// undo step 7 with the whole window repainted: the new descriptor handle,
+// also stored in hObject; 0 (hObject left 0, no step) when the object is
+// no presentation of this library, its type is none of 2 to 7 or the make
+// yields nothing.
+OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object);
+// Writes the settings into the descriptor hObject names (a grid is then
+// recomputed); the map is marked changed and repainted. hObject, or 0 when
+// the object is no presentation or names no descriptor.
+OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object);
+// The kind's settings into the descriptor's type block and, for pies and
+// texts, into the blocks of the data columns found by name. Nothing for a
+// descriptor of another kind.
+void WritePresentationSettings(CMapCtrl &control, KrtPresentation &presentation);
+// A new KrtPresentation for the descriptor (one reference): kind, name,
+// the settings its type block holds and a column for each engine column
+// (after an "ID" column when any reads automation values); null for a
+// handle that is no descriptor.
+IDispatch *ReadEnginePresentation(CMapCtrl &control, OBJHANDLE descriptor);
 
 // Invalidates the object's bounding rectangle (4 pixels wider) in the
 // control's window. Always 0.

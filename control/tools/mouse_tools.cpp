@@ -5,7 +5,6 @@
 // the drawing tools (polyline, polygon, rectangle, arrow) and the tools that
 // act on one click. The editing tools are in edit_tools.cpp.
 #include "control/map_ctrl.h"
-#include "control/pending_engine.h"
 #include "engine/presentation/legend/legend_wizard.h"
 
 #include "engine/editing/hit_tests.h"
