@@ -51,11 +51,7 @@ const Look kAreaLooks[] = {
 };
 
 // One map window with a document: map units are pixels of the full view.
-struct Scene {
-    _WNDRES rec{};
-    HWND window = 0;
-    QImage image{kWidth, kHeight, QImage::Format_RGB32};
-    HDC dc = 0;
+struct Scene : BenchMapPicture {
     // The window points of every object with its layer's look, for QPainter.
     struct Shape {
         const Look *look;
@@ -64,11 +60,9 @@ struct Scene {
     };
     std::vector<Shape> shapes;
 
-    Scene(int polylines, int polygons, bool keepShapes)
+    Scene(int polylines, int polygons, bool keepShapes) : BenchMapPicture(kWidth, kHeight, 0)
     {
-        window = OpenBenchMapWindow(&rec, kWidth, kHeight, 0);
         showWhole();
-        dc = CreateImageDC(&image);
 
         OBJectKernel *k = rec.kernel;
         const BenchLayers layers = AddBenchLayers(&rec, kLineLooks, kAreaLooks);
@@ -99,24 +93,10 @@ struct Scene {
     {
         return s.area ? int(std::size(kLineLooks) + size_t(s.look - kAreaLooks)) : int(s.look - kLineLooks);
     }
-    ~Scene()
-    {
-        DeleteDC(dc);
-        WndRes_Destructor(&rec);
-        DestroyWindow(window);
-    }
-
     // The whole map, one map unit a pixel; or the middle tenth of each side.
     void showWhole() { show(MAP_COORDRECT{0, 0, kWidth, kHeight}); }
     void showZoomed() { show(MAP_COORDRECT{864, 486, 864 + 192, 486 + 108}); }
     void show(const MAP_COORDRECT &world) { ShowBenchWorld(&rec, world, kWidth, kHeight); }
-
-    long redraw()
-    {
-        image.fill(0xFFFFFFFFu);
-        const RECT client{0, 0, kWidth, kHeight};
-        return OnDstrPaint(&rec, dc, &client, 0);
-    }
 
 private:
     void add(OBJectKernel *k, uint16_t cls, std::vector<MAP_COORDPT> &pts, OBJHANDLE layer, const Look *look,
@@ -194,7 +174,7 @@ void CheckScene(benchmark::State &state, Scene &s)
         s.redraw();
         QImage qt(kWidth, kHeight, QImage::Format_RGB32);
         PaintWithQt(s, qt);
-        unmatched = double(UnmatchedPixels(s.image, qt, 1, 8));
+        unmatched = double(UnmatchedPixels(s.image(), qt, 1, 8));
     }
     CheckShare(&state, kSceneTopic, "pixels with no pixel of the other picture's colour within a pixel",
                unmatched, 2.0 * kWidth * kHeight, kAllowedShare);

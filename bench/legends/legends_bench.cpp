@@ -32,16 +32,11 @@ constexpr int kWidth = 1600, kHeight = 1200;
 constexpr int kSide = 100; // 100 x 100 polygons
 constexpr int32_t kWorld = 200000, kWorldHeight = 150000;
 
-struct Scene {
-    _WNDRES rec{};
-    HWND window = 0;
-    QImage image{kWidth, kHeight, QImage::Format_RGB32};
-    HDC dc = 0;
+struct Scene : BenchMapPicture {
     std::vector<QRect> legendAreas;
 
-    explicit Scene(bool legends)
+    explicit Scene(bool legends) : BenchMapPicture(kWidth, kHeight, 1)
     {
-        window = OpenBenchMapWindow(&rec, kWidth, kHeight, 1);
         ShowBenchWorld(&rec, MAP_COORDRECT{0, 0, kWorld, kWorldHeight}, kWidth, kHeight);
         // A page of 1 : 1 000 000: ten points are 3527 map units.
         const int32_t paper = 2100;
@@ -50,7 +45,6 @@ struct Scene {
         const MAP_COORDPT origin{0, 0}, extension{210000, 297000};
         PageSetOrgExtInWindow(window, &origin, &extension);
         rec.displayView->projection.transformedUnit = 4; // metres
-        dc = CreateImageDC(&image);
         const BenchLayerLook areas[] = {{RGB(0, 0, 0), 0, 1, RGB(170, 200, 230), 0}};
         const BenchLayers layers = AddBenchLayers(&rec, {}, areas);
         const int32_t cw = kWorld / kSide, ch = kWorldHeight / kSide;
@@ -80,18 +74,6 @@ struct Scene {
             legendAreas.push_back(QRect(QPoint(w.left, w.top), QPoint(w.right, w.bottom)));
         }
     }
-    ~Scene()
-    {
-        DeleteDC(dc);
-        WndRes_Destructor(&rec);
-        DestroyWindow(window);
-    }
-    long redraw()
-    {
-        image.fill(0xFFFFFFFFu);
-        const RECT client{0, 0, kWidth, kHeight};
-        return OnDstrPaint(&rec, dc, &client, 0);
-    }
 };
 
 Scene &scene(bool legends)
@@ -118,12 +100,12 @@ bool checkPictures(benchmark::State &state)
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
             if (!inLegend(x, y))
-                outside += plain.image.pixel(x, y) != legends.image.pixel(x, y);
+                outside += plain.image().pixel(x, y) != legends.image().pixel(x, y);
     for (const QRect &a : legends.legendAreas) {
         int changed = 0;
         for (int y = a.top(); y <= a.bottom(); ++y)
             for (int x = a.left(); x <= a.right(); ++x)
-                changed += plain.image.pixel(x, y) != legends.image.pixel(x, y);
+                changed += plain.image().pixel(x, y) != legends.image().pixel(x, y);
         silent += changed < 50;
     }
     return CheckResult(&state, "legends", "differing pixels outside the legends", outside, 0) &&
@@ -152,13 +134,9 @@ void BM_LegendsOverPlain(benchmark::State &state)
     if (!checkPictures(state))
         return;
     Scene &plain = scene(false), &legends = scene(true);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double p = SecondsOf([&] { benchmark::DoNotOptimize(plain.redraw()); });
-        const double l = SecondsOf([&] { benchmark::DoNotOptimize(legends.redraw()); });
-        ratios.push_back(l / p);
-    }
-    const double ratio = MedianOf(ratios);
+    const double ratio = SideBySideRatio(
+        state, [&] { benchmark::DoNotOptimize(plain.redraw()); },
+        [&] { benchmark::DoNotOptimize(legends.redraw()); });
     state.counters["legends/plain"] = ratio;
     if (ResultsMatched({"legends"}))
         std::printf("legends over plain: %.3f (target at most 1.3)\n", ratio);

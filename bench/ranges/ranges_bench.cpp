@@ -39,17 +39,10 @@ constexpr COLORREF kClassColours[4] = {RGB(200, 40, 40), RGB(40, 160, 40), RGB(4
 double valueOf(int c, int r) { return double((c * 7 + r * 3) % 40); }
 int classOf(double value) { return int(value) / 10; }
 
-struct Scene {
-    _WNDRES rec{};
-    HWND window = 0;
-    QImage image{kWidth, kHeight, QImage::Format_RGB32};
-    HDC dc = 0;
-
-    explicit Scene(bool ranges)
+struct Scene : BenchMapPicture {
+    explicit Scene(bool ranges) : BenchMapPicture(kWidth, kHeight, 0)
     {
-        window = OpenBenchMapWindow(&rec, kWidth, kHeight, 0);
         ShowBenchWorld(&rec, MAP_COORDRECT{0, 0, kWidth, kHeight}, kWidth, kHeight);
-        dc = CreateImageDC(&image);
         // Plain: one layer per class with the class colour as its fill.
         // Ranges: one layer of grey polygons that the classes recolour.
         std::vector<BenchLayerLook> looks;
@@ -85,18 +78,6 @@ struct Scene {
                     RangesAddPresent(window, descr, polygon, value);
             }
     }
-    ~Scene()
-    {
-        DeleteDC(dc);
-        WndRes_Destructor(&rec);
-        DestroyWindow(window);
-    }
-    long redraw()
-    {
-        image.fill(0xFFFFFFFFu);
-        const RECT client{0, 0, kWidth, kHeight};
-        return OnDstrPaint(&rec, dc, &client, 0);
-    }
 };
 
 Scene &scene(bool ranges)
@@ -118,7 +99,7 @@ bool checkPictures(benchmark::State &state)
     double differing = 0;
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            differing += plain.image.pixel(x, y) != ranges.image.pixel(x, y);
+            differing += plain.image().pixel(x, y) != ranges.image().pixel(x, y);
     return CheckResult(&state, "ranges", "differing pixels", differing, 0);
 }
 
@@ -144,13 +125,9 @@ void BM_RangesOverPlain(benchmark::State &state)
     if (!checkPictures(state))
         return;
     Scene &plain = scene(false), &ranges = scene(true);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double p = SecondsOf([&] { benchmark::DoNotOptimize(plain.redraw()); });
-        const double r = SecondsOf([&] { benchmark::DoNotOptimize(ranges.redraw()); });
-        ratios.push_back(r / p);
-    }
-    const double ratio = MedianOf(ratios);
+    const double ratio = SideBySideRatio(
+        state, [&] { benchmark::DoNotOptimize(plain.redraw()); },
+        [&] { benchmark::DoNotOptimize(ranges.redraw()); });
     state.counters["ranges/plain"] = ratio;
     if (ResultsMatched({"ranges"}))
         std::printf("ranges over plain: %.3f (target at most 1.2)\n", ratio);

@@ -8,7 +8,11 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
+#include "engine/window/map_painting.h"
+#include "platform/dc.h"
 #include "platform/window.h"
+
+#include <QImage>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,27 @@ HWND OpenBenchMapWindow(_WNDRES *rec, int width, int height, int attachFlags)
     SetClientSize(window, width, height);
     WndRes_AttachToWindow(rec, window, attachFlags);
     return window;
+}
+
+BenchMapPicture::BenchMapPicture(int width, int height, int attachFlags)
+    : picture(std::make_unique<QImage>(width, height, QImage::Format_RGB32))
+{
+    window = OpenBenchMapWindow(&rec, width, height, attachFlags);
+    dc = CreateImageDC(picture.get());
+}
+
+BenchMapPicture::~BenchMapPicture()
+{
+    DeleteDC(dc);
+    WndRes_Destructor(&rec);
+    DestroyWindow(window);
+}
+
+long BenchMapPicture::redraw()
+{
+    picture->fill(0xFFFFFFFFu);
+    const RECT client{0, 0, picture->width(), picture->height()};
+    return OnDstrPaint(&rec, dc, &client, 0);
 }
 
 void ShowBenchWorld(_WNDRES *rec, const MAP_COORDRECT &world, int width, int height)

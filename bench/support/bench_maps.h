@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +21,31 @@ T &KeptForTheProcess()
     static T *kept = new T;
     return *kept;
 }
+
+class QImage;
+
+// A headless map window with its window record, drawn by the display pass
+// into an image of the window's size. The window record is the caller's to
+// fill (layers, page, view) once it is made.
+struct BenchMapPicture {
+    _WNDRES rec{};
+    HWND window = 0;
+    HDC dc = 0;
+
+    BenchMapPicture(int width, int height, int attachFlags);
+    ~BenchMapPicture();
+    BenchMapPicture(const BenchMapPicture &) = delete;
+    BenchMapPicture &operator=(const BenchMapPicture &) = delete;
+
+    // White, then the display pass over the whole window; returns its result.
+    long redraw();
+    const QImage &image() const { return *picture; }
+
+private:
+    // Held apart so that this header stays free of Qt's keywords, which
+    // clash with the engine's names.
+    std::unique_ptr<QImage> picture;
+};
 
 // How a layer draws its objects.
 struct BenchLayerLook {

@@ -20,3 +20,19 @@ inline double MedianOf(std::vector<double> values)
     std::nth_element(values.begin(), values.begin() + long(values.size() / 2), values.end());
     return values[values.size() / 2];
 }
+
+// Two things timed side by side in each round of state's loop, so that a
+// load on the machine weighs on both: the median over the rounds of each
+// round's ours / reference.
+template <class State>
+double SideBySideRatio(State &state, const std::function<void()> &reference,
+                       const std::function<void()> &ours)
+{
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double r = SecondsOf(reference);
+        const double o = SecondsOf(ours);
+        ratios.push_back(o / r);
+    }
+    return MedianOf(ratios);
+}
