@@ -19,6 +19,9 @@
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/range_sets.h"
+#include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/grid_block.h"
+#include "engine/presentation/pres_dots_block.h"
 #include "engine/window/window_layers.h"
 
 #include <QFileInfo>
@@ -226,6 +229,129 @@ TEST_F(ControlTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
             dots += picture.pixel(x, y) == qRgb(200, 0, 0);
     EXPECT_GT(dots, 100) << output.toStdString();
     EXPECT_EQ(DllUnregisterServer(), S_OK);
+}
+
+// Pixels of the image within a tolerance of the colour.
+int PixelsNear(const QImage &image, QRgb colour, int tolerance = 40)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            n += std::abs(qRed(p) - qRed(colour)) <= tolerance &&
+                 std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+                 std::abs(qBlue(p) - qBlue(colour)) <= tolerance;
+        }
+    return n;
+}
+
+// A host as the editor is one, linking only the platform library, makes
+// each kind of presentation through automation under Xvfb; its screens,
+// its read-back lines and the documents it saved are checked here.
+TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
+{
+    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+    QTemporaryDir dir;
+    const char *ids[] = {"A1", "A2", "A3", "A4"};
+    for (int i = 0; i < 4; ++i) {
+        const int32_t x = i * 1500;
+        const OBJHANDLE h = Polygon({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}, {x, 1000}});
+        ASSERT_EQ(map_object_id_Set(hwnd(), h, ids[i], "", 0, 0, 0), 1);
+    }
+    const QString document = dir.path() + "/squares.mpd";
+    ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
+    // Pies of a few hundred map units and texts and symbols of about 250 on
+    // the document's page.
+    const double centimetresPerUnit =
+        1.0 / FindUnitInfo(ctl->wndRes()->displayView->projection.transformedUnit)->factor *
+        PageZoomFactorGet(hwnd());
+    const int points = std::max(
+        1, int(std::lround(250.0 * 1000 / TextHeightToWindow(hwnd(), 1000, TEXT_UNITS_POINTS_TO_MAP))));
+    // The host's attribute sets go to a file of this test.
+    QTemporaryDir attributes;
+    setenv("MAP_ATTRIBUTE_DIR", attributes.path().toLocal8Bit().constData(), 1);
+    ASSERT_EQ(DllRegisterServer(), S_OK);
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    host.setProcessEnvironment(env);
+    host.setProcessChannelMode(QProcess::MergedChannels);
+    host.start(xvfb, {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_PRESENTATION_HOST, document,
+                      dir.path(), QString::number(40000 * centimetresPerUnit),
+                      QString::number(20000 * centimetresPerUnit), QString::number(points)});
+    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
+    unsetenv("MAP_ATTRIBUTE_DIR");
+    const std::string output = QString::fromLocal8Bit(host.readAll()).toStdString();
+    EXPECT_EQ(host.exitCode(), 0) << output;
+    EXPECT_NE(output.find("presentations: 0 failed"), std::string::npos) << output;
+    EXPECT_EQ(DllUnregisterServer(), S_OK);
+
+    // What each kind shows, in its own colours, and what is left once undone.
+    auto shot = [&](const std::string &name) {
+        return QImage(dir.path() + "/" + QString::fromStdString(name));
+    };
+    struct Shows {
+        int kind;
+        std::vector<QRgb> colours;
+        int least; // pixels of each colour
+    };
+    const Shows shows[] = {
+        {2, {qRgb(220, 0, 0)}, 100},
+        {3, {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)}, 1000},
+        {4, {qRgb(0, 0, 200), qRgb(0, 160, 0)}, 100},
+        {5, {qRgb(200, 0, 200)}, 30},
+        {6, {qRgb(0, 150, 0)}, 20},
+        // The grid's cells take the classes of the only attribute set, its
+        // default.
+        {7, {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0)}, 1000},
+    };
+    for (const Shows &s : shows) {
+        SCOPED_TRACE(s.kind);
+        const QImage made = shot("kind_" + std::to_string(s.kind) + ".png");
+        const QImage undone = shot("kind_" + std::to_string(s.kind) + "_undone.png");
+        ASSERT_FALSE(made.isNull()) << output;
+        ASSERT_FALSE(undone.isNull()) << output;
+        for (QRgb c : s.colours) {
+            EXPECT_GE(PixelsNear(made, c), s.least) << std::hex << c;
+            EXPECT_EQ(PixelsNear(undone, c), 0) << std::hex << c;
+        }
+    }
+    // The dots written back blue.
+    const QImage blue = shot("kind_2_back.png");
+    EXPECT_GE(PixelsNear(blue, qRgb(0, 0, 220)), 100);
+    EXPECT_EQ(PixelsNear(blue, qRgb(220, 0, 0)), 0);
+    // The read-back tables.
+    for (const char *line :
+         {"read 2 Type=2 Name=Kind 2 Color=14417920 ", "DotSize=3 DotValue=0.1 ", "Columns=ID:0,Pop:3\n",
+          "read 3 Type=3 Name=Kind 3 ", "read 4 Type=4 ", "Columns=ID:0,Men:3,Women:3\n",
+          "read 5 Type=5 Name=Kind 5 Color=13107400 ", "Symbol=110 ", "read 6 Type=6 ",
+          "Columns=ID:0,Name:3\n", "read 7 Type=7 ", "Columns=ID:0,Value:3\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+
+    // The documents saved after writing back hold the written settings.
+    EXPECT_EQ(Call("Open", {VariantFromString((dir.path() + "/kind_2.mpd").toStdString())}).lVal, 1);
+    OBJectKernel *kernel = ctl->wndRes()->kernel;
+    OBJHANDLE d = P_GetNth(kernel, GetRootOBJect(hwnd(), CLASS_PRESLIST), 0);
+    DotDensityBlock dots{};
+    ASSERT_TRUE(PresBlockRead(kernel, d, PRES_DOTS, &dots));
+    EXPECT_EQ(dots.colour, RGB(0, 0, 220));
+    EXPECT_EQ(dots.dotSize, 3);
+    EXPECT_EQ(GetNumberOfReferencesFrom(kernel, d, REF_PRES_RESULT), 4u);
+    EXPECT_EQ(Call("Open", {VariantFromString((dir.path() + "/kind_7.mpd").toStdString())}).lVal, 1);
+    kernel = ctl->wndRes()->kernel;
+    d = P_GetNth(kernel, GetRootOBJect(hwnd(), CLASS_PRESLIST), 0);
+    GridTypeBlock g{};
+    ASSERT_TRUE(GridBlockRead(kernel, d, &g));
+    const std::string gridLine = "Min=" + std::to_string(g.columns) + " Max=" + std::to_string(g.rows) + " ";
+    const size_t at = output.find("read 7 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_NE(output.substr(at, output.find('\n', at) - at).find(gridLine), std::string::npos) << gridLine;
+    std::vector<double> values;
+    ASSERT_TRUE(GridStoredValues(kernel, d, &values, nullptr));
+    EXPECT_EQ(values.size(), size_t(g.columns) * size_t(g.rows));
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "platform/dc.h"
 #include "platform/window.h"
 #include "platform/message_box.h"
+#include "tests/control/host/host_support.h"
 #include "tests/engine/presentation/topics_click.h"
 
 #include <QApplication>
@@ -367,14 +368,8 @@ int main(int argc, char **argv)
         return Fail("no event connection");
 
     QWidget window;
-    window.setWindowTitle("Map control host");
     QWidget *control = site->Widget();
-    control->setParent(&window);
-    control->setGeometry(0, 0, 480, 360);
-    window.resize(480, 360);
-    window.move(0, 0);
-    window.show();
-    if (!WaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }))
+    if (!ShowControlInWindow(window, control, "Map control host"))
         return Fail("the window was never shown");
 
     HRESULT hr = S_OK;

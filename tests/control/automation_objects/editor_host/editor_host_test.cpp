@@ -13,6 +13,7 @@
 #include "platform/module.h"
 #include "platform/print_dialog.h"
 #include "platform/profile.h"
+#include "tests/control/host/host_support.h"
 #include "tests/support/temp_settings.h"
 
 #include <QApplication>
@@ -76,18 +77,8 @@ void Set(IDispatch *o, std::string_view name, const Variant &v)
     EXPECT_EQ(PutByName(o, name, v), S_OK) << name;
 }
 Ptr Obj(const Variant &v) { return v.vt == VT_DISPATCH ? Ptr(v.pdispVal) : Ptr(); }
-int32_t Long(const Variant &v)
-{
-    Variant r;
-    VariantChangeType(&r, &v, 0, VT_I4);
-    return r.lVal;
-}
-std::string Str(const Variant &v)
-{
-    Variant r;
-    VariantChangeType(&r, &v, 0, VT_BSTR);
-    return r.vt == VT_BSTR ? BstrToWindows1252(r.bstrVal) : std::string();
-}
+int32_t Long(const Variant &v) { return LongOf(v); }
+std::string Str(const Variant &v) { return TextOf(v); }
 Ptr Create(const char *progId)
 {
     Ptr p;
