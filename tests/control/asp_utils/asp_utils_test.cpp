@@ -8,6 +8,7 @@
 #include "platform/automation_variant.h"
 #include "platform/registry.h"
 #include "platform/socket.h"
+#include "tests/support/map_test_server.h"
 #include "tests/support/temp_settings.h"
 
 #include <arpa/inet.h>
@@ -28,96 +29,16 @@ HRESULT DllUnregisterServer();
 
 namespace {
 
-// How a test server answers a connection.
-enum class Manner {
-    Reply,       // reads the request, sends the pieces, closes
-    Silent,      // reads the request and waits for the client to give up
-    CloseAtOnce, // closes before reading anything
-};
+using Manner = MapTestServer::Manner;
 
-// A map server on a loopback address at the protocol's port, answering every
-// connection the same way until it is destroyed.
-class TestServer {
+// A map server on a loopback address at the protocol's port.
+class TestServer : public MapTestServer {
 public:
     TestServer(const char *address, Manner manner, std::vector<std::string> pieces = {})
-        : manner_(manner), pieces_(std::move(pieces))
+        : MapTestServer(address, KrtASPUtils::kPort, manner, std::move(pieces))
     {
-        listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(KrtASPUtils::kPort);
-        inet_pton(AF_INET, address, &a.sin_addr);
-        const bool ok =
-            bind(listen_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 && listen(listen_, 8) == 0;
-        EXPECT_TRUE(ok) << "cannot listen on " << address;
-        if (ok)
-            thread_ = std::thread([this] { Run(); });
+        EXPECT_TRUE(Listening()) << "cannot listen on " << address;
     }
-    ~TestServer()
-    {
-        shutdown(listen_, SHUT_RDWR); // wakes the accept
-        if (thread_.joinable())
-            thread_.join();
-        close(listen_);
-    }
-    std::vector<std::string> requests()
-    {
-        std::lock_guard lock(mutex_);
-        return requests_;
-    }
-
-private:
-    void Run()
-    {
-        for (;;) {
-            const int c = accept(listen_, nullptr, nullptr);
-            if (c < 0)
-                return;
-            Answer(c);
-            close(c);
-        }
-    }
-    void Answer(int c)
-    {
-        if (manner_ == Manner::CloseAtOnce)
-            return;
-        std::string request;
-        char buffer[512];
-        while (request.find("\r\n") == std::string::npos) {
-            const ssize_t n = recv(c, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            request.append(buffer, size_t(n));
-        }
-        {
-            std::lock_guard lock(mutex_);
-            requests_.push_back(request);
-        }
-        if (manner_ == Manner::Silent) {
-            while (recv(c, buffer, sizeof buffer, 0) > 0) {
-            }
-            return;
-        }
-        const int on = 1;
-        setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        for (const std::string &piece : pieces_)
-            if (send(c, piece.data(), piece.size(), MSG_NOSIGNAL) != ssize_t(piece.size()))
-                break;
-        shutdown(c, SHUT_WR);
-        // Closing only once the client has finished, so that no reset cuts
-        // what was sent.
-        while (recv(c, buffer, sizeof buffer, 0) > 0) {
-        }
-    }
-
-    int listen_ = -1;
-    Manner manner_;
-    std::vector<std::string> pieces_;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::vector<std::string> requests_;
 };
 
 void SetServerList(const std::string &list)
