@@ -18,6 +18,7 @@
 #include "editor/exchange/dxf_forms.h"
 #include "editor/exchange/gml_forms.h"
 #include "editor/exchange/kml_forms.h"
+#include "editor/exchange/mobile_link_form.h"
 #include "editor/exchange/parcel_forms.h"
 #include "editor/exchange/raster_forms.h"
 #include "editor/exchange/shp_forms.h"
@@ -274,6 +275,7 @@ void TfrmMain::CreateForms()
     exporters_["DXFLib"] = new TfrmExportDXF(this);
     exporters_["SHPLib"] = new TfrmExportSHP(this);
     exporters_[""] = new TfrmExportRaster(this);
+    new TfrmMobileLink(this); // the mobile GIS tool finds it through TfrmMobileLink::Instance()
     about_ = new TAboutBox(this);
     cartesian_ = new TfrmCartesian(this);
     importers_["KMLLib"] = new TfrmImportKML(this);

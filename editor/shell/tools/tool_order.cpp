@@ -3,6 +3,7 @@
 // that owns an id answers for it. Each tool takes its fixed place; a new
 // tool is one line at its place.
 #include "editor/exchange/grid_web_tools.h"
+#include "editor/exchange/skerrow_tool.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
@@ -70,6 +71,7 @@ constexpr std::array kOrder = {
     TToolEntry{kLocateRasterToolId, Make<TLocateRasterTool>},
     TToolEntry{kGlobeViewerToolId, Make<TGoogleEarthTool>},
     TToolEntry{kPasteKMLToolId, Make<TGooglePasteTool>},
+    TToolEntry{kSkerrowToolId, Make<TSkerrowTool>},
     TToolEntry{kTreesToolId, Make<TTreesTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kWebMapToolId, Make<TGoogleMapTool>},

@@ -1,0 +1,455 @@
+#include "editor/exchange/skerrow_tool.h"
+
+#include "editor/exchange/mobile_link_form.h"
+#include "editor/exchange/survey_defn.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/file_routines.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/shell/support/shell_routines.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+#include "editor/tools/tab_support.h"
+
+#include "platform/file_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+
+namespace {
+
+TSKWWriterFactory &WriterFactory()
+{
+    static TSKWWriterFactory factory;
+    return factory;
+}
+
+QString Text(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+std::string Text(const QString &s) { return s.toLatin1().toStdString(); }
+
+bool Exists(const std::string &path) { return QFileInfo::exists(QString::fromStdString(path)); }
+
+} // namespace
+
+void TSkerrowTool::SetWriterFactory(TSKWWriterFactory factory) { WriterFactory() = std::move(factory); }
+
+TSkerrowTool::TSkerrowTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id)
+{
+    // Named only: the folders are made when a write needs them.
+    std::string base;
+    if (GetSpecialFolder(CSIDL_LOCAL_APPDATA, base))
+        localData_ = base + "/" + kEditorFolderTail;
+    // The folder that holds the editor's own documents folder.
+    if (GetSpecialFolder(CSIDL_PERSONAL, base))
+        desktopBase_ = base + "/";
+}
+
+TSkerrowTool::~TSkerrowTool() = default;
+
+std::string TSkerrowTool::StagingFolder() const
+{
+    return localData_.empty() ? std::string() : TSKWRemote::DatabaseFolder(localData_);
+}
+
+std::string TSkerrowTool::DesktopDatabaseFolder() const
+{
+    return desktopBase_.empty() ? std::string() : TSKWRemote::DatabaseFolder(desktopBase_);
+}
+
+std::string TSkerrowTool::TemplatesFolder() const
+{
+    std::string base;
+    return GetSpecialFolder(CSIDL_PERSONAL, base) ? base + "/" + kEditorFolderTail + "Surveys/"
+                                                  : std::string();
+}
+
+std::string TSkerrowTool::QuarrowFile() const
+{
+    std::string path;
+    Global().AppKey().ReadString("Path", path, "");
+    if (path.empty())
+        return {};
+    AddBackslash(path);
+    return path + "Quarrow.exe";
+}
+
+std::string TSkerrowTool::NameProblem(const std::string &name)
+{
+    bool bad = name.find("..") != std::string::npos;
+    for (char c : name)
+        bad = bad || c == '/' || c == '\\' || c == '*' || c == '?' || c == ':' || (unsigned char)c < 32 ||
+              (unsigned char)c == 127;
+    if (!bad)
+        return {};
+    return "\"" + name + "\" cannot name a map set." + "\n\n" +
+           "A title must not hold \"/\", \"\\\", \"*\", \"?\", \":\", \"..\" or control characters.";
+}
+
+bool TSkerrowTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_ || id == kSkerrowConnectId || id == kSkerrowWriteId || id == kSkerrowQuarrowId;
+    switch (id) {
+    case kSkerrowConnectId: {
+        const bool enabled = deviceMode_ && !remote_.IsConnected();
+        if (uiBuilt_)
+            ShowStatus();
+        return enabled;
+    }
+    case kSkerrowWriteId:
+        if (deviceMode_ && !remote_.IsConnected())
+            return false;
+        return !SelectedTemplates().empty();
+    case kSkerrowQuarrowId: {
+        const std::string file = QuarrowFile();
+        return !file.empty() && FileSizeOf(file) >= 0;
+    }
+    default:
+        return owned;
+    }
+}
+
+void TSkerrowTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    switch (id) {
+    case kSkerrowConnectId: {
+        handled = true;
+        TfrmMobileLink *form = TfrmMobileLink::Instance();
+        std::unique_ptr<TfrmMobileLink> own;
+        if (!form) {
+            own = std::make_unique<TfrmMobileLink>(tab_);
+            form = own.get();
+        }
+        form->exec();
+        ShowStatus();
+        UpdateButtons();
+        return;
+    }
+    case kSkerrowWriteId:
+        handled = true;
+        WriteSKWFile();
+        UpdateButtons();
+        return;
+    case kSkerrowQuarrowId: {
+        handled = true;
+        const std::string file = QuarrowFile();
+        const QFileInfo info(QString::fromStdString(file));
+        if (ShellRun(0, file, "", SW_SHOWNORMAL, info.path().toStdString()) <= 32)
+            ErrorMessage("Unable to start \"" + file + "\".");
+        return;
+    }
+    default:
+        TORVUITool::ToolClick(sender, id, handled);
+    }
+}
+
+void TSkerrowTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int width = tab_ ? tab_->width() : 240;
+
+    auto *statusBox = new QGroupBox(" Status ");
+    ui.Place(statusBox, nullptr, 0, 4, 0, 56);
+    AddTabButton(mgr_, ui, buttons_, kSkerrowConnectId, statusBox, -80, 20, 72);
+    status_ = new QLabel;
+    status_->setObjectName("lblSkerrowStatus");
+    QFont bold = status_->font();
+    bold.setBold(true);
+    status_->setFont(bold);
+    ui.Place(status_, statusBox, 0, 24, statusBox->width() - 84, 0);
+
+    auto *modeBox = new QGroupBox(" Mode ");
+    desktop_ = new QCheckBox("Use Desktop mode (eg tablet PC)");
+    desktop_->setObjectName("chkDesktopMode");
+    chooseFolder_ = new QCheckBox("Choose folder when writing data");
+    chooseFolder_->setObjectName("chkChooseFolder");
+    ui.Place(modeBox, nullptr, 0, TUIBuilder::Below(statusBox) + 12, 0, 20 + 32 + 32);
+    ui.Place(desktop_, modeBox, 8, 20, 0, 0);
+    ui.Place(chooseFolder_, modeBox, 8, 20 + 32, 0, 0);
+    desktop_->setChecked(Global().GetOption(kOptionMobileDesktopLow));
+    chooseFolder_->setChecked(Global().GetOption(kOptionMobileDesktopHigh));
+    QObject::connect(desktop_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
+    QObject::connect(chooseFolder_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
+
+    auto *surveyBox = new QGroupBox(" Survey Templates ");
+    ui.Place(surveyBox, nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 264);
+    templates_ = new QListWidget;
+    templates_->setObjectName("lstTemplates");
+    templates_->setSelectionMode(QAbstractItemView::MultiSelection);
+    ui.Place(templates_, surveyBox, 0, 20, 0, 120);
+    QObject::connect(templates_.data(), &QListWidget::itemSelectionChanged, [this] { UpdateButtons(); });
+    progress_ = new QProgressBar;
+    progress_->setObjectName("pbrSkerrow");
+    progress_->setRange(0, 100);
+    ui.Place(progress_, surveyBox, 0, TUIBuilder::Below(templates_) + 16, 0, 18);
+    title_ = new QLineEdit;
+    title_->setObjectName("edtDatasetTitle");
+    ui.Place(title_, surveyBox, 0, TUIBuilder::Below(progress_) + 24, 0, 0);
+    ui.AddCaption("Dataset Title", title_, true);
+    message_ = new QLabel;
+    message_->setObjectName("lblSkerrowMessage");
+    ui.Place(message_, surveyBox, 0, TUIBuilder::Below(title_) + 16, surveyBox->width() - 96, 0);
+    AddTabButton(mgr_, ui, buttons_, kSkerrowWriteId, surveyBox, -80, TUIBuilder::Below(title_) + 12, 72);
+    TToolBtn *quarrow = AddTabButton(mgr_, ui, buttons_, kSkerrowQuarrowId, nullptr, 0, 0, 0);
+    ui.Place(quarrow, nullptr, 0, TUIBuilder::Below(surveyBox) + 12, width, 25);
+
+    ModeClick();
+    ShowStatus();
+    TORVUITool::BuildUI();
+}
+
+void TSkerrowTool::ModeClick()
+{
+    if (!desktop_ || !chooseFolder_)
+        return;
+    chooseFolder_->setEnabled(desktop_->isChecked());
+    Global().SetOption(kOptionMobileDesktopLow, desktop_->isChecked());
+    Global().SetOption(kOptionMobileDesktopHigh, chooseFolder_->isChecked());
+    ShowStatus();
+    UpdateButtons();
+}
+
+void TSkerrowTool::ShowStatus()
+{
+    if (templates_ && templates_->count() == 0)
+        ListSurveys();
+    deviceMode_ = !Global().GetOption(kOptionMobileDesktopLow);
+    if (!status_)
+        return;
+    std::string text = deviceMode_ && remote_.IsConnected() ? "Connected" : "Not Connected";
+    if (!deviceMode_)
+        text = "Desktop Mode";
+    status_->setText(Text(text));
+}
+
+void TSkerrowTool::ListSurveys()
+{
+    Global().TraceNote("SKWTool.ListSurveys()");
+    if (!templates_)
+        return;
+    templates_->clear();
+    const std::string folder = TemplatesFolder();
+    if (folder.empty() || !QFileInfo(QString::fromStdString(folder)).isDir())
+        return;
+    const QDir dir(QString::fromStdString(folder));
+    for (const QFileInfo &file : dir.entryInfoList(
+             {"*.txt"}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name)) {
+        std::string title;
+        TSurveyDefn::ReadTitle(file.absoluteFilePath().toStdString(), title);
+        if (title.empty())
+            continue;
+        auto *item = new QListWidgetItem(Text(title), templates_);
+        item->setData(Qt::UserRole, file.absoluteFilePath());
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> TSkerrowTool::SelectedTemplates() const
+{
+    std::vector<std::pair<std::string, std::string>> selected;
+    if (!templates_)
+        return selected;
+    for (int i = 0; i < templates_->count(); ++i)
+        if (const QListWidgetItem *item = templates_->item(i); item->isSelected())
+            selected.emplace_back(Text(item->text()), item->data(Qt::UserRole).toString().toStdString());
+    return selected;
+}
+
+void TSkerrowTool::StatusMsg(const std::string &text)
+{
+    if (message_) {
+        message_->setText(Text(text));
+        message_->repaint();
+    }
+    Global().TraceText("SKWTool.StatusMsg = " + text);
+}
+
+bool TSkerrowTool::SKWOk()
+{
+    bool ok = TSKWRegistration().Registered();
+    if (ok) {
+        if (!Global().GetOption(kOptionMobileDesktopLow))
+            ok = remote_.IsConnected();
+        else
+            ok = !desktopBase_.empty() && Exists(DesktopDatabaseFolder() + "Database.gdb");
+    }
+    Global().TraceNote(ok ? "SKWTool.SKWOk() = TRUE" : "SKWTool.SKWOk() = FALSE");
+    return ok;
+}
+
+bool TSkerrowTool::WriteSKWFile()
+{
+    Global().TraceEntry("SKWTool.WriteSKWFile()");
+    Global().TraceText("State = " + (status_ ? Text(status_->text()) : std::string()));
+    bool result = SKWOk();
+    if (!result) {
+        const bool desktop = Global().GetOption(kOptionMobileDesktopLow);
+        ErrorMessage(std::string("The Skerrow database is not in the expected location.") + "\n\n" +
+                     (desktop
+                          ? "Check that Skerrow is installed on this PC."
+                          : "Check that a mobile device is connected and that it has Skerrow installed."));
+        Global().TraceError("SKWTool : No database found");
+    }
+    const std::string title = title_ ? Text(title_->text()) : std::string();
+    if (result && (title.empty() || title.size() > kMaxTitle)) {
+        ErrorMessage(std::string("Please enter a title for this map set.") + "\n" +
+                     "The title must not exceed 31 characters.");
+        if (title_)
+            title_->setFocus();
+        result = false;
+    }
+    if (result)
+        result = WriteDataSet(title);
+    Global().TraceExit("SKWTool.WriteFile()");
+    return result;
+}
+
+bool TSkerrowTool::WriteDataSet(const std::string &title)
+{
+    Global().TraceEntry("SKWTool.WriteDataSet(" + title + ")");
+    Global().TraceText("Datapath = " + localData_);
+    deviceMode_ = !Global().GetOption(kOptionMobileDesktopLow);
+    const auto selected = SelectedTemplates();
+    const auto done = [&](bool result) {
+        Global().TraceExit("SKWTool.WriteDataSet()");
+        return result;
+    };
+    // Every name goes into file names, patterns and device paths: all are
+    // checked before anything is touched.
+    std::vector<std::string> names{title};
+    for (const auto &[templateTitle, file] : selected)
+        names.push_back(title + " " + templateTitle);
+    for (const std::string &name : names)
+        if (const std::string problem = NameProblem(name); !problem.empty()) {
+            ErrorMessage(problem);
+            return done(false);
+        }
+    if (localData_.empty()) {
+        ErrorMessage("There is no local data folder to write the map sets in.");
+        return done(false);
+    }
+    if (!map_) {
+        ErrorMessage("There is no map to write.");
+        return done(false);
+    }
+    const std::string staging = StagingFolder();
+    ClearFolder(staging);
+    QDir().mkpath(QString::fromStdString(staging));
+    std::unique_ptr<TSKWSetWriter> writer = WriterFactory() ? WriterFactory()(localData_) : nullptr;
+    if (!writer) {
+        ErrorMessage("The Skerrow datastore could not be opened.");
+        return done(false);
+    }
+
+    const bool taken =
+        deviceMode_ ? remote_.DeviceHasDatabase(title) : Exists(DesktopDatabaseFolder() + title + ".gdb");
+    if (taken) {
+        Global().TraceText("SKWTool : \"" + title + "\" already exists");
+        ErrorMessage("\"" + title + "\" is already in the database." + "\n\n" +
+                     "Please remove it or use a different title.");
+        return done(false);
+    }
+
+    StatusMsg("Starting ...");
+    std::vector<std::string> noted;
+    const auto progress = [this](int percent) {
+        if (progress_)
+            progress_->setValue(percent);
+    };
+    if (writer->WriteMap(title, *map_, true, progress))
+        noted.push_back(title);
+    for (const auto &[templateTitle, file] : selected) {
+        const std::string name = title + " " + templateTitle;
+        if (writer->WriteSurvey(name, *map_, file)) {
+            Global().TraceText("Writing : \"" + name + "\"");
+            noted.push_back(name);
+        }
+    }
+    writer.reset(); // the datastore closes
+
+    std::string finalMessage = "Finished";
+    if (deviceMode_) {
+        if (remote_.IsConnected()) {
+            const std::string source = localData_ + "Skerrow Database";
+            StatusMsg("Downloading Rasters ...");
+            remote_.ProgressBar = progress_;
+            remote_.CopyRasterFolders(title, source);
+            StatusMsg("Downloading Datasets ...");
+            remote_.CopyDatabases(title, source);
+            // A set whose copy ended short is not registered.
+            std::vector<std::string> whole, broken;
+            for (const std::string &name : noted)
+                (remote_.CopiedWhole(source + "/" + name + ".gdb") ? whole : broken).push_back(name);
+            bool shortRaster = false;
+            for (const std::string &file : remote_.ShortCopies())
+                shortRaster = shortRaster || !Text(QString::fromStdString(file)).ends_with(".gdb");
+            if (!whole.empty() && whole.front() == title)
+                remote_.NewMapView(title);
+            else
+                whole.clear(); // without the map's own set there is no view to add to
+            for (auto it = noted.rbegin(); it != noted.rend(); ++it)
+                if (std::find(whole.begin(), whole.end(), *it) != whole.end())
+                    remote_.AddMapDatabase(*it);
+            if (!broken.empty() || shortRaster) {
+                std::string list;
+                for (const std::string &name : broken)
+                    list += "\n" + name;
+                ErrorMessage("The copy to the device ended early" +
+                             std::string(broken.empty() ? "; some raster tiles are incomplete."
+                                                        : ". These map sets were not registered:") +
+                             list);
+                finalMessage = "Copy incomplete";
+            }
+        } else {
+            Global().TraceText("SKWTool : device not connected, nothing sent");
+            finalMessage = "Not sent: no device";
+        }
+    } else
+        WriteDesktop(title);
+    StatusMsg(finalMessage);
+    return done(true);
+}
+
+void TSkerrowTool::WriteDesktop(const std::string &title)
+{
+    Global().TraceEntry("SKWTool.WriteDesktop(" + title + ")");
+    const std::string source = localData_ + "Skerrow Database/";
+    std::string destination;
+    if (Global().GetOption(kOptionMobileDesktopHigh)) {
+        FileDialogRequest request;
+        request.title = "Save Skerrow map set";
+        request.initialPath = DesktopDatabaseFolder() + title;
+        const std::optional<std::string> chosen = ShowSaveFileDialog(request, "gdb");
+        if (!chosen) {
+            Global().TraceExit("SKWTool.WriteDesktop()");
+            return;
+        }
+        destination = QFileInfo(QString::fromStdString(*chosen)).absolutePath().toStdString() + "/";
+    } else
+        destination = DesktopDatabaseFolder();
+    Global().TraceText("Destination = " + destination);
+    const QDir dir(QString::fromStdString(source));
+    for (const QFileInfo &entry :
+         dir.entryInfoList({Text(title) + "*"}, QDir::AllEntries | QDir::Hidden | QDir::System |
+                                                    QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        const std::string name = entry.fileName().toStdString();
+        if (entry.isDir()) {
+            const std::string target = destination + name;
+            if (!QDir().mkpath(QString::fromStdString(target))) {
+                ErrorMessage("Unable to create directory " + target);
+                break;
+            }
+            CopyNewerFiles(entry.absoluteFilePath().toStdString(), target);
+        } else if (!CopyFileOver(entry.absoluteFilePath().toStdString(), destination + name)) {
+            ErrorMessage("Unable to copy \"" + name + "\" to " + destination);
+            break;
+        }
+    }
+    Global().TraceExit("SKWTool.WriteDesktop()");
+}

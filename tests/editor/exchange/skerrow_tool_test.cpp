@@ -1,0 +1,394 @@
+// The "Skerrow" tab and the device connection dialog: desktop and device
+// modes, the title and name checks, the map sets copied to the desktop
+// folder or onto the emulated device and registered there in their order,
+// a short copy that is not registered, the surveyor utility's button, and
+// the dialog's tries against a device that never answers.
+#include "device_fixture.h"
+#include "exchange_fixture.h"
+
+#include "tests/editor/shell/support/message_hook.h"
+#include "tests/editor/shell/tools/tools_fixture.h"
+
+#include "editor/exchange/mobile_link_form.h"
+#include "editor/exchange/skerrow_tool.h"
+#include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/shell/support/shell_routines.h"
+
+#include "platform/file_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Writes each set as "<set>.gdb" in the store's "Skerrow Database" folder,
+// and the map's set with a raster folder, as the datastore lays them out.
+class RecordingWriter : public TSKWSetWriter {
+public:
+    RecordingWriter(std::string folder, std::vector<std::string> &calls)
+        : folder_(std::move(folder)), calls_(calls)
+    {
+    }
+    bool WriteMap(const std::string &setName, TPMap &, bool outlineOnly,
+                  const std::function<void(int)> &progress) override
+    {
+        calls_.push_back("map " + setName + (outlineOnly ? " outline" : ""));
+        progress(100);
+        EmulatedDevice::WriteFile(folder_ + setName + " Rasters/tile.jpg", "tile of " + setName);
+        return Write(setName);
+    }
+    bool WriteSurvey(const std::string &setName, TPMap &, const std::string &templateFile) override
+    {
+        calls_.push_back("survey " + setName + " " + fs::path(templateFile).filename().string());
+        return Write(setName);
+    }
+
+private:
+    bool Write(const std::string &setName)
+    {
+        if (fs::exists(folder_ + setName + ".gdb"))
+            return false;
+        EmulatedDevice::WriteFile(folder_ + setName + ".gdb", std::string(5000, 'm') + setName);
+        return true;
+    }
+    std::string folder_;
+    std::vector<std::string> &calls_;
+};
+
+class SkerrowToolTest : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        if (IsSkipped())
+            return;
+        setenv(kEditorFoldersVariable, folders.path().toLocal8Bit().constData(), 1);
+        TRegLink(HKEY_CLASSES_ROOT, "\\SkerrowExgAuto.DataStore\\CLSID")
+            .WriteString("", "{AEAEBEF6-144E-11D4-8A02-0080AD50748A}");
+        Global().SetOption(kOptionMobileDesktopLow, false);
+        Global().SetOption(kOptionMobileDesktopHigh, false);
+        TSkerrowTool::SetWriterFactory([this](const std::string &data) {
+            return std::make_unique<RecordingWriter>(data + "Skerrow Database/", calls);
+        });
+        const std::string surveys = Global().DocumentsFolder() + "Surveys/";
+        EmulatedDevice::WriteFile(surveys + "b.txt", "[Survey]\nTitle=Hedges\n");
+        EmulatedDevice::WriteFile(surveys + "a.txt", "[Survey]\nTitle=Trees\n");
+        EmulatedDevice::WriteFile(surveys + "c.txt", "[Survey]\nNo title here\n");
+        EmulatedDevice::WriteFile(surveys + "d.txt", "Title=Not a survey\n");
+        // The tool is made with the manager, before the folders above were
+        // moved: it reads them again here.
+        mgr = std::make_unique<TToolMgr>(Catalogue());
+        mgr->SetMap(map.get());
+        tab = std::make_unique<TToolTab>();
+        tab->resize(260, 700);
+        ASSERT_NE(mgr->AttachTab(kSkerrowToolId, tab.get()), nullptr);
+        mgr->ActivateUITools(kSkerrowToolId);
+        ASSERT_TRUE(Tool().UIBuilt());
+    }
+    void TearDown() override
+    {
+        TSkerrowTool::SetWriterFactory({});
+        TRegLink(HKEY_CLASSES_ROOT, "\\SkerrowExgAuto.DataStore").DeleteKey();
+        Global().SetOption(kOptionMobileDesktopLow, false);
+        Global().SetOption(kOptionMobileDesktopHigh, false);
+        ToolsTest::TearDown();
+        tab.reset();
+        unsetenv(kEditorFoldersVariable);
+    }
+    TSkerrowTool &Tool() { return dynamic_cast<TSkerrowTool &>(*mgr->FindTool(kSkerrowToolId)); }
+    bool Enabled(uint8_t id)
+    {
+        bool owned = false;
+        const bool enabled = Tool().GetState(id, owned);
+        EXPECT_TRUE(owned) << int(id);
+        return enabled;
+    }
+    void UseDesktop(bool on)
+    {
+        if (Tool().DesktopBox()->isChecked() != on)
+            Tool().DesktopBox()->click();
+    }
+    void Select(const std::vector<int> &rows)
+    {
+        Tool().Templates()->clearSelection();
+        for (int r : rows)
+            Tool().Templates()->item(r)->setSelected(true);
+    }
+    bool Write(const std::string &title)
+    {
+        Tool().TitleEdit()->setText(QString::fromStdString(title));
+        return Tool().WriteSKWFile();
+    }
+    std::string Status() const
+    {
+        return const_cast<SkerrowToolTest *>(this)->Tool().StatusLabel()->text().toStdString();
+    }
+    std::string Message() { return Tool().MessageLabel()->text().toStdString(); }
+    std::string Staged(const std::string &name) { return Tool().StagingFolder() + name; }
+
+    QTemporaryDir folders;
+    EmulatedDevice device;
+    std::vector<std::string> calls;
+    std::unique_ptr<TToolTab> tab;
+};
+
+TEST_P(SkerrowToolTest, DesktopModeWritesIntoTheDesktopDatabase)
+{
+    EXPECT_EQ(Status(), "Connected");
+    UseDesktop(true);
+    EXPECT_EQ(Status(), "Desktop Mode");
+    EXPECT_TRUE(Global().GetOption(kOptionMobileDesktopLow));
+    EXPECT_TRUE(Tool().ChooseFolderBox()->isEnabled());
+    EXPECT_FALSE(Enabled(kSkerrowConnectId));
+    // Only the templates with a title are listed, by file name.
+    ASSERT_EQ(Tool().Templates()->count(), 2);
+    EXPECT_EQ(Tool().Templates()->item(0)->text(), "Trees");
+    EXPECT_EQ(Tool().Templates()->item(1)->text(), "Hedges");
+    EXPECT_FALSE(Enabled(kSkerrowWriteId));
+    Select({0, 1});
+    EXPECT_TRUE(Enabled(kSkerrowWriteId));
+
+    MessageRecorder boxes;
+    // Without the mobile GIS's own database on this PC nothing is written.
+    EXPECT_FALSE(Write("Farm"));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "The Skerrow database is not in the expected location.\n\n"
+                              "Check that Skerrow is installed on this PC.");
+    EXPECT_TRUE(calls.empty());
+
+    const std::string desktop = Tool().DesktopDatabaseFolder();
+    EXPECT_EQ(desktop, folders.path().toStdString() + "/documents/Skerrow Database/");
+    EmulatedDevice::WriteFile(desktop + "Database.gdb", "");
+    EXPECT_TRUE(Write("Farm"));
+    EXPECT_EQ(boxes.texts.size(), 1u);
+    const std::vector<std::string> expected{"map Farm outline", "survey Farm Trees a.txt",
+                                            "survey Farm Hedges b.txt"};
+    EXPECT_EQ(calls, expected);
+    for (const char *file : {"Farm.gdb", "Farm Trees.gdb", "Farm Hedges.gdb", "Farm Rasters/tile.jpg"})
+        EXPECT_EQ(RunTool({"cmp", Staged(file), desktop + file}), "") << file;
+    EXPECT_EQ(Message(), "Finished");
+    EXPECT_EQ(device.Log(), ""); // the device is not used in desktop mode
+
+    // The name is now taken on the desktop.
+    EXPECT_FALSE(Write("Farm"));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1],
+              "\"Farm\" is already in the database.\n\nPlease remove it or use a different title.");
+
+    // Choosing the folder: the sets go where the user points, or nowhere.
+    Tool().ChooseFolderBox()->click();
+    EXPECT_TRUE(Global().GetOption(kOptionMobileDesktopHigh));
+    const std::string chosen = folders.path().toStdString() + "/chosen/";
+    fs::create_directories(chosen);
+    std::vector<std::string> offered;
+    const FileDialogHook old =
+        SetFileDialogHook([&](const FileDialogRequest &r) -> std::optional<std::string> {
+            offered.push_back(r.initialPath);
+            if (offered.size() == 1)
+                return std::nullopt;
+            return chosen + "whatever.gdb";
+        });
+    EXPECT_TRUE(Write("Yard"));
+    EXPECT_FALSE(fs::exists(chosen + "Yard.gdb"));
+    EXPECT_FALSE(fs::exists(desktop + "Yard.gdb"));
+    EXPECT_TRUE(Write("Field"));
+    SetFileDialogHook(old);
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(fs::path(offered[1]).filename(), "Field");
+    EXPECT_EQ(EmulatedDevice::ReadFile(chosen + "Field Trees.gdb"),
+              EmulatedDevice::ReadFile(Staged("Field Trees.gdb")));
+    EXPECT_TRUE(fs::exists(chosen + "Field Rasters/tile.jpg"));
+    EXPECT_FALSE(fs::exists(chosen + "Farm.gdb")); // the staging folder is emptied by every write
+}
+
+TEST_P(SkerrowToolTest, TitlesAndNamesAreChecked)
+{
+    UseDesktop(true);
+    EmulatedDevice::WriteFile(Tool().DesktopDatabaseFolder() + "Database.gdb", "");
+    Select({0});
+    struct Case {
+        std::string title;
+        bool written;
+        std::string message;
+    };
+    const std::string tooLong = "The title must not exceed 31 characters.";
+    const Case cases[] = {
+        {std::string(31, 'a'), true, ""},
+        {std::string(32, 'b'), false, "Please enter a title for this map set.\n" + tooLong},
+        {"", false, "Please enter a title for this map set.\n" + tooLong},
+        {"a/b", false, "\"a/b\""},
+        {"a\\b", false, "\"a\\b\""},
+        {"a*", false, "\"a*\""},
+        {"a?", false, "\"a?\""},
+        {"C:", false, "\"C:\""},
+        {"up..", false, "\"up..\""},
+        {"tab\there", false, "\"tab\there\""},
+    };
+    for (const Case &c : cases) {
+        MessageRecorder boxes;
+        calls.clear();
+        EXPECT_EQ(Write(c.title), c.written) << c.title;
+        if (c.written) {
+            EXPECT_TRUE(boxes.texts.empty()) << c.title;
+            EXPECT_EQ(calls.size(), 2u) << c.title;
+            continue;
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u) << c.title;
+        EXPECT_EQ(boxes.texts[0].substr(0, c.message.size()), c.message) << c.title;
+        EXPECT_TRUE(calls.empty()) << c.title;
+    }
+    // A template title that cannot be part of a set name stops the write
+    // before anything is touched.
+    const std::string surveys = Global().DocumentsFolder() + "Surveys/";
+    EmulatedDevice::WriteFile(surveys + "e.txt", "[Survey]\nTitle=Bad/Title\n");
+    Tool().ListSurveys();
+    ASSERT_EQ(Tool().Templates()->count(), 3);
+    Select({0, 2});
+    MessageRecorder boxes;
+    calls.clear();
+    EXPECT_FALSE(Write("Good"));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].substr(0, 22), "\"Good Bad/Title\" canno");
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(fs::exists(Staged(std::string(31, 'a') + ".gdb"))); // the last write's sets stay
+
+    // Without a local data folder there is no staging folder to write in.
+    Select({0});
+    Tool().SetLocalDataFolder("");
+    EXPECT_FALSE(Write("Nowhere"));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], "There is no local data folder to write the map sets in.");
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_P(SkerrowToolTest, DeviceModeCopiesAndRegistersInOrder)
+{
+    device.AddStorageCard("SD Card");
+    EXPECT_EQ(Status(), "Connected");
+    EXPECT_FALSE(Enabled(kSkerrowConnectId)); // a device answers
+    EXPECT_FALSE(Enabled(kSkerrowWriteId));   // no template chosen
+    Select({0, 1});
+    EXPECT_TRUE(Enabled(kSkerrowWriteId));
+    MessageRecorder boxes;
+    EXPECT_TRUE(Write("Farm"));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(Message(), "Finished");
+    EXPECT_EQ(Tool().Progress()->value(), 100);
+    const std::string store = "SD Card/Skerrow Database/";
+    for (const char *file : {"Farm.gdb", "Farm Trees.gdb", "Farm Hedges.gdb", "Farm Rasters/tile.jpg"})
+        EXPECT_EQ(RunTool({"cmp", Staged(file), (device.root / store / file).string()}), "") << file;
+    EXPECT_EQ(device.Log(), "NewMapView Farm\n"
+                            "AddMapDatabase \\SD Card\\Skerrow Database\\Farm Hedges.gdb\n"
+                            "AddMapDatabase \\SD Card\\Skerrow Database\\Farm Trees.gdb\n"
+                            "AddMapDatabase \\SD Card\\Skerrow Database\\Farm.gdb\n");
+
+    // The device now holds the set: the name is taken.
+    calls.clear();
+    EXPECT_FALSE(Write("FARM"));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].substr(0, 35), "\"FARM\" is already in the database.\n");
+    EXPECT_TRUE(calls.empty());
+
+    // A set the device cannot take whole is reported and not registered.
+    fs::create_directories(device.root / store / "Yard Trees.gdb");
+    EXPECT_TRUE(Write("Yard"));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1],
+              "The copy to the device ended early. These map sets were not registered:\nYard Trees");
+    EXPECT_EQ(Message(), "Copy incomplete");
+    const std::string log = device.Log();
+    EXPECT_NE(log.find("AddMapDatabase \\SD Card\\Skerrow Database\\Yard Hedges.gdb\n"), std::string::npos);
+    EXPECT_EQ(log.find("Yard Trees"), std::string::npos);
+
+    // Without a device nothing is written and the user is told why.
+    EmulatedDevice::SetState("none");
+    Tool().ShowStatus();
+    EXPECT_EQ(Status(), "Not Connected");
+    EXPECT_TRUE(Enabled(kSkerrowConnectId));
+    EXPECT_FALSE(Enabled(kSkerrowWriteId));
+    calls.clear();
+    EXPECT_FALSE(Write("Meadow"));
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[2], "The Skerrow database is not in the expected location.\n\n"
+                              "Check that a mobile device is connected and that it has Skerrow installed.");
+    EXPECT_TRUE(calls.empty());
+    EmulatedDevice::SetState("");
+}
+
+TEST_P(SkerrowToolTest, TheSurveyorUtilityNeedsItsProgram)
+{
+    const std::string folder = folders.path().toStdString() + "/program";
+    Global().AppKey().WriteString("Path", folder);
+    EXPECT_FALSE(Enabled(kSkerrowQuarrowId));
+    EmulatedDevice::WriteFile(folder + "/Quarrow.exe", "");
+    EXPECT_TRUE(Enabled(kSkerrowQuarrowId));
+    std::vector<ShellLaunch> launched;
+    const ShellLaunchHook old = SetShellLaunchHook([&](const ShellLaunch &l) {
+        launched.push_back(l);
+        return true;
+    });
+    bool handled = false;
+    Tool().ToolClick(nullptr, kSkerrowQuarrowId, handled);
+    SetShellLaunchHook(old);
+    Global().AppKey().DeleteValue("Path");
+    EXPECT_TRUE(handled);
+    ASSERT_EQ(launched.size(), 1u);
+    const std::string all = launched[0].program + " " +
+                            (launched[0].arguments.empty() ? std::string() : launched[0].arguments.back());
+    EXPECT_NE(all.find(folder + "/Quarrow.exe"), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, SkerrowToolTest, ::testing::Values(ControlKind::Fake), KindName);
+
+TEST(MobileLinkForm, ConnectsAtOnceWhenADeviceAnswers)
+{
+    EmulatedDevice device;
+    ASSERT_TRUE(TRapiBinding::Shared().Loaded());
+    TfrmMobileLink form;
+    EXPECT_EQ(form.windowTitle(), "Connect to Skerrow Mobile ...");
+    form.FormActivate();
+    EXPECT_EQ(form.lblStatus->text(), "Connected");
+    EXPECT_EQ(form.lblAdder->text(), "");
+    EXPECT_FALSE(form.cmdConnect->isEnabled());
+    EXPECT_EQ(form.Tries(), 0);
+}
+
+TEST(MobileLinkForm, TriesTwentySixTimesAgainstADeviceThatNeverAnswers)
+{
+    EmulatedDevice device;
+    EmulatedDevice::SetState("timeout");
+    TfrmMobileLink form;
+    form.FormActivate();
+    EXPECT_EQ(form.Tries(), TfrmMobileLink::kTries);
+    EXPECT_EQ(form.pbrConnect->value(), 100);
+    EXPECT_EQ(form.lblStatus->text(), "No connection");
+    EXPECT_EQ(form.lblAdder->text(), "Check that the mobile PC is properly plugged in and is switched on. "
+                                     "Click the \"Connect\" button to try again.");
+    EXPECT_TRUE(form.cmdConnect->isEnabled());
+}
+
+TEST(MobileLinkForm, CloseWhileTryingStopsAtOnce)
+{
+    EmulatedDevice device;
+    EmulatedDevice::SetState("timeout");
+    TfrmMobileLink form;
+    form.show();
+    // Close is clicked the first time the tries let pending events run.
+    QTimer::singleShot(0, &form, [&] { form.cmdClose->click(); });
+    form.FormActivate();
+    EXPECT_LE(form.Tries(), 1);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.lblStatus->text(), "No connection");
+    EXPECT_EQ(form.lblAdder->text(), "Click on \"Connect\" or \"Close\".");
+    EXPECT_GT(TfrmMobileLink::Counter(), 98);
+}
+
+} // namespace
