@@ -25,6 +25,7 @@ packages=(
   openbox # the window manager on that display, which maximises the editor
   xclip # a second program reads the clipboard in the clipboard test
   xdotool # the user scenarios drive the editor through X input
+  sqlite3 libsqlite3-dev # the mobile GIS map sets; the scenarios read the written sets back
   libcurl4-openssl-dev # the map server module's HTTP and HTTPS client
   curl openssl # the HTTP benchmark's reference program; the tests' certificates
   locales # the number texts are tested under a German LC_NUMERIC made by localedef
