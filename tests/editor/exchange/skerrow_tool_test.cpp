@@ -323,6 +323,29 @@ TEST_P(SkerrowToolTest, DeviceModeCopiesAndRegistersInOrder)
     EmulatedDevice::SetState("");
 }
 
+TEST_P(SkerrowToolTest, ADeviceTakenAwayMidCopyIsReportedAndNothingIsRegistered)
+{
+    Select({0});
+    // The device goes the first time a block of a map set reaches it (the
+    // sets are larger than one block; the tile is smaller).
+    QObject::connect(Tool().Progress(), &QProgressBar::valueChanged, [this](int value) {
+        if (value > 0 && value < 100)
+            fs::remove_all(device.root);
+    });
+    const int32_t objects = map->Control().MapObjects().Count();
+    MessageRecorder boxes;
+    EXPECT_TRUE(Write("Farm"));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "The copy to the device ended early. These map sets were not registered:\nFarm\nFarm Trees");
+    EXPECT_EQ(Message(), "Copy incomplete");
+    EXPECT_FALSE(fs::exists(device.root));
+    EXPECT_EQ(map->Control().MapObjects().Count(), objects);
+    // The staged sets stay for the next try.
+    EXPECT_TRUE(fs::exists(Staged("Farm.gdb")));
+    EXPECT_TRUE(fs::exists(Staged("Farm Trees.gdb")));
+}
+
 TEST_P(SkerrowToolTest, TheSurveyorUtilityNeedsItsProgram)
 {
     const std::string folder = folders.path().toStdString() + "/program";
