@@ -362,8 +362,11 @@ bool TSkerrowTool::WriteDataSet(const std::string &title)
         if (progress_)
             progress_->setValue(percent);
     };
-    if (writer->WriteMap(title, *map_, true, progress))
-        noted.push_back(title);
+    if (!writer->WriteMap(title, *map_, true, progress)) {
+        StatusMsg("Not written");
+        return done(false);
+    }
+    noted.push_back(title);
     for (const auto &[templateTitle, file] : selected) {
         const std::string name = title + " " + templateTitle;
         if (writer->WriteSurvey(name, *map_, file)) {

@@ -30,8 +30,9 @@ inline constexpr uint8_t kSkerrowQuarrowId = 141;
 
 // What the tool needs of the map set writer: one datastore opened on a data
 // folder, the map document written as a set, and a survey template written
-// as a set beside it. Each write saves its set; false when the set could not
-// be made (a set of that name is there).
+// as a set beside it. Each write saves its set; false when it could not be
+// written, after the writer has told the user why. A map set that is not
+// written ends the write; a survey set that is not written is left out.
 class TSKWSetWriter {
 public:
     virtual ~TSKWSetWriter() = default;

@@ -33,14 +33,16 @@ namespace fs = std::filesystem;
 // and the map's set with a raster folder, as the datastore lays them out.
 class RecordingWriter : public TSKWSetWriter {
 public:
-    RecordingWriter(std::string folder, std::vector<std::string> &calls)
-        : folder_(std::move(folder)), calls_(calls)
+    RecordingWriter(std::string folder, std::vector<std::string> &calls, const bool &refuseMap)
+        : folder_(std::move(folder)), calls_(calls), refuseMap_(refuseMap)
     {
     }
     bool WriteMap(const std::string &setName, TPMap &, bool outlineOnly,
                   const std::function<void(int)> &progress) override
     {
         calls_.push_back("map " + setName + (outlineOnly ? " outline" : ""));
+        if (refuseMap_)
+            return false;
         progress(100);
         EmulatedDevice::WriteFile(folder_ + setName + " Rasters/tile.jpg", "tile of " + setName);
         return Write(setName);
@@ -61,6 +63,7 @@ private:
     }
     std::string folder_;
     std::vector<std::string> &calls_;
+    const bool &refuseMap_;
 };
 
 class SkerrowToolTest : public ToolsTest {
@@ -76,7 +79,7 @@ protected:
         Global().SetOption(kOptionMobileDesktopLow, false);
         Global().SetOption(kOptionMobileDesktopHigh, false);
         TSkerrowTool::SetWriterFactory([this](const std::string &data) {
-            return std::make_unique<RecordingWriter>(data + "Skerrow Database/", calls);
+            return std::make_unique<RecordingWriter>(data + "Skerrow Database/", calls, refuseMap);
         });
         const std::string surveys = Global().DocumentsFolder() + "Surveys/";
         EmulatedDevice::WriteFile(surveys + "b.txt", "[Survey]\nTitle=Hedges\n");
@@ -137,6 +140,7 @@ protected:
     QTemporaryDir folders;
     EmulatedDevice device;
     std::vector<std::string> calls;
+    bool refuseMap = false; // the writer fails on the map's own set
     std::unique_ptr<TToolTab> tab;
 };
 
@@ -307,6 +311,18 @@ TEST_P(SkerrowToolTest, DeviceModeCopiesAndRegistersInOrder)
     const std::string log = device.Log();
     EXPECT_NE(log.find("AddMapDatabase \\SD Card\\Skerrow Database\\Yard Hedges.gdb\n"), std::string::npos);
     EXPECT_EQ(log.find("Yard Trees"), std::string::npos);
+
+    // A map set the writer could not write ends the write: no survey set,
+    // nothing sent.
+    refuseMap = true;
+    calls.clear();
+    const std::string logBefore = device.Log();
+    EXPECT_FALSE(Write("Barn"));
+    EXPECT_EQ(calls, std::vector<std::string>{"map Barn outline"});
+    EXPECT_EQ(Message(), "Not written");
+    EXPECT_EQ(device.Log(), logBefore);
+    EXPECT_FALSE(device.Has(store + "Barn Trees.gdb"));
+    refuseMap = false;
 
     // Without a device nothing is written and the user is told why.
     EmulatedDevice::SetState("none");
