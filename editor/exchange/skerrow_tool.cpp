@@ -14,6 +14,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,8 +33,8 @@ TSKWWriterFactory &WriterFactory()
     return factory;
 }
 
-QString Text(const std::string &s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string Text(const QString &s) { return s.toLatin1().toStdString(); }
+QString Text(const std::string &s) { return FromWindows1252(s); }
+std::string Text(const QString &s) { return ToWindows1252(s); }
 
 bool Exists(const std::string &path) { return QFileInfo::exists(QString::fromStdString(path)); }
 
@@ -391,7 +392,7 @@ bool TSkerrowTool::WriteDataSet(const std::string &title)
                 (remote_.CopiedWhole(source + "/" + name + ".gdb") ? whole : broken).push_back(name);
             bool shortRaster = false;
             for (const std::string &file : remote_.ShortCopies())
-                shortRaster = shortRaster || !Text(QString::fromStdString(file)).ends_with(".gdb");
+                shortRaster = shortRaster || !file.ends_with(".gdb");
             if (!whole.empty() && whole.front() == title)
                 remote_.NewMapView(title);
             else
