@@ -21,6 +21,8 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/window_children.h"
@@ -699,6 +701,12 @@ int KrtObjectDeleteEngine(CMapCtrl &control, OBJHANDLE object)
     if (type == kObjectTypeLayer) {
         Undo_DeleteTree(kernel, object);
         Undo_SetNewStep(control.hwnd(), kernel, kStepDeleteLayer);
+    } else if (type == kObjectTypePresentation && control.wndRes()->undoEnabled != 0) {
+        // What the engine keeps for a presentation besides its objects goes
+        // with it: its spreadsheet conversations and a grid's computation.
+        DisconnectPresColumns(kernel, object);
+        GridEngineRelease(kernel, object);
+        map_objects_Delete(control.hwnd(), &object, 1, 0);
     } else if (control.wndRes()->undoEnabled == 0) {
         // Inside a host's undo step the object can come back with the step.
         Undo_DeleteTree2(kernel, object, REF_FILTER_FORWARD);

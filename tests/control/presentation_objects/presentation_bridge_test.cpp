@@ -5,7 +5,9 @@
 #include "tests/control/control_fixture.h"
 
 #include "control/automation/engine_bridge.h"
+#include "control/automation/krt_legend.h"
 #include "control/automation/krt_presentation.h"
+#include "engine/presentation/legend/legend.h"
 #include "control/automation/library_objects.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
@@ -500,7 +502,13 @@ TEST_F(PresentationBridge, ColumnsAreKeyedAndFilledByTheirLinks)
         EXPECT_EQ(std::string(v.topic), options.topic);
         const PresColumnRecord w = ColumnRecord(descr, "W");
         EXPECT_EQ(w.topic[0], '\0') << "never filled";
-        DisconnectPresColumns(kernel(), descr);
+        // Removed through the collection, it ends its conversation.
+        ASSERT_TRUE(PresConversationServes(v.conversation, kernel(), descr));
+        HRESULT hr = S_OK;
+        CallByName(objects.get(), "Remove", DISPATCH_METHOD,
+                   std::vector<Variant>{VariantFromLong(int32_t(descr))}, &hr);
+        EXPECT_FALSE(DdeConversationTopic(v.conversation, nullptr));
+        EXPECT_TRUE(server.WaitLine("closed"));
     }
     unsetenv("MAP_DDE_DIR");
 }
@@ -645,6 +653,53 @@ TEST_F(PresentationBridge, RangesTakeTheirNamedAttributeSet)
     EXPECT_EQ(back->name, "Classes");
     EXPECT_EQ(back->attributeName, "");
     unsetenv("MAP_ATTRIBUTE_DIR");
+}
+
+// A presentation removed through the collection goes with its objects and
+// its legends, without an undo step of the bridge's own; the map draws
+// throughout.
+TEST_F(PresentationBridge, RemovingAPresentationTakesItsObjectsAndLegends)
+{
+    auto paints = [&] {
+        QImage picture(400, 300, QImage::Format_RGB32);
+        const HDC dc = CreateImageDC(&picture);
+        RECT client{0, 0, 400, 300};
+        const long drawn = OnDstrPaint(ctl->wndRes(), dc, &client, 0);
+        DeleteDC(dc);
+        return drawn != -1;
+    };
+    for (int32_t kind : {KrtPresentation::kRanges, KrtPresentation::kGrid}) {
+        SCOPED_TRACE(kind);
+        PresPtr p = kind == KrtPresentation::kGrid
+                        ? MakePresentation(kind, GridColumns())
+                        : MakePresentation(kind, {Ids(), Data("Pop", {10, 20, 30, 40})});
+        const OBJHANDLE d = Add(p.get());
+        ASSERT_NE(d, 0u);
+        auto legend = ComPtr<KrtLegend>::Adopt(new KrtLegend);
+        legend->hPresentation = d;
+        legend->y = 3000;
+        const OBJHANDLE l = Add(legend.get());
+        ASSERT_NE(l, 0u);
+        EXPECT_EQ(lastStep(), 6);
+        const std::vector<OBJHANDLE> objectsMade = PresReferenced(kernel(), d, REF_PRES_RESULT);
+        const int32_t before = steps();
+        HRESULT hr = S_OK;
+        CallByName(objects.get(), "Remove", DISPATCH_METHOD,
+                   std::vector<Variant>{VariantFromLong(int32_t(d))}, &hr);
+        EXPECT_EQ(hr, S_OK);
+        EXPECT_TRUE(paints());
+        EXPECT_FALSE(IsOBJectInDocument(kernel(), d));
+        EXPECT_FALSE(IsOBJectInDocument(kernel(), l)) << "its legend goes with it";
+        for (OBJHANDLE o : objectsMade)
+            EXPECT_FALSE(IsOBJectInDocument(kernel(), o));
+        EXPECT_EQ(steps(), before);
+    }
+    // A new grid gets a computation of its own and draws.
+    PresPtr again = MakePresentation(KrtPresentation::kGrid, GridColumns());
+    const OBJHANDLE g = Add(again.get());
+    ASSERT_NE(g, 0u);
+    EXPECT_GT(made(g), 0u);
+    EXPECT_TRUE(paints());
 }
 
 } // namespace
