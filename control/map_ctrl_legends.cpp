@@ -106,7 +106,10 @@ OBJHANDLE CMapCtrl::UpdateLegend(const KrtLegend &legend)
         return 0;
     StopDrawingThread();
     InvalidateObject(*this, legend.hObject);
-    Undo_ChangeObject(kernel, legend.hObject);
+    // Inside a host's undo step the legend's change is part of it; outside
+    // one, no record is left for the next step to pick up.
+    if (m_pWndRes->undoEnabled == 0)
+        Undo_ChangeObject(kernel, legend.hObject);
     WriteLegend(legend.hObject, legend);
     InvalidateObject(*this, legend.hObject);
     return legend.hObject;

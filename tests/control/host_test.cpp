@@ -319,6 +319,18 @@ TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
             EXPECT_EQ(PixelsNear(undone, c), 0) << std::hex << c;
         }
     }
+    // Each kind's legend adds its ink to the map.
+    auto inked = [](const QImage &image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+        return n;
+    };
+    for (int kind = 2; kind <= 7; ++kind)
+        EXPECT_GT(inked(shot("kind_" + std::to_string(kind) + "_legend.png")),
+                  inked(shot("kind_" + std::to_string(kind) + "_back.png")) + 100)
+            << kind;
     // The dots written back blue.
     const QImage blue = shot("kind_2_back.png");
     EXPECT_GE(PixelsNear(blue, qRgb(0, 0, 220)), 100);

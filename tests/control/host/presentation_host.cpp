@@ -5,12 +5,14 @@
 // KrtDataSet columns, adds it to MapObjects and checks the event and the
 // undo step; the map is painted and grabbed; the settings are changed and
 // written back through KrtObject.Presentation, read back as a table of
-// fields, the document is saved, and the step undone.
+// fields, the document is saved, a KrtLegend is made for it, written back
+// and read, and both steps are undone.
 //   presentation_host <document.mpd> <folder> <pieHigh> <pieLow> <points>
 // pieHigh and pieLow are the pie radii (centimetres on the page), points
 // the symbol and text size, all chosen by the test for the document's
 // page. Writes <folder>/kind_<n>.png (made), kind_<n>_back.png (written
-// back), kind_<n>_undone.png and kind_<n>.mpd (saved after writing back),
+// back), kind_<n>_legend.png, kind_<n>_undone.png and kind_<n>.mpd (saved
+// after writing back),
 // prints one "read <n> ..." line a kind and "presentations: <k> failed".
 #include "platform/automation_control.h"
 #include "platform/automation_creation.h"
@@ -340,6 +342,43 @@ int main(int argc, char **argv)
         std::printf("%s\n", line.c_str());
         Check(LongOf(Do(map.get(), "Save", {VariantFromString(folder + "/kind_" + k + ".mpd")})) == 1,
               "kind " + k + " saved");
+
+        // A legend for it, step 6: its title font written bold italic stays
+        // so when written back plain.
+        Ptr legend = Create("KrtLib.KrtLegend");
+        Set(legend.get(), "hPresentation", VariantFromLong(h));
+        Set(legend.get(), "Title", VariantFromString("Legend " + k));
+        Ptr corner = Create("KrtLib.KrtPoint");
+        Set(corner.get(), "x", VariantFromLong(-200));
+        Set(corner.get(), "y", VariantFromLong(2600));
+        Set(legend.get(), "Position", VariantFromDispatch(corner.get()));
+        Ptr font = Obj(Do(legend.get(), "TitleFont"));
+        Set(font.get(), "Bold", VariantFromBool(true));
+        Set(font.get(), "Italic", VariantFromBool(true));
+        Set(legend.get(), "TitleFont", VariantFromDispatch(font.get()));
+        events->added.clear();
+        const int32_t l = LongOf(Do(objects.get(), "Add", {VariantFromDispatch(legend.get())}));
+        Check(l != 0 && events->added == std::vector<int32_t>{l}, "kind " + k + ": a legend added");
+        Check(LongOf(Do(Obj(Do(undo.get(), "UndoItems", {VariantFromLong(0)})).get(), "Identifier")) == 6,
+              "kind " + k + ": legend step 6");
+        Ptr legendItem = Obj(Do(objects.get(), "Item", {VariantFromLong(l)}));
+        Ptr legendBack = legendItem ? Obj(Do(legendItem.get(), "Legend")) : Ptr();
+        Check(legendBack && TextOf(Do(legendBack.get(), "Title")) == "Legend " + k &&
+                  LongOf(Do(legendBack.get(), "hPresentation")) == h,
+              "kind " + k + ": the legend read back");
+        if (legendBack) {
+            Ptr plain = Obj(Do(legendBack.get(), "TitleFont"));
+            Set(plain.get(), "Bold", VariantFromBool(false));
+            Set(plain.get(), "Italic", VariantFromBool(false));
+            Set(legendBack.get(), "TitleFont", VariantFromDispatch(plain.get()));
+            Set(legendItem.get(), "Legend", VariantFromDispatch(legendBack.get()));
+            Ptr again = Obj(Do(Obj(Do(legendItem.get(), "Legend")).get(), "TitleFont"));
+            Check(Do(again.get(), "Bold").boolVal && Do(again.get(), "Italic").boolVal,
+                  "kind " + k + ": the title stays bold italic");
+        }
+        screen.Grab("kind_" + k + "_legend.png");
+        Do(undo.get(), "Undo", {VariantFromLong(1)});
+        Check(LongOf(Do(legendItem.get(), "ObjectType")) == 0, "kind " + k + ": the legend undone");
 
         // Undone whole.
         Do(undo.get(), "Undo", {VariantFromLong(1)});

@@ -702,4 +702,44 @@ TEST_F(PresentationBridge, RemovingAPresentationTakesItsObjectsAndLegends)
     EXPECT_TRUE(paints());
 }
 
+// A legend written back outside a host's undo step leaves nothing for the
+// next undo, which takes the legend's creation back; inside a host's step
+// its change is part of that step.
+TEST_F(PresentationBridge, LegendWriteBacksBelongToTheHostsStepOnly)
+{
+    PresPtr p = MakePresentation(KrtPresentation::kRanges, {Ids(), Data("Pop", {10, 20, 30, 40})});
+    const OBJHANDLE d = Add(p.get());
+    ASSERT_NE(d, 0u);
+    auto legend = ComPtr<KrtLegend>::Adopt(new KrtLegend);
+    legend->hPresentation = d;
+    legend->title = "One";
+    const OBJHANDLE l = Add(legend.get());
+    ASSERT_NE(l, 0u);
+    auto title = [&] {
+        LegendRecord r{};
+        return LegendRead(kernel(), l, &r) ? LegendTitle(r) : std::string("<none>");
+    };
+    const Variant undoRedo = Get("UndoRedo");
+    ASSERT_EQ(undoRedo.vt, VT_DISPATCH);
+    auto hostStep = [&](const char *name, std::vector<Variant> args) {
+        HRESULT hr = S_OK;
+        CallByName(undoRedo.pdispVal, name, DISPATCH_METHOD, args, &hr);
+        EXPECT_EQ(hr, S_OK) << name;
+    };
+    hostStep("BeginStep", {});
+    legend->title = "Two";
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, legend.get()), l);
+    hostStep("EndStep", {VariantFromShort(6)});
+    legend->title = "Three";
+    const int32_t before = steps();
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, legend.get()), l);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(title(), "Three");
+    ASSERT_NE(Undo_Undo(kernel()), 0);
+    EXPECT_EQ(title(), "One") << "the host's step undone";
+    ASSERT_NE(Undo_Undo(kernel()), 0);
+    EXPECT_FALSE(IsOBJectInDocument(kernel(), l)) << "then the legend's creation";
+    EXPECT_TRUE(listed(d));
+}
+
 } // namespace
