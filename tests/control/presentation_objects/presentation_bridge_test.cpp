@@ -592,6 +592,11 @@ TEST_F(PresentationBridge, BadPresentationsMakeNothingAndOddSettingsDrawSafely)
         {"DotValue -1", [](KrtPresentation &p) { p.dotValue = -1; }},
         {"DotSize -1", [](KrtPresentation &p) { p.dotSize = -1; }},
         {"long name", [&](KrtPresentation &p) { p.name = longName; }},
+        {"empty names",
+         [](KrtPresentation &p) {
+             p.name.clear();
+             p.columns().At(1)->name.clear();
+         }},
     };
     for (const Odd &o : odds) {
         SCOPED_TRACE(o.what);

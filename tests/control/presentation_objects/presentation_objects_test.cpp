@@ -193,4 +193,65 @@ TEST(PresentationObjects, AReleasedDataSetReadsAsNoData)
     EXPECT_TRUE(ArrayRows(next).empty());
 }
 
+// Keys of every variant type name a column or none, never more.
+TEST(PresentationObjects, ColumnKeysOfEveryTypeAreAnswered)
+{
+    Made<KrtColumns> columns;
+    Made<KrtColumn> c;
+    c->name = "Pop";
+    columns->Add(*c.object);
+    Made<KrtDataSet> notAKey;
+    Variant byRef;
+    Variant target = VariantFromString("Pop");
+    byRef.vt = VT_BYREF | VT_VARIANT;
+    byRef.pvarVal = &target;
+    Variant null;
+    null.vt = VT_NULL;
+    Variant error;
+    error.vt = VT_ERROR;
+    error.scode = DISP_E_PARAMNOTFOUND;
+    Variant currency;
+    currency.vt = VT_CY;
+    currency.cyVal.int64 = 0;
+    Variant single;
+    single.vt = VT_R4;
+    single.fltVal = 0.0f;
+    Variant unknown;
+    unknown.vt = VT_UNKNOWN;
+    unknown.punkVal = nullptr;
+    struct Case {
+        const char *what;
+        Variant key;
+        bool found;
+        HRESULT hr = S_OK;
+    };
+    const Case cases[] = {
+        {"empty", Variant(), true},
+        {"null", null, false},
+        {"short", VariantFromShort(0), true},
+        {"long", VariantFromLong(0), true},
+        {"double", VariantFromDouble(0.4), true},
+        {"bool", VariantFromBool(false), true},
+        {"currency", currency, true},
+        {"single", single, true},
+        {"unknown", unknown, false},
+        {"name", VariantFromString("Pop"), true},
+        {"other name", VariantFromString(""), false},
+        {"by reference", byRef, true},
+        {"missing", error, false, DISP_E_PARAMNOTOPTIONAL},
+        {"object", VariantFromDispatch(notAKey.object), false},
+        {"nothing", VariantFromDispatch(nullptr), false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Outcome got = Call(columns.object, "Item", {k.key}, DISPATCH_PROPERTYGET);
+        ASSERT_EQ(got.hr, k.hr);
+        if (k.hr != S_OK)
+            continue; // a missing key is the framework's to answer
+        ASSERT_EQ(got.result.vt, VT_DISPATCH);
+        EXPECT_EQ(got.result.pdispVal != nullptr, k.found);
+    }
+    EXPECT_EQ(columns->Count(), 1);
+}
+
 } // namespace
