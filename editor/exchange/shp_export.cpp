@@ -2,6 +2,7 @@
 
 #include "editor/exchange/dbase_table.h"
 #include "editor/exchange/shp_file.h"
+#include "editor/exchange/shp_pending.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
@@ -17,44 +18,6 @@
 #include <vector>
 
 namespace {
-
-// The temporary files of one set, removed unless they were renamed into
-// place.
-class TPendingSet {
-public:
-    explicit TPendingSet(const std::string &fileName)
-        : final_(fileName), temp_(ChangeFileExt(fileName, "") + ".writing.shp")
-    {
-    }
-    ~TPendingSet()
-    {
-        if (!committed_)
-            for (const char *ext : kExtensions)
-                std::remove(ChangeFileExt(temp_, ext).c_str());
-    }
-    const std::string &Temp() const { return temp_; }
-    // Renames every file into place; False (and the files already renamed
-    // taken away again) when one rename fails.
-    bool Commit()
-    {
-        for (size_t i = 0; i < std::size(kExtensions); ++i) {
-            if (std::rename(ChangeFileExt(temp_, kExtensions[i]).c_str(),
-                            ChangeFileExt(final_, kExtensions[i]).c_str()) != 0) {
-                for (size_t j = 0; j < i; ++j)
-                    std::remove(ChangeFileExt(final_, kExtensions[j]).c_str());
-                return false;
-            }
-        }
-        committed_ = true;
-        return true;
-    }
-
-private:
-    static constexpr const char *kExtensions[] = {".dbf", ".cpg", ".shx", ".shp"};
-    std::string final_;
-    std::string temp_;
-    bool committed_ = false;
-};
 
 std::string Serial(size_t row)
 {
@@ -185,7 +148,7 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
         symbol.Values.push_back(objectType == otText ? object.Text().Text() : "");
     }
 
-    TPendingSet pending(fileName);
+    TPendingShapeSet pending(fileName);
     bool ok = shp.SaveToFile(pending.Temp());
     Status("Writing SHX file ...");
     ok = ok && shp.WriteIndex();

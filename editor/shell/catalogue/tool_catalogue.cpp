@@ -568,8 +568,7 @@ constexpr TIdRange kUnbuiltTools[] = {
     {27, 27},               // line-work import
     {72, 72},               // page set-up
     {123, 123},             // simplify
-    {134, 136},             // the sport pitch tool
-    {140, 140}, {142, 151}, // the data link and survey tools
+    {140, 140}, {142, 146}, // the survey tools
     {202, 202},             // diagnostics
     {216, 216},             // map expert
 };

@@ -31,6 +31,7 @@
 #include "editor/shell/support/recent_file_menu.h"
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/tools/tool_framework.h"
+#include "editor/tools/data_link.h"
 #include "editor/tools/map_cleaner.h"
 
 #include "platform/text_codec.h"
@@ -282,6 +283,7 @@ void TfrmMain::CreateForms()
     debug_ = new TfrmDebug(this);
     cleaner_ = new TfrmCleaner(this);
     importers_["RPALib"] = new TfrmImportRPA(this);
+    dataLink_ = new TfrmDataLink(this);
 }
 
 TImporterForm *TfrmMain::Importer(const std::string &key) const
@@ -545,6 +547,10 @@ void TfrmMain::CheckUserFolders()
     if (!titles.empty() && !appData.empty() && !fs::exists(PathJoin(appData, "Titles.txt"), ec) &&
         CopyFileOver(titles, PathJoin(appData, "Titles.txt")))
         Global().TraceText("Copied Title Box Template file");
+    const std::string pitches = FindProgramFile("Pitches.txt");
+    if (!pitches.empty() && !appData.empty() && !fs::exists(PathJoin(appData, "Pitches.txt"), ec) &&
+        CopyFileOver(pitches, PathJoin(appData, "Pitches.txt")))
+        Global().TraceText("Copied Sport Pitch file");
     if (!common.empty() && !documents.empty()) {
         const std::string samplesHere = PathJoin(documents, kSampleMapsFolder);
         const std::string samplesThere = PathJoin(common, kSampleMapsFolder);
@@ -855,7 +861,7 @@ void TfrmMain::OnMapClosing(TPMap &sender)
         toolMgr_->SetMap(nullptr);
     if (layerList_->Map() == &sender)
         layerList_->SetMap(nullptr, nullptr);
-    for (TMapDialog *form : std::initializer_list<TMapDialog *>{cleaner_})
+    for (TMapDialog *form : std::initializer_list<TMapDialog *>{cleaner_, dataLink_})
         if (form && form->Map() == &sender)
             form->SetMap(nullptr);
     if (options_ && options_->Map() == &sender)

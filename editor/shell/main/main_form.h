@@ -30,6 +30,7 @@ class TExporterForm;
 class TfrmButtons;
 class TfrmCartesian;
 class TfrmCleaner;
+class TfrmDataLink;
 class TfrmDebug;
 class TfrmOptions;
 class TGeoLib;
@@ -242,6 +243,7 @@ private:
 
     TfrmOptions *options_ = nullptr;
     TfrmCleaner *cleaner_ = nullptr;
+    TfrmDataLink *dataLink_ = nullptr;
     TAboutBox *about_ = nullptr;
     TfrmDebug *debug_ = nullptr;
     TfrmCartesian *cartesian_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // True when, after dropping one leading "+", "-" or "." (a lone sign or
 // point counts as "1"), only digits and at most one decimal point remain,
@@ -20,6 +21,8 @@ bool ValidInteger(const std::string &text, int32_t &value);
 std::string ReplaceChar(char c, char replacement, const std::string &text);
 // The text without blanks at either end.
 std::string StripBlanks(const std::string &text);
+// The text without blanks and control bytes (codes up to 32) at either end.
+std::string_view TrimControls(std::string_view text);
 // The text with A..Z in lower case, other bytes as they are.
 std::string LowerAscii(std::string text);
 // A copy of the text without blanks.

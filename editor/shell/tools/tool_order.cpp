@@ -10,11 +10,13 @@
 #include "editor/shell/tools/undo_redo_tools.h"
 #include "editor/tools/adjust_tools.h"
 #include "editor/tools/centre_tools.h"
+#include "editor/tools/data_link.h"
 #include "editor/tools/identifiers_tool.h"
 #include "editor/tools/legend_tool.h"
 #include "editor/tools/macro_tool.h"
 #include "editor/tools/markers_tool.h"
 #include "editor/tools/parallels_tool.h"
+#include "editor/tools/pitch_tool.h"
 #include "editor/tools/print_tools.h"
 #include "editor/tools/schedule_tool.h"
 #include "editor/tools/shapes_tool.h"
@@ -72,6 +74,8 @@ constexpr std::array kOrder = {
     TToolEntry{kGlobeViewerToolId, Make<TGoogleEarthTool>},
     TToolEntry{kPasteKMLToolId, Make<TGooglePasteTool>},
     TToolEntry{kSkerrowToolId, Make<TSkerrowTool>},
+    TToolEntry{kSportPitchToolId, Make<TSportPitchTool>},
+    TToolEntry{kDataToolId, Make<TDataTool>},
     TToolEntry{kTreesToolId, Make<TTreesTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kWebMapToolId, Make<TGoogleMapTool>},

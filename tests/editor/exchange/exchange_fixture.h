@@ -42,6 +42,20 @@ inline std::string RunTool(std::initializer_list<std::string> args)
     return process.readAllStandardOutput().toStdString();
 }
 
+// What cs2cs prints for the lines of input, converted from one set of
+// PROJ arguments to another (the arguments as cs2cs takes them, "+to"
+// between); empty when it fails.
+inline std::string Cs2cs(const QStringList &arguments, const std::string &input)
+{
+    QProcess cs2cs;
+    cs2cs.start("cs2cs", arguments);
+    cs2cs.write(input.c_str());
+    cs2cs.closeWriteChannel();
+    if (!cs2cs.waitForFinished(60000) || cs2cs.exitCode() != 0)
+        return {};
+    return cs2cs.readAllStandardOutput().toStdString();
+}
+
 // The GML fixtures, written once per program by their script; the path of
 // one of them.
 inline std::string GmlFixture(const std::string &name)

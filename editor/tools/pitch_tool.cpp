@@ -1,0 +1,398 @@
+#include "editor/tools/pitch_tool.h"
+
+#include "editor/exchange/dbase_table.h"
+#include "editor/exchange/shp_file.h"
+#include "editor/exchange/shp_pending.h"
+#include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+#include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
+#include "editor/tools/tab_support.h"
+
+#include "platform/file_dialog.h"
+#include "platform/wait_cursor.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t kDeselectId = 166;
+constexpr uint8_t kPolylineId = 169;
+// Up-down limits are kept within this, whatever a definition says.
+constexpr double kUpDownLimit = 1e9;
+
+int UpDownNumber(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    return int(std::clamp(std::nearbyint(v), -kUpDownLimit, kUpDownLimit));
+}
+
+std::string Joined(const std::vector<std::string> &lines)
+{
+    std::string text;
+    for (const std::string &line : lines)
+        text += (text.empty() ? "" : "\r") + line;
+    return text;
+}
+
+} // namespace
+
+TSportPitchTool::TSportPitchTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = 20; }
+
+std::string TSportPitchTool::LibraryFile() const
+{
+    if (!libraryFile_.empty())
+        return libraryFile_;
+    const std::string own = PathJoin(Global().AppDataFolder(), "Pitches.txt");
+    if (QFileInfo(QString::fromStdString(own)).isFile())
+        return own;
+    const std::string shipped = FindProgramFile("Pitches.txt");
+    return shipped.empty() ? own : shipped;
+}
+
+void TSportPitchTool::SetMap(TPMap *map)
+{
+    TLayerTool::SetMap(map);
+    if (map)
+        map->Subscribe<&TSportPitchTool::OnObjectsRemoved>(meObjectsRemoved, this);
+}
+
+void TSportPitchTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    auto *box = new QGroupBox(" Pitch Definition ");
+    ui.Place(box, nullptr, 0, 4, 0, 400);
+    list_ = new QListWidget;
+    list_->setObjectName("lstPitches");
+    ui.Place(list_, box, 0, 20, 0, 64);
+    QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { SelectPitch(); });
+    const int l = TUIBuilder::Below(list_);
+    caption_ = new QLabel(" Dimensions ");
+    ui.Place(caption_, box, 0, l + 12, 0, 20);
+
+    static constexpr const char *kCaptions[2] = {"Pitch Length", "Pitch Width"};
+    static constexpr const char *kNames[3] = {"udLength", "udWidth", "udExtra"};
+    for (int k = 1; k <= 3; ++k) {
+        auto *upDown = new QSpinBox;
+        upDown->setObjectName(kNames[k - 1]);
+        upDown->setRange(0, 0);
+        // The number is changed by the arrows only; the edit shows it on
+        // the button face.
+        if (auto *edit = upDown->findChild<QLineEdit *>()) {
+            edit->setReadOnly(true);
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+            edit->setPalette(palette);
+        }
+        ui.Place(upDown, box, -80, l + 44 + 32 * (k - 1), 36 + 15, 22);
+        if (k < 3)
+            ui.AddCaption(kCaptions[k - 1], upDown, false);
+        QObject::connect(upDown, &QSpinBox::valueChanged, upDown, [this, k](int) { DimensionChanged(k); });
+        upDowns_[size_t(k - 1)] = upDown;
+    }
+    extraLabel_ = ui.NewLabel("Pitch Extra");
+    extraLabel_->setParent(box);
+    extraLabel_->setGeometry(upDowns_[2]->x() - 12 - 140, upDowns_[2]->y() + 3, 140, 16);
+    extraLabel_->hide();
+    upDowns_[2]->hide();
+
+    AddTabButton(mgr_, ui, buttons_, kDrawPitchId, box, 0, l + 140, 0);
+    const TToolBtn *last = AddTabButton(mgr_, ui, buttons_, kExportPitchId, box, 0, l + 172, 0);
+    box->setFixedHeight(TUIBuilder::Below(last) + 12);
+    TLayerTool::BuildUI();
+    LoadPitches();
+}
+
+void TSportPitchTool::LoadPitches()
+{
+    library_.LoadNames(LibraryFile());
+    if (!library_.Errors.empty()) {
+        Global().TraceError("Pitches : " + Joined(library_.Errors));
+        ErrorMessage("Error in <TPitch> module.\r\r" + Joined(library_.Errors));
+    }
+    if (!list_)
+        return;
+    {
+        const QSignalBlocker quiet(list_);
+        list_->clear();
+        for (const std::string &name : library_.Names)
+            list_->addItem(QString::fromStdString(name));
+        if (list_->count() > 0)
+            list_->setCurrentRow(0);
+    }
+    SelectPitch();
+}
+
+void TSportPitchTool::SelectPitch()
+{
+    const QListWidgetItem *item = list_ ? list_->currentItem() : nullptr;
+    library_.Select(item ? item->text().toStdString() : std::string());
+    told_.clear();
+    TPitch &pitch = Current();
+    if (caption_) {
+        static constexpr const char *kUnits[4] = {"(metres) ", "(yards) ", "(feet) ", "(cms) "};
+        caption_->setText(QString(" Dimensions ") + kUnits[std::clamp(pitch.Units, 0, 3)]);
+    }
+    for (int k = 1; k <= 3; ++k)
+        SetupUpDown(k);
+    const bool extra = !pitch.ExtraCaption.empty();
+    if (extraLabel_) {
+        extraLabel_->setText(QString::fromStdString(pitch.ExtraCaption + " :"));
+        extraLabel_->setVisible(extra);
+    }
+    if (upDowns_[2])
+        upDowns_[2]->setVisible(extra);
+    ReportErrors();
+    UpdateButtons();
+}
+
+void TSportPitchTool::SetupUpDown(int k)
+{
+    QSpinBox *upDown = upDowns_[size_t(k - 1)];
+    if (!upDown)
+        return;
+    TPitch &pitch = Current();
+    const double maxima[3] = {pitch.Maximum.x, pitch.Maximum.y, pitch.Maximum.z};
+    const double minima[3] = {pitch.Minimum.x, pitch.Minimum.y, pitch.Minimum.z};
+    int maximum = UpDownNumber(maxima[k - 1]);
+    int minimum = UpDownNumber(minima[k - 1]);
+    if (k < 3) {
+        maximum *= 2;
+        minimum *= 2;
+    }
+    const int position = UpDownNumber(k == 1 ? pitch.Length() : k == 2 ? pitch.Width() : pitch.Extra());
+    const bool enabled = minimum < maximum;
+    // A disabled up-down keeps the defined size in its edit.
+    if (enabled)
+        upDown->setRange(minimum, maximum);
+    else
+        upDown->setRange(position, position);
+    upDown->setValue(position);
+    upDown->setEnabled(enabled);
+}
+
+void TSportPitchTool::DimensionChanged(int k)
+{
+    TPitch &pitch = Current();
+    if (pitch.Count() == 0 || !upDowns_[size_t(k - 1)] || !upDowns_[size_t(k - 1)]->isEnabled())
+        return;
+    const double v = upDowns_[size_t(k - 1)]->value();
+    if (k == 1)
+        pitch.SetLength(v);
+    else if (k == 2)
+        pitch.SetWidth(v);
+    else
+        pitch.SetExtra(v);
+    ReportErrors();
+}
+
+void TSportPitchTool::ReportErrors()
+{
+    std::vector<std::string> fresh;
+    for (std::string &e : Current().TakeErrors())
+        if (told_.insert(e).second)
+            fresh.push_back(std::move(e));
+    if (fresh.empty())
+        return;
+    for (const std::string &e : fresh)
+        Global().TraceError("TPitch : " + e);
+    ErrorMessage("Error in <TPitch> module.\r\r" + Joined(fresh));
+}
+
+bool TSportPitchTool::GetState(uint8_t id, bool &owned)
+{
+    if (id == kDrawPitchId) {
+        owned = true;
+        return true;
+    }
+    if (id == kExportPitchId) {
+        owned = true;
+        return shown_ && PitchSelected();
+    }
+    return TLayerTool::GetState(id, owned);
+}
+
+void TSportPitchTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    if (id == kDrawPitchId) {
+        handled = true;
+        if (!map_)
+            return;
+        if (Current().Count() == 0) {
+            ErrorMessage("There is no pitch to draw: \"Pitches.txt\" holds no pitch definition.");
+            return;
+        }
+        // The drawing command only gives the map its pointer; the click is
+        // taken before the control handles it.
+        map_->SetCommand(ToolIdToCommand(kPolylineId));
+        SetActive(true);
+        return;
+    }
+    if (id == kExportPitchId) {
+        // Not reported as handled: the other tools are asked too.
+        ExportPitch();
+        return;
+    }
+    TLayerTool::ToolClick(sender, id, handled);
+}
+
+void TSportPitchTool::MapMouse(TPMap &map)
+{
+    TLayerTool::MapMouse(map);
+    if (&map != map_ || !shown_ || !active_ || map.MouseArgs.EventId != kMouseLeftDown)
+        return;
+    const TMouseEventArgs args = map.MouseArgs;
+    SetActive(false);
+    map.SetCommand(ToolIdToCommand(kDeselectId));
+    PlacePitch(args.X, args.Y);
+}
+
+bool TSportPitchTool::Make()
+{
+    if (!map_)
+        return false;
+    Global().TraceEntry("SportPitchTool.Make()");
+    map_->HoldEvent(meContentChanged);
+    for (int n = 0; n < 3; ++n) {
+        if (GetLayer(n))
+            continue;
+        const IKrtObject layer = MakeLayer(n, kLayerNames[n]);
+        if (n == 2 && layer) {
+            const IKrtLayer l = layer.Layer();
+            const IKrtLineStyle style = l.LineStyle();
+            style.PutStyle(2);
+            l.PutLineStyle(style);
+            layer.PutLayer(l);
+        }
+    }
+    map_->HoldEvent(meNone);
+    map_->FireEvent(meContentChanged);
+    Global().TraceExit("SportPitchTool.Make()");
+    return true;
+}
+
+bool TSportPitchTool::PlacePitch(int32_t x, int32_t y)
+{
+    TPitch &pitch = Current();
+    if (!map_ || pitch.Count() == 0)
+        return false;
+    // A pitch that would leave the map's range is refused before anything
+    // is made.
+    if (!pitch.Fits(x, y)) {
+        ReportErrors();
+        return false;
+    }
+    map_->BeginUndoStep();
+    Make();
+    const IKrtObject group = pitch.Draw(*map_, x, y, GetLayer(0), GetLayer(1), GetLayer(2));
+    map_->EndUndoStep(kSportPitchStep);
+    ReportErrors();
+    UpdateButtons();
+    return bool(group);
+}
+
+bool TSportPitchTool::PitchSelected() const
+{
+    if (!shown_ || !map_ || map_->SelectedCount() < 1)
+        return false;
+    TMapEnumerator selection(map_->GetSelected());
+    const IKrtObject first = selection.Next();
+    if (!first || first.ObjectType() != otGroup)
+        return false;
+    const IKrtObject outlines = GetLayer(0);
+    if (!outlines)
+        return false;
+    TMapEnumerator members(map_->GetGroupObjects(first));
+    const IKrtObject member = members.Next();
+    return member && member.hLayer() == outlines.hObject();
+}
+
+bool TSportPitchTool::ExportPitch()
+{
+    if (!map_)
+        return false;
+    FileDialogRequest request;
+    request.title = "Export Pitch";
+    request.filters = ParseFileFilter("Shapefiles (*.shp)|*.shp");
+    request.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
+    const std::optional<std::string> chosen = ShowSaveFileDialog(request, "shp");
+    if (!chosen)
+        return false;
+    return ExportTo(*chosen);
+}
+
+bool TSportPitchTool::ExportTo(const std::string &fileName)
+{
+    if (!map_)
+        return false;
+    const int grid = map_->GridSystem();
+    if (grid < 1 || grid > 62) {
+        ErrorMessage("Latitude and longitude need a map with a grid system.");
+        return false;
+    }
+    const WaitCursor wait;
+    TGeoLib geo(PathJoin(Global().CommonDataFolder(), "OSTN02.dat"));
+    TShpFile shp;
+    shp.GridId = uint8_t(grid);
+    shp.GeoLib = &geo;
+    shp.SetCoordMode(2);
+    TMapEnumerator selection(map_->GetSelected());
+    for (IKrtObject object = selection.Next(); object; object = selection.Next()) {
+        if (object.ObjectType() != otGroup)
+            continue;
+        TMapEnumerator members(map_->GetGroupObjects(object));
+        for (IKrtObject member = members.Next(); member; member = members.Next()) {
+            if (member.ObjectType() != otPolyline)
+                continue;
+            TPoly poly;
+            FromKrtPoly(poly, member.Poly());
+            poly.Closed = false;
+            shp.AddPoly(poly);
+        }
+    }
+    if (shp.Count() == 0) {
+        ErrorMessage("There is nothing to export: the selected pitches have no lines.");
+        return false;
+    }
+    TdBaseTable table;
+    TdBaseField &serial = table.AddField("Serial");
+    serial.Type = 'N';
+    for (int i = 1; i <= shp.Count(); ++i)
+        serial.Values.push_back(std::to_string(i));
+    TPendingShapeSet pending(fileName);
+    table.FileName = ChangeFileExt(pending.Temp(), ".dbf");
+    const bool ok = shp.SaveToFile(pending.Temp()) && shp.WriteIndex() && table.Save() && table.Written() &&
+                    pending.Commit();
+    if (!ok) {
+        Global().TraceError("Pitch export failed : " + fileName);
+        ErrorMessage("The shapefile " + fileName +
+                     " could not be written.\r\rNothing has been exported to it.");
+    }
+    return ok;
+}
+
+void TSportPitchTool::OnObjectsRemoved(TPMap &map)
+{
+    if (&map != map_ || !OwnsLayer(map.LayerArgs.Number))
+        return;
+    bool removed = false;
+    map.HoldEvent(meObjectsRemoved);
+    for (int n = 0; n < 3; ++n)
+        if (const IKrtObject layer = GetLayer(n))
+            removed = map.DeleteLayer(layer) || removed;
+    map.HoldEvent(meNone);
+    if (removed)
+        map.FireEvent(meObjectsRemoved);
+}
