@@ -2,6 +2,7 @@
 // Xvfb, creates it by ProgID, opens a document, zooms and finds the map on
 // the X screen equal to the engine's own paint of the view.
 #include "control_fixture.h"
+#include "tests/support/temp_settings.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -270,8 +271,7 @@ TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
     const int points = std::max(
         1, int(std::lround(250.0 * 1000 / TextHeightToWindow(hwnd(), 1000, TEXT_UNITS_POINTS_TO_MAP))));
     // The host's attribute sets go to a file of this test.
-    QTemporaryDir attributes;
-    setenv("MAP_ATTRIBUTE_DIR", attributes.path().toLocal8Bit().constData(), 1);
+    const TempAttributeFolder attributes;
     ASSERT_EQ(DllRegisterServer(), S_OK);
     QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -283,7 +283,6 @@ TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
                       dir.path(), QString::number(40000 * centimetresPerUnit),
                       QString::number(20000 * centimetresPerUnit), QString::number(points)});
     ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
-    unsetenv("MAP_ATTRIBUTE_DIR");
     const std::string output = QString::fromLocal8Bit(host.readAll()).toStdString();
     EXPECT_EQ(host.exitCode(), 0) << output;
     EXPECT_NE(output.find("presentations: 0 failed"), std::string::npos) << output;

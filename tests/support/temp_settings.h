@@ -22,3 +22,17 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Gives a test its own attribute-set file folder (MAP_ATTRIBUTE_DIR) for as
+// long as the object lives.
+class TempAttributeFolder {
+public:
+    TempAttributeFolder() { setenv("MAP_ATTRIBUTE_DIR", dir_.path().toLocal8Bit().constData(), 1); }
+    ~TempAttributeFolder() { unsetenv("MAP_ATTRIBUTE_DIR"); }
+    TempAttributeFolder(const TempAttributeFolder &) = delete;
+    TempAttributeFolder &operator=(const TempAttributeFolder &) = delete;
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};

@@ -478,6 +478,10 @@ TEST_F(PresentationBridge, ColumnsAreKeyedAndFilledByTheirLinks)
     DdeTestServer::Options options;
     options.cells = cells.fileName().toStdString();
     DdeTestServer server(options);
+    // The server's service folder is this test's only.
+    struct UnsetAtEnd {
+        ~UnsetAtEnd() { unsetenv("MAP_DDE_DIR"); }
+    } unsetAtEnd;
     ASSERT_TRUE(server.Ready());
     struct Case {
         const char *idItem;
@@ -510,7 +514,6 @@ TEST_F(PresentationBridge, ColumnsAreKeyedAndFilledByTheirLinks)
         EXPECT_FALSE(DdeConversationTopic(v.conversation, nullptr));
         EXPECT_TRUE(server.WaitLine("closed"));
     }
-    unsetenv("MAP_DDE_DIR");
 }
 
 // What cannot be made makes nothing: no descriptor, no step, 0 from Add
@@ -632,8 +635,7 @@ TEST_F(PresentationBridge, BadPresentationsMakeNothingAndOddSettingsDrawSafely)
 // AttributeName names; read back it has its name and no AttributeName.
 TEST_F(PresentationBridge, RangesTakeTheirNamedAttributeSet)
 {
-    QTemporaryDir folder;
-    setenv("MAP_ATTRIBUTE_DIR", folder.path().toLocal8Bit().constData(), 1);
+    const TempAttributeFolder folder;
     RangeSet set;
     set.record.type = PRES_RANGES;
     std::strcpy(set.record.name, "Three");
@@ -657,7 +659,6 @@ TEST_F(PresentationBridge, RangesTakeTheirNamedAttributeSet)
     ComPtr<KrtPresentation> back = ReadBack(d);
     EXPECT_EQ(back->name, "Classes");
     EXPECT_EQ(back->attributeName, "");
-    unsetenv("MAP_ATTRIBUTE_DIR");
 }
 
 // A presentation removed through the collection goes with its objects and
