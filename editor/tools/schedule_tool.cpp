@@ -115,7 +115,8 @@ void TScheduleTool::BuildUI()
     unit_->setReadOnly(true);
     unit_->setFrame(false);
     unit_->setBackgroundRole(QPalette::Button);
-    ui.Place(unit_, columnBox, columnBoxes_[2]->x() + 45 + 40, columnBoxes_[2]->y(), 60, 20);
+    // Beside "Area", clear of its caption and of the check box right of it.
+    ui.Place(unit_, columnBox, columnBoxes_[2]->x() + 50, columnBoxes_[2]->y(), 40, 20);
 
     schedule_ = new QTreeWidget;
     schedule_->setObjectName("lvSchedule");
@@ -128,11 +129,13 @@ void TScheduleTool::BuildUI()
     totalBox_->setReadOnly(true);
     totalBox_->setFrame(false);
     ui.Place(totalBox_, nullptr, 0, TUIBuilder::Below(schedule_) + 2, width, 20);
+    // The buttons side by side on a bar of their own: on the tab itself a
+    // control keeps to the tab's left edge.
+    auto *bar = new QWidget;
+    ui.Place(bar, nullptr, 0, TUIBuilder::Below(totalBox_) + 2, width, 25);
     std::vector<QPointer<TToolBtn>> buttons;
-    AddTabButton(mgr_, ui, buttons, kScheduleOpenId, nullptr, 6, TUIBuilder::Below(totalBox_) + 2,
-                 (width - 18) / 2);
-    AddTabButton(mgr_, ui, buttons, kScheduleFileId, nullptr, 12 + (width - 18) / 2,
-                 TUIBuilder::Below(totalBox_) + 2, (width - 18) / 2);
+    AddTabButton(mgr_, ui, buttons, kScheduleOpenId, bar, 6, 0, (width - 18) / 2);
+    AddTabButton(mgr_, ui, buttons, kScheduleFileId, bar, 12 + (width - 18) / 2, 0, (width - 18) / 2);
     parcelRule_->setChecked(true);
     rule_ = 0;
     TORVUITool::BuildUI();
