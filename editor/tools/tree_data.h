@@ -130,9 +130,10 @@ public:
     int32_t LegendRadius = 0;
 
 protected:
-    int32_t CanopyLayerNumber() const override { return 16 + Category; }
-    int32_t RPALayerNumber() const override { return 21; }
-    int32_t ShadowLayerNumber() const override { return 22; }
+    // The tree legend's layers (kTreeLayerBase + 16 to 22).
+    int32_t CanopyLayerNumber() const override { return kTreeLayerBase + 16 + Category; }
+    int32_t RPALayerNumber() const override { return kTreeLayerBase + 21; }
+    int32_t ShadowLayerNumber() const override { return kTreeLayerBase + 22; }
 };
 
 // The records of one survey, in file order, owned.

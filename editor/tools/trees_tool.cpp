@@ -1,15 +1,24 @@
 #include "editor/tools/trees_tool.h"
 
+#include "editor/shell/geo/coordinator.h"
+#include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/parser.h"
+#include "editor/shell/support/paths.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/tools/tab_support.h"
+#include "editor/tools/tree_import_form.h"
+
+#include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include "editor/shell/support/parser.h"
-#include "editor/shell/support/text_routines.h"
 
 #include <cmath>
 
@@ -35,9 +44,81 @@ constexpr const char *kManyStemsHint =
     "For more than 5 stems : enter average stem diameter and number of stems.";
 constexpr int32_t kFillHatch = 6;
 
+// The top of both tree tabs: the identifier, the label size and, in a group
+// of the title, the four radius edits (N, E, S, W, tags 90 to 93).
+struct TSpecification {
+    QGroupBox *Group = nullptr;
+    QGroupBox *RadiusGroup = nullptr;
+    QLineEdit *Ident = nullptr;
+    QSpinBox *LabelSize = nullptr;
+    std::array<QLineEdit *, 4> Radii{};
+};
+
+TSpecification BuildSpecification(TUIBuilder &ui, int w, int g, const char *radiusTitle)
+{
+    TSpecification c;
+    c.Group = new QGroupBox(" Tree Specification ");
+    QGroupBox *spec = c.Group;
+    ui.Place(spec, nullptr, 0, g, 0, 0);
+    QLineEdit *ident = c.Ident = new QLineEdit;
+    ui.Place(ident, spec, 72, 20, 80, 22);
+    ui.AddCaption("Identifier", ident, false);
+    QSpinBox *labelSize = c.LabelSize = new QSpinBox;
+    labelSize->setRange(1, 144);
+    labelSize->setValue(8);
+    labelSize->setToolTip("Change size for all Tree Labels");
+    ui.Place(labelSize, spec, 160, 20, 48, 22);
+    QGroupBox *radiusGroup = c.RadiusGroup = new QGroupBox(radiusTitle);
+    ui.Place(radiusGroup, spec, 8, 50, w - 16, 100);
+    ui.Place(ui.NewLabel("Enter at least one radius (m)"), radiusGroup, 8, 18, w - 32, 16);
+    const char *const directions[] = {"N", "E", "S", "W"};
+    std::array<QLineEdit *, 4> &radii = c.Radii;
+    for (size_t i = 0; i < 4; ++i) {
+        radii[i] = new QLineEdit;
+        radii[i]->setProperty("tag", 90 + int(i));
+        ui.Place(radii[i], radiusGroup, 28 + int(i % 2) * (w / 2 - 8), 40 + int(i / 2) * 28, 48, 22);
+        ui.AddCaption(directions[i], radii[i], false);
+    }
+    return c;
+}
+
 } // namespace
 
 TTreesTool::TTreesTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id) { GroupCode = kTreesGroupCode; }
+
+TTreesTool::~TTreesTool() = default;
+
+void TTreesTool::SetMap(TPMap *map)
+{
+    TLayerTool::SetMap(map);
+    legend_.Map = map;
+    legend_.Extract();
+    if (HeadingEdit && !legend_.Heading.empty())
+        HeadingEdit->setText(FromWindows1252(legend_.Heading));
+    if (!map)
+        return;
+    map->Subscribe<&TTreesTool::OnObjectsRemoved>(meObjectsRemoved, this);
+    map->Subscribe<&TTreesTool::OnLayerListChanged>(meLayerListChanged, this);
+}
+
+void TTreesTool::OnObjectsRemoved(TPMap &map)
+{
+    if (&map == map_)
+        legend_.OnObjectsRemoved();
+}
+
+void TTreesTool::OnLayerListChanged(TPMap &map)
+{
+    if (&map == map_)
+        legend_.LayerListChanged();
+}
+
+void TTreesTool::SelectionChanged(TPMap &map)
+{
+    TLayerTool::SelectionChanged(map);
+    if (&map == map_)
+        legend_.SelectionChanged();
+}
 
 bool TTreesTool::EnsureLayers()
 {
@@ -199,6 +280,8 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         throw;
     }
     finish();
+    if (map_->Idents.Logger.AskForReport())
+        map_->Idents.Logger.WriteReport(TIDLogger::ReportFileName());
     return notDrawn;
 }
 
@@ -208,29 +291,16 @@ void TTreesTool::BuildUI()
     const int w = tab_ ? tab_->width() : 240;
     const int g = tab_ && tab_->height() > 800 ? 12 : 6;
 
-    auto *spec = new QGroupBox(" Tree Specification ");
-    ui.Place(spec, nullptr, 0, g, 0, 0);
-    IdentEdit = new QLineEdit;
+    const TSpecification c = BuildSpecification(ui, w, g, " Tree Spread ");
+    QGroupBox *spec = c.Group, *spread = c.RadiusGroup;
+    IdentEdit = c.Ident;
     IdentEdit->setObjectName("edtTreeIdent");
-    ui.Place(IdentEdit, spec, 72, 20, 80, 22);
-    ui.AddCaption("Identifier", IdentEdit, false);
-    LabelSizeEdit = new QSpinBox;
+    LabelSizeEdit = c.LabelSize;
     LabelSizeEdit->setObjectName("spnTreeLabelSize");
-    LabelSizeEdit->setRange(1, 144);
-    LabelSizeEdit->setValue(8);
-    LabelSizeEdit->setToolTip("Change size for all Tree Labels");
-    ui.Place(LabelSizeEdit, spec, 160, 20, 48, 22);
-    auto *spread = new QGroupBox(" Tree Spread ");
-    ui.Place(spread, spec, 8, 50, w - 16, 100);
-    ui.Place(ui.NewLabel("Enter at least one radius (m)"), spread, 8, 18, w - 32, 16);
     const char *const directions[] = {"N", "E", "S", "W"};
-    for (int i = 0; i < 4; ++i) {
-        auto *edit = new QLineEdit;
-        edit->setObjectName(QString("edtRadius") + directions[i]);
-        edit->setProperty("tag", 90 + i);
-        ui.Place(edit, spread, 28 + (i % 2) * (w / 2 - 8), 40 + (i / 2) * 28, 48, 22);
-        ui.AddCaption(directions[i], edit, false);
-        RadiusEdits[size_t(i)] = edit;
+    for (size_t i = 0; i < 4; ++i) {
+        c.Radii[i]->setObjectName(QString("edtRadius") + directions[i]);
+        RadiusEdits[i] = c.Radii[i];
     }
     auto *category = new QGroupBox(" Retention Category ");
     ui.Place(category, spec, 8, TUIBuilder::Below(spread) + g, w - 16, 72);
@@ -273,13 +343,27 @@ void TTreesTool::BuildUI()
     ui.AddCaption("Tree Height. (m)", HeightEdit, false);
 
     AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
-    const int below = TUIBuilder::Below(buttons_.back());
-    AddTabButton(mgr_, ui, buttons_, kTreeLegendId, nullptr, 8, below + g, w - 16);
-    AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + g,
-                 w - 16);
+
+    auto *legend = new QGroupBox(" Legend Options ");
+    ui.Place(legend, nullptr, 0, TUIBuilder::Below(buttons_.back()) + g, 0, 84);
+    HeadingEdit = new QLineEdit;
+    HeadingEdit->setObjectName("edtLegendHeading");
+    ui.Place(HeadingEdit, legend, 64, 20, w - 80, 22);
+    ui.AddCaption("Heading", HeadingEdit, false);
+    if (!legend_.Heading.empty())
+        HeadingEdit->setText(FromWindows1252(legend_.Heading));
+    TemplateBox = new QComboBox;
+    TemplateBox->setObjectName("cbxTreeLegend");
+    ui.Place(TemplateBox, legend, 8, 50, w / 2 - 12, 24);
+    AddTabButton(mgr_, ui, buttons_, kTreeLegendId, legend, w / 2, 50, w / 2 - 16);
+    QObject::connect(TemplateBox, &QComboBox::currentIndexChanged, TemplateBox, [this] { UpdateButtons(); });
+
+    AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(legend) + g, w - 16);
     auto *footer = ui.NewLabel("BS5837:2012  Tree Survey Data");
     ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
+    QObject::connect(LabelSizeEdit, &QSpinBox::valueChanged, LabelSizeEdit, [this] { LabelSizeChanged(); });
 
+    LoadTemplates();
     TORVUITool::BuildUI();
 }
 
@@ -317,25 +401,40 @@ TTreeEntry TTreesTool::EntryFromTab() const
 
 bool TTreesTool::GetState(uint8_t id, bool &owned)
 {
-    if (id == kPlotTreeId) {
+    if (id == kPlotTreeId || id == kImportTreesId) {
         owned = true;
         return map_ != nullptr;
     }
-    if (id == kImportTreesId || id == kTreeLegendId) {
-        owned = true;
-        return false;
+    if (id == kTreeLegendId) {
+        const bool chosen = TemplateBox && TemplateBox->currentIndex() >= 0;
+        owned = chosen;
+        return chosen && map_ != nullptr;
     }
     return TLayerTool::GetState(id, owned);
 }
 
 void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
-    if (id != kPlotTreeId) {
+    if (id != kPlotTreeId && id != kImportTreesId && id != kTreeLegendId) {
         TLayerTool::ToolClick(sender, id, handled);
         return;
     }
     handled = true;
     if (!map_)
+        return;
+    if (id == kImportTreesId) {
+        ImportTreeData();
+        return;
+    }
+    if (id == kTreeLegendId) {
+        BuildLegend();
+        return;
+    }
+    // The variant tab's Plot Tree arrives here too and reads this tab's
+    // entries, which are built for it when this tab was never shown.
+    if (!uiBuilt_ && tab_)
+        BuildUI();
+    if (!uiBuilt_)
         return;
     std::string note;
     const std::string error = PrepareTree(EntryFromTab(), note);
@@ -352,17 +451,194 @@ void TTreesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 void TTreesTool::MapMouse(TPMap &map)
 {
     TLayerTool::MapMouse(map);
-    if (&map != map_ || !shown_)
+    // Placing belongs to the Trees tab, or to the variant tab whose button
+    // set it going.
+    const auto *variant = dynamic_cast<const TORVUITool *>(mgr_.FindTool(kAusTreesToolId));
+    if (&map != map_ || !active_ || !(shown_ || (variant && variant->Shown())))
         return;
     const TMouseEventArgs args = map.MouseArgs;
     if (args.EventId == kMouseRightDown) {
         SetActive(false);
         return;
     }
-    if (!active_ || args.EventId != kMouseLeftDown)
+    if (args.EventId != kMouseLeftDown)
         return;
     SetActive(false);
     map.SetCommand(ToolIdToCommand(kDeselectId));
     if (!PlaceTree(args.X, args.Y))
         ErrorMessage("The tree does not fit the map at this position.");
+}
+
+TfrmImportTrees &TTreesTool::ImportForm()
+{
+    if (TfrmImportTrees *form = TfrmImportTrees::Instance())
+        return *form;
+    if (!ownForm_)
+        ownForm_ = std::make_unique<TfrmImportTrees>();
+    return *ownForm_;
+}
+
+void TTreesTool::ImportTreeData()
+{
+    Global().TraceEntry("TTreesTool.ImportTreeData()");
+    FileDialogRequest request;
+    request.title = "Import Tree Survey file ...";
+    request.initialPath = Global().AppKey().GetString("CSVLib", Global().DocumentsFolder());
+    request.filters =
+        ParseFileFilter("Comma Separated Data Files (*.csv, *.txt)|*.csv;*.txt|All files (*.*)|*.*");
+    request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+    if (const std::optional<std::string> chosen = ShowOpenFileDialog(request)) {
+        Global().AppKey().WriteString("CSVLib", ExtractFilePath(*chosen));
+        TfrmImportTrees &form = ImportForm();
+        form.FileName = *chosen;
+        form.Execute();
+        if (PreCheck(form.Survey)) {
+            const int notDrawn = ProcessTreeSurvey(form.Survey, form.UnitsKind());
+            if (notDrawn > 0)
+                ErrorMessage(std::to_string(notDrawn) + " of " + std::to_string(form.Survey.Count()) +
+                             " trees lie beyond the map's coordinates and were not drawn.");
+        }
+    }
+    Global().TraceExit("TTreesTool.ImportTreeData()");
+}
+
+bool TTreesTool::PreCheck(TTreeSurvey &survey)
+{
+    Global().TraceNote("TTreesTool.PreCheck()");
+    bool passed = false;
+    if (survey.Count() == 0)
+        Global().TraceText("Empty file or Cancelled");
+    else
+        passed = CheckLocation(survey);
+    Global().TraceText(passed ? "PreCheck okay" : "PreCheck FAILED");
+    return passed;
+}
+
+bool TTreesTool::CheckLocation(TTreeSurvey &survey)
+{
+    if (!map_ || survey.Count() == 0)
+        return false;
+    const TTreeData &sample = *survey.Tree(survey.Count() / 2);
+    TCoordinator coordinator(map_->GridSystem());
+    if (!coordinator.CheckSample(sample.Easting, sample.Northing))
+        return false;
+    if (coordinator.Kind == TCoordinator::kUndecided)
+        coordinator.Classify(sample.Easting, sample.Northing);
+    if (!coordinator.Convert(sample.Easting, sample.Northing))
+        return true;
+    if (!map_->IsBlank() && !map_->InMapBounds(coordinator.X, coordinator.Y)) {
+        Global().TraceText("*** Data lies outside map boundary");
+        return AskYesNo(
+            "Data from the file lies outside the current map boundary.\r\rDo you want to continue?");
+    }
+    return true;
+}
+
+void TTreesTool::LabelSizeChanged()
+{
+    if (!uiBuilt_ || !map_ || !LabelSizeEdit)
+        return;
+    const IKrtObject layer = GetLayer(tsIdents);
+    if (!layer)
+        return;
+    const int32_t size = LabelSizeEdit->value();
+    std::vector<IKrtObject> texts;
+    ForEachObject(map_->GetLayerObjects(layer), [&](const IKrtObject &o) {
+        if (o.ObjectType() == otText)
+            texts.push_back(o);
+        return true;
+    });
+    for (const IKrtObject &o : texts) {
+        const IKrtText t = o.Text();
+        const IStdFont f = t.Font();
+        f.PutSize(size);
+        t.PutFont(f);
+        t.PutSize(size);
+        o.PutText(t);
+    }
+}
+
+void TTreesTool::LoadTemplates()
+{
+    const std::string file = LegendFile.empty() ? FindProgramFile("Tree Legends.txt") : LegendFile;
+    ReadTreeLegendTemplates(file, Templates);
+    if (!TemplateBox)
+        return;
+    TemplateBox->clear();
+    for (const TTreeLegendTemplate &t : Templates) {
+        Global().TraceNote("Reading : " + t.Title);
+        TemplateBox->addItem(FromWindows1252(t.Title));
+    }
+    if (!Templates.empty())
+        TemplateBox->setCurrentIndex(0);
+}
+
+int TTreesTool::BuildLegend()
+{
+    Global().TraceEntry("TTreesTool.BuildLegend()");
+    int drawn = 0;
+    const int chosen = TemplateBox ? TemplateBox->currentIndex() : -1;
+    legend_.Map = map_;
+    if (HeadingEdit)
+        legend_.Heading = ToWindows1252(HeadingEdit->text());
+    if (map_ && chosen >= 0 && size_t(chosen) < Templates.size())
+        drawn = legend_.Draw(Templates[size_t(chosen)].Lines);
+    Global().TraceExit("TTreesTool.BuildLegend()");
+    return drawn;
+}
+
+// --- The variant tab ----------------------------------------------------------------
+
+TAusTreesTool::TAusTreesTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id)
+{
+    GroupCode = kAusTreesGroupCode;
+}
+
+void TAusTreesTool::BuildUI()
+{
+    TUIBuilder ui(tab_);
+    const int w = tab_ ? tab_->width() : 240;
+    const int g = tab_ && tab_->height() > 800 ? 12 : 6;
+
+    const TSpecification c = BuildSpecification(ui, w, g, " Crown Radius ");
+    QGroupBox *spec = c.Group;
+    spec->resize(w, TUIBuilder::Below(c.RadiusGroup) + g);
+
+    auto *tpz = new QGroupBox(" Tree Protection Zone ");
+    ui.Place(tpz, nullptr, 0, TUIBuilder::Below(spec) + g, 0, 112);
+    DbhCircumference = new QCheckBox("Use circumference measure for DBH ");
+    ui.Place(DbhCircumference, tpz, 8, 20, w - 24, 20);
+    DbhLabel = ui.NewLabel("Diameter at breast height (cms) :");
+    DbhLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui.Place(DbhLabel, tpz, 8, 46, w - 88, 20);
+    ui.Place(new QLineEdit, tpz, w - 72, 44, 56, 22);
+    ui.Place(new QCheckBox("Tree is palm/monocot/cycad/tree fern etc"), tpz, 8, 76, w - 24, 20);
+
+    auto *srz = new QGroupBox(" Structural Root Zone (optional) ");
+    ui.Place(srz, nullptr, 0, TUIBuilder::Below(tpz) + g, 0, 80);
+    TrunkCircumference = new QCheckBox("Use circumference measure for trunk");
+    ui.Place(TrunkCircumference, srz, 8, 20, w - 24, 20);
+    TrunkLabel = ui.NewLabel("Trunk diameter (cms) :");
+    TrunkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui.Place(TrunkLabel, srz, 8, 46, w - 88, 20);
+    ui.Place(new QLineEdit, srz, w - 72, 44, 56, 22);
+    for (QCheckBox *box : {DbhCircumference.data(), TrunkCircumference.data()})
+        QObject::connect(box, &QCheckBox::clicked, box, [this] { MeasureOptionClick(); });
+
+    AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(srz) + g, w - 16);
+    AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + 32,
+                 w - 16);
+    auto *footer = ui.NewLabel("BS5837:2012  Tree Survey Data");
+    ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
+    TORVUITool::BuildUI();
+}
+
+void TAusTreesTool::MeasureOptionClick()
+{
+    if (DbhLabel)
+        DbhLabel->setText(DbhCircumference->isChecked() ? "Circumference at breast ht. (cms) :"
+                                                        : "Diameter at breast height (cms) :");
+    if (TrunkLabel)
+        TrunkLabel->setText(TrunkCircumference->isChecked() ? "Trunk circumference (cms) :"
+                                                            : "Trunk diameter (cms) :");
 }

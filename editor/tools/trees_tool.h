@@ -4,8 +4,10 @@
 
 #include "editor/tools/layer_tool.h"
 #include "editor/tools/tree_data.h"
+#include "editor/tools/tree_legend.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -13,16 +15,20 @@
 #include <QSpinBox>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TToolBtn;
+class TfrmImportTrees;
 
 inline constexpr uint8_t kTreesToolId = 142;
 inline constexpr uint8_t kPlotTreeId = 143;
 inline constexpr uint8_t kImportTreesId = 144;
 inline constexpr uint8_t kTreeLegendId = 145;
+inline constexpr uint8_t kAusTreesToolId = 146;
 inline constexpr uint8_t kTreesGroupCode = 18;
+inline constexpr uint8_t kAusTreesGroupCode = 19;
 // The undo step of a placed tree and of a plotted survey.
 inline constexpr int32_t kPlaceTreeUndo = 13;
 inline constexpr int32_t kTreeSurveyUndo = 33;
@@ -56,6 +62,10 @@ struct TTreeEntry {
 class TTreesTool : public TLayerTool {
 public:
     TTreesTool(TToolMgr &mgr, uint8_t id);
+    ~TTreesTool() override;
+
+    // Gives the legend the map and finds its block there.
+    void SetMap(TPMap *map) override;
 
     // Creates the missing tree layers; true when it created any. The map's
     // content event is held meanwhile and fired once after.
@@ -82,18 +92,42 @@ public:
     // or is negative.
     static bool ReadNumber(const std::string &text, double &value);
 
-    // The tab: the tree's entries, Plot Tree (143) and Import Tree Survey
-    // (144); Draw Legend (145) stays disabled until the tree legend is
-    // built, and so does the survey import until its dialog is.
+    // The tab: the tree's entries, Plot Tree (143), the legend's heading
+    // and template with Draw Legend (145), and Import Tree Survey (144).
     void BuildUI() override;
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     // The placing click while waiting; a right button press stops waiting.
     void MapMouse(TPMap &map) override;
+    // The legend's selection follows its box.
+    void SelectionChanged(TPMap &map) override;
     // What the tab's controls hold now.
     TTreeEntry EntryFromTab() const;
 
+    // Asks for a survey file, reads it through the import dialog and plots
+    // what the checks let through.
+    void ImportTreeData();
+    // Whether the survey is to be plotted: not empty, on the map's grid (or
+    // the user said so) and, on a map with content, inside its bounds (or
+    // the user said so).
+    bool PreCheck(TTreeSurvey &survey);
+    bool CheckLocation(TTreeSurvey &survey);
+    // The identifier labels all take the label size.
+    void LabelSizeChanged();
+    // The legend templates of the legend file into the combo box.
+    void LoadTemplates();
+    // Draws the selected template; the number of objects drawn.
+    int BuildLegend();
+
     TTreeData &Tree() { return tree_; }
+    TTreeLegend &Legend() { return legend_; }
+    // The survey dialog: the program's, else one of the tool's own.
+    TfrmImportTrees &ImportForm();
+    // The legend file; empty for the shipped "Tree Legends.txt" (the
+    // common data folder's, else the program's).
+    std::string LegendFile;
+    // The templates read by LoadTemplates, in the combo box's order.
+    std::vector<TTreeLegendTemplate> Templates;
 
     // The tab's controls, for tests that type as the user does.
     QPointer<QLineEdit> IdentEdit;
@@ -104,11 +138,36 @@ public:
     QPointer<QCheckBox> MoreStemsCheck;
     QPointer<QLineEdit> HeightEdit;
     QPointer<QSpinBox> LabelSizeEdit;
+    QPointer<QLineEdit> HeadingEdit;
+    QPointer<QComboBox> TemplateBox;
 
 private:
     void StemsOptionClick();
+    void OnObjectsRemoved(TPMap &map);
+    void OnLayerListChanged(TPMap &map);
 
     TTreeData tree_;
+    TTreeLegend legend_;
+    std::unique_ptr<TfrmImportTrees> ownForm_;
     std::vector<QPointer<TToolBtn>> buttons_;
     QPointer<QLabel> stemsHint_;
+};
+
+// A variant tab of the tree tool with crown radius, tree protection zone
+// and structural root zone entries. Its buttons issue the tree tool's ids,
+// which the tree tool answers with its own tab's values.
+class TAusTreesTool : public TLayerTool {
+public:
+    TAusTreesTool(TToolMgr &mgr, uint8_t id);
+    void BuildUI() override;
+
+    QPointer<QCheckBox> DbhCircumference;
+    QPointer<QCheckBox> TrunkCircumference;
+    QPointer<QLabel> DbhLabel;
+    QPointer<QLabel> TrunkLabel;
+
+private:
+    void MeasureOptionClick();
+
+    std::vector<QPointer<TToolBtn>> buttons_;
 };

@@ -564,13 +564,13 @@ struct TIdRange {
     uint8_t first, last;
 };
 constexpr TIdRange kUnbuiltTools[] = {
-    {9, 9},                 // device link
-    {27, 27},               // line-work import
-    {72, 72},               // page set-up
-    {123, 123},             // simplify
-    {140, 140}, {142, 146}, // the survey tools
-    {202, 202},             // diagnostics
-    {216, 216},             // map expert
+    {9, 9},     // device link
+    {27, 27},   // line-work import
+    {72, 72},   // page set-up
+    {123, 123}, // simplify
+    {140, 140}, // the survey tools
+    {202, 202}, // diagnostics
+    {216, 216}, // map expert
 };
 
 } // namespace

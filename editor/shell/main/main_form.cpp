@@ -33,6 +33,7 @@
 #include "editor/shell/tools/tool_framework.h"
 #include "editor/tools/data_link.h"
 #include "editor/tools/map_cleaner.h"
+#include "editor/tools/tree_import_form.h"
 
 #include "platform/text_codec.h"
 
@@ -279,6 +280,7 @@ void TfrmMain::CreateForms()
     new TfrmMobileLink(this); // the mobile GIS tool finds it through TfrmMobileLink::Instance()
     about_ = new TAboutBox(this);
     cartesian_ = new TfrmCartesian(this);
+    new TfrmImportTrees(this);
     importers_["KMLLib"] = new TfrmImportKML(this);
     debug_ = new TfrmDebug(this);
     cleaner_ = new TfrmCleaner(this);

@@ -77,6 +77,7 @@ constexpr std::array kOrder = {
     TToolEntry{kSportPitchToolId, Make<TSportPitchTool>},
     TToolEntry{kDataToolId, Make<TDataTool>},
     TToolEntry{kTreesToolId, Make<TTreesTool>},
+    TToolEntry{kAusTreesToolId, Make<TAusTreesTool>},
     TToolEntry{kTransformToolId, Make<TTransformTool>},
     TToolEntry{kWebMapToolId, Make<TGoogleMapTool>},
     TToolEntry{kReflectNorthToolId, Make<TReflectTool>},

@@ -176,19 +176,9 @@ TEST_P(CsvImport, LongitudesAndLatitudesLandWhereCs2csPutsThem)
         << (answers.texts.empty() ? "" : answers.texts[0]);
 
     // cs2cs's metres of the same points.
-    QProcess cs2cs;
-    cs2cs.start("cs2cs", {"-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+to", "+proj=utm", "+zone=30",
-                          "+datum=WGS84"});
-    cs2cs.write("-3.1875 52.25\n-2.5 53.75\n");
-    cs2cs.closeWriteChannel();
-    ASSERT_TRUE(cs2cs.waitForFinished(60000));
-    std::istringstream out(cs2cs.readAllStandardOutput().toStdString());
-    std::map<std::string, std::pair<int32_t, int32_t>> expected;
-    for (const char *name : {"a", "b"}) {
-        double e = 0, n = 0, h = 0;
-        out >> e >> n >> h;
-        expected[name] = {int32_t(std::lround(e * 100)), int32_t(std::lround(n * 100))};
-    }
+    const auto units = Cs2csUtm30({{-3.1875, 52.25}, {-2.5, 53.75}});
+    ASSERT_EQ(units.size(), 2u);
+    const std::map<std::string, std::pair<int32_t, int32_t>> expected = {{"a", units[0]}, {"b", units[1]}};
     int seen = 0;
     for (const auto &[layer, symbols] : SymbolsByLayer()) {
         for (const IKrtObject &o : symbols) {

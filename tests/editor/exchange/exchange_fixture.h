@@ -10,9 +10,13 @@
 #include <QTemporaryDir>
 #include <QStringList>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 inline std::string ShapeFixture(const std::string &name)
 {
@@ -54,6 +58,25 @@ inline std::string Cs2cs(const QStringList &arguments, const std::string &input)
     if (!cs2cs.waitForFinished(60000) || cs2cs.exitCode() != 0)
         return {};
     return cs2cs.readAllStandardOutput().toStdString();
+}
+
+// cs2cs's map units (centimetres of WGS84 UTM zone 30) of longitude and
+// latitude pairs, in order; fewer when cs2cs fails.
+inline std::vector<std::pair<int32_t, int32_t>>
+Cs2csUtm30(const std::vector<std::pair<double, double>> &lonLat)
+{
+    std::ostringstream in;
+    in.precision(12);
+    for (const auto &[lon, lat] : lonLat)
+        in << lon << ' ' << lat << '\n';
+    std::istringstream out(
+        Cs2cs({"-f", "%.6f", "+proj=longlat", "+datum=WGS84", "+to", "+proj=utm", "+zone=30", "+datum=WGS84"},
+              in.str()));
+    std::vector<std::pair<int32_t, int32_t>> units;
+    double e = 0, n = 0, h = 0;
+    while (units.size() < lonLat.size() && out >> e >> n >> h)
+        units.emplace_back(int32_t(std::lround(e * 100)), int32_t(std::lround(n * 100)));
+    return units;
 }
 
 // The GML fixtures, written once per program by their script; the path of

@@ -1,11 +1,26 @@
 // The tree survey import without its window: which files are surveys, the
 // delimiter and header found, the conversions of the column texts, the
 // remembered layout, a template's format recognised and the records read.
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/exchange/survey_defn.h"
+#include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
 #include "editor/tools/tree_import.h"
+#include "editor/tools/tree_import_form.h"
+
+#include "tests/editor/shell/support/message_hook.h"
 
 #include "test_paths.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -321,6 +336,181 @@ TEST_F(TreeImportTest, SurveysWrittenByOutsideToolsAreReadWhereTheyLie)
             EXPECT_DOUBLE_EQ(t.Radius(1), trees[i].north * 100);
             EXPECT_EQ(t.Category, TTreeImportModel::ReadCategory(trees[i].category));
         }
+    }
+}
+
+// The dialog over the model, offscreen: columns dropped onto the field
+// boxes (a double click empties one), the checks named one at a time, the
+// layout remembered and found again for a file of the same width only, a
+// template's format recognised, and refused files closing it at once.
+class TreeImportDialogTest : public TreeImportTest {
+protected:
+    void SetUp() override
+    {
+        // The editor's folders under the test's own.
+        saved = qgetenv(kEditorFoldersVariable);
+        qputenv(kEditorFoldersVariable, dir.path().toUtf8());
+        Global().SettingsKey().WriteString("TreeFormat", "00");
+    }
+    void TearDown() override
+    {
+        Global().SettingsKey().WriteString("TreeFormat", "00");
+        qputenv(kEditorFoldersVariable, saved);
+    }
+    static void DoubleClick(QWidget *w)
+    {
+        QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    }
+    QByteArray saved;
+    MessageRecorder boxes;
+};
+
+TEST_F(TreeImportDialogTest, ColumnsAreDroppedCheckedAndRemembered)
+{
+    TfrmImportTrees form;
+    form.FileName = Write("Ref,East,North,Rad,Cat,Ht\r\nT1,100,200,3,B,12\r\nT2,110,210,0,A,95\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_EQ(form.sgrMain->columnCount(), 6);
+    EXPECT_EQ(form.sgrMain->item(0, 1)->text(), "East");
+    EXPECT_EQ(form.sgrMain->item(2, 0)->text(), "T2");
+
+    // Each missing choice is named in turn and the dialog stays open.
+    const struct {
+        int field, column;
+        const char *message;
+    } steps[] = {{tfX, 1, "No Easting column has been selected."},
+                 {tfY, 2, "No Northing column has been selected."},
+                 {tfRadius1, 3, "No radius column has been selected."}};
+    for (const auto &step : steps) {
+        form.cmdImportClick();
+        ASSERT_FALSE(boxes.texts.empty());
+        EXPECT_EQ(boxes.texts.back(), step.message);
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        form.DropColumn(step.field, step.column);
+    }
+    EXPECT_EQ(form.Boxes[tfX]->text(), "East");
+    form.DropColumn(tfIdent, 0);
+    form.DropColumn(tfRetention, 4);
+    form.DropColumn(tfHeight, 5);
+    form.DropColumn(tfStems, 6); // no such column: nothing changes
+    EXPECT_EQ(form.Boxes[tfStems]->Tag(), 0);
+    DoubleClick(form.Boxes[tfHeight]);
+    EXPECT_TRUE(form.Boxes[tfHeight]->text().isEmpty());
+
+    form.cmdSaveSetupClick();
+    const std::string remembered = Global().SettingsKey().GetString("TreeFormat", "");
+    ASSERT_EQ(remembered.size(), 26u);
+    // Column count, then Ident, X, Y, Radius1 ... Retention (index 9).
+    EXPECT_EQ(remembered.substr(0, 10), "0601020304");
+    EXPECT_EQ(remembered.substr(2 + 2 * tfRetention, 2), "05");
+    EXPECT_EQ(remembered.substr(2 + 2 * tfHeight, 2), "00") << "the emptied box gave up its column";
+
+    const size_t messages = boxes.texts.size();
+    form.cmdImportClick();
+    EXPECT_EQ(boxes.texts.size(), messages);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    ASSERT_EQ(form.Survey.Count(), 2);
+    EXPECT_EQ(form.Survey.Tree(0)->Ident, "T1");
+    EXPECT_EQ(form.Survey.Tree(0)->Category, 2);
+    EXPECT_EQ(form.Survey.Tree(1)->Height, 0) << "the height column was cleared";
+    EXPECT_EQ(form.UnitsKind(), 0);
+
+    // A file of the same width opens with the remembered columns, named by
+    // number without a header row; a wider one does not.
+    TfrmImportTrees same;
+    same.FileName = Write("7,101,201,2,C,5\r\n8,102,202,2,A,5\r\n");
+    ASSERT_TRUE(same.FormActivate());
+    EXPECT_EQ(same.Boxes[tfX]->text(), "Column 2");
+    EXPECT_EQ(same.Boxes[tfRetention]->Tag(), 5);
+    TfrmImportTrees wider;
+    wider.FileName = Write("7,101,201,2,C,5,x\r\n");
+    ASSERT_TRUE(wider.FormActivate());
+    EXPECT_EQ(wider.Boxes[tfX]->Tag(), 0);
+
+    // Cancel leaves no survey behind.
+    form.cmdCancelClick();
+    EXPECT_EQ(form.Survey.Count(), 0);
+}
+
+TEST_F(TreeImportDialogTest, PositionAndCanopyChoicesShowTheirBoxes)
+{
+    TfrmImportTrees form;
+    form.FileName = Write("A,B,C\r\n1,2,3\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_FALSE(form.rdoUnitsMetres->isVisibleTo(&form));
+    form.chkGeoRefData->click();
+    EXPECT_EQ(form.Labels[tfX]->text(), "X :");
+    EXPECT_EQ(form.Labels[tfY]->text(), "Y :");
+    EXPECT_TRUE(form.rdoUnitsMetres->isVisibleTo(&form));
+    EXPECT_TRUE(form.rdoUnitsMetres->isChecked());
+    EXPECT_EQ(form.UnitsKind(), 2);
+    form.rdoUnitsCms->setChecked(true);
+    EXPECT_EQ(form.UnitsKind(), 3);
+    form.chkGeoRefData->click();
+    EXPECT_EQ(form.Labels[tfX]->text(), "Easting :");
+    EXPECT_EQ(form.UnitsKind(), 0);
+
+    form.chkUseDiameter->click();
+    for (int f : {tfRadius1, tfRadius2, tfRadius4})
+        EXPECT_FALSE(form.Boxes[size_t(f)]->isVisibleTo(&form)) << f;
+    EXPECT_FALSE(form.cmdSaveSetup->isVisibleTo(&form));
+    EXPECT_EQ(form.Labels[tfRadius3]->text(), "Diameter :");
+    EXPECT_EQ(form.lblRadii->text(), "Select column containing canopy diameter ...");
+    // A diameter of 12 m gives a south radius of 6 m.
+    form.FileName = Write("1,2,12\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    form.DropColumn(tfX, 0);
+    form.DropColumn(tfY, 1);
+    form.DropColumn(tfRadius3, 2);
+    form.cmdImportClick();
+    ASSERT_EQ(form.Survey.Count(), 1);
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Radius(3), 600);
+    EXPECT_EQ(form.Survey.Tree(0)->Radius(1), 0);
+    form.chkUseDiameter->click();
+    EXPECT_TRUE(form.Boxes[tfRadius1]->isVisibleTo(&form));
+    EXPECT_EQ(form.Labels[tfRadius3]->text(), "(S) :");
+}
+
+TEST_F(TreeImportDialogTest, TemplateFormatsAreRecognisedFromTheUsersSurveys)
+{
+    const QString surveys = QString::fromStdString(Global().DocumentsFolder()) + "Surveys";
+    ASSERT_TRUE(QDir().mkpath(surveys));
+    ASSERT_TRUE(QFile::copy(QString(MAP_TEST_DATA_DIR) + "/../../resources/surveys/Tree Survey.txt",
+                            surveys + "/Tree Survey.TXT"));
+    // A damaged template beside it is skipped.
+    std::ofstream((surveys + "/Broken.txt").toStdString()) << "[Survey]\nCapture=x\n[End]\n";
+    TfrmImportTrees form;
+    form.FileName = Write("Tree Ref;Easting;Northing;N;Category\r\nT9;412000;134000;4;A\r\n");
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_EQ(form.lblTip->text(), "Vorn Technology standard Tree Survey format recognised ...");
+    EXPECT_FALSE(form.cmdSaveSetup->isEnabled());
+    EXPECT_EQ(form.Boxes[tfY]->Tag(), 3);
+    EXPECT_EQ(form.Boxes[tfRetention]->text(), "Category");
+    EXPECT_EQ(form.Boxes[tfHeight]->Tag(), 0);
+    EXPECT_EQ(form.Boxes[tfHeight]->text(), "Height") << "the format's name shows without a column";
+    form.cmdImportClick();
+    ASSERT_EQ(form.Survey.Count(), 1);
+    EXPECT_EQ(form.Survey.Tree(0)->Ident, "T9");
+}
+
+TEST_F(TreeImportDialogTest, RefusedFilesCloseAtOnceWithTheirMessage)
+{
+    const std::string files[] = {Write(std::string("Ref,E\r\n\x01\x02,3\r\n").replace(0, 1, "\xff")),
+                                 Write(""), Write("no separator here\r\n"), Write(std::string(100000, 'a'))};
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        TfrmImportTrees form;
+        form.Survey.Add();
+        form.FileName = file;
+        boxes.texts.clear();
+        EXPECT_EQ(form.Execute(), QDialog::Rejected);
+        EXPECT_EQ(form.Survey.Count(), 0);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "The file \"" + file +
+                                      "\" is not a valid Tree Survey file.\r\rThe file must be an ASCII file "
+                                      "with recognised column separators (commas, tabs or semicolons).");
     }
 }
 

@@ -3,9 +3,25 @@
 // one undo step, and survey records that do not fit counted, not drawn.
 #include "tab_fixture.h"
 
+#include "tests/editor/exchange/exchange_fixture.h"
+
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/paths.h"
+#include "editor/shell/support/reg_link.h"
+#include "editor/tools/tree_import_form.h"
 #include "editor/tools/trees_tool.h"
 
+#include "platform/file_dialog.h"
+#include "platform/modal_dialog.h"
+
+#include "test_paths.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
 #include <array>
+#include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -258,8 +274,14 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
     TTreeRandom random(9);
     TheTool().Tree().Random = &random;
     EXPECT_TRUE(mgr->GetState(kPlotTreeId));
-    EXPECT_FALSE(mgr->GetState(kTreeLegendId)) << "the tree legend is not built yet";
-    EXPECT_FALSE(mgr->GetState(kImportTreesId)) << "the survey dialog is not built yet";
+    EXPECT_TRUE(mgr->GetState(kImportTreesId));
+    // Draw Legend wants a template to draw.
+    TheTool().LegendFile = dir.path().toStdString() + "/none.txt";
+    TheTool().LoadTemplates();
+    EXPECT_FALSE(mgr->GetState(kTreeLegendId));
+    TheTool().LegendFile = std::string(MAP_SOURCE_DIR) + "/resources/trees/Tree Legends.txt";
+    TheTool().LoadTemplates();
+    EXPECT_TRUE(mgr->GetState(kTreeLegendId));
 
     MessageRecorder boxes;
     Type(TheTool().IdentEdit, "ASH7");
@@ -299,5 +321,206 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TreesTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
+
+namespace {
+
+// A survey imported as the user does it: the file chosen, columns dropped
+// in the survey dialog, Import; the plot is one undo step, and the checks
+// of the survey's place ask before a far one.
+class TreesImportTest : public TabTest<TTreesTool, kTreesToolId> {
+protected:
+    void SetUp() override
+    {
+        TabTest::SetUp();
+        if (IsSkipped())
+            return;
+        oldFile = SetFileDialogHook([this](const FileDialogRequest &r) -> std::optional<std::string> {
+            fileRequests.push_back(r);
+            return file.empty() ? std::nullopt : std::optional<std::string>(file);
+        });
+        oldModal = SetModalDialogHook([this](QDialog &d, int) {
+            auto *form = dynamic_cast<TfrmImportTrees *>(&d);
+            if (!form)
+                return int(IDCANCEL);
+            for (const auto &[field, column] : drops)
+                form->DropColumn(field, column);
+            form->cmdImportClick();
+            return form->result() == QDialog::Accepted ? int(IDOK) : int(IDCANCEL);
+        });
+        Global().SettingsKey().WriteString("TreeFormat", "00");
+    }
+    void TearDown() override
+    {
+        SetFileDialogHook(oldFile);
+        SetModalDialogHook(oldModal);
+        TabTest::TearDown();
+    }
+    std::string Write(const std::string &text, const std::string &name)
+    {
+        const std::string path = dir.path().toStdString() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::vector<IKrtObject> Stems() const
+    {
+        std::vector<IKrtObject> found;
+        if (const IKrtObject layer = TheTool().GetLayer(tsStems))
+            for (const IKrtObject &o : ObjectsOf(*map))
+                if (o.ObjectType() != otLayer && o.hLayer() == layer.hObject())
+                    found.push_back(o);
+        return found;
+    }
+    TTreesTool &TheTool() const { return dynamic_cast<TTreesTool &>(*mgr->FindTool(kTreesToolId)); }
+
+    std::string file;
+    std::vector<std::pair<int, int>> drops;
+    std::vector<FileDialogRequest> fileRequests;
+    FileDialogHook oldFile;
+    ModalDialogHook oldModal;
+};
+
+TEST_P(TreesImportTest, SurveysArePlottedThroughBothDialogsInOneStep)
+{
+    MessageRecorder boxes(IDNO);
+    map->SetGridSystem(61);
+    file = Write("Ref,Easting,Northing,N,Cat,Diam\r\nT1,412000,134000,3,A,500\r\n"
+                 "T2,412010,134000,2,U,300\r\nT3,412020,134005,4,,\r\n",
+                 "Survey.CSV");
+    drops = {{tfIdent, 0}, {tfX, 1}, {tfY, 2}, {tfRadius1, 3}, {tfRetention, 4}, {tfDiameter, 5}};
+    const std::string before = SavedBytes();
+    mgr->ToolClick(nullptr, kImportTreesId);
+    ASSERT_EQ(fileRequests.size(), 1u);
+    EXPECT_EQ(fileRequests[0].title, "Import Tree Survey file ...");
+    EXPECT_EQ(Global().AppKey().GetString("CSVLib", ""), ExtractFilePath(file));
+    const std::vector<IKrtObject> stems = Stems();
+    ASSERT_EQ(stems.size(), 3u) << (boxes.texts.empty() ? "" : boxes.texts.back());
+    EXPECT_EQ(PolyOf(stems[0]).Get(0), TPoint(41200000 + 25, 13400000)) << "500 mm: its true radius";
+    EXPECT_EQ(map->FindObject("T2").SecondaryID(), "U");
+    EXPECT_EQ(TheTool().GetLayer(tsRPA).Layer().Objects().Count(), 2) << "no stem diameter, no RPA";
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedBytes(), before)) << "the plot is one undo step";
+
+    // A cancelled file choice does nothing; a file without records plots
+    // nothing and says so.
+    file.clear();
+    mgr->ToolClick(nullptr, kImportTreesId);
+    file = Write("Ref,Easting,Northing,N\r\n", "empty.csv");
+    boxes.texts.clear();
+    mgr->ToolClick(nullptr, kImportTreesId);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "This file could not be imported.");
+    EXPECT_TRUE(Stems().empty());
+}
+
+TEST_P(TreesImportTest, FarSurveysAskAndRecordsBeyondTheUnitsAreCounted)
+{
+    map->SetGridSystem(61);
+    const IKrtObject mine = map->NewLayer("Mine", 0);
+    TPoly square(true);
+    for (const TPoint &p :
+         {TPoint(41200000, 13400000), TPoint(41210000, 13400000), TPoint(41210000, 13410000)})
+        square.AddPoint(p);
+    ASSERT_TRUE(map->AddPolyGeometry(square, mine));
+    file = Write("412050,134050,2\r\n612000,334000,2\r\n612000,334000,2\r\n", "far.csv");
+    drops = {{tfX, 0}, {tfY, 1}, {tfRadius2, 2}};
+    {
+        MessageRecorder no(IDNO);
+        mgr->ToolClick(nullptr, kImportTreesId);
+        ASSERT_EQ(no.texts.size(), 1u);
+        EXPECT_EQ(no.texts[0],
+                  "Data from the file lies outside the current map boundary.\r\rDo you want to continue?");
+        EXPECT_TRUE(Stems().empty());
+    }
+    {
+        MessageRecorder yes(IDYES);
+        mgr->ToolClick(nullptr, kImportTreesId);
+        EXPECT_EQ(Stems().size(), 3u);
+    }
+    // Metres given as centimetres beyond the map's units: those records
+    // are left out and counted once.
+    file = Write("1,1,2\r\n99999999999,1,2\r\n", "beyond.csv");
+    TheTool().ImportForm().chkGeoRefData->setChecked(false);
+    TheTool().ImportForm().chkGeoRefData->clicked(false);
+    MessageRecorder told(IDYES);
+    mgr->ToolClick(nullptr, kImportTreesId);
+    TheTool().ImportForm().chkGeoRefData->setChecked(true);
+    ASSERT_FALSE(told.texts.empty());
+    EXPECT_EQ(told.texts.back(), "1 of 2 trees lie beyond the map's coordinates and were not drawn.");
+    EXPECT_EQ(Stems().size(), 4u);
+}
+
+TEST_P(TreesImportTest, LatitudesAndLongitudesLieWhereCs2csPutsThem)
+{
+    // Points of Britain on a UTM document: the user goes on when asked.
+    MessageRecorder boxes(IDYES);
+    map->SetGridSystem(30);
+    file = Write("Lon;Lat;R\r\n-3.1875;52.25;2\r\n-2.5;53.75;2\r\n", "lonlat.txt");
+    drops = {{tfX, 0}, {tfY, 1}, {tfRadius1, 2}};
+    mgr->ToolClick(nullptr, kImportTreesId);
+    const std::vector<IKrtObject> stems = Stems();
+    ASSERT_EQ(stems.size(), 2u) << (boxes.texts.empty() ? "" : boxes.texts.back());
+    const auto units = Cs2csUtm30({{-3.1875, 52.25}, {-2.5, 53.75}});
+    ASSERT_EQ(units.size(), stems.size());
+    for (size_t i = 0; i < stems.size(); ++i) {
+        // The stem circle's first point lies 20 units east of the tree.
+        EXPECT_NEAR(PolyOf(stems[i]).Get(0).x - 20, units[i].first, 1);
+        EXPECT_NEAR(PolyOf(stems[i]).Get(0).y, units[i].second, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, TreesImportTest, ::testing::ValuesIn(ControlKinds()), KindName);
+
+// Label sizes follow the up-down control; the variant tab swaps its
+// captions and its buttons place a tree with the tree tool's entries, also
+// when the Trees tab was never shown.
+class AusTreesTabTest : public TabTest<TAusTreesTool, kAusTreesToolId> {};
+
+TEST_P(AusTreesTabTest, VariantButtonsUseTheTreeToolsEntries)
+{
+    TAusTreesTool &variant = TheTool();
+    variant.DbhCircumference->click();
+    variant.TrunkCircumference->click();
+    EXPECT_EQ(variant.DbhLabel->text(), "Circumference at breast ht. (cms) :");
+    EXPECT_EQ(variant.TrunkLabel->text(), "Trunk circumference (cms) :");
+    variant.DbhCircumference->click();
+    EXPECT_EQ(variant.DbhLabel->text(), "Diameter at breast height (cms) :");
+
+    auto &trees = dynamic_cast<TTreesTool &>(*mgr->FindTool(kTreesToolId));
+    MessageRecorder boxes;
+    // Without any tab of the tree tool there is nothing to read.
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    EXPECT_FALSE(trees.Active());
+    EXPECT_TRUE(boxes.texts.empty());
+    // With its tab made but never shown, its entries are built and read.
+    TToolTab treesTab;
+    treesTab.resize(260, 700);
+    ASSERT_NE(mgr->AttachTab(kTreesToolId, &treesTab), nullptr);
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(trees.UIBuilt());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "No tree spread radius has been entered.");
+    Type(trees.IdentEdit, "OAK1");
+    Type(trees.RadiusEdits[1], "2");
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    EXPECT_TRUE(trees.Active());
+    map->MouseEvent(3000, 3000, kMouseLeftDown, 0);
+    EXPECT_FALSE(trees.Active());
+    const IKrtObject stem = map->FindObject("OAK1");
+    ASSERT_TRUE(stem);
+
+    // The labels take the size set on the tab.
+    trees.LabelSizeEdit->setValue(20);
+    int labels = 0;
+    for (const IKrtObject &o : ObjectsOf(*map))
+        if (o.ObjectType() == otText && o.hLayer() == trees.GetLayer(tsIdents).hObject()) {
+            EXPECT_EQ(o.Text().Font().Size(), 20);
+            ++labels;
+        }
+    EXPECT_EQ(labels, 2) << "identifier and category";
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, AusTreesTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

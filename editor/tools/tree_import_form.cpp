@@ -1,0 +1,326 @@
+#include "editor/tools/tree_import_form.h"
+
+#include "editor/exchange/exchange_widgets.h"
+#include "editor/exchange/survey_defn.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
+#include "editor/shell/support/reg_link.h"
+
+#include "platform/text_codec.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTreeImportDialogId = 7231;
+constexpr const char *kFormatValue = "TreeFormat";
+constexpr const char *kRadiiTip = "Select at least one canopy radius column ...";
+constexpr const char *kDiameterTip = "Select column containing canopy diameter ...";
+
+TfrmImportTrees *g_instance = nullptr;
+
+} // namespace
+
+TfrmImportTrees *TfrmImportTrees::Instance() { return g_instance; }
+
+TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
+{
+    setObjectName("frmImportTrees");
+    setWindowTitle("Import Tree Survey Data ...");
+    setModal(true);
+    if (!g_instance)
+        g_instance = this;
+    const auto drop = [this](QLineEdit *box, int column) {
+        for (size_t f = 0; f < Boxes.size(); ++f)
+            if (Boxes[f] == box)
+                DropColumn(int(f), column);
+    };
+    const char *const labels[kTreeFieldCount] = {"Identifiers :",
+                                                 "Easting :",
+                                                 "Northing : ",
+                                                 "(N) :",
+                                                 "(E) :",
+                                                 "(S) :",
+                                                 "(W) :",
+                                                 "Number of stems  :",
+                                                 "Stem diam (mm) - 1 of 5 :",
+                                                 "Categories :",
+                                                 "Height (m) :",
+                                                 "Descriptors :"};
+    for (size_t f = 0; f < Boxes.size(); ++f) {
+        Boxes[f] = new TColumnBox(drop);
+        Boxes[f]->setObjectName(QString("txt") + kTreeFieldKeys[f]);
+        Labels[f] = new QLabel(labels[f]);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    lblTip = new QLabel("Drag and drop columns from the grid into the appropriate data boxes ...");
+    lblTip->setWordWrap(true);
+    layout->addWidget(lblTip);
+    chkBS2005 = new QCheckBox("BS5837:2005 data");
+    chkBS2005->setObjectName("chkBS2005");
+    layout->addWidget(chkBS2005);
+
+    const auto row = [this](QGridLayout *grid, int r, int c, int field) {
+        grid->addWidget(Labels[size_t(field)], r, c);
+        grid->addWidget(Boxes[size_t(field)], r, c + 1);
+    };
+    auto *fields = new QGridLayout;
+    auto *position = new QGroupBox(" Tree Position ");
+    auto *positionGrid = new QGridLayout(position);
+    chkGeoRefData = new QCheckBox("Geo-referenced data");
+    chkGeoRefData->setObjectName("chkGeoRefData");
+    chkGeoRefData->setChecked(true);
+    positionGrid->addWidget(chkGeoRefData, 0, 0, 1, 2);
+    rdoUnitsMetres = new QRadioButton("Metres");
+    rdoUnitsCms = new QRadioButton("Cms");
+    positionGrid->addWidget(rdoUnitsMetres, 1, 0);
+    positionGrid->addWidget(rdoUnitsCms, 1, 1);
+    row(positionGrid, 2, 0, tfX);
+    row(positionGrid, 3, 0, tfY);
+    fields->addWidget(position, 0, 0);
+
+    auto *canopy = new QGroupBox(" Tree Canopy ");
+    auto *canopyGrid = new QGridLayout(canopy);
+    lblRadii = new QLabel(kRadiiTip);
+    canopyGrid->addWidget(lblRadii, 0, 0, 1, 4);
+    row(canopyGrid, 1, 0, tfRadius1);
+    row(canopyGrid, 1, 2, tfRadius3);
+    row(canopyGrid, 2, 0, tfRadius2);
+    row(canopyGrid, 2, 2, tfRadius4);
+    chkUseDiameter = new QCheckBox("Use canopy diameter to define canopy size");
+    chkUseDiameter->setObjectName("chkUseDiameter");
+    canopyGrid->addWidget(chkUseDiameter, 3, 0, 1, 4);
+    fields->addWidget(canopy, 0, 1);
+
+    auto *rpa = new QGroupBox(" Root Protection Area (optional) ");
+    auto *rpaGrid = new QGridLayout(rpa);
+    row(rpaGrid, 0, 0, tfStems);
+    row(rpaGrid, 1, 0, tfDiameter);
+    fields->addWidget(rpa, 1, 0);
+
+    auto *ident = new QGroupBox(" Identification (optional) ");
+    auto *identGrid = new QGridLayout(ident);
+    row(identGrid, 0, 0, tfIdent);
+    row(identGrid, 1, 0, tfDesc);
+    Labels[tfDesc]->hide();
+    Boxes[tfDesc]->hide();
+    fields->addWidget(ident, 1, 1);
+
+    auto *retention = new QGroupBox(" Retention Category (optional) ");
+    auto *retentionGrid = new QGridLayout(retention);
+    row(retentionGrid, 0, 0, tfRetention);
+    retentionGrid->addWidget(new QLabel("Column entries must contain A, B, C, U or R."), 1, 0, 1, 2);
+    fields->addWidget(retention, 2, 0);
+
+    auto *height = new QGroupBox(" Tree Height (Optional) ");
+    auto *heightGrid = new QGridLayout(height);
+    row(heightGrid, 0, 0, tfHeight);
+    auto *heightNote =
+        new QLabel("BS5837:2012 tree shadows and Root Protection Areas will be drawn if data is "
+                   "provided (see User Manual).");
+    heightNote->setWordWrap(true);
+    heightGrid->addWidget(heightNote, 1, 0, 1, 2);
+    fields->addWidget(height, 2, 1);
+    layout->addLayout(fields);
+
+    sgrMain = new TSampleGrid(3, 2);
+    sgrMain->setObjectName("sgrMain");
+    sgrMain->setToolTip("Sample of file data");
+    sgrMain->verticalHeader()->hide();
+    sgrMain->horizontalHeader()->hide();
+    sgrMain->verticalHeader()->setDefaultSectionSize(20);
+    sgrMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    sgrMain->setMinimumHeight(80);
+    layout->addWidget(sgrMain);
+
+    auto *buttons = new QHBoxLayout;
+    cmdCancel = new QPushButton("Cancel");
+    cmdCancel->setToolTip("Close without importing data");
+    cmdSaveSetup = new QPushButton("Remember this format");
+    cmdSaveSetup->setObjectName("cmdSaveSetup");
+    cmdImport = new QPushButton("Import");
+    cmdImport->setToolTip("Read data and add it to map");
+    cmdImport->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(cmdCancel);
+    buttons->addWidget(cmdSaveSetup);
+    buttons->addWidget(cmdImport);
+    layout->addLayout(buttons);
+
+    connect(chkGeoRefData, &QCheckBox::clicked, this, &TfrmImportTrees::chkGeoRefDataClick);
+    connect(chkUseDiameter, &QCheckBox::clicked, this, &TfrmImportTrees::chkUseDiameterClick);
+    connect(cmdCancel, &QPushButton::clicked, this, &TfrmImportTrees::cmdCancelClick);
+    connect(cmdSaveSetup, &QPushButton::clicked, this, &TfrmImportTrees::cmdSaveSetupClick);
+    connect(cmdImport, &QPushButton::clicked, this, &TfrmImportTrees::cmdImportClick);
+    chkGeoRefDataClick();
+}
+
+TfrmImportTrees::~TfrmImportTrees()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+int TfrmImportTrees::Execute()
+{
+    Survey.Clear();
+    if (!FormActivate())
+        return QDialog::Rejected;
+    return ModalResult(*this, kTreeImportDialogId);
+}
+
+bool TfrmImportTrees::FormActivate()
+{
+    Global().TraceEntry("frmImportTrees.Activate = " + FileName);
+    sgrMain->clear();
+    sgrMain->setColumnCount(2);
+    sgrMain->setRowCount(3);
+    for (TColumnBox *box : Boxes)
+        box->Clear();
+    Model.ClearColumns();
+    chkGeoRefDataClick();
+    chkUseDiameterClick();
+
+    // The saved formats of the user's survey templates.
+    TSurveyDefns templates;
+    templates.LoadFolder(PathJoin(Global().DocumentsFolder(), "Surveys"));
+    Model.ReadFormats(templates);
+    Global().TraceText("Format count = " + std::to_string(Model.Formats.size()));
+
+    Global().TraceNote("frmImportTrees.ScanFile()");
+    Global().TraceNote("frmImportTrees.ValidFile()");
+    if (!Model.ScanFile(FileName)) {
+        Global().TraceText("File not valid");
+        ErrorMessage(Model.Error());
+        Global().TraceExit("frmImportTrees.Activate");
+        return false;
+    }
+    if (Model.HasHeader())
+        Global().TraceText("Data column header detected");
+    Global().TraceText("File validated");
+    const auto &sample = Model.Sample();
+    sgrMain->setColumnCount(std::max(2, Model.ColumnCount()));
+    for (size_t r = 0; r < sample.size(); ++r)
+        for (size_t c = 0; c < sample[r].size(); ++c)
+            sgrMain->setItem(int(r), int(c), new QTableWidgetItem(FromWindows1252(sample[r][c])));
+    if (Model.RecogniseFormat()) {
+        Global().TraceText("Vorn Format recognised");
+        lblTip->setText("Vorn Technology standard Tree Survey format recognised ...");
+        cmdSaveSetup->setEnabled(false);
+        ShowModelColumns();
+    } else {
+        cmdSaveSetup->setEnabled(true);
+        lblTip->setText("Drag and drop columns from the grid into the text boxes. Double-click a text box to "
+                        "clear an entry ...");
+        if (Model.ApplyUserSetup(Global().SettingsKey().GetString(kFormatValue, "00")))
+            ShowModelColumns();
+    }
+    Global().TraceExit("frmImportTrees.Activate");
+    return true;
+}
+
+void TfrmImportTrees::ShowModelColumns()
+{
+    for (size_t f = 0; f < Boxes.size(); ++f) {
+        Boxes[f]->setText(FromWindows1252(Model.BoxText(int(f))));
+        Boxes[f]->setProperty("tag", Model.Column(int(f)));
+    }
+}
+
+void TfrmImportTrees::DropColumn(int field, int column)
+{
+    if (field < 0 || field >= kTreeFieldCount || column < 0 || column >= Model.ColumnCount())
+        return;
+    Model.SetColumn(field, column + 1);
+    Boxes[size_t(field)]->setText(FromWindows1252(Model.BoxText(field)));
+    Boxes[size_t(field)]->setProperty("tag", column + 1);
+}
+
+void TfrmImportTrees::chkGeoRefDataClick()
+{
+    const bool geo = chkGeoRefData->isChecked();
+    Labels[tfX]->setText(geo ? "Easting :" : "X :");
+    Labels[tfY]->setText(geo ? "Northing : " : "Y :");
+    if (!geo && !rdoUnitsCms->isChecked())
+        rdoUnitsMetres->setChecked(true);
+    rdoUnitsMetres->setVisible(!geo);
+    rdoUnitsCms->setVisible(!geo);
+}
+
+void TfrmImportTrees::chkUseDiameterClick()
+{
+    const bool diameter = chkUseDiameter->isChecked();
+    for (int f : {tfRadius1, tfRadius2, tfRadius4}) {
+        Labels[size_t(f)]->setVisible(!diameter);
+        Boxes[size_t(f)]->setVisible(!diameter);
+    }
+    cmdSaveSetup->setVisible(!diameter);
+    Labels[tfRadius3]->setText(diameter ? "Diameter :" : "(S) :");
+    lblRadii->setText(diameter ? kDiameterTip : kRadiiTip);
+}
+
+void TfrmImportTrees::TakeChoices()
+{
+    // A box emptied by a double click has given up its column.
+    for (size_t f = 0; f < Boxes.size(); ++f)
+        if (Boxes[f]->Tag() != Model.Column(int(f)))
+            Model.SetColumn(int(f), Boxes[f]->Tag());
+    Model.BS2005 = chkBS2005->isChecked();
+    Model.GeoReferenced = chkGeoRefData->isChecked();
+    Model.Centimetres = rdoUnitsCms->isChecked();
+    Model.UseDiameter = chkUseDiameter->isChecked();
+}
+
+int TfrmImportTrees::UnitsKind() const
+{
+    return chkGeoRefData->isChecked() ? 0 : rdoUnitsCms->isChecked() ? 3 : 2;
+}
+
+void TfrmImportTrees::cmdImportClick()
+{
+    TakeChoices();
+    const std::string missing = Model.CheckColumns();
+    if (!missing.empty()) {
+        ErrorMessage(missing);
+        return;
+    }
+    Global().TraceEntry("frmImportTrees.ImportData()");
+    if (!Model.GeoReferenced)
+        Global().TraceText("Geo-referenced data NOT selected");
+    if (Model.UseDiameter)
+        Global().TraceText("Using tree canopy Diameter");
+    const bool read = Model.ImportData(Survey);
+    Global().TraceText("Records read from file = " + std::to_string(Survey.Count()));
+    Global().TraceExit("frmImportTrees.ImportData()");
+    if (!read)
+        ErrorMessage("This file could not be imported.");
+    accept();
+}
+
+void TfrmImportTrees::cmdCancelClick()
+{
+    Survey.Clear();
+    reject();
+}
+
+void TfrmImportTrees::cmdSaveSetupClick()
+{
+    TakeChoices();
+    const std::string value = Model.SaveSetup();
+    if (value.empty())
+        return;
+    Global().SettingsKey().WriteString(kFormatValue, value);
+    Global().TraceText("frmImportTrees.SaveSetup = " + value);
+}
