@@ -530,10 +530,15 @@ bool TPitches::Select(const std::string &name)
             Title = *title;
         } else if (!inside)
             continue;
-        if (const std::optional<std::string> entry = NormalisePitchLine(lines[i]))
+        if (title) {
+            // Whatever else the line holds, its entry is named title.
+            std::string value;
+            for (char c : Lower(*title))
+                if (!IsBlank(c))
+                    value += c;
+            Pitch.Add("title=" + value, int(i) + 1);
+        } else if (const std::optional<std::string> entry = NormalisePitchLine(lines[i]))
             Pitch.Add(*entry, int(i) + 1);
-        else if (title)
-            Pitch.Add("title=" + Lower(*title), int(i) + 1);
     }
     if (Pitch.Count() == 0)
         return false;

@@ -7,14 +7,15 @@
 # readers of the geometry file, its index and the dBase table (shapefile),
 # the title box template library and its parser (titles), the XML element
 # tree (xml), the KML load (kml), both GML scanners (gml), the zip
-# server's unpacking (zip), and the DXF reader with its object builder, the
-# CSV check and rows and the world-file reader (exchange).
+# server's unpacking (zip), the DXF reader with its object builder, the
+# CSV check and rows and the world-file reader (exchange), the sport pitch
+# definitions (pitches) and the data link's CSV reader (datalink).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=15
+targets=17
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -29,7 +30,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DMAP_BUILD_TESTS=OFF -DMAP_BUILD_BENCH=OFF -DMAP_WERROR=OFF >/dev/null
-cmake --build "$build" --target map platform editor_exchange module_zip_extract -j"$jobs"
+cmake --build "$build" --target map platform editor_exchange editor_tools module_zip_extract -j"$jobs"
 
 libmap=$(find "$build" -name 'libmap.so' | head -n 1)
 libplatform=$(find "$build" -name 'libplatform.so' | head -n 1)
@@ -136,3 +137,15 @@ fuzz_editor zip_fuzz zip/zip_fuzz.cpp zip_seeds
 fuzz_editor dxf_fuzz exchange/exchange_fuzz.cpp dxf_seeds -DEXCHANGE_FUZZ_KIND=0
 fuzz_editor csv_fuzz exchange/exchange_fuzz.cpp csv_seeds -DEXCHANGE_FUZZ_KIND=1
 fuzz_editor worldfile_fuzz exchange/exchange_fuzz.cpp world_seeds -DEXCHANGE_FUZZ_KIND=2
+
+pitch_seeds() {
+  cp "$src/resources/pitches/Pitches.txt" "$1/shipped"
+  printf 'Title = Loop\nx = y*2\ny = x+1\np = point(x, y\nl = line(p, q)\n' >"$1/loop"
+  printf 'title=Ab\nunits = yards\nmax = (60, 45, 3)\nmin = (1,2)\nz-label = "area"\nz = 9e9' >"$1/limits"
+}
+datalink_seeds() {
+  printf 'x,y,Name,Height\r\n412000,134000,"Oak, old",12\r\n412010,134005,Ash,7,extra\r\n' >"$1/metres"
+  printf 'Lon,Lat,Name\n-3.1875,52.25,a\n-2.5,53.75,"b\n' >"$1/degrees"
+}
+fuzz_editor pitches_fuzz pitches/pitches_fuzz.cpp pitch_seeds
+fuzz_editor datalink_fuzz datalink/datalink_fuzz.cpp datalink_seeds

@@ -318,7 +318,9 @@ bool TGeoLib::ParseTileName(const std::string &text, int32_t &x, int32_t &y, int
 
 int TGeoLib::UTMZone(double longitude)
 {
-    if (!std::isfinite(longitude))
+    // Beyond a half turn there is no zone (and the whole degrees might not
+    // fit an int).
+    if (!std::isfinite(longitude) || longitude < -180 || longitude > 180)
         return 0;
     return int(std::trunc(longitude + 180.0)) / 6 + 1;
 }

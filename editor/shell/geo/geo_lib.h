@@ -88,7 +88,8 @@ public:
     static bool ParseTileName(const std::string &text, int32_t &x, int32_t &y, int32_t &size);
 
     // --- Grids for positions ---
-    // trunc(longitude + 180) div 6 + 1; 0 for a non-finite longitude.
+    // trunc(longitude + 180) div 6 + 1; 0 for a longitude that is not
+    // finite or lies beyond -180 to 180.
     static int UTMZone(double longitude);
     // Suggestion mode (grid 255): the grid of the position, 0 for none.
     // Fit mode (any other grid): the grid when the position fits it, else 0.

@@ -56,7 +56,7 @@ protected:
     // What the stand-in spreadsheet was last given, copied.
     QString Opened() const { return Dir() + "/opened.csv"; }
     // Waits for the stand-in to be given a file and reads it with Python's
-    // csv module.
+    // csv module; the copy is kept until the next list is asked for.
     std::vector<std::vector<std::string>> OpenedRows()
     {
         WaitUntil("the list opened", [this] { return QFile::exists(Opened()); });
@@ -73,7 +73,6 @@ protected:
             for (const QJsonValue &field : row.toArray())
                 rows.back().push_back(field.toString().toStdString());
         }
-        QFile::remove(Opened());
         return rows;
     }
     // The frame of kLine drawn in the map, and the screen point of a map
@@ -276,6 +275,7 @@ TEST_F(LookupTools, AreasListsAndIdentifiersOpenAsCsvFiles)
     const QString file = MakeDocument("lists.mpd", [](TPMap &map) {
         Frame(map);
         const IKrtObject minor = map.NewLayer("Roads, minor", 101);
+        map.NewLayer("Lane\nend", 102);
         map.SetLayerFill(minor, 0x000000FF, 0, 1);
         // A field of 2 ha (200 m by 100 m) with a shown description and an
         // identifier holding a comma and a quote.
@@ -327,7 +327,12 @@ TEST_F(LookupTools, AreasListsAndIdentifiersOpenAsCsvFiles)
         }
     }
     EXPECT_TRUE(minorListed);
+    bool laneListed = false;
+    for (const std::vector<std::string> &row : layers)
+        laneListed = laneListed || (row.size() == 4 && row[0] == "Lane\nend" && row[1] == "102");
+    EXPECT_TRUE(laneListed) << "a name of two lines stays one field";
 
+    QFile::remove(Opened());
     ChooseMenu("Office", "Open ID List");
     EXPECT_EQ(OpenedRows(), (std::vector<std::vector<std::string>>{{"Lot \"A\", 1", "4.94"}}))
         << "private identifiers are left out";
@@ -402,6 +407,10 @@ TEST_F(LookupTools, TheScheduleListsTheParcelsOfALayerAsACsvFile)
     Screenshot("schedule");
     ClickButton("Open in spreadsheet");
     const std::vector<std::vector<std::string>> rows = OpenedRows();
+    // GDAL's CSV driver reads the same fields.
+    const std::string info = Run("ogrinfo", {"-al", "-q", Opened()});
+    EXPECT_NE(info.find("Parcel (String) = P1 \"east\"  x"), std::string::npos) << info;
+    EXPECT_NE(info.find("Area (String) = 1.23"), std::string::npos) << info;
     EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Parcel", "Layer", "Area"},
                                                            {"P1 \"east\"  x", "Parcels", "1.23"},
                                                            {"P2", "Parcels", "2.00"}}));

@@ -11,6 +11,8 @@
 
 #include "editor/tools/data_link.h"
 
+#include "editor/shell/geo/geo_lib.h"
+
 #include "platform/file_dialog.h"
 
 #include <QTimer>
@@ -133,6 +135,15 @@ TEST(DataLinkFile, DegreesOnAUtmDocumentLandWhereCs2csPutsThem)
         EXPECT_NEAR(node->Point.x, e * 100, 1) << name;
         EXPECT_NEAR(node->Point.y, n * 100, 1) << name;
     }
+    // A "longitude" far beyond a half turn is no position in degrees, and
+    // as metres it leaves the map.
+    problems.clear();
+    ASSERT_TRUE(ReadDataLinkText("Lon,Lat,Name\n412010000000,5,far\n", 30, bundle, problems));
+    EXPECT_EQ(bundle.Count(), 0);
+    EXPECT_TRUE(AnyHolds(problems, "Line 2: the position cannot be placed"));
+    for (const auto &[longitude, zone] : std::initializer_list<std::pair<double, int>>{
+             {-3.2, 30}, {179.9, 60}, {-180, 1}, {180.5, 0}, {-4.12e11, 0}, {4.12e11, 0}})
+        EXPECT_EQ(TGeoLib::UTMZone(longitude), zone) << longitude;
 }
 
 class DataToolTest : public TabTest<TDataTool, kDataToolId> {
