@@ -65,8 +65,10 @@ std::string TSportPitchTool::LibraryFile() const
 void TSportPitchTool::SetMap(TPMap *map)
 {
     TLayerTool::SetMap(map);
-    if (map)
-        map->Subscribe<&TSportPitchTool::OnObjectsRemoved>(meObjectsRemoved, this);
+    if (!map)
+        return;
+    map->Subscribe<&TSportPitchTool::OnObjectsRemoved>(meObjectsRemoved, this);
+    map->Subscribe<&TSportPitchTool::OnCommandChanged>(meCommandChanged, this);
 }
 
 void TSportPitchTool::BuildUI()
@@ -236,7 +238,9 @@ void TSportPitchTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         }
         // The drawing command only gives the map its pointer; the click is
         // taken before the control handles it.
+        switching_ = true;
         map_->SetCommand(ToolIdToCommand(kPolylineId));
+        switching_ = false;
         SetActive(true);
         return;
     }
@@ -251,12 +255,26 @@ void TSportPitchTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 void TSportPitchTool::MapMouse(TPMap &map)
 {
     TLayerTool::MapMouse(map);
-    if (&map != map_ || !shown_ || !active_ || map.MouseArgs.EventId != kMouseLeftDown)
+    if (&map != map_ || !shown_ || !active_)
         return;
     const TMouseEventArgs args = map.MouseArgs;
+    if (args.EventId == kMouseRightDown) {
+        SetActive(false);
+        return;
+    }
+    if (args.EventId != kMouseLeftDown)
+        return;
     SetActive(false);
+    switching_ = true;
     map.SetCommand(ToolIdToCommand(kDeselectId));
+    switching_ = false;
     PlacePitch(args.X, args.Y);
+}
+
+void TSportPitchTool::OnCommandChanged(TPMap &map)
+{
+    if (&map == map_ && !switching_ && active_)
+        SetActive(false);
 }
 
 bool TSportPitchTool::Make()

@@ -60,6 +60,9 @@ public:
     // False, with a message and nothing written, when that cannot be done.
     bool ExportTo(const std::string &fileName);
     void OnObjectsRemoved(TPMap &map);
+    // Another command chosen while the tool waits for its click ends the
+    // wait, so that the click goes to that command.
+    void OnCommandChanged(TPMap &map);
 
     TPitches &Library() { return library_; }
     TPitch &Current() { return library_.Pitch; }
@@ -82,4 +85,5 @@ private:
     QPointer<QLabel> extraLabel_;
     std::vector<QPointer<TToolBtn>> buttons_;
     std::set<std::string> told_;
+    bool switching_ = false; // the tool itself changes the map's command
 };

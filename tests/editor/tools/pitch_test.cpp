@@ -345,6 +345,18 @@ TEST_P(PitchTest, APlacedPitchIsOneGroupOnThreeLayersInOneUndoStep)
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), before)) << "one step takes the pitch and its layers away";
 
+    // A right click, or another command chosen, ends the wait: the next
+    // click places nothing.
+    const std::string placed = SavedBytes();
+    mgr->ToolClick(nullptr, kDrawPitchId);
+    map->MouseEvent(100000, 200000, kMouseRightDown, 0);
+    EXPECT_FALSE(Tool().Active());
+    mgr->ToolClick(nullptr, kDrawPitchId);
+    map->SetCommand(400);
+    EXPECT_FALSE(Tool().Active());
+    map->MouseEvent(300000, 200000, kMouseLeftDown, 0);
+    EXPECT_TRUE(SameBytes(SavedBytes(), placed));
+
     // Deleting one of the layers deletes the others with it.
     PlaceAt(100000, 200000);
     ASSERT_TRUE(map->DeleteLayer(map->GetLayerByNumber(70657)));
