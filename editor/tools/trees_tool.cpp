@@ -46,6 +46,20 @@ constexpr int32_t kFillHatch = 6;
 
 // The top of both tree tabs: the identifier, the label size and, in a group
 // of the title, the four radius edits (N, E, S, W, tags 90 to 93).
+// The narrowest tab the entries fit: a tab preset at start is built before
+// the window has its size and would otherwise lay them out squeezed.
+constexpr int kMinTabWidth = 220;
+
+void FitTabWidth(QWidget *tab)
+{
+    if (tab && tab->width() < kMinTabWidth)
+        tab->resize(kMinTabWidth, tab->height());
+}
+
+// A label that shows its text as it stands (a caption of the tool's
+// builder gains " :").
+QLabel *Note(const char *text) { return new QLabel(text); }
+
 struct TSpecification {
     QGroupBox *Group = nullptr;
     QGroupBox *RadiusGroup = nullptr;
@@ -70,7 +84,7 @@ TSpecification BuildSpecification(TUIBuilder &ui, int w, int g, const char *radi
     ui.Place(labelSize, spec, 160, 20, 48, 22);
     QGroupBox *radiusGroup = c.RadiusGroup = new QGroupBox(radiusTitle);
     ui.Place(radiusGroup, spec, 8, 50, w - 16, 100);
-    ui.Place(ui.NewLabel("Enter at least one radius (m)"), radiusGroup, 8, 18, w - 32, 16);
+    ui.Place(Note("Enter at least one radius (m)"), radiusGroup, 8, 18, w - 32, 16);
     const char *const directions[] = {"N", "E", "S", "W"};
     std::array<QLineEdit *, 4> &radii = c.Radii;
     for (size_t i = 0; i < 4; ++i) {
@@ -287,6 +301,7 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
 
 void TTreesTool::BuildUI()
 {
+    FitTabWidth(tab_);
     TUIBuilder ui(tab_);
     const int w = tab_ ? tab_->width() : 240;
     const int g = tab_ && tab_->height() > 800 ? 12 : 6;
@@ -326,7 +341,7 @@ void TTreesTool::BuildUI()
     StemCountEdit->setValue(6);
     ui.Place(StemCountEdit, rpa, w - 72, 20, 56, 22);
     StemCountEdit->hide();
-    stemsHint_ = ui.NewLabel(kFewStemsHint);
+    stemsHint_ = Note(kFewStemsHint);
     stemsHint_->setWordWrap(true);
     ui.Place(stemsHint_, rpa, 8, 48, w - 24, 32);
     MoreStemsCheck = new QCheckBox("Tree has more than five stems");
@@ -359,7 +374,7 @@ void TTreesTool::BuildUI()
     QObject::connect(TemplateBox, &QComboBox::currentIndexChanged, TemplateBox, [this] { UpdateButtons(); });
 
     AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(legend) + g, w - 16);
-    auto *footer = ui.NewLabel("BS5837:2012  Tree Survey Data");
+    auto *footer = Note("BS5837:2012  Tree Survey Data");
     ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
     QObject::connect(LabelSizeEdit, &QSpinBox::valueChanged, LabelSizeEdit, [this] { LabelSizeChanged(); });
 
@@ -596,6 +611,7 @@ TAusTreesTool::TAusTreesTool(TToolMgr &mgr, uint8_t id) : TLayerTool(mgr, id)
 
 void TAusTreesTool::BuildUI()
 {
+    FitTabWidth(tab_);
     TUIBuilder ui(tab_);
     const int w = tab_ ? tab_->width() : 240;
     const int g = tab_ && tab_->height() > 800 ? 12 : 6;
@@ -608,7 +624,7 @@ void TAusTreesTool::BuildUI()
     ui.Place(tpz, nullptr, 0, TUIBuilder::Below(spec) + g, 0, 112);
     DbhCircumference = new QCheckBox("Use circumference measure for DBH ");
     ui.Place(DbhCircumference, tpz, 8, 20, w - 24, 20);
-    DbhLabel = ui.NewLabel("Diameter at breast height (cms) :");
+    DbhLabel = Note("Diameter at breast height (cms) :");
     DbhLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui.Place(DbhLabel, tpz, 8, 46, w - 88, 20);
     ui.Place(new QLineEdit, tpz, w - 72, 44, 56, 22);
@@ -618,7 +634,7 @@ void TAusTreesTool::BuildUI()
     ui.Place(srz, nullptr, 0, TUIBuilder::Below(tpz) + g, 0, 80);
     TrunkCircumference = new QCheckBox("Use circumference measure for trunk");
     ui.Place(TrunkCircumference, srz, 8, 20, w - 24, 20);
-    TrunkLabel = ui.NewLabel("Trunk diameter (cms) :");
+    TrunkLabel = Note("Trunk diameter (cms) :");
     TrunkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui.Place(TrunkLabel, srz, 8, 46, w - 88, 20);
     ui.Place(new QLineEdit, srz, w - 72, 44, 56, 22);
@@ -628,7 +644,7 @@ void TAusTreesTool::BuildUI()
     AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(srz) + g, w - 16);
     AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + 32,
                  w - 16);
-    auto *footer = ui.NewLabel("BS5837:2012  Tree Survey Data");
+    auto *footer = Note("BS5837:2012  Tree Survey Data");
     ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
     TORVUITool::BuildUI();
 }

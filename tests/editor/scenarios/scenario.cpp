@@ -567,6 +567,15 @@ ReadOut VelkastScenario::OpenMenu(const QString &menu)
     }
 }
 
+void VelkastScenario::TypeInto(QPoint edit, const QString &text)
+{
+    Click(edit);
+    Key("ctrl+a");
+    Type(text);
+    WaitFor("\"" + text.toStdString() + "\" typed",
+            [&text](const ReadOut &r) { return r.FocusText() == text; });
+}
+
 void VelkastScenario::ExpectUndo(const QString &caption)
 {
     // The step may end after the gesture's last event: the open menu shows

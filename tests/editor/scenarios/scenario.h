@@ -223,6 +223,9 @@ protected:
     void Type(const QString &text);
     void ClickButton(const QString &hint);
     void ChooseMenu(const QString &menu, const QString &item);
+    // Clicks into a line edit of a tab, replaces its text and waits until
+    // the edit shows it.
+    void TypeInto(QPoint edit, const QString &text);
     // Opens a menu and returns the read-out with its items shown; the menu
     // stays open (Key("Escape") closes it).
     ReadOut OpenMenu(const QString &menu);

@@ -41,16 +41,6 @@ protected:
         Click(at.toPoint());
         WaitFor("one object selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
     }
-    // Clicks into a line edit of a tab, replaces its text and waits until
-    // the edit shows it.
-    void TypeInto(QPoint edit, const QString &text)
-    {
-        Click(edit);
-        Key("ctrl+a");
-        Type(text);
-        WaitFor("\"" + text.toStdString() + "\" typed",
-                [&text](const ReadOut &r) { return r.FocusText() == text; });
-    }
 };
 
 TEST_F(TabTools, IdentifiersAreGivenShownHiddenFoundAndRemoved)

@@ -1,0 +1,152 @@
+// The Trees tab as a person uses it, opened at start as the settings ask:
+// a tree typed in and placed with a click, a survey file chosen, read
+// through the survey dialog by the user's template format and plotted in
+// one step, and the tree legend drawn. The saved document is read back
+// and the screen shows the canopies.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+
+#include "platform/registry.h"
+
+#include "test_paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <map>
+
+namespace {
+
+class Trees : public VelkastScenario {
+protected:
+    // The Trees tab at start (the settings' tab bits), and the user's
+    // survey templates holding the shipped tree survey format.
+    void PrepareUser()
+    {
+        HKEY key = 0;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Vorn Technology\\ORVPro\\Settings", 0,
+                                  nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        const DWORD tabs = 0x20;
+        RegSetValueExA(key, "Tabs", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&tabs), sizeof tabs);
+        RegCloseKey(key);
+        StoreShortcuts({});
+        const QString surveys = Dir() + "/folders/documents/Vorn Technology/Orvane/Surveys";
+        ASSERT_TRUE(QDir().mkpath(surveys));
+        ASSERT_TRUE(QFile::copy(QString(MAP_SOURCE_DIR) + "/resources/surveys/Tree Survey.txt",
+                                surveys + "/Tree Survey.txt"));
+    }
+    // The tab's layout (editor/tools/trees_tool.cpp) from its Plot Tree
+    // and Draw Legend buttons: the gap between its groups, its top.
+    struct TabLayout {
+        QPoint origin;
+        int gap = 0;
+        QPoint At(int x, int y) const { return origin + QPoint(x, y); }
+    };
+    static TabLayout Layout(const ReadOut &r)
+    {
+        const QRect plot = r.Button("Click here then position on map")->rect;
+        const QRect legend = r.Button("Add a legend to the map")->rect;
+        TabLayout l;
+        l.gap = legend.top() - plot.top() - 75;
+        l.origin = QPoint(plot.left(), plot.top() - 386 - 6 * l.gap);
+        return l;
+    }
+    // The objects of a saved document on each layer, by layer name.
+    static std::map<std::string, int> PerLayer(const QString &file)
+    {
+        std::map<std::string, int> count;
+        ForEachObject(file, [&count](TPMap &map, const IKrtObject &o) {
+            if (o.ObjectType() != otLayer)
+                ++count[map.LayerName(o.hLayer())];
+        });
+        return count;
+    }
+};
+
+TEST_F(Trees, ATreeIsPlacedASurveyImportedAndTheLegendDrawn)
+{
+    PrepareUser();
+    // A 200 m square site at 412000 134000 on the National Grid.
+    const QString file = MakeDocument("site.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer,
+                  {{41200000, 13400000}, {41220000, 13400000}, {41220000, 13420000}, {41200000, 13420000}},
+                  true);
+    });
+    const QString survey = Dir() + "/documents/trees.csv";
+    {
+        QFile f(survey);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // The stem diameter last: the four columns after it are stems too.
+        f.write("Tree Ref,Easting,Northing,N,E,S,W,Category,Height,Diameter\r\n"
+                "T1,412050,134050,6,5,6,5,A,12,600\r\n"
+                "T2,412150,134060,4,4,4,4,B,9,400\r\n"
+                "T3,412100,134150,5,3,5,3,U,,300\r\n");
+    }
+    Start({file});
+    // The tab stands beside the layer list, which shows first: the user
+    // clicks it ("Trees", second of the tool pages above the list).
+    const QRect map = Current().Map();
+    Click(QPoint(map.left() - 152, map.top() - 13));
+    const ReadOut tab = WaitFor("the Trees tab", [](const ReadOut &r) {
+        return r.Button("Click here then position on map").has_value() &&
+               r.Button("Open Tree Survey (CSV) file").has_value() && r.Button("Add a legend to the map");
+    });
+    EXPECT_TRUE(tab.Button("Open Tree Survey (CSV) file")->enabled);
+    EXPECT_TRUE(tab.Button("Add a legend to the map")->enabled) << "the shipped legend templates";
+    const TabLayout layout = Layout(tab);
+
+    // One tree typed in and placed with a click in the middle of the site.
+    TypeInto(layout.At(72 + 40, layout.gap + 20 + 11), "OAK1");
+    TypeInto(layout.At(8 + 28 + 24, layout.gap + 50 + 40 + 11), "8");
+    ClickButton("Click here then position on map");
+    Click(map.center());
+    ExpectUndo("Plot Tree");
+
+    // The survey through both dialogs: its columns recognised by the
+    // template's format, Import.
+    DialogsExpected = true;
+    ClickButton("Open Tree Survey (CSV) file");
+    TypeIntoFileDialog("File &name", survey);
+    WaitForDialog("Import Tree Survey Data ...");
+    AnswerDialog("Import");
+    WaitFor("the survey dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    ExpectUndo("Survey Import");
+
+    // The legend with a heading, in the page's lower left corner.
+    TypeInto(layout.At(64 + 20, 386 + 6 * layout.gap + 25 + layout.gap + 20 + 11), "Site trees");
+    ClickButton("Add a legend to the map");
+    ExpectUndo("Tree Legend");
+
+    SaveDocument(file);
+    const std::map<std::string, int> layers = PerLayer(file);
+    EXPECT_EQ(layers.at("Tree Stems"), 4);
+    EXPECT_EQ(layers.at("Category A Trees"), 2) << "the placed tree (A by default) and T1";
+    EXPECT_EQ(layers.at("Category B Trees"), 1);
+    EXPECT_EQ(layers.at("Category U Trees"), 1);
+    EXPECT_EQ(layers.at("Root Protection Areas"), 3);
+    EXPECT_EQ(layers.at("Outline Tree Shadows"), 2);
+    EXPECT_GE(layers.at("Tree Identifiers"), 8) << "identifier and category of each";
+    EXPECT_EQ(layers.at("Tree Legend"), 2) << "the box and the sample of an uncategorised canopy";
+    EXPECT_GE(layers.at("_Tree Lgnd Text"), 5);
+    EXPECT_GE(layers.at("_Tree Lgnd Scale"), 4);
+    bool head = false, oak = false;
+    ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+        head = head || (o.PrimaryID() == "_TreeHead" && o.Text().Text() == "Site trees");
+        oak = oak || (o.PrimaryID() == "OAK1" && o.SecondaryID() == "A");
+    });
+    EXPECT_TRUE(head);
+    EXPECT_TRUE(oak);
+
+    // The canopies of category A show in their green.
+    WaitForScreen("trees", "the category A canopies drawn",
+                  [&map](const QImage &shot) { return CountNear(shot, qRgb(0, 255, 0), map, 40) > 50; });
+}
+
+} // namespace
