@@ -17,7 +17,7 @@
 #include "engine/kernel/window_record.h"
 
 #include "bench/support/bench_check.h"
-#include "bench/support/bench_editor_map.h"
+#include "bench/support/bench_tool_map.h"
 #include "control/map_ctrl.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/geometry_exchange.h"
@@ -44,23 +44,16 @@ constexpr int32_t kUndoCommand = 459;
 
 // The real control, a map with the polygons selected and a tool manager
 // over it.
-struct Fixture : BenchEditorMap {
-    std::unique_ptr<TfrmButtons> buttons;
-    std::unique_ptr<TToolMgr> mgr;
+struct Fixture : BenchToolMap {
     IKrtObject layer;
     TPoint centre;
     std::vector<std::vector<TPoint>> start;
     bool ready = false;
 
-    Fixture() : BenchEditorMap(MAP_REAL_CONTROL)
+    Fixture() : BenchToolMap(MAP_REAL_CONTROL)
     {
         if (!registered)
             return;
-        map->Control().UnitsSet(1, 3);
-        map->Control().UnitsSet(2, 3);
-        buttons = std::make_unique<TfrmButtons>();
-        mgr = std::make_unique<TToolMgr>(*buttons);
-        mgr->SetMap(map.get());
         layer = map->NewLayer("Shapes", 120);
         for (int k = 0; k < kPolygons; ++k) {
             TPoly p(true);
@@ -76,14 +69,6 @@ struct Fixture : BenchEditorMap {
         SelectAll();
         start = Shapes();
         ready = true;
-    }
-    ~Fixture()
-    {
-        if (mgr)
-            mgr->SetMap(nullptr);
-        map.reset();
-        mgr.reset();
-        buttons.reset();
     }
     std::vector<IKrtObject> Polygons() const
     {

@@ -9,13 +9,14 @@
 # tree (xml), the KML load (kml), both GML scanners (gml), the zip
 # server's unpacking (zip), the DXF reader with its object builder, the
 # CSV check and rows and the world-file reader (exchange), the sport pitch
-# definitions (pitches) and the data link's CSV reader (datalink).
+# definitions (pitches), the data link's CSV reader (datalink), and the
+# survey templates, tree survey files and tree legend file (trees).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=17
+targets=20
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -149,3 +150,13 @@ datalink_seeds() {
 }
 fuzz_editor pitches_fuzz pitches/pitches_fuzz.cpp pitch_seeds
 fuzz_editor datalink_fuzz datalink/datalink_fuzz.cpp datalink_seeds
+
+survey_seeds() { cp "$src"/resources/surveys/*.txt "$1"; }
+treefile_seeds() {
+  printf 'Tree Ref,Easting,Northing,N,E,S,W,Category,Height,Diameter\r\nT1,412050,134050,6,5,6,5,A,12,600;300\r\n' >"$1/header"
+  printf '1\t2\t3\t"4\t5"\r7\t8\n' >"$1/tabs"
+}
+legend_seeds() { cp "$src/resources/trees/Tree Legends.txt" "$1/shipped"; }
+fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
+fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
+fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2
