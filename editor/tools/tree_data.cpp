@@ -198,7 +198,9 @@ IKrtObject TTreeData::GetLayer(int32_t slot) const
 
 void TTreeData::LabelStem(const IKrtObject &stem)
 {
-    if (const IKrtObject layer = GetLayer(tsIdents))
+    // Writing the layer back costs the control a walk over its objects:
+    // only a layer that is not active yet is made so.
+    if (const IKrtObject layer = GetLayer(tsIdents); layer && !layer.Layer().Active())
         map_->SetActiveLayer(layer);
     map_->Idents.AssignID(stem, Ident, true);
     const std::string letter = CategoryLetter();
