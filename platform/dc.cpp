@@ -1,5 +1,6 @@
 #include "platform/dc.h"
 
+#include "platform/dc_pixels.h"
 #include "platform/device_limit.h"
 #include "platform/font_object.h"
 #include "platform/line_dda.h"
@@ -514,6 +515,18 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     return rgb;
 }
 
+BOOL SetPixels(HDC hdc, const POINT *points, int count, COLORREF color)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc || !dc->Begin())
+        return FALSE;
+    const uint32_t pixel = gdi::ToPixel(ColorRefToRgb(color));
+    for (int i = 0; points && i < count; ++i)
+        if (dc->Inside(points[i].x, points[i].y))
+            dc->Put(points[i].x, points[i].y, pixel);
+    return TRUE;
+}
+
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
     DeviceContext *dc = gdi::FindDC(hdc);
@@ -665,15 +678,28 @@ void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
     const int64_t l = box.l, t = box.t, r = box.r, b = box.b;
     const double cx = (double(l) + double(r)) / 2, cy = (double(t) + double(b)) / 2;
     const double rx = (double(r) - double(l)) / 2, ry = (double(b) - double(t)) / 2;
-    auto inside = [&](int64_t x, int64_t y) {
-        if (x < l || x >= r || y < t || y >= b)
-            return false;
+    auto figure = [&](int64_t x, int64_t y) {
         const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
         const double u = dx / rx, v = dy / ry;
         return u * u + v * v <= 1.0 && within(dx, dy);
     };
     const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, dc->height);
     const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(r, dc->width);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    // Each pixel is asked once: the pixels drawn and their side neighbours,
+    // within the box.
+    const int64_t mx0 = std::max(l, x0 - 1), mx1 = std::min(r, x1 + 1);
+    const int64_t my0 = std::max(t, y0 - 1), my1 = std::min(b, y1 + 1);
+    thread_local std::vector<uint8_t> mask;
+    mask.assign(size_t((mx1 - mx0) * (my1 - my0)), 0);
+    for (int64_t y = my0; y < my1; ++y)
+        for (int64_t x = mx0; x < mx1; ++x)
+            mask[size_t((y - my0) * (mx1 - mx0) + (x - mx0))] = figure(x, y);
+    auto inside = [&](int64_t x, int64_t y) {
+        return x >= mx0 && x < mx1 && y >= my0 && y < my1 &&
+               mask[size_t((y - my0) * (mx1 - mx0) + (x - mx0))];
+    };
     for (int64_t y = y0; y < y1; ++y)
         for (int64_t x = x0; x < x1; ++x) {
             if (!inside(x, y))
@@ -685,16 +711,6 @@ void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
             else if (!dc->brushNull)
                 dc->PutRop(int(x), int(y), dc->brushRgb);
         }
-}
-
-constexpr double kTwoPi = 6.283185307179586;
-
-// The angle of a vector in screen coordinates (y downward), counter-
-// clockwise on the screen from three o'clock, in [0, 2 pi).
-double screenAngle(double dx, double dy)
-{
-    const double a = std::atan2(-dy, dx);
-    return a < 0 ? a + kTwoPi : a;
 }
 
 } // namespace
@@ -729,20 +745,19 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, in
     // whole ellipse.
     const bool whole =
         (sx == 0 && sy == 0) || (ex == 0 && ey == 0) || (sx * ey - sy * ex == 0 && sx * ex + sy * ey > 0);
-    const double start = screenAngle(sx, sy);
-    double sweep = screenAngle(ex, ey) - start;
-    if (sweep < 0)
-        sweep += kTwoPi;
     if (whole) {
         fillEllipticFigure(dc, box, [](double, double) { return true; });
     } else {
-        fillEllipticFigure(dc, box, [start, sweep](double dx, double dy) {
-            if (dx == 0 && dy == 0)
-                return true;
-            double rel = screenAngle(dx, dy) - start;
-            if (rel < 0)
-                rel += kTwoPi;
-            return rel <= sweep;
+        // The rule: a pixel centre lies in the pie when its angle, taken from
+        // the start radial counter-clockwise, is at most the sweep. The signs
+        // of its cross products with the two radials decide that exactly
+        // (the coordinates are multiples of a half), on the radials too.
+        const double ux = sx, uy = -sy, vx = ex, vy = -ey; // y upward
+        const bool wide = ux * vy - uy * vx < 0;           // a sweep above a half turn
+        fillEllipticFigure(dc, box, [=](double dx, double dy) {
+            const double px = dx, py = -dy;
+            const double fromStart = ux * py - uy * px, toEnd = px * vy - py * vx;
+            return wide ? !(fromStart < 0 && toEnd < 0) : fromStart >= 0 && toEnd >= 0;
         });
     }
     if (whole && box.pen) {

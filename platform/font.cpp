@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -101,6 +102,167 @@ void preparePainter(QPainter &painter)
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
 }
+
+// Fonts and measured texts, kept per thread: a map draws the same few fonts
+// and short texts over and over, and making a Qt font, measuring and
+// shaping a text cost far more than drawing it. A QFont caches its engine
+// data as it is used, so the entries are not shared between threads.
+class TextCache {
+public:
+    struct Metrics {
+        int ascent = 0, height = 0, pixelSize = 0;
+    };
+    // Where a text's glyphs set pixels, relative to its cell's top-left
+    // corner: runs of a row.
+    struct Span {
+        int y, x0, x1; // x0 <= x < x1
+    };
+    struct Run {
+        int width = 0;
+        bool traced = false; // spans made
+        std::vector<Span> spans;
+    };
+
+    QFont Font(const LOGFONTA &lf, Metrics *metrics)
+    {
+        const std::string key = fontKey(lf);
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            if (fonts_.size() >= kMaxFonts) {
+                fonts_.clear();
+                runs_.clear();
+            }
+            FontEntry e;
+            e.font = gdi::ToQFont(lf);
+            const QFontMetrics m(e.font);
+            e.metrics = Metrics{m.ascent(), m.height(), e.font.pixelSize()};
+            it = fonts_.emplace(key, std::move(e)).first;
+        }
+        if (metrics)
+            *metrics = it->second.metrics;
+        return it->second.font;
+    }
+
+    // The text's advance; with trace, also its spans when the font is small
+    // enough to trace (else traced stays false).
+    Run Text(const LOGFONTA &lf, const QString &text, bool trace)
+    {
+        Metrics m;
+        const QFont font = Font(lf, &m);
+        std::string key = fontKey(lf);
+        key.append(reinterpret_cast<const char *>(text.utf16()), size_t(text.size()) * sizeof(char16_t));
+        auto it = runs_.find(key);
+        if (it == runs_.end()) {
+            if (runs_.size() >= kMaxRuns)
+                runs_.clear();
+            Run r;
+            r.width = QFontMetrics(font).horizontalAdvance(text);
+            it = runs_.emplace(std::move(key), std::move(r)).first;
+        }
+        Run &r = it->second;
+        if (trace && !r.traced && m.pixelSize > 0 && m.pixelSize <= kMaxTracedPixels &&
+            text.size() <= kMaxTracedLength) {
+            r.spans = spansOf(font, m, text, r.width);
+            r.traced = true;
+        }
+        return r;
+    }
+
+private:
+    static constexpr size_t kMaxFonts = 256, kMaxRuns = 8192;
+    static constexpr int kMaxTracedPixels = 256;
+    static constexpr qsizetype kMaxTracedLength = 512;
+
+    struct FontEntry {
+        QFont font;
+        Metrics metrics;
+    };
+
+    static std::string fontKey(const LOGFONTA &lf)
+    {
+        LOGFONTA k = lf;
+        const size_t n = strnlen(k.lfFaceName, LF_FACESIZE);
+        std::memset(k.lfFaceName + n, 0, LF_FACESIZE - n);
+        return std::string(reinterpret_cast<const char *>(&k), sizeof k);
+    }
+
+    // Draws the text once, as the painter draws it on a context (one-bit
+    // glyphs, no antialiasing), with room around its cell for glyphs that
+    // reach out of it, and keeps the pixels it set.
+    static std::vector<Span> spansOf(const QFont &font, const Metrics &m, const QString &text, int width)
+    {
+        const int pad = m.pixelSize + 2;
+        QImage image(std::max(width, 0) + 2 * pad, m.height + 2 * pad, QImage::Format_ARGB32);
+        image.fill(0);
+        {
+            QPainter painter(&image);
+            preparePainter(painter);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(QPoint(pad, pad + m.ascent), text);
+        }
+        std::vector<Span> spans;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto *row = reinterpret_cast<const uint32_t *>(image.constScanLine(y));
+            for (int x = 0; x < image.width();) {
+                if (!(row[x] >> 24)) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < image.width() && (row[x] >> 24))
+                    ++x;
+                spans.push_back(Span{y - pad, x0 - pad, x - pad});
+            }
+        }
+        return spans;
+    }
+
+    std::unordered_map<std::string, FontEntry> fonts_;
+    std::unordered_map<std::string, Run> runs_;
+};
+
+TextCache &textCache()
+{
+    thread_local TextCache cache;
+    return cache;
+}
+
+// Sets the pixels of a traced text whose cell's top-left corner is at
+// (x, y), in the colour, within the clip rectangle (right and bottom
+// excluded) and the image.
+void putSpans(gdi::DeviceContext *dc, const std::vector<TextCache::Span> &spans, int64_t x, int64_t y,
+              COLORREF colour, const QRect &clip)
+{
+    // As the painter takes a COLORREF (toColor): its low three bytes.
+    const uint32_t pixel = gdi::ToPixel(colour & 0xFFFFFF);
+    const int64_t left = std::max<int64_t>(clip.left(), 0),
+                  right = std::min<int64_t>(clip.right() + 1, dc->width);
+    const int64_t top = std::max<int64_t>(clip.top(), 0),
+                  bottom = std::min<int64_t>(clip.bottom() + 1, dc->height);
+    for (const TextCache::Span &s : spans) {
+        const int64_t row = y + s.y;
+        if (row < top || row >= bottom)
+            continue;
+        const int64_t from = std::max(x + s.x0, left), to = std::min(x + s.x1, right);
+        uint32_t *line = dc->Row(int(row));
+        for (int64_t px = from; px < to; ++px)
+            line[px] = pixel;
+    }
+}
+
+// Whether a text can be set from its traced pixels on this context: a
+// transparent background on a 32-bit image.
+bool tracedTextFits(const gdi::DeviceContext *dc)
+{
+    if (dc->bkMode == OPAQUE || !dc->target)
+        return false;
+    const QImage::Format f = dc->target->format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           f == QImage::Format_ARGB32_Premultiplied;
+}
+
+const QRect kNoClip(INT32_MIN / 2, INT32_MIN / 2, INT32_MAX, INT32_MAX);
 
 } // namespace
 
@@ -212,10 +374,11 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char *text, int length, SIZE *size)
     const gdi::Font *font = selectedFont(dc);
     if (!font)
         return FALSE;
-    const QFontMetrics metrics(gdi::ToQFont(font->description));
+    TextCache::Metrics metrics;
+    textCache().Font(font->description, &metrics);
     const QString s = gdi::FaceText(font->description, std::string_view(text ? text : "", size_t(length)));
-    size->cx = metrics.horizontalAdvance(s);
-    size->cy = metrics.height();
+    size->cx = textCache().Text(font->description, s, false).width;
+    size->cy = metrics.height;
     return TRUE;
 }
 
@@ -229,27 +392,32 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
         return FALSE;
     if (!hasTarget(dc) || length == 0)
         return TRUE;
-    const QFont qfont = gdi::ToQFont(font->description);
-    const QFontMetrics metrics(qfont);
+    TextCache::Metrics metrics;
+    const QFont qfont = textCache().Font(font->description, &metrics);
     const QString s = gdi::FaceText(font->description, std::string_view(text, size_t(length)));
-    const int width = metrics.horizontalAdvance(s);
+    const bool traced = font->description.lfEscapement == 0 && tracedTextFits(dc);
+    const TextCache::Run run = textCache().Text(font->description, s, traced);
+    const int width = run.width;
     // The cell's top-left corner relative to the point, along the turned
     // text, by the context's alignment.
     const UINT horizontal = dc->textAlign & TA_CENTER, vertical = dc->textAlign & TA_BASELINE;
     const int ox = horizontal == TA_CENTER ? -(width / 2) : horizontal == TA_RIGHT ? -width : 0;
-    const int oy = vertical == TA_BASELINE ? -metrics.ascent()
-                   : vertical == TA_BOTTOM ? -metrics.height()
-                                           : 0;
+    const int oy = vertical == TA_BASELINE ? -metrics.ascent : vertical == TA_BOTTOM ? -metrics.height : 0;
+    if (traced && run.traced) {
+        if (dc->Begin())
+            putSpans(dc, run.spans, int64_t(x) + ox, int64_t(y) + oy, dc->textColor, kNoClip);
+        return TRUE;
+    }
     QPainter painter(dc->target);
     preparePainter(painter);
     painter.translate(x, y);
     painter.rotate(-font->description.lfEscapement / 10.0);
     painter.translate(ox, oy);
     if (dc->bkMode == OPAQUE)
-        painter.fillRect(QRect(0, 0, width, metrics.height()), toColor(dc->bkColor));
+        painter.fillRect(QRect(0, 0, width, metrics.height), toColor(dc->bkColor));
     painter.setFont(qfont);
     painter.setPen(toColor(dc->textColor));
-    painter.drawText(QPoint(0, metrics.ascent()), s);
+    painter.drawText(QPoint(0, metrics.ascent), s);
     return TRUE;
 }
 
@@ -266,8 +434,8 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
     const std::string_view all(text ? text : "", length == -1 ? std::strlen(text) : size_t(length));
     LOGFONTA unturned = font->description;
     unturned.lfEscapement = 0;
-    const QFont qfont = gdi::ToQFont(unturned);
-    const QFontMetrics metrics(qfont);
+    TextCache::Metrics metrics;
+    const QFont qfont = textCache().Font(unturned, &metrics);
     std::vector<QString> lines;
     if (format & DT_SINGLELINE) {
         lines.push_back(gdi::FaceText(unturned, all));
@@ -285,12 +453,12 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
             from = nl + 1;
         }
     }
-    const int lineHeight = metrics.height();
+    const int lineHeight = metrics.height;
     const int height = lineHeight * int(lines.size());
     if (format & DT_CALCRECT) {
         int width = 0;
         for (const QString &line : lines)
-            width = std::max(width, metrics.horizontalAdvance(line));
+            width = std::max(width, textCache().Text(unturned, line, false).width);
         rect->right = LONG(int64_t(rect->left) + width);
         rect->bottom = LONG(int64_t(rect->top) + height);
         return height;
@@ -303,20 +471,41 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
         y = top + (bottom - top - lineHeight) / 2;
     else if ((format & DT_SINGLELINE) && (format & DT_BOTTOM))
         y = bottom - lineHeight;
+    const QRect clip = (format & DT_NOCLIP)
+                           ? kNoClip
+                           : QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1));
+    if (tracedTextFits(dc) && dc->Begin()) {
+        std::vector<TextCache::Run> runs;
+        for (const QString &line : lines) {
+            runs.push_back(textCache().Text(unturned, line, true));
+            if (!runs.back().traced)
+                break;
+        }
+        if (runs.size() == lines.size() && (lines.empty() || runs.back().traced)) {
+            for (const TextCache::Run &run : runs) {
+                const int64_t x = (format & DT_CENTER)  ? left + (right - left - run.width) / 2
+                                  : (format & DT_RIGHT) ? right - run.width
+                                                        : left;
+                putSpans(dc, run.spans, x, y, dc->textColor, clip);
+                y += lineHeight;
+            }
+            return height;
+        }
+    }
     QPainter painter(dc->target);
     preparePainter(painter);
     if (!(format & DT_NOCLIP))
-        painter.setClipRect(QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1)));
+        painter.setClipRect(clip);
     painter.setFont(qfont);
     for (const QString &line : lines) {
-        const int width = metrics.horizontalAdvance(line);
+        const int width = textCache().Text(unturned, line, false).width;
         const int64_t x = (format & DT_CENTER)  ? left + (right - left - width) / 2
                           : (format & DT_RIGHT) ? right - width
                                                 : left;
         if (dc->bkMode == OPAQUE)
             painter.fillRect(QRect(int(x), int(y), width, lineHeight), toColor(dc->bkColor));
         painter.setPen(toColor(dc->textColor));
-        painter.drawText(QPoint(int(x), int(y) + metrics.ascent()), line);
+        painter.drawText(QPoint(int(x), int(y) + metrics.ascent), line);
         y += lineHeight;
     }
     return height;

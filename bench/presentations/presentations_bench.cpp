@@ -5,6 +5,12 @@
 // (kind / plain, target at most 1.5) is reported the kind's pass must have
 // drawn what it stands for: every dot (one pixel each, counted), and every
 // pie, symbol and text block (each stores the rectangle it drew).
+//
+// Pies, symbols and texts are sized on the printed page: the page's scale
+// makes the map's polygons (19 x 10 units, one pixel a unit) about 7 x 3.5
+// millimetres on paper, so that a 12-point line is 6 pixels high and a pie
+// of 3.5 millimetres 5 pixels across, as a map of 10^4 labelled places on
+// one screen shows them.
 #include "bench/support/bench_check.h"
 #include "bench/support/bench_maps.h"
 #include "bench/support/bench_timing.h"
@@ -19,11 +25,13 @@
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
 #include "engine/window/map_painting.h"
+#include "engine/window/page.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
 #include "platform/window.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
 
@@ -41,6 +49,10 @@ constexpr int kColumns = 100, kRows = 100; // 10^4 polygons
 constexpr int kDotsPerPolygon = 20;
 constexpr COLORREF kDotColour = RGB(250, 0, 0);
 constexpr uint16_t kPlain = 0;
+// The page's width in map units, and its origin: off the view, so that its
+// frame is not drawn over the polygons.
+constexpr int32_t kPageWidth = 300;
+constexpr MAP_COORDPT kPageOrigin{100000, 100000};
 
 struct Scene {
     _WNDRES rec{};
@@ -55,6 +67,8 @@ struct Scene {
         window = OpenBenchMapWindow(&rec, kWidth, kHeight, 1);
         ShowBenchWorld(&rec, MAP_COORDRECT{0, 0, kWidth, kHeight}, kWidth, kHeight);
         dc = CreateImageDC(&image);
+        const MAP_COORDPT pageExtent{kPageWidth, kPageWidth * 297 / 210};
+        PageSetOrgExtInWindow(window, &kPageOrigin, &pageExtent);
         const BenchLayerLook look{RGB(0, 0, 0), 0, 1, RGB(230, 230, 230), 0};
         const BenchLayers layers = AddBenchLayers(&rec, {}, std::span<const BenchLayerLook>(&look, 1));
         if (kind != kPlain) {
@@ -87,10 +101,10 @@ struct Scene {
         if (kind == PRES_PIE) {
             PieBlock b;
             PresBlockRead(rec.kernel, descr, PRES_PIE, &b);
-            b.valueHigh = 10;
+            b.valueHigh = 7; // the totals run from 4 to 7
             b.valueLow = 4;
-            b.rHi = 0.05;
-            b.rLo = 0.02;
+            b.rHi = 0.35;
+            b.rLo = 0.2;
             PresBlockWrite(rec.kernel, descr, PRES_PIE, b);
         }
         if (kind == PRES_SYMBOLS) {
@@ -238,4 +252,12 @@ BENCHMARK(BM_KindOverPlain)
     ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
-int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    // Symbols, texts and pie labels draw text, which needs a GUI
+    // application; no screen is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return RunCheckedBenchmarks(argc, argv);
+}

@@ -365,19 +365,38 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
 
 } // namespace
 
+namespace {
+
+// The passes of this thread: how deep they nest, how many outermost ones
+// began, and the number of the one running (0 for none).
+thread_local int passDepth = 0;
+thread_local uint64_t passesBegun = 0;
+thread_local uint64_t passSerial = 0;
+
+} // namespace
+
 int SetOfObjectsDisplay(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl *inherited,
                         const void *, int wholeRaster, int preview)
 {
     if (!rec || !rec->kernel || !set)
         return 0;
     RunningMark mark(rec);
-    static thread_local int depth = 0;
     struct Depth {
-        Depth() { ++depth; }
-        ~Depth() { --depth; }
+        Depth()
+        {
+            if (passDepth++ == 0)
+                passSerial = ++passesBegun;
+        }
+        ~Depth()
+        {
+            if (--passDepth == 0)
+                passSerial = 0;
+        }
     } nested;
-    return walkSet(rec, dc, set, mode, inherited, wholeRaster, preview, depth);
+    return walkSet(rec, dc, set, mode, inherited, wholeRaster, preview, passDepth);
 }
+
+uint64_t DisplayPassSerial() { return passSerial; }
 
 int StopAndWaitDrawing(_WNDRES *rec)
 {

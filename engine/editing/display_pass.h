@@ -21,6 +21,12 @@
 int SetOfObjectsDisplay(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl *inherited,
                         const void *pointBlock, int wholeRaster, int preview);
 
+// The number of the outermost pass running on the calling thread, new for
+// each one; 0 outside a pass. Nothing changes the map while a pass runs, so
+// what a painter works out from the store may be kept for the rest of the
+// pass under this number.
+uint64_t DisplayPassSerial();
+
 // While a pass runs on a window record it is marked running there. Stops
 // every pass of the record: signals the stop event, waits until none runs
 // (a pass of the calling thread itself is not waited for) and resets the

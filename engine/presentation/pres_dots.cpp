@@ -18,6 +18,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/dc.h"
+#include "platform/dc_pixels.h"
 #include "platform/event.h"
 #include "platform/gdi_objects.h"
 #include "platform/wait_cursor.h"
@@ -127,6 +128,15 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
             value = 0;
         distribute(window, kernel, descr, object, value, create);
     }
+}
+
+// The pixel dots of one drawing, set in batches of at most this many; one
+// buffer per drawing thread.
+constexpr size_t kDotBatch = 4096;
+std::vector<POINT> &dotBatch()
+{
+    thread_local std::vector<POINT> batch;
+    return batch;
 }
 
 double ringArea(const MAP_COORDPT *points, int32_t count)
@@ -301,6 +311,9 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
         const HGDIOBJ oldBrush = pixels ? 0 : SelectObject(dc, brush);
         const HGDIOBJ oldPen = pixels ? 0 : SelectObject(dc, pen);
         const HANDLE stopEvent = rec->stopEvent;
+        // Single pixels are gathered and set together.
+        std::vector<POINT> &batch = dotBatch();
+        batch.clear();
         DotDensityScatter(
             scatter,
             [points, count](const MAP_COORDPT &p) {
@@ -309,15 +322,22 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
             [&](const MAP_COORDPT &p) {
                 POINT at{};
                 PM_WorldToWindow(view, &p, &at, 1);
-                if (pixels)
-                    SetPixel(dc, at.x, at.y, block.colour);
-                else
+                if (pixels) {
+                    batch.push_back(at);
+                    if (batch.size() >= kDotBatch) {
+                        SetPixels(dc, batch.data(), int(batch.size()), block.colour);
+                        batch.clear();
+                    }
+                } else {
                     Rectangle(dc, PresClampCoord(int64_t(at.x) - w / 2),
                               PresClampCoord(int64_t(at.y) - h / 2),
                               PresClampCoord(int64_t(at.x) + (w + 1) / 2),
                               PresClampCoord(int64_t(at.y) + (h + 1) / 2));
+                }
             },
             [stopEvent] { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; });
+        if (!batch.empty())
+            SetPixels(dc, batch.data(), int(batch.size()), block.colour);
         if (!pixels) {
             SelectObject(dc, oldPen);
             SelectObject(dc, oldBrush);

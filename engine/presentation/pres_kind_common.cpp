@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_kind_common.h"
 
+#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
@@ -9,9 +10,11 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/view/text/text_object.h"
 #include "platform/window.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace {
 
@@ -145,6 +148,29 @@ void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound)
         _COORDRECT b = bound;
         SendOBJectMessage(kernel, 0, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&b));
     });
+}
+
+int32_t PresPointsToPixels(HWND window, int32_t points)
+{
+    thread_local struct {
+        uint64_t pass = 0;
+        HWND window = 0;
+        std::unordered_map<int32_t, int32_t> pixels;
+    } kept;
+    const uint64_t pass = DisplayPassSerial();
+    if (!pass)
+        return TextHeightToWindow(window, points, TEXT_UNITS_POINTS_TO_PIXELS);
+    if (kept.pass != pass || kept.window != window) {
+        kept.pass = pass;
+        kept.window = window;
+        kept.pixels.clear();
+    }
+    const auto it = kept.pixels.find(points);
+    if (it != kept.pixels.end())
+        return it->second;
+    const int32_t pixels = TextHeightToWindow(window, points, TEXT_UNITS_POINTS_TO_PIXELS);
+    kept.pixels.emplace(points, pixels);
+    return pixels;
 }
 
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi)

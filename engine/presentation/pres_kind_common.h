@@ -41,6 +41,11 @@ void PresMarkChanged(OBJectKernel *kernel, OBJHANDLE present);
 // thread, queued there from another (the control's drawing thread).
 void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound);
 
+// A size in points as pixels of the window's screen at its page scale
+// (TextHeightToWindow, points to window): the same for every object drawn
+// in one display pass, so worked out once a pass for each size.
+int32_t PresPointsToPixels(HWND window, int32_t points);
+
 // A double truncated toward zero into [lo, hi]; not-a-number gives lo.
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi);
 // A window coordinate worked out in 64 bits, held within 32.

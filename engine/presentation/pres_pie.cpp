@@ -140,6 +140,9 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
 {
     std::vector<PieSlice> out;
     double e = 0, theta = 0;
+    // The point of the rim at theta: each slice's end is the next one's
+    // start.
+    double cosTheta = 1, sinTheta = 0;
     for (size_t c = 0; c < values.size() && c < size_t(kPieMaxColumns); ++c) {
         const double value = values[c];
         if (!(value > 0))
@@ -158,15 +161,19 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
         const double a = value * kPieTurn / total;
         const double m = theta - a / 2;
         s.sweep = a;
-        s.start = POINT{LONG(PresTruncClamped(cx + r * std::cos(theta), INT32_MIN, INT32_MAX)),
-                        LONG(PresTruncClamped(cy + r * std::sin(theta), INT32_MIN, INT32_MAX))};
-        s.end = POINT{LONG(PresTruncClamped(cx + r * std::cos(theta - a), INT32_MIN, INT32_MAX)),
-                      LONG(PresTruncClamped(cy + r * std::sin(theta - a), INT32_MIN, INT32_MAX))};
-        s.label = POINT{LONG(PresTruncClamped(cx + r * std::cos(m), INT32_MIN, INT32_MAX)),
-                        LONG(PresTruncClamped(cy + r * std::sin(m), INT32_MIN, INT32_MAX))};
+        const double cosEnd = std::cos(theta - a), sinEnd = std::sin(theta - a);
+        const double cosMiddle = std::cos(m), sinMiddle = std::sin(m);
+        s.start = POINT{LONG(PresTruncClamped(cx + r * cosTheta, INT32_MIN, INT32_MAX)),
+                        LONG(PresTruncClamped(cy + r * sinTheta, INT32_MIN, INT32_MAX))};
+        s.end = POINT{LONG(PresTruncClamped(cx + r * cosEnd, INT32_MIN, INT32_MAX)),
+                      LONG(PresTruncClamped(cy + r * sinEnd, INT32_MIN, INT32_MAX))};
+        s.label = POINT{LONG(PresTruncClamped(cx + r * cosMiddle, INT32_MIN, INT32_MAX)),
+                        LONG(PresTruncClamped(cy + r * sinMiddle, INT32_MIN, INT32_MAX))};
+        cosTheta = cosEnd;
+        sinTheta = sinEnd;
         if (exploded) {
-            s.dx = int(PresTruncClamped(r * std::cos(m) * fraction, INT32_MIN, INT32_MAX));
-            s.dy = int(PresTruncClamped(r * std::sin(m) * fraction, INT32_MIN, INT32_MAX));
+            s.dx = int(PresTruncClamped(r * cosMiddle * fraction, INT32_MIN, INT32_MAX));
+            s.dy = int(PresTruncClamped(r * sinMiddle * fraction, INT32_MIN, INT32_MAX));
             for (POINT *p : {&s.start, &s.end, &s.label}) {
                 p->x = PresClampCoord(int64_t(p->x) + s.dx);
                 p->y = PresClampCoord(int64_t(p->y) + s.dy);
@@ -362,7 +369,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     if (b.flags & PIE_VALUES) {
         LOGFONTA lf = b.labelFont;
         lf.lfFaceName[LF_FACESIZE - 1] = 0;
-        lf.lfHeight = TextHeightToWindow(window, b.labelFont.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS);
+        lf.lfHeight = PresPointsToPixels(window, b.labelFont.lfHeight);
         lf.lfCharSet = DEFAULT_CHARSET;
         if (lf.lfHeight != 0) {
             const HFONT font = CreateFontIndirectA(&lf);

@@ -329,6 +329,15 @@ int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *re
 {
     if (!kernel || !object || !record)
         return 0;
+    // Most objects carry no presentation: they are passed over before the
+    // layer is looked for by its name.
+    RangesPresentData d{};
+    bool found = false;
+    for (OBJHANDLE p : PresReferenced(kernel, object, REF_PRES_OBJECT))
+        if (IsOBJectInDocument(kernel, p) && RangesPresentRead(kernel, p, &d))
+            found = true; // the last one counts
+    if (!found)
+        return 0;
     const HWND window = GetOBJectWnd(kernel, object);
     if (!GetWndRes(window))
         return 0;
@@ -338,13 +347,6 @@ int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *re
     Layer l;
     std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
     if (!l.visible)
-        return 0;
-    RangesPresentData d{};
-    bool found = false;
-    for (OBJHANDLE p : PresReferenced(kernel, object, REF_PRES_OBJECT))
-        if (IsOBJectInDocument(kernel, p) && RangesPresentRead(kernel, p, &d))
-            found = true; // the last one counts
-    if (!found)
         return 0;
     switch (GetOBJectClassID(kernel, object)) {
     case CLASS_POLYGON:

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_records.h"
 
+#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -370,7 +371,22 @@ int32_t C_Count(OBJectKernel *kernel, OBJHANDLE descr)
 {
     if (!kernel || !descr)
         return 0;
-    return int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_COLUMN));
+    // The count walks every reference of the descriptor, its presentation
+    // objects' too; a display pass asks for it once per object drawn, so
+    // the last answer is kept while the pass runs.
+    thread_local struct {
+        uint64_t pass;
+        OBJectKernel *kernel;
+        OBJHANDLE descr;
+        int32_t count;
+    } kept{};
+    const uint64_t pass = DisplayPassSerial();
+    if (pass && kept.pass == pass && kept.kernel == kernel && kept.descr == descr)
+        return kept.count;
+    const int32_t count = int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_COLUMN));
+    if (pass)
+        kept = {pass, kernel, descr, count};
+    return count;
 }
 
 OBJHANDLE C_GetNth(OBJectKernel *kernel, OBJHANDLE descr, int32_t n)

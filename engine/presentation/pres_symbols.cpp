@@ -318,7 +318,7 @@ void PresSymbolDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const int64_t points = SymbolPointSize(b, d.value);
     if (points < 0)
         return;
-    const int32_t pixels = TextHeightToWindow(window, int32_t(points), TEXT_UNITS_POINTS_TO_PIXELS);
+    const int32_t pixels = PresPointsToPixels(window, int32_t(points));
     if (pixels <= 0)
         return;
     LOGFONTA lf{};

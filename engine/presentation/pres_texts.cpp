@@ -371,7 +371,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
             continue;
         LOGFONTA lf = f.font;
-        lf.lfHeight = TextHeightToWindow(window, f.font.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS);
+        lf.lfHeight = PresPointsToPixels(window, f.font.lfHeight);
         lf.lfCharSet = DEFAULT_CHARSET;
         if (lf.lfHeight == 0)
             continue;

@@ -1,4 +1,5 @@
 #include "platform/dc.h"
+#include "platform/dc_pixels.h"
 #include "platform/line_dda.h"
 #include "platform/palette.h"
 #include "tests/support/canvas.h"
@@ -75,6 +76,23 @@ TEST(DeviceContext, RasterOperationsApplyToPensButNotToSetPixel)
     EXPECT_EQ(GetROP2(c.dc), R2_XORPEN);
     SelectObject(c.dc, old);
     EXPECT_TRUE(DeleteObject(red));
+}
+
+TEST(DeviceContext, SetPixelsSetsWhatSetPixelSetsPointByPoint)
+{
+    // Inside, on the edges, outside on every side, and one point twice.
+    const std::vector<POINT> points{{0, 0}, {3, 1}, {4, 2}, {-1, 1}, {5, 0}, {2, -1}, {2, 3}, {1, 2}, {3, 1}};
+    Canvas one(5, 3), many(5, 3);
+    for (Canvas *c : {&one, &many})
+        SetROP2(c->dc, R2_NOT);
+    for (const POINT &p : points)
+        SetPixel(one.dc, p.x, p.y, kRed);
+    EXPECT_TRUE(SetPixels(many.dc, points.data(), int(points.size()), kRed));
+    EXPECT_EQ(many.Art(), one.Art());
+    EXPECT_EQ(many.Art(), Rows({"r....", "...r.", ".r..r"}));
+    EXPECT_FALSE(SetPixels(999999, points.data(), int(points.size()), kRed));
+    EXPECT_TRUE(SetPixels(many.dc, nullptr, 4, kRed)) << "no points: nothing drawn";
+    EXPECT_EQ(many.Art(), one.Art());
 }
 
 TEST(DeviceContext, SelectObjectKeepsGdiStateModel)
@@ -278,6 +296,30 @@ TEST(DeviceContext, PieRunsCounterClockwiseFromTheFirstRadial)
     for (const auto &c : cases)
         EXPECT_EQ(PieQuarters(c.xr1, c.yr1, c.xr2, c.yr2), c.quarters)
             << c.xr1 << "," << c.yr1 << " " << c.xr2 << "," << c.yr2;
+}
+
+TEST(DeviceContext, PixelsOnARadialBelongToThePieOnEitherSide)
+{
+    // The box's centre is (10, 10); the radial towards (20, 20) runs through
+    // the pixel centres (k + 0.5, k + 0.5). A thin pie starting on it and a
+    // thin one ending on it both hold those pixels outward of the centre,
+    // and neither holds the ones on the opposite ray.
+    const struct {
+        int xr1, yr1, xr2, yr2;
+    } pies[] = {{20, 20, 20, 10}, {10, 20, 20, 20}};
+    for (const auto &p : pies) {
+        Canvas c(20, 20);
+        HBRUSH red = CreateSolidBrush(kRed);
+        SelectObject(c.dc, red);
+        SelectObject(c.dc, GetStockObject(NULL_PEN));
+        EXPECT_TRUE(Pie(c.dc, 0, 0, 20, 20, p.xr1, p.yr1, p.xr2, p.yr2));
+        for (int k = 10; k < 16; ++k)
+            EXPECT_EQ(GetPixel(c.dc, k, k), kRed) << k << " from " << p.xr1 << "," << p.yr1;
+        for (int k = 4; k < 9; ++k)
+            EXPECT_NE(GetPixel(c.dc, k, k), kRed) << k << " from " << p.xr1 << "," << p.yr1;
+        SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(red);
+    }
 }
 
 TEST(DeviceContext, PieIsTheEllipseCutAlongItsRadials)

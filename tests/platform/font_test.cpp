@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QPainter>
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -290,6 +291,73 @@ TEST(Font, TextAlignPlacesThePointOnTheText)
         EXPECT_EQ(SetTextAlign(c.dc, bad), GDI_TEXTALIGN_ERROR) << bad;
     EXPECT_EQ(GetTextAlign(c.dc), TA_CENTER);
     EXPECT_EQ(SetTextAlign(0, TA_LEFT), GDI_TEXTALIGN_ERROR);
+}
+
+// The text as Qt's painter draws it with the font of the description (one-
+// bit glyphs) at the cell's top-left corner, clipped to clip when given.
+QImage PainterText(const LOGFONTA &lf, const char *text, QPoint cell, QSize size, COLORREF colour,
+                   QRect clip = {})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::TextAntialiasing, false);
+    if (!clip.isNull())
+        p.setClipRect(clip);
+    const QFont font = gdi::ToQFont(lf);
+    p.setFont(font);
+    p.setPen(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
+    p.drawText(cell + QPoint(0, QFontMetrics(font).ascent()), gdi::FaceText(lf, text));
+    return image;
+}
+
+TEST(Font, TextIsDrawnAsThePainterDrawsItAndAgainFromMemory)
+{
+    // Faces, sizes and styles, glyphs reaching out of their cells (italic,
+    // descenders), a cell partly outside the image, and one drawn twice.
+    struct Case {
+        LONG height;
+        const char *face;
+        LONG weight;
+        BYTE italic, underline;
+        const char *text;
+        QPoint at;
+    };
+    const Case cases[] = {
+        {-6, "Arial", FW_NORMAL, 0, 0, "12", {5, 5}},
+        {-13, "Times New Roman", FW_BOLD, 0, 0, "gyp Qj", {3, 2}},
+        {-17, "Courier New", FW_NORMAL, 255, 1, "fly /|", {-7, 30}},
+        {20, "Arial", FW_NORMAL, 255, 0, "Wide", {100, 50}},
+        {-6, "Arial", FW_NORMAL, 0, 0, "12", {40, 60}},
+    };
+    const COLORREF colour = RGB(20, 120, 200);
+    for (const Case &k : cases) {
+        LOGFONTA lf = Description(k.height, k.face);
+        lf.lfWeight = k.weight;
+        lf.lfItalic = k.italic;
+        lf.lfUnderline = k.underline;
+        Canvas c(120, 70);
+        const HFONT font = CreateFontIndirectA(&lf);
+        const HGDIOBJ old = SelectObject(c.dc, font);
+        SetBkMode(c.dc, TRANSPARENT);
+        SetTextColor(c.dc, colour);
+        EXPECT_TRUE(TextOutA(c.dc, k.at.x(), k.at.y(), k.text, int(std::strlen(k.text))));
+        const QImage expected = PainterText(lf, k.text, k.at, c.image.size(), colour);
+        EXPECT_EQ(c.image, expected) << k.face << " " << k.text;
+        EXPECT_FALSE(Inked(expected).isEmpty()) << k.text;
+        // DrawTextA within a rectangle that cuts the text: the painter's clip.
+        c.image.fill(0xFFFFFFFFu);
+        SIZE extent{};
+        GetTextExtentPoint32A(c.dc, k.text, int(std::strlen(k.text)), &extent);
+        RECT cut{k.at.x(), k.at.y(), k.at.x() + extent.cx / 2, k.at.y() + extent.cy};
+        DrawTextA(c.dc, k.text, -1, &cut, 0);
+        EXPECT_EQ(c.image,
+                  PainterText(lf, k.text, k.at, c.image.size(), colour,
+                              QRect(QPoint(cut.left, cut.top), QPoint(cut.right - 1, cut.bottom - 1))))
+            << k.face << " " << k.text << " cut";
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+    }
 }
 
 TEST(Font, DrawTextMeasuresAndDrawsIntoItsRectangle)
