@@ -16,6 +16,7 @@
 #include "engine/view/dialogs/text_dialog_model.h"
 #include "engine/view/dialogs/text_dialogs.h"
 #include "engine/window/map_notifications.h"
+#include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/colour_dialog.h"
 #include "platform/global_memory.h"
@@ -159,6 +160,22 @@ private:
     {
         if (mouse)
             mouse(e, kind);
+    }
+};
+
+// A left-button press that reaches the page itself (its background or a
+// caption, none of which takes clicks) beeps: only the preview selects.
+class BeepOnPage : public QObject {
+public:
+    explicit BeepOnPage(QObject *page) : QObject(page) { page->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            MessageBeep(0);
+        return false;
     }
 };
 
@@ -1029,17 +1046,24 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
             const int bottom = std::min((model.selected + 1) * h, preview->height() - 4);
             p.drawRect(QRect(QPoint(4, top), QPoint(preview->width() - 4, bottom)));
         }
+    };
+    // The selected column's face and size.
+    auto showFontLine = [&] {
         TextsColumnFont f{};
         if (fontOf(model.selected, &f))
             fontLine->setText(
-                FromWindows1252(std::string(f.font.lfFaceName) + " " + std::to_string(f.font.lfHeight)));
+                FromWindows1252(std::string(f.font.lfFaceName, strnlen(f.font.lfFaceName, LF_FACESIZE)) +
+                                " " + std::to_string(f.font.lfHeight)));
     };
+    showFontLine();
     preview->mouse = [&](QMouseEvent *e, int kind) {
         if (kind != 0)
             return;
         model.ClickAt(int(e->position().y()));
+        showFontLine();
         preview->update();
     };
+    new BeepOnPage(&dialog);
     for (int a = 0; a < 3; ++a)
         QObject::connect(aligns[a], &QRadioButton::toggled, &dialog, [&, a](bool on) {
             if (on) {
@@ -1058,6 +1082,7 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
             return;
         if (chooseFont(&dialog, &f.font, &f.colour))
             TextsColumnFontWrite(kernel, column, f);
+        showFontLine();
         preview->update();
     });
     auto write = [&] {

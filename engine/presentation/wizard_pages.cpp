@@ -563,14 +563,9 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
         }
         SetDialogItemId(b, t + kKindButtonOffset);
         b->setCheckable(true);
-        // Only the ranges and grid kinds are built; the others cannot be
-        // chosen yet.
-        b->setEnabled(t == PRES_RANGES || t == PRES_GRID);
         kinds.push_back(b);
         pictures->addWidget(b);
     }
-    if (chosen != PRES_RANGES && chosen != PRES_GRID)
-        chosen = PRES_RANGES;
     auto show = [&] {
         for (size_t k = 0; k < kinds.size(); ++k)
             kinds[k]->setChecked(PRES_DOTS + k == chosen);

@@ -9,14 +9,17 @@
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
 #include "engine/presentation/pres_wizard.h"
+#include "platform/beep.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/window/window_fixture.h"
+#include "tests/support/widget_input.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -308,6 +311,47 @@ TEST_F(KindPagesTest, SymbolAndTextPagesFinish)
     ASSERT_TRUE(PresBlockRead(rec.kernel, t, PRES_TEXT, &tb));
     EXPECT_EQ(TextsAlignment(tb.flags), TEXTS_RIGHT);
     EXPECT_EQ(tb.flags & TEXTS_GEOCODING, 0);
+}
+
+TEST_F(KindPagesTest, TextPageSelectsRowsInThePreviewAndBeepsElsewhere)
+{
+    const OBJHANDLE t = descr(PRES_TEXT, 3);
+    for (int k = 0; k < 3; ++k) {
+        TextsColumnFont f{};
+        ASSERT_TRUE(TextsColumnFontRead(rec.kernel, C_GetNth(rec.kernel, t, k), &f));
+        f.font.lfHeight = 10 + 2 * k;
+        ASSERT_TRUE(TextsColumnFontWrite(rec.kernel, C_GetNth(rec.kernel, t, k), f));
+    }
+    std::vector<UINT> beeps;
+    const BeepSink before = SetBeepSink([&beeps](UINT type) { beeps.push_back(type); });
+    answer = [&beeps](QDialog &dialog) {
+        QWidget *preview = DialogItem(&dialog, kTextPreview);
+        auto *fontLine = DialogItemAs<QLabel>(&dialog, kTextFontLine);
+        EXPECT_TRUE(preview && fontLine);
+        if (!preview || !fontLine)
+            return WIZ_CANCEL;
+        const QString first = fontLine->text();
+        EXPECT_TRUE(first.endsWith(" 10")) << first.toStdString();
+        // A click on the page's caption, outside the preview: a beep and
+        // nothing selected.
+        QLabel *caption = nullptr;
+        for (QLabel *l : dialog.findChildren<QLabel *>())
+            if (l->text() == "Name:")
+                caption = l;
+        EXPECT_NE(caption, nullptr);
+        if (caption)
+            SendLeftClick(caption, caption->rect().center());
+        EXPECT_EQ(beeps, std::vector<UINT>{0});
+        EXPECT_EQ(fontLine->text(), first);
+        // A click in the preview's third row selects the third column.
+        const int row = preview->height() / 3;
+        SendLeftClick(preview, QPoint(preview->width() / 2, 2 * row + row / 2));
+        EXPECT_TRUE(fontLine->text().endsWith(" 14")) << fontLine->text().toStdString();
+        EXPECT_EQ(beeps.size(), 1u) << "the preview selects without a beep";
+        return finish(dialog);
+    };
+    EXPECT_EQ(PresKindWizard(window, t), WIZ_FINISH);
+    SetBeepSink(before);
 }
 
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)

@@ -320,7 +320,15 @@ TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
         return d.result();
     };
     answers[kKindTemplate] = [](QDialog &d) {
-        EXPECT_FALSE(DialogItem(&d, PRES_PIE + kKindButtonOffset)->isEnabled());
+        // Every kind is offered; a new presentation starts on dot density.
+        for (uint16_t t = PRES_DOTS; t <= PRES_GRID; ++t) {
+            auto *kind = DialogItemAs<QPushButton>(&d, t + kKindButtonOffset);
+            EXPECT_NE(kind, nullptr) << t;
+            if (!kind)
+                continue;
+            EXPECT_TRUE(kind->isEnabled()) << t;
+            EXPECT_EQ(kind->isChecked(), t == PRES_DOTS) << t;
+        }
         click(d, PRES_RANGES + kKindButtonOffset);
         click(d, WIZ_NEXT);
         return d.result();

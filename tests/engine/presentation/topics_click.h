@@ -4,10 +4,9 @@
 
 #include "engine/presentation/wizard_pages.h"
 #include "platform/modal_dialog.h"
+#include "tests/support/widget_input.h"
 
-#include <QApplication>
 #include <QDialog>
-#include <QMouseEvent>
 #include <QTreeWidget>
 
 // A click on the tree item of that text, as the mouse gives it.
@@ -21,12 +20,6 @@ inline bool clickItem(QDialog &dialog, const char *text)
     if (found.isEmpty())
         return false;
     tree->scrollToItem(found.front());
-    const QPoint at = tree->visualItemRect(found.front()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
-                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(tree->viewport()->mapToGlobal(at)),
-                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &press);
-    QApplication::sendEvent(tree->viewport(), &release);
+    SendLeftClick(tree->viewport(), tree->visualItemRect(found.front()).center());
     return true;
 }
