@@ -19,6 +19,7 @@
 #include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/colour_dialog.h"
+#include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -436,6 +438,25 @@ bool SymbolPageModel::TakeRichText(std::string_view rtf)
     page_.face = RtfFaceName(text.data(), text.size()).substr(0, kSymbolFaceSize - 1);
     page_.symbol = code;
     return true;
+}
+
+QImage SymbolPreviewImage(const SymbolPage &page, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(192, 192, 192));
+    if (!page.symbol || image.isNull())
+        return image;
+    const HDC dc = CreateImageDC(&image);
+    const double f = SymbolPageModel::PreviewFactor(page.sizeMax);
+    const int w = size.width(), h = size.height();
+    SymbolDrawCentred(dc, page.face.c_str(), page.symbol, page.colour,
+                      int32_t(PresTruncClamped(page.sizeMax * f, 0, 8192)), POINT{w / 2, h / 4});
+    const int32_t small = int32_t(PresTruncClamped(page.sizeMin * f, 0, 8192));
+    if (!page.areaTrue && small > 2)
+        SymbolDrawCentred(dc, page.face.c_str(), page.symbol, page.colour, small,
+                          POINT{w / 2, h / 2 + h / 4});
+    DeleteDC(dc);
+    return image;
 }
 
 // ---------------------------------------------------------------------------
@@ -856,24 +877,7 @@ int SymbolPageRun(HWND window, SymbolPage &page)
         fontLine->setText(FromWindows1252(model.FontLine()));
         preview->update();
     };
-    preview->paint = [&](QPainter &p) {
-        p.fillRect(preview->rect(), QColor(192, 192, 192));
-        if (!page.symbol)
-            return;
-        const double f = SymbolPageModel::PreviewFactor(page.sizeMax);
-        const QString text = DecodeFontText(page.face, std::string(1, char(page.symbol)));
-        auto draw = [&](int size, QRect half) {
-            QFont font(DrawingFamily(page.face));
-            font.setPixelSize(std::max(1, int(size * f)));
-            p.setFont(font);
-            p.setPen(qcolour(page.colour));
-            p.drawText(half, Qt::AlignCenter, text);
-        };
-        const QRect r = preview->rect();
-        draw(page.sizeMax, QRect(r.left(), r.top(), r.width(), r.height() / 2));
-        if (!page.areaTrue && int(page.sizeMin * f) > 2)
-            draw(page.sizeMin, QRect(r.left(), r.top() + r.height() / 2, r.width(), r.height() / 2));
-    };
+    preview->paint = [&](QPainter &p) { p.drawImage(0, 0, SymbolPreviewImage(page, preview->size())); };
     // A symbol copied in the picker arrives on the clipboard as rich text,
     // read when this program becomes active again.
     auto takeClipboard = [&] {

@@ -141,6 +141,15 @@ struct SymbolPage {
     std::string scheme;
 };
 
+class QImage;
+class QSize;
+
+// The symbol page's preview of a frame of that size: on grey, the symbol at
+// size max times the preview factor centred in the upper half, and at size
+// min likewise in the lower half unless area true or under 3 pixels; each
+// drawn as a symbol presentation draws it on the map (SymbolDrawCentred).
+QImage SymbolPreviewImage(const SymbolPage &page, QSize size);
+
 class SymbolPageModel {
 public:
     explicit SymbolPageModel(SymbolPage &page) : page_(page) {}

@@ -236,6 +236,31 @@ bool SymbolsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::stri
     return PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
 }
 
+RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour, int32_t pixels,
+                       POINT centre)
+{
+    LOGFONTA lf{};
+    lf.lfHeight = pixels;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, face, strnlen(face, LF_FACESIZE - 1));
+    const HFONT font = CreateFontIndirectA(&lf);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const COLORREF oldColour = SetTextColor(dc, colour);
+    const int oldMode = SetBkMode(dc, TRANSPARENT);
+    const char text[2] = {char(symbol), 0};
+    RECT r{0, 0, 0, 0};
+    DrawTextA(dc, text, 1, &r, DT_CALCRECT);
+    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
+    const int64_t left = int64_t(centre.x) - w / 2, top = int64_t(centre.y) - h / 2;
+    r = RECT{PresClampCoord(left), PresClampCoord(top), PresClampCoord(left + w), PresClampCoord(top + h)};
+    DrawTextA(dc, text, 1, &r, 0);
+    SetBkMode(dc, oldMode);
+    SetTextColor(dc, oldColour);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+    return r;
+}
+
 extern "C" {
 
 void SymbolsDefault(OBJectKernel *kernel, OBJHANDLE descr)
@@ -321,27 +346,11 @@ void PresSymbolDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const int32_t pixels = PresPointsToPixels(window, int32_t(points));
     if (pixels <= 0)
         return;
-    LOGFONTA lf{};
-    lf.lfHeight = pixels;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    std::memcpy(lf.lfFaceName, b.faceName, std::min(sizeof lf.lfFaceName, sizeof b.faceName) - 1);
-    const HFONT font = CreateFontIndirectA(&lf);
-    const HGDIOBJ oldFont = SelectObject(dc, font);
-    const COLORREF oldColour = SetTextColor(dc, b.colour);
-    const int oldMode = SetBkMode(dc, TRANSPARENT);
-    const char text[2] = {char(b.symbol), 0};
-    RECT r{0, 0, 0, 0};
-    DrawTextA(dc, text, 1, &r, DT_CALCRECT);
+    char face[kSymbolFaceSize + 1] = {};
+    std::memcpy(face, b.faceName, sizeof b.faceName);
     POINT at{};
     PM_MapToWindow(view, &d.anchor, &at, 1);
-    const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
-    const int64_t left = int64_t(at.x) - w / 2, top = int64_t(at.y) - h / 2;
-    r = RECT{PresClampCoord(left), PresClampCoord(top), PresClampCoord(left + w), PresClampCoord(top + h)};
-    DrawTextA(dc, text, 1, &r, 0);
-    SetBkMode(dc, oldMode);
-    SetTextColor(dc, oldColour);
-    SelectObject(dc, oldFont);
-    DeleteObject(font);
+    RECT r = SymbolDrawCentred(dc, face, b.symbol, b.colour, pixels, at);
     MAP_COORDRECT bound{};
     PM_WindowToMapRect(view, &r, &bound);
     PresStoreBound(window, present, bound);

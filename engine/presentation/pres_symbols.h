@@ -17,6 +17,13 @@
 // finite.
 int64_t SymbolPointSize(const SymbolsBlock &block, double value);
 
+// Draws a symbol as a symbol presentation draws it: the character in a
+// font of the face whose cell is pixels high (DEFAULT_CHARSET), in the
+// colour on a transparent background, its extent centred on the point.
+// The rectangle drawn.
+RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour, int32_t pixels,
+                       POINT centre);
+
 // The symbol a rich text copied from a character map names: the character
 // after the first blank of its last group, or else the two hexadecimal
 // digits after its first "'" (upper or lower case). False, with the code

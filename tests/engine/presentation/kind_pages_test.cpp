@@ -1,9 +1,11 @@
 // The wizard pages of the dot density, pie, symbol and text presentations:
 // their models' edges (scales, limits, slice picking and dragging, rich
 // text) and each dialog opened and answered through the dialog hook.
+#include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols.h"
@@ -16,15 +18,20 @@
 #include "tests/support/widget_input.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
+#include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/presentation_manager.h"
+#include "platform/dc.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -352,6 +359,81 @@ TEST_F(KindPagesTest, TextPageSelectsRowsInThePreviewAndBeepsElsewhere)
     };
     EXPECT_EQ(PresKindWizard(window, t), WIZ_FINISH);
     SetBeepSink(before);
+}
+
+// The pixels of an image that are not its corner's colour, cut to their
+// bounding box.
+QImage inkOf(const QImage &image)
+{
+    const QRgb ground = image.pixel(0, 0);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground)
+                ink |= QRect(x, y, 1, 1);
+    return image.copy(ink);
+}
+
+TEST_F(KindPagesTest, TheSymbolPreviewDrawsAsTheMapDrawsTheSymbol)
+{
+    // Size max 40 previews at 1.5 times: 60 pixels. The map's view is set so
+    // that 40 points on its page come out 60 pixels high too.
+    constexpr int kPoints = 40, kW = 300, kH = 300;
+    const int pixels = int(kPoints * SymbolPageModel::PreviewFactor(kPoints));
+    ASSERT_EQ(pixels, 60);
+    const int32_t mapHeight = PointSizeToMap(window, kPoints);
+    ASSERT_GT(mapHeight, pixels);
+    PresentationManager *v = rec.displayView;
+    v->scale = double(pixels) / mapHeight * (1 + 1e-9);
+    v->inverseScale = 1 / v->scale;
+    v->worldRect = MAP_COORDRECT{0, 0, int32_t(kW / v->scale), int32_t(kH / v->scale)};
+    v->displayRect = RECT{0, 0, kW, kH};
+    v->clipFlag = 0;
+    ASSERT_EQ(TextHeightToWindow(window, kPoints, TEXT_UNITS_POINTS_TO_PIXELS), pixels);
+
+    // A symbol presentation whose values are all equal: each symbol at
+    // size min.
+    const OBJHANDLE d = descr(PRES_SYMBOLS, 1);
+    SymbolsBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_SYMBOLS, &b));
+    std::memset(b.faceName, 0, sizeof b.faceName);
+    std::strcpy(b.faceName, "Wingdings");
+    b.symbol = 0x6C;
+    b.colour = RGB(200, 0, 40);
+    b.sizeMax = b.sizeMin = kPoints;
+    b.valueHigh = b.valueLow = 1;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_SYMBOLS, b));
+    const MAP_COORDPT anchor{v->worldRect.x2 / 2, v->worldRect.y2 / 2};
+    const OBJHANDLE present = PresAnchoredPresent(window, d, 0, anchor, true);
+    ASSERT_NE(present, 0u);
+    const double value = 1;
+    ASSERT_TRUE(PresDataWrite(rec.kernel, present, CLASS_PRESENT, 8, &value, sizeof value));
+    QImage map(kW, kH, QImage::Format_RGB32);
+    map.fill(QColor(192, 192, 192));
+    const HDC dc = CreateImageDC(&map);
+    PresSymbolDisplay(window, dc, present, 0);
+    DeleteDC(dc);
+
+    SymbolPage page;
+    page.face = "Wingdings";
+    page.symbol = 0x6C;
+    page.colour = b.colour;
+    page.sizeMax = page.sizeMin = kPoints;
+    page.areaTrue = true; // the upper symbol only
+    const QImage preview = SymbolPreviewImage(page, QSize(200, 200));
+    const QImage drawn = inkOf(map), shown = inkOf(preview);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(drawn.height(), pixels / 3);
+    EXPECT_LE(drawn.height(), pixels);
+    EXPECT_EQ(shown, drawn) << "the preview's symbol is the map's";
+    EXPECT_LT(inkOf(preview).rect().bottom(), 100) << "in the upper half";
+
+    // Without area true the smaller symbol shows below it.
+    page.areaTrue = false;
+    page.sizeMin = 16;
+    const QImage both = SymbolPreviewImage(page, QSize(200, 200));
+    EXPECT_GT(inkOf(both.copy(0, 100, 200, 100)).height(), 0);
+    EXPECT_LT(inkOf(both.copy(0, 100, 200, 100)).height(), drawn.height());
 }
 
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
