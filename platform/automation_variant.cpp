@@ -1,6 +1,7 @@
 #include "platform/automation_variant.h"
 
 #include "platform/automation_dispatch.h"
+#include "platform/automation_safearray.h"
 
 #include <QString>
 #include <cfenv>
@@ -34,9 +35,13 @@ bool KnownBaseType(VARTYPE t)
 bool KnownType(VARTYPE vt)
 {
     if (vt & VT_BYREF) {
+        if (vt & VT_ARRAY) // arrays pass by value only
+            return false;
         const VARTYPE base = vt & VT_TYPEMASK;
         return base == VT_VARIANT || (KnownBaseType(base) && base != VT_EMPTY && base != VT_NULL);
     }
+    if (vt & VT_ARRAY)
+        return (vt & ~(VT_ARRAY | VT_TYPEMASK)) == 0 && SafeArrayElementTypeIsValid(vt & VT_TYPEMASK);
     return (vt & ~VT_TYPEMASK) == 0 && KnownBaseType(vt);
 }
 
@@ -197,6 +202,8 @@ HRESULT Convert(VARIANT *res, const VARIANT *src, uint16_t flags, VARTYPE vt)
 {
     if (src->vt == vt)
         return VariantCopy(res, src);
+    if ((src->vt & VT_ARRAY) || (vt & VT_ARRAY))
+        return DISP_E_TYPEMISMATCH;
     if (vt == VT_EMPTY) {
         return S_OK;
     }
@@ -345,6 +352,8 @@ HRESULT VariantClear(VARIANT *v)
         v->pdispVal->Release();
     else if (v->vt == VT_UNKNOWN && v->punkVal)
         v->punkVal->Release();
+    else if ((v->vt & VT_ARRAY) && FAILED(SafeArrayDestroy(v->parray)))
+        return DISP_E_ARRAYISLOCKED;
     VariantInit(v);
     return S_OK;
 }
@@ -366,6 +375,9 @@ HRESULT VariantCopy(VARIANT *dest, const VARIANT *src)
         src->pdispVal->AddRef();
     } else if (src->vt == VT_UNKNOWN && src->punkVal) {
         src->punkVal->AddRef();
+    } else if (src->vt & VT_ARRAY) {
+        if (HRESULT hr = SafeArrayCopy(src->parray, &copy.parray); FAILED(hr))
+            return hr;
     }
     if (HRESULT hr = VariantClear(dest); FAILED(hr)) {
         VariantClear(&copy);

@@ -1,7 +1,8 @@
 // VARIANT, the tagged value of automation: the types the callers use
 // (EMPTY, NULL, I2, I4, R4, R8, CY, BSTR, DISPATCH, ERROR, BOOL, UNKNOWN),
 // each also by reference, and a reference to another VARIANT; with the
-// standard coercions between them.
+// standard coercions between them. It also carries arrays of numbers by
+// value (automation_safearray.h), which coerce to nothing else.
 #pragma once
 
 #include "platform/automation_bstr.h"
@@ -11,6 +12,7 @@
 #include <string_view>
 
 class IDispatch;
+struct SAFEARRAY;
 
 using VARTYPE = uint16_t;
 using VARIANT_BOOL = int16_t;
@@ -31,6 +33,7 @@ inline constexpr VARTYPE VT_ERROR = 10;
 inline constexpr VARTYPE VT_BOOL = 11;
 inline constexpr VARTYPE VT_VARIANT = 12;
 inline constexpr VARTYPE VT_UNKNOWN = 13;
+inline constexpr VARTYPE VT_ARRAY = 0x2000;
 inline constexpr VARTYPE VT_BYREF = 0x4000;
 inline constexpr VARTYPE VT_TYPEMASK = 0x0FFF;
 
@@ -72,6 +75,7 @@ struct VARIANT {
         SCODE scode;
         VARIANT_BOOL boolVal;
         IUnknown *punkVal;
+        SAFEARRAY *parray;
         int16_t *piVal;
         int32_t *plVal;
         float *pfltVal;
@@ -125,10 +129,10 @@ public:
             VariantCopy(this, &o);
         return *this;
     }
-    // Only strings and objects are owned: the other types need no call.
+    // Only strings, objects and arrays are owned: the other types need no call.
     ~Variant()
     {
-        if (vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN)
+        if (vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
             VariantClear(this);
     }
 };

@@ -101,6 +101,9 @@ int main(int argc, char **argv)
     // The zip server of the land-parcel import, in the modules folder.
     EnsureServerRegistered("XceedSoftware.XceedZip.4",
                            {programFolder + "/../lib/modules/zip.so", programFolder + "/modules/zip.so"});
+    // The mobile GIS datastore of the Skerrow tab, in the modules folder.
+    EnsureServerRegistered("SkerrowExgAuto.DataStore", {programFolder + "/../lib/modules/skw_datastore.so",
+                                                        programFolder + "/modules/skw_datastore.so"});
 #ifdef VELKAST_PROJECTION_MODULES
     EnsureProjectionModules(SplitList(VELKAST_PROJECTION_MODULES));
 #endif

@@ -1,0 +1,191 @@
+#include "platform/automation_safearray.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+uint32_t ElementSize(VARTYPE vt)
+{
+    switch (vt) {
+    case VT_I2:
+        return 2;
+    case VT_I4:
+    case VT_R4:
+        return 4;
+    case VT_R8:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// The element's offset in elements, or false outside the bounds.
+bool Offset(const SAFEARRAY *array, const int32_t *indices, uint64_t *offset)
+{
+    uint64_t at = 0, stride = 1;
+    for (uint32_t d = 0; d < array->cDims; ++d) {
+        const SAFEARRAYBOUND &b = array->rgsabound[d];
+        const int64_t i = int64_t(indices[d]) - b.lLbound;
+        if (i < 0 || uint64_t(i) >= b.cElements)
+            return false;
+        at += uint64_t(i) * stride;
+        stride *= b.cElements;
+    }
+    *offset = at;
+    return true;
+}
+
+} // namespace
+
+bool SafeArrayElementTypeIsValid(VARTYPE vt) { return ElementSize(vt) != 0; }
+
+uint64_t SafeArrayElementCount(const SAFEARRAY *array)
+{
+    if (!array)
+        return 0;
+    uint64_t n = 1;
+    for (uint32_t d = 0; d < array->cDims; ++d)
+        n *= array->rgsabound[d].cElements;
+    return n;
+}
+
+SAFEARRAY *SafeArrayCreate(VARTYPE vt, uint32_t dims, const SAFEARRAYBOUND *bounds)
+{
+    const uint32_t size = ElementSize(vt);
+    if (!size || dims == 0 || dims > SAFEARRAY::kMaxDims || !bounds)
+        return nullptr;
+    uint64_t count = 1;
+    for (uint32_t d = 0; d < dims; ++d) {
+        const uint64_t n = bounds[d].cElements;
+        if (n && count > (uint64_t(1) << 40) / n) // far beyond any memory
+            return nullptr;
+        count *= n;
+    }
+    auto *array = new SAFEARRAY{};
+    array->cDims = uint16_t(dims);
+    array->vt = vt;
+    array->cbElements = size;
+    std::memcpy(array->rgsabound, bounds, sizeof(SAFEARRAYBOUND) * dims);
+    if (count) {
+        array->pvData = std::calloc(size_t(count), size);
+        if (!array->pvData) {
+            delete array;
+            return nullptr;
+        }
+    }
+    return array;
+}
+
+HRESULT SafeArrayDestroy(SAFEARRAY *array)
+{
+    if (!array)
+        return S_OK;
+    if (array->cLocks)
+        return DISP_E_ARRAYISLOCKED;
+    std::free(array->pvData);
+    delete array;
+    return S_OK;
+}
+
+HRESULT SafeArrayCopy(const SAFEARRAY *array, SAFEARRAY **out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!array)
+        return S_OK;
+    SAFEARRAY *copy = SafeArrayCreate(array->vt, array->cDims, array->rgsabound);
+    if (!copy)
+        return E_OUTOFMEMORY;
+    if (copy->pvData)
+        std::memcpy(copy->pvData, array->pvData, size_t(SafeArrayElementCount(array)) * array->cbElements);
+    *out = copy;
+    return S_OK;
+}
+
+uint32_t SafeArrayGetDim(const SAFEARRAY *array) { return array ? array->cDims : 0; }
+
+HRESULT SafeArrayGetVartype(const SAFEARRAY *array, VARTYPE *vt)
+{
+    if (!array || !vt)
+        return E_INVALIDARG;
+    *vt = array->vt;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetLBound(const SAFEARRAY *array, uint32_t dim, int32_t *bound)
+{
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dim < 1 || dim > array->cDims)
+        return DISP_E_BADINDEX;
+    *bound = array->rgsabound[dim - 1].lLbound;
+    return S_OK;
+}
+
+HRESULT SafeArrayGetUBound(const SAFEARRAY *array, uint32_t dim, int32_t *bound)
+{
+    if (!array || !bound)
+        return E_INVALIDARG;
+    if (dim < 1 || dim > array->cDims)
+        return DISP_E_BADINDEX;
+    const SAFEARRAYBOUND &b = array->rgsabound[dim - 1];
+    const int64_t upper = int64_t(b.lLbound) + int64_t(b.cElements) - 1;
+    if (upper > std::numeric_limits<int32_t>::max())
+        return DISP_E_OVERFLOW;
+    *bound = int32_t(upper);
+    return S_OK;
+}
+
+HRESULT SafeArrayGetElement(const SAFEARRAY *array, const int32_t *indices, void *value)
+{
+    if (!array || !indices || !value)
+        return E_INVALIDARG;
+    uint64_t at = 0;
+    if (!Offset(array, indices, &at))
+        return DISP_E_BADINDEX;
+    std::memcpy(value, static_cast<const char *>(array->pvData) + at * array->cbElements, array->cbElements);
+    return S_OK;
+}
+
+HRESULT SafeArrayPutElement(SAFEARRAY *array, const int32_t *indices, const void *value)
+{
+    if (!array || !indices || !value)
+        return E_INVALIDARG;
+    uint64_t at = 0;
+    if (!Offset(array, indices, &at))
+        return DISP_E_BADINDEX;
+    std::memcpy(static_cast<char *>(array->pvData) + at * array->cbElements, value, array->cbElements);
+    return S_OK;
+}
+
+HRESULT SafeArrayAccessData(SAFEARRAY *array, void **data)
+{
+    if (!array || !data)
+        return E_INVALIDARG;
+    ++array->cLocks;
+    *data = array->pvData;
+    return S_OK;
+}
+
+HRESULT SafeArrayUnaccessData(SAFEARRAY *array)
+{
+    if (!array)
+        return E_INVALIDARG;
+    if (!array->cLocks)
+        return E_UNEXPECTED;
+    --array->cLocks;
+    return S_OK;
+}
+
+Variant VariantFromArray(SAFEARRAY *adopted)
+{
+    Variant v;
+    if (adopted) {
+        v.vt = VARTYPE(VT_ARRAY | adopted->vt);
+        v.parray = adopted;
+    }
+    return v;
+}
