@@ -367,10 +367,10 @@ int32_t PositionOf(MapSet &set, Owner owner, int64_t ownerId, const VARIANT &key
     const VARIANT *k = key.vt == (VT_BYREF | VT_VARIANT) ? key.pvarVal : &key;
     if (k->vt == VT_BSTR) {
         const std::string name = BstrToWindows1252(k->bstrVal);
-        const auto field = Guard([&] { return set.FindField(owner, ownerId, name); });
-        if (!field)
+        const auto position = Guard([&] { return set.FindFieldPosition(owner, ownerId, name); });
+        if (!position)
             Raise("There is no field \"" + name + "\".");
-        return Guard([&] { return set.FieldPosition(*field); });
+        return *position;
     }
     Variant index;
     if (FAILED(VariantChangeType(&index, k, 0, VT_I4)))

@@ -635,19 +635,32 @@ std::optional<int64_t> MapSet::AddField(Owner owner, int64_t ownerId, const std:
     return id;
 }
 
-std::optional<int64_t> MapSet::FindField(Owner owner, int64_t ownerId, const std::string &name)
+std::optional<std::pair<int64_t, int32_t>> MapSet::FieldRow(Owner owner, int64_t ownerId,
+                                                            const std::string &name)
 {
     sqlite3_stmt *s =
         owner == Owner::Class
-            ? Prepare(kFindField, "SELECT id FROM fields WHERE class_id = ? AND name = ?")
-            : Prepare(kFindFieldOfTable, "SELECT id FROM fields WHERE table_id = ? AND name = ?");
+            ? Prepare(kFindField, "SELECT id, position FROM fields WHERE class_id = ? AND name = ?")
+            : Prepare(kFindFieldOfTable, "SELECT id, position FROM fields WHERE table_id = ? AND name = ?");
     sqlite3_bind_int64(s, 1, ownerId);
     BindText(s, 2, name);
-    std::optional<int64_t> found;
+    std::optional<std::pair<int64_t, int32_t>> found;
     if (sqlite3_step(s) == SQLITE_ROW)
-        found = sqlite3_column_int64(s, 0);
+        found = std::make_pair(sqlite3_column_int64(s, 0), sqlite3_column_int(s, 1));
     sqlite3_reset(s);
     return found;
+}
+
+std::optional<int64_t> MapSet::FindField(Owner owner, int64_t ownerId, const std::string &name)
+{
+    const auto row = FieldRow(owner, ownerId, name);
+    return row ? std::optional<int64_t>(row->first) : std::nullopt;
+}
+
+std::optional<int32_t> MapSet::FindFieldPosition(Owner owner, int64_t ownerId, const std::string &name)
+{
+    const auto row = FieldRow(owner, ownerId, name);
+    return row ? std::optional<int32_t>(row->second) : std::nullopt;
 }
 
 int32_t MapSet::FieldPosition(int64_t field) { return int32_t(FieldColumn(field, "position")); }
@@ -731,11 +744,14 @@ void MapSet::CheckValuePosition(Owner owner, int64_t ownerId, int32_t position)
         throw Error("There is no field " + std::to_string(position) + " to set.");
 }
 
-void MapSet::SetFeatureValue(int64_t feature, int64_t featureClass, int32_t position, const Value &v)
+void MapSet::SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t position, const Value &v)
 {
-    CheckValuePosition(Owner::Class, featureClass, position);
-    sqlite3_stmt *s = Prepare(kSetFeatureValue, "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)");
-    sqlite3_bind_int64(s, 1, feature);
+    CheckValuePosition(owner, ownerId, position);
+    sqlite3_stmt *s =
+        owner == Owner::Class
+            ? Prepare(kSetFeatureValue, "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)")
+            : Prepare(kSetRecordValue, "INSERT OR REPLACE INTO record_values VALUES (?, ?, ?)");
+    sqlite3_bind_int64(s, 1, row);
     sqlite3_bind_int(s, 2, position);
     BindValue(s, 3, v);
     const int rc = sqlite3_step(s);
@@ -811,19 +827,6 @@ int64_t MapSet::AddRecord(int64_t table)
     if (rc != SQLITE_DONE)
         Fail("The record cannot be written");
     return sqlite3_last_insert_rowid(db_);
-}
-
-void MapSet::SetRecordValue(int64_t record, int64_t table, int32_t position, const Value &v)
-{
-    CheckValuePosition(Owner::Table, table, position);
-    sqlite3_stmt *s = Prepare(kSetRecordValue, "INSERT OR REPLACE INTO record_values VALUES (?, ?, ?)");
-    sqlite3_bind_int64(s, 1, record);
-    sqlite3_bind_int(s, 2, position);
-    BindValue(s, 3, v);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
-        Fail("The value cannot be written");
 }
 
 std::optional<Value> MapSet::RecordValue(int64_t record, int32_t position)

@@ -101,6 +101,8 @@ public:
                                     const std::string &alias, int32_t type);
     std::optional<int64_t> FindField(Owner owner, int64_t ownerId, const std::string &name);
     int32_t FieldPosition(int64_t field);
+    // The position of the owner's field of that name.
+    std::optional<int32_t> FindFieldPosition(Owner owner, int64_t ownerId, const std::string &name);
     // A field column (flags, settings, widths, modes): integers or text.
     void SetFieldColumn(int64_t field, const char *column, int64_t value);
     void SetFieldText(int64_t field, const char *column, const std::string &value);
@@ -110,7 +112,10 @@ public:
     // Coordinates as x, y pairs.
     int64_t AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy, size_t pairs);
     // A value by field position: positions 0 and 1 (id and shape) cannot be set.
-    void SetFeatureValue(int64_t feature, int64_t featureClass, int32_t position, const Value &v);
+    void SetFeatureValue(int64_t feature, int64_t featureClass, int32_t position, const Value &v)
+    {
+        SetValue(Owner::Class, feature, featureClass, position, v);
+    }
     std::optional<Value> FeatureValue(int64_t feature, int32_t position);
 
     // Null when a table of that name exists.
@@ -120,7 +125,10 @@ public:
     int32_t LookupColumn(int64_t table, const char *column);
     void CommitLookupTables();
     int64_t AddRecord(int64_t table);
-    void SetRecordValue(int64_t record, int64_t table, int32_t position, const Value &v);
+    void SetRecordValue(int64_t record, int64_t table, int32_t position, const Value &v)
+    {
+        SetValue(Owner::Table, record, table, position, v);
+    }
     std::optional<Value> RecordValue(int64_t record, int32_t position);
 
     // Commits what was written and starts a new transaction.
@@ -133,6 +141,10 @@ private:
     [[noreturn]] void Fail(const std::string &what);
     int32_t FieldCountOf(Owner owner, int64_t ownerId);
     void CheckValuePosition(Owner owner, int64_t ownerId, int32_t position);
+    void SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t position, const Value &v);
+    // A field's id and position by name.
+    std::optional<std::pair<int64_t, int32_t>> FieldRow(Owner owner, int64_t ownerId,
+                                                        const std::string &name);
 
     // Field counts by owner, kept as fields are added.
     std::map<std::pair<int, int64_t>, int32_t> fieldCounts_;
