@@ -10,13 +10,14 @@
 # server's unpacking (zip), the DXF reader with its object builder, the
 # CSV check and rows and the world-file reader (exchange), the sport pitch
 # definitions (pitches), the data link's CSV reader (datalink), and the
-# survey templates, tree survey files and tree legend file (trees).
+# survey templates, tree survey files and tree legend file (trees), and
+# survey templates written into the mobile GIS datastore (skw).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=20
+targets=21
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -31,7 +32,7 @@ cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DMAP_BUILD_TESTS=OFF -DMAP_BUILD_BENCH=OFF -DMAP_WERROR=OFF >/dev/null
-cmake --build "$build" --target map platform editor_exchange editor_tools module_zip_extract -j"$jobs"
+cmake --build "$build" --target map platform editor_exchange editor_tools module_zip_extract skw_datastore -j"$jobs"
 
 libmap=$(find "$build" -name 'libmap.so' | head -n 1)
 libplatform=$(find "$build" -name 'libplatform.so' | head -n 1)
@@ -125,6 +126,7 @@ csv_seeds() {
   printf 'Name,Easting,Northing,Note,Kind\r\nA,412000.5,134000,"x, y",trees\r\n' >"$1/header"
   printf '1;2;3\n4;5;6\n' >"$1/plain"
 }
+skw_seeds() { SKW_FUZZ_SEEDS="$1" "$build/skw_survey_fuzz" >/dev/null; }
 world_seeds() {
   printf '0.5\n0\n0\n-0.5\n10.25\n59.75\n' >"$1/plain"
   printf '1\r\n0\r\n0\r\n-1\r\n300000.5\r\n250000.5\r\n' >"$1/irish"
@@ -160,3 +162,4 @@ legend_seeds() { cp "$src/resources/trees/Tree Legends.txt" "$1/shipped"; }
 fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
 fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
 fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2
+fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$build/lib/modules/skw_datastore.so\""

@@ -2,6 +2,7 @@
 // are either refused, writing nothing, or unpacked wholly inside the
 // target folder; nothing ever appears beside it.
 #include "modules/zip/zip_extract.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,19 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
-
 const fs::path &Base()
 {
-    static const fs::path base = [] {
-        char name[] = "/tmp/zip_fuzz_XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        return fs::path(name);
-    }();
+    static const fs::path base = FuzzFolder("zip_fuzz");
     return base;
 }
 
