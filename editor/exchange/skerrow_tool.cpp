@@ -1,6 +1,7 @@
 #include "editor/exchange/skerrow_tool.h"
 
 #include "editor/exchange/mobile_link_form.h"
+#include "editor/exchange/skw_set_writer.h"
 #include "editor/exchange/survey_defn.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
@@ -27,9 +28,10 @@
 
 namespace {
 
+// The program's datastore unless a test replaces it.
 TSKWWriterFactory &WriterFactory()
 {
-    static TSKWWriterFactory factory;
+    static TSKWWriterFactory factory = NewSKWDataStoreWriter;
     return factory;
 }
 

@@ -81,8 +81,12 @@ bool TSKWLink::HasSet(const std::string &name) const
 
 std::unique_ptr<TSKWMap> TSKWLink::NewSet(const std::string &name)
 {
-    if (!store_ || HasSet(name))
+    if (!store_)
         return nullptr;
+    if (HasSet(name)) {
+        LastError = "The map set \"" + name + "\" already exists.";
+        return nullptr;
+    }
     try {
         return std::make_unique<TSKWMap>(store_, name);
     } catch (const std::exception &e) {

@@ -8,9 +8,11 @@
 #include "exchange_fixture.h"
 #include "exchange_map_test.h"
 
+#include "tests/editor/shell/support/message_hook.h"
 #include "tests/modules/skw_datastore/store_client.h"
 
 #include "editor/exchange/skw_map.h"
+#include "editor/exchange/skw_set_writer.h"
 #include "editor/shell/map/krt_list.h"
 
 #include <QDir>
@@ -263,6 +265,35 @@ TEST_P(SKWWriter, WithoutTheServerNoSetIsMade)
     TSKWLink absent(base() + "/no such folder");
     EXPECT_FALSE(absent.HasDataStore());
     EXPECT_NE(absent.LastError.find("does not exist"), std::string::npos) << absent.LastError;
+}
+
+TEST_P(SKWWriter, TheTabsWriterSavesSetsAndSaysWhyATemplateWasLeftOut)
+{
+    Poly({{0, 0}, {100, 100}}, true, Layer("Hedges", 0));
+    const std::string bad =
+        Write("[Survey]\nTitle=Bad\n[End]\n[Topic]\nTitle=A\nDependsOn=B\n[End]\n", "bad.txt");
+    const std::string good = Write("[Survey]\nTitle=Good\nCapture=1\n[End]\n", "good.txt");
+    MessageRecorder messages;
+    std::vector<int> progress;
+    {
+        std::unique_ptr<TSKWSetWriter> writer = NewSKWDataStoreWriter(base());
+        ASSERT_TRUE(writer);
+        EXPECT_TRUE(writer->WriteMap("Field", *map, true, [&](int p) { progress.push_back(p); }));
+        EXPECT_TRUE(writer->WriteSurvey("Field Good", *map, good));
+        EXPECT_TRUE(writer->WriteSurvey("Field Bad", *map, bad));
+        EXPECT_FALSE(writer->WriteMap("Field", *map, true, {})) << "the name is taken";
+    }
+    ASSERT_EQ(messages.texts.size(), 2u);
+    EXPECT_NE(messages.texts[0].find("depends on \"B\""), std::string::npos) << messages.texts[0];
+    EXPECT_NE(messages.texts[1].find("\"Field\" already exists"), std::string::npos) << messages.texts[1];
+    EXPECT_FALSE(progress.empty());
+    const std::string folder = base() + "/Skerrow Database/";
+    EXPECT_EQ(Sqlite(folder + "Field.gdb", "SELECT name FROM feature_classes"), "Hedges - Lines");
+    EXPECT_EQ(Sqlite(folder + "Field Good.gdb", "SELECT name, geometry FROM feature_classes"), "Good|1");
+    EXPECT_EQ(Sqlite(folder + "Field Bad.gdb", "SELECT count(*) FROM data_sets"), "0");
+    // The survey sets carry the map's extent.
+    EXPECT_EQ(Sqlite(folder + "Field Bad.gdb", "SELECT extent_unit FROM map_set"), "3");
+    EXPECT_EQ(NewSKWDataStoreWriter(base() + "/absent"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, SKWWriter, ::testing::ValuesIn(ControlKinds()), KindName);
