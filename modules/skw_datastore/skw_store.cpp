@@ -1,5 +1,8 @@
 #include "modules/skw_datastore/skw_store.h"
 
+#include "platform/text_codec.h"
+
+#include <QString>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -184,9 +187,30 @@ private:
     bool ok_ = false;
 };
 
+bool Ascii(std::string_view t)
+{
+    return std::all_of(t.begin(), t.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Texts come and go in Windows-1252, as automation gives them; the
+// database keeps them in UTF-8, as SQLite and its readers expect.
 void BindText(sqlite3_stmt *s, int i, const std::string &t)
 {
-    sqlite3_bind_text(s, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
+    if (Ascii(t)) {
+        sqlite3_bind_text(s, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray utf8 = FromWindows1252(t).toUtf8();
+    sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt *s, int col)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(s, col));
+    if (!text)
+        return {};
+    const std::string_view utf8(text, size_t(sqlite3_column_bytes(s, col)));
+    return Ascii(utf8) ? std::string(utf8) : ToWindows1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
 void BindValue(sqlite3_stmt *s, int i, const Value &v)
@@ -205,8 +229,7 @@ std::optional<Value> ReadValue(sqlite3_stmt *s, int col)
         return std::nullopt;
     case SQLITE_TEXT:
         v.isText = true;
-        v.text.assign(reinterpret_cast<const char *>(sqlite3_column_text(s, col)),
-                      size_t(sqlite3_column_bytes(s, col)));
+        v.text = ColumnText(s, col);
         return v;
     default:
         v.number = sqlite3_column_double(s, col);
@@ -283,8 +306,7 @@ std::shared_ptr<MapSet> MapSet::Open(const std::string &folder, const std::strin
                 sqlite3_column_int(id.get(), 0) != kApplicationId)
                 why = "it is not a map set";
             else if (!check.ok() || sqlite3_step(check.get()) != SQLITE_ROW ||
-                     std::strcmp(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)), "ok") !=
-                         0)
+                     ColumnText(check.get(), 0) != "ok")
                 why = "it is damaged";
             else if (!version.ok() || sqlite3_step(version.get()) != SQLITE_ROW ||
                      sqlite3_column_int(version.get(), 0) != kFormatVersion)
@@ -301,7 +323,7 @@ std::shared_ptr<MapSet> MapSet::Open(const std::string &folder, const std::strin
     Stmt row(set->db_, "SELECT alias FROM map_set");
     if (!row.ok() || sqlite3_step(row.get()) != SQLITE_ROW)
         throw Error(refused + ".");
-    set->alias_ = reinterpret_cast<const char *>(sqlite3_column_text(row.get(), 0));
+    set->alias_ = ColumnText(row.get(), 0);
     set->Exec("BEGIN");
     return set;
 }
@@ -391,8 +413,7 @@ std::optional<Found> MapSet::FindDataSetFull(const std::string &name)
         return std::nullopt;
     Found f;
     f.id = sqlite3_column_int64(s.get(), 0);
-    if (const unsigned char *t = sqlite3_column_text(s.get(), 1))
-        f.name = reinterpret_cast<const char *>(t);
+    f.name = ColumnText(s.get(), 1);
     return f;
 }
 
@@ -572,7 +593,7 @@ std::optional<Found> MapSet::FindFeatureClassFull(int64_t dataSet, const std::st
         return std::nullopt;
     Found f;
     f.id = sqlite3_column_int64(s.get(), 0);
-    f.name = reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 1));
+    f.name = ColumnText(s.get(), 1);
     f.geometry = sqlite3_column_int(s.get(), 2);
     return f;
 }
@@ -703,7 +724,7 @@ std::string MapSet::FieldText(int64_t field, const char *column)
     Stmt s(db_, (std::string("SELECT ") + column + " FROM fields WHERE id = ?").c_str());
     sqlite3_bind_int64(s.get(), 1, field);
     if (s.ok() && sqlite3_step(s.get()) == SQLITE_ROW && sqlite3_column_type(s.get(), 0) != SQLITE_NULL)
-        return reinterpret_cast<const char *>(sqlite3_column_text(s.get(), 0));
+        return ColumnText(s.get(), 0);
     return {};
 }
 

@@ -159,11 +159,15 @@ TEST_F(DataStore, LookupTablesAndRecords)
     record.Call("SetValue", {S("SpeciesA Code"), S("Oak")});
     record.Call("SetValue", {S("SpeciesA Value"), S("Oak")});
     EXPECT_THROW(record.Call("SetValue", {S("SpeciesA Caty"), S("x")}), StoreCallError);
+    // Texts pass in Windows-1252 and are kept in UTF-8.
+    Obj other = table.Object("NewRecord");
+    other.Call("SetValue", {L(0), S("Caf\xE9 \x80")});
+    EXPECT_EQ(Text(other.Call("GetValue", {S("SpeciesA Code")})), "Caf\xE9 \x80");
     set.Call("CommitLookupTables");
     set.Call("Save");
     EXPECT_EQ(Sqlite(file("Trees"), "SELECT name, allow_add, committed FROM lookup_tables"), "SpeciesA|-1|1");
-    EXPECT_EQ(Sqlite(file("Trees"), "SELECT position, value FROM record_values ORDER BY position"),
-              "0|Oak\n1|Oak");
+    EXPECT_EQ(Sqlite(file("Trees"), "SELECT position, value FROM record_values ORDER BY record_id, position"),
+              "0|Oak\n1|Oak\n0|Caf\u00E9 \u20AC");
 }
 
 TEST_F(DataStore, FailingCallsRaiseTheirReason)
