@@ -173,16 +173,12 @@ namespace {
 // A one-off statement, finalised when it goes.
 class Stmt {
 public:
-    Stmt(sqlite3 *db, const char *sql) : db_(db)
-    {
-        ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK;
-    }
+    Stmt(sqlite3 *db, const char *sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) == SQLITE_OK; }
     ~Stmt() { sqlite3_finalize(s_); }
     bool ok() const { return ok_; }
     sqlite3_stmt *get() const { return s_; }
 
 private:
-    sqlite3 *db_;
     sqlite3_stmt *s_ = nullptr;
     bool ok_ = false;
 };
@@ -210,7 +206,8 @@ std::string ColumnText(sqlite3_stmt *s, int col)
     if (!text)
         return {};
     const std::string_view utf8(text, size_t(sqlite3_column_bytes(s, col)));
-    return Ascii(utf8) ? std::string(utf8) : ToWindows1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    return Ascii(utf8) ? std::string(utf8)
+                       : ToWindows1252(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
 void BindValue(sqlite3_stmt *s, int i, const Value &v)

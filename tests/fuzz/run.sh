@@ -126,7 +126,7 @@ csv_seeds() {
   printf 'Name,Easting,Northing,Note,Kind\r\nA,412000.5,134000,"x, y",trees\r\n' >"$1/header"
   printf '1;2;3\n4;5;6\n' >"$1/plain"
 }
-skw_seeds() { SKW_FUZZ_SEEDS="$1" "$build/skw_survey_fuzz" >/dev/null; }
+skw_seeds() { QT_QPA_PLATFORM=offscreen SKW_FUZZ_SEEDS="$1" "$build/skw_survey_fuzz" >/dev/null; }
 world_seeds() {
   printf '0.5\n0\n0\n-0.5\n10.25\n59.75\n' >"$1/plain"
   printf '1\r\n0\r\n0\r\n-1\r\n300000.5\r\n250000.5\r\n' >"$1/irish"
