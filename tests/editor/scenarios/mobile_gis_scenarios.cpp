@@ -2,15 +2,22 @@
 // device (a folder of the scenario standing for the device, reached
 // through "RAPI.DLL" beside the program): the tab opened by the shortcut
 // the user gave it, the connection dialog trying a device that never answers and
-// closed at once, and desktop mode, where the device is not asked for.
+// closed at once, and desktop mode, where the device is not asked for;
+// then the current document and a survey template written as map sets,
+// sent to the device, which registers them, and to the desktop store, and
+// read back with sqlite3.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
+#include "editor/shell/map/tpmap.h"
 
 #include "platform/rapi.h"
 
+#include "test_paths.h"
+
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -58,6 +65,64 @@ protected:
                 r.Button("Connect to mobile")->rect.top() - 24 + y};
     }
     static constexpr int kDesktopBoxY = 102;
+    // The first line of the template list, and the title edit just above
+    // the Write button.
+    static QPoint FirstTemplate(const ReadOut &r) { return OnTab(r, 40, 198); }
+    static QPoint TitleEdit(const ReadOut &r)
+    {
+        const QRect write = r.Button("Build Skerrow datasets")->rect;
+        return {write.left() - 60, write.top() - 12 - 6};
+    }
+    // What sqlite3 prints for the query on the database.
+    static QString Sqlite(const QString &database, const QString &query)
+    {
+        QProcess p;
+        p.start("sqlite3", {database, query});
+        EXPECT_TRUE(p.waitForFinished(kGuardMs));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // Checks a written map set from outside: a sound database with the
+    // document's two figures in the classes of its layer.
+    static void CheckMapSet(const QString &database)
+    {
+        ASSERT_TRUE(QFile::exists(database)) << database.toStdString();
+        EXPECT_EQ(Sqlite(database, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(
+            Sqlite(database, "SELECT name FROM feature_classes WHERE name LIKE 'Roads - %' ORDER BY name"),
+            "Roads - Areas\nRoads - Lines");
+        EXPECT_EQ(Sqlite(database, "SELECT count(*) FROM features"), "2");
+    }
+    // The survey template the program ships, in the user's "Surveys" folder.
+    void InstallTemplate()
+    {
+        const QString surveys = Dir() + "/folders/documents/Vorn Technology/Orvane/Surveys";
+        ASSERT_TRUE(QDir().mkpath(surveys));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(MAP_SOURCE_DIR) + "/resources/surveys/Tree Survey.txt",
+                                surveys + "/Tree Survey.txt"));
+    }
+    // Chooses the first template, types the title and presses Write.
+    void WriteSets(const ReadOut &tab, const QString &title)
+    {
+        Click(FirstTemplate(tab));
+        WaitFor("a template chosen",
+                [](const ReadOut &r) { return r.Button("Build Skerrow datasets")->enabled; });
+        Click(TitleEdit(tab));
+        Key("ctrl+a");
+        Type(title);
+        WaitFor("the title typed", [&title](const ReadOut &r) { return r.FocusText() == title; });
+        Write();
+    }
+    // Presses Write and waits until the write has ended, as the program's
+    // trace log says: its last message then shows on the tab.
+    void Write()
+    {
+        const QString log = Dir() + "/folders/state/Vorn Technology/Orvane/Orvane.log";
+        const auto ended = [&log] { return FileBytes(log).count("Exit  : SKWTool.WriteFile()"); };
+        const qsizetype before = ended();
+        ClickButton("Build Skerrow datasets");
+        WaitUntil("the write ended", [&] { return ended() > before; });
+    }
 };
 
 TEST_F(MobileGis, TheConnectionDialogTriesADeviceThatNeverAnswersAndClosesAtOnce)
@@ -86,6 +151,60 @@ TEST_F(MobileGis, TheConnectionDialogTriesADeviceThatNeverAnswersAndClosesAtOnce
     Click(OnTab(tab, 16, kDesktopBoxY));
     WaitFor("Connect enabled again", [](const ReadOut &r) { return r.Button("Connect to mobile")->enabled; });
     EXPECT_FALSE(QFile::exists(Device() + "/" + kDeviceLogName)) << "nothing was registered";
+}
+
+TEST_F(MobileGis, TheDocumentAndASurveyGoToTheDeviceAndToTheDesktopStore)
+{
+    UseDevice("");
+    InstallTemplate();
+    const QString desktopStore = Dir() + "/folders/documents/Skerrow Database";
+    ASSERT_TRUE(QDir().mkpath(desktopStore));
+    QFile desktopDatabase(desktopStore + "/Database.gdb");
+    ASSERT_TRUE(desktopDatabase.open(QIODevice::WriteOnly));
+    desktopDatabase.close();
+    const QString file = MakeDocument("farm.mpd", [](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+        AddFigure(map, layer, {{30000, 0}, {50000, 20000}}, false);
+    });
+    StartWithShortcut({file});
+    const ReadOut tab = OpenTab();
+    WaitFor("the device answering: Connect disabled", [](const ReadOut &r) {
+        return !r.Button("Connect to mobile")->enabled && !r.Button("Build Skerrow datasets")->enabled;
+    });
+    Screenshot("connected");
+
+    WriteSets(tab, "Farm");
+    const QString log = Device() + "/" + kDeviceLogName;
+    const QString store = "\\SD Card\\Skerrow Database\\";
+    const QByteArray registered = ("NewMapView Farm\nAddMapDatabase " + store +
+                                   "Farm Tree Survey.gdb\nAddMapDatabase " + store + "Farm.gdb\n")
+                                      .toUtf8();
+    WaitUntil("the sets registered on the device", [&] { return FileBytes(log) == registered; });
+    Screenshot("finished");
+    const QString onDevice = Device() + "/SD Card/Skerrow Database/";
+    CheckMapSet(onDevice + "Farm.gdb");
+    EXPECT_EQ(Sqlite(onDevice + "Farm Tree Survey.gdb", "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Sqlite(onDevice + "Farm Tree Survey.gdb", "SELECT name FROM feature_classes"), "Tree Survey");
+    EXPECT_EQ(FileBytes(onDevice + "Farm.gdb"),
+              FileBytes(Dir() + "/folders/state/Vorn Technology/Orvane/Skerrow Database/Farm.gdb"));
+
+    // Desktop mode: the sets go to the desktop store, not to the device.
+    Click(OnTab(tab, 16, kDesktopBoxY));
+    WaitFor("desktop mode", [](const ReadOut &r) { return !r.Button("Connect to mobile")->enabled; });
+    Click(TitleEdit(tab));
+    Key("ctrl+a");
+    Type("Yard");
+    WaitFor("the title typed", [](const ReadOut &r) { return r.FocusText() == "Yard"; });
+    Write();
+    WaitUntil("the sets in the desktop store", [&] {
+        return QFile::exists(desktopStore + "/Yard.gdb") &&
+               QFile::exists(desktopStore + "/Yard Tree Survey.gdb");
+    });
+    Screenshot("desktop-finished");
+    CheckMapSet(desktopStore + "/Yard.gdb");
+    EXPECT_EQ(FileBytes(log), registered) << "the device was not used";
+    EXPECT_FALSE(QFile::exists(onDevice + "Yard.gdb"));
 }
 
 } // namespace
