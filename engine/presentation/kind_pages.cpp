@@ -459,6 +459,49 @@ QImage SymbolPreviewImage(const SymbolPage &page, QSize size)
     return image;
 }
 
+QImage TextPreviewImage(const TextPageModel &model, const std::vector<TextsColumnFont> &fonts,
+                        const std::vector<std::string> &names, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(192, 192, 192));
+    if (image.isNull())
+        return image;
+    {
+        QPainter p(&image);
+        p.fillRect(image.rect().adjusted(1, 1, -1, -1), Qt::white);
+    }
+    const HDC dc = CreateImageDC(&image);
+    const size_t n = std::min(fonts.size(), names.size());
+    std::vector<HFONT> made;
+    int widest = 0;
+    for (size_t k = 0; k < n; ++k) {
+        LOGFONTA lf = fonts[k].font;
+        lf.lfFaceName[LF_FACESIZE - 1] = 0;
+        lf.lfHeight = std::max(1, model.PreviewHeight(int(lf.lfHeight)));
+        lf.lfCharSet = DEFAULT_CHARSET;
+        made.push_back(CreateFontIndirectA(&lf));
+        const HGDIOBJ old = SelectObject(dc, made.back());
+        SIZE extent{};
+        GetTextExtentPoint32A(dc, names[k].c_str(), int(names[k].size()), &extent);
+        SelectObject(dc, old);
+        widest = std::max(widest, int(extent.cx));
+    }
+    widest = std::min(widest, size.width() - 4);
+    const int x = (size.width() - widest) / 2, h = model.RowHeight();
+    const UINT align = model.alignment == 1 ? DT_CENTER : model.alignment == 2 ? DT_RIGHT : 0;
+    SetBkMode(dc, TRANSPARENT);
+    for (size_t k = 0; k < n; ++k) {
+        const HGDIOBJ old = SelectObject(dc, made[k]);
+        SetTextColor(dc, fonts[k].colour);
+        RECT row{x, int(k) * h, x + widest + 1, int(k + 1) * h};
+        DrawTextA(dc, names[k].c_str(), int(names[k].size()), &row, DT_SINGLELINE | DT_VCENTER | align);
+        SelectObject(dc, old);
+        DeleteObject(made[k]);
+    }
+    DeleteDC(dc);
+    return image;
+}
+
 // ---------------------------------------------------------------------------
 // Text model
 
@@ -1016,34 +1059,11 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         return TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), f);
     };
     preview->paint = [&](QPainter &p) {
-        p.fillRect(preview->rect().adjusted(1, 1, -1, -1), Qt::white);
+        std::vector<TextsColumnFont> fonts(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            fontOf(k, &fonts[size_t(k)]);
+        p.drawImage(0, 0, TextPreviewImage(model, fonts, names, preview->size()));
         const int h = model.RowHeight();
-        int widest = 0;
-        std::vector<QFont> fonts;
-        for (int k = 0; k < n; ++k) {
-            TextsColumnFont f{};
-            fontOf(k, &f);
-            LOGFONTA lf = f.font;
-            QFont q(DrawingFamily(lf.lfFaceName));
-            q.setPixelSize(std::max(1, model.PreviewHeight(lf.lfHeight)));
-            q.setBold(lf.lfWeight >= FW_BOLD);
-            q.setItalic(lf.lfItalic != 0);
-            fonts.push_back(q);
-            widest = std::max(widest, QFontMetrics(q).horizontalAdvance(FromWindows1252(names[size_t(k)])));
-        }
-        widest = std::min(widest, preview->width() - 4);
-        const int x = (preview->width() - widest) / 2;
-        for (int k = 0; k < n; ++k) {
-            TextsColumnFont f{};
-            fontOf(k, &f);
-            p.setFont(fonts[size_t(k)]);
-            p.setPen(qcolour(f.colour));
-            const Qt::Alignment a = model.alignment == 1   ? Qt::AlignHCenter
-                                    : model.alignment == 2 ? Qt::AlignRight
-                                                           : Qt::AlignLeft;
-            p.drawText(QRect(x, k * h, widest + 1, h), a | Qt::AlignVCenter | Qt::TextSingleLine,
-                       FromWindows1252(names[size_t(k)]));
-        }
         if (n > 1) {
             p.setPen(QPen(Qt::black, 1, Qt::DotLine));
             const int top = std::max(8, model.selected * h);

@@ -173,6 +173,16 @@ private:
 // ---------------------------------------------------------------------------
 // Texts
 
+struct TextPageModel;
+struct TextsColumnFont;
+// The text page's preview of a frame of that size: on white, each column's
+// name in a row of its own, in the column's font (its points as the
+// preview's pixel height, TextPageModel::PreviewHeight) and colour, the
+// rows as wide as the widest name, centred, the names aligned in them by
+// the page's alignment; drawn as the map draws a text presentation's lines.
+QImage TextPreviewImage(const TextPageModel &model, const std::vector<TextsColumnFont> &fonts,
+                        const std::vector<std::string> &names, QSize size);
+
 struct TextPageModel {
     int columns = 1; // shown: at most ten
     int alignment = 0;

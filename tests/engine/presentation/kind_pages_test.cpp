@@ -436,6 +436,50 @@ TEST_F(KindPagesTest, TheSymbolPreviewDrawsAsTheMapDrawsTheSymbol)
     EXPECT_LT(inkOf(both.copy(0, 100, 200, 100)).height(), drawn.height());
 }
 
+TEST_F(KindPagesTest, TheTextPreviewDrawsAsTheMapDrawsTheLine)
+{
+    // A 20-point bold line: the preview (one column) draws it 20 pixels
+    // high; the map's view is set so that 20 points on its page come out
+    // 20 pixels too.
+    constexpr int kPoints = 20, kW = 300, kH = 300;
+    TextPageModel model;
+    ASSERT_EQ(model.PreviewHeight(kPoints), kPoints);
+    const int32_t mapHeight = PointSizeToMap(window, kPoints);
+    ASSERT_GT(mapHeight, kPoints);
+    PresentationManager *v = rec.displayView;
+    v->scale = double(kPoints) / mapHeight * (1 + 1e-9);
+    v->inverseScale = 1 / v->scale;
+    v->worldRect = MAP_COORDRECT{0, 0, int32_t(kW / v->scale), int32_t(kH / v->scale)};
+    v->displayRect = RECT{0, 0, kW, kH};
+    v->clipFlag = 0;
+    ASSERT_EQ(TextHeightToWindow(window, kPoints, TEXT_UNITS_POINTS_TO_PIXELS), kPoints);
+
+    const OBJHANDLE d = descr(PRES_TEXT, 1);
+    const OBJHANDLE column = C_GetNth(rec.kernel, d, 0);
+    TextsColumnFont f{};
+    ASSERT_TRUE(TextsColumnFontRead(rec.kernel, column, &f));
+    f.font.lfHeight = kPoints;
+    f.font.lfWeight = FW_BOLD;
+    f.colour = RGB(0, 90, 200);
+    ASSERT_TRUE(TextsColumnFontWrite(rec.kernel, column, f));
+    const MAP_COORDPT anchor{v->worldRect.x2 / 2, v->worldRect.y2 / 2};
+    const OBJHANDLE present = PresAnchoredPresent(window, d, 0, anchor, true);
+    ASSERT_NE(present, 0u);
+    PresTextAppend(rec.kernel, present, "Wide 42", 0);
+    QImage map(kW, kH, QImage::Format_RGB32);
+    map.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&map);
+    PresTextDisplay(window, dc, present, 0);
+    DeleteDC(dc);
+
+    const QImage preview = TextPreviewImage(model, {f}, {"Wide 42"}, QSize(240, model.frameHeight));
+    // The preview's frame less its edge: white like the map's image.
+    const QImage drawn = inkOf(map), shown = inkOf(preview.copy(1, 1, 238, model.frameHeight - 2));
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GT(drawn.height(), kPoints / 3);
+    EXPECT_EQ(shown, drawn) << "the preview's line is the map's";
+}
+
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
 {
     const std::string before = CharMapProgram();
