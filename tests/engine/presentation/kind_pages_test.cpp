@@ -211,6 +211,20 @@ protected:
         ReDefPresentation(window, d, type);
         return d;
     }
+    // A view of w x h pixels at a scale where a size in points on the
+    // window's page comes out that many pixels high.
+    void showPointsAs(int points, int pixels, int w, int h)
+    {
+        const int32_t mapHeight = PointSizeToMap(window, points);
+        ASSERT_GT(mapHeight, pixels);
+        PresentationManager *v = rec.displayView;
+        v->scale = double(pixels) / mapHeight * (1 + 1e-9);
+        v->inverseScale = 1 / v->scale;
+        v->worldRect = MAP_COORDRECT{0, 0, int32_t(w / v->scale), int32_t(h / v->scale)};
+        v->displayRect = RECT{0, 0, w, h};
+        v->clipFlag = 0;
+        ASSERT_EQ(TextHeightToWindow(window, points, TEXT_UNITS_POINTS_TO_PIXELS), pixels);
+    }
     static int finish(QDialog &dialog)
     {
         DialogItemAs<QPushButton>(&dialog, WIZ_FINISH)->click();
@@ -381,15 +395,9 @@ TEST_F(KindPagesTest, TheSymbolPreviewDrawsAsTheMapDrawsTheSymbol)
     constexpr int kPoints = 40, kW = 300, kH = 300;
     const int pixels = int(kPoints * SymbolPageModel::PreviewFactor(kPoints));
     ASSERT_EQ(pixels, 60);
-    const int32_t mapHeight = PointSizeToMap(window, kPoints);
-    ASSERT_GT(mapHeight, pixels);
-    PresentationManager *v = rec.displayView;
-    v->scale = double(pixels) / mapHeight * (1 + 1e-9);
-    v->inverseScale = 1 / v->scale;
-    v->worldRect = MAP_COORDRECT{0, 0, int32_t(kW / v->scale), int32_t(kH / v->scale)};
-    v->displayRect = RECT{0, 0, kW, kH};
-    v->clipFlag = 0;
-    ASSERT_EQ(TextHeightToWindow(window, kPoints, TEXT_UNITS_POINTS_TO_PIXELS), pixels);
+    showPointsAs(kPoints, pixels, kW, kH);
+    ASSERT_FALSE(HasFatalFailure());
+    const PresentationManager *v = rec.displayView;
 
     // A symbol presentation whose values are all equal: each symbol at
     // size min.
@@ -444,15 +452,9 @@ TEST_F(KindPagesTest, TheTextPreviewDrawsAsTheMapDrawsTheLine)
     constexpr int kPoints = 20, kW = 300, kH = 300;
     TextPageModel model;
     ASSERT_EQ(model.PreviewHeight(kPoints), kPoints);
-    const int32_t mapHeight = PointSizeToMap(window, kPoints);
-    ASSERT_GT(mapHeight, kPoints);
-    PresentationManager *v = rec.displayView;
-    v->scale = double(kPoints) / mapHeight * (1 + 1e-9);
-    v->inverseScale = 1 / v->scale;
-    v->worldRect = MAP_COORDRECT{0, 0, int32_t(kW / v->scale), int32_t(kH / v->scale)};
-    v->displayRect = RECT{0, 0, kW, kH};
-    v->clipFlag = 0;
-    ASSERT_EQ(TextHeightToWindow(window, kPoints, TEXT_UNITS_POINTS_TO_PIXELS), kPoints);
+    showPointsAs(kPoints, kPoints, kW, kH);
+    ASSERT_FALSE(HasFatalFailure());
+    const PresentationManager *v = rec.displayView;
 
     const OBJHANDLE d = descr(PRES_TEXT, 1);
     const OBJHANDLE column = C_GetNth(rec.kernel, d, 0);
