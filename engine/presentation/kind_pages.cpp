@@ -380,6 +380,24 @@ void PiePageModel::Move(int x, int y)
     explode[size_t(selected)] = std::clamp(f, 0.0, 1.0);
 }
 
+QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &colours)
+{
+    QImage image(model.width, model.height, QImage::Format_RGB32);
+    image.fill(QColor(192, 192, 192));
+    if (image.isNull() || model.columns < 1)
+        return image;
+    const std::vector<double> equal(size_t(model.columns), 1.0);
+    std::vector<double> explode = model.explode;
+    explode.resize(equal.size(), 0.0);
+    const int r = model.Radius();
+    const std::vector<PieSlice> slices =
+        PieSlices(equal, double(model.columns), r, model.CentreX(), model.CentreY(), explode, true, nullptr);
+    const HDC dc = CreateImageDC(&image);
+    PieSlicesDraw(dc, slices, r, model.CentreX(), model.CentreY(), colours);
+    DeleteDC(dc);
+    return image;
+}
+
 // ---------------------------------------------------------------------------
 // Symbol model
 
@@ -699,7 +717,9 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         preview->update();
     };
     preview->paint = [&](QPainter &p) {
-        p.fillRect(QRect(20, 2, model.width - 20, model.height - 2), QColor(192, 192, 192));
+        const QImage slices = PiePreviewSlices(model, colours);
+        p.drawImage(QRect(20, 2, model.width - 20, model.height - 2), slices,
+                    QRect(20, 2, model.width - 20, model.height - 2));
         const int r = model.Radius();
         const int n = model.columns;
         const double sweep = kPageTurn / n;
@@ -708,12 +728,6 @@ int PiePageRun(HWND window, OBJHANDLE descr)
             const int off = int(PresTruncClamped(r * model.explode[size_t(k)], 0, 100000));
             const QPointF c(model.CentreX() + std::cos(m) * off, model.CentreY() - std::sin(m) * off);
             const QRectF box(c.x() - r, c.y() - r, 2.0 * r, 2.0 * r);
-            p.setBrush(qcolour(colours[size_t(k)]));
-            p.setPen(QPen(Qt::black, 1));
-            if (n == 1)
-                p.drawEllipse(box);
-            else
-                p.drawPie(box, int(k * sweep * 180 / M_PI * 16), int(sweep * 180 / M_PI * 16));
             if (k == model.selected && n > 1) {
                 p.setBrush(Qt::NoBrush);
                 p.setPen(QPen(Qt::black, 4));

@@ -12,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+class QImage;
+class QSize;
+
 // Template numbers.
 inline constexpr int kDotDensityPageTemplate = 1103;
 inline constexpr int kPiePageTemplate = 1095;
@@ -128,6 +131,12 @@ private:
     double startFraction_ = 0;
 };
 
+// The pie page's preview of its slices: on grey, one equal slice a column
+// (the first from three o'clock, the next ones counter-clockwise), each
+// moved out by its explode fraction, in its colour with a one-pixel black
+// outline: drawn as the map draws a pie's slices (PieSlicesDraw).
+QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &colours);
+
 // ---------------------------------------------------------------------------
 // Symbols
 
@@ -140,9 +149,6 @@ struct SymbolPage {
     std::string name;
     std::string scheme;
 };
-
-class QImage;
-class QSize;
 
 // The symbol page's preview of a frame of that size: on grey, the symbol at
 // size max times the preview factor centred in the upper half, and at size

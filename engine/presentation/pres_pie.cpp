@@ -188,6 +188,26 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
     return out;
 }
 
+void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, int cy,
+                   const std::vector<COLORREF> &colours)
+{
+    for (const PieSlice &s : slices) {
+        if (!s.drawn || size_t(s.column) >= colours.size())
+            continue;
+        const HBRUSH brush = CreateSolidBrush(colours[size_t(s.column)]);
+        const HGDIOBJ old = SelectObject(dc, brush);
+        const int64_t x = int64_t(cx) + (s.full ? 0 : s.dx), y = int64_t(cy) + (s.full ? 0 : s.dy);
+        if (s.full)
+            Ellipse(dc, PresClampCoord(x - r), PresClampCoord(y - r), PresClampCoord(x + r),
+                    PresClampCoord(y + r));
+        else
+            Pie(dc, PresClampCoord(x - r + 1), PresClampCoord(y - r + 1), PresClampCoord(x + r + 1),
+                PresClampCoord(y + r + 1), s.start.x, s.start.y, s.end.x, s.end.y);
+        SelectObject(dc, old);
+        DeleteObject(brush);
+    }
+}
+
 bool PiePresentRead(OBJectKernel *kernel, OBJHANDLE present, MAP_COORDPT *anchor, std::vector<double> *values)
 {
     if (!PresDataRead(kernel, present, CLASS_PRESENT, 0, anchor, sizeof *anchor))
@@ -343,21 +363,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     double emax = 0;
     const std::vector<PieSlice> slices =
         PieSlices(values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax);
-    for (const PieSlice &s : slices) {
-        if (!s.drawn)
-            continue;
-        const HBRUSH brush = CreateSolidBrush(colours[size_t(s.column)]);
-        const HGDIOBJ old = SelectObject(dc, brush);
-        const int64_t x = int64_t(cx) + (s.full ? 0 : s.dx), y = int64_t(cy) + (s.full ? 0 : s.dy);
-        if (s.full)
-            Ellipse(dc, PresClampCoord(x - r), PresClampCoord(y - r), PresClampCoord(x + r),
-                    PresClampCoord(y + r));
-        else
-            Pie(dc, PresClampCoord(x - r + 1), PresClampCoord(y - r + 1), PresClampCoord(x + r + 1),
-                PresClampCoord(y + r + 1), s.start.x, s.start.y, s.end.x, s.end.y);
-        SelectObject(dc, old);
-        DeleteObject(brush);
-    }
+    PieSlicesDraw(dc, slices, r, cx, cy, colours);
     const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
     const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),
                    LONG(PresTruncClamped(double(cy - outer), INT32_MIN, INT32_MAX)),

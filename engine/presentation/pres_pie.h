@@ -39,6 +39,12 @@ struct PieSlice {
 std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
                                 const std::vector<double> &explode, bool exploded, double *emax);
 
+// Draws the slices (PieSlices) of a pie of radius r at (cx, cy) as the map
+// draws them: each drawn slice a GDI pie (a full one an ellipse) in its
+// column's colour, outlined with the context's pen.
+void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, int cy,
+                   const std::vector<COLORREF> &colours);
+
 // The pie's column values of a presentation object (at most kPieMaxColumns,
 // and at most what its data space holds) and its anchor; false when it holds
 // no anchor.

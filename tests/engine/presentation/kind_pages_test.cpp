@@ -18,6 +18,7 @@
 #include "tests/support/widget_input.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
+#include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/dc.h"
@@ -480,6 +481,60 @@ TEST_F(KindPagesTest, TheTextPreviewDrawsAsTheMapDrawsTheLine)
     ASSERT_FALSE(drawn.isNull());
     EXPECT_GT(drawn.height(), kPoints / 3);
     EXPECT_EQ(shown, drawn) << "the preview's line is the map's";
+}
+
+TEST_F(KindPagesTest, ThePiePreviewDrawsItsSlicesAsTheMapDrawsThem)
+{
+    // The preview's pie of two slices at 1.0 cm: 80 pixels across its
+    // radius. The map's pie of two equal columns, not graduated, its high
+    // radius 80 000 map units at a thousand to the pixel.
+    PiePageModel model;
+    model.columns = 2;
+    model.explode = {0.0, 0.25};
+    const int r = model.Radius();
+    ASSERT_EQ(r, 80);
+    const std::vector<COLORREF> colours{RGB(200, 30, 160), RGB(30, 150, 60)};
+    const QImage preview = PiePreviewSlices(model, colours);
+
+    constexpr int kW = 300, kH = 300, kPerPixel = 1000;
+    PresentationManager *v = rec.displayView;
+    v->scale = 1.0 / kPerPixel;
+    v->inverseScale = kPerPixel;
+    v->worldRect = MAP_COORDRECT{0, 0, kW * kPerPixel, kH * kPerPixel};
+    v->displayRect = RECT{0, 0, kW, kH};
+    v->clipFlag = 0;
+    const OBJHANDLE d = descr(PRES_PIE, 2);
+    PieBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_PIE, &b));
+    const double k = 100.0 / FindUnitInfo(v->projection.transformedUnit)->factor * PageZoomFactorGet(window);
+    ASSERT_GT(k, 0);
+    b.flags = PIE_EXPLODED;
+    b.rHi = (r * kPerPixel + 0.5) * k;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_PIE, b));
+    for (int c = 0; c < 2; ++c) {
+        PieColumnStyle style;
+        const OBJHANDLE column = C_GetNth(rec.kernel, d, c);
+        ASSERT_TRUE(PresDataRead(rec.kernel, column, CLASS_PRESDESCRCOL, 0, &style, sizeof style));
+        style.colour = colours[size_t(c)];
+        style.explode = model.explode[size_t(c)];
+        ASSERT_TRUE(PresDataWrite(rec.kernel, column, CLASS_PRESDESCRCOL, 0, &style, sizeof style));
+    }
+    const MAP_COORDPT anchor{kW / 2 * kPerPixel, kH / 2 * kPerPixel};
+    const OBJHANDLE present = PresAnchoredPresent(window, d, 0, anchor, true);
+    ASSERT_NE(present, 0u);
+    const double values[2] = {1, 1};
+    ASSERT_TRUE(
+        PresDataWrite(rec.kernel, present, CLASS_PRESENT, kPiePresentValuesOffset, values, sizeof values));
+    QImage map(kW, kH, QImage::Format_RGB32);
+    map.fill(QColor(192, 192, 192));
+    const HDC dc = CreateImageDC(&map);
+    PresPieDisplay(window, dc, present, 0);
+    DeleteDC(dc);
+
+    const QImage drawn = inkOf(map), shown = inkOf(preview);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_GE(drawn.width(), 2 * r);
+    EXPECT_EQ(shown, drawn) << "the preview's slices are the map's";
 }
 
 TEST_F(KindPagesTest, AMissingSymbolPickerIsSaid)
