@@ -4,6 +4,7 @@
 #include "platform/large_image.h"
 #include "platform/palette.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -15,7 +16,18 @@ struct Table {
     std::mutex mutex;
     std::unordered_map<uint32_t, std::unique_ptr<Object>> objects;
     uint32_t nextId = 0x100; // ids below are the stock objects
+    // Counts the removals: a thread's recent finds hold while it stands.
+    std::atomic<uint64_t> removals{0};
 };
+
+// The objects a thread found last, by the low bits of their ids (a drawing
+// asks for its context and its pen, brush or font over and over).
+struct Recent {
+    uint32_t id = 0;
+    uint64_t removals = 0;
+    Object *object = nullptr;
+};
+thread_local Recent recent[4];
 
 Table &table()
 {
@@ -37,9 +49,14 @@ uint32_t Add(Object *object)
 Object *Find(uint32_t id)
 {
     Table &t = table();
+    Recent &r = recent[id & 3];
+    if (r.object && r.id == id && r.removals == t.removals.load(std::memory_order_acquire))
+        return r.object;
     std::lock_guard lock(t.mutex);
     auto it = t.objects.find(id);
-    return it == t.objects.end() ? nullptr : it->second.get();
+    Object *object = it == t.objects.end() ? nullptr : it->second.get();
+    r = Recent{id, t.removals.load(std::memory_order_relaxed), object};
+    return object;
 }
 
 BOOL Remove(uint32_t id)
@@ -49,6 +66,7 @@ BOOL Remove(uint32_t id)
     auto it = t.objects.find(id);
     if (it == t.objects.end() || it->second->stock || it->second->selectedCount > 0)
         return FALSE;
+    t.removals.fetch_add(1, std::memory_order_release);
     t.objects.erase(it);
     return TRUE;
 }

@@ -11,8 +11,11 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/text/text_object.h"
+#include "platform/dc.h"
+#include "platform/gdi_objects.h"
 #include "platform/window.h"
 
+#include <cstddef>
 #include <cstring>
 #include <unordered_map>
 
@@ -148,6 +151,66 @@ void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound)
         _COORDRECT b = bound;
         SendOBJectMessage(kernel, 0, present, 0, GRM_SETBOUNDRECT, 0, LPARAM(&b));
     });
+}
+
+namespace {
+
+// Objects kept under a key: at most kKeptObjects, the lot deleted to make
+// room (those still selected somewhere stay alive with their holder).
+template <typename Key>
+class KeptObjects {
+public:
+    ~KeptObjects() { clear(); }
+    template <typename Make>
+    HGDIOBJ find(const Key &key, Make make)
+    {
+        for (const auto &[k, object] : kept_)
+            if (k == key)
+                return object;
+        if (kept_.size() >= kKeptObjects)
+            clear();
+        const HGDIOBJ object = make();
+        if (object)
+            kept_.emplace_back(key, object);
+        return object;
+    }
+
+private:
+    static constexpr size_t kKeptObjects = 64;
+    void clear()
+    {
+        for (const auto &entry : kept_)
+            DeleteObject(entry.second);
+        kept_.clear();
+    }
+    std::vector<std::pair<Key, HGDIOBJ>> kept_;
+};
+
+// A font description compared by its fields and its face up to the end of
+// the name.
+struct FontKey {
+    LOGFONTA font{};
+    explicit FontKey(const LOGFONTA &f)
+    {
+        std::memcpy(&font, &f, offsetof(LOGFONTA, lfFaceName));
+        std::memcpy(font.lfFaceName, f.lfFaceName, strnlen(f.lfFaceName, LF_FACESIZE - 1));
+    }
+    bool operator==(const FontKey &o) const { return std::memcmp(&font, &o.font, sizeof font) == 0; }
+};
+
+} // namespace
+
+HBRUSH PresKeptBrush(COLORREF colour)
+{
+    thread_local KeptObjects<COLORREF> brushes;
+    return HBRUSH(brushes.find(colour, [&] { return HGDIOBJ(CreateSolidBrush(colour)); }));
+}
+
+HFONT PresKeptFont(const LOGFONTA &font)
+{
+    thread_local KeptObjects<FontKey> fonts;
+    const FontKey key(font);
+    return HFONT(fonts.find(key, [&] { return HGDIOBJ(CreateFontIndirectA(&key.font)); }));
 }
 
 int32_t PresPointsToPixels(HWND window, int32_t points)

@@ -6,6 +6,7 @@
 
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
+#include "platform/font.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -45,6 +46,14 @@ void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound);
 // (TextHeightToWindow, points to window): the same for every object drawn
 // in one display pass, so worked out once a pass for each size.
 int32_t PresPointsToPixels(HWND window, int32_t points);
+
+// A solid brush of the colour and a font of the description, made once on
+// the calling thread and kept there (the thousands of objects of a pass
+// share a few colours and faces). The caller selects them and neither
+// deletes them nor holds them past its drawing: a later call may make room
+// by deleting the kept ones that are not selected anywhere.
+HBRUSH PresKeptBrush(COLORREF colour);
+HFONT PresKeptFont(const LOGFONTA &font);
 
 // A double truncated toward zero into [lo, hi]; not-a-number gives lo.
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi);

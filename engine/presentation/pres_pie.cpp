@@ -194,8 +194,7 @@ void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, i
     for (const PieSlice &s : slices) {
         if (!s.drawn || size_t(s.column) >= colours.size())
             continue;
-        const HBRUSH brush = CreateSolidBrush(colours[size_t(s.column)]);
-        const HGDIOBJ old = SelectObject(dc, brush);
+        const HGDIOBJ old = SelectObject(dc, PresKeptBrush(colours[size_t(s.column)]));
         const int64_t x = int64_t(cx) + (s.full ? 0 : s.dx), y = int64_t(cy) + (s.full ? 0 : s.dy);
         if (s.full)
             Ellipse(dc, PresClampCoord(x - r), PresClampCoord(y - r), PresClampCoord(x + r),
@@ -204,7 +203,6 @@ void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, i
             Pie(dc, PresClampCoord(x - r + 1), PresClampCoord(y - r + 1), PresClampCoord(x + r + 1),
                 PresClampCoord(y + r + 1), s.start.x, s.start.y, s.end.x, s.end.y);
         SelectObject(dc, old);
-        DeleteObject(brush);
     }
 }
 
@@ -378,8 +376,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         lf.lfHeight = PresPointsToPixels(window, b.labelFont.lfHeight);
         lf.lfCharSet = DEFAULT_CHARSET;
         if (lf.lfHeight != 0) {
-            const HFONT font = CreateFontIndirectA(&lf);
-            const HGDIOBJ oldFont = SelectObject(dc, font);
+            const HGDIOBJ oldFont = SelectObject(dc, PresKeptFont(lf));
             const COLORREF oldColour = SetTextColor(dc, b.labelColour);
             const int oldMode = SetBkMode(dc, TRANSPARENT);
             const UINT oldAlign = SetTextAlign(dc, TA_LEFT | TA_TOP);
@@ -415,7 +412,6 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             SetBkMode(dc, oldMode);
             SetTextColor(dc, oldColour);
             SelectObject(dc, oldFont);
-            DeleteObject(font);
         }
     }
     PresentRecord pr;

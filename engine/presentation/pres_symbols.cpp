@@ -243,8 +243,7 @@ RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour
     lf.lfHeight = pixels;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::memcpy(lf.lfFaceName, face, strnlen(face, LF_FACESIZE - 1));
-    const HFONT font = CreateFontIndirectA(&lf);
-    const HGDIOBJ oldFont = SelectObject(dc, font);
+    const HGDIOBJ oldFont = SelectObject(dc, PresKeptFont(lf));
     const COLORREF oldColour = SetTextColor(dc, colour);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const char text[2] = {char(symbol), 0};
@@ -257,7 +256,6 @@ RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour
     SetBkMode(dc, oldMode);
     SetTextColor(dc, oldColour);
     SelectObject(dc, oldFont);
-    DeleteObject(font);
     return r;
 }
 

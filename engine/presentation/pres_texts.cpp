@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -359,7 +360,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     PM_MapToWindow(view, &anchor, &at, 1);
     const int n = columnsUsed(kernel, descr);
     struct Line {
-        HFONT font = 0;
+        LOGFONTA font{};
         int height = 0;
         COLORREF colour = 0;
         std::string text;
@@ -376,17 +377,18 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         if (lf.lfHeight == 0)
             continue;
         Line line;
-        line.font = CreateFontIndirectA(&lf);
+        line.font = lf;
         line.height = lf.lfHeight;
         line.colour = f.colour;
-        line.text = size_t(k) < texts.size() ? texts[size_t(k)] : std::string();
-        const HGDIOBJ old = SelectObject(dc, line.font);
+        if (size_t(k) < texts.size())
+            line.text = texts[size_t(k)];
+        const HGDIOBJ old = SelectObject(dc, PresKeptFont(lf));
         SIZE extent{};
         GetTextExtentPoint32A(dc, line.text.c_str(), int(line.text.size()), &extent);
         SelectObject(dc, old);
         width = std::max(width, int(extent.cx));
         height = int(std::min<int64_t>(int64_t(height) + line.height, INT32_MAX));
-        lines.push_back(line);
+        lines.push_back(std::move(line));
     }
     if (width == 0) {
         PresentRecord r;
@@ -403,11 +405,10 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const COLORREF oldColour = GetTextColor(dc);
     int64_t y = int64_t(at.y) - height / 2;
     for (const Line &line : lines) {
-        const HGDIOBJ old = SelectObject(dc, line.font);
+        const HGDIOBJ old = SelectObject(dc, PresKeptFont(line.font));
         SetTextColor(dc, line.colour);
         TextOutA(dc, layout.x, PresClampCoord(y), line.text.c_str(), int(line.text.size()));
         SelectObject(dc, old);
-        DeleteObject(line.font);
         y += line.height;
     }
     SetTextColor(dc, oldColour);

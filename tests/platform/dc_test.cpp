@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +94,23 @@ TEST(DeviceContext, SetPixelsSetsWhatSetPixelSetsPointByPoint)
     EXPECT_FALSE(SetPixels(999999, points.data(), int(points.size()), kRed));
     EXPECT_TRUE(SetPixels(many.dc, nullptr, 4, kRed)) << "no points: nothing drawn";
     EXPECT_EQ(many.Art(), one.Art());
+}
+
+TEST(DeviceContext, AHandleDeletedOnAnotherThreadIsRefusedWhereItWasFoundBefore)
+{
+    Canvas c(2, 1);
+    const HBRUSH brush = CreateSolidBrush(kRed), other = CreateSolidBrush(kRed);
+    // Found here over and over, as a drawing does.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(GetObjectType(brush), OBJ_BRUSH);
+        EXPECT_EQ(GetObjectType(other), OBJ_BRUSH);
+    }
+    std::thread([&] { EXPECT_TRUE(DeleteObject(brush)); }).join();
+    EXPECT_EQ(GetObjectType(brush), 0u);
+    EXPECT_EQ(SelectObject(c.dc, brush), 0u) << "deleted handle refused";
+    EXPECT_EQ(GetObjectType(other), OBJ_BRUSH) << "the others stay";
+    EXPECT_TRUE(DeleteObject(other));
+    EXPECT_EQ(GetObjectType(other), 0u);
 }
 
 TEST(DeviceContext, SelectObjectKeepsGdiStateModel)

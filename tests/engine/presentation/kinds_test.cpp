@@ -161,6 +161,48 @@ TEST(DotDensityNumbers, ScatterPlacesRegularAndRandomDotsInsideAndStaysBounded)
     EXPECT_EQ(polled, 3);
 }
 
+TEST(KindDrawingObjects, KeptOnesAreSharedByDescriptionAndThoseInUseOutliveMakingRoom)
+{
+    EXPECT_EQ(PresKeptBrush(RGB(1, 2, 3)), PresKeptBrush(RGB(1, 2, 3)));
+    EXPECT_NE(PresKeptBrush(RGB(1, 2, 3)), PresKeptBrush(RGB(3, 2, 1)));
+    EXPECT_EQ(GetObjectType(PresKeptBrush(RGB(1, 2, 3))), OBJ_BRUSH);
+
+    LOGFONTA base{};
+    base.lfHeight = 12;
+    std::strcpy(base.lfFaceName, "Arial");
+    LOGFONTA trailing = base; // the same face with leftovers past its end
+    std::memcpy(trailing.lfFaceName + 6, "junk", 4);
+    LOGFONTA taller = base, other = base;
+    taller.lfHeight = 13;
+    std::strcpy(other.lfFaceName, "Courier");
+    const HFONT font = PresKeptFont(base);
+    EXPECT_EQ(PresKeptFont(trailing), font);
+    EXPECT_NE(PresKeptFont(taller), font);
+    EXPECT_NE(PresKeptFont(other), font);
+    LOGFONTA described{};
+    ASSERT_EQ(GetObjectA(font, sizeof described, &described), int(sizeof described));
+    EXPECT_EQ(described.lfHeight, 12);
+    EXPECT_STREQ(described.lfFaceName, "Arial");
+
+    // Many colours make room over and over: each brush handed out is alive,
+    // and so is one selected into a context meanwhile.
+    QImage image(2, 2, QImage::Format_RGB32);
+    const HDC dc = CreateImageDC(&image);
+    const HBRUSH held = PresKeptBrush(RGB(9, 9, 9));
+    const HGDIOBJ old = SelectObject(dc, held);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(GetObjectType(PresKeptBrush(RGB(i % 256, i / 256, 7))), OBJ_BRUSH) << i;
+    EXPECT_EQ(GetObjectType(held), OBJ_BRUSH);
+    EXPECT_EQ(SelectObject(dc, old), held);
+    image.fill(0xFFFFFFFFu);
+    SelectObject(dc, PresKeptBrush(RGB(0, 0, 200)));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 0, 0, 3, 3);
+    EXPECT_EQ(image.pixel(1, 1), qRgb(0, 0, 200));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+}
+
 TEST(PieNumbers, RadiiFollowTheFlagsAndStayBounded)
 {
     const struct {
