@@ -7,6 +7,7 @@
 #include "editor/shell/tools/tool_base.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TLayerTool : public TORVUITool {
@@ -24,6 +25,18 @@ public:
     IKrtObject MakeLayer(int n, const std::string &name);
     // The layer numbered LayerCode(n); none without a map or such a layer.
     IKrtObject GetLayer(int n) const;
+
+    // Map units in one centimetre on the ground, from the document's
+    // coordinate unit: 1 in the editor's centimetre documents, 0.01 in one
+    // kept in metres. The tools work their sizes out in centimetres and
+    // scale them by it; 1 without a map or for a unit that is no length.
+    double UnitsPerCentimetre() const;
+    // The same for a unit code of the control's unit table; 0 for a code
+    // that is no length.
+    static double UnitsPerCentimetre(int32_t unitCode);
+    // Centimetres as map units of the document, rounded, halves to even;
+    // empty when the result leaves the coordinate range.
+    std::optional<int32_t> CentiToMap(double centimetres) const;
 
     uint8_t GroupCode = 0;
 };

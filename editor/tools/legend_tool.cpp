@@ -467,8 +467,9 @@ bool TLegendTool::DrawLegend()
     if (widthUnits_ < TLegendModel::kMinimumWidth)
         widthUnits_ = columns_ * 10;
     const bool heading = heading_ && !heading_->text().isEmpty();
-    layout_ = TLegendModel::Location(page.OriginX(), page.OriginY(), page.MarginLeft(), page.MarginBottom(),
-                                     page.Scale(), factor, widthUnits_, columns_, heading);
+    layout_ =
+        TLegendModel::Location(page.OriginX(), page.OriginY(), page.MarginLeft(), page.MarginBottom(),
+                               page.Scale() * UnitsPerCentimetre(), factor, widthUnits_, columns_, heading);
     cell_ = 0;
     // One step: the old legend's removal and the new one.
     map_->BeginUndoStep();
@@ -545,7 +546,7 @@ bool TLegendTool::Extract()
     }
     const IKrtPage page = map_->GetPage();
     const double factor = TLegendModel::SizeByPage(map_->PageASize(), page.IsPortrait()).first;
-    const double scale = page.Scale();
+    const double scale = page.Scale() * UnitsPerCentimetre();
     if (outline && scale > 0) {
         const IKrtRect r = outline.BoundingRectangle();
         widthUnits_ = R(std::fabs(double(r.right()) - r.left()) / scale / factor);

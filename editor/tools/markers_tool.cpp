@@ -367,13 +367,13 @@ std::optional<std::pair<int32_t, int32_t>> TMarkersTool::LatLonPosition(double l
         error = "Latitude and longitude cannot be placed: the map has no grid system.";
         return std::nullopt;
     }
-    const double x = std::nearbyint(e * 100), y = std::nearbyint(n * 100);
-    if (!ok || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > INT32_MAX ||
-        std::fabs(y) > INT32_MAX) {
+    const std::optional<int32_t> x = ok ? CentiToMap(e * 100) : std::nullopt;
+    const std::optional<int32_t> y = ok ? CentiToMap(n * 100) : std::nullopt;
+    if (!x || !y) {
         error = TMarkerModel::PositionMessage(true);
         return std::nullopt;
     }
-    return std::pair{int32_t(x), int32_t(y)};
+    return std::pair{*x, *y};
 }
 
 bool TMarkersTool::SpotMarker()
@@ -390,8 +390,11 @@ bool TMarkersTool::SpotMarker()
         if (longitude && latitude)
             at = LatLonPosition(*latitude, *longitude, error);
     } else {
-        const std::optional<int32_t> x = TMarkerModel::GridUnits(easting_->text().toStdString());
-        const std::optional<int32_t> y = TMarkerModel::GridUnits(northing_->text().toStdString());
+        // Typed metres of the grid, in the document's units.
+        const std::optional<int32_t> e = TMarkerModel::GridUnits(easting_->text().toStdString());
+        const std::optional<int32_t> n = TMarkerModel::GridUnits(northing_->text().toStdString());
+        const std::optional<int32_t> x = e ? CentiToMap(*e) : std::nullopt;
+        const std::optional<int32_t> y = n ? CentiToMap(*n) : std::nullopt;
         if (x && y)
             at = std::pair{*x, *y};
     }

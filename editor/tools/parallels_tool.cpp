@@ -368,10 +368,13 @@ void TParallelTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 bool TParallelTool::ReadSpacing()
 {
     std::string error;
-    const std::optional<int32_t> units =
-        TParallelModel::ReadSpacing(spacing_ ? spacing_->text().toStdString() : std::string("6.0"), error);
-    if (!units) {
-        ErrorMessage(error);
+    const std::string text = spacing_ ? spacing_->text().toStdString() : std::string("6.0");
+    const std::optional<int32_t> centimetres = TParallelModel::ReadSpacing(text, error);
+    // The spacing in the document's units: one too small to be a unit apart
+    // is no spacing.
+    const std::optional<int32_t> units = centimetres ? CentiToMap(*centimetres) : std::nullopt;
+    if (!units || *units <= 0) {
+        ErrorMessage(centimetres ? "\"" + text + "\" is not an acceptable value." : error);
         return false;
     }
     spacingUnits_ = *units;
@@ -603,8 +606,10 @@ bool TParallelTool::DrawRedLining()
             map_->HoldEvent(meNone);
             outline_ = TParallelModel::OuterRing(GeometryOf(source));
             base_ = outline_;
-            const int32_t w = TParallelModel::LiningWidth(width_ ? width_->value() : 4, map_->GetPageScale());
-            Global().TraceText("Lining = " + std::to_string(w / 100) + " metres");
+            const int32_t lining =
+                TParallelModel::LiningWidth(width_ ? width_->value() : 4, map_->GetPageScale());
+            Global().TraceText("Lining = " + std::to_string(lining / 100) + " metres");
+            const int32_t w = CentiToMap(lining).value_or(0);
             Global().TraceText("Target object has = " + std::to_string(base_.Count()) + " vertices");
             if (base_.Count() > TParallelModel::kSimplifyAbove) {
                 base_.Simplify(w / 10);

@@ -356,7 +356,7 @@ bool TTitleBoxTool::Make()
 bool TTitleBoxTool::Origin(int32_t w, int32_t h, int32_t &x0, int32_t &y0) const
 {
     const IKrtPage page = map_->GetPage();
-    const double s = page.Scale();
+    const double s = page.Scale() * UnitsPerCentimetre();
     const bool left = corner_ == tcBottomLeft || corner_ == tcTopLeft;
     const bool bottom = corner_ == tcBottomLeft || corner_ == tcBottomRight;
     const double x = left ? page.OriginX() + TemplateToMap(page.MarginLeft(), s)
@@ -398,6 +398,7 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     map_->BeginUndoStep();
     Make();
     const double s = map_->GetPageScale();
+    const double units = s * UnitsPerCentimetre();
     std::optional<TTitleElement> size;
     for (const std::string &line : lines) {
         if (TemplateKeyword(line) != "SIZE")
@@ -407,15 +408,16 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
             size = one.Elements.front();
         break;
     }
-    const double w = size ? TemplateToMap(size->X1, s) : 0;
-    const double h = size ? TemplateToMap(size->Y1, s) : 0;
-    if (!size || !(s > 0) || !InRange(w) || !InRange(h)) {
+    const double w = size ? TemplateToMap(size->X1, units) : 0;
+    const double h = size ? TemplateToMap(size->Y1, units) : 0;
+    if (!size || !(units > 0) || !InRange(w) || !InRange(h)) {
         map_->EndUndoStep(kTitleBoxStep);
         ErrorMessage("The Title Box template \"" + name + "\" has no size that can be drawn.");
         Global().TraceExit("TitleBoxTool.Build()");
         return false;
     }
     scale_s_ = s;
+    units_s_ = units;
     bool ok = Origin(int32_t(w), int32_t(h), x0_, y0_);
     if (ok)
         ok = Process(lines, name);
@@ -455,8 +457,8 @@ bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::st
 
 bool TTitleBoxTool::ReadPoint(double fx, double fy, int32_t &x, int32_t &y) const
 {
-    const double vx = std::nearbyint(fx * scale_s_ / 100 + x0_);
-    const double vy = std::nearbyint(fy * scale_s_ / 100 + y0_);
+    const double vx = std::nearbyint(fx * units_s_ / 100 + x0_);
+    const double vy = std::nearbyint(fy * units_s_ / 100 + y0_);
     if (!InRange(vx) || !InRange(vy))
         return false;
     x = int32_t(vx);
@@ -515,7 +517,7 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
         if (box)
             box.PutPrimaryID("_TBoxBox");
         if (e.Footer) {
-            const double yf = y0_ + std::nearbyint(e.FooterHeight * scale_s_ / 100);
+            const double yf = y0_ + std::nearbyint(e.FooterHeight * units_s_ / 100);
             if (!InRange(yf)) {
                 error = "the footer lies outside the map's coordinates.";
                 return false;
@@ -604,8 +606,8 @@ void TTitleBoxTool::DrawScaleBar()
         return;
     const TRect b = BoundsOf(box);
     const TRect f = BoundsOf(foot);
-    const std::optional<TScaleBar> bar =
-        ComputeScaleBar(double(b.maxX) - b.minX, double(f.minY) - b.minY, b.minX, b.minY);
+    const std::optional<TScaleBar> bar = ComputeScaleBar(double(b.maxX) - b.minX, double(f.minY) - b.minY,
+                                                         b.minX, b.minY, UnitsPerCentimetre());
     if (!bar)
         return;
     const IKrtObject layer = GetLayer(4);
@@ -629,7 +631,9 @@ void TTitleBoxTool::DrawScaleBar()
         map_->SetTextStyle(label, 0, 2, 3, 0);
 }
 
-bool TTitleBoxTool::Relocate()
+bool TTitleBoxTool::Relocate() { return Relocate(true); }
+
+bool TTitleBoxTool::Relocate(bool ownStep)
 {
     Global().TraceEntry("TitleBoxTool.Relocate()");
     const IKrtObject box = map_ ? map_->FindObject("_TBoxBox") : IKrtObject();
@@ -646,7 +650,8 @@ bool TTitleBoxTool::Relocate()
     const bool ok = Origin(b.maxX - b.minX, b.maxY - b.minY, x0, y0);
     corner_ = saved;
     if (ok && (x0 != b.minX || y0 != b.minY)) {
-        map_->BeginUndoStep();
+        if (ownStep)
+            map_->BeginUndoStep();
         const int32_t dx = x0 - b.minX, dy = y0 - b.minY;
         for (int i = 0; i < 5; ++i)
             if (const IKrtObject layer = GetLayer(i)) {
@@ -654,7 +659,8 @@ bool TTitleBoxTool::Relocate()
                 for (IKrtObject o = e.Next(); o; o = e.Next())
                     o.Move(dx, dy);
             }
-        map_->EndUndoStep(kTitleBoxStep);
+        if (ownStep)
+            map_->EndUndoStep(kTitleBoxStep);
         x0_ = x0;
         y0_ = y0;
     }
@@ -712,7 +718,7 @@ bool TTitleBoxTool::Extract(std::vector<std::string> &lines)
         return false;
     }
     lines.clear();
-    const double s = map_->GetPageScale();
+    const double s = map_->GetPageScale() * UnitsPerCentimetre();
     const IKrtPage saved = map_->GetPage();
     IKrtPage page = map_->GetPage();
     page.PutIsPortrait(false);
@@ -811,10 +817,22 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     if (page.IsPortrait() == portrait && page.Scale() == scale)
         return;
     const WaitCursor hourglass;
+    // With a box, the page, its centring and the box's move are one step:
+    // the page is read again inside it, so that Undo puts it back too.
+    const bool box = BoxExists();
+    if (box) {
+        map_->BeginUndoStep();
+        const IKrtPage inStep = map_->GetPage();
+        inStep.PutIsPortrait(page.IsPortrait());
+        inStep.PutScale(page.Scale());
+        page = inStep;
+    }
     map_->SetPage(page);
     map_->CentrePage(cx, cy);
-    if (BoxExists())
-        Relocate();
+    if (box) {
+        Relocate(false);
+        map_->EndUndoStep(kTitleBoxStep);
+    }
     RefreshPage();
 }
 

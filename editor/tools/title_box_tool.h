@@ -100,6 +100,8 @@ private:
     };
     bool Process(const std::vector<std::string> &lines, const std::string &name);
     bool Draw(const TTitleElement &e, std::string &error);
+    // The move, in a step of its own or in the caller's.
+    bool Relocate(bool ownStep);
     bool ReadPoint(double fx, double fy, int32_t &x, int32_t &y) const;
     void DrawScaleBar();
     IKrtObject AddText(const std::string &text, int32_t x, int32_t y, int layer);
@@ -114,7 +116,10 @@ private:
     int corner_ = tcBottomLeft;
     int32_t x0_ = 0;
     int32_t y0_ = 0;
+    // The page scale of the last build, and the map units of one page unit
+    // (a tenth of a millimetre) times 100 at that scale.
     double scale_s_ = 0;
+    double units_s_ = 0;
     TFont font_;
     bool filling_ = false;
     QPointer<QRadioButton> portrait_;

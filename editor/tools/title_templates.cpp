@@ -403,8 +403,13 @@ int64_t MapToTemplate(double d, double scale)
     return int64_t(std::nearbyint(d * 100 / scale));
 }
 
-std::optional<TScaleBar> ComputeScaleBar(double width, double footerHeight, int32_t x0, int32_t y0)
+std::optional<TScaleBar> ComputeScaleBar(double boxWidth, double footerHeight, int32_t x0, int32_t y0,
+                                         double unitsPerCentimetre)
 {
+    if (!(unitsPerCentimetre > 0) || !std::isfinite(unitsPerCentimetre))
+        return std::nullopt;
+    // The bar is worked out on the box's width in centimetres.
+    const double width = boxWidth / unitsPerCentimetre;
     if (!(width > 0) || !std::isfinite(width) || !std::isfinite(footerHeight))
         return std::nullopt;
     double p = width / 103;
@@ -423,8 +428,8 @@ std::optional<TScaleBar> ComputeScaleBar(double width, double footerHeight, int3
     TScaleBar bar;
     bar.Metres = mantissas[i] * std::pow(10.0, e);
     bar.Divisions = divisions[i];
-    const double x1 = x0 + std::nearbyint(width / 2 - bar.Metres * 50);
-    const double x2 = x1 + std::nearbyint(bar.Metres * 100);
+    const double x1 = x0 + std::nearbyint(boxWidth / 2 - bar.Metres * 50 * unitsPerCentimetre);
+    const double x2 = x1 + std::nearbyint(bar.Metres * 100 * unitsPerCentimetre);
     const double ya = y0 + std::nearbyint(0.2 * footerHeight);
     const double yb = y0 + std::nearbyint(0.3 * footerHeight);
     const double yc = 2 * yb - ya;

@@ -99,8 +99,10 @@ struct TScaleBar {
     int Divisions = 0;
     double Metres = 0;
 };
-// Nothing for a box without width (or a width that is no number).
-std::optional<TScaleBar> ComputeScaleBar(double width, double footerHeight, int32_t x0, int32_t y0);
+// Nothing for a box without width (or a width that is no number). Lengths
+// are map units, unitsPerCentimetre of them in a centimetre on the ground.
+std::optional<TScaleBar> ComputeScaleBar(double width, double footerHeight, int32_t x0, int32_t y0,
+                                         double unitsPerCentimetre = 1);
 
 // A page length in tenths of a millimetre at page scale S as map units, and
 // a map length as page units; each rounded, halves to even.

@@ -1,9 +1,12 @@
 #include "engine/window/undo_window.h"
 
+#include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/text/text_object.h"
+#include "engine/window/page.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -18,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -53,11 +57,25 @@ void afterRedo(HWND window, OBJectKernel *kernel)
         Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
 }
 
-int32_t repeat(OBJectKernel *kernel, int32_t n, int (*once)(OBJectKernel *))
+// The page's fixed data, empty without a page.
+std::string pageBytes(HWND window, OBJectKernel *kernel)
 {
+    const OBJHANDLE page = PageGetFromWindow(window);
+    const char *p = page ? GraphHeadLock(kernel, page, PAGE_FIXED_SIZE) : nullptr;
+    return p ? std::string(p, PAGE_FIXED_SIZE) : std::string();
+}
+
+// Steps taken back or again. Texts are sized for the page they were set on:
+// when the steps put another page back, they are sized for it again, as
+// setting that page did.
+int32_t repeat(HWND window, OBJectKernel *kernel, int32_t n, int (*once)(OBJectKernel *))
+{
+    const std::string page = pageBytes(window, kernel);
     int32_t done = 0;
     while (done < n && once(kernel))
         ++done;
+    if (done > 0 && pageBytes(window, kernel) != page)
+        TextObjectsRecalcAll(window);
     return done;
 }
 
@@ -89,7 +107,7 @@ int32_t map_Undo_N_Times(HWND window, int32_t n)
     OBJectKernel *kernel = kernelOf(window);
     if (!kernel || n <= 0)
         return 0;
-    const int32_t done = repeat(kernel, n, Undo_Undo);
+    const int32_t done = repeat(window, kernel, n, Undo_Undo);
     if (done == 0)
         return 0;
     afterUndo(window, kernel);
@@ -104,7 +122,7 @@ int32_t map_Redo_N_Times(HWND window, int32_t n)
     OBJectKernel *kernel = kernelOf(window);
     if (!kernel || n <= 0)
         return 0;
-    const int32_t done = repeat(kernel, n, Undo_Redo);
+    const int32_t done = repeat(window, kernel, n, Undo_Redo);
     if (done == 0)
         return 0;
     afterRedo(window, kernel);
@@ -164,7 +182,7 @@ unsigned Undo_UndoShowStepsList(HWND window)
     fillSteps(dlg, kernel, true);
     const int chosen = dlg.DoModal();
     if (chosen > 0) {
-        repeat(kernel, chosen, Undo_Undo);
+        repeat(window, kernel, chosen, Undo_Undo);
         afterUndo(window, kernel);
     }
     return 1;
@@ -180,7 +198,7 @@ unsigned Undo_RedoShowStepsList(HWND window)
     fillSteps(dlg, kernel, false);
     const int chosen = dlg.DoModal();
     if (chosen > 0) {
-        repeat(kernel, chosen, Undo_Redo);
+        repeat(window, kernel, chosen, Undo_Redo);
         afterRedo(window, kernel);
     }
     return 1;

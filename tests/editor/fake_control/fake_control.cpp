@@ -1595,8 +1595,7 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                      auto *p = As<FakePage>(c.value().pdispVal);
                      if (!p)
                          Fail(1003, "Not a page");
-                     S<FakeMap>(o).doc->page = p->d;
-                     S<FakeMap>(o).doc->modified = true;
+                     S<FakeMap>(o).doc->PutPage(p->d);
                  }),
              P("UndoRedo", VT_DISPATCH,
                [](O &o, C &c) { c.SetDispatch(new FakeUndoRedo(S<FakeMap>(o).doc)); }),

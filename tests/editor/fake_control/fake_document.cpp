@@ -198,12 +198,23 @@ void Document::BeginChange()
     modified = true;
     if (stepDepth_ > 0) {
         if (!stepRecorded_)
-            undo_.push_back({state, 0});
+            undo_.push_back({state, page, 0, false});
         stepRecorded_ = true;
         return;
     }
-    undo_.push_back({state, kSingleChange});
+    undo_.push_back({state, page, kSingleChange, false});
     redo_.clear();
+}
+
+void Document::PutPage(const PageData &data)
+{
+    // As the real control: a page set inside an open step is part of it.
+    if (stepDepth_ > 0) {
+        BeginChange();
+        undo_.back().pageChanged = true;
+    }
+    page = data;
+    modified = true;
 }
 
 void Document::EndChange(int32_t code)
@@ -251,9 +262,11 @@ bool Document::Undo()
         return false;
     Step step = std::move(undo_.back());
     undo_.pop_back();
-    redo_.push_back({state, step.code});
+    redo_.push_back({state, page, step.code, step.pageChanged});
     const size_t before = state.selection.size();
     state = std::move(step.state);
+    if (step.pageChanged)
+        page = step.page;
     modified = true;
     if (before != 0 || !state.selection.empty())
         Fire(kSelectionChanged, {VariantFromLong(int32_t(state.selection.size()))});
@@ -267,9 +280,11 @@ bool Document::Redo()
         return false;
     Step step = std::move(redo_.back());
     redo_.pop_back();
-    undo_.push_back({state, step.code});
+    undo_.push_back({state, page, step.code, step.pageChanged});
     const size_t before = state.selection.size();
     state = std::move(step.state);
+    if (step.pageChanged)
+        page = step.page;
     modified = true;
     if (before != 0 || !state.selection.empty())
         Fire(kSelectionChanged, {VariantFromLong(int32_t(state.selection.size()))});

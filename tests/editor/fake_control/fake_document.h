@@ -185,6 +185,8 @@ public:
     void EndChange(int32_t code);
     void BeginStep();
     void EndStep(int32_t code);
+    // Sets the page; inside an open step, Undo puts the old one back.
+    void PutPage(const PageData &data);
     // Forgets every step and reports empty captions.
     void ClearSteps();
     bool Undo();
@@ -214,7 +216,10 @@ private:
     void FireCaptions();
     struct Step {
         State state;
+        // The page before the step, put back only by a step that set it.
+        PageData page;
         int32_t code = 0;
+        bool pageChanged = false;
     };
     std::vector<Step> undo_;
     std::vector<Step> redo_;

@@ -150,6 +150,26 @@ TEST_P(MarkersTest, KindsAreSymbolsOnLayersAndResizeTogether)
     EXPECT_TRUE(SameBytes(SavedBytes(), before));
 }
 
+TEST_P(MarkersTest, TypedMetresAreTheDocumentsUnits)
+{
+    const struct {
+        int32_t unit;
+        int32_t x, y;
+    } cases[] = {{3, 39874550, 20000000}, {4, 398746, 200000}};
+    for (const auto &c : cases) {
+        for (const IKrtObject &o : Markers())
+            map->DeleteObject(o);
+        map->Control().UnitsSet(1, c.unit);
+        map->Control().UnitsSet(2, c.unit);
+        TheTool().Easting()->setText("398745.50");
+        TheTool().Northing()->setText("200000");
+        Click(kSpotMarkerId);
+        ASSERT_EQ(Markers().size(), 1u) << c.unit;
+        EXPECT_EQ(Markers()[0].Text().Position().x(), c.x) << c.unit;
+        EXPECT_EQ(Markers()[0].Text().Position().y(), c.y) << c.unit;
+    }
+}
+
 TEST_P(MarkersTest, TypedPositionsArePlacedOrToldAndNothingPlaced)
 {
     TheTool().Easting()->setText("398745.50");

@@ -170,6 +170,34 @@ protected:
     }
 };
 
+TEST_P(ParallelsTest, TheSpacingIsMetresInTheDocumentsUnits)
+{
+    const struct {
+        int32_t unit;
+        const char *typed;
+        int32_t offset; // 0: refused
+    } cases[] = {{3, "6.0", 600}, {4, "6.0", 6}, {2, "6.0", 6000}, {4, "0.004", 0}};
+    for (const auto &c : cases) {
+        map->Control().UnitsSet(1, c.unit);
+        map->Control().UnitsSet(2, c.unit);
+        const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));
+        DeselectAll();
+        Select(source);
+        TheTool().Spacing()->setText(c.typed);
+        MessageRecorder messages;
+        const size_t lines = OfType(otPolyline).size();
+        Click(kDrawParallelId);
+        if (c.offset == 0) {
+            EXPECT_EQ(messages.texts.size(), 1u) << "a spacing under one unit is refused";
+            EXPECT_EQ(OfType(otPolyline).size(), lines) << "nothing drawn";
+            continue;
+        }
+        const IKrtObject parallel = TheTool().LastParallel();
+        ASSERT_TRUE(parallel) << c.unit;
+        EXPECT_EQ(Vertices(parallel), (std::vector<TPoint>{{0, -c.offset}, {10000, -c.offset}})) << c.unit;
+    }
+}
+
 TEST_P(ParallelsTest, ParallelsSwitchSidesAndEachStepUndoes)
 {
     const IKrtObject source = Line(MakePolyline({{0, 0}, {10000, 0}}));

@@ -388,8 +388,13 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     // A page scale change keeps the box's size and its corner, and rewrites
     // the scale text.
     Click(kTitleBoxSEId);
+    TheTool().Refresh(); // the tab shows the page as it is
+    ASSERT_TRUE(TheTool().Landscape()->isChecked());
+    const std::string atFirstScale = SavedBytes();
+    const double firstScale = map->GetPageScale();
     TheTool().ScaleCombo()->setEditText("2500");
     TheTool().PageSettingsChanged(true);
+    EXPECT_EQ(map->NextUndoCode, 19);
     EXPECT_EQ(map->GetPageScale(), 2500);
     b = Box();
     const IKrtPage moved = map->GetPage();
@@ -397,6 +402,16 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     EXPECT_EQ(b.maxX, moved.OriginX() + moved.Width() - 2500);
     EXPECT_EQ(b.minY, moved.OriginY() + 2500);
     EXPECT_EQ(map->FindObject("_TBoxScale").Text().Text(), "1 : 2500");
+    // The page, its centring and the box's move are one step: one Undo
+    // takes them all back, Redo brings them all again.
+    const std::string rescaled = SavedBytes();
+    Undo();
+    EXPECT_EQ(map->GetPageScale(), firstScale);
+    EXPECT_TRUE(SameBytes(SavedBytes(), atFirstScale));
+    mgr->ToolClick(nullptr, 51);
+    EXPECT_EQ(map->GetPageScale(), 2500);
+    EXPECT_TRUE(SameBytes(SavedBytes(), rescaled)) << "redone";
+    Undo();
 
     // Removing leaves the five layers, empty; Undo brings the box back.
     const std::string full = SavedBytes();
@@ -409,6 +424,42 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     }
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), full));
+}
+
+TEST_P(TitleBoxTest, SizesFollowTheDocumentsMapUnits)
+{
+    // A box 160 mm wide at 1:1250 is 200 m on the ground, whatever unit the
+    // document keeps its coordinates in; so are its margins and its bar.
+    Load("Title = Bar\r\nSize = 1600|400|1|100\r\n");
+    const struct {
+        int32_t unit;
+        double perCentimetre;
+    } cases[] = {{3, 1}, {4, 0.01}, {2, 10}};
+    for (const auto &c : cases) {
+        TheTool().Remove();
+        map->Control().UnitsSet(1, c.unit);
+        map->Control().UnitsSet(2, c.unit);
+        SetPage(0, 0, 1250);
+        EXPECT_EQ(TheTool().UnitsPerCentimetre(), c.perCentimetre) << c.unit;
+        TheTool().Select(0);
+        Click(kTitleBoxSEId);
+        const TBox b = Box();
+        const auto units = [&c](double centimetres) { return std::nearbyint(centimetres * c.perCentimetre); };
+        EXPECT_EQ(b.maxX - b.minX, units(20000)) << c.unit;
+        EXPECT_EQ(b.maxY - b.minY, units(5000)) << c.unit;
+        const IKrtPage page = map->GetPage();
+        EXPECT_EQ(b.maxX, page.OriginX() + page.Width() - units(1250)) << c.unit;
+        EXPECT_EQ(b.minY, page.OriginY() + units(1250)) << c.unit;
+        // The bar is 150 m long wherever the units are.
+        int bars = 0;
+        for (const IKrtObject &o : OnLayer(4))
+            if (o.ObjectType() == otText && o.Text().Text() == "150m") {
+                ++bars;
+                EXPECT_EQ(o.Text().Position().x(), b.minX + units(2500) + units(15000)) << c.unit;
+            }
+        EXPECT_EQ(bars, 1) << c.unit;
+    }
+    EXPECT_EQ(TLayerTool::UnitsPerCentimetre(6), 0) << "degrees are no length";
 }
 
 TEST_P(TitleBoxTest, BadScalesLogosAndTemplatesAreToldAndChangeNothing)
