@@ -147,6 +147,47 @@ int32_t TMacro::HexValue(const std::string &argument)
     return int32_t(v);
 }
 
+std::optional<std::vector<std::string>> TMacro::SplitText(const std::string &bytes)
+{
+    if (bytes.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::vector<std::string> lines;
+    const char end = bytes.find('\n') != std::string::npos ? '\n' : '\r';
+    const auto blank = [](char c) { return c == ' ' || (unsigned char)c < 32; };
+    size_t from = 0;
+    while (true) {
+        const size_t to = bytes.find(end, from);
+        std::string line = bytes.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        while (!line.empty() && blank(line.back()))
+            line.pop_back();
+        size_t first = 0;
+        while (first < line.size() && blank(line[first]))
+            ++first;
+        lines.push_back(line.substr(first));
+        if (to == std::string::npos)
+            break;
+        from = to + 1;
+    }
+    // The break that ends the last line starts no line of its own.
+    if (!lines.empty() && lines.back().empty() &&
+        (bytes.empty() || bytes.back() == '\n' || bytes.back() == '\r'))
+        lines.pop_back();
+    return lines;
+}
+
+std::vector<std::pair<std::string, bool>> TMacro::AddLines(const std::vector<std::string> &lines)
+{
+    std::vector<std::pair<std::string, bool>> listed;
+    for (const std::string &line : lines) {
+        bool marked = false;
+        std::string normalised;
+        if (!IsComment(line))
+            marked = !ParseLine(line, normalised) || Add(normalised) < 0;
+        listed.emplace_back(line, marked);
+    }
+    return listed;
+}
+
 int TMacro::Add(const std::string &normalised)
 {
     const std::string word = CommandOf(normalised);

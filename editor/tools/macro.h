@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TPMap;
@@ -49,6 +51,14 @@ public:
     // malformed.
     static int32_t HexValue(const std::string &argument);
 
+    // The lines of a macro file's bytes, split at LF (at CR when they hold
+    // no LF) and trimmed of blanks and control bytes; the break that ends
+    // the last line starts no line. Nothing for bytes holding a NUL.
+    static std::optional<std::vector<std::string>> SplitText(const std::string &bytes);
+    // Offers each line as read: a command line that parses and whose word
+    // is known is stored. The lines as listed, each marked when rejected
+    // (comments are not).
+    std::vector<std::pair<std::string, bool>> AddLines(const std::vector<std::string> &lines);
     // Stores a normalised line whose word is known: its index, else -1.
     int Add(const std::string &normalised);
     int Count() const { return int(lines_.size()); }

@@ -23,9 +23,8 @@ namespace {
 
 const QColor kMarked(255, 96, 96);
 
-// The file's lines, split at LF (at CR when it holds no LF), trimmed of
-// blanks and control bytes; a one-line file without a break counts too. A
-// file that cannot be read or holds NUL bytes is told and gives no lines.
+// The file's lines (see TMacro::SplitText); a file that cannot be read or
+// holds NUL bytes is told and gives no lines.
 bool ReadMacroLines(const std::string &file, std::vector<std::string> &lines)
 {
     QFile f(QString::fromStdString(file));
@@ -33,26 +32,12 @@ bool ReadMacroLines(const std::string &file, std::vector<std::string> &lines)
         ErrorMessage("Cannot open the macro file \"" + file + "\".");
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    if (bytes.contains('\0')) {
+    const std::optional<std::vector<std::string>> split = TMacro::SplitText(f.readAll().toStdString());
+    if (!split) {
         ErrorMessage("The macro file \"" + file + "\" is not a text file.");
         return false;
     }
-    const char end = bytes.contains('\n') ? '\n' : '\r';
-    for (const QByteArray &raw : bytes.split(end)) {
-        std::string line = raw.toStdString();
-        const auto blank = [](char c) { return c == ' ' || (unsigned char)c < 32; };
-        while (!line.empty() && blank(line.back()))
-            line.pop_back();
-        size_t first = 0;
-        while (first < line.size() && blank(line[first]))
-            ++first;
-        lines.push_back(line.substr(first));
-    }
-    // The break that ends the last line starts no line of its own.
-    if (!lines.empty() && lines.back().empty() &&
-        (bytes.endsWith('\n') || bytes.endsWith('\r') || bytes.isEmpty()))
-        lines.pop_back();
+    lines = *split;
     return true;
 }
 
@@ -147,13 +132,7 @@ void TMacroTool::LoadMacro(const std::string &file)
     listed_.clear();
     std::vector<std::string> lines;
     if (ReadMacroLines(file, lines))
-        for (const std::string &line : lines) {
-            bool marked = false;
-            std::string normalised;
-            if (!TMacro::IsComment(line))
-                marked = !TMacro::ParseLine(line, normalised) || macro_->Add(normalised) < 0;
-            listed_.emplace_back(line, marked);
-        }
+        listed_ = macro_->AddLines(lines);
     if (content_) {
         content_->clear();
         for (const auto &[line, marked] : listed_) {

@@ -9,15 +9,16 @@
 # tree (xml), the KML load (kml), both GML scanners (gml), the zip
 # server's unpacking (zip), the DXF reader with its object builder, the
 # CSV check and rows and the world-file reader (exchange), the sport pitch
-# definitions (pitches), the data link's CSV reader (datalink), and the
-# survey templates, tree survey files and tree legend file (trees), and
-# survey templates written into the mobile GIS datastore (skw).
+# definitions (pitches), the data link's CSV reader (datalink), the
+# survey templates, tree survey files and tree legend file (trees),
+# survey templates written into the mobile GIS datastore (skw), and the
+# macro files' lines as the Macros tab lists them (macros).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds.
 set -eu
 seconds=${1:-60}
-targets=21
+targets=22
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -163,3 +164,19 @@ fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
 fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
 fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2
 fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$build/lib/modules/skw_datastore.so\""
+
+# fuzz_macros: the macro runner's text side built from the editor's sources,
+# seeded by the target itself.
+fuzz_macros() {
+  # shellcheck disable=SC2086 # the Qt flags are several words
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
+    "$src/tests/fuzz/macros/macro_fuzz.cpp" "$src/editor/tools/macro_text.cpp" \
+    "$src/editor/shell/support/text_routines.cpp" "$src/editor/shell/support/numbers.cpp" \
+    $(pkg-config --cflags --libs Qt6Widgets) -o "$build/macro_fuzz"
+  corpus="$build/corpus/macros"
+  mkdir -p "$corpus"
+  MACRO_FUZZ_SEEDS="$corpus" "$build/macro_fuzz"
+  "$build/macro_fuzz" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 "$corpus"
+}
+fuzz_macros

@@ -3,12 +3,18 @@
 // wait on a driven clock, and the events let go after every run, also one
 // stopped by an argument that is not a whole number.
 #include "tab_fixture.h"
+#include "tests/editor/shell/geometry/geos_support.h"
 
+#include "editor/exchange/gml_import.h"
 #include "editor/tools/macro_tool.h"
+#include "editor/tools/map_cleaner.h"
+#include "test_paths.h"
 
 #include "platform/file_dialog.h"
 
+#include <QApplication>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <fstream>
 
@@ -220,6 +226,125 @@ TEST_P(MacroTest, AreasInsideAStencilAreSelectedAboveTheFilter)
     EXPECT_EQ(large.hLayer(), roads.hObject());
 }
 
+TEST_P(MacroTest, AreaSelectionsAgreeWithGeos)
+{
+    // An L-shaped stencil, so that polygons in its notch lie outside it, and
+    // random polygons on two layers around it; no vertex on a stencil edge,
+    // where containment is a matter of convention.
+    GeosRef geos;
+    const IKrtObject parks = map->NewLayer("Parks", 102);
+    const std::vector<TPoint> l = {{0, 0},         {40000, 0},     {40000, 20000},
+                                   {20000, 20000}, {20000, 40000}, {0, 40000}};
+    TPoly stencilPoly(true);
+    for (const TPoint &p : l)
+        stencilPoly.AddXY(p.x, p.y);
+    map->AddPolyGeometry(stencilPoly, IKrtObject()).PutPrimaryID("S");
+    GEOSGeometry *stencil = geos.Polygon(stencilPoly);
+    struct Candidate {
+        IKrtObject object;
+        bool inside;
+        double squareMetres;
+        bool parks;
+    };
+    std::vector<Candidate> candidates;
+    std::mt19937 rng(52);
+    std::uniform_int_distribution<int32_t> centre(-6000, 46000), radius(150, 6000), corners(3, 6);
+    for (int i = 0; i < 80; ++i) {
+        const int32_t cx = centre(rng), cy = centre(rng), r = radius(rng);
+        const int n = corners(rng);
+        TPoly poly(true);
+        for (int k = 0; k < n; ++k) {
+            const double a = 2 * M_PI * k / n;
+            int32_t x = cx + int32_t(std::lround(r * std::cos(a))),
+                    y = cy + int32_t(std::lround(r * std::sin(a)));
+            x += x % 1000 == 0 ? 1 : 0;
+            y += y % 1000 == 0 ? 1 : 0;
+            poly.AddXY(x, y);
+        }
+        const bool onParks = i % 2 == 1;
+        const IKrtObject o = map->AddPolyGeometry(poly, onParks ? parks : IKrtObject());
+        ASSERT_TRUE(o);
+        bool inside = true;
+        for (const TPoint &p : poly.Points.Items())
+            inside = inside && geos.Contains(stencil, p.x, p.y);
+        GEOSGeometry *g = geos.Polygon(poly);
+        candidates.push_back({o, inside, geos.Area(g) / 10000, onParks});
+        GEOSGeom_destroy_r(geos.ctx(), g);
+    }
+    GEOSGeom_destroy_r(geos.ctx(), stencil);
+    const struct {
+        std::vector<const char *> lines;
+        double minArea;
+        bool parksOnly;
+    } cases[] = {
+        {{"selectareasinside(S)"}, 0, false},
+        {{"filterareasbelow(250)", "selectareasinside(S)"}, 250, false},
+        {{"filterareasbelow(1200.5)", "selectareasinside(S)"}, 1200.5, false},
+        {{"setlayer(Parks)", "selectlayerareasinside(S)"}, 0, true},
+        {{"setlayer(102)", "filterareasbelow(250)", "selectlayerareasinside(S)"}, 250, true},
+    };
+    int chosen = 0, left = 0;
+    for (const auto &c : cases) {
+        DeselectAll();
+        Load(c.lines);
+        EXPECT_TRUE(macro->Run());
+        for (const Candidate &k : candidates) {
+            const bool expected = k.inside && k.squareMetres > c.minArea && (!c.parksOnly || k.parks);
+            EXPECT_EQ(k.object.IsSelected(), expected) << c.lines.back() << " above " << c.minArea << ": "
+                                                       << k.squareMetres << " m², inside " << k.inside;
+            (expected ? chosen : left) += 1;
+        }
+    }
+    EXPECT_GT(chosen, 10) << "the fixture selects some";
+    EXPECT_GT(left, 10) << "and leaves some";
+}
+
+TEST_P(MacroTest, CutStencilClipsTheMapToThePolygon)
+{
+    // A line across the stencil keeps its part inside; a polygon across it
+    // keeps the part GEOS finds in both.
+    GeosRef geos;
+    const IKrtObject stencil = Poly({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, false);
+    stencil.PutPrimaryID("S");
+    Poly({{-5000, 5000}, {15000, 5000}}, true);
+    Poly({{5000, 5000}, {15000, 5000}, {15000, 15000}, {5000, 15000}}, false);
+    Poly({{20000, 20000}, {30000, 20000}}, true);
+    const struct {
+        const char *line;
+        bool clips;
+    } cases[] = {{"cutstencil(missing)", false}, {"cutstencil()", false}, {"cutstencil(S)", true}};
+    for (const auto &c : cases) {
+        const size_t before = ObjectsOf(*map).size();
+        DeselectAll();
+        Load({c.line});
+        EXPECT_TRUE(macro->Run());
+        if (!c.clips) {
+            EXPECT_EQ(ObjectsOf(*map).size(), before) << c.line;
+            continue;
+        }
+        const std::vector<IKrtObject> lines = ::OfType(*map, otPolyline);
+        ASSERT_EQ(lines.size(), 1u) << "the line outside went";
+        const IKrtRect r = lines[0].BoundingRectangle();
+        EXPECT_EQ(std::min(r.left(), r.right()), 0);
+        EXPECT_EQ(std::max(r.left(), r.right()), 10000);
+        double area = 0;
+        for (const IKrtObject &o : ::OfType(*map, otPolygon))
+            if (o.PrimaryID() != "S")
+                area += std::fabs(PolyOf(o).Area());
+        TPoly a(true), b(true);
+        for (auto [x, y] : std::vector<std::pair<int, int>>{{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}})
+            a.AddXY(x, y);
+        for (auto [x, y] :
+             std::vector<std::pair<int, int>>{{5000, 5000}, {15000, 5000}, {15000, 15000}, {5000, 15000}})
+            b.AddXY(x, y);
+        GEOSGeometry *ga = geos.Polygon(a), *gb = geos.Polygon(b);
+        GEOSGeometry *both = GEOSIntersection_r(geos.ctx(), ga, gb);
+        EXPECT_NEAR(area, geos.Area(both) / 10000, 0.01);
+        for (GEOSGeometry *g : {ga, gb, both})
+            GEOSGeom_destroy_r(geos.ctx(), g);
+    }
+}
+
 class MacroTabTest : public TabTest<TMacroTool, kMacroToolId> {
 protected:
     std::string Write(const char *name, const std::string &bytes)
@@ -290,6 +415,70 @@ TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
     EXPECT_EQ(TheTool().Macro()->Count(), 1);
     EXPECT_TRUE(TheTool().Execute());
     EXPECT_TRUE(map->GetLayerByName("Grass"));
+}
+
+TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
+{
+    QProcess make;
+    make.start("python3",
+               QStringList{QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", dir.filePath("gml")});
+    ASSERT_TRUE(make.waitForFinished(-1) && make.exitCode() == 0) << "the GML fixtures";
+    const std::string folder = dir.filePath("gml").toStdString();
+    const struct {
+        std::string macro;
+        bool imports;
+    } cases[] = {
+        {"gmlfolder(" + folder + "/missing)\nimportgml(mastermap)\n", false},
+        {"importgml(mastermap)\n", false},
+        {"gmlfolder(" + folder + ")\nimportgml(nothing like it)\n", false},
+        // "mastermap.gml" comes before "mastermap_refill.gml".
+        {"gmlfolder(" + folder + ")\nimportgml(master)\n", true},
+    };
+    for (const auto &c : cases) {
+        const size_t before = ObjectsOf(*map).size();
+        TheTool().LoadMacro(Write("gml.mac", c.macro));
+        ASSERT_TRUE(TheTool().Execute());
+        EXPECT_EQ(ObjectsOf(*map).size() > before, c.imports) << c.macro;
+    }
+    // What the import dialog's model makes of the same file, on a map of its
+    // own.
+    TPMap direct(tab.get(), ClassOf(GetParam()));
+    direct.Control().UnitsSet(1, kUnitCentimetre);
+    direct.Control().UnitsSet(2, kUnitCentimetre);
+    const size_t empty = ObjectsOf(direct).size();
+    TGMLImportModel model;
+    ASSERT_TRUE(model.Activate(folder + "/mastermap.gml", &direct));
+    model.Import(direct, false);
+    std::multiset<int32_t> types, directTypes;
+    for (const IKrtObject &o : ObjectsOf(*map))
+        if (o.ObjectType() != otLayer)
+            types.insert(o.ObjectType());
+    for (const IKrtObject &o : ObjectsOf(direct))
+        if (o.ObjectType() != otLayer)
+            directTypes.insert(o.ObjectType());
+    EXPECT_GT(ObjectsOf(direct).size(), empty);
+    EXPECT_EQ(types, directTypes) << "the macro imported that file as the dialog does";
+}
+
+TEST_P(MacroTabTest, CleanOpensTheCleanerWhichRunsOnTheMap)
+{
+    map->NewText("", 5, 5, nullptr, IKrtObject());
+    ASSERT_EQ(OfType(otText).size(), 1u);
+    TheTool().LoadMacro(Write("clean.mac", "clean()\n"));
+    ASSERT_TRUE(TheTool().Execute());
+    TfrmCleaner *cleaner = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *c = dynamic_cast<TfrmCleaner *>(w); c && c->isVisible())
+            cleaner = c;
+    ASSERT_NE(cleaner, nullptr) << "shown without waiting";
+    bool finished = false;
+    cleaner->OnFinished = [&](TfrmCleaner &) { finished = true; };
+    // The run is queued once the window is up; it ends with the hook.
+    for (int guard = 0; !finished && guard < 100000; ++guard)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents, 100);
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(OfType(otText).empty()) << "the empty text is cleaned away";
+    cleaner->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, MacroTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
