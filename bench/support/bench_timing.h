@@ -36,3 +36,16 @@ double SideBySideRatio(State &state, const std::function<void()> &reference,
     }
     return MedianOf(ratios);
 }
+
+// Runs f once per round of state's loop, timing each by hand; the median.
+template <class State>
+double TimedMedian(State &state, const std::function<void()> &f)
+{
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double seconds = SecondsOf(f);
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
+    }
+    return MedianOf(times);
+}
