@@ -817,10 +817,13 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     if (page.IsPortrait() == portrait && page.Scale() == scale)
         return;
     const WaitCursor hourglass;
-    // With a box, the page, its centring and the box's move are one step:
-    // the page is read again inside it, so that Undo puts it back too.
+    // With a box, a new scale, the page's centring and the box's move are
+    // one step: the page is read again inside it, so that Undo puts it back
+    // too. The control keeps the paper's orientation outside its history:
+    // a turned page cannot be taken back with the box, so it is no step.
     const bool box = BoxExists();
-    if (box) {
+    const bool oneStep = box && page.IsPortrait() == portrait;
+    if (oneStep) {
         map_->BeginUndoStep();
         const IKrtPage inStep = map_->GetPage();
         inStep.PutIsPortrait(page.IsPortrait());
@@ -829,9 +832,11 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     }
     map_->SetPage(page);
     map_->CentrePage(cx, cy);
-    if (box) {
+    if (oneStep) {
         Relocate(false);
         map_->EndUndoStep(kTitleBoxStep);
+    } else if (box) {
+        Relocate();
     }
     RefreshPage();
 }
