@@ -678,39 +678,44 @@ void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
     const int64_t l = box.l, t = box.t, r = box.r, b = box.b;
     const double cx = (double(l) + double(r)) / 2, cy = (double(t) + double(b)) / 2;
     const double rx = (double(r) - double(l)) / 2, ry = (double(b) - double(t)) / 2;
-    auto figure = [&](int64_t x, int64_t y) {
-        const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-        const double u = dx / rx, v = dy / ry;
-        return u * u + v * v <= 1.0 && within(dx, dy);
-    };
     const int64_t y0 = std::max<int64_t>(t, 0), y1 = std::min<int64_t>(b, dc->height);
     const int64_t x0 = std::max<int64_t>(l, 0), x1 = std::min<int64_t>(r, dc->width);
     if (x0 >= x1 || y0 >= y1)
         return;
     // Each pixel is asked once: the pixels drawn and their side neighbours,
-    // within the box.
+    // within the box. The mask has a margin of pixels outside the figure all
+    // round, so that every drawn pixel's neighbours are in it.
     const int64_t mx0 = std::max(l, x0 - 1), mx1 = std::min(r, x1 + 1);
     const int64_t my0 = std::max(t, y0 - 1), my1 = std::min(b, y1 + 1);
+    const int64_t stride = mx1 - mx0 + 2;
     thread_local std::vector<uint8_t> mask;
-    mask.assign(size_t((mx1 - mx0) * (my1 - my0)), 0);
-    for (int64_t y = my0; y < my1; ++y)
+    thread_local std::vector<double> uu;
+    mask.assign(size_t(stride * (my1 - my0 + 2)), 0);
+    // The squares of the scaled distances across, one for each column.
+    uu.resize(size_t(mx1 - mx0));
+    for (int64_t x = mx0; x < mx1; ++x) {
+        const double u = (x + 0.5 - cx) / rx;
+        uu[size_t(x - mx0)] = u * u;
+    }
+    for (int64_t y = my0; y < my1; ++y) {
+        const double dy = y + 0.5 - cy, v = dy / ry, vv = v * v;
+        uint8_t *row = &mask[size_t((y - my0 + 1) * stride + 1)];
         for (int64_t x = mx0; x < mx1; ++x)
-            mask[size_t((y - my0) * (mx1 - mx0) + (x - mx0))] = figure(x, y);
-    auto inside = [&](int64_t x, int64_t y) {
-        return x >= mx0 && x < mx1 && y >= my0 && y < my1 &&
-               mask[size_t((y - my0) * (mx1 - mx0) + (x - mx0))];
-    };
-    for (int64_t y = y0; y < y1; ++y)
+            row[x - mx0] = uu[size_t(x - mx0)] + vv <= 1.0 && within(x + 0.5 - cx, dy);
+    }
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t *row = &mask[size_t((y - my0 + 1) * stride + 1)];
         for (int64_t x = x0; x < x1; ++x) {
-            if (!inside(x, y))
+            const uint8_t *at = row + (x - mx0);
+            if (!*at)
                 continue;
-            const bool border =
-                !inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1);
+            const bool border = !at[-1] || !at[1] || !at[-stride] || !at[stride];
             if (box.pen && border)
                 dc->PutRop(int(x), int(y), dc->penRgb);
             else if (!dc->brushNull)
                 dc->PutRop(int(x), int(y), dc->brushRgb);
         }
+    }
 }
 
 } // namespace

@@ -191,10 +191,14 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
 void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, int cy,
                    const std::vector<COLORREF> &colours)
 {
+    // The context's brush, put back once the slices are drawn.
+    HGDIOBJ old = 0;
     for (const PieSlice &s : slices) {
         if (!s.drawn || size_t(s.column) >= colours.size())
             continue;
-        const HGDIOBJ old = SelectObject(dc, PresKeptBrush(colours[size_t(s.column)]));
+        const HGDIOBJ previous = SelectObject(dc, PresKeptBrush(colours[size_t(s.column)]));
+        if (!old)
+            old = previous;
         const int64_t x = int64_t(cx) + (s.full ? 0 : s.dx), y = int64_t(cy) + (s.full ? 0 : s.dy);
         if (s.full)
             Ellipse(dc, PresClampCoord(x - r), PresClampCoord(y - r), PresClampCoord(x + r),
@@ -202,8 +206,9 @@ void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, i
         else
             Pie(dc, PresClampCoord(x - r + 1), PresClampCoord(y - r + 1), PresClampCoord(x + r + 1),
                 PresClampCoord(y + r + 1), s.start.x, s.start.y, s.end.x, s.end.y);
-        SelectObject(dc, old);
     }
+    if (old)
+        SelectObject(dc, old);
 }
 
 bool PiePresentRead(OBJectKernel *kernel, OBJHANDLE present, MAP_COORDPT *anchor, std::vector<double> *values)

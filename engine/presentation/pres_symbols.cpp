@@ -18,6 +18,7 @@
 #include "platform/dc.h"
 #include "platform/font.h"
 #include "platform/gdi_objects.h"
+#include "platform/map_mode.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 
@@ -25,6 +26,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -243,12 +245,35 @@ RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour
     lf.lfHeight = pixels;
     lf.lfCharSet = DEFAULT_CHARSET;
     std::memcpy(lf.lfFaceName, face, strnlen(face, LF_FACESIZE - 1));
-    const HGDIOBJ oldFont = SelectObject(dc, PresKeptFont(lf));
+    const HFONT font = PresKeptFont(lf);
+    const HGDIOBJ oldFont = SelectObject(dc, font);
     const COLORREF oldColour = SetTextColor(dc, colour);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const char text[2] = {char(symbol), 0};
     RECT r{0, 0, 0, 0};
-    DrawTextA(dc, text, 1, &r, DT_CALCRECT);
+    // The symbol's measure in a context of pixels, kept for its context and
+    // font (handles are not used again once deleted).
+    struct Measured {
+        HDC dc;
+        HFONT font;
+        uint8_t symbol;
+        RECT rect;
+    };
+    thread_local std::vector<Measured> measured;
+    const bool pixelsContext = GetMapMode(dc) == MM_TEXT;
+    const auto kept = std::find_if(measured.begin(), measured.end(), [&](const Measured &m) {
+        return m.dc == dc && m.font == font && m.symbol == symbol;
+    });
+    if (pixelsContext && kept != measured.end()) {
+        r = kept->rect;
+    } else {
+        DrawTextA(dc, text, 1, &r, DT_CALCRECT);
+        if (pixelsContext) {
+            if (measured.size() >= 64)
+                measured.clear();
+            measured.push_back(Measured{dc, font, symbol, r});
+        }
+    }
     const int64_t w = int64_t(r.right) - r.left, h = int64_t(r.bottom) - r.top;
     const int64_t left = int64_t(centre.x) - w / 2, top = int64_t(centre.y) - h / 2;
     r = RECT{PresClampCoord(left), PresClampCoord(top), PresClampCoord(left + w), PresClampCoord(top + h)};
