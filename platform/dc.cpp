@@ -688,23 +688,36 @@ void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
     const int64_t mx0 = std::max(l, x0 - 1), mx1 = std::min(r, x1 + 1);
     const int64_t my0 = std::max(t, y0 - 1), my1 = std::min(b, y1 + 1);
     const int64_t stride = mx1 - mx0 + 2;
-    thread_local std::vector<uint8_t> mask;
-    thread_local std::vector<double> uu;
-    mask.assign(size_t(stride * (my1 - my0 + 2)), 0);
+    // Small figures (most of them) keep their mask and columns on the stack.
+    const size_t maskSize = size_t(stride * (my1 - my0 + 2)), columns = size_t(mx1 - mx0);
+    uint8_t smallMask[1024];
+    double smallUu[64];
+    thread_local std::vector<uint8_t> largeMask;
+    thread_local std::vector<double> largeUu;
+    uint8_t *mask = smallMask;
+    double *uu = smallUu;
+    if (maskSize > sizeof smallMask) {
+        largeMask.resize(maskSize);
+        mask = largeMask.data();
+    }
+    if (columns > std::size(smallUu)) {
+        largeUu.resize(columns);
+        uu = largeUu.data();
+    }
+    std::fill_n(mask, maskSize, uint8_t(0));
     // The squares of the scaled distances across, one for each column.
-    uu.resize(size_t(mx1 - mx0));
     for (int64_t x = mx0; x < mx1; ++x) {
         const double u = (x + 0.5 - cx) / rx;
-        uu[size_t(x - mx0)] = u * u;
+        uu[x - mx0] = u * u;
     }
     for (int64_t y = my0; y < my1; ++y) {
         const double dy = y + 0.5 - cy, v = dy / ry, vv = v * v;
-        uint8_t *row = &mask[size_t((y - my0 + 1) * stride + 1)];
+        uint8_t *row = &mask[(y - my0 + 1) * stride + 1];
         for (int64_t x = mx0; x < mx1; ++x)
-            row[x - mx0] = uu[size_t(x - mx0)] + vv <= 1.0 && within(x + 0.5 - cx, dy);
+            row[x - mx0] = uu[x - mx0] + vv <= 1.0 && within(x + 0.5 - cx, dy);
     }
     for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t *row = &mask[size_t((y - my0 + 1) * stride + 1)];
+        const uint8_t *row = &mask[(y - my0 + 1) * stride + 1];
         for (int64_t x = x0; x < x1; ++x) {
             const uint8_t *at = row + (x - mx0);
             if (!*at)
