@@ -125,27 +125,15 @@ public:
 
     QFont Font(const LOGFONTA &lf, Metrics *metrics)
     {
-        const std::string key = fontKey(lf);
-        auto it = fonts_.find(key);
-        if (it == fonts_.end()) {
-            if (fonts_.size() >= kMaxFonts) {
-                fonts_.clear();
-                runs_.clear();
-            }
-            FontEntry e;
-            e.font = gdi::ToQFont(lf);
-            const QFontMetrics m(e.font);
-            e.metrics = Metrics{m.ascent(), m.height(), e.font.pixelSize()};
-            it = fonts_.emplace(key, std::move(e)).first;
-        }
+        const FontEntry &e = entry(lf);
         if (metrics)
-            *metrics = it->second.metrics;
-        return it->second.font;
+            *metrics = e.metrics;
+        return e.font;
     }
 
     // The text's advance; with trace, also its spans when the font is small
-    // enough to trace (else traced stays false).
-    Run Text(const LOGFONTA &lf, const QString &text, bool trace)
+    // enough to trace (else traced stays false). Good until the next call.
+    const Run &Text(const LOGFONTA &lf, const QString &text, bool trace)
     {
         Metrics m;
         const QFont font = Font(lf, &m);
@@ -178,12 +166,44 @@ private:
         Metrics metrics;
     };
 
-    static std::string fontKey(const LOGFONTA &lf)
+    // The description with its face's name cleared past its end.
+    static LOGFONTA normalised(const LOGFONTA &lf)
     {
         LOGFONTA k = lf;
         const size_t n = strnlen(k.lfFaceName, LF_FACESIZE);
         std::memset(k.lfFaceName + n, 0, LF_FACESIZE - n);
+        return k;
+    }
+    static std::string fontKey(const LOGFONTA &lf)
+    {
+        const LOGFONTA k = normalised(lf);
         return std::string(reinterpret_cast<const char *>(&k), sizeof k);
+    }
+
+    // The font of the description: the last one asked for answers a run of
+    // calls for the same font without a look-up.
+    const FontEntry &entry(const LOGFONTA &lf)
+    {
+        const LOGFONTA k = normalised(lf);
+        if (last_ && std::memcmp(&k, &lastDescription_, sizeof k) == 0)
+            return *last_;
+        const std::string key(reinterpret_cast<const char *>(&k), sizeof k);
+        auto it = fonts_.find(key);
+        if (it == fonts_.end()) {
+            if (fonts_.size() >= kMaxFonts) {
+                fonts_.clear();
+                runs_.clear();
+            }
+            FontEntry e;
+            e.font = gdi::ToQFont(lf);
+            const QFontMetrics m(e.font);
+            e.metrics = Metrics{m.ascent(), m.height(), e.font.pixelSize()};
+            it = fonts_.emplace(key, std::move(e)).first;
+        }
+        // Elements of the map stay where they are until it is cleared.
+        last_ = &it->second;
+        lastDescription_ = k;
+        return *last_;
     }
 
     // Draws the text once, as the painter draws it on a context (one-bit
@@ -220,6 +240,8 @@ private:
 
     std::unordered_map<std::string, FontEntry> fonts_;
     std::unordered_map<std::string, Run> runs_;
+    const FontEntry *last_ = nullptr;
+    LOGFONTA lastDescription_{};
 };
 
 TextCache &textCache()
@@ -396,7 +418,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
     const QFont qfont = textCache().Font(font->description, &metrics);
     const QString s = gdi::FaceText(font->description, std::string_view(text, size_t(length)));
     const bool traced = font->description.lfEscapement == 0 && tracedTextFits(dc);
-    const TextCache::Run run = textCache().Text(font->description, s, traced);
+    const TextCache::Run &run = textCache().Text(font->description, s, traced);
     const int width = run.width;
     // The cell's top-left corner relative to the point, along the turned
     // text, by the context's alignment.

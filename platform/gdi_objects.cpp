@@ -27,7 +27,7 @@ struct Recent {
     uint64_t removals = 0;
     Object *object = nullptr;
 };
-thread_local Recent recent[4];
+thread_local Recent recent[16];
 
 Table &table()
 {
@@ -49,7 +49,7 @@ uint32_t Add(Object *object)
 Object *Find(uint32_t id)
 {
     Table &t = table();
-    Recent &r = recent[id & 3];
+    Recent &r = recent[id & 15];
     if (r.object && r.id == id && r.removals == t.removals.load(std::memory_order_acquire))
         return r.object;
     std::lock_guard lock(t.mutex);

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_pie.h"
 
+#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -136,8 +137,10 @@ int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLo
 }
 
 std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
-                                const std::vector<double> &explode, bool exploded, double *emax)
+                                const std::vector<double> &explode, bool exploded, double *emax, bool labels)
 {
+    // The middles of the slices place the labels and the exploded slices.
+    const bool middles = labels || exploded;
     std::vector<PieSlice> out;
     double e = 0, theta = 0;
     // The point of the rim at theta: each slice's end is the next one's
@@ -162,13 +165,14 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
         const double m = theta - a / 2;
         s.sweep = a;
         const double cosEnd = std::cos(theta - a), sinEnd = std::sin(theta - a);
-        const double cosMiddle = std::cos(m), sinMiddle = std::sin(m);
+        const double cosMiddle = middles ? std::cos(m) : 0.0, sinMiddle = middles ? std::sin(m) : 0.0;
         s.start = POINT{LONG(PresTruncClamped(cx + r * cosTheta, INT32_MIN, INT32_MAX)),
                         LONG(PresTruncClamped(cy + r * sinTheta, INT32_MIN, INT32_MAX))};
         s.end = POINT{LONG(PresTruncClamped(cx + r * cosEnd, INT32_MIN, INT32_MAX)),
                       LONG(PresTruncClamped(cy + r * sinEnd, INT32_MIN, INT32_MAX))};
-        s.label = POINT{LONG(PresTruncClamped(cx + r * cosMiddle, INT32_MIN, INT32_MAX)),
-                        LONG(PresTruncClamped(cy + r * sinMiddle, INT32_MIN, INT32_MAX))};
+        s.label = middles ? POINT{LONG(PresTruncClamped(cx + r * cosMiddle, INT32_MIN, INT32_MAX)),
+                                  LONG(PresTruncClamped(cy + r * sinMiddle, INT32_MIN, INT32_MAX))}
+                          : POINT{cx, cy};
         cosTheta = cosEnd;
         sinTheta = sinEnd;
         if (exploded) {
@@ -334,9 +338,37 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     for (double v : values)
         total += v;
     const OBJHANDLE descr = GetPresFromPresent(kernel, present);
-    PieBlock b;
-    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
-        return;
+    // The descriptor's block and its columns' styles, kept for the rest of
+    // a display pass.
+    thread_local struct {
+        uint64_t pass = 0;
+        HWND window = 0;
+        OBJHANDLE descr = 0;
+        PieBlock block{};
+        std::vector<double> explode;
+        std::vector<COLORREF> colours;
+    } look;
+    const uint64_t pass = DisplayPassSerial();
+    if (!pass || look.pass != pass || look.window != window || look.descr != descr) {
+        look.pass = 0;
+        if (!PresBlockRead(kernel, descr, PRES_PIE, &look.block))
+            return;
+        const size_t columns = size_t(std::clamp(C_Count(kernel, descr), 0, kPieMaxColumns));
+        look.explode.assign(columns, 0.0);
+        look.colours.assign(columns, 0);
+        for (size_t c = 0; c < columns; ++c) {
+            PieColumnStyle style;
+            if (PresDataRead(kernel, C_GetNth(kernel, descr, int32_t(c)), CLASS_PRESDESCRCOL, 0, &style,
+                             sizeof style)) {
+                look.explode[c] = std::clamp(std::isfinite(style.explode) ? style.explode : 0.0, 0.0, 1.0);
+                look.colours[c] = style.colour;
+            }
+        }
+        look.pass = pass;
+        look.window = window;
+        look.descr = descr;
+    }
+    const PieBlock &b = look.block;
     const double zoom = PageZoomFactorGet(window);
     const tagUnitInfo *unit = FindUnitInfo(view->projection.transformedUnit);
     if (zoom == 0 || !unit || !(unit->factor > 0))
@@ -353,19 +385,13 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const int r = int(PresTruncClamped(std::hypot(double(w1.x) - w0.x, double(w1.y) - w0.y), 0, 1 << 24));
     const int cx = centre.x, cy = centre.y;
 
-    std::vector<double> explode(values.size(), 0.0);
-    std::vector<COLORREF> colours(values.size(), 0);
-    for (size_t c = 0; c < values.size(); ++c) {
-        PieColumnStyle style;
-        if (PresDataRead(kernel, C_GetNth(kernel, descr, int32_t(c)), CLASS_PRESDESCRCOL, 0, &style,
-                         sizeof style)) {
-            explode[c] = std::clamp(std::isfinite(style.explode) ? style.explode : 0.0, 0.0, 1.0);
-            colours[c] = style.colour;
-        }
-    }
+    // The columns' styles reach at least as far as the values (of the
+    // descriptor's columns): the slices ask for no more.
+    const std::vector<double> &explode = look.explode;
+    const std::vector<COLORREF> &colours = look.colours;
     double emax = 0;
-    const std::vector<PieSlice> slices =
-        PieSlices(values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax);
+    const std::vector<PieSlice> slices = PieSlices(
+        values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax, (b.flags & PIE_VALUES) != 0);
     PieSlicesDraw(dc, slices, r, cx, cy, colours);
     const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
     const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),

@@ -36,8 +36,11 @@ struct PieSlice {
 // or less get none; a column equal to the total fills the pie and ends the
 // slices; the others follow counter-clockwise from three o'clock, each of
 // sweep value * 6.28 / total. emax: the largest explode fraction met.
+// Without labels (and not exploded) the labels' points are left at the
+// centre.
 std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
-                                const std::vector<double> &explode, bool exploded, double *emax);
+                                const std::vector<double> &explode, bool exploded, double *emax,
+                                bool labels = true);
 
 // Draws the slices (PieSlices) of a pie of radius r at (cx, cy) as the map
 // draws them: each drawn slice a GDI pie (a full one an ellipse) in its

@@ -272,6 +272,13 @@ TEST_F(KindsGolden, Pies)
     b.flags = PIE_GRADUATED | PIE_EXPLODED;
     PresBlockWrite(rec.kernel, d, PRES_PIE, b);
     compare(paint(), "golden_pies.png", {});
+    // A column's new colour shows on the next pass.
+    const QRgb green = qRgb(0, 200, 0);
+    ASSERT_EQ(count(paint(), bigArea, green), 0);
+    s.colour = RGB(0, 200, 0);
+    PresDataWrite(rec.kernel, C_GetNth(rec.kernel, d, 0), CLASS_PRESDESCRCOL, 0, &s, sizeof s);
+    const QImage recoloured = paint();
+    EXPECT_GT(count(recoloured, smallArea, green) + count(recoloured, bigArea, green), 0);
 }
 
 TEST_F(KindsGolden, SymbolsAndTexts)

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -226,6 +227,40 @@ TEST(PieNumbers, RadiiFollowTheFlagsAndStayBounded)
         EXPECT_EQ(PieRadius(c.flags, c.total, c.high, c.low, 1000.0, 200.0), c.radius)
             << c.flags << " " << c.total;
     EXPECT_EQ(PieRadius(0, 1, 1, 1, 1e12, 0), -1); // beyond the coordinates
+}
+
+TEST(PieNumbers, SlicesWithoutLabelsAreTheSameSlicesWithTheirLabelsAtTheCentre)
+{
+    const struct {
+        std::vector<double> values;
+        bool exploded;
+    } cases[] = {
+        {{1, 3}, false}, {{2, 1, 1, 1}, false}, {{0, 5, 0.5, 7}, false}, {{4}, false}, {{1, 2, 3}, true},
+    };
+    const std::vector<double> explode{0.5, 0, 0.25, 1};
+    for (const auto &c : cases) {
+        double total = 0;
+        for (double v : c.values)
+            total += v;
+        double e1 = -1, e2 = -1;
+        const std::vector<PieSlice> with = PieSlices(c.values, total, 40, 100, 60, explode, c.exploded, &e1);
+        const std::vector<PieSlice> without =
+            PieSlices(c.values, total, 40, 100, 60, explode, c.exploded, &e2, false);
+        ASSERT_EQ(with.size(), without.size());
+        EXPECT_EQ(e1, e2);
+        for (size_t i = 0; i < with.size(); ++i) {
+            const PieSlice &a = with[i], &b = without[i];
+            EXPECT_EQ(std::tie(a.column, a.full, a.drawn, a.sweep, a.dx, a.dy, a.start.x, a.start.y, a.end.x,
+                               a.end.y),
+                      std::tie(b.column, b.full, b.drawn, b.sweep, b.dx, b.dy, b.start.x, b.start.y, b.end.x,
+                               b.end.y))
+                << i;
+            // Exploded slices place their middles all the same.
+            const POINT label = c.exploded || a.full ? a.label : POINT{100, 60};
+            EXPECT_EQ(b.label.x, label.x) << i;
+            EXPECT_EQ(b.label.y, label.y) << i;
+        }
+    }
 }
 
 TEST(PieNumbers, SlicesRunCounterClockwiseFromThreeOClock)
