@@ -170,8 +170,16 @@ private:
                 lines << QString("status\t%1\t%2").arg(i).arg(Clean(panel->text()));
         for (const QAbstractButton *button : form_.findChildren<QAbstractButton *>()) {
             const uint8_t id = ToolIdOf(const_cast<QAbstractButton *>(button));
-            if (id == 0 || !button->isVisible())
+            if (!button->isVisible())
                 continue;
+            // The tabs' own push buttons, by caption.
+            if (id == 0) {
+                if (!button->text().isEmpty())
+                    lines << "pbutton\t" + Caption(button->text()) + "\t" +
+                                 GlobalRect(*button, button->rect()) +
+                                 QString("\t%1").arg(button->isEnabled() ? 1 : 0);
+                continue;
+            }
             lines
                 << QString("button\t%1\t%2\t").arg(id).arg(Clean(button->toolTip())) +
                        GlobalRect(*button, button->rect()) +

@@ -94,6 +94,36 @@ TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
                 page.OriginX() + page.Width() - std::nearbyint(page.MarginRight() * s / 100), 1);
     EXPECT_NEAR(std::min(r.top(), r.bottom()), page.OriginY() + std::nearbyint(page.MarginBottom() * s / 100),
                 1);
+
+    // A page scale typed into the tab: the page grows about its centre and
+    // the box keeps its size in its corner; one Undo takes it all back.
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    Key("shift+Tab");
+    WaitFor("the page scale box focused",
+            [](const ReadOut &r) { return r.Line("focus").value(0) == "QComboBox"; });
+    Key("ctrl+a");
+    Type("2500");
+    Key("Return");
+    SaveDocument(file);
+    {
+        TPMap scaled(&host);
+        ASSERT_TRUE(scaled.Open(file.toStdString()));
+        EXPECT_NEAR(scaled.GetPageScale(), 2500, 0.5);
+        const IKrtPage p = scaled.GetPage();
+        const IKrtObject moved = scaled.FindObject("_TBoxBox");
+        ASSERT_TRUE(moved);
+        const IKrtRect m = moved.BoundingRectangle();
+        EXPECT_EQ(std::abs(m.right() - m.left()), std::abs(r.right() - r.left())) << "the box keeps its size";
+        EXPECT_NEAR(std::max(m.left(), m.right()),
+                    p.OriginX() + p.Width() - std::nearbyint(p.MarginRight() * p.Scale() / 100), 1);
+    }
+    ExpectUndo("Title Box");
+    ChooseMenu("Edit", "Undo Title Box");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), saved) << "the box back where it was";
+    TPMap undone(&host);
+    ASSERT_TRUE(undone.Open(file.toStdString()));
+    EXPECT_EQ(undone.GetPageScale(), s) << "and the page with it";
 }
 
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)

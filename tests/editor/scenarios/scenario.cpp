@@ -101,6 +101,14 @@ std::optional<ReadOut::Control> ReadOut::Button(const QString &hint) const
     return std::nullopt;
 }
 
+std::optional<ReadOut::Control> ReadOut::PushButton(const QString &caption) const
+{
+    for (const QStringList &line : Lines("pbutton"))
+        if (line.value(0) == caption)
+            return Control{line.value(0), RectAt(line, 1), line.value(5) == "1", false, 0};
+    return std::nullopt;
+}
+
 std::optional<ReadOut::Control> ReadOut::Menu(const QString &title) const
 {
     for (const QStringList &line : Lines("menu"))

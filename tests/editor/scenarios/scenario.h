@@ -122,6 +122,9 @@ public:
     // A visible tool-bar button whose hint starts with the text.
     std::optional<Control> Button(const QString &hint) const;
     std::optional<Control> Menu(const QString &title) const;
+    // A visible push button of the window (a tab's own button) by its
+    // caption.
+    std::optional<Control> PushButton(const QString &caption) const;
     // An item of an open menu, whose caption (shortcut text excluded)
     // starts with the text.
     std::optional<Control> Item(const QString &text) const;

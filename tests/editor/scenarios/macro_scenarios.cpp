@@ -1,0 +1,74 @@
+// A macro as a person runs one: the Macros tab opened from the Office menu, a
+// macro file chosen in its file dialog, its lines listed with the rejected
+// one marked, and Run Macro pressed. The macro recolours the document's
+// layer and makes a new one; the result is seen on the screen and read
+// back from the saved document.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QFile>
+
+namespace {
+
+class Macros : public VelkastScenario {};
+
+TEST_F(Macros, AMacroChosenInTheTabRecoloursALayerAndMakesAnother)
+{
+    constexpr QRgb kGreen = qRgb(0x00, 0xC0, 0x40);
+    const QString file = MakeDocument("roads.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, kUnitCentimetre);
+        map.Control().UnitsSet(2, kUnitCentimetre);
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 10000}, {0, 10000}}, true);
+    });
+    const QString macro = Dir() + "/recolour.mac";
+    {
+        QFile f(macro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Colours are 0xBBGGRR: 40C000 is kGreen.
+        f.write("! green roads and a layer for rivers\n"
+                "SetLayer( Roads )\n"
+                "setlayerfill(0040C000)\n"
+                "recolour(everything)\n"
+                "setlayer(Rivers)\n");
+    }
+    Start({file});
+    const QRect map = Current().Map();
+    WaitForScreen("before", "the roads in their own fill",
+                  [&](const QImage &shot) { return CountNear(shot, kFill, map) > 400; });
+
+    // The Office menu shows in the office mode (Pause); it runs macros.
+    Key("Pause");
+    WaitFor("the Office menu", [](const ReadOut &r) { return r.Menu("Office").has_value(); });
+    ChooseMenu("Office", "Run Macro");
+    const ReadOut tab = WaitFor("the Macros tab", [](const ReadOut &r) {
+        return r.PushButton("Browse ...").has_value() && r.PushButton("Run Macro").has_value();
+    });
+    EXPECT_FALSE(tab.PushButton("Run Macro")->enabled) << "nothing loaded yet";
+    DialogsExpected = true;
+    Click(tab.PushButton("Browse ...")->rect.center());
+    TypeIntoFileDialog("File &name", macro);
+    const ReadOut loaded = WaitFor("the macro loaded", [](const ReadOut &r) {
+        const auto run = r.PushButton("Run Macro");
+        return run && run->enabled && r.Dialogs().empty();
+    });
+    DialogsExpected = false;
+    Click(loaded.PushButton("Run Macro")->rect.center());
+    WaitForScreen("after", "the roads filled green", [&](const QImage &shot) {
+        return CountNear(shot, kGreen, map) > 400 && CountNear(shot, kFill, map) == 0;
+    });
+
+    SaveDocument(file);
+    QWidget host;
+    TPMap saved(&host);
+    ASSERT_TRUE(saved.Open(file.toStdString()));
+    const IKrtObject roads = saved.GetLayerByName("Roads");
+    ASSERT_TRUE(roads);
+    EXPECT_EQ(roads.Layer().FillColor(), 0x40C000);
+    EXPECT_FALSE(roads.Layer().NoFillColor());
+    EXPECT_TRUE(saved.GetLayerByName("Rivers")) << "the line after the rejected one ran";
+}
+
+} // namespace
