@@ -60,10 +60,18 @@ TEST(KrtToolWithoutMap, ClaimsEveryIdFrom166ButNoneBelow)
 TEST(ToolManager, IdZeroAndIdsWithoutAToolAreDisabledAndNotHandled)
 {
     TToolMgr mgr(Catalogue());
-    // Every id below the control's range that has no catalogue entry.
+    // Every id below the control's range that has no catalogue entry and is
+    // no tool's own id (a tab such as the second tree survey's is opened by
+    // its id from the preset tabs, not from a button).
+    auto isToolId = [](int id) {
+        for (const TToolEntry &entry : ToolCreationOrder())
+            if (entry.Id == id)
+                return true;
+        return false;
+    };
     std::vector<uint8_t> unlisted{0};
     for (int id = 1; id < 166; ++id)
-        if (!Catalogue().Buttons().HasData(uint8_t(id)))
+        if (!Catalogue().Buttons().HasData(uint8_t(id)) && !isToolId(id))
             unlisted.push_back(uint8_t(id));
     ASSERT_GT(unlisted.size(), 1u);
     for (uint8_t id : unlisted) {
