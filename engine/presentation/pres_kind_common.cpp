@@ -213,6 +213,22 @@ HFONT PresKeptFont(const LOGFONTA &font)
     return HFONT(fonts.find(key, [&] { return HGDIOBJ(CreateFontIndirectA(&key.font)); }));
 }
 
+bool PresPassKey::Stale(HWND window, OBJHANDLE descr)
+{
+    next_ = DisplayPassSerial();
+    if (next_ && next_ == pass_ && window == window_ && descr == descr_)
+        return false;
+    pass_ = 0;
+    return true;
+}
+
+void PresPassKey::Keep(HWND window, OBJHANDLE descr)
+{
+    pass_ = next_;
+    window_ = window;
+    descr_ = descr;
+}
+
 int32_t PresPointsToPixels(HWND window, int32_t points)
 {
     thread_local struct {

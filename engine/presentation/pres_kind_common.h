@@ -55,6 +55,19 @@ int32_t PresPointsToPixels(HWND window, int32_t points);
 HBRUSH PresKeptBrush(COLORREF colour);
 HFONT PresKeptFont(const LOGFONTA &font);
 
+// The key of what a kind's painter keeps of a descriptor for the rest of a
+// display pass. Stale: outside a pass, or kept for another pass, window or
+// descriptor (the kept is then void until Keep, once worked out again).
+struct PresPassKey {
+    bool Stale(HWND window, OBJHANDLE descr);
+    void Keep(HWND window, OBJHANDLE descr);
+
+private:
+    uint64_t pass_ = 0, next_ = 0;
+    HWND window_ = 0;
+    OBJHANDLE descr_ = 0;
+};
+
 // A double truncated toward zero into [lo, hi]; not-a-number gives lo.
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi);
 // A window coordinate worked out in 64 bits, held within 32.

@@ -1,6 +1,5 @@
 #include "engine/presentation/pres_pie.h"
 
-#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -341,16 +340,12 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     // The descriptor's block and its columns' styles, kept for the rest of
     // a display pass.
     thread_local struct {
-        uint64_t pass = 0;
-        HWND window = 0;
-        OBJHANDLE descr = 0;
+        PresPassKey key;
         PieBlock block{};
         std::vector<double> explode;
         std::vector<COLORREF> colours;
     } look;
-    const uint64_t pass = DisplayPassSerial();
-    if (!pass || look.pass != pass || look.window != window || look.descr != descr) {
-        look.pass = 0;
+    if (look.key.Stale(window, descr)) {
         if (!PresBlockRead(kernel, descr, PRES_PIE, &look.block))
             return;
         const size_t columns = size_t(std::clamp(C_Count(kernel, descr), 0, kPieMaxColumns));
@@ -364,9 +359,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
                 look.colours[c] = style.colour;
             }
         }
-        look.pass = pass;
-        look.window = window;
-        look.descr = descr;
+        look.key.Keep(window, descr);
     }
     const PieBlock &b = look.block;
     const double zoom = PageZoomFactorGet(window);

@@ -349,16 +349,43 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     const PresentationManager *view = rec ? rec->displayView : nullptr;
     MAP_COORDPT anchor{};
-    TextsBlock b;
     const OBJHANDLE descr = GetPresFromPresent(kernel, present);
     if (!kernel || !view || !dc || !present ||
-        !PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor) ||
-        !PresBlockRead(kernel, descr, PRES_TEXT, &b))
+        !PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor))
         return;
+    // The descriptor's block and its columns' fonts (those with a height on
+    // the window), kept for the rest of a display pass.
+    struct ColumnFont {
+        int column = 0;
+        LOGFONTA font{};
+        COLORREF colour = 0;
+    };
+    thread_local struct {
+        PresPassKey key;
+        TextsBlock block{};
+        std::vector<ColumnFont> fonts;
+    } look;
+    if (look.key.Stale(window, descr)) {
+        if (!PresBlockRead(kernel, descr, PRES_TEXT, &look.block))
+            return;
+        look.fonts.clear();
+        const int n = columnsUsed(kernel, descr);
+        for (int k = 0; k < n; ++k) {
+            TextsColumnFont f;
+            if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
+                continue;
+            LOGFONTA lf = f.font;
+            lf.lfHeight = PresPointsToPixels(window, f.font.lfHeight);
+            lf.lfCharSet = DEFAULT_CHARSET;
+            if (lf.lfHeight != 0)
+                look.fonts.push_back(ColumnFont{k, lf, f.colour});
+        }
+        look.key.Keep(window, descr);
+    }
+    const TextsBlock &b = look.block;
     const std::vector<std::string> texts = PresTextsRead(kernel, present);
     POINT at{};
     PM_MapToWindow(view, &anchor, &at, 1);
-    const int n = columnsUsed(kernel, descr);
     struct Line {
         LOGFONTA font{};
         int height = 0;
@@ -367,21 +394,15 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     };
     std::vector<Line> lines;
     int width = 0, height = 0;
-    for (int k = 0; k < n; ++k) {
-        TextsColumnFont f;
-        if (!TextsColumnFontRead(kernel, C_GetNth(kernel, descr, k), &f))
-            continue;
-        LOGFONTA lf = f.font;
-        lf.lfHeight = PresPointsToPixels(window, f.font.lfHeight);
-        lf.lfCharSet = DEFAULT_CHARSET;
-        if (lf.lfHeight == 0)
-            continue;
+    for (const ColumnFont &column : look.fonts) {
+        const size_t k = size_t(column.column);
+        const LOGFONTA &lf = column.font;
         Line line;
         line.font = lf;
         line.height = lf.lfHeight;
-        line.colour = f.colour;
-        if (size_t(k) < texts.size())
-            line.text = texts[size_t(k)];
+        line.colour = column.colour;
+        if (k < texts.size())
+            line.text = texts[k];
         const HGDIOBJ old = SelectObject(dc, PresKeptFont(lf));
         SIZE extent{};
         GetTextExtentPoint32A(dc, line.text.c_str(), int(line.text.size()), &extent);

@@ -309,6 +309,7 @@ TEST_F(KindsGolden, SymbolsAndTexts)
     ASSERT_EQ(MakePresentation(window, symbols), 2);
     std::vector<QRect> texts;
     std::vector<OBJHANDLE> blocks;
+    OBJHANDLE lastTexts = 0;
     const char *ids[3] = {"L", "C", "R"};
     for (int alignment = 0; alignment < 3; ++alignment) {
         ASSERT_TRUE(ClipboardContent::PutText(std::string(ids[alignment]) + "\tWide line\tx\r\n"));
@@ -326,6 +327,7 @@ TEST_F(KindsGolden, SymbolsAndTexts)
         ASSERT_EQ(MakePresentation(window, d), 1);
         blocks.push_back(
             GetPresentOfObject(rec.kernel, FindOBJectByIDText(window, ids[alignment], nullptr), d));
+        lastTexts = d;
     }
     const QImage image = paint();
     for (OBJHANDLE p : PresReferenced(rec.kernel, symbols, REF_PRES_RESULT))
@@ -336,6 +338,13 @@ TEST_F(KindsGolden, SymbolsAndTexts)
     for (const QRect &r : texts)
         EXPECT_GT(count(image, r, qRgb(0, 0, 0)), 5) << r.x() << "," << r.y();
     compare(image, "golden_symbols_texts.png", texts);
+    // A column's new colour shows on the next pass.
+    const QRgb green = qRgb(0, 200, 0);
+    TextsColumnFont f;
+    ASSERT_TRUE(TextsColumnFontRead(rec.kernel, C_GetNth(rec.kernel, lastTexts, 0), &f));
+    f.colour = RGB(0, 200, 0);
+    TextsColumnFontWrite(rec.kernel, C_GetNth(rec.kernel, lastTexts, 0), f);
+    EXPECT_GT(count(paint(), texts.back(), green), 5);
 }
 
 } // namespace
