@@ -196,6 +196,8 @@ inline constexpr uint32_t SUMMEASURE_POLYGONS = 0x4000; // polygons only
 
 // ---------------------------------------------------------------------------
 // Procedures of the family.
+// Frees the kernel's record of the lists' latest widenings.
+void ListWideningsDestroy(OBJectKernel *kernel);
 LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
                            uint16_t message, WPARAM wParam, LPARAM lParam);
 LRESULT AllOBjectsProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,

@@ -20,6 +20,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -122,8 +125,11 @@ void widenBound(OBJectKernel *kernel, OBJHANDLE h, const _COORDRECT &member)
         replaceBound(kernel, h, now, prev);
 }
 
+void forgetWidening(OBJectKernel *kernel, OBJHANDLE list);
+
 void recomputeBound(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
 {
+    forgetWidening(kernel, h);
     _COORDRECT now = kEmptyBoundRect;
     if (keepsMembers(GetOBJectClassID(kernel, h))) {
         int32_t pos = -1;
@@ -212,26 +218,124 @@ bool isIdLink(uint16_t id) { return (id & REF_IDMASK) == (REF_ID & REF_IDMASK); 
 
 bool isMemberLinkFamily(uint16_t id) { return (id & 0x0800) || (id & 0x4000); }
 
+// A member appended to a list and taken out again straight away (a new
+// object created in the active layer and moved into another) would make
+// every removal that touches the list's edge walk all the other members.
+// The list's bound and largest data space before its latest member came
+// answer that walk as long as nothing else changed the list since: same
+// member count, same bound, the member's own bound as recorded.
+struct Widening {
+    OBJHANDLE member = 0;
+    uint32_t refsHeld = 0;
+    _COORDRECT memberBound = kEmptyBoundRect;
+    _COORDRECT before = kEmptyBoundRect;
+    _COORDRECT after = kEmptyBoundRect;
+    uint32_t beforeMax = 0;
+};
+
+} // namespace
+
+struct ListWideningTable {
+    std::unordered_map<OBJHANDLE, Widening> lists;
+};
+
+void ListWideningsDestroy(OBJectKernel *kernel)
+{
+    if (!kernel)
+        return;
+    delete kernel->widenings;
+    kernel->widenings = nullptr;
+}
+
+namespace {
+
+void forgetWidening(OBJectKernel *kernel, OBJHANDLE list)
+{
+    if (kernel->widenings)
+        kernel->widenings->lists.erase(list);
+}
+
+std::optional<Widening> takeWidening(OBJectKernel *kernel, OBJHANDLE list)
+{
+    if (!kernel->widenings)
+        return std::nullopt;
+    const auto it = kernel->widenings->lists.find(list);
+    if (it == kernel->widenings->lists.end())
+        return std::nullopt;
+    const Widening w = it->second;
+    kernel->widenings->lists.erase(it);
+    return w;
+}
+
+void noteWidening(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, const _COORDRECT &memberBound,
+                  const _COORDRECT &before, uint32_t beforeMax)
+{
+    const OBJectHead *head = HeadLock(kernel, list);
+    if (!head)
+        return;
+    if (!kernel->widenings)
+        kernel->widenings = new (std::nothrow) ListWideningTable;
+    if (!kernel->widenings)
+        return;
+    kernel->widenings->lists[list] =
+        Widening{member, head->refsHeld, memberBound, before, storedBound(kernel, list), beforeMax};
+}
+
+uint32_t refsHeldBy(OBJectKernel *kernel, OBJHANDLE list)
+{
+    const OBJectHead *head = HeadLock(kernel, list);
+    return head ? head->refsHeld : 0;
+}
+
+// The record of the list's latest widening, taken; kept in hand only when
+// it still holds for the member at the list's present member count.
+std::optional<Widening> widenedBy(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint32_t refsHeld)
+{
+    const std::optional<Widening> w = takeWidening(kernel, list);
+    if (!w || w->member != member || w->refsHeld != refsHeld ||
+        !sameRect(w->after, storedBound(kernel, list)))
+        return std::nullopt;
+    return w;
+}
+
 void memberInserted(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member)
 {
-    widenBound(kernel, list, askBound(kernel, list, member));
-    const uint32_t m = askMax(kernel, list, member);
+    const _COORDRECT m = askBound(kernel, list, member);
+    const _COORDRECT before = storedBound(kernel, list);
     const uint32_t prev = storedMax(kernel, list);
-    if (m > prev)
-        replaceMax(kernel, list, m, prev);
+    widenBound(kernel, list, m);
+    const uint32_t mm = askMax(kernel, list, member);
+    if (mm > prev)
+        replaceMax(kernel, list, mm, prev);
+    noteWidening(kernel, list, member, m, before, prev);
 }
 
 void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint16_t id)
 {
-    if (!member || !GetOBJectClassID(kernel, member))
+    if (!member || !GetOBJectClassID(kernel, member)) {
+        forgetWidening(kernel, list);
         return;
+    }
     const _COORDRECT m = askBound(kernel, list, member);
     const _COORDRECT r = storedBound(kernel, list);
-    if (m.x1 == r.x1 || m.y1 == r.y1 || m.x2 == r.x2 || m.y2 == r.y2)
+    // The member has left: the list held one more when it was recorded.
+    std::optional<Widening> w = widenedBy(kernel, list, member, refsHeldBy(kernel, list) + 1);
+    if (w && !sameRect(w->memberBound, m))
+        w.reset();
+    if (w) {
+        if (!sameRect(w->before, r))
+            replaceBound(kernel, list, w->before, r);
+    } else if (m.x1 == r.x1 || m.y1 == r.y1 || m.x2 == r.x2 || m.y2 == r.y2) {
         recomputeBound(kernel, list, id);
+    }
     const uint32_t mm = askMax(kernel, list, member);
-    if (mm != 0 && mm == storedMax(kernel, list))
-        recomputeMaxAfterLoss(kernel, list, id);
+    const uint32_t mine = storedMax(kernel, list);
+    if (mm != 0 && mm == mine) {
+        if (!w)
+            recomputeMaxAfterLoss(kernel, list, id);
+        else if (w->beforeMax != mine)
+            replaceMax(kernel, list, w->beforeMax, mine);
+    }
 }
 
 int infoLine(OBJectKernel *kernel, OBJHANDLE h, WPARAM line, char *buffer)
@@ -579,6 +683,10 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         recomputeBound(kernel, h, subCode);
         return 0;
     case GRM_CHILDBOUNDRECT: {
+        // A member's rectangle changed: the bound before the latest
+        // widening stands for the others only when that member is the one
+        // that changed and the list only grows with it.
+        const std::optional<Widening> latest = keepsMembers(cls) ? takeWidening(kernel, h) : std::nullopt;
         // An object that undo hid keeps its links back, but its holders no
         // longer list it: its rectangle is none of theirs.
         if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_SIZE) || IsUndoneObj(kernel, sender))
@@ -592,10 +700,19 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
                                  (prev->y1 == before.y1 && n.y1 > prev->y1) ||
                                  (prev->x2 == before.x2 && n.x2 < prev->x2) ||
                                  (prev->y2 == before.y2 && n.y2 < prev->y2);
-        if (movedInward)
+        if (latest && latest->member == sender && latest->refsHeld == refsHeldBy(kernel, h) &&
+            sameRect(latest->after, before)) {
+            // The others' bound is known: the list's is it with the member's.
+            _COORDRECT now = latest->before;
+            SumBoundRect(&now, &n);
+            if (!sameRect(now, before))
+                replaceBound(kernel, h, now, before);
+            noteWidening(kernel, h, sender, n, latest->before, latest->beforeMax);
+        } else if (movedInward) {
             recomputeBound(kernel, h, memberFilter(subCode));
-        else
+        } else {
             widenBound(kernel, h, n);
+        }
         if (cls == CLASS_GROUP && !sameRect(before, storedBound(kernel, h)))
             if (const HWND wnd = GetOBJectWnd(kernel, h))
                 SendMessageA(wnd, MAPN_LISTCHANGED, 0, LPARAM(h));
@@ -681,6 +798,11 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
     case GRM_DATASPACECHANGED: {
         if (!keepsMembers(cls) || !GraphHeadLock(kernel, h, GOH_LIST_SIZE) || IsUndoneObj(kernel, sender))
             return 0;
+        // Another member's data space changing leaves the record of the
+        // latest widening without the others' largest.
+        if (const std::optional<Widening> latest = takeWidening(kernel, h);
+            latest && latest->member == sender)
+            kernel->widenings->lists[h] = *latest;
         const uint32_t before = uint32_t(lParam);
         const uint32_t now = askMax(kernel, h, sender);
         const uint32_t mine = storedMax(kernel, h);

@@ -22,6 +22,7 @@ inline constexpr uint32_t OBJ_INVALID = 0x7FFFFFFF;
 
 struct BankDesc;
 struct OBJectKernel;
+struct ListWideningTable;
 
 // ---------------------------------------------------------------------------
 // Object head: the first 28 bytes of every object block.
@@ -187,6 +188,9 @@ struct OBJectKernel {
     BankDesc *bank;
     // The images of the document's raster objects; made on the first load.
     RasterImageTable *rasterImages;
+    // The bound each list had before its latest member widened it (see
+    // graph_procs.cpp); made on the first insertion.
+    ListWideningTable *widenings;
     uint32_t objects;
     uint32_t deleted;
     uint32_t undoCopies;

@@ -2,6 +2,7 @@
 #include "engine/kernel/upper_services.h"
 
 #include "engine/kernel/bank.h"
+#include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/references.h"
@@ -206,6 +207,7 @@ int KernelDelete(OBJectKernel *kernel)
     g.undoCopies -= std::min(g.undoCopies, kernel->undoCopies);
     BankDelete(kernel->bank);
     RasterImagesDestroy(kernel);
+    ListWideningsDestroy(kernel);
     delete kernel;
     return 1;
 }

@@ -3,9 +3,12 @@
 #include "engine/kernel/graph_services.h"
 #include "platform/global_memory.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 using namespace graphtest;
 
@@ -410,4 +413,88 @@ TEST_F(GraphTest, HeightsTurnPointsIntoTriples)
     send(kernel, flat, GRM_GETZRANGE, 0, LPARAM(&range));
     EXPECT_EQ(range.low, INT32_MAX);
     EXPECT_EQ(range.high, -INT32_MAX);
+}
+
+// A list's bound and largest data space, whatever the order of members
+// coming, changing and leaving, are those of the members it still holds.
+TEST_F(GraphTest, ListBoundsFollowMembersComingAndGoing)
+{
+    using Points = std::vector<_COORDPT>;
+    enum Op { Add, Move, Remove };
+    struct Step {
+        Op op;
+        int member;
+        Points points;
+    };
+    const Points centre{{0, 0}, {10, 10}};
+    const Points far{{50, 50}, {60, 60}};
+    const Points inner{{2, 2}, {3, 3}};
+    const Points corner{{0, 0}, {1, 1}};
+    const Points offset{{1, 1}, {10, 10}};
+    const Points many{{-5, 1}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}, {8, 8}};
+    // clang-format off
+    const Step steps[] = {
+        {Add, 0, centre},
+        {Add, 1, far},      // widens the layer ...
+        {Remove, 1, {}},    // ... and leaves it straight away
+        {Add, 2, {}},       // comes without points ...
+        {Move, 2, far},     // ... gets them ...
+        {Move, 2, inner},   // ... moves in from the edge ...
+        {Move, 2, far},
+        {Remove, 2, {}},    // ... and leaves
+        {Add, 8, corner},   // holds the low corner
+        {Move, 0, offset},
+        {Add, 3, far},      // the latest member, then
+        {Move, 0, inner},   // another shrinks away from every edge:
+        {Remove, 3, {}},    // the layer is the others' alone
+        {Remove, 8, {}},
+        {Move, 0, centre},
+        {Add, 4, far},      // two come,
+        {Add, 5, inner},
+        {Remove, 4, {}},    // the earlier leaves
+        {Add, 6, many},     // a larger data space comes and goes
+        {Remove, 6, {}},
+        {Add, 7, inner},    // the latest, then another grows in data space:
+        {Move, 5, many},
+        {Remove, 7, {}},    // the larger stays
+        {Remove, 5, {}},
+        {Remove, 0, {}},    // empty again
+    };
+    // clang-format on
+    std::map<int, OBJHANDLE> objects;
+    std::vector<int> held;
+    int n = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << n++ << " member " << s.member);
+        switch (s.op) {
+        case Add:
+            objects[s.member] = makePointSet(CLASS_POLYGON, s.points);
+            putOn(layer, objects[s.member]);
+            held.push_back(s.member);
+            break;
+        case Move: {
+            const _COORDRECT prev = bound(objects[s.member]);
+            setPoints(objects[s.member], s.points);
+            send(kernel, objects[s.member], GRM_INVALIDATE, 0, LPARAM(&prev));
+            break;
+        }
+        case Remove: {
+            const int32_t slot = FindReference(kernel, layer, REF_LAYER_MEMBER, objects[s.member]);
+            ASSERT_GE(slot, 0);
+            ASSERT_NE(RemoveNthReference(kernel, layer, slot), OBJ_INVALID);
+            std::erase(held, s.member);
+            break;
+        }
+        }
+        _COORDRECT expected = kEmptyBoundRect;
+        LRESULT largest = 0;
+        for (const int m : held) {
+            const _COORDRECT r = bound(objects[m]);
+            SumBoundRect(&expected, &r);
+            largest = std::max(largest, send(kernel, objects[m], GRM_GETMAXDATASPACE));
+        }
+        EXPECT_EQ(bound(layer), expected);
+        EXPECT_EQ(bound(layers), expected);
+        EXPECT_EQ(send(kernel, layer, GRM_GETMAXDATASPACE), largest);
+    }
 }
