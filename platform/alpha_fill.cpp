@@ -33,12 +33,14 @@ BOOL FillPolygonAlpha(HDC hdc, const POINT *points, int count, COLORREF color, B
     const uint32_t a = alpha;
     gdi::ScanPolygon(points, count, ALTERNATE, dc->width, dc->height, [&](int y, int xa, int xb) {
         uint32_t *row = dc->Row(y);
-        if (a == 255) {
-            std::fill(row + xa, row + xb, src);
-            return;
-        }
-        for (int x = xa; x < xb; ++x)
-            row[x] = blendPixel(src, row[x], a);
+        dc->ForVisible(y, xa, xb, [&](int l, int r) {
+            if (a == 255) {
+                std::fill(row + l, row + r, src);
+                return;
+            }
+            for (int x = l; x < r; ++x)
+                row[x] = blendPixel(src, row[x], a);
+        });
     });
     return TRUE;
 }

@@ -63,10 +63,12 @@ BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsource, int sx,
         uint32_t *row = dest->Row(int(y + j));
         const auto *srow =
             needSource ? reinterpret_cast<const uint32_t *>(block.constScanLine(int(j - j0))) : nullptr;
-        for (int64_t i = i0; i < i1; ++i) {
-            uint32_t &d = row[x + i];
-            d = applyRop3(code, pattern, srow ? srow[i - i0] : 0, d);
-        }
+        dest->ForVisible(int(y + j), int(x + i0), int(x + i1), [&](int l, int r) {
+            for (int64_t i = l - int64_t(x); i < r - int64_t(x); ++i) {
+                uint32_t &d = row[x + i];
+                d = applyRop3(code, pattern, srow ? srow[i - i0] : 0, d);
+            }
+        });
     }
     return TRUE;
 }

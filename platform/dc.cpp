@@ -30,7 +30,22 @@ bool DeviceContext::Begin()
     bytesPerLine = target->bytesPerLine();
     width = target->width();
     height = target->height();
+    if (!clipShape)
+        clip.reset();
+    else if (!clip || clip->width != width || clip->height != height)
+        clip = RasteriseRegion(*clipShape, width, height);
     return bits != nullptr;
+}
+
+bool ClipSpans::Contains(int x, int y) const
+{
+    if (y < 0 || y >= height)
+        return false;
+    const auto &row = rows[size_t(y)];
+    // The first run that ends beyond x.
+    const auto it = std::upper_bound(row.begin(), row.end(), x,
+                                     [](int v, const std::pair<int, int> &run) { return v < run.second; });
+    return it != row.end() && it->first <= x;
 }
 
 uint32_t DeviceContext::ApplyRop(int rop2, uint32_t pen, uint32_t dest)
@@ -196,6 +211,11 @@ void DeviceContext::FillSpan(int y, int xa, int xb)
         return;
     xa = std::max(xa, 0);
     xb = std::min(xb, width);
+    ForVisible(y, xa, xb, [this, y](int a, int b) { fillRun(y, a, b); });
+}
+
+void DeviceContext::fillRun(int y, int xa, int xb)
+{
     uint32_t *row = Row(y);
     if (brushHatch < 0) {
         if (rop2 == R2_COPYPEN) {
@@ -253,12 +273,14 @@ void DeviceContext::DrawLineTo(int x, int y)
                           if (xa > xb || row < 0 || row >= height)
                               return;
                           uint32_t *line = Row(row);
-                          if (rop2 == R2_COPYPEN) {
-                              std::fill(line + xa, line + xb + 1, penRgb);
-                              return;
-                          }
-                          for (int px = xa; px <= xb; ++px)
-                              line[px] = ApplyRop(rop2, penRgb, line[px]);
+                          ForVisible(row, xa, xb + 1, [&](int a, int b) {
+                              if (rop2 == R2_COPYPEN) {
+                                  std::fill(line + a, line + b, penRgb);
+                                  return;
+                              }
+                              for (int px = a; px < b; ++px)
+                                  line[px] = ApplyRop(rop2, penRgb, line[px]);
+                          });
                       });
 }
 

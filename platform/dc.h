@@ -29,6 +29,8 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 class QImage;
 
@@ -159,6 +161,22 @@ int GetDeviceCaps(HDC dc, int index);
 
 namespace gdi {
 
+// A region's shape, kept by the region and by the contexts that select it
+// as their clip (region.cpp); never changed once made.
+struct RegionShape;
+
+// The pixels of a clip region on a context of one size: per row, the runs
+// xa <= x < xb that drawing may touch, sorted, apart and inside the size.
+struct ClipSpans {
+    int width = 0;
+    int height = 0;
+    std::vector<std::vector<std::pair<int, int>>> rows;
+    bool Contains(int x, int y) const;
+};
+
+// The pixels of the shape on a width x height surface.
+std::shared_ptr<const ClipSpans> RasteriseRegion(const RegionShape &shape, int width, int height);
+
 // A device behind a context other than an image or the screen. The context
 // draws into the image its target names; the device answers the context's
 // metrics and is told of every drawing call (a printer runs its abort
@@ -213,6 +231,12 @@ struct DeviceContext : Object {
     SIZE windowExt{1, 1};
     SIZE viewportExt{1, 1};
 
+    // The clip region selected (SelectClipRgn, region.h), null for none, and
+    // its pixels at the target's present size, made by Begin(). Every
+    // drawing call leaves the pixels outside it as they were.
+    std::shared_ptr<const RegionShape> clipShape;
+    std::shared_ptr<const ClipSpans> clip;
+
     // The pixels of the target, valid after Begin() until the next call
     // that may touch the image from outside.
     unsigned char *bits = nullptr;
@@ -229,27 +253,53 @@ struct DeviceContext : Object {
         return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height);
     }
     uint32_t *Row(int y) const { return reinterpret_cast<uint32_t *>(bits + y * bytesPerLine); }
-    // Writes one pixel as is (SetPixel's rule); nothing outside the image.
+    // Whether drawing may touch the pixel (inside the clip region, if any);
+    // after Begin().
+    bool Visible(int x, int y) const { return !clip || clip->Contains(x, y); }
+    // Calls f(a, b) for each run a <= x < b of row y within xa <= x < xb
+    // that drawing may touch; after Begin(), the bounds already inside the
+    // image.
+    template <typename F>
+    void ForVisible(int y, int xa, int xb, F &&f) const
+    {
+        if (!clip) {
+            if (xa < xb)
+                f(xa, xb);
+            return;
+        }
+        if (y < 0 || y >= clip->height)
+            return;
+        for (const auto &[a, b] : clip->rows[size_t(y)]) {
+            const int l = a > xa ? a : xa, r = b < xb ? b : xb;
+            if (l < r)
+                f(l, r);
+        }
+    }
+    // Writes one pixel as is (SetPixel's rule); nothing outside the image
+    // or the clip region.
     void Put(int x, int y, uint32_t rgb)
     {
-        if (Inside(x, y))
+        if (Inside(x, y) && Visible(x, y))
             Row(y)[x] = rgb;
     }
     // Writes one pixel of the pen through the raster operation.
     void PutRop(int x, int y, uint32_t rgb)
     {
-        if (!Inside(x, y))
+        if (!Inside(x, y) || !Visible(x, y))
             return;
         uint32_t &d = Row(y)[x];
         d = rop2 == R2_COPYPEN ? rgb : ApplyRop(rop2, rgb, d);
     }
     static uint32_t ApplyRop(int rop2, uint32_t pen, uint32_t dest);
-    // Fills xa <= x < xb of row y (inside the image) with the brush through
-    // the raster operation: solid, or hatched (its gaps as the background
-    // mode says).
+    // Fills xa <= x < xb of row y (inside the image and the clip region)
+    // with the brush through the raster operation: solid, or hatched (its
+    // gaps as the background mode says).
     void FillSpan(int y, int xa, int xb);
 
     void DrawLineTo(int x, int y); // after Begin(), from position
+
+private:
+    void fillRun(int y, int xa, int xb); // FillSpan within one visible run
 };
 
 DeviceContext *FindDC(HDC dc);

@@ -24,7 +24,7 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON icon)
             const int64_t tx = int64_t(x) + i;
             const QRgb s = row[i];
             const int a = qAlpha(s);
-            if (tx < 0 || tx >= dc->width || a == 0)
+            if (tx < 0 || tx >= dc->width || a == 0 || !dc->Visible(int(tx), int(ty)))
                 continue;
             uint32_t &d = dc->Row(int(ty))[tx];
             // Blend over the target (an opaque icon pixel replaces it).

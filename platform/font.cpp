@@ -10,6 +10,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -91,6 +92,27 @@ const gdi::Font *selectedFont(const gdi::DeviceContext *dc)
 }
 
 bool hasTarget(const gdi::DeviceContext *dc) { return dc->target && !dc->target->isNull(); }
+
+// A painter on the context's target that keeps to its clip region: the
+// region's runs, rows of equal runs joined into one band.
+void keepToClip(gdi::DeviceContext *dc, QPainter &painter)
+{
+    if (!dc->clipShape || !dc->Begin() || !dc->clip)
+        return;
+    const auto &rows = dc->clip->rows;
+    QList<QRect> rects;
+    for (size_t y = 0; y < rows.size();) {
+        size_t end = y + 1;
+        while (end < rows.size() && rows[end] == rows[y])
+            ++end;
+        for (const auto &[xa, xb] : rows[y])
+            rects.push_back(QRect(xa, int(y), xb - xa, int(end - y)));
+        y = end;
+    }
+    QRegion region;
+    region.setRects(rects.constData(), int(rects.size()));
+    painter.setClipRegion(region);
+}
 
 QColor toColor(COLORREF c, int alpha = 255)
 {
@@ -267,9 +289,11 @@ void putSpans(gdi::DeviceContext *dc, const std::vector<TextCache::Span> &spans,
         if (row < top || row >= bottom)
             continue;
         const int64_t from = std::max(x + s.x0, left), to = std::min(x + s.x1, right);
+        if (from >= to)
+            continue;
         uint32_t *line = dc->Row(int(row));
-        for (int64_t px = from; px < to; ++px)
-            line[px] = pixel;
+        dc->ForVisible(int(row), int(from), int(to),
+                       [&](int a, int b) { std::fill(line + a, line + b, pixel); });
     }
 }
 
@@ -432,6 +456,7 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
     }
     QPainter painter(dc->target);
     preparePainter(painter);
+    keepToClip(dc, painter);
     painter.translate(x, y);
     painter.rotate(-font->description.lfEscapement / 10.0);
     painter.translate(ox, oy);
@@ -516,8 +541,9 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
     }
     QPainter painter(dc->target);
     preparePainter(painter);
+    keepToClip(dc, painter);
     if (!(format & DT_NOCLIP))
-        painter.setClipRect(clip);
+        painter.setClipRect(clip, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter.setFont(qfont);
     for (const QString &line : lines) {
         const int width = textCache().Text(unturned, line, false).width;
@@ -550,6 +576,7 @@ BOOL DrawTranslucentRotatedText(HDC hdc, int x, int y, std::string_view text, CO
     const QFont qfont = gdi::ToQFont(unturned);
     QPainter painter(dc->target);
     preparePainter(painter);
+    keepToClip(dc, painter);
     painter.translate(x, y);
     painter.rotate(-angleDegrees);
     painter.setFont(qfont);

@@ -52,7 +52,7 @@ public:
         case LOGPIXELSY:
             return dpi;
         case CLIPCAPS:
-            return geometry_.canClip ? CP_RECTANGLE : CP_NONE;
+            return geometry_.canClip ? CP_RECTANGLE | CP_REGION : CP_NONE;
         case PHYSICALWIDTH:
             return geometry_.sheet.cx;
         case PHYSICALHEIGHT:
@@ -74,7 +74,6 @@ public:
     {
         if (!pageOpen_)
             return;
-        dirty_ = true;
         if (abortProc_ && !inAbortProc_ && pollTimer_.hasExpired(100)) {
             runAbortProc();
             pollTimer_.restart();
@@ -140,8 +139,6 @@ public:
         if (working_.isNull())
             return SP_ERROR;
         working_.fill(Qt::white);
-        committed_ = QImage();
-        dirty_ = false;
         pageOpen_ = true;
         dc_->target = &working_;
         pollTimer_.start();
@@ -152,13 +149,10 @@ public:
     {
         if (!pageOpen_)
             return SP_ERROR;
-        if (hasClip_ || !committed_.isNull())
-            commit();
-        const QImage &page = committed_.isNull() ? working_ : committed_;
         // The page goes into a PDF losslessly: as a JPEG it would blur thin
         // lines and shift the colours of the printed map.
         painter_.setRenderHint(QPainter::LosslessImageRendering);
-        painter_.drawPixmap(QPointF(geometry_.offset.x, geometry_.offset.y), QPixmap::fromImage(page));
+        painter_.drawPixmap(QPointF(geometry_.offset.x, geometry_.offset.y), QPixmap::fromImage(working_));
         closePage();
         ++pages_;
         if (abortProc_ && !runAbortProc())
@@ -197,22 +191,6 @@ public:
         return 1;
     }
 
-    int SelectClip(HRGN region)
-    {
-        RECT box{};
-        int kind = NULLREGION;
-        if (region) {
-            kind = GetRgnBox(region, &box);
-            if (kind == RGN_ERROR)
-                return RGN_ERROR;
-        }
-        if (pageOpen_ && dirty_)
-            commit();
-        hasClip_ = region != 0;
-        clip_ = QRect(QPoint(box.left, box.top), QPoint(box.right - 1, box.bottom - 1));
-        return kind;
-    }
-
 private:
     bool runAbortProc()
     {
@@ -224,30 +202,12 @@ private:
         return goOn != FALSE;
     }
 
-    // Keeps what was drawn inside the clip selected so far, and starts the
-    // next stretch of drawing from what is kept.
-    void commit()
-    {
-        if (committed_.isNull()) {
-            committed_ = QImage(working_.size(), QImage::Format_RGB32);
-            committed_.fill(Qt::white);
-        }
-        const QRect area = hasClip_ ? clip_.intersected(working_.rect()) : working_.rect();
-        if (!area.isEmpty()) {
-            QPainter p(&committed_);
-            p.drawImage(area.topLeft(), working_, area);
-        }
-        working_ = committed_.copy();
-        dirty_ = false;
-    }
-
     void closePage()
     {
         pageOpen_ = false;
         if (dc_)
             dc_->target = nullptr;
         working_ = QImage();
-        committed_ = QImage();
     }
 
     printing::PrinterDescription printer_;
@@ -259,11 +219,7 @@ private:
     gdi::DeviceContext *dc_ = nullptr;
     std::unique_ptr<QPrinter> qprinter_;
     QPainter painter_;
-    QImage working_;   // what the context draws into
-    QImage committed_; // what the clips selected so far have kept
-    bool dirty_ = false;
-    bool hasClip_ = false;
-    QRect clip_;
+    QImage working_; // what the context draws into
     bool pageOpen_ = false;
     bool aborted_ = false;
     int pages_ = 0;
@@ -362,10 +318,4 @@ int Escape(HDC dc, int escape, int inBytes, const void *in, void *out)
     default:
         return 0;
     }
-}
-
-int SelectClipRgn(HDC dc, HRGN region)
-{
-    PrinterDevice *p = findPrinter(dc);
-    return p ? p->SelectClip(region) : RGN_ERROR;
 }

@@ -2,12 +2,13 @@
 // raster context (dc.h) whose pixels are one page of the printable area at
 // the printer's resolution; each page is handed to the printer as an image
 // when it ends. Device coordinates start at the printable area's top-left
-// corner. A rectangular clip region limits what a page keeps of what is
-// drawn while it is selected; the abort procedure runs at every page start
+// corner. Clip regions (SelectClipRgn, region.h) act on a page as on any
+// raster context; the abort procedure runs at every page start
 // and end and, at most every 100 ms, while a page draws.
 #pragma once
 
 #include "platform/printers.h"
+#include "platform/region.h" // SelectClipRgn
 #include "platform/types.h"
 
 struct DOCINFOA {
@@ -32,6 +33,7 @@ inline constexpr int GETPRINTINGOFFSET = 13;
 inline constexpr int CLIPCAPS = 36;
 inline constexpr int CP_NONE = 0;
 inline constexpr int CP_RECTANGLE = 1;
+inline constexpr int CP_REGION = 2;
 inline constexpr int PHYSICALWIDTH = 110;
 inline constexpr int PHYSICALHEIGHT = 111;
 inline constexpr int PHYSICALOFFSETX = 112;
@@ -58,8 +60,3 @@ int SetAbortProc(HDC dc, ABORTPROC proc);
 // QUERYESCSUPPORT answers 1 when the escape in in (an int) is one of them.
 // 0 for anything else or a context that is no printer's.
 int Escape(HDC dc, int escape, int inBytes, const void *in, void *out);
-
-// Limits the page to the region's bounding rectangle until another region
-// is selected (0: no limit). Printer contexts only. Answers the region's
-// kind (NULLREGION with region 0), RGN_ERROR for a bad context or region.
-int SelectClipRgn(HDC dc, HRGN region);

@@ -132,7 +132,7 @@ struct FakePrinter {
     POINT offset{0, 0};     // printing offset, pixels
     SIZE printable{1240, 1754};
     int copies = 99;                // DC_COPIES
-    bool canClip = true;            // CLIPCAPS answers CP_RECTANGLE
+    bool canClip = true;            // CLIPCAPS answers CP_RECTANGLE | CP_REGION
     bool refusesContext = false;    // CreateDCA fails
     bool isDefault = false;         // the system's default printer
     int16_t paperSize = DMPAPER_A4; // the device mode's paper at first

@@ -157,6 +157,7 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     const int y0 = std::max(0, yDest), y1 = int(std::min<int64_t>(dc->height, int64_t(yDest) + destHeight));
     int64_t previousRow = -1;
     uint32_t *previousOut = nullptr;
+    std::vector<uint32_t> clippedRow;
     const int count = int(columns.size());
     for (int y = y0; y < y1; ++y) {
         // Row of the source rectangle from its top, then of the image from
@@ -166,6 +167,17 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         if (row < 0 || row >= imageHeight)
             continue;
         uint32_t *out = dc->Row(y) + firstColumn;
+        if (dc->clip) {
+            // Converted aside, then only the pixels inside the clip copied.
+            clippedRow.resize(size_t(count));
+            const int64_t stored = h.biHeight > 0 ? row : imageHeight - 1 - row;
+            convertRow(pixels + stored * rowBytes, bitCount, lut, columns.data(), count, clippedRow.data());
+            dc->ForVisible(y, firstColumn, firstColumn + count, [&](int l, int r) {
+                std::memcpy(out + (l - firstColumn), clippedRow.data() + (l - firstColumn),
+                            size_t(r - l) * sizeof(uint32_t));
+            });
+            continue;
+        }
         if (row == previousRow) {
             std::memcpy(out, previousOut, size_t(count) * sizeof(uint32_t));
             continue;

@@ -2,6 +2,7 @@
 
 #include "platform/dc.h"
 #include "platform/font.h"
+#include "platform/region.h"
 #include "platform/window.h"
 
 #include <QImage>
@@ -57,6 +58,7 @@ void resetSettings(HDC dc)
     SetBkColor(dc, RGB(255, 255, 255));
     SetTextColor(dc, RGB(0, 0, 0));
     MoveToEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, 0);
 }
 
 } // namespace

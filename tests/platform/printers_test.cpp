@@ -176,7 +176,7 @@ TEST_F(Printers, ContextAnswersTheSheetAndRefusesWhatIsNoPrinter)
     EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 1600);
     EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 150);
     EXPECT_EQ(GetDeviceCaps(dc, HORZSIZE), 186); // 1100 px at 150 dpi
-    EXPECT_EQ(GetDeviceCaps(dc, CLIPCAPS), CP_RECTANGLE);
+    EXPECT_EQ(GetDeviceCaps(dc, CLIPCAPS), CP_RECTANGLE | CP_REGION);
     POINT sheet{}, offset{};
     EXPECT_EQ(Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &sheet), 1);
     EXPECT_EQ(Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset), 1);
@@ -194,7 +194,8 @@ TEST_F(Printers, ContextAnswersTheSheetAndRefusesWhatIsNoPrinter)
     EXPECT_EQ(Escape(imageDc, GETPHYSPAGESIZE, 0, nullptr, &out), 0);
     EXPECT_EQ(out.x, 7);
     EXPECT_EQ(StartDocA(imageDc, nullptr), SP_ERROR);
-    EXPECT_EQ(SelectClipRgn(imageDc, 0), RGN_ERROR);
+    EXPECT_EQ(SelectClipRgn(imageDc, 0), NULLREGION); // clips act on every raster context
+    EXPECT_EQ(SelectClipRgn(0, 0), RGN_ERROR);
     DeleteDC(imageDc);
 }
 
@@ -223,12 +224,23 @@ TEST_F(Printers, PagesReachThePdfClippedAtTheirOffset)
     HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
     SelectObject(dc, black);
     SelectObject(dc, GetStockObject(NULL_PEN));
-    for (int page = 0; page < 2; ++page) {
+    const int kinds[] = {SIMPLEREGION, NULLREGION, COMPLEXREGION};
+    for (int page = 0; page < 3; ++page) {
         ASSERT_GT(StartPage(dc), 0);
         // Page 1: the whole printable area black, kept only inside the clip
-        // (100, 200)-(300, 400); page 2 unclipped.
+        // (100, 200)-(300, 400); page 2 unclipped; page 3 kept inside two
+        // triangles joined.
         HRGN clip = CreateRectRgn(100, 200, 300, 400);
-        EXPECT_EQ(SelectClipRgn(dc, page == 0 ? clip : 0), page == 0 ? SIMPLEREGION : NULLREGION);
+        if (page == 2) {
+            const POINT left[] = {{0, 0}, {500, 0}, {0, 800}},
+                        right[] = {{1100, 1600}, {600, 1600}, {1100, 800}};
+            const HRGN b = CreatePolygonRgn(right, 3, WINDING);
+            DeleteObject(clip);
+            clip = CreatePolygonRgn(left, 3, WINDING);
+            CombineRgn(clip, clip, b, RGN_OR);
+            DeleteObject(b);
+        }
+        EXPECT_EQ(SelectClipRgn(dc, page == 1 ? 0 : clip), kinds[page]);
         DeleteObject(clip);
         Rectangle(dc, 0, 0, 1101, 1601);
         ASSERT_GT(EndPage(dc), 0);
@@ -236,11 +248,11 @@ TEST_F(Printers, PagesReachThePdfClippedAtTheirOffset)
     ASSERT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
     DeleteObject(black);
-    EXPECT_EQ(abortCalls, 4); // each page's start and end
+    EXPECT_EQ(abortCalls, 6); // each page's start and end
 
     const PdfInfo info2 = ReadPdfInfo(pdf("job.pdf"));
     ASSERT_TRUE(info2.ok);
-    EXPECT_EQ(info2.pages, 2);
+    EXPECT_EQ(info2.pages, 3);
     EXPECT_NEAR(info2.width, 595.2, 1.0);
     EXPECT_NEAR(info2.height, 841.9, 1.0);
     EXPECT_EQ(info2.title, "Survey map");
@@ -255,6 +267,11 @@ TEST_F(Printers, PagesReachThePdfClippedAtTheirOffset)
     EXPECT_EQ(qGray(second.pixel(55, 65)), 0);   // printable area
     EXPECT_EQ(qGray(second.pixel(20, 20)), 255); // unprintable margin
     EXPECT_EQ(qGray(second.pixel(1200, 1700)), 255);
+    const QImage third = RenderPdfPage(pdf("job.pdf"), 3, 150);
+    EXPECT_EQ(qGray(third.pixel(100 + 50, 100 + 60)), 0);    // the upper left triangle
+    EXPECT_EQ(qGray(third.pixel(1000 + 50, 1500 + 60)), 0);  // the lower right one
+    EXPECT_EQ(qGray(third.pixel(550 + 50, 800 + 60)), 255);  // between them
+    EXPECT_EQ(qGray(third.pixel(1000 + 50, 100 + 60)), 255); // the upper right corner
 }
 
 TEST_F(Printers, AbortAndUnwritableOutputEndTheJobCleanly)

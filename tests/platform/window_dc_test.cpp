@@ -1,4 +1,5 @@
 #include "platform/dc.h"
+#include "platform/region.h"
 #include "platform/window.h"
 #include "platform/window_dc.h"
 
@@ -18,12 +19,21 @@ TEST(WindowDC, ClientImageKeepsDrawingAndFollowsTheSize)
     EXPECT_EQ(GetPixel(dc, 30, 0), CLR_INVALID);
     SetPixel(dc, 3, 4, RGB(1, 2, 3));
     SetTextColor(dc, RGB(9, 9, 9));
+    const HRGN corner = CreateRectRgn(0, 0, 2, 2);
+    SelectClipRgn(dc, corner);
+    DeleteObject(corner);
     EXPECT_EQ(ReleaseDC(w, dc), 1);
-    // The same context again, the drawing kept, the settings fresh.
+    // The same context again, the drawing kept, the settings fresh (no
+    // clip either).
     const HDC again = GetDC(w);
     EXPECT_EQ(again, dc);
     EXPECT_EQ(GetPixel(again, 3, 4), RGB(1, 2, 3));
     EXPECT_EQ(GetTextColor(again), RGB(0, 0, 0));
+    const HRGN held = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(again, held), 0);
+    DeleteObject(held);
+    SetPixel(again, 5, 5, RGB(4, 5, 6));
+    EXPECT_EQ(GetPixel(again, 5, 5), RGB(4, 5, 6));
     EXPECT_EQ(GetWindowSurface(w).pixel(3, 4) & 0xFFFFFF, 0x010203u);
     ReleaseDC(w, again);
     // A new client size gives a new, blank image of that size.

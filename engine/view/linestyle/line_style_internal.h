@@ -50,7 +50,10 @@ inline void DrawLine(LineStyleContext *ctx, int x0, int y0, int x1, int y1)
             WalkLineDDA(x0, y0, x1, y1, [dc, rgb](int x, int y) { dc->PutRop(x, y, rgb); });
             return;
         }
-        WalkLineDDA(x0, y0, x1, y1, [dc, rgb](int x, int y) { dc->Row(y)[x] = rgb; });
+        WalkLineDDA(x0, y0, x1, y1, [dc, rgb](int x, int y) {
+            if (dc->Visible(x, y))
+                dc->Row(y)[x] = rgb;
+        });
         return;
     }
     dc->position = {x0, y0};
