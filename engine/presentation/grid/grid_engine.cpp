@@ -23,6 +23,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/polygon_scan.h"
+#include "platform/region.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 
@@ -736,6 +737,74 @@ void GridPolygonChanged(OBJectKernel *kernel, OBJHANDLE polygon)
     }
 }
 
+namespace {
+
+// The union of the area polygons in window coordinates of the view, each
+// by the winding rule; 0 when none of them is a polygon of the document
+// with three points or more.
+HRGN gridBlankingRegion(OBJectKernel *kernel, PresentationManager *view,
+                        const std::vector<OBJHANDLE> &polygons)
+{
+    HRGN joined = 0;
+    for (OBJHANDLE p : polygons) {
+        PointSetAccess a;
+        if (GetOBJectClassID(kernel, p) != CLASS_POLYGON || !IsOBJectInDocument(kernel, p) ||
+            !LockPointSet(kernel, p, a) || a.count < 3)
+            continue;
+        std::vector<MAP_COORDPT> ring(a.count);
+        for (uint32_t i = 0; i < a.count; ++i)
+            ring[i] = a.at(i);
+        std::vector<POINT> w(a.count);
+        PM_MapToWindow(view, ring.data(), w.data(), int32_t(a.count));
+        const HRGN one = CreatePolygonRgn(w.data(), int(w.size()), WINDING);
+        if (!one)
+            continue;
+        if (!joined) {
+            joined = one;
+            continue;
+        }
+        CombineRgn(joined, joined, one, RGN_OR);
+        DeleteObject(one);
+    }
+    return joined;
+}
+
+// The blanking region as the context's clip for the cells' drawing, within
+// the clip the context has (a printed page's band); that clip comes back
+// and the region is deleted at the end. Nothing with no region.
+class GridBlanking {
+public:
+    GridBlanking(HDC dc, HRGN region) : dc_(dc), region_(region)
+    {
+        if (!region_)
+            return;
+        previous_ = CreateRectRgn(0, 0, 0, 0);
+        hadClip_ = previous_ && GetClipRgn(dc_, previous_) == 1;
+        if (hadClip_)
+            CombineRgn(region_, region_, previous_, RGN_AND);
+        SelectClipRgn(dc_, region_);
+    }
+    ~GridBlanking()
+    {
+        if (!region_)
+            return;
+        SelectClipRgn(dc_, hadClip_ ? previous_ : 0);
+        if (previous_)
+            DeleteObject(previous_);
+        DeleteObject(region_);
+    }
+    GridBlanking(const GridBlanking &) = delete;
+    GridBlanking &operator=(const GridBlanking &) = delete;
+
+private:
+    HDC dc_;
+    HRGN region_;
+    HRGN previous_ = 0;
+    bool hadClip_ = false;
+};
+
+} // namespace
+
 extern "C" {
 
 void ModifyGrid(OBJHANDLE descr, HWND window)
@@ -939,26 +1008,10 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
     const int width = surface.right, height = surface.bottom;
     if (width <= 0 || height <= 0)
         return 1;
-    // The blanking mask: the union of the area polygons (winding rule).
-    std::vector<uint8_t> mask;
-    if (!b.showAll && !polygons.empty()) {
-        mask.assign(size_t(width) * size_t(height), 0);
-        for (OBJHANDLE p : polygons) {
-            PointSetAccess a;
-            if (GetOBJectClassID(kernel, p) != CLASS_POLYGON || !IsOBJectInDocument(kernel, p) ||
-                !LockPointSet(kernel, p, a) || a.count < 3)
-                continue;
-            std::vector<MAP_COORDPT> ring(a.count);
-            for (uint32_t i = 0; i < a.count; ++i)
-                ring[i] = a.at(i);
-            std::vector<POINT> w(a.count);
-            PM_MapToWindow(rec->displayView, ring.data(), w.data(), int32_t(a.count));
-            gdi::ScanPolygon(w.data(), int(w.size()), WINDING, width, height, [&](int y, int xa, int xb) {
-                std::fill(mask.begin() + long(size_t(y) * size_t(width) + size_t(xa)),
-                          mask.begin() + long(size_t(y) * size_t(width) + size_t(xb)), uint8_t(1));
-            });
-        }
-    }
+    // The blanking region: the union of the area polygons (winding rule),
+    // the context's clip while the cells are drawn, within any clip the
+    // context has already (a printed page's band), which comes back after.
+    const GridBlanking blanking(dc, b.showAll ? 0 : gridBlankingRegion(kernel, rec->displayView, polygons));
     const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     HBRUSH brush = 0;
     HGDIOBJ oldBrush = 0;
@@ -995,24 +1048,7 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
                 brush = next;
                 current = colour;
             }
-            if (mask.empty()) {
-                fill(l, t, r, btm);
-                continue;
-            }
-            for (int y = std::max(t, 0); y < std::min(btm, height); ++y) {
-                const uint8_t *row = mask.data() + size_t(y) * size_t(width);
-                for (int x = std::max(l, 0); x < std::min(r, width);) {
-                    if (!row[x]) {
-                        ++x;
-                        continue;
-                    }
-                    int end = x;
-                    while (end < std::min(r, width) && row[end])
-                        ++end;
-                    fill(x, y, end, y + 1);
-                    x = end;
-                }
-            }
+            fill(l, t, r, btm);
         }
     }
     if (oldBrush)

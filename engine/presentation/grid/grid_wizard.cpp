@@ -301,11 +301,18 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         buttons->addWidget(b);
     layout->addLayout(buttons, 6, 0, 1, 3);
 
-    const auto show = [&] {
-        dxEdit->setText(twoDecimals(m.dx));
-        dyEdit->setText(twoDecimals(m.dy));
-        xEdit->setText(QString::number(m.columns));
-        yEdit->setText(QString::number(m.rows));
+    // The model in the fields. Taking one field's edit keeps the edits of
+    // the others that are not taken yet (typed, and Finish pressed without
+    // leaving the field first): they are taken next, not overwritten.
+    const auto show = [&](bool keepPending = false) {
+        const auto put = [keepPending](QLineEdit *edit, const QString &text) {
+            if (!keepPending || !edit->isModified())
+                edit->setText(text);
+        };
+        put(dxEdit, twoDecimals(m.dx));
+        put(dyEdit, twoDecimals(m.dy));
+        put(xEdit, QString::number(m.columns));
+        put(yEdit, QString::number(m.rows));
     };
     const auto say = [&](const std::string &text) {
         if (!text.empty())
@@ -320,7 +327,7 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         say(message);
         if (message.empty()) {
             edit->setModified(false);
-            show();
+            show(true);
         }
         return message.empty();
     };

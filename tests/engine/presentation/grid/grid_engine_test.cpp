@@ -8,6 +8,13 @@
 // PNG before committing it.
 #include "tests/engine/presentation/grid/grid_fixture.h"
 
+#include "engine/window/printing/print_map.h"
+#include "platform/region.h"
+#include "tests/engine/window/printing/pdf_page.h"
+#include "tests/support/pdf_tools.h"
+
+#include <QTemporaryDir>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -68,6 +75,71 @@ TEST_F(GridPresTest, MakeStoresTheValuesAndPaintsClassesInsideThePolygons)
     all.showAll = 1;
     ASSERT_TRUE(GridBlockWrite(kernel(), d, all));
     EXPECT_EQ(paint().pixel(at(85, 45)), rgbOf(colourOf(values[size_t(3 * 14 + 7)], lo, hi)));
+}
+
+// The blanking is the context's clip while the cells are drawn: within a
+// clip the context has already, which comes back afterwards.
+TEST_F(GridPresTest, BlankingKeepsWithinTheContextsClipAndGivesItBack)
+{
+    ClipboardContent clip;
+    const OBJHANDLE d = madeGrid();
+    ASSERT_NE(d, 0u);
+    const QImage whole = paint();
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(0xFFFFFFFFu);
+    const HDC dc = CreateImageDC(&image);
+    // The left polygon and the gap.
+    const QPoint corner = at(85, 0);
+    const HRGN band = CreateRectRgn(0, 0, corner.x(), H);
+    SelectClipRgn(dc, band);
+    const RECT client{0, 0, W, H};
+    EXPECT_NE(OnDstrPaint(&rec, dc, &client, 0), -1);
+    const HRGN after = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_EQ(GetClipRgn(dc, after), 1);
+    DeleteDC(dc);
+    EXPECT_TRUE(PtInRegion(after, corner.x() - 1, 5) && !PtInRegion(after, corner.x(), 5))
+        << "the band again";
+    for (const auto &[x, y] : std::vector<std::pair<int, int>>{{15, 15}, {45, 55}, {65, 25}})
+        EXPECT_EQ(image.pixel(at(x, y)), whole.pixel(at(x, y))) << "inside both: " << x << "," << y;
+    EXPECT_EQ(image.pixel(at(80, 40)), 0xFFFFFFFFu) << "the gap stays blank";
+    EXPECT_NE(whole.pixel(at(120, 40)), 0xFFFFFFFFu);
+    EXPECT_EQ(image.pixel(at(120, 40)), 0xFFFFFFFFu) << "outside the band";
+    DeleteObject(band);
+    DeleteObject(after);
+}
+
+// Printed through the PDF printer, the grid is blanked as the screen
+// blanks it: the cells inside the polygons in their class colours, the gap
+// between them white.
+TEST_F(GridPresTest, APrintedPageBlanksTheGridAsTheScreenDoes)
+{
+    ClipboardContent clip;
+    ASSERT_NE(madeGrid(), 0u);
+    const QImage screen = paint();
+    QTemporaryDir dir;
+    const QString pdf = dir.path() + "/grid.pdf";
+    UsePdfPrinterPage(rec, window, pdf.toStdString(), MAP_COORDPT{0, 0}, MAP_COORDPT{160, 226});
+    PrintMap(window, 0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    SetFakePrinters(std::nullopt);
+    const QImage printed = RenderPdfPage(pdf, 1, 150);
+    ASSERT_FALSE(printed.isNull());
+    PresentationManager view{};
+    PdfPageView(rec, window, &view);
+    const auto onPaper = [&](int x, int y) {
+        const MAP_COORDPT m{x, y};
+        POINT p{};
+        PM_MapToWindow(&view, &m, &p, 1);
+        return printed.pixel(p.x, p.y);
+    };
+    for (const auto &[x, y] :
+         std::vector<std::pair<int, int>>{{15, 15}, {45, 55}, {65, 25}, {95, 35}, {145, 65}})
+        EXPECT_EQ(onPaper(x, y), screen.pixel(at(x, y))) << "a cell's class colour at " << x << "," << y;
+    for (const auto &[x, y] : std::vector<std::pair<int, int>>{{80, 40}, {75, 15}, {85, 65}}) {
+        EXPECT_EQ(screen.pixel(at(x, y)), 0xFFFFFFFFu);
+        EXPECT_EQ(onPaper(x, y), 0xFFFFFFFFu) << "blank between the polygons at " << x << "," << y;
+    }
+    PM_Destructor(&view);
 }
 
 TEST_F(GridPresTest, APolygonGrowingPastTheGridAddsWholeCells)

@@ -89,6 +89,13 @@ protected:
         EXPECT_TRUE(RangeBlockWrite(kernel(), d, h, classes));
         return d;
     }
+    // A grid made by the presentation driver over the samples put on the
+    // clipboard (which the caller holds); 0 when that failed.
+    OBJHANDLE madeGrid()
+    {
+        const OBJHANDLE d = ClipboardContent::PutText(kSamples) ? gridDescr() : 0;
+        return d && MakePresentation(window, d) == 1 ? d : 0;
+    }
     GridTypeBlock block(OBJHANDLE d)
     {
         GridTypeBlock b{};

@@ -199,6 +199,47 @@ TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
     EXPECT_EQ(block(d).valuesPresent, 1u);
 }
 
+// Fields typed one after another and Finish pressed without leaving any of
+// them (no edit taken at a loss of focus): each edit is taken, in the
+// page's order, none overwritten by the taking of another.
+TEST_F(GridWizardTest, EditsOfSeveralFieldsAreAllTakenAtFinish)
+{
+    ClipboardContent clip;
+    struct Case {
+        const char *what;
+        std::vector<std::pair<int, const char *>> typed;
+        double dx, dy;
+        int32_t columns, rows;
+    };
+    // The fixture's extent is 140 x 60 (14 x 6 cells of 10).
+    const Case cases[] = {
+        {"both spacings", {{kGridDx, "20"}, {kGridDy, "15"}}, 20, 15, 7, 4},
+        {"a spacing and the other count", {{kGridDx, "35"}, {kGridRows, "3"}}, 35, 20, 4, 3},
+        {"both counts", {{kGridColumns, "28"}, {kGridRows, "12"}}, 5, 5, 28, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const OBJHANDLE d = defaultedGrid();
+        SetModalDialogHook([&](QDialog &dialog, int) {
+            for (const auto &[id, text] : c.typed) {
+                auto *field = DialogItemAs<QLineEdit>(&dialog, id);
+                field->setText(text);
+                field->setModified(true);
+            }
+            DialogItemAs<QPushButton>(&dialog, IDOK)->click();
+            return dialog.result();
+        });
+        ASSERT_EQ(GridWizard(window, d), WIZ_FINISH);
+        const GridEngine *e = GridEngineFind(window, d);
+        ASSERT_NE(e, nullptr);
+        EXPECT_DOUBLE_EQ(e->dx, c.dx);
+        EXPECT_DOUBLE_EQ(e->dy, c.dy);
+        EXPECT_EQ(e->columns, c.columns);
+        EXPECT_EQ(e->rows, c.rows);
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
 TEST_F(GridWizardTest, CancelKeepsTheEngineAndHighResolutionWarns)
 {
     ClipboardContent clip;

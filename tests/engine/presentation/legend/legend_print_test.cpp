@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/printers.h"
 #include "tests/engine/presentation/legend/legend_kinds.h"
+#include "tests/engine/window/printing/pdf_page.h"
 #include "tests/support/pdf_tools.h"
 
 #include <QTemporaryDir>
@@ -43,29 +44,8 @@ protected:
             messages.push_back(r.text);
             return IDOK;
         });
-        FakePrinter p;
-        p.device = "Desk";
-        p.port = (dir.path() + "/legends.pdf").toStdString();
-        p.paperCodes = {9};
-        p.paperNames = {"A4"};
-        p.paperSizes = {{2100, 2970}};
-        SetFakePrinters(std::vector<FakePrinter>{p});
-        GlobalFree(rec.devNames);
-        GlobalFree(rec.devMode);
-        rec.devNames = CreateDevNamesBlock(p.driver.c_str(), p.device.c_str(), p.port.c_str(), false);
-        rec.devMode = CreateDefaultDevModeBlock(p.device.c_str());
-        VPSetup s{};
-        std::strcpy(s.paperName, "A4");
-        s.paperWidth = kPageW;
-        s.paperHeight = kPageH;
-        s.orientation = 1;
-        s.paperNumber = 9;
-        s.leftMargin = s.topMargin = s.rightMargin = s.bottomMargin = 100;
-        std::memcpy(GlobalLock(rec.pageSetup), &s, sizeof s);
-        GlobalUnlock(rec.pageSetup);
-        const MAP_COORDPT origin{0, 0}, extension{kPageW, kPageH};
-        PageSetOrgExtInWindow(window, &origin, &extension);
-        PageUpdateInWindow(window);
+        UsePdfPrinterPage(rec, window, (dir.path() + "/legends.pdf").toStdString(), MAP_COORDPT{0, 0},
+                          MAP_COORDPT{kPageW, kPageH});
     }
     void TearDown() override
     {
@@ -83,10 +63,7 @@ protected:
         image.fill(Qt::white);
         const HDC rdc = CreateImageDC(&image);
         PresentationManager copy{};
-        PM_Copy(&copy, rec.displayView);
-        const RECT paper{0, 0, 1240, 1754};
-        const POINT offset{0, 0};
-        PM_SetForPrint(&copy, window, &paper, &offset, nullptr);
+        PdfPageView(rec, window, &copy);
         PresentationManager *screen = rec.displayView;
         rec.displayView = &copy;
         OnDstrPaint(&rec, rdc, &copy.displayRect, 0);
