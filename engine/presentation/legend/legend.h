@@ -117,10 +117,14 @@ extern "C" {
 // from the presentation, fonts from the settings (a pie's item font from
 // its block), options include; on "Pres_Layer" when it exists; sized.
 void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_COORDPT position);
-// Recomputes the legend's rectangle from its content: left and top kept.
+// Recomputes the legend's rectangle from its content: left and top kept;
+// the rectangle stays when nothing of it measures (its fonts come to no
+// pixels at the view).
 void LegendBR(HWND window, OBJHANDLE legend);
 // Draws the legend; the selection marks when the flags hold 0x208. 1; 0
-// for a null legend or context.
+// for a null legend or context. A legend whose rectangle is a point takes
+// the rectangle of what it drew (on the window's thread), as symbol and
+// text legends always do.
 int LegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word);
 // Shifts the legend and announces the change. 1; 0 for no legend.
 int LegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy);

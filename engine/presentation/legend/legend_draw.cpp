@@ -513,11 +513,18 @@ int displayLegend(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, LegendE
     if (drawn)
         *drawn = e;
     // The symbol and text keys follow their fonts: the rectangle takes what
-    // was drawn. Only the window's own thread changes the store, so a pass
-    // on the drawing thread leaves that to it; prints leave it alone.
-    if ((source.type == PRES_SYMBOLS || source.type == PRES_TEXT) && source.type == r.kind &&
-        !printLike(dc)) {
-        const MAP_COORDRECT bound = sizedMapRect(rec->displayView, r, rect, e);
+    // was drawn. A legend whose rectangle is a point (measured where its
+    // fonts came to no pixels: placed while the view showed far more than
+    // its page) is measured at the first paint that shows it. Only the
+    // window's own thread changes the store, so a pass on the drawing thread
+    // leaves that to it; prints leave it alone.
+    const bool followsFonts =
+        (source.type == PRES_SYMBOLS || source.type == PRES_TEXT) && source.type == r.kind;
+    const bool unsized =
+        (r.bound[0] == r.bound[2] || r.bound[1] == r.bound[3]) && e.Width() > 0 && e.Height() > 0;
+    if ((followsFonts || unsized) && !printLike(dc)) {
+        const MAP_COORDRECT bound = sizedMapRect(
+            rec->displayView, r, rect, followsFonts ? e : runLegend(window, dc, r, source, rect, false));
         if (bound.x1 != r.bound[0] || bound.y1 != r.bound[1] || bound.x2 != r.bound[2] ||
             bound.y2 != r.bound[3])
             RunOnWindowThread(window, [window, kernel, legend, bound] {
@@ -583,6 +590,10 @@ void LegendBR(HWND window, OBJHANDLE legend)
     // the rectangle, so its width comes first.
     LegendExtent e = runLegend(window, dc, r, source, rect, false);
     ReleaseDC(window, dc);
+    // Nothing measurable (fonts of no pixels at this view): the rectangle
+    // stays as it is rather than shrinking to its corner.
+    if (e.Width() <= 0 && e.Height() <= 0)
+        return;
     setBound(rec->kernel, legend, sizedMapRect(rec->displayView, r, rect, e), window);
 }
 

@@ -29,9 +29,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +51,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,8 @@ constexpr char kChild[] = "MAP_PRESENTATION_SCREEN_CHILD";
 // The call of the macro line ocx(41): the control's presentation command.
 constexpr int32_t kPresentationCommand = 441;
 constexpr int32_t kViewAllObjects = 432;
+// The control's legend command: the next click on the map places a legend.
+constexpr int32_t kLegendCommand = 424;
 // The class colours the test gives its two intervals (0 to 50, 50 to 100).
 const QColor kLowClass(200, 30, 160);
 const QColor kHighClass(30, 150, 60);
@@ -96,6 +101,8 @@ bool press(const QWidget &dialog, const QString &text)
     return true;
 }
 
+bool typeIntoField(QLineEdit *field, const QString &text);
+
 // Types into the field that the label names (its mnemonic's field), over
 // what it held.
 bool typeInto(const QWidget &dialog, const QString &label, const QString &text)
@@ -103,6 +110,11 @@ bool typeInto(const QWidget &dialog, const QString &label, const QString &text)
     const QLabel *l = withText<QLabel>(dialog, label);
     auto *field = l ? qobject_cast<QLineEdit *>(l->buddy()) : nullptr;
     EXPECT_TRUE(field) << label.toStdString();
+    return typeIntoField(field, text);
+}
+
+bool typeIntoField(QLineEdit *field, const QString &text)
+{
     if (!field)
         return false;
     field->setFocus();
@@ -146,8 +158,12 @@ public:
     {
         steps_.push_back({caption, std::move(step)});
     }
+    // Dialogs of this caption (a progress window) are left alone and only
+    // counted when they show.
+    void Tolerate(const QString &caption) { tolerated_.push_back(caption); }
     bool AllTaken() const { return steps_.empty(); }
     std::vector<std::string> unexpected;
+    int toleratedShown = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -169,6 +185,10 @@ protected:
 private:
     void take(QDialog &dialog)
     {
+        if (tolerated_.contains(dialog.windowTitle())) {
+            ++toleratedShown;
+            return;
+        }
         if (steps_.empty() || steps_.front().first != dialog.windowTitle()) {
             unexpected.push_back(dialog.windowTitle().toStdString());
             dialog.reject();
@@ -187,6 +207,7 @@ private:
     }
 
     std::deque<std::pair<QString, std::function<void(QDialog &)>>> steps_;
+    QStringList tolerated_;
 };
 
 // --- The screen ---
@@ -225,7 +246,7 @@ protected:
     {
         if (std::getenv(kChild))
             return true;
-        const QStringList missing = TestXDisplay::MissingTools({"xclip"});
+        const QStringList missing = TestXDisplay::MissingTools({"xclip", "xdotool"});
         if (!missing.isEmpty()) {
             ADD_FAILURE() << missing.join(' ').toStdString() << " missing (scripts/setup.sh installs it)";
             return false;
@@ -323,6 +344,25 @@ protected:
         return file;
     }
 
+    // Two area polygons side by side with a gap of 2000 units between
+    // them, on an unfilled layer: the grid's cells show on them only.
+    std::string MakeGridFixture()
+    {
+        const std::string file = Path("areas.mpd");
+        QWidget tab;
+        TPMap map(&tab);
+        const IKrtObject layer = map.NewLayer("Areas", 100);
+        for (int32_t x : {0, 16000}) {
+            const IKrtPoly poly = IKrtPoly::New();
+            for (auto [px, py] : {std::pair{x, 0}, {x + 14000, 0}, {x + 14000, 24000}, {x, 24000}})
+                poly.Points().AddXY(px, py);
+            poly.PutIsPolyline(false);
+            map.AddPoly(poly, layer);
+        }
+        EXPECT_TRUE(map.Save(file));
+        return file;
+    }
+
     // The main window, maximised, with the document, once its first map is
     // painted; the view shows all objects.
     void StartEditor()
@@ -335,6 +375,25 @@ protected:
         main->DelayedInit();
         ASSERT_TRUE(HandleEventsUntil([&] { return painted; })) << "the first map was painted";
         ASSERT_NE(main->CurrentMap(), nullptr);
+        main->CurrentMap()->SetCommand(kViewAllObjects);
+    }
+
+    // Saves the map (tool 12), closes its tab and opens the document again
+    // through the open dialog (tool 11); the view shows all objects.
+    void SaveCloseAndReopen()
+    {
+        main->InvokeTool(12);
+        main->MapPages().Bar().OnCloseGlyph();
+        ASSERT_TRUE(HandleEventsUntil([&] {
+            return main->MapPages().TabCount() == 0 ||
+                   main->MapPages().ActiveTab()->Info().FullName != document;
+        }));
+        openAnswer = document;
+        main->InvokeTool(11);
+        ASSERT_TRUE(HandleEventsUntil([&] {
+            TMapTab *tab = main->MapPages().ActiveTab();
+            return tab && tab->Info().FullName == document && main->CurrentMap();
+        }));
         main->CurrentMap()->SetCommand(kViewAllObjects);
     }
 
@@ -386,12 +445,10 @@ protected:
         return patchOf(shot, kLowClass).pixels < 20 && patchOf(shot, kHighClass).pixels < 20;
     }
 
-    // The wizard's pages as a user works them: the column of values of the
-    // topic, Ranges, a new attribute set of two intervals coloured low and
-    // high and made the default, Finish.
-    void ExpectWizardWalk(DialogSteps &steps, const QString &topic)
+    // The topics page: the column of the topic chosen, Next.
+    static void ExpectTopicColumn(DialogSteps &steps, const QString &topic, const QString &column)
     {
-        steps.Expect("Presentation Wizard - Which Topics ?", [topic](QDialog &d) {
+        steps.Expect("Presentation Wizard - Which Topics ?", [topic, column](QDialog &d) {
             auto *tree = d.findChild<QTreeWidget *>();
             ASSERT_NE(tree, nullptr);
             QPushButton *next = withText<QPushButton>(d, "Next");
@@ -402,22 +459,36 @@ protected:
             ASSERT_EQ(topics.size(), 1) << topic.toStdString();
             QTreeWidgetItem *values = nullptr;
             for (int k = 0; k < topics[0]->childCount(); ++k)
-                if (topics[0]->child(k)->text(0) == "Value")
+                if (topics[0]->child(k)->text(0) == column)
                     values = topics[0]->child(k);
-            ASSERT_TRUE(clickTreeItem(tree, values));
+            ASSERT_TRUE(clickTreeItem(tree, values)) << column.toStdString();
             press(d, "Next");
         });
-        steps.Expect("Presentation Wizard - Which Presentation ?", [](QDialog &d) {
-            QAbstractButton *ranges = nullptr;
+    }
+
+    // The kind page: the kind's picture button (named by its tip), Next.
+    static void ExpectKind(DialogSteps &steps, const QString &kind)
+    {
+        steps.Expect("Presentation Wizard - Which Presentation ?", [kind](QDialog &d) {
+            QAbstractButton *button = nullptr;
             for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
-                if (b->toolTip() == "Ranges")
-                    ranges = b;
-            ASSERT_NE(ranges, nullptr);
-            EXPECT_FALSE(ranges->icon().isNull()) << "the kind's picture";
-            clickAt(ranges, ranges->rect().center());
-            EXPECT_TRUE(ranges->isChecked());
+                if (b->toolTip() == kind)
+                    button = b;
+            ASSERT_NE(button, nullptr) << kind.toStdString();
+            EXPECT_FALSE(button->icon().isNull()) << "the kind's picture";
+            clickAt(button, button->rect().center());
+            EXPECT_TRUE(button->isChecked());
             press(d, "Next >");
         });
+    }
+
+    // The wizard's pages as a user works them: the column of values of the
+    // topic, Ranges, a new attribute set of two intervals coloured low and
+    // high and made the default, Finish.
+    void ExpectWizardWalk(DialogSteps &steps, const QString &topic)
+    {
+        ExpectTopicColumn(steps, topic, "Value");
+        ExpectKind(steps, "Ranges");
         // New... opens the attribute-set dialog, whose Colour... opens the
         // colour dialog: the steps of dialogs opened from a step come while
         // it runs.
@@ -473,6 +544,34 @@ protected:
         return steps.AllTaken();
     }
 
+    // Another program puts the text on the X clipboard.
+    static void CopyToClipboard(const std::string &text)
+    {
+        QProcess xclip;
+        xclip.start("xclip", {"-selection", "clipboard", "-i"});
+        ASSERT_TRUE(xclip.waitForStarted(30000));
+        xclip.write(text.c_str());
+        xclip.closeWriteChannel();
+        ASSERT_TRUE(xclip.waitForFinished(30000));
+        ASSERT_EQ(xclip.exitCode(), 0);
+        ASSERT_TRUE(HandleEventsUntil([] { return IsClipboardFormatAvailable(CF_TEXT) != 0; }));
+    }
+
+    // Identifiers and values copied (tab separated, CR LF lines): A in the
+    // low class, B in the high one, C in none; the wizard makes the ranges
+    // presentation of them. The screen once it shows the classes.
+    QImage MakeRangesFromClipboard()
+    {
+        CopyToClipboard("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
+        if (HasFatalFailure())
+            return {};
+        DialogSteps steps;
+        ExpectWizardWalk(steps, "Clipboard");
+        EXPECT_TRUE(RunWizard(steps));
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        return ScreenWhere("coloured", Coloured);
+    }
+
     QTemporaryDir dir;
     std::string document;
     std::unique_ptr<TfrmMain> main;
@@ -494,22 +593,8 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
     const QImage before = ScreenWhere("before", Plain);
     ASSERT_FALSE(before.isNull());
 
-    // Another program copies identifiers and values (tab separated, CR LF
-    // lines): A in the low class, B in the high one, C in none.
-    QProcess xclip;
-    xclip.start("xclip", {"-selection", "clipboard", "-i"});
-    ASSERT_TRUE(xclip.waitForStarted(30000));
-    xclip.write("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
-    xclip.closeWriteChannel();
-    ASSERT_TRUE(xclip.waitForFinished(30000));
-    ASSERT_TRUE(HandleEventsUntil([] { return IsClipboardFormatAvailable(CF_TEXT) != 0; }));
-
-    DialogSteps steps;
-    ExpectWizardWalk(steps, "Clipboard");
-    ASSERT_TRUE(RunWizard(steps));
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
-
-    const QImage coloured = ScreenWhere("coloured", Coloured);
+    const QImage coloured = MakeRangesFromClipboard();
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(Coloured(coloured)) << "the squares A and B in their classes' colours";
     const Patch low = patchOf(coloured, kLowClass), high = patchOf(coloured, kHighClass);
     EXPECT_LT(low.meanX, high.meanX) << "A, the low class, lies left of B";
@@ -522,18 +607,8 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
     EXPECT_TRUE(Coloured(ScreenWhere("redone", Coloured)));
 
     // Saved, closed and opened again: the classes are still shown.
-    main->InvokeTool(12);
-    main->MapPages().Bar().OnCloseGlyph();
-    ASSERT_TRUE(HandleEventsUntil([&] {
-        return main->MapPages().TabCount() == 0 || main->MapPages().ActiveTab()->Info().FullName != document;
-    }));
-    openAnswer = document;
-    main->InvokeTool(11);
-    ASSERT_TRUE(HandleEventsUntil([&] {
-        TMapTab *tab = main->MapPages().ActiveTab();
-        return tab && tab->Info().FullName == document && main->CurrentMap();
-    }));
-    main->CurrentMap()->SetCommand(kViewAllObjects);
+    SaveCloseAndReopen();
+    ASSERT_FALSE(HasFatalFailure());
     const QImage reopened = ScreenWhere("reopened", Coloured);
     EXPECT_TRUE(Coloured(reopened)) << "the reopened map shows the classes";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -577,6 +652,221 @@ TEST_F(PresentationScreen, AChangedSpreadsheetCellRecoloursItsSquare)
         "sheet_changed", [](const QImage &shot) { return patchOf(shot, kHighClass).pixels < 20; });
     EXPECT_LT(patchOf(changed, kHighClass).pixels, 20);
     EXPECT_NEAR(double(patchOf(changed, kLowClass).pixels) / high.pixels, 2.0, 0.4) << "A and B low";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The control's legend command after a ranges presentation: a click on the
+// map places the legend that the legend wizard, worked by its pages, makes;
+// the screen shows its class boxes where the click was, and undo takes the
+// legend away and leaves the squares coloured.
+TEST_F(PresentationScreen, ALegendPlacedByAClickShowsTheClassesAndUndoes)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+    // A legend belongs to the printed page: its type sizes are points on the
+    // page. At the new map's page (A4 at 1 : 2 500 in the map's corner) its
+    // letters would be a hundredth of a pixel at a view of these squares,
+    // 110 km across; the user sets the page over them first (A4 at
+    // 1 : 250 000 over their middle), as for any page furniture.
+    main->CurrentMap()->SetPageScale(250000.0);
+    main->CurrentMap()->CentrePage(55000, 15000);
+    main->CurrentMap()->SetCommand(kViewAllObjects);
+    ASSERT_TRUE(Coloured(MakeRangesFromClipboard()));
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The squares fill the view's width, so the top of the map is empty:
+    // the legend goes there, into the area the screen checks.
+    QWidget *control = main->CurrentMap()->Widget();
+    const QPoint click(control->width() / 10, control->height() / 12);
+    const QPoint global = control->mapToGlobal(click);
+    const QRect area(global, QSize(control->width() / 3, control->height() / 6));
+    const auto inArea = [&area](const QImage &shot, const QColor &colour) {
+        return patchOf(shot.copy(area), colour).pixels;
+    };
+    const auto legendShown = [&](const QImage &shot) {
+        return inArea(shot, kLowClass) > 30 && inArea(shot, kHighClass) > 30;
+    };
+    const auto legendGone = [&](const QImage &shot) {
+        return inArea(shot, kLowClass) < 5 && inArea(shot, kHighClass) < 5 && Coloured(shot);
+    };
+    ASSERT_TRUE(legendGone(ScreenWhere("before_legend", legendGone))) << "the top of the map is empty";
+
+    DialogSteps steps;
+    steps.Expect("Legend Wizard - Which Presentation ?", [](QDialog &d) {
+        auto *tree = d.findChild<QTreeWidget *>();
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *root = tree->topLevelItem(0);
+        ASSERT_EQ(root->childCount(), 1) << "the ranges presentation";
+        ASSERT_TRUE(clickTreeItem(tree, root->child(0)));
+        press(d, "Next");
+    });
+    steps.Expect("Legend Wizard - Ranges", [](QDialog &d) { press(d, "Finish"); });
+    main->CurrentMap()->RunCommand(kLegendCommand);
+    // The click comes from the X server, as a user's does.
+    QProcess xdotool;
+    xdotool.start("xdotool",
+                  {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
+    ASSERT_TRUE(xdotool.waitForStarted(30000));
+    ASSERT_TRUE(HandleEventsUntil([&] { return steps.AllTaken(); }));
+    xdotool.waitForFinished(30000); // false once it has ended already
+    EXPECT_EQ(xdotool.exitCode(), 0);
+    EXPECT_TRUE(steps.unexpected.empty()) << steps.unexpected.front();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    const QImage placed = ScreenWhere("legend", legendShown);
+    EXPECT_TRUE(legendShown(placed)) << "the legend's class boxes where the click was";
+
+    EXPECT_EQ(main->FormKeyDown('Z', Qt::ControlModifier), 0);
+    EXPECT_TRUE(legendGone(ScreenWhere("legend_undone", legendGone)))
+        << "no legend after undo, the presentation stays";
+}
+
+// The middle row of an area of the screen, against the same row before:
+// the stretch from the first to the last pixel that turned from white to
+// another colour, the longest run inside it that did not, how many did and
+// how many shades they took. Lines that were there before (outlines, the
+// page) do not count.
+struct GridRow {
+    int span = 0;
+    int gap = 0;
+    int inked = 0;
+    size_t shades = 0;
+};
+
+GridRow gridRowOf(const QImage &before, const QImage &shot, const QRect &area)
+{
+    GridRow r;
+    if (shot.isNull() || before.size() != shot.size() || !shot.rect().contains(area))
+        return r;
+    const int y = area.center().y();
+    const auto white = [y](const QImage &image, int x) {
+        const QRgb p = image.pixel(x, y);
+        return qRed(p) > 250 && qGreen(p) > 250 && qBlue(p) > 250;
+    };
+    const auto turned = [&](int x) { return white(before, x) && !white(shot, x); };
+    int first = -1, last = -1;
+    for (int x = area.left(); x <= area.right(); ++x)
+        if (turned(x)) {
+            first = first < 0 ? x : first;
+            last = x;
+        }
+    if (first < 0)
+        return r;
+    r.span = last - first + 1;
+    std::set<QRgb> shades;
+    int run = 0;
+    for (int x = first; x <= last; ++x) {
+        if (!turned(x)) {
+            r.gap = std::max(r.gap, ++run);
+        } else {
+            run = 0;
+            ++r.inked;
+            shades.insert(shot.pixel(x, y));
+        }
+    }
+    r.shades = shades.size();
+    return r;
+}
+
+// Samples put on the X clipboard by another program, the presentation
+// wizard worked to the grid kind by inverse distance with cells of 1000
+// units: the screen shows the cells in their classes' shades over both
+// polygons and blank between them; undo clears them, and a saved, closed
+// and reopened map shows them again.
+TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
+{
+    if (!InChild())
+        return;
+    ASSERT_FALSE(HasFatalFailure());
+    document = MakeGridFixture();
+    StartEditor();
+    ASSERT_FALSE(HasFatalFailure());
+
+    std::string samples = "x\ty\tvalue\r\n";
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            samples += std::to_string(2500 + i * 5000) + "\t" + std::to_string(2400 + j * 4800) + "\t" +
+                       std::to_string((i * 7 + j * 3) % 10 + 1) + "\r\n";
+    CopyToClipboard(samples);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The polygons span 30000 units, the gap 2000 of them; the row checked
+    // runs through the middle of the map, where both polygons are.
+    QWidget *control = main->CurrentMap()->Widget();
+    const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
+    const QImage before = ScreenWhere("grid_before", [](const QImage &) { return true; });
+    ASSERT_FALSE(before.isNull());
+    const auto gridShown = [&](const QImage &shot) {
+        const GridRow r = gridRowOf(before, shot, area);
+        return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
+    };
+    const auto gapRight = [&](const QImage &shot) {
+        const GridRow r = gridRowOf(before, shot, area);
+        const double expected = r.span * 2000.0 / 30000.0;
+        return r.gap > expected * 0.6 && r.gap < expected * 1.4;
+    };
+    const auto cleared = [&](const QImage &shot) { return gridRowOf(before, shot, area).inked < 10; };
+
+    DialogSteps steps;
+    steps.Tolerate("Processing. Please wait ...");
+    ExpectTopicColumn(steps, "Clipboard", "value");
+    ExpectKind(steps, "Grid");
+    steps.Expect("Projection Wizard - Which projection?", [](QDialog &d) { press(d, "Finish"); });
+    steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
+        auto *size = d.findChild<QGroupBox *>();
+        ASSERT_NE(size, nullptr);
+        ASSERT_EQ(size->title(), "Grid Size");
+        const QList<QLineEdit *> spacing = size->findChildren<QLineEdit *>();
+        ASSERT_EQ(spacing.size(), 2);
+        for (QLineEdit *field : spacing)
+            EXPECT_TRUE(typeIntoField(field, "1000"));
+        // The method chosen by keys: the first entry.
+        const QLabel *label = withText<QLabel>(d, "Interpolation &Method:");
+        QComboBox *method = nullptr;
+        for (QComboBox *c : d.findChildren<QComboBox *>())
+            if (c->findText("Kriging") >= 0)
+                method = c;
+        ASSERT_TRUE(label && method);
+        method->setFocus();
+        QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+        QApplication::sendEvent(method, &home);
+        EXPECT_EQ(method->currentText(), "Inverse Distance");
+        // Blank outside the polygons: the cells outside them are shown
+        // until the user clears the box.
+        auto *outside = withText<QCheckBox>(d, "Display &Outside Polygon Boundaries");
+        ASSERT_NE(outside, nullptr);
+        if (outside->isChecked())
+            press(d, outside->text());
+        EXPECT_FALSE(outside->isChecked());
+        press(d, "&Finish");
+    });
+    ASSERT_TRUE(RunWizard(steps));
+    EXPECT_GE(steps.toleratedShown, 1) << "the computation's progress window";
+    // The page may warn of a fine grid when it opens (the map's own
+    // spacing); nothing else is said.
+    for (const std::string &box : boxes)
+        EXPECT_NE(box.find("high grid resolution"), std::string::npos) << box;
+    boxes.clear();
+
+    const QImage grid = ScreenWhere("grid", [&](const QImage &shot) { return gridShown(shot); });
+    EXPECT_TRUE(gridShown(grid)) << "cells in several shades across the polygons";
+    EXPECT_TRUE(gapRight(grid)) << "blank between the polygons, gap " << gridRowOf(before, grid, area).gap
+                                << " of " << gridRowOf(before, grid, area).span;
+
+    EXPECT_EQ(main->FormKeyDown('Z', Qt::ControlModifier), 0);
+    EXPECT_TRUE(cleared(ScreenWhere("grid_undone", cleared))) << "no cells after undo";
+    EXPECT_EQ(main->FormKeyDown('Y', Qt::ControlModifier), 0);
+    EXPECT_TRUE(gridShown(ScreenWhere("grid_redone", gridShown)));
+
+    SaveCloseAndReopen();
+    ASSERT_FALSE(HasFatalFailure());
+    const QImage reopened =
+        ScreenWhere("grid_reopened", [&](const QImage &shot) { return gridShown(shot) && gapRight(shot); });
+    EXPECT_TRUE(gridShown(reopened) && gapRight(reopened)) << "the reopened map shows the grid";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 

@@ -14,6 +14,9 @@
 #include "platform/profile.h"
 #include "platform/window_dc.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
 namespace {
 
 constexpr COLORREF kRed = RGB(220, 0, 0), kBlue = RGB(0, 0, 200), kGreen = RGB(0, 160, 0);
@@ -327,6 +330,47 @@ TEST_F(LegendTest, InvertedRectangleIsNormalised)
     EXPECT_LE(r.bound[0], r.bound[2]);
     EXPECT_LE(r.bound[1], r.bound[3]);
     EXPECT_EQ(draw(l), straight);
+}
+
+// A legend placed while the view shows so much of the map that its fonts
+// come to no pixels cannot be measured: its rectangle stays a point, and
+// takes its size at the first paint that shows it; an existing legend
+// measured at such a view keeps its rectangle.
+TEST_F(LegendTest, ALegendPlacedTooSmallToSeeTakesItsSizeWhenItShows)
+{
+    const OBJHANDLE d = ranges({interval(0, 1, kRed), interval(1, 2, kBlue)});
+    const LegendRecord reference = record(legendFor(d, 40, 40));
+    const OBJHANDLE sized = legendFor(d, 40, 40);
+    const auto bound = [&](OBJHANDLE l) {
+        const LegendRecord now = record(l);
+        return std::vector<int32_t>(now.bound, now.bound + 4);
+    };
+    PresentationManager *v = rec.displayView;
+    const auto zoom = [&](double unitsPerPixel) {
+        v->scale = 1.0 / unitsPerPixel;
+        v->inverseScale = unitsPerPixel;
+    };
+    zoom(250000); // ten points are a hundredth of a pixel
+    const OBJHANDLE placed = legendFor(d, 0, 0);
+    LegendRecord r = record(placed);
+    ASSERT_EQ(r.bound[0], r.bound[2]) << "nothing measured: a point";
+    // Placed where the reference legend's corner is at the usual view.
+    r.bound[0] = r.bound[2] = reference.bound[0];
+    r.bound[1] = r.bound[3] = reference.bound[3];
+    ASSERT_TRUE(LegendWrite(kernel, placed, r));
+    LegendBR(window, sized);
+    EXPECT_EQ(bound(sized), std::vector<int32_t>(reference.bound, reference.bound + 4))
+        << "kept, not shrunk to its corner";
+
+    zoom(250);
+    const QImage shown = draw(placed);
+    EXPECT_GT(count(shown, rgbOf(kRed), QRect(0, 0, W, H)), 20) << "drawn at its corner";
+    QElapsedTimer guard;
+    guard.start();
+    while (record(placed).bound[2] == record(placed).bound[0] && guard.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(bound(placed), std::vector<int32_t>(reference.bound, reference.bound + 4))
+        << "the size the legend has when measured at a view that shows it";
 }
 
 TEST_F(LegendTest, MoveShiftsTheRectangle)
