@@ -20,7 +20,8 @@
 #include "editor/shell/support/shell_routines.h"
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/support/dde_test_server.h"
-#include "tests/support/x_display.h"
+#include "tests/support/widget_input.h"
+#include "tests/support/x_display_child.h"
 
 #include "platform/clipboard.h"
 #include "platform/file_dialog.h"
@@ -69,17 +70,6 @@ const QColor kHighClass(30, 150, 60);
 
 // --- Working widgets as a user does: clicks and keys delivered to them ---
 
-void clickAt(QWidget *widget, QPoint at)
-{
-    const QPointF local(at), global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
-
 template <class W>
 W *withText(const QWidget &dialog, const QString &text)
 {
@@ -96,8 +86,8 @@ bool press(const QWidget &dialog, const QString &text)
     if (!button || !button->isEnabled())
         return false;
     // A check box takes clicks on its box, at its left.
-    clickAt(button,
-            qobject_cast<QCheckBox *>(button) ? QPoint(6, button->height() / 2) : button->rect().center());
+    SendLeftClick(button, qobject_cast<QCheckBox *>(button) ? QPoint(6, button->height() / 2)
+                                                            : button->rect().center());
     return true;
 }
 
@@ -134,7 +124,7 @@ bool clickTreeItem(QTreeWidget *tree, QTreeWidgetItem *item)
     if (!tree || !item)
         return false;
     tree->scrollToItem(item);
-    clickAt(tree->viewport(), tree->visualItemRect(item).center());
+    SendLeftClick(tree->viewport(), tree->visualItemRect(item).center());
     return true;
 }
 
@@ -143,7 +133,7 @@ bool clickListRow(QListWidget *list, int row)
     if (!list || row < 0 || row >= list->count())
         return false;
     list->scrollToItem(list->item(row));
-    clickAt(list->viewport(), list->visualItemRect(list->item(row)).center());
+    SendLeftClick(list->viewport(), list->visualItemRect(list->item(row)).center());
     return list->currentRow() == row;
 }
 
@@ -242,38 +232,7 @@ class PresentationScreen : public ::testing::Test {
 protected:
     // Runs this test again in a child on a display of its own; true in the
     // child, which then does the work.
-    bool InChild()
-    {
-        if (std::getenv(kChild))
-            return true;
-        const QStringList missing = TestXDisplay::MissingTools({"xclip", "xdotool"});
-        if (!missing.isEmpty()) {
-            ADD_FAILURE() << missing.join(' ').toStdString() << " missing (scripts/setup.sh installs it)";
-            return false;
-        }
-        TestXDisplay display;
-        const std::string error = display.Start(QProcessEnvironment::systemEnvironment());
-        if (!error.empty()) {
-            ADD_FAILURE() << error;
-            return false;
-        }
-        QProcessEnvironment env = display.Environment();
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert(kChild, "1");
-        // The X platform plug-in's libraries keep memory to their exit.
-        env.insert("ASAN_OPTIONS", "detect_leaks=0");
-        const ::testing::TestInfo *me = ::testing::UnitTest::GetInstance()->current_test_info();
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QFile::symLinkTarget("/proc/self/exe"),
-                    {QString("--gtest_filter=%1.%2").arg(me->test_suite_name(), me->name())});
-        EXPECT_TRUE(child.waitForFinished(600000));
-        const std::string out = QString::fromLocal8Bit(child.readAll()).toStdString();
-        EXPECT_EQ(child.exitCode(), 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
-        return false;
-    }
+    bool InChild() { return RunTestOnOwnDisplay(kChild, {"xclip", "xdotool"}); }
 
     void SetUp() override
     {
@@ -476,7 +435,7 @@ protected:
                     button = b;
             ASSERT_NE(button, nullptr) << kind.toStdString();
             EXPECT_FALSE(button->icon().isNull()) << "the kind's picture";
-            clickAt(button, button->rect().center());
+            SendLeftClick(button, button->rect().center());
             EXPECT_TRUE(button->isChecked());
             press(d, "Next >");
         });
@@ -528,7 +487,7 @@ protected:
                 ASSERT_TRUE(chooser && buttons);
                 chooser->setCurrentColor(colour);
                 QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-                clickAt(ok, ok->rect().center());
+                SendLeftClick(ok, ok->rect().center());
             };
         };
         steps.Expect("Color", chooseColour(kLowClass));
