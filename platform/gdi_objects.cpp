@@ -29,10 +29,13 @@ struct Recent {
 };
 thread_local Recent recent[16];
 
+// Never destroyed: libraries let go of their objects from their own exit
+// handlers, which may run after this file's statics are gone, and a thread's
+// recent finds must not outlive the objects they point at.
 Table &table()
 {
-    static Table t;
-    return t;
+    static Table *t = new Table;
+    return *t;
 }
 
 } // namespace
