@@ -48,56 +48,20 @@ int hexDigit(char c)
     return -1;
 }
 
-// A place of a row: the map object (identifier places) and the anchor.
-struct Place {
-    OBJHANDLE object = 0;
-    MAP_COORDPT anchor{};
-    std::string value;
-};
+bool hasValue(const std::string &value) { return !value.empty(); }
 
-// The usable rows of the first column as places; false when the lists
-// cannot be read.
-bool readPlaces(HWND window, OBJHANDLE descr, bool geocoding, bool create, std::vector<Place> *places)
+// The usable rows of the first column, those with a value, as places; false
+// when the lists cannot be read.
+bool readPlaces(HWND window, OBJHANDLE descr, bool geocoding, bool create, std::vector<PresPlace> *places)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec->kernel;
+    OBJectKernel *kernel = PresKernelOf(window);
     const OBJHANDLE column = C_GetNth(kernel, descr, 0);
-    places->clear();
-    if (!geocoding) {
-        std::vector<PresKeyRow> rows;
-        if (!PresReadKeyRows(window, column, &rows))
-            return false;
-        for (const PresKeyRow &row : rows) {
-            if (row.key.empty() || row.value.empty())
-                continue;
-            Place p;
-            p.object = PresObjectOfKey(window, row.key);
-            if (!p.object)
-                continue;
-            if (create)
-                ObjectAnchorPoint(kernel, p.object, &p.anchor);
-            p.value = row.value;
-            places->push_back(p);
-        }
-        return true;
-    }
+    if (!geocoding)
+        return PresReadKeyPlaces(window, column, create, hasValue, places);
     std::vector<PresXYRow> rows;
     if (!PresReadXYRows(window, column, &rows))
         return false;
-    std::vector<MAP_COORDPT> points;
-    for (const PresXYRow &row : rows)
-        points.push_back(ParseGeoCoordinate(row.x.c_str(), row.y.c_str(), rec->decimalChar));
-    const std::string scheme = SymbolsSchemeName(kernel, descr);
-    if (!scheme.empty() && !points.empty())
-        ProjGeoPoints(window, points.data(), int32_t(points.size()), scheme.c_str());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].x.empty() || rows[i].value.empty())
-            continue;
-        Place p;
-        p.anchor = points[i];
-        p.value = rows[i].value;
-        places->push_back(p);
-    }
+    *places = PresXYPlaces(rows, PresGeoPoints(window, rows, SymbolsSchemeName(kernel, descr)), hasValue);
     return true;
 }
 
@@ -138,10 +102,10 @@ void walk(HWND window, OBJHANDLE descr, bool create)
                 PresDataWrite(kernel, p, CLASS_PRESENT, 0, &d, sizeof d);
             }
         }
-    std::vector<Place> places;
+    std::vector<PresPlace> places;
     if (!readPlaces(window, descr, (b.flags & SYMBOLS_GEOCODING) != 0, create, &places))
         return;
-    for (const Place &place : places) {
+    for (const PresPlace &place : places) {
         double value = 0;
         const bool parsed =
             ParseNumber(place.value.c_str(), rec->decimalChar, &value) && std::isfinite(value);

@@ -59,65 +59,29 @@ void writeTexts(OBJectKernel *kernel, OBJHANDLE present, const std::vector<std::
     PresDataWrite(kernel, present, CLASS_PRESENT, kTextsPresentListOffset, bytes.data(), bytes.size());
 }
 
-struct Place {
-    OBJHANDLE object = 0;
-    MAP_COORDPT anchor{};
-    std::string text;
-};
-
 // The usable rows of one column as places; false when its lists cannot be
 // read.
 bool columnPlaces(HWND window, OBJHANDLE descr, int c, bool geocoding, const std::vector<MAP_COORDPT> &points,
-                  bool create, std::vector<Place> *places)
+                  bool create, std::vector<PresPlace> *places)
 {
-    OBJectKernel *kernel = PresKernelOf(window);
-    const OBJHANDLE column = C_GetNth(kernel, descr, c);
-    places->clear();
-    if (!geocoding) {
-        std::vector<PresKeyRow> rows;
-        if (!PresReadKeyRows(window, column, &rows))
-            return false;
-        for (const PresKeyRow &row : rows) {
-            if (row.key.empty())
-                continue;
-            Place p;
-            p.object = PresObjectOfKey(window, row.key);
-            if (!p.object)
-                continue;
-            if (create)
-                ObjectAnchorPoint(kernel, p.object, &p.anchor);
-            p.text = row.value;
-            places->push_back(p);
-        }
-        return true;
-    }
+    const OBJHANDLE column = C_GetNth(PresKernelOf(window), descr, c);
+    if (!geocoding)
+        return PresReadKeyPlaces(window, column, create, nullptr, places);
     std::vector<PresXYRow> rows;
     if (!PresReadXYRows(window, column, &rows))
         return false;
-    for (size_t i = 0; i < rows.size() && i < points.size(); ++i) {
-        if (rows[i].x.empty())
-            continue;
-        Place p;
-        p.anchor = points[i];
-        p.text = rows[i].value;
-        places->push_back(p);
-    }
+    *places = PresXYPlaces(rows, points, nullptr);
     return true;
 }
 
 // The geographic points of the first column in map coordinates.
 bool geoPoints(HWND window, OBJHANDLE descr, std::vector<MAP_COORDPT> *points)
 {
-    const _WNDRES *rec = GetWndRes(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     std::vector<PresXYRow> rows;
-    if (!PresReadXYRows(window, C_GetNth(rec->kernel, descr, 0), &rows))
+    if (!PresReadXYRows(window, C_GetNth(kernel, descr, 0), &rows))
         return false;
-    points->clear();
-    for (const PresXYRow &row : rows)
-        points->push_back(ParseGeoCoordinate(row.x.c_str(), row.y.c_str(), rec->decimalChar));
-    const std::string scheme = TextsSchemeName(rec->kernel, descr);
-    if (!scheme.empty() && !points->empty())
-        ProjGeoPoints(window, points->data(), int32_t(points->size()), scheme.c_str());
+    *points = PresGeoPoints(window, rows, TextsSchemeName(kernel, descr));
     return true;
 }
 
@@ -133,20 +97,20 @@ void walk(HWND window, OBJHANDLE descr, bool create)
     if (geocoding && !geoPoints(window, descr, &points))
         return;
     for (int c = 0; c < columnsUsed(kernel, descr); ++c) {
-        std::vector<Place> places;
+        std::vector<PresPlace> places;
         if (!columnPlaces(window, descr, c, geocoding, points, create, &places)) {
             if (create)
                 return;
             continue;
         }
-        for (const Place &place : places) {
+        for (const PresPlace &place : places) {
             const OBJHANDLE p = PresAnchoredPresent(window, descr, place.object, place.anchor, create);
             if (!p)
                 continue;
             if (create) {
-                PresTextAppend(kernel, p, place.text.c_str(), c);
-            } else if (PresTextCompare(kernel, p, place.text.c_str(), c) != 0) {
-                PresTextSet(kernel, p, place.text.c_str(), c);
+                PresTextAppend(kernel, p, place.value.c_str(), c);
+            } else if (PresTextCompare(kernel, p, place.value.c_str(), c) != 0) {
+                PresTextSet(kernel, p, place.value.c_str(), c);
                 PresMarkChanged(kernel, p);
             }
         }

@@ -584,8 +584,9 @@ TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)
     EXPECT_EQ(data.value, 10.0);
     EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), a, REF_PRES_OBJECT), 1u);
 
-    // Geocoded: x in column 0, y in column 1, values in column 2.
-    ASSERT_TRUE(ClipboardContent::PutText("10\t20\t1\r\n10\t20\t2\r\n30\t40\t5\r\n"));
+    // Geocoded: x in column 0, y in column 1, values in column 2; rows
+    // without an x or a value place nothing.
+    ASSERT_TRUE(ClipboardContent::PutText("10\t20\t1\r\n10\t20\t2\r\n30\t40\t5\r\n\t60\t7\r\n50\t60\t\r\n"));
     const OBJHANDLE g = descr(PRES_SYMBOLS, {2});
     ASSERT_TRUE(PresBlockRead(kernel(), g, PRES_SYMBOLS, &blk));
     blk.flags = SYMBOLS_GEOCODING;
@@ -632,6 +633,36 @@ TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
     filled[3] = 0;
     PresDataWrite(kernel(), p, CLASS_PRESENT, kTextsPresentListOffset, filled.data(), filled.size());
     EXPECT_EQ(PresTextsRead(kernel(), p), (std::vector<std::string>{"yyy"}));
+}
+
+TEST_F(KindsTest, GeocodedTextsHoldEveryColumnsTextAtTheirPoint)
+{
+    // x in column 0, y in column 1, the texts in columns 2 and 3. A row
+    // without an x places nothing; a row without a text still places the
+    // others; a point named twice keeps the later row's texts.
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("10\t20\tTen\tA\r\n"
+                                          "\t5\tskipped\tB\r\n"
+                                          "30\t40\t\tC\r\n"
+                                          "50\t60\tfirst\tD\r\n"
+                                          "50\t60\tlater\tE\r\n"));
+    const OBJHANDLE d = descr(PRES_TEXT, {2, 3});
+    TextsBlock b;
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_TEXT, &b));
+    b.flags = TEXTS_GEOCODING;
+    ASSERT_TRUE(PresBlockWrite(kernel(), d, PRES_TEXT, b));
+    MakePresentation(window, d);
+    std::set<std::vector<std::string>> held;
+    std::set<std::pair<int32_t, int32_t>> anchors;
+    for (const OBJHANDLE p : presents(d)) {
+        held.insert(PresTextsRead(kernel(), p));
+        MAP_COORDPT at{};
+        ASSERT_TRUE(PresDataRead(kernel(), p, CLASS_PRESENT, 0, &at, sizeof at));
+        anchors.insert({at.x, at.y});
+    }
+    EXPECT_EQ(held, (std::set<std::vector<std::string>>{{"Ten", "A"}, {"", "C"}, {"later", "E"}}));
+    EXPECT_EQ(anchors.size(), 3u);
+    EXPECT_EQ(presents(d).size(), 3u);
 }
 
 TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
