@@ -13,6 +13,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -152,27 +153,31 @@ public:
             *metrics = e.metrics;
         return e.font;
     }
+    Metrics MetricsOf(const LOGFONTA &lf) { return entry(lf).metrics; }
 
-    // The text's advance; with trace, also its spans when the font is small
-    // enough to trace (else traced stays false). Good until the next call.
-    const Run &Text(const LOGFONTA &lf, const QString &text, bool trace)
+    // The advance of a text given in the font's 8-bit code; with trace, also
+    // its spans when the font is small enough to trace (else traced stays
+    // false). Runs are kept by the font and the text's bytes, so a text met
+    // before is neither decoded nor measured again. Good until the next
+    // call.
+    const Run &Text(const LOGFONTA &lf, std::string_view bytes, bool trace)
     {
-        Metrics m;
-        const QFont font = Font(lf, &m);
-        std::string key = fontKey(lf);
-        key.append(reinterpret_cast<const char *>(text.utf16()), size_t(text.size()) * sizeof(char16_t));
-        auto it = runs_.find(key);
-        if (it == runs_.end()) {
-            if (runs_.size() >= kMaxRuns)
-                runs_.clear();
+        FontEntry &e = entry(lf);
+        auto it = e.runs.find(bytes);
+        if (it == e.runs.end()) {
+            if (runCount_ >= kMaxRuns)
+                clearRuns();
             Run r;
-            r.width = QFontMetrics(font).horizontalAdvance(text);
-            it = runs_.emplace(std::move(key), std::move(r)).first;
+            r.width = QFontMetrics(e.font).horizontalAdvance(gdi::FaceText(lf, bytes));
+            it = e.runs.emplace(std::string(bytes), std::move(r)).first;
+            ++runCount_;
         }
         Run &r = it->second;
-        if (trace && !r.traced && m.pixelSize > 0 && m.pixelSize <= kMaxTracedPixels &&
-            text.size() <= kMaxTracedLength) {
-            r.spans = spansOf(font, m, text, r.width);
+        // Each byte decodes to one UTF-16 unit (the symbol face's characters
+        // all lie in the basic plane).
+        if (trace && !r.traced && e.metrics.pixelSize > 0 && e.metrics.pixelSize <= kMaxTracedPixels &&
+            bytes.size() <= kMaxTracedLength) {
+            r.spans = spansOf(e.font, e.metrics, gdi::FaceText(lf, bytes), r.width);
             r.traced = true;
         }
         return r;
@@ -181,11 +186,17 @@ public:
 private:
     static constexpr size_t kMaxFonts = 256, kMaxRuns = 8192;
     static constexpr int kMaxTracedPixels = 256;
-    static constexpr qsizetype kMaxTracedLength = 512;
+    static constexpr size_t kMaxTracedLength = 512;
 
+    // Fonts and texts looked up by their bytes without making a key string.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
     struct FontEntry {
         QFont font;
         Metrics metrics;
+        std::unordered_map<std::string, Run, BytesHash, std::equal_to<>> runs;
     };
 
     // The description with its face's name cleared past its end.
@@ -196,36 +207,41 @@ private:
         std::memset(k.lfFaceName + n, 0, LF_FACESIZE - n);
         return k;
     }
-    static std::string fontKey(const LOGFONTA &lf)
+    void clearRuns()
     {
-        const LOGFONTA k = normalised(lf);
-        return std::string(reinterpret_cast<const char *>(&k), sizeof k);
+        for (auto &[key, e] : fonts_)
+            e.runs.clear();
+        runCount_ = 0;
     }
 
-    // The font of the description: the last one asked for answers a run of
-    // calls for the same font without a look-up.
-    const FontEntry &entry(const LOGFONTA &lf)
+    // The font of the description: the last few asked for answer without a
+    // look-up, as a block of lines in alternating fonts asks for them.
+    FontEntry &entry(const LOGFONTA &lf)
     {
         const LOGFONTA k = normalised(lf);
-        if (last_ && std::memcmp(&k, &lastDescription_, sizeof k) == 0)
-            return *last_;
-        const std::string key(reinterpret_cast<const char *>(&k), sizeof k);
+        for (const Recent &r : recent_)
+            if (r.entry && std::memcmp(&k, &r.description, sizeof k) == 0)
+                return *r.entry;
+        const std::string_view key(reinterpret_cast<const char *>(&k), sizeof k);
         auto it = fonts_.find(key);
         if (it == fonts_.end()) {
             if (fonts_.size() >= kMaxFonts) {
                 fonts_.clear();
-                runs_.clear();
+                runCount_ = 0;
+                recent_ = {};
             }
             FontEntry e;
             e.font = gdi::ToQFont(lf);
             const QFontMetrics m(e.font);
             e.metrics = Metrics{m.ascent(), m.height(), e.font.pixelSize()};
-            it = fonts_.emplace(key, std::move(e)).first;
+            it = fonts_.emplace(std::string(key), std::move(e)).first;
         }
         // Elements of the map stay where they are until it is cleared.
-        last_ = &it->second;
-        lastDescription_ = k;
-        return *last_;
+        Recent &slot = recent_[nextRecent_];
+        nextRecent_ = (nextRecent_ + 1) % recent_.size();
+        slot.entry = &it->second;
+        slot.description = k;
+        return *slot.entry;
     }
 
     // Draws the text once, as the painter draws it on a context (one-bit
@@ -260,10 +276,14 @@ private:
         return spans;
     }
 
-    std::unordered_map<std::string, FontEntry> fonts_;
-    std::unordered_map<std::string, Run> runs_;
-    const FontEntry *last_ = nullptr;
-    LOGFONTA lastDescription_{};
+    std::unordered_map<std::string, FontEntry, BytesHash, std::equal_to<>> fonts_;
+    size_t runCount_ = 0;
+    struct Recent {
+        FontEntry *entry = nullptr;
+        LOGFONTA description{};
+    };
+    std::array<Recent, 4> recent_{};
+    size_t nextRecent_ = 0;
 };
 
 TextCache &textCache()
@@ -420,11 +440,9 @@ BOOL GetTextExtentPoint32A(HDC hdc, const char *text, int length, SIZE *size)
     const gdi::Font *font = selectedFont(dc);
     if (!font)
         return FALSE;
-    TextCache::Metrics metrics;
-    textCache().Font(font->description, &metrics);
-    const QString s = gdi::FaceText(font->description, std::string_view(text ? text : "", size_t(length)));
-    size->cx = textCache().Text(font->description, s, false).width;
-    size->cy = metrics.height;
+    TextCache &cache = textCache();
+    size->cy = cache.MetricsOf(font->description).height;
+    size->cx = cache.Text(font->description, std::string_view(text ? text : "", size_t(length)), false).width;
     return TRUE;
 }
 
@@ -438,11 +456,11 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
         return FALSE;
     if (!hasTarget(dc) || length == 0)
         return TRUE;
-    TextCache::Metrics metrics;
-    const QFont qfont = textCache().Font(font->description, &metrics);
-    const QString s = gdi::FaceText(font->description, std::string_view(text, size_t(length)));
+    TextCache &cache = textCache();
+    const std::string_view bytes(text, size_t(length));
+    const TextCache::Metrics metrics = cache.MetricsOf(font->description);
     const bool traced = font->description.lfEscapement == 0 && tracedTextFits(dc);
-    const TextCache::Run &run = textCache().Text(font->description, s, traced);
+    const TextCache::Run &run = cache.Text(font->description, bytes, traced);
     const int width = run.width;
     // The cell's top-left corner relative to the point, along the turned
     // text, by the context's alignment.
@@ -462,9 +480,9 @@ BOOL TextOutA(HDC hdc, int x, int y, const char *text, int length)
     painter.translate(ox, oy);
     if (dc->bkMode == OPAQUE)
         painter.fillRect(QRect(0, 0, width, metrics.height), toColor(dc->bkColor));
-    painter.setFont(qfont);
+    painter.setFont(cache.Font(font->description, nullptr));
     painter.setPen(toColor(dc->textColor));
-    painter.drawText(QPoint(0, metrics.ascent), s);
+    painter.drawText(QPoint(0, metrics.ascent), gdi::FaceText(font->description, bytes));
     return TRUE;
 }
 
@@ -483,9 +501,9 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
     unturned.lfEscapement = 0;
     TextCache::Metrics metrics;
     const QFont qfont = textCache().Font(unturned, &metrics);
-    std::vector<QString> lines;
+    std::vector<std::string_view> lines;
     if (format & DT_SINGLELINE) {
-        lines.push_back(gdi::FaceText(unturned, all));
+        lines.push_back(all);
     } else {
         size_t from = 0;
         for (;;) {
@@ -494,7 +512,7 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
                 all.substr(from, nl == std::string_view::npos ? std::string_view::npos : nl - from);
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
-            lines.push_back(gdi::FaceText(unturned, line));
+            lines.push_back(line);
             if (nl == std::string_view::npos)
                 break;
             from = nl + 1;
@@ -504,7 +522,7 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
     const int height = lineHeight * int(lines.size());
     if (format & DT_CALCRECT) {
         int width = 0;
-        for (const QString &line : lines)
+        for (const std::string_view line : lines)
             width = std::max(width, textCache().Text(unturned, line, false).width);
         rect->right = LONG(int64_t(rect->left) + width);
         rect->bottom = LONG(int64_t(rect->top) + height);
@@ -523,7 +541,7 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
                            : QRect(QPoint(int(left), int(top)), QPoint(int(right) - 1, int(bottom) - 1));
     if (tracedTextFits(dc) && dc->Begin()) {
         std::vector<TextCache::Run> runs;
-        for (const QString &line : lines) {
+        for (const std::string_view line : lines) {
             runs.push_back(textCache().Text(unturned, line, true));
             if (!runs.back().traced)
                 break;
@@ -545,7 +563,7 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
     if (!(format & DT_NOCLIP))
         painter.setClipRect(clip, painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     painter.setFont(qfont);
-    for (const QString &line : lines) {
+    for (const std::string_view line : lines) {
         const int width = textCache().Text(unturned, line, false).width;
         const int64_t x = (format & DT_CENTER)  ? left + (right - left - width) / 2
                           : (format & DT_RIGHT) ? right - width
@@ -553,7 +571,7 @@ int DrawTextA(HDC hdc, const char *text, int length, RECT *rect, UINT format)
         if (dc->bkMode == OPAQUE)
             painter.fillRect(QRect(int(x), int(y), width, lineHeight), toColor(dc->bkColor));
         painter.setPen(toColor(dc->textColor));
-        painter.drawText(QPoint(int(x), int(y) + metrics.ascent), line);
+        painter.drawText(QPoint(int(x), int(y) + metrics.ascent), gdi::FaceText(unturned, line));
         y += lineHeight;
     }
     return height;

@@ -39,6 +39,41 @@ std::string cut(const char *text)
     return std::string(text ? text : "", text ? strnlen(text, kTextsMaxText) : 0);
 }
 
+// The fonts of a descriptor's columns made for a display pass, with the
+// line each draws: owned here, so that no other drawing of the pass takes
+// them away between measuring and drawing.
+class TextsColumnFonts {
+public:
+    struct Line {
+        int column;
+        HFONT font;
+        int height; // pixels
+        COLORREF colour;
+    };
+    TextsColumnFonts() = default;
+    TextsColumnFonts(const TextsColumnFonts &) = delete;
+    TextsColumnFonts &operator=(const TextsColumnFonts &) = delete;
+    ~TextsColumnFonts() { Clear(); }
+
+    void Clear()
+    {
+        for (const Line &line : lines_)
+            DeleteObject(line.font);
+        lines_.clear();
+    }
+    // A column's line in the font (its height in pixels).
+    void Add(int column, const LOGFONTA &font, COLORREF colour)
+    {
+        if (const HFONT made = CreateFontIndirectA(&font))
+            lines_.push_back(Line{column, made, int(font.lfHeight), colour});
+    }
+    std::vector<Line>::const_iterator begin() const { return lines_.begin(); }
+    std::vector<Line>::const_iterator end() const { return lines_.end(); }
+
+private:
+    std::vector<Line> lines_;
+};
+
 // Writes the list behind the anchor, growing the data space when it no
 // longer fits (never shrinking) and clearing what follows.
 void writeTexts(OBJectKernel *kernel, OBJHANDLE present, const std::vector<std::string> &texts)
@@ -121,29 +156,37 @@ void walk(HWND window, OBJHANDLE descr, bool create)
 
 } // namespace
 
-std::vector<std::string> PresTextsRead(OBJectKernel *kernel, OBJHANDLE present)
+size_t PresTextViews(OBJectKernel *kernel, OBJHANDLE present, std::string *bytes, TextsViews *texts)
 {
-    std::vector<std::string> out;
     const uint32_t size = DataSpaceSize(kernel, present);
     if (GetOBJectClassID(kernel, present) != CLASS_PRESENT || size <= kTextsPresentListOffset)
-        return out;
-    std::string bytes(size - kTextsPresentListOffset, '\0');
-    if (!PresDataRead(kernel, present, CLASS_PRESENT, kTextsPresentListOffset, bytes.data(), bytes.size()))
-        return out;
+        return 0;
+    bytes->resize(size - kTextsPresentListOffset);
+    if (!PresDataRead(kernel, present, CLASS_PRESENT, kTextsPresentListOffset, bytes->data(), bytes->size()))
+        return 0;
     // Texts up to the last one ended within the data space; at most one per
     // column of a text presentation.
-    size_t at = 0;
-    while (at < bytes.size() && out.size() < size_t(kTextsMaxColumns)) {
-        const size_t end = bytes.find('\0', at);
-        if (end == std::string::npos)
+    const std::string_view all(*bytes);
+    size_t n = 0, at = 0;
+    while (at < all.size() && n < texts->size()) {
+        const size_t end = all.find('\0', at);
+        if (end == std::string_view::npos)
             break;
-        out.push_back(bytes.substr(at, std::min(end - at, kTextsMaxText)));
+        (*texts)[n++] = all.substr(at, std::min(end - at, kTextsMaxText));
         at = end + 1;
     }
     // Trailing empty texts are the cleared room behind the list.
-    while (!out.empty() && out.back().empty())
-        out.pop_back();
-    return out;
+    while (n > 0 && (*texts)[n - 1].empty())
+        --n;
+    return n;
+}
+
+std::vector<std::string> PresTextsRead(OBJectKernel *kernel, OBJHANDLE present)
+{
+    std::string bytes;
+    TextsViews views;
+    const size_t n = PresTextViews(kernel, present, &bytes, &views);
+    return std::vector<std::string>(views.begin(), views.begin() + std::ptrdiff_t(n));
 }
 
 std::string TextsSchemeName(OBJectKernel *kernel, OBJHANDLE descr)
@@ -200,9 +243,14 @@ void PresTextGet(OBJectKernel *kernel, OBJHANDLE present, char *text, int32_t in
     if (!text)
         return;
     text[0] = 0;
-    const std::vector<std::string> texts = PresTextsRead(kernel, present);
-    if (index >= 0 && size_t(index) < texts.size())
-        std::memcpy(text, texts[size_t(index)].c_str(), texts[size_t(index)].size() + 1);
+    std::string bytes;
+    TextsViews texts;
+    const size_t n = PresTextViews(kernel, present, &bytes, &texts);
+    if (index >= 0 && size_t(index) < n) {
+        const std::string_view held = texts[size_t(index)];
+        std::memcpy(text, held.data(), held.size());
+        text[held.size()] = 0;
+    }
 }
 
 void PresTextAppend(OBJectKernel *kernel, OBJHANDLE present, const char *text, int32_t index)
@@ -318,21 +366,18 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         !PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor))
         return;
     // The descriptor's block and its columns' fonts (those with a height on
-    // the window), kept for the rest of a display pass.
-    struct ColumnFont {
-        int column = 0;
-        LOGFONTA font{};
-        COLORREF colour = 0;
-    };
-    thread_local struct {
+    // the window), kept for the rest of a display pass; the text bytes read
+    // into one buffer that keeps its room from object to object.
+    thread_local struct Look {
         PresPassKey key;
         TextsBlock block{};
-        std::vector<ColumnFont> fonts;
+        TextsColumnFonts fonts;
+        std::string bytes;
     } look;
     if (look.key.Stale(window, descr)) {
         if (!PresBlockRead(kernel, descr, PRES_TEXT, &look.block))
             return;
-        look.fonts.clear();
+        look.fonts.Clear();
         const int n = columnsUsed(kernel, descr);
         for (int k = 0; k < n; ++k) {
             TextsColumnFont f;
@@ -342,38 +387,29 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             lf.lfHeight = PresPointsToPixels(window, f.font.lfHeight);
             lf.lfCharSet = DEFAULT_CHARSET;
             if (lf.lfHeight != 0)
-                look.fonts.push_back(ColumnFont{k, lf, f.colour});
+                look.fonts.Add(k, lf, f.colour);
         }
         look.key.Keep(window, descr);
     }
     const TextsBlock &b = look.block;
-    const std::vector<std::string> texts = PresTextsRead(kernel, present);
+    TextsViews texts;
+    const size_t count = PresTextViews(kernel, present, &look.bytes, &texts);
     POINT at{};
     PM_MapToWindow(view, &anchor, &at, 1);
-    struct Line {
-        LOGFONTA font{};
-        int height = 0;
-        COLORREF colour = 0;
-        std::string text;
-    };
-    std::vector<Line> lines;
+    // The lines' fonts stay selected from line to line; the context's own
+    // comes back once they are drawn.
+    HGDIOBJ oldFont = 0;
+    bool selected = false;
     int width = 0, height = 0;
-    for (const ColumnFont &column : look.fonts) {
-        const size_t k = size_t(column.column);
-        const LOGFONTA &lf = column.font;
-        Line line;
-        line.font = lf;
-        line.height = lf.lfHeight;
-        line.colour = column.colour;
-        if (k < texts.size())
-            line.text = texts[k];
-        const HGDIOBJ old = SelectObject(dc, PresKeptFont(lf));
+    for (const TextsColumnFonts::Line &line : look.fonts) {
+        const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
+        const HGDIOBJ was = SelectObject(dc, line.font);
+        if (!std::exchange(selected, true))
+            oldFont = was;
         SIZE extent{};
-        GetTextExtentPoint32A(dc, line.text.c_str(), int(line.text.size()), &extent);
-        SelectObject(dc, old);
+        GetTextExtentPoint32A(dc, text.data(), int(text.size()), &extent);
         width = std::max(width, int(extent.cx));
         height = int(std::min<int64_t>(int64_t(height) + line.height, INT32_MAX));
-        lines.push_back(std::move(line));
     }
     if (width == 0) {
         PresentRecord r;
@@ -389,13 +425,15 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = GetTextColor(dc);
     int64_t y = int64_t(at.y) - height / 2;
-    for (const Line &line : lines) {
-        const HGDIOBJ old = SelectObject(dc, PresKeptFont(line.font));
+    for (const TextsColumnFonts::Line &line : look.fonts) {
+        const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
+        SelectObject(dc, line.font);
         SetTextColor(dc, line.colour);
-        TextOutA(dc, layout.x, PresClampCoord(y), line.text.c_str(), int(line.text.size()));
-        SelectObject(dc, old);
+        TextOutA(dc, layout.x, PresClampCoord(y), text.data(), int(text.size()));
         y += line.height;
     }
+    if (selected)
+        SelectObject(dc, oldFont);
     SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SetTextAlign(dc, oldAlign);

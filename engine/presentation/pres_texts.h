@@ -9,12 +9,19 @@
 #include "engine/presentation/pres_texts_block.h"
 #include "platform/types.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The texts a text presentation object holds, each at most kTextsMaxText
 // characters, read within its data space.
 std::vector<std::string> PresTextsRead(OBJectKernel *kernel, OBJHANDLE present);
+// The same as views into bytes, which the data space is read into (a
+// buffer kept by the caller keeps its room from call to call): the count
+// of texts, the first ones of texts.
+using TextsViews = std::array<std::string_view, kTextsMaxColumns>;
+size_t PresTextViews(OBJectKernel *kernel, OBJHANDLE present, std::string *bytes, TextsViews *texts);
 // The block's projection scheme name; empty when the block holds none.
 std::string TextsSchemeName(OBJectKernel *kernel, OBJHANDLE descr);
 bool TextsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::string &name);

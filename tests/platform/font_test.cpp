@@ -6,6 +6,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <QImage>
@@ -107,6 +108,39 @@ TEST(Font, ExtentFollowsTheHeightKindAndTheText)
     SIZE s{};
     EXPECT_FALSE(GetTextExtentPoint32A(c.dc, "x", -1, &s));
     EXPECT_FALSE(GetTextExtentPoint32A(0, "x", 1, &s));
+}
+
+TEST(Font, MeasuresBelongToTheirFontAndStayRightPastTheKeptNumber)
+{
+    // The same bytes in other sizes and faces (the symbol face decodes them
+    // to other characters), measured in turn and again, and after more
+    // texts than are kept have been measured.
+    const LOGFONTA fonts[] = {Description(-20), Description(-40), Description(-20, "Courier New"),
+                              Description(-20, "Wingdings"), Description(20)};
+    Canvas c(4, 4);
+    const auto measured = [&](const LOGFONTA &lf, const std::string &text) {
+        const HFONT font = CreateFontIndirectA(&lf);
+        const HGDIOBJ old = SelectObject(c.dc, font);
+        SIZE s{};
+        EXPECT_TRUE(GetTextExtentPoint32A(c.dc, text.data(), int(text.size()), &s));
+        SelectObject(c.dc, old);
+        DeleteObject(font);
+        return int(s.cx);
+    };
+    const auto reference = [](const LOGFONTA &lf, const std::string &text) {
+        return QFontMetrics(gdi::ToQFont(lf)).horizontalAdvance(gdi::FaceText(lf, text));
+    };
+    const std::string texts[] = {"Wide", "lnu", "Wide"};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string &text : texts)
+            for (const LOGFONTA &lf : fonts)
+                EXPECT_EQ(measured(lf, text), reference(lf, text))
+                    << lf.lfFaceName << " " << lf.lfHeight << " " << text << " round " << round;
+        for (int i = 0; i < 10000; ++i)
+            measured(fonts[round], "t" + std::to_string(i));
+    }
+    EXPECT_NE(reference(fonts[0], "Wide"), reference(fonts[1], "Wide"));
+    EXPECT_NE(reference(fonts[0], "lnu"), reference(fonts[3], "lnu"));
 }
 
 TEST(Font, BoldAndWidthWidenTheText)
