@@ -39,10 +39,13 @@ std::string cut(const char *text)
     return std::string(text ? text : "", text ? strnlen(text, kTextsMaxText) : 0);
 }
 
-// The fonts of a descriptor's columns made for a display pass, with the
-// line each draws: owned here, so that no other drawing of the pass takes
-// them away between measuring and drawing.
-class TextsColumnFonts {
+// The lines of a descriptor's block: each column's font, pixel height and
+// colour. The fonts are made here and kept by their description from block
+// to block (a few dozen at the most), and let go only while lines are set
+// up, so that no other drawing takes them away between measuring a block
+// and drawing it, and a pass that turns from one text presentation to
+// another and back makes no font again.
+class TextsLines {
 public:
     struct Line {
         int column;
@@ -50,28 +53,47 @@ public:
         int height; // pixels
         COLORREF colour;
     };
-    TextsColumnFonts() = default;
-    TextsColumnFonts(const TextsColumnFonts &) = delete;
-    TextsColumnFonts &operator=(const TextsColumnFonts &) = delete;
-    ~TextsColumnFonts() { Clear(); }
+    TextsLines() = default;
+    TextsLines(const TextsLines &) = delete;
+    TextsLines &operator=(const TextsLines &) = delete;
+    ~TextsLines() { dropFonts(); }
 
+    // Starts the lines of another block.
     void Clear()
     {
-        for (const Line &line : lines_)
-            DeleteObject(line.font);
         lines_.clear();
+        if (fonts_.size() > kKeptFonts)
+            dropFonts();
     }
     // A column's line in the font (its height in pixels).
     void Add(int column, const LOGFONTA &font, COLORREF colour)
     {
-        if (const HFONT made = CreateFontIndirectA(&font))
+        LOGFONTA key = font;
+        const size_t n = strnlen(key.lfFaceName, LF_FACESIZE);
+        std::memset(key.lfFaceName + n, 0, LF_FACESIZE - n);
+        HFONT made = 0;
+        for (const auto &[description, kept] : fonts_)
+            if (std::memcmp(&description, &key, sizeof key) == 0)
+                made = kept;
+        if (!made && (made = CreateFontIndirectA(&key)) != 0)
+            fonts_.emplace_back(key, made);
+        if (made)
             lines_.push_back(Line{column, made, int(font.lfHeight), colour});
     }
     std::vector<Line>::const_iterator begin() const { return lines_.begin(); }
     std::vector<Line>::const_iterator end() const { return lines_.end(); }
 
 private:
+    static constexpr size_t kKeptFonts = 32;
+    void dropFonts()
+    {
+        lines_.clear();
+        for (const auto &entry : fonts_)
+            DeleteObject(entry.second);
+        fonts_.clear();
+    }
     std::vector<Line> lines_;
+    std::vector<std::pair<LOGFONTA, HFONT>> fonts_;
 };
 
 // Writes the list behind the anchor, growing the data space when it no
@@ -371,13 +393,13 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     thread_local struct Look {
         PresPassKey key;
         TextsBlock block{};
-        TextsColumnFonts fonts;
+        TextsLines lines;
         std::string bytes;
     } look;
     if (look.key.Stale(window, descr)) {
         if (!PresBlockRead(kernel, descr, PRES_TEXT, &look.block))
             return;
-        look.fonts.Clear();
+        look.lines.Clear();
         const int n = columnsUsed(kernel, descr);
         for (int k = 0; k < n; ++k) {
             TextsColumnFont f;
@@ -387,7 +409,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             lf.lfHeight = PresPointsToPixels(window, f.font.lfHeight);
             lf.lfCharSet = DEFAULT_CHARSET;
             if (lf.lfHeight != 0)
-                look.fonts.Add(k, lf, f.colour);
+                look.lines.Add(k, lf, f.colour);
         }
         look.key.Keep(window, descr);
     }
@@ -401,7 +423,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     HGDIOBJ oldFont = 0;
     bool selected = false;
     int width = 0, height = 0;
-    for (const TextsColumnFonts::Line &line : look.fonts) {
+    for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
         const HGDIOBJ was = SelectObject(dc, line.font);
         if (!std::exchange(selected, true))
@@ -425,7 +447,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = GetTextColor(dc);
     int64_t y = int64_t(at.y) - height / 2;
-    for (const TextsColumnFonts::Line &line : look.fonts) {
+    for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
         SelectObject(dc, line.font);
         SetTextColor(dc, line.colour);

@@ -17,6 +17,10 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
+#include "engine/window/map_painting.h"
+#include "engine/window/window_layers.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
+#include "engine/kernel/layers.h"
 #include "engine/window/window_groups.h"
 #include "engine/window/window_identifiers.h"
 #include "engine/window/window_points.h"
@@ -721,6 +725,107 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     POINT at;
     PM_MapToWindow(rec.displayView, &anchor, &at, 1);
     EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.5);
+}
+
+TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass)
+{
+    // Blocks of two text presentations in other sizes, faces and colours
+    // stand in the layer in turn; the display pass keeps what it worked out
+    // for one presentation while it draws its blocks, and must draw each
+    // block as it is drawn alone. A hundred map units to the pixel make
+    // points some pixels high on the window's page.
+    constexpr int W = 240, H = 120;
+    SetClientSize(window, W, H);
+    PresentationManager *v = rec.displayView;
+    v->scale = 0.01;
+    v->inverseScale = 100;
+    v->worldRect = MAP_COORDRECT{0, 0, 100 * W, 100 * H};
+    v->displayRect = RECT{0, 0, W, H};
+    v->clipFlag = 0;
+    v->scaleDenominator = 5000;
+    VertexBitmapResize(&rec, RECT{0, 0, W, H});
+    OBJHANDLE layer = 0;
+    ASSERT_EQ(map_layer_Create(window, &layer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1), 1);
+    const struct {
+        const char *face;
+        LONG points;
+        COLORREF colour;
+    } looks[2] = {{"Arial", 4, RGB(200, 0, 0)}, {"Courier New", 6, RGB(0, 0, 200)}};
+    OBJHANDLE descrs[2];
+    for (int d = 0; d < 2; ++d) {
+        descrs[d] = descr(PRES_TEXT, {1, 2});
+        for (int c = 0; c < 2; ++c) {
+            TextsColumnFont f;
+            ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), descrs[d], c), &f));
+            std::memset(f.font.lfFaceName, 0, sizeof f.font.lfFaceName);
+            std::strcpy(f.font.lfFaceName, looks[d].face);
+            f.font.lfHeight = looks[d].points + 2 * c;
+            f.colour = looks[d].colour;
+            ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), descrs[d], c), f));
+        }
+        ASSERT_TRUE(InsertRefInPos(kernel(), GetRootOBJect(window, CLASS_PRESLIST), REF_PRES_DESCR, descrs[d],
+                                   -1, -1));
+    }
+    std::vector<OBJHANDLE> blocks;
+    for (int i = 0; i < 4; ++i) {
+        const MAP_COORDPT anchor{100 * (40 + 50 * i), 100 * (20 + 15 * (i % 3))};
+        const OBJHANDLE p = PresAnchoredPresent(window, descrs[i % 2], 0, anchor, true);
+        ASSERT_NE(p, 0u);
+        PresTextAppend(kernel(), p, ("Ab" + std::to_string(i)).c_str(), 0);
+        PresTextAppend(kernel(), p, "gy", 1);
+        blocks.push_back(p);
+    }
+    const RECT client{0, 0, W, H};
+    QImage pass(W, H, QImage::Format_RGB32), alone(W, H, QImage::Format_RGB32);
+    pass.fill(0xFFFFFFFFu);
+    alone.fill(0xFFFFFFFFu);
+    const HDC passDc = CreateImageDC(&pass), aloneDc = CreateImageDC(&alone);
+    EXPECT_NE(OnDstrPaint(&rec, passDc, &client, 0), -1);
+    for (const OBJHANDLE p : blocks)
+        PresTextDisplay(window, aloneDc, p, 0x1000);
+    DeleteDC(passDc);
+    DeleteDC(aloneDc);
+    // The pass draws the page's frame besides: the lines' colours are
+    // compared.
+    const auto inked = [](const QImage &image, COLORREF colour) {
+        std::vector<std::pair<int, int>> at;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(GetRValue(colour), GetGValue(colour), GetBValue(colour)))
+                    at.emplace_back(x, y);
+        return at;
+    };
+    for (const auto &look : looks) {
+        EXPECT_GT(inked(alone, look.colour).size(), 20u) << look.face;
+        EXPECT_EQ(inked(pass, look.colour), inked(alone, look.colour)) << look.face;
+    }
+    // Each block is as wide as its widest line in its own columns' fonts.
+    QImage scratch(4, 4, QImage::Format_RGB32);
+    const HDC measure = CreateImageDC(&scratch);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const std::vector<std::string> texts = PresTextsRead(kernel(), blocks[i]);
+        int widest = 0;
+        for (int c = 0; c < 2; ++c) {
+            TextsColumnFont f;
+            ASSERT_TRUE(TextsColumnFontRead(kernel(), C_GetNth(kernel(), descrs[i % 2], c), &f));
+            f.font.lfHeight = TextHeightToWindow(window, f.font.lfHeight, TEXT_UNITS_POINTS_TO_PIXELS);
+            f.font.lfCharSet = DEFAULT_CHARSET;
+            const HFONT font = CreateFontIndirectA(&f.font);
+            const HGDIOBJ old = SelectObject(measure, font);
+            SIZE extent{};
+            GetTextExtentPoint32A(measure, texts[size_t(c)].c_str(), int(texts[size_t(c)].size()), &extent);
+            widest = std::max(widest, int(extent.cx));
+            SelectObject(measure, old);
+            DeleteObject(font);
+        }
+        PresentRecord r;
+        ASSERT_TRUE(PresentRead(kernel(), blocks[i], &r));
+        const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
+        POINT w[2];
+        PM_MapToWindow(rec.displayView, corners, w, 2);
+        EXPECT_EQ(std::abs(w[1].x - w[0].x), widest) << i;
+    }
+    DeleteDC(measure);
 }
 
 TEST_F(KindsTest, DrawingAtTheEdgesOfTheCoordinatesStaysBounded)
