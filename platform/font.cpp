@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -207,6 +208,20 @@ private:
         std::memset(k.lfFaceName + n, 0, LF_FACESIZE - n);
         return k;
     }
+    // Whether a description asks for the font of a normalised one: the same
+    // fields and the same face up to its end.
+    static bool sameFont(const LOGFONTA &lf, const LOGFONTA &normal)
+    {
+        if (std::memcmp(&lf, &normal, offsetof(LOGFONTA, lfFaceName)) != 0)
+            return false;
+        for (size_t i = 0; i < LF_FACESIZE; ++i) {
+            if (lf.lfFaceName[i] != normal.lfFaceName[i])
+                return false;
+            if (!lf.lfFaceName[i])
+                break;
+        }
+        return true;
+    }
     void clearRuns()
     {
         for (auto &[key, e] : fonts_)
@@ -218,10 +233,10 @@ private:
     // look-up, as a block of lines in alternating fonts asks for them.
     FontEntry &entry(const LOGFONTA &lf)
     {
-        const LOGFONTA k = normalised(lf);
         for (const Recent &r : recent_)
-            if (r.entry && std::memcmp(&k, &r.description, sizeof k) == 0)
+            if (r.entry && sameFont(lf, r.description))
                 return *r.entry;
+        const LOGFONTA k = normalised(lf);
         const std::string_view key(reinterpret_cast<const char *>(&k), sizeof k);
         auto it = fonts_.find(key);
         if (it == fonts_.end()) {

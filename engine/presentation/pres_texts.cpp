@@ -438,7 +438,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         if (PresentRead(kernel, present, &r)) {
             const MAP_COORDPT corners[2] = {{r.bound[0], r.bound[1]}, {r.bound[2], r.bound[3]}};
             POINT w[2];
-            map_map_to_screen(window, w, corners, 2);
+            PM_MapToWindow(view, corners, w, 2);
             width = PresClampCoord(std::abs(int64_t(w[1].x) - w[0].x));
         }
     }
@@ -464,7 +464,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         const POINT corners[2] = {{PresClampCoord(left), PresClampCoord(top)},
                                   {PresClampCoord(left + width), PresClampCoord(top + height)}};
         MAP_COORDPT mapped[2];
-        map_screen_to_map(window, mapped, corners, 2);
+        PM_WindowToMap(view, corners, mapped, 2);
         const MAP_COORDRECT bound{std::min(mapped[0].x, mapped[1].x), std::min(mapped[0].y, mapped[1].y),
                                   std::max(mapped[0].x, mapped[1].x), std::max(mapped[0].y, mapped[1].y)};
         PresStoreBound(window, present, bound);
