@@ -242,18 +242,6 @@ void GdalRead(benchmark::State &state)
 BENCHMARK(OursRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(GdalRead)->Unit(benchmark::kMillisecond);
 
-void Table(const TimesReporter &reporter)
-{
-    const double ratio = reporter.Ratio("OursRead", "GdalRead");
-    std::printf("\n%-24s %10s %8s\n", "case", "ratio", "target");
-    if (ratio <= 0)
-        std::printf("%-24s %10s %8s\n", "read: ours / GDAL", "-", "<= 1.0");
-    else if (!ResultsMatched({"read"}))
-        std::printf("%-24s %10s %8s\n", "read: ours / GDAL", "mismatch", "<= 1.0");
-    else
-        std::printf("%-24s %10.4g %8s\n", "read: ours / GDAL", ratio, "<= 1.0");
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -264,7 +252,7 @@ int main(int argc, char **argv)
         return 1;
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Table(reporter);
+    PrintRatioTable(reporter, 24, {{"read: ours / GDAL", "OursRead", "GdalRead", "read", "<= 1.0"}});
     benchmark::Shutdown();
     return ResultCheckStatus();
 }

@@ -8,6 +8,7 @@
 //   them: the same point for every query; ratio loop / ours, target at
 //   least 50.
 #include "bench/support/bench_check.h"
+#include "bench/support/bench_times.h"
 
 #include <benchmark/benchmark.h>
 #include <geos_c.h>
@@ -18,9 +19,7 @@
 #include "editor/shell/geometry/stencil.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -221,39 +220,6 @@ BENCHMARK(GeosBoxClip)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoopNearest)->Unit(benchmark::kMillisecond);
 
-// Mean seconds per iteration by case name, for the table at the end.
-std::map<std::string, double> g_times;
-
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                g_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void Table()
-{
-    std::printf("\n%-34s %10s %8s\n", "case", "ratio", "target");
-    const struct {
-        const char *name, *numerator, *denominator, *topic, *target;
-    } rows[] = {{"stencil cut: ours / GEOS", "OursStencilCut", "GeosStencilCut", "stencil cut", "<= 1.0"},
-                {"box clip: ours / GEOS", "OursBoxClip", "GeosBoxClip", "box clip", "<= 1.0"},
-                {"nearest: plain loop / ours", "LoopNearest", "OursNearest", "nearest", ">= 50"}};
-    for (const auto &r : rows) {
-        const auto n = g_times.find(r.numerator), d = g_times.find(r.denominator);
-        if (n == g_times.end() || d == g_times.end() || d->second <= 0)
-            std::printf("%-34s %10s %8s\n", r.name, "-", r.target);
-        else if (!ResultsMatched({r.topic}))
-            std::printf("%-34s %10s %8s\n", r.name, "mismatch", r.target);
-        else
-            std::printf("%-34s %10.4g %8s\n", r.name, n->second / d->second, r.target);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -261,9 +227,13 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TableReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Table();
+    PrintRatioTable(
+        reporter, 34,
+        {{"stencil cut: ours / GEOS", "OursStencilCut", "GeosStencilCut", "stencil cut", "<= 1.0"},
+         {"box clip: ours / GEOS", "OursBoxClip", "GeosBoxClip", "box clip", "<= 1.0"},
+         {"nearest: plain loop / ours", "LoopNearest", "OursNearest", "nearest", ">= 50"}});
     benchmark::Shutdown();
     return ResultCheckStatus();
 }

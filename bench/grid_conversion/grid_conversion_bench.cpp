@@ -172,14 +172,8 @@ int main(int argc, char **argv)
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     Compare();
-    const double ratio = reporter.Ratio("Ours", "Proj");
-    std::printf("\n%-34s %10s %8s\n", "case", "ratio", "target");
-    if (ratio <= 0)
-        std::printf("%-34s %10s %8s\n", "grid references: ours / PROJ", "-", "<= 1.0");
-    else if (!ResultsMatched({"grid references"}))
-        std::printf("%-34s %10s %8s\n", "grid references: ours / PROJ", "mismatch", "<= 1.0");
-    else
-        std::printf("%-34s %10.4g %8s\n", "grid references: ours / PROJ", ratio, "<= 1.0");
+    PrintRatioTable(reporter, 34,
+                    {{"grid references: ours / PROJ", "Ours", "Proj", "grid references", "<= 1.0"}});
     benchmark::Shutdown();
     return ResultCheckStatus();
 }

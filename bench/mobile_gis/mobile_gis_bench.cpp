@@ -421,14 +421,9 @@ BENCHMARK(WriterWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void Table(const TimesReporter &times)
 {
-    std::printf("\n%-32s %10s %8s\n", "case", "ratio", "target");
-    const double ratio = times.Ratio("StoreWrite/iterations:3", "SqliteWrite/iterations:3");
-    if (ratio <= 0)
-        std::printf("%-32s %10s %8s\n", "store / sqlite3", "-", "<= 1.5");
-    else if (!ResultsMatched({"store"}))
-        std::printf("%-32s %10s %8s\n", "store / sqlite3", "mismatch", "<= 1.5");
-    else
-        std::printf("%-32s %10.4g %8s\n", "store / sqlite3", ratio, "<= 1.5");
+    PrintRatioTable(
+        times, 32,
+        {{"store / sqlite3", "StoreWrite/iterations:3", "SqliteWrite/iterations:3", "store", "<= 1.5"}});
     const auto w = times.times.find("WriterWrite/iterations:1");
     if (w != times.times.end())
         std::printf("%-32s %8.1f ms (10^5 objects of the control, written and saved)\n", "TSKWMap.Write",

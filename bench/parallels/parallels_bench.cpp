@@ -15,7 +15,6 @@
 #include "editor/tools/parallels_tool.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -92,14 +91,8 @@ int main(int argc, char **argv)
         return 1;
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.Ratio("OursParallel", "GeosParallel");
-    std::printf("\n%-34s %10s %8s\n", "case", "ratio", "target");
-    if (ratio <= 0)
-        std::printf("%-34s %10s %8s\n", "parallel: ours / GEOS", "-", "<= 1.0");
-    else if (!ResultsMatched({"parallel"}))
-        std::printf("%-34s %10s %8s\n", "parallel: ours / GEOS", "mismatch", "<= 1.0");
-    else
-        std::printf("%-34s %10.4g %8s\n", "parallel: ours / GEOS", ratio, "<= 1.0");
+    PrintRatioTable(reporter, 34,
+                    {{"parallel: ours / GEOS", "OursParallel", "GeosParallel", "parallel", "<= 1.0"}});
     benchmark::Shutdown();
     return ResultCheckStatus();
 }

@@ -8,6 +8,7 @@
 //   the same features; both sets must read back alike (vertices, sum of
 //   coordinates, values); ratio ours / GDAL, target at most 1.0.
 #include "bench/support/bench_check.h"
+#include "bench/support/bench_times.h"
 
 #include <benchmark/benchmark.h>
 #include <gdal.h>
@@ -22,7 +23,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -270,37 +270,6 @@ BENCHMARK(GdalRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(OursWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(GdalWrite)->Unit(benchmark::kMillisecond);
 
-std::map<std::string, double> g_times;
-
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                g_times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void Table()
-{
-    std::printf("\n%-24s %10s %8s\n", "case", "ratio", "target");
-    const struct {
-        const char *name, *numerator, *denominator, *topic;
-    } rows[] = {{"read: ours / GDAL", "OursRead", "GdalRead", "read"},
-                {"write: ours / GDAL", "OursWrite", "GdalWrite", "write"}};
-    for (const auto &r : rows) {
-        const auto n = g_times.find(r.numerator), d = g_times.find(r.denominator);
-        if (n == g_times.end() || d == g_times.end() || d->second <= 0)
-            std::printf("%-24s %10s %8s\n", r.name, "-", "<= 1.0");
-        else if (!ResultsMatched({r.topic}))
-            std::printf("%-24s %10s %8s\n", r.name, "mismatch", "<= 1.0");
-        else
-            std::printf("%-24s %10.4g %8s\n", r.name, n->second / d->second, "<= 1.0");
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -309,9 +278,11 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    TableReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    Table();
+    PrintRatioTable(reporter, 24,
+                    {{"read: ours / GDAL", "OursRead", "GdalRead", "read", "<= 1.0"},
+                     {"write: ours / GDAL", "OursWrite", "GdalWrite", "write", "<= 1.0"}});
     benchmark::Shutdown();
     return ResultCheckStatus();
 }

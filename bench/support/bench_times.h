@@ -1,9 +1,13 @@
 // A console reporter that also keeps each case's mean real time per
-// iteration (seconds), for the ratio table a benchmark prints at its end.
+// iteration (seconds), and the ratio table a benchmark prints at its end.
 #pragma once
+
+#include "bench/support/bench_check.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,3 +29,31 @@ public:
     }
     std::map<std::string, double> times;
 };
+
+// One row of the ratio table: the numerator case's time over the
+// denominator's, against the target, shown only when every comparison
+// under topic matched the reference.
+struct RatioRow {
+    const char *name;
+    const char *numerator;
+    const char *denominator;
+    const char *topic;
+    const char *target;
+};
+
+// Prints the table, its first column `width` characters wide: a row's ratio,
+// "-" when a case did not run, or "mismatch" when its results differed from
+// the reference's.
+inline void PrintRatioTable(const TimesReporter &times, int width, std::initializer_list<RatioRow> rows)
+{
+    std::printf("\n%-*s %10s %8s\n", width, "case", "ratio", "target");
+    for (const RatioRow &r : rows) {
+        const double ratio = times.Ratio(r.numerator, r.denominator);
+        if (ratio <= 0)
+            std::printf("%-*s %10s %8s\n", width, r.name, "-", r.target);
+        else if (!ResultsMatched({r.topic}))
+            std::printf("%-*s %10s %8s\n", width, r.name, "mismatch", r.target);
+        else
+            std::printf("%-*s %10.4g %8s\n", width, r.name, ratio, r.target);
+    }
+}
