@@ -158,9 +158,7 @@ void TIdentifiersTool::BuildUI()
     filling_ = true;
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
-    auto *box = new QGroupBox(" Current Selection ");
-    box->resize(width, 190);
-    ui.Place(box, nullptr, 0, 0, width, 190);
+    auto *box = ui.AddBox(" Current Selection ", 0, width, 190);
     id_ = new QLineEdit;
     id_->setObjectName("edtIdentifier");
     ui.Place(id_, box, 0, 36, 84, 22);

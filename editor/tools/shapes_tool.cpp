@@ -269,9 +269,7 @@ void TShapesTool::BuildUI()
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
 
-    shapeBox_ = new QGroupBox(" Shape ");
-    shapeBox_->resize(width, 48);
-    ui.Place(shapeBox_, nullptr, 0, 0, width, 48);
+    shapeBox_ = ui.AddBox(" Shape ", 0, width, 48);
     const char *const shapeNames[] = {"Line", "Box", "Circle"};
     for (int i = 0; i < 3; ++i) {
         auto *r = new QRadioButton(shapeNames[i]);
@@ -283,9 +281,7 @@ void TShapesTool::BuildUI()
         shapeRadios_[size_t(i)] = r;
     }
 
-    options_ = new QGroupBox;
-    options_->resize(width, 96);
-    ui.Place(options_, nullptr, 0, ui.Below(shapeBox_), width, 96);
+    options_ = ui.AddBox(QString(), ui.Below(shapeBox_), width, 96);
     for (int i = 0; i < 4; ++i) {
         auto *r = new QRadioButton;
         optionRadios_.emplace_back(r);
@@ -295,9 +291,7 @@ void TShapesTool::BuildUI()
         });
     }
 
-    auto *dims = new QGroupBox(" Dimensions ");
-    dims->resize(width, 90);
-    ui.Place(dims, nullptr, 0, ui.Below(options_), width, 90);
+    auto *dims = ui.AddBox(" Dimensions ", ui.Below(options_), width, 90);
     first_ = new QLineEdit;
     first_->setObjectName("edtFirst");
     ui.Place(first_, dims, -70, 20, 36, 22);
@@ -333,9 +327,7 @@ void TShapesTool::BuildUI()
     addButton(kCentreShapeId, actions, 8, 8, half);
     addButton(kDrawShapeId, actions, 16 + half, 8, half);
 
-    auto *edit = new QGroupBox(" Edit Object ");
-    edit->resize(width, 200);
-    ui.Place(edit, nullptr, 0, ui.Below(actions), width, 200);
+    auto *edit = ui.AddBox(" Edit Object ", ui.Below(actions), width, 200);
     info_ = new QLabel(" Select an object ...");
     info_->setAutoFillBackground(true);
     info_->setStyleSheet("background: #ffffe1");

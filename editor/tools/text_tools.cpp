@@ -504,15 +504,11 @@ void TTextTool::BuildUI()
     // them with what they hold, also on a tab already shown.
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
-    auto *content = new QGroupBox(" Content ");
-    content->resize(width, 96);
-    ui.Place(content, nullptr, 0, 0, width, 96);
+    auto *content = ui.AddBox(" Content ", 0, width, 96);
     memo_ = new QPlainTextEdit;
     ui.Place(memo_, content, 0, 20, 0, 96 - 32);
 
-    auto *fontBox = new QGroupBox(" Font ");
-    fontBox->resize(width, 80);
-    ui.Place(fontBox, nullptr, 0, ui.Below(content) + 12, width, 80);
+    auto *fontBox = ui.AddBox(" Font ", ui.Below(content) + 12, width, 80);
     font_ = new QComboBox;
     font_->addItems(QFontDatabase::families());
     // The face texts take by default, also where the font system knows it
@@ -567,9 +563,7 @@ void TTextTool::BuildUI()
     SetButtonDown(81, true);
     SetButtonDown(84, true);
 
-    lock_ = new QGroupBox(" Lock Size to ... ");
-    lock_->resize(width, 60);
-    ui.Place(lock_, nullptr, 0, ui.Below(style), width, 60);
+    lock_ = ui.AddBox(" Lock Size to ... ", ui.Below(style), width, 60);
     const char *locks[] = {"Page", "Map", "Screen"};
     for (int i = 0; i < 3; ++i) {
         auto *r = new QRadioButton(locks[i]);
@@ -578,9 +572,7 @@ void TTextTool::BuildUI()
     }
     lockButtons_[1]->setChecked(true);
 
-    auto *orientation = new QGroupBox(" Text Orientation ");
-    orientation->resize(width, 64);
-    ui.Place(orientation, nullptr, 0, ui.Below(lock_), width, 64);
+    auto *orientation = ui.AddBox(" Text Orientation ", ui.Below(lock_), width, 64);
     angle_ = new QSpinBox;
     angle_->setRange(0, 360);
     angle_->setSingleStep(30);
@@ -588,9 +580,7 @@ void TTextTool::BuildUI()
     ui.Place(angle_, orientation, 0, 36, 56, 22);
     ui.AddCaption("Angle (geographic degrees)", angle_, true);
 
-    auto *position = new QGroupBox(" Edit Position ");
-    position->resize(width, 96);
-    ui.Place(position, nullptr, 0, ui.Below(orientation), width, 96);
+    auto *position = ui.AddBox(" Edit Position ", ui.Below(orientation), width, 96);
     easting_ = new QLineEdit;
     ui.Place(easting_, position, 80, 20, width - 120, 22);
     ui.AddCaption("Easting", easting_, false);

@@ -100,9 +100,7 @@ void TTransformTool::BuildUI()
     auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
         return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
     };
-    auto *box = new QGroupBox(" Transform Map ");
-    box->resize(width, 330);
-    ui.Place(box, nullptr, 0, 0, width, 330);
+    auto *box = ui.AddBox(" Transform Map ", 0, width, 330);
     auto *info = new QLabel("To relocate the map, click a position on the map and enter new coordinates :");
     info->setWordWrap(true);
     info->setStyleSheet("background: #ffffe1");
@@ -133,9 +131,7 @@ void TTransformTool::BuildUI()
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         QObject::connect(e, &QLineEdit::textEdited, e, [this, e] { OnEdit(e); });
 
-    auto *gridBox = new QGroupBox(" Change Grid System Label ");
-    gridBox->resize(width, 90);
-    ui.Place(gridBox, nullptr, 0, ui.Below(box) + 8, width, 90);
+    auto *gridBox = ui.AddBox(" Change Grid System Label ", ui.Below(box) + 8, width, 90);
     grid_ = new QComboBox;
     for (int g = 1; g <= 62; ++g)
         grid_->addItem(QString::fromStdString(TGeoLib::GridShortName(g)));

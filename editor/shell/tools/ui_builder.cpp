@@ -4,6 +4,7 @@
 
 #include "platform/text_codec.h"
 
+#include <QGroupBox>
 #include <QLabel>
 
 namespace {
@@ -59,4 +60,12 @@ QLabel *TUIBuilder::NewLabel(const std::string &text)
     auto *label = new QLabel(FromWindows1252(text + " :"), tab_.data());
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
+}
+
+QGroupBox *TUIBuilder::AddBox(const QString &title, int top, int width, int height)
+{
+    auto *box = new QGroupBox(title);
+    box->resize(width, height);
+    Place(box, nullptr, 0, top, width, height);
+    return box;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <string>
 
+class QGroupBox;
 class QLabel;
 class QWidget;
 class TToolTab;
@@ -30,6 +32,9 @@ public:
     // A right-aligned label "text :" on the tab for the caller to place; it
     // keeps its size.
     QLabel *NewLabel(const std::string &text);
+    // A group box on the tab at top, of its full size before it is shown,
+    // for the controls placed in it.
+    QGroupBox *AddBox(const QString &title, int top, int width, int height);
 
     int Margin = 8;
 
