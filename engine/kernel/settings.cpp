@@ -102,6 +102,26 @@ T fromBytes(const std::vector<BYTE> &bytes)
     return v;
 }
 
+// A number of the engine key stored as a DWORD, taken as it is, or as the
+// bytes of a double, taken through fromDouble; 0 when there is none.
+template <typename T, typename FromDouble>
+int readNumber(const char *subkey, const char *name, T *value, FromDouble fromDouble)
+{
+    if (!value)
+        return 0;
+    const std::optional<Value> v = readEngineValue(subkey, name);
+    if (!v)
+        return 0;
+    if (v->type == REG_DWORD) {
+        *value = T(fromBytes<uint32_t>(v->bytes));
+        return 1;
+    }
+    if (v->type != REG_BINARY)
+        return 0;
+    *value = fromDouble(fromBytes<double>(v->bytes));
+    return 1;
+}
+
 // Copies a text (ended by its first zero or by its bytes) into a buffer of
 // the given size, cut to fit with a terminator.
 void copyText(const std::vector<BYTE> &bytes, size_t limit, char *out, size_t outSize)
@@ -155,42 +175,18 @@ int m_RegValueGet(const char *subkey, const char *name, char *buffer, DWORD buff
 
 int m_RegValueGet(const char *subkey, const char *name, double *value)
 {
-    if (!value)
-        return 0;
-    const std::optional<Value> v = readEngineValue(subkey, name);
-    if (!v)
-        return 0;
-    if (v->type == REG_DWORD) {
-        *value = double(fromBytes<uint32_t>(v->bytes));
-        return 1;
-    }
-    if (v->type != REG_BINARY)
-        return 0;
     // Only the first 8 bytes of a longer value make the double.
-    *value = fromBytes<double>(v->bytes);
-    return 1;
+    return readNumber(subkey, name, value, [](double d) { return d; });
 }
 
 int m_RegValueGet(const char *subkey, const char *name, int *value)
 {
-    if (!value)
-        return 0;
-    const std::optional<Value> v = readEngineValue(subkey, name);
-    if (!v)
-        return 0;
-    if (v->type == REG_DWORD) {
-        *value = int(fromBytes<uint32_t>(v->bytes));
-        return 1;
-    }
-    if (v->type != REG_BINARY)
-        return 0;
     // Out-of-range doubles saturate rather than overflow the conversion.
-    const double d = fromBytes<double>(v->bytes);
-    if (!(d > -2147483649.0 && d < 2147483648.0))
-        *value = d > 0 ? INT32_MAX : INT32_MIN;
-    else
-        *value = int(d);
-    return 1;
+    return readNumber(subkey, name, value, [](double d) {
+        if (!(d > -2147483649.0 && d < 2147483648.0))
+            return d > 0 ? INT32_MAX : INT32_MIN;
+        return int(d);
+    });
 }
 
 int m_RegValueGet(const char *subkey, const char *name, void *buffer, DWORD bufferSize, int)
