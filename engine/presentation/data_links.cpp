@@ -164,6 +164,62 @@ HCONV trustedConversation(const ColumnContext &c)
 int32_t firstRowOf(uint32_t link) { return int32_t(link & 0xFFFF); }
 int32_t lastRowOf(uint32_t link) { return int32_t(link >> 16); }
 
+// Reads the lists of a column's link: its numbered columns (the key column
+// and those beside it) and the column's own values. A column whose link is
+// of no kind read here reads nothing.
+class LinkReader {
+public:
+    LinkReader(HWND window, const ColumnContext &c)
+        : window_(window), r_(c.column), conversation_(r_.linkType == LINK_DDE ? trustedConversation(c) : 0)
+    {
+    }
+
+    bool Readable() const
+    {
+        return r_.linkType == LINK_SHEET || r_.linkType == LINK_DDE || r_.linkType == LINK_CLIPBOARD ||
+               r_.linkType == LINK_VARIANT;
+    }
+
+    char *Numbered(int32_t column, int32_t *count) const
+    {
+        switch (r_.linkType) {
+        case LINK_SHEET:
+            return ReadSheetColumn(HWND(r_.link), column, count);
+        case LINK_DDE:
+            return ReadDdeColumn(conversation_, column, firstRowOf(r_.link), lastRowOf(r_.link), count);
+        case LINK_CLIPBOARD:
+            return ReadClipboardColumn(window_, column, count);
+        case LINK_VARIANT:
+            return ReadVariantColumn(uint32_t(column), count);
+        default:
+            return nullptr;
+        }
+    }
+
+    // A sheet finds the values' column by the column's name; value arrays
+    // give the values' array in the link.
+    char *Values(int32_t *count) const
+    {
+        switch (r_.linkType) {
+        case LINK_SHEET: {
+            const HWND sheet = HWND(r_.link);
+            const LRESULT index =
+                PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r_.name)) : -1;
+            return index >= 0 ? ReadSheetColumn(sheet, int32_t(index), count) : nullptr;
+        }
+        case LINK_VARIANT:
+            return ReadVariantColumn(r_.link, count);
+        default:
+            return Numbered(r_.valueColumn, count);
+        }
+    }
+
+private:
+    HWND window_;
+    const PresColumnRecord &r_;
+    HCONV conversation_;
+};
+
 } // namespace
 
 void PresRowsFree(char *rows) { std::free(rows); }
@@ -393,37 +449,15 @@ int32_t ReadColKeysValues(HWND window, OBJHANDLE column, char **keys, char **val
     ColumnContext c;
     if (!keys || !values || !columnContext(window, column, &c))
         return 0;
-    const PresColumnRecord &r = c.column;
+    const LinkReader link(window, c);
+    if (!link.Readable())
+        return 0;
     // Lists of one column may come with different numbers of rows (value
     // arrays of automation): the count is that of the shortest, so that no
     // reader walks past the end of a list.
     int32_t nk = 0, nv = 0;
-    switch (r.linkType) {
-    case LINK_SHEET: {
-        const HWND sheet = HWND(r.link);
-        *keys = ReadSheetColumn(sheet, r.keyColumn, &nk);
-        const LRESULT index =
-            PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name)) : -1;
-        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &nv) : nullptr;
-        break;
-    }
-    case LINK_DDE: {
-        const HCONV conversation = trustedConversation(c);
-        *keys = ReadDdeColumn(conversation, r.keyColumn, firstRowOf(r.link), lastRowOf(r.link), &nk);
-        *values = ReadDdeColumn(conversation, r.valueColumn, firstRowOf(r.link), lastRowOf(r.link), &nv);
-        break;
-    }
-    case LINK_CLIPBOARD:
-        *keys = ReadClipboardColumn(window, r.keyColumn, &nk);
-        *values = ReadClipboardColumn(window, r.valueColumn, &nv);
-        break;
-    case LINK_VARIANT:
-        *keys = ReadVariantColumn(uint32_t(r.keyColumn), &nk);
-        *values = ReadVariantColumn(r.link, &nv);
-        break;
-    default:
-        return 0;
-    }
+    *keys = link.Numbered(c.column.keyColumn, &nk);
+    *values = link.Values(&nv);
     return *keys && *values ? std::min(nk, nv) : 0;
 }
 
@@ -432,39 +466,16 @@ int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, 
     ColumnContext c;
     if (!x || !values || !y || !columnContext(window, column, &c))
         return 0;
+    const LinkReader link(window, c);
+    if (!link.Readable())
+        return 0;
     const PresColumnRecord &r = c.column;
     int32_t nx = 0, ny = 0, nv = 0;
-    switch (r.linkType) {
-    case LINK_SHEET: {
-        const HWND sheet = HWND(r.link);
-        *x = ReadSheetColumn(sheet, r.keyColumn, &nx);
-        *y = ReadSheetColumn(sheet, r.keyColumn + 1, &ny);
-        const LRESULT index =
-            PresIsSheetWindow(sheet) ? SendMessageA(sheet, SHEET_COLUMN_OF_NAME, 0, LPARAM(r.name)) : -1;
-        *values = index >= 0 ? ReadSheetColumn(sheet, int32_t(index), &nv) : nullptr;
-        break;
-    }
-    case LINK_DDE: {
-        const HCONV conversation = trustedConversation(c);
-        const int32_t first = firstRowOf(r.link), last = lastRowOf(r.link);
-        *x = ReadDdeColumn(conversation, r.keyColumn, first, last, &nx);
-        *y = ReadDdeColumn(conversation, r.keyColumn + 1, first, last, &ny);
-        *values = ReadDdeColumn(conversation, r.valueColumn, first, last, &nv);
-        break;
-    }
-    case LINK_CLIPBOARD:
-        *x = ReadClipboardColumn(window, r.keyColumn, &nx);
-        *y = ReadClipboardColumn(window, r.keyColumn + 1, &ny);
-        *values = ReadClipboardColumn(window, r.valueColumn, &nv);
-        break;
-    case LINK_VARIANT:
-        *x = ReadVariantColumn(uint32_t(r.keyColumn), &nx);
-        *y = ReadVariantColumn(uint32_t(r.valueColumn), &ny);
-        *values = ReadVariantColumn(r.link, &nv);
-        break;
-    default:
-        return 0;
-    }
+    *x = link.Numbered(r.keyColumn, &nx);
+    // The y list stands beside the x list; value arrays name its array in
+    // the value column's word.
+    *y = link.Numbered(r.linkType == LINK_VARIANT ? r.valueColumn : r.keyColumn + 1, &ny);
+    *values = link.Values(&nv);
     return *x && *y && *values ? std::min({nx, ny, nv}) : 0;
 }
 
