@@ -256,31 +256,17 @@ void Document::FireCaptions()
     Fire(kUndoRedoCaption, {VariantFromLong(4), VariantFromLong(redo_.empty() ? 0 : redo_.back().code)});
 }
 
-bool Document::Undo()
-{
-    if (undo_.empty() || stepDepth_ > 0)
-        return false;
-    Step step = std::move(undo_.back());
-    undo_.pop_back();
-    redo_.push_back({state, page, step.code, step.pageChanged});
-    const size_t before = state.selection.size();
-    state = std::move(step.state);
-    if (step.pageChanged)
-        page = step.page;
-    modified = true;
-    if (before != 0 || !state.selection.empty())
-        Fire(kSelectionChanged, {VariantFromLong(int32_t(state.selection.size()))});
-    FireCaptions();
-    return true;
-}
+bool Document::Undo() { return StepBack(undo_, redo_); }
 
-bool Document::Redo()
+bool Document::Redo() { return StepBack(redo_, undo_); }
+
+bool Document::StepBack(std::vector<Step> &from, std::vector<Step> &to)
 {
-    if (redo_.empty() || stepDepth_ > 0)
+    if (from.empty() || stepDepth_ > 0)
         return false;
-    Step step = std::move(redo_.back());
-    redo_.pop_back();
-    undo_.push_back({state, page, step.code, step.pageChanged});
+    Step step = std::move(from.back());
+    from.pop_back();
+    to.push_back({state, page, step.code, step.pageChanged});
     const size_t before = state.selection.size();
     state = std::move(step.state);
     if (step.pageChanged)

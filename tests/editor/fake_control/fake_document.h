@@ -221,6 +221,9 @@ private:
         int32_t code = 0;
         bool pageChanged = false;
     };
+    // Puts back the state of from's last step, moving the present one as
+    // a step onto to: Undo from the undo list to the redo list, Redo back.
+    bool StepBack(std::vector<Step> &from, std::vector<Step> &to);
     std::vector<Step> undo_;
     std::vector<Step> redo_;
     int stepDepth_ = 0;
