@@ -73,8 +73,10 @@ public:
         std::memset(key.lfFaceName + n, 0, LF_FACESIZE - n);
         HFONT made = 0;
         for (const auto &[description, kept] : fonts_)
-            if (std::memcmp(&description, &key, sizeof key) == 0)
+            if (std::memcmp(&description, &key, sizeof key) == 0) {
                 made = kept;
+                break;
+            }
         if (!made && (made = CreateFontIndirectA(&key)) != 0)
             fonts_.emplace_back(key, made);
         if (made)
