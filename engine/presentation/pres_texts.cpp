@@ -420,16 +420,22 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const size_t count = PresTextViews(kernel, present, &look.bytes, &texts);
     POINT at{};
     PM_MapToWindow(view, &anchor, &at, 1);
-    // The lines' fonts stay selected from line to line; the context's own
-    // comes back once they are drawn.
-    HGDIOBJ oldFont = 0;
+    // A line's font stays selected for the lines after it (columns often
+    // share one); the context's own comes back once they are drawn.
+    HGDIOBJ oldFont = 0, current = 0;
     bool selected = false;
+    const auto use = [&](HFONT font) {
+        if (selected && font == current)
+            return;
+        const HGDIOBJ was = SelectObject(dc, font);
+        if (!std::exchange(selected, true))
+            oldFont = was;
+        current = font;
+    };
     int width = 0, height = 0;
     for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
-        const HGDIOBJ was = SelectObject(dc, line.font);
-        if (!std::exchange(selected, true))
-            oldFont = was;
+        use(line.font);
         SIZE extent{};
         GetTextExtentPoint32A(dc, text.data(), int(text.size()), &extent);
         width = std::max(width, int(extent.cx));
@@ -451,7 +457,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     int64_t y = int64_t(at.y) - height / 2;
     for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
-        SelectObject(dc, line.font);
+        use(line.font);
         SetTextColor(dc, line.colour);
         TextOutA(dc, layout.x, PresClampCoord(y), text.data(), int(text.size()));
         y += line.height;

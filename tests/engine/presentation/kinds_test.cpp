@@ -781,8 +781,21 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
     alone.fill(0xFFFFFFFFu);
     const HDC passDc = CreateImageDC(&pass), aloneDc = CreateImageDC(&alone);
     EXPECT_NE(OnDstrPaint(&rec, passDc, &client, 0), -1);
-    for (const OBJHANDLE p : blocks)
+    // The context's own font, colour and alignment come back after each
+    // block.
+    LOGFONTA ownLook{};
+    ownLook.lfHeight = 9;
+    const HFONT own = CreateFontIndirectA(&ownLook);
+    const HGDIOBJ before = SelectObject(aloneDc, own);
+    SetTextColor(aloneDc, RGB(1, 2, 3));
+    SetTextAlign(aloneDc, TA_BASELINE);
+    for (const OBJHANDLE p : blocks) {
         PresTextDisplay(window, aloneDc, p, 0x1000);
+        EXPECT_EQ(GetTextColor(aloneDc), RGB(1, 2, 3));
+        EXPECT_EQ(GetTextAlign(aloneDc), UINT(TA_BASELINE));
+    }
+    EXPECT_EQ(SelectObject(aloneDc, before), HGDIOBJ(own));
+    DeleteObject(own);
     DeleteDC(passDc);
     DeleteDC(aloneDc);
     // The pass draws the page's frame besides: the lines' colours are
