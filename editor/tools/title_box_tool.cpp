@@ -817,13 +817,11 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     if (page.IsPortrait() == portrait && page.Scale() == scale)
         return;
     const WaitCursor hourglass;
-    // With a box, a new scale, the page's centring and the box's move are
-    // one step: the page is read again inside it, so that Undo puts it back
-    // too. The control keeps the paper's orientation outside its history:
-    // a turned page cannot be taken back with the box, so it is no step.
+    // With a box, the turned or rescaled page, its centring and the box's
+    // move are one step: the page is read again inside it, so that Undo
+    // puts it back too, the sheet turned with it.
     const bool box = BoxExists();
-    const bool oneStep = box && page.IsPortrait() == portrait;
-    if (oneStep) {
+    if (box) {
         map_->BeginUndoStep();
         const IKrtPage inStep = map_->GetPage();
         inStep.PutIsPortrait(page.IsPortrait());
@@ -832,11 +830,9 @@ void TTitleBoxTool::PageSettingsChanged(bool fromCombo)
     }
     map_->SetPage(page);
     map_->CentrePage(cx, cy);
-    if (oneStep) {
+    if (box) {
         Relocate(false);
         map_->EndUndoStep(kTitleBoxStep);
-    } else if (box) {
-        Relocate();
     }
     RefreshPage();
 }

@@ -220,6 +220,44 @@ bool VPSetupRead(HWND window, VPSetup *out)
     return true;
 }
 
+VPSetup VPSetupTurned(const VPSetup &setup)
+{
+    VPSetup s = setup;
+    const int32_t l = s.leftMargin, t = s.topMargin, r = s.rightMargin, b = s.bottomMargin;
+    if (s.orientation != VP_ORIENT_LANDSCAPE) {
+        s.orientation = VP_ORIENT_LANDSCAPE;
+        s.leftMargin = b;
+        s.topMargin = l;
+        s.rightMargin = t;
+        s.bottomMargin = r;
+    } else {
+        s.orientation = VP_ORIENT_PORTRAIT;
+        s.leftMargin = t;
+        s.topMargin = r;
+        s.rightMargin = b;
+        s.bottomMargin = l;
+    }
+    return s;
+}
+
+int32_t ShapeOrientation(int64_t width, int64_t height)
+{
+    return width > height ? VP_ORIENT_LANDSCAPE : width < height ? VP_ORIENT_PORTRAIT : 0;
+}
+
+int32_t VPSetupShapeOrientation(const VPSetup &setup)
+{
+    POINT paper{};
+    RECT margins{};
+    VPSetupPaperAndMargins(setup, &paper, &margins);
+    return ShapeOrientation(paper.x, paper.y);
+}
+
+int32_t PageShapeOrientation(const PageRecord &page)
+{
+    return ShapeOrientation(page.extension.x, page.extension.y);
+}
+
 // ---------------------------------------------------------------------------
 // Recomputing
 

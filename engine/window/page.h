@@ -108,6 +108,18 @@ void VPSetupPaperAndMargins(const VPSetup &setup, POINT *paper, RECT *margins);
 // A copy of the window's block; false when it has none or it cannot be read.
 bool VPSetupRead(HWND window, VPSetup *out);
 
+// The block turned to the other orientation: the margins turn with the
+// sheet, so that each stays on the same edge of the paper. Turning twice
+// gives the block back.
+VPSetup VPSetupTurned(const VPSetup &setup);
+// Which way a shape lies: VP_ORIENT_LANDSCAPE when wider than tall,
+// VP_ORIENT_PORTRAIT when taller than wide, 0 for a square.
+int32_t ShapeOrientation(int64_t width, int64_t height);
+// The way the sheet of a block lies (its paper as oriented), and the way a
+// page object's extension lies.
+int32_t VPSetupShapeOrientation(const VPSetup &setup);
+int32_t PageShapeOrientation(const PageRecord &page);
+
 // ---------------------------------------------------------------------------
 // Handles: 0..7 on the page rectangle, 8..15 on the printable rectangle.
 // 1 and the position in world coordinates; 0 for a bad handle or page.

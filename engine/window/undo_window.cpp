@@ -7,6 +7,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
 #include "engine/window/page.h"
+#include "engine/window/page_setup/window_page_setup.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -65,17 +66,21 @@ std::string pageBytes(HWND window, OBJectKernel *kernel)
     return p ? std::string(p, PAGE_FIXED_SIZE) : std::string();
 }
 
-// Steps taken back or again. Texts are sized for the page they were set on:
-// when the steps put another page back, they are sized for it again, as
-// setting that page did.
+// Steps taken back or again. The page set-up block is no object of the
+// history: when the steps put back a page that lies the other way than the
+// block's sheet, the sheet turns with it. Texts are sized for the page they
+// were set on: when the steps put another page back, they are sized for it
+// again, as setting that page did.
 int32_t repeat(HWND window, OBJectKernel *kernel, int32_t n, int (*once)(OBJectKernel *))
 {
     const std::string page = pageBytes(window, kernel);
     int32_t done = 0;
     while (done < n && once(kernel))
         ++done;
-    if (done > 0 && pageBytes(window, kernel) != page)
+    if (done > 0 && pageBytes(window, kernel) != page) {
+        WindowPageSetupFollowPage(window);
         TextObjectsRecalcAll(window);
+    }
     return done;
 }
 

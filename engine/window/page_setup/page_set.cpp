@@ -53,6 +53,18 @@ void giveCustomDefaults(VPSetup &s)
     s.paperNumber = PAPER_CUSTOM_NUMBER;
 }
 
+// A turn of the sheet and nothing else: each block is the other turned,
+// and each page lies as its block does.
+bool TurnedOnly(const VPSetup &before, const PageRecord &pageBefore, const VPSetup &after,
+                const PageRecord &pageAfter)
+{
+    const VPSetup back = VPSetupTurned(after), forth = VPSetupTurned(before);
+    const int32_t wayBefore = VPSetupShapeOrientation(before);
+    return std::memcmp(&back, &before, sizeof back) == 0 && std::memcmp(&forth, &after, sizeof forth) == 0 &&
+           wayBefore != 0 && PageShapeOrientation(pageBefore) == wayBefore &&
+           PageShapeOrientation(pageAfter) == VPSetupShapeOrientation(after);
+}
+
 } // namespace
 
 CPageSet::CPageSet(_WNDRES *window, int undo, uint16_t, int save) : window_(window)
@@ -311,21 +323,7 @@ bool CPageSet::SetLandscape()
 
 bool CPageSet::ChangeOrientation()
 {
-    VPSetup &s = setup_;
-    const int32_t l = s.leftMargin, t = s.topMargin, r = s.rightMargin, b = s.bottomMargin;
-    if (IsPortrait()) {
-        s.orientation = VP_ORIENT_LANDSCAPE;
-        s.leftMargin = b;
-        s.topMargin = l;
-        s.rightMargin = t;
-        s.bottomMargin = r;
-    } else {
-        s.orientation = VP_ORIENT_PORTRAIT;
-        s.leftMargin = t;
-        s.topMargin = r;
-        s.rightMargin = b;
-        s.bottomMargin = l;
-    }
+    setup_ = VPSetupTurned(setup_);
     std::swap(page_.extension.x, page_.extension.y);
     ChangeActivePaperFormatOrientation();
     UpdatePageObjectCoords();
@@ -379,8 +377,12 @@ void CPageSet::Apply()
         SavePageDataToRegistry();
 
     bool blockChanged = true;
+    bool haveBlock = false;
+    VPSetup before{};
     if (window_->pageSetup && GlobalSize(window_->pageSetup) >= sizeof(VPSetup)) {
         if (void *block = GlobalLock(window_->pageSetup)) {
+            haveBlock = true;
+            std::memcpy(&before, block, sizeof before);
             blockChanged = std::memcmp(block, &setup_, sizeof setup_) != 0;
             std::memcpy(block, &setup_, sizeof setup_);
             GlobalUnlock(window_->pageSetup);
@@ -393,8 +395,17 @@ void CPageSet::Apply()
     if (page) {
         if (char *p = GraphHeadLock(kernel, page, PAGE_FIXED_SIZE)) {
             pageChanged = std::memcmp(p, &page_, sizeof page_) != 0;
+            PageRecord old{};
+            std::memcpy(&old, p, sizeof old);
+            // Inside a step the host holds open, the page of a turned sheet
+            // is recorded with the step: Undo and Redo turn the block to the
+            // page they put back (WindowPageSetupFollowPage), which gives
+            // exactly the block of either side when the turn was all that
+            // changed in it and each page lies as its block does.
+            const bool turnInHostStep = window_->undoEnabled == 0 && blockChanged && haveBlock &&
+                                        TurnedOnly(before, old, setup_, page_);
             const bool recordStep = undo_ && !blockChanged && pageChanged;
-            if (recordStep)
+            if (undo_ && pageChanged && (recordStep || turnInHostStep))
                 Undo_ChangeObject(kernel, page);
             // The record may have moved while the undo copy was made.
             if ((p = GraphHeadLock(kernel, page, PAGE_FIXED_SIZE)))

@@ -15,3 +15,9 @@ void WindowPageSetupCreate(_WNDRES *rec);
 // the registry over it (no undo step, nothing saved). 0 when the page
 // cannot be created.
 int WindowPageAttach(_WNDRES *rec);
+
+// After Undo or Redo put back a page object: when the page lies the other
+// way than the sheet of the window's block (a turn of the sheet taken back
+// or done again), the block and the printer's orientation are turned to
+// it. 1 when turned, else 0.
+int WindowPageSetupFollowPage(HWND window);

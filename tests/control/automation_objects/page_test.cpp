@@ -3,6 +3,7 @@
 #include "object_model_fixture.h"
 
 #include "control/automation/krt_page.h"
+#include "engine/window/page.h"
 #include "engine/window/page_setup/page_set.h"
 #include "platform/global_memory.h"
 #include "platform/printers.h"
@@ -149,6 +150,62 @@ TEST_F(PageTest, TheMapChangesOnlyWhenThePageIsAssigned)
     ASSERT_EQ(PutOn(loose.get(), "Width", VariantFromLong(500)), S_OK);
     ASSERT_EQ(Put("Page", VariantFromDispatch(loose.get())), S_OK);
     EXPECT_FALSE(On(Property("Page").get(), "IsPortrait").boolVal) << "nothing applied";
+}
+
+// The sheet (the window's page set-up block and the printer's orientation)
+// and the page object, byte for byte.
+std::string SheetAndPage(CMapCtrl &ctl)
+{
+    _WNDRES *rec = ctl.wndRes();
+    VPSetup setup{};
+    PageRecord page{};
+    EXPECT_TRUE(VPSetupRead(ctl.hwnd(), &setup));
+    EXPECT_TRUE(PageRead(rec->kernel, PageGetFromWindow(ctl.hwnd()), &page));
+    const auto *dm = static_cast<const DEVMODEA *>(GlobalLock(rec->devMode));
+    const int16_t printer = dm ? dm->dmOrientation : -1;
+    GlobalUnlock(rec->devMode);
+    return std::string(reinterpret_cast<const char *>(&setup), sizeof setup) +
+           std::string(reinterpret_cast<const char *>(&page), sizeof page) + std::to_string(printer);
+}
+
+TEST_F(PageTest, APageTurnedInsideTheHostsStepIsUndoneWithItsSheet)
+{
+    auto undo = Property("UndoRedo");
+    // Margins of four sizes, so that one on the wrong edge shows.
+    auto page = Property("Page");
+    const char *margins[] = {"MarginLeft", "MarginTop", "MarginRight", "MarginBottom"};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(PutOn(page.get(), margins[i], VariantFromLong(100 + 50 * i)), S_OK);
+    ASSERT_EQ(Put("Page", VariantFromDispatch(page.get())), S_OK);
+    const int32_t steps = Long(On(undo.get(), "UndoItemsCount"));
+    const std::string portrait = SheetAndPage(*ctl);
+
+    On(undo.get(), "BeginStep");
+    auto turned = Property("Page");
+    ASSERT_EQ(PutOn(turned.get(), "IsPortrait", VariantFromBool(false)), S_OK);
+    ASSERT_EQ(Put("Page", VariantFromDispatch(turned.get())), S_OK);
+    On(undo.get(), "EndStep", {VariantFromShort(19)});
+    ASSERT_EQ(Long(On(undo.get(), "UndoItemsCount")), steps + 1);
+    auto now = Property("Page");
+    EXPECT_FALSE(On(now.get(), "IsPortrait").boolVal);
+    // The sheet turned a quarter: the bottom edge is the left one now.
+    EXPECT_EQ(Long(On(now.get(), "MarginLeft")), 250);
+    EXPECT_EQ(Long(On(now.get(), "MarginTop")), 100);
+    const std::string landscape = SheetAndPage(*ctl);
+
+    On(undo.get(), "Undo", {VariantFromLong(1)});
+    EXPECT_EQ(SheetAndPage(*ctl), portrait);
+    EXPECT_TRUE(On(Property("Page").get(), "IsPortrait").boolVal);
+    On(undo.get(), "Redo", {VariantFromLong(1)});
+    EXPECT_EQ(SheetAndPage(*ctl), landscape);
+
+    // Outside a step the turn is the sheet's alone, as the Page Setup's:
+    // no step, and Undo leaves it.
+    auto back = Property("Page");
+    ASSERT_EQ(PutOn(back.get(), "IsPortrait", VariantFromBool(true)), S_OK);
+    ASSERT_EQ(Put("Page", VariantFromDispatch(back.get())), S_OK);
+    EXPECT_EQ(Long(On(undo.get(), "UndoItemsCount")), steps + 1);
+    EXPECT_EQ(SheetAndPage(*ctl), portrait);
 }
 
 TEST_F(PageTest, AlignmentCodesOfTheEngine)

@@ -121,9 +121,55 @@ TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
     ChooseMenu("Edit", "Undo Title Box");
     SaveDocument(file);
     EXPECT_EQ(ReadDocument(file), saved) << "the box back where it was";
-    TPMap undone(&host);
-    ASSERT_TRUE(undone.Open(file.toStdString()));
-    EXPECT_EQ(undone.GetPageScale(), s) << "and the page with it";
+    struct Sheet {
+        bool portrait;
+        int32_t x, y, width, height, left, top, right, bottom;
+        bool operator==(const Sheet &) const = default;
+    };
+    const auto sheetOf = [](const IKrtPage &p) {
+        return Sheet{p.IsPortrait(), p.OriginX(),   p.OriginY(),     p.Width(),       p.Height(),
+                     p.MarginLeft(), p.MarginTop(), p.MarginRight(), p.MarginBottom()};
+    };
+    Sheet before{};
+    {
+        TPMap undone(&host);
+        ASSERT_TRUE(undone.Open(file.toStdString()));
+        EXPECT_EQ(undone.GetPageScale(), s) << "and the page with it";
+        before = sheetOf(undone.GetPage());
+    }
+
+    // The page turned on the tab: the box goes to the turned page's corner
+    // in the same step, and one Undo from the Edit menu turns the page
+    // back, sheet and all.
+    const QString other = before.portrait ? "Landscape" : "Portrait";
+    const std::optional<ReadOut::Control> turn = Current().PushButton(other);
+    ASSERT_TRUE(turn) << "the tab's " << other.toStdString() << " button";
+    const int64_t releases = Current().Releases();
+    Click(turn->rect.center());
+    WaitFor("the click taken", [releases](const ReadOut &r) { return r.Releases() > releases; });
+    SaveDocument(file);
+    {
+        TPMap turned(&host);
+        ASSERT_TRUE(turned.Open(file.toStdString()));
+        const IKrtPage p = turned.GetPage();
+        EXPECT_EQ(p.IsPortrait(), !before.portrait) << "the page turned";
+        EXPECT_EQ(p.Width() > p.Height(), before.portrait) << "the sheet lies the other way";
+        const IKrtObject moved = turned.FindObject("_TBoxBox");
+        ASSERT_TRUE(moved);
+        const IKrtRect m = moved.BoundingRectangle();
+        EXPECT_NEAR(std::max(m.left(), m.right()),
+                    p.OriginX() + p.Width() - std::nearbyint(p.MarginRight() * p.Scale() / 100), 1);
+        EXPECT_NEAR(std::min(m.top(), m.bottom()),
+                    p.OriginY() + std::nearbyint(p.MarginBottom() * p.Scale() / 100), 1);
+    }
+    ExpectUndo("Title Box");
+    ChooseMenu("Edit", "Undo Title Box");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), saved) << "the box back where it was";
+    TPMap back(&host);
+    ASSERT_TRUE(back.Open(file.toStdString()));
+    EXPECT_EQ(sheetOf(back.GetPage()), before) << "the page turned back with its margins";
+    EXPECT_EQ(back.GetPageScale(), s);
 }
 
 TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)

@@ -267,6 +267,17 @@ protected:
         return found;
     }
     void Click(uint8_t id) { mgr->ToolClick(nullptr, id); }
+    // The saved document and the page as the control gives it (the fake
+    // control's file holds no page; the real one's holds the sheet too).
+    std::string Document()
+    {
+        const IKrtPage p = map->GetPage();
+        std::string page = p.IsPortrait() ? "\nportrait" : "\nlandscape";
+        for (int32_t v : {p.OriginX(), p.OriginY(), p.Width(), p.Height(), p.MarginLeft(), p.MarginTop(),
+                          p.MarginRight(), p.MarginBottom()})
+            page += " " + std::to_string(v);
+        return SavedBytes() + page + " " + std::to_string(p.Scale());
+    }
 
     std::string library;
 };
@@ -424,6 +435,54 @@ TEST_P(TitleBoxTest, TheBoxSitsInItsCornerMovesWithThePageAndUndoes)
     }
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), full));
+}
+
+TEST_P(TitleBoxTest, TurningThePageMovesTheBoxInOneStepThatUndoesTheTurn)
+{
+    // Margins of four sizes: a sheet turned with its margins on the wrong
+    // edges shows in the box's place and in the saved document.
+    const IKrtPage start = map->GetPage();
+    start.PutMarginLeft(100);
+    start.PutMarginRight(150);
+    start.PutMarginTop(200);
+    start.PutMarginBottom(250);
+    map->SetPage(start);
+    Load("Title = Bar\r\nSize = 1600|400|0|0\r\nLine=0|200|1600|200\r\n");
+    TheTool().Select(0);
+    Click(kTitleBoxSEId);
+    TheTool().Refresh();
+    ASSERT_TRUE(TheTool().Landscape()->isChecked());
+    const std::string landscape = Document();
+
+    TheTool().Portrait()->click();
+    EXPECT_EQ(map->NextUndoCode, 19);
+    const IKrtPage turned = map->GetPage();
+    ASSERT_TRUE(turned.IsPortrait());
+    ASSERT_LT(turned.Width(), turned.Height());
+    // At 1:1250 a tenth of a millimetre of paper is 12.5 map units.
+    const TBox b = Box();
+    EXPECT_EQ(b.maxX, turned.OriginX() + turned.Width() - turned.MarginRight() * 25 / 2);
+    EXPECT_EQ(b.minY, turned.OriginY() + turned.MarginBottom() * 25 / 2);
+    EXPECT_EQ(b.maxX - b.minX, 20000);
+    const std::string portrait = Document();
+
+    // One Undo turns the page back with the box, sheet and all.
+    Undo();
+    EXPECT_TRUE(SameBytes(Document(), landscape));
+    TheTool().Refresh();
+    EXPECT_TRUE(TheTool().Landscape()->isChecked());
+    mgr->ToolClick(nullptr, 51);
+    EXPECT_TRUE(SameBytes(Document(), portrait)) << "redone";
+    Undo();
+    EXPECT_TRUE(SameBytes(Document(), landscape));
+
+    // Without a box the turn is the page's alone, as the Page Setup's.
+    Click(kTitleBoxRemoveId);
+    const int32_t removal = map->NextUndoCode;
+    TheTool().Refresh();
+    TheTool().Portrait()->click();
+    EXPECT_TRUE(map->GetPage().IsPortrait());
+    EXPECT_EQ(map->NextUndoCode, removal) << "no step of its own";
 }
 
 TEST_P(TitleBoxTest, SizesFollowTheDocumentsMapUnits)

@@ -1,9 +1,12 @@
 #include "engine/kernel/undo.h"
+#include "engine/window/undo_window.h"
 #include "page_set_fixture.h"
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -332,6 +335,140 @@ TEST_F(PageSetTest, UndoingThePageStepRestoresThePage)
     ASSERT_EQ(pageObject().origin.y, before.origin.y - 4000);
     ASSERT_EQ(Undo_Undo(rec.kernel), 1);
     EXPECT_EQ(pageObject().origin.y, before.origin.y);
+}
+
+// A page turned inside a step its host holds open is recorded with the
+// step; Undo and Redo turn the sheet with the page they put back, block
+// and printer byte for byte as they were. Any other change of the block
+// (a new paper with the turn, a never-set block) records no page, and
+// outside a host's step a turn records nothing.
+TEST_F(PageSetTest, APageTurnedInsideAHostsStepIsUndoneWithItsSheet)
+{
+    struct Case {
+        const char *what;
+        bool hostStep, changePaper, neverSet;
+        bool recorded;
+    } cases[] = {
+        {"turned in a host's step", true, false, false, true},
+        {"turned and a new paper, in a host's step", true, true, false, false},
+        {"turned from a never-set block, in a host's step", true, false, true, false},
+        {"turned outside a host's step", false, false, false, false},
+    };
+    rec.devMode = GlobalAlloc(GHND, sizeof(DEVMODEA));
+    auto orientationOfPrinter = [this] {
+        const auto *dm = static_cast<const DEVMODEA *>(GlobalLock(rec.devMode));
+        const int16_t o = dm->dmOrientation;
+        GlobalUnlock(rec.devMode);
+        return o;
+    };
+    auto bytesOf = [](const auto &v) { return std::string(reinterpret_cast<const char *>(&v), sizeof v); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.undoEnabled = 1;
+        // Margins of four sizes, so that a turn that put one on the wrong
+        // edge shows.
+        VPSetup start = a4Custom();
+        start.leftMargin = 100;
+        start.topMargin = 200;
+        start.rightMargin = 300;
+        start.bottomMargin = 400;
+        setBlock(start);
+        makeSet()->Apply();
+        if (c.neverSet)
+            setBlock(VPSetup{});
+        Undo_Reset(rec.kernel);
+        const std::string block0 = bytesOf(block()), page0 = bytesOf(pageObject());
+
+        if (c.hostStep)
+            rec.undoEnabled = 0;
+        auto set = makeSet(1, 1);
+        ASSERT_TRUE(set->SetLandscape());
+        if (c.changePaper) {
+            ASSERT_TRUE(set->SetPageXLenght(3333));
+        }
+        set->Apply();
+        rec.undoEnabled = 1;
+        Undo_SetNewStep(window, rec.kernel, 19);
+        const std::string block1 = bytesOf(block()), page1 = bytesOf(pageObject());
+        ASSERT_EQ(block().orientation, VP_ORIENT_LANDSCAPE);
+        ASSERT_NE(page1, page0);
+        EXPECT_EQ(orientationOfPrinter(), DMORIENT_LANDSCAPE);
+        EXPECT_EQ(Undo_HasUndoStep(rec.kernel), c.recorded);
+        if (!c.recorded)
+            continue;
+
+        ASSERT_EQ(map_Undo(window), 1);
+        EXPECT_EQ(bytesOf(block()), block0);
+        EXPECT_EQ(bytesOf(pageObject()), page0);
+        EXPECT_EQ(orientationOfPrinter(), DMORIENT_PORTRAIT);
+        ASSERT_EQ(map_Redo(window), 1);
+        EXPECT_EQ(bytesOf(block()), block1);
+        EXPECT_EQ(bytesOf(pageObject()), page1);
+        EXPECT_EQ(orientationOfPrinter(), DMORIENT_LANDSCAPE);
+    }
+}
+
+// A page put back that lies the other way than the sheet (turned since by
+// a change that records nothing) turns the sheet with it: block and page
+// never disagree after Undo or Redo.
+TEST_F(PageSetTest, UndoTurnsTheSheetToThePageItPutsBack)
+{
+    makeSet()->Apply();
+    Undo_Reset(rec.kernel);
+    const VPSetup portrait = block();
+    ASSERT_EQ(portrait.orientation, VP_ORIENT_PORTRAIT);
+    auto move = makeSet(1, 0);
+    ASSERT_TRUE(move->SetXOrigin(move->GetXOrigin() + 700));
+    move->Apply();
+    ASSERT_TRUE(Undo_HasUndoStep(rec.kernel));
+    // The Page Setup dialog's turn: block and page change, no step.
+    auto turn = makeSet(1, 0);
+    ASSERT_TRUE(turn->SetLandscape());
+    turn->Apply();
+    ASSERT_EQ(Undo_CurrentStep(rec.kernel).code, UNDO_OP_PAGE_SETUP) << "still the move's step";
+    ASSERT_EQ(PageShapeOrientation(pageObject()), VP_ORIENT_LANDSCAPE);
+    const VPSetup landscape = block();
+    const PageRecord turnedPage = pageObject();
+
+    ASSERT_EQ(map_Undo(window), 1);
+    EXPECT_EQ(PageShapeOrientation(pageObject()), VP_ORIENT_PORTRAIT);
+    EXPECT_EQ(VPSetupShapeOrientation(block()), VP_ORIENT_PORTRAIT);
+    const VPSetup back = block();
+    EXPECT_EQ(std::memcmp(&portrait, &back, sizeof back), 0) << "margins back on their edges";
+    // Redo puts back the page Undo took away, the turned one, and the
+    // sheet turns with it again.
+    ASSERT_EQ(map_Redo(window), 1);
+    const PageRecord again = pageObject();
+    const VPSetup againBlock = block();
+    EXPECT_EQ(std::memcmp(&again, &turnedPage, sizeof again), 0);
+    EXPECT_EQ(std::memcmp(&againBlock, &landscape, sizeof againBlock), 0);
+}
+
+TEST(PageShapes, TurningKeepsEachMarginOnItsEdgeAndSquaresLieNoWay)
+{
+    VPSetup s{};
+    s.paperWidth = 2100;
+    s.paperHeight = 2970;
+    s.leftMargin = 1;
+    s.topMargin = 2;
+    s.rightMargin = 3;
+    s.bottomMargin = 4;
+    s.orientation = VP_ORIENT_PORTRAIT;
+    const VPSetup l = VPSetupTurned(s);
+    // The sheet turned a quarter: the old bottom edge is the new left one.
+    EXPECT_EQ(l.orientation, VP_ORIENT_LANDSCAPE);
+    EXPECT_EQ((std::array{l.leftMargin, l.topMargin, l.rightMargin, l.bottomMargin}),
+              (std::array{4, 1, 2, 3}));
+    const VPSetup back = VPSetupTurned(l);
+    EXPECT_EQ(std::memcmp(&back, &s, sizeof s), 0);
+    EXPECT_EQ(VPSetupShapeOrientation(s), VP_ORIENT_PORTRAIT);
+    EXPECT_EQ(VPSetupShapeOrientation(l), VP_ORIENT_LANDSCAPE);
+    EXPECT_EQ(VPSetupShapeOrientation(VPSetup{}), VP_ORIENT_PORTRAIT) << "never set: the A4-like sheet";
+    s.paperHeight = 2100;
+    EXPECT_EQ(VPSetupShapeOrientation(s), 0);
+    EXPECT_EQ(ShapeOrientation(5, 7), VP_ORIENT_PORTRAIT);
+    EXPECT_EQ(ShapeOrientation(7, 5), VP_ORIENT_LANDSCAPE);
+    EXPECT_EQ(ShapeOrientation(6, 6), 0);
 }
 
 } // namespace
