@@ -690,12 +690,17 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 
 namespace {
 
-// Fills the ellipse of the box (Ellipse's pixel rule) where `within` admits
-// a pixel centre (relative to the ellipse's centre, y growing downward):
-// pixels with a side neighbour outside the figure get the pen, the others
-// the brush.
-template <typename Within>
-void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
+// Fills the ellipse of the box (Ellipse's pixel rule) as a run of figures
+// drawn one over the other, walking the box once. ownerOf(dx, dy) names the
+// last figure (from 1) that holds the pixel centre (dx, dy) of the ellipse
+// (relative to the ellipse's centre, y growing downward), 0 for none;
+// holds(k, dx, dy) whether figure k holds it. A pixel whose side neighbour
+// lies outside its owner's figure gets the pen, the others their owner's
+// brush (brushOf(k), null for none): what drawing the figures one after the
+// other under the copy raster operation leaves.
+template <typename OwnerOf, typename Holds, typename BrushOf>
+void fillEllipticFigures(DeviceContext *dc, const ShapeBox &box, OwnerOf ownerOf, Holds holds,
+                         BrushOf brushOf)
 {
     const int64_t l = box.l, t = box.t, r = box.r, b = box.b;
     const double cx = (double(l) + double(r)) / 2, cy = (double(t) + double(b)) / 2;
@@ -736,20 +741,95 @@ void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
         const double dy = y + 0.5 - cy, v = dy / ry, vv = v * v;
         uint8_t *row = &mask[(y - my0 + 1) * stride + 1];
         for (int64_t x = mx0; x < mx1; ++x)
-            row[x - mx0] = uu[x - mx0] + vv <= 1.0 && within(x + 0.5 - cx, dy);
+            row[x - mx0] = uu[x - mx0] + vv <= 1.0 ? uint8_t(ownerOf(x + 0.5 - cx, dy)) : uint8_t(0);
     }
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t *row = &mask[(y - my0 + 1) * stride + 1];
+        const double dy = y + 0.5 - cy;
         for (int64_t x = x0; x < x1; ++x) {
             const uint8_t *at = row + (x - mx0);
-            if (!*at)
+            const uint8_t k = *at;
+            if (!k)
                 continue;
-            const bool border = !at[-1] || !at[1] || !at[-stride] || !at[stride];
+            // A neighbour owned by a later figure may lie in this one too.
+            const auto inside = [&](uint8_t n, double nx, double ny) {
+                return n == k || (n > k && holds(k, nx, ny));
+            };
+            const double dx = x + 0.5 - cx;
+            const bool border = !inside(at[-1], dx - 1, dy) || !inside(at[1], dx + 1, dy) ||
+                                !inside(at[-stride], dx, dy - 1) || !inside(at[stride], dx, dy + 1);
             if (box.pen && border)
                 dc->PutRop(int(x), int(y), dc->penRgb);
-            else if (!dc->brushNull)
-                dc->PutRop(int(x), int(y), dc->brushRgb);
+            else if (const uint32_t *brush = brushOf(k))
+                dc->PutRop(int(x), int(y), *brush);
         }
+    }
+}
+
+// One figure: the pixel centres that `within` admits.
+template <typename Within>
+void fillEllipticFigure(DeviceContext *dc, const ShapeBox &box, Within within)
+{
+    const uint32_t *brush = dc->brushNull ? nullptr : &dc->brushRgb;
+    fillEllipticFigures(
+        dc, box, [&](double dx, double dy) { return within(dx, dy) ? 1 : 0; },
+        [](uint8_t, double, double) { return false; }, [brush](uint8_t) { return brush; });
+}
+
+// The two radials of a pie in a box: from the centre through the first
+// point counter-clockwise on the screen to the one through the second.
+struct PieRadials {
+    double ux = 0, uy = 0, vx = 0, vy = 0; // the radials' directions, y upward
+    bool whole = true;                     // one direction (or a point at the centre): the whole ellipse
+    bool wide = false;                     // a sweep above a half turn
+
+    PieRadials() = default;
+    PieRadials(const ShapeBox &box, int xr1, int yr1, int xr2, int yr2)
+    {
+        const double cx = (double(box.l) + double(box.r)) / 2, cy = (double(box.t) + double(box.b)) / 2;
+        const double sx = xr1 - cx, sy = yr1 - cy, ex = xr2 - cx, ey = yr2 - cy;
+        ux = sx;
+        uy = -sy;
+        vx = ex;
+        vy = -ey;
+        whole =
+            (sx == 0 && sy == 0) || (ex == 0 && ey == 0) || (sx * ey - sy * ex == 0 && sx * ex + sy * ey > 0);
+        wide = ux * vy - uy * vx < 0;
+    }
+    // The rule: a pixel centre lies in the pie when its angle, taken from the
+    // start radial counter-clockwise, is at most the sweep. The signs of its
+    // cross products with the two radials decide that exactly (the
+    // coordinates are multiples of a half), on the radials too.
+    bool Holds(double dx, double dy) const
+    {
+        if (whole)
+            return true;
+        const double px = dx, py = -dy;
+        const double fromStart = ux * py - uy * px, toEnd = px * vy - py * vx;
+        return wide ? !(fromStart < 0 && toEnd < 0) : fromStart >= 0 && toEnd >= 0;
+    }
+};
+
+// Pie after Begin(), the box not empty.
+void drawPie(DeviceContext *dc, const ShapeBox &box, int xr1, int yr1, int xr2, int yr2)
+{
+    const PieRadials radials(box, xr1, yr1, xr2, yr2);
+    fillEllipticFigure(dc, box, [&radials](double dx, double dy) { return radials.Holds(dx, dy); });
+    if (radials.whole && box.pen) {
+        // The closing radial from the centre to the rim.
+        const double cx = (double(box.l) + double(box.r)) / 2, cy = (double(box.t) + double(box.b)) / 2;
+        const double sx = xr1 - cx, sy = yr1 - cy;
+        const double len = std::hypot(sx, sy);
+        const double rx = (double(box.r) - double(box.l)) / 2, ry = (double(box.b) - double(box.t)) / 2;
+        const double ux = len > 0 ? sx / len : 1.0, uy = len > 0 ? sy / len : 0.0;
+        const double k = 1.0 / std::sqrt(ux * ux / (rx * rx) + uy * uy / (ry * ry));
+        const POINT saved = dc->position;
+        const int64_t savedPhase = dc->penPhase;
+        dc->position = POINT{LONG(std::floor(cx)), LONG(std::floor(cy))};
+        dc->penPhase = 0;
+        dc->DrawLineTo(int(std::floor(cx + ux * k)), int(std::floor(cy + uy * k)));
+        dc->position = saved;
+        dc->penPhase = savedPhase;
     }
 }
 
@@ -779,40 +859,82 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, in
     const ShapeBox box = shapeBox(dc, left, top, right, bottom);
     if (box.r <= box.l || box.b <= box.t)
         return TRUE;
-    const double cx = (double(box.l) + double(box.r)) / 2, cy = (double(box.t) + double(box.b)) / 2;
-    const double sx = xr1 - cx, sy = yr1 - cy, ex = xr2 - cx, ey = yr2 - cy;
-    // Radials of one direction (or a radial through the centre) close the
-    // whole ellipse.
-    const bool whole =
-        (sx == 0 && sy == 0) || (ex == 0 && ey == 0) || (sx * ey - sy * ex == 0 && sx * ex + sy * ey > 0);
-    if (whole) {
-        fillEllipticFigure(dc, box, [](double, double) { return true; });
-    } else {
-        // The rule: a pixel centre lies in the pie when its angle, taken from
-        // the start radial counter-clockwise, is at most the sweep. The signs
-        // of its cross products with the two radials decide that exactly
-        // (the coordinates are multiples of a half), on the radials too.
-        const double ux = sx, uy = -sy, vx = ex, vy = -ey; // y upward
-        const bool wide = ux * vy - uy * vx < 0;           // a sweep above a half turn
-        fillEllipticFigure(dc, box, [=](double dx, double dy) {
-            const double px = dx, py = -dy;
-            const double fromStart = ux * py - uy * px, toEnd = px * vy - py * vx;
-            return wide ? !(fromStart < 0 && toEnd < 0) : fromStart >= 0 && toEnd >= 0;
-        });
+    drawPie(dc, box, xr1, yr1, xr2, yr2);
+    return TRUE;
+}
+
+BOOL PieWedges(HDC hdc, int left, int top, int right, int bottom, const PieWedge *wedges, int count)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc || count < 0 || (count > 0 && !wedges))
+        return FALSE;
+    if (count == 0)
+        return TRUE;
+    // Each wedge's colour (as a solid brush of it holds it) and radials; the
+    // few of a chart on the stack.
+    struct Wedge {
+        uint32_t rgb = 0;
+        PieRadials radials;
+    };
+    Wedge smallWedges[32];
+    std::vector<Wedge> largeWedges;
+    Wedge *all = smallWedges;
+    if (size_t(count) > std::size(smallWedges)) {
+        largeWedges.resize(size_t(count));
+        all = largeWedges.data();
     }
-    if (whole && box.pen) {
-        // The closing radial from the centre to the rim.
-        const double len = std::hypot(sx, sy);
-        const double rx = (double(box.r) - double(box.l)) / 2, ry = (double(box.b) - double(box.t)) / 2;
-        const double ux = len > 0 ? sx / len : 1.0, uy = len > 0 ? sy / len : 0.0;
-        const double k = 1.0 / std::sqrt(ux * ux / (rx * rx) + uy * uy / (ry * ry));
-        const POINT saved = dc->position;
-        const int64_t savedPhase = dc->penPhase;
-        dc->position = POINT{LONG(std::floor(cx)), LONG(std::floor(cy))};
-        dc->penPhase = 0;
-        dc->DrawLineTo(int(std::floor(cx + ux * k)), int(std::floor(cy + uy * k)));
-        dc->position = saved;
-        dc->penPhase = savedPhase;
+    if (!dc->Begin())
+        return TRUE;
+    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
+    if (box.r <= box.l || box.b <= box.t)
+        return TRUE;
+    for (int i = 0; i < count; ++i) {
+        const PieWedge &w = wedges[i];
+        all[i].rgb = gdi::ToPixel(ColorRefToRgb(w.colour));
+        all[i].radials = PieRadials(box, w.start.x, w.start.y, w.end.x, w.end.y);
+    }
+    // One pass stands for the wedges drawn one over the other where the
+    // last one drawn on a pixel decides it alone: under the copy raster
+    // operation. A whole ellipse with its closing radial (a line that may
+    // leave the ellipse) is drawn as Pie draws it, after the wedges before
+    // it.
+    int first = count;
+    if (dc->rop2 == R2_COPYPEN) {
+        first = 0;
+        for (int i = 0; i < count; ++i)
+            if (all[i].radials.whole)
+                first = i + 1;
+    }
+    if (first > 0) {
+        // The context's own brush, as the wedges leave it.
+        const bool savedNull = dc->brushNull;
+        const int savedHatch = dc->brushHatch;
+        const uint32_t savedRgb = dc->brushRgb;
+        dc->brushNull = false;
+        dc->brushHatch = -1;
+        for (int i = 0; i < first; ++i) {
+            dc->brushRgb = all[i].rgb;
+            drawPie(dc, box, wedges[i].start.x, wedges[i].start.y, wedges[i].end.x, wedges[i].end.y);
+        }
+        dc->brushNull = savedNull;
+        dc->brushHatch = savedHatch;
+        dc->brushRgb = savedRgb;
+    }
+    // The mask names a pixel's owner in a byte: up to 255 wedges a pass.
+    constexpr int kPass = 255;
+    for (int from = first; from < count; from += kPass) {
+        const Wedge *run = all + from; // owner k is run[k - 1]
+        const int n = std::min(kPass, count - from);
+        fillEllipticFigures(
+            dc, box,
+            [run, n](double dx, double dy) {
+                for (int k = n; k > 0; --k)
+                    if (run[k - 1].radials.Holds(dx, dy))
+                        return k;
+                return 0;
+            },
+            [run](uint8_t k, double dx, double dy) { return run[k - 1].radials.Holds(dx, dy); },
+            [run](uint8_t k) { return &run[k - 1].rgb; });
     }
     return TRUE;
 }

@@ -120,6 +120,18 @@ BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 // pen along the arc and both radials. Radials of one direction give the
 // whole ellipse.
 BOOL Pie(HDC dc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2);
+// One wedge of PieWedges: the radials of a Pie and the colour of the solid
+// brush it is filled with.
+struct PieWedge {
+    POINT start{}, end{};
+    COLORREF colour = 0;
+};
+// The wedges of one box, each drawn as Pie draws it with a solid brush of
+// its colour selected, one over the other in order; the context's selection
+// is left as it was. Under the copy raster operation the box is walked once
+// for all of them. FALSE, with nothing drawn, for a bad context, a negative
+// count or no wedges for a positive count.
+BOOL PieWedges(HDC dc, int left, int top, int right, int bottom, const PieWedge *wedges, int count);
 
 // Text alignment (SetTextAlign): where the point given to TextOutA lies on
 // the text: its left, centre or right, and its top, baseline or bottom.

@@ -23,12 +23,14 @@
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/palette.h"
+#include "platform/sines.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -135,36 +137,59 @@ int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLo
     return int64_t(r);
 }
 
-std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
-                                const std::vector<double> &explode, bool exploded, double *emax, bool labels)
+namespace {
+
+void pieSlices(std::vector<PieSlice> *slices, const std::vector<double> &values, double total, int r, int cx,
+               int cy, const std::vector<double> &explode, bool exploded, double *emax, bool labels)
 {
     // The middles of the slices place the labels and the exploded slices.
     const bool middles = labels || exploded;
-    std::vector<PieSlice> out;
+    std::vector<PieSlice> &out = *slices;
+    out.clear();
+    // First the sweeps and the angles of the slices' ends and middles, then
+    // their sines and cosines all at once, then the points.
+    struct Sweep {
+        int column;
+        double fraction, a;
+    };
+    Sweep sweeps[kPieMaxColumns];
+    double angles[2 * kPieMaxColumns] = {}; // the ends, then the middles
+    int n = 0;
+    bool full = false;
     double e = 0, theta = 0;
-    // The point of the rim at theta: each slice's end is the next one's
-    // start.
-    double cosTheta = 1, sinTheta = 0;
     for (size_t c = 0; c < values.size() && c < size_t(kPieMaxColumns); ++c) {
         const double value = values[c];
         if (!(value > 0))
             continue;
         const double fraction = c < explode.size() && std::isfinite(explode[c]) ? explode[c] : 0.0;
         e = std::max(e, fraction);
-        PieSlice s;
-        s.column = int(c);
-        if (value == total) {
-            s.full = s.drawn = true;
-            s.sweep = kPieTurn;
-            s.label = POINT{cx, cy};
-            out.push_back(s);
+        if (value == total) { // the column fills the pie and ends the slices
+            sweeps[n] = Sweep{int(c), fraction, 0.0};
+            full = true;
             break;
         }
         const double a = value * kPieTurn / total;
-        const double m = theta - a / 2;
-        s.sweep = a;
-        const double cosEnd = std::cos(theta - a), sinEnd = std::sin(theta - a);
-        const double cosMiddle = middles ? std::cos(m) : 0.0, sinMiddle = middles ? std::sin(m) : 0.0;
+        sweeps[n] = Sweep{int(c), fraction, a};
+        angles[n] = theta - a;
+        angles[kPieMaxColumns + n] = theta - a / 2;
+        theta -= a;
+        ++n;
+    }
+    double cosines[2 * kPieMaxColumns], sines[2 * kPieMaxColumns];
+    SinCosAll(angles, n, cosines, sines);
+    if (middles)
+        SinCosAll(angles + kPieMaxColumns, n, cosines + kPieMaxColumns, sines + kPieMaxColumns);
+    // The point of the rim at theta: each slice's end is the next one's
+    // start.
+    double cosTheta = 1, sinTheta = 0;
+    for (int k = 0; k < n; ++k) {
+        const Sweep &w = sweeps[k];
+        PieSlice s;
+        s.column = w.column;
+        s.sweep = w.a;
+        const double cosEnd = cosines[k], sinEnd = sines[k];
+        const double cosMiddle = middles ? cosines[kPieMaxColumns + k] : 0.0;
+        const double sinMiddle = middles ? sines[kPieMaxColumns + k] : 0.0;
         s.start = POINT{LONG(PresTruncClamped(cx + r * cosTheta, INT32_MIN, INT32_MAX)),
                         LONG(PresTruncClamped(cy + r * sinTheta, INT32_MIN, INT32_MAX))};
         s.end = POINT{LONG(PresTruncClamped(cx + r * cosEnd, INT32_MIN, INT32_MAX)),
@@ -175,43 +200,73 @@ std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total,
         cosTheta = cosEnd;
         sinTheta = sinEnd;
         if (exploded) {
-            s.dx = int(PresTruncClamped(r * cosMiddle * fraction, INT32_MIN, INT32_MAX));
-            s.dy = int(PresTruncClamped(r * sinMiddle * fraction, INT32_MIN, INT32_MAX));
+            s.dx = int(PresTruncClamped(r * cosMiddle * w.fraction, INT32_MIN, INT32_MAX));
+            s.dy = int(PresTruncClamped(r * sinMiddle * w.fraction, INT32_MIN, INT32_MAX));
             for (POINT *p : {&s.start, &s.end, &s.label}) {
                 p->x = PresClampCoord(int64_t(p->x) + s.dx);
                 p->y = PresClampCoord(int64_t(p->y) + s.dy);
             }
         }
-        s.drawn = !(s.start.x == s.end.x && s.start.y == s.end.y && a <= 1.0);
-        theta -= a;
+        s.drawn = !(s.start.x == s.end.x && s.start.y == s.end.y && w.a <= 1.0);
+        out.push_back(s);
+    }
+    if (full) {
+        PieSlice s;
+        s.column = sweeps[n].column;
+        s.full = s.drawn = true;
+        s.sweep = kPieTurn;
+        s.label = POINT{cx, cy};
         out.push_back(s);
     }
     if (emax)
         *emax = e;
+}
+
+} // namespace
+
+std::vector<PieSlice> PieSlices(const std::vector<double> &values, double total, int r, int cx, int cy,
+                                const std::vector<double> &explode, bool exploded, double *emax, bool labels)
+{
+    std::vector<PieSlice> out;
+    pieSlices(&out, values, total, r, cx, cy, explode, exploded, emax, labels);
     return out;
 }
 
 void PieSlicesDraw(HDC dc, const std::vector<PieSlice> &slices, int r, int cx, int cy,
                    const std::vector<COLORREF> &colours)
 {
-    // The context's brush, put back once the slices are drawn.
-    HGDIOBJ old = 0;
+    // Consecutive slices of one box (not pulled apart from each other) are
+    // drawn together, the box walked once for them.
+    PieWedge run[kPieMaxColumns];
+    int n = 0;
+    int64_t runX = 0, runY = 0;
+    const auto flush = [&] {
+        if (n > 0)
+            PieWedges(dc, PresClampCoord(runX - r + 1), PresClampCoord(runY - r + 1),
+                      PresClampCoord(runX + r + 1), PresClampCoord(runY + r + 1), run, n);
+        n = 0;
+    };
     for (const PieSlice &s : slices) {
         if (!s.drawn || size_t(s.column) >= colours.size())
             continue;
-        const HGDIOBJ previous = SelectObject(dc, PresKeptBrush(colours[size_t(s.column)]));
-        if (!old)
-            old = previous;
-        const int64_t x = int64_t(cx) + (s.full ? 0 : s.dx), y = int64_t(cy) + (s.full ? 0 : s.dy);
-        if (s.full)
-            Ellipse(dc, PresClampCoord(x - r), PresClampCoord(y - r), PresClampCoord(x + r),
-                    PresClampCoord(y + r));
-        else
-            Pie(dc, PresClampCoord(x - r + 1), PresClampCoord(y - r + 1), PresClampCoord(x + r + 1),
-                PresClampCoord(y + r + 1), s.start.x, s.start.y, s.end.x, s.end.y);
+        const COLORREF colour = colours[size_t(s.column)];
+        if (s.full) {
+            flush();
+            const HGDIOBJ old = SelectObject(dc, PresKeptBrush(colour));
+            Ellipse(dc, PresClampCoord(int64_t(cx) - r), PresClampCoord(int64_t(cy) - r),
+                    PresClampCoord(int64_t(cx) + r), PresClampCoord(int64_t(cy) + r));
+            if (old)
+                SelectObject(dc, old);
+            continue;
+        }
+        const int64_t x = int64_t(cx) + s.dx, y = int64_t(cy) + s.dy;
+        if (n > 0 && (x != runX || y != runY || n == kPieMaxColumns))
+            flush();
+        runX = x;
+        runY = y;
+        run[n++] = PieWedge{s.start, s.end, colour};
     }
-    if (old)
-        SelectObject(dc, old);
+    flush();
 }
 
 bool PiePresentRead(OBJectKernel *kernel, OBJHANDLE present, MAP_COORDPT *anchor, std::vector<double> *values)
@@ -329,29 +384,28 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const _WNDRES *rec = GetWndRes(window);
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     const PresentationManager *view = rec ? rec->displayView : nullptr;
-    MAP_COORDPT anchor{};
-    std::vector<double> values;
-    if (!kernel || !view || !dc || !PiePresentRead(kernel, present, &anchor, &values))
+    if (!kernel || !view || !dc)
         return;
-    double total = 0;
-    for (double v : values)
-        total += v;
     const OBJHANDLE descr = GetPresFromPresent(kernel, present);
-    // The descriptor's block and its columns' styles, kept for the rest of
-    // a display pass.
+    // The descriptor's block, its columns' styles and the page's scale, kept
+    // for the rest of a display pass, and the working lists of a pie.
     thread_local struct {
         PresPassKey key;
         PieBlock block{};
+        size_t columns = 0;
         std::vector<double> explode;
         std::vector<COLORREF> colours;
+        double k = 0; // the radii's centimetres on the page to map units; 0: no pies
+        std::vector<double> values;
+        std::vector<PieSlice> slices;
     } look;
     if (look.key.Stale(window, descr)) {
         if (!PresBlockRead(kernel, descr, PRES_PIE, &look.block))
             return;
-        const size_t columns = size_t(std::clamp(C_Count(kernel, descr), 0, kPieMaxColumns));
-        look.explode.assign(columns, 0.0);
-        look.colours.assign(columns, 0);
-        for (size_t c = 0; c < columns; ++c) {
+        look.columns = size_t(std::clamp(C_Count(kernel, descr), 0, kPieMaxColumns));
+        look.explode.assign(look.columns, 0.0);
+        look.colours.assign(look.columns, 0);
+        for (size_t c = 0; c < look.columns; ++c) {
             PieColumnStyle style;
             if (PresDataRead(kernel, C_GetNth(kernel, descr, int32_t(c)), CLASS_PRESDESCRCOL, 0, &style,
                              sizeof style)) {
@@ -359,32 +413,53 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
                 look.colours[c] = style.colour;
             }
         }
+        const double zoom = PageZoomFactorGet(window);
+        const tagUnitInfo *unit = FindUnitInfo(view->projection.transformedUnit);
+        look.k = zoom == 0 || !unit || !(unit->factor > 0) ? 0.0 : 100.0 / unit->factor * zoom;
         look.key.Keep(window, descr);
     }
-    const PieBlock &b = look.block;
-    const double zoom = PageZoomFactorGet(window);
-    const tagUnitInfo *unit = FindUnitInfo(view->projection.transformedUnit);
-    if (zoom == 0 || !unit || !(unit->factor > 0))
+    // The anchor and the column values, as many as the descriptor has
+    // columns and the data space holds, in one read.
+    struct {
+        MAP_COORDPT anchor;
+        double values[kPieMaxColumns];
+    } data{};
+    static_assert(offsetof(decltype(data), values) == kPiePresentValuesOffset);
+    const uint32_t size = DataSpaceSize(kernel, present);
+    if (size < kPiePresentValuesOffset)
         return;
-    const double k = 100.0 / unit->factor * zoom;
-    const int64_t rMap = PieRadius(b.flags, total, b.valueHigh, b.valueLow, b.rHi / k, b.rLo / k);
+    const size_t n = std::min<size_t>(look.columns, (size - kPiePresentValuesOffset) / 8);
+    if (!PresDataRead(kernel, present, CLASS_PRESENT, 0, &data, kPiePresentValuesOffset + 8 * n))
+        return;
+    look.values.assign(data.values, data.values + n);
+    const std::vector<double> &values = look.values;
+    double total = 0;
+    for (double v : values)
+        total += v;
+    const PieBlock &b = look.block;
+    if (look.k == 0)
+        return;
+    const int64_t rMap = PieRadius(b.flags, total, b.valueHigh, b.valueLow, b.rHi / look.k, b.rLo / look.k);
     if (rMap < 0)
         return;
-    const MAP_COORDPT origin{0, 0}, rim{int32_t(rMap), 0};
-    POINT w0{}, w1{}, centre{};
-    PM_MapToWindow(view, &origin, &w0, 1);
-    PM_MapToWindow(view, &rim, &w1, 1);
-    PM_MapToWindow(view, &anchor, &centre, 1);
-    const int r = int(PresTruncClamped(std::hypot(double(w1.x) - w0.x, double(w1.y) - w0.y), 0, 1 << 24));
-    const int cx = centre.x, cy = centre.y;
+    const MAP_COORDPT points[3] = {{0, 0}, {int32_t(rMap), 0}, data.anchor};
+    POINT window3[3]{};
+    PM_MapToWindow(view, points, window3, 3);
+    // The radius is the length of a whole-pixel vector: its squares are
+    // exact up to 2^26 across, where the length is beyond the clamp anyway,
+    // so the square root truncates as the exact length does.
+    const double dx = double(window3[1].x) - window3[0].x, dy = double(window3[1].y) - window3[0].y;
+    const int r = int(PresTruncClamped(std::sqrt(dx * dx + dy * dy), 0, 1 << 24));
+    const int cx = window3[2].x, cy = window3[2].y;
 
     // The columns' styles reach at least as far as the values (of the
     // descriptor's columns): the slices ask for no more.
     const std::vector<double> &explode = look.explode;
     const std::vector<COLORREF> &colours = look.colours;
     double emax = 0;
-    const std::vector<PieSlice> slices = PieSlices(
-        values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax, (b.flags & PIE_VALUES) != 0);
+    std::vector<PieSlice> &slices = look.slices;
+    pieSlices(&slices, values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax,
+              (b.flags & PIE_VALUES) != 0);
     PieSlicesDraw(dc, slices, r, cx, cy, colours);
     const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
     const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),

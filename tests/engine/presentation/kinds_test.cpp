@@ -308,6 +308,74 @@ TEST(PieNumbers, SlicesRunCounterClockwiseFromThreeOClock)
     EXPECT_TRUE(s[0].drawn);
 }
 
+TEST(PieDrawing, SlicesDrawnTogetherAreTheSlicesDrawnOneByOne)
+{
+    // Each drawn slice as a pie of its own in its (exploded) box, a full one
+    // as an ellipse, over a patterned image.
+    const auto oneByOne = [](HDC dc, const std::vector<PieSlice> &slices, int r, int cx, int cy,
+                             const std::vector<COLORREF> &colours) {
+        const HGDIOBJ old = SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        for (const PieSlice &s : slices) {
+            if (!s.drawn || size_t(s.column) >= colours.size())
+                continue;
+            SelectObject(dc, PresKeptBrush(colours[size_t(s.column)]));
+            if (s.full)
+                Ellipse(dc, cx - r, cy - r, cx + r, cy + r);
+            else
+                Pie(dc, cx + s.dx - r + 1, cy + s.dy - r + 1, cx + s.dx + r + 1, cy + s.dy + r + 1, s.start.x,
+                    s.start.y, s.end.x, s.end.y);
+        }
+        SelectObject(dc, old);
+    };
+    std::vector<double> many, manyExplode;
+    for (int k = 1; k <= 32; ++k) {
+        many.push_back(k);
+        manyExplode.push_back((k % 5) * 0.1);
+    }
+    const struct {
+        const char *name;
+        std::vector<double> values, explode;
+        bool exploded;
+        int r, cx, cy;
+    } cases[] = {
+        {"one column: a full pie", {5}, {}, false, 20, 60, 45},
+        {"a slice, then a column equal to the total", {1, 2, -1}, {}, false, 20, 60, 45},
+        {"a nearly full slice whose radials coincide", {100, 0.001}, {}, false, 20, 60, 45},
+        {"thirty-two slices", many, {}, false, 40, 60, 45},
+        {"thirty-two slices pulled apart", many, manyExplode, true, 25, 60, 45},
+        {"columns of 0 or less skipped", {0, 3, 0, 2, -1, 4}, {}, false, 30, 60, 45},
+        {"pulled apart", {1, 2, 3}, {0.5, 0.0, 0.25}, true, 20, 60, 45},
+        {"exploded without fractions", {1, 2, 3}, {0, 0, 0}, true, 20, 60, 45},
+        {"radius 0", {1, 2, 3}, {}, false, 0, 60, 45},
+        {"radius 1", {1, 2, 3}, {}, false, 1, 60, 45},
+        {"radius 2", {1, 1, 1, 1}, {}, false, 2, 60, 45},
+        {"a huge radius", {1, 1, 2}, {}, false, 5000, 60, 45},
+        {"clipped by the left and top edges", {1, 2, 3}, {}, false, 30, -5, 8},
+        {"clipped by the right and bottom edges", {3, 1, 2}, {}, false, 30, 115, 85},
+    };
+    for (const auto &c : cases) {
+        double total = 0;
+        for (double v : c.values)
+            total += v;
+        std::vector<COLORREF> colours;
+        for (size_t k = 0; k < c.values.size(); ++k)
+            colours.push_back(k % 2 ? PALETTEINDEX(WORD(32 - k)) : RGB(40 * k % 256, 255 - 7 * k, 90));
+        const std::vector<PieSlice> slices =
+            PieSlices(c.values, total, c.r, c.cx, c.cy, c.explode, c.exploded, nullptr);
+        QImage together(120, 90, QImage::Format_RGB32), single(120, 90, QImage::Format_RGB32);
+        for (QImage *image : {&together, &single})
+            for (int y = 0; y < image->height(); ++y)
+                for (int x = 0; x < image->width(); ++x)
+                    image->setPixel(x, y, qRgb(x * 2, y * 2, 128));
+        HDC a = CreateImageDC(&together), b = CreateImageDC(&single);
+        PieSlicesDraw(a, slices, c.r, c.cx, c.cy, colours);
+        oneByOne(b, slices, c.r, c.cx, c.cy, colours);
+        DeleteDC(a);
+        DeleteDC(b);
+        EXPECT_TRUE(together == single) << c.name;
+    }
+}
+
 TEST(SymbolNumbers, SizesRunBetweenMinAndMaxOrByArea)
 {
     SymbolsBlock b{};
