@@ -40,15 +40,39 @@ extern "C" HRESULT DllUnregisterServer();
 
 namespace {
 
-// Starts the host under its own Xvfb display with these arguments.
-void StartHost(QProcess &host, const QString &xvfb, const QStringList &arguments)
+// What a host run under its own Xvfb display printed, and how it ended.
+struct HostRun {
+    bool ended = false;     // within the guard
+    bool succeeded = false; // ended normally with code 0
+    std::string output;
+};
+
+// Runs a host program under its own Xvfb display with these arguments until
+// it ends.
+HostRun RunHost(const QString &xvfb, const QString &program, const QStringList &arguments)
 {
+    QProcess host;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("QT_QPA_PLATFORM"); // the X display, not offscreen
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(xvfb, QStringList{"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_CONTROL_HOST} + arguments);
+    host.start(xvfb, QStringList{"-a", "-s", "-screen 0 800x600x24 -noreset", program} + arguments);
+    HostRun run;
+    run.ended = host.waitForFinished(300000);
+    run.output = QString::fromLocal8Bit(host.readAll()).toStdString();
+    run.succeeded = run.ended && host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0;
+    return run;
+}
+
+// Pixels of the image that are not white.
+int InkedPixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
+    return n;
 }
 
 TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
@@ -67,12 +91,9 @@ TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
     const QString folder = QFileInfo(MAP_CONTROL_HOST).absolutePath();
     const QString screen = folder + "/control_host_screen.png";
     const QString engine = folder + "/control_host_engine.png";
-    QProcess host;
-    StartHost(host, xvfb, {document, screen, engine});
-    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
-    const QString output = QString::fromLocal8Bit(host.readAll());
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    const HostRun host = RunHost(xvfb, MAP_CONTROL_HOST, {document, screen, engine});
+    ASSERT_TRUE(host.ended) << "the host did not end";
+    EXPECT_TRUE(host.succeeded) << host.output;
     EXPECT_TRUE(QFileInfo::exists(screen));
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
@@ -101,13 +122,10 @@ TEST_F(ControlTest, AHostUnderXvfbWorksLegends)
     const QString document = dir.path() + "/legends.mpd";
     ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
     ASSERT_EQ(DllRegisterServer(), S_OK);
-    QProcess host;
-    StartHost(host, xvfb, {"--legends", document});
-    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
-    const QString output = QString::fromLocal8Bit(host.readAll());
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("legends: 0 failed")) << output.toStdString();
+    const HostRun host = RunHost(xvfb, MAP_CONTROL_HOST, {"--legends", document});
+    ASSERT_TRUE(host.ended) << "the host did not end";
+    EXPECT_TRUE(host.succeeded) << host.output;
+    EXPECT_NE(host.output.find("legends: 0 failed"), std::string::npos) << host.output;
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
 
@@ -125,26 +143,20 @@ TEST_F(ControlTest, AHostUnderXvfbMakesAGridFromClipboardSamples)
     const QString document = dir.path() + "/grid.mpd";
     ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
     ASSERT_EQ(DllRegisterServer(), S_OK);
-    QProcess host;
-    StartHost(host, xvfb, {"--grid", document, dir.path() + "/screen.png", dir.path() + "/engine.png"});
-    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
-    const QString output = QString::fromLocal8Bit(host.readAll());
-    EXPECT_EQ(host.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    const HostRun host = RunHost(
+        xvfb, MAP_CONTROL_HOST, {"--grid", document, dir.path() + "/screen.png", dir.path() + "/engine.png"});
+    ASSERT_TRUE(host.ended) << "the host did not end";
+    EXPECT_TRUE(host.succeeded) << host.output;
     // The grid's cells are on the screen (the default classes are shades of
     // grey): far more ink than the polygons' outlines, in several shades.
     const QImage screen(dir.path() + "/screen.png");
-    ASSERT_FALSE(screen.isNull()) << output.toStdString();
-    int inked = 0;
+    ASSERT_FALSE(screen.isNull()) << host.output;
     std::set<QRgb> shades;
     for (int y = 0; y < screen.height(); ++y)
-        for (int x = 0; x < screen.width(); ++x) {
-            const QRgb p = screen.pixel(x, y) & 0xFFFFFFu;
-            inked += p != 0xFFFFFFu;
-            shades.insert(p);
-        }
-    EXPECT_GT(inked, screen.width() * screen.height() / 4) << output.toStdString();
-    EXPECT_GE(shades.size(), 4u) << output.toStdString();
+        for (int x = 0; x < screen.width(); ++x)
+            shades.insert(screen.pixel(x, y) & 0xFFFFFFu);
+    EXPECT_GT(InkedPixels(screen), screen.width() * screen.height() / 4) << host.output;
+    EXPECT_GE(shades.size(), 4u) << host.output;
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
 
@@ -216,11 +228,9 @@ TEST_F(ControlTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
     const QString folder = QFileInfo(MAP_CONTROL_HOST).absolutePath();
     const QString screen = folder + "/control_host_kinds_screen.png";
     const QString engine = folder + "/control_host_kinds_engine.png";
-    QProcess host;
-    StartHost(host, xvfb, {document, screen, engine});
-    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
-    const QString output = QString::fromLocal8Bit(host.readAll());
-    EXPECT_EQ(host.exitCode(), 0) << output.toStdString();
+    const HostRun host = RunHost(xvfb, MAP_CONTROL_HOST, {document, screen, engine});
+    ASSERT_TRUE(host.ended) << "the host did not end";
+    EXPECT_TRUE(host.succeeded) << host.output;
     // The engine's picture holds the dots in their colour.
     const QImage picture(engine);
     ASSERT_FALSE(picture.isNull());
@@ -228,7 +238,7 @@ TEST_F(ControlTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             dots += picture.pixel(x, y) == qRgb(200, 0, 0);
-    EXPECT_GT(dots, 100) << output.toStdString();
+    EXPECT_GT(dots, 100) << host.output;
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 }
 
@@ -273,18 +283,12 @@ TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
     // The host's attribute sets go to a file of this test.
     const TempAttributeFolder attributes;
     ASSERT_EQ(DllRegisterServer(), S_OK);
-    QProcess host;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::MergedChannels);
-    host.start(xvfb, {"-a", "-s", "-screen 0 800x600x24 -noreset", MAP_PRESENTATION_HOST, document,
-                      dir.path(), QString::number(40000 * centimetresPerUnit),
-                      QString::number(20000 * centimetresPerUnit), QString::number(points)});
-    ASSERT_TRUE(host.waitForFinished(300000)) << "the host did not end";
-    const std::string output = QString::fromLocal8Bit(host.readAll()).toStdString();
-    EXPECT_EQ(host.exitCode(), 0) << output;
+    const HostRun host = RunHost(xvfb, MAP_PRESENTATION_HOST,
+                                 {document, dir.path(), QString::number(40000 * centimetresPerUnit),
+                                  QString::number(20000 * centimetresPerUnit), QString::number(points)});
+    ASSERT_TRUE(host.ended) << "the host did not end";
+    const std::string &output = host.output;
+    EXPECT_TRUE(host.succeeded) << output;
     EXPECT_NE(output.find("presentations: 0 failed"), std::string::npos) << output;
     EXPECT_EQ(DllUnregisterServer(), S_OK);
 
@@ -319,16 +323,9 @@ TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
         }
     }
     // Each kind's legend adds its ink to the map.
-    auto inked = [](const QImage &image) {
-        int n = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                n += (image.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu;
-        return n;
-    };
     for (int kind = 2; kind <= 7; ++kind)
-        EXPECT_GT(inked(shot("kind_" + std::to_string(kind) + "_legend.png")),
-                  inked(shot("kind_" + std::to_string(kind) + "_back.png")) + 100)
+        EXPECT_GT(InkedPixels(shot("kind_" + std::to_string(kind) + "_legend.png")),
+                  InkedPixels(shot("kind_" + std::to_string(kind) + "_back.png")) + 100)
             << kind;
     // The dots written back blue.
     const QImage blue = shot("kind_2_back.png");

@@ -118,20 +118,20 @@ GEOSGeometry *ReferenceOf(const Geos &geos, const OperationCase &operation, cons
     all.insert(all.end(), b.begin(), b.end());
     switch (operation.reference) {
     case Reference::Boolean:
-        return geos.Boolean(operation.code, ga.g, gb.g);
+        return geos.Boolean(operation.code, ga.get(), gb.get());
     case Reference::Input:
         return geos.Region(all, origin);
     case Reference::Buffer: {
         GeosGeometry region(geos, geos.Region(all, origin));
-        return Buffered(geos, region.g, kDistance);
+        return Buffered(geos, region.get(), kDistance);
     }
     case Reference::Band: {
         // Each ring's outline widened on both sides, all united.
         std::vector<GEOSGeometry *> bands;
         for (const IntRing &ring : all) {
             GeosGeometry region(geos, geos.Region({ring}, origin));
-            GeosGeometry outline(geos, GEOSBoundary_r(ctx, region.g));
-            bands.push_back(Buffered(geos, outline.g, kDistance));
+            GeosGeometry outline(geos, GEOSBoundary_r(ctx, region.get()));
+            bands.push_back(Buffered(geos, outline.get(), kDistance));
         }
         return geos.UnionOf(bands);
     }
@@ -163,13 +163,13 @@ TEST_P(BooleanReferenceTest, EveryOperationAgreesWithGeos)
 
         GeosGeometry expected(geos, ReferenceOf(geos, operation, fixture.a, fixture.b, origin));
         GeosGeometry actual(geos, geos.Region(ours, origin));
-        const double tolerance = geos.Perimeter(expected.g) * 0.1 + 1.0;
-        EXPECT_NEAR(geos.Area(actual.g), geos.Area(expected.g), tolerance) << context;
-        EXPECT_LE(geos.SymDifferenceArea(actual.g, expected.g), tolerance) << context;
+        const double tolerance = geos.Length(expected.get()) * 0.1 + 1.0;
+        EXPECT_NEAR(geos.Area(actual.get()), geos.Area(expected.get()), tolerance) << context;
+        EXPECT_LE(geos.SymDifferenceArea(actual.get(), expected.get()), tolerance) << context;
         // The Boolean results do not overlap, so their rings' own areas add up
         // to the same region (holes included as keyholes).
         if (operation.code <= PLG_B_MINUS_A) {
-            EXPECT_NEAR(ClockwiseArea(ours), geos.Area(expected.g), tolerance) << context;
+            EXPECT_NEAR(ClockwiseArea(ours), geos.Area(expected.get()), tolerance) << context;
         }
     }
 }

@@ -51,13 +51,13 @@ TEST_P(CorrectionReferenceTest, GrownRingStaysWithinTheArcDeviationOfTheBuffer)
     GEOSBufferParams *params = GEOSBufferParams_create_r(geos.ctx());
     GEOSBufferParams_setQuadrantSegments_r(geos.ctx(), params, 256);
     GEOSBufferParams_setJoinStyle_r(geos.ctx(), params, GEOSBUF_JOIN_ROUND);
-    GeosGeometry expected(geos, GEOSBufferWithParams_r(geos.ctx(), input.g, params, c.distance));
+    GeosGeometry expected(geos, GEOSBufferWithParams_r(geos.ctx(), input.get(), params, c.distance));
     GEOSBufferParams_destroy_r(geos.ctx(), params);
     GeosGeometry actual(geos, geos.Region(ours));
     // Chords inside the arcs, plus rounding the result to whole map units.
     const double bound =
         ArcDeviationBound(std::fabs(c.distance), saved.correctionDeviation, c.largestTurn) + 0.75;
-    EXPECT_LE(geos.Hausdorff(actual.g, expected.g), bound) << c.name;
+    EXPECT_LE(geos.Hausdorff(actual.get(), expected.get()), bound) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(

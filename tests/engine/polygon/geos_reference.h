@@ -2,8 +2,6 @@
 // sets in, areas and distances out.
 #pragma once
 
-#include <geos_c.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +10,7 @@
 
 #include "engine/polygon/engine_parameters.h"
 #include "engine/polygon/polygon_logical.h"
+#include "tests/support/geos_context.h"
 
 struct IntPoint {
     int64_t x, y;
@@ -76,15 +75,8 @@ inline double ClockwiseArea(const RingSet &rings)
     return area;
 }
 
-class Geos {
+class Geos : public GeosContext {
 public:
-    Geos() : _ctx(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(_ctx); }
-    Geos(const Geos &) = delete;
-    Geos &operator=(const Geos &) = delete;
-
-    GEOSContextHandle_t ctx() const { return _ctx; }
-
     // The region of a ring set: every ring made valid (a keyhole ring becomes
     // a polygon with a hole), then all united. Coordinates are shifted by
     // origin so that doubles keep their precision far from zero.
@@ -94,15 +86,15 @@ public:
         for (const IntRing &ring : rings) {
             if (ring.size() < 3)
                 continue;
-            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(_ctx, uint32_t(ring.size() + 1), 2);
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx(), uint32_t(ring.size() + 1), 2);
             for (size_t i = 0; i <= ring.size(); i++) {
                 const IntPoint &p = ring[i % ring.size()];
-                GEOSCoordSeq_setXY_r(_ctx, seq, uint32_t(i), double(p.x - origin.x), double(p.y - origin.y));
+                GEOSCoordSeq_setXY_r(ctx(), seq, uint32_t(i), double(p.x - origin.x), double(p.y - origin.y));
             }
-            GEOSGeometry *shell = GEOSGeom_createLinearRing_r(_ctx, seq);
-            GEOSGeometry *polygon = GEOSGeom_createPolygon_r(_ctx, shell, nullptr, 0);
-            parts.push_back(GEOSMakeValid_r(_ctx, polygon));
-            GEOSGeom_destroy_r(_ctx, polygon);
+            GEOSGeometry *shell = GEOSGeom_createLinearRing_r(ctx(), seq);
+            GEOSGeometry *polygon = GEOSGeom_createPolygon_r(ctx(), shell, nullptr, 0);
+            parts.push_back(GEOSMakeValid_r(ctx(), polygon));
+            GEOSGeom_destroy_r(ctx(), polygon);
         }
         return UnionOf(parts);
     }
@@ -111,9 +103,9 @@ public:
     GEOSGeometry *UnionOf(std::vector<GEOSGeometry *> parts) const
     {
         GEOSGeometry *collection =
-            GEOSGeom_createCollection_r(_ctx, GEOS_GEOMETRYCOLLECTION, parts.data(), uint32_t(parts.size()));
-        GEOSGeometry *united = GEOSUnaryUnion_r(_ctx, collection);
-        GEOSGeom_destroy_r(_ctx, collection);
+            GEOSGeom_createCollection_r(ctx(), GEOS_GEOMETRYCOLLECTION, parts.data(), uint32_t(parts.size()));
+        GEOSGeometry *united = GEOSUnaryUnion_r(ctx(), collection);
+        GEOSGeom_destroy_r(ctx(), collection);
         return united;
     }
 
@@ -123,63 +115,36 @@ public:
     {
         switch (code) {
         case PLG_UNION:
-            return GEOSUnion_r(_ctx, a, b);
+            return GEOSUnion_r(ctx(), a, b);
         case PLG_INTERSECTION:
-            return GEOSIntersection_r(_ctx, a, b);
+            return GEOSIntersection_r(ctx(), a, b);
         case PLG_EXCLUSIVE_OR:
-            return GEOSSymDifference_r(_ctx, a, b);
+            return GEOSSymDifference_r(ctx(), a, b);
         case PLG_A_MINUS_B:
-            return GEOSDifference_r(_ctx, a, b);
+            return GEOSDifference_r(ctx(), a, b);
         case PLG_B_MINUS_A:
-            return GEOSDifference_r(_ctx, b, a);
+            return GEOSDifference_r(ctx(), b, a);
         default:
             return nullptr;
         }
     }
 
-    double Area(const GEOSGeometry *g) const
-    {
-        double area = 0;
-        GEOSArea_r(_ctx, g, &area);
-        return area;
-    }
-    double Perimeter(const GEOSGeometry *g) const
-    {
-        double length = 0;
-        GEOSLength_r(_ctx, g, &length);
-        return length;
-    }
     double SymDifferenceArea(const GEOSGeometry *a, const GEOSGeometry *b) const
     {
-        GEOSGeometry *d = GEOSSymDifference_r(_ctx, a, b);
+        GEOSGeometry *d = GEOSSymDifference_r(ctx(), a, b);
         const double area = Area(d);
-        GEOSGeom_destroy_r(_ctx, d);
+        GEOSGeom_destroy_r(ctx(), d);
         return area;
     }
     double Hausdorff(const GEOSGeometry *a, const GEOSGeometry *b) const
     {
         double distance = 0;
-        GEOSHausdorffDistanceDensify_r(_ctx, a, b, 0.05, &distance);
+        GEOSHausdorffDistanceDensify_r(ctx(), a, b, 0.05, &distance);
         return distance;
     }
-
-private:
-    GEOSContextHandle_t _ctx;
 };
 
-// Owns a GEOS geometry.
-struct GeosGeometry {
-    const Geos &geos;
-    GEOSGeometry *g;
-    GeosGeometry(const Geos &engine, GEOSGeometry *geometry) : geos(engine), g(geometry) {}
-    ~GeosGeometry()
-    {
-        if (g)
-            GEOSGeom_destroy_r(geos.ctx(), g);
-    }
-    GeosGeometry(const GeosGeometry &) = delete;
-    GeosGeometry &operator=(const GeosGeometry &) = delete;
-};
+using GeosGeometry = GeosOwned;
 
 // A random star-shaped ring around a centre, its corners at radius/4 to
 // radius: simple by construction, with concave corners wherever the radius

@@ -23,7 +23,7 @@ GEOSGeometry *Reference(const Geos &geos, int code, const RingSet &a, const Ring
     GeosGeometry ga(geos, geos.Region(a, origin)), gb(geos, geos.Region(b, origin));
     GEOSContextHandle_t ctx = geos.ctx();
     if (code != PLG_CORRECTION)
-        return geos.Boolean(code, ga.g, gb.g);
+        return geos.Boolean(code, ga.get(), gb.get());
     // Correction: every ring grown, all of them united.
     RingSet all = a;
     all.insert(all.end(), b.begin(), b.end());
@@ -33,15 +33,15 @@ GEOSGeometry *Reference(const Geos &geos, int code, const RingSet &a, const Ring
         // Only the ring's area grows: a spike that made-valid leaves as a
         // line beside the polygon is no part of it.
         std::vector<GEOSGeometry *> areas;
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, region.g); i++) {
-            const GEOSGeometry *part = GEOSGetGeometryN_r(ctx, region.g, i);
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx, region.get()); i++) {
+            const GEOSGeometry *part = GEOSGetGeometryN_r(ctx, region.get(), i);
             if (GEOSGeomTypeId_r(ctx, part) == GEOS_POLYGON ||
                 GEOSGeomTypeId_r(ctx, part) == GEOS_MULTIPOLYGON)
                 areas.push_back(GEOSGeom_clone_r(ctx, part));
         }
         GeosGeometry polygons(geos, GEOSGeom_createCollection_r(ctx, GEOS_GEOMETRYCOLLECTION, areas.data(),
                                                                 uint32_t(areas.size())));
-        grown.push_back(GEOSBuffer_r(ctx, polygons.g, kDistance, 64));
+        grown.push_back(GEOSBuffer_r(ctx, polygons.get(), kDistance, 64));
     }
     return geos.UnionOf(grown);
 }
@@ -65,8 +65,8 @@ std::string CheckOperation(polygon_validity::Checker &checker, const Geos &geos,
     GeosGeometry expected(geos, Reference(geos, code, a, b, origin));
     // Rounding to whole units may move the boundary by up to half a unit
     // (a sliver thinner than that may vanish altogether).
-    const double tolerance = geos.Perimeter(expected.g) * 0.5 + 1.0;
-    const double area = ClockwiseArea(ours), reference = geos.Area(expected.g);
+    const double tolerance = geos.Length(expected.get()) * 0.5 + 1.0;
+    const double area = ClockwiseArea(ours), reference = geos.Area(expected.get());
     if (std::fabs(area - reference) > tolerance)
         return "area " + std::to_string(area) + " but GEOS " + std::to_string(reference);
     return "";

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "editor/shell/geometry/poly.h"
+#include "tests/support/geos_context.h"
 
-#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,23 +13,17 @@
 #include <random>
 #include <vector>
 
-class GeosRef {
+class GeosRef : public GeosContext {
 public:
-    GeosRef() : ctx_(GEOS_init_r()) {}
-    ~GeosRef() { GEOS_finish_r(ctx_); }
-    GeosRef(const GeosRef &) = delete;
-    GeosRef &operator=(const GeosRef &) = delete;
-    GEOSContextHandle_t ctx() const { return ctx_; }
-
     // A coordinate sequence of the points, shifted by the origin so that
     // doubles keep their precision; closed repeats the first point.
     GEOSCoordSequence *Sequence(const std::vector<TPoint> &points, bool closed, TPoint origin = {}) const
     {
         const size_t n = points.size() + (closed ? 1 : 0);
-        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx_, uint32_t(n), 2);
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx(), uint32_t(n), 2);
         for (size_t i = 0; i < n; i++) {
             const TPoint &p = points[i % points.size()];
-            GEOSCoordSeq_setXY_r(ctx_, seq, uint32_t(i), double(int64_t(p.x) - origin.x),
+            GEOSCoordSeq_setXY_r(ctx(), seq, uint32_t(i), double(int64_t(p.x) - origin.x),
                                  double(int64_t(p.y) - origin.y));
         }
         return seq;
@@ -39,42 +33,30 @@ public:
     {
         std::vector<GEOSGeometry *> rings;
         for (const TPoly &h : holes)
-            rings.push_back(GEOSGeom_createLinearRing_r(ctx_, Sequence(h.Points.Items(), true, origin)));
+            rings.push_back(GEOSGeom_createLinearRing_r(ctx(), Sequence(h.Points.Items(), true, origin)));
         return GEOSGeom_createPolygon_r(
-            ctx_, GEOSGeom_createLinearRing_r(ctx_, Sequence(shell.Points.Items(), true, origin)),
+            ctx(), GEOSGeom_createLinearRing_r(ctx(), Sequence(shell.Points.Items(), true, origin)),
             rings.data(), uint32_t(rings.size()));
     }
     GEOSGeometry *Line(const TPoly &line, TPoint origin = {}) const
     {
-        return GEOSGeom_createLineString_r(ctx_, Sequence(line.Points.Items(), false, origin));
-    }
-    double Area(const GEOSGeometry *g) const
-    {
-        double a = 0;
-        GEOSArea_r(ctx_, g, &a);
-        return a;
-    }
-    double Length(const GEOSGeometry *g) const
-    {
-        double l = 0;
-        GEOSLength_r(ctx_, g, &l);
-        return l;
+        return GEOSGeom_createLineString_r(ctx(), Sequence(line.Points.Items(), false, origin));
     }
     bool Contains(const GEOSGeometry *g, int64_t x, int64_t y) const
     {
-        GEOSGeometry *point = GEOSGeom_createPointFromXY_r(ctx_, double(x), double(y));
-        const bool inside = GEOSContains_r(ctx_, g, point) == 1;
-        GEOSGeom_destroy_r(ctx_, point);
+        GEOSGeometry *point = GEOSGeom_createPointFromXY_r(ctx(), double(x), double(y));
+        const bool inside = GEOSContains_r(ctx(), g, point) == 1;
+        GEOSGeom_destroy_r(ctx(), point);
         return inside;
     }
     double DistanceToBoundary(const GEOSGeometry *g, int64_t x, int64_t y) const
     {
-        GEOSGeometry *point = GEOSGeom_createPointFromXY_r(ctx_, double(x), double(y));
-        GEOSGeometry *boundary = GEOSBoundary_r(ctx_, g);
+        GEOSGeometry *point = GEOSGeom_createPointFromXY_r(ctx(), double(x), double(y));
+        GEOSGeometry *boundary = GEOSBoundary_r(ctx(), g);
         double d = 0;
-        GEOSDistance_r(ctx_, boundary, point, &d);
-        GEOSGeom_destroy_r(ctx_, boundary);
-        GEOSGeom_destroy_r(ctx_, point);
+        GEOSDistance_r(ctx(), boundary, point, &d);
+        GEOSGeom_destroy_r(ctx(), boundary);
+        GEOSGeom_destroy_r(ctx(), point);
         return d;
     }
     // The parts of a result of the given dimension (2 areas, 1 lines) with
@@ -82,65 +64,46 @@ public:
     std::vector<double> Parts(const GEOSGeometry *g, int dimension) const
     {
         std::vector<double> parts;
-        const int n = GEOSGetNumGeometries_r(ctx_, g);
+        const int n = GEOSGetNumGeometries_r(ctx(), g);
         for (int i = 0; i < n; i++) {
-            const GEOSGeometry *part = GEOSGetGeometryN_r(ctx_, g, i);
-            if (GEOSGetNumGeometries_r(ctx_, part) > 1 ||
-                GEOSGeomTypeId_r(ctx_, part) == GEOS_GEOMETRYCOLLECTION) {
+            const GEOSGeometry *part = GEOSGetGeometryN_r(ctx(), g, i);
+            if (GEOSGetNumGeometries_r(ctx(), part) > 1 ||
+                GEOSGeomTypeId_r(ctx(), part) == GEOS_GEOMETRYCOLLECTION) {
                 if (part != g) {
                     const std::vector<double> inner = Parts(part, dimension);
                     parts.insert(parts.end(), inner.begin(), inner.end());
                 }
                 continue;
             }
-            if (GEOSGeom_getDimensions_r(ctx_, part) == dimension && !GEOSisEmpty_r(ctx_, part))
+            if (GEOSGeom_getDimensions_r(ctx(), part) == dimension && !GEOSisEmpty_r(ctx(), part))
                 parts.push_back(dimension == 2 ? Area(part) : Length(part));
         }
         return parts;
     }
     GEOSGeometry *Intersection(const GEOSGeometry *a, const GEOSGeometry *b) const
     {
-        return GEOSIntersection_r(ctx_, a, b);
+        return GEOSIntersection_r(ctx(), a, b);
     }
 
     // The points of a line string or a polygon's shell, shifted back.
     std::vector<TPoint> Points(const GEOSGeometry *g, TPoint origin = {}) const
     {
         const GEOSGeometry *line =
-            GEOSGeomTypeId_r(ctx_, g) == GEOS_POLYGON ? GEOSGetExteriorRing_r(ctx_, g) : g;
-        const GEOSCoordSequence *seq = GEOSGeom_getCoordSeq_r(ctx_, line);
+            GEOSGeomTypeId_r(ctx(), g) == GEOS_POLYGON ? GEOSGetExteriorRing_r(ctx(), g) : g;
+        const GEOSCoordSequence *seq = GEOSGeom_getCoordSeq_r(ctx(), line);
         uint32_t n = 0;
-        GEOSCoordSeq_getSize_r(ctx_, seq, &n);
+        GEOSCoordSeq_getSize_r(ctx(), seq, &n);
         std::vector<TPoint> points;
         for (uint32_t i = 0; i < n; i++) {
             double x = 0, y = 0;
-            GEOSCoordSeq_getXY_r(ctx_, seq, i, &x, &y);
+            GEOSCoordSeq_getXY_r(ctx(), seq, i, &x, &y);
             points.emplace_back(int32_t(int64_t(x) + origin.x), int32_t(int64_t(y) + origin.y));
         }
         return points;
     }
-
-private:
-    GEOSContextHandle_t ctx_;
 };
 
-// Owns a GEOS geometry.
-class GeosPtr {
-public:
-    GeosPtr(const GeosRef &ref, GEOSGeometry *g) : ref_(ref), g_(g) {}
-    ~GeosPtr()
-    {
-        if (g_)
-            GEOSGeom_destroy_r(ref_.ctx(), g_);
-    }
-    GeosPtr(const GeosPtr &) = delete;
-    GeosPtr &operator=(const GeosPtr &) = delete;
-    GEOSGeometry *get() const { return g_; }
-
-private:
-    const GeosRef &ref_;
-    GEOSGeometry *g_;
-};
+using GeosPtr = GeosOwned;
 
 inline TPoly MakePoly(bool closed, const std::vector<TPoint> &points, TPoint offset = {})
 {

@@ -54,7 +54,7 @@ GEOSGeometry *GeosBuffer(const Geos &geos, const Points &points, bool polygon, d
 {
     GeosGeometry line(geos, GeosLine(geos, points, polygon));
     const int caps[] = {GEOSBUF_CAP_FLAT, GEOSBUF_CAP_SQUARE, GEOSBUF_CAP_ROUND};
-    return GEOSBufferWithStyle_r(geos.ctx(), line.g, width, p.segments + 1, caps[p.endings],
+    return GEOSBufferWithStyle_r(geos.ctx(), line.get(), width, p.segments + 1, caps[p.endings],
                                  p.corners == mc_CornerRounded ? GEOSBUF_JOIN_ROUND : GEOSBUF_JOIN_MITRE,
                                  double(p.times));
 }
@@ -114,13 +114,14 @@ TEST(BufferOutline, MatchesGeosForEveryStyle)
                         // The band on both sides: grown less shrunk.
                         GeosGeometry grown(geos, GeosBuffer(geos, shape.points, true, 40, p));
                         GeosGeometry shrunk(geos, GeosBuffer(geos, shape.points, true, -40, p));
-                        expected = GEOSDifference_r(geos.ctx(), grown.g, shrunk.g);
+                        expected = GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get());
                     } else {
                         expected = GeosBuffer(geos, shape.points, false, 40, p);
                     }
                     GeosGeometry reference(geos, expected);
-                    EXPECT_LE(geos.Hausdorff(ours.g, reference.g), Tolerance(p)) << what;
-                    EXPECT_NEAR(geos.Area(ours.g), geos.Area(reference.g), 0.02 * geos.Area(reference.g))
+                    EXPECT_LE(geos.Hausdorff(ours.get(), reference.get()), Tolerance(p)) << what;
+                    EXPECT_NEAR(geos.Area(ours.get()), geos.Area(reference.get()),
+                                0.02 * geos.Area(reference.get()))
                         << what;
                 }
 }
@@ -141,7 +142,7 @@ TEST(BufferOutline, PolygonTypesGrowAndShrink)
                 GeosGeometry ours(geos, geos.Region(Rings(zone.result)));
                 GeosGeometry reference(
                     geos, GeosBuffer(geos, shape.points, true, type == mc_BufferOuter ? 30 : -30, p));
-                EXPECT_LE(geos.Hausdorff(ours.g, reference.g), Tolerance(p))
+                EXPECT_LE(geos.Hausdorff(ours.get(), reference.get()), Tolerance(p))
                     << shape.name << " type " << type << " corners " << corners;
             }
     }

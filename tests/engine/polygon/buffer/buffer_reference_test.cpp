@@ -220,7 +220,9 @@ public:
                                  WithSegmentZones(Buffer(input, far, form, false), shape.points, far, form))};
         GeosGeometry outline(geos_, GEOSBoundary_r(geos_.ctx(), input));
         const Form closed{form.name, form.calculation, form.type, form.corners, mc_EndingsRounded};
-        const auto band = [&](double d, bool roundJoins) { return Buffer(outline.g, d, closed, roundJoins); };
+        const auto band = [&](double d, bool roundJoins) {
+            return Buffer(outline.get(), d, closed, roundJoins);
+        };
         const int type = form.calculation == mc_CalculationEx ? mc_BufferBoth : form.type;
         switch (type) {
         case mc_BufferOuter:
@@ -247,8 +249,8 @@ public:
         std::vector<GEOSGeometry *> parts{bound};
         for (size_t i = 0; form.endings != mc_EndingsRounded && i + 1 < points.size(); ++i) {
             GeosGeometry segment(geos_, Input({"", {points[i], points[i + 1]}, false}));
-            parts.push_back(GEOSBufferWithStyle_r(ctx, segment.g, d, kGeosQuadrantSegments, GEOSBUF_CAP_FLAT,
-                                                  GEOSBUF_JOIN_MITRE, kMitreTimes));
+            parts.push_back(GEOSBufferWithStyle_r(ctx, segment.get(), d, kGeosQuadrantSegments,
+                                                  GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, kMitreTimes));
         }
         for (size_t i = 1; form.corners == mc_CornerSharped && i + 1 < points.size(); ++i) {
             const double ux = points[i].x - points[i - 1].x, uy = points[i].y - points[i - 1].y,
@@ -282,24 +284,24 @@ public:
         std::string problem;
         const auto report = [&](const char *what, const GEOSGeometry *a, const GEOSGeometry *b) {
             GeosGeometry raw(geos_, GEOSDifference_r(geos_.ctx(), a, b));
-            if (geos_.Area(raw.g) <= kAreaSlack)
+            if (geos_.Area(raw.get()) <= kAreaSlack)
                 return;
             // Slivers along the outline (a flat end cut at the line's end
             // point, rounded to whole units) are no piece.
-            GeosGeometry d(geos_, GEOSBuffer_r(geos_.ctx(), raw.g, -kSliver, 4));
-            const double area = geos_.Area(d.g);
+            GeosGeometry d(geos_, GEOSBuffer_r(geos_.ctx(), raw.get(), -kSliver, 4));
+            const double area = geos_.Area(d.get());
             if (area <= kAreaSlack)
                 return;
             double x = 0, y = 0;
-            GeosGeometry at(geos_, GEOSPointOnSurface_r(geos_.ctx(), d.g));
-            GEOSGeomGetX_r(geos_.ctx(), at.g, &x);
-            GEOSGeomGetY_r(geos_.ctx(), at.g, &y);
+            GeosGeometry at(geos_, GEOSPointOnSurface_r(geos_.ctx(), d.get()));
+            GEOSGeomGetX_r(geos_.ctx(), at.get(), &x);
+            GEOSGeomGetY_r(geos_.ctx(), at.get(), &y);
             problem += std::string(problem.empty() ? "" : "; ") + what + " " + std::to_string(area) +
                        " near (" + std::to_string(std::lround(x)) + ", " + std::to_string(std::lround(y)) +
                        ")";
         };
-        report("lost", bounds.covered.g, ours.g);
-        report("beyond", ours.g, bounds.within.g);
+        report("lost", bounds.covered.get(), ours.get());
+        report("beyond", ours.get(), bounds.within.get());
         return problem;
     }
 
@@ -330,7 +332,7 @@ std::vector<std::string> Failures(const std::vector<Shape> &shapes, int32_t circ
             if (result.outcome != BufferOutcome::Made) {
                 problem = "outcome " + std::to_string(int(result.outcome));
             } else {
-                const Reference::Bounds bounds = reference.BoundsOf(shape, input.g, form);
+                const Reference::Bounds bounds = reference.BoundsOf(shape, input.get(), form);
                 problem = reference.Problem(zone.set, bounds);
             }
             if (!problem.empty())
@@ -457,9 +459,10 @@ TEST(BufferReference, TextBufferIsTheDiscOfGeos)
             Owned zone(TextBufferOutline(anchor, kSize, circleSegments - 1).set);
             GeosGeometry point(reference.geos(), GEOSGeom_createPointFromXY_r(ctx, anchor.x, anchor.y));
             Reference::Bounds bounds{
-                GeosGeometry(reference.geos(), reference.Buffer(point.g, 0.95 * double(kSize), round, true)),
                 GeosGeometry(reference.geos(),
-                             reference.Buffer(point.g, reference.OuterDistance(), round, true))};
+                             reference.Buffer(point.get(), 0.95 * double(kSize), round, true)),
+                GeosGeometry(reference.geos(),
+                             reference.Buffer(point.get(), reference.OuterDistance(), round, true))};
             if (circleSegments < 4) {
                 // So few points make a polygon, not a disc: it must still be
                 // one ring of the right size around the anchor.
@@ -499,10 +502,10 @@ TEST(BufferReference, WindingUnionOfManyRingsIsTheirUnion)
         ASSERT_NE(united.set, nullptr) << "round " << round;
         EXPECT_EQ(checker.Problem(united.set), "") << "round " << round;
         GeosGeometry ours(geos, geos.Region(RingsOf(united.set))), expected(geos, geos.Region(input));
-        const double area = geos.Area(expected.g);
+        const double area = geos.Area(expected.get());
         EXPECT_GT(ClockwiseArea(RingsOf(united.set)), 0.99 * area) << "round " << round;
         // Cut points are rounded to whole units: a unit along the outline.
-        EXPECT_LE(geos.SymDifferenceArea(ours.g, expected.g), geos.Perimeter(expected.g))
+        EXPECT_LE(geos.SymDifferenceArea(ours.get(), expected.get()), geos.Length(expected.get()))
             << "round " << round;
     }
     // Two overlapping clockwise squares: one ring around both.

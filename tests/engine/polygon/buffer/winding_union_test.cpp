@@ -51,9 +51,9 @@ void ExpectSameRegion(const WindingRing &ring, const std::string &what, IntPoint
     ExpectClockwiseRings(ours.set, what);
     GeosGeometry a(geos, geos.Region(RingsOf(ours.set), origin));
     GeosGeometry b(geos, geos.Region(RingsOf(engine.set), origin));
-    const double tolerance = geos.Perimeter(b.g) + 1.0;
-    EXPECT_NEAR(ClockwiseArea(RingsOf(ours.set)), geos.Area(b.g), tolerance) << what;
-    EXPECT_LE(geos.SymDifferenceArea(a.g, b.g), tolerance) << what;
+    const double tolerance = geos.Length(b.get()) + 1.0;
+    EXPECT_NEAR(ClockwiseArea(RingsOf(ours.set)), geos.Area(b.get()), tolerance) << what;
+    EXPECT_LE(geos.SymDifferenceArea(a.get(), b.get()), tolerance) << what;
 }
 
 struct RingCase {
@@ -116,11 +116,11 @@ TEST(WindingUnion, HolesAreJoinedToTheRingAroundThem)
         ASSERT_NE(ours.set, nullptr);
         ASSERT_EQ(ours.set->numPolygons, 1) << c.name;
         GeosGeometry region(geos, geos.Region(RingsOf(ours.set)));
-        ASSERT_EQ(GEOSGeomTypeId_r(geos.ctx(), region.g), GEOS_POLYGON) << c.name;
-        const int holes = GEOSGetNumInteriorRings_r(geos.ctx(), region.g);
+        ASSERT_EQ(GEOSGeomTypeId_r(geos.ctx(), region.get()), GEOS_POLYGON) << c.name;
+        const int holes = GEOSGetNumInteriorRings_r(geos.ctx(), region.get());
         Owned engine(EngineUnion(c.ring));
         GeosGeometry reference(geos, geos.Region(RingsOf(engine.set)));
-        EXPECT_EQ(holes, GEOSGetNumInteriorRings_r(geos.ctx(), reference.g)) << c.name;
+        EXPECT_EQ(holes, GEOSGetNumInteriorRings_r(geos.ctx(), reference.get())) << c.name;
     }
 }
 
@@ -248,8 +248,8 @@ TEST(WindingUnion, RingsMeetingOneAnother)
         }
         GeosGeometry region(geos, geos.Region(RingsOf(ours.set)));
         int holes = 0;
-        for (int g = 0; g < GEOSGetNumGeometries_r(geos.ctx(), region.g); ++g)
-            holes += GEOSGetNumInteriorRings_r(geos.ctx(), GEOSGetGeometryN_r(geos.ctx(), region.g, g));
+        for (int g = 0; g < GEOSGetNumGeometries_r(geos.ctx(), region.get()); ++g)
+            holes += GEOSGetNumInteriorRings_r(geos.ctx(), GEOSGetGeometryN_r(geos.ctx(), region.get(), g));
         EXPECT_EQ(holes, c.holes) << c.name;
     }
 }
