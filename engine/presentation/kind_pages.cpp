@@ -54,6 +54,25 @@ namespace {
 
 constexpr double kPageTurn = 6.28;
 
+// A value that holds above a bound.
+template <class Key, class Value>
+struct Step {
+    Key above;
+    Value value;
+};
+
+// The value of the last step whose bound the key passes (the steps rise),
+// first when it passes none.
+template <class Key, class Value, size_t N>
+Value stepValue(Key key, Value first, const Step<Key, Value> (&steps)[N])
+{
+    Value v = first;
+    for (const Step<Key, Value> &s : steps)
+        if (key > s.above)
+            v = s.value;
+    return v;
+}
+
 template <class W>
 W *item(W *w, int id)
 {
@@ -137,6 +156,71 @@ QLineEdit *nameEdit(QDialog &dialog, QGridLayout *layout, int row, const std::st
 }
 
 std::string nameOf(const QLineEdit *edit) { return ToWindows1252(edit->text()).substr(0, 127); }
+
+// The widgets in one row of their box.
+void inRow(QGroupBox *box, std::initializer_list<QWidget *> widgets)
+{
+    auto *row = new QHBoxLayout(box);
+    for (QWidget *w : widgets)
+        row->addWidget(w);
+}
+
+// The high and low fields of the pie and symbol pages, each with a spin bar
+// whose arrows step its value.
+struct SpinFields {
+    QLineEdit *high;
+    QLineEdit *low;
+    QScrollBar *highSpin;
+    QScrollBar *lowSpin;
+};
+
+SpinFields spinFields(QDialog &dialog, const std::string &high, const std::string &low)
+{
+    const SpinFields f{item(new QLineEdit(QString::fromStdString(high), &dialog), kPageHigh),
+                       item(new QLineEdit(QString::fromStdString(low), &dialog), kPageLow),
+                       item(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin),
+                       item(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin)};
+    for (QScrollBar *s : {f.highSpin, f.lowSpin}) {
+        s->setRange(0, 2);
+        s->setValue(1);
+    }
+    return f;
+}
+
+// The fields in two rows of the page's grid from row on, their captions in
+// column 1.
+void placeSpinFields(QGridLayout *layout, int row, QWidget *highCaption, QWidget *lowCaption,
+                     const SpinFields &f)
+{
+    layout->addWidget(highCaption, row, 1);
+    layout->addWidget(f.high, row, 2);
+    layout->addWidget(f.highSpin, row, 3);
+    layout->addWidget(lowCaption, row + 1, 1);
+    layout->addWidget(f.low, row + 1, 2);
+    layout->addWidget(f.lowSpin, row + 1, 3);
+}
+
+// A field's finished edit goes to edited; its bar's arrows to step (true
+// up), after which the bar stands in its middle again. shown follows an
+// edit, and a step that changed the value.
+void connectSpinField(QDialog &dialog, QLineEdit *field, QScrollBar *bar,
+                      const std::function<void(std::string_view)> &edited,
+                      const std::function<bool(bool)> &step, const std::function<void()> &shown)
+{
+    QObject::connect(field, &QLineEdit::editingFinished, &dialog, [field, edited, shown] {
+        edited(ToWindows1252(field->text()));
+        shown();
+    });
+    QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [bar, step, shown](int v) {
+        if (v == 1)
+            return;
+        const bool changed = step(v < 1);
+        const QSignalBlocker block(bar);
+        bar->setValue(1);
+        if (changed)
+            shown();
+    });
+}
 
 // A widget that paints through a function and hands on mouse events.
 class PreviewWidget : public QWidget {
@@ -229,6 +313,29 @@ int projectionStep(HWND window, std::string *scheme)
     return 0;
 }
 
+// Runs the symbol or text page: "Next >" and "Finish" each take the page's
+// fields first. Next ends the page provisionally, and the projection step
+// that follows decides the result.
+int runProvisionalPage(HWND window, QDialog &dialog, int templateId, std::string *scheme,
+                       const std::function<void()> &take)
+{
+    int provisional = -1;
+    QObject::connect(DialogItemAs<QPushButton>(&dialog, kPageNext), &QPushButton::clicked, &dialog, [&] {
+        take();
+        provisional = 0;
+        dialog.done(0);
+    });
+    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
+        take();
+        dialog.done(WIZ_FINISH);
+    });
+    WizardWindowPlace(&dialog);
+    int result = RunModalDialog(dialog, templateId);
+    if (provisional == 0 && (result == 0 || result == IDCANCEL))
+        result = projectionStep(window, scheme);
+    return result;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -269,18 +376,8 @@ bool DotDensityPageModel::Finish(std::string_view sizeText, std::string_view val
 
 int PiePageModel::ScaleFor(double d)
 {
-    int s = 16;
-    if (d > 1.0)
-        s = 10;
-    if (d > 2.0)
-        s = 6;
-    if (d > 3.0)
-        s = 4;
-    if (d > 4.0)
-        s = 3;
-    if (d > 5.0)
-        s = 2;
-    return s;
+    static constexpr Step<double, int> kScales[] = {{1.0, 10}, {2.0, 6}, {3.0, 4}, {4.0, 3}, {5.0, 2}};
+    return stepValue(d, 16, kScales);
 }
 
 int PiePageModel::Radius() const { return int(PresTruncClamped(Scale() * diameterHigh * 5, 0, 100000)); }
@@ -403,22 +500,9 @@ QImage PiePreviewSlices(const PiePageModel &model, const std::vector<COLORREF> &
 
 double SymbolPageModel::PreviewFactor(int sizeMax)
 {
-    double f = 4.0;
-    if (sizeMax > 15)
-        f = 3.0;
-    if (sizeMax > 20)
-        f = 2.0;
-    if (sizeMax > 30)
-        f = 1.5;
-    if (sizeMax > 40)
-        f = 1.0;
-    if (sizeMax > 50)
-        f = 0.7;
-    if (sizeMax > 100)
-        f = 0.5;
-    if (sizeMax > 150)
-        f = 0.3;
-    return f;
+    static constexpr Step<int, double> kFactors[] = {{15, 3.0}, {20, 2.0},  {30, 1.5}, {40, 1.0},
+                                                     {50, 0.7}, {100, 0.5}, {150, 0.3}};
+    return stepValue(sizeMax, 4.0, kFactors);
 }
 
 std::string SymbolPageModel::SizeText(int points) { return std::to_string(points) + " points"; }
@@ -557,30 +641,23 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - DotDens"));
     auto *layout = new QGridLayout(&dialog);
     auto *scatter = new QGroupBox(QStringLiteral("Scatter"), &dialog);
-    auto *scatterRow = new QHBoxLayout(scatter);
     auto *random = item(new QRadioButton(QStringLiteral("Random"), scatter), kDotsRandom);
     auto *regular = item(new QRadioButton(QStringLiteral("Regular Intervals"), scatter), kDotsRegular);
-    scatterRow->addWidget(random);
-    scatterRow->addWidget(regular);
+    inRow(scatter, {random, regular});
     (model.flags & DOTS_RANDOM ? random : regular)->setChecked(true);
     layout->addWidget(scatter, 0, 0, 1, 4);
     auto *sizeBox = new QGroupBox(QStringLiteral("Size of dots"), &dialog);
-    auto *sizeRow = new QHBoxLayout(sizeBox);
     auto *size = item(new QLineEdit(QString::fromStdString(model.SizeText()), sizeBox), kDotsSize);
     auto *units = item(new QRadioButton(QStringLiteral("Units"), sizeBox), kDotsUnits);
     auto *pixels = item(new QRadioButton(QStringLiteral("Pixels"), sizeBox), kDotsPixels);
-    sizeRow->addWidget(size);
-    sizeRow->addWidget(units);
-    sizeRow->addWidget(pixels);
+    inRow(sizeBox, {size, units, pixels});
     (model.flags & DOTS_MAP_UNITS ? units : pixels)->setChecked(true);
     layout->addWidget(sizeBox, 1, 0, 1, 4);
     auto *valueBox = new QGroupBox(QStringLiteral("Value per dot"), &dialog);
-    auto *valueRow = new QHBoxLayout(valueBox);
     auto *value = item(new QLineEdit(QString::fromStdString(model.ValueText()), valueBox), kDotsValue);
-    valueRow->addWidget(value);
+    inRow(valueBox, {value});
     layout->addWidget(valueBox, 2, 0, 1, 2);
     auto *colourBox = new QGroupBox(QStringLiteral("Color"), &dialog);
-    auto *colourRow = new QHBoxLayout(colourBox);
     auto *change = item(new QPushButton(QStringLiteral("Change"), colourBox), kDotsChange);
     auto *swatch = item(new PreviewWidget(colourBox), kDotsColour);
     swatch->setMinimumSize(40, 20);
@@ -589,8 +666,7 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
         p.setPen(Qt::black);
         p.drawRect(QRect(0, 0, swatch->width() - 2, swatch->height() - 2));
     };
-    colourRow->addWidget(change);
-    colourRow->addWidget(swatch);
+    inRow(colourBox, {change, swatch});
     layout->addWidget(colourBox, 2, 2, 1, 2);
     QObject::connect(change, &QPushButton::clicked, &dialog, [&] {
         COLORREF c = model.colour;
@@ -667,37 +743,30 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     auto *preview = item(new PreviewWidget(&dialog), kPiePreview);
     preview->setFixedSize(model.width, model.height);
     layout->addWidget(preview, 0, 0, 6, 1);
-    auto *graduated = item(new QCheckBox(QStringLiteral("&Graduated"), &dialog), kPieGraduated);
-    auto *exploded = item(new QCheckBox(QStringLiteral("&Exploded"), &dialog), kPieExploded);
-    auto *values = item(new QCheckBox(QStringLiteral("&Values"), &dialog), kPieValues);
-    auto *areaTrue = item(new QCheckBox(QStringLiteral("&Area true"), &dialog), kPageAreaTrue);
-    graduated->setChecked(model.graduated);
-    exploded->setChecked(model.exploded);
-    values->setChecked(model.values);
-    areaTrue->setChecked(model.areaTrue);
-    layout->addWidget(graduated, 0, 1);
-    layout->addWidget(exploded, 1, 1);
-    layout->addWidget(values, 2, 1);
-    layout->addWidget(areaTrue, 3, 1);
-    auto *high =
-        item(new QLineEdit(QString::fromStdString(PiePageModel::DiameterText(model.diameterHigh)), &dialog),
-             kPageHigh);
-    auto *low =
-        item(new QLineEdit(QString::fromStdString(PiePageModel::DiameterText(model.diameterLow)), &dialog),
-             kPageLow);
-    auto *highSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin);
-    auto *lowSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin);
-    for (QScrollBar *s : {highSpin, lowSpin}) {
-        s->setRange(0, 2);
-        s->setValue(1);
+    // The switches in column 1 from the top, each with its model flag and
+    // what turning it sets.
+    using Set = void (*)(PiePageModel &, bool);
+    const struct {
+        const char *text;
+        int id;
+        bool on;
+        Set set;
+    } switches[] = {
+        {"&Graduated", kPieGraduated, model.graduated, [](PiePageModel &m, bool on) { m.graduated = on; }},
+        {"&Exploded", kPieExploded, model.exploded, [](PiePageModel &m, bool on) { m.SetExploded(on); }},
+        {"&Values", kPieValues, model.values, [](PiePageModel &m, bool on) { m.values = on; }},
+        {"&Area true", kPageAreaTrue, model.areaTrue, [](PiePageModel &m, bool on) { m.areaTrue = on; }}};
+    std::vector<QCheckBox *> boxes;
+    for (const auto &s : switches) {
+        boxes.push_back(item(new QCheckBox(QString::fromLatin1(s.text), &dialog), s.id));
+        boxes.back()->setChecked(s.on);
+        layout->addWidget(boxes.back(), int(boxes.size()) - 1, 1);
     }
+    const SpinFields diameters = spinFields(dialog, PiePageModel::DiameterText(model.diameterHigh),
+                                            PiePageModel::DiameterText(model.diameterLow));
+    QLineEdit *high = diameters.high, *low = diameters.low;
     auto *lowLabel = item(new QLabel(QStringLiteral("Diameter Low :"), &dialog), 1093);
-    layout->addWidget(new QLabel(QStringLiteral("Diameter High:"), &dialog), 4, 1);
-    layout->addWidget(high, 4, 2);
-    layout->addWidget(highSpin, 4, 3);
-    layout->addWidget(lowLabel, 5, 1);
-    layout->addWidget(low, 5, 2);
-    layout->addWidget(lowSpin, 5, 3);
+    placeSpinFields(layout, 4, new QLabel(QStringLiteral("Diameter High:"), &dialog), lowLabel, diameters);
     auto *font = item(new QPushButton(QStringLiteral("&Font"), &dialog), kPieFont);
     auto *colour = item(new QPushButton(QStringLiteral("&Colour"), &dialog), kPageColour);
     layout->addWidget(font, 6, 1);
@@ -784,47 +853,18 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         }
         enable();
     };
-    QObject::connect(graduated, &QCheckBox::toggled, &dialog, [&](bool on) {
-        model.graduated = on;
-        enable();
-        preview->update();
-    });
-    QObject::connect(areaTrue, &QCheckBox::toggled, &dialog, [&](bool on) {
-        model.areaTrue = on;
-        enable();
-        preview->update();
-    });
-    QObject::connect(values, &QCheckBox::toggled, &dialog, [&](bool on) {
-        model.values = on;
-        enable();
-        preview->update();
-    });
-    QObject::connect(exploded, &QCheckBox::toggled, &dialog, [&](bool on) {
-        model.SetExploded(on);
-        preview->update();
-    });
-    QObject::connect(high, &QLineEdit::editingFinished, &dialog, [&] {
-        model.HighEdited(ToWindows1252(high->text()));
-        showDiameters();
-    });
-    QObject::connect(low, &QLineEdit::editingFinished, &dialog, [&] {
-        model.LowEdited(ToWindows1252(low->text()));
-        showDiameters();
-    });
-    auto spin = [&](QScrollBar *bar, bool isHigh) {
-        QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [&, bar, isHigh](int v) {
-            if (v == 1)
-                return;
-            const bool up = v < 1;
-            const bool changed = isHigh ? model.SpinHigh(up) : model.SpinLow(up);
-            const QSignalBlocker block(bar);
-            bar->setValue(1);
-            if (changed)
-                showDiameters();
+    for (size_t k = 0; k < boxes.size(); ++k)
+        QObject::connect(boxes[k], &QCheckBox::toggled, &dialog, [&, set = switches[k].set](bool on) {
+            set(model, on);
+            enable();
+            preview->update();
         });
-    };
-    spin(highSpin, true);
-    spin(lowSpin, false);
+    connectSpinField(
+        dialog, high, diameters.highSpin, [&](std::string_view text) { model.HighEdited(text); },
+        [&](bool up) { return model.SpinHigh(up); }, showDiameters);
+    connectSpinField(
+        dialog, low, diameters.lowSpin, [&](std::string_view text) { model.LowEdited(text); },
+        [&](bool up) { return model.SpinLow(up); }, showDiameters);
     QObject::connect(font, &QPushButton::clicked, &dialog, [&] {
         LOGFONTA lf = b.labelFont;
         COLORREF c = b.labelColour;
@@ -896,16 +936,9 @@ int SymbolPageRun(HWND window, SymbolPage &page)
     auto *colour = item(new QPushButton(QStringLiteral("Colour"), &dialog), kPageColour);
     auto *symbol = item(new QPushButton(QStringLiteral("Symbol"), &dialog), kSymbolButton);
     auto *fontLine = item(new QLabel(FromWindows1252(model.FontLine()), &dialog), kSymbolFontLine);
-    auto *max = item(new QLineEdit(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMax)), &dialog),
-                     kPageHigh);
-    auto *min = item(new QLineEdit(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMin)), &dialog),
-                     kPageLow);
-    auto *maxSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin);
-    auto *minSpin = item(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin);
-    for (QScrollBar *s : {maxSpin, minSpin}) {
-        s->setRange(0, 2);
-        s->setValue(1);
-    }
+    const SpinFields sizes =
+        spinFields(dialog, SymbolPageModel::SizeText(page.sizeMax), SymbolPageModel::SizeText(page.sizeMin));
+    QLineEdit *max = sizes.high, *min = sizes.low;
     auto *geocoding = item(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
     auto *areaTrue = item(new QCheckBox(QStringLiteral("&Area true"), &dialog), kPageAreaTrue);
     geocoding->setChecked(page.geocoding);
@@ -913,12 +946,8 @@ int SymbolPageRun(HWND window, SymbolPage &page)
     layout->addWidget(colour, 0, 1);
     layout->addWidget(symbol, 0, 2);
     layout->addWidget(fontLine, 1, 1, 1, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Max"), &dialog), 2, 1);
-    layout->addWidget(max, 2, 2);
-    layout->addWidget(maxSpin, 2, 3);
-    layout->addWidget(new QLabel(QStringLiteral("Min"), &dialog), 3, 1);
-    layout->addWidget(min, 3, 2);
-    layout->addWidget(minSpin, 3, 3);
+    auto *maxLabel = new QLabel(QStringLiteral("Max"), &dialog);
+    placeSpinFields(layout, 2, maxLabel, new QLabel(QStringLiteral("Min"), &dialog), sizes);
     layout->addWidget(geocoding, 4, 1);
     layout->addWidget(areaTrue, 4, 2);
     auto *name = nameEdit(dialog, layout, 6, page.name);
@@ -928,7 +957,7 @@ int SymbolPageRun(HWND window, SymbolPage &page)
     auto refresh = [&] {
         next->setEnabled(page.geocoding);
         min->setEnabled(!page.areaTrue);
-        minSpin->setEnabled(!page.areaTrue);
+        sizes.lowSpin->setEnabled(!page.areaTrue);
         max->setText(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMax)));
         min->setText(QString::fromStdString(SymbolPageModel::SizeText(page.sizeMin)));
         fontLine->setText(FromWindows1252(model.FontLine()));
@@ -980,47 +1009,27 @@ int SymbolPageRun(HWND window, SymbolPage &page)
         page.areaTrue = on;
         refresh();
     });
-    QObject::connect(max, &QLineEdit::editingFinished, &dialog, [&] {
-        model.MaxEdited(ToWindows1252(max->text()));
-        refresh();
-    });
-    QObject::connect(min, &QLineEdit::editingFinished, &dialog, [&] {
-        model.MinEdited(ToWindows1252(min->text()));
-        refresh();
-    });
-    auto spin = [&](QScrollBar *bar, bool isMax) {
-        QObject::connect(bar, &QScrollBar::valueChanged, &dialog, [&, bar, isMax](int v) {
-            if (v == 1)
-                return;
-            isMax ? model.SpinMax(v < 1) : model.SpinMin(v < 1);
-            const QSignalBlocker block(bar);
-            bar->setValue(1);
-            refresh();
-        });
+    // Every spin step shows the page again, as the symbol model keeps the
+    // sizes within each other.
+    const auto connectSize = [&](QLineEdit *field, QScrollBar *bar,
+                                 void (SymbolPageModel::*edited)(std::string_view),
+                                 void (SymbolPageModel::*spin)(bool)) {
+        connectSpinField(
+            dialog, field, bar, [&model, edited](std::string_view text) { (model.*edited)(text); },
+            [&model, spin](bool up) {
+                (model.*spin)(up);
+                return true;
+            },
+            refresh);
     };
-    spin(maxSpin, true);
-    spin(minSpin, false);
-    auto takeSwitches = [&] {
+    connectSize(max, sizes.highSpin, &SymbolPageModel::MaxEdited, &SymbolPageModel::SpinMax);
+    connectSize(min, sizes.lowSpin, &SymbolPageModel::MinEdited, &SymbolPageModel::SpinMin);
+    refresh();
+    return runProvisionalPage(window, dialog, kSymbolPageTemplate, &page.scheme, [&] {
         page.geocoding = geocoding->isChecked();
         page.areaTrue = areaTrue->isChecked();
         page.name = nameOf(name);
-    };
-    int provisional = -1;
-    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
-        takeSwitches();
-        provisional = 0;
-        dialog.done(0);
     });
-    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
-        takeSwitches();
-        dialog.done(WIZ_FINISH);
-    });
-    refresh();
-    WizardWindowPlace(&dialog);
-    int result = RunModalDialog(dialog, kSymbolPageTemplate);
-    if (provisional == 0 && (result == 0 || result == IDCANCEL))
-        result = projectionStep(window, &page.scheme);
-    return result;
 }
 
 int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
@@ -1123,29 +1132,14 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
         showFontLine();
         preview->update();
     });
-    auto write = [&] {
+    return runProvisionalPage(window, dialog, kTextPageTemplate, scheme, [&] {
         P_SetName(kernel, descr, nameOf(name).c_str());
         TextsBlock now;
         if (PresBlockRead(kernel, descr, PRES_TEXT, &now)) {
             now.flags = uint16_t(model.alignment * 2 + (geocoding->isChecked() ? 1 : 0));
             PresBlockWrite(kernel, descr, PRES_TEXT, now);
         }
-    };
-    int provisional = -1;
-    QObject::connect(next, &QPushButton::clicked, &dialog, [&] {
-        write();
-        provisional = 0;
-        dialog.done(0);
     });
-    QObject::connect(DialogItemAs<QPushButton>(&dialog, WIZ_FINISH), &QPushButton::clicked, &dialog, [&] {
-        write();
-        dialog.done(WIZ_FINISH);
-    });
-    WizardWindowPlace(&dialog);
-    int result = RunModalDialog(dialog, kTextPageTemplate);
-    if (provisional == 0 && (result == 0 || result == IDCANCEL))
-        result = projectionStep(window, scheme);
-    return result;
 }
 
 extern "C" {
