@@ -35,12 +35,18 @@ namespace {
 constexpr int32_t kColumnExtraPie = 16;
 constexpr int32_t kColumnExtraText = 68;
 
+// The object's locked data when it is of the class; null otherwise.
+char *lockedOfClass(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId)
+{
+    if (!kernel || !handle || GetOBJectClassID(kernel, handle) != classId)
+        return nullptr;
+    return OBJectLock(kernel, handle);
+}
+
 template <typename Record>
 bool readRecord(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, Record *out)
 {
-    if (!kernel || !handle || !out || GetOBJectClassID(kernel, handle) != classId)
-        return false;
-    const char *p = OBJectLock(kernel, handle);
+    const char *p = out ? lockedOfClass(kernel, handle, classId) : nullptr;
     if (!p)
         return false;
     std::memcpy(out, p, sizeof(Record));
@@ -50,13 +56,24 @@ bool readRecord(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, Record
 template <typename Record>
 bool writeRecord(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, const Record &in)
 {
-    if (!kernel || !handle || GetOBJectClassID(kernel, handle) != classId)
-        return false;
-    char *p = OBJectLock(kernel, handle);
+    char *p = lockedOfClass(kernel, handle, classId);
     if (!p)
         return false;
     std::memcpy(p, &in, sizeof(Record));
     return true;
+}
+
+// size bytes at offset of the object's data space when it is of the class
+// and holds them; null otherwise.
+char *dataSpanOfClass(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, size_t size)
+{
+    char *p = lockedOfClass(kernel, object, classId);
+    if (!p)
+        return nullptr;
+    const uint32_t have = DataSpaceSize(kernel, object);
+    if (offset > have || size > have - offset)
+        return nullptr;
+    return DataSpaceBegin(p) + offset;
 }
 
 // A NUL-terminated copy into a field of fieldSize bytes: at most
@@ -76,6 +93,25 @@ void getText(const char *field, size_t fieldSize, char *buffer, int32_t size)
     const size_t n = std::min(strnlen(field, fieldSize), size_t(size - 1));
     std::memcpy(buffer, field, n);
     buffer[n] = 0;
+}
+
+// The name field of a descriptor or column record.
+template <typename Record>
+void recordName(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, char *buffer, int32_t size)
+{
+    Record r;
+    if (readRecord(kernel, handle, classId, &r))
+        getText(r.name, sizeof r.name, buffer, size);
+}
+
+template <typename Record>
+void recordNameSet(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId, const char *name)
+{
+    Record r;
+    if (!name || !readRecord(kernel, handle, classId, &r))
+        return;
+    putText(r.name, sizeof r.name, name);
+    writeRecord(kernel, handle, classId, r);
 }
 
 OBJHANDLE nthReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, int32_t n)
@@ -232,26 +268,20 @@ int32_t PresTypeBlockSize(uint16_t type)
 bool PresDataRead(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, void *out,
                   size_t size)
 {
-    if (!kernel || !object || !out || GetOBJectClassID(kernel, object) != classId)
+    const char *p = out ? dataSpanOfClass(kernel, object, classId, offset, size) : nullptr;
+    if (!p)
         return false;
-    const uint32_t have = DataSpaceSize(kernel, object);
-    char *p = OBJectLock(kernel, object);
-    if (!p || offset > have || size > have - offset)
-        return false;
-    std::memcpy(out, DataSpaceBegin(p) + offset, size);
+    std::memcpy(out, p, size);
     return true;
 }
 
 bool PresDataWrite(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, const void *in,
                    size_t size)
 {
-    if (!kernel || !object || !in || GetOBJectClassID(kernel, object) != classId)
+    char *p = in ? dataSpanOfClass(kernel, object, classId, offset, size) : nullptr;
+    if (!p)
         return false;
-    const uint32_t have = DataSpaceSize(kernel, object);
-    char *p = OBJectLock(kernel, object);
-    if (!p || offset > have || size > have - offset)
-        return false;
-    std::memcpy(DataSpaceBegin(p) + offset, in, size);
+    std::memcpy(p, in, size);
     return true;
 }
 
@@ -353,18 +383,12 @@ OBJHANDLE P_GetNth(OBJectKernel *kernel, OBJHANDLE presList, int32_t n)
 
 void P_GetName(OBJectKernel *kernel, OBJHANDLE descr, char *buffer, int32_t size)
 {
-    PresDescrRecord r;
-    if (PresDescrRead(kernel, descr, &r))
-        getText(r.name, sizeof r.name, buffer, size);
+    recordName<PresDescrRecord>(kernel, descr, CLASS_PRESDESCR, buffer, size);
 }
 
 void P_SetName(OBJectKernel *kernel, OBJHANDLE descr, const char *name)
 {
-    PresDescrRecord r;
-    if (!name || !PresDescrRead(kernel, descr, &r))
-        return;
-    putText(r.name, sizeof r.name, name);
-    PresDescrWrite(kernel, descr, r);
+    recordNameSet<PresDescrRecord>(kernel, descr, CLASS_PRESDESCR, name);
 }
 
 int32_t C_Count(OBJectKernel *kernel, OBJHANDLE descr)
@@ -396,18 +420,12 @@ OBJHANDLE C_GetNth(OBJectKernel *kernel, OBJHANDLE descr, int32_t n)
 
 void C_GetName(OBJectKernel *kernel, OBJHANDLE column, char *buffer, int32_t size)
 {
-    PresColumnRecord r;
-    if (PresColumnRead(kernel, column, &r))
-        getText(r.name, sizeof r.name, buffer, size);
+    recordName<PresColumnRecord>(kernel, column, CLASS_PRESDESCRCOL, buffer, size);
 }
 
 void C_SetName(OBJectKernel *kernel, OBJHANDLE column, const char *name)
 {
-    PresColumnRecord r;
-    if (!name || !PresColumnRead(kernel, column, &r))
-        return;
-    putText(r.name, sizeof r.name, name);
-    PresColumnWrite(kernel, column, r);
+    recordNameSet<PresColumnRecord>(kernel, column, CLASS_PRESDESCRCOL, name);
 }
 
 uint16_t P_GetLinkType(OBJectKernel *kernel, OBJHANDLE column)
