@@ -137,12 +137,7 @@ OBJHANDLE RangesByEngine(Squares &s, uint32_t keys, uint32_t values)
     if (MakePresentation(window, d) <= 0)
         return 0;
     InvalidateRect(window, nullptr, TRUE);
-    Undo_AddNew(kernel, d);
-    const std::vector<OBJHANDLE> made = PresReferenced(kernel, d, REF_PRES_RESULT);
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        Undo_AddNew(kernel, *it);
-    Undo_AddNew(kernel, column);
-    Undo_SetNewStep(window, kernel, kUndoPresentation);
+    PresUndoRecordMade(window, kernel, d);
     return d;
 }
 

@@ -269,14 +269,7 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
         return 0;
     }
     InvalidateRect(window, nullptr, TRUE);
-    Undo_AddNew(kernel, d);
-    const std::vector<OBJHANDLE> made = PresReferenced(kernel, d, REF_PRES_RESULT);
-    for (auto it = made.rbegin(); it != made.rend(); ++it)
-        Undo_AddNew(kernel, *it);
-    const std::vector<OBJHANDLE> columns = PresReferenced(kernel, d, REF_PRES_COLUMN);
-    for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-        Undo_AddNew(kernel, *it);
-    Undo_SetNewStep(window, kernel, kUndoPresentation);
+    PresUndoRecordMade(window, kernel, d);
     MarkMapModified(control);
     return d;
 }

@@ -52,6 +52,17 @@ bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)
     return FirstReference(kernel, descr, REF_PRES_DESCR_BACK, &pos) != 0;
 }
 
+void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr)
+{
+    Undo_AddNew(kernel, descr);
+    for (const uint16_t id : {REF_PRES_RESULT, REF_PRES_COLUMN}) {
+        const std::vector<OBJHANDLE> held = PresReferenced(kernel, descr, id);
+        for (auto it = held.rbegin(); it != held.rend(); ++it)
+            Undo_AddNew(kernel, *it);
+    }
+    Undo_SetNewStep(window, kernel, kUndoPresentation);
+}
+
 void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr)
 {
     if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
@@ -116,14 +127,7 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
             if (r == WIZ_FINISH) {
                 if (!PresIsListed(kernel, d)) {
                     if (MakePresentation(window, d) > 0) {
-                        Undo_AddNew(kernel, d);
-                        std::vector<OBJHANDLE> made = PresReferenced(kernel, d, REF_PRES_RESULT);
-                        for (auto it = made.rbegin(); it != made.rend(); ++it)
-                            Undo_AddNew(kernel, *it);
-                        std::vector<OBJHANDLE> columns = PresReferenced(kernel, d, REF_PRES_COLUMN);
-                        for (auto it = columns.rbegin(); it != columns.rend(); ++it)
-                            Undo_AddNew(kernel, *it);
-                        Undo_SetNewStep(window, kernel, kUndoPresentation);
+                        PresUndoRecordMade(window, kernel, d);
                         if (P_GetId(kernel, d) == PRES_GRID)
                             ActualizePresentation(window, d);
                     }

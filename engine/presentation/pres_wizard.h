@@ -47,6 +47,9 @@ int PresWizardRun(HWND window, PresWizardPages &pages);
 
 // 1 when the descriptor hangs in the map's presentation list.
 bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr);
+// Records a presentation just made as one new undo step: the descriptor,
+// the objects it made and its columns, each as new.
+void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr);
 // Removes a descriptor that no undo step recorded, with its columns and
 // objects, leaving no undo records.
 void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
