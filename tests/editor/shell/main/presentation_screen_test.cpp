@@ -11,194 +11,65 @@
 // Each test runs itself again as a child on an Xvfb display that it starts
 // (the child's platform is the X server's, the clipboard shared with the
 // other programs).
-#include "editor/shell/documents/map_documents.h"
-#include "editor/shell/main/main_form.h"
-#include "editor/shell/map/tpmap.h"
-#include "editor/shell/support/data_folders.h"
-#include "editor/shell/support/global.h"
-#include "editor/shell/support/save_dialog.h"
-#include "editor/shell/support/shell_routines.h"
-#include "tests/editor/shell/map/map_fixture.h"
 #include "tests/support/dde_test_server.h"
-#include "tests/support/widget_input.h"
-#include "tests/support/x_display_child.h"
+#include "tests/support/editor_screen.h"
 
-#include "platform/clipboard.h"
-#include "platform/file_dialog.h"
-#include "platform/message_box.h"
-
-#include <QApplication>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QGroupBox>
-#include <QDir>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMouseEvent>
-#include <QPointer>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace {
 
-constexpr char kChild[] = "MAP_PRESENTATION_SCREEN_CHILD";
-// The call of the macro line ocx(41): the control's presentation command.
-constexpr int32_t kPresentationCommand = 441;
-constexpr int32_t kViewAllObjects = 432;
+using namespace editor_screen;
+
 // The control's legend command: the next click on the map places a legend.
 constexpr int32_t kLegendCommand = 424;
 // The class colours the test gives its two intervals (0 to 50, 50 to 100).
 const QColor kLowClass(200, 30, 160);
 const QColor kHighClass(30, 150, 60);
 
-// --- Working widgets as a user does: clicks and keys delivered to them ---
-
-template <class W>
-W *withText(const QWidget &dialog, const QString &text)
-{
-    for (W *w : dialog.findChildren<W *>())
-        if (w->text() == text && w->isVisible())
-            return w;
-    return nullptr;
-}
-
-bool press(const QWidget &dialog, const QString &text)
-{
-    QAbstractButton *button = withText<QAbstractButton>(dialog, text);
-    EXPECT_TRUE(button && button->isEnabled()) << text.toStdString();
-    if (!button || !button->isEnabled())
-        return false;
-    // A check box takes clicks on its box, at its left.
-    SendLeftClick(button, qobject_cast<QCheckBox *>(button) ? QPoint(6, button->height() / 2)
-                                                            : button->rect().center());
-    return true;
-}
-
-bool typeIntoField(QLineEdit *field, const QString &text);
+// --- Working the dialogs from outside ---
 
 // Types into the field that the label names (its mnemonic's field), over
 // what it held.
 bool typeInto(const QWidget &dialog, const QString &label, const QString &text)
 {
-    const QLabel *l = withText<QLabel>(dialog, label);
+    const QLabel *l = Shown<QLabel>(dialog, label);
     auto *field = l ? qobject_cast<QLineEdit *>(l->buddy()) : nullptr;
     EXPECT_TRUE(field) << label.toStdString();
-    return typeIntoField(field, text);
+    return XTypeInto(field, text);
 }
 
-bool typeIntoField(QLineEdit *field, const QString &text)
-{
-    if (!field)
-        return false;
-    field->setFocus();
-    field->selectAll();
-    for (const QChar c : text) {
-        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue() : c.toUpper().unicode();
-        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &down);
-        QApplication::sendEvent(field, &up);
-    }
-    return field->text() == text;
-}
-
+// A click on the item of the tree; true once it is the current one.
 bool clickTreeItem(QTreeWidget *tree, QTreeWidgetItem *item)
 {
     if (!tree || !item)
         return false;
     tree->scrollToItem(item);
-    SendLeftClick(tree->viewport(), tree->visualItemRect(item).center());
-    return true;
+    return XClick(tree->viewport(), tree->visualItemRect(item).center()) &&
+           HandleEventsUntil([&] { return tree->currentItem() == item; });
 }
 
+// A click on the row of the list; true once it is the current one.
 bool clickListRow(QListWidget *list, int row)
 {
     if (!list || row < 0 || row >= list->count())
         return false;
     list->scrollToItem(list->item(row));
-    SendLeftClick(list->viewport(), list->visualItemRect(list->item(row)).center());
-    return list->currentRow() == row;
+    return XClick(list->viewport(), list->visualItemRect(list->item(row)).center()) &&
+           HandleEventsUntil([&] { return list->currentRow() == row; });
 }
-
-// The dialogs that show, each handed to the step that expects it by its
-// caption once it is shown; a dialog nobody expects is cancelled and noted.
-class DialogSteps : public QObject {
-public:
-    DialogSteps() { qApp->installEventFilter(this); }
-    ~DialogSteps() override { qApp->removeEventFilter(this); }
-
-    void Expect(const QString &caption, std::function<void(QDialog &)> step)
-    {
-        steps_.push_back({caption, std::move(step)});
-    }
-    // Dialogs of this caption (a progress window) are left alone and only
-    // counted when they show.
-    void Tolerate(const QString &caption) { tolerated_.push_back(caption); }
-    bool AllTaken() const { return steps_.empty(); }
-    std::vector<std::string> unexpected;
-    int toleratedShown = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *dialog = qobject_cast<QDialog *>(watched);
-        if (event->type() == QEvent::Show && dialog && dialog->isWindow()) {
-            QPointer<QDialog> shown(dialog);
-            QMetaObject::invokeMethod(
-                this,
-                [this, shown] {
-                    if (shown && shown->isVisible())
-                        take(*shown);
-                },
-                Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    void take(QDialog &dialog)
-    {
-        if (tolerated_.contains(dialog.windowTitle())) {
-            ++toleratedShown;
-            return;
-        }
-        if (steps_.empty() || steps_.front().first != dialog.windowTitle()) {
-            unexpected.push_back(dialog.windowTitle().toStdString());
-            dialog.reject();
-            return;
-        }
-        const std::function<void(QDialog &)> step = std::move(steps_.front().second);
-        steps_.pop_front();
-        QPointer<QDialog> open(&dialog);
-        step(dialog);
-        // A step that failed before it closed its dialog must not leave the
-        // wizard waiting.
-        if (open && open->isVisible()) {
-            ADD_FAILURE() << "the step left \"" << open->windowTitle().toStdString() << "\" open";
-            open->reject();
-        }
-    }
-
-    std::deque<std::pair<QString, std::function<void(QDialog &)>>> steps_;
-    QStringList tolerated_;
-};
 
 // --- The screen ---
 
@@ -228,79 +99,13 @@ Patch patchOf(const QImage &shot, const QColor &colour)
     return p;
 }
 
-class PresentationScreen : public ::testing::Test {
+class PresentationScreen : public EditorScreen {
 protected:
-    // Runs this test again in a child on a display of its own; true in the
-    // child, which then does the work.
-    bool InChild() { return RunTestOnOwnDisplay(kChild, {"xclip", "xdotool"}); }
-
     void SetUp() override
     {
-#ifndef MAP_REAL_CONTROL
-        GTEST_SKIP() << "the build has no real control";
-#endif
-        if (!std::getenv(kChild))
-            return;
-        ASSERT_TRUE(dir.isValid());
-        setenv("MAP_REGISTRY_DIR", Path("registry").c_str(), 1);
-        setenv("MAP_PROFILE_DIR", Path("profiles").c_str(), 1);
-        setenv("MAP_ATTRIBUTE_DIR", Path("").c_str(), 1);
-        setenv(kEditorFoldersVariable, Path("folders").c_str(), 1);
-        const std::string why = RegisterControl(ControlKind::Real);
-        ASSERT_EQ(why, "");
-        previousBox = SetMessageBoxHook([this](const MessageBoxRequest &r) {
-            boxes.push_back(r.text);
-            return IDOK;
-        });
-        previousFile = SetFileDialogHook([this](const FileDialogRequest &) { return openAnswer; });
-        previousSave =
-            SetSaveDialogHook([](const SaveDialogRequest &) -> std::optional<std::string> { return {}; });
-        previousLaunch = SetShellLaunchHook([](const ShellLaunch &) { return true; });
-        // The page template of new maps.
-        std::filesystem::create_directories(Path("folders/common/") + kEditorFolderTail);
-        {
-            QWidget tab;
-            TPMap blank(&tab);
-            ASSERT_TRUE(blank.Save(Path("folders/common/") + kEditorFolderTail + "P.mpd"));
-        }
-        document = MakeFixture();
-    }
-    void TearDown() override
-    {
-        if (IsSkipped() || !std::getenv(kChild))
-            return;
-        main.reset();
-        SetMessageBoxHook(previousBox);
-        SetFileDialogHook(previousFile);
-        SetSaveDialogHook(previousSave);
-        SetShellLaunchHook(previousLaunch);
-        for (const char *v :
-             {"MAP_REGISTRY_DIR", "MAP_PROFILE_DIR", "MAP_ATTRIBUTE_DIR", kEditorFoldersVariable})
-            unsetenv(v);
-    }
-
-    std::string Path(const std::string &name) const { return (dir.path() + "/").toStdString() + name; }
-
-    // Three squares side by side with the identifiers A, B and C, on an
-    // unfilled layer.
-    std::string MakeFixture()
-    {
-        const std::string file = Path("squares.mpd");
-        QWidget tab;
-        TPMap map(&tab);
-        const IKrtObject layer = map.NewLayer("Land", 100);
-        int32_t x = 0;
-        for (const char *id : {"A", "B", "C"}) {
-            const IKrtPoly poly = IKrtPoly::New();
-            for (auto [dx, dy] : {std::pair{0, 0}, {30000, 0}, {30000, 30000}, {0, 30000}})
-                poly.Points().AddXY(x + dx, dy);
-            poly.PutIsPolyline(false);
-            const IKrtObject square = map.AddPoly(poly, layer);
-            EXPECT_TRUE(map.Idents.SetID(square, id, false)) << id;
-            x += 40000;
-        }
-        EXPECT_TRUE(map.Save(file));
-        return file;
+        EditorScreen::SetUp();
+        if (Ready())
+            document = MakeSquares("squares.mpd", 30000, 40000);
     }
 
     // Two area polygons side by side with a gap of 2000 units between
@@ -322,78 +127,6 @@ protected:
         return file;
     }
 
-    // The main window, maximised, with the document, once its first map is
-    // painted; the view shows all objects.
-    void StartEditor()
-    {
-        main = std::make_unique<TfrmMain>(std::vector<std::string>{document});
-        main->CreateForms();
-        bool painted = false;
-        main->WhenFirstMapPainted([&] { painted = true; });
-        main->showMaximized();
-        main->DelayedInit();
-        ASSERT_TRUE(HandleEventsUntil([&] { return painted; })) << "the first map was painted";
-        ASSERT_NE(main->CurrentMap(), nullptr);
-        main->CurrentMap()->SetCommand(kViewAllObjects);
-    }
-
-    // Saves the map (tool 12), closes its tab and opens the document again
-    // through the open dialog (tool 11); the view shows all objects.
-    void SaveCloseAndReopen()
-    {
-        main->InvokeTool(12);
-        main->MapPages().Bar().OnCloseGlyph();
-        ASSERT_TRUE(HandleEventsUntil([&] {
-            return main->MapPages().TabCount() == 0 ||
-                   main->MapPages().ActiveTab()->Info().FullName != document;
-        }));
-        openAnswer = document;
-        main->InvokeTool(11);
-        ASSERT_TRUE(HandleEventsUntil([&] {
-            TMapTab *tab = main->MapPages().ActiveTab();
-            return tab && tab->Info().FullName == document && main->CurrentMap();
-        }));
-        main->CurrentMap()->SetCommand(kViewAllObjects);
-    }
-
-    static bool HandleEventsUntil(const std::function<bool()> &done, int guardMs = 120000)
-    {
-        QDeadlineTimer guard(guardMs);
-        while (!done() && !guard.hasExpired())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return done();
-    }
-
-    // The screen as import takes it from the X server, kept for review in
-    // the build's folder presentation_screens.
-    QImage Screenshot(const std::string &name) const
-    {
-        const QString folder = QCoreApplication::applicationDirPath() + "/../presentation_screens/" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir().mkpath(folder);
-        const QString file = folder + "/" + QString::fromStdString(name) + ".png";
-        QProcess import;
-        import.start("import", {"-window", "root", file});
-        if (!import.waitForFinished(60000) || import.exitCode() != 0)
-            return {};
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
-    }
-
-    // Screens are taken, each once the map's picture is complete, until
-    // one satisfies the condition; the last one taken.
-    QImage ScreenWhere(const std::string &name, const std::function<bool(const QImage &)> &condition)
-    {
-        QImage shot;
-        HandleEventsUntil([&] {
-            TPMap *map = main->CurrentMap();
-            if (!map || !map->PictureComplete())
-                return false;
-            shot = Screenshot(name);
-            return !shot.isNull() && condition(shot);
-        });
-        return shot;
-    }
-
     static bool Coloured(const QImage &shot)
     {
         const Patch low = patchOf(shot, kLowClass), high = patchOf(shot, kHighClass);
@@ -404,116 +137,49 @@ protected:
         return patchOf(shot, kLowClass).pixels < 20 && patchOf(shot, kHighClass).pixels < 20;
     }
 
-    // The topics page: the column of the topic chosen, Next.
-    static void ExpectTopicColumn(DialogSteps &steps, const QString &topic, const QString &column)
-    {
-        steps.Expect("Presentation Wizard - Which Topics ?", [topic, column](QDialog &d) {
-            auto *tree = d.findChild<QTreeWidget *>();
-            ASSERT_NE(tree, nullptr);
-            QPushButton *next = withText<QPushButton>(d, "Next");
-            ASSERT_NE(next, nullptr);
-            EXPECT_FALSE(next->isEnabled()) << "nothing chosen yet";
-            const QList<QTreeWidgetItem *> topics =
-                tree->findItems(topic, Qt::MatchExactly | Qt::MatchRecursive);
-            ASSERT_EQ(topics.size(), 1) << topic.toStdString();
-            QTreeWidgetItem *values = nullptr;
-            for (int k = 0; k < topics[0]->childCount(); ++k)
-                if (topics[0]->child(k)->text(0) == column)
-                    values = topics[0]->child(k);
-            ASSERT_TRUE(clickTreeItem(tree, values)) << column.toStdString();
-            press(d, "Next");
-        });
-    }
-
-    // The kind page: the kind's picture button (named by its tip), Next.
-    static void ExpectKind(DialogSteps &steps, const QString &kind)
-    {
-        steps.Expect("Presentation Wizard - Which Presentation ?", [kind](QDialog &d) {
-            QAbstractButton *button = nullptr;
-            for (QAbstractButton *b : d.findChildren<QAbstractButton *>())
-                if (b->toolTip() == kind)
-                    button = b;
-            ASSERT_NE(button, nullptr) << kind.toStdString();
-            EXPECT_FALSE(button->icon().isNull()) << "the kind's picture";
-            SendLeftClick(button, button->rect().center());
-            EXPECT_TRUE(button->isChecked());
-            press(d, "Next >");
-        });
-    }
-
     // The wizard's pages as a user works them: the column of values of the
     // topic, Ranges, a new attribute set of two intervals coloured low and
     // high and made the default, Finish.
-    void ExpectWizardWalk(DialogSteps &steps, const QString &topic)
+    static void ExpectWizardWalk(DialogSteps &steps, const QString &topic)
     {
-        ExpectTopicColumn(steps, topic, "Value");
+        ExpectTopics(steps, topic, {"Value"});
         ExpectKind(steps, "Ranges");
         // New... opens the attribute-set dialog, whose Colour... opens the
         // colour dialog: the steps of dialogs opened from a step come while
         // it runs.
-        steps.Expect("Presentation Wizard - Ranges", [](QDialog &d) {
-            press(d, "&New...");
+        steps.Expect("Presentation Wizard - Ranges", [&steps](QDialog &d) {
+            ASSERT_TRUE(XClickOpening(steps, d, "&New..."));
             auto *sets = d.findChild<QListWidget *>();
             ASSERT_NE(sets, nullptr);
             const QList<QListWidgetItem *> made = sets->findItems("two classes", Qt::MatchEndsWith);
             ASSERT_EQ(made.size(), 1);
             const int row = sets->row(made[0]);
             EXPECT_TRUE(clickListRow(sets, row));
-            press(d, "&Use as default");
             // The list is drawn again with the new default's mark.
+            EXPECT_TRUE(XClickButton(d, "&Use as default", [sets, row] {
+                return sets->item(row) && sets->item(row)->text() == "*  two classes";
+            }));
             ASSERT_NE(sets->item(row), nullptr);
             EXPECT_EQ(sets->item(row)->text(), "*  two classes");
-            press(d, "Finish");
+            ASSERT_TRUE(XClickClosing(d, "Finish"));
         });
-        steps.Expect("Attribute Set", [](QDialog &d) {
+        steps.Expect("Attribute Set", [&steps](QDialog &d) {
             EXPECT_TRUE(typeInto(d, "&Attribute:", "two classes"));
             EXPECT_TRUE(typeInto(d, "Number of inter&vals:", "2"));
             EXPECT_TRUE(typeInto(d, "&from:", "0"));
             EXPECT_TRUE(typeInto(d, "&to:", "100"));
-            press(d, "Suggest Int&ervals");
             auto *list = d.findChild<QListWidget *>();
             ASSERT_NE(list, nullptr);
+            EXPECT_TRUE(XClickButton(d, "Suggest Int&ervals", [list] { return list->count() == 2; }));
             ASSERT_EQ(list->count(), 2);
             for (int row : {0, 1}) {
                 EXPECT_TRUE(clickListRow(list, row));
-                press(d, "&Colour...");
+                ASSERT_TRUE(XClickOpening(steps, d, "&Colour..."));
             }
-            press(d, "OK");
+            ASSERT_TRUE(XClickClosing(d, "OK"));
         });
-        auto chooseColour = [](const QColor &colour) {
-            return [colour](QDialog &d) {
-                auto *chooser = d.findChild<QColorDialog *>();
-                auto *buttons = d.findChild<QDialogButtonBox *>();
-                ASSERT_TRUE(chooser && buttons);
-                chooser->setCurrentColor(colour);
-                QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
-                SendLeftClick(ok, ok->rect().center());
-            };
-        };
-        steps.Expect("Color", chooseColour(kLowClass));
-        steps.Expect("Color", chooseColour(kHighClass));
-    }
-
-    // Runs the presentation command as the macro line does, the wizard
-    // worked by the steps; true when every step was taken.
-    bool RunWizard(DialogSteps &steps)
-    {
-        main->CurrentMap()->RunCommand(kPresentationCommand);
-        EXPECT_TRUE(steps.unexpected.empty()) << steps.unexpected.front();
-        return steps.AllTaken();
-    }
-
-    // Another program puts the text on the X clipboard.
-    static void CopyToClipboard(const std::string &text)
-    {
-        QProcess xclip;
-        xclip.start("xclip", {"-selection", "clipboard", "-i"});
-        ASSERT_TRUE(xclip.waitForStarted(30000));
-        xclip.write(text.c_str());
-        xclip.closeWriteChannel();
-        ASSERT_TRUE(xclip.waitForFinished(30000));
-        ASSERT_EQ(xclip.exitCode(), 0);
-        ASSERT_TRUE(HandleEventsUntil([] { return IsClipboardFormatAvailable(CF_TEXT) != 0; }));
+        ExpectColour(steps, "Color", kLowClass);
+        ExpectColour(steps, "Color", kHighClass);
     }
 
     // Identifiers and values copied (tab separated, CR LF lines): A in the
@@ -530,16 +196,6 @@ protected:
         EXPECT_TRUE(boxes.empty()) << boxes.front();
         return ScreenWhere("coloured", Coloured);
     }
-
-    QTemporaryDir dir;
-    std::string document;
-    std::unique_ptr<TfrmMain> main;
-    std::vector<std::string> boxes;
-    std::optional<std::string> openAnswer;
-    MessageBoxHook previousBox;
-    FileDialogHook previousFile;
-    SaveDialogHook previousSave;
-    ShellLaunchHook previousLaunch;
 };
 
 TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved)
@@ -661,18 +317,13 @@ TEST_F(PresentationScreen, ALegendPlacedByAClickShowsTheClassesAndUndoes)
         QTreeWidgetItem *root = tree->topLevelItem(0);
         ASSERT_EQ(root->childCount(), 1) << "the ranges presentation";
         ASSERT_TRUE(clickTreeItem(tree, root->child(0)));
-        press(d, "Next");
+        ASSERT_TRUE(XClickClosing(d, "Next"));
     });
-    steps.Expect("Legend Wizard - Ranges", [](QDialog &d) { press(d, "Finish"); });
+    steps.Expect("Legend Wizard - Ranges", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
     main->CurrentMap()->RunCommand(kLegendCommand);
     // The click comes from the X server, as a user's does.
-    QProcess xdotool;
-    xdotool.start("xdotool",
-                  {"mousemove", QString::number(global.x()), QString::number(global.y()), "click", "1"});
-    ASSERT_TRUE(xdotool.waitForStarted(30000));
+    EXPECT_TRUE(XClickAt(global));
     ASSERT_TRUE(HandleEventsUntil([&] { return steps.AllTaken(); }));
-    xdotool.waitForFinished(30000); // false once it has ended already
-    EXPECT_EQ(xdotool.exitCode(), 0);
     EXPECT_TRUE(steps.unexpected.empty()) << steps.unexpected.front();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
@@ -772,9 +423,10 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
 
     DialogSteps steps;
     steps.Tolerate("Processing. Please wait ...");
-    ExpectTopicColumn(steps, "Clipboard", "value");
+    ExpectTopics(steps, "Clipboard", {"value"});
     ExpectKind(steps, "Grid");
-    steps.Expect("Projection Wizard - Which projection?", [](QDialog &d) { press(d, "Finish"); });
+    steps.Expect("Projection Wizard - Which projection?",
+                 [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
     steps.Expect("Presentation wizard - Grid", [](QDialog &d) {
         auto *size = d.findChild<QGroupBox *>();
         ASSERT_NE(size, nullptr);
@@ -782,26 +434,34 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
         const QList<QLineEdit *> spacing = size->findChildren<QLineEdit *>();
         ASSERT_EQ(spacing.size(), 2);
         for (QLineEdit *field : spacing)
-            EXPECT_TRUE(typeIntoField(field, "1000"));
-        // The method chosen by keys: the first entry.
-        const QLabel *label = withText<QLabel>(d, "Interpolation &Method:");
+            EXPECT_TRUE(XTypeInto(field, "1000"));
+        // The method chosen by keys: Tab to its box, Home for the first
+        // entry.
+        const QLabel *label = Shown<QLabel>(d, "Interpolation &Method:");
         QComboBox *method = nullptr;
         for (QComboBox *c : d.findChildren<QComboBox *>())
             if (c->findText("Kriging") >= 0)
                 method = c;
         ASSERT_TRUE(label && method);
-        method->setFocus();
-        QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
-        QApplication::sendEvent(method, &home);
+        for (int tabs = 0; tabs < 20 && !method->hasFocus(); ++tabs) {
+            const QWidget *had = QApplication::focusWidget();
+            ASSERT_TRUE(XKey("Tab"));
+            ASSERT_TRUE(HandleEventsUntil([had] { return QApplication::focusWidget() != had; }));
+        }
+        ASSERT_TRUE(method->hasFocus());
+        ASSERT_TRUE(XKey("Home"));
+        EXPECT_TRUE(HandleEventsUntil([method] { return method->currentIndex() == 0; }));
         EXPECT_EQ(method->currentText(), "Inverse Distance");
         // Blank outside the polygons: the cells outside them are shown
-        // until the user clears the box.
-        auto *outside = withText<QCheckBox>(d, "Display &Outside Polygon Boundaries");
+        // until the user clears the box (a click on its box, at its left).
+        auto *outside = Shown<QCheckBox>(d, "Display &Outside Polygon Boundaries");
         ASSERT_NE(outside, nullptr);
-        if (outside->isChecked())
-            press(d, outside->text());
+        if (outside->isChecked()) {
+            ASSERT_TRUE(XClick(outside, QPoint(6, outside->height() / 2)));
+            HandleEventsUntil([outside] { return !outside->isChecked(); });
+        }
         EXPECT_FALSE(outside->isChecked());
-        press(d, "&Finish");
+        ASSERT_TRUE(XClickClosing(d, "&Finish"));
     });
     ASSERT_TRUE(RunWizard(steps));
     EXPECT_GE(steps.toleratedShown, 1) << "the computation's progress window";
