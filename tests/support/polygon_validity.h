@@ -12,7 +12,7 @@
 // Needs GEOS (geos_c) linked into the test program.
 #pragma once
 
-#include <geos_c.h>
+#include "tests/support/geos_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,13 +79,9 @@ inline bool SplitRing(const Loop &ring, std::vector<Loop> *loops)
     return true;
 }
 
-class Checker {
+// Judges with a GEOS context of its own.
+class Checker : GeosContext {
 public:
-    Checker() : _ctx(GEOS_init_r()) {}
-    ~Checker() { GEOS_finish_r(_ctx); }
-    Checker(const Checker &) = delete;
-    Checker &operator=(const Checker &) = delete;
-
     // "" for a valid set, otherwise what is wrong with it.
     std::string Problem(const PlgOpResult *set)
     {
@@ -137,7 +133,7 @@ public:
         std::vector<const GEOSPreparedGeometry *> prepared;
         for (const Loop &shell : shells) {
             shellPolygons.push_back(Polygon(shell, {}));
-            prepared.push_back(GEOSPrepare_r(_ctx, shellPolygons.back()));
+            prepared.push_back(GEOSPrepare_r(ctx(), shellPolygons.back()));
         }
         std::vector<std::vector<const Loop *>> holesOf(shells.size());
         std::string problem;
@@ -145,9 +141,9 @@ public:
             GEOSGeometry *h = Polygon(hole, {});
             size_t found = shells.size();
             for (size_t s = 0; s < shells.size() && found == shells.size(); s++)
-                if (GEOSPreparedCovers_r(_ctx, prepared[s], h) == 1)
+                if (GEOSPreparedCovers_r(ctx(), prepared[s], h) == 1)
                     found = s;
-            GEOSGeom_destroy_r(_ctx, h);
+            GEOSGeom_destroy_r(ctx(), h);
             if (found == shells.size()) {
                 problem = "a hole outside every shell at " + Text(hole[0]);
                 break;
@@ -155,9 +151,9 @@ public:
             holesOf[found].push_back(&hole);
         }
         for (const GEOSPreparedGeometry *g : prepared)
-            GEOSPreparedGeom_destroy_r(_ctx, g);
+            GEOSPreparedGeom_destroy_r(ctx(), g);
         for (GEOSGeometry *g : shellPolygons)
-            GEOSGeom_destroy_r(_ctx, g);
+            GEOSGeom_destroy_r(ctx(), g);
         if (!problem.empty())
             return problem;
 
@@ -165,19 +161,19 @@ public:
         for (size_t s = 0; s < shells.size(); s++)
             polygons.push_back(Polygon(shells[s], holesOf[s]));
         GEOSGeometry *all =
-            GEOSGeom_createCollection_r(_ctx, GEOS_MULTIPOLYGON, polygons.data(), uint32_t(polygons.size()));
-        if (GEOSisValid_r(_ctx, all) != 1) {
-            char *reason = GEOSisValidReason_r(_ctx, all);
+            GEOSGeom_createCollection_r(ctx(), GEOS_MULTIPOLYGON, polygons.data(), uint32_t(polygons.size()));
+        if (GEOSisValid_r(ctx(), all) != 1) {
+            char *reason = GEOSisValidReason_r(ctx(), all);
             problem = std::string("not valid: ") + reason + " (shifted by " + Text(_origin) + ")";
-            GEOSFree_r(_ctx, reason);
+            GEOSFree_r(ctx(), reason);
         } else {
             double covered = 0;
-            GEOSArea_r(_ctx, all, &covered);
+            GEOSArea_r(ctx(), all, &covered);
             const double rings2 = -double(ringArea2) / 2;
             if (std::fabs(covered - rings2) > 1e-9 * std::fabs(covered) + 1e-6)
                 problem = "ring areas " + std::to_string(rings2) + " but covered " + std::to_string(covered);
         }
-        GEOSGeom_destroy_r(_ctx, all);
+        GEOSGeom_destroy_r(ctx(), all);
         return problem;
     }
 
@@ -189,12 +185,12 @@ private:
 
     GEOSGeometry *Ring(const Loop &loop) const
     {
-        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(_ctx, uint32_t(loop.size() + 1), 2);
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx(), uint32_t(loop.size() + 1), 2);
         for (size_t i = 0; i <= loop.size(); i++) {
             const Point &p = loop[i % loop.size()];
-            GEOSCoordSeq_setXY_r(_ctx, seq, uint32_t(i), double(p.x - _origin.x), double(p.y - _origin.y));
+            GEOSCoordSeq_setXY_r(ctx(), seq, uint32_t(i), double(p.x - _origin.x), double(p.y - _origin.y));
         }
-        return GEOSGeom_createLinearRing_r(_ctx, seq);
+        return GEOSGeom_createLinearRing_r(ctx(), seq);
     }
 
     GEOSGeometry *Polygon(const Loop &shell, const std::vector<const Loop *> &holes) const
@@ -202,10 +198,9 @@ private:
         std::vector<GEOSGeometry *> inner;
         for (const Loop *hole : holes)
             inner.push_back(Ring(*hole));
-        return GEOSGeom_createPolygon_r(_ctx, Ring(shell), inner.data(), uint32_t(inner.size()));
+        return GEOSGeom_createPolygon_r(ctx(), Ring(shell), inner.data(), uint32_t(inner.size()));
     }
 
-    GEOSContextHandle_t _ctx;
     Point _origin{0, 0};
 };
 

@@ -5,7 +5,7 @@
 #include "engine/editing/operations/polygon_building.h"
 #include "engine/editing/set_geometry.h"
 
-#include <geos_c.h>
+#include "tests/support/geos_context.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,30 +26,24 @@ std::vector<std::pair<int32_t, int32_t>> Pairs(const Points &p)
     return out;
 }
 
-class Geos {
+class Geos : public GeosContext {
 public:
-    Geos() : ctx_(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(ctx_); }
-    Geos(const Geos &) = delete;
-    Geos &operator=(const Geos &) = delete;
-    GEOSContextHandle_t get() const { return ctx_; }
-
     GEOSGeometry *Line(const Points &p) const
     {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(ctx_, unsigned(p.size()), 2);
+        GEOSCoordSequence *s = GEOSCoordSeq_create_r(ctx(), unsigned(p.size()), 2);
         for (unsigned i = 0; i < p.size(); ++i)
-            GEOSCoordSeq_setXY_r(ctx_, s, i, p[i].x, p[i].y);
-        return GEOSGeom_createLineString_r(ctx_, s);
+            GEOSCoordSeq_setXY_r(ctx(), s, i, p[i].x, p[i].y);
+        return GEOSGeom_createLineString_r(ctx(), s);
     }
     Points Coordinates(const GEOSGeometry *g) const
     {
         Points out;
-        const GEOSCoordSequence *s = GEOSGeom_getCoordSeq_r(ctx_, g);
+        const GEOSCoordSequence *s = GEOSGeom_getCoordSeq_r(ctx(), g);
         unsigned n = 0;
-        GEOSCoordSeq_getSize_r(ctx_, s, &n);
+        GEOSCoordSeq_getSize_r(ctx(), s, &n);
         for (unsigned i = 0; i < n; ++i) {
             double x = 0, y = 0;
-            GEOSCoordSeq_getXY_r(ctx_, s, i, &x, &y);
+            GEOSCoordSeq_getXY_r(ctx(), s, i, &x, &y);
             out.push_back({int32_t(std::lround(x)), int32_t(std::lround(y))});
         }
         return out;
@@ -57,10 +51,10 @@ public:
     Points Simplified(const Points &p, double tolerance) const
     {
         GEOSGeometry *line = Line(p);
-        GEOSGeometry *simple = GEOSSimplify_r(ctx_, line, tolerance);
+        GEOSGeometry *simple = GEOSSimplify_r(ctx(), line, tolerance);
         Points out = Coordinates(simple);
-        GEOSGeom_destroy_r(ctx_, simple);
-        GEOSGeom_destroy_r(ctx_, line);
+        GEOSGeom_destroy_r(ctx(), simple);
+        GEOSGeom_destroy_r(ctx(), line);
         return out;
     }
     // The areas of the faces GEOS finds, smallest first.
@@ -69,22 +63,19 @@ public:
         std::vector<GEOSGeometry *> geoms;
         for (const Points &l : lines)
             geoms.push_back(Line(l));
-        GEOSGeometry *faces = GEOSPolygonize_r(ctx_, geoms.data(), unsigned(geoms.size()));
+        GEOSGeometry *faces = GEOSPolygonize_r(ctx(), geoms.data(), unsigned(geoms.size()));
         std::vector<double> areas;
-        for (int i = 0; i < GEOSGetNumGeometries_r(ctx_, faces); ++i) {
+        for (int i = 0; i < GEOSGetNumGeometries_r(ctx(), faces); ++i) {
             double a = 0;
-            GEOSArea_r(ctx_, GEOSGetGeometryN_r(ctx_, faces, i), &a);
+            GEOSArea_r(ctx(), GEOSGetGeometryN_r(ctx(), faces, i), &a);
             areas.push_back(a);
         }
-        GEOSGeom_destroy_r(ctx_, faces);
+        GEOSGeom_destroy_r(ctx(), faces);
         for (GEOSGeometry *g : geoms)
-            GEOSGeom_destroy_r(ctx_, g);
+            GEOSGeom_destroy_r(ctx(), g);
         std::sort(areas.begin(), areas.end());
         return areas;
     }
-
-private:
-    GEOSContextHandle_t ctx_;
 };
 
 Points RandomWalk(size_t n, unsigned seed, int step, bool closed)
@@ -143,16 +134,16 @@ void ExpectWithin(const Geos &geos, const Points &in, const Points &out, double 
     EXPECT_TRUE(out.back().x == in.back().x && out.back().y == in.back().y);
     GEOSGeometry *reduced = geos.Line(out);
     for (const MAP_COORDPT &p : in) {
-        GEOSGeometry *point = GEOSGeom_createPointFromXY_r(geos.get(), p.x, p.y);
+        GEOSGeometry *point = GEOSGeom_createPointFromXY_r(geos.ctx(), p.x, p.y);
         double d = 0;
-        GEOSDistance_r(geos.get(), point, reduced, &d);
-        GEOSGeom_destroy_r(geos.get(), point);
+        GEOSDistance_r(geos.ctx(), point, reduced, &d);
+        GEOSGeom_destroy_r(geos.ctx(), point);
         if (strict)
             ASSERT_LT(d, threshold) << p.x << "," << p.y;
         else
             ASSERT_LE(d, threshold + 1e-9) << p.x << "," << p.y;
     }
-    GEOSGeom_destroy_r(geos.get(), reduced);
+    GEOSGeom_destroy_r(geos.ctx(), reduced);
 }
 
 TEST(GeosReference, LinearWorkerAndRingsKeepDroppedPointsWithinTheThreshold)
@@ -219,15 +210,15 @@ TEST(GeosReference, PolygonBuildingFindsTheFacesOfGeosPolygonize)
         std::uniform_int_distribution<int> d(0, 1000);
         std::vector<GEOSGeometry *> points;
         for (int i = 0; i < 60; ++i)
-            points.push_back(GEOSGeom_createPointFromXY_r(geos.get(), d(random), d(random)));
+            points.push_back(GEOSGeom_createPointFromXY_r(geos.ctx(), d(random), d(random)));
         GEOSGeometry *cloud =
-            GEOSGeom_createCollection_r(geos.get(), GEOS_MULTIPOINT, points.data(), unsigned(points.size()));
-        GEOSGeometry *edges = GEOSDelaunayTriangulation_r(geos.get(), cloud, 0.0, 1);
+            GEOSGeom_createCollection_r(geos.ctx(), GEOS_MULTIPOINT, points.data(), unsigned(points.size()));
+        GEOSGeometry *edges = GEOSDelaunayTriangulation_r(geos.ctx(), cloud, 0.0, 1);
         std::vector<Points> lines;
-        for (int i = 0; i < GEOSGetNumGeometries_r(geos.get(), edges); ++i)
-            lines.push_back(geos.Coordinates(GEOSGetGeometryN_r(geos.get(), edges, i)));
-        GEOSGeom_destroy_r(geos.get(), edges);
-        GEOSGeom_destroy_r(geos.get(), cloud);
+        for (int i = 0; i < GEOSGetNumGeometries_r(geos.ctx(), edges); ++i)
+            lines.push_back(geos.Coordinates(GEOSGetGeometryN_r(geos.ctx(), edges, i)));
+        GEOSGeom_destroy_r(geos.ctx(), edges);
+        GEOSGeom_destroy_r(geos.ctx(), cloud);
         ASSERT_GT(lines.size(), 100u);
         ExpectSameFaces(geos, lines);
     }

@@ -2,9 +2,9 @@
 #pragma once
 
 #include "engine/kernel/coords.h"
+#include "tests/support/geos_context.h"
 #include "tests/support/polygon_validity.h"
 
-#include <geos_c.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,32 +16,17 @@ namespace tiling_check {
 
 using Ring = std::vector<MAP_COORDPT>;
 
-class Geos {
+class Geos : public GeosContext {
 public:
-    Geos() : h_(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(h_); }
-    Geos(const Geos &) = delete;
-    Geos &operator=(const Geos &) = delete;
-
     GEOSGeometry *polygon(const Ring &ring) const
     {
-        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h_, unsigned(ring.size() + 1), 2);
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(ctx(), unsigned(ring.size() + 1), 2);
         for (size_t i = 0; i <= ring.size(); ++i) {
             const MAP_COORDPT &p = ring[i % ring.size()];
-            GEOSCoordSeq_setXY_r(h_, seq, unsigned(i), double(p.x), double(p.y));
+            GEOSCoordSeq_setXY_r(ctx(), seq, unsigned(i), double(p.x), double(p.y));
         }
-        return GEOSGeom_createPolygon_r(h_, GEOSGeom_createLinearRing_r(h_, seq), nullptr, 0);
+        return GEOSGeom_createPolygon_r(ctx(), GEOSGeom_createLinearRing_r(ctx(), seq), nullptr, 0);
     }
-    double area(const GEOSGeometry *g) const
-    {
-        double a = 0;
-        GEOSArea_r(h_, g, &a);
-        return a;
-    }
-    GEOSContextHandle_t handle() const { return h_; }
-
-private:
-    GEOSContextHandle_t h_;
 };
 
 inline std::string Describe(const Ring &ring)
@@ -67,7 +52,7 @@ inline double Perimeter(const Ring &ring)
 inline void ExpectTiling(const Ring &polygon, const std::vector<Ring> &pieces)
 {
     Geos geos;
-    GEOSContextHandle_t h = geos.handle();
+    GEOSContextHandle_t h = geos.ctx();
     double tolerance = Perimeter(polygon);
     std::vector<GEOSGeometry *> parts;
     double sum = 0;
@@ -86,16 +71,16 @@ inline void ExpectTiling(const Ring &polygon, const std::vector<Ring> &pieces)
         parts.push_back(GEOSMakeValid_r(h, ring));
         GEOSGeom_destroy_r(h, ring);
         ASSERT_NE(parts.back(), nullptr);
-        sum += geos.area(parts.back());
+        sum += geos.Area(parts.back());
     }
     GEOSGeometry *whole = geos.polygon(polygon);
-    const double area = geos.area(whole);
+    const double area = geos.Area(whole);
     EXPECT_NEAR(sum, area, tolerance);
     for (size_t i = 0; i < parts.size(); ++i)
         for (size_t j = i + 1; j < parts.size(); ++j) {
             GEOSGeometry *both = GEOSIntersection_r(h, parts[i], parts[j]);
             ASSERT_NE(both, nullptr);
-            EXPECT_LE(geos.area(both), tolerance) << "pieces " << i << " and " << j << " overlap";
+            EXPECT_LE(geos.Area(both), tolerance) << "pieces " << i << " and " << j << " overlap";
             GEOSGeom_destroy_r(h, both);
         }
     GEOSGeometry *collection =
@@ -104,7 +89,7 @@ inline void ExpectTiling(const Ring &polygon, const std::vector<Ring> &pieces)
     ASSERT_NE(united, nullptr);
     GEOSGeometry *difference = GEOSSymDifference_r(h, united, whole);
     ASSERT_NE(difference, nullptr);
-    EXPECT_LE(geos.area(difference), tolerance);
+    EXPECT_LE(geos.Area(difference), tolerance);
     GEOSGeom_destroy_r(h, difference);
     GEOSGeom_destroy_r(h, united);
     GEOSGeom_destroy_r(h, collection);

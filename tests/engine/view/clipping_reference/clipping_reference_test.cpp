@@ -6,7 +6,7 @@
 #include "engine/view/clipping/point_clipping.h"
 #include "tests/engine/view/clipping/clip_support.h"
 
-#include <geos_c.h>
+#include "tests/support/geos_context.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,26 +17,20 @@ namespace {
 
 using Points = std::vector<MAP_COORDPT>;
 
-class Geos {
+class Geos : public GeosContext {
 public:
-    Geos() : ctx_(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(ctx_); }
-    Geos(const Geos &) = delete;
-    Geos &operator=(const Geos &) = delete;
-
-    GEOSContextHandle_t ctx() const { return ctx_; }
-
     GEOSCoordSequence *sequence(const Points &pts) const
     {
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(ctx_, unsigned(pts.size()), 2);
+        GEOSCoordSequence *s = GEOSCoordSeq_create_r(ctx(), unsigned(pts.size()), 2);
         for (size_t i = 0; i < pts.size(); ++i)
-            GEOSCoordSeq_setXY_r(ctx_, s, unsigned(i), pts[i].x, pts[i].y);
+            GEOSCoordSeq_setXY_r(ctx(), s, unsigned(i), pts[i].x, pts[i].y);
         return s;
     }
-    GEOSGeometry *line(const Points &pts) const { return GEOSGeom_createLineString_r(ctx_, sequence(pts)); }
+    GEOSGeometry *line(const Points &pts) const { return GEOSGeom_createLineString_r(ctx(), sequence(pts)); }
     GEOSGeometry *polygon(const Points &ring) const
     {
-        return GEOSGeom_createPolygon_r(ctx_, GEOSGeom_createLinearRing_r(ctx_, sequence(ring)), nullptr, 0);
+        return GEOSGeom_createPolygon_r(ctx(), GEOSGeom_createLinearRing_r(ctx(), sequence(ring)), nullptr,
+                                        0);
     }
     GEOSGeometry *rect(const MAP_COORDRECT &r) const
     {
@@ -44,38 +38,35 @@ public:
     }
     double distance(double x, double y, const GEOSGeometry *g) const
     {
-        GEOSGeometry *p = GEOSGeom_createPointFromXY_r(ctx_, x, y);
+        GEOSGeometry *p = GEOSGeom_createPointFromXY_r(ctx(), x, y);
         double d = -1;
-        GEOSDistance_r(ctx_, p, g, &d);
-        GEOSGeom_destroy_r(ctx_, p);
+        GEOSDistance_r(ctx(), p, g, &d);
+        GEOSGeom_destroy_r(ctx(), p);
         return d;
     }
     // Every vertex of a geometry, walking into collections and polygons.
     void vertices(const GEOSGeometry *g, std::vector<std::pair<double, double>> *out) const
     {
-        const int n = GEOSGetNumGeometries_r(ctx_, g);
-        if (n > 1 || GEOSGeomTypeId_r(ctx_, g) >= GEOS_MULTIPOINT) {
+        const int n = GEOSGetNumGeometries_r(ctx(), g);
+        if (n > 1 || GEOSGeomTypeId_r(ctx(), g) >= GEOS_MULTIPOINT) {
             for (int i = 0; i < n; ++i)
-                vertices(GEOSGetGeometryN_r(ctx_, g, i), out);
+                vertices(GEOSGetGeometryN_r(ctx(), g, i), out);
             return;
         }
         const GEOSGeometry *simple = g;
-        if (GEOSGeomTypeId_r(ctx_, g) == GEOS_POLYGON)
-            simple = GEOSGetExteriorRing_r(ctx_, g);
-        const GEOSCoordSequence *s = GEOSGeom_getCoordSeq_r(ctx_, simple);
+        if (GEOSGeomTypeId_r(ctx(), g) == GEOS_POLYGON)
+            simple = GEOSGetExteriorRing_r(ctx(), g);
+        const GEOSCoordSequence *s = GEOSGeom_getCoordSeq_r(ctx(), simple);
         unsigned size = 0;
-        if (!s || !GEOSCoordSeq_getSize_r(ctx_, s, &size))
+        if (!s || !GEOSCoordSeq_getSize_r(ctx(), s, &size))
             return;
         for (unsigned i = 0; i < size; ++i) {
             double x = 0, y = 0;
-            GEOSCoordSeq_getXY_r(ctx_, s, i, &x, &y);
+            GEOSCoordSeq_getXY_r(ctx(), s, i, &x, &y);
             out->push_back({x, y});
         }
     }
-    void destroy(GEOSGeometry *g) const { GEOSGeom_destroy_r(ctx_, g); }
-
-private:
-    GEOSContextHandle_t ctx_;
+    void destroy(GEOSGeometry *g) const { GEOSGeom_destroy_r(ctx(), g); }
 };
 
 constexpr MAP_COORDRECT kRect{-1000, -700, 1000, 700};
