@@ -5,6 +5,7 @@
 #pragma once
 
 // First: the kernel's headers use a name that Qt's headers define as a macro.
+#include "tests/engine/window/unit_view.h"
 #include "tests/engine/window/window_fixture.h"
 
 #include "engine/editing/display_pass.h"
@@ -57,14 +58,7 @@ protected:
     // The view, the vertex bitmap and the roots of the record as it is now.
     void SetUpViewOnly()
     {
-        PresentationManager *v = rec.displayView;
-        v->scale = 1.0;
-        v->inverseScale = 1.0;
-        v->worldRect = MAP_COORDRECT{0, 0, W, H};
-        v->displayRect = RECT{0, 0, W, H};
-        v->clipFlag = 0;
-        v->scaleDenominator = 5000;
-        VertexBitmapResize(&rec, RECT{0, 0, W, H});
+        SetUnitViewOnly(rec, W, H);
         layers = GetRootOBJKern(rec.kernel, rec.rootObject, CLASS_LAYERS);
         selection = GetRootOBJKern(rec.kernel, rec.rootObject, CLASS_SELLIST);
         showPage(false);

@@ -31,13 +31,14 @@
 #include "platform/dc.h"
 #include "platform/palette.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
+#include "tests/engine/window/unit_view.h"
 #include "tests/engine/window/window_fixture.h"
+#include "tests/support/golden_image.h"
 #include "test_paths.h"
 
 #include <QImage>
 
 #include <cmath>
-#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -47,6 +48,7 @@ namespace {
 
 constexpr int W = 200, H = 150;
 constexpr COLORREF kDots = RGB(200, 0, 0);
+const std::string kDisplay = std::string(MAP_TEST_DATA_DIR) + "/display/";
 
 class KindsGolden : public AttachedMapWindowTest {
 protected:
@@ -56,15 +58,7 @@ protected:
         AttachedMapWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetClientSize(window, W, H);
-        PresentationManager *v = rec.displayView;
-        v->scale = 1.0;
-        v->inverseScale = 1.0;
-        v->worldRect = MAP_COORDRECT{0, 0, W, H};
-        v->displayRect = RECT{0, 0, W, H};
-        v->clipFlag = 0;
-        v->scaleDenominator = 5000;
-        VertexBitmapResize(&rec, RECT{0, 0, W, H});
+        SetUnitView(rec, window, W, H);
     }
     void TearDown() override
     {
@@ -113,28 +107,6 @@ protected:
         return QRect(QPoint(std::min(w[0].x, w[1].x), std::min(w[0].y, w[1].y)),
                      QPoint(std::max(w[0].x, w[1].x), std::max(w[0].y, w[1].y)))
             .adjusted(-2, -2, 2, 2);
-    }
-    // Compares with the golden image outside the excluded rectangles.
-    void compare(const QImage &image, const char *name, const std::vector<QRect> &texts)
-    {
-        const std::string golden = std::string(MAP_TEST_DATA_DIR) + "/display/" + name;
-        if (std::getenv("MAP_UPDATE_GOLDENS")) {
-            ASSERT_TRUE(image.save(QString::fromStdString(golden)));
-            GTEST_SKIP() << "rewrote " << golden << ": review it before committing";
-        }
-        const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(expected.isNull()) << golden;
-        ASSERT_EQ(expected.size(), image.size());
-        int differing = 0;
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                bool excluded = false;
-                for (const QRect &r : texts)
-                    excluded = excluded || r.contains(x, y);
-                if (!excluded && image.pixel(x, y) != expected.pixel(x, y) && ++differing <= 5)
-                    ADD_FAILURE() << name << " differs at " << x << "," << y;
-            }
-        EXPECT_EQ(differing, 0) << name;
     }
     // The window rectangle of a map rectangle.
     QRect win(int x1, int y1, int x2, int y2) const
@@ -198,7 +170,7 @@ TEST_F(KindsGolden, DotDensity)
     EXPECT_LE(visible, 200);
     // A repaint draws the same dots.
     EXPECT_EQ(paint(), image);
-    compare(image, "golden_dots.png", {});
+    ExpectGoldenImage(image, kDisplay + "golden_dots.png");
 }
 
 TEST_F(KindsGolden, Pies)
@@ -271,7 +243,7 @@ TEST_F(KindsGolden, Pies)
     // Without values the pies match exactly everywhere.
     b.flags = PIE_GRADUATED | PIE_EXPLODED;
     PresBlockWrite(rec.kernel, d, PRES_PIE, b);
-    compare(paint(), "golden_pies.png", {});
+    ExpectGoldenImage(paint(), kDisplay + "golden_pies.png");
     // A column's new colour shows on the next pass.
     const QRgb green = qRgb(0, 200, 0);
     ASSERT_EQ(count(paint(), bigArea, green), 0);
@@ -337,7 +309,7 @@ TEST_F(KindsGolden, SymbolsAndTexts)
     // Each symbol and text block drew its ink inside its stored rectangle.
     for (const QRect &r : texts)
         EXPECT_GT(count(image, r, qRgb(0, 0, 0)), 5) << r.x() << "," << r.y();
-    compare(image, "golden_symbols_texts.png", texts);
+    ExpectGoldenImage(image, kDisplay + "golden_symbols_texts.png", texts);
     // A column's new colour shows on the next pass.
     const QRgb green = qRgb(0, 200, 0);
     TextsColumnFont f;

@@ -23,7 +23,8 @@
 #include "platform/dc.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/presentation/unit_view.h"
+#include "tests/engine/window/unit_view.h"
+#include "tests/support/golden_image.h"
 #include "tests/engine/window/window_fixture.h"
 #include "test_paths.h"
 
@@ -125,25 +126,11 @@ TEST_F(RangesGolden, ClassesDrawInTheirColours)
             green += image.pixel(x, y) == rgbOf(kGreen);
     EXPECT_GT(green, 141 + 10) << "the text's ink in its class colour, besides the line's";
 
-    const std::string golden = std::string(MAP_TEST_DATA_DIR) + "/display/golden_ranges.png";
-    if (std::getenv("MAP_UPDATE_GOLDENS")) {
-        ASSERT_TRUE(image.save(QString::fromStdString(golden)));
-        GTEST_SKIP() << "rewrote " << golden << ": review it before committing";
-    }
-    const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull()) << golden;
-    ASSERT_EQ(expected.size(), image.size());
     // Outside the text's band the drawing matches exactly; fonts may differ
     // between machines.
-    int differing = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const QPoint p(x, y);
-            const bool textBand = y > at(0, 20).y() - 4 && y < at(0, 20).y() + 24 && x < 100;
-            if (!textBand && image.pixel(p) != expected.pixel(p) && ++differing <= 5)
-                ADD_FAILURE() << "pixel " << x << "," << y;
-        }
-    EXPECT_EQ(differing, 0);
+    const int textY = at(0, 20).y();
+    ExpectGoldenImage(image, std::string(MAP_TEST_DATA_DIR) + "/display/golden_ranges.png",
+                      {QRect(QPoint(0, textY - 3), QPoint(99, textY + 23))});
 }
 
 } // namespace

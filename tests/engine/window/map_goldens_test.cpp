@@ -10,6 +10,9 @@
 // PNG before committing it.
 #include "tests/engine/window/window_fixture.h"
 
+#include "tests/engine/window/unit_view.h"
+#include "tests/support/golden_image.h"
+
 #include "engine/editing/display_pass.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
@@ -55,15 +58,7 @@ protected:
         AttachedMapWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetClientSize(window, W, H);
-        PresentationManager *v = rec.displayView;
-        v->scale = 1.0;
-        v->inverseScale = 1.0;
-        v->worldRect = MAP_COORDRECT{0, 0, W, H};
-        v->displayRect = RECT{0, 0, W, H};
-        v->clipFlag = 0;
-        v->scaleDenominator = 5000;
-        VertexBitmapResize(&rec, RECT{0, 0, W, H});
+        SetUnitView(rec, window, W, H);
         loadFixture();
     }
 
@@ -142,30 +137,22 @@ protected:
     }
 
     // The texts' window rectangles, a little widened.
-    std::vector<RECT> textAreas() const
+    std::vector<QRect> textAreas() const
     {
-        std::vector<RECT> out;
+        std::vector<QRect> out;
         for (const OBJHANDLE t : texts) {
             _COORDRECT b{};
             SendOBJectMessage(rec.kernel, 0, t, 0, GRM_GETBOUNDRECT, 0, LPARAM(&b));
             RECT r{};
             PM_MapToWindowRect(rec.displayView, &b, &r);
-            out.push_back(RECT{std::min(r.left, r.right) - 2, std::min(r.top, r.bottom) - 2,
-                               std::max(r.left, r.right) + 2, std::max(r.top, r.bottom) + 2});
+            out.push_back(QRect(QPoint(std::min(r.left, r.right) - 2, std::min(r.top, r.bottom) - 2),
+                                QPoint(std::max(r.left, r.right) + 2, std::max(r.top, r.bottom) + 2)));
         }
         return out;
     }
 
     std::vector<OBJHANDLE> texts;
 };
-
-bool inside(const std::vector<RECT> &areas, int x, int y)
-{
-    for (const RECT &r : areas)
-        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
-            return true;
-    return false;
-}
 
 TEST_F(MapGoldens, ImageAndSurfaceMatchTheGolden)
 {
@@ -183,29 +170,7 @@ TEST_F(MapGoldens, ImageAndSurfaceMatchTheGolden)
     const QImage surface = GetWindowSurface(window).convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(surface, image) << "the window's surface and an image draw alike";
 
-    const std::string golden = kDataDir + "golden_map.png";
-    if (std::getenv("MAP_UPDATE_GOLDENS")) {
-        ASSERT_TRUE(image.save(QString::fromStdString(golden)));
-        GTEST_SKIP() << "rewrote " << golden << ": review it before committing";
-    }
-    const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull()) << golden;
-    ASSERT_EQ(expected.size(), image.size());
-    const std::vector<RECT> areas = textAreas();
-    int inkNow = 0, inkGolden = 0, differing = 0;
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const QRgb a = image.pixel(x, y), b = expected.pixel(x, y);
-            if (inside(areas, x, y)) {
-                inkNow += (a & 0xFFFFFF) != 0xFFFFFF;
-                inkGolden += (b & 0xFFFFFF) != 0xFFFFFF;
-            } else if (a != b && ++differing <= 5) {
-                ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << a << " instead of " << b;
-            }
-        }
-    EXPECT_EQ(differing, 0);
-    EXPECT_GT(inkNow, 0) << "the texts are drawn";
-    EXPECT_NEAR(inkNow, inkGolden, inkGolden / 2 + 4) << "about as much ink in the texts";
+    ExpectGoldenImage(image, kDataDir + "golden_map.png", textAreas(), TextInk::Compared);
     image.save("golden_map_drawn.png"); // beside the test, for a look when it fails
 }
 

@@ -11,6 +11,7 @@
 #include "engine/window/printing/print_map.h"
 #include "platform/region.h"
 #include "tests/engine/window/printing/pdf_page.h"
+#include "tests/support/golden_image.h"
 #include "tests/support/pdf_tools.h"
 
 #include <QTemporaryDir>
@@ -61,14 +62,7 @@ TEST_F(GridPresTest, MakeStoresTheValuesAndPaintsClassesInsideThePolygons)
             << "cell " << i << "," << j;
     EXPECT_EQ(image.pixel(at(80, 40)), 0xFFFFFFFFu) << "outside the polygons";
 
-    const std::string golden = std::string(MAP_TEST_DATA_DIR) + "/display/golden_grid.png";
-    if (std::getenv("MAP_UPDATE_GOLDENS")) {
-        ASSERT_TRUE(image.save(QString::fromStdString(golden)));
-        GTEST_SKIP() << "rewrote " << golden << ": review it before committing";
-    }
-    const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(expected.isNull()) << golden;
-    EXPECT_TRUE(expected == image) << "the grid's picture differs from " << golden;
+    ExpectGoldenImage(image, std::string(MAP_TEST_DATA_DIR) + "/display/golden_grid.png");
 
     // Painting everything: the gap gets its cell's colour.
     GridTypeBlock all = block(d);

@@ -13,6 +13,7 @@
 #include "platform/window.h"
 #include "platform/window_dc.h"
 #include "tests/engine/presentation/legend/legend_kinds.h"
+#include "tests/support/golden_image.h"
 #include "test_paths.h"
 
 #include <QCoreApplication>
@@ -59,12 +60,13 @@ protected:
     int s8() const { return TextHeightToWindow(window, 8, TEXT_UNITS_POINTS_TO_PIXELS); }
 };
 
-bool inText(const LegendExtent &e, int x, int y)
+// The legend's text rectangles, a pixel wider to the left and above.
+std::vector<QRect> textRects(const LegendExtent &e)
 {
+    std::vector<QRect> rects;
     for (const LegendText &t : e.texts)
-        if (x >= t.rect.left - 1 && x <= t.rect.right && y >= t.rect.top - 1 && y <= t.rect.bottom)
-            return true;
-    return false;
+        rects.push_back(QRect(QPoint(t.rect.left - 1, t.rect.top - 1), QPoint(t.rect.right, t.rect.bottom)));
+    return rects;
 }
 
 TEST_F(LegendKindsTest, GoldenImages)
@@ -109,7 +111,6 @@ TEST_F(LegendKindsTest, GoldenImages)
         cases.push_back({pieNames[t], pie(PieSpec{}), uint16_t(LEGEND_INCLUDE + 8 * t)});
         cases.push_back({areaNames[t], pie(area), uint16_t(LEGEND_INCLUDE + 8 * t)});
     }
-    const bool update = std::getenv("MAP_UPDATE_GOLDENS") != nullptr;
     for (const Case &c : cases) {
         const OBJHANDLE l = legendOf(c.make(), c.options);
         LegendExtent e;
@@ -122,22 +123,9 @@ TEST_F(LegendKindsTest, GoldenImages)
         EXPECT_GT(inked, 20) << c.name << ": drawn";
         EXPECT_GT(e.keyHeight, 0) << c.name << ": with its key";
         const std::string golden = std::string(MAP_TEST_DATA_DIR) + "/legend/golden_" + c.name + ".png";
-        if (update) {
-            EXPECT_TRUE(image.save(QString::fromStdString(golden))) << golden;
-            continue;
-        }
-        const QImage expected = QImage(QString::fromStdString(golden)).convertToFormat(QImage::Format_RGB32);
-        ASSERT_FALSE(expected.isNull()) << golden;
-        ASSERT_EQ(expected.size(), image.size()) << c.name;
-        int differing = 0;
-        for (int y = 0; y < kGoldenH; ++y)
-            for (int x = 0; x < kGoldenW; ++x)
-                if (!inText(e, x, y) && image.pixel(x, y) != expected.pixel(x, y) && ++differing <= 3)
-                    ADD_FAILURE() << c.name << ": pixel (" << x << ", " << y << ") differs from " << golden;
-        EXPECT_EQ(differing, 0) << c.name;
+        SCOPED_TRACE(c.name);
+        ExpectGoldenImage(image, golden, textRects(e));
     }
-    if (update)
-        GTEST_SKIP() << "rewrote the golden images: review them before committing";
 }
 
 // Key sizes by kind, from the layout's rules.

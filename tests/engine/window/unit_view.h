@@ -1,4 +1,4 @@
-// A map window of the presentation tests' pictures: w x h pixels showing
+// A map window of the tests' pictures: w x h pixels showing
 // map units 0..w by 0..h at one unit per pixel.
 #pragma once
 
@@ -7,9 +7,9 @@
 #include "engine/window/wndres.h"
 #include "platform/window.h"
 
-inline void SetUnitView(_WNDRES &rec, HWND window, int w, int h)
+// The view alone, for a window of that size already.
+inline void SetUnitViewOnly(_WNDRES &rec, int w, int h)
 {
-    SetClientSize(window, w, h);
     PresentationManager *v = rec.displayView;
     v->scale = 1.0;
     v->inverseScale = 1.0;
@@ -18,4 +18,10 @@ inline void SetUnitView(_WNDRES &rec, HWND window, int w, int h)
     v->clipFlag = 0;
     v->scaleDenominator = 5000;
     VertexBitmapResize(&rec, RECT{0, 0, w, h});
+}
+
+inline void SetUnitView(_WNDRES &rec, HWND window, int w, int h)
+{
+    SetClientSize(window, w, h);
+    SetUnitViewOnly(rec, w, h);
 }
