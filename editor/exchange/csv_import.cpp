@@ -4,6 +4,7 @@
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 
@@ -85,8 +86,7 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
             layers.emplace(Lower(l.Layer().Name()), l);
     }
     const std::string base = BaseName(fileName_);
-    map.BeginUndoStep();
-    try {
+    InUndoStep(map, kUndoCode, [&] {
         IKrtObject single;
         if (columns[ccCategory] > 0) {
             for (const TCSVRec &r : Records) {
@@ -119,11 +119,7 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
                     map.Idents.SetDescription(symbol, r.Description, true);
             }
         }
-    } catch (...) {
-        map.EndUndoStep(kUndoCode);
-        throw;
-    }
-    map.EndUndoStep(kUndoCode);
+    });
 }
 
 bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker, int32_t markerSize)

@@ -8,6 +8,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
@@ -346,15 +347,10 @@ bool TGooglePasteTool::Paste(const std::string &text)
         return false;
     }
     const WaitCursor wait;
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kUndoCode, [&] {
         const IKrtObject layer = map_->GetActiveLayer();
         for (const TPoly &poly : polys)
             map_->AddPolyGeometry(poly, layer);
-    } catch (...) {
-        map_->EndUndoStep(kUndoCode);
-        throw;
-    }
-    map_->EndUndoStep(kUndoCode);
+    });
     return true;
 }

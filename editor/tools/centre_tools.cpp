@@ -5,6 +5,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/map_copier.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/tools/krt_tool.h"
@@ -27,14 +28,7 @@ constexpr int32_t kCopyOperation = 2;
 void CentrePageAt(TPMap &map, const TPoint &centre)
 {
     const WaitCursor hourglass;
-    map.BeginUndoStep();
-    try {
-        map.CentrePage(centre.x, centre.y);
-    } catch (...) {
-        map.EndUndoStep(kPageMoveStep);
-        throw;
-    }
-    map.EndUndoStep(kPageMoveStep);
+    InUndoStep(map, kPageMoveStep, [&] { map.CentrePage(centre.x, centre.y); });
     map.SetCommand(ToolIdToCommand(kViewPageToolId));
 }
 
@@ -127,15 +121,10 @@ void TReflectTool::Reflect(bool toEast)
     }
     if (images.empty())
         return;
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kReflectionStep, [&] {
         for (const Image &image : images)
             map_->AddPolyGeometry(image.poly, image.layer);
-    } catch (...) {
-        map_->EndUndoStep(kReflectionStep);
-        throw;
-    }
-    map_->EndUndoStep(kReflectionStep);
+    });
 }
 
 // --- Stencil ---

@@ -2,6 +2,7 @@
 
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/tools/krt_tool.h"
@@ -471,8 +472,7 @@ void TIdentifiersTool::Apply()
     // Labels made from now on take the tab's font.
     StoreTextFont(font_->currentText().toStdString(), size_->value());
     bool refill = false;
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
             const std::string typed = id_->text().toStdString();
             if (!typed.empty()) {
@@ -494,11 +494,7 @@ void TIdentifiersTool::Apply()
             Global().TraceText("Batch objects = " + std::to_string(objects.size()));
             map_->Idents.ShowLabels(objects, BoxState(showId_), BoxState(showDescription_));
         }
-    } catch (...) {
-        map_->EndUndoStep(kObjectEdit);
-        throw;
-    }
-    map_->EndUndoStep(kObjectEdit);
+    });
     const bool removeAll = (pending_ & TIdentEdits::IdChanged) && id_->text().isEmpty();
     if (refill) {
         Global().TraceText("Refreshing ID Listbox");
@@ -599,8 +595,7 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
             labels.push_back(o);
     if (labels.empty())
         return;
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kObjectEdit, [&] {
         for (const IKrtObject &o : labels) {
             const IKrtText t = o.Text();
             if (control == size_) {
@@ -612,11 +607,7 @@ void TIdentifiersTool::OnLabelFont(QObject *control)
             }
             o.PutText(t);
         }
-    } catch (...) {
-        map_->EndUndoStep(kObjectEdit);
-        throw;
-    }
-    map_->EndUndoStep(kObjectEdit);
+    });
 }
 
 void TIdentifiersTool::LoadLabelFont()

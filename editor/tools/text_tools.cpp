@@ -3,6 +3,7 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/standins/symbol_picker.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/tools/krt_tool.h"
@@ -328,8 +329,7 @@ void TTextTool::ApplyToSelection(TTextControl changed)
     const bool one = map_->SelectedCount() == 1;
     if (changed == TTextControl::Memo && !one)
         return; // the content of several texts stays theirs
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kDrawTextStep, [&] {
         for (const IKrtObject &o : texts) {
             const IKrtText t = o.Text();
             if (one)
@@ -337,11 +337,7 @@ void TTextTool::ApplyToSelection(TTextControl changed)
             s.ApplyTo(t, changed);
             o.PutText(t);
         }
-    } catch (...) {
-        map_->EndUndoStep(kDrawTextStep);
-        throw;
-    }
-    map_->EndUndoStep(kDrawTextStep);
+    });
 }
 
 void TTextTool::RelocateText()
@@ -360,8 +356,7 @@ void TTextTool::RelocateText()
     const int64_t dy = int64_t(to->second) - at.y();
     const std::string primary = text.PrimaryID(), secondary = text.SecondaryID();
     const int32_t group = text.hGroup();
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kTextMoveStep, [&] {
         const IKrtObject copy = map_->CopyObject(text);
         // Only this text goes: the rest of the selection stays.
         map_->DeleteObject(text);
@@ -375,11 +370,7 @@ void TTextTool::RelocateText()
                 map_->AddToGroupHandle(group, copy);
             copy.PutIsSelected(true);
         }
-    } catch (...) {
-        map_->EndUndoStep(kTextMoveStep);
-        throw;
-    }
-    map_->EndUndoStep(kTextMoveStep);
+    });
 }
 
 void TTextTool::LoadFromText(const IKrtObject &object)
@@ -633,8 +624,7 @@ void TTextJustifyTool::LineUp()
     }
     if (texts.size() < 2)
         return;
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, kTextMoveStep, [&] {
         for (const IKrtObject &o : texts) {
             const IKrtText t = o.Text();
             const IKrtPoint p = t.Position();
@@ -642,9 +632,5 @@ void TTextJustifyTool::LineUp()
             t.PutPosition(p);
             o.PutText(t);
         }
-    } catch (...) {
-        map_->EndUndoStep(kTextMoveStep);
-        throw;
-    }
-    map_->EndUndoStep(kTextMoveStep);
+    });
 }
