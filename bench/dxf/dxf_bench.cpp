@@ -247,12 +247,6 @@ BENCHMARK(GdalRead)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     GDALAllRegister();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatioTable(reporter, 24, {{"read: ours / GDAL", "OursRead", "GdalRead", "read", "<= 1.0"}});
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    return RunRatioBenchmarks(argc, argv, 24,
+                              {{"read: ours / GDAL", "OursRead", "GdalRead", "read", "<= 1.0"}});
 }

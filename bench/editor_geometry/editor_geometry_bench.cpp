@@ -224,16 +224,9 @@ BENCHMARK(LoopNearest)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatioTable(
-        reporter, 34,
+    return RunRatioBenchmarks(
+        argc, argv, 34,
         {{"stencil cut: ours / GEOS", "OursStencilCut", "GeosStencilCut", "stencil cut", "<= 1.0"},
          {"box clip: ours / GEOS", "OursBoxClip", "GeosBoxClip", "box clip", "<= 1.0"},
          {"nearest: plain loop / ours", "LoopNearest", "OursNearest", "nearest", ">= 50"}});
-    benchmark::Shutdown();
-    return ResultCheckStatus();
 }

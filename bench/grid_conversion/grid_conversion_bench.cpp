@@ -166,14 +166,7 @@ BENCHMARK(Proj)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    Compare();
-    PrintRatioTable(reporter, 34,
-                    {{"grid references: ours / PROJ", "Ours", "Proj", "grid references", "<= 1.0"}});
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    return RunRatioBenchmarks(argc, argv, 34,
+                              {{"grid references: ours / PROJ", "Ours", "Proj", "grid references", "<= 1.0"}},
+                              Compare);
 }

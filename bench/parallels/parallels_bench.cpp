@@ -86,13 +86,6 @@ BENCHMARK(GeosParallel)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatioTable(reporter, 34,
-                    {{"parallel: ours / GEOS", "OursParallel", "GeosParallel", "parallel", "<= 1.0"}});
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    return RunRatioBenchmarks(
+        argc, argv, 34, {{"parallel: ours / GEOS", "OursParallel", "GeosParallel", "parallel", "<= 1.0"}});
 }

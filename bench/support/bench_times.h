@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -56,4 +57,22 @@ inline void PrintRatioTable(const TimesReporter &times, int width, std::initiali
         else
             std::printf("%-*s %10.4g %8s\n", width, r.name, ratio, r.target);
     }
+}
+
+// The whole of a main that ends with a ratio table: the benchmarks asked for,
+// afterRuns when given (comparisons made after the runs), the table, then the
+// result checks' status.
+inline int RunRatioBenchmarks(int argc, char **argv, int width, std::initializer_list<RatioRow> rows,
+                              const std::function<void()> &afterRuns = {})
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (afterRuns)
+        afterRuns();
+    PrintRatioTable(reporter, width, rows);
+    benchmark::Shutdown();
+    return ResultCheckStatus();
 }
