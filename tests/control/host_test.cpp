@@ -65,6 +65,22 @@ HostRun RunHost(const QString &xvfb, const QString &program, const QStringList &
     return run;
 }
 
+// Tests that start a host program under their own Xvfb display; skipped
+// where xvfb-run is missing.
+class HostTest : public ControlTest {
+protected:
+    void SetUp() override
+    {
+        ControlTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        xvfb = QStandardPaths::findExecutable("xvfb-run");
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
+    }
+    QString xvfb;
+};
+
 // Pixels of the image that are not white.
 int InkedPixels(const QImage &image)
 {
@@ -75,11 +91,8 @@ int InkedPixels(const QImage &image)
     return n;
 }
 
-TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
+TEST_F(HostTest, AHostUnderXvfbShowsTheEnginesPicture)
 {
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
     QTemporaryDir dir;
     for (int i = 0; i < 40; ++i)
         Polygon({{i * 70, i * 60}, {i * 70 + 300, i * 60}, {i * 70 + 150, i * 60 + 250}});
@@ -101,11 +114,8 @@ TEST_F(ControlTest, AHostUnderXvfbShowsTheEnginesPicture)
 // The legends' road in a host under Xvfb: the legend tool, a double click,
 // the move tool, a KrtLegend through automation, and undoing the deletion
 // of their presentation (the host checks each step).
-TEST_F(ControlTest, AHostUnderXvfbWorksLegends)
+TEST_F(HostTest, AHostUnderXvfbWorksLegends)
 {
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
     QTemporaryDir dir;
     Polygon({{0, 0}, {3000, 0}, {3000, 2400}, {0, 2400}});
     OBJectKernel *kernel = ctl->wndRes()->kernel;
@@ -132,11 +142,10 @@ TEST_F(ControlTest, AHostUnderXvfbWorksLegends)
 // The grid's road in a host under Xvfb: clipboard samples from xclip, the
 // presentation command to the grid kind, the progress window, and then the
 // screen showing the grid as the engine paints it.
-TEST_F(ControlTest, AHostUnderXvfbMakesAGridFromClipboardSamples)
+TEST_F(HostTest, AHostUnderXvfbMakesAGridFromClipboardSamples)
 {
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty() || QStandardPaths::findExecutable("xclip").isEmpty())
-        GTEST_SKIP() << "xvfb-run or xclip is missing (scripts/setup.sh installs them)";
+    if (QStandardPaths::findExecutable("xclip").isEmpty())
+        GTEST_SKIP() << "xclip is missing (scripts/setup.sh installs it)";
     QTemporaryDir dir;
     Polygon({{0, 0}, {1400, 0}, {1400, 2400}, {0, 2400}});
     Polygon({{1600, 0}, {3000, 0}, {3000, 2400}, {1600, 2400}});
@@ -162,11 +171,8 @@ TEST_F(ControlTest, AHostUnderXvfbMakesAGridFromClipboardSamples)
 
 // Each kind of presentation made here, saved, and shown by the host's
 // control (its drawing thread) as the engine paints the reopened document.
-TEST_F(ControlTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
+TEST_F(HostTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
 {
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
     QTemporaryDir dir;
     const char *ids[] = {"P0", "P1", "P2", "P3", "P4", "P5"};
     for (int i = 0; i < 6; ++i) {
@@ -259,11 +265,8 @@ int PixelsNear(const QImage &image, QRgb colour, int tolerance = 40)
 // A host as the editor is one, linking only the platform library, makes
 // each kind of presentation through automation under Xvfb; its screens,
 // its read-back lines and the documents it saved are checked here.
-TEST_F(ControlTest, AnEditorLikeHostMakesEachKindThroughAutomation)
+TEST_F(HostTest, AnEditorLikeHostMakesEachKindThroughAutomation)
 {
-    const QString xvfb = QStandardPaths::findExecutable("xvfb-run");
-    if (xvfb.isEmpty())
-        GTEST_SKIP() << "xvfb-run is missing (scripts/setup.sh installs it)";
     QTemporaryDir dir;
     const char *ids[] = {"A1", "A2", "A3", "A4"};
     for (int i = 0; i < 4; ++i) {
