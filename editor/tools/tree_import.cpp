@@ -248,19 +248,43 @@ int32_t TTreeImportModel::CombineStemDiameters(const std::vector<std::string> &t
     return int32_t(std::nearbyint(std::sqrt(sum)));
 }
 
-bool TTreeImportModel::ImportData(TTreeSurvey &survey) const
+std::string TTreeImportModel::SkippedMessage() const
+{
+    if (skipped_ == 0)
+        return {};
+    return std::to_string(skipped_) + " of " + std::to_string(recordLines_) +
+           " lines of the file give no easting or northing and were not read.";
+}
+
+bool TTreeImportModel::ImportData(TTreeSurvey &survey)
 {
     survey.Clear();
+    skipped_ = recordLines_ = 0;
     std::vector<std::string> lines;
     if (!ReadTextLines(fileName_, lines))
         return false;
     const int k = DiameterColumns(BS2005);
+    // A chosen position column that the line lacks or that holds no number.
+    const auto noPosition = [this](const std::vector<std::string> &fields) {
+        for (int field : {tfX, tfY}) {
+            const int c = Column(field);
+            double v = 0;
+            if (c > 0 && (size_t(c) > fields.size() || !ValidFloat(fields[size_t(c) - 1], v)))
+                return true;
+        }
+        return false;
+    };
     for (size_t i = header_ ? 1 : 0; i < lines.size(); ++i) {
         const std::vector<std::string> fields = SplitSurveyLine(lines[i], delimiter_);
         // A line without any field is no tree.
         if (fields.empty() ||
             std::all_of(fields.begin(), fields.end(), [](const std::string &f) { return f.empty(); }))
             continue;
+        ++recordLines_;
+        if (noPosition(fields)) {
+            ++skipped_;
+            continue;
+        }
         TTreeData &tree = *survey.Add();
         tree.BS2005 = BS2005;
         tree.HasIdent = Column(tfIdent) > 0;

@@ -75,8 +75,15 @@ public:
     // The message for missing columns, or empty when the choice will do.
     std::string CheckColumns() const;
     // Reads every record line of the file into the survey; false when none
-    // was read.
-    bool ImportData(TTreeSurvey &survey) const;
+    // was read. A line whose easting or northing column is missing (cut
+    // short, or swallowed by an open quote) or holds no number is no tree:
+    // it is left out and counted.
+    bool ImportData(TTreeSurvey &survey);
+    // The record lines the last ImportData left out, and all it read.
+    int SkippedLines() const { return skipped_; }
+    int RecordLines() const { return recordLines_; }
+    // The message for the user about the lines left out; empty for none.
+    std::string SkippedMessage() const;
     // The coordinate kind of the positions: 0 geo-referenced, 3
     // centimetres, 2 metres.
     int UnitsKind() const { return GeoReferenced ? 0 : Centimetres ? 3 : 2; }
@@ -106,6 +113,8 @@ private:
     bool header_ = false;
     std::vector<std::vector<std::string>> sample_;
     int columnCount_ = 0;
+    int skipped_ = 0;
+    int recordLines_ = 0;
     std::array<int, kTreeFieldCount> columns_{};
     std::array<std::string, kTreeFieldCount> texts_{};
 };

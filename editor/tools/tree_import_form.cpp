@@ -304,8 +304,11 @@ void TfrmImportTrees::cmdImportClick()
     const bool read = Model.ImportData(Survey);
     Global().TraceText("Records read from file = " + std::to_string(Survey.Count()));
     Global().TraceExit("frmImportTrees.ImportData()");
+    const std::string skipped = Model.SkippedMessage();
     if (!read)
-        ErrorMessage("This file could not be imported.");
+        ErrorMessage("This file could not be imported." + (skipped.empty() ? "" : "\r\r" + skipped));
+    else if (!skipped.empty())
+        ErrorMessage(skipped);
     accept();
 }
 
@@ -319,8 +322,11 @@ void TfrmImportTrees::cmdSaveSetupClick()
 {
     TakeChoices();
     const std::string value = Model.SaveSetup();
-    if (value.empty())
+    if (value.empty()) {
+        // Two hexadecimal digits hold a column number.
+        ErrorMessage("A format of more than 255 columns cannot be remembered.");
         return;
+    }
     Global().SettingsKey().WriteString(kFormatValue, value);
     Global().TraceText("frmImportTrees.SaveSetup = " + value);
 }

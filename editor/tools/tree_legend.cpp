@@ -79,6 +79,18 @@ std::string Keyword(const std::string &line, std::vector<std::string> *fields = 
     return Upper(Trim(line.substr(0, eq)));
 }
 
+// Whether the keyword is one of the template language's.
+bool Known(const std::string &keyword)
+{
+    for (const char *k : {"TITLE", "SIZE", "FONT", "TEXT", "LINE", "CANOPY", "RPA", "SHADOW", "SCALE"})
+        if (keyword == k)
+            return true;
+    return false;
+}
+
+// Whether a line of the keyword draws into the legend box.
+bool Draws(const std::string &keyword) { return Known(keyword) && keyword != "TITLE" && keyword != "FONT"; }
+
 bool Number(const std::vector<std::string> &f, size_t i, double &v)
 {
     return i < f.size() && ValidFloat(f[i], v) && std::isfinite(v);
@@ -173,6 +185,7 @@ int TTreeLegend::Draw(const std::vector<std::string> &lines)
         return 0;
     Global().TraceEntry("TTreeLegend.Draw()");
     drawing_ = true;
+    Error.clear();
     Global().TraceText("Template count = " + std::to_string(lines.size()));
     // The page turns to landscape while the template runs, so that the
     // margins and scale read are those of the page's long side across. The
@@ -191,6 +204,12 @@ int TTreeLegend::Draw(const std::vector<std::string> &lines)
     };
     try {
         if (Map && !lines.empty()) {
+            // A template refused as a whole leaves the map alone.
+            Error = Refusal(lines);
+            if (!Error.empty()) {
+                finish();
+                return 0;
+            }
             const IKrtPage page = Map->GetPage();
             portrait = page.IsPortrait();
             page.PutIsPortrait(false);
@@ -217,12 +236,52 @@ int TTreeLegend::Draw(const std::vector<std::string> &lines)
     return int(objects_.size());
 }
 
+std::string TTreeLegend::Refusal(const std::vector<std::string> &lines) const
+{
+    const double scale = Map->GetPage().Scale();
+    for (const std::string &line : lines) {
+        if (line.find('=') == std::string::npos)
+            continue;
+        std::vector<std::string> f;
+        const std::string keyword = Keyword(line, &f);
+        if (keyword == "SIZE") {
+            // The box's size must be numbers that fit the map's units.
+            double w = 0, h = 0;
+            try {
+                if (Number(f, 0, w) && Number(f, 1, h)) {
+                    static_cast<void>(RoundCoord(w / 10 * scale)); // throws beyond 32 bits
+                    static_cast<void>(RoundCoord(h / 10 * scale));
+                    return {};
+                }
+            } catch (const EGeometryOverflow &) {
+            }
+            return "The legend stops at the line \"" + line + "\", which cannot be drawn.";
+        }
+        if (!Known(keyword))
+            return {};
+        // Drawing before the box has a size would put every point on its
+        // corner.
+        if (Draws(keyword)) {
+            std::string title;
+            if (Keyword(lines.front(), &f) == "TITLE")
+                title = f.front();
+            return "The legend template \"" + title + "\" has no SIZE line before its drawing.";
+        }
+    }
+    return {};
+}
+
 void TTreeLegend::Process(const std::vector<std::string> &lines)
 {
     Global().TraceEntry("TTreeLegend.Process()");
     for (const std::string &line : lines)
-        if (line.find('=') != std::string::npos && !ProcessLine(line))
+        if (line.find('=') != std::string::npos && !ProcessLine(line)) {
+            // Another keyword ends the template by design; a line of the
+            // language that cannot be drawn is told.
+            if (Known(Keyword(line)))
+                Error = "The legend stops at the line \"" + line + "\", which cannot be drawn.";
             break;
+        }
     Global().TraceExit("TTreeLegend.Process()");
 }
 

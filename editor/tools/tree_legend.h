@@ -67,6 +67,10 @@ public:
     TPMap *Map = nullptr;
     // The heading text, set by the owner before drawing and by Extract.
     std::string Heading;
+    // Why the last Draw drew nothing or stopped before the template's end
+    // (for the user); empty when it drew the whole template or stopped at
+    // a keyword outside the template language.
+    std::string Error;
     // The generator of the sample canopies' start angles.
     TTreeRandom *Random = nullptr;
     const std::vector<IKrtObject> &Objects() const { return objects_; }
@@ -87,6 +91,10 @@ private:
         int32_t Colour = 0;
     };
 
+    // Why the template is refused before anything is drawn: a drawing line
+    // before the first SIZE line, or a SIZE line that gives no size; empty
+    // when it is not.
+    std::string Refusal(const std::vector<std::string> &lines) const;
     void Process(const std::vector<std::string> &lines);
     void CopyLayerStyle(const IKrtObject &layer, int32_t slot, int32_t colour);
     IKrtObject LegendLayer(int32_t type) const;

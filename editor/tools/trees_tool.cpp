@@ -598,6 +598,8 @@ int TTreesTool::BuildLegend()
         legend_.Heading = ToWindows1252(HeadingEdit->text());
     if (map_ && chosen >= 0 && size_t(chosen) < Templates.size())
         drawn = legend_.Draw(Templates[size_t(chosen)].Lines);
+    if (!legend_.Error.empty())
+        ErrorMessage(legend_.Error);
     Global().TraceExit("TTreesTool.BuildLegend()");
     return drawn;
 }

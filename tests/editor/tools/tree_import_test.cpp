@@ -158,7 +158,7 @@ TEST_F(TreeImportTest, RecordsAreReadFromEveryLine)
     ASSERT_TRUE(model.ScanFile(Write("Ref;East;North;N;S;Stems;D1;D2;D3;D4;D5;Cat;Height\r\n"
                                      "T1;1000.5;2000;4;;0;300;;400;25;;Cat B;95\r\n"
                                      "\"T;2\";1;2;-3;12;25;1;2;3;4;5;R;12.5\r\n\r\n"
-                                     "T3;x;5\r\n")));
+                                     "T3;x;5\r\nT4;7;5\r\n")));
     EXPECT_TRUE(model.HasHeader());
     const int columns[] = {1, 2, 3, 4, 0, 5, 0, 6, 7, 12, 13, 0};
     for (int f = 0; f < kTreeFieldCount; ++f)
@@ -166,7 +166,12 @@ TEST_F(TreeImportTest, RecordsAreReadFromEveryLine)
     EXPECT_EQ(model.BoxText(tfDiameter), "D1");
     TTreeSurvey survey;
     ASSERT_TRUE(model.ImportData(survey));
+    // T3's easting is no number: that line is no tree, and is counted.
     ASSERT_EQ(survey.Count(), 3);
+    EXPECT_EQ(model.RecordLines(), 4);
+    EXPECT_EQ(model.SkippedLines(), 1);
+    EXPECT_EQ(model.SkippedMessage(),
+              "1 of 4 lines of the file give no easting or northing and were not read.");
     const TTreeData &a = *survey.Tree(0);
     EXPECT_EQ(
         std::tuple(a.Ident, a.HasIdent, a.Easting, a.Northing, a.Stems, a.StemDiameter, a.Category, a.Height),
@@ -178,9 +183,10 @@ TEST_F(TreeImportTest, RecordsAreReadFromEveryLine)
               std::tuple(std::string("T;2"), 20, 0, 4, 12.5, false));
     EXPECT_DOUBLE_EQ(b.Radius(1), 0);
     EXPECT_DOUBLE_EQ(b.Radius(3), 1200);
+    // A line cut short after its position: the missing fields stay unset.
     const TTreeData &c = *survey.Tree(2);
-    EXPECT_EQ(std::tuple(c.Ident, c.Easting, c.Northing, c.StemDiameter),
-              std::tuple(std::string("T3"), 0.0, 5.0, 0));
+    EXPECT_EQ(std::tuple(c.Ident, c.Easting, c.Northing, c.StemDiameter, c.Height),
+              std::tuple(std::string("T4"), 7.0, 5.0, 0, 0.0));
 
     // 2005 data reads one diameter column; the next column is another field's.
     model.BS2005 = true;

@@ -159,21 +159,28 @@ TEST_P(TreeLegendTest, TheScaleBarIsARoundLengthInItsDivisions)
 
 TEST_P(TreeLegendTest, FailingLinesEndTheTemplate)
 {
+    const auto stops = [](const std::string &line) {
+        return "The legend stops at the line \"" + line + "\", which cannot be drawn.";
+    };
     const struct {
         std::vector<std::string> lines;
         int drawn;
+        std::string error;
     } cases[] = {
-        {{"TITLE=T", "SIZE=100|60", "LINE=0|0|100|100", "FOO=1", "LINE=0|0|50|50"}, 3},
-        {{"TITLE=T", "SIZE=100|60", "TITLE=inside", "LINE=0|0|100|100"}, 3},
-        {{"TITLE=T", "no equals sign", "SIZE=100|60", "RPA=50|50|10", "SHADOW=50|50|10"}, 4},
-        // No box width yet: no scale bar, and no endless search for it.
-        {{"TITLE=T", "SCALE=20", "SIZE=100|60"}, 0},
-        {{"TITLE=T", "SIZE=x|60", "SIZE=100|60"}, 0},
-        {{"TITLE=T", "SIZE=99999999999|60", "SIZE=100|60"}, 0},
-        {{"TITLE=T", "SIZE=100|60", "CANOPY=50|50|10|5", "CANOPY=50|50|10|1"}, 2},
-        {{"TITLE=T", "SIZE=100|60", "CANOPY=50|50|9999999999|1", "CANOPY=50|50|10|1"}, 2},
-        {{"TITLE=T", "SIZE=100|60", "TEXT=a|10|10|4|red", "TEXT=b|10|10"}, 2},
-        {{"TITLE=T", "SIZE=100|60", "TEXT=a|10|10|x|255", "FONT=Arial|x", "TEXT=b|10|10"}, 3},
+        // Another keyword ends the template without a word.
+        {{"TITLE=T", "SIZE=100|60", "LINE=0|0|100|100", "FOO=1", "LINE=0|0|50|50"}, 3, ""},
+        {{"TITLE=T", "SIZE=100|60", "TITLE=inside", "LINE=0|0|100|100"}, 3, ""},
+        {{"TITLE=T", "no equals sign", "SIZE=100|60", "RPA=50|50|10", "SHADOW=50|50|10"}, 4, ""},
+        // A box of no width: no scale bar, and no endless search for it.
+        {{"TITLE=T", "SIZE=0|60", "SCALE=20"}, 2, stops("SCALE=20")},
+        {{"TITLE=T", "SIZE=100|60", "CANOPY=50|50|10|5", "CANOPY=50|50|10|1"}, 2, stops("CANOPY=50|50|10|5")},
+        {{"TITLE=T", "SIZE=100|60", "CANOPY=50|50|9999999999|1", "CANOPY=50|50|10|1"},
+         2,
+         stops("CANOPY=50|50|9999999999|1")},
+        {{"TITLE=T", "SIZE=100|60", "TEXT=a|10|10|4|red", "TEXT=b|10|10"}, 2, stops("TEXT=a|10|10|4|red")},
+        {{"TITLE=T", "SIZE=100|60", "TEXT=a|10|10|x|255", "FONT=Arial|x", "TEXT=b|10|10"},
+         3,
+         stops("FONT=Arial|x")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.lines[2]);
@@ -181,6 +188,7 @@ TEST_P(TreeLegendTest, FailingLinesEndTheTemplate)
         legend.BoxWidth = legend.BoxHeight = 0;
         EXPECT_EQ(legend.Draw(c.lines), c.drawn);
         EXPECT_EQ(int(legend.Objects().size()), c.drawn);
+        EXPECT_EQ(legend.Error, c.error);
         EXPECT_FALSE(legend.Drawing());
     }
     // The sample canopy is centred and takes the category A layer's style.

@@ -373,6 +373,18 @@ protected:
         return found;
     }
     TTreesTool &TheTool() const { return dynamic_cast<TTreesTool &>(*mgr->FindTool(kTreesToolId)); }
+    // A document of the user's on the national grid: a triangle of 100 m
+    // on a layer of its own.
+    void UsersDocument()
+    {
+        map->SetGridSystem(61);
+        const IKrtObject mine = map->NewLayer("Mine", 0);
+        TPoly triangle(true);
+        for (const TPoint &p :
+             {TPoint(41200000, 13400000), TPoint(41210000, 13400000), TPoint(41210000, 13410000)})
+            triangle.AddPoint(p);
+        ASSERT_TRUE(map->AddPolyGeometry(triangle, mine));
+    }
 
     std::string file;
     std::vector<std::pair<int, int>> drops;
@@ -416,13 +428,7 @@ TEST_P(TreesImportTest, SurveysArePlottedThroughBothDialogsInOneStep)
 
 TEST_P(TreesImportTest, FarSurveysAskAndRecordsBeyondTheUnitsAreCounted)
 {
-    map->SetGridSystem(61);
-    const IKrtObject mine = map->NewLayer("Mine", 0);
-    TPoly square(true);
-    for (const TPoint &p :
-         {TPoint(41200000, 13400000), TPoint(41210000, 13400000), TPoint(41210000, 13410000)})
-        square.AddPoint(p);
-    ASSERT_TRUE(map->AddPolyGeometry(square, mine));
+    ASSERT_NO_FATAL_FAILURE(UsersDocument());
     file = Write("412050,134050,2\r\n612000,334000,2\r\n612000,334000,2\r\n", "far.csv");
     drops = {{tfX, 0}, {tfY, 1}, {tfRadius2, 2}};
     {
@@ -468,6 +474,105 @@ TEST_P(TreesImportTest, LatitudesAndLongitudesLieWhereCs2csPutsThem)
         EXPECT_NEAR(PolyOf(stems[i]).Get(0).x - 20, units[i].first, 1);
         EXPECT_NEAR(PolyOf(stems[i]).Get(0).y, units[i].second, 1);
     }
+}
+
+// Damaged survey and legend files, as the user opens them on a document
+// of their own: each is told in one clear message and the document stays
+// as it was, its legend block included.
+TEST_P(TreesImportTest, DamagedFilesAreToldAndChangeNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(UsersDocument());
+    const std::string legends = Write("TITLE=Good\r\nSIZE=100|60\r\nLINE=0|50|100|50\r\n", "good.txt");
+    TheTool().LegendFile = legends;
+    TheTool().LoadTemplates();
+    TheTool().HeadingEdit->setText("Trees");
+    ASSERT_EQ(TheTool().BuildLegend(), 3) << "the user's legend block: box, heading and line";
+
+    const auto invalid = [](const std::string &file) {
+        return "The file \"" + file +
+               "\" is not a valid Tree Survey file.\r\rThe file must be an ASCII file with recognised column "
+               "separators (commas, tabs or semicolons).";
+    };
+    const std::string notImported = "This file could not be imported.\r\r";
+    const struct {
+        const char *name;
+        std::string text;
+        bool legend;         // a legend file, else a survey
+        std::string message; // {file} stands for the file's path
+    } cases[] = {
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), false, "{invalid}"},
+        {"empty", "", false, "{invalid}"},
+        {"a first line of 10^5 bytes", std::string(100000, 'a') + ",b\r\n1,2\r\n", false, "{invalid}"},
+        {"an open quote", "Ref,Easting,Northing,N\r\nT1,\"412000,134000,3\r\n", false,
+         notImported + "1 of 1 lines of the file give no easting or northing and were not read."},
+        {"bad numbers", "Ref,Easting,Northing,N\r\nT1,41x2000,134000,3\r\nT2,412000,,2\r\n", false,
+         notImported + "2 of 2 lines of the file give no easting or northing and were not read."},
+        {"a legend with no SIZE line", "TITLE=No size\r\nCANOPY=50|50|10|1\r\nSCALE=20\r\n", true,
+         "The legend template \"No size\" has no SIZE line before its drawing."},
+        {"a legend of bad numbers", "TITLE=Bad\r\nSIZE=1OO|60\r\nLINE=0|0|100|100\r\n", true,
+         "The legend stops at the line \"SIZE=1OO|60\", which cannot be drawn."},
+        {"a legend too large", "TITLE=Large\r\nSIZE=1e12|60\r\nLINE=0|0|100|100\r\n", true,
+         "The legend stops at the line \"SIZE=1e12|60\", which cannot be drawn."},
+    };
+    drops = {{tfIdent, 0}, {tfX, 1}, {tfY, 2}, {tfRadius1, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.text, c.legend ? "legends.txt" : "survey.csv");
+        const std::string before = SavedBytes();
+        MessageRecorder boxes(IDNO);
+        if (c.legend) {
+            TheTool().LegendFile = path;
+            TheTool().LoadTemplates();
+            ASSERT_EQ(TheTool().Templates.size(), 1u);
+            EXPECT_EQ(TheTool().BuildLegend(), 0);
+        } else {
+            file = path;
+            mgr->ToolClick(nullptr, kImportTreesId);
+        }
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], c.message == "{invalid}" ? invalid(path) : c.message);
+        EXPECT_TRUE(SameBytes(SavedBytes(), before)) << "the document is as it was";
+        EXPECT_EQ(TheTool().Legend().Objects().size(), 3u) << "the legend block is kept";
+    }
+}
+
+// A survey of 300 columns: columns past the 255th are read where they lie,
+// and "Remember this format", which has two hexadecimal digits for a
+// column, says it cannot keep such a layout and keeps the one it had.
+TEST_P(TreesImportTest, ColumnsPastTheRememberedRangeAreReadButNotRemembered)
+{
+    map->SetGridSystem(61);
+    // Headers of letters only, so that the first line reads as a header.
+    const auto name = [](int c) { return std::string{'C', char('a' + c / 26), char('a' + c % 26)}; };
+    std::string header, record;
+    for (int c = 1; c <= 300; ++c) {
+        header += (c > 1 ? "," : "") + name(c);
+        record += (c > 1 ? "," : "") + std::string(c == 290   ? "412000"
+                                                   : c == 291 ? "134000"
+                                                   : c == 292 ? "3"
+                                                              : "0");
+    }
+    file = Write(header + "\r\n" + record + "\r\n", "wide.csv");
+    Global().SettingsKey().WriteString("TreeFormat", "03010203000000000000000000");
+    MessageRecorder boxes;
+    TfrmImportTrees &form = TheTool().ImportForm();
+    form.FileName = file;
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_EQ(form.Model.ColumnCount(), 300);
+    form.DropColumn(tfX, 289);
+    form.DropColumn(tfY, 290);
+    form.DropColumn(tfRadius1, 291);
+    EXPECT_EQ(form.Model.BoxText(tfX), name(290));
+    form.cmdSaveSetupClick();
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "A format of more than 255 columns cannot be remembered.");
+    EXPECT_EQ(Global().SettingsKey().GetString("TreeFormat", ""), "03010203000000000000000000");
+    form.cmdImportClick();
+    ASSERT_EQ(form.Survey.Count(), 1);
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Easting, 412000);
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Northing, 134000);
+    EXPECT_DOUBLE_EQ(form.Survey.Tree(0)->Radius(1), 300);
+    EXPECT_EQ(boxes.texts.size(), 1u) << "nothing more to tell";
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, TreesImportTest, ::testing::ValuesIn(ControlKinds()), KindName);
