@@ -10,7 +10,8 @@
 # server's unpacking (zip), the DXF reader with its object builder, the
 # CSV check and rows and the world-file reader (exchange), the sport pitch
 # definitions (pitches), the data link's CSV reader (datalink), the
-# survey templates, tree survey files and tree legend file (trees),
+# survey templates, tree survey files and tree legend file, its templates
+# drawn on a map of the fake control (trees),
 # survey templates written into the mobile GIS datastore (skw), and the
 # macro files' lines as the Macros tab lists them (macros).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
@@ -159,10 +160,23 @@ treefile_seeds() {
   printf 'Tree Ref,Easting,Northing,N,E,S,W,Category,Height,Diameter\r\nT1,412050,134050,6,5,6,5,A,12,600;300\r\n' >"$1/header"
   printf '1\t2\t3\t"4\t5"\r7\t8\n' >"$1/tabs"
 }
-legend_seeds() { cp "$src/resources/trees/Tree Legends.txt" "$1/shipped"; }
+legend_seeds() {
+  cp "$src/resources/trees/Tree Legends.txt" "$1/shipped"
+  printf 'TITLE=No size\r\nCANOPY=50|50|10|1\r\nSCALE=20\r\n' >"$1/nosize"
+  printf 'TITLE=Big\nSIZE=99999|1e9\nRPA=1e9|-5|300\nTEXT=x|1|1|9|-1\nFONT=|0|7\nSHADOW=0|0|1e12\n' >"$1/big"
+}
+# The tree legend draws on a map of the fake control, built as a module of
+# its own as the editor's tests load it.
+fake_control="$build/fake_map_control.so"
+# shellcheck disable=SC2046,SC2086 # the sanitizer and Qt flags are several words
+clang++ -std=c++20 -g -O1 -fPIC -shared -fsanitize=fuzzer-no-link $sanitize -I"$src" \
+  "$src/tests/editor/fake_control/fake_control.cpp" "$src/tests/editor/fake_control/fake_document.cpp" \
+  "$libplatform" $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
+  -o "$fake_control"
 fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
 fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
-fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2
+fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2 \
+  -DTREES_FAKE_CONTROL="\"$fake_control\""
 fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$build/lib/modules/skw_datastore.so\""
 
 # fuzz_macros: the macro runner's text side built from the editor's sources,

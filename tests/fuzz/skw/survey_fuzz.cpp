@@ -4,16 +4,13 @@
 // either refused with a reason, writing nothing, or written whole; the map
 // set then saves. SKW_FUZZ_SEEDS names a folder to fill with seeds first.
 #include "editor/exchange/skw_map.h"
-#include "tests/fuzz/fuzz_support.h"
-
-#include "platform/automation_server.h"
+#include "tests/fuzz/fuzz_servers.h"
 
 #include <QApplication>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,12 +40,7 @@ const char *const kSeeds[] = {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QApplication app(*argc, *argv);
-    setenv("MAP_REGISTRY_DIR", (Base() / "registry").c_str(), 1);
-    setenv("MAP_PROFILE_DIR", (Base() / "profiles").c_str(), 1);
-    void *library = dlopen(SKW_DATASTORE_MODULE, RTLD_NOW | RTLD_NODELETE);
-    check(library != nullptr);
-    const auto reg = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
-    check(reg && SUCCEEDED(reg()));
+    RegisterServerModule(Base(), SKW_DATASTORE_MODULE);
     if (const char *seeds = std::getenv("SKW_FUZZ_SEEDS")) {
         int n = 0;
         for (const char *seed : kSeeds)
