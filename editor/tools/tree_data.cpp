@@ -196,12 +196,38 @@ IKrtObject TTreeData::GetLayer(int32_t slot) const
     return map_ ? map_->GetLayerByNumber(kTreeLayerBase + slot) : IKrtObject();
 }
 
-void TTreeData::LabelStem(const IKrtObject &stem)
+int32_t TTreeDrawing::GridSystem()
 {
+    if (!grid_)
+        grid_ = map_.GridSystem();
+    return *grid_;
+}
+
+IKrtObject TTreeDrawing::Layer(int32_t number)
+{
+    const auto found = layers_.find(number);
+    if (found != layers_.end())
+        return found->second;
+    return layers_.emplace(number, map_.GetLayerByNumber(number)).first->second;
+}
+
+void TTreeDrawing::ActivateIdents()
+{
+    if (identsActive_)
+        return;
     // Writing the layer back costs the control a walk over its objects:
     // only a layer that is not active yet is made so.
-    if (const IKrtObject layer = GetLayer(tsIdents); layer && !layer.Layer().Active())
-        map_->SetActiveLayer(layer);
+    const IKrtObject layer = Layer(kTreeLayerBase + tsIdents);
+    if (!layer)
+        return;
+    if (!layer.Layer().Active())
+        map_.SetActiveLayer(layer);
+    identsActive_ = true;
+}
+
+void TTreeData::LabelStem(TTreeDrawing &drawing, const IKrtObject &stem)
+{
+    drawing.ActivateIdents();
     map_->Idents.AssignID(stem, Ident, true);
     const std::string letter = CategoryLetter();
     if (!letter.empty())
@@ -210,8 +236,15 @@ void TTreeData::LabelStem(const IKrtObject &stem)
 
 bool TTreeData::DrawAt(TPMap &map, int32_t x, int32_t y)
 {
+    TTreeDrawing drawing(map);
+    return DrawAt(drawing, x, y);
+}
+
+bool TTreeData::DrawAt(TTreeDrawing &drawing, int32_t x, int32_t y)
+{
     if (!normalised_)
         Normalise();
+    TPMap &map = drawing.Map();
     map_ = &map;
     MapX = x;
     MapY = y;
@@ -227,28 +260,34 @@ bool TTreeData::DrawAt(TPMap &map, int32_t x, int32_t y)
     } catch (const EGeometryOverflow &) {
         return false;
     }
-    const IKrtObject stemObject = map.AddPolyGeometry(stem, GetLayer(tsStems));
+    const IKrtObject stemObject = map.AddPolyGeometry(stem, drawing.Layer(kTreeLayerBase + tsStems));
     if (HasIdent && stemObject)
-        LabelStem(stemObject);
+        LabelStem(drawing, stemObject);
     if (canopy)
-        map.AddPolyGeometry(*canopy, map.GetLayerByNumber(CanopyLayerNumber()));
+        map.AddPolyGeometry(*canopy, drawing.Layer(CanopyLayerNumber()));
     if (rpa)
-        map.AddPolyGeometry(*rpa, map.GetLayerByNumber(RPALayerNumber()));
+        map.AddPolyGeometry(*rpa, drawing.Layer(RPALayerNumber()));
     if (shadow)
-        map.AddPolyGeometry(*shadow, map.GetLayerByNumber(ShadowLayerNumber()));
+        map.AddPolyGeometry(*shadow, drawing.Layer(ShadowLayerNumber()));
     return true;
 }
 
 bool TTreeData::Draw(TPMap &map, int coordinateKind)
 {
-    TCoordinator coordinator(map.GridSystem());
+    TTreeDrawing drawing(map);
+    return Draw(drawing, coordinateKind);
+}
+
+bool TTreeData::Draw(TTreeDrawing &drawing, int coordinateKind)
+{
+    TCoordinator coordinator(drawing.GridSystem());
     if (coordinateKind == 0)
         coordinator.Classify(Easting, Northing);
     else
         coordinator.Kind = uint8_t(coordinateKind);
     if (!coordinator.Convert(Easting, Northing))
         return false;
-    return DrawAt(map, coordinator.X, coordinator.Y);
+    return DrawAt(drawing, coordinator.X, coordinator.Y);
 }
 
 std::optional<TPoly> TLegendTree::CanopyPoly()

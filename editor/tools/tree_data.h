@@ -4,8 +4,10 @@
 #pragma once
 
 #include "editor/shell/geometry/poly.h"
+#include "editor/shell/map/krt_control.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -13,7 +15,6 @@
 #include <vector>
 
 class TPMap;
-class IKrtObject;
 
 // The source of the canopies' start angles: seeded from the clock unless a
 // seed is given, so that a fixed seed repeats a drawing exactly.
@@ -46,6 +47,28 @@ enum TTreeSlot : int32_t {
     tsShadows = 8,
 };
 
+// What drawing many trees into one map looks up once: the map's grid
+// system and the tree layers, each found by its number the first time it is
+// asked for. Valid while the map's layers stay as they are (one plot).
+class TTreeDrawing {
+public:
+    explicit TTreeDrawing(TPMap &map) : map_(map) {}
+
+    TPMap &Map() const { return map_; }
+    int32_t GridSystem();
+    // The layer with the number, or none.
+    IKrtObject Layer(int32_t number);
+    // Makes the identifiers layer the active one, unless this drawing has
+    // found or made it so already.
+    void ActivateIdents();
+
+private:
+    TPMap &map_;
+    std::optional<int32_t> grid_;
+    std::map<int32_t, IKrtObject> layers_;
+    bool identsActive_ = false;
+};
+
 // One surveyed tree.
 class TTreeData {
 public:
@@ -66,9 +89,11 @@ public:
     // from the data, 2 metres, 3 centimetres) and draws there; false, and
     // nothing drawn, when the position or a drawing does not fit the map.
     bool Draw(TPMap &map, int coordinateKind);
+    bool Draw(TTreeDrawing &drawing, int coordinateKind);
     // Draws every kind of object at the position in map units; false, and
     // nothing drawn, when any of them would leave the map's 32-bit units.
     bool DrawAt(TPMap &map, int32_t x, int32_t y);
+    bool DrawAt(TTreeDrawing &drawing, int32_t x, int32_t y);
 
     // The outlines DrawAt adds, worked out without a map: the stem, the
     // canopy, the root protection area and the shadow (each none when there
@@ -114,7 +139,7 @@ protected:
     TPMap *map_ = nullptr;
 
 private:
-    void LabelStem(const IKrtObject &stem);
+    void LabelStem(TTreeDrawing &drawing, const IKrtObject &stem);
 
     bool normalised_ = false;
     double radii_[5] = {0, 0, 0, 0, 0};

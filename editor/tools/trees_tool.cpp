@@ -286,8 +286,10 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         map_->StoreIdentifierFont();
         map_->Idents.Build();
         map_->Idents.Logger.Start("Tree Survey Data");
+        // The grid system and the tree layers are looked up once for all.
+        TTreeDrawing drawing(*map_);
         for (int i = 0; i < survey.Count(); ++i)
-            if (!survey.Tree(i)->Draw(*map_, unitsKind))
+            if (!survey.Tree(i)->Draw(drawing, unitsKind))
                 ++notDrawn;
     } catch (...) {
         finish();

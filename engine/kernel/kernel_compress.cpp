@@ -1,4 +1,5 @@
 #include "engine/kernel/bank.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
@@ -33,6 +34,8 @@ OBJHANDLE CompressKernelWithRoot(OBJectKernel *kernel, OBJHANDLE root)
     if (!kernel || !kernel->bank)
         return root;
     BankDesc *bank = kernel->bank;
+    // Handles move: every record of member links names another object.
+    ForgetMemberTails(kernel);
     const uint32_t oldFirstFree = std::min(bank->firstFree, bank->capacity);
     std::vector<uint32_t> table(oldFirstFree, 0);
 

@@ -55,6 +55,7 @@ void closeUpSlots(OBJectKernel *kernel, OBJHANDLE h)
     for (uint32_t i = kept; i < head->refsHeld; ++i)
         StoreField(block, head->refOffset + size_t(8) * i, OBJectRef{});
     head->refsHeld = kept;
+    ForgetMemberTail(kernel, h);
     ReSizeOBJExported(kernel, h, -int32_t(8 * dropped), 0);
 }
 
@@ -199,12 +200,14 @@ OBJectKernel *KernFromSel(HWND window)
             } else if (r.id == REF_GROUP_PARENT && g && present(g)) {
                 r.target = g;
                 StoreField(head, head->refOffset + size_t(8) * i, r);
+                ForgetMemberTail(dst, h);
                 OBJectHead *gh = bankHead(bank, g);
                 InsRef2(dst, g, REF_GROUP_MEMBER, h, int32_t(gh->refsHeld));
             } else if (r.id == REF_PRES_RESULT_BACK && CopyToBank(src, r.target, bank)) {
                 putOn(presList, r.target);
             } else {
                 StoreField(head, head->refOffset + size_t(8) * i, OBJectRef{});
+                ForgetMemberTail(dst, h);
                 dropped = true;
             }
             head = bankHead(bank, h); // copies and insertions may move blocks
@@ -229,6 +232,7 @@ OBJectKernel *KernFromSel(HWND window)
                     continue;
                 }
                 StoreField(head, head->refOffset + size_t(8) * i, OBJectRef{});
+                ForgetMemberTail(dst, h);
                 dropped = true;
             }
             if (dropped)

@@ -434,6 +434,7 @@ bool MapReader::checkTargets()
 void MapReader::dropMissingReferences()
 {
     BankDesc *bank = kernel_->bank;
+    ForgetMemberTails(kernel_);
     const uint32_t n = bank->firstFree;
     std::fill(incoming_.begin(), incoming_.end(), 0);
     for (uint32_t slot = 1; slot < n; ++slot) {
@@ -459,6 +460,8 @@ void MapReader::dropMissingReferences()
 void MapReader::finishCounts()
 {
     BankDesc *bank = kernel_->bank;
+    // The blocks came from the file, not through the reference functions.
+    ForgetMemberTails(kernel_);
     const uint32_t n = bank->firstFree;
     incoming_.resize(std::max<size_t>(incoming_.size(), n));
     bool missing = nullTarget_ || uncounted_;

@@ -142,6 +142,7 @@ void dropLinks(OBJectKernel *kernel, OBJHANDLE copy, OBJectHead *head)
     char *base = reinterpret_cast<char *>(head);
     std::memset(base + head->refOffset, 0, dataOffsetOf(head) - head->refOffset);
     head->refsHeld = 0;
+    ForgetMemberTail(kernel, copy);
     head->refsIncoming = 0;
     head->flags = uint16_t(head->flags & ~OBJF_USERMARK);
     // Only drawable and group classes start with the graphical head.
@@ -284,6 +285,7 @@ OBJHANDLE CopyOBJect2(OBJectKernel *kernel, OBJHANDLE object)
     const OBJHANDLE copy = BankAlloc(kernel->bank, size);
     if (!copy)
         return 0;
+    ForgetMemberTail(kernel, copy);
     // The allocation may have moved the slot table: look both up again.
     const OBJectHead *src = soundHead(kernel, object);
     auto *head = static_cast<OBJectHead *>(BankLock(kernel->bank, copy));
@@ -311,6 +313,7 @@ OBJHANDLE CopyOBJectFromKernel(OBJectKernel *kernel, OBJectKernel *source, OBJHA
     const OBJHANDLE copy = BankAlloc(kernel->bank, size);
     if (!copy)
         return 0;
+    ForgetMemberTail(kernel, copy);
     auto *head = static_cast<OBJectHead *>(BankLock(kernel->bank, copy));
     src = soundHead(source, object);
     if (!head || !src) {
@@ -528,6 +531,7 @@ OBJHANDLE CopyCompressedOBJ(OBJectKernel *kernel, OBJHANDLE source, const OBJHAN
         }
         head->refsHeld = kept;
         head->refsIncoming = 0;
+        ForgetMemberTail(kernel, copy);
         if (head->flags & OBJF_CURRENTHEAD)
             head->dataOffset = dataOffset - cut;
         else
@@ -694,6 +698,7 @@ OBJHANDLE RepairOBJect(OBJectKernel *kernel, OBJHANDLE object, int value)
     if (!block)
         return 0;
     std::memcpy(block, image.data(), image.size());
+    ForgetMemberTail(kernel, object);
     SendOBJectMessage(kernel, 0, object, 0, OBJM_REPAIRED, WPARAM(uint16_t(value)), LPARAM(growth));
     return object;
 }

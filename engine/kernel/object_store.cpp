@@ -70,6 +70,7 @@ void freeObject(OBJectKernel *kernel, OBJHANDLE handle, const OBJectHead *head)
 {
     const uint32_t classIndex = head->classIndex;
     const uint16_t flags = head->flags;
+    ForgetMemberTail(kernel, handle);
     if (!BankFree(kernel->bank, handle))
         return;
     adjust(kernel, classIndex, Counter::Objects, false);
@@ -208,6 +209,7 @@ int KernelDelete(OBJectKernel *kernel)
     BankDelete(kernel->bank);
     RasterImagesDestroy(kernel);
     ListWideningsDestroy(kernel);
+    MemberTailsDestroy(kernel);
     delete kernel;
     return 1;
 }
@@ -271,6 +273,7 @@ OBJHANDLE CreateOBJect(OBJectKernel *kernel, uint16_t classId)
         KernelInternalError("Unable to allocate memory");
         return 0;
     }
+    ForgetMemberTail(kernel, handle);
     head->classIndex = uint32_t(classIndex);
     head->size = cls->blockSize;
     head->flags = uint16_t(cls->mode | OBJF_CURRENTHEAD);

@@ -5,9 +5,26 @@
 #include "engine/kernel/object_store.h"
 
 #include <algorithm>
+#include <cassert>
+#include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
+
+namespace {
+
+// Slot count and the first slot of the closing run of member links.
+struct MemberTail {
+    uint32_t held = 0;
+    uint32_t tail = 0;
+};
+
+} // namespace
+
+struct MemberTailTable {
+    std::unordered_map<OBJHANDLE, MemberTail> holders;
+};
 
 namespace {
 
@@ -78,14 +95,105 @@ int32_t findSortedByHandle(OBJectHead *head, uint16_t id, OBJHANDLE target)
     return -1;
 }
 
+// Holders with fewer slots are read whole: their walks are short anyway.
+// Builds with assertions keep a record for every holder and check it at
+// every use, so that the tests try the record on every path that writes
+// slots.
+#ifdef NDEBUG
+constexpr uint32_t kMemberTailFrom = 32;
+#else
+constexpr uint32_t kMemberTailFrom = 0;
+#endif
+
+bool isMemberLink(uint16_t id) { return RefMatchesFilter(id, REF_FILTER_LINK_FORWARD); }
+
+// True when no forward member link passes the filter.
+bool passesNoMember(uint16_t filter)
+{
+    if (filter == 0)
+        return false;
+    if (!(filter & REF_FILTER_BITS))
+        return !isMemberLink(uint16_t(filter & REF_IDMASK));
+    return (filter & REF_FILTER_DIRECTION) && !(filter & 1);
+}
+
+// The first slot of the run of member links that closes the holder's
+// slots: its slot count when the last slot is none.
+uint32_t memberTail(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *head)
+{
+    const uint32_t held = head->refsHeld;
+    if (held < kMemberTailFrom)
+        return held;
+    if (!kernel->memberTails)
+        kernel->memberTails = new (std::nothrow) MemberTailTable;
+    if (!kernel->memberTails)
+        return held;
+    const OBJectRef *refs = refsOf(const_cast<OBJectHead *>(head));
+    auto &holders = kernel->memberTails->holders;
+    if (const auto it = holders.find(holder);
+        it != holders.end() && it->second.held == held && it->second.tail <= held) {
+#ifndef NDEBUG
+        for (uint32_t i = it->second.tail; i < held; ++i)
+            assert(isMemberLink(refs[i].id) && "a holder's record of its member links is out of date");
+#endif
+        return it->second.tail;
+    }
+    uint32_t tail = held;
+    while (tail > 0 && isMemberLink(refs[tail - 1].id))
+        --tail;
+    holders[holder] = MemberTail{held, tail};
+    return tail;
+}
+
+// The record of a holder whose slots were `held` before a change, for
+// updating; none (and the record forgotten) when it no longer fits.
+MemberTail *tailToUpdate(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held)
+{
+    if (!kernel->memberTails)
+        return nullptr;
+    auto &holders = kernel->memberTails->holders;
+    const auto it = holders.find(holder);
+    if (it == holders.end())
+        return nullptr;
+    if (it->second.held != held || it->second.tail > held) {
+        holders.erase(it);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void tailInserted(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t pos, uint16_t id)
+{
+    MemberTail *t = tailToUpdate(kernel, holder, held);
+    if (!t)
+        return;
+    if (pos < t->tail)
+        ++t->tail;
+    else if (!isMemberLink(id))
+        t->tail = pos + 1;
+    t->held = held + 1;
+}
+
+void tailRemoved(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t n)
+{
+    MemberTail *t = tailToUpdate(kernel, holder, held);
+    if (!t)
+        return;
+    if (n < t->tail)
+        --t->tail;
+    t->held = held - 1;
+}
+
 // The first slot from `from` on, stepping by `step` (1 or -1), whose link
 // passes the filter: its target, and its index in *pos (`missing` there when
-// no slot matches).
+// no slot matches). A forward walk ends before `end` when one is given.
 OBJHANDLE scanReferences(OBJectHead *head, int64_t from, int step, uint16_t filter, int32_t *pos,
-                         int32_t missing)
+                         int32_t missing, int64_t end = -1)
 {
     const OBJectRef *refs = refsOf(head);
-    for (int64_t i = from; i >= 0 && i < int64_t(head->refsHeld); i += step)
+    if (end < 0 || end > int64_t(head->refsHeld))
+        end = head->refsHeld;
+    for (int64_t i = from; i >= 0 && i < end; i += step)
         if (RefMatchesFilter(refs[i].id, filter)) {
             if (pos)
                 *pos = int32_t(i);
@@ -222,6 +330,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
     OBJectRef *refs = refsOf(head);
     std::move_backward(refs + pos, refs + held, refs + held + 1);
     refs[pos] = OBJectRef{target, id, 0};
+    tailInserted(kernel, holder, held, uint32_t(pos), id);
 
     if (held > 0) {
         bool outOfOrder = false;
@@ -287,6 +396,7 @@ uint32_t removeOne(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, bool full)
     }
     OBJectRef *refs = refsOf(head);
     std::move(refs + n + 1, refs + head->refsHeld, refs + n);
+    tailRemoved(kernel, holder, head->refsHeld, uint32_t(n));
     --head->refsHeld;
     refs[head->refsHeld] = OBJectRef{};
     if (!shrinkSlots(kernel, holder))
@@ -440,6 +550,34 @@ int GetRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t *id, OBJHANDLE *targ
     return 1;
 }
 
+void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    if (kernel && kernel->memberTails)
+        kernel->memberTails->holders.erase(holder);
+}
+
+void ForgetMemberTails(OBJectKernel *kernel)
+{
+    if (kernel && kernel->memberTails)
+        kernel->memberTails->holders.clear();
+}
+
+void MemberTailsDestroy(OBJectKernel *kernel)
+{
+    if (!kernel)
+        return;
+    delete kernel->memberTails;
+    kernel->memberTails = nullptr;
+}
+
+const OBJectRef *HeldSlotsFor(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint32_t *count)
+{
+    const OBJectRef *refs = HeldSlots(kernel, holder, count);
+    if (refs && passesNoMember(filter))
+        *count = std::min(*count, memberTail(kernel, holder, holderHead(kernel, holder)));
+    return refs;
+}
+
 const OBJectRef *HeldSlots(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *count)
 {
     *count = 0;
@@ -470,6 +608,8 @@ uint16_t SetNthReferenceID(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, ui
     OBJectRef &ref = refsOf(head)[n];
     const uint16_t previous = ref.id;
     ref.id = id;
+    ForgetMemberTail(kernel, holder);
+    ForgetMemberTail(kernel, ref.target);
     // Changing between paired and unpaired ids leaves the other side alone.
     if ((previous & REF_PAIRED) && (id & REF_PAIRED) && ref.target) {
         if (OBJectHead *th = holderHead(kernel, ref.target)) {
@@ -507,6 +647,7 @@ uint32_t SetNumberOfReferencesFrom(OBJectKernel *kernel, OBJHANDLE holder, uint1
     if (n > capacityOf(head))
         return OBJ_INVALID;
     head->refsHeld = n;
+    ForgetMemberTail(kernel, holder);
     return 0;
 }
 
@@ -536,7 +677,10 @@ OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter
     if (pos)
         *pos = 0;
     OBJectHead *head = holderHead(kernel, holder);
-    return head ? scanReferences(head, 0, 1, filter, pos, 0) : 0;
+    if (!head)
+        return 0;
+    const int64_t end = passesNoMember(filter) ? int64_t(memberTail(kernel, holder, head)) : -1;
+    return scanReferences(head, 0, 1, filter, pos, 0, end);
 }
 
 OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
@@ -546,7 +690,8 @@ OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, 
         return 0;
     if (int64_t(*pos) >= int64_t(head->refsHeld) - 1)
         return 0;
-    return scanReferences(head, std::max<int64_t>(*pos, -1) + 1, 1, filter, pos, -1);
+    const int64_t end = passesNoMember(filter) ? int64_t(memberTail(kernel, holder, head)) : -1;
+    return scanReferences(head, std::max<int64_t>(*pos, -1) + 1, 1, filter, pos, -1, end);
 }
 
 OBJHANDLE LastReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
@@ -831,6 +976,7 @@ uint32_t SortReferences(OBJectKernel *kernel, OBJHANDLE holder, uint16_t mode)
         return 0;
     mode &= OBJF_MODEMASK;
     head->flags = uint16_t((head->flags & ~OBJF_MODEMASK) | mode);
+    ForgetMemberTail(kernel, holder);
     const OBJectCompareProc compare = mode == OBJ_SORTEDKEY ? compareOf(head) : nullptr;
     const LPARAM compareParam = LPARAM(reinterpret_cast<uintptr_t>(compare));
     SendOBJectMessage(kernel, holder, holder, 0, OBJM_SORTING, mode, compareParam);

@@ -210,6 +210,7 @@ void finalFree(OBJectKernel *kernel, OBJHANDLE h)
     // the targets a second time.
     std::memset(reinterpret_cast<char *>(head) + head->refOffset, 0, size_t(head->refsHeld) * 8);
     head->refsHeld = 0;
+    ForgetMemberTail(kernel, h);
     setHiddenFlags(kernel, h, false);
     head = headOf(kernel, h);
     if (!(head->flags & OBJF_DELETED)) {
@@ -258,6 +259,8 @@ void exchangeBlocks(OBJectKernel *kernel, OBJHANDLE h, OBJHANDLE copy)
     const LRESULT largest = SendOBJectMessage(kernel, 0, h, 0, GRM_GETMAXDATASPACE, 0, 0);
     const uint32_t incoming = headOf(kernel, h)->refsIncoming;
     std::swap(bank->slots[h], bank->slots[copy]);
+    ForgetMemberTail(kernel, h);
+    ForgetMemberTail(kernel, copy);
     OBJectHead *now = headOf(kernel, h);
     OBJectHead *saved = headOf(kernel, copy);
     now->refsIncoming = incoming;
@@ -595,6 +598,7 @@ int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle)
         return 0;
     const uint32_t size = headOf(kernel, handle)->size;
     const OBJHANDLE copy = BankAlloc(bank, size);
+    ForgetMemberTail(kernel, copy);
     if (!copy || !BankLock(bank, copy)) {
         if (copy)
             BankFree(bank, copy);
@@ -973,6 +977,7 @@ void *ReplaceSelList(OBJectKernel *kernel, OBJHANDLE handle, void *block)
         return nullptr;
     void *old = bank->slots[handle];
     bank->slots[handle] = block;
+    ForgetMemberTail(kernel, handle);
     return old;
 }
 

@@ -113,6 +113,7 @@ void dropSlot(OBJectKernel *kernel, OBJHANDLE holder, int32_t slot)
                  size_t(head->refsHeld - slot - 1) * 8);
     std::memset(slots + size_t(head->refsHeld - 1) * 8, 0, 8);
     --head->refsHeld;
+    ForgetMemberTail(kernel, holder);
 }
 
 bool rectEmpty(const MAP_COORDRECT &r) { return r.x1 > r.x2 || r.y1 > r.y2; }
@@ -627,6 +628,7 @@ int SortExpertInt(HWND window, const SortData *sort)
             all.push_back(k.second);
         head = HeadLock(s.kernel, layer);
         std::memcpy(reinterpret_cast<char *>(head) + head->refOffset, all.data(), all.size() * sizeof(Slot));
+        ForgetMemberTail(s.kernel, layer);
     }
     return 1;
 }
