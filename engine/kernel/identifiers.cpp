@@ -1,4 +1,5 @@
 #include "engine/kernel/identifiers.h"
+#include "engine/kernel/member_tails.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -804,6 +805,7 @@ void ResortSortedHoldersOf(OBJectKernel *kernel, OBJHANDLE object)
             std::find(holders.begin(), holders.end(), target) == holders.end())
             holders.push_back(target);
     }
+    // Only the object's key changed: its slot moves, the others stay.
     for (OBJHANDLE holder : holders)
-        SortReferences(kernel, holder, OBJ_SORTEDKEY);
+        ResortReference(kernel, holder, object);
 }

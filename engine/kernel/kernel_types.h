@@ -23,7 +23,6 @@ inline constexpr uint32_t OBJ_INVALID = 0x7FFFFFFF;
 struct BankDesc;
 struct OBJectKernel;
 struct ListWideningTable;
-struct MemberTailTable;
 
 // ---------------------------------------------------------------------------
 // Object head: the first 28 bytes of every object block.
@@ -192,9 +191,6 @@ struct OBJectKernel {
     // The bound each list had before its latest member widened it (see
     // graph_procs.cpp); made on the first insertion.
     ListWideningTable *widenings;
-    // Where the run of member links at the end of a long holder's slots
-    // begins (see references.cpp); made on the first walk that asks.
-    MemberTailTable *memberTails;
     uint32_t objects;
     uint32_t deleted;
     uint32_t undoCopies;

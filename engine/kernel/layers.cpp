@@ -1,4 +1,5 @@
 #include "engine/kernel/layers.h"
+#include "engine/kernel/member_tails.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
@@ -585,11 +586,19 @@ LRESULT LayerProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, ui
         std::memcpy(p, &init, sizeof init);
         break;
     }
-    case GRM_SETBOUNDRECT:
-        for (OBJHANDLE linked : RefTargets(kernel, receiver, REF_LAYER_LINK))
-            if (IsLayer(kernel, linked) && linked != receiver)
-                DefGraphOBjectProc(kernel, sender, linked, subCode, message, wParam, lParam);
+    case GRM_SETBOUNDRECT: {
+        // The linked layers stand before the layer's closing run of members.
+        std::vector<OBJHANDLE> linked;
+        uint32_t held = 0;
+        const OBJectRef *refs = HeldSlotsFor(kernel, receiver, REF_LAYER_LINK & REF_IDMASK, &held);
+        for (uint32_t i = 0; i < held; ++i)
+            if (refs[i].target && ((refs[i].id ^ REF_LAYER_LINK) & REF_IDMASK) == 0)
+                linked.push_back(refs[i].target);
+        for (OBJHANDLE l : linked)
+            if (IsLayer(kernel, l) && l != receiver)
+                DefGraphOBjectProc(kernel, sender, l, subCode, message, wParam, lParam);
         break;
+    }
     case GRM_SETVISIBLE:
         StoreField<uint8_t>(p, offsetof(Layer, visible), uint8_t(wParam & 0xFF));
         return 1;

@@ -50,8 +50,7 @@ inline std::vector<OBJHANDLE> RefTargets(OBJectKernel *kernel, OBJHANDLE holder,
 {
     std::vector<OBJHANDLE> out;
     uint32_t held = 0;
-    // An id that is no filter bit pattern is matched exactly.
-    const OBJectRef *refs = HeldSlotsFor(kernel, holder, uint16_t(id & REF_IDMASK), &held);
+    const OBJectRef *refs = HeldSlots(kernel, holder, &held);
     for (uint32_t i = 0; i < held; ++i)
         if (refs[i].target && ((refs[i].id ^ id) & REF_IDMASK) == 0)
             out.push_back(refs[i].target);

@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
+#include "engine/kernel/member_tails.h"
 #include "engine/kernel/references.h"
 #include "platform/diagnostics.h"
 #include "platform/message_box.h"
@@ -179,6 +180,8 @@ OBJectKernel *KernelNew()
     auto *kernel = new (std::nothrow) OBJectKernel{};
     if (!kernel)
         return nullptr;
+    // A kernel made where a deleted one stood starts without its records.
+    MemberTailsDestroy(kernel);
     kernel->bank = BankNew(kInitialHeap);
     if (!kernel->bank) {
         delete kernel;

@@ -1,12 +1,14 @@
 #include "engine/kernel/references.h"
 
 #include "engine/kernel/bank.h"
+#include "engine/kernel/member_tails.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 
 #include <algorithm>
 #include <cassert>
-#include <new>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -22,11 +24,45 @@ struct MemberTail {
 
 } // namespace
 
-struct MemberTailTable {
-    std::unordered_map<OBJHANDLE, MemberTail> holders;
+namespace {
+
+// The records of every kernel. The drawing thread walks a document while
+// the main thread reads it too, and both may make records: one lock.
+struct MemberTailTables {
+    std::mutex lock;
+    std::unordered_map<const OBJectKernel *, std::unordered_map<OBJHANDLE, MemberTail>> kernels;
+    // The last kernel asked for, so that a run of changes to one document
+    // looks up its table once.
+    const OBJectKernel *lastKernel = nullptr;
+    std::unordered_map<OBJHANDLE, MemberTail> *lastTable = nullptr;
+
+    std::unordered_map<OBJHANDLE, MemberTail> *find(const OBJectKernel *kernel, bool make)
+    {
+        if (kernel == lastKernel && lastTable)
+            return lastTable;
+        auto it = kernels.find(kernel);
+        if (it == kernels.end()) {
+            if (!make)
+                return nullptr;
+            it = kernels.emplace(kernel, std::unordered_map<OBJHANDLE, MemberTail>{}).first;
+        }
+        lastKernel = kernel;
+        lastTable = &it->second;
+        return lastTable;
+    }
+    void drop(const OBJectKernel *kernel)
+    {
+        kernels.erase(kernel);
+        lastKernel = nullptr;
+        lastTable = nullptr;
+    }
 };
 
-namespace {
+MemberTailTables &memberTails()
+{
+    static MemberTailTables *tables = new MemberTailTables; // outlives the exit handlers
+    return *tables;
+}
 
 constexpr int32_t kInvalid = int32_t(OBJ_INVALID);
 
@@ -80,6 +116,38 @@ int32_t findSlot(OBJectHead *head, uint16_t id, OBJHANDLE target)
     return -1;
 }
 
+// The other side of a paired link is read whole only when it is short.
+constexpr uint32_t kPairCountLimit = 64;
+
+// findSlot for a paired link: when the target's slots name the holder back
+// (with the partner link) exactly once more than the holder's slots that are
+// already gone, the holder has one slot of the target, and it is looked for
+// from the end, where the latest links stand. Anything else is looked for
+// from the start.
+int32_t findPairedSlot(OBJectKernel *kernel, OBJectHead *head, OBJHANDLE holder, uint16_t id,
+                       OBJHANDLE target, uint32_t gone)
+{
+    if ((id & REF_PAIRED) && target != holder) {
+        const OBJectHead *th = holderHead(kernel, target);
+        if (th && th->refsHeld <= kPairCountLimit) {
+            uint32_t back = 0;
+            const OBJectRef *t = refsOf(const_cast<OBJectHead *>(th));
+            for (uint32_t i = 0; i < th->refsHeld; ++i)
+                if (t[i].target == holder && sameLink(t[i].id, uint16_t(id ^ 1)))
+                    ++back;
+            if (back + gone == 1) {
+                const OBJectRef *refs = refsOf(head);
+                for (uint32_t i = head->refsHeld; i-- > 0;)
+                    if (refs[i].target == target && sameLink(refs[i].id, id)) {
+                        assert(findSlot(head, id, target) == int32_t(i) && "a paired link is named twice");
+                        return int32_t(i);
+                    }
+            }
+        }
+    }
+    return findSlot(head, id, target);
+}
+
 // findSlot for a holder in mode 2: its slots are in ascending target order
 // (an insertion out of order drops the mode), so a binary search finds the
 // run of the target's slots.
@@ -124,12 +192,10 @@ uint32_t memberTail(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *he
     const uint32_t held = head->refsHeld;
     if (held < kMemberTailFrom)
         return held;
-    if (!kernel->memberTails)
-        kernel->memberTails = new (std::nothrow) MemberTailTable;
-    if (!kernel->memberTails)
-        return held;
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    auto &holders = *tables.find(kernel, true);
     const OBJectRef *refs = refsOf(const_cast<OBJectHead *>(head));
-    auto &holders = kernel->memberTails->holders;
     if (const auto it = holders.find(holder);
         it != holders.end() && it->second.held == held && it->second.tail <= held) {
 #ifndef NDEBUG
@@ -146,12 +212,14 @@ uint32_t memberTail(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *he
 }
 
 // The record of a holder whose slots were `held` before a change, for
-// updating; none (and the record forgotten) when it no longer fits.
+// updating (under the lock); none (and the record forgotten) when it no
+// longer fits.
 MemberTail *tailToUpdate(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held)
 {
-    if (!kernel->memberTails)
+    auto *table = memberTails().find(kernel, false);
+    if (!table)
         return nullptr;
-    auto &holders = kernel->memberTails->holders;
+    auto &holders = *table;
     const auto it = holders.find(holder);
     if (it == holders.end())
         return nullptr;
@@ -164,6 +232,7 @@ MemberTail *tailToUpdate(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held)
 
 void tailInserted(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t pos, uint16_t id)
 {
+    const std::lock_guard<std::mutex> guard(memberTails().lock);
     MemberTail *t = tailToUpdate(kernel, holder, held);
     if (!t)
         return;
@@ -176,6 +245,7 @@ void tailInserted(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_
 
 void tailRemoved(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t n)
 {
+    const std::lock_guard<std::mutex> guard(memberTails().lock);
     MemberTail *t = tailToUpdate(kernel, holder, held);
     if (!t)
         return;
@@ -456,7 +526,8 @@ uint32_t RemoveNthReference(OBJectKernel *kernel, OBJHANDLE holder, int32_t n)
     if (left == OBJ_INVALID || !(ref.id & REF_PAIRED) || ref.target == 0)
         return left;
     OBJectHead *th = holderHead(kernel, ref.target);
-    const int32_t partner = th ? findSlot(th, uint16_t(ref.id ^ 1), holder) : -1;
+    // The holder's slot is gone already.
+    const int32_t partner = th ? findPairedSlot(kernel, th, ref.target, uint16_t(ref.id ^ 1), holder, 1) : -1;
     if (partner < 0) {
         KernelInternalError("Back-reference not found");
         return OBJ_INVALID;
@@ -552,22 +623,25 @@ int GetRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t *id, OBJHANDLE *targ
 
 void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
 {
-    if (kernel && kernel->memberTails)
-        kernel->memberTails->holders.erase(holder);
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    if (auto *table = tables.find(kernel, false))
+        table->erase(holder);
 }
 
 void ForgetMemberTails(OBJectKernel *kernel)
 {
-    if (kernel && kernel->memberTails)
-        kernel->memberTails->holders.clear();
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    if (auto *table = tables.find(kernel, false))
+        table->clear();
 }
 
 void MemberTailsDestroy(OBJectKernel *kernel)
 {
-    if (!kernel)
-        return;
-    delete kernel->memberTails;
-    kernel->memberTails = nullptr;
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    tables.drop(kernel);
 }
 
 const OBJectRef *HeldSlotsFor(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint32_t *count)
@@ -729,7 +803,7 @@ int32_t FindReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHA
     OBJectHead *head = holderHead(kernel, holder);
     if (!head)
         return kInvalid;
-    const int32_t slot = findSlot(head, id, target);
+    const int32_t slot = findPairedSlot(kernel, head, holder, id, target, 0);
     if (slot < 0)
         return ~int32_t(head->refsHeld);
     const OBJectHead *th = HeadLock(kernel, target);
@@ -1018,6 +1092,58 @@ uint32_t SortReferences(OBJectKernel *kernel, OBJHANDLE holder, uint16_t mode)
         std::copy(v.begin(), v.end(), refsOf(head));
     }
     SendOBJectMessage(kernel, holder, holder, 0, OBJM_SORTED, mode, compareParam);
+    head = holderHead(kernel, holder);
+    return head ? head->refsHeld : 0;
+}
+
+uint32_t ResortReference(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target)
+{
+    OBJectHead *head = holderHead(kernel, holder);
+    if (!head)
+        return 0;
+    const OBJectCompareProc compare = compareOf(head);
+    if ((head->flags & OBJF_MODEMASK) != OBJ_SORTEDKEY || !compare || !target)
+        return SortReferences(kernel, holder, OBJ_SORTEDKEY);
+    int32_t at = -1;
+    for (uint32_t i = 0; i < head->refsHeld; ++i)
+        if (refsOf(head)[i].target == target) {
+            if (at >= 0)
+                return SortReferences(kernel, holder, OBJ_SORTEDKEY);
+            at = int32_t(i);
+        }
+    if (at < 0)
+        return head->refsHeld;
+    const LPARAM compareParam = LPARAM(reinterpret_cast<uintptr_t>(compare));
+    SendOBJectMessage(kernel, holder, holder, 0, OBJM_SORTING, OBJ_SORTEDKEY, compareParam);
+    head = holderHead(kernel, holder);
+    if (!head || head->refsHeld == 0)
+        return 0;
+    // The others, in their order, over a copy: the compare procedure is
+    // outside code. The moved slot goes behind the others of an equal key.
+    std::vector<OBJectRef> v(refsOf(head), refsOf(head) + head->refsHeld);
+    if (uint32_t(at) >= v.size() || v[size_t(at)].target != target)
+        return SortReferences(kernel, holder, OBJ_SORTEDKEY);
+    const OBJectRef moved = v[size_t(at)];
+    v.erase(v.begin() + at);
+    size_t lo = 0, hi = v.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (compareSlots(kernel, compare, &moved, &v[mid]) < 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    v.insert(v.begin() + int64_t(lo), moved);
+#ifndef NDEBUG
+    for (size_t i = 1; i < v.size(); ++i)
+        assert(compareSlots(kernel, compare, &v[i - 1], &v[i]) <= 0 && "a sorted holder was out of order");
+#endif
+    head = holderHead(kernel, holder);
+    if (!head || head->refsHeld != v.size())
+        return 0;
+    std::copy(v.begin(), v.end(), refsOf(head));
+    ForgetMemberTail(kernel, holder);
+    SendOBJectMessage(kernel, holder, holder, 0, OBJM_SORTED, OBJ_SORTEDKEY, compareParam);
     head = holderHead(kernel, holder);
     return head ? head->refsHeld : 0;
 }

@@ -41,17 +41,6 @@ uint32_t SetNumberOfReferencesFrom(OBJectKernel *kernel, OBJHANDLE holder, uint1
 uint32_t GetNumberOfReferencesFrom(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter);
 uint32_t GetNumberOfReferencesTo(OBJectKernel *kernel, OBJHANDLE object);
 
-// A long holder's slots end, as a rule, in a run of forward member links
-// (the objects of a layer, the members of a group). The kernel keeps where
-// that run begins, so that a walk for links that are no members (the links
-// back to the holder's own holders, a layer's linked layers) stops there
-// instead of reading every member. Code that writes a holder's slots other
-// than through the functions of this header forgets the holder's record, or
-// every record after a bulk change.
-void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder);
-void ForgetMemberTails(OBJectKernel *kernel);
-void MemberTailsDestroy(OBJectKernel *kernel);
-
 // Enumeration; the position is the caller's.
 OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
 OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
@@ -72,9 +61,6 @@ int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHAN
 // their number in *count; null (and 0) for a bad holder. Valid until the
 // store next changes.
 const OBJectRef *HeldSlots(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *count);
-// HeldSlots for a walk that takes only the slots whose links pass the
-// filter: without the closing run of member links when none of them passes.
-const OBJectRef *HeldSlotsFor(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint32_t *count);
 OBJHANDLE TreeMember(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter, OBJHANDLE target, int32_t *pos);
 
 // Collections and walks

@@ -13,6 +13,7 @@
 #include "engine/kernel/window_record.h"
 #include "tests/support/temp_settings.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 #include <filesystem>
@@ -846,3 +847,44 @@ TEST_F(IdentifierUndoTest, RemovalUndoneBringsTheIdentifierBack)
 }
 
 } // namespace
+
+// Several identifiers of one step take texts that move them across one
+// another in the list: undo and redo give back each list in text order and
+// the same document.
+TEST_F(IdentifierUndoTest, SeveralChangedIdentifiersOfOneStepComeBackInTextOrder)
+{
+    populate();
+    const char *const before[] = {"C1", "C2", "C3", "C4", "C5"};
+    const char *const after[] = {"Z5", "A4", "ZZ", "B0", "M3"};
+    std::vector<OBJHANDLE> objects;
+    for (const char *code : before) {
+        objects.push_back(makeObject(layer0));
+        ASSERT_NE(set(objects.back(), code, "n", 1, 0), 0u);
+    }
+    const OBJHANDLE fresh = makeObject(layer0); // the texts are not drawn last
+    const std::vector<std::string> listBefore = listTexts();
+    ASSERT_TRUE(std::is_sorted(listBefore.begin(), listBefore.end()));
+    const Saved saved = save();
+
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    for (size_t i = 0; i < objects.size(); ++i)
+        ASSERT_NE(set(objects[i], after[i], "n", 1, 0, nullptr, 1), 0u) << after[i];
+    ASSERT_NE(set(fresh, "D7", "new", 1, 0, nullptr, 1), 0u);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const std::vector<std::string> listAfter = listTexts();
+    ASSERT_TRUE(std::is_sorted(listAfter.begin(), listAfter.end()));
+    ASSERT_NE(listAfter, listBefore);
+
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        EXPECT_EQ(listTexts(), listBefore) << "round " << round;
+        const Saved undone = save();
+        EXPECT_TRUE(undone == saved) << differences(saved, undone);
+        for (const char *code : before)
+            EXPECT_GE(FindIDSlot(kernel, idsList, code, "n"), 0) << code;
+        ASSERT_EQ(Undo_Redo(kernel), 1);
+        EXPECT_EQ(listTexts(), listAfter) << "round " << round;
+        for (const char *code : after)
+            EXPECT_GE(FindIDSlot(kernel, idsList, code, "n"), 0) << code;
+    }
+}

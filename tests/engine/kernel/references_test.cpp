@@ -1,6 +1,10 @@
 #include "kernel_fixture.h"
 
+#include "engine/kernel/member_tails.h"
+
 #include <algorithm>
+#include <random>
+#include <string>
 
 namespace kerneltest {
 namespace {
@@ -356,6 +360,235 @@ TEST_F(References, BadSlotInRemRefShowsTheBoxWhileTheSwitchIsOn)
 
 // ---------------------------------------------------------------------------
 // Trees: root -> {n1 -> {l1, l2}, l3} by forward ids, each with its back link.
+
+// Walks for links that are no members stop before a long holder's closing
+// run of member links; they must still see every such link wherever links
+// come, go or change around the members.
+class MemberTailWalks : public KernelTest {
+protected:
+    using Found = std::vector<std::pair<int32_t, OBJHANDLE>>;
+
+    static constexpr int kMembers = 48; // beyond the length from which the kernel keeps a record
+
+    // Every slot through the filter, read one by one.
+    Found plain(OBJHANDLE holder, uint16_t filter)
+    {
+        Found out;
+        uint16_t id = 0;
+        OBJHANDLE target = 0;
+        for (int32_t n = 0; GetRef(kernel, holder, &id, &target, n); ++n)
+            if (RefMatchesFilter(id, filter))
+                out.emplace_back(n, target);
+        return out;
+    }
+
+    Found walked(OBJHANDLE holder, uint16_t filter)
+    {
+        Found out;
+        int32_t pos = -1;
+        while (OBJHANDLE t = GetReference(kernel, holder, filter, &pos))
+            out.emplace_back(pos, t);
+        return out;
+    }
+
+    Found slotsFor(OBJHANDLE holder, uint16_t filter)
+    {
+        Found out;
+        uint32_t count = 0;
+        const OBJectRef *refs = HeldSlotsFor(kernel, holder, filter, &count);
+        for (uint32_t i = 0; refs && i < count; ++i)
+            if (RefMatchesFilter(refs[i].id, filter))
+                out.emplace_back(int32_t(i), refs[i].target);
+        return out;
+    }
+
+    void expectWalksSeeEverything(OBJHANDLE holder, const std::string &where)
+    {
+        for (uint16_t filter : {REF_FILTER_LINK_BACK, REF_FILTER_BACK, REF_LAYER_LINK, REF_LAYER_BACK,
+                                REF_GROUP_PARENT, REF_FILTER_LINK_FORWARD}) {
+            const Found expected = plain(holder, filter);
+            EXPECT_EQ(walked(holder, filter), expected) << where << ", filter " << filter;
+            int32_t pos = -1;
+            EXPECT_EQ(FirstReference(kernel, holder, filter, &pos), expected.empty() ? 0 : expected[0].second)
+                << where << ", filter " << filter;
+            if (!(filter & REF_FILTER_BITS)) {
+                EXPECT_EQ(slotsFor(holder, uint16_t(filter & REF_IDMASK)), expected)
+                    << where << ", filter " << filter;
+            }
+        }
+    }
+};
+
+struct TailStep {
+    enum Kind { Member, Other, Remove, Retag, SortByHandle };
+    Kind kind;
+    int32_t pos; // -1 the end; for Remove and Retag a slot counted from the end when negative
+    uint16_t id = 0;
+};
+
+struct TailCase {
+    const char *name;
+    std::vector<TailStep> steps;
+};
+
+class MemberTailCases : public MemberTailWalks, public ::testing::WithParamInterface<TailCase> {};
+
+TEST_P(MemberTailCases, WalksSeeEveryOtherLink)
+{
+    const OBJHANDLE holder = make();
+    for (int i = 0; i < kMembers; ++i)
+        ASSERT_NE(InsRef(kernel, holder, REF_LAYER_MEMBER, make(), -1), OBJ_INVALID);
+    expectWalksSeeEverything(holder, "members only");
+    int step = 0;
+    for (const TailStep &s : GetParam().steps) {
+        const auto slot = [&](int32_t pos) {
+            return pos >= 0 ? pos : int32_t(GetNumberOfReferencesFrom(kernel, holder, 0)) + pos;
+        };
+        switch (s.kind) {
+        case TailStep::Member:
+            ASSERT_NE(InsRef(kernel, holder, REF_LAYER_MEMBER, make(), s.pos), OBJ_INVALID);
+            break;
+        case TailStep::Other:
+            ASSERT_NE(InsRef(kernel, holder, s.id, make(), s.pos), OBJ_INVALID);
+            break;
+        case TailStep::Remove:
+            ASSERT_NE(RemRef(kernel, holder, slot(s.pos)), OBJ_INVALID);
+            break;
+        case TailStep::Retag:
+            SetNthReferenceID(kernel, holder, slot(s.pos), s.id);
+            break;
+        case TailStep::SortByHandle:
+            SortReferences(kernel, holder, OBJ_SORTEDHANDLE);
+            SortReferences(kernel, holder, OBJ_APPEND);
+            break;
+        }
+        expectWalksSeeEverything(holder, std::string(GetParam().name) + ", step " + std::to_string(++step));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, MemberTailCases,
+    ::testing::Values(
+        TailCase{"parent first", {{TailStep::Other, 0, REF_LAYER_BACK}, {TailStep::Member, -1}}},
+        TailCase{"parent after the members",
+                 {{TailStep::Other, -1, REF_LAYER_BACK}, {TailStep::Member, -1}, {TailStep::Member, 3}}},
+        TailCase{"several parents",
+                 {{TailStep::Other, 0, REF_LAYER_BACK},
+                  {TailStep::Other, 20, REF_GROUP_PARENT},
+                  {TailStep::Other, -1, REF_LAYER_LINK},
+                  {TailStep::Member, -1},
+                  {TailStep::Remove, 20},
+                  {TailStep::Member, 0}}},
+        TailCase{"relinked parent",
+                 {{TailStep::Other, 0, REF_LAYER_BACK},
+                  {TailStep::Remove, 0},
+                  {TailStep::Other, -1, REF_LAYER_BACK},
+                  {TailStep::Member, -1},
+                  {TailStep::Remove, -3},
+                  {TailStep::Remove, -2},
+                  {TailStep::Other, -1, REF_LAYER_BACK}}},
+        TailCase{"the last member retagged",
+                 {{TailStep::Retag, -1, REF_LAYER_BACK},
+                  {TailStep::Member, -1},
+                  {TailStep::Retag, -2, REF_LAYER_MEMBER}}},
+        TailCase{"sorted by handle", {{TailStep::Other, 0, REF_LAYER_LINK}, {TailStep::SortByHandle, 0}}}),
+    [](const ::testing::TestParamInfo<TailCase> &info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(MemberTailWalks, RandomChangesAgainstAPlainRead)
+{
+    const OBJHANDLE holder = make();
+    std::mt19937 random(7);
+    const uint16_t others[] = {REF_LAYER_BACK, REF_GROUP_PARENT, REF_LAYER_LINK, REF_SELECTED_BACK};
+    for (int i = 0; i < kMembers; ++i)
+        ASSERT_NE(InsRef(kernel, holder, REF_LAYER_MEMBER, make(), -1), OBJ_INVALID);
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t held = GetNumberOfReferencesFrom(kernel, holder, 0);
+        const int32_t at = int32_t(random() % (held + 1));
+        const uint32_t what = random() % 10;
+        if (what < 4)
+            ASSERT_NE(InsRef(kernel, holder, REF_LAYER_MEMBER, make(), random() % 2 ? -1 : at), OBJ_INVALID);
+        else if (what < 6)
+            ASSERT_NE(InsRef(kernel, holder, others[random() % 4], make(), random() % 2 ? -1 : at),
+                      OBJ_INVALID);
+        else if (what < 9 && held > kMembers / 2)
+            ASSERT_NE(RemRef(kernel, holder, int32_t(random() % held)), OBJ_INVALID);
+        else if (held > 0)
+            SetNthReferenceID(kernel, holder, int32_t(random() % held),
+                              random() % 2 ? REF_LAYER_MEMBER : others[random() % 4]);
+        expectWalksSeeEverything(holder, "step " + std::to_string(step));
+        if (HasFailure())
+            break;
+    }
+}
+
+struct ResortCase {
+    const char *name;
+    std::vector<uint32_t> keys; // in slot order, in key order but for the one that changes
+    size_t changed;             // the slot whose key changes
+    uint32_t key;               // its new key
+    bool keyOrder;              // the holder keeps its slots by key
+};
+
+class Resort : public KernelTest, public ::testing::WithParamInterface<ResortCase> {};
+
+TEST_P(Resort, MovesTheChangedSlotToItsPlace)
+{
+    const ResortCase &c = GetParam();
+    const OBJHANDLE holder = make(CLS_BYKEY);
+    if (!c.keyOrder)
+        SortReferences(kernel, holder, OBJ_APPEND);
+    std::vector<OBJHANDLE> t;
+    for (uint32_t key : c.keys) {
+        t.push_back(makeKeyed(key));
+        ASSERT_NE(InsRef(kernel, holder, 0x0003, t.back(), -1), OBJ_INVALID);
+    }
+    StoreField<uint32_t>(OBJectLock(kernel, t[c.changed]), 0, c.key);
+    // Where a whole sort puts the slots, on a twin holder.
+    const OBJHANDLE twin = make(CLS_BYKEY);
+    SortReferences(kernel, twin, OBJ_APPEND);
+    for (OBJHANDLE h : targets(holder))
+        InsRef(kernel, twin, 0x0003, h, -1);
+    SortReferences(kernel, twin, OBJ_SORTEDKEY);
+    messages().clear();
+    EXPECT_EQ(ResortReference(kernel, holder, t[c.changed]), c.keys.size());
+    std::vector<uint32_t> keys;
+    for (OBJHANDLE h : targets(holder))
+        keys.push_back(keyOf(kernel, h));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << ::testing::PrintToString(keys);
+    EXPECT_EQ(targets(holder), targets(twin));
+    EXPECT_EQ(messagesTo(holder), (std::vector<uint16_t>{OBJM_SORTING, OBJM_SORTED}));
+    EXPECT_EQ(GetOBJectFlag(kernel, holder, OBJF_MODEMASK), OBJ_SORTEDKEY);
+    // Found by key where it now stands.
+    const int32_t found = FindKey(kernel, holder, 0, makeKeyed(c.key));
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(keyOf(kernel, GetNthReferenced(kernel, holder, found)), c.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Slots, Resort,
+    ::testing::Values(ResortCase{"to_the_front", {10, 20, 30, 40, 50}, 3, 5, true},
+                      ResortCase{"to_the_back", {10, 20, 30, 40, 50}, 0, 60, true},
+                      ResortCase{"into_the_middle", {10, 20, 30, 40, 50}, 4, 25, true},
+                      ResortCase{"stays", {10, 20, 30, 40, 50}, 2, 33, true},
+                      ResortCase{"holder_in_no_order", {50, 10, 40, 20, 30}, 1, 45, false}),
+    [](const ::testing::TestParamInfo<ResortCase> &info) { return std::string(info.param.name); });
+
+TEST_F(References, ResortReferenceSortsWholeAHolderThatNamesTheTargetTwice)
+{
+    const OBJHANDLE holder = make(CLS_BYKEY);
+    SortReferences(kernel, holder, OBJ_APPEND);
+    const OBJHANDLE a = makeKeyed(30), b = makeKeyed(10), c = makeKeyed(20);
+    for (OBJHANDLE t : {a, b, a, c})
+        InsRef(kernel, holder, 0x0003, t, -1);
+    SortReferences(kernel, holder, OBJ_SORTEDKEY);
+    StoreField<uint32_t>(OBJectLock(kernel, a), 0, 5);
+    EXPECT_EQ(ResortReference(kernel, holder, a), 4u);
+    EXPECT_EQ(targets(holder), (std::vector<OBJHANDLE>{a, a, b, c}));
+}
 
 class Trees : public KernelTest {
 protected:
