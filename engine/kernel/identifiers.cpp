@@ -1,5 +1,5 @@
 #include "engine/kernel/identifiers.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -31,6 +31,9 @@ constexpr int kTextCompareSize = 128;
 // Drawing mode of the five-argument text display after a change.
 constexpr uint16_t kTextDisplayMode = 4;
 constexpr uint16_t kTextAutoAdjustFlags = 0x300;
+// How far back refreshText looks for the record that added a text: the
+// texts of an identifier are made a few records before they are redrawn.
+constexpr uint32_t kRecentRecords = 64;
 // Low four bits of the code and name texts' flags: centred horizontally,
 // the code above the anchor (its bottom on it), the name below it.
 constexpr uint16_t kCodeTextAlign = 9;
@@ -330,8 +333,9 @@ void refreshText(const SetIdContext &c, OBJHANDLE text, const std::string &strin
     if (c.undo) {
         Undo_ChangeObject(c.kernel, text);
         // The layer's order too, so that undo puts the text back where it
-        // was drawn.
-        if (layer)
+        // was drawn; a text the open step made goes with its undo, and the
+        // others keep their order without a copy of the layer.
+        if (layer && !Undo_AddedLately(c.kernel, text, kRecentRecords))
             Undo_ChangeObject(c.kernel, layer);
     }
     if (layer)

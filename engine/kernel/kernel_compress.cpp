@@ -1,5 +1,5 @@
 #include "engine/kernel/bank.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"

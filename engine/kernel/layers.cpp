@@ -1,5 +1,5 @@
 #include "engine/kernel/layers.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"

@@ -8,7 +8,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"

@@ -5,7 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/references.h"
 #include "platform/diagnostics.h"
 #include "platform/message_box.h"

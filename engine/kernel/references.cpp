@@ -1,7 +1,7 @@
 #include "engine/kernel/references.h"
 
 #include "engine/kernel/bank.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 

@@ -8,7 +8,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/raster_images.h"
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo_holders.h"
 #include "engine/kernel/window_record.h"
@@ -586,6 +586,23 @@ int Undo_DeleteRootTree2(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter)
     std::unordered_set<OBJHANDLE> path{root};
     deleteChildren(kernel, root, filter, filter, path);
     return 1;
+}
+
+bool Undo_AddedLately(OBJectKernel *kernel, OBJHANDLE handle, uint32_t within)
+{
+    const BankDesc *bank = bankOf(kernel);
+    // A history about to be reset keeps none of the step's records.
+    if (!bank || !handle || bank->undoResetNext || bank->undoPosition != bank->undoEnd)
+        return false;
+    for (uint32_t i = bank->undoPosition, looked = 0; i-- > 0 && looked < within; ++looked) {
+        const void *record = bank->undoRecords[i];
+        const uint16_t kind = UndoRecordKind(record);
+        if (kind == UNDO_STEP)
+            return false;
+        if (kind == UNDO_ADDED && static_cast<const UndoObjectRecord *>(record)->handle == handle)
+            return true;
+    }
+    return false;
 }
 
 int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle)

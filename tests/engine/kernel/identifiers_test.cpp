@@ -8,6 +8,7 @@
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"
@@ -887,4 +888,37 @@ TEST_F(IdentifierUndoTest, SeveralChangedIdentifiersOfOneStepComeBackInTextOrder
         for (const char *code : after)
             EXPECT_GE(FindIDSlot(kernel, idsList, code, "n"), 0) << code;
     }
+}
+
+// An identifier made in a step and given its name in the same step redraws
+// its code text, which that step made: undo and redo give the documents
+// before and after the step.
+TEST_F(IdentifierUndoTest, IdentifierMadeAndNamedInOneStepUndoesAndRedoesWhole)
+{
+    const OBJHANDLE object = populate();
+    const OBJHANDLE older =
+        codeText(GetNthReferenced(kernel, idsList, FindIDSlot(kernel, idsList, "K1", "Kept")));
+    ASSERT_NE(older, 0u);
+    makeObject(layer0); // the texts are not drawn last
+    const Saved before = save();
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    const OBJHANDLE id = set(object, "M5", "", 1, 0, nullptr, 1);
+    ASSERT_NE(id, 0u);
+    const OBJHANDLE made = codeText(id);
+    ASSERT_NE(made, 0u);
+    EXPECT_TRUE(Undo_AddedLately(kernel, made, 64)) << "the open step made it";
+    EXPECT_FALSE(Undo_AddedLately(kernel, made, 0)) << "looked at no record";
+    EXPECT_FALSE(Undo_AddedLately(kernel, older, 64)) << "an older step made it";
+    ASSERT_EQ(set(object, nullptr, "Mid", 0, 1, nullptr, 1), id);
+    Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
+    EXPECT_FALSE(Undo_AddedLately(kernel, made, 64)) << "the step is closed";
+    const Saved after = save();
+    ASSERT_FALSE(after == before);
+
+    ASSERT_EQ(Undo_Undo(kernel), 1);
+    const Saved undone = save();
+    EXPECT_TRUE(undone == before) << differences(before, undone);
+    ASSERT_EQ(Undo_Redo(kernel), 1);
+    const Saved redone = save();
+    EXPECT_TRUE(redone == after) << differences(after, redone);
 }

@@ -1,6 +1,6 @@
 #include "kernel_fixture.h"
 
-#include "engine/kernel/member_tails.h"
+#include "engine/kernel/store_upkeep.h"
 
 #include <algorithm>
 #include <random>

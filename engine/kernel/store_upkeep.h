@@ -1,5 +1,6 @@
-// What the kernel keeps about its holders' slots beside the blocks, and the
-// move of one slot of a holder sorted by key.
+// Upkeep of the object store beside its blocks: the records the kernel
+// keeps about its holders' slots, the move of one slot of a holder sorted by
+// key, and a look at the open undo step.
 //
 // A long holder's slots end, as a rule, in a run of forward member links
 // (the objects of a layer, the members of a group). The kernel keeps where
@@ -28,3 +29,9 @@ const OBJectRef *HeldSlotsFor(OBJectKernel *kernel, OBJHANDLE holder, uint16_t f
 // holder in no key order, or with more than one slot of the target, is
 // sorted whole.
 uint32_t ResortReference(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target);
+
+// Whether the open undo step added the object among its latest `within`
+// records (a look back that ends at the step's start). An object added by
+// the step goes again when the step is undone, so a change that only moves
+// it among its holder's members needs no copy of the holder.
+bool Undo_AddedLately(OBJectKernel *kernel, OBJHANDLE handle, uint32_t within);
