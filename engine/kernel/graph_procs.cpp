@@ -10,6 +10,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/selection_measures.h"
 
@@ -31,6 +32,10 @@ namespace {
 // link objects in a cycle: nested deliveries deeper than any real tree stop.
 constexpr int kMaxNesting = 256;
 thread_local int t_nesting = 0;
+
+// The kernel whose undo replays a step on this thread (see
+// SetListUpkeepDeferred).
+thread_local const OBJectKernel *t_upkeepDeferred = nullptr;
 
 struct NestingGuard {
     bool ok;
@@ -239,6 +244,11 @@ struct ListWideningTable {
     std::unordered_map<OBJHANDLE, Widening> lists;
 };
 
+void SetListUpkeepDeferred(OBJectKernel *kernel, bool deferred)
+{
+    t_upkeepDeferred = deferred ? kernel : nullptr;
+}
+
 void ListWideningsDestroy(OBJectKernel *kernel)
 {
     if (!kernel)
@@ -312,7 +322,10 @@ void memberInserted(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member)
 
 void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint16_t id)
 {
-    if (!member || !GetOBJectClassID(kernel, member)) {
+    // The step's end computes the lists that undo collects; the Undo list
+    // is none of them.
+    if (!member || !GetOBJectClassID(kernel, member) ||
+        (t_upkeepDeferred == kernel && isList(GetOBJectClassID(kernel, list)))) {
         forgetWidening(kernel, list);
         return;
     }

@@ -35,3 +35,8 @@ uint32_t ResortReference(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE targe
 // the step goes again when the step is undone, so a change that only moves
 // it among its holder's members needs no copy of the holder.
 bool Undo_AddedLately(OBJectKernel *kernel, OBJHANDLE handle, uint32_t within);
+
+// While undo or redo replays the records of a step, the lists that its
+// objects leave skip their own upkeep of bound and largest data space: the
+// end of the step computes both once for every list the step touched.
+void SetListUpkeepDeferred(OBJectKernel *kernel, bool deferred);

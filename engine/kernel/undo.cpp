@@ -705,8 +705,19 @@ void keepBackSlots(OBJectKernel *kernel, uint32_t index, OBJHANDLE h)
     UndoWriteHolderTrailer(at + slotsSize, states);
 }
 
+// The lists that a replayed record's objects leave are computed once at the
+// step's end (finishStep, with the holders the work noted).
+struct DeferredListUpkeep {
+    OBJectKernel *kernel;
+    explicit DeferredListUpkeep(OBJectKernel *k) : kernel(k) { SetListUpkeepDeferred(kernel, true); }
+    ~DeferredListUpkeep() { SetListUpkeepDeferred(kernel, false); }
+    DeferredListUpkeep(const DeferredListUpkeep &) = delete;
+    DeferredListUpkeep &operator=(const DeferredListUpkeep &) = delete;
+};
+
 void *undoOne(OBJectKernel *kernel, StepWork &work)
 {
+    const DeferredListUpkeep deferred(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition == 0)
         return nullptr;
@@ -755,6 +766,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
 // Redoes R[p - 1]; the caller moved the position over it.
 void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
 {
+    const DeferredListUpkeep deferred(kernel);
     switch (UndoRecordKind(record)) {
     case UNDO_ADDED: {
         const auto *r = static_cast<UndoObjectRecord *>(record);
