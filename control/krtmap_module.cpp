@@ -9,7 +9,6 @@
 #include "control/map_control_object.h"
 #include "control/property_pages.h"
 #include "control/variant_values.h"
-#include "platform/module.h"
 
 namespace {
 
@@ -26,23 +25,20 @@ const bool kClassesAdded = [] {
                   .helpString = "KrtMap ActiveX Control",
                   .helpFile = "KrtMap.hlp",
                   .classes = described});
-    m.AddClass({.table = MapControl::Table().get(),
-                .control = true,
-                .insertable = true,
-                .miscStatus = kControlMiscStatus,
-                .toolboxBitmap = 1,
-                .typeLib = kKrtMapLibId,
-                .version = "2.7"},
-               [] { return static_cast<IDispatch *>(new MapControl); });
+    m.AddClassOf<MapControl>({.control = true,
+                              .insertable = true,
+                              .miscStatus = kControlMiscStatus,
+                              .toolboxBitmap = 1,
+                              .typeLib = kKrtMapLibId,
+                              .version = "2.7"});
     m.AddClass({.table = CMapPropPage::Table().get()},
                [] { return static_cast<IDispatch *>(new PropertyPageObject(CMapPropPage::Table())); });
     m.AddClass({.table = CPropPageAbout::Table().get()},
                [] { return static_cast<IDispatch *>(new PropertyPageObject(CPropPageAbout::Table())); });
-    m.AddClass({.table = KrtPoint::Table().get()}, [] { return static_cast<IDispatch *>(new KrtPoint); });
-    m.AddClass({.table = KrtRect::Table().get()}, [] { return static_cast<IDispatch *>(new KrtRect); });
+    m.AddClassOf<KrtPoint>();
+    m.AddClassOf<KrtRect>();
     AddGeometryClasses(m);
-    m.AddClass({.table = KrtASPUtils::Table().get()},
-               [] { return static_cast<IDispatch *>(new KrtASPUtils); });
+    m.AddClassOf<KrtASPUtils>();
     return true;
 }();
 
@@ -54,19 +50,4 @@ ServerModule &KrtMapModule()
     return module;
 }
 
-extern "C" {
-
-KRTMAP_EXPORT HRESULT DllGetClassObject(const CLSID *clsid, const IID *iid, void **out)
-{
-    return KrtMapModule().GetClassObject(clsid, iid, out);
-}
-
-KRTMAP_EXPORT HRESULT DllCanUnloadNow() { return KrtMapModule().CanUnloadNow(); }
-
-KRTMAP_EXPORT HRESULT DllRegisterServer()
-{
-    return KrtMapModule().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
-}
-
-KRTMAP_EXPORT HRESULT DllUnregisterServer() { return KrtMapModule().UnregisterServer(); }
-}
+AUTOMATION_SERVER_ENTRY_POINTS(KrtMapModule());

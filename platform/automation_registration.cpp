@@ -46,22 +46,8 @@ std::string GetDefault(const std::string &keyPath)
 // never there).
 bool DeleteTree(const std::string &keyPath)
 {
-    HKEY key = 0;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyPath.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return true;
-    std::vector<std::string> children;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        children.emplace_back(name, length);
-    }
-    RegCloseKey(key);
-    bool ok = true;
-    for (const std::string &child : children)
-        ok = DeleteTree(keyPath + "\\" + child) && ok;
-    return RegDeleteKeyA(HKEY_CLASSES_ROOT, keyPath.c_str()) == ERROR_SUCCESS && ok;
+    const LONG e = RegDeleteTreeA(HKEY_CLASSES_ROOT, keyPath.c_str());
+    return e == ERROR_SUCCESS || e == ERROR_FILE_NOT_FOUND;
 }
 
 // Removes a key that holds neither values nor subkeys.

@@ -1,5 +1,7 @@
 #include "platform/automation_server.h"
 
+#include "platform/module.h"
+
 #include <new>
 
 ModuleLock::ModuleLock(ServerModule &module) : module_(module) { module_.Lock(); }
@@ -40,6 +42,8 @@ HRESULT ServerModule::RegisterServer(const std::string &modulePath)
             return SELFREG_E_CLASS;
     return S_OK;
 }
+
+HRESULT ServerModule::RegisterServerOf(const void *address) { return RegisterServer(ModulePathOf(address)); }
 
 HRESULT ServerModule::UnregisterServer()
 {

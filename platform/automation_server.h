@@ -51,6 +51,14 @@ public:
 
     // A class served by this library; registration.table must outlive the module.
     void AddClass(ClassRegistration registration, ObjectMaker make);
+    // A class whose objects are made by `new T`, registered with T's table
+    // (T::Table(), kept for the program's life) and the rest of registration.
+    template <class T>
+    void AddClassOf(ClassRegistration registration = {})
+    {
+        registration.table = T::Table().get();
+        AddClass(std::move(registration), [] { return static_cast<IDispatch *>(new T); });
+    }
     // The type library record written first when registering.
     void SetTypeLib(TypeLibRegistration lib) { typeLib_ = std::move(lib); }
 
@@ -65,6 +73,8 @@ public:
     // The type library, then every class; stops at the first failure with
     // SELFREG_E_TYPELIB or SELFREG_E_CLASS.
     HRESULT RegisterServer(const std::string &modulePath);
+    // RegisterServer for the library file that holds the address.
+    HRESULT RegisterServerOf(const void *address);
     HRESULT UnregisterServer();
 
 private:
@@ -88,3 +98,38 @@ private:
     ServerModule &module_;
     ObjectMaker make_;
 };
+
+// Defines the four exported entry points of a server library, each handing
+// over to the library's module (an expression giving its ServerModule), with
+// C names as the creation layer looks them up. Written once, at file scope,
+// in one source of the library, and ended with a semicolon.
+#define AUTOMATION_SERVER_ENTRY_POINTS(module)                                                               \
+    extern "C" {                                                                                             \
+    __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID *clsid, const IID *iid,     \
+                                                                     void **out)                             \
+    {                                                                                                        \
+        return (module).GetClassObject(clsid, iid, out);                                                     \
+    }                                                                                                        \
+    __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return (module).CanUnloadNow(); }     \
+    __attribute__((visibility("default"))) HRESULT DllRegisterServer()                                       \
+    {                                                                                                        \
+        return (module).RegisterServerOf(reinterpret_cast<const void *>(&DllRegisterServer));                \
+    }                                                                                                        \
+    __attribute__((visibility("default"))) HRESULT DllUnregisterServer()                                     \
+    {                                                                                                        \
+        return (module).UnregisterServer();                                                                  \
+    }                                                                                                        \
+    }                                                                                                        \
+    static_assert(true)
+
+// Defines the library's module, reached through name() within the source
+// that writes this, and the four exported entry points over it. Written
+// once, at file scope, in one source of a server library, and ended with a
+// semicolon.
+#define AUTOMATION_SERVER_LIBRARY(name)                                                                      \
+    static ServerModule &name()                                                                              \
+    {                                                                                                        \
+        static ServerModule module;                                                                          \
+        return module;                                                                                       \
+    }                                                                                                        \
+    AUTOMATION_SERVER_ENTRY_POINTS(name())

@@ -431,7 +431,11 @@ LONG RegDeleteValueA(HKEY key, const char *name)
     });
 }
 
-LONG RegDeleteKeyA(HKEY key, const char *subKey)
+namespace {
+
+// Deletes the subkey named by the path below the open key, with its subkeys
+// when withSubkeys is set. Handles open on the deleted keys fail from then on.
+LONG DeleteSubkey(HKEY key, const char *subKey, bool withSubkeys)
 {
     return WithOpenKey(key, [&](Registry &r, Handle &h) -> LONG {
         const std::vector<std::string> parts = SplitPath(subKey ? subKey : "");
@@ -443,10 +447,16 @@ LONG RegDeleteKeyA(HKEY key, const char *subKey)
         auto it = parent->subkeys.find(Fold(parts.back()));
         if (it == parent->subkeys.end())
             return ERROR_FILE_NOT_FOUND;
-        if (!it->second->subkeys.empty())
+        if (!withSubkeys && !it->second->subkeys.empty())
             return ERROR_ACCESS_DENIED;
         MarkDeleted(*it->second);
         parent->subkeys.erase(it);
         return Save(r, h.root) ? ERROR_SUCCESS : ERROR_CANTWRITE;
     });
 }
+
+} // namespace
+
+LONG RegDeleteKeyA(HKEY key, const char *subKey) { return DeleteSubkey(key, subKey, false); }
+
+LONG RegDeleteTreeA(HKEY key, const char *subKey) { return DeleteSubkey(key, subKey, true); }

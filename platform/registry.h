@@ -65,3 +65,7 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, DWORD *nameLength, DWORD *
 LONG RegDeleteValueA(HKEY key, const char *name);
 // Deletes a key without subkeys (ERROR_ACCESS_DENIED when it has some).
 LONG RegDeleteKeyA(HKEY key, const char *subKey);
+// Deletes a key with everything below it, in one change of the root's file
+// (ERROR_FILE_NOT_FOUND when it is missing). The subkey must be named: an
+// empty one is refused with ERROR_ACCESS_DENIED, as by RegDeleteKeyA.
+LONG RegDeleteTreeA(HKEY key, const char *subKey);

@@ -8,8 +8,7 @@ ServerModule &SystemModule()
 {
     static ServerModule module;
     static const bool added = [] {
-        module.AddClass({.table = StdFont::Table().get()},
-                        [] { return static_cast<IDispatch *>(new StdFont); });
+        module.AddClassOf<StdFont>();
         return true;
     }();
     (void)added;

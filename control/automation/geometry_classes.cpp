@@ -9,16 +9,6 @@
 #include "control/automation/krt_raster.h"
 #include "control/automation/krt_text.h"
 
-namespace {
-
-template <class T>
-void Add(ServerModule &module)
-{
-    module.AddClass({.table = T::Table().get()}, [] { return static_cast<IDispatch *>(new T); });
-}
-
-} // namespace
-
 std::vector<const MemberTable *> GeometryClassTables()
 {
     return {KrtPoints::Table().get(), KrtPoly::Table().get(),     KrtText::Table().get(),
@@ -28,12 +18,12 @@ std::vector<const MemberTable *> GeometryClassTables()
 
 void AddGeometryClasses(ServerModule &module)
 {
-    Add<KrtPoints>(module);
-    Add<KrtPoly>(module);
-    Add<KrtText>(module);
-    Add<KrtRaster>(module);
-    Add<KrtGroup>(module);
-    Add<KrtLayer>(module);
-    Add<KrtLegend>(module);
-    Add<KrtLineStyle>(module);
+    module.AddClassOf<KrtPoints>();
+    module.AddClassOf<KrtPoly>();
+    module.AddClassOf<KrtText>();
+    module.AddClassOf<KrtRaster>();
+    module.AddClassOf<KrtGroup>();
+    module.AddClassOf<KrtLayer>();
+    module.AddClassOf<KrtLegend>();
+    module.AddClassOf<KrtLineStyle>();
 }

@@ -14,7 +14,7 @@ template <class T>
 void Serve(ServerModule &module, std::vector<const MemberTable *> &tables)
 {
     tables.push_back(T::Table().get());
-    module.AddClass({.table = T::Table().get()}, [] { return static_cast<IDispatch *>(new T); });
+    module.AddClassOf<T>();
 }
 
 } // namespace

@@ -10,10 +10,11 @@
 
 #include "platform/automation_safearray.h"
 #include "platform/automation_server.h"
-#include "platform/module.h"
 
 #include <filesystem>
 #include <memory>
+
+AUTOMATION_SERVER_LIBRARY(Module);
 
 namespace {
 
@@ -22,12 +23,6 @@ using skw::Owner;
 
 // The class's own error number of every failed call.
 constexpr int32_t kStoreError = 1001;
-
-ServerModule &Module()
-{
-    static ServerModule module;
-    return module;
-}
 
 [[noreturn]] void Raise(const std::string &text) { throw AutomationException(kStoreError, text); }
 
@@ -776,27 +771,8 @@ private:
 };
 
 const bool kClassesAdded = [] {
-    Module().AddClass({.table = TDataStore::Table().get()},
-                      [] { return static_cast<IDispatch *>(new TDataStore); });
+    Module().AddClassOf<TDataStore>();
     return true;
 }();
 
 } // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID *clsid, const IID *iid,
-                                                                 void **out)
-{
-    return Module().GetClassObject(clsid, iid, out);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return Module().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return Module().UnregisterServer(); }
-}

@@ -7,15 +7,10 @@
 
 #include "platform/automation_bstr.h"
 #include "platform/automation_server.h"
-#include "platform/module.h"
+
+AUTOMATION_SERVER_LIBRARY(Module);
 
 namespace {
-
-ServerModule &Module()
-{
-    static ServerModule module;
-    return module;
-}
 
 class TZipServer : public DispatchObject {
 public:
@@ -86,27 +81,8 @@ private:
 };
 
 const bool kClassesAdded = [] {
-    Module().AddClass({.table = TZipServer::Table().get()},
-                      [] { return static_cast<IDispatch *>(new TZipServer); });
+    Module().AddClassOf<TZipServer>();
     return true;
 }();
 
 } // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID *clsid, const IID *iid,
-                                                                 void **out)
-{
-    return Module().GetClassObject(clsid, iid, out);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return Module().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return Module().UnregisterServer(); }
-}

@@ -116,6 +116,43 @@ TEST_F(RegistryTest, OpenDoesNotCreateAndDeleteKeepsParents)
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryTest, DeleteTreeTakesEveryKeyBelowAndKeepsTheRest)
+{
+    HKEY deep = Create(HKEY_LOCAL_MACHINE, "Software\\A\\B\\C");
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\A\\D"));
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "Software\\Kept"));
+    const DWORD v = 7;
+    ASSERT_EQ(RegSetValueExA(deep, "x", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&v), 4), ERROR_SUCCESS);
+    HKEY software = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS, &software), ERROR_SUCCESS);
+
+    // Bad requests change nothing.
+    EXPECT_EQ(RegDeleteTreeA(software, ""), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTreeA(software, nullptr), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTreeA(software, "Missing\\A"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteTreeA(12345678, "A"), ERROR_INVALID_HANDLE);
+
+    EXPECT_EQ(RegDeleteTreeA(software, "a"), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(deep, "x", 0, REG_DWORD, reinterpret_cast<const BYTE *>(&v), 4),
+              ERROR_KEY_DELETED)
+        << "a handle open below the deleted key";
+    EXPECT_EQ(RegDeleteTreeA(software, "A"), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(deep);
+    RegCloseKey(software);
+
+    // The file holds the change: another folder, then back.
+    QTemporaryDir other;
+    setenv("MAP_REGISTRY_DIR", other.path().toLocal8Bit().constData(), 1);
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    setenv("MAP_REGISTRY_DIR", dir_.path().toLocal8Bit().constData(), 1);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\A\\B\\C", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\A", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Kept", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, DamagedFileLinesAreSkipped)
 {
     {

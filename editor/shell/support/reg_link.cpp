@@ -43,27 +43,6 @@ private:
     HKEY key_ = 0;
 };
 
-// Deletes a key's subkeys, then the key.
-bool DeleteTree(HKEY parent, const std::string &sub)
-{
-    HKEY key = 0;
-    if (RegOpenKeyExA(parent, sub.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
-        return false;
-    std::vector<std::string> children;
-    for (DWORD i = 0;; ++i) {
-        char name[256];
-        DWORD length = sizeof name;
-        if (RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-            break;
-        children.emplace_back(name, length);
-    }
-    bool ok = true;
-    for (const std::string &child : children)
-        ok = DeleteTree(key, child) && ok;
-    RegCloseKey(key);
-    return ok && RegDeleteKeyA(parent, sub.c_str()) == ERROR_SUCCESS;
-}
-
 std::string AccountFullName()
 {
     const passwd *pw = getpwuid(getuid());
@@ -202,7 +181,7 @@ bool TRegLink::DeleteKey() const
 {
     const std::string sub = PlatformPath(key_);
     // The root itself is never deleted.
-    return !sub.empty() && DeleteTree(hive_, sub);
+    return !sub.empty() && RegDeleteTreeA(hive_, sub.c_str()) == ERROR_SUCCESS;
 }
 
 bool TRegLink::DeleteValue(const std::string &name) const

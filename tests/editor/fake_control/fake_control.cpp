@@ -13,7 +13,6 @@
 #include "platform/automation_creation.h"
 #include "platform/automation_enum.h"
 #include "platform/automation_server.h"
-#include "platform/module.h"
 
 #include <QFile>
 #include <algorithm>
@@ -26,6 +25,8 @@
 
 using namespace fake;
 
+AUTOMATION_SERVER_LIBRARY(Module);
+
 namespace {
 
 using O = DispatchObject;
@@ -33,12 +34,6 @@ using C = MemberCall;
 using DocPtr = std::shared_ptr<Document>;
 
 constexpr DISPID kMouseEvent = 8;
-
-ServerModule &Module()
-{
-    static ServerModule module;
-    return module;
-}
 
 // Class ids of the fake's classes: the control and the free-standing objects.
 constexpr GUID FakeGuid(uint8_t n)
@@ -1610,41 +1605,17 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
     return t;
 }
 
-template <class T>
-void AddFree()
-{
-    Module().AddClass({.table = T::Table().get()}, [] { return static_cast<IDispatch *>(new T); });
-}
-
 const bool kClassesAdded = [] {
     Module().AddClass({.table = FakeMap::Table().get(), .control = true, .version = "1.0"},
                       [] { return static_cast<IDispatch *>(static_cast<DocObject *>(new FakeMap)); });
-    AddFree<FakePoint>();
-    AddFree<FakeRect>();
-    AddFree<FakePoly>();
-    AddFree<FakeText>();
-    AddFree<FakeRaster>();
-    AddFree<FakeGroup>();
-    AddFree<FakeLayer>();
+    Module().AddClassOf<FakePoint>();
+    Module().AddClassOf<FakeRect>();
+    Module().AddClassOf<FakePoly>();
+    Module().AddClassOf<FakeText>();
+    Module().AddClassOf<FakeRaster>();
+    Module().AddClassOf<FakeGroup>();
+    Module().AddClassOf<FakeLayer>();
     return true;
 }();
 
 } // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID *clsid, const IID *iid,
-                                                                 void **out)
-{
-    return Module().GetClassObject(clsid, iid, out);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return Module().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return Module().UnregisterServer(); }
-}

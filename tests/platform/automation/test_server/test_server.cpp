@@ -5,17 +5,12 @@
 #include "test_server.h"
 
 #include "platform/automation_server.h"
-#include "platform/module.h"
 
 #include <stdexcept>
 
-namespace {
+AUTOMATION_SERVER_LIBRARY(Module);
 
-ServerModule &Module()
-{
-    static ServerModule module;
-    return module;
-}
+namespace {
 
 class Counter : public DispatchObject {
 public:
@@ -89,8 +84,7 @@ const bool kClassesAdded = [] {
                          .version = "1.0",
                          .helpString = "Test Library",
                          .classes = {Counter::Table().get()}});
-    Module().AddClass({.table = Counter::Table().get()},
-                      [] { return static_cast<IDispatch *>(new Counter); });
+    Module().AddClassOf<Counter>();
     Module().AddClass({.table = &PageTable(), .control = true, .miscStatus = 0x20191, .version = "1.0"}, [] {
         return static_cast<IDispatch *>(new DispatchObject(std::shared_ptr<const MemberTable>(
             std::shared_ptr<const MemberTable>(), &PageTable()))); // the table is static: not owned
@@ -99,21 +93,3 @@ const bool kClassesAdded = [] {
 }();
 
 } // namespace
-
-extern "C" {
-
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID *clsid, const IID *iid,
-                                                                 void **out)
-{
-    return Module().GetClassObject(clsid, iid, out);
-}
-
-__attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return Module().CanUnloadNow(); }
-
-__attribute__((visibility("default"))) HRESULT DllRegisterServer()
-{
-    return Module().RegisterServer(ModulePathOf(reinterpret_cast<const void *>(&DllRegisterServer)));
-}
-
-__attribute__((visibility("default"))) HRESULT DllUnregisterServer() { return Module().UnregisterServer(); }
-}
