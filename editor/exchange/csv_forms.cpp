@@ -3,8 +3,7 @@
 #include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
-#include "editor/shell/tools/tool_manager.h"
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/text_codec.h"
 
@@ -168,8 +167,8 @@ void TfrmImportCSV::cmdImportClick()
     // Nothing drawn: the dialog stays open for other columns.
     if (!imported)
         return;
-    if (ToolMgr)
-        ToolMgr->RefreshUITools();
+    if (RefreshTools)
+        RefreshTools();
     RunCleaner = false;
     accept();
 }

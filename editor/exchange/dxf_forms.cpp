@@ -9,7 +9,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
 #include "platform/text_codec.h"

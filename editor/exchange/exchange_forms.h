@@ -1,19 +1,19 @@
 // The bases of every import and export dialog. They have no controls of
 // their own: they carry what the main window's import and export commands
-// hand over (the current map, the chosen file, the tool manager) and what an
-// import hands back (the flag that asks for the map cleaner), so that the
-// main window drives every format alike by its library key. Each dialog is
-// made once with the main window and reused; its per-file work runs once
-// per Execute.
+// hand over (the current map, the chosen file, the refresh of the tools'
+// panels) and what an import hands back (the flag that asks for the map
+// cleaner), so that the main window drives every format alike by its library
+// key. Each dialog is made once with the main window and reused; its
+// per-file work runs once per Execute.
 #pragma once
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class TPMap;
-class TToolMgr;
 
 class TExporterForm : public QDialog {
 public:
@@ -24,8 +24,9 @@ public:
     const std::string &LibraryKey() const { return libraryKey_; }
 
     TPMap *Map = nullptr;
-    // Filled in for imports only.
-    TToolMgr *ToolMgr = nullptr;
+    // Filled in for imports only: refreshes the panels of the tools after an
+    // import brought objects.
+    std::function<void()> RefreshTools;
 
     // Shows the dialog modally and gives its result: QDialog::Accepted,
     // Rejected, or (imports) kRetry to choose another file.

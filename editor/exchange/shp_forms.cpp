@@ -6,7 +6,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/reg_link.h"
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/tools/layer_tool.h"
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "editor/shell/map/krt_control.h"
 

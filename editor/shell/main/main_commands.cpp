@@ -629,7 +629,10 @@ bool TfrmMain::Import(const std::string &libraryKey)
         Global().AppKey().WriteString(libraryKey, ExtractFilePath(*chosen));
         dialog->Map = currentMap_;
         dialog->FileName = *chosen;
-        dialog->ToolMgr = toolMgr_.get();
+        dialog->RefreshTools = [tools = toolMgr_.get()] {
+            if (tools)
+                tools->RefreshUITools();
+        };
         if (dialog->Execute() != TImporterForm::kRetry)
             break;
     }

@@ -2,8 +2,8 @@
 // in which they are asked for a click or an enable state: the first tool
 // that owns an id answers for it. Each tool takes its fixed place; a new
 // tool is one line at its place.
-#include "editor/exchange/grid_web_tools.h"
-#include "editor/exchange/skerrow_tool.h"
+#include "editor/tools/grid_web_tools.h"
+#include "editor/tools/skerrow_tool.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"

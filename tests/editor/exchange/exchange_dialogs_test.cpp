@@ -14,7 +14,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
 
@@ -238,6 +238,8 @@ TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)
     map->SetGridSystem(61);
     TfrmImportCSV form;
     form.Map = map.get();
+    int refreshes = 0;
+    form.RefreshTools = [&refreshes] { ++refreshes; };
     form.FileName = Write("Name,Easting,Northing\r\nA,412000,134000\r\nB,412100,134100\r\n", "sites.csv");
     ASSERT_TRUE(form.FormActivate());
     EXPECT_EQ(form.Grid->item(0, 1)->text(), "Easting");
@@ -250,10 +252,12 @@ TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)
     form.cmdImportClick();
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(map->GetLayerByName("sites"));
+    EXPECT_EQ(refreshes, 1) << "the tools' panels are refreshed once the points are in";
 
     // The next file of three columns opens with the saved columns.
     TfrmImportCSV again;
     again.Map = map.get();
+    again.RefreshTools = [&refreshes] { ++refreshes; };
     again.FileName = Write("Id,E,N\n1,412000,134000\n", "more.csv");
     ASSERT_TRUE(again.FormActivate());
     EXPECT_EQ(again.Boxes[ccNorthing]->text(), "N");
@@ -264,6 +268,7 @@ TEST_P(ExchangeDialogsOnAMap, CsvImportTakesDroppedColumnsAndRemembersThem)
     EXPECT_NE(again.result(), QDialog::Accepted);
     ASSERT_FALSE(answers.texts.empty());
     EXPECT_EQ(answers.texts.back(), "No Northing column has been selected.");
+    EXPECT_EQ(refreshes, 1) << "an import that brought nothing leaves the tools as they were";
     Global().SettingsKey().WriteString("CSVFormat", "00");
 }
 

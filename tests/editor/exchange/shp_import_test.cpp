@@ -10,7 +10,7 @@
 #include "editor/exchange/shp_import.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include <QLineEdit>
 #include <QTableWidget>

@@ -1,4 +1,4 @@
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/symbol_font.h"
 

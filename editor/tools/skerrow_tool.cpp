@@ -1,4 +1,4 @@
-#include "editor/exchange/skerrow_tool.h"
+#include "editor/tools/skerrow_tool.h"
 
 #include "editor/exchange/mobile_link_form.h"
 #include "editor/exchange/skw_set_writer.h"

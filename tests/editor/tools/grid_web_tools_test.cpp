@@ -2,12 +2,12 @@
 // control: grid plans, the grid layers as one step, the selection file and
 // the web link at the launch hook, KML pasted as one step, and a raster
 // pointed at its moved file.
-#include "exchange_fixture.h"
+#include "tests/editor/exchange/exchange_fixture.h"
 
 #include "tests/editor/shell/support/message_hook.h"
 #include "tests/editor/shell/tools/tools_fixture.h"
 
-#include "editor/exchange/grid_web_tools.h"
+#include "editor/tools/grid_web_tools.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/krt_list.h"

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "editor/exchange/skw_remote.h"
+#include "editor/exchange/skw_set_writer.h"
 #include "editor/shell/tools/tool_base.h"
 
 #include <QPointer>
@@ -27,21 +28,6 @@ inline constexpr uint8_t kSkerrowToolId = 137;
 inline constexpr uint8_t kSkerrowConnectId = 138;
 inline constexpr uint8_t kSkerrowWriteId = 139;
 inline constexpr uint8_t kSkerrowQuarrowId = 141;
-
-// What the tool needs of the map set writer: one datastore opened on a data
-// folder, the map document written as a set, and a survey template written
-// as a set beside it. Each write saves its set; false when it could not be
-// written, after the writer has told the user why. A map set that is not
-// written ends the write; a survey set that is not written is left out.
-class TSKWSetWriter {
-public:
-    virtual ~TSKWSetWriter() = default;
-    virtual bool WriteMap(const std::string &setName, TPMap &map, bool outlineOnly,
-                          const std::function<void(int)> &progress) = 0;
-    virtual bool WriteSurvey(const std::string &setName, TPMap &map, const std::string &templateFile) = 0;
-};
-// Opens the datastore on the data folder; null when it cannot be made.
-using TSKWWriterFactory = std::function<std::unique_ptr<TSKWSetWriter>(const std::string &dataFolder)>;
 
 class TSkerrowTool : public TORVUITool {
 public:

@@ -3,14 +3,14 @@
 // folder or onto the emulated device and registered there in their order,
 // a short copy that is not registered, the surveyor utility's button, and
 // the dialog's tries against a device that never answers.
-#include "device_fixture.h"
-#include "exchange_fixture.h"
+#include "tests/editor/exchange/device_fixture.h"
+#include "tests/editor/exchange/exchange_fixture.h"
 
 #include "tests/editor/shell/support/message_hook.h"
 #include "tests/editor/shell/tools/tools_fixture.h"
 
 #include "editor/exchange/mobile_link_form.h"
-#include "editor/exchange/skerrow_tool.h"
+#include "editor/tools/skerrow_tool.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/reg_link.h"
 #include "editor/shell/support/shell_routines.h"

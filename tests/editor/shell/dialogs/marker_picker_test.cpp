@@ -1,6 +1,6 @@
 // The marker picker: its table, its start, cells chosen by clicks and
 // pages turned by the up-down, with a bound edit box.
-#include "editor/tools/marker_picker.h"
+#include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/symbol_font.h"
 

@@ -1,4 +1,4 @@
-#include "editor/exchange/grid_web_tools.h"
+#include "editor/tools/grid_web_tools.h"
 
 #include "editor/exchange/held_event.h"
 #include "editor/exchange/kml_file.h"
