@@ -346,6 +346,30 @@ T replaceSetting(HDC hdc, T DeviceContext::*field, T value, T none)
     return old;
 }
 
+// A point setting of a context copied to *out; FALSE for a handle that
+// names no context or no place to put it.
+BOOL readPoint(HDC hdc, POINT DeviceContext::*field, POINT *out)
+{
+    const DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc || !out)
+        return FALSE;
+    *out = dc->*field;
+    return TRUE;
+}
+
+// Replaces a point setting, the one it had copied to *previous where
+// given; the context, or null for a handle that names none.
+DeviceContext *replacePoint(HDC hdc, POINT DeviceContext::*field, POINT value, POINT *previous)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc)
+        return nullptr;
+    if (previous)
+        *previous = dc->*field;
+    dc->*field = value;
+    return dc;
+}
+
 bool isImageFormatUsable(const QImage &image)
 {
     switch (image.format()) {
@@ -464,12 +488,9 @@ DWORD GetObjectType(HGDIOBJ object)
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT *previous)
 {
-    DeviceContext *dc = gdi::FindDC(hdc);
+    DeviceContext *dc = replacePoint(hdc, &DeviceContext::position, {x, y}, previous);
     if (!dc)
         return FALSE;
-    if (previous)
-        *previous = dc->position;
-    dc->position = {x, y};
     dc->penPhase = 0;
     return TRUE;
 }
@@ -488,11 +509,7 @@ BOOL LineTo(HDC hdc, int x, int y)
 
 BOOL GetCurrentPositionEx(HDC hdc, POINT *position)
 {
-    DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc || !position)
-        return FALSE;
-    *position = dc->position;
-    return TRUE;
+    return readPoint(hdc, &DeviceContext::position, position);
 }
 
 int SetROP2(HDC hdc, int rop2)
@@ -572,18 +589,29 @@ void fillRow(DeviceContext *dc, int y, int64_t xa, int64_t xb)
         dc->PutRop(int(x), y, dc->brushRgb);
 }
 
+// Draws pen lines from `from` through the points at(1) .. at(steps), the
+// dash pattern starting afresh; the current position and the pattern's
+// phase are left as they were.
+template <class At>
+void drawPath(DeviceContext *dc, POINT from, int steps, At at)
+{
+    const POINT saved = dc->position;
+    const int64_t savedPhase = dc->penPhase;
+    dc->position = from;
+    dc->penPhase = 0;
+    for (int i = 1; i <= steps; ++i) {
+        const POINT p = at(i);
+        dc->DrawLineTo(p.x, p.y);
+    }
+    dc->position = saved;
+    dc->penPhase = savedPhase;
+}
+
 void outline(DeviceContext *dc, const POINT *points, int count)
 {
     if (dc->penStyle == PS_NULL)
         return;
-    const POINT saved = dc->position;
-    const int64_t savedPhase = dc->penPhase;
-    dc->position = points[0];
-    dc->penPhase = 0;
-    for (int i = 1; i <= count; ++i)
-        dc->DrawLineTo(points[i % count].x, points[i % count].y);
-    dc->position = saved;
-    dc->penPhase = savedPhase;
+    drawPath(dc, points[0], count, [points, count](int i) { return points[i % count]; });
 }
 
 // The pixels a rectangle or ellipse covers, corners in either order: without
@@ -627,36 +655,16 @@ BOOL Polyline(HDC hdc, const POINT *points, int count)
         return FALSE;
     if (!dc->Begin() || dc->penStyle == PS_NULL)
         return TRUE;
-    const POINT saved = dc->position;
-    const int64_t savedPhase = dc->penPhase;
-    dc->position = points[0];
-    dc->penPhase = 0;
-    for (int i = 1; i < count; ++i)
-        dc->DrawLineTo(points[i].x, points[i].y);
-    dc->position = saved;
-    dc->penPhase = savedPhase;
+    drawPath(dc, points[0], count - 1, [points](int i) { return points[i]; });
     return TRUE;
 }
 
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT *previous)
 {
-    DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc)
-        return FALSE;
-    if (previous)
-        *previous = dc->brushOrg;
-    dc->brushOrg = {x, y};
-    return TRUE;
+    return replacePoint(hdc, &DeviceContext::brushOrg, {x, y}, previous) ? TRUE : FALSE;
 }
 
-BOOL GetBrushOrgEx(HDC hdc, POINT *origin)
-{
-    DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc || !origin)
-        return FALSE;
-    *origin = dc->brushOrg;
-    return TRUE;
-}
+BOOL GetBrushOrgEx(HDC hdc, POINT *origin) { return readPoint(hdc, &DeviceContext::brushOrg, origin); }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
@@ -823,13 +831,8 @@ void drawPie(DeviceContext *dc, const ShapeBox &box, int xr1, int yr1, int xr2, 
         const double rx = (double(box.r) - double(box.l)) / 2, ry = (double(box.b) - double(box.t)) / 2;
         const double ux = len > 0 ? sx / len : 1.0, uy = len > 0 ? sy / len : 0.0;
         const double k = 1.0 / std::sqrt(ux * ux / (rx * rx) + uy * uy / (ry * ry));
-        const POINT saved = dc->position;
-        const int64_t savedPhase = dc->penPhase;
-        dc->position = POINT{LONG(std::floor(cx)), LONG(std::floor(cy))};
-        dc->penPhase = 0;
-        dc->DrawLineTo(int(std::floor(cx + ux * k)), int(std::floor(cy + uy * k)));
-        dc->position = saved;
-        dc->penPhase = savedPhase;
+        const POINT rim{LONG(std::floor(cx + ux * k)), LONG(std::floor(cy + uy * k))};
+        drawPath(dc, POINT{LONG(std::floor(cx)), LONG(std::floor(cy))}, 1, [rim](int) { return rim; });
     }
 }
 
