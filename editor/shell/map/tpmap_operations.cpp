@@ -36,6 +36,27 @@ constexpr int kLinkSlots = 13; // slots 3 to 15
 
 int32_t SectorLayerNumber(int sector, int slot) { return kSectorBase + sector * 16 + slot; }
 
+// The object put on the layer where both are given; the object as it was.
+IKrtObject OnLayer(IKrtObject object, const IKrtObject &layer)
+{
+    if (object && layer)
+        object.PuthLayer(layer.hObject());
+    return object;
+}
+
+// A new text object of the text, locked to its position (x, y).
+IKrtText TextAt(const std::string &text, int32_t x, int32_t y)
+{
+    const IKrtText t = IKrtText::New();
+    t.PutText(text);
+    const IKrtPoint at = IKrtPoint::New();
+    at.Putx(x);
+    at.Puty(y);
+    t.PutPosition(at);
+    t.PutLockTo(1);
+    return t;
+}
+
 } // namespace
 
 IKrtObject TPMap::FirstLayer(const std::function<bool(const IKrtLayer &)> &match) const
@@ -62,32 +83,20 @@ IKrtObject TPMap::AddObject(const KrtDispatch &object)
 IKrtObject TPMap::AddPoly(const IKrtPoly &poly, const IKrtObject &layer)
 {
     const TTraceScope trace("TPMap.AddPoly()");
-    IKrtObject o = AddObject(poly);
-    if (o && layer)
-        o.PuthLayer(layer.hObject());
-    return o;
+    return OnLayer(AddObject(poly), layer);
 }
 
 IKrtObject TPMap::AddText(const IKrtText &text, const IKrtObject &layer)
 {
     const TTraceScope trace("TPMap.AddText()");
-    IKrtObject o = AddObject(text);
-    if (o && layer)
-        o.PuthLayer(layer.hObject());
-    return o;
+    return OnLayer(AddObject(text), layer);
 }
 
 IKrtObject TPMap::NewText(const std::string &text, int32_t x, int32_t y, const TFontSpec *font,
                           const IKrtObject &layer)
 {
     const TTraceScope trace("TPMap.NewText()");
-    const IKrtText t = IKrtText::New();
-    t.PutText(text);
-    const IKrtPoint at = IKrtPoint::New();
-    at.Putx(x);
-    at.Puty(y);
-    t.PutPosition(at);
-    t.PutLockTo(1);
+    const IKrtText t = TextAt(text, x, y);
     if (font) {
         t.PutFont(IStdFont::Of(font->Name, font->Size));
         t.PutSize(font->Size);
@@ -102,13 +111,7 @@ IKrtObject TPMap::NewText(const std::string &text, int32_t x, int32_t y, const T
 IKrtObject TPMap::NewSymbol(char character, int32_t x, int32_t y, int32_t size, const IKrtObject &layer)
 {
     const TTraceScope trace("TPMap.NewSymbol()");
-    const IKrtText t = IKrtText::New();
-    t.PutText(std::string(1, character));
-    const IKrtPoint at = IKrtPoint::New();
-    at.Putx(x);
-    at.Puty(y);
-    t.PutPosition(at);
-    t.PutLockTo(1);
+    const IKrtText t = TextAt(std::string(1, character), x, y);
     t.PutFont(IStdFont::Of(kSymbolFont, std::max(size, 1)));
     t.PutSize(std::max(size, 1));
     t.PutHorizontalAlignment(1);
@@ -198,10 +201,7 @@ IKrtObject TPMap::AddRaster(const IKrtRaster &raster)
 IKrtObject TPMap::AddRasterOnLayer(const IKrtRaster &raster, const IKrtObject &layer)
 {
     const TTraceScope trace("TPMap.AddRasterOnLayer()");
-    IKrtObject o = AddRaster(raster);
-    if (o && layer)
-        o.PuthLayer(layer.hObject());
-    return o;
+    return OnLayer(AddRaster(raster), layer);
 }
 
 bool TPMap::DeleteObject(const IKrtObject &object)
