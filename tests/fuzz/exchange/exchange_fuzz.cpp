@@ -11,33 +11,18 @@
 #include "editor/exchange/raster_import.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/geo/world_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
-
 std::string file(const char *name, const uint8_t *data, size_t size)
 {
-    static const std::string dir = [] {
-        char folder[] = "/tmp/exchange_fuzz_XXXXXX";
-        check(mkdtemp(folder) != nullptr);
-        return std::string(folder);
-    }();
-    const std::string path = dir + "/" + name;
-    FILE *f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    check(size == 0 || std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
+    static const std::filesystem::path dir = FuzzFolder("exchange_fuzz");
+    const std::string path = (dir / name).string();
+    PutBytes(path, data, size);
     return path;
 }
 

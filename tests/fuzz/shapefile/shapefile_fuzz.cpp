@@ -5,36 +5,17 @@
 // hold; nothing is read past them.
 #include "editor/exchange/dbase_table.h"
 #include "editor/exchange/shp_file.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-void check(bool ok)
+const std::string &folder()
 {
-    if (!ok)
-        __builtin_trap();
-}
-
-std::string folder()
-{
-    static const std::string dir = [] {
-        char name[] = "/tmp/shapefile_fuzz_XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        return std::string(name);
-    }();
+    static const std::string dir = FuzzFolder("shapefile_fuzz").string();
     return dir;
-}
-
-void put(const std::string &path, const uint8_t *data, size_t size)
-{
-    FILE *f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    check(size == 0 || std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
 }
 
 // A sound file of two point records (the points fixture), for the index
@@ -58,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 #if SHAPE_FUZZ_KIND == 2
     const std::string name = folder() + "/t.dbf";
-    put(name, data, size);
+    PutBytes(name, data, size);
     TdBaseTable table;
     table.FileName = name;
     const int64_t count = table.Load(false);
@@ -71,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string name = folder() + "/t.shp";
     const std::string index = folder() + "/t.shx";
 #if SHAPE_FUZZ_KIND == 1
-    put(name, kPoints, sizeof kPoints);
-    put(index, data, size);
+    PutBytes(name, kPoints, sizeof kPoints);
+    PutBytes(index, data, size);
     size = sizeof kPoints;
 #else
     std::remove(index.c_str());
-    put(name, data, size);
+    PutBytes(name, data, size);
 #endif
     TShpFile shp;
     shp.LoadFromFile(name);

@@ -4,39 +4,16 @@
 // a message naming it, and the library written back loads as the same
 // templates.
 #include "editor/tools/title_templates.h"
+#include "tests/fuzz/fuzz_support.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
-
-namespace {
-
-void check(bool ok)
-{
-    if (!ok)
-        __builtin_trap();
-}
-
-std::string folder()
-{
-    static const std::string dir = [] {
-        char name[] = "/tmp/titles_fuzz_XXXXXX";
-        check(mkdtemp(name) != nullptr);
-        return std::string(name);
-    }();
-    return dir;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const std::string path = folder() + "/Titles.txt";
-    FILE *f = std::fopen(path.c_str(), "wb");
-    check(f != nullptr);
-    check(size == 0 || std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
+    static const std::string path = (FuzzFolder("titles_fuzz") / "Titles.txt").string();
+    PutBytes(path, data, size);
     TTitleLibrary library;
     library.Read(path);
     for (const TTitleLibrary::TTemplate &t : library.Items) {

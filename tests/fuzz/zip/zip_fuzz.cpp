@@ -5,7 +5,6 @@
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -35,10 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fs::path target = Base() / "Unzip";
     fs::remove_all(target);
     fs::create_directory(target);
-    FILE *f = std::fopen(archive.c_str(), "wb");
-    check(f != nullptr);
-    check(size == 0 || std::fwrite(data, 1, size, f) == size);
-    std::fclose(f);
+    PutBytes(archive, data, size);
     const zipx::TUnzipResult r = zipx::Unzip(archive.string(), target.string());
     if (r.code != zipx::kOk) {
         check(!r.reason.empty());
