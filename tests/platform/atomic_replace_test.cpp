@@ -3,6 +3,7 @@
 // and stale names of dead processes removed by the next save.
 #include "platform/atomic_replace.h"
 #include "platform/file.h"
+#include "tests/support/unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::set<std::string> listing(const fs::path &dir)
-{
-    std::set<std::string> out;
-    for (const auto &e : fs::directory_iterator(dir))
-        out.insert(e.path().filename().string());
-    return out;
-}
 
 std::string contents(const fs::path &p)
 {
@@ -44,23 +37,6 @@ pid_t deadPid()
     int status = 0;
     waitpid(child, &status, 0);
     return child;
-}
-
-// Runs body in a child process under an unprivileged user (root ignores
-// file permissions; a test run by a user already is one); its exit code is
-// the result, -1 when it could not run.
-template <typename Body>
-int asUnprivileged(Body body)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 class AtomicReplaceTest : public ::testing::Test {
@@ -98,7 +74,7 @@ TEST_F(AtomicReplaceTest, StaleFilesOfGoneProcessesAreRemoved)
     EXPECT_EQ(RemoveStaleReplacementFiles(dir_.string()), 1);
     std::set<std::string> expected = kept;
     expected.insert("folder.tmp" + dead + ".1");
-    EXPECT_EQ(listing(dir_), expected);
+    EXPECT_EQ(FileNamesIn(dir_), expected);
     // Opening a save in the folder clears such names too.
     put(dir_ / stale, "old");
     File f;
@@ -119,10 +95,10 @@ TEST_F(AtomicReplaceTest, WritingLeavesNoNameUntilCommitted)
         f.Abandon();
         GTEST_SKIP() << "this file system has no unnamed temporary files";
     }
-    EXPECT_EQ(listing(dir_), std::set<std::string>{"doc.mpd"});
+    EXPECT_EQ(FileNamesIn(dir_), std::set<std::string>{"doc.mpd"});
     ASSERT_TRUE(f.Commit());
     EXPECT_EQ(contents(target), "new");
-    EXPECT_EQ(listing(dir_), std::set<std::string>{"doc.mpd"});
+    EXPECT_EQ(FileNamesIn(dir_), std::set<std::string>{"doc.mpd"});
     // The replaced file keeps the target's permissions.
     EXPECT_EQ(fs::status(target).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -131,7 +107,7 @@ TEST_F(AtomicReplaceTest, WritingLeavesNoNameUntilCommitted)
     ASSERT_TRUE(f.Write("other", 5));
     f.Abandon();
     EXPECT_EQ(contents(target), "new");
-    EXPECT_EQ(listing(dir_), std::set<std::string>{"doc.mpd"});
+    EXPECT_EQ(FileNamesIn(dir_), std::set<std::string>{"doc.mpd"});
 }
 
 // A target the user may not write is refused, though its folder would let
@@ -154,7 +130,7 @@ TEST_F(AtomicReplaceTest, PermissionsAreHonoured)
     const Case cases[] = {{target, EACCES}, {closed / "new.mpd", EACCES}, {closed / "doc.mpd", EACCES}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.string());
-        const int result = asUnprivileged([&] {
+        const int result = AsUnprivileged([&] {
             File f;
             if (f.Open(c.path.string(), File::Mode::ReplaceAtomic))
                 return f.Write("x", 1) && f.Commit() ? 1 : 2;
@@ -164,8 +140,8 @@ TEST_F(AtomicReplaceTest, PermissionsAreHonoured)
     }
     EXPECT_EQ(contents(target), "keep me");
     EXPECT_EQ(contents(closed / "doc.mpd"), "keep me too");
-    EXPECT_EQ(listing(closed), std::set<std::string>{"doc.mpd"});
-    EXPECT_EQ(listing(dir_), (std::set<std::string>{"closed", "locked.mpd"}));
+    EXPECT_EQ(FileNamesIn(closed), std::set<std::string>{"doc.mpd"});
+    EXPECT_EQ(FileNamesIn(dir_), (std::set<std::string>{"closed", "locked.mpd"}));
     EXPECT_EQ(ReplaceTargetRefusal((dir_ / "missing.mpd").string()), 0);
 }
 

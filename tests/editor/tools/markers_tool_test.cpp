@@ -19,16 +19,7 @@ TEST(MarkerModel, SizesPositionsAndDegreesAreReadOrRefused)
 {
     const std::pair<const char *, double> sizes[] = {{"5", 5}, {"2.5", 2.5}, {" 12 ", 12}, {"abc", -1},
                                                      {"", -1}, {"0", -1},    {"-3", -1},   {"2,5", -1}};
-    for (auto [text, metres] : sizes) {
-        std::string error;
-        const std::optional<double> v = TMarkerModel::ReadSize(text, error);
-        if (metres < 0) {
-            EXPECT_FALSE(v) << text;
-            EXPECT_EQ(error, std::string("\"") + text + "\" is not a valid marker size.");
-        } else {
-            EXPECT_EQ(v, metres) << text;
-        }
-    }
+    ExpectReadOrRefused(sizes, TMarkerModel::ReadSize, " is not a valid marker size.");
     EXPECT_EQ(TMarkerModel::GridUnits("398745.50"), 39874550);
     EXPECT_FALSE(TMarkerModel::GridUnits("abc"));
     const struct {

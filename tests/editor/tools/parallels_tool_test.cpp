@@ -22,16 +22,7 @@ TEST(ParallelModel, SpacingsAreMetresOrRefusedWithTheText)
     const std::pair<const char *, int32_t> cases[] = {
         {"6.0", 600}, {"0.25", 25}, {" 12 ", 1200}, {"2,5", -1}, {"", -1},        {"-", -1},
         {"-3", -1},   {"0", -1},    {"1e3", -1},    {"abc", -1}, {"99999999", -1}};
-    for (auto [text, units] : cases) {
-        std::string error;
-        const std::optional<int32_t> v = TParallelModel::ReadSpacing(text, error);
-        if (units < 0) {
-            EXPECT_FALSE(v) << text;
-            EXPECT_EQ(error, std::string("\"") + text + "\" is not an acceptable value.");
-        } else {
-            EXPECT_EQ(v, units) << text;
-        }
-    }
+    ExpectReadOrRefused(cases, TParallelModel::ReadSpacing, " is not an acceptable value.");
     EXPECT_EQ(TParallelModel::LiningWidth(4, 1250), 500);
     EXPECT_EQ(TParallelModel::LiningWidth(1, 2500), 250);
     EXPECT_EQ(TParallelModel::LiningWidth(10, 500), 500);

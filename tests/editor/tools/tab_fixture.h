@@ -5,7 +5,11 @@
 #include "editing_fixture.h"
 
 #include <QLineEdit>
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
 
 template <class Tool, uint8_t ToolId>
 class TabTest : public EditingTest {
@@ -41,3 +45,21 @@ protected:
 
     std::unique_ptr<TToolTab> tab;
 };
+
+// Checks a reader of typed numbers against a table of texts and the values
+// they give; a negative value stands for a text that is refused with the
+// message `"<text>"` followed by refusal.
+template <class T, std::size_t N, class Read>
+void ExpectReadOrRefused(const std::pair<const char *, T> (&cases)[N], Read read, const std::string &refusal)
+{
+    for (auto [text, value] : cases) {
+        std::string error;
+        const std::optional<T> v = read(text, error);
+        if (value < 0) {
+            EXPECT_FALSE(v) << text;
+            EXPECT_EQ(error, std::string("\"") + text + "\"" + refusal);
+        } else {
+            EXPECT_EQ(v, value) << text;
+        }
+    }
+}

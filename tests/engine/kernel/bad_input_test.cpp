@@ -21,6 +21,13 @@ int64_t p(const void *ptr) { return ptr ? 1 : 0; }
 
 int countNodes(OBJectKernel *, OBJHANDLE, uint16_t, int32_t *, void *, int32_t, int32_t, int) { return 1; }
 
+// One step of a walk over the holder's references, from no position yet.
+int64_t walk(OBJHANDLE (*step)(OBJectKernel *, OBJHANDLE, uint16_t, int32_t *), OBJectKernel *k, OBJHANDLE h)
+{
+    int32_t pos = -1;
+    return int64_t(step(k, h, 0, &pos));
+}
+
 const std::vector<Row> &rows()
 {
     static const std::vector<Row> r = {
@@ -107,30 +114,10 @@ const std::vector<Row> &rows()
          [](auto k, auto h, auto) { return int64_t(GetNumberOfReferencesFrom(k, h, 0xC001)); }, 0},
         {"GetNumberOfReferencesTo",
          [](auto k, auto h, auto) { return int64_t(GetNumberOfReferencesTo(k, h)); }, INV},
-        {"FirstReference",
-         [](auto k, auto h, auto) {
-             int32_t pos;
-             return int64_t(FirstReference(k, h, 0, &pos));
-         },
-         0},
-        {"GetReference",
-         [](auto k, auto h, auto) {
-             int32_t pos = -1;
-             return int64_t(GetReference(k, h, 0, &pos));
-         },
-         0},
-        {"LastReference",
-         [](auto k, auto h, auto) {
-             int32_t pos;
-             return int64_t(LastReference(k, h, 0, &pos));
-         },
-         0},
-        {"PrevReference",
-         [](auto k, auto h, auto) {
-             int32_t pos = -1;
-             return int64_t(PrevReference(k, h, 0, &pos));
-         },
-         0},
+        {"FirstReference", [](auto k, auto h, auto) { return walk(FirstReference, k, h); }, 0},
+        {"GetReference", [](auto k, auto h, auto) { return walk(GetReference, k, h); }, 0},
+        {"LastReference", [](auto k, auto h, auto) { return walk(LastReference, k, h); }, 0},
+        {"PrevReference", [](auto k, auto h, auto) { return walk(PrevReference, k, h); }, 0},
         {"FindReference", [](auto k, auto h, auto g) { return int64_t(FindReference(k, h, 0x8803, g)); },
          INV},
         {"FindKey", [](auto k, auto h, auto g) { return int64_t(FindKey(k, h, 0, g)); }, INV},

@@ -9,6 +9,7 @@
 #include "platform/file.h"
 #include "platform/file_dialog.h"
 #include "platform/global_memory.h"
+#include "tests/support/unprivileged.h"
 
 #include <chrono>
 #include <csignal>
@@ -849,31 +850,6 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOriginal)
     EXPECT_EQ(writing.back().lParam, MAPN_PROGRESS_END);
 }
 
-// Runs body in a child process under an unprivileged user (root ignores
-// file permissions; a test run by a user already is one); its exit code is
-// the result, -1 when it did not end.
-template <typename Body>
-int asUnprivileged(Body body)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(99);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::set<std::string> listing(const fs::path &dir)
-{
-    std::set<std::string> out;
-    for (const auto &e : fs::directory_iterator(dir))
-        out.insert(e.path().filename().string());
-    return out;
-}
-
 // Saving never replaces a file the user may not write, nor writes into a
 // folder the user may not write: the save is refused with the reason, and
 // the old file stays as it was.
@@ -894,7 +870,7 @@ TEST_F(MapFileTest, SaveHonoursPermissions)
                                         fs::perms::others_exec);
     for (const char *name : {"locked.mpd", "closed/doc.mpd", "closed/new.mpd"}) {
         SCOPED_TRACE(name);
-        const int result = asUnprivileged([&] {
+        const int result = AsUnprivileged([&] {
             boxes.clear();
             if (MapSave(window, path(name).c_str()) != 0)
                 return 1;
@@ -906,8 +882,8 @@ TEST_F(MapFileTest, SaveHonoursPermissions)
     }
     EXPECT_EQ(readAll(path("locked.mpd")), locked);
     EXPECT_EQ(readAll(path("closed/doc.mpd")), inClosed);
-    EXPECT_EQ(listing(path("closed")), std::set<std::string>{"doc.mpd"});
-    EXPECT_EQ(listing(dir_), (std::set<std::string>{"closed", "locked.mpd"}));
+    EXPECT_EQ(FileNamesIn(path("closed")), std::set<std::string>{"doc.mpd"});
+    EXPECT_EQ(FileNamesIn(dir_), (std::set<std::string>{"closed", "locked.mpd"}));
     fs::permissions(path("closed"), fs::perms::owner_all);
 }
 
@@ -952,7 +928,7 @@ TEST_F(MapFileTest, KilledSaveLeavesOldOrNewDocument)
     }
     EXPECT_GT(killed, 0);
     ASSERT_EQ(MapSave(window, path("doc.mpd").c_str()), 1);
-    EXPECT_EQ(listing(dir_), (std::set<std::string>{"doc.mpd", "new.mpd"}));
+    EXPECT_EQ(FileNamesIn(dir_), (std::set<std::string>{"doc.mpd", "new.mpd"}));
 }
 
 TEST_F(MapFileTest, UncreatableFileShowsTheReason)

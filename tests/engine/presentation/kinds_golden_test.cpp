@@ -32,6 +32,7 @@
 #include "platform/palette.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/window/unit_view.h"
+#include "tests/engine/window/whole_window_paint.h"
 #include "tests/engine/window/window_fixture.h"
 #include "tests/support/golden_image.h"
 #include "test_paths.h"
@@ -85,16 +86,7 @@ protected:
         ReDefPresentation(window, d, type);
         return d;
     }
-    QImage paint()
-    {
-        const RECT client{0, 0, W, H};
-        QImage image(W, H, QImage::Format_RGB32);
-        image.fill(0xFFFFFFFFu);
-        const HDC dc = CreateImageDC(&image);
-        EXPECT_NE(OnDstrPaint(&rec, dc, &client, 0), -1);
-        DeleteDC(dc);
-        return image;
-    }
+    QImage paint() { return PaintWholeWindow(rec, W, H); }
     // The window rectangle of a presentation object's stored rectangle,
     // widened by two pixels.
     QRect windowRectOf(OBJHANDLE present)

@@ -24,6 +24,7 @@
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/window/unit_view.h"
+#include "tests/engine/window/whole_window_paint.h"
 #include "tests/support/golden_image.h"
 #include "tests/engine/window/window_fixture.h"
 #include "test_paths.h"
@@ -100,12 +101,7 @@ TEST_F(RangesGolden, ClassesDrawInTheirColours)
     ASSERT_TRUE(RangeBlockWrite(rec.kernel, d, h, classes));
     ASSERT_EQ(MakePresentation(window, d), 5);
 
-    const RECT client{0, 0, W, H};
-    QImage image(W, H, QImage::Format_RGB32);
-    image.fill(0xFFFFFFFFu);
-    const HDC dc = CreateImageDC(&image);
-    EXPECT_NE(OnDstrPaint(&rec, dc, &client, 0), -1); // 0: no selection to draw
-    DeleteDC(dc);
+    const QImage image = PaintWholeWindow(rec, W, H);
 
     // The classes' own pixels.
     EXPECT_EQ(image.pixel(at(30, 80)), rgbOf(kRed)) << "solid class";

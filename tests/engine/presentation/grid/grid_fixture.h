@@ -27,6 +27,7 @@
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/window/unit_view.h"
+#include "tests/engine/window/whole_window_paint.h"
 #include "tests/engine/window/window_fixture.h"
 #include "test_paths.h"
 
@@ -102,16 +103,7 @@ protected:
         EXPECT_TRUE(GridBlockRead(kernel(), d, &b));
         return b;
     }
-    QImage paint()
-    {
-        const RECT client{0, 0, W, H};
-        QImage image(W, H, QImage::Format_RGB32);
-        image.fill(0xFFFFFFFFu);
-        const HDC dc = CreateImageDC(&image);
-        EXPECT_NE(OnDstrPaint(&rec, dc, &client, 0), -1);
-        DeleteDC(dc);
-        return image;
-    }
+    QImage paint() { return PaintWholeWindow(rec, W, H); }
     QPoint at(int x, int y) const
     {
         MAP_COORDPT p{x, y};
