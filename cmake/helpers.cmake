@@ -106,7 +106,8 @@ function(map_test_uses_map_controls target)
   target_compile_definitions(${target}
     PRIVATE MAP_FAKE_CONTROL="${CMAKE_BINARY_DIR}/test_modules/fake_map_control.so")
   if(TARGET KrtMap)
-    add_dependencies(${target} KrtMap)
+    # The real control copies and pastes map data through "mpd5.cnv".
+    add_dependencies(${target} KrtMap mpd5_cnv)
     target_compile_definitions(${target} PRIVATE MAP_REAL_CONTROL="$<TARGET_FILE:KrtMap>")
   endif()
 endfunction()
