@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/registry_changes.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,6 +68,7 @@ struct Registry {
                      {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE.reg", nullptr}};
     std::unordered_map<HKEY, Handle> handles;
     HKEY next = 1;
+    uint64_t changes = 0; // counts writes and changes of folder
 };
 
 Registry &registry()
@@ -190,18 +192,24 @@ std::shared_ptr<Key> Load(const std::string &file)
 
 // Called with the mutex held: a change of MAP_REGISTRY_DIR starts from the
 // files of the new folder.
-Root *FindRoot(Registry &r, HKEY hkey)
+void FollowFolder(Registry &r)
 {
     const std::string folder = CurrentFolder();
     if (folder != r.folder) {
         r.folder = folder;
+        ++r.changes;
         for (Root &root : r.roots)
             root.tree = nullptr;
     }
+}
+
+Root *FindRoot(Registry &r, HKEY hkey)
+{
+    FollowFolder(r);
     for (Root &root : r.roots)
         if (root.hkey == hkey) {
             if (!root.tree)
-                root.tree = Load(folder + "/" + root.fileName);
+                root.tree = Load(r.folder + "/" + root.fileName);
             return &root;
         }
     return nullptr;
@@ -212,6 +220,8 @@ bool Save(Registry &r, HKEY rootKey)
     Root *root = FindRoot(r, rootKey);
     if (!root)
         return false;
+    // The tree has changed whether or not the file can be written.
+    ++r.changes;
     // An empty root keeps no file: removing the last key leaves the folder
     // as it was before the first one was made.
     const QString path = QString::fromStdString(r.folder + "/" + root->fileName);
@@ -460,3 +470,12 @@ LONG DeleteSubkey(HKEY key, const char *subKey, bool withSubkeys)
 LONG RegDeleteKeyA(HKEY key, const char *subKey) { return DeleteSubkey(key, subKey, false); }
 
 LONG RegDeleteTreeA(HKEY key, const char *subKey) { return DeleteSubkey(key, subKey, true); }
+
+uint64_t RegChangeCount()
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    // A change of folder counts before the next call that would load it.
+    FollowFolder(r);
+    return r.changes;
+}

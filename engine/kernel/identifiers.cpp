@@ -12,12 +12,14 @@
 #include "engine/kernel/unimplemented.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"
+#include "platform/registry_changes.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -256,22 +258,67 @@ struct TextDefaults {
     DWORD format = 0;
 };
 
+// The "Text" section of a settings key as read: the format only when set.
+struct TextSection {
+    TextDefaults values;
+    bool hasFormat = false;
+};
+
+TextSection readTextSection(const SettingsRegKey &key)
+{
+    TextSection t;
+    std::string face;
+    if (SettingsStringGet(&key, "Text", "FaceName", nullptr, 0, &face))
+        t.values.face = face;
+    key.GetValue("Text", "Size", &t.values.size, 0);
+    key.GetValue("Text", "Bold", &t.values.bold, 0);
+    key.GetValue("Text", "Italic", &t.values.italic, 0);
+    t.hasFormat = key.GetValue("Text", "Format", &t.values.format, 0) != 0;
+    return t;
+}
+
+// The section last read, kept until the registry changes: a plot labels
+// thousands of objects with the same defaults.
+struct TextSectionCache {
+    std::mutex mutex;
+    bool valid = false;
+    uint64_t changes = 0;
+    HKEY root = 0;
+    std::string path;
+    TextSection section;
+};
+
+TextSection cachedTextSection(const SettingsRegKey &key)
+{
+    static TextSectionCache cache;
+    std::lock_guard lock(cache.mutex);
+    // Counted before reading: a read that creates the section counts as a
+    // change, and the next call reads again.
+    const uint64_t changes = RegChangeCount();
+    if (!cache.valid || cache.changes != changes || cache.root != key.root || cache.path != key.path) {
+        cache.section = readTextSection(key);
+        cache.changes = changes;
+        cache.root = key.root;
+        cache.path = key.path;
+        cache.valid = true;
+    }
+    return cache.section;
+}
+
 // The "Text" section of the window's settings; the defaults without one.
 TextDefaults textDefaults(HWND window, DWORD defaultFormat)
 {
-    TextDefaults d;
-    d.format = defaultFormat;
     const _WNDRES *rec = GetWndRes(window);
     const SettingsRegKey *key = rec ? rec->settingsKey : nullptr;
-    if (!key)
+    if (!key) {
+        TextDefaults d;
+        d.format = defaultFormat;
         return d;
-    std::string face;
-    if (SettingsStringGet(key, "Text", "FaceName", nullptr, 0, &face))
-        d.face = face;
-    key->GetValue("Text", "Size", &d.size, 0);
-    key->GetValue("Text", "Bold", &d.bold, 0);
-    key->GetValue("Text", "Italic", &d.italic, 0);
-    key->GetValue("Text", "Format", &d.format, 0);
+    }
+    const TextSection t = cachedTextSection(*key);
+    TextDefaults d = t.values;
+    if (!t.hasFormat)
+        d.format = defaultFormat;
     return d;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/window_record.h"
+#include "platform/registry.h"
 #include "tests/support/temp_settings.h"
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -509,6 +512,53 @@ TEST_F(IdentifierTest, TextSettingsComeFromTheTextSection)
     EXPECT_EQ(creations()[0].style, 6);
     EXPECT_EQ(creations()[0].anchor.x, 0) << "no overflow near the limits";
     EXPECT_EQ(creations()[0].anchor.y, 0);
+}
+
+// The text defaults are kept between labels only while the registry stays
+// as it was: each change below shows on the next label made.
+TEST_F(IdentifierTest, TextSettingsChangedBetweenLabelsShowOnTheNext)
+{
+    const DWORD size14 = 14, size20 = 20, format = 0x21;
+    ASSERT_EQ(settings.SetValue("Text", "Size", &size14, 0), 1);
+    ASSERT_EQ(settings.SetValue("Text", "Format", &format, 0), 1);
+    const std::string section = settings.path + "\\Text";
+    auto deleteFormat = [&] {
+        HKEY key = 0;
+        ASSERT_EQ(RegOpenKeyExA(settings.root, section.c_str(), 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteValueA(key, "Format"), ERROR_SUCCESS);
+        RegCloseKey(key);
+    };
+    std::unique_ptr<TempSettingsFolders> otherFolders;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        const char *face;
+        int32_t size;
+        uint16_t flags;
+    };
+    const std::vector<Step> steps = {
+        {"as set", [] {}, "Arial", 14, 0x20 | 9},
+        {"unchanged", [] {}, "Arial", 14, 0x20 | 9},
+        {"a new size", [&] { ASSERT_EQ(settings.SetValue("Text", "Size", &size20, 0), 1); }, "Arial", 20,
+         0x20 | 9},
+        {"a new face", [&] { ASSERT_EQ(SettingsStringSet(&settings, "Text", "FaceName", "Courier"), 1); },
+         "Courier", 20, 0x20 | 9},
+        {"the format removed", deleteFormat, "Courier", 20, 9},
+        {"another registry folder", [&] { otherFolders = std::make_unique<TempSettingsFolders>(); }, "Arial",
+         10, 9},
+    };
+    int label = 0;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        creations().clear();
+        const OBJHANDLE object = makeObject(layer0);
+        ASSERT_NE(set(object, ("L" + std::to_string(++label)).c_str(), nullptr, 1, 0), 0u);
+        ASSERT_EQ(creations().size(), 1u);
+        EXPECT_EQ(creations()[0].face, step.face);
+        EXPECT_EQ(creations()[0].size, step.size);
+        EXPECT_EQ(creations()[0].flags, step.flags);
+    }
 }
 
 TEST_F(IdentifierTest, DuplicateCodeAndNameAreRefused)
