@@ -11,11 +11,22 @@
 #define SINES_CLONES
 #endif
 
-SINES_CLONES void SinCosAll(const double *angles, int count, double *cosines, double *sines)
+namespace {
+
+// Kept apart from the exported name: some compilers give a cloned function's
+// chooser another symbol name, which callers in other files would not find.
+SINES_CLONES void sinCosLoop(const double *angles, int count, double *cosines, double *sines)
 {
     for (int i = 0; i < count; ++i) {
         const double x = angles[i];
         cosines[i] = std::cos(x);
         sines[i] = std::sin(x);
     }
+}
+
+} // namespace
+
+void SinCosAll(const double *angles, int count, double *cosines, double *sines)
+{
+    sinCosLoop(angles, count, cosines, sines);
 }

@@ -9,7 +9,7 @@
 class QLabel;
 class QProgressBar;
 class QPushButton;
-class TRapiBinding;
+struct TRapiBinding;
 
 class TfrmMobileLink : public QDialog {
 public:
