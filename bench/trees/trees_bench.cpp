@@ -3,14 +3,16 @@
 // draws a stem, a canopy, a root protection area and a shadow) in one undo
 // step, against a plain loop that adds the same 4 x 10^4 polygons (the
 // same outlines, worked out before the clock starts) on the same layers in
-// one undo step. Outside the timed part both documents are compared: the
-// polygons on each tree layer and their points must agree in number before
-// the ratio is printed. Target: the plot takes at most twice the plain
+// one undo step. The two run side by side in each round and the ratio is
+// the median of the rounds' ratios. Outside the timed part both documents
+// are compared: the polygons on each tree layer and their points must agree
+// in number before the ratio is printed. Target: the plot takes at most twice the plain
 // loop (it also labels every stem with its identifier and category).
 // Run: build/<config>/bench/trees/trees (TREES_BENCH_COUNT sets another
 // number of trees; TREES_BENCH_NOIDENT leaves the identifiers, and so the
 // labels, out of the survey).
 #include "bench/support/bench_check.h"
+#include "bench/support/bench_timing.h"
 #include "bench/support/bench_tool_map.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_list.h"
@@ -21,10 +23,9 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -94,50 +95,18 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-TCounts g_plotCounts, g_plainCounts;
-double g_plotSeconds = 0, g_plainSeconds = 0;
+// Medians of the rounds' plot / plain loop, by the processor time the
+// process spent (the target's measure: a loaded machine's other programs
+// do not move it) and by wall time.
+double g_ratio = 0, g_wallRatio = 0;
 
-double Median(std::vector<double> times)
+// The plain loop's outlines, worked out as the plot's trees work them out,
+// with the layer slot of each.
+std::vector<std::pair<TPoly, int32_t>> PlainOutlines(const TTreeSurvey &survey)
 {
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void BM_PlotSurvey(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    std::vector<double> times;
-    int notDrawn = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        notDrawn += f.tool->ProcessTreeSurvey(f.survey, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-        state.PauseTiming();
-        g_plotCounts = f.Counts();
-        f.map->RunCommand(kUndoCommand);
-        state.ResumeTiming();
-    }
-    g_plotSeconds = Median(times);
-    CheckResult(&state, "trees", "trees not drawn", notDrawn, 0);
-}
-
-void BM_PlainLoop(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    // The outlines of the plot, as its trees work them out, on their slots.
     std::vector<std::pair<TPoly, int32_t>> polys;
-    for (int i = 0; i < f.survey.Count(); ++i) {
-        TTreeData t = *f.survey.Tree(i);
+    for (int i = 0; i < survey.Count(); ++i) {
+        TTreeData t = *survey.Tree(i);
         t.MapX = int32_t(t.Easting * 100);
         t.MapY = int32_t(t.Northing * 100);
         polys.emplace_back(t.StemPoly(), tsStems);
@@ -145,35 +114,75 @@ void BM_PlainLoop(benchmark::State &state)
         polys.emplace_back(*t.RPAPoly(), tsRPA);
         polys.emplace_back(*t.ShadowPoly(), tsShadows);
     }
+    return polys;
+}
+
+// Both sides in every round, the plain loop first, each undone outside the
+// timed part, so that a load on the machine weighs on both alike: the ratio
+// is the median over the rounds of each round's plot / plain loop. The
+// documents of the first round are compared before the ratio is printed.
+void BM_PlotOverPlain(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    if (!f.ready) {
+        state.SkipWithError("no control");
+        return;
+    }
+    const std::vector<std::pair<TPoly, int32_t>> polys = PlainOutlines(f.survey);
     IKrtObject layers[tsShadows + 1];
     for (int32_t slot = 0; slot <= tsShadows; ++slot)
         layers[slot] = f.map->GetLayerByNumber(kTreeLayerBase + slot);
-    std::vector<double> times;
+    // Wall and processor seconds of each side, per round.
+    struct Times {
+        std::vector<double> wall, processor;
+        void Add(const std::function<void()> &f)
+        {
+            wall.push_back(SecondsOf([&] { processor.push_back(ProcessorSecondsOf(f)); }));
+        }
+    } plain, plot;
+    TCounts plainCounts, plotCounts;
+    int notDrawn = 0;
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f.map->BeginUndoStep();
-        for (const auto &[poly, slot] : polys)
-            f.map->AddPolyGeometry(poly, layers[slot]);
-        f.map->EndUndoStep(33);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+        plain.Add([&] {
+            f.map->BeginUndoStep();
+            for (const auto &[poly, slot] : polys)
+                f.map->AddPolyGeometry(poly, layers[slot]);
+            f.map->EndUndoStep(33);
+        });
         state.PauseTiming();
-        g_plainCounts = f.Counts();
+        if (plain.wall.size() == 1)
+            plainCounts = f.Counts();
         f.map->RunCommand(kUndoCommand);
         state.ResumeTiming();
+        plot.Add([&] { notDrawn += f.tool->ProcessTreeSurvey(f.survey, 0); });
+        state.PauseTiming();
+        if (plot.wall.size() == 1)
+            plotCounts = f.Counts();
+        f.map->RunCommand(kUndoCommand);
+        state.ResumeTiming();
+        state.SetIterationTime(plot.wall.back());
     }
-    g_plainSeconds = Median(times);
+    CheckResult(&state, "trees", "trees not drawn", notDrawn, 0);
     for (int32_t slot = 0; slot <= tsShadows; ++slot) {
         if (slot == tsIdents)
             continue;
         const std::string what = "layer slot " + std::to_string(slot);
-        CheckResult(&state, "trees", what + " polygons", double(g_plotCounts[slot].first),
-                    double(g_plainCounts[slot].first));
-        CheckResult(&state, "trees", what + " points", double(g_plotCounts[slot].second),
-                    double(g_plainCounts[slot].second));
+        CheckResult(&state, "trees", what + " polygons", double(plotCounts[slot].first),
+                    double(plainCounts[slot].first));
+        CheckResult(&state, "trees", what + " points", double(plotCounts[slot].second),
+                    double(plainCounts[slot].second));
     }
     CheckResult(&state, "trees", "polygons in all", double(polys.size()), 4.0 * kTrees);
+    const auto medianRatio = [](const std::vector<double> &over, const std::vector<double> &under) {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < over.size(); ++i)
+            ratios.push_back(over[i] / under[i]);
+        return MedianOf(ratios);
+    };
+    std::printf("%d trees: plot %.0f ms, plain loop %.0f ms (medians of wall time over %zu rounds)\n", kTrees,
+                1e3 * MedianOf(plot.wall), 1e3 * MedianOf(plain.wall), plot.wall.size());
+    g_wallRatio = medianRatio(plot.wall, plain.wall);
+    g_ratio = medianRatio(plot.processor, plain.processor);
 }
 
 } // namespace
@@ -182,10 +191,11 @@ int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    RunTimedByHand(argc, argv, 3, {{"BM_PlotSurvey", BM_PlotSurvey}, {"BM_PlainLoop", BM_PlainLoop}});
-    if (ResultsMatched({"trees"}) && g_plainSeconds > 0)
-        std::printf("tree survey plot / plain loop: %.3f (target at most 2)\n",
-                    g_plotSeconds / g_plainSeconds);
+    RunTimedByHand(argc, argv, 7, {{"BM_PlotOverPlain", BM_PlotOverPlain}});
+    if (ResultsMatched({"trees"}) && g_ratio > 0)
+        std::printf(
+            "tree survey plot / plain loop: %.3f by processor time, %.3f by wall time (target at most 2)\n",
+            g_ratio, g_wallRatio);
     g_fixture.reset(); // before the application object
     return ResultCheckStatus();
 }
