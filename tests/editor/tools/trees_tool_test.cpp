@@ -24,6 +24,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -473,6 +474,55 @@ TEST_P(TreesImportTest, LatitudesAndLongitudesLieWhereCs2csPutsThem)
         // The stem circle's first point lies 20 units east of the tree.
         EXPECT_NEAR(PolyOf(stems[i]).Get(0).x - 20, units[i].first, 1);
         EXPECT_NEAR(PolyOf(stems[i]).Get(0).y, units[i].second, 1);
+    }
+}
+
+// Surveys that ogr2ogr writes as CSV with each separator, imported through
+// the dialog onto a national grid document: every tree's stem stands where
+// ogrinfo, reading the same file, puts its point.
+TEST_P(TreesImportTest, Ogr2ogrSurveysArePlottedWhereOgrinfoPutsThem)
+{
+    ASSERT_NO_FATAL_FAILURE(UsersDocument());
+    MessageRecorder boxes(IDYES);
+    const std::string source = Write(
+        R"({"type":"FeatureCollection","features":[)"
+        R"({"type":"Feature","properties":{"Ref":"T1","N":4,"Cat":"A"},"geometry":{"type":"Point","coordinates":[412123.25,134456.5]}},)"
+        R"({"type":"Feature","properties":{"Ref":"T2","N":2.5,"Cat":"U"},"geometry":{"type":"Point","coordinates":[412140,134470.75]}},)"
+        R"({"type":"Feature","properties":{"Ref":"T3","N":6,"Cat":"C"},"geometry":{"type":"Point","coordinates":[412101.5,134401.01]}}]})",
+        "survey.geojson");
+    drops = {{tfX, 0}, {tfY, 1}, {tfIdent, 2}, {tfRadius1, 3}, {tfRetention, 4}};
+    for (const char *separator : {"COMMA", "SEMICOLON", "TAB"}) {
+        SCOPED_TRACE(separator);
+        file = dir.path().toStdString() + "/survey_" + separator + ".csv";
+        const std::string made = RunTool({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_XY", "-lco",
+                                          std::string("SEPARATOR=") + separator, file, source});
+        ASSERT_EQ(made.find("failed"), std::string::npos) << made;
+        // ogrinfo's points of the file, by identifier.
+        std::istringstream info(RunTool(
+            {"ogrinfo", "-al", "-q", "-oo", "X_POSSIBLE_NAMES=X", "-oo", "Y_POSSIBLE_NAMES=Y", file}));
+        std::map<std::string, std::pair<double, double>> points;
+        std::string line, ref;
+        while (std::getline(info, line)) {
+            if (const size_t at = line.find("Ref (String) = "); at != std::string::npos)
+                ref = line.substr(at + 15);
+            else if (const size_t point = line.find("POINT ("); point != std::string::npos && !ref.empty())
+                std::istringstream(line.substr(point + 7)) >> points[ref].first >> points[ref].second;
+        }
+        ASSERT_EQ(points.size(), 3u);
+
+        mgr->ToolClick(nullptr, kImportTreesId);
+        ASSERT_EQ(Stems().size(), 3u) << (boxes.texts.empty() ? "" : boxes.texts.back());
+        for (const auto &[id, p] : points) {
+            SCOPED_TRACE(id);
+            const IKrtObject stem = map->FindObject(id);
+            ASSERT_TRUE(stem);
+            // The stem circle's first point lies 20 units east of the tree.
+            EXPECT_EQ(PolyOf(stem).Get(0),
+                      TPoint(int32_t(std::lround(p.first * 100)) + 20, int32_t(std::lround(p.second * 100))));
+        }
+        EXPECT_EQ(map->FindObject("T2").SecondaryID(), "U");
+        Undo();
+        EXPECT_TRUE(Stems().empty());
     }
 }
 
