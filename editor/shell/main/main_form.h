@@ -84,7 +84,12 @@ public:
     // Busy from the first progress value, and for the whole of a progress
     // mode: a long command lets the event loop run (its progress, the
     // control's messages), and a command taken then would run inside it.
-    bool IsBusy() override { return busyMark_ >= 0 || progressMode_; }
+    // Busy too while a map is being installed: its tab is current before
+    // the tools have it, so a command then would act on the map before.
+    bool IsBusy() override
+    {
+        return busyMark_ >= 0 || progressMode_ || (documents_ && documents_->Installing());
+    }
     int BusyMark() const { return busyMark_; }
     void SetProgressMode(bool on) override;
     void ShowProgress(int percent);

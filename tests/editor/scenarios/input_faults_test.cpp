@@ -26,7 +26,10 @@ protected:
     void OpenSecondTab()
     {
         ClickButton("Open a new map document");
-        WaitFor("a second tab", [](const ReadOut &r) { return r.TabCount() == 2 && r.CurrentTab() == 1; });
+        // Its tab shows before its map is installed: the window is busy
+        // until then.
+        WaitFor("a second tab",
+                [](const ReadOut &r) { return r.TabCount() == 2 && r.CurrentTab() == 1 && !r.Busy(); });
     }
 };
 

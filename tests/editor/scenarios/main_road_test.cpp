@@ -271,7 +271,8 @@ TEST_F(MainRoad, CopiesAndPastesIntoASecondTab)
     DialogsExpected = true;
     ChooseMenu("File", "Open Map");
     TypeIntoFileDialog("Open", second);
-    WaitFor("the second tab", [](const ReadOut &r) { return r.TabCount() == 2 && r.Dialogs().empty(); });
+    WaitFor("the second tab",
+            [](const ReadOut &r) { return r.TabCount() == 2 && r.Dialogs().empty() && !r.Busy(); });
     DialogsExpected = false;
     ChooseMenu("Edit", "Paste");
     WaitFor("the pasted polygon selected", [](const ReadOut &r) { return r.Status(1) == "Roads (1)"; });

@@ -689,7 +689,28 @@ TEST_P(MainWindowTest, UndoNamesTheActiveTabsStepsAndCtrlZUndoesThere)
     EXPECT_TRUE(undo->isEnabled());
     const int32_t drawn = first->Control().MapObjects().Count();
 
+    // While the new map is installed, its tab is current before the tools
+    // have it: the window is busy, and Ctrl+Z then reaches no map.
+    bool duringInstall = false, busy = false;
+    int32_t afterKey = -1;
+    QTimer probe; // at every turn of the event loop until the tab shows
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, &m, [&] {
+        if (m.MapPages().TabCount() != 2 || m.MapPages().currentIndex() != 1)
+            return;
+        probe.stop();
+        duringInstall = true;
+        busy = m.IsBusy();
+        m.FormKeyDown('Z', Qt::ControlModifier);
+        afterKey = first->Control().MapObjects().Count();
+    });
+    probe.start();
     m.InvokeTool(10); // a new map in a second tab
+    probe.stop();
+    ASSERT_TRUE(duringInstall) << "the installation lets the event loop run once its tab is current";
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(afterKey, drawn);
+    EXPECT_FALSE(m.IsBusy());
     TPMap *second = m.CurrentMap();
     ASSERT_NE(second, first);
     EXPECT_NE(undo->text().toStdString(), "&Undo Draw Polyline") << "another map's step";
