@@ -34,6 +34,16 @@ inline double MedianOf(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The median over the rounds of each round's ours / reference; both hold
+// one time per round, and not none.
+inline double MedianRatioOf(const std::vector<double> &ours, const std::vector<double> &reference)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < reference.size(); ++i)
+        ratios.push_back(ours[i] / reference[i]);
+    return MedianOf(ratios);
+}
+
 // Two things timed side by side in each round of state's loop, so that a
 // load on the machine weighs on both: the median over the rounds of each
 // round's ours / reference.
@@ -41,13 +51,12 @@ template <class State>
 double SideBySideRatio(State &state, const std::function<void()> &reference,
                        const std::function<void()> &ours)
 {
-    std::vector<double> ratios;
+    std::vector<double> r, o;
     for (auto _ : state) {
-        const double r = SecondsOf(reference);
-        const double o = SecondsOf(ours);
-        ratios.push_back(o / r);
+        r.push_back(SecondsOf(reference));
+        o.push_back(SecondsOf(ours));
     }
-    return MedianOf(ratios);
+    return MedianRatioOf(o, r);
 }
 
 // Runs f once per round of state's loop, timing each by hand; the median.

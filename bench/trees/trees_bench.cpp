@@ -5,9 +5,10 @@
 // same outlines, worked out before the clock starts) on the same layers in
 // one undo step. The two run side by side in each round and the ratio is
 // the median of the rounds' ratios. Outside the timed part both documents
-// are compared: the polygons on each tree layer and their points must agree
-// in number before the ratio is printed. Target: the plot takes at most twice the plain
-// loop (it also labels every stem with its identifier and category).
+// are compared: the polygons on each tree layer and their points must
+// agree in number before the ratio is printed. Target: the plot takes at
+// most twice the plain loop (it also labels every stem with its identifier
+// and category).
 // Run: build/<config>/bench/trees/trees (TREES_BENCH_COUNT sets another
 // number of trees; TREES_BENCH_NOIDENT leaves the identifiers, and so the
 // labels, out of the survey).
@@ -173,16 +174,10 @@ void BM_PlotOverPlain(benchmark::State &state)
                     double(plainCounts[slot].second));
     }
     CheckResult(&state, "trees", "polygons in all", double(polys.size()), 4.0 * kTrees);
-    const auto medianRatio = [](const std::vector<double> &over, const std::vector<double> &under) {
-        std::vector<double> ratios;
-        for (size_t i = 0; i < over.size(); ++i)
-            ratios.push_back(over[i] / under[i]);
-        return MedianOf(ratios);
-    };
     std::printf("%d trees: plot %.0f ms, plain loop %.0f ms (medians of wall time over %zu rounds)\n", kTrees,
                 1e3 * MedianOf(plot.wall), 1e3 * MedianOf(plain.wall), plot.wall.size());
-    g_wallRatio = medianRatio(plot.wall, plain.wall);
-    g_ratio = medianRatio(plot.processor, plain.processor);
+    g_wallRatio = MedianRatioOf(plot.wall, plain.wall);
+    g_ratio = MedianRatioOf(plot.processor, plain.processor);
 }
 
 } // namespace

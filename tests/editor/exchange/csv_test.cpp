@@ -167,7 +167,7 @@ TEST_P(CsvImport, LongitudesAndLatitudesLandWhereCs2csPutsThem)
     const std::string wkt =
         Write("WKT,name\n\"POINT (-3.1875 52.25)\",a\n\"POINT (-2.5 53.75)\",b\n", "wkt.csv");
     const std::string csv = Path("lonlat.csv");
-    RunTool({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_XY", csv, wkt});
+    Ogr2ogrCsv(wkt, csv);
     ASSERT_TRUE(model.Activate(csv));
     ASSERT_EQ(model.ColumnText(1), "X");
     ASSERT_EQ(model.ColumnText(4), "name");

@@ -46,6 +46,17 @@ inline std::string RunTool(std::initializer_list<std::string> args)
     return process.readAllStandardOutput().toStdString();
 }
 
+// Writes the layers of source as the CSV file csv through ogr2ogr, each
+// point as X and Y columns first, fields apart by separator (COMMA,
+// SEMICOLON, TAB ...); empty when it worked, else why not.
+inline std::string Ogr2ogrCsv(const std::string &source, const std::string &csv,
+                              const std::string &separator = "COMMA")
+{
+    const std::string printed = RunTool(
+        {"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_XY", "-lco", "SEPARATOR=" + separator, csv, source});
+    return printed.rfind("<ogr2ogr failed", 0) == 0 ? printed : std::string();
+}
+
 // What cs2cs prints for the lines of input, converted from one set of
 // PROJ arguments to another (the arguments as cs2cs takes them, "+to"
 // between); empty when it fails.

@@ -9,6 +9,7 @@
 #include "editor/tools/tree_import.h"
 #include "editor/tools/tree_import_form.h"
 
+#include "tests/editor/exchange/exchange_fixture.h"
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "test_paths.h"
@@ -283,12 +284,6 @@ TEST_F(TreeImportTest, TemplateFormatsAreRecognised)
     EXPECT_EQ(model.Column(tfX), 0);
 }
 
-} // namespace
-
-#include <QProcess>
-
-namespace {
-
 // Surveys written by an outside tool with each separator: every tree is
 // read where the tool put it.
 TEST_F(TreeImportTest, SurveysWrittenByOutsideToolsAreReadWhereTheyLie)
@@ -313,12 +308,7 @@ TEST_F(TreeImportTest, SurveysWrittenByOutsideToolsAreReadWhereTheyLie)
     for (const char *separator : {"COMMA", "SEMICOLON", "TAB"}) {
         SCOPED_TRACE(separator);
         const std::string csv = dir.path().toStdString() + "/trees_" + separator + ".csv";
-        QProcess ogr;
-        ogr.start("ogr2ogr",
-                  {"-f", "CSV", "-lco", "GEOMETRY=AS_XY", "-lco", QString("SEPARATOR=") + separator,
-                   QString::fromStdString(csv), QString::fromStdString(source)});
-        ASSERT_TRUE(ogr.waitForFinished(120000) && ogr.exitCode() == 0)
-            << ogr.readAllStandardError().toStdString();
+        ASSERT_EQ(Ogr2ogrCsv(source, csv, separator), "");
         ASSERT_TRUE(model.ScanFile(csv)) << model.Error();
         ASSERT_TRUE(model.HasHeader());
         const std::vector<std::string> &header = model.Sample().front();

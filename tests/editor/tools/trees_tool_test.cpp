@@ -494,9 +494,7 @@ TEST_P(TreesImportTest, Ogr2ogrSurveysArePlottedWhereOgrinfoPutsThem)
     for (const char *separator : {"COMMA", "SEMICOLON", "TAB"}) {
         SCOPED_TRACE(separator);
         file = dir.path().toStdString() + "/survey_" + separator + ".csv";
-        const std::string made = RunTool({"ogr2ogr", "-f", "CSV", "-lco", "GEOMETRY=AS_XY", "-lco",
-                                          std::string("SEPARATOR=") + separator, file, source});
-        ASSERT_EQ(made.find("failed"), std::string::npos) << made;
+        ASSERT_EQ(Ogr2ogrCsv(source, file, separator), "");
         // ogrinfo's points of the file, by identifier.
         std::istringstream info(RunTool(
             {"ogrinfo", "-al", "-q", "-oo", "X_POSSIBLE_NAMES=X", "-oo", "Y_POSSIBLE_NAMES=Y", file}));
