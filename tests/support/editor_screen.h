@@ -29,13 +29,17 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
+#include <QPointF>
 #include <QPointer>
 #include <QPushButton>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -409,19 +413,113 @@ protected:
         return QImage(file).convertToFormat(QImage::Format_RGB32);
     }
 
-    // Screens are taken, each once the map's picture is complete, until
-    // one satisfies the condition; the last one taken.
+    // Screens are taken, each once the map's picture is complete and on
+    // the screen, until one satisfies the condition; the last one taken.
+    // The condition is the whole of what the caller then judges: a screen
+    // that shows only part of it may be one painted before the last paint.
     QImage ScreenWhere(const std::string &name, const std::function<bool(const QImage &)> &condition)
     {
         QImage shot;
         HandleEventsUntil([&] {
-            TPMap *map = main->CurrentMap();
-            if (!map || !map->PictureComplete())
+            if (!PictureComplete())
                 return false;
-            shot = Screenshot(name);
-            return !shot.isNull() && condition(shot);
+            // A complete picture may still wait for its widget's queued
+            // update before it reaches the X server, and import, which this
+            // program waits for without handling its events, would take the
+            // screen before it: the windows are painted now, which hands
+            // their pictures to the X server before import starts.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->repaint();
+            if (!PictureComplete())
+                return false;
+            const QImage taken = Screenshot(name);
+            // A picture that changed while import took the screen is not
+            // the one the shot shows.
+            if (taken.isNull() || !PictureComplete())
+                return false;
+            shot = taken;
+            return condition(shot);
         });
         return shot;
+    }
+
+    bool PictureComplete() const
+    {
+        TPMap *map = main->CurrentMap();
+        return map && map->PictureComplete();
+    }
+
+    // Where a rectangle of map units (x0, y0 to x1, y1) shows on the
+    // screen, from where the current map's window shows map points.
+    QRect ScreenOf(double x0, double y0, double x1, double y1) const
+    {
+        TPMap *map = main->CurrentMap();
+        if (!map)
+            return {};
+        QWidget *widget = map->Widget();
+        const IKrtPoint window = IKrtPoint::New(), at = IKrtPoint::New();
+        auto mapOf = [&](int x, int y) {
+            window.Putx(x);
+            window.Puty(y);
+            map->Control().WindowToMap(window, at);
+            return QPointF(at.x(), at.y());
+        };
+        const QPointF origin = mapOf(0, 0), far = mapOf(1000, 1000);
+        const double sx = 1000.0 / (far.x() - origin.x()), sy = 1000.0 / (far.y() - origin.y());
+        auto screen = [&](double x, double y) {
+            return widget->mapToGlobal(QPoint(int((x - origin.x()) * sx), int((y - origin.y()) * sy)));
+        };
+        return QRect(screen(x0, y0), screen(x1, y1)).normalized();
+    }
+
+    // A near-black pixel: the lines of a layer in its default pen.
+    static bool Dark(QRgb p) { return qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90; }
+
+    // Whether dark lines run along the four sides of the screen rectangle:
+    // all but a few of the sides' pixels have a dark one within 3 pixels
+    // across the side.
+    static bool OutlineShown(const QImage &shot, const QRect &r)
+    {
+        constexpr int kAcross = 3;
+        if (r.width() <= 2 * kAcross || r.height() <= 2 * kAcross)
+            return false;
+        const auto darkAcross = [&shot](QPoint at, QPoint step) {
+            for (int d = -kAcross; d <= kAcross; ++d) {
+                const QPoint p = at + step * d;
+                if (shot.rect().contains(p) && Dark(shot.pixel(p)))
+                    return true;
+            }
+            return false;
+        };
+        int positions = 0, missing = 0;
+        for (int x = r.left(); x <= r.right(); ++x) {
+            positions += 2;
+            missing += !darkAcross({x, r.top()}, {0, 1}) + !darkAcross({x, r.bottom()}, {0, 1});
+        }
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            positions += 2;
+            missing += !darkAcross({r.left(), y}, {1, 0}) + !darkAcross({r.right(), y}, {1, 0});
+        }
+        return missing * 20 <= positions;
+    }
+
+    // The squares MakeSquares made, of the side, step apart, on the screen.
+    std::array<QRect, 3> SquaresOnScreen(int32_t side, int32_t step) const
+    {
+        std::array<QRect, 3> out;
+        for (int k = 0; k < 3; ++k)
+            out[size_t(k)] = ScreenOf(k * step, 0, k * step + side, side);
+        return out;
+    }
+
+    // Whether the three squares show their outlines.
+    bool SquaresOutlined(const QImage &shot, int32_t side, int32_t step) const
+    {
+        for (const QRect &square : SquaresOnScreen(side, step))
+            if (!OutlineShown(shot, square))
+                return false;
+        return true;
     }
 
     // Another program puts the text on the X clipboard.

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -61,29 +62,8 @@ protected:
             document = MakeSquares("squares.mpd", kSide, kStep);
     }
 
-    // The squares' rectangles on the screen, from where the map's window
-    // shows map points.
-    std::array<QRect, 3> Squares() const
-    {
-        TPMap *map = main->CurrentMap();
-        QWidget *widget = map->Widget();
-        const IKrtPoint window = IKrtPoint::New(), at = IKrtPoint::New();
-        auto mapOf = [&](int x, int y) {
-            window.Putx(x);
-            window.Puty(y);
-            map->Control().WindowToMap(window, at);
-            return QPointF(at.x(), at.y());
-        };
-        const QPointF origin = mapOf(0, 0), far = mapOf(1000, 1000);
-        const double sx = 1000.0 / (far.x() - origin.x()), sy = 1000.0 / (far.y() - origin.y());
-        auto screen = [&](double x, double y) {
-            return widget->mapToGlobal(QPoint(int((x - origin.x()) * sx), int((y - origin.y()) * sy)));
-        };
-        std::array<QRect, 3> out;
-        for (int k = 0; k < 3; ++k)
-            out[size_t(k)] = QRect(screen(k * kStep, 0), screen(k * kStep + kSide, kSide)).normalized();
-        return out;
-    }
+    // The squares' rectangles on the screen.
+    std::array<QRect, 3> Squares() const { return SquaresOnScreen(kSide, kStep); }
 
     Counts CountsOf(const QImage &shot, const std::function<bool(QRgb, QPoint)> &of) const
     {
@@ -117,8 +97,11 @@ protected:
         StartEditor();
         ASSERT_FALSE(HasFatalFailure());
         auto without = [&](const QImage &shot) { return !shows(counts(shot)); };
-        baseline = ScreenWhere("before", without);
-        ASSERT_FALSE(baseline.isNull());
+        // The squares drawn, their outlines where the counts look: what a
+        // count of pixels that were not there before leaves out.
+        auto bare = [&](const QImage &shot) { return without(shot) && SquaresOutlined(shot, kSide, kStep); };
+        baseline = ScreenWhere("before", bare);
+        ASSERT_TRUE(bare(baseline)) << "the squares drawn without the presentation";
 
         CopyToClipboard(kRows);
         ASSERT_FALSE(HasFatalFailure());
@@ -134,15 +117,23 @@ protected:
         const Counts first = counts(made);
 
         EXPECT_EQ(main->FormKeyDown('Z', Qt::ControlModifier), 0);
-        EXPECT_TRUE(without(ScreenWhere("undone", without))) << "undo took it away";
+        EXPECT_TRUE(bare(ScreenWhere("undone", bare))) << "undo took it away, the squares stay";
         EXPECT_EQ(main->FormKeyDown('Y', Qt::ControlModifier), 0);
-        const QImage redone = ScreenWhere("redone", with);
+        const QImage redone =
+            ScreenWhere("redone", [&](const QImage &shot) { return with(shot) && counts(shot) == first; });
         EXPECT_TRUE(with(redone)) << "redo brought it back";
         EXPECT_EQ(counts(redone), first);
 
         SaveCloseAndReopen();
         ASSERT_FALSE(HasFatalFailure());
-        const QImage reopened = ScreenWhere("reopened", with);
+        const auto asBefore = [&](const Counts &c) {
+            for (size_t k = 0; k < 3; ++k)
+                if (std::abs(c[k] - first[k]) > 2 + first[k] / 20)
+                    return false;
+            return true;
+        };
+        const QImage reopened =
+            ScreenWhere("reopened", [&](const QImage &shot) { return with(shot) && asBefore(counts(shot)); });
         ASSERT_TRUE(with(reopened)) << "the reopened map shows it";
         const Counts again = counts(reopened);
         for (size_t k = 0; k < 3; ++k)
@@ -267,10 +258,9 @@ TEST_F(PresentationKindsScreen, TextsWriteBothColumnsAtEachSquare)
         [this](const QImage &shot) {
             // Dark pixels inside the squares that were not dark before (the
             // squares' outlines and the page's frame are).
-            auto dark = [](QRgb p) { return qRed(p) < 90 && qGreen(p) < 90 && qBlue(p) < 90; };
             if (baseline.size() != shot.size())
                 return Counts{};
-            return CountsOf(shot, [&](QRgb p, QPoint at) { return dark(p) && !dark(baseline.pixel(at)); });
+            return CountsOf(shot, [&](QRgb p, QPoint at) { return Dark(p) && !Dark(baseline.pixel(at)); });
         },
         [](const Counts &c) { return c[0] > 10 && c[1] > 10 && c[2] > 10; });
 }
