@@ -25,6 +25,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -99,13 +100,16 @@ Patch patchOf(const QImage &shot, const QColor &colour)
     return p;
 }
 
+// The squares MakeSquares makes for these tests.
+constexpr int32_t kSquareSide = 30000, kSquareStep = 40000;
+
 class PresentationScreen : public EditorScreen {
 protected:
     void SetUp() override
     {
         EditorScreen::SetUp();
         if (Ready())
-            document = MakeSquares("squares.mpd", 30000, 40000);
+            document = MakeSquares("squares.mpd", kSquareSide, kSquareStep);
     }
 
     // Two area polygons side by side with a gap of 2000 units between
@@ -132,9 +136,23 @@ protected:
         const Patch low = patchOf(shot, kLowClass), high = patchOf(shot, kHighClass);
         return low.pixels > 400 && high.pixels > 400;
     }
+    // A and B in their classes' colours, A left of B, the two squares of
+    // one size: both squares wholly coloured.
+    static bool ColouredSquares(const QImage &shot)
+    {
+        if (!Coloured(shot))
+            return false;
+        const Patch low = patchOf(shot, kLowClass), high = patchOf(shot, kHighClass);
+        return low.meanX < high.meanX && std::abs(double(low.pixels) / high.pixels - 1.0) <= 0.2;
+    }
     static bool Plain(const QImage &shot)
     {
         return patchOf(shot, kLowClass).pixels < 20 && patchOf(shot, kHighClass).pixels < 20;
+    }
+    // The squares drawn in the layer's own look, without class colours.
+    bool PlainSquares(const QImage &shot) const
+    {
+        return Plain(shot) && SquaresOutlined(shot, kSquareSide, kSquareStep);
     }
 
     // The wizard's pages as a user works them: the column of values of the
@@ -184,7 +202,8 @@ protected:
 
     // Identifiers and values copied (tab separated, CR LF lines): A in the
     // low class, B in the high one, C in none; the wizard makes the ranges
-    // presentation of them. The screen once it shows the classes.
+    // presentation of them. The screen once it shows both squares in
+    // their classes.
     QImage MakeRangesFromClipboard()
     {
         CopyToClipboard("ID\tValue\r\nA\t10\r\nB\t70\r\nC\t150\r\n");
@@ -194,7 +213,7 @@ protected:
         ExpectWizardWalk(steps, "Clipboard");
         EXPECT_TRUE(RunWizard(steps));
         EXPECT_TRUE(boxes.empty()) << boxes.front();
-        return ScreenWhere("coloured", Coloured);
+        return ScreenWhere("coloured", ColouredSquares);
     }
 };
 
@@ -205,8 +224,8 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
     ASSERT_FALSE(HasFatalFailure());
     StartEditor();
     ASSERT_FALSE(HasFatalFailure());
-    const QImage before = ScreenWhere("before", Plain);
-    ASSERT_FALSE(before.isNull());
+    const QImage before = ScreenWhere("before", [this](const QImage &shot) { return PlainSquares(shot); });
+    ASSERT_TRUE(PlainSquares(before)) << "the squares drawn without class colours";
 
     const QImage coloured = MakeRangesFromClipboard();
     ASSERT_FALSE(HasFatalFailure());
@@ -217,7 +236,8 @@ TEST_F(PresentationScreen, ClipboardColumnsMakeAPresentationThatUndoesAndIsSaved
 
     // Undo takes the presentation back as one step.
     EXPECT_EQ(main->FormKeyDown('Z', Qt::ControlModifier), 0);
-    EXPECT_TRUE(Plain(ScreenWhere("undone", Plain))) << "no class colours after undo";
+    const auto plainSquares = [this](const QImage &shot) { return PlainSquares(shot); };
+    EXPECT_TRUE(PlainSquares(ScreenWhere("undone", plainSquares))) << "no class colours after undo";
     EXPECT_EQ(main->FormKeyDown('Y', Qt::ControlModifier), 0);
     EXPECT_TRUE(Coloured(ScreenWhere("redone", Coloured)));
 
@@ -255,16 +275,19 @@ TEST_F(PresentationScreen, AChangedSpreadsheetCellRecoloursItsSquare)
     ExpectWizardWalk(steps, "Excel");
     ASSERT_TRUE(RunWizard(steps));
     ASSERT_TRUE(server.WaitLine("advise"));
-    const QImage coloured = ScreenWhere("sheet_coloured", Coloured);
-    ASSERT_TRUE(Coloured(coloured));
+    const QImage coloured = ScreenWhere("sheet_coloured", ColouredSquares);
+    ASSERT_TRUE(ColouredSquares(coloured));
     const Patch high = patchOf(coloured, kHighClass);
 
     // B's value falls into the low class: its square takes the low colour,
     // and no square keeps the high one.
     server.Command("set 3 2 20");
     ASSERT_TRUE(server.WaitLine("advised"));
-    const QImage changed = ScreenWhere(
-        "sheet_changed", [](const QImage &shot) { return patchOf(shot, kHighClass).pixels < 20; });
+    const auto bothLow = [&high](const QImage &shot) {
+        return patchOf(shot, kHighClass).pixels < 20 &&
+               std::abs(double(patchOf(shot, kLowClass).pixels) / high.pixels - 2.0) <= 0.4;
+    };
+    const QImage changed = ScreenWhere("sheet_changed", bothLow);
     EXPECT_LT(patchOf(changed, kHighClass).pixels, 20);
     EXPECT_NEAR(double(patchOf(changed, kLowClass).pixels) / high.pixels, 2.0, 0.4) << "A and B low";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -408,8 +431,14 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
     // runs through the middle of the map, where both polygons are.
     QWidget *control = main->CurrentMap()->Widget();
     const QRect area(control->mapToGlobal(QPoint(0, 0)), control->size());
-    const QImage before = ScreenWhere("grid_before", [](const QImage &) { return true; });
-    ASSERT_FALSE(before.isNull());
+    // The row is compared with the screen before the grid: the polygons'
+    // outlines, drawn where the grid's cells will show, are on it.
+    const auto outlined = [this](const QImage &shot) {
+        return OutlineShown(shot, ScreenOf(0, 0, 14000, 24000)) &&
+               OutlineShown(shot, ScreenOf(16000, 0, 30000, 24000));
+    };
+    const QImage before = ScreenWhere("grid_before", outlined);
+    ASSERT_TRUE(outlined(before)) << "both polygons drawn";
     const auto gridShown = [&](const QImage &shot) {
         const GridRow r = gridRowOf(before, shot, area);
         return r.span > area.width() / 3 && r.inked >= (r.span - r.gap) * 9 / 10 && r.shades >= 3;
@@ -471,7 +500,8 @@ TEST_F(PresentationScreen, ClipboardSamplesMakeAGridBlankOutsideThePolygons)
         EXPECT_NE(box.find("high grid resolution"), std::string::npos) << box;
     boxes.clear();
 
-    const QImage grid = ScreenWhere("grid", [&](const QImage &shot) { return gridShown(shot); });
+    const QImage grid =
+        ScreenWhere("grid", [&](const QImage &shot) { return gridShown(shot) && gapRight(shot); });
     EXPECT_TRUE(gridShown(grid)) << "cells in several shades across the polygons";
     EXPECT_TRUE(gapRight(grid)) << "blank between the polygons, gap " << gridRowOf(before, grid, area).gap
                                 << " of " << gridRowOf(before, grid, area).span;
