@@ -90,20 +90,23 @@ protected:
         const QString file = BlankDocument();
         Start({file});
         const QRect client = Current().Map().adjusted(0, 0, -14, -14); // less the scroll bars
-        // The map's pixels once they are still: the view and the page outline.
-        const auto stillPixels = [&](const QString &name) {
+        // The map's pixels once they are still: the view and the page outline;
+        // with a picture to match, once they are still and match it, which is
+        // what is judged of them.
+        const auto stillPixels = [&](const QString &name, const QImage &match) {
             ChooseMenu("View", "Refresh");
             QImage last;
-            return WaitForScreen(name, "the map drawn and still",
+            return WaitForScreen(name,
+                                 match.isNull() ? "the map drawn and still" : "the map as it was, still",
                                  [&](const QImage &shot) {
                                      const QImage area = shot.copy(client);
                                      const bool still = area == last;
                                      last = area;
-                                     return still;
+                                     return still && (match.isNull() || area == match);
                                  })
                 .copy(client);
         };
-        const QImage before = stillPixels("before");
+        const QImage before = stillPixels("before", {});
 
         const ReadOut imports = OpenImportMenu();
         ASSERT_TRUE(imports.Item("Import MPD File")->enabled);
@@ -117,7 +120,7 @@ protected:
         WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
         DialogsExpected = false;
 
-        EXPECT_TRUE(stillPixels("after") == before) << "the page outline or the view moved";
+        EXPECT_TRUE(stillPixels("after", before) == before) << "the page outline or the view moved";
         // Nothing changed, so there is nothing to undo.
         const ReadOut edit = OpenMenu("Edit");
         for (const QStringList &item : edit.Lines("item")) {

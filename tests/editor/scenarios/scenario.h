@@ -40,7 +40,8 @@
 // Checks from outside
 //   Screenshot(name): the whole screen, kept as
 //   <build>/scenario_screens/<Fixture>.<Name>-<name>.png; WaitForScreen
-//   takes them until one shows what the scenario waits for.
+//   takes them until one shows what the scenario waits for, which is all
+//   it judges of that screenshot afterwards.
 //   Clipboard(target): the clipboard's data of a target, through xclip
 //   (Clipboard("TARGETS") lists them).
 //   ReadDocument(file): the objects of a saved document read back through
@@ -269,7 +270,10 @@ protected:
     QImage Screenshot(const QString &name);
     // Takes screenshots until one satisfies the condition (the window is
     // drawn by a thread of its own, after the event that changed it); that
-    // one is kept under the name and returned.
+    // one is kept under the name and returned. The read-out does not say
+    // when a picture is complete, so the condition must hold all that the
+    // scenario then judges of the screenshot: one that shows part of it may
+    // be a picture the program is still drawing.
     QImage WaitForScreen(const QString &name, const std::string &what,
                          const std::function<bool(const QImage &)> &condition);
     QByteArray Clipboard(const QString &target) const;

@@ -18,12 +18,15 @@ protected:
     }
 
     // Waits until the map window shows the layer's figures wholly inside it
-    // in the given proportions; the screenshot is kept under the name.
-    QImage WaitShownWhole(const QString &name, double proportions)
+    // in the given proportions, and as the further condition (if any) asks;
+    // the screenshot is kept under the name.
+    QImage WaitShownWhole(const QString &name, double proportions,
+                          const std::function<bool(const QImage &)> &also = {})
     {
         const QRect map = Current().Map();
-        return WaitForScreen(name, "every object inside the window",
-                             [&](const QImage &image) { return ShownWhole(image, map, proportions); });
+        return WaitForScreen(name, "every object inside the window", [&](const QImage &image) {
+            return ShownWhole(image, map, proportions) && (!also || also(image));
+        });
     }
 };
 
@@ -41,25 +44,37 @@ TEST_F(ViewReopen, ADocumentMadeElsewhereShowsObjectsAwayFromItsPage)
     // All objects span 8000 x 7000 units.
     constexpr double kProportions = 8000.0 / 7000.0;
 
-    // Opening shows all objects.
+    // Opening shows all objects, each figure where it belongs: the
+    // polygon's fill in the left half and the polyline from near the bottom
+    // to the top in the right half.
     Start({file});
-    const QImage shot = WaitShownWhole("opened", kProportions);
     const QRect map = Current().Map();
+    const auto rightHalfOf = [&map](const QRect &opened) {
+        return QRect(opened.center().x() + 8, map.top(), map.right() - opened.center().x(), map.height());
+    };
+    const auto placed = [&](const QImage &image) {
+        const QRect opened = DrawnBounds(image, map), fill = BoundsOf(image, kFill, map);
+        return !fill.isEmpty() && fill.right() < opened.center().x() + 3 &&
+               fill.height() > opened.height() / 2 &&
+               BoundsOf(image, kLine, rightHalfOf(opened)).height() > opened.height() * 3 / 4;
+    };
+    const QImage shot = WaitShownWhole("opened", kProportions, placed);
     const QRect opened = DrawnBounds(shot, map);
-    // Each figure where it belongs: the polygon's fill in the left half and
-    // the polyline from near the bottom to the top in the right half.
     const QRect fill = BoundsOf(shot, kFill, map);
     ASSERT_FALSE(fill.isEmpty());
     EXPECT_LT(fill.right(), opened.center().x() + 3) << "the polygon lies in the left half";
     EXPECT_GT(fill.height(), opened.height() / 2);
-    const QRect rightHalf(opened.center().x() + 8, map.top(), map.right() - opened.center().x(),
-                          map.height());
-    EXPECT_GT(BoundsOf(shot, kLine, rightHalf).height(), opened.height() * 3 / 4)
+    EXPECT_GT(BoundsOf(shot, kLine, rightHalfOf(opened)).height(), opened.height() * 3 / 4)
         << "the polyline reaches from near the bottom to the top";
 
     // View All shows the same.
     ChooseMenu("View", "View All");
-    const QRect viewAll = DrawnBounds(WaitShownWhole("view-all", kProportions), map);
+    const QRect viewAll = DrawnBounds(
+        WaitShownWhole("view-all", kProportions,
+                       [&](const QImage &image) {
+                           return (DrawnBounds(image, map).center() - opened.center()).manhattanLength() <= 8;
+                       }),
+        map);
     EXPECT_LE((viewAll.center() - opened.center()).manhattanLength(), 8);
 }
 
