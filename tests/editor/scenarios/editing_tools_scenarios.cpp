@@ -12,6 +12,7 @@
 
 #include <QProcess>
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -103,8 +104,14 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
     ASSERT_EQ(drawn.Count(otPolygon), 1);
     const QRect start = Bounds(OfType(drawn, otPolygon)[0]);
     Key("Escape");
+    // The slide is measured from the rectangle shown whole: twice as wide
+    // as it is high.
     const QRect shownBefore =
-        BoundsOf(FillShown("drawn", [](const QRect &r) { return r.width() > 150; }), kFill, Current().Map());
+        BoundsOf(FillShown("drawn",
+                           [](const QRect &r) {
+                               return r.width() > 150 && std::abs(r.width() - 2 * r.height()) <= 8;
+                           }),
+                 kFill, Current().Map());
     Click(MapPoint(300, 200));
     WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
 

@@ -84,9 +84,14 @@ TEST_F(GridSystems, ThePointerShowsItsDegreesAndGridReferenceOnANationalGridMap)
     StoreOptions({kOptionShowGridReference, kOptionShowLatLong, kOptionDegreesMinutesSeconds});
     Start({file});
     const QRect map = Current().Map();
+    // The pointer goes to the square's centre: the square shown whole, its
+    // fill as high as it is wide.
     const QRect fill =
         BoundsOf(WaitForScreen("opened", "the square",
-                               [&](const QImage &shot) { return BoundsOf(shot, kFill, map).width() > 100; }),
+                               [&](const QImage &shot) {
+                                   const QRect b = BoundsOf(shot, kFill, map);
+                                   return b.width() > 100 && std::abs(b.width() - b.height()) <= 2;
+                               }),
                  kFill, map);
     MoveTo(fill.center());
     const ReadOut r = WaitForStatus(8, [](const QString &text) { return !text.isEmpty(); });

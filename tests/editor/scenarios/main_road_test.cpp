@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace {
 
 // Whether the screen shows a closed outline through the corners: the
@@ -233,18 +235,21 @@ TEST_F(MainRoad, ZoomsByClickWheelAndBox)
 {
     Start({BlankDocument()});
     DrawSquare(300, 300, 100);
-    const QRect first = FillOnScreen("start", [](const QRect &) { return true; });
+    // Each zoom is measured from the square shown whole before it: its fill
+    // as high as it is wide.
+    const auto square = [](const QRect &b) { return std::abs(b.width() - b.height()) <= 2; };
+    const QRect first = FillOnScreen("start", [&](const QRect &b) { return square(b) && b.width() > 90; });
     const QPoint centre = first.center();
 
     ClickButton("Magnify view");
     Click(centre);
-    const QRect clicked =
-        FillOnScreen("zoomed-by-click", [&](const QRect &b) { return b.width() > first.width() * 3 / 2; });
+    const QRect clicked = FillOnScreen(
+        "zoomed-by-click", [&](const QRect &b) { return square(b) && b.width() > first.width() * 3 / 2; });
 
     ClickButton("Deselect tool and objects");
     Wheel(clicked.center(), -2);
-    const QRect wheeled =
-        FillOnScreen("zoomed-by-wheel", [&](const QRect &b) { return b.width() < clicked.width() * 9 / 10; });
+    const QRect wheeled = FillOnScreen(
+        "zoomed-by-wheel", [&](const QRect &b) { return square(b) && b.width() < clicked.width() * 9 / 10; });
 
     ClickButton("Magnify view");
     const QRect box(wheeled.center() - QPoint(wheeled.width() / 4, wheeled.height() / 4), wheeled.size() / 2);

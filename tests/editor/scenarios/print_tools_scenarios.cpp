@@ -201,10 +201,17 @@ TEST_F(PrintTools, PrintViewPrintsEachShapeWhereTheViewShowsItAndPutsThePageBack
     // Where the view shows the three squares: the map window less its
     // scroll bars.
     const QRect view = Current().Map().adjusted(0, 0, -14, -14);
+    // The squares' centres lie 50000 and 40000 units apart across, the
+    // second 30000 above the first: the three shown whole are where they
+    // lie in the document.
     std::vector<QPointF> shown;
     WaitForScreen("view", "the three squares drawn", [&](const QImage &shot) {
         shown = PatchCentres(shot, kFill, view, 20);
-        return shown.size() == 3;
+        if (shown.size() != 3)
+            return false;
+        const QPointF a = shown[1] - shown[0], b = shown[2] - shown[1];
+        return b.x() > 0 && std::abs(a.x() / b.x() - 50.0 / 40) < 0.03 &&
+               std::abs(a.y() / a.x() + 30.0 / 50) < 0.03;
     });
     PrintWith([this] { ChooseMenu("File", "Print View"); }, pdf);
     const QString info = Run("pdfinfo", {pdf});
