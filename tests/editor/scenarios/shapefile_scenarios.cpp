@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+#include <vector>
+
 namespace {
 
 class ShapefileExchange : public VelkastScenario {
@@ -65,8 +68,16 @@ TEST_F(ShapefileExchange, ImportsPolygonsWithHolesAndPointMarkersThroughTheFileM
                     dark.push_back(QPoint(x, y));
         return dark;
     };
-    const QImage shapes = WaitForScreen("shapes", "the shapes drawn",
-                                        [&](const QImage &shot) { return darkIn(shot).size() > 200; });
+    // The markers are told from the shapes by this screen: all the shapes
+    // are on it, from the first to the last, 430 by 100 m.
+    const QImage shapes = WaitForScreen("shapes", "the shapes drawn", [&](const QImage &shot) {
+        const std::vector<QPoint> dark = darkIn(shot);
+        QRect bounds;
+        for (const QPoint &p : dark)
+            bounds |= QRect(p, QSize(1, 1));
+        return dark.size() > 200 && bounds.height() > 20 &&
+               std::abs(double(bounds.width()) / bounds.height() - 4.3) < 0.1;
+    });
     Import(points);
     // The markers: dark pixels that were not there before, and only about
     // the two points (5 and 15 m inside the 100 m square, 3 m markers).
