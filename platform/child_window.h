@@ -5,14 +5,13 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/window_messages.h"
 #include "platform/window.h"
 
 #include <string>
 
 class QLabel;
 class QWidget;
-
-inline constexpr UINT WM_CREATE = 0x0001;
 
 // The widget that shows a window (a surface widget registers itself); null
 // for a headless window. A null widget removes the entry.

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "platform/types.h"
+#include "platform/window_messages.h"
 
 #include <functional>
 
-inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT TPM_LEFTALIGN = 0x0000;
 inline constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 inline constexpr UINT TPM_RETURNCMD = 0x0100;
