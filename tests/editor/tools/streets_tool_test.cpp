@@ -76,7 +76,7 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
     ASSERT_EQ(TheTool().List()->count(), 3);
     const TPoint before = map->ViewCentre();
     TheTool().SearchEdit()->setText("mI");
-    emit TheTool().SearchEdit()->textEdited("mI");
+    Q_EMIT TheTool().SearchEdit()->textEdited("mI");
     ASSERT_NE(TheTool().List()->currentItem(), nullptr);
     EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
     EXPECT_EQ(TheTool().List()->currentItem()->data(Qt::UserRole).toInt(), mill.hObject());

@@ -36,7 +36,7 @@ protected:
     {
         edit->selectAll();
         edit->insert(QString::fromStdString(text));
-        emit edit->textEdited(edit->text());
+        Q_EMIT edit->textEdited(edit->text());
     }
     // The objects of a type in collection order, of the fixture's map or
     // of another.

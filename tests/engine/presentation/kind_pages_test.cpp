@@ -236,7 +236,7 @@ protected:
         auto *edit = DialogItemAs<QLineEdit>(&dialog, id);
         ASSERT_NE(edit, nullptr) << id;
         edit->setText(QString::fromLatin1(text));
-        emit edit->editingFinished();
+        Q_EMIT edit->editingFinished();
     }
 
     ModalDialogHook previous;

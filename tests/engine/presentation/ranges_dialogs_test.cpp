@@ -58,7 +58,7 @@ protected:
         auto *e = DialogItemAs<QLineEdit>(&dialog, id);
         ASSERT_TRUE(e) << id;
         e->setText(QString::fromLatin1(text));
-        emit e->textEdited(e->text());
+        Q_EMIT e->textEdited(e->text());
     }
 
     TempAttributeDir attr;

@@ -77,7 +77,7 @@ TEST_F(UndoListDialogTest, TheUsersChoiceIsTheSelectedEntryAndEverythingAbove)
                 selected.push_back(list->item(i)->isSelected());
             label = text->text();
             if (c.end == DoubleClick)
-                emit list->itemDoubleClicked(list->item(c.row));
+                Q_EMIT list->itemDoubleClicked(list->item(c.row));
             else if (c.end == Enter)
                 d.done(IDOK);
             else

@@ -394,17 +394,17 @@ TEST_P(PropertiesTest, DialogOpensAppliesAndHides)
     EXPECT_EQ(dialog.txtName->text(), "Rivers");
     EXPECT_FALSE(dialog.cmdApply->isEnabled());
     dialog.cboTransparency->setCurrentIndex(6);
-    emit dialog.cboTransparency->activated(6);
+    Q_EMIT dialog.cboTransparency->activated(6);
     EXPECT_TRUE(dialog.cmdApply->isEnabled());
     dialog.cmdApply->click();
     EXPECT_EQ(b.Layer().Transparency(), 60);
     EXPECT_FALSE(dialog.cmdApply->isEnabled());
     // Checking Active checks the other two.
     dialog.chkVisible->setChecked(false);
-    emit dialog.chkVisible->clicked(false);
+    Q_EMIT dialog.chkVisible->clicked(false);
     EXPECT_FALSE(dialog.chkSelectable->isChecked());
     dialog.chkActive->setChecked(true);
-    emit dialog.chkActive->clicked(true);
+    Q_EMIT dialog.chkActive->clicked(true);
     EXPECT_TRUE(dialog.chkVisible->isChecked());
     EXPECT_TRUE(dialog.chkSelectable->isChecked());
     // The layer goes: the dialog hides and drops its changes.

@@ -167,7 +167,7 @@ TEST_F(GridWizardTest, NextGoesToTheRangesPageAndBackThenFinishSetsTheEngine)
             auto *x = DialogItemAs<QLineEdit>(&dialog, kGridColumns);
             x->setText("7");
             x->setModified(true);
-            emit x->editingFinished();
+            Q_EMIT x->editingFinished();
             EXPECT_EQ(DialogItemAs<QLineEdit>(&dialog, kGridDx)->text(), "20.00");
             DialogItemAs<QPushButton>(&dialog, kGridNext)->click();
         } else {

@@ -80,10 +80,10 @@ TEST_F(CoordinateSystemTest, TheDialogEditsTheTripleOnlyWhenConfirmed)
         picture = DialogItemAs<CBitmapPushButton>(&d, 624)->text();
         EXPECT_FALSE(DialogItemAs<CBitmapPushButton>(&d, 624)->CurrentImage().isNull()) << "its picture";
         units->setCurrentIndex(0);
-        emit units->activated(0);
+        Q_EMIT units->activated(0);
         auto *datums = DialogItemAs<QComboBox>(&d, 614);
         datums->setCurrentIndex(0);
-        emit datums->activated(0);
+        Q_EMIT datums->activated(0);
         DialogItemAs<QPushButton>(&d, button)->click();
         return d.result();
     };

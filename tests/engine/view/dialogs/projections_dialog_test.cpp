@@ -142,7 +142,7 @@ TEST_F(ProjectionsModelTest, ChangingOnlyACoordinateSystemReturnsEight)
     answers[140] = [](QDialog &d) {
         auto *units = DialogItemAs<QComboBox>(&d, 625);
         units->setCurrentIndex(0); // micrometer
-        emit units->activated(0);
+        Q_EMIT units->activated(0);
         return click(d, IDOK);
     };
     answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
@@ -170,7 +170,7 @@ TEST_F(ProjectionsModelTest, ASpheresModuleNeedsBothSystemsSphericBeforeOk)
         DialogItemAs<QAbstractButton>(&d, 601)->click(); // spheric
         auto *units = DialogItemAs<QComboBox>(&d, 625);
         units->setCurrentIndex(0);
-        emit units->activated(0);
+        Q_EMIT units->activated(0);
         return click(d, IDOK);
     };
     QString from, to;

@@ -297,7 +297,7 @@ TEST(PasteSpecialDialogTest, OpensAndClosesWithoutAPerson)
         dialog.show();
         auto *list = DialogItemAs<QListWidget>(&dialog, PASTE_SPECIAL_LIST);
         EXPECT_EQ(list->count(), 1);
-        emit list->itemDoubleClicked(list->item(0));
+        Q_EMIT list->itemDoubleClicked(list->item(0));
         return dialog.result();
     });
     EXPECT_EQ(RunPasteSpecialDialog(0, model), IDOK);

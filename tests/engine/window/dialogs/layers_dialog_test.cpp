@@ -523,7 +523,7 @@ TEST_F(LayersDialogTest, DialogRunsThroughTheHookAndOkInstallsTheLayers)
         EXPECT_EQ(name->text(), "rivers");
         name->setText("lakes");
         name->setModified(true);
-        emit name->editingFinished();
+        Q_EMIT name->editingFinished();
         DialogItemAs<QPushButton>(&d, IDOK)->click();
         return d.result();
     });
@@ -694,14 +694,14 @@ TEST_F(LayersDialogTest, ADocumentWithoutLayersGetsItsFirstRootAtOk)
         auto *name = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NAME);
         name->setText("base");
         name->setModified(true);
-        emit name->editingFinished();
+        Q_EMIT name->editingFinished();
         DialogItemAs<QPushButton>(&d, IDC_LAYERS_ADD)->click();
         EXPECT_EQ(list->count(), 2);
         list->clearSelection();
         list->item(1)->setSelected(true);
         name->setText("roads");
         name->setModified(true);
-        emit name->editingFinished();
+        Q_EMIT name->editingFinished();
         DialogItemAs<QCheckBox>(&d, IDC_LAYERS_ACTIVE)->click();
         // Add left the focus in the number field: the click on OK takes it.
         QTest::mouseClick(DialogItemAs<QPushButton>(&d, IDOK), Qt::LeftButton);
