@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
 # UndefinedBehaviorSanitizer) in their own build folder and runs each for a
 # bounded time over seeds that it writes itself or takes from the fixtures:
@@ -16,7 +16,9 @@
 # macro files' lines as the Macros tab lists them (macros).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
-# same shorter time, never below 20 seconds.
+# same shorter time, never below 20 seconds. The targets are built and run
+# side by side, one for each processor (FUZZ_JOBS), each printing its
+# output whole when it ends; the script fails when one of them failed.
 set -eu
 seconds=${1:-60}
 targets=22
@@ -26,15 +28,43 @@ if [ $((seconds * targets)) -gt 480 ]; then
 fi
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build="$src/build/fuzz"
-jobs=${FUZZ_JOBS:-4}
+jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# -O1 with line tables only: the libraries compile faster than with
+# -O2 -g, and the sanitizers' reports still name file and line.
+cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
   -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
   -DMAP_BUILD_TESTS=OFF -DMAP_BUILD_BENCH=OFF -DMAP_WERROR=OFF >/dev/null
 cmake --build "$build" --target map platform editor_exchange editor_tools module_zip_extract skw_datastore -j"$jobs"
+
+logs="$build/logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+declare -A job_logs
+failed=0
+# finish_one: waits for a target under way and prints its output.
+finish_one() {
+  local pid=
+  if ! wait -n -p pid; then
+    failed=1
+  fi
+  [ -n "$pid" ] || return 0
+  cat "${job_logs[$pid]}"
+  unset "job_logs[$pid]"
+}
+# spawn <command...>: runs a target's build and run once a processor is free.
+spawn() {
+  while [ "${#job_logs[@]}" -ge "$jobs" ]; do
+    finish_one
+  done
+  local log
+  log=$(mktemp "$logs/target.XXXXXX")
+  ("$@") >"$log" 2>&1 &
+  job_logs[$!]=$log
+}
 
 libmap=$(find "$build" -name 'libmap.so' | head -n 1)
 libplatform=$(find "$build" -name 'libplatform.so' | head -n 1)
@@ -74,9 +104,9 @@ fuzz_shapefile() {
     -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
 }
 
-fuzz mapfile map_reader_fuzz MAPFILE_FUZZ_SEEDS 65536
-fuzz mappaste map_paste_fuzz MAPPASTE_FUZZ_SEEDS 16384
-fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536
+spawn fuzz mapfile map_reader_fuzz MAPFILE_FUZZ_SEEDS 65536
+spawn fuzz mappaste map_paste_fuzz MAPPASTE_FUZZ_SEEDS 16384
+spawn fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536
 # fuzz_titles: the template library built from the editor's sources.
 fuzz_titles() {
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
@@ -90,10 +120,10 @@ fuzz_titles() {
     -print_final_stats=1 "$corpus"
 }
 
-fuzz_shapefile 0 shp_reader_fuzz shp
-fuzz_shapefile 1 shx_reader_fuzz shx
-fuzz_shapefile 2 dbf_reader_fuzz dbf
-fuzz_titles
+spawn fuzz_shapefile 0 shp_reader_fuzz shp
+spawn fuzz_shapefile 1 shx_reader_fuzz shx
+spawn fuzz_shapefile 2 dbf_reader_fuzz dbf
+spawn fuzz_titles
 
 # fuzz_editor <name> <source> <seed command> [flags...]: a target over the
 # editor's static libraries and the zip unpacking as the fuzz build makes
@@ -134,14 +164,14 @@ world_seeds() {
   printf '1\r\n0\r\n0\r\n-1\r\n300000.5\r\n250000.5\r\n' >"$1/irish"
 }
 
-fuzz_editor xml_fuzz xml/xml_fuzz.cpp xml_seeds
-fuzz_editor kml_fuzz kml/kml_fuzz.cpp xml_seeds
-fuzz_editor mastermap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=0
-fuzz_editor vectormap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=1
-fuzz_editor zip_fuzz zip/zip_fuzz.cpp zip_seeds
-fuzz_editor dxf_fuzz exchange/exchange_fuzz.cpp dxf_seeds -DEXCHANGE_FUZZ_KIND=0
-fuzz_editor csv_fuzz exchange/exchange_fuzz.cpp csv_seeds -DEXCHANGE_FUZZ_KIND=1
-fuzz_editor worldfile_fuzz exchange/exchange_fuzz.cpp world_seeds -DEXCHANGE_FUZZ_KIND=2
+spawn fuzz_editor xml_fuzz xml/xml_fuzz.cpp xml_seeds
+spawn fuzz_editor kml_fuzz kml/kml_fuzz.cpp xml_seeds
+spawn fuzz_editor mastermap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=0
+spawn fuzz_editor vectormap_fuzz gml/gml_fuzz.cpp gml_seeds -DGML_FUZZ_VECTORMAP=1
+spawn fuzz_editor zip_fuzz zip/zip_fuzz.cpp zip_seeds
+spawn fuzz_editor dxf_fuzz exchange/exchange_fuzz.cpp dxf_seeds -DEXCHANGE_FUZZ_KIND=0
+spawn fuzz_editor csv_fuzz exchange/exchange_fuzz.cpp csv_seeds -DEXCHANGE_FUZZ_KIND=1
+spawn fuzz_editor worldfile_fuzz exchange/exchange_fuzz.cpp world_seeds -DEXCHANGE_FUZZ_KIND=2
 
 pitch_seeds() {
   cp "$src/resources/pitches/Pitches.txt" "$1/shipped"
@@ -152,8 +182,8 @@ datalink_seeds() {
   printf 'x,y,Name,Height\r\n412000,134000,"Oak, old",12\r\n412010,134005,Ash,7,extra\r\n' >"$1/metres"
   printf 'Lon,Lat,Name\n-3.1875,52.25,a\n-2.5,53.75,"b\n' >"$1/degrees"
 }
-fuzz_editor pitches_fuzz pitches/pitches_fuzz.cpp pitch_seeds
-fuzz_editor datalink_fuzz datalink/datalink_fuzz.cpp datalink_seeds
+spawn fuzz_editor pitches_fuzz pitches/pitches_fuzz.cpp pitch_seeds
+spawn fuzz_editor datalink_fuzz datalink/datalink_fuzz.cpp datalink_seeds
 
 survey_seeds() { cp "$src"/resources/surveys/*.txt "$1"; }
 treefile_seeds() {
@@ -173,11 +203,11 @@ clang++ -std=c++20 -g -O1 -fPIC -shared -fsanitize=fuzzer-no-link $sanitize -I"$
   "$src/tests/editor/fake_control/fake_control.cpp" "$src/tests/editor/fake_control/fake_document.cpp" \
   "$libplatform" $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
   -o "$fake_control"
-fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
-fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
-fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2 \
+spawn fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
+spawn fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
+spawn fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2 \
   -DTREES_FAKE_CONTROL="\"$fake_control\""
-fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$build/lib/modules/skw_datastore.so\""
+spawn fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$build/lib/modules/skw_datastore.so\""
 
 # fuzz_macros: the macro runner's text side built from the editor's sources,
 # seeded by the target itself.
@@ -193,4 +223,11 @@ fuzz_macros() {
   "$build/macro_fuzz" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 "$corpus"
 }
-fuzz_macros
+spawn fuzz_macros
+while [ "${#job_logs[@]}" -gt 0 ]; do
+  finish_one
+done
+if [ $failed -ne 0 ]; then
+  echo "run.sh: a fuzz target failed (its output is above)" >&2
+  exit 1
+fi
