@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, configures and builds
-# everything (libraries, modules, tests, benchmarks) twice, and runs every
-# test with CTest on both builds:
+# everything twice (the benchmarks, timed only optimised, in the optimised
+# build alone), and runs every test with CTest on both builds:
 #   - the sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer,
 #     which catch memory faults, leaks and undefined behaviour;
 #   - the optimised build: Release flags of the compiler users have, without
@@ -26,18 +26,19 @@ optimised=${MAP_RELEASE_BUILD_DIR:-$root/build/test-release}
 # are hashed relative to it, and the working folder is left out.
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime,time_macros
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 
 started=$SECONDS
 cmake -S . -B "$sanitized" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DMAP_SANITIZE=ON -DMAP_WERROR=ON
+  -DMAP_SANITIZE=ON -DMAP_WERROR=ON -DMAP_BUILD_BENCH=OFF
+scripts/unity_check.py "$sanitized"
 cmake --build "$sanitized"
 cmake -S . -B "$optimised" -G Ninja \
   -DCMAKE_BUILD_TYPE=Release \
   -DMAP_SANITIZE=OFF -DMAP_WERROR=ON
+scripts/unity_check.py "$optimised"
 cmake --build "$optimised"
 echo "test.sh: both builds took $((SECONDS - started)) s"
 

@@ -1,0 +1,179 @@
+# What makes the build cheaper without changing what is built.
+#
+# Precompiled headers: the standard library, Qt and (in the tests)
+# GoogleTest are parsed once for each kind of target instead of once for
+# every file. GCC takes a precompiled header only when it was made with the
+# same code generation flags (position-independent code for libraries,
+# position-independent executables for programs, the sanitizers), so each
+# kind of target reuses the header of a donor target of its own kind.
+# Clang is stricter about what may differ between donor and user, so the
+# headers are precompiled for GCC only; the clang builds (the fuzz targets)
+# compile every file alone and so also show an include that a file forgot.
+#
+# Unity builds compile the files of a target in batches, so that the headers
+# and the templates the files share are compiled once a batch. A file whose
+# file-local names clash with another's is left out of its batch with
+# map_compile_alone().
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(map_pch_default ON)
+else()
+  set(map_pch_default OFF)
+endif()
+option(MAP_PCH "Precompile the headers of the standard library, Qt and GoogleTest" ${map_pch_default})
+option(MAP_UNITY "Compile the files of each target in batches" ON)
+set(MAP_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
+
+# Qt's keywords (signals, slots, emit) are macros; the code uses none of
+# them and has identifiers of those names, and a precompiled Qt header
+# brings Qt's macros into every file.
+add_compile_definitions(QT_NO_KEYWORDS)
+
+set(map_pch_std
+  <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
+  <functional> <limits> <map> <memory> <mutex> <optional> <set> <string> <string_view>
+  <unordered_map> <utility> <vector>)
+set(map_pch_qt
+  <QApplication> <QByteArray> <QCheckBox> <QColor> <QComboBox> <QCoreApplication> <QDialog>
+  <QDir> <QFile> <QFileInfo> <QGroupBox> <QHBoxLayout> <QImage> <QLabel> <QLineEdit>
+  <QList> <QListWidget> <QPainter> <QPointer> <QProcess> <QPushButton> <QRadioButton>
+  <QString> <QTemporaryDir> <QVBoxLayout> <QWidget>)
+
+# Files compiled alone in a unity build (cmake/compile_alone.txt, paths
+# from the top folder): scripts/unity_check.py lists the files whose
+# file-local names meet another file's of their target, or that open a
+# namespace to the files after them.
+file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/compile_alone.txt map_compile_alone REGEX "^[^#]")
+
+function(map_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    map_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Whether the target links Qt's widgets, directly or through the libraries
+# it links: only those compile with the macros the precompiled header was
+# made with (QT_WIDGETS_LIB and the others).
+function(map_links_widgets target out)
+  set(${out} OFF PARENT_SCOPE)
+  set(pending ${target})
+  set(seen)
+  while(pending)
+    list(POP_FRONT pending t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(alias ${t} ALIASED_TARGET)
+    if(alias)
+      list(APPEND pending ${alias})
+      continue()
+    endif()
+    if(t STREQUAL "Qt6::Widgets")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(imported ${t} IMPORTED)
+    set(links)
+    if(NOT imported)
+      get_target_property(own ${t} LINK_LIBRARIES)
+      if(own)
+        list(APPEND links ${own})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND links ${iface})
+    endif()
+    foreach(l ${links})
+      # $<LINK_LIBRARY:WHOLE_ARCHIVE,x> and the like name their library last.
+      string(REGEX REPLACE "^\\$<[A-Z_]+:[A-Z_]+,([^>]+)>$" "\\1" l "${l}")
+      list(APPEND pending ${l})
+    endforeach()
+  endwhile()
+endfunction()
+
+# The donor of a kind: a target of that kind made of one empty file, which
+# only makes the precompiled header.
+function(map_pch_donor name type headers)
+  set(empty ${CMAKE_BINARY_DIR}/generated/pch_donor.cpp)
+  if(NOT EXISTS ${empty})
+    file(WRITE ${empty} "// Makes the precompiled header of its target.\n")
+  endif()
+  if(type STREQUAL "EXECUTABLE")
+    set(main ${CMAKE_BINARY_DIR}/generated/pch_donor_main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "int main() { return 0; }\n")
+    endif()
+    add_executable(${name} EXCLUDE_FROM_ALL ${main})
+  else()
+    add_library(${name} STATIC EXCLUDE_FROM_ALL ${empty})
+  endif()
+  target_link_libraries(${name} PRIVATE Qt6::Widgets)
+  if("<gtest/gtest.h>" IN_LIST headers)
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+# Gives every target of the build its batches and its precompiled header.
+# Called once, at the end of the top folder's list.
+function(map_speed_up_build)
+  map_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  if(MAP_PCH)
+    map_pch_donor(map_pch_library STATIC_LIBRARY "${map_pch_std};${map_pch_qt}")
+    map_pch_donor(map_pch_program EXECUTABLE "${map_pch_std};${map_pch_qt}")
+    if(MAP_BUILD_TESTS)
+      map_pch_donor(map_pch_test EXECUTABLE "${map_pch_std};${map_pch_qt};<gtest/gtest.h>")
+    endif()
+  endif()
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count LESS 3)
+      continue() # a module or program of a file or two gains nothing
+    endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(MAP_UNITY)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MAP_UNITY_BATCH})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # A batch includes its files, so GCC takes them for headers and
+        # warns of a type with a member of a file-local type, which only
+        # matters in a header that several files include.
+        target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      endif()
+      foreach(source ${sources})
+        get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
+        file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+        if(relative IN_LIST map_compile_alone)
+          set_source_files_properties(${source} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endif()
+    if(MAP_PCH)
+      map_links_widgets(${t} widgets)
+    endif()
+    if(MAP_PCH AND widgets)
+      if(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")
+        if(dir MATCHES "^${CMAKE_SOURCE_DIR}/tests")
+          set(donor map_pch_test)
+        else()
+          set(donor map_pch_program)
+        endif()
+      elseif(type STREQUAL "EXECUTABLE")
+        set(donor map_pch_program)
+      else()
+        set(donor map_pch_library)
+      endif()
+      target_precompile_headers(${t} REUSE_FROM ${donor})
+    endif()
+  endforeach()
+endfunction()
