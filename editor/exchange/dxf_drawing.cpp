@@ -60,6 +60,16 @@ public:
     }
 };
 
+// The outline's points from the index on, taken from the object coordinate
+// system at height z to the world.
+void OutlineToWorld(TDXFVertices &list, size_t from, const TDXFOcs &ocs, double z)
+{
+    if (ocs.World)
+        return;
+    for (size_t i = from; i < list.Points.size(); ++i)
+        ocs.Apply(list.Points[i].x, list.Points[i].y, z);
+}
+
 // Points of an arc about (cx, cy) from the start angle over the sweep (both
 // radians): n + 1 points, each the previous one rotated by sweep / n.
 int AddArc(TDXFVertices &list, double cx, double cy, double radius, double start, double sweep)
@@ -81,7 +91,16 @@ int AddArc(TDXFVertices &list, double cx, double cy, double radius, double start
 class TDXFArc : public TDXFObject {
 public:
     TDXFArc()
-        : TDXFObject(TDXFKind::Arc, {{8, "Default"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "0"}, {51, "1"}})
+        : TDXFObject(TDXFKind::Arc, {{8, "Default"},
+                                     {10, "0"},
+                                     {20, "0"},
+                                     {40, "1"},
+                                     {50, "0"},
+                                     {51, "1"},
+                                     {30, "0"},
+                                     {210, "0"},
+                                     {220, "0"},
+                                     {230, "1"}})
     {
     }
     int ExpandPoints(TDXFVertices &list) const override
@@ -99,16 +118,32 @@ public:
             if (sweep < 0)
                 sweep += 360;
         }
-        return AddArc(list, Number(1), Number(2), Number(3), start * kPi / 180, sweep * kPi / 180);
+        const size_t from = list.Points.size();
+        const int n = AddArc(list, Number(1), Number(2), Number(3), start * kPi / 180, sweep * kPi / 180);
+        OutlineToWorld(list, from, Ocs(), Number(6));
+        return n;
     }
 };
 
 class TDXFCircle : public TDXFObject {
 public:
-    TDXFCircle() : TDXFObject(TDXFKind::Circle, {{8, "Default"}, {10, "0"}, {20, "0"}, {40, "1"}}) {}
+    TDXFCircle()
+        : TDXFObject(TDXFKind::Circle, {{8, "Default"},
+                                        {10, "0"},
+                                        {20, "0"},
+                                        {40, "1"},
+                                        {30, "0"},
+                                        {210, "0"},
+                                        {220, "0"},
+                                        {230, "1"}})
+    {
+    }
     int ExpandPoints(TDXFVertices &list) const override
     {
-        return AddArc(list, Number(1), Number(2), Number(3), 0, 2 * kPi);
+        const size_t from = list.Points.size();
+        const int n = AddArc(list, Number(1), Number(2), Number(3), 0, 2 * kPi);
+        OutlineToWorld(list, from, Ocs(), Number(4));
+        return n;
     }
 };
 
@@ -127,7 +162,12 @@ public:
                                       {51, "0"},
                                       {71, "0"},
                                       {72, "0"},
-                                      {73, "0"}})
+                                      {73, "0"},
+                                      {30, "0"},
+                                      {31, "0"},
+                                      {210, "0"},
+                                      {220, "0"},
+                                      {230, "1"}})
     {
     }
 };
@@ -140,9 +180,17 @@ public:
 class TDXFInsert : public TDXFObject {
 public:
     TDXFInsert()
-        : TDXFObject(
-              TDXFKind::Insert,
-              {{8, "Default"}, {2, "No Name"}, {10, "0"}, {20, "0"}, {41, "1.0"}, {42, "1.0"}, {50, "0.0"}})
+        : TDXFObject(TDXFKind::Insert, {{8, "Default"},
+                                        {2, "No Name"},
+                                        {10, "0"},
+                                        {20, "0"},
+                                        {41, "1.0"},
+                                        {42, "1.0"},
+                                        {50, "0.0"},
+                                        {30, "0"},
+                                        {210, "0"},
+                                        {220, "0"},
+                                        {230, "1"}})
     {
     }
 };
@@ -185,6 +233,63 @@ const std::string &TDXFObject::ValueOf(int code) const
 
 const std::string &TDXFObject::LayerName() const { return ValueOf(kind_ == TDXFKind::Layer ? 2 : 8); }
 
+TDXFOcs TDXFObject::Ocs() const
+{
+    double n[3] = {0, 0, 1};
+    const int codes[3] = {210, 220, 230};
+    for (int i = 0; i < 3; ++i) {
+        const std::string &value = ValueOf(codes[i]);
+        if (value.empty())
+            return TDXFOcs();
+        DXFNumber(value, n[i]);
+    }
+    return TDXFOcs::Of(n[0], n[1], n[2]);
+}
+
+TDXFOcs TDXFOcs::Of(double nx, double ny, double nz)
+{
+    TDXFOcs ocs;
+    const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(length > 0) || !std::isfinite(length))
+        return ocs;
+    nx /= length, ny /= length, nz /= length;
+    if (nx == 0 && ny == 0 && nz == 1)
+        return ocs;
+    // The arbitrary axis algorithm: the x axis is the world's y axis (when
+    // the normal lies within 1/64 of the world's z axis), else its z axis,
+    // crossed with the normal; the y axis is the normal crossed with x.
+    double ax[3];
+    if (std::fabs(nx) < 1.0 / 64 && std::fabs(ny) < 1.0 / 64) {
+        ax[0] = nz, ax[1] = 0, ax[2] = -nx;
+    } else {
+        ax[0] = -ny, ax[1] = nx, ax[2] = 0;
+    }
+    const double al = std::sqrt(ax[0] * ax[0] + ax[1] * ax[1] + ax[2] * ax[2]);
+    for (double &a : ax)
+        a /= al;
+    double ay[3] = {ny * ax[2] - nz * ax[1], nz * ax[0] - nx * ax[2], nx * ax[1] - ny * ax[0]};
+    const double yl = std::sqrt(ay[0] * ay[0] + ay[1] * ay[1] + ay[2] * ay[2]);
+    for (double &a : ay)
+        a /= yl;
+    for (int i = 0; i < 3; ++i) {
+        ocs.Ax[i] = ax[i];
+        ocs.Ay[i] = ay[i];
+    }
+    ocs.N[0] = nx, ocs.N[1] = ny, ocs.N[2] = nz;
+    ocs.World = false;
+    return ocs;
+}
+
+void TDXFOcs::Apply(double &x, double &y, double z) const
+{
+    if (World)
+        return;
+    const double wx = x * Ax[0] + y * Ay[0] + z * N[0];
+    const double wy = x * Ax[1] + y * Ay[1] + z * N[1];
+    x = wx;
+    y = wy;
+}
+
 bool TDXFObject::TakeDefault(const TDXFGroup &group, std::string &error)
 {
     for (TDXFGroup &g : groups_) {
@@ -209,7 +314,13 @@ bool TDXFObject::TakeGroup(const TDXFGroup &group, std::string &error)
 
 int TDXFObject::ExpandPoints(TDXFVertices &) const { return 0; }
 
-TDXFPolyLine::TDXFPolyLine() : TDXFObject(TDXFKind::PolyLine, {{8, "Default"}, {70, "0"}, {90, "0"}}) {}
+TDXFPolyLine::TDXFPolyLine(bool lightweight)
+    : TDXFObject(
+          TDXFKind::PolyLine,
+          {{8, "Default"}, {70, "0"}, {90, "0"}, {30, "0"}, {38, "0"}, {210, "0"}, {220, "0"}, {230, "1"}}),
+      lightweight_(lightweight)
+{
+}
 
 bool TDXFPolyLine::TakeGroup(const TDXFGroup &group, std::string &error)
 {
@@ -222,16 +333,24 @@ bool TDXFPolyLine::TakeGroup(const TDXFGroup &group, std::string &error)
             vertexMode_ = false;
         return false;
     }
-    if (group.Code == 90 && !vertexMode_) {
-        if (!TakeDefault(group, error))
-            return false;
-        vertexMode_ = true;
-        return true;
+    if (lightweight_) {
+        // Each 10 starts a vertex; every other group but 20 and 42 is the
+        // polyline's, before or after the vertex count.
+        if (group.Code == 10 || group.Code == 20 || group.Code == 42)
+            return TakeVertexGroup(group, error);
+        if (group.Code == 90)
+            vertexMode_ = true;
+        return TakeDefault(group, error);
     }
     if (!vertexMode_)
         return TakeDefault(group, error);
     if (group.Code != 10 && group.Code != 20 && group.Code != 42 && group.Code != 70)
         return true;
+    return TakeVertexGroup(group, error);
+}
+
+bool TDXFPolyLine::TakeVertexGroup(const TDXFGroup &group, std::string &error)
+{
     double v = 0;
     if (!NumberOf(group, v, error))
         return false;
@@ -288,8 +407,14 @@ int TDXFPolyLine::ExpandPoints(TDXFVertices &list) const
     }
     double flags = 0;
     DXFNumber(Text(1), flags);
-    if (std::fabs(flags) < 1e15 && (int64_t(flags) & 1) && list.Points.size() > before)
+    const int64_t bits = std::fabs(flags) < 1e15 ? int64_t(flags) : 0;
+    if ((bits & 1) && list.Points.size() > before)
         list.Closed = true;
+    // 3D polylines (8), meshes (16) and polyface meshes (64) give world
+    // points; 2D polylines lie in their coordinate system at their
+    // elevation (38 of an LWPOLYLINE, the z of a POLYLINE's own point).
+    if (lightweight_ || !(bits & (8 | 16 | 64)))
+        OutlineToWorld(list, before, Ocs(), Number(lightweight_ ? 4 : 3));
     return int(list.Points.size() - before);
 }
 
@@ -334,7 +459,7 @@ std::unique_ptr<TDXFObject> MakeDXFObject(const std::string &name)
     if (n == "CIRCLE")
         return std::make_unique<TDXFCircle>();
     if (n == "POLYLINE" || n == "LWPOLYLINE")
-        return std::make_unique<TDXFPolyLine>();
+        return std::make_unique<TDXFPolyLine>(n == "LWPOLYLINE");
     if (n == "TEXT")
         return std::make_unique<TDXFText>();
     if (n == "POINT")
@@ -479,6 +604,7 @@ void TDXFTransform::Apply(double &x, double &y) const
     const double c = std::cos(Rotation), s = std::sin(Rotation);
     x = InsertX + dx * c - dy * s;
     y = InsertY + dx * s + dy * c;
+    Ocs.Apply(x, y, InsertZ);
 }
 
 TDXFDrawing::TDXFDrawing()
@@ -540,8 +666,93 @@ void TDXFDrawing::Add(std::unique_ptr<TDXFObject> object)
     }
 }
 
+const std::vector<TDXFVertices> &TDXFDrawing::BlockOutlines(const TDXFBlock &block)
+{
+    const auto found = blockOutlines_.find(&block);
+    if (found != blockOutlines_.end())
+        return found->second;
+    std::vector<TDXFVertices> &lists = blockOutlines_[&block];
+    for (const auto &entity : block.Entities) {
+        TDXFVertices list;
+        entity->ExpandPoints(list);
+        if (!list.Points.empty())
+            lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+namespace {
+
+// Entities and points of a block's outlines.
+void CountOutlines(const std::vector<TDXFVertices> &lists, uint64_t &entities, uint64_t &points)
+{
+    entities = lists.size();
+    points = 0;
+    for (const TDXFVertices &l : lists)
+        points += l.Points.size();
+}
+
+std::string ExpansionRefusal(const std::string &block, uint64_t inserts, uint64_t entities, uint64_t points,
+                             uint64_t entityBudget, uint64_t pointBudget)
+{
+    return "The drawing is too large to import: its blocks placed at their inserts come to more than " +
+           std::to_string(entities > entityBudget ? entityBudget : pointBudget) +
+           (entities > entityBudget ? " entities" : " points") + " (" + std::to_string(inserts) +
+           " inserts so far, the last of block \"" + block + "\", make " + std::to_string(entities) +
+           " entities of " + std::to_string(points) + " points). Nothing is imported.";
+}
+
+} // namespace
+
+bool TDXFDrawing::CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> &objects)
+{
+    // The blocks as Add finds them: the first of a name, defined before the
+    // insert.
+    std::map<std::string, const TDXFBlock *> blocks;
+    for (const auto &b : Blocks)
+        blocks.emplace(b->Text(0), b.get());
+    std::map<const TDXFBlock *, std::pair<uint64_t, uint64_t>> sizes;
+    uint64_t entities = expandedEntities_, points = expandedPoints_, inserts = expandedInserts_;
+    for (const auto &object : objects) {
+        if (!object)
+            continue;
+        if (object->Kind() == TDXFKind::Block) {
+            blocks.emplace(object->Text(0), static_cast<const TDXFBlock *>(object.get()));
+            continue;
+        }
+        if (object->Kind() != TDXFKind::Insert)
+            continue;
+        const auto found = blocks.find(object->Text(1));
+        if (found == blocks.end())
+            continue;
+        auto size = sizes.find(found->second);
+        if (size == sizes.end()) {
+            TDXFVertices probe;
+            uint64_t e = 0, p = 0;
+            for (const auto &entity : found->second->Entities) {
+                probe.Points.clear();
+                entity->ExpandPoints(probe);
+                e += probe.Points.empty() ? 0 : 1;
+                p += probe.Points.size();
+            }
+            size = sizes.emplace(found->second, std::make_pair(e, p)).first;
+        }
+        ++inserts;
+        entities += size->second.first;
+        points += size->second.second;
+        if (entities > EntityBudget || points > PointBudget) {
+            Error = ExpansionRefusal(found->first, inserts, entities, points, EntityBudget, PointBudget);
+            refused_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
 void TDXFDrawing::AddInsert(const TDXFObject &insert)
 {
+    if (refused_)
+        return;
     const std::string &name = insert.Text(1);
     const TDXFBlock *block = nullptr;
     for (const auto &b : Blocks)
@@ -551,6 +762,23 @@ void TDXFDrawing::AddInsert(const TDXFObject &insert)
         }
     if (!block)
         return;
+    const std::vector<TDXFVertices> &outlines = BlockOutlines(*block);
+    uint64_t entities = 0, points = 0;
+    CountOutlines(outlines, entities, points);
+    if (expandedEntities_ + entities > EntityBudget || expandedPoints_ + points > PointBudget) {
+        // Past the budget the drawing is refused whole: what was expanded
+        // is let go.
+        Error = ExpansionRefusal(name, expandedInserts_ + 1, expandedEntities_ + entities,
+                                 expandedPoints_ + points, EntityBudget, PointBudget);
+        refused_ = true;
+        for (TDXFDrawingLayer &layer : Layers)
+            std::erase_if(layer.Items, [](const TDXFItem &i) { return i.Kind == TDXFItem::diGroup; });
+        blockOutlines_.clear();
+        return;
+    }
+    expandedEntities_ += entities;
+    expandedPoints_ += points;
+    ++expandedInserts_;
     TDXFTransform t;
     t.BaseX = block->Number(1);
     t.BaseY = block->Number(2);
@@ -559,20 +787,59 @@ void TDXFDrawing::AddInsert(const TDXFObject &insert)
     t.ScaleX = insert.Number(4);
     t.ScaleY = insert.Number(5);
     t.Rotation = insert.Number(6) * kPi / 180;
+    t.Ocs = insert.Ocs();
+    t.InsertZ = insert.Number(7);
     TDXFItem item;
     item.Kind = TDXFItem::diGroup;
     item.Group.Name = name + ";" + insert.Text(2) + ";" + insert.Text(3) + ";" + insert.Text(4) + ";" +
                       insert.Text(5) + ";" + insert.Text(6);
-    for (const auto &entity : block->Entities) {
-        TDXFVertices list;
-        entity->ExpandPoints(list);
-        if (list.Points.empty())
-            continue;
+    item.Group.Lists = outlines;
+    for (TDXFVertices &list : item.Group.Lists)
         for (TDXFVertex &v : list.Points)
             t.Apply(v.x, v.y);
-        item.Group.Lists.push_back(std::move(list));
-    }
     LayerOf(insert.LayerName()).Items.push_back(std::move(item));
+}
+
+bool TDXFDrawing::Bounds(double &minX, double &minY, double &maxX, double &maxY) const
+{
+    bool any = false;
+    auto take = [&](double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        if (!any) {
+            minX = maxX = x;
+            minY = maxY = y;
+            any = true;
+            return;
+        }
+        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        minY = std::min(minY, y), maxY = std::max(maxY, y);
+    };
+    for (const TDXFDrawingLayer &layer : Layers) {
+        for (const TDXFItem &item : layer.Items) {
+            switch (item.Kind) {
+            case TDXFItem::diOutline:
+                for (const TDXFVertex &v : item.Vertices.Points)
+                    take(v.x, v.y);
+                break;
+            case TDXFItem::diGroup:
+                for (const TDXFVertices &l : item.Group.Lists)
+                    for (const TDXFVertex &v : l.Points)
+                        take(v.x, v.y);
+                break;
+            case TDXFItem::diPoint:
+                take(item.Object->Number(1), item.Object->Number(2));
+                break;
+            case TDXFItem::diText: {
+                double x = item.Object->Number(3), y = item.Object->Number(4);
+                item.Object->Ocs().Apply(x, y, item.Object->Number(13));
+                take(x, y);
+                break;
+            }
+            }
+        }
+    }
+    return any;
 }
 
 double TDXFDrawing::TextFactor(bool portrait, double pageScale)
@@ -642,15 +909,23 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
                     break;
                 }
                 m.Text.Size = int32_t(size);
+                // Positions in the text's coordinate system, taken to the
+                // world; the alignment point's own x says whether there is
+                // one.
+                const TDXFOcs ocs = t.Ocs();
                 if (t.Number(5) > 0) {
-                    ok = ToMap(t.Number(5), scale, m.Text.X) && ToMap(t.Number(6), scale, m.Text.Y);
+                    double x = t.Number(5), y = t.Number(6);
+                    ocs.Apply(x, y, t.Number(14));
+                    ok = ToMap(x, scale, m.Text.X) && ToMap(y, scale, m.Text.Y);
                     double h = 0;
                     DXFNumber(t.Text(11), h);
                     m.Text.Horizontal = int32_t(std::clamp(h, -1e6, 1e6));
                     const std::string &v = t.Text(12);
                     m.Text.Vertical = v == "2" ? 1 : v == "3" ? 3 : 4;
                 } else {
-                    ok = ToMap(t.Number(3), scale, m.Text.X) && ToMap(t.Number(4), scale, m.Text.Y);
+                    double x = t.Number(3), y = t.Number(4);
+                    ocs.Apply(x, y, t.Number(13));
+                    ok = ToMap(x, scale, m.Text.X) && ToMap(y, scale, m.Text.Y);
                     m.Text.Horizontal = 0;
                     m.Text.Vertical = 4;
                 }

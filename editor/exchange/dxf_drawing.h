@@ -34,9 +34,27 @@ struct TDXFVertices {
     size_t ItemCount() const { return Points.size() + (Closed ? 1 : 0); }
 };
 
+// An object coordinate system: the plane whose normal is the entity's
+// extrusion direction (codes 210, 220, 230), with its axes chosen by DXF's
+// arbitrary axis algorithm. LWPOLYLINE, POLYLINE (2D), CIRCLE, ARC, TEXT and
+// INSERT give their coordinates in it; a normal of (0, 0, 1) is the world.
+struct TDXFOcs {
+    double Ax[3] = {1, 0, 0}, Ay[3] = {0, 1, 0}, N[3] = {0, 0, 1};
+    bool World = true;
+    // The axes of the normal (nx, ny, nz); the world for a normal of no
+    // length or one that is not finite.
+    static TDXFOcs Of(double nx, double ny, double nz);
+    // The world x and y of the object point (x, y, z).
+    void Apply(double &x, double &y, double z) const;
+};
+
 struct TDXFTransform {
     double BaseX = 0, BaseY = 0, InsertX = 0, InsertY = 0;
     double ScaleX = 1, ScaleY = 1, Rotation = 0; // radians
+    // The insert's coordinate system and the height of its insertion point
+    // in it.
+    TDXFOcs Ocs;
+    double InsertZ = 0;
     // The point scaled and rotated about the base and moved to the insertion
     // point: the scales first, the rotation after them.
     void Apply(double &x, double &y) const;
@@ -63,6 +81,9 @@ public:
     const std::string &ValueOf(int code) const;
     // The DXF layer: the value of code 8 (LAYER entries: their name).
     const std::string &LayerName() const;
+    // The object coordinate system of the extrusion direction (210, 220,
+    // 230); the world for objects that have none.
+    TDXFOcs Ocs() const;
 
 protected:
     TDXFObject(TDXFKind kind, std::initializer_list<std::pair<int, const char *>> defaults);
@@ -74,12 +95,18 @@ protected:
 
 class TDXFPolyLine : public TDXFObject {
 public:
-    TDXFPolyLine();
+    // Lightweight: an LWPOLYLINE, whose groups may come in any order: its
+    // flags (70), elevation and extrusion belong to the polyline wherever
+    // they stand, its 10, 20 and 42 to the vertices.
+    explicit TDXFPolyLine(bool lightweight = false);
     bool TakeGroup(const TDXFGroup &group, std::string &error) override;
     int ExpandPoints(TDXFVertices &list) const override;
+    bool Lightweight() const { return lightweight_; }
     std::vector<TDXFVertex> Vertices;
 
 private:
+    bool TakeVertexGroup(const TDXFGroup &group, std::string &error);
+    bool lightweight_ = false;
     bool vertexMode_ = false;
 };
 
@@ -197,10 +224,30 @@ public:
     std::string Error;
     size_t ItemCount() const;
 
+    // What the inserts may expand to in all: a drawing past either bound is
+    // refused (Error says so) rather than expanded.
+    uint64_t EntityBudget = 2000000;
+    uint64_t PointBudget = 8000000;
+    // Checks the objects, in file order, against the budgets before any is
+    // added: false, with Error naming the block, when their inserts would
+    // expand past them.
+    bool CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> &objects);
+    // Whether an insert was refused for the budgets.
+    bool Refused() const { return refused_; }
+    // The smallest and largest x and y of every item, in drawing units;
+    // false when the drawing has no item with a position.
+    bool Bounds(double &minX, double &minY, double &maxX, double &maxY) const;
+
 private:
     TDXFDrawingLayer &LayerOf(const std::string &name);
     void AddInsert(const TDXFObject &insert);
     // The map layer of each drawing layer (by index), made or found.
     std::vector<IKrtObject> MakeLayers(TPMap &map);
+    // A block's outlines in its own units, expanded once for all its
+    // inserts.
+    const std::vector<TDXFVertices> &BlockOutlines(const TDXFBlock &block);
     std::map<std::string, size_t> index_;
+    std::map<const TDXFBlock *, std::vector<TDXFVertices>> blockOutlines_;
+    uint64_t expandedEntities_ = 0, expandedPoints_ = 0, expandedInserts_ = 0;
+    bool refused_ = false;
 };

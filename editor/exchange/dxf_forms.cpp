@@ -164,7 +164,10 @@ void TfrmImportDXF::FormActivate()
     // A file that holds no drawing offers nothing to import: the user's
     // empty layers are not cleaned away for nothing.
     ImportButton->setEnabled(readable && Map);
-    SetStatus(readable ? "Ready ..." : Model.Reason());
+    // Entities of types the import does not take are named, so that none
+    // is left out unsaid.
+    SetStatus(readable ? (Model.Skipped().empty() ? "Ready ..." : "Ready ... " + Model.Skipped())
+                       : Model.Reason());
     Global().TraceExit("ImportDXF.FormActivate()");
 }
 

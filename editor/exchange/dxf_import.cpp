@@ -39,14 +39,91 @@ bool TDXFImportModel::Activate(const std::string &fileName, QProgressBar *progre
     Reader.SetProgressBar(progress);
     Reader.Read(fileName);
     Global().TraceText(std::to_string(Reader.Segments.size()) + " groups");
-    readable_ = !Reader.Segments.empty();
-    if (!readable_)
-        reason_ = Reader.Error.empty() ? "The file holds no drawing." : Reader.Error;
+    // A drawing needs an entity of model space that the import takes; tables
+    // and blocks alone draw nothing.
+    int64_t drawable = 0, paperSpace = 0;
+    for (const TDXFSegment &s : Reader.Segments) {
+        if (s.empty() || s[0].Key == dxfkey::LAYER || s[0].Key == dxfkey::BLOCK)
+            continue;
+        if (std::any_of(s.begin(), s.end(),
+                        [](const TDXFGroup &g) { return g.Code == 67 && g.Value == "1"; }))
+            ++paperSpace;
+        else
+            ++drawable;
+    }
+    readable_ = Reader.Error.empty() && drawable > 0;
+    if (!Reader.Error.empty())
+        reason_ = Reader.Error;
+    else if (!readable_)
+        reason_ = NoDrawingText(paperSpace);
+    skipped_ = SkippedText(Reader.Unsupported);
     origin_ = Reader.DetectOrigin();
     for (const TDXFSegment &s : Reader.Segments)
         if (!s.empty() && s[0].Key == dxfkey::POINT)
             hasPoints_ = true;
+    ComputeExtent();
     return readable_;
+}
+
+std::string TDXFImportModel::SkippedText(const std::map<std::string, int64_t> &unsupported)
+{
+    std::string list;
+    int64_t total = 0;
+    for (const auto &[name, count] : unsupported) {
+        list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+        total += count;
+    }
+    if (total == 0)
+        return {};
+    return std::to_string(total) + (total == 1 ? " entity is" : " entities are") +
+           " of a type the import does not take: " + list + ".";
+}
+
+std::string TDXFImportModel::NoDrawingText(int64_t paperSpace) const
+{
+    std::string text = "The file holds no drawing that can be imported.";
+    if (const std::string skipped = SkippedText(Reader.Unsupported); !skipped.empty())
+        text += " " + skipped;
+    if (paperSpace > 0)
+        text += " " + std::to_string(paperSpace) + (paperSpace == 1 ? " entity lies" : " entities lie") +
+                " in paper space, which is not imported.";
+    return text;
+}
+
+void TDXFImportModel::ComputeExtent()
+{
+    extentWidth_ = extentHeight_ = 0;
+    if (Reader.HeaderExtentsSet()) {
+        extentWidth_ = Reader.ExtentWidth();
+        extentHeight_ = Reader.ExtentHeight();
+        return;
+    }
+    if (!readable_)
+        return;
+    // The header holds no extent (or the unset defaults): the drawing's own
+    // items give it.
+    TDXFDrawing drawing;
+    std::vector<std::unique_ptr<TDXFObject>> objects;
+    for (const TDXFSegment &s : Reader.Segments) {
+        std::string error;
+        std::unique_ptr<TDXFObject> object = BuildDXFObject(s, error);
+        if (object)
+            objects.push_back(std::move(object));
+    }
+    if (!drawing.CheckExpansion(objects)) {
+        // Too large to expand (the import refuses it): the extent is that
+        // of the other items.
+        for (auto &object : objects)
+            if (object->Kind() == TDXFKind::Block)
+                object.reset();
+    }
+    for (auto &object : objects)
+        drawing.Add(std::move(object));
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    if (drawing.Bounds(minX, minY, maxX, maxY)) {
+        extentWidth_ = maxX - minX;
+        extentHeight_ = maxY - minY;
+    }
 }
 
 void TDXFImportModel::RememberSymbols(TPMap &map)
@@ -143,15 +220,24 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     }
 
     // Every object is built and turned into map units before the map is
-    // touched, so that a bad file changes nothing.
+    // touched, so that a bad file changes nothing; the inserts are counted
+    // against the drawing's budget before any is expanded.
     const WaitCursor wait;
     const size_t count = Reader.Segments.size();
+    std::vector<std::unique_ptr<TDXFObject>> objects;
+    objects.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         std::string error;
-        std::unique_ptr<TDXFObject> object = BuildDXFObject(Reader.Segments[i], error);
+        objects.push_back(BuildDXFObject(Reader.Segments[i], error));
         if (!error.empty())
             return fail(error);
-        drawing.Add(std::move(object));
+    }
+    if (!drawing.CheckExpansion(objects))
+        return fail(drawing.Error);
+    for (size_t i = 0; i < count; ++i) {
+        drawing.Add(std::move(objects[i]));
+        if (drawing.Refused())
+            return fail(drawing.Error);
         if (progress && (i % 1024 == 0 || i + 1 == count))
             progress->setValue(int(std::lround(100.0 * double(i) / double(count))));
     }

@@ -10,6 +10,7 @@
 #include "editor/exchange/dxf_reader.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,14 @@ public:
     int Origin() const { return origin_; }
     bool PureOS() const { return origin_ == dxoSuperPlan || origin_ == dxoLandLine; }
     bool HasPoints() const { return hasPoints_; }
-    double ExtentWidth() const { return Reader.ExtentWidth(); }
-    double ExtentHeight() const { return Reader.ExtentHeight(); }
+    // The drawing's size in drawing units: the header's extent, or, when the
+    // header has none (or the unset defaults), that of the drawing's items.
+    double ExtentWidth() const { return extentWidth_; }
+    double ExtentHeight() const { return extentHeight_; }
+    // What the import leaves out for its type ("3 entities are of a type the
+    // import does not take: 2 MTEXT, 1 SPLINE."); empty when nothing.
+    const std::string &Skipped() const { return skipped_; }
+    static std::string SkippedText(const std::map<std::string, int64_t> &unsupported);
     // The drawing units' list index the file suggests.
     int GuessedUnitIndex() const;
 
@@ -58,7 +65,11 @@ public:
     TDXFReader Reader;
 
 private:
+    std::string NoDrawingText(int64_t paperSpace) const;
+    void ComputeExtent();
     std::string fileName_;
+    std::string skipped_;
+    double extentWidth_ = 0, extentHeight_ = 0;
     std::string reason_;
     bool readable_ = false;
     bool hasPoints_ = false;

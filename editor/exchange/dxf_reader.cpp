@@ -68,6 +68,7 @@ int64_t TDXFReader::Read(const std::string &fileName)
     Header.clear();
     HasHeader = false;
     Warnings.clear();
+    Unsupported.clear();
     GroupCount = 0;
     Error.clear();
 
@@ -91,6 +92,11 @@ int64_t TDXFReader::Read(const std::string &fileName)
     auto atEnd = [&] { return reader.Eof(); };
 
     TDXFSegment open;
+    // The section the file is in: a file that ends before its ENDSEC was
+    // cut off, and what was read of it is not the drawing.
+    std::string section;
+    bool sectionOpen = false, sectionNamed = false;
+    int64_t sectionLine = 0;
     bool segmentOpen = false;
     bool waitForEndBlock = false;
     bool headerSection = false;
@@ -137,6 +143,21 @@ int64_t TDXFReader::Read(const std::string &fileName)
         ++GroupCount;
         if (group.Code == 0)
             group.Key = NameKey(group.Value);
+        if (group.Code == 0 && !waitForEndBlock) {
+            if (group.Value == "SECTION") {
+                sectionOpen = true;
+                sectionNamed = false;
+                section.clear();
+                sectionLine = group.Line;
+            } else if (group.Value == "ENDSEC") {
+                sectionOpen = false;
+            } else if (group.Value == "EOF") {
+                break;
+            }
+        } else if (group.Code == 2 && sectionOpen && !sectionNamed) {
+            section = group.Value;
+            sectionNamed = true;
+        }
 
         if (group.Key == 0) {
             if (segmentOpen) {
@@ -184,12 +205,19 @@ int64_t TDXFReader::Read(const std::string &fileName)
             entitiesSection = false;
             break;
         default:
-            if (entitiesSection && Warnings.size() < 10000)
-                Warnings.push_back({group.Value, "Unsupported entity"});
+            if (entitiesSection) {
+                ++Unsupported[group.Value];
+                if (Warnings.size() < 10000)
+                    Warnings.push_back({group.Value, "Unsupported entity"});
+            }
             break;
         }
     }
     closeSegment();
+    if (Error.empty() && sectionOpen)
+        Error = "The file is damaged: it ends at line " + std::to_string(line) + " inside its " +
+                (section.empty() ? std::string("unnamed") : section) + " section (begun at line " +
+                std::to_string(sectionLine) + "), before that section's end. Nothing is imported from it.";
     if (!Error.empty()) {
         Segments.clear();
         Header.clear();
@@ -254,6 +282,20 @@ double TDXFReader::UnitGuess() const
     if (x > 800000)
         return 1;
     return 100;
+}
+
+bool TDXFReader::HeaderExtentsSet() const
+{
+    // Drawings that never computed their extents keep the defaults
+    // (1e20, 1e20) and (-1e20, -1e20): the minimum above the maximum.
+    for (int code : {10, 20}) {
+        double low = 0, high = 0;
+        if (!DXFNumber(HeaderValue("$EXTMIN", code), low) || !DXFNumber(HeaderValue("$EXTMAX", code), high))
+            return false;
+        if (low > high || std::fabs(low) >= 1e19 || std::fabs(high) >= 1e19)
+            return false;
+    }
+    return true;
 }
 
 double TDXFReader::Extent(int code) const

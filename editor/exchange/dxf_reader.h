@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
     // either is missing.
     double ExtentWidth() const { return Extent(10); }
     double ExtentHeight() const { return Extent(20); }
+    // Whether $EXTMIN and $EXTMAX hold a real extent: both present, finite,
+    // the minimum not above the maximum (the unset defaults are 1e20 and
+    // -1e20).
+    bool HeaderExtentsSet() const;
     // Whether texts are UTF-8 ($ACADVER AC1021 and later) rather than
     // Windows-1252.
     bool Utf8Texts() const;
@@ -89,6 +94,9 @@ public:
     TDXFSegment Header;
     bool HasHeader = false;
     std::vector<TDXFWarning> Warnings;
+    // The entities of the entities section that the reader does not take, by
+    // name, with their numbers.
+    std::map<std::string, int64_t> Unsupported;
     int64_t GroupCount = 0;
     // Why nothing was read; empty when the file was read.
     std::string Error;

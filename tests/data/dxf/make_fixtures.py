@@ -23,8 +23,8 @@ msp.add_circle((700, 700), 40, dxfattribs={"layer": "arcs"})
 poly = msp.add_polyline2d([(0, 0), (20, 0), (20, 10)], dxfattribs={"layer": "walls"})
 poly.vertices[0].dxf.bulge = 1
 poly.vertices[1].dxf.bulge = -0.5
-# ezdxf writes the closed flag (70) after the vertex count (90), where the
-# editor reads it as open: the ring is closed by its last vertex instead.
+# An open ring closed by its last vertex (ezdxf writes the flags, 70, after
+# the vertex count, 90).
 msp.add_lwpolyline([(300, 300, 0, 0, 0.25), (340, 300), (340, 330), (300, 330), (300, 300)], format="xyseb",
                    dxfattribs={"layer": "walls"})
 msp.add_text("Oak Farm", dxfattribs={"layer": "texts", "height": 2.5, "insert": (800, 800)})

@@ -179,7 +179,7 @@ TEST_F(DxfFiles, EntitiesExpandToOutlines)
          0,
          0,
          {{0, 0}, {4, 3}}},
-        {"70 after 90 reads open",
+        {"70 after 90 closes too: the groups of an LWPOLYLINE come in any order",
          {{0, "LWPOLYLINE"},
           {90, "3"},
           {70, "1"},
@@ -190,7 +190,7 @@ TEST_F(DxfFiles, EntitiesExpandToOutlines)
           {10, "4"},
           {20, "3"}},
          3,
-         false,
+         true,
          0,
          0,
          0,
@@ -709,9 +709,26 @@ TEST_P(DxfImport, BadFilesLeaveTheMapAndItsHistoryAlone)
         std::string rules;
         const char *message; // empty: refused on opening
     };
+    // A block of 3000 lines inserted 700 times: 2.1 million lines, past
+    // the drawing's budget.
+    TPairs manyInserts = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "DENSE"}, {10, "0"}, {20, "0"}};
+    for (int i = 0; i < 3000; ++i)
+        manyInserts.insert(
+            manyInserts.end(),
+            {{0, "LINE"}, {10, std::to_string(i)}, {20, "0"}, {11, std::to_string(i)}, {21, "1"}});
+    manyInserts.insert(manyInserts.end(), {{0, "ENDBLK"}, {0, "ENDSEC"}});
+    TPairs inserts;
+    for (int i = 0; i < 700; ++i)
+        inserts.insert(inserts.end(), {{0, "INSERT"}, {2, "DENSE"}, {10, "0"}, {20, std::to_string(i * 2)}});
+    const TPairs insertSection = Drawing(inserts);
+    manyInserts.insert(manyInserts.end(), insertSection.begin(), insertSection.end());
+    const std::string whole =
+        DxfText(Drawing({{0, "LINE"}, {8, "Mine"}, {11, "4"}, {0, "LINE"}, {8, "Mine"}}));
     const std::vector<Case> cases = {
         {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0", 24), "", ""},
         {"cut inside a group", "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n", "", ""},
+        {"cut between two entities", whole.substr(0, whole.rfind("0\nLINE")), "", ""},
+        {"inserts past the budget", DxfText(manyInserts), "", "too large to import"},
         {"a coordinate that is no number", DxfText(Drawing({{0, "LINE"}, {10, "x"}})), "", "Line 8"},
         {"enormous coordinates", DxfText(Drawing({{0, "LINE"}, {10, "1e30"}})), "", "beyond the map"},
         {"a malformed rule",
