@@ -27,6 +27,49 @@ std::string Fixed2(double v)
     return buffer;
 }
 
+// The entities inside the blocks of model space that a block does not keep
+// (only LINE, ARC, CIRCLE, POLYLINE and LWPOLYLINE are drawn at its
+// inserts), by name.
+std::map<std::string, int64_t> DXFBlockLeftOut(const TDXFSegments &segments)
+{
+    std::map<std::string, int64_t> left;
+    for (const TDXFSegment &s : segments) {
+        if (s.empty() || s[0].Key != dxfkey::BLOCK)
+            continue;
+        // Paper space layouts are no drawing of model space.
+        bool paper = false;
+        for (const TDXFGroup &g : s) {
+            if (g.Code == 0 && &g != &s[0])
+                break;
+            if ((g.Code == 67 && g.Value == "1") || (g.Code == 2 && (g.Value.rfind("*Paper_Space", 0) == 0 ||
+                                                                     g.Value.rfind("$PAPER_SPACE", 0) == 0)))
+                paper = true;
+        }
+        if (paper)
+            continue;
+        for (size_t i = 1; i < s.size(); ++i) {
+            const TDXFGroup &g = s[i];
+            if (g.Code != 0 || g.Value.rfind("AcDb", 0) == 0)
+                continue;
+            switch (g.Key) {
+            case dxfkey::LINE:
+            case dxfkey::ARC:
+            case dxfkey::CIRCLE:
+            case dxfkey::POLYLINE:
+            case dxfkey::LWPOLYLINE:
+            case dxfkey::VERTEX:
+            case dxfkey::SEQEND:
+            case dxfkey::ENDBLK:
+                break;
+            default:
+                ++left[g.Value];
+                break;
+            }
+        }
+    }
+    return left;
+}
+
 } // namespace
 
 bool TDXFImportModel::Activate(const std::string &fileName, QProgressBar *progress)
@@ -57,6 +100,16 @@ bool TDXFImportModel::Activate(const std::string &fileName, QProgressBar *progre
     else if (!readable_)
         reason_ = NoDrawingText(paperSpace);
     skipped_ = SkippedText(Reader.Unsupported);
+    if (const std::map<std::string, int64_t> left = DXFBlockLeftOut(Reader.Segments); !left.empty()) {
+        std::string list;
+        int64_t total = 0;
+        for (const auto &[name, count] : left) {
+            list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + name;
+            total += count;
+        }
+        skipped_ += std::string(skipped_.empty() ? "" : " ") + "Blocks hold " + std::to_string(total) +
+                    (total == 1 ? " entity" : " entities") + " that their inserts leave out: " + list + ".";
+    }
     origin_ = Reader.DetectOrigin();
     for (const TDXFSegment &s : Reader.Segments)
         if (!s.empty() && s[0].Key == dxfkey::POINT)

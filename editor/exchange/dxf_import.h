@@ -38,7 +38,9 @@ public:
     double ExtentWidth() const { return extentWidth_; }
     double ExtentHeight() const { return extentHeight_; }
     // What the import leaves out for its type ("3 entities are of a type the
-    // import does not take: 2 MTEXT, 1 SPLINE."); empty when nothing.
+    // import does not take: 2 MTEXT, 1 SPLINE."), and what blocks hold that
+    // their inserts do not draw (texts, points, inserts within blocks);
+    // empty when nothing.
     const std::string &Skipped() const { return skipped_; }
     static std::string SkippedText(const std::map<std::string, int64_t> &unsupported);
     // The drawing units' list index the file suggests.

@@ -67,6 +67,7 @@ struct TXY {
 struct TGdalRead {
     bool Ran = false, Failed = false, Errors = false;
     std::vector<std::string> Classes, Layers;
+    std::string Output;
     std::vector<std::vector<TXY>> Points;
 };
 
@@ -81,6 +82,7 @@ TGdalRead GdalRead(const std::string &file)
         return read;
     read.Ran = true;
     const std::string out = process.readAllStandardOutput().toStdString();
+    read.Output = out;
     const std::string err = process.readAllStandardError().toStdString();
     read.Failed = process.exitCode() != 0 || out.find("FAILURE") != std::string::npos;
     read.Errors = err.find("ERROR") != std::string::npos;
@@ -574,22 +576,49 @@ TEST_F(DxfAgainstGdal, EntitiesOfTypesNotTakenAreNamedAndCounted)
                                  {20, "0"},      {11, "2"}, {21, "0"},
                                  {40, "0.5"},    {41, "0"}, {42, "6.283185307179586"}};
     const TFaultPairs line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+    // A block that holds a line, a text and an insert of another block: the
+    // text and the nested insert are not drawn at its inserts.
+    const TFaultPairs blocks = Joined({{{0, "BLOCK"}, {2, "INNER"}, {10, "0"}, {20, "0"}},
+                                       line,
+                                       {{0, "ENDBLK"}, {0, "BLOCK"}, {2, "OUTER"}, {10, "0"}, {20, "0"}},
+                                       line,
+                                       {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "Label"}},
+                                       {{0, "INSERT"}, {8, "0"}, {2, "INNER"}, {10, "5"}, {20, "5"}},
+                                       {{0, "ENDBLK"}}});
     struct Case {
         const char *what;
-        TFaultPairs entities;
+        TFaultPairs entities, blocks;
         bool readable;
         const char *said;
         size_t gdalFeatures;
+        const char *gdalText; // a text GDAL shows that the import leaves out
     };
     const std::vector<Case> cases = {
-        {"two MTEXT and an ELLIPSE", Joined({mtext, ellipse, mtext}), false,
-         "3 entities are of a type the import does not take: 1 ELLIPSE, 2 MTEXT.", 3},
-        {"a LINE and an MTEXT", Joined({line, mtext}), true,
-         "1 entity is of a type the import does not take: 1 MTEXT.", 2},
+        {"two MTEXT and an ELLIPSE",
+         Joined({mtext, ellipse, mtext}),
+         {},
+         false,
+         "3 entities are of a type the import does not take: 1 ELLIPSE, 2 MTEXT.",
+         3,
+         "Hi"},
+        {"a LINE and an MTEXT",
+         Joined({line, mtext}),
+         {},
+         true,
+         "1 entity is of a type the import does not take: 1 MTEXT.",
+         2,
+         "Hi"},
+        {"an insert of a block with a text and a nested insert",
+         {{0, "INSERT"}, {8, "0"}, {2, "OUTER"}, {10, "100"}, {20, "0"}},
+         blocks,
+         true,
+         "Blocks hold 2 entities that their inserts leave out: 1 INSERT, 1 TEXT.",
+         0,
+         "Label"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string file = WriteCase(FaultDxfText(FaultDrawing(c.entities)));
+        const std::string file = WriteCase(FaultDxfText(FaultDrawing(c.entities, c.blocks)));
         TDXFImportModel model;
         EXPECT_EQ(model.Activate(file), c.readable);
         const std::string said = c.readable ? model.Skipped() : model.Reason();
@@ -599,7 +628,11 @@ TEST_F(DxfAgainstGdal, EntitiesOfTypesNotTakenAreNamedAndCounted)
         }
         if (OgrinfoPresent()) {
             const TGdalRead theirs = GdalRead(file);
-            EXPECT_EQ(theirs.Points.size(), c.gdalFeatures);
+            if (c.gdalFeatures) {
+                EXPECT_EQ(theirs.Points.size(), c.gdalFeatures);
+            }
+            EXPECT_NE(theirs.Output.find("Text (String) = " + std::string(c.gdalText)), std::string::npos)
+                << theirs.Output;
         }
     }
 }
