@@ -5,6 +5,7 @@
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/geometry/poly.h"
 
+#include <algorithm>
 #include <memory>
 
 bool TShpCoords::ToPoly(int32_t shapeType, TPoly &poly) const
@@ -71,20 +72,95 @@ int32_t TShpFile::ShapeTypeOf(const TPoly &poly)
     return 5;
 }
 
-bool TShpFile::AddPoly(const TPoly &poly)
+TNestedRings NestByDepth(std::vector<TPoly> rings)
 {
-    const int32_t type = ShapeTypeOf(poly);
+    std::vector<double> areas;
+    for (TPoly &ring : rings)
+        areas.push_back(ring.Area());
+    std::vector<size_t> order(rings.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return areas[a] > areas[b]; });
+    TNestedRings nested;
+    for (size_t i : order)
+        nested.Rings.push_back(std::move(rings[i]));
+    const size_t n = nested.Rings.size();
+    nested.Parent.assign(n, -1);
+    nested.Hole.assign(n, false);
+    for (size_t i = 1; i < n; ++i) {
+        for (size_t j = i; j-- > 0;) {
+            if (nested.Rings[j].ContainsPoly(nested.Rings[i])) {
+                nested.Parent[i] = int(j);
+                nested.Hole[i] = !nested.Hole[j];
+                break;
+            }
+        }
+    }
+    return nested;
+}
+
+bool TShpFile::AddPoly(const TPoly &poly) { return AddPolygons({poly}); }
+
+bool TShpFile::AddPolygons(const std::vector<TPoly> &polys)
+{
+    if (polys.empty())
+        return false;
+    const int32_t type = ShapeTypeOf(polys[0]);
+    if (type == 1 && polys.size() != 1)
+        return false;
+    for (const TPoly &poly : polys)
+        if (ShapeTypeOf(poly) != type)
+            return false;
     if (ShapeType >= 0 && type != ShapeType)
         return false;
-    TPoly shape = poly;
+    std::vector<TPoly> rings;
     if (type == 5) {
-        shape.SetClockwise(true);
-        shape.AddPoint(shape.Get(0));
+        // The editor joins a hole to its ring by a doubled bridge: each ring
+        // becomes a part of its own again.
+        for (const TPoly &poly : polys) {
+            TPolys split;
+            split.Add(poly).Closed = true;
+            split.SplitHoles();
+            for (TPoly &ring : split.Items())
+                if (ring.Count() >= 3)
+                    rings.push_back(std::move(ring));
+        }
+        if (rings.empty())
+            return false;
+    } else {
+        rings = polys;
     }
-    TShpCoords part;
-    part.GridId = GridId;
-    part.GeoLib = GeoLib;
-    if (!part.FromPoly(shape, coordMode_))
-        return false;
-    return AddRecord(type, std::move(part));
+    std::vector<TShpCoords> parts;
+    auto addPart = [&](TPoly shape) {
+        TShpCoords part;
+        part.GridId = GridId;
+        part.GeoLib = GeoLib;
+        if (!part.FromPoly(shape, coordMode_))
+            return false;
+        parts.push_back(std::move(part));
+        return true;
+    };
+    if (type == 5) {
+        // Outer rings clockwise, each followed by its holes anticlockwise.
+        TNestedRings nested = NestByDepth(std::move(rings));
+        const size_t n = nested.Rings.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (nested.Hole[i])
+                continue;
+            for (size_t k = i; k < n; ++k) {
+                if (k != i && !(nested.Hole[k] && nested.Parent[k] == int(i)))
+                    continue;
+                TPoly ring = nested.Rings[k];
+                ring.SetClockwise(k == i);
+                ring.AddPoint(ring.Get(0));
+                if (!addPart(std::move(ring)))
+                    return false;
+            }
+        }
+    } else {
+        for (TPoly &poly : rings)
+            if (!addPart(std::move(poly)))
+                return false;
+    }
+    return AddRecord(type, std::move(parts));
 }

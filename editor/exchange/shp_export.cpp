@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -25,6 +26,23 @@ std::string Serial(size_t row)
     if (text.size() < 5)
         text.insert(0, 5 - text.size(), '0');
     return text;
+}
+
+// The polys of a group's members when every member is of the kind; False
+// for an empty group or one with members of another kind.
+bool MembersOfKind(const IKrtObject &group, int32_t objectType, std::vector<TPoly> &polys)
+{
+    polys.clear();
+    TMapEnumerator members(group.Group().Objects());
+    while (const IKrtObject member = members.Next()) {
+        if (member.ObjectType() != objectType)
+            return false;
+        TPoly poly;
+        FromKrtPoly(poly, member.Poly());
+        poly.Closed = objectType == otPolygon;
+        polys.push_back(std::move(poly));
+    }
+    return !polys.empty();
 }
 
 } // namespace
@@ -114,9 +132,36 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
     else
         objects = std::make_unique<TMapEnumerator>(map.Control().MapObjects());
     TKRTList written;
+    // Groups already written as one record of all their members, and
+    // groups whose members are written one by one.
+    std::set<int32_t> groupsWritten;
+    std::set<int32_t> groupsPlain;
     while (const IKrtObject object = objects->Next()) {
-        if (object.ObjectType() != objectType)
+        const int32_t type = object.ObjectType();
+        if (type != objectType && !(type == otGroup && objectType != otText))
             continue;
+        if (objectType != otText) {
+            // A group with an identifier whose members are all of the kind
+            // (a parcel of several rings) is one record that carries the
+            // group's identifier and description, written when the group
+            // or its first member comes.
+            const int32_t h = type == otGroup ? object.hObject() : object.hGroup();
+            if (h > 0 && groupsWritten.count(h))
+                continue;
+            if (h > 0 && !groupsPlain.count(h)) {
+                const IKrtObject group = type == otGroup ? object : map.Control().MapObjects().Item(h);
+                std::vector<TPoly> members;
+                if (group && !group.PrimaryID().empty() && MembersOfKind(group, objectType, members)) {
+                    groupsWritten.insert(h);
+                    if (shp.AddPolygons(members))
+                        written.AddItem(group);
+                    continue;
+                }
+                groupsPlain.insert(h);
+            }
+            if (type == otGroup)
+                continue;
+        }
         TPoly poly;
         if (objectType == otText) {
             const IKrtPoint at = object.Text().Position();

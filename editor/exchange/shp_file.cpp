@@ -344,7 +344,8 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
     rec.Box.Min = {box[0], box[1]};
     rec.Box.Max = {box[2], box[3]};
     // Part starts: ascending, each below the point count; a repeated start
-    // opens no part.
+    // opens no part. A record without points may still list parts, all
+    // starting at 0: it is a null shape and keeps no part.
     std::vector<int32_t> starts;
     starts.reserve(size_t(parts));
     for (int32_t i = 0; i < parts; ++i) {
@@ -353,8 +354,8 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
             Error = shpDamagedRecord;
             return false;
         }
-        if (start < 0 || start >= points || (!starts.empty() && start < starts.back()) ||
-            (starts.empty() && start != 0)) {
+        if (start < 0 || start > points || (start == points && points > 0) ||
+            (!starts.empty() && start < starts.back()) || (starts.empty() && start != 0)) {
             Error = shpDamagedRecord;
             return false;
         }
@@ -364,6 +365,8 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
     starts.push_back(points);
     rec.Parts.reserve(starts.size() - 1);
     for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        if (starts[k + 1] == starts[k])
+            continue;
         TShpCoords part;
         part.GridId = GridId;
         part.GeoLib = GeoLib;
@@ -449,6 +452,13 @@ void TShpFile::CheckIndex()
 
 bool TShpFile::AddRecord(int32_t shapeType, TShpCoords part)
 {
+    std::vector<TShpCoords> parts;
+    parts.push_back(std::move(part));
+    return AddRecord(shapeType, std::move(parts));
+}
+
+bool TShpFile::AddRecord(int32_t shapeType, std::vector<TShpCoords> parts)
+{
     if (ShapeType < 0)
         ShapeType = shapeType;
     else if (shapeType != ShapeType)
@@ -457,9 +467,11 @@ bool TShpFile::AddRecord(int32_t shapeType, TShpCoords part)
     rec->ShapeType = shapeType;
     rec->CoordMode = coordMode_;
     rec->RecordNumber = Count() + 1;
-    part.GridId = GridId;
-    part.GeoLib = GeoLib;
-    rec->Parts.push_back(std::move(part));
+    for (TShpCoords &part : parts) {
+        part.GridId = GridId;
+        part.GeoLib = GeoLib;
+        rec->Parts.push_back(std::move(part));
+    }
     rec->ContentLength = rec->ContentLengthOf();
     records_.push_back(std::move(rec));
     return true;

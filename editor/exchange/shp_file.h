@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "editor/shell/geometry/poly.h"
+
 class TBinReader;
 class TGeoLib;
-class TPoly;
 
 // As a pair lies in the file: x, then y, little-endian doubles.
 struct TShpCoord {
@@ -107,14 +108,22 @@ public:
     // Appends a record of one part; the first record fixes the file's shape
     // type, and a part of another type is refused (False, nothing added).
     bool AddRecord(int32_t shapeType, TShpCoords part);
+    // Appends a record of the parts, in order.
+    bool AddRecord(int32_t shapeType, std::vector<TShpCoords> parts);
 
     // 1 for one point, 3 for two points or an open poly, else 5.
     static int32_t ShapeTypeOf(const TPoly &poly);
-    // Adds one record of the poly: a closed poly clockwise with its first
-    // point repeated at its end, in the file's coordinate mode. False,
+    // Adds one record of the poly in the file's coordinate mode. A closed
+    // poly is a polygon: the holes the editor joins to its ring by bridges
+    // are split off again, and every ring is written as a part of its own,
+    // outer rings clockwise and holes anticlockwise (nested by depth, see
+    // NestByDepth), each with its first point repeated at its end. False,
     // nothing added, for a shape type other than the file's or a point that
     // cannot be converted.
     bool AddPoly(const TPoly &poly);
+    // Adds one polygon record of the rings of several polys (the members of
+    // a group), each split and oriented as AddPoly does.
+    bool AddPolygons(const std::vector<TPoly> &polys);
 
     // Writes the .shp (replacing a file of that name); False when it cannot
     // be written whole, and the stored name is then cleared.
@@ -151,6 +160,18 @@ private:
     std::vector<int64_t> offsets_;
     uint8_t coordMode_ = 0;
 };
+
+// Rings nested by containment depth, as a polygon record's parts are read
+// and written: ordered by area, largest first; each ring's parent is the
+// nearest larger ring in that order that holds all its vertices (-1 for
+// none). A ring without a parent, or whose parent is a hole, is an outer
+// ring; a ring whose parent is an outer ring is a hole of that ring.
+struct TNestedRings {
+    std::vector<TPoly> Rings;
+    std::vector<int> Parent;
+    std::vector<bool> Hole;
+};
+TNestedRings NestByDepth(std::vector<TPoly> rings);
 
 // A file beside name with the other extension (given without its dot),
 // found whatever the case of either extension; empty when there is none.

@@ -149,6 +149,33 @@ bool TShpImportModel::CheckValid(TPMap &map)
     return valid;
 }
 
+void TShpImportModel::NothingToImport()
+{
+    const std::string text =
+        "The file " + ExtractFileName(fileName_) + " holds no shapes.\r\rNothing has been imported.";
+    Global().TraceText("SHP file holds no shapes : " + fileName_);
+    InfoMessage(text);
+}
+
+std::string TShpImportModel::NullShapesText(int nullShapes, int records)
+{
+    const std::string held =
+        nullShapes == 1 ? "One record of " + std::to_string(records) + " holds"
+                        : std::to_string(nullShapes) + " records of " + std::to_string(records) + " hold";
+    return held + " no shape (a null shape) and " + (nullShapes == 1 ? "was" : "were") + " not imported.";
+}
+
+void TShpImportModel::SetDescription(TPMap &map, const IKrtObject &object, const std::string &text)
+{
+    if (!map.Idents.SetDescription(object, text, true))
+        return;
+    // The map keeps descriptions of a limited length: one cut short is
+    // reported as a cut identifier is.
+    const std::string kept = object.SecondaryID();
+    if (kept.size() < text.size())
+        map.Idents.Logger.LogDescription(kept, text);
+}
+
 bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes)
 {
     shapes.assign(size_t(Shp.Count()), {});
@@ -181,7 +208,13 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     const THeldEvent held(map, kHeldEvent);
     const WaitCursor wait;
     Shp.GridId = uint8_t(map.GridSystem());
-    Shp.LoadFromFile(fileName_);
+    const bool opened = Shp.LoadFromFile(fileName_);
+    if (opened && Shp.Error == shpNoError && Shp.Count() == 0) {
+        // A valid file without records: nothing to import, and nothing wrong.
+        NothingToImport();
+        Global().TraceExit("ImportSHP.ImportClick");
+        return false;
+    }
     bool valid = CheckValid(map);
     std::vector<std::vector<TPoly>> shapes;
     if (valid)
@@ -191,6 +224,16 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         return false;
     }
     Global().TraceText("Record count = " + std::to_string(Shp.Count()));
+    // Null shapes (type 0, or a record without parts) are valid records
+    // that draw nothing: they are counted and reported, never drawn.
+    int nullShapes = 0;
+    for (const std::vector<TPoly> &polys : shapes)
+        nullShapes += polys.empty() ? 1 : 0;
+    if (nullShapes == Shp.Count()) {
+        NothingToImport();
+        Global().TraceExit("ImportSHP.ImportClick");
+        return false;
+    }
 
     // The identifiers and descriptions of the records, by row.
     const TdBaseField *identColumn = options.IdentColumn >= 0 ? Table.Field(options.IdentColumn) : nullptr;
@@ -254,7 +297,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             if (std::string id; wantIdents && identOf(i, id))
                 map.Idents.AssignID(drawn, id, true);
             if (descrColumn && Table.HasRow(i))
-                map.Idents.SetDescription(drawn, FixExponent(descrColumn->Values[size_t(i)]), true);
+                SetDescription(map, drawn, FixExponent(descrColumn->Values[size_t(i)]));
         }
         if (remembered)
             map.SetActiveLayer(remembered);
@@ -268,45 +311,36 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     map.Idents.Logger.Stop();
     map.SetCommand(kCommandViewAll);
     QCoreApplication::processEvents();
+    if (nullShapes > 0) {
+        const std::string text = NullShapesText(nullShapes, Shp.Count());
+        Global().TraceText(text);
+        InfoMessage(text);
+    }
     if (map.Idents.Logger.AskForReport())
         map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
     Global().TraceExit("ImportSHP.ImportClick");
     return true;
 }
 
-// Outer rings with the rings they hold as holes: rings sorted by area,
-// largest first; from the smallest upward, a ring that lies wholly inside a
-// larger one (the nearest in that order first) becomes its hole.
+// Rings nested by containment depth (NestByDepth): each outer ring with
+// its holes joined to it, largest first; an island in a hole is an outer
+// ring of its own.
 std::vector<TPoly> TShpImportModel::NestRings(std::vector<TPoly> rings)
 {
-    std::vector<double> areas;
-    for (TPoly &ring : rings)
-        areas.push_back(ring.Area());
-    std::vector<size_t> order(rings.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return areas[a] > areas[b]; });
-    std::vector<TPoly> sorted;
-    for (size_t i : order)
-        sorted.push_back(std::move(rings[i]));
-    std::vector<bool> taken(sorted.size(), false);
-    std::vector<std::vector<size_t>> holes(sorted.size());
-    for (size_t i = sorted.size(); i-- > 1;) {
-        for (size_t j = i; j-- > 0;) {
-            if (!taken[j] && sorted[j].ContainsPoly(sorted[i])) {
-                holes[j].push_back(i);
-                taken[i] = true;
-                break;
-            }
-        }
-    }
+    TNestedRings nested = NestByDepth(std::move(rings));
+    const size_t n = nested.Rings.size();
+    // Holes join their outer ring from the smallest upward.
+    std::vector<std::vector<size_t>> holes(n);
+    for (size_t i = n; i-- > 0;)
+        if (nested.Hole[i])
+            holes[size_t(nested.Parent[i])].push_back(i);
     std::vector<TPoly> result;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        if (taken[i])
+    for (size_t i = 0; i < n; ++i) {
+        if (nested.Hole[i])
             continue;
         for (size_t h : holes[i])
-            sorted[i].AddHole(sorted[h]);
-        result.push_back(std::move(sorted[i]));
+            nested.Rings[i].AddHole(nested.Rings[h]);
+        result.push_back(std::move(nested.Rings[i]));
     }
     return result;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class IKrtObject;
 class TPMap;
 class TPoly;
 
@@ -44,7 +45,9 @@ public:
     const std::string &FileName() const { return fileName_; }
 
     // Draws the file into the map; False when nothing was drawn because
-    // the file failed a check (the user was told why) or the user declined.
+    // the file failed a check (the user was told why), the user declined,
+    // or the file holds no shapes (the user was told so; that is no
+    // failure). Records without a shape are left out and counted.
     bool Import(TPMap &map, const TShpImportOptions &options);
 
     // The identifiers of the automatic sequence that starts with first.
@@ -55,12 +58,16 @@ public:
     // The new layer's name: the file name without its folder and without
     // everything from its first ".".
     static std::string LayerBaseName(const std::string &fileName);
-    // Outer rings with the rings they hold as holes: rings sorted by area,
-    // largest first; from the smallest upward, a ring that lies wholly
-    // inside a larger one (the nearest in that order first) becomes its hole.
+    // Outer rings with the rings they hold as holes, by containment depth:
+    // a ring inside no other, or inside a hole, is an outer ring (an island
+    // in a hole is a polygon of its own); a ring whose nearest enclosing
+    // ring is an outer ring is its hole.
     static std::vector<TPoly> NestRings(std::vector<TPoly> rings);
     // The marker text size of a marker height in map metres on the page.
     static int32_t MarkerTextSize(int size, bool portrait, double pageScale);
+    // What the user is told of the records without a shape that were left
+    // out.
+    static std::string NullShapesText(int nullShapes, int records);
 
     TShpFile Shp;
     TdBaseTable Table;
@@ -69,6 +76,8 @@ private:
     bool CheckValid(TPMap &map);
     bool Convert(std::vector<std::vector<TPoly>> &shapes);
     void Fail(const std::string &reason);
+    void NothingToImport();
+    void SetDescription(TPMap &map, const IKrtObject &object, const std::string &text);
 
     std::string fileName_;
     std::string tableReason_;

@@ -100,6 +100,7 @@ void TIDLogger::Start(const std::string &title)
     Title = title;
     ItemCount = 0;
     Mask = 7;
+    AskDescriptions = true;
     Active = true;
 }
 
@@ -125,6 +126,19 @@ bool TIDLogger::Log(const std::string &newId, const std::string &oldId, int kind
     if (!AskYesNo(message))
         Mask &= ~kind;
     return true;
+}
+
+void TIDLogger::LogDescription(const std::string &kept, const std::string &given)
+{
+    if (!Active)
+        return;
+    Texts.push_back(kept + "|" + given);
+    Add(kDescriptionCut + ItemCount * 16);
+    if (!AskDescriptions)
+        return;
+    if (!AskYesNo("Description \"" + given + "\" (too long) has been cut to \"" + kept +
+                  "\".\r\rDo you want to see any further messages of this type?"))
+        AskDescriptions = false;
 }
 
 bool TIDLogger::AskForReport() const
@@ -165,6 +179,9 @@ std::vector<std::string> TIDLogger::ReportLines(const std::string &date) const
             break;
         case kTooLong:
             line += "Identifier \"" + oldId + "\" (too long) was changed to \"" + newId + "\"";
+            break;
+        case kDescriptionCut:
+            line += "Description \"" + oldId + "\" (too long) was cut to \"" + newId + "\"";
             break;
         default:
             break;

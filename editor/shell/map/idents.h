@@ -39,6 +39,7 @@ public:
     static constexpr int kEmpty = 1;
     static constexpr int kDuplicate = 2;
     static constexpr int kTooLong = 4;
+    static constexpr int kDescriptionCut = 8;
 
     TIDLogger() { SetAllowDuplicates(true); }
 
@@ -47,6 +48,9 @@ public:
     // Records a problem of the next item (kind 0: none) and, while its kind
     // is still shown, asks whether to show more of that kind. Always true.
     bool Log(const std::string &newId, const std::string &oldId, int kind);
+    // Records that the current item's description was cut short (kept of
+    // given) and, while that kind is still shown, asks whether to show more.
+    void LogDescription(const std::string &kept, const std::string &given);
     // False when there was no problem; otherwise asks and gives the answer.
     bool AskForReport() const;
     // The report's lines (CR LF ended) in the file, which is then opened
@@ -61,6 +65,8 @@ public:
     bool Active = false;
     int ItemCount = 0;
     int Mask = 7;
+    // Whether cut descriptions are still asked about.
+    bool AskDescriptions = true;
     std::string Title;
 };
 

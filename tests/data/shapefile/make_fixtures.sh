@@ -105,3 +105,7 @@ copy_set("polygons", "dbfdeleted")
 d = read("dbfdeleted.dbf"); hl, rl = struct.unpack("<2H", d[8:12]); d[hl + rl] = ord("*"); write("dbfdeleted.dbf", d)
 copy_set("lines", "nodbf", ("shp", "shx"))
 EOF
+
+# The fixtures of nested rings, long descriptions, null shapes and an empty
+# file.
+./make_more_fixtures.sh

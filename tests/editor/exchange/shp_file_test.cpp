@@ -60,6 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"points.shp", true, 0, 2, 1, {{1}, {1}}}, ReadCase{"multipoint.shp", true, 0, 1, 8, {{2}}},
         // A null shape between two lines has no part.
         ReadCase{"nulls.shp", true, 0, 3, 3, {{2}, {}, {2}}},
+        // Polygon records without parts, or with one part of no points,
+        // are null shapes as GDAL reads them, not damage.
+        ReadCase{"nullparts.shp", true, 0, 4, 5, {{5}, {}, {}, {5}}},
         // Record numbers 1, 2, 4: three records, the third without parts.
         ReadCase{"seq124.shp", true, 3, 3, 3, {{2}, {}, {}}},
         // Starts 0, 5, 5 of ten points: two parts.
