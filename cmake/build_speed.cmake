@@ -7,8 +7,8 @@
 # position-independent executables for programs, the sanitizers), so each
 # kind of target reuses the header of a donor target of its own kind.
 # Clang is stricter about what may differ between donor and user, so the
-# headers are precompiled for GCC only; the clang builds (the fuzz targets)
-# compile every file alone and so also show an include that a file forgot.
+# headers are precompiled for GCC only (the clang build of the fuzz targets
+# precompiles nothing).
 #
 # Unity builds compile the files of a target in batches, so that the headers
 # and the templates the files share are compiled once a batch. A file whose
