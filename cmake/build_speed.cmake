@@ -43,6 +43,7 @@ set(map_pch_qt
 # file-local names meet another file's of their target, or that open a
 # namespace to the files after them.
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/compile_alone.txt map_compile_alone REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/compile_alone.txt)
 
 function(map_collect_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
