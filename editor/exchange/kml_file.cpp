@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -35,6 +36,41 @@ bool ReadTuple(const std::string &tuple, double &x, double &y)
     x = fields[0].trimmed().toDouble(&okX);
     y = fields[1].trimmed().toDouble(&okY);
     return okX && okY && std::isfinite(x) && std::isfinite(y);
+}
+
+// Every element in document order, each with the names of the elements
+// that hold it, nearest last.
+void KMLWalkWithAncestors(
+    TXMLElement *e, std::vector<const std::string *> &ancestors,
+    const std::function<void(TXMLElement *, const std::vector<const std::string *> &)> &visit)
+{
+    visit(e, ancestors);
+    ancestors.push_back(&e->Name);
+    for (int i = 0; i < e->Count(); ++i)
+        KMLWalkWithAncestors(e->Child(i), ancestors, visit);
+    ancestors.pop_back();
+}
+
+// The kind of a coordinate list that is not drawn, after the geometry that
+// holds it.
+std::string KMLLeftOutKind(const std::vector<const std::string *> &ancestors)
+{
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+        if (**it == "Point")
+            return "point";
+        if (**it == "innerBoundaryIs")
+            return "inner boundary";
+    }
+    return "other coordinate list";
+}
+
+std::string KMLPlural(const std::string &kind, int count)
+{
+    if (count == 1)
+        return kind;
+    if (kind.ends_with("y"))
+        return kind.substr(0, kind.size() - 1) + "ies";
+    return kind + "s";
 }
 
 } // namespace
@@ -102,8 +138,10 @@ TKMLFile::TKMLFile()
 
 bool TKMLFile::IsKMLText(const std::string &header)
 {
-    const std::string head = header.substr(0, 255);
-    return head.compare(0, 5, "<?xml") == 0 && head.find("<kml") != std::string::npos;
+    const bool marked = header.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    const std::string head = header.substr(marked ? 3 : 0, 255);
+    const size_t first = head.find_first_not_of(" \t\r\n");
+    return first != std::string::npos && head[first] == '<' && head.find("<kml") != std::string::npos;
 }
 
 bool TKMLFile::IsKMLFile(const std::string &fileName)
@@ -111,7 +149,7 @@ bool TKMLFile::IsKMLFile(const std::string &fileName)
     std::ifstream in(fileName, std::ios::binary);
     if (!in)
         return false;
-    std::string header(255, '\0');
+    std::string header(3 + 255, '\0');
     in.read(header.data(), std::streamsize(header.size()));
     header.resize(size_t(in.gcount()));
     return IsKMLText(header);
@@ -129,6 +167,7 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
 {
     Error.clear();
     polys.clear();
+    LeftOut.clear();
     // The numbers of every element first: one that is not a number refuses
     // the file before any question is asked.
     struct Pending {
@@ -138,13 +177,25 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
     std::vector<Pending> pending;
     std::string kind;
     int element = 0;
-    for (TXMLElement *e : Root.Tags()) {
+    std::map<std::string, int> leftOut;
+    std::vector<const std::string *> ancestors;
+    KMLWalkWithAncestors(&Root, ancestors, [&](TXMLElement *e, const std::vector<const std::string *> &held) {
+        if (!Error.empty())
+            return;
         if (e->Name == "Polygon" || e->Name == "LineString") {
             kind = e->Name;
-            continue;
+            return;
         }
-        if (e->Name != "coordinates" || kind.empty())
-            continue;
+        // An image laid on the ground: its box is no line of the map.
+        if (e->Name == "GroundOverlay")
+            ++leftOut["ground overlay"];
+        if (e->Name != "coordinates")
+            return;
+        if (kind.empty()) {
+            if (!e->Values.empty())
+                ++leftOut[KMLLeftOutKind(held)];
+            return;
+        }
         ++element;
         Pending item{kind == "Polygon", {}};
         kind.clear();
@@ -156,12 +207,15 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
             if (!ReadTuple(e->Values[i], x, y)) {
                 Error = "The coordinate \"" + e->Values[i] + "\" of line or polygon " +
                         std::to_string(element) + " is not a pair of numbers";
-                return false;
+                return;
             }
             item.pairs.emplace_back(x, y);
         }
         pending.push_back(std::move(item));
-    }
+    });
+    if (!Error.empty())
+        return false;
+    LeftOut = std::move(leftOut);
     for (const Pending &item : pending) {
         if (item.pairs.empty())
             continue;
@@ -181,6 +235,16 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
         polys.push_back(std::move(poly));
     }
     return true;
+}
+
+std::string TKMLFile::LeftOutText() const
+{
+    std::string list;
+    for (const auto &[kind, count] : LeftOut)
+        list += (list.empty() ? "" : ", ") + std::to_string(count) + " " + KMLPlural(kind, count);
+    if (list.empty())
+        return {};
+    return "Not imported, as the import takes lines and polygons only: " + list + ".";
 }
 
 bool TKMLFile::DrawToMap(TPMap &map)

@@ -8,6 +8,7 @@
 #include "editor/shell/geometry/poly.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ public:
     TKMLFile();
 
     bool SaveToFile(const std::string &fileName) const { return Root.SaveToFile(fileName); }
-    // An XML declaration at the start and "<kml" within the first 255
-    // bytes.
+    // Markup at the start (after a UTF-8 byte-order mark and blanks, if
+    // any; the XML declaration is optional) and "<kml" within the first 255
+    // bytes after the mark.
     static bool IsKMLFile(const std::string &fileName);
     static bool IsKMLText(const std::string &header);
     bool LoadFromFile(const std::string &fileName) { return Root.LoadFromFile(fileName); }
@@ -45,7 +47,12 @@ public:
     // be asked). Every number is read and converted before anything is
     // given: a bad one refuses the file (false, Error says where). An
     // element declined at its check is left out.
+    // What the file holds that is not drawn (points, inner boundaries of
+    // polygons, other coordinate lists outside a line or polygon, ground
+    // overlays) is counted by kind in LeftOut.
     bool Prepare(uint8_t grid, std::vector<TPoly> &polys);
+    // LeftOut as one sentence, empty when nothing was left out.
+    std::string LeftOutText() const;
     // Prepare, then the polygons on the map's active layer; true when at
     // least one was drawn. Nothing is drawn from a refused file.
     bool DrawToMap(TPMap &map);
@@ -53,4 +60,7 @@ public:
     TXMLRoot Root{"kml"};
     TXMLElement *Document = nullptr;
     std::string Error;
+    // Kind ("point", "inner boundary", "ground overlay", ...) and number of the coordinate
+    // lists the last Prepare left out.
+    std::map<std::string, int> LeftOut;
 };

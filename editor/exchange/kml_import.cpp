@@ -91,6 +91,12 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         }
         map.EndUndoStep(kUndoCode);
         done = true;
+        // What the file holds beyond lines and polygons is named, not lost
+        // in silence.
+        if (const std::string leftOut = file_->LeftOutText(); !leftOut.empty()) {
+            Global().TraceText("KML import : " + leftOut);
+            InfoMessage(leftOut);
+        }
     }
     Global().TraceExit("ImportKML.ImportClick()");
     return done;

@@ -20,7 +20,9 @@ public:
     // grid; true when the import may go on. Status gives the dialog's line.
     bool Activate(const std::string &fileName, TPMap *map);
     // Draws the file read at activation; false, with the map unchanged,
-    // when the file is gone or refused (the user was told why).
+    // when the file is gone or refused (the user was told why). What the
+    // file holds that is not drawn (points, inner boundaries) is then
+    // named by kind and number in a message.
     bool Import(TPMap &map, bool newLayer);
 
     const std::string &FileName() const { return fileName_; }

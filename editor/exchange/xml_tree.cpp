@@ -14,6 +14,7 @@ namespace {
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 const char kLineEnd[] = "\r\n";
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 QString Q(const std::string &text) { return FromWindows1252(text); }
 
@@ -165,15 +166,16 @@ bool TXMLRoot::LoadFromText(const std::string &utf8)
 {
     Error.clear();
     const QByteArray bytes = QByteArray::fromStdString(utf8);
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    QByteArray firstLine = bytes.left(lineEnd < 0 ? bytes.size() : lineEnd).trimmed();
-    if (!firstLine.startsWith("<?xml ")) {
-        Error = "The file does not begin with an XML declaration";
-        return false;
+    // The declaration is optional, and a UTF-8 byte-order mark may come
+    // ahead of it (the stream reader takes both as XML allows).
+    const qsizetype start = bytes.startsWith(kByteOrderMark) ? qsizetype(sizeof kByteOrderMark - 1) : 0;
+    const qsizetype lineEnd = bytes.indexOf('\n', start);
+    const QByteArray firstLine = bytes.mid(start, (lineEnd < 0 ? bytes.size() : lineEnd) - start).trimmed();
+    std::string declaration;
+    if (firstLine.startsWith("<?xml ")) {
+        const qsizetype declEnd = firstLine.indexOf("?>");
+        declaration = firstLine.left(declEnd < 0 ? firstLine.size() : declEnd + 2).toStdString();
     }
-    const qsizetype declEnd = firstLine.indexOf("?>");
-    const std::string declaration =
-        firstLine.left(declEnd < 0 ? firstLine.size() : declEnd + 2).toStdString();
 
     // The elements are read into a holder first, with an explicit stack of
     // open elements and the text run of each, and join the tree only when
@@ -217,11 +219,16 @@ bool TXMLRoot::LoadFromText(const std::string &utf8)
                 element->Attributes.push_back(name + "=" + FoldToWindows1252(a.value().toString()));
             }
             // Namespace declarations come as attributes of the element too.
+            // Their prefixes are names like any other, and so are the
+            // namespace names: two that folded alike would make the
+            // attributes they qualify clash when read back.
             for (const QXmlStreamNamespaceDeclaration &ns : reader.namespaceDeclarations()) {
                 const QString prefix = ns.prefix().toString();
-                element->Attributes.push_back(
-                    FoldToWindows1252(prefix.isEmpty() ? "xmlns" : "xmlns:" + prefix) + "=" +
-                    FoldToWindows1252(ns.namespaceUri().toString()));
+                std::string name, uri;
+                if (!heldName(prefix.isEmpty() ? QStringLiteral("xmlns") : "xmlns:" + prefix, name) ||
+                    !heldName(ns.namespaceUri().toString(), uri))
+                    return false;
+                element->Attributes.push_back(name + "=" + uri);
             }
             open.push_back(element);
             runs.emplace_back();

@@ -73,9 +73,11 @@ public:
     std::string ToText() const;
     // Reads a file into the tree: the root takes the document element's name
     // and attributes, and its children and values are appended after those
-    // the root holds. A file that cannot be read, has no XML declaration or
-    // is not well-formed is refused whole: false, Error says why and the
-    // tree is as it was.
+    // the root holds. The declaration is optional and a UTF-8 byte-order
+    // mark may open the file. A file that cannot be read, is not
+    // well-formed or holds a name (of an element, an attribute, a namespace
+    // prefix or a namespace) that single-byte text cannot keep is refused
+    // whole: false, Error says why and the tree is as it was.
     bool LoadFromFile(const std::string &fileName);
     bool LoadFromText(const std::string &utf8);
 
@@ -83,7 +85,8 @@ public:
     // before its children.
     std::vector<TXMLElement *> Tags();
 
-    // The declaration of the last file read ("<?xml ...?>"), empty when none.
+    // The declaration of the last file read ("<?xml ...?>"), empty when it
+    // had none.
     std::string Declaration;
     mutable std::string Error;
 };

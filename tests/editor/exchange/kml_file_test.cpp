@@ -8,18 +8,23 @@
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/text_fold.h"
 #include "editor/exchange/xml_tree.h"
+#include "editor/shell/geo/coordinator.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
 
-// The tree as one line: name[attributes](values){children}.
-std::string Dump(const TXMLElement &e)
+// The tree as one line: name[attributes](values){children}; without the
+// values when asked.
+std::string Dump(const TXMLElement &e, bool values = true)
 {
     std::string s = e.Name;
     if (!e.Attributes.empty()) {
@@ -28,7 +33,7 @@ std::string Dump(const TXMLElement &e)
             s += (i ? "," : "") + e.Attributes[i];
         s += "]";
     }
-    if (!e.Values.empty()) {
+    if (values && !e.Values.empty()) {
         s += "(";
         for (size_t i = 0; i < e.Values.size(); ++i)
             s += (i ? "|" : "") + e.Values[i];
@@ -37,7 +42,7 @@ std::string Dump(const TXMLElement &e)
     if (e.Count() > 0) {
         s += "{";
         for (int i = 0; i < e.Count(); ++i)
-            s += (i ? " " : "") + Dump(*e.Child(i));
+            s += (i ? " " : "") + Dump(*e.Child(i), values);
         s += "}";
     }
     return s;
@@ -120,11 +125,26 @@ TEST(XMLTree, ReadingWellFormedDocuments)
         {d + "<k:a xmlns:k=\"urn:k\"><k:b/></k:a>", "k:a[xmlns:k=urn:k]{k:b}"},
         // UTF-8 letters without a Windows-1252 form keep their base letter.
         {d + "<a>Tŵr Ŷ</a>", "a(Twr |Y)"},
+        // The declaration is optional, and a byte-order mark may lead.
+        {"<a>1</a>", "a(1)"},
+        {"\n  <a>1</a>", "a(1)"},
+        {"\xEF\xBB\xBF" + d + "<a>1</a>", "a(1)"},
+        {"\xEF\xBB\xBF<a>1</a>", "a(1)"},
+        {"<!-- made by hand -->\n<a>1</a>", "a(1)"},
+        {d + "<a xmlns:\xC3\xA9=\"urn:e\" \xC3\xA9:k=\"v\"/>", "a[\xE9:k=v,xmlns:\xE9=urn:e]"},
     };
     for (const Case &c : cases) {
         TXMLRoot root;
         ASSERT_TRUE(root.LoadFromText(c.text)) << c.text << ": " << root.Error;
         EXPECT_EQ(Dump(root), c.tree) << c.text;
+        EXPECT_EQ(root.Declaration,
+                  c.text.find("<?xml") == std::string::npos ? "" : "<?xml version=\"1.0\"?>")
+            << c.text;
+        // What is written reads back with the same names and attributes
+        // (values written on lines of their own read back with a blank).
+        TXMLRoot again;
+        ASSERT_TRUE(again.LoadFromText(root.ToText())) << root.ToText() << ": " << again.Error;
+        EXPECT_EQ(Dump(again, false), Dump(root, false)) << root.ToText();
     }
 }
 
@@ -148,8 +168,9 @@ TEST(XMLTree, DamagedDocumentsAreRefusedWholeAndLeaveTheTree)
         const char *error;
     };
     const Case cases[] = {
-        {"<a/>", "XML declaration"},
-        {"", "XML declaration"},
+        {"", "damaged"},
+        {"\xEF\xBB\xBF", "damaged"},
+        {"plain text", "damaged"},
         {d + "<a><b></c></a>", "damaged"},
         {d + "<a><b>", "damaged"},
         {d + "<a>&nosuch;</a>", "damaged"},
@@ -159,6 +180,13 @@ TEST(XMLTree, DamagedDocumentsAreRefusedWholeAndLeaveTheTree)
         // Names the single-byte tree could not write back as names.
         {d + "<a k\xe5\xb4\xa1=\"v\"/>", "outside Windows-1252"},
         {d + "<\xe5\xb4\xa1/>", "outside Windows-1252"},
+        // A namespace prefix is a name too: one the tree cannot keep would
+        // be written back as a prefix no reader takes.
+        {d + "<kml xmlns:\xe4\xb8\xad=\"u\"/>", "outside Windows-1252"},
+        {d + "<a><b xmlns:\xe4\xb8\xad=\"u\" \xe4\xb8\xad:c=\"1\"/></a>", "outside Windows-1252"},
+        // Namespace names that would fold alike.
+        {d + "<e xmlns:a=\"\xe4\xb8\xad\" xmlns:b=\"\xe4\xb8\x81\" a:x=\"1\" b:x=\"2\"/>",
+         "outside Windows-1252"},
     };
     for (const Case &c : cases) {
         TXMLRoot root("kept");
@@ -252,7 +280,14 @@ TEST(KMLFile, HeaderTest)
     };
     const Case cases[] = {
         {decl + "<kml xmlns=\"x\">", true},
-        {"<kml xmlns=\"x\">", false},
+        // The declaration is optional; a byte-order mark and blanks may lead.
+        {"<kml xmlns=\"x\">", true},
+        {"\xEF\xBB\xBF" + decl + "<kml xmlns=\"x\">", true},
+        {"\xEF\xBB\xBF<kml xmlns=\"x\">", true},
+        {"\r\n <kml>", true},
+        {"text before <kml>", false},
+        {"\xEF\xBB\xBF" + decl + std::string(255 - decl.size() - 4, ' ') + "<kml", true},
+        {"\xEF\xBB\xBF" + decl + std::string(255 - decl.size() - 3, ' ') + "<kml", false},
         {decl + std::string(255 - decl.size() - 3, ' ') + "<kml", false}, // "<kml" cut at byte 255
         {decl + std::string(255 - decl.size() - 4, ' ') + "<kml", true},
         {decl + "<gpx>", false},
@@ -350,6 +385,146 @@ std::vector<double> NumbersOf(const std::string &text)
     while (it.hasNext())
         numbers.push_back(it.next().captured().toDouble());
     return numbers;
+}
+
+// The geometry lines ogrinfo prints for a file, by their first word
+// (POINT, LINESTRING, POLYGON), and the number of polygon rings beyond the
+// first.
+std::map<std::string, int> OutsideGeometries(const std::string &file, int *innerRings = nullptr)
+{
+    std::map<std::string, int> kinds;
+    const std::string info = RunTool({"ogrinfo", "-ro", "-al", "-q", file});
+    static const QRegularExpression geometry("^  ([A-Z]+)(?: Z| M| ZM)? \\((.*)$",
+                                             QRegularExpression::MultilineOption);
+    auto it = geometry.globalMatch(QString::fromStdString(info));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        ++kinds[m.captured(1).toStdString()];
+        if (innerRings && m.captured(1) == "POLYGON")
+            *innerRings += int(m.captured(2).count("),("));
+    }
+    return kinds;
+}
+
+std::string PolysText(const std::vector<TPoly> &polys)
+{
+    std::string text;
+    for (const TPoly &p : polys) {
+        text += p.Closed ? "polygon" : "line";
+        for (int i = 0; i < p.Count(); ++i)
+            text += " " + std::to_string(p.Get(i).x) + "," + std::to_string(p.Get(i).y);
+        text += "\n";
+    }
+    return text;
+}
+
+// A declaration is optional in XML and a UTF-8 file may open with a
+// byte-order mark: either way the file reads as it does with a plain
+// declaration, and as the outside reader reads it.
+TEST(KMLFile, NoDeclarationOrAByteOrderMarkReadsAsWithADeclaration)
+{
+    const std::string body =
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n"
+        "<Placemark><name>Track</name><LineString><coordinates>-3,43 -3.01,43.005 -3.02,43"
+        "</coordinates></LineString></Placemark>\n"
+        "<Placemark><name>Yard</name><Polygon><outerBoundaryIs><LinearRing><coordinates>"
+        "-3,43 -2.99,43 -2.99,43.01 -3,43.01 -3,43</coordinates></LinearRing></outerBoundaryIs>"
+        "<innerBoundaryIs><LinearRing><coordinates>-2.996,43.004 -2.994,43.004 -2.994,43.006 -2.996,43.004"
+        "</coordinates></LinearRing></innerBoundaryIs></Polygon></Placemark>\n"
+        "<Placemark><name>Well</name><Point><coordinates>-3,43</coordinates></Point></Placemark>\n"
+        "</Document></kml>\n";
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"declaration", decl + body},
+        {"no declaration", body},
+        {"byte-order mark and declaration", bom + decl + body},
+        {"byte-order mark alone", bom + body},
+    };
+    QTemporaryDir dir;
+    std::string reference;
+    for (const Case &c : cases) {
+        const std::string file = dir.filePath("case.kml").toStdString();
+        WriteFile(file, c.text);
+        int innerRings = 0;
+        const std::map<std::string, int> outside = OutsideGeometries(file, &innerRings);
+        ASSERT_EQ(outside, (std::map<std::string, int>{{"LINESTRING", 1}, {"POINT", 1}, {"POLYGON", 1}}))
+            << c.what;
+        ASSERT_EQ(innerRings, 1) << c.what;
+
+        ASSERT_TRUE(TKMLFile::IsKMLFile(file)) << c.what;
+        TKMLFile kml;
+        ASSERT_TRUE(kml.LoadFromFile(file)) << c.what << ": " << kml.Root.Error;
+        EXPECT_EQ(kml.Root.Count(), 2) << c.what;
+        MessageRecorder answers(IDNO);
+        std::vector<TPoly> polys;
+        ASSERT_TRUE(kml.Prepare(kZone30, polys)) << c.what << ": " << kml.Error;
+        EXPECT_TRUE(answers.texts.empty()) << c.what;
+        // The line and the outer ring, where the outside reader puts them;
+        // its point and its inner ring are named as left out.
+        ASSERT_EQ(polys.size(), 2u) << c.what;
+        EXPECT_EQ(kml.LeftOut, (std::map<std::string, int>{{"inner boundary", 1}, {"point", 1}})) << c.what;
+        EXPECT_EQ(kml.LeftOutText(),
+                  "Not imported, as the import takes lines and polygons only: 1 inner boundary, 1 point.");
+        const std::string info = RunTool({"ogrinfo", "-ro", "-al", "-q", file});
+        for (const auto &[poly, word] :
+             {std::pair{&polys[0], "LINESTRING"}, std::pair{&polys[1], "POLYGON"}}) {
+            const size_t at = info.find(word);
+            ASSERT_NE(at, std::string::npos) << info;
+            const std::vector<double> numbers = NumbersOf(info.substr(at, info.find(')', at) - at));
+            const int vertices = poly->Closed ? int(numbers.size() / 2) - 1 : int(numbers.size() / 2);
+            ASSERT_EQ(poly->Count(), vertices) << c.what << " " << word;
+            for (int i = 0; i < vertices; ++i) {
+                TCoordinator grid(kZone30);
+                ASSERT_TRUE(grid.Convert(numbers[2 * size_t(i)], numbers[2 * size_t(i) + 1]));
+                EXPECT_NEAR(poly->Get(i).x, grid.X, 1) << c.what << " " << word << " " << i;
+                EXPECT_NEAR(poly->Get(i).y, grid.Y, 1) << c.what << " " << word << " " << i;
+            }
+        }
+        if (reference.empty())
+            reference = PolysText(polys);
+        EXPECT_EQ(PolysText(polys), reference) << c.what;
+    }
+}
+
+// The outside sample file in its three forms (plain, without its
+// declaration, behind a byte-order mark) gives the same lines and polygons,
+// as many as the outside reader finds, and names its points.
+TEST(KMLFile, OutsideSamplesReadAlikeInEveryForm)
+{
+    const std::string folder = "/work/shared/data/exchange-cases/kml/";
+    if (!QFileInfo::exists(QString::fromStdString(folder + "samples.kml")))
+        GTEST_SKIP() << "no outside samples";
+    constexpr uint8_t kZone10 = 10;
+    std::string reference;
+    for (const char *name : {"samples.kml", "samples_nodecl.kml", "samples_bom.kml"}) {
+        const std::string file = folder + name;
+        int innerRings = 0;
+        std::map<std::string, int> outside = OutsideGeometries(file, &innerRings);
+        ASSERT_TRUE(TKMLFile::IsKMLFile(file)) << name;
+        TKMLFile kml;
+        ASSERT_TRUE(kml.LoadFromFile(file)) << name << ": " << kml.Root.Error;
+        MessageRecorder answers(IDYES);
+        std::vector<TPoly> polys;
+        ASSERT_TRUE(kml.Prepare(kZone10, polys)) << name << ": " << kml.Error;
+        int lines = 0, polygons = 0;
+        for (const TPoly &p : polys)
+            ++(p.Closed ? polygons : lines);
+        EXPECT_EQ(lines, outside["LINESTRING"]) << name;
+        // The outside reader gives the box of a ground overlay as a polygon;
+        // the import names it as left out.
+        EXPECT_EQ(polygons + kml.LeftOut["ground overlay"], outside["POLYGON"]) << name;
+        EXPECT_EQ(kml.LeftOut["ground overlay"], 1) << name;
+        EXPECT_EQ(kml.LeftOut["point"], outside["POINT"]) << name;
+        EXPECT_EQ(kml.LeftOut["inner boundary"], innerRings) << name;
+        if (reference.empty())
+            reference = PolysText(polys);
+        EXPECT_EQ(PolysText(polys), reference) << name;
+    }
 }
 
 TEST(KMLFile, OutsideToolsReadTheSelectionFile)

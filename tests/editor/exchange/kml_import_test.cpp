@@ -59,8 +59,11 @@ TEST_P(KMLImport, OutsideFileToANewLayerIsOneStep)
     const State before = Now();
     ASSERT_TRUE(model.Activate(file, map.get())) << model.Status;
     EXPECT_EQ(model.Status, "Ready ...");
-    ASSERT_TRUE(model.Import(*map, true));
     EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    ASSERT_TRUE(model.Import(*map, true));
+    // The point is named as left out when the import ends.
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], "Not imported, as the import takes lines and polygons only: 1 point.");
     // The line and the polygon, not the point, on a layer named after the
     // file; the former layer is active again.
     const IKrtObject layer = map->GetLayerByName("outside.kml");
@@ -112,7 +115,8 @@ TEST_P(KMLImport, BadFilesChangeNothingAndSayWhy)
         const char *message;
     };
     const Case cases[] = {
-        {"no declaration", "<kml><Document/></kml>", false, "##  This is not a valid KML file  ##", ""},
+        {"text ahead of the markup", "KML: <kml><Document/></kml>", false,
+         "##  This is not a valid KML file  ##", ""},
         {"nested a million deep", deep, false, "##  This is not a valid KML file  ##", "256 levels"},
         {"a letter in a coordinate",
          decl + "<kml><Placemark><LineString><coordinates>-3,43 -3.01,43 -3.02,4B</coordinates>"
