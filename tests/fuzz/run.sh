@@ -43,7 +43,7 @@ cmake --build "$build" --target map platform editor_exchange editor_tools module
 logs="$build/logs"
 rm -rf "$logs"
 mkdir -p "$logs"
-declare -A job_logs
+declare -A job_logs=()
 failed=0
 # finish_one: waits for a target under way and prints its output.
 finish_one() {
