@@ -3,11 +3,13 @@
 // refused file must leave alone.
 #pragma once
 
+#include "editor/shell/map/krt_list.h"
 #include "tests/editor/shell/map/map_fixture.h"
 
 #include <QTemporaryDir>
 
 #include <fstream>
+#include <map>
 #include <string>
 
 class ExchangeMapTest : public MapTest {
@@ -33,6 +35,17 @@ protected:
     {
         return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode,
                 map->NextRedoCode};
+    }
+
+    // The map's objects that are not texts, by primary identifier.
+    std::map<std::string, IKrtObject> ById() const
+    {
+        std::map<std::string, IKrtObject> found;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (!o.PrimaryID().empty() && o.ObjectType() != otText)
+                found[o.PrimaryID()] = o;
+        return found;
     }
 
     std::string Path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }

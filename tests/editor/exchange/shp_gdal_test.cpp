@@ -255,16 +255,6 @@ protected:
         if (OgrinfoMissing())
             GTEST_SKIP() << "GDAL's ogrinfo is not installed";
     }
-    // Objects that are not texts, by primary identifier.
-    std::map<std::string, IKrtObject> ById() const
-    {
-        std::map<std::string, IKrtObject> found;
-        TMapEnumerator all(map->Control().MapObjects());
-        while (const IKrtObject o = all.Next())
-            if (!o.PrimaryID().empty() && o.ObjectType() != otText)
-                found[o.PrimaryID()] = o;
-        return found;
-    }
     bool Import(const std::string &file, const TShpImportOptions &options)
     {
         model.Activate(file);

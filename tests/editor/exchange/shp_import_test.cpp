@@ -63,16 +63,6 @@ protected:
             names.push_back(l.Layer().Name());
         return names;
     }
-    // Objects by primary identifier.
-    std::map<std::string, IKrtObject> ById() const
-    {
-        std::map<std::string, IKrtObject> found;
-        TMapEnumerator all(map->Control().MapObjects());
-        while (const IKrtObject o = all.Next())
-            if (!o.PrimaryID().empty() && o.ObjectType() != otText)
-                found[o.PrimaryID()] = o;
-        return found;
-    }
     bool Import(const std::string &file, const TShpImportOptions &options)
     {
         model.Activate(ShapeFixture(file));
