@@ -233,23 +233,23 @@ std::string TGeoLib::TileName(int64_t x, int64_t y)
 
 bool TGeoLib::IsSquare(const std::string &text)
 {
+    // Every square the letters are written for is read back: the grid's
+    // range of 700 by 1300 km, less the squares east of the H squares.
     const std::string t = Upper(text);
     if (t.size() != 2 || t[1] < 'A' || t[1] > 'Z' || t[1] == 'I')
         return false;
+    const int k = int(std::string(kLetters).find(t[1]));
+    const int column = k % 5;
+    const int rowFromNorth = k / 5;
     switch (t[0]) {
     case 'S':
     case 'N':
-        for (const char *no : {"SA", "SB", "SF", "SG", "SL", "SQ", "SV", "NE", "NP", "NQ", "NV"})
-            if (t == no)
-                return false;
         return true;
-    case 'H':
-    case 'O':
     case 'T':
-        for (const char *yes : {"TA", "TF", "TG", "TL", "TM", "TQ", "TR", "TV", "OV", "HP", "HU", "HY"})
-            if (t == yes)
-                return true;
-        return false;
+    case 'O':
+        return column < 2; // the grid ends 700 km east
+    case 'H':
+        return rowFromNorth >= 2; // and 1300 km north
     default:
         return false;
     }
@@ -322,7 +322,8 @@ int TGeoLib::UTMZone(double longitude)
     // fit an int).
     if (!std::isfinite(longitude) || longitude < -180 || longitude > 180)
         return 0;
-    return int(std::trunc(longitude + 180.0)) / 6 + 1;
+    // 180 degrees east is 180 west: the meridian where zone 1 begins.
+    return int(std::trunc(longitude + 180.0)) / 6 % 60 + 1;
 }
 
 bool TGeoLib::InPolygon(const double (*outline)[2], int count, double latitude, double longitude)

@@ -79,6 +79,9 @@ public:
     static std::string KmDigits(int64_t v);
     // Letters and the kilometre digits of x and y; empty without letters.
     static std::string TileName(int64_t x, int64_t y);
+    // A square of the lettered range above (SV of the Scilly Isles and the
+    // H squares round Shetland included), so that every square written is
+    // read back.
     static bool IsSquare(const std::string &text);
     // The south-west corner of a valid square.
     static bool SquareOrigin(const std::string &text, int32_t &x, int32_t &y);
@@ -88,8 +91,9 @@ public:
     static bool ParseTileName(const std::string &text, int32_t &x, int32_t &y, int32_t &size);
 
     // --- Grids for positions ---
-    // trunc(longitude + 180) div 6 + 1; 0 for a longitude that is not
-    // finite or lies beyond -180 to 180.
+    // trunc(longitude + 180) div 6 + 1, with 180 east in zone 1 as 180
+    // west is; 0 for a longitude that is not finite or lies beyond -180 to
+    // 180.
     static int UTMZone(double longitude);
     // Suggestion mode (grid 255): the grid of the position, 0 for none.
     // Fit mode (any other grid): the grid when the position fits it, else 0.

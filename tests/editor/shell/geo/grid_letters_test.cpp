@@ -80,10 +80,45 @@ TEST(GridLetters, EveryValidSquareLeadsBackToItsOrigin)
             lower[1] = char(lower[1] + 32);
             EXPECT_TRUE(TGeoLib::IsSquare(lower));
         }
-    // S and N: 25 squares each less the 11 without land; 12 of H, O and T.
-    EXPECT_EQ(valid, 2 * 25 - 11 + 12);
-    for (const char *no : {"TI", "SI", "SA", "NE", "HA", "OA", "TB", "XX", "", "T", "TQ1", "I"})
+    // 7 by 13 squares of 100 km, less the 2 by 3 east of the H squares.
+    EXPECT_EQ(valid, 7 * 13 - 2 * 3);
+    for (const char *no : {"TI", "SI", "HA", "HK", "OC", "TX", "XX", "JA", "", "T", "TQ1", "I"})
         EXPECT_FALSE(TGeoLib::IsSquare(no)) << no;
+}
+
+TEST(GridLetters, EverySquareOfTheGridIsReadBackFromItsReferenceAndTile)
+{
+    // The Scilly Isles (SV) and the H squares of Shetland, Fair Isle and
+    // North Rona among them.
+    int squares = 0;
+    for (int64_t column = 0; column < 7; ++column)
+        for (int64_t row = 0; row < 13; ++row) {
+            const int64_t x = column * 10000000 + 9123456, y = row * 10000000 + 1054321;
+            const std::string letters = TGeoLib::SquareLetters(x, y);
+            if (letters.empty()) {
+                EXPECT_TRUE(row >= 10 && column >= 5) << column << " " << row;
+                continue;
+            }
+            ++squares;
+            int32_t ox = -1, oy = -1, size = 0;
+            ASSERT_TRUE(TGeoLib::SquareOrigin(letters, ox, oy)) << letters;
+            EXPECT_EQ(ox, column * 10000000) << letters;
+            EXPECT_EQ(oy, row * 10000000) << letters;
+            const std::string tile = TGeoLib::TileName(x, y);
+            ASSERT_TRUE(TGeoLib::ParseTileName(tile, ox, oy, size)) << tile;
+            EXPECT_EQ(ox, column * 10000000 + 9100000) << tile;
+            EXPECT_EQ(oy, row * 10000000 + 1000000) << tile;
+            EXPECT_EQ(size, 100000) << tile;
+            const std::string reference = TGeoLib::GridReference(x, y);
+            ASSERT_TRUE(TGeoLib::ParseTileName(reference, ox, oy, size)) << reference;
+            EXPECT_EQ(ox, column * 10000000 + 9120000) << reference;
+            EXPECT_EQ(oy, row * 10000000 + 1050000) << reference;
+        }
+    EXPECT_EQ(squares, 85);
+    for (const char *text : {"SV9110", "SV910105", "HT", "HZ", "HW", "HX"}) {
+        int32_t x = 0, y = 0, size = 0;
+        EXPECT_TRUE(TGeoLib::ParseTileName(text, x, y, size)) << text;
+    }
 }
 
 TEST(GridLetters, TileNamesOfEverySize)
@@ -146,7 +181,8 @@ TEST(GridNames, ShortAndLongNamesOfEveryKindOfId)
 TEST(GridChoice, ZonesOfLongitudes)
 {
     const std::pair<double, int> cases[] = {{-3.0, 30},  {0.0, 31},   {-180.0, 1}, {179.999, 60},
-                                            {-177.0, 1}, {-174.0, 2}, {5.999, 31}, {6.0, 32}};
+                                            {-177.0, 1}, {-174.0, 2}, {5.999, 31}, {6.0, 32},
+                                            {180.0, 1},  {179.0, 60}};
     for (auto [lon, zone] : cases)
         EXPECT_EQ(TGeoLib::UTMZone(lon), zone) << lon;
     EXPECT_EQ(TGeoLib::UTMZone(kNaN), 0);
