@@ -15,6 +15,7 @@ struct WorldFile {
 
 // The world file of the image: the image's path with the extension given
 // (e.g. "pgw"), then ".wld", in lower or upper case. None when no such file
-// exists, it does not hold six numbers, the pixel sizes are zero, or the
-// image is rotated.
+// exists, the platform's reader (platform/world_file.h) refuses it, or it
+// does not place the image by corners (rotated, stored south-up, or pixel
+// sizes of zero).
 std::optional<WorldFile> FindWorldFile(const std::string &imagePath, const std::string &extension);

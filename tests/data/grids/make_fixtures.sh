@@ -91,7 +91,7 @@ project() { # $1 grid id, $2 projection
 
 # World files of small rasters: gdal_translate writes "<name>.tfw";
 # corners.txt holds "name upper_left_x upper_left_y" from gdalinfo.
-rm -f world_*.tfw corners.txt
+rm -f world_[a-d].tfw corners.txt
 echo "# name upper-left x and y (gdalinfo)" > corners.txt
 while read -r name w h ulx uly lrx lry; do
   gdal_create -q -of GTiff -outsize "$w" "$h" -bands 1 -a_srs EPSG:27700 \
@@ -108,3 +108,33 @@ world_b 10 20 530123.25 180987.5 530173.25 180887.5
 world_c 7 5 -1000.5 500.25 -965.5 475.25
 world_d 3 3 651000 313500 651000.75 313499.25
 RASTERS
+
+# Hand-written world files beside a small raster without georeferencing
+# (gdal_create), and what gdalinfo makes of each: "name upper_left_x
+# upper_left_y pixel_width pixel_height", or "name none" when it does not
+# place the raster, "name rotated" when it places it by a rotated transform.
+# world_cases.txt.
+rm -f world_case_*.tfw world_cases.txt
+wcase() { # $1 name, $2 the world file's bytes (printf format)
+  printf "$2" > "world_case_$1.tfw"
+  gdal_create -q -of GTiff -outsize 4 3 -bands 1 "world_case_$1.tif"
+  cp "world_case_$1.tfw" "world_case_$1.tfw.keep"
+  info=$(gdalinfo "world_case_$1.tif")
+  corner=$(echo "$info" | awk -F'[(),]' '/^Upper Left/ {gsub(/ /, "", $2); gsub(/ /, "", $3); print $2, $3}')
+  size=$(echo "$info" | awk -F'[(),]' '/^Pixel Size/ {gsub(/ /, "", $2); gsub(/ /, "", $3); print $2, $3}')
+  if echo "$info" | grep -q '^Origin'; then echo "$1 $corner $size"
+  elif echo "$info" | grep -q 'GeoTransform ='; then echo "$1 rotated"
+  else echo "$1 none"; fi >> world_cases.txt
+  rm -f "world_case_$1.tif" "world_case_$1.tif.aux.xml"
+  mv "world_case_$1.tfw.keep" "world_case_$1.tfw"
+}
+echo "# name upper-left x and y, pixel width and height (gdalinfo), or none, or rotated" > world_cases.txt
+wcase plain '2\n0\n0\n-2\n1001\n2999\n'
+wcase crlf '0.5\r\n0\r\n0\r\n-0.5\r\n400000.25\r\n199999.75\r\n'
+wcase commas '1,\n0,\n0,\n-1,\n100,\n200,\n'
+wcase twelve '2\n0\n0\n-2\n1001\n2999\n4\n0\n0\n-4\n5002\n6998\n'
+wcase one_line '2 0 0 -2 1001 2999\n'
+wcase south_up '2\n0\n0\n2\n1001\n3001\n'
+wcase comment '2\n0\n0\n-2\n1001\n2999\n# written by hand\n'
+wcase rotated '2\n0.5\n0.5\n-2\n1001\n2999\n'
+wcase five_lines '2\n0\n0\n-2\n1001\n'

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -37,6 +38,79 @@ TEST(WorldFile, ThePlacementOfGdalsWorldFilesIsTheCornerGdalinfoGives)
         EXPECT_EQ(height, w.E);
     }
     EXPECT_GE(rasters, 4);
+}
+
+// Hand-written world files and what gdalinfo made of each beside a raster
+// (tests/data/grids/make_fixtures.sh). Where gdalinfo places the raster
+// upright the placement is its corner and pixel size; a world file that the
+// reader takes whole places the last group of six, where gdalinfo takes the
+// first; a line that is not a number (a comment) fails the file; rotated and
+// south-up rasters are not placed by corners.
+TEST(WorldFile, HandWrittenFilesAgainstGdalinfo)
+{
+    enum Expect { kAsGdal, kLastGroup, kNotRead, kNotPlaced };
+    const std::pair<const char *, Expect> cases[] = {
+        {"plain", kAsGdal},       {"crlf", kAsGdal},        {"commas", kAsGdal},
+        {"twelve", kLastGroup},   {"one_line", kNotRead},   {"comment", kNotRead},
+        {"five_lines", kNotRead}, {"south_up", kNotPlaced}, {"rotated", kNotPlaced},
+    };
+    std::ifstream table(Grids("world_cases.txt"));
+    std::map<std::string, std::string> gdal;
+    for (std::string line; std::getline(table, line);)
+        if (!line.empty() && line[0] != '#')
+            gdal[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+    ASSERT_EQ(gdal.size(), std::size(cases));
+    for (auto [name, expect] : cases) {
+        TWorldFile w;
+        const bool read = w.Read(Grids(std::string("world_case_") + name + ".tfw"));
+        double left = 0, top = 0, width = 0, height = 0;
+        const bool placed = read && w.Placement(left, top, width, height);
+        std::istringstream g(gdal[name]);
+        double gx = 0, gy = 0, gw = 0, gh = 0;
+        const bool gdalPlaced = bool(g >> gx >> gy >> gw >> gh);
+        switch (expect) {
+        case kAsGdal:
+            ASSERT_TRUE(gdalPlaced) << name;
+            ASSERT_TRUE(placed) << name;
+            EXPECT_NEAR(left, gx, 1e-6) << name;
+            EXPECT_NEAR(top, gy, 1e-6) << name;
+            EXPECT_EQ(width, gw) << name;
+            EXPECT_EQ(height, gh) << name;
+            break;
+        case kLastGroup:
+            ASSERT_TRUE(placed) << name;
+            EXPECT_TRUE(gdalPlaced) << name;
+            EXPECT_EQ(left, 5000) << name;
+            EXPECT_EQ(top, 7000) << name;
+            EXPECT_EQ(width, 4) << name;
+            break;
+        case kNotRead:
+            EXPECT_FALSE(read) << name;
+            break;
+        case kNotPlaced:
+            EXPECT_TRUE(read) << name;
+            EXPECT_FALSE(placed) << name;
+            EXPECT_NE(gdal[name], "none") << name;
+            break;
+        }
+    }
+}
+
+// A world file whose lines end in commas, as some writers leave them.
+TEST(WorldFile, TheExchangeCaseWithCommasIsPlacedAsGdalPlacesIt)
+{
+    const std::string path = "/work/shared/data/exchange-cases/raster/byte_nogeoref.tfw";
+    if (!std::ifstream(path))
+        GTEST_SKIP() << "exchange cases absent";
+    TWorldFile w;
+    ASSERT_TRUE(w.Read(path));
+    double left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(w.Placement(left, top, width, height));
+    // gdalinfo byte_nogeoref.tif: Origin = (99.5, 200.5), Pixel Size = (1, -1).
+    EXPECT_EQ(left, 99.5);
+    EXPECT_EQ(top, 200.5);
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(height, -1);
 }
 
 class WorldFiles : public ::testing::Test {
