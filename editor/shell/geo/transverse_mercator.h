@@ -1,6 +1,8 @@
-// Transverse Mercator on the GRS80 ellipsoid by the series of the national
-// mapping agency's published method (meridional arc in n, n², n³; the terms
-// I to VI forward and VII to XIIA back).
+// Transverse Mercator on the editor's ellipsoid (a = 6378137,
+// b = 6356752.3141) for the National Grid, Irish Transverse Mercator and the
+// UTM zones. The arithmetic is the projection modules' own (Krüger's series
+// to the sixth power of the third flattening, modules/tm_math): exact to far
+// below a millimetre wherever a point is accepted.
 #pragma once
 
 // One projection: true origin and central meridian in degrees, the scale
@@ -24,11 +26,15 @@ inline constexpr TTMParams kITMProjection{53.5, -8.0, 0.99982, 600000.0, 750000.
 // equator.
 TTMParams UTMProjection(int zone);
 
-// Latitude and longitude (degrees) to easting and northing (metres); false
-// for a non-finite position, a latitude beyond 90 degrees either way, a
-// longitude beyond 360, or one more than 60 degrees away from the central
-// meridian, where the series no longer hold.
+// How far from the central meridian a position is projected, degrees.
+double TMLongitudeRange();
+
+// Latitude and longitude (degrees) to easting and northing (metres); false,
+// nothing given, for a non-finite position, a latitude beyond 90 degrees
+// either way, a longitude beyond 360 either way, or one (taken modulo 360)
+// more than TMLongitudeRange degrees from the central meridian.
 bool LatLonToTM(const TTMParams &p, double latitude, double longitude, double &easting, double &northing);
-// Back; false for a non-finite position or when the meridian arc does not
-// settle within a bounded number of steps (positions far off the grid).
+// Back; false, nothing given, for a non-finite grid point or one whose
+// position lies beyond that range (or that does not project back onto
+// itself). The longitude comes back within -180 .. 180.
 bool TMToLatLon(const TTMParams &p, double easting, double northing, double &latitude, double &longitude);

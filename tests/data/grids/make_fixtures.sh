@@ -61,6 +61,34 @@ project() { # $1 grid id, $2 projection
   done
 } > tm_points.txt
 
+# The whole range the projection accepts, up to 30 degrees either side of
+# the central meridian (Krueger's series there differ from GeographicLib's
+# exact TransverseMercatorProj by nanometres), on the editor's ellipsoid
+# (a, b): "grid lat lon easting northing". Points 30.5 to 89 degrees off
+# the meridian are refused; tm_far.txt holds cs2cs's grid points of such
+# positions, which must be refused backwards too.
+editor_tm() { # $1 lat0, $2 lon0, $3 scale, $4 false easting, $5 false northing
+  echo "+proj=tmerc +lat_0=$1 +lon_0=$2 +k=$3 +x_0=$4 +y_0=$5 +a=6378137 +b=6356752.3141 +units=m +no_defs"
+}
+{
+  echo "# grid latitude longitude easting northing (cs2cs, up to 30 degrees off the meridian)"
+  points 41 30 0 84 -31.9 27.9 | project 61 "$(editor_tm 49 -2 0.9996012717 400000 -100000)"
+  points 42 30 0 84 -37.9 21.9 | project 62 "$(editor_tm 53.5 -8 0.99982 600000 750000)"
+  for zone in 1 10 23 31 45 60; do
+    meridian=$((6 * zone - 183))
+    points $((200 + zone)) 20 -84 84 $((meridian - 30)) $((meridian + 30)) |
+      project "$zone" "$(editor_tm 0 $meridian 0.9996 500000 0)"
+  done
+} | sed 's/ -180\.000000000 / 180.000000000 /' > tm_wide.txt
+{
+  echo "# grid latitude longitude easting northing (cs2cs, 30.5 to 89 degrees off the meridian)"
+  for zone in 23 31; do
+    meridian=$((6 * zone - 183))
+    points $((300 + zone)) 20 -80 80 30.5 89 | awk -v m=$meridian 'NR % 2 { print $1, m + $2; next } { print $1, m - $2 }' |
+      project "$zone" "$(editor_tm 0 $meridian 0.9996 500000 0)"
+  done
+} > tm_far.txt
+
 # Old Irish Grid metres to ITM: "easting northing itm_easting itm_northing"
 # at seeded points of the grid (the test keeps those on the island).
 {

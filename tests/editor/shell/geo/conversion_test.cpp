@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -39,29 +40,68 @@ TTMParams ProjectionOf(int grid)
     return grid == 61 ? kOSGBProjection : grid == 62 ? kITMProjection : UTMProjection(grid);
 }
 
+// Checks a fixture line "grid lat lon easting northing" both ways to a
+// millimetre; gives the grid and the distance from its central meridian
+// (degrees).
+std::pair<int, double> ExpectForwardAndBackToAMillimetre(const std::string &line)
+{
+    std::istringstream s(line);
+    int grid = 0;
+    double lat = 0, lon = 0, e = 0, n = 0;
+    EXPECT_TRUE(s >> grid >> lat >> lon >> e >> n) << line;
+    const TTMParams p = ProjectionOf(grid);
+    double ce = 0, cn = 0;
+    EXPECT_TRUE(LatLonToTM(p, lat, lon, ce, cn)) << line;
+    EXPECT_NEAR(ce, e, 0.001) << line;
+    EXPECT_NEAR(cn, n, 0.001) << line;
+    double clat = 0, clon = 0;
+    EXPECT_TRUE(TMToLatLon(p, e, n, clat, clon)) << line;
+    // A millimetre is about 9e-9 degree of latitude.
+    EXPECT_NEAR(clat, lat, 9e-9) << line;
+    EXPECT_NEAR(std::remainder(clon - lon, 360.0), 0, 9e-9 / std::cos(lat * std::numbers::pi / 180)) << line;
+    return {grid, std::fabs(std::remainder(lon - p.CentralMeridian, 360.0))};
+}
+
 TEST(TransverseMercator, ForwardAndBackMatchCs2csToAMillimetre)
 {
     const std::vector<std::string> lines = FixtureLines("tm_points.txt");
     ASSERT_EQ(lines.size(), 40u + 40u + 60u * 4u);
     std::set<int> grids;
-    for (const std::string &line : lines) {
+    for (const std::string &line : lines)
+        grids.insert(ExpectForwardAndBackToAMillimetre(line).first);
+    EXPECT_EQ(grids.size(), 62u) << "Britain, Ireland and all 60 zones";
+}
+
+// Over the whole range accepted, 30 degrees either side of the central
+// meridian, to a millimetre both ways; beyond it positions and the grid
+// points of such positions are refused.
+TEST(TransverseMercator, MatchesCs2csToAMillimetreOverTheWholeRangeAndRefusesBeyond)
+{
+    const std::vector<std::string> lines = FixtureLines("tm_wide.txt");
+    ASSERT_EQ(lines.size(), 30u + 30u + 6u * 20u);
+    double widest = 0;
+    for (const std::string &line : lines)
+        widest = std::max(widest, ExpectForwardAndBackToAMillimetre(line).second);
+    EXPECT_GT(widest, 29.0);
+    EXPECT_EQ(TMLongitudeRange(), 30.0);
+    const std::vector<std::string> far = FixtureLines("tm_far.txt");
+    ASSERT_EQ(far.size(), 40u);
+    for (const std::string &line : far) {
         std::istringstream s(line);
         int grid = 0;
         double lat = 0, lon = 0, e = 0, n = 0;
         ASSERT_TRUE(s >> grid >> lat >> lon >> e >> n) << line;
-        grids.insert(grid);
-        const TTMParams p = ProjectionOf(grid);
-        double ce = 0, cn = 0;
-        ASSERT_TRUE(LatLonToTM(p, lat, lon, ce, cn)) << line;
-        EXPECT_NEAR(ce, e, 0.001) << line;
-        EXPECT_NEAR(cn, n, 0.001) << line;
-        double clat = 0, clon = 0;
-        ASSERT_TRUE(TMToLatLon(p, e, n, clat, clon)) << line;
-        // A millimetre is about 9e-9 degree of latitude.
-        EXPECT_NEAR(clat, lat, 9e-9) << line;
-        EXPECT_NEAR(clon, lon, 9e-9 / std::cos(lat * std::numbers::pi / 180)) << line;
+        double ce = 7, cn = 8, clat = 9, clon = 10;
+        EXPECT_FALSE(LatLonToTM(ProjectionOf(grid), lat, lon, ce, cn)) << line;
+        EXPECT_FALSE(TMToLatLon(ProjectionOf(grid), e, n, clat, clon)) << line;
+        EXPECT_EQ(ce, 7);
+        EXPECT_EQ(clat, 9);
     }
-    EXPECT_EQ(grids.size(), 62u) << "Britain, Ireland and all 60 zones";
+    // Just either side of the edge.
+    double e = 0, n = 0;
+    EXPECT_TRUE(LatLonToTM(UTMProjection(31), 10, 3 + 29.999, e, n));
+    EXPECT_FALSE(LatLonToTM(UTMProjection(31), 10, 3 + 30.001, e, n));
+    EXPECT_FALSE(LatLonToTM(UTMProjection(31), 10, 3 - 30.001, e, n));
 }
 
 TEST(TransverseMercator, TheWorkedExampleOnGRS80)
