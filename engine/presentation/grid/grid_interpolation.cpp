@@ -199,10 +199,22 @@ std::vector<double> KrigingMatrix(const std::vector<GridSample> &samples, int32_
 
 namespace {
 
+// The largest condition number (1-norm) of a system whose solution is
+// used: its relative error stays below about kMaxCondition * 2.2e-16, a
+// ten-thousandth. Beyond it the elimination runs, but what it gives is
+// rounding: a system singular to the precision of doubles.
+constexpr double kMaxCondition = 1e12;
+
+// How far, relative to the largest sample value, the estimate at a sample
+// may be from its value before the solution is refused.
+constexpr double kKrigingResidual = 1e-6;
+
 // Gaussian elimination with partial pivoting done once on a, then every
 // unit column solved through it: column(c, x) receives column c of the
 // inverse. false when a pivot or the last diagonal element is exactly 0.0,
-// or when the progress asks to stop (*cancelled).
+// when the condition number ||a|| ||a^-1|| (1-norm, from the inverse's
+// columns as they are solved) exceeds kMaxCondition, or when the progress
+// asks to stop (*cancelled).
 template <typename Column>
 bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, bool *cancelled,
                       Column &&column)
@@ -210,6 +222,15 @@ bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, 
     if (cancelled)
         *cancelled = false;
     if (n == 0)
+        return false;
+    double norm = 0.0; // the largest column sum of |a|
+    for (size_t j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (size_t i = 0; i < n; ++i)
+            sum += std::fabs(a[i * n + j]);
+        norm = std::max(norm, sum);
+    }
+    if (!std::isfinite(norm))
         return false;
     // The multiplier of row i at step k stays in a[i][k]: rows are
     // exchanged from column k on only, so it keeps the place the row had
@@ -247,6 +268,7 @@ bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, 
     if (a[(n - 1) * n + n - 1] == 0.0)
         return false;
     std::vector<double> b(n), x(n);
+    double inverseNorm = 0.0;
     for (size_t c = 0; c < n; ++c) {
         std::fill(b.begin(), b.end(), 0.0);
         b[c] = 1.0;
@@ -264,6 +286,12 @@ bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, 
                 sum -= rowK[j] * x[j];
             x[k] = sum / rowK[k];
         }
+        double columnSum = 0.0;
+        for (double v : x)
+            columnSum += std::fabs(v);
+        inverseNorm = std::max(inverseNorm, columnSum);
+        if (!(norm * inverseNorm <= kMaxCondition))
+            return false; // also for a NaN
         column(c, x);
         if (progress && (c & 31) == 31 && !progress->Advance(int64_t(n + c), int64_t(2 * n))) {
             if (cancelled)
@@ -302,6 +330,7 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
     // lambda = K^-T [v; 0]: element c is column c of K^-1 weighed by the
     // values, so the inverse is never held whole.
     std::vector<double> k = KrigingMatrix(samples, model, e.range_);
+    const std::vector<double> system = k; // k is factored in place
     e.lambda_.assign(order, 0.0);
     if (!SolveUnitColumns(k, order, progress, cancelled, [&](size_t c, const std::vector<double> &x) {
             double sum = 0.0;
@@ -310,6 +339,19 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
             e.lambda_[c] = sum;
         }))
         return std::nullopt;
+    // The weights must give the samples back: K^T lambda = [v; 0] (K is
+    // symmetric), the estimate at each sample being its value.
+    double scale = 0.0;
+    for (const GridSample &g : samples)
+        scale = std::max(scale, std::fabs(g.value));
+    for (size_t i = 0; i < order; ++i) {
+        double sum = 0.0;
+        for (size_t j = 0; j < order; ++j)
+            sum += system[i * order + j] * e.lambda_[j];
+        const double expected = i < n ? samples[i].value : 0.0;
+        if (!(std::fabs(sum - expected) <= kKrigingResidual * std::max(scale, 1.0)))
+            return std::nullopt;
+    }
     return e;
 }
 

@@ -82,8 +82,9 @@ std::vector<double> KrigingMatrix(const std::vector<GridSample> &samples, int32_
 // with partial pivoting: the matrix is factored once and every unit column
 // meets the same row exchanges and eliminations in the same order, as a
 // separate elimination per column would. Empty when a pivot or the last
-// diagonal element is exactly 0.0 or when the progress asks to stop
-// (*cancelled tells which).
+// diagonal element is exactly 0.0, when the matrix is singular to the
+// precision of doubles (its condition number, in the 1-norm, above 1e12),
+// or when the progress asks to stop (*cancelled tells which).
 std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *progress, bool *cancelled);
 
 // Ordinary kriging over a prepared inverse: the estimate at a node is
@@ -93,9 +94,11 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
 // the system needs the factored matrix and no second one.
 class KrigingEstimator {
 public:
-    // Empty when the matrix is singular, there are fewer than two or
-    // kKrigingSampleLimit samples or more, or the progress stopped it. The
-    // samples must outlive the estimator.
+    // Empty when the matrix is singular (also to the precision of doubles,
+    // as MatrixInvert refuses it), when the weights do not give the
+    // samples back at the samples (to a millionth of the largest value),
+    // there are fewer than two or kKrigingSampleLimit samples or more, or
+    // the progress stopped it. The samples must outlive the estimator.
     static std::optional<KrigingEstimator> Make(const std::vector<GridSample> &samples, int32_t model,
                                                 GridProgress *progress, bool *cancelled);
     // The estimate, 0.0 when it is not above 0; NaN or infinite as computed.

@@ -45,3 +45,28 @@ spaced <- data.frame(x = 125 + 250 * lattice$i + runif(16, -20, 20),
                      y = 125 + 250 * lattice$j + runif(16, -20, 20),
                      v = runif(16, 10, 100))
 grids(spaced, "spaced")
+
+# The gaussian model without a nugget on scattered samples of growing number
+# (seeded): its system grows singular to the precision of doubles. Writes
+# gaussian_samples.csv ("set,x,y,v") and gaussian_grid.csv ("set,x,y,
+# gaussian") over a 10 x 10 grid of cell centres, NA where gstat found the
+# covariance matrix singular.
+coarse <- expand.grid(x = 50 + 100 * (0:9), y = 50 + 100 * (0:9))
+coordinates(coarse) <- ~x + y
+all_samples <- NULL
+all_grids <- NULL
+for (n in c(5, 8, 10, 12, 15, 20, 30, 40, 60, 100, 200, 500, 1000)) {
+  set.seed(7000 + n)
+  s <- data.frame(x = runif(n, 0, 1000), y = runif(n, 0, 1000), v = runif(n, 10, 100))
+  a <- max(dist(as.matrix(s[, c("x", "y")])))
+  sp <- s
+  coordinates(sp) <- ~x + y
+  p <- suppressWarnings(krige(v ~ 1, sp, coarse, model = vgm(1, "Gau", a / sqrt(3), 0),
+                              debug.level = 0)$var1.pred)
+  all_samples <- rbind(all_samples, data.frame(set = n, s))
+  all_grids <- rbind(all_grids, data.frame(set = n, x = coordinates(coarse)[, 1],
+                                           y = coordinates(coarse)[, 2], gaussian = p))
+}
+fmt <- function(d) as.data.frame(lapply(d, function(c) trimws(formatC(c, digits = 17, format = "g"))))
+write.table(fmt(all_samples), "gaussian_samples.csv", sep = ",", quote = FALSE, row.names = FALSE)
+write.table(fmt(all_grids), "gaussian_grid.csv", sep = ",", quote = FALSE, row.names = FALSE)

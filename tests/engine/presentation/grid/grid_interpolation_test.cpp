@@ -273,6 +273,11 @@ TEST(GridKriging, RefusedSystems)
     EXPECT_TRUE(MatrixInvert({0, 0, 0, 0}, 2, nullptr, &cancelled).empty());
     EXPECT_FALSE(cancelled);
     EXPECT_TRUE(MatrixInvert({1, 2, 2, 4}, 2, nullptr, &cancelled).empty());
+    // Singular to the precision of doubles: pivots that are rounding, not 0.
+    EXPECT_TRUE(MatrixInvert({1, 1, 1, 1 + 1e-15}, 2, nullptr, &cancelled).empty());
+    EXPECT_TRUE(MatrixInvert({1, 2, 3, 4, 5, 6, 7, 8, 9}, 3, nullptr, &cancelled).empty());
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(MatrixInvert({1, 1, 1, 1 + 1e-6}, 2, nullptr, &cancelled).size(), 4u) << "condition 4e6";
     // The sample limit.
     EXPECT_FALSE(KrigingEstimator::Make(std::vector<GridSample>(kKrigingSampleLimit, GridSample{0, 0, 1}),
                                         GRID_VARIOGRAM_EXPONENTIAL, nullptr, &cancelled));

@@ -1,14 +1,19 @@
 // The interpolation against grids made by gstat from the same samples
 // (tests/data/grid/gstat_reference.R says how): inverse distance over all
-// samples and ordinary kriging with the three variogram models.
+// samples and ordinary kriging with the three variogram models; the gaussian
+// model on scattered samples of growing number, whose system turns singular
+// to the precision of doubles.
 #include "engine/presentation/grid/grid_interpolation.h"
 
 #include "test_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,7 +32,7 @@ std::vector<std::vector<double>> ReadTable(const std::string &name)
         std::stringstream cells(line);
         std::string cell;
         while (std::getline(cells, cell, ','))
-            row.push_back(std::stod(cell));
+            row.push_back(cell == "NA" ? std::nan("") : std::stod(cell));
         rows.push_back(row);
     }
     return rows;
@@ -77,5 +82,54 @@ TEST(GridAgainstGstat, InverseDistanceAndKriging)
             ASSERT_NEAR(ours, theirs, c.tolerance * std::fabs(theirs))
                 << c.set << " column " << c.column << " at " << node[0] << "," << node[1];
         }
+    }
+}
+
+// gstat solves the smaller sets and finds the matrix singular from 100
+// samples on (NA at every node). The kriging refuses those too, and also the
+// sets of 40 and 60 samples, whose condition number is above 1e12: gstat's
+// values there (tens of thousands from samples of 10 to 100) carry fewer
+// than four trustworthy digits. Where both solve, the grids agree, and
+// without a nugget the estimate at each sample is its value.
+TEST(GridAgainstGstat, GaussianModelOnScatteredSamplesOfGrowingNumber)
+{
+    std::map<int, std::vector<GridSample>> sets;
+    for (const std::vector<double> &r : ReadTable("gaussian_samples.csv"))
+        sets[int(r.at(0))].push_back({r.at(1), r.at(2), r.at(3)});
+    std::map<int, std::vector<std::vector<double>>> grids;
+    for (const std::vector<double> &r : ReadTable("gaussian_grid.csv"))
+        grids[int(r.at(0))].push_back(r);
+    const std::pair<int, bool> cases[] = {{5, true},    {8, true},    {10, true},   {12, true},  {15, true},
+                                          {20, true},   {30, true},   {40, false},  {60, false}, {100, false},
+                                          {200, false}, {500, false}, {1000, false}};
+    ASSERT_EQ(sets.size(), std::size(cases));
+    for (auto [n, solved] : cases) {
+        const std::vector<GridSample> &samples = sets[n];
+        const std::vector<std::vector<double>> &grid = grids[n];
+        ASSERT_EQ(samples.size(), size_t(n));
+        ASSERT_EQ(grid.size(), 100u);
+        bool cancelled = true;
+        const std::optional<KrigingEstimator> k =
+            KrigingEstimator::Make(samples, GRID_VARIOGRAM_GAUSSIAN, nullptr, &cancelled);
+        EXPECT_FALSE(cancelled);
+        size_t gstatSolved = 0;
+        double largest = 0.0;
+        for (const std::vector<double> &node : grid)
+            if (std::isfinite(node[3])) {
+                ++gstatSolved;
+                largest = std::max(largest, std::fabs(node[3]));
+            }
+        EXPECT_EQ(gstatSolved, n < 100 ? grid.size() : 0u) << n << " samples";
+        ASSERT_EQ(bool(k), solved) << n << " samples";
+        if (!k)
+            continue;
+        for (const std::vector<double> &node : grid) {
+            const double theirs = node[3];
+            // The engine paints no value below 0.
+            EXPECT_NEAR(k->Value(node[1], node[2]), std::max(theirs, 0.0), 1e-6 * largest)
+                << n << " samples at " << node[1] << "," << node[2];
+        }
+        for (const GridSample &g : samples)
+            EXPECT_NEAR(k->Value(g.x, g.y), g.value, 1e-6 * g.value) << n << " samples";
     }
 }
