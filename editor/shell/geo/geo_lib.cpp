@@ -160,7 +160,17 @@ bool TOSGBCorrection::Apply(double &easting, double &northing, bool inverse)
         if (missing_++ == 0)
             firstMissing_ = OSTN02KeyOf(easting, northing);
     }
-    return ApplyCoarse(easting, northing, inverse);
+    if (ApplyCoarse(easting, northing, inverse))
+        return true;
+    if (std::isfinite(easting) && std::isfinite(northing))
+        ++unshifted_;
+    return false;
+}
+
+std::string UnshiftedPositionText(double easting, double northing)
+{
+    return "No National Grid shift is known at easting " + FormatFixed(easting, 0) + " m, northing " +
+           FormatFixed(northing, 0) + " m: the position is converted without it and may be about 100 m out.";
 }
 
 // --- The library ---
@@ -369,9 +379,11 @@ bool TGeoLib::LatLonToGrid(int grid, double longitude, double latitude, double &
     if (grid == kGridOSGB) {
         if (!LatLonToTM(kOSGBProjection, latitude, longitude, e, n))
             return false;
-        const int before = correction_.MissingCount();
+        const int before = correction_.MissingCount(), unshifted = correction_.UnshiftedCount();
+        const double projectedE = e, projectedN = n;
         correction_.Apply(e, n, false);
         ReportMissingNodes(before);
+        ReportUnshifted(unshifted, projectedE, projectedN);
     } else if (grid == kGridITM) {
         if (!LatLonToTM(kITMProjection, latitude, longitude, e, n))
             return false;
@@ -405,10 +417,11 @@ bool TGeoLib::GridToLatLon(int grid, double easting, double northing, double &la
 {
     if (grid < 1 || grid > kGridITM)
         return false;
-    const int before = correction_.MissingCount();
+    const int before = correction_.MissingCount(), unshifted = correction_.UnshiftedCount();
     double lat = 0, lon = 0;
     const bool done = GridToLatLonRaw(grid, easting, northing, lat, lon);
     ReportMissingNodes(before);
+    ReportUnshifted(unshifted, easting, northing);
     if (!done)
         return false;
     latitude = lat;
@@ -435,6 +448,19 @@ void TGeoLib::ReportMissingNodes(int before)
         return;
     }
     reported_ = true;
+    ErrorMessage(text);
+}
+
+void TGeoLib::ReportUnshifted(int before, double easting, double northing)
+{
+    if (correction_.UnshiftedCount() == before)
+        return;
+    const std::string text = UnshiftedPositionText(easting, northing);
+    if (reportedUnshifted_) {
+        Global().TraceProblem(text);
+        return;
+    }
+    reportedUnshifted_ = true;
     ErrorMessage(text);
 }
 

@@ -51,6 +51,9 @@ public:
     // library was made, and the first such key.
     int MissingCount() const { return missing_; }
     int32_t FirstMissingKey() const { return firstMissing_; }
+    // Finite positions that Apply left unshifted, outside both the nodes and
+    // the coarse table (about 100 m off the National Grid).
+    int UnshiftedCount() const { return unshifted_; }
 
 private:
     TOSTN02Nodes nodes_;
@@ -58,7 +61,12 @@ private:
     TNodeCache cache_;
     int missing_ = 0;
     int32_t firstMissing_ = -1;
+    int unshifted_ = 0;
 };
+
+// What the user is told of a National Grid position converted without a
+// datum shift, at grid metres (easting, northing).
+std::string UnshiftedPositionText(double easting, double northing);
 
 class TGeoLib {
 public:
@@ -104,7 +112,9 @@ public:
 
     // --- Conversions (metres and degrees) ---
     // False when nothing was computed: grid outside 1-62, a position not
-    // finite or off the projection.
+    // finite or off the projection. A National Grid position outside both
+    // shift tables is converted without a shift and the user is told
+    // (UnshiftedPositionText) once, later ones go to the trace log.
     bool LatLonToGrid(int grid, double longitude, double latitude, double &easting, double &northing);
     bool GridToLatLon(int grid, double easting, double northing, double &latitude, double &longitude);
     // GridToLatLon without the library's report of missing nodes.
@@ -129,7 +139,10 @@ private:
     // Shows the first missing node of a complete file once; later ones go
     // to the trace log.
     void ReportMissingNodes(int before);
+    // The same for a position converted without any shift.
+    void ReportUnshifted(int before, double easting, double northing);
 
     TOSGBCorrection correction_;
     bool reported_ = false;
+    bool reportedUnshifted_ = false;
 };

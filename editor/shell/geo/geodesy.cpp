@@ -2,6 +2,8 @@
 
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/geo/transverse_mercator.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 
 #include <cctype>
 #include <cmath>
@@ -62,7 +64,7 @@ bool TGeoRect::Holds(double latitude, double longitude) const
            longitude >= SouthWest.Longitude && longitude <= NorthEast.Longitude;
 }
 
-void TOSTN02::Apply(double &easting, double &northing)
+bool TOSTN02::Apply(double &easting, double &northing)
 {
     if (!Loaded) {
         Loaded = true;
@@ -77,9 +79,9 @@ void TOSTN02::Apply(double &easting, double &northing)
     if (Complete && cache_.Lookup(nodes_, OSTN02KeyOf(easting, northing), shift)) {
         easting += shift.East / 1000.0;
         northing += shift.North / 1000.0;
-        return;
+        return true;
     }
-    TOSGBCorrection::ApplyCoarse(easting, northing, false);
+    return TOSGBCorrection::ApplyCoarse(easting, northing, false);
 }
 
 TGeodesy::TGeodesy(const std::string &gridFile) : Shifts(gridFile) {}
@@ -118,7 +120,16 @@ bool TGeodesy::LatLonToGrid(double latitude, double longitude, double &easting, 
     if (RegionId == 1) {
         if (!LatLonToTM(kOSGBProjection, latitude, longitude, e, n))
             return false;
-        Shifts.Apply(e, n);
+        if (!Shifts.Apply(e, n)) {
+            ++Unshifted;
+            const std::string text = UnshiftedPositionText(e, n);
+            if (reportedUnshifted_) {
+                Global().TraceProblem(text);
+            } else {
+                reportedUnshifted_ = true;
+                ErrorMessage(text);
+            }
+        }
     } else if (RegionId == 3) {
         if (UTMZone == 0)
             UTMZone = Zone(latitude, longitude);

@@ -36,8 +36,10 @@ struct TGeoRect {
 class TOSTN02 {
 public:
     explicit TOSTN02(std::string fileName) : FileName(std::move(fileName)) {}
-    // Adds the shift to grid metres (forward only).
-    void Apply(double &easting, double &northing);
+    // Adds the shift to grid metres (forward only); false when there is
+    // none there (outside the nodes and the coarse table): the position is
+    // left as it was.
+    bool Apply(double &easting, double &northing);
 
     std::string FileName;
     bool Loaded = false;
@@ -59,7 +61,10 @@ public:
     // 0 when the latitude is not strictly between -80 and 84, else the
     // zone of the longitude.
     static int Zone(double latitude, double longitude);
-    // Easting and northing in metres; true when both were computed.
+    // Easting and northing in metres; true when both were computed. A
+    // National Grid position without a shift is converted unshifted, and
+    // the user told once (UnshiftedPositionText); later ones go to the
+    // trace log.
     bool LatLonToGrid(double latitude, double longitude, double &easting, double &northing);
 
     uint8_t OutputSystem = 1;
@@ -69,4 +74,8 @@ public:
     TGeoRect Europe{{47, 4.5}, {55, 16}};
     TGeoRect World{{-80, -180}, {84, 180}};
     TOSTN02 Shifts;
+    int Unshifted = 0; // National Grid positions converted without a shift
+
+private:
+    bool reportedUnshifted_ = false;
 };

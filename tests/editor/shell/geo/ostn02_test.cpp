@@ -258,3 +258,49 @@ TEST_F(Ostn02, TheGeodesyUnitReadsTheSameFileOnFirstUse)
 }
 
 } // namespace
+
+namespace {
+
+// Outside the coarse table's cells (east of 700 km, or west of the grid's
+// origin) there is no National Grid shift at all: the position is
+// converted without one, about 100 m out, and the user is told once.
+TEST(NationalGridWithoutShift, IsConvertedAndTheUserToldOnce)
+{
+    MessageRecorder boxes;
+    TGeoLib geo;
+    double e = 0, n = 0;
+    // 8 degrees east: over 1000 km east of the grid's origin.
+    ASSERT_TRUE(geo.LatLonToGrid(61, 8.0, 50.0, e, n));
+    double te = 0, tn = 0;
+    ASSERT_TRUE(LatLonToTM(kOSGBProjection, 50.0, 8.0, te, tn));
+    EXPECT_EQ(e, te) << "no shift";
+    EXPECT_EQ(geo.Correction().UnshiftedCount(), 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("No National Grid shift is known at easting ", 0), 0u) << boxes.texts[0];
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(geo.GridToLatLon(61, te, tn, lat, lon));
+    EXPECT_NEAR(lon, 8.0, 1e-8);
+    EXPECT_EQ(geo.Correction().UnshiftedCount(), 2);
+    EXPECT_EQ(boxes.texts.size(), 1u) << "one report, not one per position";
+    // Inside the table: a shift, and nothing to report.
+    TGeoLib inside;
+    ASSERT_TRUE(inside.LatLonToGrid(61, -1.5, 52.0, e, n));
+    EXPECT_EQ(inside.Correction().UnshiftedCount(), 0);
+    EXPECT_EQ(boxes.texts.size(), 1u);
+
+    // The markers' unit: inside its British rectangle but west of the grid.
+    TGeodesy markers;
+    ASSERT_TRUE(markers.LatLonToGrid(61.9, -10.0, e, n));
+    ASSERT_TRUE(LatLonToTM(kOSGBProjection, 61.9, -10.0, te, tn));
+    EXPECT_LT(te, 0);
+    EXPECT_EQ(e, te);
+    EXPECT_EQ(markers.Unshifted, 1);
+    ASSERT_TRUE(markers.LatLonToGrid(61.8, -10.0, e, n));
+    EXPECT_EQ(markers.Unshifted, 2);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1].rfind("No National Grid shift is known at easting -", 0), 0u) << boxes.texts[1];
+    ASSERT_TRUE(markers.LatLonToGrid(52.0, -1.5, e, n));
+    EXPECT_EQ(markers.Unshifted, 2);
+}
+
+} // namespace
