@@ -3,6 +3,7 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/support/messages.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -21,6 +22,64 @@ bool ToMapUnit(double value, int32_t &out)
 
 } // namespace
 
+namespace {
+
+constexpr const char *kCoordinatorMismatchQuestion =
+    "The data does not look consistent with the grid system defined for this map "
+    "document.\r\rDo you want to import it anyway?";
+
+bool CoordinatorGeoReferenced(int grid) { return grid >= 1 && grid <= kGridITM; }
+
+} // namespace
+
+void TCoordinator::Observe(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    minX_ = Observed == 0 ? x : std::min(minX_, x);
+    minY_ = Observed == 0 ? y : std::min(minY_, y);
+    ++Observed;
+    const bool degrees = x >= -180 && x <= 180 && y >= -90 && y <= 90;
+    allDegrees_ = allDegrees_ && degrees;
+    if (degrees && CoordinatorGeoReferenced(Grid) && TGeoLib::SuggestGrid(Grid, y, x) == Grid)
+        ++Fitting;
+}
+
+bool TCoordinator::Decide(THint hint, bool ask)
+{
+    Decision.clear();
+    Mismatch = false;
+    if (Observed == 0)
+        return true;
+    const std::string grid =
+        Grid == kGridNone ? std::string("the map's plain coordinates") : TGeoLib::GridShortName(Grid);
+    const bool degrees = allDegrees_ && hint != kHintProjected;
+    if (degrees && CoordinatorGeoReferenced(Grid) && (hint == kHintDegrees || Fitting > 0)) {
+        Kind = kLatLon;
+        Decision = "Positions were read as longitude and latitude and converted to " + grid + ".";
+        if (Fitting < Observed)
+            Decision += " " + std::to_string(Observed - Fitting) + " of " + std::to_string(Observed) +
+                        " lie outside that grid's area and were converted in it all the same.";
+    } else if (Grid == kGridOSGB && minX_ > 800000 && hint != kHintProjected) {
+        Kind = kMapUnits;
+        Decision = "Positions were read as centimetres of " + grid + ".";
+    } else {
+        Kind = kMetres;
+        Decision = "Positions were read as metres of " + grid + ".";
+        if (allDegrees_ && hint == kHintDegrees)
+            Decision = "Positions are longitude and latitude, which a map without a grid system cannot "
+                       "convert: they were taken as metres.";
+    }
+    // Numbers that are plainly grid metres, or degrees of which some lie in
+    // the grid's area, need no question.
+    if ((minX_ > 1000 && minY_ > 1000) || Fitting > 0 || hint == kHintProjected)
+        return true;
+    Mismatch = true;
+    if (!ask)
+        return true;
+    return AskYesNo(kCoordinatorMismatchQuestion);
+}
+
 bool TCoordinator::CheckSample(double x, double y)
 {
     if (x > 1000 && y > 1000)
@@ -29,8 +88,7 @@ bool TCoordinator::CheckSample(double x, double y)
     Mismatch = !fits;
     if (fits)
         return true;
-    return AskYesNo("The data does not look consistent with the grid system defined for this map "
-                    "document.\r\rDo you want to import it anyway?");
+    return AskYesNo(kCoordinatorMismatchQuestion);
 }
 
 void TCoordinator::Classify(double x, double y)

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,127 @@ TEST(Coordinator, ALatitudeAndLongitudeSampleIsCheckedAgainstTheGrid)
                       "map document.\r\rDo you want to import it anyway?");
         }
     }
+}
+
+// A file's pairs decide one kind for all of them: degrees that reach
+// beyond the grid's zone are converted in that grid as the others are, and
+// the user is asked at most once.
+TEST(Coordinator, AFilesPairsDecideOneKindForAllOfThem)
+{
+    using P = std::pair<double, double>;
+    struct Case {
+        const char *name;
+        int grid;
+        std::vector<P> pairs;
+        TCoordinator::THint hint;
+        int answer;
+        bool result;
+        int asked;
+        uint8_t kind;
+        int fitting;
+    };
+    const Case cases[] = {
+        // Places of France and beyond on a UTM 31 map: the first lies in zone
+        // 30, yet all are degrees and two lie in zone 31.
+        {"utm31 world",
+         31,
+         {{-0.62, 45.13}, {2.09, 34.12}, {4.85, 46.22}, {-80.17, 8.6}},
+         TCoordinator::kNoHint,
+         IDNO,
+         true,
+         0,
+         TCoordinator::kLatLon,
+         2},
+        // The file says degrees: none in the zone, asked once.
+        {"utm31 far",
+         31,
+         {{-112.2, 36.1}, {-112.1, 36.0}},
+         TCoordinator::kHintDegrees,
+         IDYES,
+         true,
+         1,
+         TCoordinator::kLatLon,
+         0},
+        {"utm31 far declined",
+         31,
+         {{-112.2, 36.1}, {-112.1, 36.0}},
+         TCoordinator::kHintDegrees,
+         IDNO,
+         false,
+         1,
+         TCoordinator::kLatLon,
+         0},
+        // Grid metres pass silently.
+        {"osgb metres",
+         61,
+         {{450000, 200000}, {450100, 200100}},
+         TCoordinator::kNoHint,
+         IDNO,
+         true,
+         0,
+         TCoordinator::kMetres,
+         0},
+        {"osgb map units",
+         61,
+         {{45000000, 20000000}, {45010000, 20010000}},
+         TCoordinator::kNoHint,
+         IDNO,
+         true,
+         0,
+         TCoordinator::kMapUnits,
+         0},
+        // Small numbers that a .prj calls projected are metres, unasked.
+        {"projected small",
+         31,
+         {{2.0, 47.0}, {3.0, 48.0}},
+         TCoordinator::kHintProjected,
+         IDNO,
+         true,
+         0,
+         TCoordinator::kMetres,
+         2},
+        // One pair beyond degrees makes the file metres.
+        {"mixed",
+         30,
+         {{-1.0, 50.0}, {400.0, 50.0}},
+         TCoordinator::kNoHint,
+         IDNO,
+         true,
+         0,
+         TCoordinator::kMetres,
+         1},
+    };
+    for (const Case &k : cases) {
+        MessageRecorder asked(k.answer);
+        TCoordinator c(k.grid);
+        for (const P &p : k.pairs)
+            c.Observe(p.first, p.second);
+        c.Observe(kNaN, 1.0);
+        EXPECT_EQ(c.Decide(k.hint), k.result) << k.name;
+        EXPECT_EQ(int(asked.texts.size()), k.asked) << k.name;
+        EXPECT_EQ(c.Kind, k.kind) << k.name;
+        EXPECT_EQ(c.Observed, int(k.pairs.size())) << k.name;
+        EXPECT_EQ(c.Fitting, k.fitting) << k.name;
+        EXPECT_FALSE(c.Decision.empty()) << k.name;
+    }
+    // Converted in the grid's own zone: a point one zone west of UTM 31
+    // lies west of its false easting by the same projection as the others.
+    TCoordinator c(31);
+    c.Observe(-0.62, 45.13);
+    c.Observe(4.85, 46.22);
+    ASSERT_TRUE(c.Decide());
+    ASSERT_TRUE(c.Convert(-0.62, 45.13));
+    double e = 0, n = 0;
+    TGeoLib geo;
+    ASSERT_TRUE(geo.LatLonToGrid(31, -0.62, 45.13, e, n));
+    EXPECT_EQ(c.X, int32_t(std::nearbyint(e * 100)));
+    EXPECT_EQ(c.Y, int32_t(std::nearbyint(n * 100)));
+    EXPECT_LT(c.X, 50000000 - 20000000); // more than 200 km west of 3 E
+    EXPECT_NE(c.Decision.find("1 of 2 lie outside"), std::string::npos) << c.Decision;
+    // Nothing observed leaves the kind to the first conversion.
+    TCoordinator none(31);
+    EXPECT_TRUE(none.Decide());
+    EXPECT_EQ(none.Kind, TCoordinator::kUndecided);
 }
 
 TEST(Coordinator, KindsAreDecidedOnceAndConvertToMapUnits)
