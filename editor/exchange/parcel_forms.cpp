@@ -28,6 +28,10 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm("RPALib", parent)
     lblStatus->setWordWrap(true);
     lblStatus->setMinimumWidth(360);
     layout->addWidget(lblStatus);
+    lblReport = new QLabel;
+    lblReport->setWordWrap(true);
+    lblReport->hide();
+    layout->addWidget(lblReport);
     auto *buttons = new QHBoxLayout;
     cmdOk = new QPushButton("Ok");
     cmdOk->setDefault(true);
@@ -53,9 +57,16 @@ void TfrmImportRPA::FormActivate()
 {
     setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 60)));
     lblStatus->clear();
+    lblReport->clear();
+    lblReport->hide();
     if (Map) {
         try {
             Model.Run(*Map, FileName);
+            // What was left out, or decided on the way, below the count.
+            lblReport->setText(
+                FromWindows1252(Model.LastReportWorthShowing ? Model.LastReport : std::string())
+                    .replace(u'\r', u'\n'));
+            lblReport->setVisible(Model.LastReportWorthShowing);
         } catch (const std::exception &e) {
             Global().TraceError(std::string("ImportRPA : ") + e.what());
         }

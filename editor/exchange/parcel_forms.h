@@ -18,5 +18,7 @@ public:
 
     TRPAImportModel Model;
     QLabel *lblStatus = nullptr;
+    // The import's report, when it tells more than the count.
+    QLabel *lblReport = nullptr;
     QPushButton *cmdOk = nullptr;
 };

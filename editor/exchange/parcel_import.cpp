@@ -1,5 +1,8 @@
 #include "editor/exchange/parcel_import.h"
 
+#include "editor/exchange/import_report.h"
+#include "editor/exchange/shp_prj.h"
+
 #include "editor/exchange/held_event.h"
 #include "editor/exchange/shp_import.h"
 #include "editor/shell/geo/coordinator.h"
@@ -198,7 +201,8 @@ bool TRPAImportModel::Unzip(std::string &shapeFile)
     return true;
 }
 
-bool TRPAImportModel::CheckValid(TPMap &map, const std::string &shapeFile)
+bool TRPAImportModel::CheckValid(TPMap &map, const std::string &shapeFile, TCoordinator &coordinator,
+                                 TImportReport &report)
 {
     Global().TraceEntry("ImportRPA.CheckValid");
     bool valid = false;
@@ -211,8 +215,14 @@ bool TRPAImportModel::CheckValid(TPMap &map, const std::string &shapeFile)
         Shp.Error = shpNoError;
     }
     if (Shp.Error == shpNoError && Shp.Count() > 0) {
-        TCoordinator coordinator(map.GridSystem());
-        valid = coordinator.CheckSample(Shp.Box.Min.x, Shp.Box.Min.y);
+        // One reading of the numbers for the whole file.
+        const TCoordinator::THint hint = FollowPrj(shapeFile, Shp, map.GridSystem(), report);
+        Shp.ObserveAll(coordinator);
+        valid = coordinator.Decide(hint);
+        if (coordinator.Kind == TCoordinator::kLatLon && coordinator.Fitting < coordinator.Observed)
+            report.Warn(coordinator.Decision);
+        else
+            report.Note(coordinator.Decision);
         if (coordinator.Mismatch) {
             Global().TraceText("### Inconsistent data warning ###");
             Global().TraceText(valid ? "Data accepted" : "Data declined");
@@ -251,7 +261,11 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     MakeIdentifiers();
     Shp.GridId = uint8_t(map.GridSystem());
     Shp.LoadFromFile(shapeFile);
-    if (!CheckValid(map, shapeFile))
+    TImportReport report(ExtractFileName(shapeFile));
+    LastReport.clear();
+    LastReportWorthShowing = false;
+    TCoordinator coordinator(map.GridSystem());
+    if (!CheckValid(map, shapeFile, coordinator, report))
         return leave(false);
 
     // The rings of every parcel, converted before anything is drawn.
@@ -270,7 +284,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
         }
         for (int k = 0; k < rec.PartCount(); ++k) {
             TPoly poly;
-            if (!rec.GetPoly(k, poly)) {
+            if (!rec.GetPoly(k, poly, &coordinator)) {
                 ErrorMessage("File import failed with the following error message :\r\rRecord " +
                              std::to_string(i + 1) + " has coordinates outside the range of the map.");
                 return leave(false);
@@ -348,6 +362,17 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
     map.EndUndoStep(kUndoCode);
     map.SetCommand(kCommandViewAll);
     QCoreApplication::processEvents();
+    report.Imported(added);
+    int nullShapes = 0;
+    for (int i = 0; i < records; ++i)
+        nullShapes += parcels[size_t(i)].empty() ? 1 : 0;
+    report.LeftOut("null shape", "null shapes", "records without a shape", nullShapes);
+    report.LeftOut("record of another shape", "records of other shapes",
+                   "the import takes polygons only and stopped at the first other", Shp.Count() - records);
+    report.IdentifierProblems(map.Idents.Logger);
+    // The dialog shows the report below its status line.
+    LastReport = report.Finish(false);
+    LastReportWorthShowing = report.WorthShowing();
     if (map.Idents.Logger.AskForReport())
         map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
     SetStatus(added == 0   ? "No field boundaries have been added to the map."

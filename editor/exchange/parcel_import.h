@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class TCoordinator;
+class TImportReport;
 class TPMap;
 
 // The zip server, reached through the registry by its ProgID.
@@ -61,6 +63,11 @@ public:
     // "Unzip" unless set.
     std::string UnpackFolder;
     std::string Status;
+    // The text of the last import's report (parcels added, what was left
+    // out, how the numbers were read), and whether it tells more than the
+    // count: the dialog then shows it below the status line.
+    std::string LastReport;
+    bool LastReportWorthShowing = false;
     std::vector<std::string> Identifiers;
     std::vector<std::string> Areas;
     bool IdentifiersFromNGC = false;
@@ -71,7 +78,8 @@ public:
 private:
     bool Unzip(std::string &shapeFile);
     bool Import(TPMap &map, const std::string &shapeFile);
-    bool CheckValid(TPMap &map, const std::string &shapeFile);
+    bool CheckValid(TPMap &map, const std::string &shapeFile, TCoordinator &coordinator,
+                    TImportReport &report);
     void SetStatus(const std::string &text);
     void Error(const std::string &text);
 };

@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <memory>
 
-bool TShpCoords::ToPoly(int32_t shapeType, TPoly &poly) const
+bool TShpCoords::ToPoly(int32_t shapeType, TPoly &poly, TCoordinator *shared) const
 {
     poly = TPoly(shapeType % 10 == 5);
-    TCoordinator coordinator(GridId);
+    TCoordinator own(GridId);
+    TCoordinator &coordinator = shared ? *shared : own;
     size_t count = Items.size();
     if (poly.Closed && count > 1 && Items.front().x == Items.back().x && Items.front().y == Items.back().y)
         --count;
@@ -56,11 +57,36 @@ bool TShpCoords::FromPoly(const TPoly &poly, uint8_t mode)
     return true;
 }
 
-bool TShpRec::GetPoly(int i, TPoly &poly) const
+bool TShpRec::GetPoly(int i, TPoly &poly, TCoordinator *coordinator) const
 {
     if (i < 0 || i >= PartCount())
         return false;
-    return Parts[size_t(i)].ToPoly(ShapeType, poly);
+    return Parts[size_t(i)].ToPoly(ShapeType, poly, coordinator);
+}
+
+void TShpFile::ObserveAll(TCoordinator &coordinator) const
+{
+    for (const auto &rec : records_)
+        for (const TShpCoords &part : rec->Parts)
+            for (const TShpCoord &c : part.Items)
+                coordinator.Observe(c.x, c.y);
+}
+
+void TShpFile::Scale(double factor)
+{
+    auto scale = [factor](TShpCoord &c) {
+        c.x *= factor;
+        c.y *= factor;
+    };
+    for (auto &rec : records_) {
+        for (TShpCoords &part : rec->Parts)
+            for (TShpCoord &c : part.Items)
+                scale(c);
+        scale(rec->Box.Min);
+        scale(rec->Box.Max);
+    }
+    scale(Box.Min);
+    scale(Box.Max);
 }
 
 int32_t TShpFile::ShapeTypeOf(const TPoly &poly)

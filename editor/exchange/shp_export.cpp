@@ -3,6 +3,7 @@
 #include "editor/exchange/dbase_table.h"
 #include "editor/exchange/shp_file.h"
 #include "editor/exchange/shp_pending.h"
+#include "editor/exchange/shp_prj.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
@@ -199,7 +200,11 @@ bool TShpExportModel::WriteSet(TPMap &map, int32_t objectType, const std::string
     ok = ok && shp.WriteIndex();
     Status("Writing DBF file ...");
     table.FileName = ChangeFileExt(pending.Temp(), ".dbf");
-    ok = ok && table.Save() && table.Written() && pending.Commit();
+    ok = ok && table.Save() && table.Written();
+    // The coordinate system, where the map's grid has a known one.
+    if (ok && !PrjText(grid, latLon).empty())
+        ok = WritePrj(pending.Temp(), grid, latLon);
+    ok = ok && pending.Commit();
     if (!ok) {
         Global().TraceError("SHP export failed : " + fileName);
         ErrorMessage("The shapefile " + fileName +

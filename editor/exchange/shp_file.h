@@ -14,6 +14,7 @@
 #include "editor/shell/geometry/poly.h"
 
 class TBinReader;
+class TCoordinator;
 class TGeoLib;
 
 // As a pair lies in the file: x, then y, little-endian doubles.
@@ -39,11 +40,12 @@ public:
     int Count() const { return int(Items.size()); }
 
     // The part as a poly in map units, closed for polygon types (without
-    // its repeated closing vertex), each pair converted by a coordinator
-    // made for the part's grid that decides from the first pair what the
-    // numbers are. False when a pair cannot be converted (beyond the map's
-    // 32-bit range).
-    bool ToPoly(int32_t shapeType, TPoly &poly) const;
+    // its repeated closing vertex), each pair converted by the coordinator
+    // given (decided once for the whole file), or else by one made for the
+    // part's grid that decides from the part's first pair what the numbers
+    // are. False when a pair cannot be converted (beyond the map's 32-bit
+    // range).
+    bool ToPoly(int32_t shapeType, TPoly &poly, TCoordinator *coordinator = nullptr) const;
     // The poly's points in the coordinate mode: 0 metres, 1 map units, 2
     // longitude and latitude of the grid. False when a point cannot be
     // converted.
@@ -63,7 +65,7 @@ public:
     int PartCount() const { return int(Parts.size()); }
     int PointCount() const;
     // Part i as a poly (see TShpCoords::ToPoly); False outside the parts.
-    bool GetPoly(int i, TPoly &poly) const;
+    bool GetPoly(int i, TPoly &poly, TCoordinator *coordinator = nullptr) const;
 };
 
 // The reader's error codes.
@@ -133,6 +135,12 @@ public:
     bool WriteIndex();
     // The index file's name for a .shp name: its extension replaced.
     static std::string IndexName(const std::string &shpName);
+
+    // Every pair of every record into the coordinator's decision.
+    void ObserveAll(TCoordinator &coordinator) const;
+    // Multiplies every number of the records and the box by factor (a unit
+    // in metres).
+    void Scale(double factor);
 
     std::string FileName;
     int32_t FileCode = 0;

@@ -1,6 +1,8 @@
 #include "editor/exchange/shp_import.h"
 
 #include "editor/exchange/held_event.h"
+#include "editor/exchange/import_report.h"
+#include "editor/exchange/shp_prj.h"
 
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geometry/poly.h"
@@ -120,7 +122,7 @@ void TShpImportModel::Fail(const std::string &reason)
     ErrorMessage("File import failed with the following error message :\r\r" + reason + ".");
 }
 
-bool TShpImportModel::CheckValid(TPMap &map)
+bool TShpImportModel::CheckValid(TPMap &map, TCoordinator &coordinator, TImportReport &report)
 {
     Global().TraceEntry("ImportSHP.CheckValid");
     bool valid = false;
@@ -131,9 +133,16 @@ bool TShpImportModel::CheckValid(TPMap &map)
         InfoMessage(text);
         Shp.Error = shpNoError;
         valid = true;
-    } else if (Shp.Error == shpNoError && Shp.Count() > 0) {
-        TCoordinator coordinator(map.GridSystem());
-        valid = coordinator.CheckSample(Shp.Box.Min.x, Shp.Box.Min.y);
+    }
+    if (Shp.Error == shpNoError && Shp.Count() > 0) {
+        // One reading of the numbers for the whole file.
+        const TCoordinator::THint hint = FollowPrj(fileName_, Shp, map.GridSystem(), report);
+        Shp.ObserveAll(coordinator);
+        valid = coordinator.Decide(hint);
+        if (coordinator.Kind == TCoordinator::kLatLon && coordinator.Fitting < coordinator.Observed)
+            report.Warn(coordinator.Decision);
+        else
+            report.Note(coordinator.Decision);
         if (coordinator.Mismatch) {
             Global().TraceText("### Inconsistent data warning ###");
             Global().TraceText(valid ? "Data accepted" : "Data declined");
@@ -176,8 +185,9 @@ void TShpImportModel::SetDescription(TPMap &map, const IKrtObject &object, const
         map.Idents.Logger.LogDescription(kept, text);
 }
 
-bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes)
+bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes, TCoordinator &coordinator)
 {
+    beyondGrid_ = 0;
     shapes.assign(size_t(Shp.Count()), {});
     for (int i = 0; i < Shp.Count(); ++i) {
         const TShpRec &rec = *Shp.GetRecord(i);
@@ -191,7 +201,15 @@ bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes)
         }
         for (int k = 0; k < rec.PartCount(); ++k) {
             TPoly poly;
-            if (!rec.GetPoly(k, poly)) {
+            if (!rec.GetPoly(k, poly, &coordinator)) {
+                if (coordinator.Kind == TCoordinator::kLatLon) {
+                    // A position too far from the grid for its projection:
+                    // the record is left out and reported, the others come
+                    // in.
+                    shapes[size_t(i)].clear();
+                    ++beyondGrid_;
+                    break;
+                }
                 Fail("Record " + std::to_string(i + 1) + " has coordinates outside the range of the map");
                 return false;
             }
@@ -215,10 +233,12 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         Global().TraceExit("ImportSHP.ImportClick");
         return false;
     }
-    bool valid = CheckValid(map);
+    TImportReport report(ExtractFileName(fileName_));
+    TCoordinator coordinator(map.GridSystem());
+    bool valid = CheckValid(map, coordinator, report);
     std::vector<std::vector<TPoly>> shapes;
     if (valid)
-        valid = Convert(shapes);
+        valid = Convert(shapes, coordinator);
     if (!valid) {
         Global().TraceExit("ImportSHP.ImportClick");
         return false;
@@ -226,10 +246,10 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     Global().TraceText("Record count = " + std::to_string(Shp.Count()));
     // Null shapes (type 0, or a record without parts) are valid records
     // that draw nothing: they are counted and reported, never drawn.
-    int nullShapes = 0;
+    int nullShapes = -beyondGrid_;
     for (const std::vector<TPoly> &polys : shapes)
         nullShapes += polys.empty() ? 1 : 0;
-    if (nullShapes == Shp.Count()) {
+    if (nullShapes + beyondGrid_ == Shp.Count()) {
         NothingToImport();
         Global().TraceExit("ImportSHP.ImportClick");
         return false;
@@ -294,6 +314,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             }
             if (drawn.IsNone())
                 continue;
+            report.Imported();
             if (std::string id; wantIdents && identOf(i, id))
                 map.Idents.AssignID(drawn, id, true);
             if (descrColumn && Table.HasRow(i))
@@ -311,11 +332,12 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
     map.Idents.Logger.Stop();
     map.SetCommand(kCommandViewAll);
     QCoreApplication::processEvents();
-    if (nullShapes > 0) {
-        const std::string text = NullShapesText(nullShapes, Shp.Count());
-        Global().TraceText(text);
-        InfoMessage(text);
-    }
+    report.LeftOut("null shape", "null shapes", "records without a shape", nullShapes);
+    report.LeftOut("record beyond the grid", "records beyond the grid",
+                   "too far from " + TGeoLib::GridShortName(map.GridSystem()) + " to be projected into it",
+                   beyondGrid_);
+    report.IdentifierProblems(map.Idents.Logger);
+    LastReport = report.Finish();
     if (map.Idents.Logger.AskForReport())
         map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());
     Global().TraceExit("ImportSHP.ImportClick");

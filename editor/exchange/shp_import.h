@@ -14,6 +14,8 @@
 #include <vector>
 
 class IKrtObject;
+class TCoordinator;
+class TImportReport;
 class TPMap;
 class TPoly;
 
@@ -71,10 +73,11 @@ public:
 
     TShpFile Shp;
     TdBaseTable Table;
+    std::string LastReport;
 
 private:
-    bool CheckValid(TPMap &map);
-    bool Convert(std::vector<std::vector<TPoly>> &shapes);
+    bool CheckValid(TPMap &map, TCoordinator &coordinator, TImportReport &report);
+    bool Convert(std::vector<std::vector<TPoly>> &shapes, TCoordinator &coordinator);
     void Fail(const std::string &reason);
     void NothingToImport();
     void SetDescription(TPMap &map, const IKrtObject &object, const std::string &text);
@@ -82,4 +85,6 @@ private:
     std::string fileName_;
     std::string tableReason_;
     std::vector<std::array<std::string, 3>> sample_;
+    // Records of the last import left out as too far from the grid.
+    int beyondGrid_ = 0;
 };

@@ -92,6 +92,12 @@ TEST_P(ParcelImport, ZippedNGCDeliveryIsOneStepWithItsLabels)
     ASSERT_TRUE(model.Run(*map, Deliveries() + "/ngc.zip")) << model.Status;
     EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
     EXPECT_EQ(model.Status, "3 field boundaries have been added to the map.");
+    // The report below the status names the null shape left out.
+    EXPECT_TRUE(model.LastReportWorthShowing);
+    EXPECT_NE(model.LastReport.find(": 3 objects.\r\rLeft out or cut short:\r  1 null shape: "
+                                    "records without a shape."),
+              std::string::npos)
+        << model.LastReport;
     EXPECT_TRUE(model.IdentifiersFromNGC);
     // The NGC's last four characters; the null shape stands for no parcel
     // and the parcel after it keeps its own labels.

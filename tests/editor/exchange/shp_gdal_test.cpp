@@ -2,8 +2,10 @@
 // from the same file: rings nested by containment depth (an island in a
 // hole is a polygon of its own), holes written as parts of their own that
 // GEOS calls valid, groups written as one record with their identifier,
-// records without a shape counted and reported, and
-// descriptions cut short reported as cut identifiers are.
+// records without a shape counted and reported,
+// descriptions cut short reported as cut identifiers are, coordinates read
+// one way for a whole file as its .prj says, and exports that carry their
+// coordinate system in a .prj.
 #include "exchange_fixture.h"
 
 #include "exchange_map_test.h"
@@ -13,12 +15,17 @@
 #include "editor/exchange/shp_export.h"
 #include "editor/exchange/shp_file.h"
 #include "editor/exchange/shp_import.h"
+#include "editor/exchange/shp_prj.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/support/paths.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -374,7 +381,7 @@ struct NullCase {
     const char *file;
     bool imported;
     int drawn;           // polygons drawn
-    const char *message; // the one message shown
+    const char *message; // how the one message shown begins
 };
 
 // Records without a shape are valid null shapes: left out and counted; a
@@ -383,7 +390,9 @@ struct NullCase {
 TEST_P(ShpRingsMap, NullShapesAndEmptyFilesAreNoFailure)
 {
     const NullCase cases[] = {
-        {"nullparts.shp", true, 2, "2 records of 4 hold no shape (a null shape) and were not imported."},
+        {"nullparts.shp", true, 2,
+         "Imported from nullparts.shp: 2 objects.\r\rLeft out or cut short:\r  2 null shapes: records "
+         "without a shape."},
         {"empty.shp", false, 0, "The file empty.shp holds no shapes.\r\rNothing has been imported."},
     };
     for (const NullCase &c : cases) {
@@ -395,7 +404,7 @@ TEST_P(ShpRingsMap, NullShapesAndEmptyFilesAreNoFailure)
         EXPECT_EQ(Import(ShapeFixture(c.file), options), c.imported) << c.file;
         ASSERT_EQ(answers.texts.size(), 1u)
             << c.file << ": " << (answers.texts.empty() ? "" : answers.texts[0]);
-        EXPECT_EQ(answers.texts[0], c.message) << c.file;
+        EXPECT_EQ(answers.texts[0].rfind(c.message, 0), 0u) << c.file << ": " << answers.texts[0];
         EXPECT_EQ(answers.texts[0].find("failed"), std::string::npos) << c.file;
         EXPECT_EQ(map->Control().MapObjects().Count(), objects + c.drawn) << c.file;
         EXPECT_EQ(map->Control().MapLayers().Count(), layers) << c.file;
@@ -416,6 +425,10 @@ TEST_P(ShpRingsMap, DescriptionsCutShortAreReported)
         int grid;
     };
     std::vector<DescriptionCase> cases = {{ShapeFixture("stacks.shp"), 61}};
+    // Lines of the outside file in degrees with long descriptions, on the
+    // map of their UTM zone.
+    if (QFileInfo::exists(QString::fromStdString(ExchangeCase("kml_paths.shp"))))
+        cases.push_back({ExchangeCase("kml_paths.shp"), 12});
     for (const DescriptionCase &c : cases) {
         MessageRecorder answers(IDNO);
         map->SetGridSystem(c.grid);
@@ -463,7 +476,261 @@ TEST_P(ShpRingsMap, DescriptionsCutShortAreReported)
             if (line.find("Description \"") != std::string::npos)
                 reported.push_back(line);
         EXPECT_EQ(reported, expectedLines) << c.file;
+        // The import's report counts them.
+        EXPECT_NE(model.LastReport.find("  " + std::to_string(cut) +
+                                        (cut == 1 ? " description cut short" : " descriptions cut short")),
+                  std::string::npos)
+            << model.LastReport;
     }
+}
+
+// The points GDAL reads from a file, by the value of a field.
+std::map<std::string, std::pair<double, double>> OgrPoints(const std::string &file, const std::string &field)
+{
+    std::map<std::string, std::pair<double, double>> points;
+    std::istringstream lines(RunTool({"ogrinfo", "-ro", "-al", file}));
+    std::string line, key;
+    const std::string name = "  " + field + " (String) = ";
+    while (std::getline(lines, line)) {
+        if (line.rfind(name, 0) == 0)
+            key = line.substr(name.size());
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "  POINT (%lf %lf)", &x, &y) == 2)
+            points[key] = {x, y};
+    }
+    return points;
+}
+
+// A file's coordinates are read one way for the whole file: degrees that
+// reach beyond the map's UTM zone are converted in that zone as GDAL
+// projects them; a unit of feet in the .prj is converted to metres; a
+// system that is not the map's grid is named in the report. No question is
+// asked when some positions lie in the grid's area.
+TEST_P(ShpRingsMap, AFilesCoordinatesAreReadOneWayAsItsPrjSays)
+{
+    struct SystemCase {
+        std::string file;
+        int grid;
+        std::string reference; // GDAL's projection of the file to the grid, or empty for the file as it is
+        double factor;         // the reference's numbers in metres
+        double tolerance;      // map units
+        std::vector<std::string> reported;
+        std::vector<std::string> notReported;
+    };
+    const std::string projected = Path("utm31.shp");
+    ASSERT_EQ(RunTool({"ogr2ogr", "-t_srs", "EPSG:32631", projected, ShapeFixture("degrees.shp")}), "");
+    const std::vector<SystemCase> cases = {
+        {ShapeFixture("degrees.shp"), 31, projected, 1.0, 50, {"3 of 5 lie outside"}, {".prj"}},
+        {ShapeFixture("bngfeet.shp"),
+         61,
+         "",
+         0.3048006096012192,
+         1,
+         {"US survey foot", "converted to metres"},
+         {"not the map's grid"}},
+    };
+    for (const SystemCase &c : cases) {
+        MessageRecorder answers(IDNO);
+        map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+        map->SetGridSystem(c.grid);
+        TShpImportOptions options;
+        options.IdentColumn = 0;
+        ASSERT_TRUE(Import(c.file, options)) << c.file;
+        for (const std::string &text : answers.texts)
+            EXPECT_EQ(text.find("does not look consistent"), std::string::npos) << c.file;
+        // The markers' positions by identifier.
+        std::map<std::string, std::pair<int32_t, int32_t>> placed;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == otText && !o.PrimaryID().empty())
+                placed[o.PrimaryID()] = {o.Text().Position().x(), o.Text().Position().y()};
+        const auto reference = OgrPoints(c.reference.empty() ? c.file : c.reference, "Name");
+        ASSERT_FALSE(reference.empty()) << c.file;
+        for (const auto &[id, at] : reference) {
+            ASSERT_EQ(placed.count(id), 1u) << c.file << " " << id;
+            EXPECT_NEAR(placed[id].first, at.first * c.factor * 100, c.tolerance) << c.file << " " << id;
+            EXPECT_NEAR(placed[id].second, at.second * c.factor * 100, c.tolerance) << c.file << " " << id;
+        }
+        for (const std::string &part : c.reported)
+            EXPECT_NE(model.LastReport.find(part), std::string::npos) << c.file << ": " << model.LastReport;
+        for (const std::string &part : c.notReported)
+            EXPECT_EQ(model.LastReport.find(part), std::string::npos) << c.file << ": " << model.LastReport;
+        EXPECT_NE(model.LastReport.find("Imported from " + ExtractFileName(c.file) + ": " +
+                                        std::to_string(reference.size()) + " objects."),
+                  std::string::npos)
+            << model.LastReport;
+    }
+
+    // A system that is none of the map's: its feet become metres, and the
+    // report names it.
+    {
+        MessageRecorder answers(IDNO);
+        map->SetGridSystem(61);
+        TShpImportOptions options;
+        options.FirstAutoID = "T1";
+        ASSERT_TRUE(Import(ShapeFixture("texasfeet.shp"), options));
+        TPoly poly;
+        FromKrtPoly(poly, ById().at("T1").Poly());
+        int32_t minX = INT32_MAX, minY = INT32_MAX;
+        for (int i = 0; i < poly.Count(); ++i) {
+            minX = std::min(minX, poly.Get(i).x);
+            minY = std::min(minY, poly.Get(i).y);
+        }
+        EXPECT_NEAR(minX, 3115000 * 0.3048006096012192 * 100, 1);
+        EXPECT_NEAR(minY, 13891000 * 0.3048006096012192 * 100, 1);
+        EXPECT_NE(model.LastReport.find("NAD_1983_StatePlane_Texas_South_Central"), std::string::npos)
+            << model.LastReport;
+        EXPECT_NE(model.LastReport.find("not the map's grid (OSGB)"), std::string::npos) << model.LastReport;
+        ASSERT_FALSE(answers.texts.empty());
+        EXPECT_EQ(answers.texts.back(), model.LastReport);
+    }
+
+    // The outside file of places over the world on a UTM 31 map: every
+    // point that the zone's projection reaches comes in, none at degree
+    // values, and what it cannot reach is named.
+    const std::string gnis = ExchangeCase("gnis_pop.shp");
+    if (!QFileInfo::exists(QString::fromStdString(gnis)))
+        return;
+    MessageRecorder answers(IDNO);
+    map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+    map->SetGridSystem(31);
+    TShpImportOptions numbered;
+    numbered.FirstAutoID = "G1";
+    ASSERT_TRUE(Import(gnis, numbered));
+    const std::string projectedGnis = Path("gnis31.shp");
+    ASSERT_EQ(RunTool({"ogr2ogr", "-t_srs", "EPSG:32631", projectedGnis, gnis}), "");
+    std::vector<std::pair<double, double>> gdal;
+    {
+        std::istringstream lines(RunTool({"ogrinfo", "-ro", "-al", projectedGnis}));
+        std::string line;
+        while (std::getline(lines, line)) {
+            double x = 0, y = 0;
+            if (std::sscanf(line.c_str(), "  POINT (%lf %lf)", &x, &y) == 2)
+                gdal.emplace_back(x, y);
+        }
+    }
+    ASSERT_EQ(gdal.size(), 20u);
+    int within = 0;
+    TMapEnumerator all(map->Control().MapObjects());
+    std::map<std::string, std::pair<int32_t, int32_t>> placed;
+    while (const IKrtObject o = all.Next())
+        if (o.ObjectType() == otText && !o.PrimaryID().empty())
+            placed[o.PrimaryID()] = {o.Text().Position().x(), o.Text().Position().y()};
+    for (size_t i = 0; i < gdal.size(); ++i) {
+        const std::string id = "G" + std::to_string(i + 1);
+        if (!placed.count(id))
+            continue;
+        // Within 10 km of GDAL's projection (the series drift far from the
+        // zone), never at the degree values.
+        EXPECT_NEAR(placed[id].first, gdal[i].first * 100, 1e6) << id;
+        EXPECT_NEAR(placed[id].second, gdal[i].second * 100, 1e6) << id;
+        ++within;
+    }
+    // More than the 6 of the zone itself; the rest named in the report.
+    EXPECT_GT(within, 6) << model.LastReport;
+    if (within < 20) {
+        EXPECT_NE(model.LastReport.find(std::to_string(20 - within) + " record"), std::string::npos)
+            << model.LastReport;
+        EXPECT_NE(model.LastReport.find("beyond the grid"), std::string::npos) << model.LastReport;
+    }
+}
+
+// Exports carry the map's coordinate system in a .prj that GDAL names, with
+// the coordinates and counts it reads back; a multipart parcel keeps its
+// identifier; a map without a known system writes no .prj and takes away
+// an older one.
+TEST_P(ShpRingsMap, ExportsCarryTheMapsSystemInAPrj)
+{
+    struct PrjCase {
+        int grid;
+        int coordinates;
+        const char *epsg;
+    };
+    const PrjCase cases[] = {
+        {61, TShpExportModel::kGridMetres, "ID[\"EPSG\",27700]"},
+        {31, TShpExportModel::kGridMetres, "ID[\"EPSG\",32631]"},
+        {62, TShpExportModel::kGridMetres, "ID[\"EPSG\",2157]"},
+        {61, TShpExportModel::kLatLon, "ID[\"EPSG\",4326]"},
+    };
+    const std::string out = Path("out.shp");
+    for (const PrjCase &c : cases) {
+        MessageRecorder answers(IDNO);
+        map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+        map->SetGridSystem(c.grid);
+        TRPAImportModel parcels;
+        parcels.UnpackFolder = dir.filePath("Unzip").toStdString();
+        ASSERT_TRUE(parcels.Run(*map, ShapeFixture("stacks.shp"))) << parcels.Status;
+        TShpExportModel exporter;
+        exporter.Items = TShpExportModel::kPolygons;
+        exporter.Coordinates = c.coordinates;
+        ASSERT_TRUE(exporter.Export(*map, out)) << c.grid;
+        const std::string summary = RunTool({"ogrinfo", "-ro", "-al", "-so", out});
+        EXPECT_NE(summary.find(c.epsg), std::string::npos) << c.grid << "\n" << summary;
+        EXPECT_NE(summary.find("Feature Count: 3"), std::string::npos) << summary;
+        if (c.coordinates == TShpExportModel::kGridMetres) {
+            EXPECT_NE(summary.find("Extent: (450000.000000, 200000.000000) - (450500.000000, 200100.000000)"),
+                      std::string::npos)
+                << summary;
+        }
+        // Every parcel, the group of two polygons among them, keeps its
+        // identifier.
+        std::set<std::string> idents;
+        std::istringstream lines(RunTool({"ogrinfo", "-ro", "-al", out}));
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("  Ident (String) = ", 0) == 0)
+                idents.insert(line.substr(19));
+        EXPECT_EQ(idents, (std::set<std::string>{"0001", "0002", "0003"})) << c.grid;
+    }
+    // No system: no .prj, and the one of the export before is gone.
+    ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(PrjName(out))));
+    MessageRecorder answers(IDNO);
+    map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+    map->SetGridSystem(0);
+    TShpImportOptions options;
+    options.FirstAutoID = "N1";
+    ASSERT_TRUE(Import(ShapeFixture("stacks.shp"), options));
+    TShpExportModel exporter;
+    exporter.Items = TShpExportModel::kPolygons;
+    ASSERT_TRUE(exporter.Export(*map, out));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(PrjName(out))));
+    EXPECT_NE(RunTool({"ogrinfo", "-ro", "-al", "-so", out}).find("Feature Count: 3"), std::string::npos);
+}
+
+// The .prj texts: what is read of a system, and what is written is read
+// back as the same grid.
+TEST(ShpPrj, SystemsAreReadAndWritten)
+{
+    struct ReadCase {
+        const char *what;
+        std::string wkt;
+        bool geographic, projected;
+        int grid;
+        double unit;
+    };
+    const ReadCase cases[] = {
+        {"degrees", PrjText(61, true), true, false, -1, 1.0},
+        {"osgb", PrjText(61, false), false, true, 61, 1.0},
+        {"itm", PrjText(62, false), false, true, 62, 1.0},
+        {"utm 31", PrjText(31, false), false, true, 31, 1.0},
+        {"utm 60", PrjText(60, false), false, true, 60, 1.0},
+        {"feet", ReadFile(ShapeFixture("bngfeet.prj")), false, true, 61, 0.304800609601219},
+        {"lambert", ReadFile(ShapeFixture("texasfeet.prj")), false, true, -1, 0.304800609601219},
+        {"wkt2 axis words", "PROJCS[\"x\",GEOGCS[\"y\",AXIS[\"Lat\",NORTH]],UNIT[\"metre\",1]]", false, true,
+         -1, 1.0},
+        {"not wkt", "hello", false, false, -1, 1.0},
+        {"unclosed", "PROJCS[\"x\",UNIT[\"metre\",1]", false, false, -1, 1.0},
+    };
+    for (const ReadCase &c : cases) {
+        const TPrjInfo info = ParsePrj(c.wkt);
+        EXPECT_EQ(info.Geographic, c.geographic) << c.what;
+        EXPECT_EQ(info.Projected, c.projected) << c.what;
+        EXPECT_EQ(info.Grid, c.grid) << c.what;
+        EXPECT_NEAR(info.UnitMetres, c.unit, 1e-15) << c.what;
+    }
+    EXPECT_TRUE(PrjText(0, false).empty());
+    EXPECT_TRUE(PrjText(0, true).empty());
+    EXPECT_TRUE(PrjText(63, false).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShpRingsMap, ::testing::ValuesIn(ControlKinds()), KindName);
