@@ -163,9 +163,12 @@ std::string TKMLFile::SampleCoordinate()
     return {};
 }
 
-bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
+bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
 {
     Error.clear();
+    Declined = false;
+    Decision.clear();
+    OutsideGrid = 0;
     polys.clear();
     LeftOut.clear();
     // The numbers of every element first: one that is not a number refuses
@@ -216,11 +219,20 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys)
     if (!Error.empty())
         return false;
     LeftOut = std::move(leftOut);
+    // One reading of the numbers for the whole file.
+    TCoordinator coordinator(grid);
+    for (const Pending &item : pending)
+        for (const auto &[x, y] : item.pairs)
+            coordinator.Observe(x, y);
+    if (!coordinator.Decide(TCoordinator::kHintDegrees, ask)) {
+        Declined = true;
+        return false;
+    }
+    Decision = coordinator.Decision;
+    if (coordinator.Kind == TCoordinator::kLatLon)
+        OutsideGrid = coordinator.Observed - coordinator.Fitting;
     for (const Pending &item : pending) {
         if (item.pairs.empty())
-            continue;
-        TCoordinator coordinator(grid);
-        if (!coordinator.CheckSample(item.pairs[0].first, item.pairs[0].second))
             continue;
         TPoly poly(item.closed);
         for (const auto &[x, y] : item.pairs) {

@@ -42,15 +42,19 @@ public:
     std::string SampleCoordinate();
 
     // The lines and polygons of the file in map units, each "coordinates"
-    // element after a "LineString" or "Polygon" (names matched exactly),
-    // the first tuple of each checked against the map's grid (the user may
-    // be asked). Every number is read and converted before anything is
-    // given: a bad one refuses the file (false, Error says where). An
-    // element declined at its check is left out.
+    // element after a "LineString" or "Polygon" (names matched exactly).
+    // KML's numbers are longitude and latitude: every tuple of the file is
+    // read one way, decided once from all of them (grid metres when any
+    // lies beyond degrees) and converted in the map's grid, also those
+    // outside the grid's own area. When none lies in the grid's area the
+    // user is asked once (when ask is true); declined, nothing is given
+    // (false, Declined set). Every number is read and converted before
+    // anything is given: a bad one refuses the file (false, Error says
+    // where). Decision says how the numbers were read.
     // What the file holds that is not drawn (points, inner boundaries of
     // polygons, other coordinate lists outside a line or polygon, ground
     // overlays) is counted by kind in LeftOut.
-    bool Prepare(uint8_t grid, std::vector<TPoly> &polys);
+    bool Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask = true);
     // LeftOut as one sentence, empty when nothing was left out.
     std::string LeftOutText() const;
     // Prepare, then the polygons on the map's active layer; true when at
@@ -63,4 +67,8 @@ public:
     // Kind ("point", "inner boundary", "ground overlay", ...) and number of the coordinate
     // lists the last Prepare left out.
     std::map<std::string, int> LeftOut;
+    bool Declined = false;
+    std::string Decision;
+    // Positions of the last Prepare that lie outside the grid's own area.
+    int OutsideGrid = 0;
 };

@@ -1,6 +1,6 @@
 #include "editor/exchange/kml_import.h"
 
-#include "editor/shell/geo/coordinator.h"
+#include "editor/exchange/import_report.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -11,6 +11,17 @@
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+
+namespace {
+
+std::string KMLPluralOf(const std::string &kind)
+{
+    if (kind.ends_with("y"))
+        return kind.substr(0, kind.size() - 1) + "ies";
+    return kind + "s";
+}
+
+} // namespace
 
 bool TKMLImportModel::Activate(const std::string &fileName, TPMap *map)
 {
@@ -46,16 +57,26 @@ bool TKMLImportModel::CheckCoordinate(TPMap *map)
     Global().TraceText("Sample coordinate = " + sample);
     const QStringList fields = QString::fromLatin1(sample).trimmed().split(u',');
     bool okX = false, okY = false;
-    const double x = fields.size() >= 2 ? fields[0].toDouble(&okX) : 0;
-    const double y = fields.size() >= 2 ? fields[1].toDouble(&okY) : 0;
+    if (fields.size() >= 2) {
+        fields[0].toDouble(&okX);
+        fields[1].toDouble(&okY);
+    }
     if (sample.empty() || !okX || !okY) {
         const std::string text = "##  File does not contain a valid coordinate string  ##";
         Global().TraceError(text);
         ErrorMessage(text);
         return false;
     }
-    TCoordinator coordinator(map ? map->GridSystem() : 0);
-    return coordinator.CheckSample(x, y);
+    // The question whether to import data outside the map's grid is asked
+    // here, once for the whole file; the import does not ask again. A file
+    // whose numbers are refused is refused at the import, with its reason.
+    std::vector<TPoly> polys;
+    if (!file_->Prepare(uint8_t(map ? map->GridSystem() : 0), polys, true) && file_->Declined) {
+        Global().TraceText("### Inconsistent data warning ###");
+        Global().TraceText("Data declined");
+        return false;
+    }
+    return true;
 }
 
 bool TKMLImportModel::Import(TPMap &map, bool newLayer)
@@ -63,9 +84,10 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
     Global().TraceEntry("ImportKML.ImportClick()");
     bool done = false;
     std::vector<TPoly> polys;
+    TImportReport report(ExtractFileName(fileName_));
     if (!file_ || !ready_ || !QFileInfo::exists(QString::fromStdString(fileName_))) {
         Global().TraceError("KML import : no file ready: " + fileName_);
-    } else if (!file_->Prepare(uint8_t(map.GridSystem()), polys)) {
+    } else if (!file_->Prepare(uint8_t(map.GridSystem()), polys, false)) {
         Global().TraceError("KML import failed : " + file_->Error);
         ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
     } else {
@@ -81,7 +103,8 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
             }
             const IKrtObject layer = map.GetActiveLayer();
             for (const TPoly &poly : polys)
-                map.AddPolyGeometry(poly, layer);
+                if (!map.AddPolyGeometry(poly, layer).IsNone())
+                    report.Imported();
             if (remembered)
                 map.SetActiveLayer(remembered);
         } catch (...) {
@@ -92,11 +115,14 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         map.EndUndoStep(kUndoCode);
         done = true;
         // What the file holds beyond lines and polygons is named, not lost
-        // in silence.
-        if (const std::string leftOut = file_->LeftOutText(); !leftOut.empty()) {
-            Global().TraceText("KML import : " + leftOut);
-            InfoMessage(leftOut);
-        }
+        // in silence, and so is how its numbers were read.
+        for (const auto &[kind, count] : file_->LeftOut)
+            report.LeftOut(kind, KMLPluralOf(kind), "the import takes lines and polygons only", count);
+        if (file_->OutsideGrid > 0)
+            report.Warn(file_->Decision);
+        else
+            report.Note(file_->Decision);
+        LastReport = report.Finish();
     }
     Global().TraceExit("ImportKML.ImportClick()");
     return done;

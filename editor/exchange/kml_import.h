@@ -22,11 +22,13 @@ public:
     // Draws the file read at activation; false, with the map unchanged,
     // when the file is gone or refused (the user was told why). What the
     // file holds that is not drawn (points, inner boundaries) is then
-    // named by kind and number in a message.
+    // named by kind and number in the import's report (LastReport), with
+    // how the numbers were read.
     bool Import(TPMap &map, bool newLayer);
 
     const std::string &FileName() const { return fileName_; }
     std::string Status;
+    std::string LastReport;
 
 private:
     bool CheckCoordinate(TPMap *map);

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 namespace {
@@ -511,6 +512,12 @@ TEST(KMLFile, OutsideSamplesReadAlikeInEveryForm)
         MessageRecorder answers(IDYES);
         std::vector<TPoly> polys;
         ASSERT_TRUE(kml.Prepare(kZone10, polys)) << name << ": " << kml.Error;
+        // One reading for the file: no question, as some of it lies in the
+        // zone, and no vertex left at degree values.
+        EXPECT_TRUE(answers.texts.empty()) << name << ": " << answers.texts.size();
+        for (const TPoly &p : polys)
+            for (int i = 0; i < p.Count(); ++i)
+                EXPECT_GT(std::abs(p.Get(i).x) + std::abs(p.Get(i).y), 100000) << name;
         int lines = 0, polygons = 0;
         for (const TPoly &p : polys)
             ++(p.Closed ? polygons : lines);
@@ -524,6 +531,85 @@ TEST(KMLFile, OutsideSamplesReadAlikeInEveryForm)
         if (reference.empty())
             reference = PolysText(polys);
         EXPECT_EQ(PolysText(polys), reference) << name;
+    }
+}
+
+// A file's tuples are read one way: lines in three UTM zones on a zone 30
+// map are all converted in zone 30 as cs2cs projects them, without a
+// question; a file that lies wholly outside the zone asks once, whatever
+// the number of its lines, and a No gives nothing.
+TEST(KMLFile, AFilesTuplesAreConvertedOneWayWithOneQuestionAtMost)
+{
+    constexpr uint8_t kZone30Grid = 30;
+    QTemporaryDir dir;
+    auto kmlOf = [&](const std::string &name,
+                     const std::vector<std::vector<std::pair<double, double>>> &lines) {
+        std::string json = R"({"type":"FeatureCollection","features":[)";
+        for (size_t i = 0; i < lines.size(); ++i) {
+            json += std::string(i ? "," : "") +
+                    R"({"type":"Feature","properties":{},"geometry":{"type":"LineString","coordinates":[)";
+            for (size_t k = 0; k < lines[i].size(); ++k)
+                json += (k ? "," : "") + ("[" + std::to_string(lines[i][k].first) + "," +
+                                          std::to_string(lines[i][k].second) + "]");
+            json += "]}}";
+        }
+        json += "]}";
+        const std::string source = dir.filePath(QString::fromStdString(name + ".geojson")).toStdString();
+        WriteFile(source, json);
+        const std::string kml = dir.filePath(QString::fromStdString(name + ".kml")).toStdString();
+        RunTool({"ogr2ogr", "-f", "KML", kml, source});
+        return kml;
+    };
+    struct Case {
+        const char *what;
+        std::vector<std::vector<std::pair<double, double>>> lines;
+        int answer;
+        bool prepared;
+        int asked;
+    };
+    const std::vector<Case> cases = {
+        {"zones 29 to 31",
+         {{{-9.5, 43.0}, {-9.4, 43.1}}, {{-3.0, 43.0}, {-2.9, 43.1}}, {{1.5, 43.0}, {1.6, 43.1}}},
+         IDNO,
+         true,
+         0},
+        {"all in zone 31",
+         {{{1.5, 43.0}, {1.6, 43.1}}, {{2.5, 44.0}, {2.6, 44.1}}, {{3.5, 45.0}, {3.6, 45.1}}},
+         IDYES,
+         true,
+         1},
+        {"all in zone 31, declined",
+         {{{1.5, 43.0}, {1.6, 43.1}}, {{2.5, 44.0}, {2.6, 44.1}}},
+         IDNO,
+         false,
+         1},
+    };
+    for (const Case &c : cases) {
+        const std::string file = kmlOf("lines", c.lines);
+        TKMLFile kml;
+        ASSERT_TRUE(kml.LoadFromFile(file)) << c.what << ": " << kml.Root.Error;
+        MessageRecorder answers(c.answer);
+        std::vector<TPoly> polys;
+        EXPECT_EQ(kml.Prepare(kZone30Grid, polys), c.prepared) << c.what << ": " << kml.Error;
+        EXPECT_EQ(int(answers.texts.size()), c.asked) << c.what;
+        if (!c.prepared) {
+            EXPECT_TRUE(polys.empty()) << c.what;
+            EXPECT_TRUE(kml.Declined) << c.what;
+            continue;
+        }
+        ASSERT_EQ(polys.size(), c.lines.size()) << c.what;
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            const auto expected = Cs2csUtm30(c.lines[i]);
+            ASSERT_EQ(expected.size(), c.lines[i].size()) << c.what;
+            ASSERT_EQ(polys[i].Count(), int(expected.size())) << c.what;
+            for (size_t k = 0; k < expected.size(); ++k) {
+                // Within a metre of cs2cs, up to 7 degrees from the zone's
+                // meridian.
+                EXPECT_NEAR(polys[i].Get(int(k)).x, expected[k].first, 100) << c.what << " " << i;
+                EXPECT_NEAR(polys[i].Get(int(k)).y, expected[k].second, 100) << c.what << " " << i;
+            }
+        }
+        EXPECT_NE(kml.Decision.find("converted to UTM30"), std::string::npos) << kml.Decision;
     }
 }
 

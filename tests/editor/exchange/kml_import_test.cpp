@@ -63,7 +63,11 @@ TEST_P(KMLImport, OutsideFileToANewLayerIsOneStep)
     ASSERT_TRUE(model.Import(*map, true));
     // The point is named as left out when the import ends.
     ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_EQ(answers.texts[0], "Not imported, as the import takes lines and polygons only: 1 point.");
+    EXPECT_EQ(answers.texts[0],
+              "Imported from outside.kml: 2 objects.\r\rLeft out or cut short:\r  1 point: the "
+              "import takes lines and polygons only.\r\rPositions were read as longitude and "
+              "latitude and converted to UTM30.");
+    EXPECT_EQ(model.LastReport, answers.texts[0]);
     // The line and the polygon, not the point, on a layer named after the
     // file; the former layer is active again.
     const IKrtObject layer = map->GetLayerByName("outside.kml");
