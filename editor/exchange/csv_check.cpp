@@ -18,7 +18,63 @@ namespace {
 
 constexpr size_t kCheckedBytes = 256;
 
+// Whether each cell of a line, split at the separator outside double
+// quotes, is written in quotes.
+std::vector<bool> CsvQuotedCells(const std::string &line, char separator)
+{
+    std::vector<bool> quoted;
+    bool inQuotes = false;
+    bool startOfCell = true;
+    for (char c : line) {
+        if (startOfCell && c != ' ' && c != '\t') {
+            quoted.push_back(c == '"');
+            startOfCell = false;
+        }
+        if (c == '"')
+            inQuotes = !inQuotes;
+        else if (c == separator && !inQuotes) {
+            if (startOfCell)
+                quoted.push_back(false);
+            startOfCell = true;
+        }
+    }
+    if (startOfCell)
+        quoted.push_back(false);
+    return quoted;
+}
+
+// A number as a CSV cell writes it ("." whatever the locale).
+bool CsvIsNumber(const std::string &cell)
+{
+    bool ok = false;
+    QString::fromStdString(cell).trimmed().toDouble(&ok);
+    return ok;
+}
+
 } // namespace
+
+bool TCSVImportModel::GuessHeader(const std::string &first, const std::string &second, char separator)
+{
+    const size_t letters = size_t(std::count_if(
+        first.begin(), first.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }));
+    if (letters * 2 > first.size())
+        return true;
+    if (second.find_first_not_of(" \t") == std::string::npos)
+        return false;
+    // Names, not values: every cell of the first line is quoted or no
+    // number, while the second line has a plain number.
+    const std::vector<std::string> names = SplitRow(first, separator);
+    const std::vector<bool> quoted = CsvQuotedCells(first, separator);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (CsvIsNumber(names[i]) && !(i < quoted.size() && quoted[i]))
+            return false;
+    const std::vector<std::string> values = SplitRow(second, separator);
+    const std::vector<bool> valuesQuoted = CsvQuotedCells(second, separator);
+    for (size_t i = 0; i < values.size(); ++i)
+        if (CsvIsNumber(values[i]) && !(i < valuesQuoted.size() && valuesQuoted[i]))
+            return true;
+    return false;
+}
 
 std::vector<std::string> TCSVImportModel::SplitRow(const std::string &line, char separator)
 {
@@ -98,12 +154,10 @@ bool TCSVImportModel::Activate(const std::string &fileName, bool show)
             ErrorMessage(refusal_);
         return false;
     }
-    const size_t letters = size_t(std::count_if(
-        first.begin(), first.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }));
-    header_ = letters * 2 > first.size();
-
     std::vector<std::string> lines;
     ReadTextLines(fileName, lines);
+    header_ = GuessHeader(first, lines.size() > 1 ? lines[1] : std::string(), separator_);
+    headerGuess_ = header_;
     for (size_t i = 0; i < lines.size() && i < 3; ++i) {
         sample_.push_back(SplitRow(lines[i], separator_));
         columns_ = std::max(columns_, int(sample_.back().size()));

@@ -7,11 +7,13 @@
 
 #include "platform/text_codec.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -81,6 +83,9 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm("CSVLib", parent)
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setMinimumHeight(100);
     layout->addWidget(Grid);
+    HeaderBox = new QCheckBox("The first row holds the column names");
+    layout->addWidget(HeaderBox);
+    connect(HeaderBox, &QCheckBox::toggled, this, &TfrmImportCSV::SetHeaderRow);
 
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton("Cancel");
@@ -126,10 +131,28 @@ bool TfrmImportCSV::FormActivate()
         for (size_t i = 0; i < saved.size(); ++i)
             if (saved[i] > 0)
                 DropColumn(Boxes[i], saved[i] - 1);
+    {
+        // The guess is the default; the user may say otherwise.
+        const QSignalBlocker quiet(HeaderBox);
+        HeaderBox->setChecked(Model.HeaderGuess());
+    }
     Tip->setText(
         "Drag and drop columns from the grid into the text boxes. Double-click a text box to clear an "
         "entry ...");
     return true;
+}
+
+void TfrmImportCSV::SetHeaderRow(bool header)
+{
+    Model.SetHeaderRow(header);
+    if (HeaderBox->isChecked() != header) {
+        const QSignalBlocker quiet(HeaderBox);
+        HeaderBox->setChecked(header);
+    }
+    // The boxes show the columns' names or numbers as the row now says.
+    for (TColumnBox *box : Boxes)
+        if (const int tag = box->Tag(); tag > 0)
+            box->setText(FromWindows1252(Model.ColumnText(tag)));
 }
 
 void TfrmImportCSV::DropColumn(QLineEdit *box, int column)

@@ -4,6 +4,7 @@
 #include "editor/exchange/csv_import.h"
 #include "editor/exchange/exchange_forms.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,9 @@ public:
     // Keeps the boxes' columns as the saved format.
     void cmdSaveSetupClick();
     TCSVColumns Columns() const;
+    // Whether the first row is read as the columns' names (the check box,
+    // which starts at the file's guess).
+    void SetHeaderRow(bool header);
 
     TCSVImportModel Model;
     QLabel *Tip = nullptr;
@@ -36,5 +40,6 @@ public:
     TColumnBox *Boxes[5] = {};
     QLineEdit *SymbolBox = nullptr;
     QComboBox *SizeList = nullptr;
+    QCheckBox *HeaderBox = nullptr;
     TMarkerPicker *Picker = nullptr;
 };

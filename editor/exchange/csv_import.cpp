@@ -1,5 +1,6 @@
 #include "editor/exchange/csv_import.h"
 
+#include "editor/exchange/import_report.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/map/krt_list.h"
@@ -7,6 +8,7 @@
 #include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
 
@@ -37,30 +39,37 @@ std::string NumberText(double v)
 
 } // namespace
 
-bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns)
+bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns, TImportReport &report)
 {
     std::vector<std::string> lines;
     if (!ReadTextLines(fileName_, lines)) {
         ErrorMessage("The file \"" + fileName_ + "\" cannot be read.");
         return false;
     }
-    TCoordinator coordinator(map.GridSystem());
-    bool first = true;
+    std::vector<TCSVRow> rows;
     for (size_t i = header_ ? 1 : 0; i < lines.size(); ++i) {
         TCSVRow row;
-        if (!RowValues(lines[i], separator_, columns, row))
-            continue;
-        if (first) {
-            first = false;
-            if (!coordinator.CheckSample(row.X, row.Y)) {
-                Records.clear();
-                return false;
-            }
-        }
+        if (RowValues(lines[i], separator_, columns, row))
+            rows.push_back(std::move(row));
+    }
+    // One reading of the positions for the whole file.
+    TCoordinator coordinator(map.GridSystem());
+    for (const TCSVRow &row : rows)
+        coordinator.Observe(row.X, row.Y);
+    if (!coordinator.Decide()) {
+        Records.clear();
+        return false;
+    }
+    if (coordinator.Kind == TCoordinator::kLatLon && coordinator.Fitting < coordinator.Observed)
+        report.Warn(coordinator.Decision);
+    else
+        report.Note(coordinator.Decision);
+    for (TCSVRow &row : rows) {
         coordinator.Convert(row.X, row.Y);
         if (coordinator.X == 0 && coordinator.Y == 0) {
-            ErrorMessage("Invalid coordinates \"" + NumberText(row.X) + " : " + NumberText(row.Y) +
-                         "\" have been ignored.");
+            Global().TraceText("Invalid coordinates \"" + NumberText(row.X) + " : " + NumberText(row.Y) +
+                               "\" have been ignored.");
+            report.LeftOut("row", "rows", "its position is no pair of numbers the map can take");
             continue;
         }
         TCSVRec rec;
@@ -78,6 +87,7 @@ bool TCSVImportModel::ReadRows(TPMap &map, const TCSVColumns &columns)
 
 void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, int32_t markerSize)
 {
+    drawn_ = 0;
     // The layers by lower-case name, existing ones first.
     std::map<std::string, IKrtObject> layers;
     {
@@ -113,10 +123,14 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
             if (!symbol)
                 continue;
             map.SetTextStyle(symbol, 0, 1, 1, 0);
+            ++drawn_;
             if (r.HasIdentifier) {
                 map.Idents.AssignID(symbol, r.Identifier, true);
-                if (!r.Description.empty())
-                    map.Idents.SetDescription(symbol, r.Description, true);
+                if (!r.Description.empty() && map.Idents.SetDescription(symbol, r.Description, true)) {
+                    // A description cut short is reported as an identifier is.
+                    if (const std::string kept = symbol.SecondaryID(); kept.size() < r.Description.size())
+                        map.Idents.Logger.LogDescription(kept, r.Description);
+                }
             }
         }
     });
@@ -138,9 +152,10 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
         ErrorMessage("No Northing column has been selected.");
         return done(false);
     }
+    TImportReport report(ExtractFileName(fileName_));
     {
         const WaitCursor wait;
-        if (!ReadRows(map, columns))
+        if (!ReadRows(map, columns, report))
             return done(false);
     }
     map.Idents.Logger.Start(fileName_);
@@ -161,6 +176,9 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
     }
     map.Idents.Logger.Stop();
     if (drawn) {
+        report.Imported(drawn_);
+        report.IdentifierProblems(map.Idents.Logger);
+        LastReport = report.Finish();
         QCoreApplication::processEvents();
         if (map.Idents.Logger.AskForReport())
             map.Idents.Logger.WriteReport(TIDLogger::ReportFileName());

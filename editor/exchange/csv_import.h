@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class TImportReport;
 class TPMap;
 
 struct TCSVRec {
@@ -42,7 +43,16 @@ public:
     bool Activate(const std::string &fileName, bool show = true);
     const std::string &FileName() const { return fileName_; }
     char Separator() const { return separator_; }
+    // Whether the first row holds the columns' names: guessed when the file
+    // is checked, and the user's to change (the import then reads from the
+    // first or the second row, and the boxes show names or numbers).
     bool HeaderRow() const { return header_; }
+    bool HeaderGuess() const { return headerGuess_; }
+    void SetHeaderRow(bool header) { header_ = header; }
+    // The guess: the first line is names when more than half its characters
+    // are letters, or when each of its cells is quoted or no number while
+    // the second line has a plain number.
+    static bool GuessHeader(const std::string &first, const std::string &second, char separator);
     // The first three lines split into cells, every row as wide as the
     // widest.
     const std::vector<std::vector<std::string>> &Sample() const { return sample_; }
@@ -71,15 +81,20 @@ public:
     static bool RowValues(const std::string &line, char separator, const TCSVColumns &columns, TCSVRow &row);
 
     std::vector<TCSVRec> Records;
+    // The text of the last import's report: the rows drawn, those left out
+    // and why, and how the positions were read.
+    std::string LastReport;
 
 private:
-    bool ReadRows(TPMap &map, const TCSVColumns &columns);
+    bool ReadRows(TPMap &map, const TCSVColumns &columns, TImportReport &report);
     void Draw(TPMap &map, const TCSVColumns &columns, char marker, int32_t markerSize);
 
     std::string fileName_;
     std::string refusal_;
     char separator_ = ',';
     bool header_ = false;
+    bool headerGuess_ = false;
+    int drawn_ = 0;
     int columns_ = 0;
     std::vector<std::vector<std::string>> sample_;
 };

@@ -7,9 +7,13 @@
 #include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include "editor/exchange/csv_forms.h"
 #include "editor/exchange/csv_import.h"
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/map/krt_list.h"
 
+#include <QCheckBox>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -48,6 +52,13 @@ TEST_F(CsvFiles, TheFirstLineGivesSeparatorAndHeader)
         {"no letters: no header", "1,2,3\r\n4,5,6\r\n", true, ',', false, 3, "Column 2"},
         {"half letters is no header", "ab,12\n", true, ',', false, 2, "Column 2"},
         {"a quoted field keeps its comma", "ident,\"x,y\",zed\n1,2,3\n", true, ',', true, 3, "x,y"},
+        // Names that hold no letters: no numbers, or quoted, above a row of
+        // numbers (as GDAL reads them).
+        {"names of digits", "1 - 2,2-3\n1,2\n", true, ',', true, 2, "2-3"},
+        {"quoted names", "\"test\",\"2000\",\"2000.12\"\n1,2,3\n", true, ',', true, 3, "2000"},
+        {"identifiers and numbers are data", "P1,450000,200000\nP2,450100,200100\n", true, ',', false, 3,
+         "Column 2"},
+        {"names alone", "1 - 2,2-3\n", true, ',', false, 2, "Column 2"},
         {"binary bytes", std::string("ab,c\x01\x02\n", 7), false, 0, false, 0, ""},
         {"bytes above z", "Name,Caf\xE9\n", false, 0, false, 0, ""},
         {"no separator", "Name Easting Northing\n", false, 0, false, 0, ""},
@@ -189,6 +200,72 @@ TEST_P(CsvImport, LongitudesAndLatitudesLandWhereCs2csPutsThem)
         }
     }
     EXPECT_EQ(seen, 2);
+}
+
+// The outside files whose first row is names without letters read as GDAL
+// reads them: the names are no point; the user may say otherwise, and the
+// first row is then a point too.
+TEST_P(CsvImport, TheFirstRowIsNamesAsGuessedOrAsTheUserSays)
+{
+    map->SetGridSystem(0);
+    struct Case {
+        std::string file;
+        bool header;
+        int points;
+    };
+    std::vector<Case> cases;
+    for (const char *name : {"testnumheader1.csv", "testquoteheader1.csv"}) {
+        const std::string outside = "/work/shared/data/exchange-cases/csv/" + std::string(name);
+        if (QFileInfo::exists(QString::fromStdString(outside)))
+            cases.push_back({outside, true, 0});
+    }
+    cases.push_back({Write("\"E\",\"N\"\n450000,200000\n450010,200010\n", "quoted.csv"), true, 0});
+    for (const Case &c : cases) {
+        // GDAL's features: the rows below the names.
+        int features = 0;
+        std::istringstream info(RunTool({"ogrinfo", "-ro", "-al", c.file}));
+        for (std::string line; std::getline(info, line);)
+            features += line.rfind("OGRFeature(", 0) == 0 ? 1 : 0;
+        for (bool header : {true, false}) {
+            MessageRecorder answers(IDYES);
+            ASSERT_TRUE(model.Activate(c.file)) << c.file;
+            EXPECT_TRUE(model.HeaderGuess()) << c.file;
+            model.SetHeaderRow(header);
+            ASSERT_TRUE(model.Import(*map, {0, 1, 2, 0, 0}, char(108), 4)) << c.file;
+            // Each import is a layer of its own named after the file.
+            const auto layers = SymbolsByLayer();
+            const std::string base = TCSVImportModel::BaseName(c.file);
+            size_t drawn = 0;
+            for (const auto &[name, symbols] : layers)
+                drawn = name == base ? symbols.size() : drawn;
+            // Without names, the first row is a row of data: drawn, or
+            // named in the report when its cells are no position.
+            const int firstRowLeftOut = !header && model.LastReport.find("  1 row: ") != std::string::npos;
+            EXPECT_EQ(int(drawn) + firstRowLeftOut, header ? features : features + 1)
+                << c.file << " header " << header << ": " << model.LastReport;
+            map->SetCommand(459);
+        }
+    }
+}
+
+// The dialog's check box starts at the guess and changes what the boxes
+// show.
+TEST_P(CsvImport, TheHeaderCheckBoxStartsAtTheGuess)
+{
+    MessageRecorder answers(IDNO);
+    TfrmImportCSV form;
+    form.Map = map.get();
+    form.FileName = Write("\"E\",\"N\"\n450000,200000\n", "quoted.csv");
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_TRUE(form.HeaderBox->isChecked());
+    form.DropColumn(form.Boxes[ccEasting], 0);
+    EXPECT_EQ(form.Boxes[ccEasting]->text().toStdString(), "E");
+    form.HeaderBox->setChecked(false);
+    EXPECT_FALSE(form.Model.HeaderRow());
+    EXPECT_EQ(form.Boxes[ccEasting]->text().toStdString(), "Column 1");
+    form.FileName = Write("1,2\n3,4\n", "plain.csv");
+    ASSERT_TRUE(form.FormActivate());
+    EXPECT_FALSE(form.HeaderBox->isChecked());
 }
 
 TEST_P(CsvImport, FilesThatImportNothingSayWhyAndChangeNothing)
