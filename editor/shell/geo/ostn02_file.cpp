@@ -35,6 +35,9 @@ TOSTN02Nodes ParseOSTN02(const std::vector<unsigned char> &bytes)
     TOSTN02Nodes nodes;
     const size_t count = bytes.size() / kOSTN02RecordSize;
     nodes.Records = count;
+    nodes.Ostn15 = count == kOSTN15CompleteRecords;
+    const int32_t eastBias = nodes.Ostn15 ? kOSTN15EastBias : kOSTN02EastBias;
+    const int32_t northBias = nodes.Ostn15 ? kOSTN15NorthBias : kOSTN02NorthBias;
     std::vector<int32_t> keys(count);
     std::vector<TOffsets> shifts(count);
     for (size_t i = 0; i < count; ++i) {
@@ -44,11 +47,12 @@ TOSTN02Nodes ParseOSTN02(const std::vector<unsigned char> &bytes)
         if (key < 0 || (key & 0xFFFF) > kOSTN02MaxEastKm || (key >> 16) > kOSTN02MaxNorthKm) {
             nodes.Error = "damaged key " + std::to_string(key) + " in record " + std::to_string(i + 1);
             nodes.Records = 0;
+            nodes.Ostn15 = false;
             return nodes;
         }
         keys[i] = key;
-        shifts[i] = {int32_t(uint32_t(r[4]) | uint32_t(r[5]) << 8) + kOSTN02EastBias,
-                     int32_t(uint32_t(r[6]) | uint32_t(r[7]) << 8) + kOSTN02NorthBias};
+        shifts[i] = {int32_t(uint32_t(r[4]) | uint32_t(r[5]) << 8) + eastBias,
+                     int32_t(uint32_t(r[6]) | uint32_t(r[7]) << 8) + northBias};
     }
     // The file is sorted; one that is not is sorted here, the first record
     // of a key winning over later ones.

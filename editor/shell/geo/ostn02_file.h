@@ -1,10 +1,19 @@
-// The OSTN02 node file ("OSTN02.dat"): the shifts from grid positions
+// The National Grid node file ("OSTN02.dat"): the shifts from grid positions
 // projected on the GRS80 ellipsoid to the National Grid, one node per
 // kilometre. Records of 8 bytes, little-endian whatever the host, no header:
 //   int32  key = easting km + 65536 × northing km
 //   uint16 east shift, millimetres = value + 86275
 //   uint16 north shift, millimetres = value - 81603
-// The file is complete when it holds exactly 309798 records.
+// The file is complete when it holds exactly 309798 records: the nodes of
+// OSTN02, the agency's former table.
+// The file may instead hold OSTN15, the table the agency publishes now:
+// then it has a record for every node of the 701 × 1251 grid, 876951 in
+// all, and the values are OSTN15's own: east shift = value + 82140, north
+// shift = value - 84180 (millimetres). OSTN02's offsets cannot hold OSTN15's
+// shifts at tens of thousands of nodes (west and south of the land, some
+// east shifts below 86.275 m and north shifts below -81.603 m); the count of
+// records tells the two layouts apart. resources/ostn02/make_node_file.py
+// writes either.
 #pragma once
 
 #include <array>
@@ -21,6 +30,9 @@ struct TOffsets {
 inline constexpr int32_t kOSTN02EastBias = 86275;
 inline constexpr int32_t kOSTN02NorthBias = -81603;
 inline constexpr size_t kOSTN02CompleteRecords = 309798;
+inline constexpr int32_t kOSTN15EastBias = 82140;
+inline constexpr int32_t kOSTN15NorthBias = -84180;
+inline constexpr size_t kOSTN15CompleteRecords = 701 * 1251;
 inline constexpr size_t kOSTN02RecordSize = 8;
 // The node grid: eastings 0-700 km, northings 0-1250 km.
 inline constexpr int32_t kOSTN02MaxEastKm = 700;
@@ -41,10 +53,14 @@ struct TOSTN02Nodes {
     // Empty when the file was read; otherwise why it was refused (then no
     // node is kept).
     std::string Error;
-    // Exactly the records of a complete file, every key distinct.
+    // Read with OSTN15's offsets: the file held a record for every node.
+    bool Ostn15 = false;
+    // Exactly the records of a complete file of either table, every key
+    // distinct.
     bool Complete() const
     {
-        return Error.empty() && Records == kOSTN02CompleteRecords && Keys.size() == Records;
+        return Error.empty() && (Records == kOSTN02CompleteRecords || Records == kOSTN15CompleteRecords) &&
+               Keys.size() == Records;
     }
     // The node's index, or -1.
     int Find(int32_t key) const;
@@ -55,7 +71,7 @@ struct TOSTN02Nodes {
 TOSTN02Nodes ReadOSTN02(const std::string &fileName);
 // The nodes of a file's bytes, as ReadOSTN02 reads them.
 TOSTN02Nodes ParseOSTN02(const std::vector<unsigned char> &bytes);
-// One record's bytes.
+// One record's bytes (the values as stored, with either table's offsets).
 std::array<unsigned char, kOSTN02RecordSize> OSTN02Record(int32_t key, uint16_t east, uint16_t north);
 
 // The four most recently used nodes: a hit moves to the front by exchange

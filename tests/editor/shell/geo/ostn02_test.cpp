@@ -304,3 +304,35 @@ TEST(NationalGridWithoutShift, IsConvertedAndTheUserToldOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A file with a record for every node of the grid is OSTN15, read with
+// OSTN15's offsets, which hold shifts that OSTN02's cannot.
+TEST(Ostn15File, ARecordForEveryNodeIsReadWithOSTN15sOffsets)
+{
+    std::vector<unsigned char> bytes;
+    bytes.reserve(kOSTN15CompleteRecords * kOSTN02RecordSize);
+    for (int32_t n = 0; n <= kOSTN02MaxNorthKm; ++n)
+        for (int32_t e = 0; e <= kOSTN02MaxEastKm; ++e) {
+            const auto r = OSTN02Record(e + 65536 * n, uint16_t(e + n), uint16_t(3 * e + n));
+            bytes.insert(bytes.end(), r.begin(), r.end());
+        }
+    const TOSTN02Nodes nodes = ParseOSTN02(bytes);
+    ASSERT_TRUE(nodes.Complete());
+    EXPECT_TRUE(nodes.Ostn15);
+    for (auto [e, n] : {std::pair{0, 0}, {651, 313}, {700, 1250}}) {
+        const int at = nodes.Find(e + 65536 * n);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(nodes.Shifts[size_t(at)].East, kOSTN15EastBias + e + n);
+        EXPECT_EQ(nodes.Shifts[size_t(at)].North, kOSTN15NorthBias + 3 * e + n);
+    }
+    EXPECT_LT(nodes.Shifts[0].East, kOSTN02EastBias) << "below what OSTN02's offsets hold";
+    // One record fewer is neither table: incomplete.
+    bytes.resize(bytes.size() - kOSTN02RecordSize);
+    const TOSTN02Nodes shorter = ParseOSTN02(bytes);
+    EXPECT_FALSE(shorter.Complete());
+    EXPECT_FALSE(shorter.Ostn15);
+}
+
+} // namespace
