@@ -4,6 +4,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -478,7 +479,7 @@ LRESULT idInfoLine(OBJectKernel *kernel, OBJHANDLE id, const char *p, WPARAM lin
             return 0;
         std::string values;
         for (uint16_t i = 0; i < std::min<uint16_t>(r.valueCount, 5); ++i)
-            values += infoLine("%.3g ,", IdValueGet(kernel, id, i));
+            values += CNumberGeneral(IdValueGet(kernel, id, i), 3) + " ,";
         return writeInfoLine(buffer, "Values: " + values);
     }
     default:

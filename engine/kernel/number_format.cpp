@@ -482,3 +482,118 @@ int FloatPrintDigits(char *buffer, size_t size, double value, int digits, char d
     std::replace(text.begin(), text.end(), '.', decimal);
     return copyOut(buffer, size, text) ? 1 : 0;
 }
+
+namespace {
+
+size_t cNumberDigits(const char *p)
+{
+    size_t n = 0;
+    while (isDigit(p[n]))
+        ++n;
+    return n;
+}
+
+std::string cNumberText(double value, std::chars_format form, int precision)
+{
+    precision = std::clamp(precision, 0, kMaxPrecision);
+    std::string buf(size_t(precision) + 340, '\0');
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, form, precision);
+    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string();
+}
+
+} // namespace
+
+double CNumberScan(const char *text, const char **end)
+{
+    if (end)
+        *end = text;
+    if (!text)
+        return 0;
+    const char *p = text;
+    while (isBlank(*p))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    const char *mantissa = p;
+    const size_t whole = cNumberDigits(p);
+    p += whole;
+    size_t fraction = 0;
+    if (*p == '.') {
+        fraction = cNumberDigits(p + 1);
+        if (whole + fraction > 0)
+            p += 1 + fraction;
+    }
+    if (whole + fraction == 0)
+        return 0;
+    // The exponent counts only with digits, as in strtod ("2e" is 2).
+    int exponent = 0;
+    if (*p == 'e' || *p == 'E') {
+        const char *e = p + 1;
+        if (*e == '+' || *e == '-')
+            ++e;
+        if (const size_t n = cNumberDigits(e)) {
+            std::from_chars(e, e + n, exponent);
+            if (e[-1] == '-')
+                exponent = -exponent;
+            p = e + n;
+        }
+    }
+    if (end)
+        *end = p;
+    double v = 0;
+    const auto r = std::from_chars(mantissa, p, v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // Too large or too small for a double: which, from the position of
+        // the first significant digit.
+        const char *q = mantissa;
+        int magnitude = int(whole);
+        while (*q == '0' || *q == '.') {
+            if (*q == '0')
+                --magnitude;
+            ++q;
+        }
+        if (*q == 'e' || *q == 'E' || q == p)
+            v = 0;
+        else
+            v = (double(magnitude) + exponent > 0) ? HUGE_VAL : 0.0;
+    }
+    return negative ? -v : v;
+}
+
+bool CNumberParse(std::string_view text, double *value)
+{
+    const std::string s(text);
+    const char *end = nullptr;
+    const double v = CNumberScan(s.c_str(), &end);
+    if (end == s.c_str())
+        return false;
+    while (isBlank(*end))
+        ++end;
+    if (*end || !std::isfinite(v))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+std::string CNumberFixed(double value, int decimals, int width)
+{
+    std::string text = cNumberText(value, std::chars_format::fixed, decimals);
+    if (width > 0 && text.size() < size_t(width))
+        text.insert(0, size_t(width) - text.size(), ' ');
+    return text;
+}
+
+std::string CNumberGeneral(double value, int precision)
+{
+    return cNumberText(value, std::chars_format::general, precision == 0 ? 1 : precision);
+}
+
+std::string CNumberScientific(double value, int precision, bool upper)
+{
+    std::string text = cNumberText(value, std::chars_format::scientific, precision);
+    if (upper)
+        std::replace(text.begin(), text.end(), 'e', 'E');
+    return text;
+}

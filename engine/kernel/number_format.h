@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Cache indexes (FormatValueGet).
 inline constexpr uint16_t INTL_DIGITS = 1;           // iDigits
@@ -56,3 +58,25 @@ int FloatPrint(char *buffer, size_t size, double value, int n, uint16_t flags);
 // 1; 0 and an empty text when the text would not fit size bytes.
 int FloatPrintDigits(char *buffer, size_t size, double value, int digits, char decimal, int dropZeros,
                      int pad);
+
+// Numbers in the C conventions (a point, no thousands character) whatever
+// LC_NUMERIC says: for files, settings, clipboard text and any text that is
+// read back. The standard library's strtod, atof, printf's "%f" and
+// iostreams follow the process locale, which the GUI sets from the user's
+// environment.
+
+// What strtod reads: leading blanks, an optional sign, decimal digits with
+// at most one point, an optional exponent. *end (when given) is set after
+// the number, or to text when there is none, and then 0 is returned.
+// Infinities, NaN and hexadecimal forms are not read; beyond a double's
+// range the result is +-HUGE_VAL or a zero, as from strtod.
+double CNumberScan(const char *text, const char **end = nullptr);
+// The whole text (blanks around it allowed) as one finite number.
+bool CNumberParse(std::string_view text, double *value);
+// printf's "%*.*f": decimals after the point, padded with blanks on the
+// left to width characters.
+std::string CNumberFixed(double value, int decimals, int width = 0);
+// printf's "%.*g".
+std::string CNumberGeneral(double value, int precision);
+// printf's "%.*e", or "%.*E" with upper.
+std::string CNumberScientific(double value, int precision, bool upper = false);

@@ -1,5 +1,6 @@
 #include "engine/kernel/settings.h"
 
+#include "engine/kernel/number_format.h"
 #include "platform/module.h"
 #include "platform/profile.h"
 
@@ -542,7 +543,7 @@ int WriteGormIni(uint16_t code, const void *pointer)
         return ok;
     }
     case 19:
-        return writeGorm("GORM2", "ScaleFact", format("%.3f", readAt<double>(pointer, 0)));
+        return writeGorm("GORM2", "ScaleFact", CNumberFixed(readAt<double>(pointer, 0), 3));
     case 20:
         return writeGorm("GORM2", "Units", format("%lu", (unsigned long)readAt<uint32_t>(pointer, 0)));
     case 21:
@@ -559,9 +560,8 @@ int WriteGormIni(uint16_t code, const void *pointer)
         return ok;
     }
     case 24: {
-        // %.2f of a huge double would be hundreds of characters: the buffer
-        // of format() bounds it.
-        return writeGorm("GORM", "ReducingThreshold", format("%.2f", readAt<double>(pointer, 0)));
+        // A huge double is written out in full (some hundreds of digits).
+        return writeGorm("GORM", "ReducingThreshold", CNumberFixed(readAt<double>(pointer, 0), 2));
     }
     case 25:
         return writeGorm("GORM", "ReducingMethod", textAt(pointer, 4096));

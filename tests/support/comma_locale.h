@@ -12,6 +12,10 @@
 #include <cstdlib>
 #include <string>
 
+// The reason a test gives when it cannot run.
+inline constexpr const char kNoCommaLocale[] =
+    "skipped: no locale with a decimal comma (de_DE.UTF-8 is not installed and localedef could not make it)";
+
 class CommaLocale {
 public:
     CommaLocale()
