@@ -3,6 +3,7 @@
 #include "control/control_ids.h"
 #include "control/krtmap_module.h"
 #include "control/map_ctrl.h"
+#include "engine/kernel/number_format.h"
 #include "platform/file_dialog.h"
 #include "platform/modal_dialog.h"
 
@@ -19,12 +20,8 @@
 
 namespace {
 
-std::string NumberText(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15g", v);
-    return buffer;
-}
+// As ParseNumber reads it back: with a point whatever the locale.
+std::string NumberText(double v) { return CNumberGeneral(v, 15); }
 
 template <class T>
 bool ParseNumber(const std::string &text, T *out)

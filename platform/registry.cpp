@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <locale>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -158,10 +159,12 @@ std::shared_ptr<Key> Load(const std::string &file)
     if (!f.open(QIODevice::ReadOnly))
         return tree;
     std::istringstream is(f.readAll().toStdString());
+    is.imbue(std::locale::classic());
     std::string line;
     std::shared_ptr<Key> current = tree;
     while (std::getline(is, line)) {
         std::istringstream ls(line);
+        ls.imbue(std::locale::classic());
         std::string tag;
         ls >> tag;
         if (tag == "K") {
@@ -228,6 +231,7 @@ bool Save(Registry &r, HKEY rootKey)
     if (root->tree->values.empty() && root->tree->subkeys.empty())
         return !QFile::exists(path) || QFile::remove(path);
     std::ostringstream os;
+    os.imbue(std::locale::classic()); // the value types are written as numbers
     Write(*root->tree, "", os);
     QDir().mkpath(QString::fromStdString(r.folder));
     QSaveFile f(path);

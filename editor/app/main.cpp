@@ -20,6 +20,7 @@
 #include "editor/shell/main/main_form.h"
 #include "editor/shell/main/test_readout.h"
 #include "editor/shell/map/krt_control.h"
+#include "editor/shell/support/numbers.h"
 
 #include "platform/message_box.h"
 #include "platform/text_codec.h"
@@ -125,7 +126,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "No map could be made.\n");
                 exitCode = 1;
             } else {
-                std::printf("startup-pause-ms %.1f\n", frmMain.StartupPauseMs());
+                // Read by the start-up benchmark: a point whatever the locale.
+                std::printf("startup-pause-ms %s\n", FormatFixed(frmMain.StartupPauseMs(), 1).c_str());
                 std::fflush(stdout);
             }
             // Closing as the user would clears the document's lock and keeps

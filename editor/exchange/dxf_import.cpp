@@ -5,6 +5,7 @@
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/numbers.h"
 
 #include "platform/wait_cursor.h"
 
@@ -20,12 +21,7 @@ namespace {
 
 constexpr int32_t kOSGBGrid = 61;
 
-std::string Fixed2(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
-    return buffer;
-}
+std::string Fixed2(double v) { return FormatFixed(v, 2); }
 
 // The entities inside the blocks of model space that a block does not keep
 // (only LINE, ARC, CIRCLE, POLYLINE and LWPOLYLINE are drawn at its

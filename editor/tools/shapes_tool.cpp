@@ -200,9 +200,7 @@ TDimensionLabel TShapeModel::DimensionLabel(const TPoint &a, const TPoint &b, do
     size += size > 2 ? 4 : 1;
     label.Size = size;
     if (length >= 10000) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.3E", length);
-        label.Text = std::string(buffer) + "m";
+        label.Text = FormatScientific(length, 3) + "m";
     } else {
         label.Text = FormatFixed(length, 1) + "m";
     }

@@ -71,9 +71,7 @@ std::string ScaleText(double scale, int precision)
     const std::string fixed = FormatFixed(scale, 0);
     if (int(fixed.size()) <= precision)
         return fixed;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*E", precision - 1, scale);
-    return buf;
+    return FormatScientific(scale, precision - 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Collecting the result boundaries of a graph into simple rings, each with
 // its own nodes and a graph number, and splitting them into graphs.
-#include <cstdio>
+#include <charconv>
+#include <string>
 
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/gds_error.h"
@@ -9,6 +10,17 @@
 #include "engine/polygon/graph_list.h"
 
 namespace {
+
+// printf's "%15.3f", with a point whatever the locale.
+std::string RingCoordinateText(double v)
+{
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+    std::string text = r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
+    if (text.size() < 15)
+        text.insert(0, 15 - text.size(), ' ');
+    return text;
+}
 
 // Gives the ring its own node where it passes through a shared one.
 void SplitOffNode(Node *shared, Link *a, Link *b)
@@ -59,12 +71,11 @@ void Graph::CollectGraph(Node *start, int operation, int forOperation, int graph
 {
     Link *first = start->FlattestLink();
     if (!first) {
-        char message[GDS_Error::kMaxText + 1];
-        std::snprintf(message, sizeof message,
-                      forOperation ? "no NON flat link Collectgraph for operation at %15.3lf , %15.3lf"
-                                   : "no NON flat link Collectgraph at %15.3lf , %15.3lf",
-                      start->GetX(), start->GetY());
-        throw GDS_Error(message, "Error", 9, 0);
+        const std::string message =
+            std::string(forOperation ? "no NON flat link Collectgraph for operation at "
+                                     : "no NON flat link Collectgraph at ") +
+            RingCoordinateText(start->GetX()) + " , " + RingCoordinateText(start->GetY());
+        throw GDS_Error(message.c_str(), "Error", 9, 0);
     }
     first->_mark = 1;
     const int below = forOperation ? (first->BelowIsOutside(operation) ? 1 : 0) : 0;

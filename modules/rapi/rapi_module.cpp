@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <locale>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -108,6 +109,7 @@ bool AppendToLog(const std::string &root, const std::string &line)
     if (log.empty())
         log = root + "/" + kDeviceLogName;
     std::ofstream out(log, std::ios::app | std::ios::binary);
+    out.imbue(std::locale::classic());
     out << line << '\n';
     out.flush();
     return bool(out);

@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <locale>
 #include <sstream>
 
 const int kOptionBoxBits[15] = {0, 11, 4, 12, 13, 1, 2, 10, 18, 3, 5, 15, 16, 17, 14};
@@ -87,6 +88,7 @@ std::string Fixed2(double v) { return FormatFixed(v, 2); }
 std::vector<std::string> Words(const std::string &text)
 {
     std::istringstream in(text);
+    in.imbue(std::locale::classic());
     std::vector<std::string> out;
     for (std::string w; in >> w;)
         out.push_back(w);

@@ -1,9 +1,23 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
 namespace geometry {
+
+namespace {
+
+// The value in the message as std::to_string writes it ("%f"), but with a
+// point whatever the locale.
+std::string GeometryOverflowNumber(double value)
+{
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
+}
+
+} // namespace
 
 int32_t CheckedCoord(int64_t value)
 {
@@ -18,7 +32,7 @@ int32_t RoundCoord(double value)
     // halves to even.
     const double rounded = std::nearbyint(value);
     if (!FitsCoord(rounded))
-        throw EGeometryOverflow("Coordinate overflow: " + std::to_string(value));
+        throw EGeometryOverflow("Coordinate overflow: " + GeometryOverflowNumber(value));
     return int32_t(rounded);
 }
 
@@ -26,7 +40,7 @@ int64_t RoundWide(double value)
 {
     const double rounded = std::nearbyint(value);
     if (!(rounded >= -9.0e18 && rounded <= 9.0e18))
-        throw EGeometryOverflow("Value overflow: " + std::to_string(value));
+        throw EGeometryOverflow("Value overflow: " + GeometryOverflowNumber(value));
     return int64_t(rounded);
 }
 

@@ -49,11 +49,8 @@ int StoredVersionNumber(const std::string &value)
 std::string FormatFixedPrecision(double value, int precision, int decimals)
 {
     const double whole = std::fabs(std::trunc(value));
-    if (whole >= std::pow(10.0, precision)) {
-        char buffer[64];
-        std::snprintf(buffer, sizeof buffer, "%.*E", std::max(precision - 1, 0), value);
-        return buffer;
-    }
+    if (whole >= std::pow(10.0, precision))
+        return FormatScientific(value, std::max(precision - 1, 0));
     return FormatFixed(value, decimals);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <locale>
 
 namespace {
 
@@ -197,6 +198,7 @@ bool TIDLogger::WriteReport(const std::string &fileName) const
         std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
         if (!out)
             return false;
+        out.imbue(std::locale::classic());
         for (const std::string &line : ReportLines(CurrentTimeText()))
             out << line << "\r\n";
         out.flush();

@@ -11,3 +11,6 @@
 bool ParseDecimal(std::string_view text, double &value);
 // The number in fixed notation with the given decimals.
 std::string FormatFixed(double value, int decimals);
+// printf's "%.*E": one digit, the point, digits more digits, "E", the
+// exponent's sign and at least two digits.
+std::string FormatScientific(double value, int digits);
