@@ -9,6 +9,9 @@
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -16,6 +19,7 @@
 namespace {
 
 constexpr int32_t kShiftFlag = 4;
+constexpr int32_t kLeftButtonFlag = 1;
 // The control's object-discard command, through its tool id.
 constexpr uint8_t kDiscardToolId = 185;
 // Tenths of a degree in a radian.
@@ -51,6 +55,10 @@ void TAdjustTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TAdjustTool::SetMap(TPMap *map)
 {
+    if (finishPending_ && map_ && map != map_) {
+        finishPending_ = false;
+        dragging_ = true;
+    }
     if (dragging_ && map_ && map != map_) {
         try {
             DeActivate();
@@ -69,13 +77,28 @@ void TAdjustTool::MapMouse(TPMap &map)
         return;
     const TMouseEventArgs args = map.MouseArgs;
     const bool shift = (args.Flags & kShiftFlag) != 0;
+    const bool leftHeld = (args.Flags & kLeftButtonFlag) != 0;
     try {
+        if (finishPending_) {
+            if (!leftHeld)
+                FinishAfterRelease();
+            return;
+        }
         if (armed_ && shift && !dragging_)
             Activate(args.X, args.Y);
         if (shift && dragging_)
             DragStep(args.X, args.Y);
-        if (!shift && dragging_)
-            DeActivate();
+        if (!shift && dragging_) {
+            // Shift let go with the button still down: the control moves
+            // the selection when the button comes up; that move must not
+            // become a step of its own after the tool's.
+            if (leftHeld) {
+                dragging_ = false;
+                finishPending_ = true;
+            } else {
+                DeActivate();
+            }
+        }
     } catch (const EGeometryOverflow &) {
         Abandon("The objects cannot be moved there: a coordinate would leave the map's range.");
     } catch (const std::exception &e) {
@@ -208,6 +231,25 @@ void TAdjustTool::DragStep(int32_t x, int32_t y)
     }
     lastX_ = x;
     lastY_ = y;
+}
+
+void TAdjustTool::FinishAfterRelease()
+{
+    // This is the release's own event, which reaches the tool before the
+    // control acts on it: the finish waits until the control has.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, map = map_] {
+            if (!finishPending_ || map != map_)
+                return;
+            finishPending_ = false;
+            try {
+                DeActivate();
+            } catch (const std::exception &e) {
+                Abandon(std::string("The objects could not be moved: ") + e.what());
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void TAdjustTool::DeActivate()

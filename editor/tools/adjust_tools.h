@@ -47,7 +47,10 @@ public:
     // disarms it and releases the button.
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     // Shift (flag 4) held: the first event activates, every event drags;
-    // without Shift an active drag ends.
+    // without Shift an active drag ends. A drag that ends with the left
+    // button still down (flag 1) is finished once the button is up and the
+    // control has handled its release: the control's own move of the
+    // selection, which the press began, then belongs to the tool's step.
     void MapMouse(TPMap &map) override;
     // A drag under way ends on the map it began on before another is set.
     void SetMap(TPMap *map) override;
@@ -60,6 +63,8 @@ public:
 
     bool Armed() const { return armed_; }
     bool Dragging() const { return dragging_; }
+    // A drag has ended with the button down and waits for its release.
+    bool FinishPending() const { return finishPending_; }
     bool Busy() const { return busy_; }
     const std::vector<std::unique_ptr<TAdjustItem>> &Items() const { return items_; }
     TPoint Centre() const { return {centreX_, centreY_}; }
@@ -86,6 +91,10 @@ protected:
 
 private:
     void CopyItems();
+    // Finishes a drag whose end waited for the button's release, after the
+    // events queued now (the control's handling of the release).
+    void FinishAfterRelease();
+    bool finishPending_ = false;
     // Ends the drag after a failed step, telling why.
     void Abandon(const std::string &why);
 };

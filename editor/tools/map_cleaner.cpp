@@ -84,6 +84,7 @@ void TMapCleaner::Progress(int percent)
 std::string TMapCleaner::Run()
 {
     running_ = true;
+    changed_ = false;
     errorsFound_ = 0;
     errors_.clear();
     buckets_.clear();
@@ -127,6 +128,15 @@ void TMapCleaner::Scan()
     }
     errorsFound_ = int(errors_.size());
     Global().TraceExit("FormCleaner.Scan()");
+}
+
+void TMapCleaner::Changing()
+{
+    if (changed_)
+        return;
+    changed_ = true;
+    if (OnChanging)
+        OnChanging();
 }
 
 void TMapCleaner::CheckObject(const IKrtObject &object)
@@ -191,6 +201,7 @@ void TMapCleaner::FixError(const TMapError &error)
         break;
     case TMapError::EmptyText:
     case TMapError::EmptyGroup:
+        Changing();
         gone_.insert(error.Object.hObject());
         map_->DeleteObject(error.Object);
         break;
@@ -221,6 +232,7 @@ void TMapCleaner::RebuildPoly(const IKrtObject &object)
     poly.Points = kept;
     const IKrtObject layer = map_->GetObject(object.hLayer());
     const int32_t group = object.hGroup();
+    Changing();
     gone_.insert(object.hObject());
     map_->DeleteObject(object);
     if (poly.Count() < 3)
@@ -245,6 +257,8 @@ int TMapCleaner::RemoveDuplicates()
         FindDuplicates(bucket, doomed);
         Progress(RoundPercent(++k, n));
     }
+    if (!doomed.empty())
+        Changing();
     for (const IKrtObject &o : doomed)
         map_->DeleteObject(o);
     const int removed = int(doomed.size());
@@ -383,6 +397,10 @@ void TfrmCleaner::RunOnce()
     // Only the scan may be cancelled; the changes that follow it run to
     // the end.
     cleaner.OnScanned = [this] { cancel_->setEnabled(false); };
+    cleaner.OnChanging = [this] {
+        if (OnChanging)
+            OnChanging();
+    };
     const std::string summary = cleaner.Run();
     cleaner_ = nullptr;
     const bool cancelled = !cleaner.Running();

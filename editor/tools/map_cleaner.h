@@ -54,6 +54,9 @@ public:
     std::function<void(const std::string &)> OnReport;
     // After a scan that was not cancelled, before anything changes.
     std::function<void()> OnScanned;
+    // Once per run, just before the first change to the map: a run that
+    // finds nothing to change never calls it.
+    std::function<void()> OnChanging;
 
     void Cancel() { running_ = false; }
     bool Running() const { return running_; }
@@ -67,6 +70,8 @@ public:
     int RemoveDuplicates();
 
     int ErrorsFound() const { return errorsFound_; }
+    // Whether the last run changed the map.
+    bool Changed() const { return changed_; }
     const std::vector<TMapError> &Errors() const { return errors_; }
     int BucketCount() const { return int(buckets_.size()); }
 
@@ -85,6 +90,7 @@ private:
         std::vector<TPoint> Points;
     };
     void CheckObject(const IKrtObject &object);
+    void Changing();
     void CheckPoly(const IKrtObject &object, int32_t type);
     void AddToBucket(TEntry entry);
     void FixError(const TMapError &error);
@@ -96,6 +102,7 @@ private:
 
     TPMap *map_;
     bool running_ = true;
+    bool changed_ = false;
     int errorsFound_ = 0;
     std::vector<TMapError> errors_;
     // The buckets in the order their keys were first met, and each key's
@@ -120,6 +127,10 @@ public:
 
     // Called when a run has ended (summary shown, Close enabled).
     std::function<void(TfrmCleaner &)> OnFinished;
+    // Called once in a run, just before its first change to the map (the
+    // opener's undo step starts there); a run that changes nothing never
+    // calls it.
+    std::function<void()> OnChanging;
 
     std::string Status() const;
     std::string Report() const;

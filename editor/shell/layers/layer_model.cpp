@@ -19,6 +19,21 @@ bool IsPrivateName(const std::string &name) { return !name.empty() && name[0] ==
 // Nothing but blanks (or nothing at all).
 bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// A layer the list adds is one undo step: its creation, its number and its
+// activation go back together, under the list's own caption ("Add Layer").
+// The control would close each of them as a step of its own, and its code
+// for a new layer is one the editor's tools use for something else.
+class TAddLayerStep {
+public:
+    explicit TAddLayerStep(TPMap &map) : map_(map) { map_.BeginUndoStep(); }
+    ~TAddLayerStep() { map_.EndUndoStep(kAddLayerUndoCode); }
+    TAddLayerStep(const TAddLayerStep &) = delete;
+    TAddLayerStep &operator=(const TAddLayerStep &) = delete;
+
+private:
+    TPMap &map_;
+};
+
 } // namespace
 
 // --- Scale ranges --------------------------------------------------------------------
@@ -273,17 +288,16 @@ void TLayerListModel::Build()
 
 void TLayerListModel::Display()
 {
+    // The selection is kept for the rows that are still there (those that
+    // a rebuild took away are held by their keys).
+    TSelectionKeys keys = rows_.empty() ? std::move(kept_) : SelectionKeys();
+    kept_ = {};
+    rows_.clear();
+    selected_.clear();
+    focused_ = -1;
     const TTraceScope trace("TLayerList.Display()");
-    // The selection is kept for the rows that are still there.
-    std::set<int32_t> layers;
-    std::set<const void *> headings;
-    for (int r : SelectedRows()) {
-        const TLayerRow &row = rows_[size_t(r)];
-        if (row.kind == TLayerRow::Layer)
-            layers.insert(row.object.hObject());
-        else
-            headings.insert(row.kind == TLayerRow::Theme ? static_cast<const void *>(row.theme) : row.range);
-    }
+    const std::set<int32_t> &layers = keys.layers;
+    const std::set<const void *> &headings = keys.headings;
     rows_.clear();
     selected_.clear();
     focused_ = -1;
@@ -327,8 +341,30 @@ void TLayerListModel::Display()
 
 void TLayerListModel::Rebuild()
 {
+    // The rows go before the list is built again: they may show a layer or
+    // a heading the change removed, and building writes trace lines, which
+    // let pending events (a paint, a read-out of the rows) run. The
+    // selection comes back for the rows that are still there.
+    kept_ = SelectionKeys();
+    rows_.clear();
+    selected_.clear();
+    focused_ = -1;
     Build();
     Display();
+}
+
+TLayerListModel::TSelectionKeys TLayerListModel::SelectionKeys() const
+{
+    TSelectionKeys keys;
+    for (int r : SelectedRows()) {
+        const TLayerRow &row = rows_[size_t(r)];
+        if (row.kind == TLayerRow::Layer)
+            keys.layers.insert(row.object.hObject());
+        else
+            keys.headings.insert(row.kind == TLayerRow::Theme ? static_cast<const void *>(row.theme)
+                                                              : row.range);
+    }
+    return keys;
 }
 
 // --- Selection -----------------------------------------------------------------------
@@ -828,6 +864,7 @@ bool TLayerListModel::AddLayer()
     const TTraceScope trace("TLayerList.AddLayer()");
     if (!map_ || Mode() != ldmLayers)
         return false;
+    const TAddLayerStep step(*map_);
     return bool(MadeLayer(map_->NewLayer("New Layer", 0)));
 }
 
@@ -839,6 +876,7 @@ bool TLayerListModel::InsertLayer()
     if (focused_ < 0)
         focused_ = 0;
     const TLayerRow r = rows_[size_t(focused_)];
+    const TAddLayerStep step(*map_);
     IKrtObject made;
     if (r.kind == TLayerRow::Layer) {
         const IKrtLayer at = r.object.Layer();

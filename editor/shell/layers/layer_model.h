@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <set>
 #include <vector>
 
 class TPMap;
@@ -135,6 +136,8 @@ inline constexpr int32_t kLayerGlyphActive = 1006;
 
 // Geometry of the rows.
 inline constexpr int kLayerRowHeight = 15;
+// The undo step of a layer added or inserted by the list.
+inline constexpr int32_t kAddLayerUndoCode = 44;
 inline constexpr int kLayerNameLeft = 54;
 
 // Which entries of the context menu are enabled or shown.
@@ -276,9 +279,18 @@ private:
 
     TPMap *map_ = nullptr;
     TLayerView *view_ = nullptr;
+    // The selected rows by layer handle and heading.
+    struct TSelectionKeys {
+        std::set<int32_t> layers;
+        std::set<const void *> headings;
+    };
+    TSelectionKeys SelectionKeys() const;
+
     std::vector<TLayerRow> rows_;
     std::vector<char> selected_;
     int focused_ = -1;
+    // The selection of the rows a rebuild dropped, until they are shown again.
+    TSelectionKeys kept_;
     int anchor_ = -1;
     int downX_ = -1;
     int downY_ = 0;

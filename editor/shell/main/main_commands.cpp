@@ -551,10 +551,20 @@ void TfrmMain::MapCleaner()
 {
     Global().TraceEntry("MapCleaner()");
     if (currentMap_ && cleaner_) {
-        currentMap_->BeginUndoStep();
-        cleaner_->SetMap(currentMap_);
+        // The run is one undo step, opened just before its first change: a
+        // run that finds nothing leaves no step behind (after an import the
+        // import's own step stays the one to undo).
+        TPMap *map = currentMap_;
+        bool stepOpen = false;
+        cleaner_->OnChanging = [map, &stepOpen] {
+            map->BeginUndoStep();
+            stepOpen = true;
+        };
+        cleaner_->SetMap(map);
         cleaner_->Execute();
-        currentMap_->EndUndoStep(kCleanerActionCode);
+        cleaner_->OnChanging = nullptr;
+        if (stepOpen)
+            map->EndUndoStep(kCleanerActionCode);
     }
     Global().TraceExit("MapCleaner()");
 }

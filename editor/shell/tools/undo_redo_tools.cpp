@@ -57,6 +57,7 @@ constexpr TOperation kOperations[] = {
     {41, "DXF Import"},
     {42, "Raster Import"},
     {43, "KML Import"},
+    {44, "Add Layer"},
     {100, "Delete"},
     {102, "Layer Removal"},
     {119, "Parallel Lines"},

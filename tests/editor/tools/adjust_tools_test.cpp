@@ -6,6 +6,8 @@
 
 #include "editor/tools/adjust_tools.h"
 
+#include <QCoreApplication>
+
 #include <climits>
 #include <cmath>
 
@@ -292,6 +294,41 @@ TEST_P(SlideTest, UndoAfterADragGivesTheSavedDocumentBackByteForByte)
         Undo();
         EXPECT_EQ(Summary(*map), summary) << int(id);
         EXPECT_TRUE(SameBytes(SavedSelecting(selected), before)) << int(id);
+    }
+}
+
+TEST_P(SlideTest, ADragWhoseButtonComesUpAfterShiftIsOneStepWithWhatTheReleaseDid)
+{
+    // The user drags with the left button down (flag 1) and lets Shift go
+    // first: the control moves the selection when the button comes up, and
+    // that change must belong to the tool's step, not follow it as a step
+    // of its own that Undo would then name.
+    constexpr int32_t kLeftDown = 513, kMove = 512, kLeftUp = 514;
+    for (uint8_t id : {kSlideToolId, kRotateToolId}) {
+        SCOPED_TRACE(int(id));
+        FirstStep();
+        const IKrtObject polygon = Poly({{0, 0}, {1000, 0}, {1000, 800}}, false);
+        DeselectAll();
+        Select(polygon);
+        const std::multiset<std::string> before = Summary(*map);
+        Arm(id);
+        map->MouseEvent(500, 400, kLeftDown, 1 | 4);
+        map->MouseEvent(3000, 2400, kMove, 1 | 4);
+        map->MouseEvent(4000, 3000, kMove, 1 | 4);
+        map->MouseEvent(4000, 3000, kMove, 1); // Shift let go, button still down
+        EXPECT_TRUE(Tool(id).FinishPending());
+        EXPECT_FALSE(Tool(id).Dragging());
+        map->MouseEvent(4000, 3000, kLeftUp, 0);
+        // What the control does with the release, before the tool finishes.
+        Poly({{7000, 7000}, {7100, 7100}}, true);
+        EXPECT_TRUE(Tool(id).FinishPending()) << "the release's own event does not finish it";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Tool(id).FinishPending());
+        EXPECT_EQ(map->NextUndoCode, id == kSlideToolId ? 37 : 38);
+        EXPECT_FALSE(button->Latched());
+        Undo();
+        EXPECT_EQ(Summary(*map), before) << "one undo takes back the drag and the release's change";
+        EXPECT_EQ(map->NextUndoCode, 2);
     }
 }
 

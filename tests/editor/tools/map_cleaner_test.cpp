@@ -10,6 +10,7 @@
 
 #include <QProgressBar>
 #include <QPushButton>
+#include <functional>
 #include <geos_c.h>
 #include <set>
 
@@ -293,6 +294,63 @@ TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
     EXPECT_EQ(second.Execute(), QDialog::Rejected);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
+}
+
+TEST_P(CleanerTest, TheOpenerHearsOfTheFirstChangeOnlyWhenThereIsOne)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> build;
+        int changes; // calls of OnChanging
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"a clean map", [] {}, 0, "No errors found"},
+        {"clean objects",
+         [this] {
+             Poly({{0, 0}, {500, 0}, {500, 500}}, false);
+             Poly({{0, 0}, {500, 900}}, true);
+         },
+         0, "No errors found"},
+        {"a named object with repeats (reported, not changed)",
+         [this] {
+             Poly({{1, 1}, {1, 1}, {80, 1}}, true).PutPrimaryID("KEEP1");
+         },
+         0, "1 error fixed"},
+        {"faults and duplicates",
+         [this] {
+             Text("", 5, 5);
+             Poly({{3, 3}, {90, 3}}, true);
+             Poly({{3, 3}, {90, 3}}, true);
+         },
+         1, "1 error fixed; 1 duplicate object removed"},
+        {"duplicates only",
+         [this] {
+             Poly({{7, 3}, {90, 7}}, true);
+             Poly({{7, 3}, {90, 7}}, true);
+         },
+         1, "1 duplicate object removed"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const IKrtObject &o : Objects())
+            if (o.ObjectType() == otPolyline || o.ObjectType() == otPolygon || o.ObjectType() == otText)
+                map->DeleteObject(o);
+        c.build();
+        TMapCleaner cleaner(map.get());
+        int changes = 0;
+        const std::string before = SavedSelecting({});
+        cleaner.OnChanging = [&] {
+            ++changes;
+            EXPECT_TRUE(SameBytes(SavedSelecting({}), before)) << "called before the first change";
+        };
+        EXPECT_EQ(cleaner.Run(), c.summary);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(cleaner.Changed(), c.changes > 0);
+        if (c.changes == 0) {
+            EXPECT_TRUE(SameBytes(SavedSelecting({}), before)) << "nothing changed";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, CleanerTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -1,6 +1,11 @@
 #include "tests/editor/shell/layers/layers_fixture.h"
 
+#include "editor/shell/support/tracer_form.h"
+
+#include <QTemporaryDir>
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -122,6 +127,52 @@ TEST_P(LayersTest, ThemeAndRangeModesGroupTheLayers)
     EXPECT_GE(all, 0);
     EXPECT_GT(all, ranged) << "groups sorted by their upper scale";
     EXPECT_EQ(rows[size_t(ranged) + 1], "C");
+}
+
+// Deleting layers rebuilds the list, and rebuilding writes trace lines,
+// which let pending events run: a paint or a read-out of the rows in
+// between must meet only rows whose layers are there, in every mode.
+TEST_P(LayersTest, RowsReadWhileDeletedLayersAreRebuiltAreAllThere)
+{
+    QTemporaryDir dir;
+    Global().StartLog(dir.path().toStdString() + "/");
+    for (const uint8_t mode : {ldmLayers, ldmThemes, ldmRanges}) {
+        SCOPED_TRACE(int(mode));
+        std::vector<IKrtObject> made;
+        for (const char *name : {"Gone 1", "Kept", "Gone 2", "Gone 3"})
+            made.push_back(Layer(name));
+        Global().SettingsKey().WriteInteger("Options", 1 << kOptionThemesExpanded);
+        Bind(mode);
+        ASSERT_TRUE(Has(RowTexts(), "Gone 2"));
+        model->SelectOnly(RowOf("Kept"));
+        int reads = 0;
+        std::string fault;
+        Global().Tracer()->Model().SetMessagePump([&] {
+            try {
+                for (int i = 0; i < model->RowCount(); ++i) {
+                    const TLayerRowLook look = model->LookOf(i);
+                    reads += look.Swatch ? 1 : 0;
+                }
+            } catch (const std::exception &e) {
+                fault = e.what();
+            }
+        });
+        for (const IKrtObject &layer : made) {
+            if (layer.Layer().Name() != "Kept") {
+                EXPECT_TRUE(map->DeleteLayer(layer));
+            }
+        }
+        Global().Tracer()->Model().SetMessagePump({});
+        EXPECT_EQ(fault, "");
+        EXPECT_GT(reads, 0);
+        const auto rows = RowTexts();
+        EXPECT_TRUE(Has(rows, "Kept"));
+        EXPECT_FALSE(Has(rows, "Gone 1") || Has(rows, "Gone 2") || Has(rows, "Gone 3"));
+        ASSERT_GE(RowOf("Kept"), 0);
+        EXPECT_TRUE(model->IsSelected(RowOf("Kept"))) << "the selection stays with its row";
+        map->DeleteLayer(ByName("Kept"));
+    }
+    Global().StopLog();
 }
 
 TEST_P(LayersTest, ThemeModeWithoutRootListsNothingAndAddThemeDoesNothing)
@@ -364,6 +415,43 @@ TEST_P(LayersTest, RemoveLayerIsOneUndoStepWithOneEvent)
     map->RunCommand(459);
     EXPECT_TRUE(ByName("A"));
     EXPECT_TRUE(ByName("B"));
+}
+
+TEST_P(LayersTest, AddedAndInsertedLayersAreOneUndoStepEach)
+{
+    const IKrtObject a = Layer("A");
+    map->SetActiveLayer(a);
+    Bind();
+    struct Case {
+        const char *name;
+        std::function<bool()> add;
+    };
+    const Case cases[] = {
+        {"Add Layer", [this] { return model->AddLayer(); }},
+        {"Insert Layer",
+         [this] {
+             model->SelectOnly(RowOf("A"));
+             return model->InsertLayer();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.add());
+        EXPECT_EQ(map->NextUndoCode, kAddLayerUndoCode) << "its creation, number and activation together";
+        const int32_t made = map->GetActiveLayer().hObject();
+        EXPECT_NE(made, a.hObject());
+        // One undo takes it all back: the layer goes, A is active again.
+        map->RunCommand(459);
+        model->Rebuild();
+        EXPECT_EQ(map->Control().MapLayers().Item(made).ObjectType(), 0);
+        EXPECT_EQ(map->GetActiveLayer().hObject(), a.hObject());
+        EXPECT_EQ(map->NextRedoCode, kAddLayerUndoCode);
+        map->RunCommand(461);
+        EXPECT_EQ(map->GetActiveLayer().Layer().Name(), "New Layer");
+        EXPECT_EQ(map->NextUndoCode, kAddLayerUndoCode);
+        map->RunCommand(459);
+        model->Rebuild();
+    }
 }
 
 TEST_P(LayersTest, SixteenCustomColours)

@@ -2,6 +2,8 @@
 // reports, the enabled state that follows them, and the commands they send.
 #include "tools_fixture.h"
 
+#include "editor/shell/layers/layer_model.h"
+
 namespace {
 
 struct MenuItems {
@@ -34,6 +36,41 @@ TEST(UndoRedoTools, WithoutAMenuItemTheyStayDisabledAndCaptionNothing)
     EXPECT_FALSE(mgr.GetState(50));
     undo->SetCaption(6);
     EXPECT_EQ(undo->MenuItem(), nullptr);
+}
+
+TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
+{
+    // The steps the editor closes itself, as the Edit menu names them; the
+    // control's code for a new layer (8) is the editor's Paste Here, so a
+    // layer added by the list closes a step of its own code.
+    struct Case {
+        int32_t code;
+        const char *caption;
+    };
+    const Case cases[] = {
+        {8, "Paste Here"},        {9, "Paste KML"},
+        {19, "Title Box"},        {31, "Shapefile Import"},
+        {32, "CSV Import"},       {37, "Slide"},
+        {38, "Rotate"},           {40, "Map Clean"},
+        {41, "DXF Import"},       {42, "Raster Import"},
+        {43, "KML Import"},       {44, "Add Layer"},
+        {102, "Layer Removal"},   {250, "Move"},
+        {261, "Change Layer"},    {999, "GML Import"},
+        {36, "Last Action (36)"}, {1000, "Last Action (1000)"},
+    };
+    TToolMgr mgr(Catalogue());
+    MenuItems items(mgr);
+    auto *undo = dynamic_cast<TUndoTool *>(mgr.FindTool(50));
+    auto *redo = dynamic_cast<TRedoTool *>(mgr.FindTool(51));
+    ASSERT_NE(undo, nullptr);
+    ASSERT_NE(redo, nullptr);
+    for (const Case &c : cases) {
+        undo->SetCaption(c.code);
+        redo->SetCaption(c.code);
+        EXPECT_EQ(items.undo.text().toStdString(), std::string("&Undo ") + c.caption) << c.code;
+        EXPECT_EQ(items.redo.text().toStdString(), std::string("&Redo ") + c.caption) << c.code;
+    }
+    EXPECT_EQ(kAddLayerUndoCode, 44);
 }
 
 class UndoRedoTest : public ToolsTest {};

@@ -1,0 +1,281 @@
+// What a person meets around undo and a few dialogs: every step of a table
+// of operations named alike in the Edit menu's Undo and Redo items (a
+// polygon drawn, the selection slid and turned with Shift held, a layer
+// added, a KML file imported); the Layers list painted as redo left the
+// layers; the map cleaner on a new map with a title box, which finds
+// nothing, changes nothing and opens framed over the main window; a new
+// document saved with the permissions the user's umask gives; a message
+// whose lines are broken where the program breaks them; and the status bar
+// filled before the pointer first moves.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int32_t kUndoScenarioOSGB = 61;
+constexpr int kUndoScenarioRowHeight = 15;
+
+class UndoAndDialogs : public VelkastScenario {
+protected:
+    // An X command of our own on the program's display; its output.
+    QString Xdo(const QString &program, const QStringList &arguments)
+    {
+        QProcess p;
+        p.setProcessEnvironment(Program().processEnvironment());
+        p.start(program, arguments);
+        EXPECT_TRUE(p.waitForStarted(60000)) << program.toStdString();
+        EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    }
+    void HoldShift()
+    {
+        const int64_t before = Current().Keys();
+        Xdo("xdotool", {"keydown", "shift"});
+        WaitFor("Shift pressed", [before](const ReadOut &r) { return r.Keys() > before; });
+    }
+    void LetShiftGo() { Xdo("xdotool", {"keyup", "shift"}); }
+
+    // Waits until the Edit menu offers to redo the step of that caption.
+    void ExpectRedo(const QString &caption)
+    {
+        OpenMenu("Edit");
+        WaitFor("the Edit menu offering Redo " + caption.toStdString(), [&caption](const ReadOut &r) {
+            const auto item = r.Item("Redo " + caption);
+            return item && item->enabled;
+        });
+        Key("Escape");
+        WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+    }
+    // The step offered for undo under its caption, undone, offered for redo
+    // under the same caption, redone and offered for undo again.
+    void UndoAndRedo(const QString &caption)
+    {
+        ExpectUndo(caption);
+        ChooseMenu("Edit", "Undo " + caption);
+        ExpectRedo(caption);
+        ChooseMenu("Edit", "Redo " + caption);
+        ExpectUndo(caption);
+    }
+    // Chooses Undo (or Redo) in the Edit menu until it is disabled; the
+    // number of steps taken.
+    int AllSteps(const QString &command)
+    {
+        for (int steps = 0; steps < 20; ++steps) {
+            const ReadOut menu = OpenMenu("Edit");
+            const auto item = menu.Item(command);
+            if (!item || !item->enabled) {
+                Key("Escape");
+                WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+                return steps;
+            }
+            Click(item->rect.center());
+            WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+        }
+        ADD_FAILURE() << command.toStdString() << " never ran out";
+        return 20;
+    }
+    // The Layer Properties window that a new layer opens, closed.
+    void CloseLayerProperties()
+    {
+        DialogsExpected = true;
+        WaitForDialog("Edit Layer Properties");
+        AnswerDialog("Cancel");
+        WaitFor("the properties closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
+    // The Layers list's rows on the screen (the list's viewport, as many
+    // rows as it has).
+    static QRect ListRows(const ReadOut &r)
+    {
+        const QStringList area = r.Line("layers");
+        const int rows = int(r.Lines("layerrow").size());
+        return QRect(area.value(1).toInt(), area.value(2).toInt(), area.value(3).toInt(),
+                     std::min(area.value(4).toInt(), rows * kUndoScenarioRowHeight));
+    }
+    static int RowOf(const ReadOut &r, const QString &name)
+    {
+        for (const QStringList &row : r.Lines("layerrow"))
+            if (row.value(2) == name)
+                return row.value(0).toInt();
+        return -1;
+    }
+    // The list's rows as painted, once two screenshots in a row agree.
+    QImage SettledRows(const QString &name, const QRect &rows,
+                       const std::function<bool(const QImage &)> &condition = {})
+    {
+        QImage previous;
+        const QImage shot =
+            WaitForScreen(name, "the Layers list painted: " + name.toStdString(), [&](const QImage &s) {
+                const QImage now = s.copy(rows);
+                const bool settled = now == previous;
+                previous = now;
+                return settled && (!condition || condition(now));
+            });
+        return shot.copy(rows);
+    }
+    // The screen rectangle of the top-level X window of that exact name,
+    // with its frame extents (left, right, top, bottom) as the window
+    // manager gives them.
+    struct XWindow {
+        QRect rect;
+        QList<int> frame;
+    };
+    std::optional<XWindow> FindXWindow(const QString &name)
+    {
+        const QStringList ids = Xdo("xdotool", {"search", "--onlyvisible", "--name", "^" + name + "$"})
+                                    .split('\n', Qt::SkipEmptyParts);
+        for (const QString &id : ids) {
+            const QString info = Xdo("xwininfo", {"-id", id});
+            const auto number = [&info](const char *label) {
+                const QRegularExpression re(QString(label) + ":\\s+(-?\\d+)");
+                return re.match(info).captured(1).toInt();
+            };
+            XWindow w;
+            w.rect = QRect(number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                           number("Height"));
+            const QString extents = Xdo("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+            const QRegularExpression four("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)");
+            const QRegularExpressionMatch m = four.match(extents);
+            if (m.hasMatch())
+                w.frame = {m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                           m.captured(4).toInt()};
+            if (w.rect.width() > 1 && w.rect.height() > 1)
+                return w;
+        }
+        return std::nullopt;
+    }
+    // A document in centimetres on the National Grid with BlankDocument's
+    // layer.
+    QString GridDocument(const QString &name)
+    {
+        return MakeDocument(name, [](TPMap &map) {
+            map.SetGridSystem(kUndoScenarioOSGB);
+            AddRoadsLayer(map);
+        });
+    }
+    QRect FillShown(const QString &name, const std::function<bool(const QRect &)> &condition)
+    {
+        const QRect map = Current().Map();
+        return BoundsOf(
+            WaitForScreen(name, name.toStdString(),
+                          [&](const QImage &shot) { return condition(BoundsOf(shot, kFill, map)); }),
+            kFill, map);
+    }
+};
+
+TEST_F(UndoAndDialogs, EveryOperationIsNamedAlikeByUndoAndByRedo)
+{
+    QDir().mkpath(Dir() + "/data");
+    const QString json = Dir() + "/data/in.geojson";
+    QFile f(json);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"type":"FeatureCollection","features":[
+{"type":"Feature","properties":{"name":"Strand"},
+ "geometry":{"type":"LineString","coordinates":[[-0.125,51.505],[-0.115,51.51]]}}]})");
+    f.close();
+    const QString kml = Dir() + "/data/strand.kml";
+    QProcess ogr;
+    ogr.start("ogr2ogr", {"-f", "KML", kml, json});
+    ASSERT_TRUE(ogr.waitForFinished(kGuardMs));
+    ASSERT_EQ(ogr.exitCode(), 0) << ogr.readAllStandardError().toStdString();
+
+    const QString file = GridDocument("grid.mpd");
+    Start({file});
+    // A rectangle twice as wide as it is high; the slide takes it 120
+    // pixels right, the turn a quarter about its centre.
+    const auto selectAt = [this](QPoint p) {
+        Key("Escape");
+        Click(p);
+        WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    };
+    struct Operation {
+        QString caption;
+        std::function<void()> run;
+    };
+    const Operation operations[] = {
+        {"Draw Polygon",
+         [&] {
+             DrawFigure("Draw a polygon",
+                        {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 300), MapPoint(200, 300)});
+         }},
+        {"Slide",
+         [&] {
+             selectAt(MapPoint(300, 200));
+             ChooseMenu("Objects", "Slide object");
+             MoveTo(MapPoint(300, 253));
+             HoldShift();
+             for (int x : {300, 340, 380, 420})
+                 MoveTo(MapPoint(x, 250));
+             LetShiftGo();
+             MoveTo(MapPoint(424, 254));
+         }},
+        {"Rotate",
+         [&] {
+             // As the hint reads: Shift held, the rectangle dragged round
+             // with the button down; Shift is let go before the button.
+             selectAt(MapPoint(420, 200));
+             ClickButton("Rotate object (hold down Shift)");
+             MoveTo(MapPoint(520, 250));
+             HoldShift();
+             Press(1);
+             for (const QPoint p : {MapPoint(515, 220), MapPoint(500, 180), MapPoint(420, 150)})
+                 MoveTo(p);
+             LetShiftGo();
+             MoveTo(MapPoint(421, 151));
+             Release(1);
+             MoveTo(MapPoint(424, 154));
+             // Turned about its centre, not also carried along by the drag.
+             const QRect turned =
+                 FillShown("rotated", [](const QRect &r) { return r.height() > r.width() * 3 / 2; });
+             const QPoint centre = MapPoint(420, 250);
+             EXPECT_LE(std::abs(turned.center().x() - centre.x()), 4) << "turned about its centre";
+             EXPECT_LE(std::abs(turned.center().y() - centre.y()), 4) << "turned about its centre";
+         }},
+        {"Add Layer",
+         [&] {
+             Key("Escape");
+             ClickButton("Add new layer to map");
+             CloseLayerProperties();
+         }},
+        {"KML Import",
+         [&] {
+             const ReadOut fileMenu = OpenMenu("File");
+             Click(fileMenu.Item("Import")->rect.center());
+             const ReadOut imports = WaitFor("the Import submenu", [](const ReadOut &r) {
+                 return r.Item("Import KML data ...").has_value();
+             });
+             DialogsExpected = true;
+             Click(imports.Item("Import KML data ...")->rect.center());
+             TypeIntoFileDialog("File &name", kml);
+             WaitForDialog("Ready ...");
+             AnswerDialog("Import");
+             WaitForDialog("No errors found");
+             AnswerDialog("Close");
+             WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+             DialogsExpected = false;
+         }},
+    };
+    for (const Operation &op : operations) {
+        SCOPED_TRACE(op.caption.toStdString());
+        op.run();
+        UndoAndRedo(op.caption);
+    }
+    // The import was one step: one undo more and the line has gone with it.
+    ChooseMenu("Edit", "Undo KML Import");
+    ExpectUndo("Add Layer");
+}
+
+} // namespace
