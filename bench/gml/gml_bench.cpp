@@ -1,11 +1,12 @@
-// The MasterMap scanner over a synthetic file of about 200 MB in a
-// temporary folder, against the least any reader must do: read(2) of the
-// whole file into a buffer and a memchr scan for "<".
-// - the result first: the scanner must meet as many tags as the scan finds
-//   "<", and give the features and the vertices the file was written with;
-// - ratio: the reference's time over the scanner's, target at least 0.3;
-// - peak resident memory of the scanner's run above its start, in MB, as a
-//   counter; it must stay under 64 MB (the scanner keeps no features here:
+// The MasterMap reader over a synthetic file of about 200 MB in a
+// temporary folder, against the outside reader: ogrinfo -ro -al -so, which
+// reads every feature of the file to count them.
+// - the result first: the reader must meet as many tags as the file was
+//   written with and give its features and vertices, and ogrinfo must count
+//   the features the file was written with;
+// - ratio: ogrinfo's time over the reader's, target at least 1;
+// - peak resident memory of the reader's run above its start, in MB, as a
+//   counter; it must stay under 64 MB (the reader keeps no features here:
 //   a counting sink takes them).
 #include "bench/support/bench_check.h"
 
@@ -13,14 +14,13 @@
 
 #include "editor/exchange/gml_reader.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -133,38 +133,37 @@ void Scanner(benchmark::State &state)
     state.counters["peak_rss_above_start_MB"] = peakAbove;
     state.SetBytesProcessed(int64_t(state.iterations()) * (kTargetBytes));
     CheckResult(&state, "gml scan", "file read", ok ? 1 : 0, 1);
+    // Start and end tags: every "<" but the declaration's.
     CheckResult(&state, "gml scan", "tags", double(tags), double(w.tags));
     CheckResult(&state, "gml scan", "features", double(features), double(w.features));
     CheckResult(&state, "gml scan", "vertices", double(vertices), double(w.vertices));
     CheckResult(&state, "gml memory", "peak MB above the start beyond 64", peakAbove > 64 ? peakAbove : 0, 0);
 }
 
-void ReadAndMemchr(benchmark::State &state)
+void Outside(benchmark::State &state)
 {
     const Written &w = File();
-    std::vector<char> buffer(TOSGMLParser::kWindow);
-    int64_t count = 0;
+    int64_t count = -1;
     for (auto _ : state) {
+        QProcess ogrinfo;
+        // The synthetic holes are left open: the warnings about them go.
+        ogrinfo.setStandardErrorFile(QProcess::nullDevice());
+        ogrinfo.start("ogrinfo",
+                      {"-ro", "-oo", "WRITE_GFS=NO", "-al", "-so", QString::fromStdString(w.path)});
+        ogrinfo.waitForFinished(-1);
         count = 0;
-        const int fd = ::open(w.path.c_str(), O_RDONLY | O_CLOEXEC);
-        ssize_t n;
-        while ((n = ::read(fd, buffer.data(), buffer.size())) > 0) {
-            const char *p = buffer.data(), *end = p + n;
-            while ((p = static_cast<const char *>(std::memchr(p, '<', size_t(end - p)))) != nullptr) {
-                ++count;
-                ++p;
-            }
-        }
-        ::close(fd);
+        static const QRegularExpression re("Feature Count: (\\d+)");
+        auto it = re.globalMatch(QString::fromUtf8(ogrinfo.readAllStandardOutput()));
+        while (it.hasNext())
+            count += it.next().captured(1).toLongLong();
         benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * (kTargetBytes));
-    // The declaration's "<" is no tag.
-    CheckResult(&state, "gml reference", "tags", double(count - 1), double(w.tags));
+    CheckResult(&state, "gml reference", "features", double(count), double(w.features));
 }
 
 BENCHMARK(Scanner)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ReadAndMemchr)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Outside)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Prints the ratio once both sides ran and matched.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -180,13 +179,13 @@ public:
     {
         ConsoleReporter::Finalize();
         const auto ours = times_.find("Scanner/iterations:3");
-        const auto reference = times_.find("ReadAndMemchr/iterations:3");
+        const auto reference = times_.find("Outside/iterations:3");
         if (ours == times_.end() || reference == times_.end() ||
             !ResultsMatched({"gml scan", "gml reference"}))
             return;
         std::printf("\n%-32s %10s %8s\n", "case", "ratio", "target");
-        std::printf("%-32s %10.3f %8s\n", "read+memchr time / scanner time", reference->second / ours->second,
-                    ">= 0.3");
+        std::printf("%-32s %10.3f %8s\n", "ogrinfo time / reader time", reference->second / ours->second,
+                    ">= 1");
     }
 
 private:

@@ -2,10 +2,13 @@
 
 #include "editor/exchange/text_fold.h"
 
+#include <QFile>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -192,17 +195,6 @@ int Search(const std::array<unsigned, N> &table, unsigned key, int start, int la
     return unknown;
 }
 
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && IsBlank(uint8_t(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && IsBlank(uint8_t(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
 // The largest coordinate in centimetres that the map's 32 bits hold.
 constexpr int64_t kMaxCentimetres = INT32_MAX;
 
@@ -275,138 +267,164 @@ uint32_t PackNumber(uint32_t packed, uint32_t number)
     return packed;
 }
 
-// --- Scanner ---
+// --- Contents ---
 
-TOSGMLParser::~TOSGMLParser()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
-}
+namespace {
 
-bool TOSGMLParser::Open(const std::string &fileName)
+bool IsWhite16(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// One number of a coordinate list in centimetres, from p on: an optional
+// sign, whole digits, the decimal point and decimals (the first two count),
+// or a number with an exponent; p is left on the first character after it.
+// False for no number or one beyond the map's range.
+bool GmlCentimetres(const char16_t *&p, const char16_t *e, char16_t decimal, int32_t &out)
 {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-        Error = "The file could not be opened: " + fileName;
+    const char16_t *start = p;
+    const bool negative = p < e && *p == u'-';
+    p += (p < e && (*p == u'-' || *p == u'+')) ? 1 : 0;
+    const char16_t *first = p;
+    int64_t whole = 0;
+    while (p < e && unsigned(*p - u'0') < 10 && p - first < 11) {
+        whole = whole * 10 + (*p - u'0');
+        ++p;
+    }
+    const ptrdiff_t digits = p - first;
+    if (digits > 10)
         return false;
+    int64_t cents = whole * 100;
+    ptrdiff_t decimals = 0;
+    if (p < e && *p == decimal) {
+        ++p;
+        const char16_t *fraction = p;
+        while (p < e && unsigned(*p - u'0') < 10)
+            ++p;
+        decimals = p - fraction;
+        if (decimals > 0)
+            cents += (fraction[0] - u'0') * 10;
+        if (decimals > 1)
+            cents += fraction[1] - u'0';
     }
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && st.st_size > 0)
-        WindowCount = std::max<int64_t>(1, int64_t(st.st_size) / 262000);
-    buf_.resize(kWindow);
-    data_ = buf_.data();
-    end_ = pos_ = 0;
-    eof_ = false;
-    WindowsRead = 0;
-    return Fill() || eof_;
-}
-
-void TOSGMLParser::OpenMemory(std::string_view data)
-{
-    memory_ = data;
-    fromMemory_ = true;
-    data_ = reinterpret_cast<const unsigned char *>(data.data());
-    end_ = data.size();
-    pos_ = 0;
-    eof_ = true;
-    WindowsRead = WindowCount = 1;
-}
-
-bool TOSGMLParser::Fill()
-{
-    if (fromMemory_ || eof_)
+    if (digits + decimals == 0)
         return false;
-    bool got = false;
-    while (end_ < buf_.size()) {
-        const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n < 0)
-                Error = "The file could not be read";
-            eof_ = true;
-            break;
-        }
-        end_ += size_t(n);
-        got = true;
-    }
-    ++WindowsRead;
-    if (OnProgress)
-        OnProgress(int(std::min<int64_t>(100, WindowsRead * 100 / WindowCount)));
-    return got;
-}
-
-bool TOSGMLParser::Ensure(size_t &from, size_t need)
-{
-    while (from + need > end_) {
-        if (eof_ || fromMemory_)
+    if (p < e && (*p == u'e' || *p == u'E')) {
+        // Rare in these files: the whole number through the library.
+        ++p;
+        p += (p < e && (*p == u'-' || *p == u'+')) ? 1 : 0;
+        const char16_t *exponent = p;
+        while (p < e && unsigned(*p - u'0') < 10)
+            ++p;
+        if (p == exponent || p - start > 60)
             return false;
-        // What lies before `from` is done with: the kept bytes move to the
-        // front, and the buffer grows when they and the need do not fit.
-        const size_t kept = end_ - from;
-        std::memmove(buf_.data(), buf_.data() + from, kept);
-        const auto shift = [&](size_t &offset) { offset = offset >= from ? offset - from : 0; };
-        shift(tagStart_);
-        shift(tagEnd_);
-        end_ = kept;
-        pos_ = pos_ >= from ? pos_ - from : 0;
-        from = 0;
-        if (need + kWindow / 2 > buf_.size())
-            buf_.resize(need + kWindow);
-        data_ = buf_.data();
-        Fill();
-        if (!Error.empty())
+        char text[64];
+        size_t n = 0;
+        for (const char16_t *q = start; q < p; ++q)
+            text[n++] = *q == decimal ? '.' : char(*q);
+        double v = 0;
+        const auto [end, ec] = std::from_chars(text, text + n, v);
+        if (ec != std::errc() || end != text + n || !(std::abs(v) * 100 < double(kMaxCentimetres) + 1))
             return false;
+        const double c = std::trunc(v * 100 + (v < 0 ? -1e-6 : 1e-6));
+        if (std::abs(c) > double(kMaxCentimetres))
+            return false;
+        out = int32_t(c);
+        return true;
     }
+    if (cents > kMaxCentimetres)
+        return false;
+    out = int32_t(negative ? -cents : cents);
     return true;
 }
 
-bool TOSGMLParser::SkipPast(size_t from, std::string_view marker)
+bool GmlListFault(std::u16string_view text, const char16_t *at, std::string &error)
 {
-    size_t at = from;
-    for (;;) {
-        const auto *begin = data_ + at;
-        const auto *found =
-            static_cast<const unsigned char *>(memmem(begin, end_ - at, marker.data(), marker.size()));
-        if (found) {
-            pos_ = size_t(found - data_) + marker.size();
-            return true;
+    const size_t offset = size_t(at - text.data());
+    const size_t from = offset > 20 ? offset - 20 : 0;
+    const std::u16string_view near = text.substr(from, 40);
+    error = "The coordinate list is damaged or holds a number beyond the map's range near \"" +
+            QString::fromUtf16(near.data(), qsizetype(near.size())).toStdString() + "\"";
+    return false;
+}
+
+} // namespace
+
+bool TOSGMLParser::ParseCoordinates(std::u16string_view text, const TOSTupleFormat &format, TOSCoords &coords,
+                                    std::string &error)
+{
+    const char16_t *p = text.data();
+    const char16_t *const e = p + text.size();
+    const bool csWhite = IsWhite16(format.Cs);
+    const bool tsWhite = IsWhite16(format.Ts);
+    // A tuple takes some twenty characters.
+    coords.Points.reserve(coords.Points.size() + text.size() / 16 + 1);
+    int32_t values[3] = {0, 0, 0};
+    int count = 0;
+    while (p < e && IsWhite16(*p))
+        ++p;
+    while (p < e) {
+        if (count == 3 || !GmlCentimetres(p, e, format.Decimal, values[count]))
+            return GmlListFault(text, p, error);
+        ++count;
+        // The separator after the number: cs, ts, white space standing for
+        // either, or the end.
+        const char16_t *after = p;
+        while (p < e && IsWhite16(*p))
+            ++p;
+        bool tupleEnds;
+        if (p == e) {
+            tupleEnds = true;
+        } else if (!csWhite && *p == format.Cs) {
+            tupleEnds = false;
+            ++p;
+        } else if (!tsWhite && *p == format.Ts) {
+            tupleEnds = true;
+            ++p;
+        } else if (p != after && csWhite && !(tsWhite && count >= 2)) {
+            tupleEnds = false;
+        } else if (p != after && tsWhite) {
+            tupleEnds = true;
+        } else {
+            return GmlListFault(text, p, error);
         }
-        if (eof_ || fromMemory_) {
-            pos_ = end_;
-            return false;
-        }
-        // Only the bytes that may start the marker are kept.
-        size_t keep = end_ >= at + marker.size() ? end_ - (marker.size() - 1) : at;
-        const size_t have = end_ - keep;
-        if (!Ensure(keep, have + 1)) {
-            pos_ = end_;
-            return false;
-        }
-        at = keep;
+        while (p < e && IsWhite16(*p))
+            ++p;
+        if (!tupleEnds)
+            continue;
+        if (count < 2)
+            return GmlListFault(text, p, error);
+        coords.Add(values[0], values[1]);
+        count = 0;
     }
+    if (count != 0)
+        return GmlListFault(text, p, error);
+    return true;
 }
 
-int TOSGMLParser::MasterMapCode(const unsigned char *b, size_t n, size_t available)
+bool TOSGMLParser::ParsePositions(std::u16string_view text, int dimension, TOSCoords &coords,
+                                  std::string &error)
 {
-    const auto at = [&](size_t i) -> unsigned { return i < available ? b[i] : 0u; };
-    if (n >= 36)
-        return int((at(18) & 31) + 100);
-    unsigned code = ((at(3) & 3) + 4 * unsigned(n)) * 32 + (at(8) & 31);
-    if (n > 12)
-        code += at(12) & 31;
-    if (n > 19)
-        code += at(19) & 31;
-    return int(code + 100);
-}
-
-int TOSGMLParser::VectorMapCode(const unsigned char *b, size_t n, size_t available)
-{
-    const auto at = [&](size_t i) -> unsigned { return i < available ? b[i] : 0u; };
-    unsigned code = ((at(7) & 63) + 32 * unsigned(n)) * 32 + at(2);
-    if (n > 11)
-        code += at(11) & 31;
-    return int(code);
+    if (dimension < 2 || dimension > 3) {
+        error = "The positions have " + std::to_string(dimension) + " numbers each; 2 or 3 are read";
+        return false;
+    }
+    const char16_t *p = text.data();
+    const char16_t *const e = p + text.size();
+    int32_t values[3] = {0, 0, 0};
+    int count = 0;
+    while (p < e && IsWhite16(*p))
+        ++p;
+    while (p < e) {
+        if (!GmlCentimetres(p, e, u'.', values[count]) || (p < e && !IsWhite16(*p)))
+            return GmlListFault(text, p, error);
+        if (++count == dimension) {
+            coords.Add(values[0], values[1]);
+            count = 0;
+        }
+        while (p < e && IsWhite16(*p))
+            ++p;
+    }
+    if (count != 0)
+        return GmlListFault(text, p, error);
+    return true;
 }
 
 int TOSGMLParser::GroupNumber(std::string_view text)
@@ -425,324 +443,28 @@ int TOSGMLParser::TermNumber(std::string_view text)
     return Search(TermTable(), KeyOf(text, 3), start, 208, kUnknownTerm);
 }
 
-std::string_view TOSGMLParser::LastTag() const
-{
-    if (tagEnd_ < tagStart_ || tagEnd_ >= end_)
-        return {};
-    return {reinterpret_cast<const char *>(data_ + tagStart_), tagEnd_ - tagStart_ + 1};
-}
-
-int TOSGMLParser::NextTag()
-{
-    for (;;) {
-        if (pos_ >= end_) {
-            size_t from = end_;
-            if (!Ensure(from, 1))
-                return Error.empty() ? -1 : -2;
-        }
-        const auto *found = static_cast<const unsigned char *>(std::memchr(data_ + pos_, '<', end_ - pos_));
-        if (!found) {
-            pos_ = end_;
-            continue;
-        }
-        size_t lt = size_t(found - data_);
-        // The bytes the codes look at (the data may end sooner).
-        if (lt + 21 > end_) {
-            Ensure(lt, 21);
-            if (!Error.empty())
-                return -2;
-        }
-        const size_t avail = end_ - lt;
-        const auto starts = [&](std::string_view s) {
-            return avail >= s.size() && std::memcmp(data_ + lt, s.data(), s.size()) == 0;
-        };
-        if (avail >= 2 && (data_[lt + 1] == '!' || data_[lt + 1] == '?')) {
-            bool closed;
-            if (starts("<!--"))
-                closed = SkipPast(lt + 4, "-->");
-            else if (starts("<![CDATA["))
-                closed = SkipPast(lt + 9, "]]>");
-            else if (data_[lt + 1] == '?')
-                closed = SkipPast(lt + 2, "?>");
-            else
-                closed = SkipPast(lt + 2, ">");
-            if (!Error.empty())
-                return -2;
-            if (!closed)
-                return -1;
-            continue;
-        }
-        // The whole tag, carried into the next window when it crosses the
-        // end of this one.
-        size_t scan = lt + 1;
-        const unsigned char *gt = nullptr;
-        for (;;) {
-            gt = static_cast<const unsigned char *>(std::memchr(data_ + scan, '>', end_ - scan));
-            if (gt)
-                break;
-            const size_t have = end_ - lt;
-            if (have > kMaxTag) {
-                Error = "The file holds a tag longer than " + std::to_string(kMaxTag) + " bytes";
-                return -2;
-            }
-            if (!Ensure(lt, have + 1))
-                return Error.empty() ? -1 : -2;
-            scan = lt + have;
-        }
-        const size_t n = size_t(gt - data_) - lt;
-        tagStart_ = lt;
-        tagEnd_ = size_t(gt - data_);
-        pos_ = tagEnd_;
-        // Coordinates of GML 3 come in elements this reader does not take.
-        if (n >= 8 && std::memcmp(data_ + lt, "<gml:pos", 8) == 0) {
-            Error = "The file holds GML 3 coordinates (gml:posList), which this reader does not take";
-            return -2;
-        }
-        const size_t available = end_ - lt;
-        ++TagsRead;
-        return vectorMap_ ? VectorMapCode(data_ + lt, n, available) : MasterMapCode(data_ + lt, n, available);
-    }
-}
-
-bool TOSGMLParser::SkipTo(int code)
-{
-    for (;;) {
-        const int c = NextTag();
-        if (c < 0)
-            return false;
-        if (c == code)
-            return true;
-    }
-}
-
-bool TOSGMLParser::ReadContent(std::string_view &content)
-{
-    // Offsets, not pointers: Ensure may move the buffer's bytes.
-    size_t start = std::min(tagEnd_ + 1, end_);
-    size_t scan = start;
-    scratch_.clear();
-    bool plain = true;
-    const auto tooLong = [&]() {
-        Error =
-            "The file holds a text or coordinate list longer than " + std::to_string(kMaxContent) + " bytes";
-        return false;
-    };
-    for (;;) {
-        const void *hit = std::memchr(data_ + scan, '<', end_ - scan);
-        if (!hit) {
-            const size_t have = end_ - start;
-            if (have + scratch_.size() > kMaxContent)
-                return tooLong();
-            if (!Ensure(start, have + 1)) {
-                if (Error.empty())
-                    Error = "The file ends inside a text";
-                return false;
-            }
-            scan = start + have;
-            continue;
-        }
-        const size_t offset = size_t(static_cast<const unsigned char *>(hit) - data_) - start;
-        if (start + offset + 9 > end_) {
-            Ensure(start, offset + 9);
-            if (!Error.empty())
-                return false;
-        }
-        const size_t lt = start + offset;
-        const size_t avail = end_ - lt;
-        const auto starts = [&](std::string_view s) {
-            return avail >= s.size() && std::memcmp(data_ + lt, s.data(), s.size()) == 0;
-        };
-        const bool cdata = starts("<![CDATA[");
-        if (cdata || starts("<!--")) {
-            // CDATA sections give their text; comments give nothing.
-            plain = false;
-            scratch_.append(reinterpret_cast<const char *>(data_ + start), lt - start);
-            const std::string_view marker = cdata ? "]]>" : "-->";
-            size_t body = lt + (cdata ? 9 : 4);
-            for (;;) {
-                const auto *m = static_cast<const unsigned char *>(
-                    memmem(data_ + body, end_ - body, marker.data(), marker.size()));
-                if (m) {
-                    const size_t at = size_t(m - data_);
-                    if (cdata)
-                        scratch_.append(reinterpret_cast<const char *>(data_ + body), at - body);
-                    start = scan = at + marker.size();
-                    break;
-                }
-                size_t keep = end_ >= body + marker.size() ? end_ - (marker.size() - 1) : body;
-                if (cdata)
-                    scratch_.append(reinterpret_cast<const char *>(data_ + body), keep - body);
-                if (scratch_.size() > kMaxContent)
-                    return tooLong();
-                if (!Ensure(keep, end_ - keep + 1)) {
-                    if (Error.empty())
-                        Error = "The file ends inside a CDATA section or a comment";
-                    return false;
-                }
-                body = keep;
-            }
-            continue;
-        }
-        pos_ = lt;
-        if (plain) {
-            content = {reinterpret_cast<const char *>(data_ + start), lt - start};
-        } else {
-            scratch_.append(reinterpret_cast<const char *>(data_ + start), lt - start);
-            if (scratch_.size() > kMaxContent)
-                return tooLong();
-            content = scratch_;
-        }
-        return true;
-    }
-}
-
-bool TOSGMLParser::ReadInteger(int32_t &value)
-{
-    std::string_view c;
-    if (!ReadContent(c))
-        return false;
-    const std::string_view t = Trim(c);
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size()) {
-        Error = "\"" + std::string(t.substr(0, 40)) + "\" in " + std::string(LastTag().substr(0, 60)) +
-                " is not a whole number within range";
-        return false;
-    }
-    return true;
-}
-
-bool TOSGMLParser::ReadFloat(float &value)
-{
-    std::string_view c;
-    if (!ReadContent(c))
-        return false;
-    const std::string_view t = Trim(c);
-    double v = 0;
-    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !(std::abs(v) < 1e30)) {
-        Error = "\"" + std::string(t.substr(0, 40)) + "\" is not a number";
-        return false;
-    }
-    value = float(v);
-    return true;
-}
-
-bool TOSGMLParser::ReadText(std::string &text)
-{
-    std::string_view c;
-    if (!ReadContent(c))
-        return false;
-    text = Utf8ToWindows1252(std::string(c));
-    return true;
-}
-
-bool TOSGMLParser::ReadIdentifier(uint64_t &id)
-{
-    id = 0;
-    const std::string_view tag = LastTag();
-    if (tag.size() <= 22)
-        return true;
-    const size_t eq = tag.find('=', 22);
-    if (eq == std::string_view::npos)
-        return true;
-    // The quote, then the value's four-letter prefix, then its digits up to
-    // the closing quote.
-    const size_t first = eq + 6;
-    const size_t quote = tag.find_first_of("\"'", eq + 2);
-    if (first > tag.size() || quote == std::string_view::npos || quote < first) {
-        Error = "The identifier in " + std::string(tag.substr(0, 80)) + " is not a number";
-        return false;
-    }
-    const std::string_view digits = tag.substr(first, quote - first);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size()) {
-        id = 0;
-        Error = "The identifier in " + std::string(tag.substr(0, 80)) + " is not a number within range";
-        return false;
-    }
-    return true;
-}
-
-bool TOSGMLParser::ReadCoordinates(TOSCoords &coords)
-{
-    std::string_view c;
-    if (!ReadContent(c))
-        return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(c.data());
-    const auto *e = p + c.size();
-    // A tuple takes some twenty bytes.
-    coords.Points.reserve(coords.Points.size() + c.size() / 16 + 1);
-    // A number into centimetres: its first two decimals count, the rest are
-    // dropped; beyond the map's range it is refused. The content always
-    // ends at a byte that is no digit ("<" in the window, or the end of the
-    // gathered text), so the digit runs need no bound of their own.
-    const auto number = [&](int32_t &out) {
-        const bool negative = p < e && *p == '-';
-        p += negative;
-        const unsigned char *first = p;
-        int64_t whole = 0;
-        while (unsigned(*p - '0') < 10 && p - first < 11) {
-            whole = whole * 10 + (*p - '0');
-            ++p;
-        }
-        const ptrdiff_t digits = p - first;
-        if (digits > 10)
-            return false;
-        int64_t cents = whole * 100;
-        ptrdiff_t decimals = 0;
-        if (p < e && *p == '.') {
-            ++p;
-            const unsigned char *fraction = p;
-            while (unsigned(*p - '0') < 10)
-                ++p;
-            decimals = p - fraction;
-            if (decimals > 0)
-                cents += (fraction[0] - '0') * 10;
-            if (decimals > 1)
-                cents += fraction[1] - '0';
-        }
-        if (digits + decimals == 0 || cents > kMaxCentimetres || p > e)
-            return false;
-        out = int32_t(negative ? -cents : cents);
-        return true;
-    };
-    const auto fail = [&]() {
-        const size_t at = size_t(reinterpret_cast<const char *>(p) - c.data());
-        Error = "The coordinate list is damaged or holds a number beyond the map's range near \"" +
-                std::string(c.substr(at > 20 ? at - 20 : 0, 40)) + "\"";
-        return false;
-    };
-    while (p < e && IsBlank(*p))
-        ++p;
-    while (p < e) {
-        int32_t x = 0, y = 0;
-        if (!number(x) || p >= e || *p != ',')
-            return fail();
-        ++p;
-        if (!number(y))
-            return fail();
-        // A height is read and left aside.
-        if (p < e && *p == ',') {
-            ++p;
-            int32_t z = 0;
-            if (!number(z))
-                return fail();
-        }
-        if (p < e && !IsBlank(*p))
-            return fail();
-        coords.Add(x, y);
-        while (p < e && IsBlank(*p))
-            ++p;
-    }
-    return true;
-}
-
 // --- Files ---
 
 bool TOSGMLFile::IsMineText(std::string_view head, bool vectorMap)
 {
     head = head.substr(0, 2048);
-    return head.find(vectorMap ? "<osgb:tileExtent>" : "<osgb:queryTime>") != std::string_view::npos;
+    // The mark element under any prefix (or none).
+    const std::string_view mark = vectorMap ? "tileExtent" : "queryTime";
+    for (size_t at = head.find(mark); at != std::string_view::npos; at = head.find(mark, at + 1)) {
+        const size_t after = at + mark.size();
+        if (after >= head.size() || (head[after] != '>' && head[after] != ' ' && head[after] != '/'))
+            continue;
+        size_t start = at;
+        if (start > 0 && head[start - 1] == ':') {
+            --start;
+            while (start > 0 && (std::isalnum(uint8_t(head[start - 1])) || head[start - 1] == '_' ||
+                                 head[start - 1] == '-' || head[start - 1] == '.'))
+                --start;
+        }
+        if (start > 0 && head[start - 1] == '<')
+            return true;
+    }
+    return false;
 }
 
 bool TOSGMLFile::IsMine() const
@@ -771,19 +493,23 @@ bool TOSGMLFile::Read()
     UnknownGroups.clear();
     UnknownTerms.clear();
     Error.clear();
+    TagCount = 0;
     if (!IsMine()) {
         Error = vectorMap_ ? "This is not a VectorMap GML file" : "This is not a MasterMap GML file";
         return false;
     }
     Status("Opening file ...");
-    TOSGMLParser parser(vectorMap_);
-    parser.OnProgress = OnProgress;
+    QFile file(QString::fromStdString(FileName));
     Status("Reading file ...");
-    bool ok = parser.Open(FileName);
-    if (!ok)
-        Error = parser.Error;
-    else
-        ok = Scan(parser);
+    bool ok = file.open(QIODevice::ReadOnly);
+    if (!ok) {
+        Error = "The file could not be opened: " + FileName;
+    } else {
+        QXmlStreamReader xml(&file);
+        ok = Scan(xml, file.size());
+        if (!ok && file.error() != QFileDevice::NoError)
+            Error = "The file could not be read: " + file.errorString().toStdString();
+    }
     Status("Closed file");
     return ok;
 }
@@ -794,257 +520,420 @@ bool TOSGMLFile::ReadMemory(std::string_view data)
     UnknownGroups.clear();
     UnknownTerms.clear();
     Error.clear();
+    TagCount = 0;
     if (!IsMineText(data, vectorMap_)) {
         Error = vectorMap_ ? "This is not a VectorMap GML file" : "This is not a MasterMap GML file";
         return false;
     }
-    TOSGMLParser parser(vectorMap_);
-    parser.OpenMemory(data);
-    return Scan(parser);
+    const QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
+    QXmlStreamReader xml(bytes);
+    return Scan(xml, 0);
 }
 
-bool TOSGMLFile::Scan(TOSGMLParser &parser)
+bool TOSGMLFile::Scan(QXmlStreamReader &xml, int64_t size)
 {
-    const bool complete = ScanProduct(parser);
-    TagCount = parser.TagsRead;
-    if (complete)
+    if (ScanProduct(xml, size))
         return true;
     // Nothing of a damaged or cut file is kept.
     Features.clear();
-    if (!parser.Error.empty())
-        Error = parser.Error;
-    else
-        Error = "The file ends before the end tag of its feature collection: it may have been cut short";
+    if (Error.empty()) {
+        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError || !xml.hasError())
+            Error = "The file ends before the end tag of its feature collection: it may have been cut short";
+        else
+            Error = "The file is not well-formed XML (line " + std::to_string(xml.lineNumber()) +
+                    ", column " + std::to_string(xml.columnNumber()) +
+                    "): " + xml.errorString().toStdString();
+    }
     return false;
 }
 
 namespace {
 
-// The content readers shared by both products; false on an error.
-class TFeatureBuilder {
-public:
-    TFeatureBuilder(TOSGMLParser &parser, TOSGMLFile &file)
-        : parser_(parser), features_(file.Features), unknownGroups_(file.UnknownGroups),
-          unknownTerms_(file.UnknownTerms), sink_(file.OnFeature)
-    {
-    }
+const QLatin1StringView kOsgbNamespace("http://www.ordnancesurvey.co.uk/xml/namespaces/osgb");
+const QLatin1StringView kGmlNamespace("http://www.opengis.net/gml");
+const QLatin1StringView kGml32Namespace("http://www.opengis.net/gml/3.2");
 
-    bool Start(TOSKind kind, bool withId)
-    {
-        current_ = TOSFeature{};
-        current_.Kind = kind;
-        active_ = true;
-        return !withId || parser_.ReadIdentifier(current_.Id);
-    }
-    void Finish()
-    {
-        if (active_ && sink_)
-            sink_(current_);
-        else if (active_)
-            features_.push_back(std::move(current_));
-        active_ = false;
-    }
-    bool Active() const { return active_; }
-    bool IsText() const { return active_ && current_.Kind == TOSKind::Text; }
-
-    bool FeatureCode() { return !active_ || parser_.ReadInteger(current_.FeatureCode); }
-    bool Coordinates()
-    {
-        if (!active_)
-            return true;
-        TOSCoords coords;
-        if (!parser_.ReadCoordinates(coords))
-            return false;
-        current_.Coords.Add(std::move(coords));
-        return true;
-    }
-    bool Descriptive(bool group)
-    {
-        if (!active_)
-            return true;
-        std::string text;
-        if (!parser_.ReadText(text))
-            return false;
-        const int number = group ? TOSGMLParser::GroupNumber(text) : TOSGMLParser::TermNumber(text);
-        const bool unknown = number == (group ? TOSGMLParser::kUnknownGroup : TOSGMLParser::kUnknownTerm);
-        auto &list = group ? unknownGroups_ : unknownTerms_;
-        if (unknown && std::find(list.begin(), list.end(), text) == list.end())
-            list.push_back(text);
-        uint32_t &packed = group ? current_.Groups : current_.Terms;
-        packed = PackNumber(packed, uint32_t(number));
-        return true;
-    }
-    bool TextString() { return !IsText() || parser_.ReadText(current_.Text); }
-    bool Height() { return !IsText() || parser_.ReadFloat(current_.Height); }
-    bool Anchor() { return !IsText() || parser_.ReadInteger(current_.AnchorPosition); }
-    bool Orientation() { return !IsText() || parser_.ReadInteger(current_.Orientation); }
-
-private:
-    TOSGMLParser &parser_;
-    TOSFeatures &features_;
-    std::vector<std::string> &unknownGroups_;
-    std::vector<std::string> &unknownTerms_;
-    const std::function<void(TOSFeature &)> &sink_;
-    TOSFeature current_;
-    bool active_ = false;
+// What the reader does at an element.
+enum class TGmlAct : uint8_t {
+    None,
+    Start,
+    Code,
+    Group,
+    Term,
+    Coordinates,
+    PosList,
+    Pos,
+    Text,
+    Height,
+    Anchor,
+    Orientation,
+    Collection
 };
 
-} // namespace
-
-namespace {
-
-enum TAct : uint8_t {
-    aNone,
-    aStart,
-    aCode,
-    aGroup,
-    aTerm,
-    aCoordinates,
-    aText,
-    aHeight,
-    aAnchor,
-    aOrientation,
-    aFinish,
-    aEnd,
-    aSkip
-};
-
-struct TAction {
-    int code;
-    TAct act;
+struct TGmlElement {
+    QLatin1StringView name;
+    TGmlAct act;
     TOSKind kind = TOSKind::Line;
-    int skipTo = 0;
 };
 
-// What each product's reader does at a tag, by the tag's code.
-const TAction kMasterMapActions[] = {
-    {100, aStart, TOSKind::Boundary},
-    {109, aStart, TOSKind::Line},
-    {115, aStart, TOSKind::Point},
-    {118, aStart, TOSKind::Area},
-    {119, aStart, TOSKind::Symbol},
-    {120, aStart, TOSKind::Text},
-    {2378, aCode},
-    {3062, aGroup},
-    {2937, aTerm},
-    {2167, aCoordinates},
-    {2286, aText},
-    {1741, aHeight},
-    {2789, aAnchor},
-    {2382, aOrientation},
-    {2644, aFinish},
-    {3054, aFinish},
-    {3063, aFinish},
-    {3168, aFinish},
-    {3188, aFinish},
-    {3423, aFinish},
-    {2258, aSkip, TOSKind::Line, 2392},
-    {2659, aSkip, TOSKind::Line, 2797},
-    {3296, aSkip, TOSKind::Line, 3432},
-    {3674, aSkip, TOSKind::Line, 3818},
-    {3294, aEnd},
+// The elements of the osgb namespace each product acts on.
+const TGmlElement kMasterMapElements[] = {
+    {QLatin1StringView("BoundaryLine"), TGmlAct::Start, TOSKind::Boundary},
+    {QLatin1StringView("TopographicLine"), TGmlAct::Start, TOSKind::Line},
+    {QLatin1StringView("TopographicPoint"), TGmlAct::Start, TOSKind::Point},
+    {QLatin1StringView("TopographicArea"), TGmlAct::Start, TOSKind::Area},
+    {QLatin1StringView("CartographicSymbol"), TGmlAct::Start, TOSKind::Symbol},
+    {QLatin1StringView("CartographicText"), TGmlAct::Start, TOSKind::Text},
+    {QLatin1StringView("featureCode"), TGmlAct::Code},
+    {QLatin1StringView("descriptiveGroup"), TGmlAct::Group},
+    {QLatin1StringView("descriptiveTerm"), TGmlAct::Term},
+    {QLatin1StringView("textString"), TGmlAct::Text},
+    {QLatin1StringView("height"), TGmlAct::Height},
+    {QLatin1StringView("anchorPosition"), TGmlAct::Anchor},
+    {QLatin1StringView("orientation"), TGmlAct::Orientation},
+    {QLatin1StringView("FeatureCollection"), TGmlAct::Collection},
 };
 
-const TAction kVectorMapActions[] = {
-    {17688, aStart, TOSKind::Text},
-    {17816, aStart, TOSKind::Line},
-    {23135, aStart, TOSKind::Line},
-    {18104, aStart, TOSKind::Area},
-    {19040, aStart, TOSKind::Point},
-    {18725, aCode},
-    {18011, aCoordinates},
-    {17703, aText},
-    {13607, aHeight},
-    {22085, aAnchor},
-    {19143, aOrientation},
-    {19196, aFinish},
-    {18940, aFinish},
-    {24242, aFinish},
-    {18588, aFinish},
-    {20099, aFinish},
-    {24900, aEnd},
+const TGmlElement kVectorMapElements[] = {
+    {QLatin1StringView("textMember"), TGmlAct::Start, TOSKind::Text},
+    {QLatin1StringView("lineMember"), TGmlAct::Start, TOSKind::Line},
+    {QLatin1StringView("roadCLineMember"), TGmlAct::Start, TOSKind::Line},
+    {QLatin1StringView("areaMember"), TGmlAct::Start, TOSKind::Area},
+    {QLatin1StringView("pointMember"), TGmlAct::Start, TOSKind::Point},
+    {QLatin1StringView("featureCode"), TGmlAct::Code},
+    {QLatin1StringView("textString"), TGmlAct::Text},
+    {QLatin1StringView("height"), TGmlAct::Height},
+    {QLatin1StringView("anchorPosition"), TGmlAct::Anchor},
+    {QLatin1StringView("orientation"), TGmlAct::Orientation},
+    {QLatin1StringView("FeatureCollection"), TGmlAct::Collection},
 };
 
-// The action of each code, found by a table of the codes' slots.
-class TActionTable {
-public:
-    template <size_t N>
-    explicit TActionTable(const TAction (&actions)[N]) : actions_(actions, actions + N)
-    {
-        for (size_t i = 0; i < N; ++i) {
-            if (size_t(actions[i].code) >= slots_.size())
-                slots_.resize(size_t(actions[i].code) + 1, 0);
-            slots_[size_t(actions[i].code)] = uint8_t(i + 1);
-        }
+const TGmlElement kGmlElements[] = {
+    {QLatin1StringView("coordinates"), TGmlAct::Coordinates},
+    {QLatin1StringView("posList"), TGmlAct::PosList},
+    {QLatin1StringView("pos"), TGmlAct::Pos},
+};
+
+template <size_t N>
+const TGmlElement *FindGmlElement(const TGmlElement (&table)[N], QStringView name)
+{
+    for (const TGmlElement &e : table)
+        if (e.name.size() == name.size() && name == e.name)
+            return &e;
+    return nullptr;
+}
+
+std::u16string_view U16(QStringView v)
+{
+    return {reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size())};
+}
+
+// The number of an identifier: the digits after its letters
+// ("osgb1000000347738391"); 0 for an identifier of another form.
+bool GmlIdentifier(QStringView value, uint64_t &id, std::string &error)
+{
+    id = 0;
+    qsizetype i = 0;
+    while (i < value.size() && value[i].isLetter())
+        ++i;
+    const QStringView digits = value.mid(i);
+    if (digits.isEmpty())
+        return true;
+    for (QChar c : digits)
+        if (!c.isDigit() || c.unicode() > u'9')
+            return true;
+    bool ok = false;
+    id = digits.toULongLong(&ok);
+    if (!ok) {
+        id = 0;
+        error =
+            "The identifier \"" + value.left(80).toString().toStdString() + "\" is not a number within range";
+        return false;
     }
-    const TAction *Find(int code) const
+    return true;
+}
+
+// The reader's state between elements.
+class TGmlScan {
+public:
+    TGmlScan(QXmlStreamReader &xml, TOSGMLFile &file, bool vectorMap)
+        : xml_(xml), file_(file), vectorMap_(vectorMap)
     {
-        if (code < 0 || size_t(code) >= slots_.size() || slots_[size_t(code)] == 0)
-            return nullptr;
-        return &actions_[slots_[size_t(code)] - 1u];
+        text_.reserve(4096);
+    }
+
+    bool Run(int64_t size, const std::function<void(int)> &progress)
+    {
+        int64_t tokens = 0;
+        int lastPercent = -1;
+        while (!xml_.atEnd()) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if ((++tokens & 4095) == 0 && size > 0 && progress) {
+                const int percent = int(std::min<int64_t>(100, xml_.characterOffset() * 100 / size));
+                if (percent != lastPercent)
+                    progress(lastPercent = percent);
+            }
+            switch (token) {
+            case QXmlStreamReader::StartElement:
+                ++file_.TagCount;
+                ++depth_;
+                if (!StartElement())
+                    return false;
+                break;
+            case QXmlStreamReader::EndElement:
+                ++file_.TagCount;
+                if (!EndElement())
+                    return false;
+                if (done_)
+                    return true;
+                --depth_;
+                break;
+            case QXmlStreamReader::Characters:
+                if (collecting_ != TGmlAct::None) {
+                    if (text_.size() + xml_.text().size() > kMaxContent) {
+                        file_.Error = "The file holds a text or coordinate list longer than " +
+                                      std::to_string(kMaxContent) + " characters";
+                        return false;
+                    }
+                    // Texts keep the entity of an ampersand written in
+                    // the file's character data, as the drawing reads it.
+                    if (collecting_ == TGmlAct::Text && !xml_.isCDATA())
+                        AppendEscaped(xml_.text());
+                    else
+                        text_.append(xml_.text());
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
     }
 
 private:
-    std::vector<TAction> actions_;
-    std::vector<uint8_t> slots_;
+    static constexpr qsizetype kMaxContent = 16 * 1024 * 1024;
+
+    void AppendEscaped(QStringView t)
+    {
+        qsizetype from = 0;
+        for (qsizetype at = t.indexOf(u'&'); at >= 0; at = t.indexOf(u'&', from)) {
+            text_.append(t.mid(from, at - from));
+            text_.append(QLatin1StringView("&amp;"));
+            from = at + 1;
+        }
+        text_.append(t.mid(from));
+    }
+
+    bool Active() const { return featureDepth_ > 0; }
+
+    bool StartElement()
+    {
+        const QStringView ns = xml_.namespaceUri();
+        const TGmlElement *e = nullptr;
+        if (ns == kOsgbNamespace)
+            e = vectorMap_ ? FindGmlElement(kVectorMapElements, xml_.name())
+                           : FindGmlElement(kMasterMapElements, xml_.name());
+        else if (ns == kGmlNamespace || ns == kGml32Namespace)
+            e = FindGmlElement(kGmlElements, xml_.name());
+        if (Active() && (ns == kGmlNamespace || ns == kGml32Namespace)) {
+            // A dimension given on a geometry holds for the positions in it.
+            const QStringView dimension = xml_.attributes().value(QLatin1StringView("srsDimension"));
+            if (!dimension.isEmpty())
+                dimension_ = dimension.toInt();
+        }
+        if (!e)
+            return true;
+        switch (e->act) {
+        case TGmlAct::Start: {
+            // A new feature while one is open replaces it.
+            current_ = TOSFeature{};
+            current_.Kind = e->kind;
+            featureDepth_ = depth_;
+            dimension_ = 2;
+            posDepth_ = 0;
+            if (vectorMap_)
+                return true;
+            const QXmlStreamAttributes attributes = xml_.attributes();
+            QStringView id = attributes.value(QLatin1StringView("fid"));
+            if (id.isEmpty())
+                id = attributes.value(kGmlNamespace, QLatin1StringView("id"));
+            if (id.isEmpty())
+                id = attributes.value(kGml32Namespace, QLatin1StringView("id"));
+            return GmlIdentifier(id, current_.Id, file_.Error);
+        }
+        case TGmlAct::Collection:
+            if (collectionDepth_ == 0)
+                collectionDepth_ = depth_;
+            return true;
+        case TGmlAct::Text:
+        case TGmlAct::Height:
+        case TGmlAct::Anchor:
+        case TGmlAct::Orientation:
+            if (!Active() || current_.Kind != TOSKind::Text)
+                return true;
+            break;
+        case TGmlAct::Group:
+        case TGmlAct::Term:
+            if (vectorMap_)
+                return true;
+            break;
+        case TGmlAct::Coordinates: {
+            const QXmlStreamAttributes attributes = xml_.attributes();
+            format_ = TOSTupleFormat{};
+            const auto one = [&](QLatin1StringView name, char16_t &out) {
+                const QStringView v = attributes.value(name);
+                if (v.size() == 1)
+                    out = v[0].unicode();
+                return v.isEmpty() || v.size() == 1;
+            };
+            if (!one(QLatin1StringView("decimal"), format_.Decimal) ||
+                !one(QLatin1StringView("cs"), format_.Cs) || !one(QLatin1StringView("ts"), format_.Ts)) {
+                file_.Error =
+                    "The coordinate list's decimal, cs or ts attribute is longer than one character";
+                return false;
+            }
+            break;
+        }
+        case TGmlAct::PosList:
+        case TGmlAct::Pos: {
+            const QStringView dimension = xml_.attributes().value(QLatin1StringView("srsDimension"));
+            positionDimension_ = dimension.isEmpty() ? dimension_ : dimension.toInt();
+            break;
+        }
+        default:
+            break;
+        }
+        if (!Active())
+            return true;
+        collecting_ = e->act;
+        collectDepth_ = depth_;
+        text_.clear();
+        return true;
+    }
+
+    bool EndElement()
+    {
+        if (collecting_ != TGmlAct::None && depth_ == collectDepth_) {
+            const TGmlAct act = collecting_;
+            collecting_ = TGmlAct::None;
+            if (!Content(act))
+                return false;
+        }
+        if (posDepth_ > 0 && depth_ == posDepth_) {
+            // The positions of one parent make one list.
+            current_.Coords.Add(std::move(positions_));
+            positions_ = TOSCoords{};
+            posDepth_ = 0;
+        }
+        if (Active() && depth_ == featureDepth_) {
+            featureDepth_ = 0;
+            if (file_.OnFeature)
+                file_.OnFeature(current_);
+            else
+                file_.Features.push_back(std::move(current_));
+            current_ = TOSFeature{};
+        }
+        if (depth_ == collectionDepth_)
+            done_ = true;
+        return true;
+    }
+
+    bool Number(int32_t &value)
+    {
+        const QStringView t = QStringView(text_).trimmed();
+        bool ok = false;
+        value = t.toInt(&ok);
+        if (!ok) {
+            file_.Error = "\"" + t.left(40).toString().toStdString() + "\" in <" +
+                          xml_.qualifiedName().toString().toStdString() +
+                          "> is not a whole number within range";
+            return false;
+        }
+        return true;
+    }
+
+    bool Content(TGmlAct act)
+    {
+        switch (act) {
+        case TGmlAct::Code:
+            return Number(current_.FeatureCode);
+        case TGmlAct::Anchor:
+            return Number(current_.AnchorPosition);
+        case TGmlAct::Orientation:
+            return Number(current_.Orientation);
+        case TGmlAct::Height: {
+            const QStringView t = QStringView(text_).trimmed();
+            bool ok = false;
+            const double v = t.toDouble(&ok);
+            if (!ok || !(std::abs(v) < 1e30)) {
+                file_.Error = "\"" + t.left(40).toString().toStdString() + "\" is not a number";
+                return false;
+            }
+            current_.Height = float(v);
+            return true;
+        }
+        case TGmlAct::Text:
+            current_.Text = FoldToWindows1252(text_);
+            return true;
+        case TGmlAct::Group:
+        case TGmlAct::Term: {
+            const bool group = act == TGmlAct::Group;
+            const std::string text = FoldToWindows1252(text_);
+            const int number = group ? TOSGMLParser::GroupNumber(text) : TOSGMLParser::TermNumber(text);
+            const bool unknown = number == (group ? TOSGMLParser::kUnknownGroup : TOSGMLParser::kUnknownTerm);
+            auto &list = group ? file_.UnknownGroups : file_.UnknownTerms;
+            if (unknown && std::find(list.begin(), list.end(), text) == list.end())
+                list.push_back(text);
+            uint32_t &packed = group ? current_.Groups : current_.Terms;
+            packed = PackNumber(packed, uint32_t(number));
+            return true;
+        }
+        case TGmlAct::Coordinates: {
+            TOSCoords coords;
+            if (!TOSGMLParser::ParseCoordinates(U16(text_), format_, coords, file_.Error))
+                return false;
+            current_.Coords.Add(std::move(coords));
+            return true;
+        }
+        case TGmlAct::PosList: {
+            TOSCoords coords;
+            if (!TOSGMLParser::ParsePositions(U16(text_), positionDimension_, coords, file_.Error))
+                return false;
+            current_.Coords.Add(std::move(coords));
+            return true;
+        }
+        case TGmlAct::Pos:
+            if (posDepth_ == 0)
+                posDepth_ = depth_ - 1;
+            return TOSGMLParser::ParsePositions(U16(text_), positionDimension_, positions_, file_.Error);
+        default:
+            return true;
+        }
+    }
+
+    QXmlStreamReader &xml_;
+    TOSGMLFile &file_;
+    bool vectorMap_;
+    int depth_ = 0;
+    int featureDepth_ = 0;
+    int collectionDepth_ = 0;
+    bool done_ = false;
+    TGmlAct collecting_ = TGmlAct::None;
+    int collectDepth_ = 0;
+    QString text_;
+    TOSFeature current_;
+    TOSTupleFormat format_;
+    int dimension_ = 2;
+    int positionDimension_ = 2;
+    // The list gathered from gml:pos elements and the depth of their parent.
+    TOSCoords positions_;
+    int posDepth_ = 0;
 };
 
 } // namespace
 
-bool TOSGMLFile::ScanProduct(TOSGMLParser &parser)
+bool TOSGMLFile::ScanProduct(QXmlStreamReader &xml, int64_t size)
 {
-    static const TActionTable masterMap(kMasterMapActions);
-    static const TActionTable vectorMap(kVectorMapActions);
-    const TActionTable &table = vectorMap_ ? vectorMap : masterMap;
-    TFeatureBuilder b(parser, *this);
-    for (;;) {
-        const int code = parser.NextTag();
-        if (code < 0)
-            return false;
-        const TAction *action = table.Find(code);
-        if (!action)
-            continue;
-        bool ok = true;
-        switch (action->act) {
-        case aStart:
-            ok = b.Start(action->kind, !vectorMap_);
-            break;
-        case aCode:
-            ok = b.FeatureCode();
-            break;
-        case aGroup:
-            ok = b.Descriptive(true);
-            break;
-        case aTerm:
-            ok = b.Descriptive(false);
-            break;
-        case aCoordinates:
-            ok = b.Coordinates();
-            break;
-        case aText:
-            ok = b.TextString();
-            break;
-        case aHeight:
-            ok = b.Height();
-            break;
-        case aAnchor:
-            ok = b.Anchor();
-            break;
-        case aOrientation:
-            ok = b.Orientation();
-            break;
-        case aFinish:
-            b.Finish();
-            break;
-        case aSkip:
-            ok = parser.SkipTo(action->skipTo);
-            break;
-        case aEnd:
-            return true;
-        case aNone:
-            break;
-        }
-        if (!ok)
-            return false;
-    }
+    TGmlScan scan(xml, *this, vectorMap_);
+    return scan.Run(size, OnProgress);
 }

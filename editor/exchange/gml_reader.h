@@ -1,11 +1,10 @@
-// Ordnance Survey MasterMap and VectorMap GML, read in one streaming pass.
-// The files run to hundreds of megabytes, so they are not parsed as XML: a
-// scanner walks a byte window, recognises the few tags it needs by a code
-// made of the tag's length and a few of its bytes, and collects the
-// features (lines, areas, points, symbols, texts) with their feature code,
-// descriptive groups and terms, and coordinates in centimetres of the
-// British National Grid. Tags and texts that cross a refill of the window
-// are carried whole into the next one; every read is bounded by the data.
+// Ordnance Survey MasterMap and VectorMap GML, read in one streaming pass
+// of an XML reader. The files run to hundreds of megabytes: the reader
+// keeps only the features (lines, areas, points, symbols, texts) with their
+// feature code, descriptive groups and terms and coordinates in
+// centimetres of the British National Grid, knows the elements it acts on
+// by namespace and local name, and converts their contents from views of
+// the reader's buffers into buffers it reuses.
 #pragma once
 
 #include <cstdint>
@@ -92,84 +91,40 @@ using TOSFeatures = std::vector<TOSFeature>;
 // still zero; four numbers held keep the value as it is.
 uint32_t PackNumber(uint32_t packed, uint32_t number);
 
-// The scanner over one file.
+// How a gml:coordinates list writes its numbers (its decimal, cs and ts
+// attributes): the decimal point, the separator of a tuple's numbers and
+// the separator of tuples. A blank separator stands for any run of white
+// space.
+struct TOSTupleFormat {
+    char16_t Decimal = u'.';
+    char16_t Cs = u',';
+    char16_t Ts = u' ';
+};
+
+// The contents the reader converts: coordinate lists into centimetres
+// (the first two decimals count, further ones are dropped), descriptive
+// group and term texts into their numbers.
 class TOSGMLParser {
 public:
-    static constexpr size_t kWindow = 262144;
-    // The longest tag and the longest content (text or coordinate list)
-    // that is read whole.
-    static constexpr size_t kMaxTag = 65536;
-    static constexpr size_t kMaxContent = 16 * 1024 * 1024;
+    // A gml:coordinates list: tuples of two or three numbers (a height is
+    // read and left aside). False, with error saying where, for a damaged
+    // list or a number beyond the map's range.
+    static bool ParseCoordinates(std::u16string_view text, const TOSTupleFormat &format, TOSCoords &coords,
+                                 std::string &error);
+    // A gml:posList or gml:pos: numbers separated by white space,
+    // `dimension` of them to a position (2 or 3).
+    static bool ParsePositions(std::u16string_view text, int dimension, TOSCoords &coords,
+                               std::string &error);
 
-    explicit TOSGMLParser(bool vectorMap) : vectorMap_(vectorMap) {}
-    ~TOSGMLParser();
-    TOSGMLParser(const TOSGMLParser &) = delete;
-    TOSGMLParser &operator=(const TOSGMLParser &) = delete;
-
-    bool Open(const std::string &fileName);
-    // Reads from memory instead (tests and fuzzing); the data must outlive
-    // the parser.
-    void OpenMemory(std::string_view data);
-
-    // The code of the next tag, -1 at the end of the data, -2 on an error
-    // (Error says which). Comments, CDATA sections, processing instructions
-    // and declarations are passed over whole.
-    int NextTag();
-    // Reads tags until one has the code; false at the end or on an error.
-    bool SkipTo(int code);
-
-    // Contents of the last tag, up to the next tag: false on an error.
-    bool ReadInteger(int32_t &value);
-    bool ReadText(std::string &text);
-    bool ReadFloat(float &value);
-    bool ReadIdentifier(uint64_t &id);
-    bool ReadCoordinates(TOSCoords &coords);
-    // The raw content (character data, CDATA sections as their text).
-    bool ReadContent(std::string_view &content);
-
-    // The tag codes of both products.
-    static int MasterMapCode(const unsigned char *tag, size_t n, size_t available);
-    static int VectorMapCode(const unsigned char *tag, size_t n, size_t available);
     // Descriptive group (1-119, 120 unknown) and term (1-209, 210 unknown)
     // numbers of a content text.
     static int GroupNumber(std::string_view text);
     static int TermNumber(std::string_view text);
     static constexpr int kUnknownGroup = 120;
     static constexpr int kUnknownTerm = 210;
-
-    // The last tag, from "<" to ">".
-    std::string_view LastTag() const;
-
-    std::string Error;
-    // Tags met so far.
-    int64_t TagsRead = 0;
-    // Windows read so far and in the whole file, for progress.
-    int64_t WindowsRead = 0;
-    int64_t WindowCount = 1;
-    std::function<void(int percent)> OnProgress;
-
-private:
-    // Makes at least `need` bytes from `from` (an offset into the buffer)
-    // available, moving what is kept to the buffer's front and reading more;
-    // `from` is updated. False when the data ends first.
-    bool Ensure(size_t &from, size_t need);
-    bool Fill();
-    // Moves to the end of a construct that ends with the marker.
-    bool SkipPast(size_t from, std::string_view marker);
-
-    bool vectorMap_;
-    int fd_ = -1;
-    std::vector<unsigned char> buf_;
-    std::string_view memory_;
-    bool fromMemory_ = false;
-    const unsigned char *data_ = nullptr;
-    size_t end_ = 0;
-    size_t pos_ = 0;
-    bool eof_ = false;
-    size_t tagStart_ = 0;
-    size_t tagEnd_ = 0;
-    std::string scratch_;
 };
+
+class QXmlStreamReader;
 
 // A MasterMap file (or, with vectorMap, a VectorMap file).
 class TOSGMLFile {
@@ -187,8 +142,8 @@ public:
     static bool IsMineText(std::string_view head, bool vectorMap);
     // Clears the features and reads the file. False, with no features and
     // Error saying why, for a file that is not the product's, cannot be
-    // read, is damaged, uses coordinates this reader does not take, or ends
-    // before its collection's end tag.
+    // read, is not well-formed XML, holds a damaged number, or ends before
+    // its collection's end tag.
     bool Read();
     bool ReadMemory(std::string_view data);
 
@@ -203,12 +158,13 @@ public:
     // When set, each completed feature goes here instead of into Features
     // (a reader that keeps nothing, for counting).
     std::function<void(TOSFeature &)> OnFeature;
-    // Tags met by the last read.
+    // Start and end tags met by the last read.
     int64_t TagCount = 0;
 
 private:
-    bool Scan(TOSGMLParser &parser);
-    bool ScanProduct(TOSGMLParser &parser);
+    // Reads the document; size is the file's size for progress (0: none).
+    bool Scan(QXmlStreamReader &xml, int64_t size);
+    bool ScanProduct(QXmlStreamReader &xml, int64_t size);
     void Status(const std::string &text)
     {
         if (OnStatus)

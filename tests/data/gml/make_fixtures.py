@@ -1,66 +1,21 @@
 #!/usr/bin/env python3
 """Writes the GML fixtures of the import tests into a folder.
 
-The files follow the tag codes by which the reader knows the tags it acts
-on: each code is worked out here from the tag's length and bytes, every tag
-that is acted on is checked to give its code, and every other tag is checked
-to give none of them, so a fixture cannot pass by a code met by chance.
+The files are written by hand in the forms that MasterMap and VectorMap
+deliveries take (GML 2 with gml:coordinates, and the GML 3 forms
+gml:posList and gml:pos), so that the tests can compare what the reader
+takes with what ogrinfo -ro -al reads from the same files.
 
 Usage: make_fixtures.py <folder>
 """
 import os
 import sys
 
-# Codes the MasterMap reader acts on, by tag.
-MASTERMAP_ACTIONS = {
-    "osgb:BoundaryLine": 100, "osgb:TopographicLine": 109, "osgb:TopographicPoint": 115,
-    "osgb:TopographicArea": 118, "osgb:CartographicSymbol": 119, "osgb:CartographicText": 120,
-    "osgb:featureCode": 2378, "osgb:descriptiveGroup": 3062, "osgb:descriptiveTerm": 2937,
-    "gml:coordinates": 2167, "osgb:textString": 2286, "osgb:height": 1741,
-    "osgb:anchorPosition": 2789, "osgb:orientation": 2382,
-    "/osgb:BoundaryLine": 2644, "/osgb:TopographicLine": 3054, "/osgb:TopographicArea": 3063,
-    "/osgb:CartographicText": 3168, "/osgb:TopographicPoint": 3188, "/osgb:CartographicSymbol": 3423,
-    "/osgb:FeatureCollection": 3294,
-}
-MASTERMAP_SKIPS = {2258, 2659, 3296, 3674, 2392, 2797, 3432, 3818}
-VECTORMAP_ACTIONS = {
-    "osgb:textMember": 17688, "osgb:lineMember": 17816, "osgb:roadCLineMember": 23135,
-    "osgb:areaMember": 18104, "osgb:pointMember": 19040, "osgb:featureCode": 18725,
-    "gml:coordinates": 18011, "osgb:textString": 17703, "osgb:height": 13607,
-    "osgb:anchorPosition": 22085, "osgb:orientation": 19143,
-    "/osgb:textMember": 19196, "/osgb:lineMember": 18940, "/osgb:roadCLineMember": 24242,
-    "/osgb:areaMember": 18588, "/osgb:pointMember": 20099, "/osgb:FeatureCollection": 24900,
-}
-
-
-def mastermap_code(tag, after=b""):
-    b = tag + after
-    n = len(tag)  # from "<" up to, not including, ">"
-    at = lambda i: b[i] if i < len(b) else 0
-    if n >= 36:
-        return (at(18) & 31) + 100
-    code = ((at(3) & 3) + 4 * n) * 32 + (at(8) & 31)
-    if n > 12:
-        code += at(12) & 31
-    if n > 19:
-        code += at(19) & 31
-    return code + 100
-
-
-def vectormap_code(tag, after=b""):
-    b = tag + after
-    n = len(tag)
-    at = lambda i: b[i] if i < len(b) else 0
-    code = ((at(7) & 63) + 32 * n) * 32 + at(2)
-    if n > 11:
-        code += at(11) & 31
-    return code
-
 
 class Writer:
-    """Collects the document and checks the code of every tag in it."""
+    """Collects the document."""
 
-    def __init__(self, vectormap):
+    def __init__(self, vectormap=False):
         self.vectormap = vectormap
         self.parts = []
 
@@ -69,37 +24,6 @@ class Writer:
 
     def data(self):
         return "".join(self.parts).encode("utf-8")
-
-    def check(self):
-        data = self.data()
-        actions = VECTORMAP_ACTIONS if self.vectormap else MASTERMAP_ACTIONS
-        known = set(actions.values()) | (set() if self.vectormap else MASTERMAP_SKIPS)
-        code_of = vectormap_code if self.vectormap else mastermap_code
-        i = 0
-        while True:
-            i = data.find(b"<", i)
-            if i < 0:
-                break
-            if data.startswith(b"<!--", i):
-                i = data.index(b"-->", i)
-                continue
-            if data.startswith(b"<![CDATA[", i):
-                i = data.index(b"]]>", i)
-                continue
-            if data.startswith(b"<?", i):
-                i = data.index(b"?>", i)
-                continue
-            end = data.index(b">", i)
-            tag = data[i:end]
-            code = code_of(tag, data[end:end + 24])
-            name = tag[1:].split(b" ")[0].decode()
-            want = actions.get(name)
-            if want is not None:
-                assert code == want, (name, code, want)
-            else:
-                assert code not in known, ("tag %r gives the code %d" % (tag, code))
-            i = end
-
 
 def mm_header(w, extra=""):
     w.text("<?xml version='1.0' encoding='UTF-8'?>\n")
@@ -110,9 +34,33 @@ def mm_header(w, extra=""):
     w.text(extra)
 
 
+def coords(ring, form):
+    """One coordinate list in the form named: "coordinates" (GML 2),
+    "attributes" (GML 2 with its decimal, cs and ts written out), "comma"
+    (decimal comma, ";" between numbers), "posList" or "pos" (GML 3)."""
+    if form == "coordinates":
+        return "<gml:coordinates>%s</gml:coordinates>" % " ".join("%s,%s" % p for p in ring)
+    if form == "attributes":
+        return "<gml:coordinates decimal=\".\" cs=\",\" ts=\" \">%s</gml:coordinates>" % " ".join(
+            "%s,%s" % p for p in ring)
+    if form == "comma":
+        return "<gml:coordinates decimal=\",\" cs=\";\" ts=\" \">%s</gml:coordinates>" % " ".join(
+            "%s;%s" % (x.replace(".", ","), y.replace(".", ",")) for x, y in ring)
+    if form == "posList":
+        return "<gml:posList srsDimension=\"2\">%s</gml:posList>" % " ".join("%s %s" % p for p in ring)
+    return "".join("<gml:pos>%s %s</gml:pos>" % p for p in ring)
+
+
 def mm_feature(w, kind, fid, code, coords_lists, groups=(), terms=(), text=None, member="osgb:topographicMember",
-               geometry="osgb:polygon"):
-    w.text("<%s><osgb:%s fid='osgb%d'>\n" % (member, kind, fid))
+               geometry="osgb:polygon", form="coordinates"):
+    """A MasterMap feature; fid is a number (written with the "osgb"
+    prefix), a text written as it is, or None for no fid."""
+    if fid is None:
+        w.text("<%s><osgb:%s>\n" % (member, kind))
+    elif isinstance(fid, str):
+        w.text("<%s><osgb:%s fid=\"%s\">\n" % (member, kind, fid))
+    else:
+        w.text("<%s><osgb:%s fid='osgb%d'>\n" % (member, kind, fid))
     w.text("<osgb:featureCode>%d</osgb:featureCode>\n" % code)
     for g in groups:
         w.text("<osgb:descriptiveGroup>%s</osgb:descriptiveGroup>\n" % g)
@@ -123,19 +71,22 @@ def mm_feature(w, kind, fid, code, coords_lists, groups=(), terms=(), text=None,
                "<osgb:font>2</osgb:font><osgb:height>%s</osgb:height>"
                "<osgb:orientation>%d</osgb:orientation></osgb:textRendering>\n" % (text[1], text[2], text[3]))
         w.text("<osgb:textString>%s</osgb:textString>\n" % text[0])
+    gml3 = form in ("posList", "pos")
     if kind == "TopographicArea":
         w.text("<osgb:polygon><gml:Polygon>")
         for k, ring in enumerate(coords_lists):
-            side = "outerBoundaryIs" if k == 0 else "innerBoundaryIs"
-            w.text("<gml:%s><gml:LinearRing><gml:coordinates>%s</gml:coordinates></gml:LinearRing></gml:%s>"
-                   % (side, " ".join("%s,%s" % p for p in ring), side))
+            if gml3:
+                side = "exterior" if k == 0 else "interior"
+            else:
+                side = "outerBoundaryIs" if k == 0 else "innerBoundaryIs"
+            w.text("<gml:%s><gml:LinearRing>%s</gml:LinearRing></gml:%s>" % (side, coords(ring, form), side))
         w.text("</gml:Polygon></osgb:polygon>\n")
     elif kind in ("TopographicLine", "BoundaryLine"):
-        w.text("<osgb:polyline><gml:LineString><gml:coordinates>%s</gml:coordinates></gml:LineString>"
-               "</osgb:polyline>\n" % " ".join("%s,%s" % p for p in coords_lists[0]))
+        w.text("<osgb:polyline><gml:LineString>%s</gml:LineString></osgb:polyline>\n"
+               % coords(coords_lists[0], form))
     else:
-        w.text("<osgb:point><gml:Point><gml:coordinates>%s,%s</gml:coordinates></gml:Point></osgb:point>\n"
-               % coords_lists[0][0])
+        point = coords(coords_lists[0][:1], "pos" if form == "posList" else form)
+        w.text("<osgb:point><gml:Point>%s</gml:Point></osgb:point>\n" % point)
     w.text("</osgb:%s></%s>\n" % (kind, member))
 
 
@@ -149,23 +100,34 @@ HOLE = [("531202.50", "181202.50"), ("531204.50", "181202.50"), ("531204.50", "1
         ("531202.50", "181204.50"), ("531202.50", "181202.50")]
 
 
-def mastermap(refill=False):
+def mastermap(refill=False, form="coordinates", fids="long"):
+    """The six kinds of feature. fids: "long" (the delivered length),
+    "short" (numbers of other lengths) or "none"."""
     w = Writer(False)
     mm_header(w, "<!-- a comment with <osgb:TopographicArea fid='osgb1'> inside -->\n")
-    mm_feature(w, "TopographicArea", 1000000347615645, 10021, [SQUARE, HOLE], groups=["Building"])
-    mm_feature(w, "TopographicLine", 1000000347615646, 10019,
+
+    def fid(n):
+        if fids == "none":
+            return None
+        if fids == "short":
+            return "osgb%d" % (7 * 10 ** (n % 5))
+        return 1000000347615645 + n
+
+    mm_feature(w, "TopographicArea", fid(0), 10021, [SQUARE, HOLE], groups=["Building"], form=form)
+    mm_feature(w, "TopographicLine", fid(1), 10019,
                [[("531200.123", "181200.456"), ("531300.999", "181250.001")]],
-               groups=["Built Environment"], terms=["Outline", "Polygon Closing Link"])
-    mm_feature(w, "BoundaryLine", 1000000347615647, 10131, [[("531000", "181000"), ("531100", "181050")]],
-               groups=["Political Or Administrative"], terms=["Parish"], member="osgb:boundaryMember")
-    mm_feature(w, "TopographicPoint", 1000000347615648, 10197, [[("531205.55", "181205.55")]],
-               groups=["Terrain And Height"], terms=["Spot Height"])
-    mm_feature(w, "CartographicSymbol", 1000000347615649, 10091, [[("531206.00", "181206.00")]],
-               member="osgb:cartographicMember")
-    mm_feature(w, "CartographicText", 1000000347615650, 10026, [[("531207.00", "181207.00")]],
+               groups=["Built Environment"], terms=["Outline", "Polygon Closing Link"], form=form)
+    mm_feature(w, "BoundaryLine", fid(2), 10131, [[("531000", "181000"), ("531100", "181050")]],
+               groups=["Political Or Administrative"], terms=["Parish"], member="osgb:boundaryMember",
+               form=form)
+    mm_feature(w, "TopographicPoint", fid(3), 10197, [[("531205.55", "181205.55")]],
+               groups=["Terrain And Height"], terms=["Spot Height"], form=form)
+    mm_feature(w, "CartographicSymbol", fid(4), 10091, [[("531206.00", "181206.00")]],
+               member="osgb:cartographicMember", form=form)
+    mm_feature(w, "CartographicText", fid(5), 10026, [[("531207.00", "181207.00")]],
                groups=["Buildings Or Structure"],
                text=("Fish &amp; Chips &apos;R&apos; Us <![CDATA[& more]]>", 4, "1.75", 900),
-               member="osgb:cartographicMember")
+               member="osgb:cartographicMember", form=form)
     if refill:
         # Filler features until a feature's long start tag runs across the
         # end of the reader's first window (256 KiB).
@@ -180,7 +142,21 @@ def mastermap(refill=False):
                    text=("A text that runs across the refill of the window " * 4, 4, "2.0", 0),
                    member="osgb:cartographicMember")
     mm_footer(w)
-    w.check()
+    return w.data()
+
+
+def unassigned():
+    """Only features that no rule of MasterMap.ini places: two texts of
+    heights and a symbol."""
+    w = Writer(False)
+    mm_header(w)
+    mm_feature(w, "CartographicText", 1000001113606751, 10198, [[("347243.85", "461299.5")]],
+               groups=["Terrain And Height"], text=("17.1m", 8, "1.500", 0), member="osgb:cartographicMember")
+    mm_feature(w, "CartographicText", 1000001113606603, 10198, [[("347251.45", "461250.85")]],
+               groups=["Terrain And Height"], text=("16.3m", 8, "1.500", 0), member="osgb:cartographicMember")
+    mm_feature(w, "CartographicSymbol", 1000001113606604, 10091, [[("347252.00", "461251.00")]],
+               member="osgb:cartographicMember")
+    mm_footer(w)
     return w.data()
 
 
@@ -204,7 +180,6 @@ def vectormap():
     w.text("<osgb:pointMember><osgb:featureCode>25900</osgb:featureCode><gml:Point><gml:coordinates>"
            "530060,180060</gml:coordinates></gml:Point></osgb:pointMember>\n")
     w.text("</osgb:FeatureCollection>\n")
-    w.check()
     return w.data()
 
 
@@ -216,10 +191,23 @@ def main():
         "mastermap.gml": good,
         "mastermap_refill.gml": mastermap(refill=True),
         "vectormap.gml": vectormap(),
-        # Damaged and unsupported deliveries.
+        # The same features in the other forms deliveries take: fids of
+        # other lengths or none, coordinates with their decimal, cs and ts
+        # written out or a decimal comma, GML 3 positions, and a byte-order
+        # mark with Windows line ends.
+        "fid_short.gml": mastermap(fids="short"),
+        "fid_none.gml": mastermap(fids="none"),
+        "attributes.gml": mastermap(form="attributes"),
+        "comma.gml": mastermap(form="comma"),
+        "poslist.gml": mastermap(form="posList"),
+        "pos.gml": mastermap(form="pos"),
+        "bom.gml": b"\xef\xbb\xbf" + good.replace(b"\n", b"\r\n"),
+        "unassigned.gml": unassigned(),
+        # Damaged deliveries.
         "cut.gml": good[: good.rindex(b"</osgb:FeatureCollection>")],
-        "posList.gml": good.replace(b"<gml:coordinates>531000,181000 531100,181050</gml:coordinates>",
-                                    b"<gml:posList>531000 181000 531100 181050</gml:posList>"),
+        "odd_poslist.gml": mastermap(form="posList").replace(b"531000 181000 531100 181050",
+                                                             b"531000 181000 531100"),
+        "unclosed.gml": good.replace(b"</osgb:featureCode>", b"</osgb:featurecode>", 1),
         "digits.gml": good.replace(b"531000,181000", b"53100012345678901234,181000"),
         "letters.gml": good.replace(b"531000,181000", b"531000,18x000"),
     }

@@ -1,11 +1,12 @@
-// The GML scanner and the layer rules: tag codes, numbers, descriptive
-// groups and terms, both products read from fixtures that an outside
-// reader agrees with, and damaged files and rules refused whole.
+// The GML reader and the layer rules: coordinate lists, texts, descriptive
+// groups and terms, both products read from fixtures in every form that an
+// outside reader agrees with, and damaged files and rules refused whole.
 #include "exchange_fixture.h"
 
 #include "editor/exchange/gml_reader.h"
 #include "editor/exchange/gml_rules.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -15,83 +16,107 @@
 
 namespace {
 
-int Code(const std::string &tag, bool vectorMap)
+std::u16string U16(const char *text) { return QString::fromUtf8(text).toStdU16String(); }
+
+std::vector<std::pair<int32_t, int32_t>> Points(const TOSCoords &coords)
 {
-    const auto *b = reinterpret_cast<const unsigned char *>(tag.data());
-    const size_t n = tag.find('>');
-    return vectorMap ? TOSGMLParser::VectorMapCode(b, n, tag.size())
-                     : TOSGMLParser::MasterMapCode(b, n, tag.size());
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const TOSCoord &p : coords.Points)
+        got.emplace_back(p.x, p.y);
+    return got;
 }
 
-TEST(GMLScanner, TagCodes)
+TEST(GMLContents, CoordinateLists)
 {
-    EXPECT_EQ(Code("<osgb:TopographicArea fid='osgb1000000347615645'>", false), 118);
-    EXPECT_EQ(Code("<gml:coordinates>", false), 2167);
-    EXPECT_EQ(Code("<gml:coordinates>", true), 18011);
-    EXPECT_EQ(Code("</osgb:FeatureCollection>", false), 3294);
-    EXPECT_EQ(Code("</osgb:FeatureCollection>", true), 24900);
-    // A short tag's code looks at bytes past it; the data's end counts as 0.
-    EXPECT_EQ(Code("<a>", false),
-              TOSGMLParser::MasterMapCode(reinterpret_cast<const unsigned char *>("<a>"), 2, 3));
-}
-
-TEST(GMLScanner, CoordinateLists)
-{
+    const TOSTupleFormat plain;
+    const TOSTupleFormat comma{u',', u';', u' '};
+    const TOSTupleFormat tuples{u'.', u' ', u','};
     struct Case {
         const char *content;
+        TOSTupleFormat format;
         bool ok;
         std::vector<std::pair<int32_t, int32_t>> points;
     };
     const Case cases[] = {
-        {"123.4,5.678 9,10", true, {{12340, 567}, {900, 1000}}},
-        {"531245.678,181234.5", true, {{53124567, 18123450}}},
-        {"\n  1,2\n\t3,4  ", true, {{100, 200}, {300, 400}}},
-        {"1,2,3 4,5,6", true, {{100, 200}, {400, 500}}},
-        {"-1.5,2", true, {{-150, 200}}},
-        {"21474836.47,0", true, {{INT32_MAX, 0}}},
-        {"", true, {}},
-        {"21474836.48,0", false, {}},
-        {"12345678901234567890,1", false, {}},
-        {"1,x", false, {}},
-        {"1;2", false, {}},
-        {"1,", false, {}},
-        {".,1", false, {}},
-        {"1,2a", false, {}},
+        {"123.4,5.678 9,10", plain, true, {{12340, 567}, {900, 1000}}},
+        {"531245.678,181234.5", plain, true, {{53124567, 18123450}}},
+        {"\n  1,2\n\t3,4  ", plain, true, {{100, 200}, {300, 400}}},
+        {"1,2,3 4,5,6", plain, true, {{100, 200}, {400, 500}}},
+        {"-1.5,2", plain, true, {{-150, 200}}},
+        {"21474836.47,0", plain, true, {{INT32_MAX, 0}}},
+        {"5.3124567e5,1E2", plain, true, {{53124567, 10000}}},
+        {"", plain, true, {}},
+        {"531245,678;181234,5 1;2", comma, true, {{53124567, 18123450}, {100, 200}}},
+        {"1 2,3 4", tuples, true, {{100, 200}, {300, 400}}},
+        {"21474836.48,0", plain, false, {}},
+        {"12345678901234567890,1", plain, false, {}},
+        {"1,x", plain, false, {}},
+        {"1;2", plain, false, {}},
+        {"1,", plain, false, {}},
+        {".,1", plain, false, {}},
+        {"1,2a", plain, false, {}},
+        {"1,2,3,4", plain, false, {}},
+        {"1.5,2", comma, false, {}},
     };
     for (const Case &c : cases) {
-        const std::string doc = std::string("<gml:coordinates>") + c.content + "</gml:coordinates>";
-        TOSGMLParser parser(false);
-        parser.OpenMemory(doc);
-        ASSERT_EQ(parser.NextTag(), 2167);
         TOSCoords coords;
-        EXPECT_EQ(parser.ReadCoordinates(coords), c.ok) << c.content;
+        std::string error;
+        EXPECT_EQ(TOSGMLParser::ParseCoordinates(U16(c.content), c.format, coords, error), c.ok) << c.content;
         if (!c.ok) {
-            EXPECT_NE(parser.Error.find("damaged or holds a number beyond"), std::string::npos)
-                << parser.Error;
+            EXPECT_NE(error.find("damaged or holds a number beyond"), std::string::npos) << error;
             continue;
         }
-        std::vector<std::pair<int32_t, int32_t>> got;
-        for (const TOSCoord &p : coords.Points)
-            got.emplace_back(p.x, p.y);
-        EXPECT_EQ(got, c.points) << c.content;
+        EXPECT_EQ(Points(coords), c.points) << c.content;
+    }
+
+    struct PositionCase {
+        const char *content;
+        int dimension;
+        bool ok;
+        std::vector<std::pair<int32_t, int32_t>> points;
+    };
+    const PositionCase positions[] = {
+        {"531000 181000 531100.456 181050", 2, true, {{53100000, 18100000}, {53110045, 18105000}}},
+        {" 1 2 3\n4 5 6 ", 3, true, {{100, 200}, {400, 500}}},
+        {"1 2 3", 2, false, {}},
+        {"1,2", 2, false, {}},
+        {"1 2", 4, false, {}},
+    };
+    for (const PositionCase &c : positions) {
+        TOSCoords coords;
+        std::string error;
+        EXPECT_EQ(TOSGMLParser::ParsePositions(U16(c.content), c.dimension, coords, error), c.ok)
+            << c.content;
+        if (c.ok)
+            EXPECT_EQ(Points(coords), c.points) << c.content;
+        else
+            EXPECT_FALSE(error.empty()) << c.content;
     }
 }
 
-TEST(GMLScanner, ContentsReadThroughCDATAAndComments)
+const std::string kHead =
+    "<osgb:FeatureCollection xmlns:osgb='http://www.ordnancesurvey.co.uk/xml/namespaces/osgb' "
+    "xmlns:gml='http://www.opengis.net/gml'><osgb:queryTime>x</osgb:queryTime>";
+const std::string kFoot = "</osgb:FeatureCollection>";
+
+TEST(GMLContents, TextsReadThroughCDATAAndComments)
 {
-    const std::string doc = "<osgb:textString>A<!-- <b> -->B<![CDATA[<&>]]>C</osgb:textString><x>";
-    TOSGMLParser parser(false);
-    parser.OpenMemory(doc);
-    ASSERT_EQ(parser.NextTag(), 2286);
-    std::string text;
-    ASSERT_TRUE(parser.ReadText(text));
-    EXPECT_EQ(text, "AB<&>C");
-    // The next tag is the end tag: the comment's tag was not taken.
-    EXPECT_NE(parser.NextTag(), -1);
-    EXPECT_EQ(std::string(parser.LastTag()), "</osgb:textString>");
+    TOSGMLFile file;
+    ASSERT_TRUE(
+        file.ReadMemory(kHead +
+                        "<osgb:CartographicText fid='osgb5'><osgb:textString>A<!-- <b> -->B<![CDATA[<&>]]>"
+                        "C &amp; D</osgb:textString></osgb:CartographicText>" +
+                        kFoot))
+        << file.Error;
+    ASSERT_EQ(file.Features.size(), 1u);
+    EXPECT_EQ(file.Features[0].Id, 5u);
+    // The ampersand of the character data keeps its entity for the drawing,
+    // the one of the CDATA section stays as it is.
+    EXPECT_EQ(file.Features[0].Text, "AB<&>C &amp; D");
+    EXPECT_EQ(TOSFeature::DecodeEntities(file.Features[0].Text), "AB<&>C and D");
 }
 
-TEST(GMLScanner, GroupAndTermNumbers)
+TEST(GMLContents, GroupAndTermNumbers)
 {
     struct Case {
         const char *text;
@@ -123,7 +148,7 @@ TEST(GMLScanner, GroupAndTermNumbers)
     EXPECT_EQ(packed, 3u | 5u << 8 | 7u << 16 | 9u << 24);
 }
 
-TEST(GMLScanner, Entities)
+TEST(GMLContents, Entities)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"Fish &amp; Chips", "Fish and Chips"},
@@ -137,20 +162,6 @@ TEST(GMLScanner, Entities)
     };
     for (const auto &[in, out] : cases)
         EXPECT_EQ(TOSFeature::DecodeEntities(in), out) << in;
-}
-
-// Features per class, as the outside reader counts them.
-std::map<std::string, int> OutsideCounts(const std::string &file)
-{
-    std::map<std::string, int> counts;
-    const std::string info = RunTool({"ogrinfo", "-ro", "-oo", "WRITE_GFS=NO", "-al", "-so", file});
-    static const QRegularExpression re("Layer name: (\\w+)[\\s\\S]*?Feature Count: (\\d+)");
-    auto it = re.globalMatch(QString::fromStdString(info));
-    while (it.hasNext()) {
-        const auto m = it.next();
-        counts[m.captured(1).toStdString()] = m.captured(2).toInt();
-    }
-    return counts;
 }
 
 const char *ClassName(TOSKind kind)
@@ -171,66 +182,135 @@ const char *ClassName(TOSKind kind)
     }
 }
 
-TEST(GMLFiles, MasterMapAgreesWithTheOutsideReader)
+// What the outside reader reads from a file: per feature class, the
+// vertices of each feature in file order (metres, every ring's vertices
+// one after another).
+std::map<std::string, std::vector<std::vector<double>>> OutsideFeatures(const std::string &file)
 {
-    for (const char *name : {"mastermap.gml", "mastermap_refill.gml"}) {
+    std::map<std::string, std::vector<std::vector<double>>> features;
+    const std::string info = RunTool({"ogrinfo", "-ro", "-oo", "WRITE_GFS=NO", "-al", "-q", file});
+    static const QRegularExpression head("^OGRFeature\\((\\w+)\\):");
+    static const QRegularExpression geometry("^\\s+(POLYGON|LINESTRING|POINT|MULTI\\w+)");
+    static const QRegularExpression number("-?[0-9]+(?:\\.[0-9]+)?(?:[eE][-+]?[0-9]+)?");
+    std::string current;
+    for (const QString &line : QString::fromStdString(info).split('\n')) {
+        if (const auto m = head.match(line); m.hasMatch()) {
+            current = m.captured(1).toStdString();
+            features[current].emplace_back();
+        } else if (!current.empty() && geometry.match(line).hasMatch()) {
+            auto it = number.globalMatch(line);
+            while (it.hasNext())
+                features[current].back().push_back(it.next().captured().toDouble());
+        }
+    }
+    return features;
+}
+
+// Compares what the reader took from a file with what the outside reader
+// reads: the features per class and every vertex to a centimetre.
+void ExpectAgreesWithOutside(const std::string &file, const TOSFeatures &read)
+{
+    std::map<std::string, std::vector<std::vector<double>>> ours;
+    for (const TOSFeature &f : read) {
+        std::vector<double> &v = ours[ClassName(f.Kind)].emplace_back();
+        for (const TOSCoords &list : f.Coords.Lists)
+            for (const TOSCoord &p : list.Points) {
+                v.push_back(p.x / 100.0);
+                v.push_back(p.y / 100.0);
+            }
+    }
+    const auto outside = OutsideFeatures(file);
+    ASSERT_FALSE(outside.empty()) << file;
+    std::map<std::string, size_t> ourCounts, outsideCounts;
+    for (const auto &[name, list] : ours)
+        ourCounts[name] = list.size();
+    for (const auto &[name, list] : outside)
+        outsideCounts[name] = list.size();
+    ASSERT_EQ(ourCounts, outsideCounts) << file;
+    for (const auto &[name, list] : outside)
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::vector<double> &want = list[i];
+            const std::vector<double> &got = ours[name][i];
+            ASSERT_EQ(got.size(), want.size()) << file << " " << name << " " << i;
+            for (size_t k = 0; k < want.size(); ++k)
+                EXPECT_NEAR(got[k], want[k], 0.01) << file << " " << name << " " << i << " number " << k;
+        }
+}
+
+TEST(GMLFiles, EveryFormAgreesWithTheOutsideReader)
+{
+    // The same six features with fids of other lengths or none, with the
+    // coordinates' decimal, cs and ts written out, a decimal comma, GML 3
+    // positions, behind a byte-order mark, and across the first 256 KiB.
+    for (const char *name : {"mastermap.gml", "fid_short.gml", "fid_none.gml", "attributes.gml", "comma.gml",
+                             "poslist.gml", "pos.gml", "bom.gml", "mastermap_refill.gml"}) {
+        SCOPED_TRACE(name);
         TOSGMLFile file(GmlFixture(name));
         std::vector<std::string> statuses;
         file.OnStatus = [&](const std::string &s) { statuses.push_back(s); };
-        ASSERT_TRUE(file.IsMine()) << name;
+        ASSERT_TRUE(file.IsMine());
         EXPECT_FALSE(TOSVMapFile(GmlFixture(name)).IsMine());
-        ASSERT_TRUE(file.Read()) << name << ": " << file.Error;
+        ASSERT_TRUE(file.Read()) << file.Error;
         EXPECT_EQ(statuses,
                   (std::vector<std::string>{"Opening file ...", "Reading file ...", "Closed file"}));
-        std::map<std::string, int> counts;
-        for (const TOSFeature &f : file.Features)
-            ++counts[ClassName(f.Kind)];
-        EXPECT_EQ(counts, OutsideCounts(GmlFixture(name))) << name;
         EXPECT_TRUE(file.UnknownGroups.empty());
         EXPECT_TRUE(file.UnknownTerms.empty());
+        ExpectAgreesWithOutside(GmlFixture(name), file.Features);
+        ASSERT_GE(file.Features.size(), 6u);
+        const TOSFeature &area = file.Features[0];
+        EXPECT_EQ(area.FeatureCode, 10021);
+        EXPECT_EQ(area.Groups, 6u);
+        ASSERT_EQ(area.Coords.Lists.size(), 2u); // the outer ring and its hole
+        EXPECT_EQ(area.Coords.Box.MinX, 53120000);
+        EXPECT_EQ(area.Coords.Box.MaxY, 18121000);
+        const TOSFeature &line = file.Features[1];
+        EXPECT_EQ(line.Terms, 141u | 151u << 8);
+        EXPECT_EQ(line.Groups, 8u);
+        const TOSFeature &text = file.Features[5];
+        EXPECT_EQ(text.Kind, TOSKind::Text);
+        EXPECT_EQ(TOSFeature::DecodeEntities(text.Text), "Fish and Chips 'R' Us & more");
+        EXPECT_EQ(text.AnchorPosition, 4);
+        EXPECT_FLOAT_EQ(text.Height, 1.75f);
+        EXPECT_EQ(text.Orientation, 900);
     }
 
-    TOSGMLFile file(GmlFixture("mastermap.gml"));
-    ASSERT_TRUE(file.Read());
-    ASSERT_EQ(file.Features.size(), 6u);
-    const TOSFeature &area = file.Features[0];
-    EXPECT_EQ(area.Id, 1000000347615645u);
-    EXPECT_EQ(area.FeatureCode, 10021);
-    EXPECT_EQ(area.Groups, 6u);
-    ASSERT_EQ(area.Coords.Lists.size(), 2u); // the outer ring and its hole
-    EXPECT_EQ(area.Coords.Box.MinX, 53120000);
-    EXPECT_EQ(area.Coords.Box.MaxY, 18121000);
-    const TOSFeature &line = file.Features[1];
-    EXPECT_EQ(line.Terms, 141u | 151u << 8);
-    EXPECT_EQ(line.Groups, 8u);
-    ASSERT_EQ(line.Coords.Lists[0].Points.size(), 2u);
-    // Every coordinate within a centimetre of the outside reader's.
-    const std::string info = RunTool({"ogrinfo", "-ro", "-oo", "WRITE_GFS=NO", "-al", "-q",
-                                      GmlFixture("mastermap.gml"), "TopographicLine"});
-    static const QRegularExpression number("[0-9]+(?:\\.[0-9]+)?");
-    const QString wkt = QString::fromStdString(info.substr(info.find("LINESTRING")));
-    auto it = number.globalMatch(wkt);
-    std::vector<double> outside;
-    while (it.hasNext())
-        outside.push_back(it.next().captured().toDouble());
-    ASSERT_EQ(outside.size(), 4u) << info;
-    EXPECT_NEAR(line.Coords.Lists[0].Points[0].x, outside[0] * 100, 1);
-    EXPECT_NEAR(line.Coords.Lists[0].Points[0].y, outside[1] * 100, 1);
-    EXPECT_NEAR(line.Coords.Lists[0].Points[1].x, outside[2] * 100, 1);
-    EXPECT_NEAR(line.Coords.Lists[0].Points[1].y, outside[3] * 100, 1);
-    const TOSFeature &text = file.Features[5];
-    EXPECT_EQ(text.Kind, TOSKind::Text);
-    EXPECT_EQ(TOSFeature::DecodeEntities(text.Text), "Fish and Chips 'R' Us & more");
-    EXPECT_EQ(text.AnchorPosition, 4);
-    EXPECT_FLOAT_EQ(text.Height, 1.75f);
-    EXPECT_EQ(text.Orientation, 900);
+    struct Ids {
+        const char *name;
+        uint64_t first;
+        uint64_t second;
+    };
+    for (const Ids &c : {Ids{"mastermap.gml", 1000000347615645u, 1000000347615646u},
+                         Ids{"fid_short.gml", 7u, 70u}, Ids{"fid_none.gml", 0u, 0u}}) {
+        TOSGMLFile file(GmlFixture(c.name));
+        ASSERT_TRUE(file.Read()) << c.name << ": " << file.Error;
+        EXPECT_EQ(file.Features[0].Id, c.first) << c.name;
+        EXPECT_EQ(file.Features[1].Id, c.second) << c.name;
+    }
 
-    // The text read across the refill of the window is whole.
     TOSGMLFile refill(GmlFixture("mastermap_refill.gml"));
     ASSERT_TRUE(refill.Read());
     EXPECT_EQ(refill.Features.back().Id, 3000000000000001u);
     EXPECT_EQ(refill.Features.back().Text.size(),
               4 * std::string("A text that runs across the refill of the window ").size());
+}
+
+// Delivered files, where they are at hand.
+TEST(GMLFiles, SharedCasesAgreeWithTheOutsideReader)
+{
+    const std::string folder = "/work/shared/data/exchange-cases/gml/";
+    int read = 0;
+    for (const char *name : {"osmm-topo-small.gml", "bom.gml"}) {
+        const std::string path = folder + name;
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            continue;
+        SCOPED_TRACE(name);
+        TOSGMLFile file(path);
+        ASSERT_TRUE(file.Read()) << file.Error;
+        ExpectAgreesWithOutside(path, file.Features);
+        ++read;
+    }
+    if (read == 0)
+        GTEST_SKIP() << "the delivered cases are not at hand";
 }
 
 TEST(GMLFiles, VectorMap)
@@ -258,9 +338,10 @@ TEST(GMLFiles, DamagedFilesAreRefusedWhole)
 {
     const std::pair<const char *, const char *> cases[] = {
         {"cut.gml", "cut short"},
-        {"posList.gml", "gml:posList"},
+        {"odd_poslist.gml", "damaged"},
         {"digits.gml", "beyond the map's range"},
         {"letters.gml", "damaged"},
+        {"unclosed.gml", "not well-formed XML"},
         {"vectormap.gml", "not a MasterMap"},
         {"missing.gml", "not a MasterMap"},
     };
@@ -272,15 +353,14 @@ TEST(GMLFiles, DamagedFilesAreRefusedWhole)
     }
 }
 
-TEST(GMLScanner, BoundedReadsAndUnknownTextsReportedOnce)
+TEST(GMLContents, BoundedReadsAndUnknownTextsReportedOnce)
 {
-    const std::string head = "<osgb:queryTime>x</osgb:queryTime>";
     const std::string feature =
         "<osgb:TopographicArea fid='osgb1000000000000001'><osgb:descriptiveGroup>Nonsense Group"
         "</osgb:descriptiveGroup><osgb:descriptiveTerm>Nonsense</osgb:descriptiveTerm>"
         "</osgb:TopographicArea>";
     TOSGMLFile file;
-    ASSERT_TRUE(file.ReadMemory(head + feature + feature + "</osgb:FeatureCollection>")) << file.Error;
+    ASSERT_TRUE(file.ReadMemory(kHead + feature + feature + kFoot)) << file.Error;
     EXPECT_EQ(file.Features.size(), 2u);
     EXPECT_EQ(file.UnknownGroups, std::vector<std::string>{"Nonsense Group"});
     EXPECT_EQ(file.UnknownTerms, std::vector<std::string>{"Nonsense"});
@@ -291,20 +371,26 @@ TEST(GMLScanner, BoundedReadsAndUnknownTextsReportedOnce)
     const std::string text = "<osgb:CartographicText fid='osgb1000000000000002'><osgb:textString>"
                              "Tŵr Bach \xC2\xA3 Ŷ</osgb:textString></osgb:CartographicText>";
     TOSGMLFile named;
-    ASSERT_TRUE(named.ReadMemory(head + text + "</osgb:FeatureCollection>")) << named.Error;
+    ASSERT_TRUE(named.ReadMemory(kHead + text + kFoot)) << named.Error;
     ASSERT_EQ(named.Features.size(), 1u);
     EXPECT_EQ(named.Features[0].Text, "Twr Bach \xA3 Y");
+
+    // Elements of another namespace with the same local names are not
+    // features.
+    TOSGMLFile other;
+    ASSERT_TRUE(other.ReadMemory(kHead + "<x:TopographicArea xmlns:x='urn:other'/>" + kFoot)) << other.Error;
+    EXPECT_TRUE(other.Features.empty());
 
     // Data that ends inside a tag, a text or a comment, and an identifier
     // of more digits than 64 bits hold.
     const std::pair<std::string, const char *> cut[] = {
-        {head + "<osgb:TopographicArea fid='osgb1000000000000001'", "cut short"},
-        {head + "<osgb:TopographicArea fid='osgb1000000000000001'><osgb:featureCode>12",
-         "ends inside a text"},
-        {head + "<!-- never closed", "cut short"},
-        {head + "<osgb:TopographicArea fid='osgb123456789012345678901234'>", "not a number within range"},
-        {head + "<osgb:TopographicArea fid='osgb1000000000000001'><osgb:featureCode>1x</osgb:featureCode>",
+        {kHead + "<osgb:TopographicArea fid='osgb1000000000000001'", "cut short"},
+        {kHead + "<osgb:TopographicArea fid='osgb1000000000000001'><osgb:featureCode>12", "cut short"},
+        {kHead + "<!-- never closed", "cut short"},
+        {kHead + "<osgb:TopographicArea fid='osgb123456789012345678901234'>", "not a number within range"},
+        {kHead + "<osgb:TopographicArea fid='osgb1000000000000001'><osgb:featureCode>1x</osgb:featureCode>",
          "whole number"},
+        {"<osgb:queryTime>x</osgb:queryTime>", "not well-formed XML"},
     };
     for (const auto &[doc, error] : cut) {
         TOSGMLFile bad;

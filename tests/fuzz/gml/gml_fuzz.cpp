@@ -1,6 +1,5 @@
-// libFuzzer targets of the GML scanners, one per product chosen when built
-// (GML_FUZZ_VECTORMAP 0 MasterMap, 1 VectorMap). The bytes follow the
-// product's mark so that the scanner runs over them: they are either
+// libFuzzer targets of the GML reader, one per product chosen when built
+// (GML_FUZZ_VECTORMAP 0 MasterMap, 1 VectorMap). The bytes are either
 // refused whole with a reason, or every feature read has coordinates in the
 // map's range inside its own box.
 #include "editor/exchange/gml_reader.h"
@@ -21,9 +20,15 @@ void check(bool ok)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const bool vectorMap = GML_FUZZ_VECTORMAP != 0;
-    const std::string text = std::string(vectorMap ? "<osgb:tileExtent>x</osgb:tileExtent>"
-                                                   : "<osgb:queryTime>x</osgb:queryTime>") +
-                             std::string(reinterpret_cast<const char *>(data), size);
+    // Whole documents (the seeds) are read as they are; other bytes follow
+    // a collection's start tag and the product's mark.
+    std::string text(reinterpret_cast<const char *>(data), size);
+    if (!TOSGMLFile::IsMineText(text, vectorMap))
+        text = std::string("<osgb:FeatureCollection "
+                           "xmlns:osgb='http://www.ordnancesurvey.co.uk/xml/namespaces/osgb' "
+                           "xmlns:gml='http://www.opengis.net/gml'>") +
+               (vectorMap ? "<osgb:tileExtent>x</osgb:tileExtent>" : "<osgb:queryTime>x</osgb:queryTime>") +
+               text;
     TOSGMLFile file({}, vectorMap);
     if (!file.ReadMemory(text)) {
         check(!file.Error.empty());
