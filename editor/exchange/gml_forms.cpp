@@ -41,6 +41,10 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm("GMLLib", parent)
                    "starting import.");
     lblInfo->setWordWrap(true);
     inner->addWidget(lblInfo);
+    lblReport = new QLabel;
+    lblReport->setWordWrap(true);
+    lblReport->hide();
+    inner->addWidget(lblReport);
     prbStatus = new QProgressBar;
     prbStatus->setRange(0, 100);
     inner->addWidget(prbStatus);
@@ -69,6 +73,10 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm("GMLLib", parent)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     Model.OnProgress = [this](int percent) { prbStatus->setValue(percent); };
+    Model.OnReport = [this](const std::string &text) {
+        lblReport->setText(FromWindows1252(text).replace('\r', '\n'));
+        lblReport->show();
+    };
 }
 
 int TfrmImportGML::Execute()
@@ -87,6 +95,8 @@ void TfrmImportGML::FormActivate()
     chkFastTrack->setVisible(office);
     lblInfo->setVisible(office);
     prbStatus->setValue(0);
+    lblReport->clear();
+    lblReport->hide();
     cmdImport->setEnabled(false);
     cmdCancel->setEnabled(true);
     cmdAnother->setEnabled(false);

@@ -29,6 +29,8 @@ public:
     QLineEdit *txtFilename = nullptr;
     QLabel *lblStatus = nullptr;
     QLabel *lblInfo = nullptr;
+    // The features the last import left out, by kind and reason.
+    QLabel *lblReport = nullptr;
     QProgressBar *prbStatus = nullptr;
     QCheckBox *chkFastTrack = nullptr;
     QPushButton *cmdImport = nullptr;

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -27,6 +28,80 @@ std::string Listed(const std::vector<std::string> &texts)
         list += "\r" + t;
     return list;
 }
+
+const char *GmlKindName(TOSKind kind, bool plural)
+{
+    switch (kind) {
+    case TOSKind::Line:
+        return plural ? "lines" : "line";
+    case TOSKind::Boundary:
+        return plural ? "boundary lines" : "boundary line";
+    case TOSKind::Area:
+        return plural ? "areas" : "area";
+    case TOSKind::Point:
+        return plural ? "points" : "point";
+    case TOSKind::Symbol:
+        return plural ? "symbols" : "symbol";
+    default:
+        return plural ? "texts" : "text";
+    }
+}
+
+// Why a feature that reached the drawing was left out.
+enum class TGmlLeftOut : uint8_t { NoRule, NotDrawn, FastTrackText, NoCoordinates, Refused };
+
+const char *GmlReason(TGmlLeftOut reason)
+{
+    switch (reason) {
+    case TGmlLeftOut::NoRule:
+        return "no layer rule for the feature code";
+    case TGmlLeftOut::NotDrawn:
+        return "points and symbols are not drawn";
+    case TGmlLeftOut::FastTrackText:
+        return "texts are not drawn with the FastTrack filter";
+    case TGmlLeftOut::NoCoordinates:
+        return "no coordinates, or too few for the shape";
+    default:
+        return "the map did not take the object";
+    }
+}
+
+// The features left out, counted by kind and reason, with the feature
+// codes met (the first few).
+class TGmlLeftOutList {
+public:
+    void Add(const TOSFeature &f, TGmlLeftOut reason)
+    {
+        Entry &e = entries_[{uint8_t(f.Kind), uint8_t(reason)}];
+        ++e.count;
+        if (e.codes.size() < 5 && std::find(e.codes.begin(), e.codes.end(), f.FeatureCode) == e.codes.end())
+            e.codes.push_back(f.FeatureCode);
+        else if (std::find(e.codes.begin(), e.codes.end(), f.FeatureCode) == e.codes.end())
+            e.more = true;
+    }
+    bool Empty() const { return entries_.empty(); }
+    std::string Text() const
+    {
+        std::string text;
+        for (const auto &[key, e] : entries_) {
+            text += "\r" + std::to_string(e.count) + " " + GmlKindName(TOSKind(key.first), e.count != 1) +
+                    " (feature code";
+            text += e.codes.size() > 1 ? "s " : " ";
+            for (size_t i = 0; i < e.codes.size(); ++i)
+                text += (i ? ", " : "") + std::to_string(e.codes[i]);
+            text += std::string(e.more ? ", ..." : "") + "): " + GmlReason(TGmlLeftOut(key.second));
+        }
+        return text;
+    }
+
+private:
+    struct Entry {
+        int count = 0;
+        std::vector<int32_t> codes;
+        bool more = false;
+    };
+    std::map<std::pair<uint8_t, uint8_t>, Entry> entries_;
+};
 
 } // namespace
 
@@ -140,6 +215,17 @@ bool TGMLImportModel::MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IK
     return true;
 }
 
+bool TGMLImportModel::Drawable(const TOSFeature &f)
+{
+    if (f.Coords.Lists.empty() || f.Coords.Lists[0].Points.empty())
+        return false;
+    if (f.IsLine())
+        return f.Coords.Lists[0].Points.size() >= 2;
+    if (f.Kind == TOSKind::Area)
+        return f.Coords.Lists[0].Points.size() >= 4;
+    return true;
+}
+
 bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &layer, bool fastTrack)
 {
     if (f.Coords.Lists.empty() || f.Coords.Lists[0].Points.empty())
@@ -192,6 +278,8 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
 {
     Global().TraceEntry("ImportGML.ImportClick()");
     Drawn = Unassigned = 0;
+    LeftOut.clear();
+    TGmlLeftOutList leftOut;
     const auto leave = [&](bool result) {
         Global().TraceExit("ImportGML.ImportClick()");
         return result;
@@ -266,12 +354,21 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
                 if (passes)
                     layer = rules.LayerFor(f);
                 if (layer > 0) {
-                    if (Draw(map, f, map.GetObject(layer), fastTrack)) {
+                    if (f.Kind == TOSKind::Point || f.Kind == TOSKind::Symbol) {
+                        leftOut.Add(f, TGmlLeftOut::NotDrawn);
+                    } else if (f.Kind == TOSKind::Text && fastTrack) {
+                        leftOut.Add(f, TGmlLeftOut::FastTrackText);
+                    } else if (!Drawable(f)) {
+                        leftOut.Add(f, TGmlLeftOut::NoCoordinates);
+                    } else if (Draw(map, f, map.GetObject(layer), fastTrack)) {
                         ++perLayer[layer];
                         ++Drawn;
+                    } else {
+                        leftOut.Add(f, TGmlLeftOut::Refused);
                     }
                 } else if (layer < 0) {
                     ++Unassigned;
+                    leftOut.Add(f, TGmlLeftOut::NoRule);
                     Global().TraceError("Unassigned FeatureCode : " + std::to_string(f.FeatureCode) +
                                         "; TOID = " + std::to_string(f.Id));
                 }
@@ -299,6 +396,25 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     }
     map.EndUndoStep(kUndoCode);
     map.FireEvent(meContentChanged);
+    if (!leftOut.Empty()) {
+        LeftOut = "Left out of the map:" + leftOut.Text();
+        Global().TraceError("GML import : " + LeftOut);
+    }
+    if (Drawn == 0) {
+        // A file whose features all stayed out is no import.
+        SetStatus("Nothing was imported");
+        ErrorMessage("Nothing of this file was drawn on the map." +
+                     (LeftOut.empty()
+                          ? std::string("\r\rNo rule of " + rulesName_ + " gives its features a layer.")
+                          : "\r\r" + LeftOut));
+        return leave(false);
+    }
     SetStatus("Finished");
+    if (!LeftOut.empty()) {
+        if (OnReport)
+            OnReport(LeftOut);
+        else
+            InfoMessage(LeftOut);
+    }
     return leave(true);
 }

@@ -36,6 +36,9 @@ public:
     static int32_t TextSize(const TOSFeature &text);
     static int32_t HorizontalAlignment(int32_t anchor) { return anchor / 3; }
     static int32_t VerticalAlignment(int32_t anchor);
+    // Whether a feature has the vertices its shape needs (a line two, an
+    // area's outer ring three and its closing one, a text one).
+    static bool Drawable(const TOSFeature &feature);
 
     bool VectorMap() const { return file_ && file_->VectorMap(); }
     const std::string &RulesName() const { return rulesName_; }
@@ -46,9 +49,15 @@ public:
     std::optional<TOSBox> Bounds;
     std::function<void(const std::string &)> OnStatus;
     std::function<void(int)> OnProgress;
-    // Features drawn, left unassigned and filtered out by the last import.
+    // Features drawn and left unassigned by the last import.
     int Drawn = 0;
     int Unassigned = 0;
+    // The features the last import left out, by kind and reason, as the
+    // user is told them; empty when every feature that reached a layer was
+    // drawn. Features that a rule or a filter leaves out are not listed.
+    std::string LeftOut;
+    // Shows the list of features left out; without it a message box does.
+    std::function<void(const std::string &)> OnReport;
 
 private:
     void SetStatus(const std::string &text);

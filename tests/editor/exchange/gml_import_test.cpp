@@ -89,7 +89,13 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     const State before = Now();
     const auto layersBefore = PerLayer();
     ASSERT_TRUE(Import("mastermap.gml")) << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
-    EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+    // What was left out is told, by kind, with the codes and the reason.
+    const std::string leftOut = "Left out of the map:\r"
+                                "1 point (feature code 10197): points and symbols are not drawn\r"
+                                "1 symbol (feature code 10091): no layer rule for the feature code";
+    EXPECT_EQ(model.LeftOut, leftOut);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("1 symbol (feature code 10091)"), std::string::npos) << answers.texts[0];
     EXPECT_EQ(model.Status, "Finished");
     auto layers = PerLayer();
     EXPECT_EQ(layers["Buildings"], 1);
@@ -156,6 +162,24 @@ TEST_P(GMLImport, Filters)
     ASSERT_TRUE(model.Import(*map, false));
     EXPECT_EQ(model.Drawn, 3); // the building, the line touching it and the text
     EXPECT_EQ(PerLayer()["Boundaries"], 1);
+}
+
+// A file none of whose features reaches the map is no import: the user is
+// told what was left out and why, and the map keeps its layers.
+TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
+{
+    MessageRecorder answers(IDNO);
+    const State before = Now();
+    EXPECT_FALSE(Import("unassigned.gml"));
+    EXPECT_EQ(model.Drawn, 0);
+    EXPECT_EQ(model.Unassigned, 3);
+    EXPECT_EQ(model.Status, "Nothing was imported");
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("Nothing of this file was drawn"), std::string::npos) << answers.texts[0];
+    EXPECT_NE(answers.texts[0].find("2 texts (feature code 10198): no layer rule"), std::string::npos)
+        << answers.texts[0];
+    EXPECT_EQ(Now().layers, before.layers);
+    EXPECT_EQ(Now().objects, before.objects);
 }
 
 TEST_P(GMLImport, VectorMap)
