@@ -6,14 +6,19 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +29,10 @@ int RoundPercent(int64_t k, int64_t n)
 }
 
 bool Blank(const std::string &text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+// Layers numbered above this belong to the editor's tools (title boxes,
+// legends, grids, trees) and to the page outline.
+constexpr int32_t kLastCleanedLayerNumber = 65535;
 
 } // namespace
 
@@ -85,6 +94,7 @@ std::string TMapCleaner::Run()
 {
     running_ = true;
     changed_ = false;
+    toolLayers_.clear();
     errorsFound_ = 0;
     errors_.clear();
     buckets_.clear();
@@ -139,9 +149,28 @@ void TMapCleaner::Changing()
         OnChanging();
 }
 
+bool TMapCleaner::OnToolLayer(const IKrtObject &object)
+{
+    const int32_t handle = object.hLayer();
+    if (handle == 0)
+        return false;
+    auto [at, fresh] = toolLayers_.try_emplace(handle, false);
+    if (fresh) {
+        const IKrtObject layer = map_->GetObject(handle);
+        at->second =
+            layer && layer.ObjectType() == otLayer && layer.Layer().Number() > kLastCleanedLayerNumber;
+    }
+    return at->second;
+}
+
 void TMapCleaner::CheckObject(const IKrtObject &object)
 {
     const int32_t type = object.ObjectType();
+    // What a tool draws on its own layers is drawn so on purpose (the title
+    // box's scale bar has an edge of zero height, of four points of which
+    // two repeat): those objects are neither faults nor duplicates.
+    if ((type == otPolyline || type == otPolygon || type == otText || type == otGroup) && OnToolLayer(object))
+        return;
     if (type == otPolyline || type == otPolygon) {
         CheckPoly(object, type);
     } else if (type == otText) {
@@ -308,6 +337,9 @@ void TMapCleaner::FindDuplicates(std::vector<TEntry> &bucket, std::vector<IKrtOb
 
 TfrmCleaner::TfrmCleaner(QWidget *parent) : TMapDialog(parent)
 {
+    // A window of its own with a title bar, whoever opens it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setWindowTitle("Map Cleaner");
     setObjectName("frmCleaner");
     auto *layout = new QVBoxLayout(this);
@@ -340,13 +372,48 @@ TfrmCleaner::~TfrmCleaner() = default;
 int TfrmCleaner::Execute()
 {
     runPending_ = true;
+    Place();
     return exec();
 }
 
 void TfrmCleaner::ShowModeless()
 {
     runPending_ = true;
+    Place();
     show();
+}
+
+int TfrmCleaner::ShownHeight() { return Global().DebugMode() ? 400 : 156; }
+
+void TfrmCleaner::Place()
+{
+    // Its height is the one the run gives it; it opens in the middle of the
+    // window that opened it (the main window; for a macro, the window then
+    // active), below that window's title and menu bar, as the other tool
+    // windows do.
+    resize(std::max(width(), minimumSizeHint().width()), ShownHeight());
+    QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (owner == this)
+        owner = nullptr;
+    if (!owner)
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top != this && top->isVisible() && qobject_cast<QMainWindow *>(top)) {
+                owner = top;
+                break;
+            }
+    QRect area = owner ? owner->geometry() : QRect();
+    if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        area = area.isEmpty() ? screen->availableGeometry() : area & screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    move(area.center() - QPoint(width() / 2, height() / 2));
+    if (owner && !parentWidget()) {
+        // A window opened without an owner is still kept above the one it
+        // belongs to.
+        winId();
+        if (QWindow *handle = windowHandle())
+            handle->setTransientParent(owner->windowHandle());
+    }
 }
 
 void TfrmCleaner::showEvent(QShowEvent *event)
@@ -381,7 +448,7 @@ void TfrmCleaner::RunOnce()
     progress_->setValue(0);
     const bool debug = Global().DebugMode();
     memo_->parentWidget()->setVisible(debug);
-    resize(width(), debug ? 400 : 156);
+    resize(width(), ShownHeight());
     cancel_->setText("Cancel");
     cancel_->setEnabled(true);
     TMapCleaner cleaner(Map());

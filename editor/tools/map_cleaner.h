@@ -90,6 +90,9 @@ private:
         std::vector<TPoint> Points;
     };
     void CheckObject(const IKrtObject &object);
+    // Whether the object lies on a layer of a tool's own (numbered above
+    // the user layers): the tool draws and keeps what is there.
+    bool OnToolLayer(const IKrtObject &object);
     void Changing();
     void CheckPoly(const IKrtObject &object, int32_t type);
     void AddToBucket(TEntry entry);
@@ -103,6 +106,8 @@ private:
     TPMap *map_;
     bool running_ = true;
     bool changed_ = false;
+    // Layer handle: whether the layer is a tool's.
+    std::unordered_map<int32_t, bool> toolLayers_;
     int errorsFound_ = 0;
     std::vector<TMapError> errors_;
     // The buckets in the order their keys were first met, and each key's
@@ -142,6 +147,10 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The window's height: the report shows in the debug mode only.
+    static int ShownHeight();
+    // Sizes the window and places it over the window it belongs to.
+    void Place();
     void RunOnce();
     void CancelClick();
     void AddReport(const std::string &text);

@@ -315,4 +315,52 @@ TEST_F(UndoAndDialogs, TheLayersListShowsWhatRedoBroughtBack)
     SettledRows("redone", rows, [&](const QImage &now) { return now == changed; });
 }
 
+TEST_F(UndoAndDialogs, TheCleanerFindsNothingOnANewMapWithATitleBoxAndOpensFramed)
+{
+    const QString file = MakeDocument("titled.mpd", [](TPMap &map) {
+        map.SetPageScale(1250);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+    ClickButton("Add a Title Box");
+    const ReadOut tab = WaitFor("the Title Box tab", [](const ReadOut &r) {
+        return r.Button("Draw Title Box at bottom right page corner").has_value() &&
+               r.Button("Remove Title Box template from list").has_value();
+    });
+    // The first template of the list, which has a footer with a scale bar.
+    const QRect remove = tab.Button("Remove Title Box template from list")->rect;
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    WaitFor("a template chosen",
+            [](const ReadOut &r) { return r.Button("Draw Title Box at bottom right page corner")->enabled; });
+    ClickButton("Draw Title Box at bottom right page corner");
+    WaitFor("the box drawn", [](const ReadOut &r) { return r.Button("Remove Title Box")->enabled; });
+    ExpectUndo("Title Box");
+    SaveDocument(file);
+    const QByteArray boxed = FileBytes(file);
+    const Document before = ReadDocument(file);
+
+    DialogsExpected = true;
+    ChooseMenu("Tools", "Map Cleaner");
+    const ReadOut done = WaitForDialog("No errors found");
+    // Framed by the window manager, over the main window and below its
+    // menu bar, not in the screen's corner.
+    const QRect window = done.Window();
+    const std::optional<XWindow> cleaner = FindXWindow("Map Cleaner");
+    ASSERT_TRUE(cleaner.has_value());
+    ASSERT_EQ(cleaner->frame.size(), 4) << "the window manager frames it";
+    EXPECT_GT(cleaner->frame[2], 0) << "a title bar";
+    EXPECT_TRUE(window.contains(cleaner->rect)) << "over the main window";
+    EXPECT_GT(cleaner->rect.top(), window.top() + 40) << "below the menu bar";
+    EXPECT_LE(std::abs(cleaner->rect.center().x() - window.center().x()), 20) << "in its middle";
+    AnswerDialog("Close");
+    WaitFor("the cleaner closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+
+    // Nothing changed and no step of its own: Undo still offers the box.
+    ExpectUndo("Title Box");
+    SaveDocument(file);
+    EXPECT_EQ(ReadDocument(file), before) << "the scale bar keeps every part";
+    EXPECT_GE(FileBytes(file).size(), boxed.size() - 64);
+}
+
 } // namespace

@@ -296,6 +296,30 @@ TEST_P(CleanerTest, TheDialogRunsOncePerOpeningAndCancelClosesIt)
     EXPECT_TRUE(SameBytes(SavedSelecting(nothing), before));
 }
 
+TEST_P(CleanerTest, WhatToolsDrawOnTheirOwnLayersIsNeitherFaultNorDuplicate)
+{
+    // The title box's footer layer (a tool's layer, numbered above 65535)
+    // with its scale bar: the edge of zero height whose points repeat, an
+    // empty text and two equal ticks; a user layer with the same edge.
+    const IKrtObject footer = map->NewLayer("_Title Footer", 65536 + 3 * 256 + 4);
+    const IKrtObject roads = map->NewLayer("Roads", 101);
+    const std::initializer_list<std::pair<int32_t, int32_t>> edge = {
+        {100, 30}, {900, 30}, {900, 30}, {100, 30}};
+    const IKrtObject barEdge = Poly(edge, false, footer);
+    const IKrtObject tick1 = Poly({{100, 20}, {100, 40}}, true, footer);
+    const IKrtObject tick2 = Poly({{100, 20}, {100, 40}}, true, footer);
+    const IKrtObject blank = Text(" ", 100, 80, footer);
+    const IKrtObject userEdge = Poly(edge, false, roads);
+    const std::vector<int32_t> kept = {barEdge.hObject(), tick1.hObject(), tick2.hObject(), blank.hObject()};
+
+    TMapCleaner cleaner(map.get());
+    EXPECT_EQ(cleaner.Run(), "1 error fixed") << "only the user's edge is a fault";
+    for (const int32_t handle : kept)
+        EXPECT_TRUE(Exists(handle)) << handle;
+    EXPECT_FALSE(Exists(userEdge.hObject())) << "the user's edge was rebuilt";
+    EXPECT_EQ(Vertices(barEdge).size(), 4u) << "the bar's edge keeps its points";
+}
+
 TEST_P(CleanerTest, TheOpenerHearsOfTheFirstChangeOnlyWhenThereIsOne)
 {
     struct Case {
