@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -461,8 +462,13 @@ bool TMapDocuments::SaveThroughTemporary(TPMap &map, const std::string &fileName
     const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
     if (!map.Save(temporaryName) || QFileInfo(temporary.fileName()).size() <= 0)
         return false;
+    // The temporary file was made for the owner alone: the document keeps
+    // the permissions it had, and a new one gets those the user's umask
+    // gives new files.
     if (targetInfo.exists())
         QFile::setPermissions(temporary.fileName(), QFile::permissions(target));
+    else if (::chmod(temporaryName.c_str(), mode_t(NewFileMode())) != 0)
+        Global().TraceError("Cannot set the permissions of " + fileName);
     if (std::rename(temporaryName.c_str(), fileName.c_str()) != 0) {
         Global().TraceError("Cannot replace " + fileName);
         return false;

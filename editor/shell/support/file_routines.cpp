@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -175,6 +176,22 @@ bool CopyFileOver(const std::string &source, const std::string &target)
         return true;
     ::unlink(temporary.c_str());
     return false;
+}
+
+uint32_t NewFileMode()
+{
+    // The kernel tells the mask without changing it; setting it to read it
+    // back would race with any other thread creating a file.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) {
+            const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
+            return 0666u & ~uint32_t(mask);
+        }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666u & ~uint32_t(mask);
 }
 
 bool ListFiles(const std::string &folder, std::vector<std::string> &list)

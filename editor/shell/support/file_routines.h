@@ -30,6 +30,10 @@ int64_t FileSizeOf(const std::string &file);
 // target's folder and a rename, keeping the source's date. Copying a file
 // onto itself (the same file by any path) leaves it as it is and succeeds.
 bool CopyFileOver(const std::string &source, const std::string &target);
+// The permission bits a new file gets, as the programs of the system give
+// theirs: read and write for everyone, less the process's file mode
+// creation mask (umask).
+uint32_t NewFileMode();
 // Adds the paths below a folder to list: files with their full paths,
 // folders with a separator at their end and followed by what they hold,
 // names beginning with "." left out. A link is listed as itself (a file

@@ -363,4 +363,21 @@ TEST_F(UndoAndDialogs, TheCleanerFindsNothingOnANewMapWithATitleBoxAndOpensFrame
     EXPECT_GE(FileBytes(file).size(), boxed.size() - 64);
 }
 
+TEST_F(UndoAndDialogs, ANewDocumentIsSavedWithThePermissionsTheUmaskGives)
+{
+    const mode_t saved = ::umask(022);
+    Start(); // a new map
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    const QString target = Dir() + "/documents/fresh.mpd";
+    DialogsExpected = true;
+    ChooseMenu("File", "Save As");
+    TypeIntoFileDialog("File &name", target);
+    WaitUntil("the map saved", [&] { return QFileInfo(target).size() > 0; });
+    DialogsExpected = false;
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "as ls -l shows any new file under umask 022";
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 
 #include <set>
+#include <sys/stat.h>
 
 namespace {
 
@@ -189,6 +190,25 @@ TEST_P(Saving, SaveAsMovesTheLockAndMakesReadOnlyWritable)
     dialog.requests.clear();
     EXPECT_TRUE(documents->SaveMap(false));
     EXPECT_TRUE(dialog.requests.empty());
+}
+
+TEST_P(SavingOnBoth, ANewDocumentGetsThePermissionsTheUmaskGives)
+{
+    const mode_t saved = ::umask(022);
+    AnsweringBoxes boxes;
+    documents->NewMap();
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+        SCOPED_TRACE(mask);
+        ::umask(mask);
+        AnsweringSaveDialog dialog;
+        const std::string doc = folder + "new" + std::to_string(mask) + ".mpd";
+        dialog.answer = doc;
+        EXPECT_TRUE(documents->SaveMap(true));
+        struct stat st {};
+        ASSERT_EQ(::stat(doc.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~unsigned(mask)) << "as any program's new file";
+    }
+    ::umask(saved);
 }
 
 TEST_P(Saving, NewMapSaveAsLocksTheDocumentNotTheTemplate)

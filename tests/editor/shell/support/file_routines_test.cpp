@@ -163,6 +163,25 @@ TEST_F(FileRoutinesTest, CopyNewerFilesCopiesMissingAndOlderOnes)
     EXPECT_FALSE(CopyNewerFiles(file("missing"), file("to")));
 }
 
+TEST_F(FileRoutinesTest, NewFileModeFollowsTheUmaskAsAFileMadeByTheSystemDoes)
+{
+    const mode_t saved = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077), mode_t(027), mode_t(0)}) {
+        ::umask(mask);
+        SCOPED_TRACE(mask);
+        EXPECT_EQ(NewFileMode(), 0666u & ~uint32_t(mask));
+        // What open() gives a new file under the same mask.
+        const std::string made = file("made" + std::to_string(mask));
+        const int fd = ::open(made.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        struct stat st {};
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(NewFileMode(), uint32_t(st.st_mode & 07777));
+    }
+    ::umask(saved);
+}
+
 TEST(DriveTypeTest, FromTheFileSystemType)
 {
     struct Case {
