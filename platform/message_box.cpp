@@ -54,7 +54,7 @@ int showQtBox(const MessageBoxRequest &r)
 {
     QMessageBox box;
     box.setWindowTitle(FromWindows1252(r.caption));
-    box.setText(FromWindows1252(r.text));
+    box.setText(FromWindows1252(MessageBoxLines(r.text)));
     switch (r.type & 0xF0) {
     case MB_ICONHAND:
         box.setIcon(QMessageBox::Critical);
@@ -112,6 +112,22 @@ int DefaultMessageBoxAnswer(UINT type)
     return buttons[index < buttons.size() ? index : 0];
 }
 
+std::string MessageBoxLines(const std::string &text)
+{
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+            continue;
+        }
+        lines += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+    }
+    return lines;
+}
+
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
 {
     MessageBoxRequest r{owner, text ? text : "", caption ? caption : "Error", type};
@@ -124,6 +140,6 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
         return hook(r);
     if (canShowWidgets())
         return showQtBox(r);
-    std::fprintf(stderr, "[message box] %s: %s\n", r.caption.c_str(), r.text.c_str());
+    std::fprintf(stderr, "[message box] %s: %s\n", r.caption.c_str(), MessageBoxLines(r.text).c_str());
     return DefaultMessageBoxAnswer(type);
 }

@@ -51,3 +51,8 @@ int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 
 // The button that answers when nobody can: the default button of the type.
 int DefaultMessageBoxAnswer(UINT type);
+
+// The text as a box shows it: callers break lines the Windows way ("\r\n",
+// or a bare "\r" as in "opened.\r\rIt"), which Qt's labels would not break
+// at; each becomes one "\n".
+std::string MessageBoxLines(const std::string &text);

@@ -49,6 +49,25 @@ TEST(Sinks, MessageBoxHookSeesTheRequestAndAnswers)
     SetMessageBoxHook(std::move(old));
 }
 
+TEST(Sinks, MessageBoxesBreakLinesWhereWindowsCallersDo)
+{
+    struct Case {
+        const char *text, *shown;
+    };
+    const Case cases[] = {
+        {"Map file a.mpd could not be opened.\r\rIt is not a map.",
+         "Map file a.mpd could not be opened.\n\nIt is not a map."},
+        {"One.\r\nTwo.", "One.\nTwo."},
+        {"One.\nTwo.", "One.\nTwo."},
+        {"\r\n\r\n", "\n\n"},
+        {"\n\r", "\n\n"},
+        {"ends with\r", "ends with\n"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageBoxLines(c.text), c.shown) << c.text;
+}
+
 TEST(Sinks, WithoutAHookTheDefaultButtonAnswersOffscreen)
 {
     struct Case {

@@ -380,4 +380,29 @@ TEST_F(UndoAndDialogs, ANewDocumentIsSavedWithThePermissionsTheUmaskGives)
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "as ls -l shows any new file under umask 022";
 }
 
+TEST_F(UndoAndDialogs, AMessageBreaksItsLinesWhereTheProgramBreaksThem)
+{
+    // A document that is no map: the message says so on lines of their own.
+    const QString bad = Dir() + "/documents/notamap.mpd";
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is plain text, not a map document\n");
+    f.close();
+    DialogsExpected = true;
+    Start({bad}, false);
+    const ReadOut r = WaitForDialog("could not be opened.");
+    QString text;
+    for (const ReadOut::Dialog &d : r.Dialogs())
+        if (d.text.contains("could not be opened."))
+            text = d.text;
+    // The read-out writes a line break as "\n".
+    EXPECT_TRUE(text.contains("could not be opened.\\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains(QRegularExpression("opened\\.[A-Za-z]"))) << text.toStdString();
+    AnswerDialog("OK");
+    WaitFor("the new map painted instead", [](const ReadOut &out) {
+        return out.Dialogs().empty() && out.Painted() && !out.Map().isEmpty();
+    });
+    DialogsExpected = false;
+}
+
 } // namespace
