@@ -374,6 +374,9 @@ void TfrmMain::DelayedInit()
     geoLib_ = std::make_unique<TGeoLib>();
     if (std::filesystem::is_regular_file(PathJoin(Global().CommonDataFolder(), "OSTN02.dat"), ec))
         Global().TraceText("OSTN02 data available");
+    // The first map became current before the library was there.
+    if (currentMap_)
+        ShowStatusOf(*currentMap_);
 
     // 16-18. Locks, engine options, idle.
     documents_->StartLockTimer();
@@ -627,8 +630,28 @@ void TfrmMain::OnMapMouse(TPMap &sender)
 {
     if (!geoLib_ || !panels_[3])
         return;
-    const int32_t x = sender.MouseArgs.X;
-    const int32_t y = sender.MouseArgs.Y;
+    if (sender.MouseArgs.EventId == kMouseLeftDown) {
+        referenceX_ = sender.MouseArgs.X;
+        referenceY_ = sender.MouseArgs.Y;
+    }
+    ShowPointer(sender, sender.MouseArgs.X, sender.MouseArgs.Y);
+}
+
+void TfrmMain::ShowStatusOf(TPMap &map)
+{
+    OnSelection(map);
+    // Until the pointer moves over the map the panels show the middle of
+    // the view, not nothing.
+    if (geoLib_ && panels_[3]) {
+        const TPoint centre = map.ViewCentre();
+        ShowPointer(map, centre.x, centre.y);
+    }
+}
+
+void TfrmMain::ShowPointer(TPMap &sender, int32_t x, int32_t y)
+{
+    if (!geoLib_ || !panels_[3])
+        return;
     const int32_t grid = sender.GridSystem();
     TGeoPos pos;
     std::string pointer;
@@ -644,10 +667,6 @@ void TfrmMain::OnMapMouse(TPMap &sender)
     panels_[8]->setText(Global().GetOption(kOptionShowGridReference) && grid == kGridOSGB
                             ? FromWindows1252(TGeoLib::GridReference(x, y))
                             : QString());
-    if (sender.MouseArgs.EventId == kMouseLeftDown) {
-        referenceX_ = x;
-        referenceY_ = y;
-    }
     ShowSelectionMeasures(&sender);
     panels_[6]->setText(FromWindows1252(DistanceBearingText(x, y, referenceX_, referenceY_)));
 }
@@ -883,7 +902,7 @@ void TfrmMain::MapChangedRefresh(TMapInfo &info)
         options_->SetMap(map);
     toolPages_->setCurrentIndex(0);
     if (map)
-        OnSelection(*map);
+        ShowStatusOf(*map);
     else
         ShowSelectionMeasures(nullptr);
     SetButtonStates();

@@ -98,6 +98,11 @@ public:
     // --- Status bar ---
     QLabel *StatusPanel(int index) const { return panels_.at(size_t(index)); }
     void OnMapMouse(TPMap &sender);
+    // The pointer panels for a position of the map (the pointer's, or the
+    // view's centre before the pointer has been over the map).
+    void ShowPointer(TPMap &map, int32_t x, int32_t y);
+    // The whole status bar for a map that has just become current.
+    void ShowStatusOf(TPMap &map);
     void OnSelection(TPMap &sender);
     void ShowSelectionMeasures(TPMap *map);
     void OnMapProgress(TPMap &sender, int32_t operationId, int32_t progress);

@@ -380,6 +380,16 @@ TEST_F(UndoAndDialogs, ANewDocumentIsSavedWithThePermissionsTheUmaskGives)
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "as ls -l shows any new file under umask 022";
 }
 
+TEST_F(UndoAndDialogs, TheStatusBarTellsWhereTheViewIsBeforeThePointerMoves)
+{
+    const QString file = GridDocument("grid.mpd");
+    Start({file});
+    // No input at all yet: the pointer panel is not left blank.
+    const ReadOut r = WaitForStatus(3, [](const QString &panel) { return !panel.trimmed().isEmpty(); });
+    EXPECT_EQ(r.Presses() + r.Keys() + r.Wheels(), 0) << "nothing was done to fill it";
+    EXPECT_TRUE(r.Status(3).contains(" : ")) << r.Status(3).toStdString();
+}
+
 TEST_F(UndoAndDialogs, AMessageBreaksItsLinesWhereTheProgramBreaksThem)
 {
     // A document that is no map: the message says so on lines of their own.
