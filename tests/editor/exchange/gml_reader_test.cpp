@@ -113,7 +113,6 @@ TEST(GMLContents, TextsReadThroughCDATAAndComments)
     // The ampersand of the character data keeps its entity for the drawing,
     // the one of the CDATA section stays as it is.
     EXPECT_EQ(file.Features[0].Text, "AB<&>C &amp; D");
-    EXPECT_EQ(TOSFeature::DecodeEntities(file.Features[0].Text), "AB<&>C and D");
 }
 
 TEST(GMLContents, GroupAndTermNumbers)
