@@ -5,6 +5,7 @@
 #include "platform/region.h"
 #include "platform/screen_metrics.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -18,6 +19,16 @@
 namespace {
 
 std::atomic<int> jobCounter{0};
+
+// The file a PDF port names: "~/" stands for the user's home folder; any
+// other name is taken as it is (a relative one in the current folder).
+QString pdfOutputPath(const std::string &port)
+{
+    const QString name = QString::fromLocal8Bit(port.c_str());
+    if (name.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + name.mid(1);
+    return name;
+}
 
 class PrinterDevice : public gdi::Device {
 public:
@@ -99,8 +110,8 @@ public:
         } else {
             qprinter_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
             qprinter_->setOutputFormat(QPrinter::PdfFormat);
-            qprinter_->setOutputFileName(QString::fromLocal8Bit(output.c_str()));
-            outputFile_ = QString::fromLocal8Bit(output.c_str());
+            outputFile_ = pdfOutputPath(output);
+            qprinter_->setOutputFileName(outputFile_);
         }
         qprinter_->setResolution(geometry_.dpi);
         qprinter_->setFullPage(true);

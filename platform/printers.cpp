@@ -56,7 +56,7 @@ printing::PrinterDescription pdfPrinter()
     d.kind = printing::PrinterKind::Pdf;
     d.device = kPdfPrinterName;
     d.driver = kPdfPrinterDriver;
-    d.port = "map.pdf";
+    d.port = kPdfPrinterPort;
     for (QPageSize::PageSizeId id : kPdfPapers)
         addQtPaper(d, QPageSize(id));
     d.dpi = 300;
@@ -88,6 +88,20 @@ printing::PrinterDescription fromFake(const FakePrinter &f)
 
 std::string cut63(const std::string &s) { return s.substr(0, 63); }
 
+// The built-in PDF printer is always there: on a machine without a default
+// printer of its own it is the default, so that printing works from the
+// first start without any set-up.
+void makePdfDefaultWhenNoneIs(std::vector<printing::PrinterDescription> &printers)
+{
+    const bool anyDefault = std::any_of(printers.begin(), printers.end(),
+                                        [](const printing::PrinterDescription &d) { return d.isDefault; });
+    if (anyDefault)
+        return;
+    for (printing::PrinterDescription &d : printers)
+        if (d.kind == printing::PrinterKind::Pdf)
+            d.isDefault = true;
+}
+
 } // namespace
 
 namespace printing {
@@ -109,6 +123,7 @@ std::vector<PrinterDescription> AllPrinters()
     const char *system = std::getenv("MAP_SYSTEM_PRINTERS");
     if (system && std::string(system) == "0") {
         out.push_back(pdfPrinter());
+        makePdfDefaultWhenNoneIs(out);
         return out;
     }
     const QString systemDefault = QPrinterInfo::defaultPrinterName();
@@ -129,6 +144,7 @@ std::vector<PrinterDescription> AllPrinters()
         out.push_back(std::move(d));
     }
     out.push_back(pdfPrinter());
+    makePdfDefaultWhenNoneIs(out);
     return out;
 }
 

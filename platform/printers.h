@@ -109,7 +109,8 @@ int DeviceCapabilitiesA(const char *device, const char *port, WORD capability, c
 
 // The default printer without a dialog: the profile's [windows] "device"
 // entry ("device,driver,port") when it names a known printer, else the
-// system's default printer, else none (false, both handles 0). The blocks
+// system's default printer, else the built-in PDF printer; none (false, both
+// handles 0) only with fake printers of which none is the default. The blocks
 // are new movable blocks that belong to the caller.
 bool GetDefaultPrinterBlocks(HGLOBAL *devMode, HGLOBAL *devNames);
 
@@ -143,9 +144,14 @@ struct FakePrinter {
 // empty list: a machine without printers); nothing restores the real ones.
 void SetFakePrinters(std::optional<std::vector<FakePrinter>> printers);
 
-// The name of the built-in PDF printer and its driver.
+// The name of the built-in PDF printer and its driver. It is the default
+// printer when the machine has no default printer of its own. Its port is
+// the file it writes: a relative name lies in the current folder, one that
+// starts with "~/" in the user's home folder; it writes kPdfPrinterPort
+// unless a port is named.
 inline constexpr const char *kPdfPrinterName = "PDF";
 inline constexpr const char *kPdfPrinterDriver = "pdf";
+inline constexpr const char *kPdfPrinterPort = "~/map.pdf";
 
 // A new device-mode block with the printer's own defaults; 0 for an unknown
 // printer.

@@ -47,9 +47,11 @@ MAP_COORDRECT intersect(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
     return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
 }
 
-} // namespace
-
-long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
+// The painter of both the window and paper. On the window the selected
+// objects are drawn after the map in the selection's look, with their
+// marks; on paper they are drawn as the map shows them on its layers, and
+// with selectionOnly they alone.
+long paintMapObjects(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly, bool onPaper)
 {
     if (!rec || !rec->kernel || !rec->displayView || !dc || !rect)
         return 0;
@@ -74,9 +76,26 @@ long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
     long result = 1;
     if (!selectionOnly)
         result = SetOfObjectsDisplay(rec, dc, layers, DM_MAP_OBJECTS, nullptr, nullptr, 0, 0);
-    if (result != -1 && selection)
+    if (result == -1)
+        return result;
+    if (onPaper)
+        return SetOfObjectsDisplay(rec, dc, layers, DM_MAP_OBJECTS | DM_SELECTED_ONLY, nullptr, nullptr, 0,
+                                   0);
+    if (selection)
         result = SetOfObjectsDisplay(rec, dc, selection, DM_SELECTION, nullptr, nullptr, 0, 0);
     return result;
+}
+
+} // namespace
+
+long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
+{
+    return paintMapObjects(rec, dc, rect, selectionOnly, false);
+}
+
+long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
+{
+    return paintMapObjects(rec, dc, rect, selectionOnly, true);
 }
 
 void RefreshMapWindow(HWND window)

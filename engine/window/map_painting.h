@@ -15,6 +15,10 @@
 // own: one left by another rendering does not narrow it and is back as it
 // was when the call ends.
 long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
+// The same on paper: what is selected is drawn as the map shows it on its
+// layers, never in the selection's look or with its marks; with
+// selectionOnly the selected objects alone.
+long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
 
 // Invalidates the map's stored extent (with a 4-pixel margin) and the whole
 // client area.

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -320,6 +322,53 @@ TEST_F(Printers, BuiltInPdfPrinterTurnsThePaperAsTheDeviceModeSays)
     EXPECT_EQ(info2.pages, 1);
     EXPECT_NEAR(info2.width, 841.9, 1.0);
     EXPECT_NEAR(info2.height, 595.3, 1.0);
+}
+
+// A machine without printers (the tests leave the machine's out): the
+// built-in PDF printer is the default without any entry in the profile,
+// offers the common papers, and writes its pages into the user's home
+// folder.
+TEST_F(Printers, WithoutPrintersThePdfPrinterIsTheDefaultAndWritesIntoTheHomeFolder)
+{
+    SetFakePrinters(std::nullopt);
+    ASSERT_STREQ(std::getenv("MAP_SYSTEM_PRINTERS"), "0");
+    HGLOBAL mode = 0, names = 0;
+    ASSERT_TRUE(GetDefaultPrinterBlocks(&mode, &names));
+    PrinterNames n;
+    ASSERT_TRUE(ReadDevNamesBlock(names, &n));
+    EXPECT_EQ(n.device, kPdfPrinterName);
+    EXPECT_EQ(n.driver, kPdfPrinterDriver);
+    EXPECT_EQ(n.port, kPdfPrinterPort);
+    EXPECT_TRUE(n.isDefault);
+
+    const int count = DeviceCapabilitiesA(n.device.c_str(), n.port.c_str(), DC_PAPERS, nullptr, nullptr);
+    ASSERT_GT(count, 0);
+    std::vector<WORD> papers(size_t(count), 0);
+    DeviceCapabilitiesA(n.device.c_str(), n.port.c_str(), DC_PAPERS, reinterpret_cast<char *>(papers.data()),
+                        nullptr);
+    for (const int paper : {DMPAPER_A4, DMPAPER_A3, DMPAPER_LETTER})
+        EXPECT_NE(std::find(papers.begin(), papers.end(), WORD(paper)), papers.end()) << "paper " << paper;
+
+    // "~/" is the home folder, whatever the current folder.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", dir.path().toLocal8Bit());
+    auto *m = static_cast<DEVMODEA *>(GlobalLock(mode));
+    EXPECT_EQ(m->dmPaperSize, DMPAPER_A4);
+    HDC dc = CreateDCA(n.driver.c_str(), n.device.c_str(), n.port.c_str(), m);
+    GlobalUnlock(mode);
+    ASSERT_NE(dc, 0u);
+    DOCINFOA info{sizeof(DOCINFOA), "Home", nullptr, nullptr, 0};
+    const bool started = StartDocA(dc, &info) > 0 && StartPage(dc) > 0;
+    const bool ended = started && EndPage(dc) > 0 && EndDoc(dc) > 0;
+    DeleteDC(dc);
+    qputenv("HOME", home);
+    GlobalFree(mode);
+    GlobalFree(names);
+    ASSERT_TRUE(ended);
+    const PdfInfo written = ReadPdfInfo(pdf("map.pdf"));
+    EXPECT_EQ(written.pages, 1);
+    EXPECT_NEAR(written.width, 595.3, 1.0) << "A4";
+    EXPECT_NEAR(written.height, 841.9, 1.0);
 }
 
 TEST_F(Printers, PrintDialogsGoThroughTheHook)

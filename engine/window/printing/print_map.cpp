@@ -167,7 +167,7 @@ void printOneSheet(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const Print
     if (!job.StartDocument(name) || StartPage(dc) <= 0)
         return;
     const RECT device = job.View()->displayRect;
-    OnDstrPaint(rec, dc, &device, selectionOnly);
+    OnDstrPrintPaint(rec, dc, &device, selectionOnly);
     SelectObject(dc, GetStockObject(NULL_PEN));
     paintBand(dc, 0, 0, T.right, M.top - U.top);
     paintBand(dc, 0, 0, M.left - U.left, T.bottom);
@@ -223,7 +223,7 @@ void printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
         if (StartPage(dc) <= 0)
             return;
         const RECT device = job.View()->displayRect;
-        OnDstrPaint(rec, dc, &device, selectionOnly);
+        OnDstrPrintPaint(rec, dc, &device, selectionOnly);
         SelectObject(dc, GetStockObject(NULL_PEN));
         if (topEdge)
             paintBand(dc, 0, 0, T.right, clip.top);

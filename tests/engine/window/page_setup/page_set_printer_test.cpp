@@ -73,6 +73,36 @@ TEST_F(PrinterPageSetTest, ThePaperListIsThePrintersPapersThenTheCustomSize)
     EXPECT_EQ(set->GetCustomPaperIndex(), 4);
 }
 
+// A machine without printers of its own (the tests leave the machine's
+// out): a new window's printer is the built-in PDF printer, and the page
+// setup offers its standard papers besides the custom size, A4 first chosen.
+class NoPrinterPageSetTest : public PageSetTest {
+protected:
+    void SetUp() override
+    {
+        SetFakePrinters(std::nullopt);
+        AttachedMapWindowTest::SetUp();
+    }
+};
+
+TEST_F(NoPrinterPageSetTest, TheBuiltInPdfPrinterOffersTheStandardPapers)
+{
+    ASSERT_NE(rec.devNames, HGLOBAL(0)) << "the PDF printer is the default";
+    auto set = makeSet();
+    EXPECT_STREQ(set->DeviceName(), kPdfPrinterName);
+    const CPaperTypesArr &papers = set->Papers();
+    ASSERT_GT(papers.size(), 3u);
+    for (const char *name : {"A4", "A3", "Letter"}) {
+        const int at = set->GetPaperIndexByName(name);
+        ASSERT_GE(at, 0) << name;
+        EXPECT_FALSE(papers[size_t(at)].IsGormCustomFormat()) << name;
+    }
+    const CPaperType &active = papers[size_t(set->GetActivePaperIndex())];
+    EXPECT_EQ(active.number, DMPAPER_A4);
+    EXPECT_EQ(active.width, 2100);
+    EXPECT_EQ(active.height, 2970);
+}
+
 TEST_F(PrinterPageSetTest, AnUnknownPaperNumberGivesTheCustomEntry)
 {
     VPSetup s = block();

@@ -320,6 +320,49 @@ TEST_F(PrintMapTest, TheSelectionAloneWhenTheDialogSaysSo)
     EXPECT_EQ(darkIn(300, 300, 500), 0) << "the other square";
 }
 
+// On paper a selected object looks as its layer draws it, whether the whole
+// page is printed or the selection alone: neither the selection's look nor
+// its marks reach the sheet.
+TEST_F(PrintMapTest, SelectedObjectsPrintInTheirLayersLook)
+{
+    const COLORREF fill = RGB(200, 30, 160), line = RGB(20, 140, 40);
+    const OBJHANDLE l = layer({line, 0, 1, fill});
+    square(300, 300, 500, l);
+    select(square(1200, 2000, 500, l));
+    struct Case {
+        const char *file;
+        bool selectionAlone;
+    };
+    for (const Case c : {Case{"all.pdf", false}, Case{"alone.pdf", true}}) {
+        SCOPED_TRACE(c.file);
+        usePrinter(a4Printer(pdf(c.file)));
+        SetModalDialogHook([c](QDialog &d, int) {
+            DialogItemAs<QRadioButton>(&d, c.selectionAlone ? kSelectionId : kAllPagesId)->setChecked(true);
+            return IDOK;
+        });
+        PrintMap(window, 1);
+        const QImage page = RenderPdfPage(pdf(c.file), 1, 150);
+        ASSERT_FALSE(page.isNull());
+        // Pixels of the fill colour in a world square (0.1 mm per unit, y
+        // from the bottom), its outline left out.
+        auto filled = [&](int wx, int wy, int size) {
+            int n = 0, all = 0;
+            for (int y = (2970 - wy - size) * 150 / 254 + 3; y <= (2970 - wy) * 150 / 254 - 3; ++y)
+                for (int x = wx * 150 / 254 + 3; x <= (wx + size) * 150 / 254 - 3; ++x) {
+                    const QRgb p = page.pixel(x, y);
+                    n += std::abs(qRed(p) - 200) + std::abs(qGreen(p) - 30) + std::abs(qBlue(p) - 160) < 40;
+                    ++all;
+                }
+            return double(n) / all;
+        };
+        EXPECT_GT(filled(1200, 2000, 500), 0.98) << "the selected square in its layer's fill";
+        if (c.selectionAlone)
+            EXPECT_EQ(filled(300, 300, 500), 0.0) << "the other square stays off";
+        else
+            EXPECT_GT(filled(300, 300, 500), 0.98) << "the other square as well";
+    }
+}
+
 TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
 {
     // No printer.
