@@ -2,6 +2,7 @@
 
 #include "platform/modal_dialog.h"
 
+#include <QApplication>
 #include <QColorDialog>
 
 namespace {
@@ -38,7 +39,12 @@ std::optional<COLORREF> ShowColourDialog(ColourDialogRequest &request)
         QColorDialog::setCustomColor(i, request.custom[size_t(i)] == 0xFFFFFFFF
                                             ? QColor(Qt::white)
                                             : qtColour(request.custom[size_t(i)]));
-    QColorDialog dialog(qtColour(request.initial));
+    QWidget *parent = request.parent ? request.parent->window() : QApplication::activeWindow();
+    QColorDialog dialog(qtColour(request.initial), parent);
+    // Over a window kept on top (a tool window) the dialog must be kept
+    // there too, or it opens behind it.
+    if (parent && parent->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     const bool chosen = dialog.exec() == QDialog::Accepted;
     for (int i = 0; i < 16; ++i)
         request.custom[size_t(i)] = colourRef(QColorDialog::customColor(i));

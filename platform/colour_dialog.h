@@ -11,8 +11,13 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 struct ColourDialogRequest {
     HWND owner = 0;
+    // The window the dialog belongs to: it opens in front of it (and stays
+    // there when that window stays on top). Null: the active window.
+    QWidget *parent = nullptr;
     COLORREF initial = 0;
     // The custom colours; 0xFFFFFFFF for an empty slot.
     std::array<COLORREF, 16> custom{};

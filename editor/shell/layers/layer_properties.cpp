@@ -705,6 +705,9 @@ void TfrmLayerProperties::ColourClick(TLayerField box)
     const int32_t current = box == TLayerField::LineColour ? model_.F.LineColour : model_.F.FillColour;
     model_.List().RecordCustomColour(current);
     ColourDialogRequest request;
+    // The picker belongs to this dialog, which stays on top: it opens in
+    // front of it.
+    request.parent = this;
     request.initial = COLORREF(current);
     request.custom.fill(0xFFFFFFFF);
     const auto &custom = model_.List().CustomColours();

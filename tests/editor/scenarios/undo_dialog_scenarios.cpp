@@ -415,4 +415,39 @@ TEST_F(UndoAndDialogs, AMessageBreaksItsLinesWhereTheProgramBreaksThem)
     DialogsExpected = false;
 }
 
+TEST_F(UndoAndDialogs, TheFillColourPickerOpensInFrontOfTheLayerProperties)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ClickButton("Add new layer to map");
+    DialogsExpected = true;
+    const ReadOut properties = WaitForDialog("Edit Layer Properties");
+    // The two colour buttons have no caption: the line colour's comes
+    // first, then the fill colour's.
+    std::vector<QRect> swatches;
+    for (const QStringList &line : properties.Lines("dbutton"))
+        if (line.value(0).isEmpty())
+            swatches.push_back(QRect(line.value(1).toInt(), line.value(2).toInt(), line.value(3).toInt(),
+                                     line.value(4).toInt()));
+    ASSERT_EQ(swatches.size(), 2u) << properties.Text().toStdString();
+    Click(swatches[1].center());
+    WaitForDialog("Select Color");
+    // Its OK button is there to be clicked: the picker is in front of the
+    // properties window, which stays on top of the main window.
+    AnswerDialog("OK");
+    const ReadOut after = WaitFor("the picker closed", [](const ReadOut &r) {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.title.contains("Select Color"))
+                return false;
+        return true;
+    });
+    bool propertiesShown = false;
+    for (const ReadOut::Dialog &d : after.Dialogs())
+        propertiesShown = propertiesShown || d.title.contains("Edit Layer Properties");
+    EXPECT_TRUE(propertiesShown) << "the properties window stays open";
+    AnswerDialog("Cancel");
+    WaitFor("the properties closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+}
+
 } // namespace
