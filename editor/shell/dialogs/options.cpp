@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -478,14 +479,28 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     auto *general = new QWidget(Pages);
     auto *gl = new QVBoxLayout(general);
     gl->addWidget(new QLabel("Select optional functions.", general));
+    // The boxes are laid out by Qt, one to a row, a dependent one indented
+    // under the box it depends on: each is as wide as its text at the
+    // font in use, and the page as wide as the widest (no text is cut).
     scroll_ = new QScrollArea(general);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     generalBox_ = new QWidget(scroll_);
+    auto *boxes = new QGridLayout(generalBox_);
+    boxes->setColumnMinimumWidth(0, kDependentIndent);
+    boxes->setColumnStretch(1, 1);
+    boxes->setVerticalSpacing(2);
+    int boxRow = 0;
     for (const auto &b : model_.Boxes) {
         auto *box = new QCheckBox(QString::fromStdString(OptionCaption(b.Bit)), generalBox_);
         connect(box, &QCheckBox::clicked, this, [this] { Take(); });
         OptionBoxes.push_back(box);
+        if (b.Dependent)
+            boxes->addWidget(box, boxRow++, 1);
+        else
+            boxes->addWidget(box, boxRow++, 0, 1, 2);
     }
-    generalBox_->resize(420, 2 + 20 * int(model_.Boxes.size()));
+    boxes->setRowStretch(boxRow, 1);
     scroll_->setWidget(generalBox_);
     gl->addWidget(scroll_);
     Pages->addTab(general, "General");
@@ -687,6 +702,22 @@ void TfrmOptions::Prepare(int page)
     Show();
 }
 
+void TfrmOptions::FitGeneralPage()
+{
+    // Wide enough for the widest box at the current font, with room for
+    // the vertical scroll bar; the page itself scrolls only up and down.
+    generalBox_->layout()->activate();
+    const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+    scroll_->setMinimumWidth(generalBox_->sizeHint().width() + bar + 2 * scroll_->frameWidth());
+}
+
+void TfrmOptions::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange && generalBox_)
+        FitGeneralPage();
+}
+
 int TfrmOptions::ExecutePage(int page)
 {
     Prepare(page);
@@ -700,9 +731,10 @@ void TfrmOptions::Show()
     for (size_t i = 0; i < OptionBoxes.size(); ++i) {
         const auto &b = model_.Boxes[i];
         OptionBoxes[i]->setChecked(b.Checked);
+        // Hidden boxes take no row.
         OptionBoxes[i]->setVisible(b.Visible);
-        OptionBoxes[i]->setGeometry(b.Left, b.Top, std::max(b.Width, 100), 18);
     }
+    FitGeneralPage();
     const auto &p = model_.Page;
     cboPaper->clear();
     for (const auto &name : p.Papers)

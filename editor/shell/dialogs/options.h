@@ -155,13 +155,20 @@ public:
     std::vector<QRadioButton *> rdoGroups;
     QLabel *lblShortcut = nullptr;
 
+    // How far a box that depends on another is indented under it.
+    static constexpr int kDependentIndent = 12;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // A new font fits the General page to the boxes' new widths.
+    void changeEvent(QEvent *event) override;
 
 private:
     void Take();
     void ShowPageTabs();
+    // Widens the General page to its widest box at the font in use.
+    void FitGeneralPage();
     TOptionsModel model_;
     QScrollArea *scroll_ = nullptr;
     QWidget *generalBox_ = nullptr;

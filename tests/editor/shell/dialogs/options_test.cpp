@@ -7,6 +7,8 @@
 #include "tests/editor/shell/support/message_hook.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -217,6 +219,39 @@ TEST_P(OptionsTest, DialogHidesPageSetupWithoutAMap)
     dialog.show();
     dialog.cmdOk->click();
     EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_P(OptionsTest, EveryGeneralOptionShowsItsWholeTextAtAnyFontSize)
+{
+    // Every option box checked, so that the dependent ones show too.
+    Global().SettingsKey().WriteInteger("Options", -1);
+    for (const int points : {8, 11, 16, 24}) {
+        SCOPED_TRACE(points);
+        TfrmOptions dialog(Catalogue());
+        QFont font = dialog.font();
+        font.setPointSize(points);
+        dialog.setFont(font);
+        dialog.SetMap(map.get());
+        dialog.Prepare(1);
+        dialog.show();
+        QCoreApplication::processEvents();
+        int shown = 0;
+        for (QCheckBox *box : dialog.OptionBoxes) {
+            if (!box->isVisible())
+                continue;
+            ++shown;
+            const int needed = box->sizeHint().width();
+            EXPECT_GE(box->width(), needed) << box->text().toStdString();
+            // Inside the page's visible part, not cut at its right edge.
+            const QPoint right = box->mapTo(&dialog, QPoint(needed - 1, 0));
+            EXPECT_LE(right.x(), dialog.width()) << box->text().toStdString();
+            EXPECT_TRUE(box->visibleRegion().boundingRect().width() >= needed ||
+                        box->visibleRegion().isEmpty())
+                << box->text().toStdString();
+        }
+        EXPECT_EQ(shown, int(dialog.OptionBoxes.size())) << "every box shows with all options on";
+        dialog.hide();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, OptionsTest, ::testing::ValuesIn(ControlKinds()), KindName);
