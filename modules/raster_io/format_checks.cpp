@@ -1,7 +1,10 @@
 #include "modules/raster_io/format_checks.h"
 
+#include "modules/raster_io/raster_body.h"
+
 #include <QFile>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -160,7 +163,146 @@ std::optional<DotsPerInch> tiffResolution(const uint8_t *p, size_t n)
     return unit == 3 ? DotsPerInch{x * 2.54, y * 2.54} : DotsPerInch{x, y};
 }
 
+// The fields of a TIFF file's first directory that decide whether its
+// pixels can be read; a field the file leaves out keeps its default.
+struct TiffDirectoryFields {
+    uint64_t width = 0, height = 0;
+    uint64_t samples = 1;
+    uint64_t bits = 1;
+    bool bitsDiffer = false;
+    uint64_t compression = 1;
+};
+
+// Reads the first directory; the reason in *problem when it cannot.
+bool readTiffDirectory(const uint8_t *p, size_t n, TiffDirectoryFields *f, std::string *problem)
+{
+    const bool little = p[0] == 'I';
+    auto get = [&](size_t at, unsigned bytes) -> uint64_t {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < bytes; ++i)
+            v |= uint64_t(p[at + i]) << (8 * (little ? i : bytes - 1 - i));
+        return v;
+    };
+    const uint64_t version = get(2, 2);
+    const bool big = version == 43;
+    if (!big && version != 42) {
+        *problem = "its header is damaged (version " + std::to_string(version) + ")";
+        return false;
+    }
+    if (big && (n < 16 || get(4, 2) != 8)) {
+        *problem = "its header is damaged";
+        return false;
+    }
+    const unsigned countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, offsetBytes = big ? 8 : 4;
+    const uint64_t ifd = get(big ? 8 : 4, offsetBytes);
+    if (ifd < 8 || ifd > n || n - ifd < countBytes) {
+        *problem = "its first directory lies outside the file";
+        return false;
+    }
+    const uint64_t count = get(size_t(ifd), countBytes);
+    if (count > (n - ifd - countBytes) / entryBytes) {
+        *problem = "its first directory is cut short";
+        return false;
+    }
+    auto typeBytes = [](uint64_t type) -> unsigned {
+        switch (type) {
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+            return 1;
+        case 3:
+        case 8:
+            return 2;
+        case 4:
+        case 9:
+        case 11:
+        case 13:
+            return 4;
+        case 5:
+        case 10:
+        case 12:
+        case 16:
+        case 17:
+        case 18:
+            return 8;
+        default:
+            return 0;
+        }
+    };
+    for (uint64_t k = 0; k < count; ++k) {
+        const size_t e = size_t(ifd + countBytes + k * entryBytes);
+        const uint64_t tag = get(e, 2), type = get(e + 2, 2), values = get(e + 4, offsetBytes);
+        if (tag != 256 && tag != 257 && tag != 258 && tag != 259 && tag != 277)
+            continue;
+        const unsigned size = typeBytes(type);
+        if ((type != 3 && type != 4 && type != 16) || values == 0) {
+            *problem = "its tag " + std::to_string(tag) + " is damaged";
+            return false;
+        }
+        // The values lie in the entry when they fit, else at the offset it holds.
+        const size_t inEntry = e + 4 + offsetBytes;
+        size_t at = inEntry;
+        if (values > offsetBytes / size) {
+            const uint64_t offset = get(inEntry, offsetBytes);
+            if (values > n / size || offset > n - values * size) {
+                *problem = "its tag " + std::to_string(tag) + " points outside the file";
+                return false;
+            }
+            at = size_t(offset);
+        }
+        const uint64_t first = get(at, size);
+        switch (tag) {
+        case 256:
+            f->width = first;
+            break;
+        case 257:
+            f->height = first;
+            break;
+        case 259:
+            f->compression = first;
+            break;
+        case 277:
+            f->samples = first;
+            break;
+        case 258:
+            f->bits = first;
+            for (uint64_t i = 1; i < values && i < 64; ++i)
+                f->bitsDiffer = f->bitsDiffer || get(at + size_t(i) * size, size) != first;
+            break;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+std::string TiffHeaderProblem(const std::string &path)
+{
+    const FileBytes file(path);
+    const uint8_t *p = file.data();
+    const size_t n = file.size();
+    if (n < 8 || !((p[0] == 'I' && p[1] == 'I') || (p[0] == 'M' && p[1] == 'M')))
+        return {};
+    TiffDirectoryFields f;
+    std::string problem;
+    if (!readTiffDirectory(p, n, &f, &problem))
+        return problem;
+    if (f.samples == 0 || f.samples > kTiffMaxSamples)
+        return "it has " + std::to_string(f.samples) + " samples per pixel; 1 to " +
+               std::to_string(kTiffMaxSamples) + " can be read";
+    if (f.bitsDiffer)
+        return "its samples have differing bit depths";
+    if (f.bits != 1 && f.bits != 2 && f.bits != 4 && f.bits != 8 && f.bits != 16 && f.bits != 32)
+        return "it has " + std::to_string(f.bits) + " bits per sample; 1, 2, 4, 8, 16 or 32 can be read";
+    if (f.width == 0 || f.height == 0)
+        return "it states no width or height";
+    if (f.width > uint64_t(INT32_MAX) || f.height > uint64_t(INT32_MAX) ||
+        f.width * f.height > uint64_t(kMaxRasterPixels))
+        return "it has " + std::to_string(f.width) + " x " + std::to_string(f.height) +
+               " pixels, more than can be loaded";
+    return {};
+}
 
 bool JpegIsComplete(const std::string &path)
 {

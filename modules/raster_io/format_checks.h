@@ -26,6 +26,18 @@ struct StatedDimensions {
 };
 std::optional<StatedDimensions> StatedSize(const std::string &path);
 
+// What the first directory of a TIFF file (classic or big) states that the
+// readers cannot take, as a sentence for a message: more than 4 samples per
+// pixel, a bit depth other than 1, 2, 4, 8, 16 or 32, differing depths, no
+// or a zero width or height, or a directory that cannot be read. Empty for
+// a header the readers can take and for files that are not TIFF. Reads the
+// header alone, so it answers at once whatever sizes the file claims.
+std::string TiffHeaderProblem(const std::string &path);
+
+// The most samples per pixel a TIFF image may have (grey, grey with alpha,
+// red-green-blue, with alpha or four inks).
+inline constexpr unsigned kTiffMaxSamples = 4;
+
 struct DotsPerInch {
     double x;
     double y;

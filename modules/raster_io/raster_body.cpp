@@ -139,6 +139,12 @@ int ReadRasterBody(const RasterFormat &format, const char *fileName, HGLOBAL *he
     if (info.size() == 0)
         return fail("The image file " + quoted(fileName) + " is empty");
 
+    // A TIFF's directory is checked before any reader sees the file: the
+    // TIFF library sizes its buffers by what the directory claims, beyond
+    // the limit the image reader sets for the picture.
+    if (const std::string problem = TiffHeaderProblem(fileName); !problem.empty())
+        return fail("The image " + quoted(fileName) + " cannot be loaded: " + problem);
+
     QImageReader reader(path, format.qtFormat);
     reader.setDecideFormatFromContent(false);
     if (!reader.canRead())
@@ -151,9 +157,14 @@ int ReadRasterBody(const RasterFormat &format, const char *fileName, HGLOBAL *he
                     std::to_string(height) + " pixels, more than the " + std::to_string(kMaxRasterPixels) +
                     " that can be loaded");
     };
-    if (const std::optional<StatedDimensions> stated = StatedSize(fileName))
-        if (stated->width * stated->height > kMaxRasterPixels)
+    if (const std::optional<StatedDimensions> stated = StatedSize(fileName)) {
+        if (stated->width < 0 || stated->height < 0)
+            return fail("The " + std::string(format.title) + " image " + quoted(fileName) +
+                        " is damaged: its header states a negative size");
+        // Divided, not multiplied: two 32-bit sides may overflow the product.
+        if (stated->width > 0 && stated->height > kMaxRasterPixels / stated->width)
             return tooLarge(stated->width, stated->height);
+    }
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty())
         return fail("The " + std::string(format.title) + " image " + quoted(fileName) +

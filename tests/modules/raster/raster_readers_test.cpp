@@ -389,4 +389,133 @@ TEST_F(RasterReaders, BadFilesAreRefusedWithAReasonAndNothingAllocated)
     }
 }
 
+// A small TIFF written byte by byte: one strip (uncompressed unless told), the bit depth
+// given once for every sample (as the format allows), little- or
+// big-endian. The pixel bytes count up from 1.
+struct TiffSpec {
+    uint32_t width, height, samples, bits;
+    bool bigEndian = false;
+    uint32_t ifdOffset = 8; // where the header says the directory is
+    uint16_t compression = 1;
+};
+QByteArray HandMadeTiff(const TiffSpec &t)
+{
+    QByteArray b;
+    auto put = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            b.append(char(v >> (8 * (t.bigEndian ? bytes - 1 - i : i))));
+    };
+    b.append(t.bigEndian ? "MM" : "II");
+    put(42, 2);
+    put(t.ifdOffset, 4);
+    const int entries = 9;
+    const uint32_t data = 8 + 2 + 12 * entries + 4;
+    const uint64_t rowBytes = (uint64_t(t.width) * t.samples * t.bits + 7) / 8;
+    const auto dataBytes = uint32_t(std::min<uint64_t>(rowBytes * t.height, 4096));
+    put(entries, 2);
+    auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
+        put(tag, 2);
+        put(type, 2);
+        put(1, 4);
+        if (type == 3) {
+            put(value, 2);
+            put(0, 2);
+        } else {
+            put(value, 4);
+        }
+    };
+    entry(256, 4, t.width);
+    entry(257, 4, t.height);
+    entry(258, 3, t.bits);
+    entry(259, 3, t.compression);
+    entry(262, 3, t.samples >= 3 ? 2 : 1);
+    entry(273, 4, data);
+    entry(277, 3, t.samples);
+    entry(278, 4, t.height);
+    entry(279, 4, dataBytes);
+    put(0, 4);
+    for (uint32_t i = 0; i < dataBytes; ++i)
+        b.append(char(1 + i));
+    return b;
+}
+
+TEST_F(RasterReaders, HeadersTheReadersCannotTakeAreRefusedBeforeDecoding)
+{
+    struct Case {
+        const char *what;
+        TiffSpec tiff;
+        const char *reason; // empty: read
+    };
+    const Case cases[] = {
+        // 28,778 samples of 8 bits in an LZW strip: the TIFF library took
+        // 2.4 GB for its strip buffer for half a minute before it gave up.
+        {"samples", {300, 280, 28778, 8, false, 8, 5}, "28778 samples per pixel; 1 to 4 can be read"},
+        {"five samples", {2, 2, 5, 8}, "5 samples per pixel"},
+        {"no samples", {2, 2, 0, 8}, "0 samples per pixel"},
+        {"12 bits", {2, 2, 1, 12}, "12 bits per sample"},
+        {"64 bits", {2, 2, 3, 64}, "64 bits per sample"},
+        {"no width", {0, 2, 1, 8}, "no width or height"},
+        {"too large", {100000, 100000, 1, 8}, "100000 x 100000 pixels"},
+        {"big-endian samples", {2, 2, 60000, 8, true}, "60000 samples per pixel"},
+        {"directory outside", {2, 2, 1, 8, false, 100000}, "first directory lies outside the file"},
+        {"grey", {3, 2, 1, 8}, ""},
+        {"red-green-blue", {2, 2, 3, 8}, ""},
+        {"big-endian red-green-blue", {2, 1, 3, 8, true}, ""},
+    };
+    ConverterModule m("tiff");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QString("hand-%1.tif").arg(QString(c.what).replace(' ', '-'));
+        {
+            QFile out(Path(name));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(HandMadeTiff(c.tiff));
+        }
+        const size_t blocks = GlobalBlockCount();
+        HGLOBAL header = 0, bits = 0;
+        const int read = m.Read(Local(name), &header, &bits);
+        if (!*c.reason) {
+            ASSERT_EQ(read, 1) << m.LastError();
+            const DecodedBlocks d = DecodeAndFree(header, bits);
+            ASSERT_EQ(d.image.size(), QSize(int(c.tiff.width), int(c.tiff.height)));
+            const QImage qt(Path(name), "tiff");
+            ExpectSamePixels(d.image, qt, c.what);
+            EXPECT_EQ(qGreen(d.image.pixel(0, 0)), c.tiff.samples == 3 ? 2 : 1); // bytes 1, 2, 3
+            continue;
+        }
+        EXPECT_EQ(read, 0);
+        EXPECT_EQ(header, 0u);
+        EXPECT_EQ(bits, 0u);
+        EXPECT_EQ(GlobalBlockCount(), blocks);
+        EXPECT_NE(m.LastError().find(c.reason), std::string::npos) << m.LastError();
+        EXPECT_NE(m.LastError().find(name.toStdString()), std::string::npos) << m.LastError();
+    }
+    // A PNG whose sides each take 32 bits: their product is no number the
+    // check may form.
+    ConverterModule png("png");
+    ASSERT_TRUE(Save(Colourful(4, 4), Path("wide.png"), kFormats[0]));
+    QFile wide(Path("wide.png"));
+    ASSERT_TRUE(wide.open(QIODevice::ReadWrite));
+    QByteArray bytes = wide.readAll();
+    for (int at : {16, 20})
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(0xFE);
+    const uint32_t crc = Crc32(bytes.constData() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        bytes[29 + i] = char(crc >> (8 * (3 - i)));
+    wide.seek(0);
+    wide.write(bytes);
+    wide.close();
+    HGLOBAL header = 0, bits = 0;
+    EXPECT_EQ(png.Read(Local("wide.png"), &header, &bits), 0);
+    EXPECT_NE(png.LastError().find("4278124286 x 4278124286 pixels"), std::string::npos) << png.LastError();
+
+    // A TIFF that GDAL wrote, where it is at hand, still reads.
+    const QString outside = "/work/shared/data/exchange-cases/raster/byte_nogeoref.tif";
+    if (QFile::exists(outside)) {
+        EXPECT_EQ(m.Read(outside.toStdString(), &header, &bits), 1) << m.LastError();
+        DecodeAndFree(header, bits);
+    }
+}
+
 } // namespace
