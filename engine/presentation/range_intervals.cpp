@@ -1,5 +1,7 @@
 #include "engine/presentation/range_intervals.h"
 
+#include "engine/kernel/number_format.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -210,9 +212,7 @@ int FieldDecimals(const std::string &text, int current)
 
 std::string RangeFormat(double value, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", std::clamp(decimals, 0, kRangeDecimalsMax), value);
-    return buffer;
+    return CNumberFixed(value, std::clamp(decimals, 0, kRangeDecimalsMax));
 }
 
 bool RangeParseNumber(const std::string &text, double *value)

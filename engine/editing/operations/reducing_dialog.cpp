@@ -4,6 +4,7 @@
 #include "engine/editing/operations/operation_support.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/map_notifications.h"
@@ -85,9 +86,7 @@ void ReducingPointsModel::Load()
     if (!m_RegValueGet(kReducingKey, "Thresold", &threshold))
         threshold = 2.0;
     threshold = std::max(threshold, 0.0);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", threshold);
-    thresholdText_ = text;
+    thresholdText_ = CNumberFixed(threshold, 2);
     std::replace(thresholdText_.begin(), thresholdText_.end(), '.', decimal_);
 
     char method[32] = {};
@@ -104,7 +103,7 @@ double ReducingPointsModel::threshold() const
     std::string text = thresholdText_.substr(0, 128);
     if (const size_t at = text.find(decimal_); at != std::string::npos)
         text[at] = '.';
-    return std::atof(text.c_str());
+    return CNumberScan(text.c_str());
 }
 
 ReducingPointsModel::Outcome ReducingPointsModel::Apply(HWND window) const

@@ -99,7 +99,7 @@ double TransformationModel::ParseNumber(const std::string &text) const
     std::string t = text.substr(0, 63);
     if (const size_t at = t.find(decimal_); at != std::string::npos)
         t[at] = '.';
-    const double v = std::atof(t.c_str());
+    const double v = CNumberScan(t.c_str());
     return std::isfinite(v) ? v : 0.0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -404,12 +405,7 @@ void box(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch, bool ou
     DeleteObject(brush);
 }
 
-std::string fixed2(double v)
-{
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.2f", v);
-    return buffer;
-}
+std::string fixed2(double v) { return CNumberFixed(v, 2); }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/module_startup.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/raster_images.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/unit_text.h"
@@ -54,9 +55,7 @@ std::string RasterDpiText(double dpi)
 {
     if (!(dpi > 0))
         return "0 dpi";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f dpi", dpi);
-    return text;
+    return CNumberFixed(dpi, 2) + " dpi";
 }
 
 RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy) : owner_(owner), copy_(copy)
@@ -174,9 +173,9 @@ int RasterDialogModel::Recalc(int id)
             return 1;
         }
         // The " dpi" behind the number is ignored.
-        rx = std::atof(text(IDC_RASTERDLG_RES_X).c_str());
+        rx = CNumberScan(text(IDC_RASTERDLG_RES_X).c_str());
         badX = !(rx > 0);
-        ry = std::atof(text(IDC_RASTERDLG_RES_Y).c_str());
+        ry = CNumberScan(text(IDC_RASTERDLG_RES_Y).c_str());
         badY = !(ry > 0);
         if (!badX) {
             width = truncToInt32(resOrDim(p, rx));

@@ -1,5 +1,7 @@
 #include "engine/view/viewrecord/mgrs.h"
 
+#include "engine/kernel/number_format.h"
+
 #include "engine/view/projection/projection_manager.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/projection/utm_series.h"
@@ -239,8 +241,8 @@ int MGRS_to_UTM(const std::string *text, double *latitude, double *longitude, do
 
     const int d = int(s.size() - 5) / 2;
     const double multiplier = std::pow(10.0, 5 - d);
-    const double eDigits = std::strtod(s.substr(5, size_t(d)).c_str(), nullptr) * multiplier;
-    const double nDigits = std::strtod(s.substr(5 + size_t(d)).c_str(), nullptr) * multiplier;
+    const double eDigits = CNumberScan(s.substr(5, size_t(d)).c_str()) * multiplier;
+    const double nDigits = CNumberScan(s.substr(5 + size_t(d)).c_str()) * multiplier;
 
     const double signedNorthing = (nDigits + squareNorthing) * sign;
     *easting = eDigits + columnEasting;

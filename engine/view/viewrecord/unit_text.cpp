@@ -73,7 +73,7 @@ int PM_TextToDegreesValue(int32_t *value, double f, const char *text)
     const long long M = std::strtoll(q, nullptr, 10);
     double S = 0;
     if (const char *apostrophe = std::strchr(work, '\''))
-        S = std::strtod(apostrophe + 1, nullptr);
+        S = CNumberScan(apostrophe + 1);
     const double v = (S * 0.0002777777777777778 + M * 0.016666666666666666 + double(D)) * f;
     // Half away from zero: a negative angle reads back as the value it was
     // written from.
@@ -126,7 +126,7 @@ int PM_MeasureToTextIn(const PresentationManager *view, int unit, double value, 
         const double fs = source ? source->factor : 1.0;
         result = (t->kind & UNIT_AREA) ? value / (fs * fs) * t->factor : value / fs * t->factor;
     }
-    std::snprintf(text, kTextSize, "%15.2f", result);
+    std::snprintf(text, kTextSize, "%s", CNumberFixed(result, 2, 15).c_str());
     if (decimal == ',')
         if (char *p = std::strchr(text, '.'))
             *p = ',';

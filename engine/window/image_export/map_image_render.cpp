@@ -5,6 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/module_startup.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
@@ -366,7 +367,7 @@ HENHMETAFILE RenderSetToClipboardMetafile(HWND window, OBJHANDLE set, int comman
     const MAP_COORDRECT area = zoomCopyTo(view, window, bounds);
 
     const std::string stored = setting(rec, "Copied Metafile Width");
-    double cm = stored.empty() ? 0 : std::strtod(stored.c_str(), nullptr);
+    double cm = stored.empty() ? 0 : CNumberScan(stored.c_str());
     if (!(cm >= 1.0 && cm <= 400.0))
         cm = kDefaultMetafileCm;
     const auto inches = float(cm * 0.39370078740157477);

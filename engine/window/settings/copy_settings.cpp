@@ -86,10 +86,9 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
 {
     double v = 0;
     if (!ParseSettingNumber(s, &v) || v < minMetafile_ || v > maxMetafile_) {
-        char message[128];
-        std::snprintf(message, sizeof message, "Please enter a number between %.2f and %.2f.", minMetafile_,
-                      maxMetafile_);
-        MessageBoxA(rec_ ? rec_->hWnd : 0, message, "", MB_OK | MB_ICONINFORMATION);
+        const std::string message = "Please enter a number between " + CNumberFixed(minMetafile_, 2) +
+                                    " and " + CNumberFixed(maxMetafile_, 2) + ".";
+        MessageBoxA(rec_ ? rec_->hWnd : 0, message.c_str(), "", MB_OK | MB_ICONINFORMATION);
         return false;
     }
     metafileWidth_ = v;
@@ -138,6 +137,5 @@ void CopySettingsModel::Apply()
     char number[64];
     std::snprintf(number, sizeof number, "%d", bitmapWidth_);
     SettingsStringSet(key, kSection, kBitmapValue, number);
-    std::snprintf(number, sizeof number, "%f", cm);
-    SettingsStringSet(key, kSection, kMetafileValue, number);
+    SettingsStringSet(key, kSection, kMetafileValue, CNumberFixed(cm, 6).c_str());
 }

@@ -1,6 +1,7 @@
 #include "engine/window/settings/gps_settings.h"
 
 #include "engine/kernel/map_notify_codes.h"
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "platform/registry.h"
@@ -58,7 +59,7 @@ int itemInt(const std::vector<std::string> &list, int index)
 
 double itemDouble(const std::vector<std::string> &list, int index)
 {
-    return index >= 0 && size_t(index) < list.size() ? std::atof(list[size_t(index)].c_str()) : 0;
+    return index >= 0 && size_t(index) < list.size() ? CNumberScan(list[size_t(index)].c_str()) : 0;
 }
 
 } // namespace

@@ -1,20 +1,10 @@
 // The number typed in a settings box: the whole text must be one finite
-// number (blanks may follow it).
+// number (blanks may surround it), with a point as the decimal separator
+// whatever the locale, as the boxes show their numbers.
 #pragma once
 
-#include <cmath>
-#include <cstdlib>
+#include "engine/kernel/number_format.h"
+
 #include <string>
 
-inline bool ParseSettingNumber(const std::string &s, double *out)
-{
-    const char *begin = s.c_str();
-    char *end = nullptr;
-    const double v = std::strtod(begin, &end);
-    while (end && (*end == ' ' || *end == '\t'))
-        ++end;
-    if (end == begin || !end || *end || !std::isfinite(v))
-        return false;
-    *out = v;
-    return true;
-}
+inline bool ParseSettingNumber(const std::string &s, double *out) { return CNumberParse(s, out); }

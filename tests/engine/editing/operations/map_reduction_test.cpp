@@ -7,6 +7,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
+#include "tests/support/comma_locale.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -229,6 +230,28 @@ TEST_F(ReducingDialogTest, LoadShowsTheStoredSettingsWithTheLocaleDecimal)
 
     model.setThresholdText("1,5");
     EXPECT_DOUBLE_EQ(model.threshold(), 1.5);
+}
+
+TEST_F(ReducingDialogTest, ThresholdTextsFollowTheProfileNotTheProcessLocale)
+{
+    CommaLocale german;
+    if (!german.active())
+        GTEST_SKIP() << kNoCommaLocale;
+    const struct {
+        const char *decimal;
+        const char *shown, *typed;
+    } cases[] = {{".", "2.50", "1.75"}, {",", "2,50", "1,75"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.decimal);
+        WriteProfileStringA("intl", "sDecimal", c.decimal);
+        m_RegValueSet("Settings\\Reducing", "Thresold", 2.5);
+        ReducingPointsModel model;
+        model.Load();
+        EXPECT_EQ(model.thresholdText(), c.shown);
+        EXPECT_DOUBLE_EQ(model.threshold(), 2.5);
+        model.setThresholdText(c.typed);
+        EXPECT_DOUBLE_EQ(model.threshold(), 1.75);
+    }
 }
 
 TEST_F(ReducingDialogTest, ApplyReducesTheSelectionInOneStep)

@@ -14,6 +14,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/menu.h"
 #include "platform/popup_menu.h"
+#include "tests/support/comma_locale.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -273,20 +274,28 @@ TEST_F(NailTest, DialogStartsFromTheSelectionTheMapOrTheNail)
     EXPECT_TRUE(nailed.Initial().scaleFree);
 }
 
-TEST_F(NailTest, NumbersWithTheWindowsDecimalCharacter)
+// The same in the C locale and where LC_NUMERIC wants a decimal comma.
+TEST_F(NailTest, NumbersWithTheWindowsDecimalCharacterWhateverTheLocale)
 {
     rec.decimalChar = ',';
     TransformationModel m(window);
-    const std::pair<const char *, double> numbers[] = {
-        {"1,5", 1.5}, {"2.5", 2.5}, {"abc", 0.0}, {"-725", -725.0}};
-    for (const auto &[text, value] : numbers)
-        EXPECT_EQ(m.ParseNumber(text), value) << text;
-    EXPECT_EQ(m.ParseScale("0"), 1.0);
-    EXPECT_EQ(m.ParseScale("0,0"), 1.0);
-    EXPECT_EQ(m.ParseScale("-1"), -1.0);
-    EXPECT_EQ(m.NumberText(1.5), "1,5");
-    EXPECT_EQ(m.NumberText(2.0), "2");
-    EXPECT_EQ(m.NumberText(0.12345), "0,123");
+    const auto check = [&m] {
+        const std::pair<const char *, double> numbers[] = {
+            {"1,5", 1.5}, {"2.5", 2.5}, {"abc", 0.0}, {"-725", -725.0}, {"0,125e1", 1.25}};
+        for (const auto &[text, value] : numbers)
+            EXPECT_EQ(m.ParseNumber(text), value) << text;
+        EXPECT_EQ(m.ParseScale("0"), 1.0);
+        EXPECT_EQ(m.ParseScale("0,0"), 1.0);
+        EXPECT_EQ(m.ParseScale("-1"), -1.0);
+        EXPECT_EQ(m.NumberText(1.5), "1,5");
+        EXPECT_EQ(m.NumberText(2.0), "2");
+        EXPECT_EQ(m.NumberText(0.12345), "0,123");
+    };
+    check();
+    CommaLocale german;
+    if (!german.active())
+        GTEST_SKIP() << kNoCommaLocale;
+    check();
 }
 
 TEST_F(NailTest, UntickedRotationStoresTheAngleUnapplied)

@@ -17,6 +17,7 @@
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "tests/support/comma_locale.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -139,6 +140,27 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
     model.setText(IDC_RASTERDLG_WIDTH, "10");
     model.EditFocusLost(IDC_RASTERDLG_WIDTH, false);
     EXPECT_EQ(data(copy).bound.x2, 2032);
+    OBJectDelete(kernel, copy);
+}
+
+// Where LC_NUMERIC wants a decimal comma the resolutions are shown and read
+// with a point, as everywhere else.
+TEST_F(RasterDialogTest, ResolutionsKeepTheirPointUnderACommaLocale)
+{
+    CommaLocale german;
+    if (!german.active())
+        GTEST_SKIP() << kNoCommaLocale;
+    const OBJHANDLE copy = copyOf(raster);
+    RasterDialogModel model(window, copy);
+    EXPECT_EQ(model.text(IDC_RASTERDLG_RES_X), "125.00 dpi");
+    model.setText(IDC_RASTERDLG_RES_X, "250.00 dpi");
+    model.EditFocusLost(IDC_RASTERDLG_RES_X, true);
+    EXPECT_EQ(model.text(IDC_RASTERDLG_RES_X), "250.00 dpi");
+    EXPECT_EQ(model.text(IDC_RASTERDLG_WIDTH), metres(1016));
+    model.setText(IDC_RASTERDLG_RES_Y, "62.5 dpi");
+    model.EditFocusLost(IDC_RASTERDLG_RES_Y, true);
+    EXPECT_EQ(model.text(IDC_RASTERDLG_RES_Y), "62.50 dpi");
+    EXPECT_EQ(RasterDpiText(0.125), "0.12 dpi"); // the exact binary value rounds to even
     OBJectDelete(kernel, copy);
 }
 
