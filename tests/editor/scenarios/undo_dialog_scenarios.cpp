@@ -4,9 +4,10 @@
 // added, a KML file imported); the Layers list painted as redo left the
 // layers; the map cleaner on a new map with a title box, which finds
 // nothing, changes nothing and opens framed over the main window; a new
-// document saved with the permissions the user's umask gives; a message
-// whose lines are broken where the program breaks them; and the status bar
-// filled before the pointer first moves.
+// document saved with the permissions the user's umask gives; the status
+// bar filled before the pointer first moves; a message whose lines are
+// broken where the program breaks them; and the fill colour picker of the
+// Layer Properties window opening in front of it.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
