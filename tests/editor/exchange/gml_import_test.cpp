@@ -229,7 +229,7 @@ TEST_P(GMLImport, RefusedFilesAndRulesChangeNothing)
     const std::string source = std::string(MAP_SOURCE_DIR) + "/resources/gml";
     const Case cases[] = {
         {"cut.gml", source, "cut short"},
-        {"posList.gml", source, "gml:posList"},
+        {"odd_poslist.gml", source, "damaged"},
         {"digits.gml", source, "beyond the map's range"},
         {"letters.gml", source, "damaged"},
         {"mastermap.gml", emptyRules.path().toStdString(), "could not be opened"},

@@ -419,6 +419,9 @@ TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
 
 TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
 {
+    // The imports tell in a box what they leave out (the fixture's point
+    // and symbol).
+    MessageRecorder messages;
     QProcess make;
     make.start("python3",
                QStringList{QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", dir.filePath("gml")});
