@@ -16,8 +16,10 @@ cd "$root"
 
 scripts/setup.sh
 
-# The floors of the includes and the code format, before anything is built.
+# The floors of the includes, numbers that do not depend on the locale and
+# the code format, before anything is built.
 scripts/check_layers.sh
+scripts/check_locale.py
 scripts/format.sh --check
 
 sanitized=${MAP_BUILD_DIR:-$root/build/test}
