@@ -391,7 +391,9 @@ void TfrmCleaner::Place()
     // window that opened it (the main window; for a macro, the window then
     // active), below that window's title and menu bar, as the other tool
     // windows do.
-    resize(std::max(width(), minimumSizeHint().width()), ShownHeight());
+    // A window never sized yet takes the width its layout asks for.
+    const int wide = testAttribute(Qt::WA_Resized) ? width() : sizeHint().width();
+    resize(std::max(wide, minimumSizeHint().width()), ShownHeight());
     QWidget *owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     if (owner == this)
         owner = nullptr;
