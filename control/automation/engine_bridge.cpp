@@ -729,10 +729,8 @@ int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t
         // Inside a host's undo step each object the move changes (a list's
         // members one by one) is part of it.
         OBJectKernel *kernel = control.wndRes()->kernel;
-        if (const uint16_t cls = GetOBJectClassID(kernel, object); cls && (dx || dy)) {
-            ObjectMove(kernel, object, dx, dy, cls, 1);
-            moved = 1;
-        }
+        if (const uint16_t cls = GetOBJectClassID(kernel, object); cls && (dx || dy))
+            moved = ObjectMove(kernel, object, dx, dy, cls, 1) ? 1 : 0;
     } else {
         moved = map_objects_Move(control.hwnd(), &object, 1, dx, dy, 1);
     }

@@ -11,6 +11,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/raster/raster_object.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -116,6 +117,10 @@ struct Search {
                 if (!TextObjectFindVertex(kernel, m, view, pixel.x, pixel.y, &at, -1))
                     return false;
                 break;
+            case CLASS_BITMAP:
+                if (!RasterObjectFindVertex(kernel, m, view, &pixel, &at))
+                    return false;
+                break;
             case CLASS_PAGE:
                 if (!PageHandleHitTest(kernel, m, const_cast<PresentationManager *>(view), &pixel, &at))
                     return false;
@@ -128,8 +133,8 @@ struct Search {
                 break;
             }
             default:
-                // Rasters have no vertex test of their own yet; legends and
-                // presentations never match.
+                // Legends, presentations and the other classes have no
+                // vertices to find.
                 return false;
             }
             found = at;

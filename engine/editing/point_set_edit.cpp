@@ -14,7 +14,11 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/editing/tools/nail.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_wizard.h"
+#include "engine/view/raster/raster_object.h"
+#include "engine/window/page.h"
 #include "engine/view/text/text_object.h"
 #include "engine/window/wndres.h"
 
@@ -350,23 +354,38 @@ int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, u
             moveObject(kernel, m, dx, dy, GetOBJectClassID(kernel, m), undo, depth + 1);
         return 1;
     }
-    if (undo)
-        Undo_ChangeObject(kernel, object);
-    int result = 0;
+    int (*mover)(OBJectKernel *, OBJHANDLE, int32_t, int32_t) = nullptr;
     switch (classId) {
     case CLASS_POLYGON:
     case CLASS_POLYLINE:
-        result = SetOfLinesegmentMove(kernel, object, dx, dy);
+        mover = SetOfLinesegmentMove;
         break;
     case CLASS_TEXT:
-        result = TextObjectMove(kernel, object, dx, dy);
+        mover = TextObjectMove;
+        break;
+    case CLASS_BITMAP:
+        mover = RasterObjectMove;
         break;
     case CLASS_LEGEND:
-        result = LegendMove(kernel, object, dx, dy);
+        mover = LegendMove;
+        break;
+    case CLASS_PAGE:
+        mover = PageMoveOrigin;
+        break;
+    case CLASS_NAIL:
+        mover = NailMove;
+        break;
+    case CLASS_PRESENT:
+        mover = PresObjectMove;
         break;
     default:
+        // A class without a mover is left as it is, and no undo record is
+        // made for it.
         return 0;
     }
+    if (undo)
+        Undo_ChangeObject(kernel, object);
+    const int result = mover(kernel, object, dx, dy);
     if (result)
         if (_WNDRES *rec = GetWndRes(GetOBJectWnd(kernel, object)))
             rec->flags |= WNDRES_MODIFIED;

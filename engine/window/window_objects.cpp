@@ -183,10 +183,14 @@ int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32
     const MapDoc doc(window);
     if (!doc || !objects || (dx == 0 && dy == 0))
         return 0;
+    // 1 when at least one of the objects moved: a class without a mover
+    // (or a bad handle) is left where it is and not reported as moved.
+    int moved = 0;
     for (int32_t i = 0; i < count; ++i)
         if (const uint16_t cls = doc.classOf(objects[i]))
-            ObjectMove(doc.kernel, objects[i], dx, dy, cls, 0);
-    return 1;
+            if (ObjectMove(doc.kernel, objects[i], dx, dy, cls, 0))
+                moved = 1;
+    return moved;
 }
 
 int map_objects_Copy(HWND window, OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy, int)

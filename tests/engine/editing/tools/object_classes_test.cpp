@@ -1,0 +1,263 @@
+// Every class of drawable object through the common editing entries: the
+// object move (with its undo record) and the window-level move, and the
+// vertex search over the layers.
+#include "tests/engine/editing/tools/tools_fixture.h"
+
+#include "engine/editing/hit_tests.h"
+#include "engine/editing/tools/nail.h"
+#include "engine/kernel/layers.h"
+#include "engine/kernel/references.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/view/text/text_object.h"
+#include "engine/window/page.h"
+#include "engine/window/window_objects.h"
+#include "engine/window/window_text.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+struct MadeObject {
+    OBJHANDLE handle = 0;
+    // The point that tells where the object is: a polygon's first vertex,
+    // a text's anchor, a nail's centre, a page's origin handle, the first
+    // corner of the others.
+    std::function<MAP_COORDPT()> where;
+};
+
+class ObjectClassesTest : public ToolsTest {
+protected:
+    MAP_COORDRECT boundOf(OBJHANDLE h)
+    {
+        MAP_COORDRECT r{};
+        SendOBJectMessage(kernel(), h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        return r;
+    }
+    // The object placed first, so that its layer's rectangle takes it in.
+    OBJHANDLE inActiveLayer(OBJHANDLE h, MAP_COORDRECT r)
+    {
+        SendOBJectMessage(kernel(), h, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+        const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+        EXPECT_NE(InsertLayerRef(kernel(), h, GetActiveLayer(kernel(), layers)), OBJ_INVALID);
+        return h;
+    }
+    MAP_COORDPT corner(OBJHANDLE h)
+    {
+        const MAP_COORDRECT r = boundOf(h);
+        return {r.x1, r.y1};
+    }
+    // A pie chart presentation: its rectangle and, first in its data, its
+    // anchor.
+    OBJHANDLE pie(MAP_COORDRECT r, MAP_COORDPT anchor)
+    {
+        OBJHANDLE h = CreateOBJect(kernel(), CLASS_PRESENT);
+        h = ReSizeOBJectData(kernel(), h, sizeof(MAP_COORDPT));
+        EXPECT_NE(h, 0u);
+        if (char *p = OBJectLock(kernel(), h)) {
+            StoreField<uint16_t>(p, offsetof(PresentRecord, type), PRES_PIE);
+            std::memcpy(DataSpaceBegin(p), &anchor, sizeof anchor);
+        }
+        return inActiveLayer(h, r);
+    }
+    MAP_COORDPT pieAnchor(OBJHANDLE h)
+    {
+        MAP_COORDPT a{};
+        if (const char *p = OBJectLock(kernel(), h))
+            std::memcpy(&a, DataSpaceBegin(const_cast<char *>(p)), sizeof a);
+        return a;
+    }
+
+    // One object of the named class, at about (1000, 1000).
+    MadeObject make(const std::string &name)
+    {
+        if (name == "polygon") {
+            const OBJHANDLE h = polygon({{1000, 1000}, {1000, 1400}, {1600, 1400}});
+            return {h, [this, h] { return points(h)[0]; }};
+        }
+        if (name == "polyline") {
+            const OBJHANDLE h = polyline({{1000, 1000}, {1500, 1200}});
+            return {h, [this, h] { return points(h)[0]; }};
+        }
+        if (name == "text") {
+            OBJHANDLE h = 0;
+            const MAP_COORDPT at{1000, 1000};
+            map_text_Create(window, &h, "Mill", &at, "Arial", 36, 0, 0, 0, 0, 0, 0);
+            return {h, [this, h] {
+                        MAP_COORDPT p{};
+                        TextObjectPositionGet(kernel(), h, &p.x, &p.y);
+                        return p;
+                    }};
+        }
+        if (name == "raster" || name == "legend") {
+            const OBJHANDLE h =
+                inActiveLayer(CreateOBJect(kernel(), name == "raster" ? CLASS_BITMAP : CLASS_LEGEND),
+                              {1000, 1000, 1800, 1600});
+            return {h, [this, h] { return corner(h); }};
+        }
+        if (name == "page") {
+            const OBJHANDLE h = PageGetFromWindow(window);
+            return {h, [this, h] {
+                        MAP_COORDPT p{};
+                        PageHandlePosition(kernel(), h, 6, &p);
+                        return p;
+                    }};
+        }
+        if (name == "nail") {
+            const MAP_COORDPT at{1000, 1000};
+            const OBJHANDLE h = CreateNailOBJOnPage(window, &at);
+            return {h, [this, h] {
+                        NailRecord n{};
+                        NailRead(kernel(), h, &n);
+                        return n.centre;
+                    }};
+        }
+        if (name == "presentation") {
+            const OBJHANDLE h = pie({900, 900, 1100, 1100}, {1000, 1000});
+            return {h, [this, h] { return pieAnchor(h); }};
+        }
+        return {};
+    }
+
+    uint16_t classOf(OBJHANDLE h) { return GetOBJectClassID(kernel(), h); }
+};
+
+const char *const kMovable[] = {"polygon", "polyline", "text", "raster",
+                                "legend",  "page",     "nail", "presentation"};
+
+// The object move shifts each class by the distance, its rectangle with it,
+// and answers 1; with the undo flag the step it makes is undone and redone
+// exactly (the saved documents compare equal), and undo puts the object
+// back.
+TEST_F(ObjectClassesTest, ObjectMoveMovesEveryClassAndUndoRestoresIt)
+{
+    for (const char *name : kMovable) {
+        SCOPED_TRACE(name);
+        const MadeObject o = make(name);
+        ASSERT_NE(o.handle, 0u);
+        const MAP_COORDPT at = o.where();
+        const MAP_COORDRECT r = boundOf(o.handle);
+        expectUndoRule([&] {
+            EXPECT_EQ(ObjectMove(kernel(), o.handle, 500, -300, classOf(o.handle), 1), 1);
+            Undo_SetNewStep(window, kernel(), UNDO_OP_MOVING);
+        });
+        // After redo: moved.
+        EXPECT_EQ(o.where(), (MAP_COORDPT{at.x + 500, at.y - 300}));
+        const MAP_COORDRECT now = boundOf(o.handle);
+        EXPECT_EQ(now, (MAP_COORDRECT{r.x1 + 500, r.y1 - 300, r.x2 + 500, r.y2 - 300}));
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
+        EXPECT_EQ(o.where(), at) << "undo puts it back";
+        EXPECT_EQ(boundOf(o.handle), r);
+    }
+}
+
+// The window-level move answers 1 for what it moved and leaves the object
+// where it was, answering 0, for a class without a mover and for a
+// distance of nothing.
+TEST_F(ObjectClassesTest, WindowMoveReportsWhatItMoved)
+{
+    for (const char *name : kMovable) {
+        SCOPED_TRACE(name);
+        const MadeObject o = make(name);
+        ASSERT_NE(o.handle, 0u);
+        const MAP_COORDPT at = o.where();
+        EXPECT_EQ(map_objects_Move(window, &o.handle, 1, 0, 0, 0), 0);
+        EXPECT_EQ(o.where(), at);
+        rec.flags &= ~WNDRES_MODIFIED;
+        EXPECT_EQ(map_objects_Move(window, &o.handle, 1, 500, -300, 0), 1);
+        EXPECT_EQ(o.where(), (MAP_COORDPT{at.x + 500, at.y - 300}));
+        EXPECT_TRUE(modified()) << "a move marks the map changed";
+        // Moved back, for the next class's page and nail.
+        EXPECT_EQ(map_objects_Move(window, &o.handle, 1, -500, 300, 0), 1);
+    }
+    // A raster at (10000, 10000) moved by (500, -300).
+    const OBJHANDLE raster =
+        inActiveLayer(CreateOBJect(kernel(), CLASS_BITMAP), {10000, 10000, 12000, 11000});
+    EXPECT_EQ(map_objects_Move(window, &raster, 1, 500, -300, 0), 1);
+    EXPECT_EQ(boundOf(raster), (MAP_COORDRECT{10500, 9700, 12500, 10700}));
+    // A class that cannot move, alone and beside one that can.
+    const OBJHANDLE fixed = inActiveLayer(CreateOBJect(kernel(), CLASS_ZOBJ), {0, 0, 10, 10});
+    ASSERT_NE(fixed, 0u);
+    EXPECT_EQ(ObjectMove(kernel(), fixed, 5, 5, CLASS_ZOBJ, 1), 0);
+    EXPECT_EQ(map_objects_Move(window, &fixed, 1, 5, 5, 0), 0);
+    const OBJHANDLE both[] = {fixed, raster};
+    EXPECT_EQ(map_objects_Move(window, both, 2, 5, 5, 0), 1);
+    EXPECT_EQ(boundOf(raster), (MAP_COORDRECT{10505, 9705, 12505, 10705}));
+    const OBJHANDLE none = 0;
+    EXPECT_EQ(map_objects_Move(window, &none, 1, 5, 5, 0), 0);
+}
+
+// The vertex search over the layers finds each class by its own vertices:
+// point sets by a vertex, texts by their anchor, rasters by each corner,
+// pages by a frame handle, nails by their position; legends and
+// presentations have none.
+TEST_F(ObjectClassesTest, VertexSearchFindsEachClassByItsVertices)
+{
+    struct Case {
+        const char *name;
+        std::function<MAP_COORDPT(OBJHANDLE)> vertex; // where to click; found there
+        bool found;
+    };
+    auto boundCorner = [this](int which) {
+        return [this, which](OBJHANDLE h) {
+            const MAP_COORDRECT r = boundOf(h);
+            return MAP_COORDPT{which & 1 ? r.x2 : r.x1, which & 2 ? r.y2 : r.y1};
+        };
+    };
+    const Case cases[] = {
+        {"polygon", [this](OBJHANDLE h) { return points(h)[1]; }, true},
+        {"polyline", [this](OBJHANDLE h) { return points(h)[1]; }, true},
+        {"text",
+         [this](OBJHANDLE h) {
+             MAP_COORDPT p{};
+             TextObjectPositionGet(kernel(), h, &p.x, &p.y);
+             return p;
+         },
+         true},
+        {"raster", boundCorner(0), true},
+        {"raster", boundCorner(1), true},
+        {"raster", boundCorner(2), true},
+        {"raster", boundCorner(3), true},
+        {"page",
+         [this](OBJHANDLE h) {
+             MAP_COORDPT p{};
+             PageHandlePosition(kernel(), h, 2, &p);
+             return p;
+         },
+         true},
+        {"nail",
+         [this](OBJHANDLE h) {
+             NailRecord n{};
+             NailRead(kernel(), h, &n);
+             return n.centre;
+         },
+         true},
+        {"legend", boundCorner(0), false},
+        {"presentation", boundCorner(3), false},
+    };
+    const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(&c - cases));
+        // Each case alone on the map but for the page (always there).
+        const MadeObject o = make(c.name);
+        ASSERT_NE(o.handle, 0u);
+        const MAP_COORDPT click = c.vertex(o.handle);
+        OBJHANDLE set = layers, object = 0;
+        int32_t index = 7;
+        const POINT p = pixel(click);
+        MAP_COORDPT at{};
+        const int hit = SetOfObjectsFindVertex(kernel(), &set, rec.displayView, &p, &at, &object, &index, 0);
+        if (c.found) {
+            EXPECT_EQ(hit, 1);
+            EXPECT_EQ(object, o.handle);
+            EXPECT_EQ(at, click);
+        } else {
+            EXPECT_TRUE(hit == 0 || object != o.handle);
+        }
+        if (std::strcmp(c.name, "page") != 0)
+            OBJectDelete(kernel(), o.handle);
+    }
+}
+
+} // namespace
