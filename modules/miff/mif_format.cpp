@@ -4,7 +4,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -96,21 +95,19 @@ public:
         if (atEnd())
             return fail("the file ends inside an object");
         const std::string &s = peek().text;
-        const char *begin = s.c_str();
-        char *end = nullptr;
-        const double d = std::strtod(begin, &end);
-        if (peek().quoted || s.empty() || end != begin + s.size() || !std::isfinite(d))
+        double d = 0;
+        if (peek().quoted || !MifParseNumber(s, &d))
             return fail("\"" + s + "\" is not a number");
         *v = d;
         ++pos_;
         return true;
     }
-    bool count(size_t *n, size_t limit)
+    bool count(size_t *n, size_t limit, double least = 1)
     {
         double d = 0;
         if (!number(&d))
             return false;
-        if (d < 1 || d != std::floor(d) || d > double(limit)) {
+        if (d < least || d != std::floor(d) || d > double(limit)) {
             --pos_;
             return fail("the count " + peek().text + " is out of range");
         }
@@ -173,6 +170,23 @@ bool isObjectWord(const Reader &r)
     return false;
 }
 
+// One whole number of a font clause, from 0 to limit; a missing one is 0.
+// The clause's tokens have been read: the message names the next line.
+bool fontValue(Reader &r, const std::vector<Token> &items, size_t i, const char *what, int limit, int *out)
+{
+    *out = 0;
+    if (i >= items.size())
+        return true;
+    double d = 0;
+    if (items[i].quoted || !MifParseNumber(items[i].text, &d))
+        return r.fail("the font " + std::string(what) + " \"" + items[i].text + "\" is not a number");
+    if (d < 0 || d > limit || d != std::floor(d))
+        return r.fail("the font " + std::string(what) + " " + items[i].text +
+                      " is not a whole number from 0 to " + std::to_string(limit));
+    *out = int(d);
+    return true;
+}
+
 // Style clauses after an object; the font and angle are kept for texts.
 bool styleClauses(Reader &r, MifFeature *f)
 {
@@ -188,12 +202,14 @@ bool styleClauses(Reader &r, MifFeature *f)
                 return false;
             if (f->kind == MifKind::Text && !items.empty()) {
                 f->face = items[0].text;
-                auto num = [&](size_t i) {
-                    return i < items.size() ? std::atof(items[i].text.c_str()) : 0.0;
-                };
-                f->fontStyle = int(num(1)) & 3;
-                f->fontSize = int(num(2));
-                f->fontColour = uint32_t(num(3)) & 0xFFFFFF;
+                int style = 0, size = 0, colour = 0;
+                if (!fontValue(r, items, 1, "style", kMifMaxFontStyle, &style) ||
+                    !fontValue(r, items, 2, "size", kMifMaxFontSize, &size) ||
+                    !fontValue(r, items, 3, "colour", 0xFFFFFF, &colour))
+                    return false;
+                f->fontStyle = style & 3;
+                f->fontSize = size;
+                f->fontColour = uint32_t(colour);
             }
         } else if (r.peekWord("center")) {
             r.skip();
@@ -328,6 +344,25 @@ int MifDocument::Column(const std::string &name) const
 
 namespace {
 
+// Metres in a unit of the format's unit names.
+bool UnitMetres(const std::string &unit, double *metres)
+{
+    static const struct {
+        const char *name;
+        double metres;
+    } units[] = {
+        {"m", 1},         {"cm", 0.01},    {"mm", 0.001},    {"km", 1000},  {"in", 0.0254},
+        {"ft", 0.3048},   {"yd", 0.9144},  {"mi", 1609.344}, {"nmi", 1852}, {"survey ft", 1200.0 / 3937.0},
+        {"li", 0.201168}, {"ch", 20.1168}, {"rd", 5.0292},
+    };
+    for (const auto &u : units)
+        if (sameWord(unit, u.name)) {
+            *metres = u.metres;
+            return true;
+        }
+    return false;
+}
+
 bool header(Reader &r, MifDocument *doc)
 {
     while (!r.atEnd() && !r.peekWord("data")) {
@@ -342,7 +377,7 @@ bool header(Reader &r, MifDocument *doc)
         } else if (r.peekWord("columns")) {
             r.skip();
             size_t n = 0;
-            if (!r.count(&n, 4096))
+            if (!r.count(&n, 4096, 0))
                 return false;
             for (size_t i = 0; i < n; ++i) {
                 if (r.atEnd() || r.peekWord("data"))
@@ -355,6 +390,13 @@ bool header(Reader &r, MifDocument *doc)
                 if (!r.atEnd() && r.peek().text == "(" && !r.group(nullptr))
                     return false;
             }
+        } else if (r.peekWord("units")) {
+            r.skip();
+            std::string unit;
+            if (!r.text(&unit))
+                return false;
+            if (!UnitMetres(unit, &doc->unitMetres))
+                return r.fail("the coordinates' unit \"" + unit + "\" is not known");
         } else {
             r.skip(); // version, charset, coordinate system, index, unique, transform
         }
@@ -443,6 +485,24 @@ bool ParseMif(const std::string &mif, const std::string *mid, MifDocument *doc, 
             return false;
         }
     }
+    return true;
+}
+
+bool MifParseNumber(const std::string &text, double *value)
+{
+    const char *first = text.data(), *last = text.data() + text.size();
+    if (first != last && *first == '+') {
+        ++first;
+        if (first != last && (*first == '+' || *first == '-'))
+            return false;
+    }
+    if (first == last)
+        return false;
+    double d = 0;
+    const auto [end, ec] = std::from_chars(first, last, d);
+    if (ec != std::errc() || end != last || !std::isfinite(d))
+        return false;
+    *value = d;
     return true;
 }
 

@@ -35,6 +35,9 @@ struct MifFeature {
 
 struct MifDocument {
     char delimiter = '\t';
+    // Metres in one unit of the file's coordinates, as its coordinate
+    // system's "Units" clause names it (metres when it names none).
+    double unitMetres = 1;
     std::vector<std::string> columns; // column names, in order
     std::vector<MifFeature> features;
 
@@ -46,11 +49,14 @@ struct MifDocument {
 inline constexpr size_t kMifMaxPoints = 16u * 1024u * 1024u;
 
 // Reads the texts of the two files (mid null: no attribute file). false
-// with the reason (and the line) in error.
+// with the reason (and the line) in error. Numbers are read with a point
+// whatever the locale; font sizes, styles and colours out of their range
+// refuse the file.
 bool ParseMif(const std::string &mif, const std::string *mid, MifDocument *doc, std::string *error);
 
 // The two files' texts of a document whose objects lie inside the bounds
-// (xmin, ymin, xmax, ymax), with the columns given.
+// (xmin, ymin, xmax, ymax), with the columns given. Coordinates are in
+// metres: the coordinate system says so.
 struct MifColumnSpec {
     std::string name;
     std::string type; // e.g. "Integer", "Char(32)"
@@ -60,3 +66,10 @@ std::string WriteMif(const MifDocument &doc, const std::vector<MifColumnSpec> &c
 std::string WriteMid(const MifDocument &doc);
 // A number written shortest, so that reading it gives the same double.
 std::string MifNumber(double value);
+// A number as the file has it ("+" and exponent allowed, a point whatever
+// the locale); false for anything else or a number that is not finite.
+bool MifParseNumber(const std::string &text, double *value);
+
+// The largest font size in points and the largest style bits a text may have.
+inline constexpr int kMifMaxFontSize = 32767;
+inline constexpr int kMifMaxFontStyle = 0xFFFF;

@@ -1,8 +1,10 @@
 // "miff.cnv": imports ".mif" files (regions, polylines, points and texts,
 // with the layer and identifier of each object from the ".mid" file beside
 // it) into the open map, and exports the map's polygons, polylines and
-// texts the same way. Coordinates are multiplied on import, and divided on
-// export, by "Multiplier" under "Converters\Imports\MIF" (1 by default).
+// texts the same way. The file's coordinates are in the unit its coordinate
+// system names (metres when it names none; the export always writes
+// metres); "Multiplier" under "Converters\Imports\MIF" gives the map units
+// in a metre, 100 by default (the map's units are centimetres).
 //
 // First: the kernel's headers use a name that Qt's headers define as a macro.
 #include "engine/kernel/kernel_types.h"
@@ -51,21 +53,24 @@ int fail(HWND map, const char *caption, const std::string &text)
     return 0;
 }
 
-// The multiplier as text, a 32-bit number or a stored double; 1 when it is
-// missing or not a positive finite number.
+constexpr double kMapUnitsPerMetre = 100;
+
+// The multiplier as text, a 32-bit number or a stored double; the map units
+// in a metre when it is missing or not a positive finite number.
 double multiplier()
 {
     double value = 0;
     char text[64] = {};
     if (RegStringGet(kSettingsKey, kMultiplierValue, text, sizeof text) && *text) {
-        char *end = nullptr;
-        value = std::strtod(text, &end);
-        if (end == text)
+        std::string trimmed(text);
+        trimmed.erase(0, trimmed.find_first_not_of(" \t"));
+        trimmed.erase(trimmed.find_last_not_of(" \t") + 1);
+        if (!MifParseNumber(trimmed, &value))
             value = 0;
     } else if (!m_RegValueGet(kSettingsKey, kMultiplierValue, &value)) {
         value = 0;
     }
-    return std::isfinite(value) && value > 0 ? value : 1.0;
+    return std::isfinite(value) && value > 0 ? value : kMapUnitsPerMetre;
 }
 
 bool readWhole(const std::string &path, std::string *out)
@@ -178,7 +183,7 @@ MODULE_EXPORT int GormImport(HWND map, const char *fileName, int *shared, HWND /
                     "The file \"" + path + "\" is damaged: " + error + ". Nothing was imported.");
 
     // Every coordinate is checked before the map is touched.
-    const double factor = multiplier();
+    const double factor = doc.unitMetres * multiplier();
     std::vector<MapFeature> features;
     for (const MifFeature &f : doc.features) {
         if (f.kind == MifKind::None)

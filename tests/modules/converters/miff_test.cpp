@@ -5,6 +5,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/window/window_identifiers.h"
 #include "modules/miff/mif_format.h"
+#include "tests/editor/shell/support/comma_locale.h"
 #include "tests/modules/converters/module_fixture.h"
 
 #include <QRegularExpression>
@@ -88,6 +89,121 @@ TEST(MifFormat, RefusesDamagedFiles)
     }
 }
 
+TEST(MifFormat, FontValuesOutOfTheirRangeRefuseTheFile)
+{
+    const std::string h = std::string(kHeader) + "Text\n    \"T\"\n    0 0 1 1\n    Font (";
+    const struct {
+        const char *font;
+        const char *reason; // empty: read
+        int style, size;
+        uint32_t colour;
+    } cases[] = {
+        {"\"Arial\",0,1e10,0", "the font size 1e10 is not a whole number from 0 to 32767", 0, 0, 0},
+        {"\"Arial\",0,-4,0", "the font size -4 is not", 0, 0, 0},
+        {"\"Arial\",0,10.5,0", "the font size 10.5 is not", 0, 0, 0},
+        {"\"Arial\",0,10,16777216", "the font colour 16777216 is not", 0, 0, 0},
+        {"\"Arial\",0,10,-1", "the font colour -1 is not", 0, 0, 0},
+        {"\"Arial\",1e300,10,0", "the font style 1e300 is not", 0, 0, 0},
+        {"\"Arial\",0,big,0", "the font size \"big\" is not a number", 0, 0, 0},
+        {"\"Arial\",0,nan,0", "the font size \"nan\" is not a number", 0, 0, 0},
+        {"\"Arial\",257,32767,16777215", "", 1, 32767, 0xFFFFFF},
+        {"\"Arial\",+2,12.0,255", "", 2, 12, 255},
+        {"\"Arial\"", "", 0, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.font);
+        const std::string mif = h + c.font + ")\n";
+        const std::string mid = ",\n";
+        MifDocument doc;
+        std::string error;
+        const bool read = ParseMif(mif, &mid, &doc, &error);
+        if (*c.reason) {
+            EXPECT_FALSE(read);
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            EXPECT_TRUE(doc.features.empty());
+            continue;
+        }
+        ASSERT_TRUE(read) << error;
+        ASSERT_EQ(doc.features.size(), 1u);
+        EXPECT_EQ(doc.features[0].fontStyle, c.style);
+        EXPECT_EQ(doc.features[0].fontSize, c.size);
+        EXPECT_EQ(doc.features[0].fontColour, c.colour);
+    }
+}
+
+TEST(MifFormat, NumbersAreReadAndWrittenWithAPointWhateverTheLocale)
+{
+    CommaLocale comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be made (localedef)";
+    MifDocument doc;
+    doc.delimiter = ',';
+    doc.columns = {"A"};
+    MifFeature line;
+    line.kind = MifKind::Pline;
+    line.parts = {{{530000.25, -1.5}, {0.125, 1e-7}}};
+    line.values = {"x"};
+    doc.features.push_back(line);
+    MifFeature text;
+    text.kind = MifKind::Text;
+    text.text = "T";
+    text.face = "Arial";
+    text.fontSize = 12;
+    text.angle = 22.5;
+    text.parts = {{{2.75, 3.5}}};
+    text.textCorner = {4.25, 5.5};
+    text.values = {"y"};
+    doc.features.push_back(text);
+    const std::string mif = WriteMif(doc, {{"A", "Char(4)"}}, -0.5, -2.5, 530001.5, 6.5);
+    EXPECT_NE(mif.find("530000.25 -1.5\n0.125 1e-07\n"), std::string::npos) << mif;
+    EXPECT_NE(mif.find("Bounds (-0.5, -2.5) (530001.5, 6.5)"), std::string::npos) << mif;
+    const std::string mid = WriteMid(doc);
+    MifDocument back;
+    std::string error;
+    ASSERT_TRUE(ParseMif(mif, &mid, &back, &error)) << error;
+    ASSERT_EQ(back.features.size(), 2u);
+    ASSERT_EQ(back.features[0].parts.size(), 1u);
+    ASSERT_EQ(back.features[0].parts[0].size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(back.features[0].parts[0][i].x, line.parts[0][i].x) << i;
+        EXPECT_EQ(back.features[0].parts[0][i].y, line.parts[0][i].y) << i;
+    }
+    EXPECT_EQ(back.features[1].parts[0][0].x, 2.75);
+    EXPECT_EQ(back.features[1].textCorner.x, 4.25);
+    EXPECT_EQ(back.features[1].angle, 22.5);
+}
+
+TEST(MifFormat, TheCoordinateSystemsUnitIsKept)
+{
+    const struct {
+        const char *units;
+        double metres;
+        const char *reason;
+    } cases[] = {
+        {"", 1, ""},
+        {"Units \"m\"", 1, ""},
+        {"Units \"CM\"", 0.01, ""},
+        {"Units \"km\"", 1000, ""},
+        {"Units \"ft\"", 0.3048, ""},
+        {"Units \"parsec\"", 0, "the coordinates' unit \"parsec\" is not known"},
+        {"Units m", 0, "a quoted text is missing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.units);
+        const std::string mif = std::string("Version 300\nCoordSys NonEarth ") + c.units +
+                                " Bounds (0, 0) (1, 1)\nColumns 1\n  A Char(1)\nData\nPoint 1 2\n";
+        MifDocument doc;
+        std::string error;
+        if (*c.reason) {
+            EXPECT_FALSE(ParseMif(mif, nullptr, &doc, &error));
+            EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(ParseMif(mif, nullptr, &doc, &error)) << error;
+        EXPECT_DOUBLE_EQ(doc.unitMetres, c.metres);
+    }
+}
+
 class MiffModuleTest : public AttachedMapWindowTest {
 protected:
     void SetUp() override
@@ -165,10 +281,15 @@ TEST_F(MiffModuleTest, ExportIsReadByTheFormatsReferenceReaderAndImportsAgainUnc
     // measured size: the reader's extent takes the box in.
     MAP_COORDRECT box{};
     ASSERT_EQ(map_object_boundrect_Get(window, text, &box), 1);
-    EXPECT_EQ(m.captured(1).toDouble(), -700);
-    EXPECT_EQ(m.captured(2).toDouble(), 0);
-    EXPECT_EQ(m.captured(3).toDouble(), std::max<int64_t>(5000, 1500 + int64_t(box.x2) - box.x1));
-    EXPECT_EQ(m.captured(4).toDouble(), std::max<int64_t>(4200, 3000 + int64_t(box.y2) - box.y1));
+    // The file is in metres, as its coordinate system says: map units are
+    // centimetres.
+    EXPECT_NE(summary.find("ENGCRS[\"Nonearth\""), std::string::npos) << summary;
+    EXPECT_DOUBLE_EQ(m.captured(1).toDouble(), -7);
+    EXPECT_DOUBLE_EQ(m.captured(2).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(m.captured(3).toDouble(),
+                     std::max<int64_t>(5000, 1500 + int64_t(box.x2) - box.x1) / 100.0);
+    EXPECT_DOUBLE_EQ(m.captured(4).toDouble(),
+                     std::max<int64_t>(4200, 3000 + int64_t(box.y2) - box.y1) / 100.0);
     const std::string all = run("ogrinfo -ro -al '" + path("map.mif") + "' 2>&1");
     std::vector<std::string> kinds;
     const QRegularExpression geometry(R"(^\s+(POLYGON|LINESTRING|POINT|MULTILINESTRING) )",
@@ -201,6 +322,65 @@ TEST_F(MiffModuleTest, MultiplierScalesTheFilesCoordinates)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("Pline 2\n1.5 -2.25\n3 4\n"), std::string::npos) << text.str();
+}
+
+TEST_F(MiffModuleTest, ExportedCoordinatesAreInTheFilesMetresAtTheMapsPlace)
+{
+    // A square at 530 km east, 180 km north of a national grid, in map
+    // centimetres.
+    const MAP_COORDPT square[] = {
+        {53000000, 18000000}, {53010000, 18000000}, {53010000, 18010050}, {53000000, 18010050}};
+    OBJHANDLE h = 0;
+    ASSERT_EQ(map_polygon_Create(window, &h, square, 4, 0), 1);
+    PutOn(window, MakeLayer(window, 3, "Parcels"), h);
+    const std::vector<std::string> before = DescribeMap(window);
+    ASSERT_EQ(exportFile(window, path("place.mif").c_str(), nullptr, 0), 1) << module.LastError();
+    const std::string all = run("ogrinfo -ro -al '" + path("place.mif") + "' 2>&1");
+    const QRegularExpressionMatch polygon =
+        QRegularExpression(R"(POLYGON \(\(([^)]*)\)\))").match(QString::fromStdString(all));
+    ASSERT_TRUE(polygon.hasMatch()) << all;
+    std::vector<double> numbers;
+    for (const QString &n : polygon.captured(1).split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts))
+        numbers.push_back(n.toDouble());
+    EXPECT_EQ(numbers, (std::vector<double>{530000, 180000, 530100, 180000, 530100, 180100.5, 530000,
+                                            180100.5, 530000, 180000}))
+        << all;
+    EXPECT_NE(all.find("Extent: (530000.000000, 180000.000000) - (530100.000000, 180100.500000)"),
+              std::string::npos)
+        << all;
+
+    // Read back, also where the locale writes numbers with a comma.
+    CommaLocale comma;
+    ExtraWindow other;
+    ASSERT_EQ(import(other.window, path("place.mif").c_str(), nullptr, 0), 1) << module.LastError();
+    EXPECT_EQ(DescribeMap(other.window), before);
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be made (localedef)";
+    ASSERT_EQ(exportFile(window, path("comma.mif").c_str(), nullptr, 0), 1) << module.LastError();
+    ExtraWindow third;
+    ASSERT_EQ(import(third.window, path("comma.mif").c_str(), nullptr, 0), 1) << module.LastError();
+    EXPECT_EQ(DescribeMap(third.window), before);
+    EXPECT_TRUE(catcher.messages.empty());
+}
+
+TEST_F(MiffModuleTest, ImportTakesTheFilesUnitAndAFontOutOfRangeImportsNothing)
+{
+    write("cm.mif", "Version 300\nDelimiter \",\"\nCoordSys NonEarth Units \"cm\" Bounds (0, 0) (9, 9)\n"
+                    "Columns 2\n  Code Char(12)\n  Name Char(32)\nData\nPline 2\n1.5 -2\n300 4\n");
+    write("cm.mid", "\"C\",\"N\"\n");
+    ASSERT_EQ(import(window, path("cm.mif").c_str(), nullptr, 0), 1) << module.LastError();
+    std::vector<std::string> lines = DescribeMap(window);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("polyline 2,-2 300,4 id C/N"), std::string::npos) << lines[0];
+
+    write("font.mif", std::string(kHeader) + "Point 1 2\nText\n    \"T\"\n    0 0 1 1\n"
+                                             "    Font (\"Arial\",0,1e10,0)\n");
+    write("font.mid", "A,B\nC,D\n");
+    EXPECT_EQ(import(window, path("font.mif").c_str(), nullptr, 0), 0);
+    ASSERT_EQ(catcher.messages.size(), 1u);
+    EXPECT_NE(catcher.messages[0].text.find("the font size 1e10 is not a whole number"), std::string::npos)
+        << catcher.messages[0].text;
+    EXPECT_EQ(DescribeMap(window), lines);
 }
 
 TEST_F(MiffModuleTest, DamagedOrMissingFilesChangeNothing)
