@@ -14,6 +14,12 @@
 // - "JPG" only, "Quality": 10 to 100 (100 by default, values outside are
 //   taken to the nearer end). The TIFF writer reads its own "lzw".
 //
+// The area is widened by a few pixels on each side, so that lines on its
+// edges are drawn whole, and a world file beside the image places it: the
+// image's name with the first and last letters of its extension and "w"
+// (".pgw", ".tfw", ".jgw", ".bpw"), ".wld" for a name without one, holding
+// metres of the map's grid (map units are centimetres).
+//
 // First: the kernel's headers use a name that Qt's headers define as a macro.
 #include "engine/kernel/kernel_types.h"
 
@@ -27,10 +33,15 @@
 #include "engine/window/page.h"
 #include "engine/window/window_objects.h"
 #include "modules/raster_io/module_export.h"
+#include "platform/file.h"
 #include "platform/message_box.h"
 
+#include <QImageReader>
+
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +156,58 @@ int squareSideFor(const _WNDRES *rec, const MAP_COORDRECT &area, int width)
     return int(std::min<double>(std::round(width * h / w), 2147483646.0));
 }
 
+constexpr double kMapUnitsPerMetre = 100;
+
+// The area with a margin of a few pixels of an image of the given width
+// around it, so that the pens of objects on its edges are not cut.
+MAP_COORDRECT withMargin(const MAP_COORDRECT &area, int width)
+{
+    const double longer = std::max(double(area.x2) - area.x1, double(area.y2) - area.y1);
+    const int pixels = width >= 100 && width <= 2147483646 ? width : 1000;
+    const auto margin = int64_t(std::ceil(4 * longer / pixels)) + 1;
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {clamp(area.x1 - margin), clamp(area.y1 - margin), clamp(area.x2 + margin),
+            clamp(area.y2 + margin)};
+}
+
+// ".pgw" for "x.png", ".wld" for a name without an extension.
+std::string worldFileName(const std::string &image)
+{
+    const size_t slash = image.find_last_of('/');
+    const size_t dot = image.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 2 > image.size())
+        return image + ".wld";
+    const std::string ext = image.substr(dot + 1);
+    const bool upper = std::isupper(static_cast<unsigned char>(ext[0])) != 0;
+    return image.substr(0, dot + 1) + ext.front() + ext.back() + (upper ? 'W' : 'w');
+}
+
+std::string number(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+// Writes the world file of the image written for the map area: square
+// pixels (the engine keeps the area's proportions), the area's upper-left
+// corner at the image's upper-left corner.
+bool writeWorldFile(const std::string &image, const MAP_COORDRECT &area)
+{
+    const QSize size = QImageReader(QString::fromLocal8Bit(image.c_str())).size();
+    if (!size.isValid() || size.isEmpty())
+        return false;
+    const double pixel =
+        std::max((double(area.x2) - area.x1) / size.width(), (double(area.y2) - area.y1) / size.height()) /
+        kMapUnitsPerMetre;
+    const double left = area.x1 / kMapUnitsPerMetre, top = area.y2 / kMapUnitsPerMetre;
+    const std::string text = number(pixel) + "\n0\n0\n" + number(-pixel) + "\n" + number(left + pixel / 2) +
+                             "\n" + number(top - pixel / 2) + "\n";
+    File file;
+    return file.Open(worldFileName(image), File::Mode::ReplaceAtomic) &&
+           file.Write(text.data(), text.size()) && file.Commit();
+}
+
 } // namespace
 
 MODULE_EXPORT const char *GormConverterLastError() { return lastError.c_str(); }
@@ -164,9 +227,14 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
                          : items == kPageArea      ? "The map has no page to export."
                                                    : "The map has no objects to export.");
     const _EXPORTPARAMS params{uint16_t(std::clamp(setting("Quality", 100), 10, 100)), 0, 0, 0};
-    const int size = squareSideFor(rec, rect, setting("Size of exported bitmap", 0));
-    if (DIBFileExportRect(map, fileName, &rect, size, exportType(), &params))
-        return 1;
+    const int width = setting("Size of exported bitmap", 0);
+    rect = withMargin(rect, width);
+    const int size = squareSideFor(rec, rect, width);
+    if (DIBFileExportRect(map, fileName, &rect, size, exportType(), &params)) {
+        if (writeWorldFile(fileName, rect))
+            return 1;
+        return fail(map, std::string("The world file beside \"") + fileName + "\" could not be written.");
+    }
     const std::string reason = std::string("The image \"") + fileName + "\" could not be written.";
     if (exportType() == kExportBmp) {
         lastError = reason; // the engine has said so already

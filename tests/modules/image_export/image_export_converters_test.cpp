@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ QSize sizeOf(const QJsonObject &info)
     const QJsonArray size = info.value("size").toArray();
     return {size.at(0).toInt(), size.at(1).toInt()};
 }
+
+// The map units the converters add around the area on each side, so that
+// pens on its edges are drawn whole: four pixels' worth, rounded up, and one.
+int Margin(double longer, int width) { return int(std::ceil(4 * longer / width)) + 1; }
 
 class ImageExportConvertersTest : public MapImageTest {
 protected:
@@ -73,10 +78,12 @@ TEST_F(ImageExportConvertersTest, EachFormatIsRegisteredAndWritesTheWholeMapAtTh
         ASSERT_EQ(ExportServiceEx(window, c.name, file(c.file).c_str(), 0), CONVERT_DONE);
         const QJsonObject info = gdalinfo(file(c.file));
         EXPECT_EQ(info.value("driverShortName").toString(), c.driver);
-        // The whole map: the line's 64 units wide, the square's 20 high.
+        // The whole map: the line's 64 units wide, the square's 20 high,
+        // with the margin.
         const QSize size = sizeOf(info);
+        const int m = Margin(64, 320);
         EXPECT_EQ(size.width(), 320);
-        EXPECT_NEAR(size.height(), 320 * 20 / 64, 1);
+        EXPECT_NEAR(size.height(), 320.0 * (20 + 2 * m) / (64 + 2 * m), 1);
     }
     EXPECT_TRUE(messages.empty());
     ConverterTable table;
@@ -117,7 +124,9 @@ TEST_F(ImageExportConvertersTest, SelectedObjectsAndThePageAreaChooseTheRectangl
     ASSERT_EQ(PageGetOrgExtInWindow(window, &origin, &extension), 1);
     ASSERT_EQ(ExportServiceEx(window, "PNG", file("page.png").c_str(), 0), CONVERT_DONE);
     const QSize page = sizeOf(gdalinfo(file("page.png")));
-    const double aspect = double(std::abs(extension.y)) / std::abs(extension.x);
+    const double w = std::abs(extension.x), h = std::abs(extension.y);
+    const int m = Margin(std::max(w, h), 150);
+    const double aspect = (h + 2 * m) / (w + 2 * m);
     EXPECT_EQ(page.width(), 150); // the width asked, whichever way the page stands
     EXPECT_NEAR(double(page.height()) / page.width(), aspect, 0.02);
 }
@@ -138,8 +147,9 @@ TEST_F(ImageExportConvertersTest, ATallMapGetsTheAskedWidthNotTheAskedHeight)
         set(c.format, "Size of exported bitmap", c.width);
         ASSERT_EQ(ExportServiceEx(window, c.format, file(c.file).c_str(), 0), CONVERT_DONE);
         const QSize size = sizeOf(gdalinfo(file(c.file)));
+        const int m = Margin(c.height, c.width);
         EXPECT_EQ(size.width(), c.width);
-        EXPECT_NEAR(size.height(), double(c.width) * c.height / 64, 1.5);
+        EXPECT_NEAR(size.height(), double(c.width) * (c.height + 2 * m) / (64 + 2 * m), 1.5);
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -162,6 +172,57 @@ TEST_F(ImageExportConvertersTest, JpegQualityAndTiffCompressionAreHonoured)
             gdalinfo(name).value("metadata").toObject().value("IMAGE_STRUCTURE").toObject();
         EXPECT_EQ(structure.value("COMPRESSION").toString() == "LZW", lzw == 1);
     }
+}
+
+TEST_F(ImageExportConvertersTest, AWorldFilePlacesTheWholeMapInMetres)
+{
+    set("DIB", "Size of exported bitmap", 320);
+    struct Case {
+        const char *name, *file, *world;
+        bool lossless;
+    };
+    for (const Case c : {Case{"DIB", "w.bmp", "w.bpw", true}, Case{"TIFF", "w.tif", "w.tfw", true},
+                         Case{"PNG", "w.PNG", "w.PGW", true}, Case{"JPG", "w.jpeg", "w.jgw", false},
+                         Case{"PNG", "w", "w.wld", true}}) {
+        SCOPED_TRACE(c.file);
+        ASSERT_EQ(ExportServiceEx(window, c.name, file(c.file).c_str(), 0), CONVERT_DONE);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(file(c.world))));
+        const QJsonObject info = gdalinfo(file(c.file));
+        const QJsonArray t = info.value("geoTransform").toArray();
+        ASSERT_EQ(t.size(), 6) << c.world;
+        const QSize size = sizeOf(info);
+        // The map runs from (0, 10) to (64, 30) centimetres: the image holds
+        // it with its margin, in metres, with square pixels.
+        const double left = t.at(0).toDouble(), pixel = t.at(1).toDouble(), top = t.at(3).toDouble();
+        const double m = Margin(64, 320) / 100.0;
+        EXPECT_NEAR(pixel, (0.64 + 2 * m) / 320, 1e-12);
+        EXPECT_DOUBLE_EQ(t.at(5).toDouble(), -pixel);
+        EXPECT_EQ(t.at(2).toDouble(), 0);
+        EXPECT_EQ(t.at(4).toDouble(), 0);
+        EXPECT_NEAR(left, -m, 1e-12);
+        EXPECT_NEAR(top, 0.30 + m, 1e-12);
+        EXPECT_NEAR(top - size.height() * pixel, 0.10 - m, pixel);
+        if (!c.lossless)
+            continue;
+        // The blue line reaches its right end (its pen a little beyond), the
+        // red square its left edge, where the world file puts them.
+        const QImage image(QString::fromStdString(file(c.file)));
+        ASSERT_FALSE(image.isNull());
+        auto row = [&](double y) { return int((top - y) / pixel); };
+        int lastBlue = -1, firstRed = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if ((image.pixel(x, row(0.24)) & 0xFFFFFF) == 0x0000FF)
+                lastBlue = x;
+            if ((image.pixel(x, row(0.15)) & 0xFFFFFF) == 0xFF0000 && firstRed < 0)
+                firstRed = x;
+        }
+        const double lineEnd = left + (lastBlue + 1) * pixel;
+        EXPECT_GE(lineEnd, 0.64) << lastBlue;
+        EXPECT_LE(lineEnd, 0.64 + 4 * pixel) << lastBlue;
+        EXPECT_LT(lastBlue, image.width() - 1) << "the line's end is cut";
+        EXPECT_NEAR(left + firstRed * pixel, 0.10, 1.5 * pixel) << firstRed;
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(ImageExportConvertersTest, BadInputWritesNothing)
