@@ -12,8 +12,10 @@
 # definitions (pitches), the data link's CSV reader (datalink), the
 # survey templates, tree survey files and tree legend file, its templates
 # drawn on a map of the fake control (trees),
-# survey templates written into the mobile GIS datastore (skw), and the
-# macro files' lines as the Macros tab lists them (macros).
+# survey templates written into the mobile GIS datastore (skw), the
+# macro files' lines as the Macros tab lists them (macros), the raster
+# converters' image readers (raster) and the interchange-file reader of
+# "miff.cnv" (mif).
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds. The targets are built and run
@@ -21,7 +23,7 @@
 # output whole when it ends; the script fails when one of them failed.
 set -eu
 seconds=${1:-60}
-targets=22
+targets=24
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
@@ -225,6 +227,50 @@ fuzz_macros() {
     -print_final_stats=1 "$corpus"
 }
 spawn fuzz_macros
+
+# fuzz_raster: the raster converters' readers built from the modules'
+# sources, with a pixel limit that keeps a run within its memory, seeded by
+# GDAL's files (the first byte of an input picks the format).
+fuzz_raster() {
+  # shellcheck disable=SC2086 # the Qt flags are several words
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" -DRASTER_FUZZ_MAX_PIXELS=4194304 \
+    "$src/tests/fuzz/raster/raster_fuzz.cpp" "$src"/modules/raster_io/*.cpp \
+    "$libplatform" $qt -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/raster_fuzz"
+  corpus="$build/corpus/raster"
+  mkdir -p "$corpus"
+  local seed kind
+  for seed in "$src"/tests/data/raster_seeds/*.*; do
+    case "$seed" in
+    *.png) kind='\000' ;;
+    *.jpg) kind='\001' ;;
+    *.tif) kind='\002' ;;
+    *.gif) kind='\003' ;;
+    *.bmp) kind='\004' ;;
+    *) continue ;;
+    esac
+    { printf '%b' "$kind"; cat "$seed"; } >"$corpus/$(basename "$seed")"
+  done
+  QT_QPA_PLATFORM=offscreen "$build/raster_fuzz" -max_total_time="$seconds" \
+    -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
+}
+# fuzz_mif: the interchange-file reader of "miff.cnv" built from its
+# source, seeded by GDAL's files (the ".mif", a zero byte, the ".mid").
+fuzz_mif() {
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
+    "$src/tests/fuzz/mif/mif_fuzz.cpp" "$src/modules/miff/mif_format.cpp" -o "$build/mif_fuzz"
+  corpus="$build/corpus/mif"
+  mkdir -p "$corpus"
+  local seed
+  for seed in "$src"/tests/data/mif_seeds/*.mif; do
+    { cat "$seed"; printf '\000'; cat "${seed%.mif}.mid"; } >"$corpus/$(basename "$seed")"
+  done
+  printf 'Version 300\nCoordSys NonEarth Units "cm"\nData\nText\n "a"\n 1 2 3 4\n Font ("Arial",1,12,255)\n Angle 30\n' \
+    >"$corpus/text"
+  "$build/mif_fuzz" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -timeout=10 \
+    -print_final_stats=1 "$corpus"
+}
+spawn fuzz_raster
+spawn fuzz_mif
 while [ "${#job_logs[@]}" -gt 0 ]; do
   finish_one
 done
