@@ -343,6 +343,94 @@ TEST_P(RasterExport, EachFormatIsReadByGdalAtTheWidthAsked)
     EXPECT_EQ(TRegLink(HKEY_CURRENT_USER, TRasterExportModel::ExportsKey("TIFF")).GetInteger("lzw", 0), 1);
 }
 
+TEST(RasterExportRules, TheFilesNameChoosesTheFormatOrGetsTheChosenOnesExtension)
+{
+    using M = TRasterExportModel;
+    struct Case {
+        const char *file;
+        int chosen;
+        const char *written;
+        int format;
+    };
+    for (const Case &c :
+         {Case{"/d/a.png", M::kDIB, "/d/a.png", M::kPNG}, Case{"/d/a.PNG", M::kJPG, "/d/a.PNG", M::kPNG},
+          Case{"/d/a.tiff", M::kPNG, "/d/a.tiff", M::kTIFF}, Case{"/d/a.Jpeg", M::kDIB, "/d/a.Jpeg", M::kJPG},
+          Case{"/d/a.bmp", M::kTIFF, "/d/a.bmp", M::kDIB}, Case{"/d/a.tif", M::kTIFF, "/d/a.tif", M::kTIFF},
+          Case{"/d/a", M::kTIFF, "/d/a.tif", M::kTIFF}, Case{"/d.png/a", M::kJPG, "/d.png/a.jpg", M::kJPG},
+          Case{"/d/a.gif", M::kPNG, "/d/a.gif.png", M::kPNG}}) {
+        const M::TTarget t = M::Target(c.file, c.chosen);
+        EXPECT_EQ(t.File, c.written) << c.file;
+        EXPECT_EQ(t.Format, c.format) << c.file;
+    }
+}
+
+TEST_P(RasterExport, TheImageIsPlacedByItsWorldFileAtTheMapsPlaceWithItsEdgesWhole)
+{
+    // A frame 640 m by 200 m at 530 km east, 180 km north, as a polyline.
+    Poly({{53000000, 18000000},
+          {53064000, 18000000},
+          {53064000, 18020000},
+          {53000000, 18020000},
+          {53000000, 18000000}},
+         true);
+    struct Case {
+        int chosen;
+        const char *file, *world, *driver;
+    };
+    MessageRecorder answers(IDOK);
+    // BMP left chosen for a ".png" name still writes a PNG.
+    for (const Case &c : {Case{TRasterExportModel::kPNG, "p.png", "p.pgw", "PNG"},
+                          Case{TRasterExportModel::kTIFF, "t.tif", "t.tfw", "GTiff"},
+                          Case{TRasterExportModel::kDIB, "b.png", "b.pgw", "PNG"},
+                          Case{TRasterExportModel::kJPG, "j", "j.jgw", "JPEG"}}) {
+        SCOPED_TRACE(c.file);
+        TRasterExportModel::SetRegistryValues(c.chosen, TRasterExportModel::itAll, 320, false, 100);
+        ASSERT_EQ(TRasterExportModel::Export(*map, Path(c.file), c.chosen), 0)
+            << (answers.texts.empty() ? "" : answers.texts.back());
+        const std::string image = TRasterExportModel::Target(Path(c.file), c.chosen).File;
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(Path(c.world))));
+        const QJsonObject info = GdalInfo(image);
+        EXPECT_EQ(info.value("driverShortName").toString().toStdString(), c.driver);
+        const QJsonArray t = info.value("geoTransform").toArray();
+        ASSERT_EQ(t.size(), 6);
+        const int width = info.value("size").toArray().at(0).toInt();
+        const int height = info.value("size").toArray().at(1).toInt();
+        EXPECT_EQ(width, 320);
+        const double left = t.at(0).toDouble(), pixel = t.at(1).toDouble(), top = t.at(3).toDouble();
+        // Square pixels of the map's metres, the whole frame inside the
+        // image with a margin of a few pixels.
+        EXPECT_EQ(t.at(2).toDouble(), 0);
+        EXPECT_EQ(t.at(4).toDouble(), 0);
+        EXPECT_DOUBLE_EQ(t.at(5).toDouble(), -pixel);
+        EXPECT_GT(pixel, 640.0 / 320);
+        EXPECT_LT(pixel, 640.0 / 300);
+        EXPECT_LT(left, 530000);
+        EXPECT_GT(left, 530000 - 6 * pixel);
+        EXPECT_GT(top, 180200);
+        EXPECT_LT(top, 180200 + 6 * pixel);
+        EXPECT_GT(left + width * pixel, 530640);
+        EXPECT_LT(top - height * pixel, 180000);
+        EXPECT_GT(top - height * pixel, 180000 - 6 * pixel);
+
+        // Each edge of the frame is drawn where the world file puts it.
+        const QImage picture(QString::fromStdString(image));
+        ASSERT_FALSE(picture.isNull());
+        auto dark = [&](double x, double y) {
+            const int cx = int(std::floor((x - left) / pixel)), cy = int(std::floor((top - y) / pixel));
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (picture.valid(cx + dx, cy + dy) && qGray(picture.pixel(cx + dx, cy + dy)) < 128)
+                        return true;
+            return false;
+        };
+        EXPECT_TRUE(dark(530000, 180100)) << "left edge";
+        EXPECT_TRUE(dark(530640, 180100)) << "right edge";
+        EXPECT_TRUE(dark(530200, 180200)) << "top edge";
+        EXPECT_TRUE(dark(530200, 180000)) << "bottom edge";
+        EXPECT_FALSE(dark(530320, 180100)) << "inside";
+    }
+}
+
 TEST_P(RasterImport, AfterADrawingTookTheEmptyActiveLayerARasterLandsOnTheShownParkingLayer)
 {
     MessageRecorder answers(IDYES);
