@@ -2,6 +2,7 @@
 
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/view/projection/datum_table.h"
 #include "engine/window/map_notifications.h"
 #include "platform/global_memory.h"
@@ -381,7 +382,13 @@ public:
             if (auto it = labels_.find(id); it != labels_.end())
                 it->second->setText(FromWindows1252(text));
     }
-    int run() { return RunModalDialog(*this, templateId_); }
+    // Each page opens where the wizards' stored rectangle begins (and stays
+    // where the system puts it when none is stored).
+    int run()
+    {
+        WizardWindowPlace(this);
+        return RunModalDialog(*this, templateId_);
+    }
 
     std::function<void(int)> beforeEnd;
 

@@ -1,6 +1,7 @@
 #include "projection_fixture.h"
 
 #include "engine/kernel/settings.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/view/dialogs/projection_wizard.h"
 
 #include <QComboBox>
@@ -183,6 +184,42 @@ TEST_F(ProjectionWizardTest, CancelInAStepStoresNothingAndBackReturnsToTheChoice
     EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
     EXPECT_TRUE(StoredSchemeNames().empty());
     EXPECT_EQ(shown, (std::vector<int>{168, 169, 168, 169, 170}));
+}
+
+TEST_F(ProjectionWizardTest, EveryPageOpensAtTheStoredWizardPosition)
+{
+    // Choice, datum shift, back to the choice, datum shift, projection 1:
+    // each page where the stored rectangle begins; without one, where the
+    // system put it.
+    struct Case {
+        const char *what;
+        std::vector<int32_t> rect;
+        bool placed;
+    };
+    const Case cases[] = {{"stored", {60, 70, 560, 470}, true}, {"damaged", {60, 70, 560}, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(m_RegValueSet("Presentations", kWizardRectValue, c.rect.data(), DWORD(c.rect.size() * 4)),
+                  1);
+        std::vector<QPoint> places;
+        auto at = [&](int button) {
+            return [&places, button](QDialog &d) {
+                places.push_back(d.pos());
+                return click(d, button);
+            };
+        };
+        shown.clear();
+        script({at(1194), at(1228), at(1194), at(1227), at(IDCANCEL)});
+        char name[128] = "";
+        EXPECT_EQ(ProjectionWizard(window, name, 0), -1);
+        EXPECT_EQ(shown, (std::vector<int>{168, 169, 168, 169, 170}));
+        ASSERT_EQ(places.size(), 5u);
+        for (const QPoint &p : places)
+            if (c.placed)
+                EXPECT_EQ(p, QPoint(60, 70));
+            else
+                EXPECT_NE(p, QPoint(60, 70));
+    }
 }
 
 TEST_F(ProjectionWizardTest, EmbeddedTheChoicePageGoesOnOrBack)
