@@ -23,6 +23,22 @@ option(MAP_PCH "Precompile the headers of the standard library, Qt and GoogleTes
 option(MAP_UNITY "Compile the files of each target in batches" ON)
 set(MAP_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
 
+# The test programs' own code is compiled with flags of its own, placed
+# after the build type's: it is most of the source and, with the sanitizers
+# and full debug information, most of the build's time. The product code the
+# tests run keeps the build's flags (-O3 in Release, as users get it). With
+# the sanitizers, test code at -O0 still has every access checked; line
+# tables are enough for the sanitizers to name file and line.
+if(MAP_SANITIZE)
+  set(map_test_code_default "-O0;-g1")
+elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
+  set(map_test_code_default "-O1")
+else()
+  set(map_test_code_default "")
+endif()
+set(MAP_TEST_CODE_FLAGS "${map_test_code_default}" CACHE STRING
+  "Compile options of the test programs' own code, after the build type's")
+
 # Qt's keywords (signals, slots, emit) are macros; the code uses none of
 # them and has identifiers of those names, and a precompiled Qt header
 # brings Qt's macros into every file.
@@ -129,6 +145,9 @@ function(map_speed_up_build)
     map_pch_donor(map_pch_program EXECUTABLE "${map_pch_std};${map_pch_qt}")
     if(MAP_BUILD_TESTS)
       map_pch_donor(map_pch_test EXECUTABLE "${map_pch_std};${map_pch_qt};<gtest/gtest.h>")
+      # GCC takes a precompiled header only at the optimisation level it
+      # was made with.
+      target_compile_options(map_pch_test PRIVATE ${MAP_TEST_CODE_FLAGS})
     endif()
   endif()
   foreach(t ${targets})
@@ -136,13 +155,16 @@ function(map_speed_up_build)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$")
       continue()
     endif()
+    get_target_property(dir ${t} SOURCE_DIR)
+    if(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      target_compile_options(${t} PRIVATE ${MAP_TEST_CODE_FLAGS})
+    endif()
     get_target_property(sources ${t} SOURCES)
     list(FILTER sources INCLUDE REGEX "\\.cpp$")
     list(LENGTH sources count)
     if(count LESS 3)
       continue() # a module or program of a file or two gains nothing
     endif()
-    get_target_property(dir ${t} SOURCE_DIR)
     if(MAP_UNITY)
       set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MAP_UNITY_BATCH})
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

@@ -33,7 +33,7 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 started=$SECONDS
 cmake -S . -B "$sanitized" -G Ninja \
   -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DMAP_SANITIZE=ON -DMAP_WERROR=ON -DMAP_BUILD_BENCH=OFF
 scripts/unity_check.py "$sanitized"
 cmake --build "$sanitized"
