@@ -11,16 +11,25 @@
 # precompiles nothing).
 #
 # Unity builds compile the files of a target in batches, so that the headers
-# and the templates the files share are compiled once a batch. A file whose
-# file-local names clash with another's is left out of its batch with
-# map_compile_alone().
+# and the templates the files share are compiled once a batch. The batches
+# are planned when the build is configured (scripts/unity_check.py --plan):
+# files whose file-local names meet go to different batches, and a file that
+# opens a namespace ends its batch.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(map_pch_default ON)
 else()
   set(map_pch_default OFF)
 endif()
 option(MAP_PCH "Precompile the headers of the standard library, Qt and GoogleTest" ${map_pch_default})
-option(MAP_UNITY "Compile the files of each target in batches" ON)
+# The batches are planned by a Python script; without Python every file is
+# compiled alone.
+find_program(MAP_PYTHON NAMES python3)
+if(MAP_PYTHON)
+  set(map_unity_default ON)
+else()
+  set(map_unity_default OFF)
+endif()
+option(MAP_UNITY "Compile the files of each target in batches" ${map_unity_default})
 set(MAP_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
 
 # The test programs' own code is compiled with flags of its own, placed
@@ -55,9 +64,7 @@ set(map_pch_qt
   <QString> <QTemporaryDir> <QVBoxLayout> <QWidget>)
 
 # Files compiled alone in a unity build (cmake/compile_alone.txt, paths
-# from the top folder): scripts/unity_check.py lists the files whose
-# file-local names meet another file's of their target, or that open a
-# namespace to the files after them.
+# from the top folder): those whose clash the planner cannot see.
 file(STRINGS ${CMAKE_SOURCE_DIR}/cmake/compile_alone.txt map_compile_alone REGEX "^[^#]")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/compile_alone.txt)
 
@@ -173,11 +180,15 @@ function(map_speed_up_build)
         # matters in a header that several files include.
         target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
       endif()
+      # Files left out of every planned batch are compiled alone.
+      set_target_properties(${t} PROPERTIES UNITY_BUILD_MODE GROUP)
       foreach(source ${sources})
         get_filename_component(path ${source} ABSOLUTE BASE_DIR ${dir})
         file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
         if(relative IN_LIST map_compile_alone)
           set_source_files_properties(${source} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        else()
+          string(APPEND unity_sources "${t}\t${path}\n")
         endif()
       endforeach()
     endif()
@@ -199,4 +210,16 @@ function(map_speed_up_build)
       target_precompile_headers(${t} REUSE_FROM ${donor})
     endif()
   endforeach()
+  if(MAP_UNITY)
+    set(listing ${CMAKE_BINARY_DIR}/generated/unity_sources.txt)
+    set(plan ${CMAKE_BINARY_DIR}/generated/unity_batches.cmake)
+    file(WRITE ${listing} "${unity_sources}")
+    execute_process(
+      COMMAND ${MAP_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/unity_check.py --plan ${listing} ${MAP_UNITY_BATCH} ${plan}
+      RESULT_VARIABLE planned)
+    if(NOT planned EQUAL 0)
+      message(FATAL_ERROR "scripts/unity_check.py could not plan the unity batches")
+    endif()
+    include(${plan})
+  endif()
 endfunction()
