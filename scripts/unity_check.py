@@ -90,6 +90,8 @@ def plan(sources, batch, out):
     for target, files in targets.items():
         batches = []  # [names, members, open]
         for path in files:
+            if not pathlib.Path(path).is_file():
+                continue  # made by the build: compiled alone
             text = pathlib.Path(path).read_text(errors="replace")
             names = file_scope_names(text)
             home = next((b for b in batches if b[2] and not (b[0] & names)), None)
