@@ -2,6 +2,7 @@
 
 #include "control/automation/geometry_class_ids.h"
 #include "control/automation/member_helpers.h"
+#include "control/automation/model_members.h"
 #include "control/automation/library_objects.h"
 #include "control/krt_geometry.h"
 #include "control/krtmap_module.h"
@@ -19,8 +20,6 @@ void Grow(MAP_COORDRECT &r, const MAP_COORDPT &p)
     r.x2 = std::max(r.x2, p.x);
     r.y2 = std::max(r.y2, p.y);
 }
-
-[[noreturn]] void ThrowBadOleType() { throw AutomationException(kErrorBadOleType, "Bad OLE type"); }
 
 } // namespace
 
@@ -47,7 +46,7 @@ std::shared_ptr<const MemberTable> KrtPoints::Table()
                      [](DispatchObject &o, MemberCall &c) {
                          const KrtPoint *p = AsKrtPoint(c.Dispatch(0));
                          if (!p)
-                             ThrowBadOleType();
+                             model::ThrowBadOleType();
                          c.SetLong(As<KrtPoints>(o).Add(p->x, p->y));
                      }},
                 {.name = "AddXY",

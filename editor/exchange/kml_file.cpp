@@ -68,6 +68,8 @@ std::string KMLPlural(const std::string &kind, int count)
 {
     if (count == 1)
         return kind;
+    if (kind == TKMLFile::kKMLBeyondGrid)
+        return "lines or polygons beyond the grid";
     if (kind.ends_with("y"))
         return kind.substr(0, kind.size() - 1) + "ies";
     return kind + "s";
@@ -235,14 +237,25 @@ bool TKMLFile::Prepare(uint8_t grid, std::vector<TPoly> &polys, bool ask)
         if (item.pairs.empty())
             continue;
         TPoly poly(item.closed);
+        bool beyond = false;
         for (const auto &[x, y] : item.pairs) {
             if (!coordinator.Convert(x, y)) {
+                // Degrees too far from the map's grid for its projection:
+                // that line or polygon is left out and counted.
+                if (coordinator.Kind == TCoordinator::kLatLon) {
+                    beyond = true;
+                    break;
+                }
                 Error =
                     "The coordinate " + KMLNumber(x) + "," + KMLNumber(y) + " lies outside the map's range";
                 polys.clear();
                 return false;
             }
             poly.AddXY(coordinator.X, coordinator.Y);
+        }
+        if (beyond) {
+            ++LeftOut[kKMLBeyondGrid];
+            continue;
         }
         polys.push_back(std::move(poly));
     }

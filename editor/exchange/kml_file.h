@@ -67,6 +67,9 @@ public:
     // Kind ("point", "inner boundary", "ground overlay", ...) and number of the coordinate
     // lists the last Prepare left out.
     std::map<std::string, int> LeftOut;
+    // The kind in LeftOut of lines and polygons whose degrees lie too far
+    // from the map's grid to be projected into it.
+    static constexpr const char *kKMLBeyondGrid = "line or polygon beyond the grid";
     bool Declined = false;
     std::string Decision;
     // Positions of the last Prepare that lie outside the grid's own area.

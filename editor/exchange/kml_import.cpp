@@ -1,6 +1,7 @@
 #include "editor/exchange/kml_import.h"
 
 #include "editor/exchange/import_report.h"
+#include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -116,8 +117,15 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         done = true;
         // What the file holds beyond lines and polygons is named, not lost
         // in silence, and so is how its numbers were read.
-        for (const auto &[kind, count] : file_->LeftOut)
-            report.LeftOut(kind, KMLPluralOf(kind), "the import takes lines and polygons only", count);
+        for (const auto &[kind, count] : file_->LeftOut) {
+            if (kind == TKMLFile::kKMLBeyondGrid)
+                report.LeftOut(kind, "lines or polygons beyond the grid",
+                               "too far from " + TGeoLib::GridShortName(map.GridSystem()) +
+                                   " to be projected into it",
+                               count);
+            else
+                report.LeftOut(kind, KMLPluralOf(kind), "the import takes lines and polygons only", count);
+        }
         if (file_->OutsideGrid > 0)
             report.Warn(file_->Decision);
         else

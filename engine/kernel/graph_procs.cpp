@@ -733,8 +733,19 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
     }
     case GRM_SETBOUNDRECT:
         if (lParam)
-            if (char *p = GraphHeadLock(kernel, h, GOH_SIZE))
-                StoreField(p, GOH_BOUND, *reinterpret_cast<const _COORDRECT *>(lParam));
+            if (char *p = GraphHeadLock(kernel, h, GOH_SIZE)) {
+                const _COORDRECT prev = LoadField<_COORDRECT>(p, GOH_BOUND);
+                const _COORDRECT now = *reinterpret_cast<const _COORDRECT *>(lParam);
+                StoreField(p, GOH_BOUND, now);
+                // A drawable told its new bound tells its layer and groups at
+                // once, so that no caller that stops at this message leaves
+                // them short of it. Lists tell their holders themselves when
+                // they compute their bound; an object that undo hid or saved
+                // is in no list.
+                if (!keepsMembers(cls) && !sameRect(prev, now) && !IsUndoneObj(kernel, h))
+                    PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_CHILDBOUNDRECT, 0,
+                                           LPARAM(&prev));
+            }
         return 0;
     case GRM_INVALIDATE:
         PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_CHILDBOUNDRECT, 0, lParam);

@@ -557,20 +557,18 @@ QPixmap TfrmButtons::MakeButtonGlyph(const QPixmap &glyph)
 
 namespace {
 
-// The tool ids whose commands are not built yet, as ranges of ids: the
-// dialogs and tools of later work. The copy and paste tools (52 to 58) are
-// not listed: the tool manager answers for them (no tool, no command).
+// The tool ids that have no action: no tool owns them and the main window
+// has no command for them, so they stay greyed. The copy and paste tools
+// (52 to 58) are not listed: the tool manager answers for them (no tool, no
+// command).
 struct TIdRange {
     uint8_t first, last;
 };
 constexpr TIdRange kUnbuiltTools[] = {
     {9, 9},     // device link
-    {27, 27},   // line-work import
     {72, 72},   // page set-up
-    {123, 123}, // simplify
+    {123, 123}, // simplify (the parallel tool answers only its state)
     {140, 140}, // the survey tools
-    {202, 202}, // diagnostics
-    {216, 216}, // map expert
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/polyline_cut.h"
+#include "engine/polygon/doctor/polygon_doctor.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -291,6 +292,24 @@ int CutPolygonByPolyline(HWND window, OBJHANDLE *polygon, int, OBJHANDLE *cutter
         *list2 = 0;
         *count2 = 0;
     }
+    // The doctor cleans a working copy of the polygon before it is cut: a
+    // repeated point or a spike goes without a word; a polygon that keeps
+    // fewer than three points is offered for deletion, and when the user
+    // lets the copy go there is nothing to cut. The polygon itself stays as
+    // it is.
+    OBJHANDLE work = 0;
+    if (!PolygonDuplicate(kernel, *polygon, &work) || !work)
+        return 0;
+    if (!PolygonDoctor(&work, window)) {
+        OBJectDelete(kernel, work);
+        return 0;
+    }
+    if (!work)
+        return 1;
+    const bool read = ReadPointSet(kernel, work, CLASS_POLYGON, ring);
+    OBJectDelete(kernel, work);
+    if (!read)
+        return 0;
     const std::vector<PointRing> pieces = SplitRingByPolyline(ring, line);
     if (pieces.empty())
         return 1;

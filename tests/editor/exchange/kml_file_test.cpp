@@ -524,7 +524,10 @@ TEST(KMLFile, OutsideSamplesReadAlikeInEveryForm)
         EXPECT_EQ(lines, outside["LINESTRING"]) << name;
         // The outside reader gives the box of a ground overlay as a polygon;
         // the import names it as left out.
-        EXPECT_EQ(polygons + kml.LeftOut["ground overlay"], outside["POLYGON"]) << name;
+        // A polygon too far from zone 10 for its projection is named too.
+        EXPECT_EQ(polygons + kml.LeftOut["ground overlay"] + kml.LeftOut[TKMLFile::kKMLBeyondGrid],
+                  outside["POLYGON"])
+            << name;
         EXPECT_EQ(kml.LeftOut["ground overlay"], 1) << name;
         EXPECT_EQ(kml.LeftOut["point"], outside["POINT"]) << name;
         EXPECT_EQ(kml.LeftOut["inner boundary"], innerRings) << name;

@@ -431,11 +431,14 @@ TEST_P(ShpRingsMap, DescriptionsCutShortAreReported)
         cases.push_back({ExchangeCase("kml_paths.shp"), 12});
     for (const DescriptionCase &c : cases) {
         MessageRecorder answers(IDNO);
+        // A map of its own for each grid.
+        map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
         map->SetGridSystem(c.grid);
         TShpImportOptions options;
         options.FirstAutoID = c.grid == 12 ? "K1" : "D1";
         options.DescrColumn = 1;
-        ASSERT_TRUE(Import(c.file, options)) << c.file;
+        ASSERT_TRUE(Import(c.file, options))
+            << c.file << ": " << (answers.texts.empty() ? "" : answers.texts.back());
         // What GDAL reads from the description column, by record.
         std::vector<std::string> values;
         {

@@ -1160,6 +1160,17 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     for (uint8_t id : {20, 22, 24, 26})
         EXPECT_TRUE(Item(import, id)->isEnabled()) << "DXF, land-parcel, raster and CSV imports, " << int(id);
     EXPECT_TRUE(Item(import, 21)->isEnabled()) << "shapefile import";
+    // The line-work import, Diagnostics and the map expert with a map open:
+    // the commands, and their items wherever they show.
+    for (uint8_t id : {27, 202, 216})
+        EXPECT_TRUE(m.IsCommandEnabled(id)) << int(id);
+    int expertItems = 0;
+    for (QAction *a : m.findChildren<QAction *>())
+        if (const uint8_t id = ToolIdOf(a); id == 202 || id == 216) {
+            ++expertItems;
+            EXPECT_TRUE(a->isEnabled()) << int(id) << " " << a->text().toStdString();
+        }
+    EXPECT_GT(expertItems, 0);
     EXPECT_TRUE(Item(import, 23)->isEnabled()) << "map document import";
     QMenu *exports = Item(file, 30)->menu();
     ASSERT_NE(exports, nullptr);
@@ -1175,7 +1186,7 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     // debug dialogue, which shows in debug mode only.
     const int dialogsBefore = fileDialogs;
     EXPECT_EQ(m.FormKeyDown('D', Qt::ControlModifier | Qt::ShiftModifier), 0);
-    m.InvokeTool(27); // the line-work import
+    m.InvokeTool(9); // the device link
     EXPECT_EQ(fileDialogs, dialogsBefore);
     EXPECT_TRUE(boxes.empty()) << Boxes();
 }

@@ -6,6 +6,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_record.h"
 #include "platform/global_memory.h"
+#include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
 
 #include <gtest/gtest.h>
@@ -121,4 +122,49 @@ TEST_F(CuttingEngineTest, WithoutResultListsThePiecesStayInTheMap)
     OBJHANDLE object = square;
     ASSERT_EQ(CutObjectsByCutter(window, 0, &object, &line, nullptr, nullptr, nullptr, nullptr, 0), 1);
     EXPECT_EQ(GetNumberOfSelected(kernel(), GetRootOBJKern(kernel(), rec.rootObject, CLASS_SELLIST)), 2);
+}
+
+// The polygon doctor cleans the polygon before it is cut: a spike goes
+// without a question, and a polygon of two points is offered for deletion.
+// Either answer leaves the polygon in the map as it was and cuts nothing.
+TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
+{
+    std::vector<MessageBoxRequest> boxes;
+    int answer = IDNO;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r);
+        return answer;
+    });
+    // A square with a spike from (100, 50) out to (150, 50) and back.
+    const std::vector<MAP_COORDPT> spiked = {{0, 0},    {100, 0},   {100, 50}, {150, 50},
+                                             {100, 50}, {100, 100}, {0, 100}};
+    const OBJHANDLE square = polygon(spiked);
+    std::vector<OBJHANDLE> pieces;
+    ASSERT_EQ(cut(square, polyline({{50, -10}, {50, 110}}), &pieces), 1);
+    ASSERT_EQ(pieces.size(), 2u);
+    for (OBJHANDLE piece : pieces)
+        for (const MAP_COORDPT &p : points(piece))
+            EXPECT_FALSE(p.x == 150 && p.y == 50) << "the spike's tip stays out of the pieces";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(points(square), spiked);
+
+    struct Case {
+        const char *name;
+        int answer;
+    };
+    for (const Case &c : {Case{"no", IDNO}, Case{"yes", IDYES}}) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        answer = c.answer;
+        const std::vector<MAP_COORDPT> two = {{0, 0}, {100, 100}};
+        const OBJHANDLE flat = polygon(two);
+        pieces.clear();
+        EXPECT_EQ(cut(flat, polyline({{50, -10}, {50, 110}}), &pieces), 1);
+        EXPECT_TRUE(pieces.empty());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Doctor");
+        EXPECT_EQ(boxes[0].text.rfind("Polygon has only 2 points.", 0), 0u) << boxes[0].text;
+        EXPECT_EQ(points(flat), two);
+    }
+    SetMessageBoxHook(previous);
 }
