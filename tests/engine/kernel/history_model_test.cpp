@@ -384,6 +384,34 @@ TEST_F(HistoryModelTest, HiddenObjectsTellNoListOfTheirBound)
     EXPECT_EQ(bound(layers), (_COORDRECT{0, 0, 10, 10}));
 }
 
+// A named group's block is not a whole number of slots long: a member's
+// link that a deletion takes out and its undo puts back must leave the block
+// as it was on each side, byte for byte.
+TEST_F(HistoryModelTest, ANamedGroupComesBackByteForByteWhenItsMemberIsDeletedUndoneAndRedone)
+{
+    std::vector<OBJHANDLE> members;
+    for (int32_t i = 0; i < 5; ++i)
+        members.push_back(newShape(layer0, {{i, i}, {i + 10, i + 10}}, CLASS_POLYLINE));
+    const OBJHANDLE g = makeGroup(aspect, members);
+    ASSERT_EQ(GrupNameSet(kernel, g, "four"), 1);
+    Undo_Reset(kernel);
+    auto block = [&] {
+        const OBJectHead *head = HeadLock(kernel, g);
+        return std::string(reinterpret_cast<const char *>(head), head->size);
+    };
+    const std::string before = block();
+    for (OBJHANDLE m : {members[4], members[3], members[2]})
+        ASSERT_EQ(Undo_DeleteOBJect(kernel, m), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
+    const std::string after = block();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        EXPECT_EQ(hexOf(block(), 0, 4096), hexOf(before, 0, 4096)) << "undone, round " << round;
+        ASSERT_EQ(Undo_Redo(kernel), 1);
+        EXPECT_EQ(hexOf(block(), 0, 4096), hexOf(after, 0, 4096)) << "redone, round " << round;
+    }
+}
+
 // The model: seeded runs of random edits.
 TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
 {
