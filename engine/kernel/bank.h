@@ -7,6 +7,21 @@
 
 #include <vector>
 
+// How a list's block was laid out on one side of an undo step: its size and
+// where its data space starts, which the links undo and redo take out and
+// put back move.
+struct BankUndoLayout {
+    uint32_t holder;
+    uint32_t size;
+    uint32_t dataOffset;
+};
+
+// The layouts one step keeps, by the index of the step's first record.
+struct BankUndoLayouts {
+    uint32_t step;
+    std::vector<BankUndoLayout> layouts;
+};
+
 inline constexpr uint32_t BANK_INITIAL_ENTRIES = 10000;
 inline constexpr uint32_t BANK_GROWTH_ENTRIES = 10000;
 
@@ -28,6 +43,11 @@ struct BankDesc {
     uint32_t undoPosition;
     uint32_t undoEnd;
     uint32_t undoResetNext;
+    // For each step that has any: the layouts of the lists it re-links, as
+    // they are on the side of the step the history is not at now.
+    std::vector<BankUndoLayouts> undoLayouts;
+    // The index of the first record of the step being recorded.
+    uint32_t undoStepStart;
     // Delete stack: entries [0, delStackDepth) are live, the top at depth - 1;
     // delStack.size() is its high-water mark.
     uint32_t delStackDepth;

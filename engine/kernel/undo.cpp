@@ -276,12 +276,124 @@ void exchangeBlocks(OBJectKernel *kernel, OBJHANDLE h, OBJHANDLE copy)
     SendOBJectMessage(kernel, 0, h, 0, GRM_INVALIDATE, 0, LPARAM(&old));
 }
 
+// The layouts of lists: a list that loses a link and gets it back (or the
+// other way round) may end with its slot array grown or shrunk by another
+// amount, its data space moved. Each step keeps the layouts of the lists it
+// re-links on the side the history is not at, and gives them back when it
+// gets there, so that undo and redo give back the blocks byte for byte.
+
+// The layout of a list, unless one of it is noted already. The selection
+// list is no part of the history.
+void noteLayout(OBJectKernel *kernel, std::vector<BankUndoLayout> &layouts, OBJHANDLE holder)
+{
+    const OBJectHead *head = headOf(kernel, holder);
+    if (!head || isHidden(head) || !(GetOBJectClassID(kernel, holder) & CLASSBIT_LIST) ||
+        GetOBJectClassID(kernel, holder) == CLASS_SELLIST)
+        return;
+    for (const BankUndoLayout &l : layouts)
+        if (l.holder == holder)
+            return;
+    layouts.push_back(BankUndoLayout{holder, head->size, head->dataOffset});
+}
+
+// The layouts of the lists that hold the object through its two-way links.
+void noteLinkedLayouts(OBJectKernel *kernel, std::vector<BankUndoLayout> &layouts, OBJHANDLE h)
+{
+    for (const OBJectRef &ref : slotsOf(kernel, h))
+        if ((ref.id & REF_PAIRED) && ref.target != h)
+            noteLayout(kernel, layouts, ref.target);
+}
+
+// Gives the list the layout when it holds what the layout was noted with:
+// the same data space, and room for the links it holds. The data space
+// moves; the slots it leaves or gains are empty.
+void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
+{
+    OBJectHead *head = headOf(kernel, l.holder);
+    if (!head || isHidden(head) || (head->size == l.size && head->dataOffset == l.dataOffset))
+        return;
+    const uint32_t dataSize = head->size - head->dataOffset;
+    if (l.size < l.dataOffset || l.size - l.dataOffset != dataSize || l.dataOffset < head->refOffset ||
+        (l.dataOffset - head->refOffset) % 8 != 0 || (l.dataOffset - head->refOffset) / 8 < head->refsHeld)
+        return;
+    BankDesc *bank = bankOf(kernel);
+    const uint32_t oldOffset = head->dataOffset;
+    const uint32_t usedEnd = head->refOffset + 8 * head->refsHeld;
+    if (l.size > head->size) {
+        if (!BankReAlloc(bank, l.holder, l.size))
+            return;
+        head = headOf(kernel, l.holder);
+        char *base = reinterpret_cast<char *>(head);
+        std::memmove(base + l.dataOffset, base + oldOffset, dataSize);
+        std::memset(base + usedEnd, 0, l.dataOffset - usedEnd);
+    } else {
+        char *base = reinterpret_cast<char *>(head);
+        std::memmove(base + l.dataOffset, base + oldOffset, dataSize);
+        std::memset(base + usedEnd, 0, l.dataOffset - usedEnd);
+        if (!BankReAlloc(bank, l.holder, l.size)) {
+            // The block keeps its size: the data space goes back.
+            head = headOf(kernel, l.holder);
+            base = reinterpret_cast<char *>(head);
+            std::memmove(base + oldOffset, base + l.dataOffset, dataSize);
+            std::memset(base + usedEnd, 0, oldOffset - usedEnd);
+            return;
+        }
+        head = headOf(kernel, l.holder);
+    }
+    head->size = l.size;
+    head->dataOffset = l.dataOffset;
+    ForgetMemberTail(kernel, l.holder);
+}
+
 // What one step's undo or redo touched, for the work that follows the whole
-// step: links of exchanged blocks, and the lists that hold what changed.
+// step: links of exchanged blocks, the lists that hold what changed, and
+// the layouts of the lists it re-links as they were before.
 struct StepWork {
     std::vector<std::pair<OBJHANDLE, OBJHANDLE>> exchanged; // object, its other block
     std::vector<UndoHolder> holders;
+    std::vector<BankUndoLayout> layouts;
+    std::vector<OBJHANDLE> shown; // objects the step showed again
 };
+
+// After the step: the lists it re-links take the layouts the step keeps for
+// this side of it (an exchanged block is whole already), and the step keeps
+// those of the side it left.
+std::vector<BankUndoLayout> *layoutsOf(BankDesc *bank, uint32_t step, bool make)
+{
+    for (BankUndoLayouts &k : bank->undoLayouts)
+        if (k.step == step)
+            return &k.layouts;
+    if (!make)
+        return nullptr;
+    bank->undoLayouts.push_back(BankUndoLayouts{step, {}});
+    return &bank->undoLayouts.back().layouts;
+}
+
+void dropLayoutsFrom(BankDesc *bank, uint32_t step)
+{
+    std::erase_if(bank->undoLayouts, [step](const BankUndoLayouts &k) { return k.step >= step; });
+}
+
+void swapLayouts(OBJectKernel *kernel, uint32_t step, StepWork &work)
+{
+    BankDesc *bank = bankOf(kernel);
+    if (std::vector<BankUndoLayout> *kept = layoutsOf(bank, step, false)) {
+        for (const BankUndoLayout &l : *kept) {
+            const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
+                                               [&](const auto &e) { return e.first == l.holder; });
+            if (!exchanged)
+                restoreLayout(kernel, l);
+        }
+        kept->clear();
+    }
+    if (work.layouts.empty())
+        return;
+    try {
+        *layoutsOf(bank, step, true) = std::move(work.layouts);
+    } catch (const std::bad_alloc &) {
+        // The lists keep the layouts they have.
+    }
+}
 
 void noteTouched(OBJectKernel *kernel, StepWork &work, OBJHANDLE h)
 {
@@ -294,11 +406,17 @@ void noteTouched(OBJectKernel *kernel, StepWork &work, OBJHANDLE h)
 void finishStep(OBJectKernel *kernel, StepWork &work, const std::vector<UndoHolderState> *states)
 {
     for (const auto &[h, other] : work.exchanged) {
+        noteLinkedLayouts(kernel, work.layouts, h);
+        noteLinkedLayouts(kernel, work.layouts, other);
         UndoCollectHolders(kernel, h, work.holders);
         UndoCollectHolders(kernel, other, work.holders);
         UndoRepairLinks(kernel, h, other);
         UndoCollectHolders(kernel, h, work.holders);
     }
+    for (const auto &[h, other] : work.exchanged)
+        UndoFollowSelection(kernel, h);
+    for (const OBJHANDLE h : work.shown)
+        UndoFollowSelection(kernel, h);
     UndoRecomputeHolders(kernel, work.holders);
     if (states)
         UndoRestoreHolderStates(kernel, *states);
@@ -413,6 +531,9 @@ void keepStatesIn(OBJectKernel *kernel, uint32_t index)
 // cannot grow.
 bool pushRecord(BankDesc *bank, void *record)
 {
+    if (UndoRecordKind(record) != UNDO_STEP &&
+        (bank->undoPosition == 0 || kindAt(bank, bank->undoPosition - 1) == UNDO_STEP))
+        bank->undoStepStart = bank->undoPosition;
     try {
         bank->undoRecords.resize(bank->undoPosition);
         bank->undoRecords.push_back(record);
@@ -551,6 +672,11 @@ int Undo_DeleteOBJect(OBJectKernel *kernel, OBJHANDLE handle)
                     slots.size() * sizeof(UndoBackSlot));
     if (!pushRecord(kernel->bank, r))
         return 0;
+    // The lists it leaves, as they are before the step, for its undo.
+    try {
+        noteLinkedLayouts(kernel, *layoutsOf(kernel->bank, kernel->bank->undoStepStart, true), handle);
+    } catch (const std::bad_alloc &) {
+    }
     hideObject(kernel, handle);
     // The selection list may name the hidden object as the one last
     // deselected: a field that names no object of the document goes.
@@ -729,6 +855,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
             keepBackSlots(kernel, bank->undoPosition - 1, h);
+            noteLinkedLayouts(kernel, work.layouts, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
@@ -741,8 +868,10 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         const auto *r = static_cast<UndoObjectRecord *>(record);
         const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
+            noteLinkedLayouts(kernel, work.layouts, h);
             showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
+            work.shown.push_back(h);
         }
         --bank->undoPosition;
         break;
@@ -772,14 +901,17 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
         const auto *r = static_cast<UndoObjectRecord *>(record);
         const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
+            noteLinkedLayouts(kernel, work.layouts, h);
             showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
+            work.shown.push_back(h);
         }
         break;
     }
     case UNDO_DELETED: {
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
+            noteLinkedLayouts(kernel, work.layouts, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
@@ -866,6 +998,7 @@ int Undo_Undo(OBJectKernel *kernel)
     const std::vector<UndoHolderState> before =
         first ? statesOf(bank, first, ownSize(first)) : std::vector<UndoHolderState>{};
     finishStep(kernel, work, first ? &before : nullptr);
+    swapLayouts(kernel, bank->undoPosition, work);
     return 1;
 }
 
@@ -881,6 +1014,7 @@ int Undo_Redo(OBJectKernel *kernel)
         return 1;
     }
     keepStatesIn(kernel, bank->undoPosition);
+    const uint32_t step = bank->undoPosition;
     ++bank->undoPosition;
     StepWork work;
     void *r = redoOne(kernel, work);
@@ -889,6 +1023,7 @@ int Undo_Redo(OBJectKernel *kernel)
     const std::vector<UndoHolderState> after =
         r ? statesOf(bank, r, sizeof(UndoStepRecord)) : std::vector<UndoHolderState>{};
     finishStep(kernel, work, r ? &after : nullptr);
+    swapLayouts(kernel, step, work);
     return 1;
 }
 
@@ -910,6 +1045,7 @@ int Undo_FreeFromCur(OBJectKernel *kernel)
     }
     bank->undoRecords.resize(std::min<size_t>(bank->undoPosition, bank->undoRecords.size()));
     bank->undoEnd = bank->undoPosition;
+    dropLayoutsFrom(bank, bank->undoPosition);
     if (end > bank->undoPosition)
         UndoCheckSelectionFields(kernel);
     return 1;
@@ -933,7 +1069,8 @@ int Undo_Reset(OBJectKernel *kernel)
         freeRecordAt(bank, i);
     }
     std::vector<void *>().swap(bank->undoRecords);
-    bank->undoPosition = bank->undoEnd = 0;
+    bank->undoLayouts.clear();
+    bank->undoPosition = bank->undoEnd = bank->undoStepStart = 0;
     UndoCheckSelectionFields(kernel);
     return 1;
 }

@@ -199,6 +199,38 @@ int treeDepth(OBJectKernel *kernel, OBJHANDLE h)
     return depth;
 }
 
+// Whether the selection list holds the object or one of the groups above
+// it (bounded, for damaged data).
+bool selectedOrUnder(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object, bool &itself)
+{
+    itself = FindReference(kernel, list, REF_SELECTED, object) >= 0;
+    int depth = 0;
+    for (OBJHANDLE p = object; p && depth < 4096; ++depth) {
+        if (FindReference(kernel, list, REF_SELECTED, p) >= 0)
+            return true;
+        p = FirstReference(kernel, p, REF_GROUP_PARENT, nullptr);
+        if (p && GetOBJectClassID(kernel, p) != CLASS_GROUP)
+            p = 0;
+    }
+    return false;
+}
+
+// A block given back by the history carries the selected marks it had
+// when it was saved; the selection, which the history does not keep, has
+// the say: the object is marked selected while the list holds it, and
+// drawn as selected while the list holds it or a group above it.
+void markAsSelectionHasIt(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
+{
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    if (!(cls < 0x100 || cls == CLASS_GROUP))
+        return;
+    bool itself = false;
+    const bool drawn = selectedOrUnder(kernel, list, object, itself);
+    docmodel::SetGraphFlags(kernel, object, GF_SELECTED, itself);
+    if (!(cls & CLASSBIT_LIST))
+        docmodel::SetGraphFlags(kernel, object, GF_DRAWNSELECTED, drawn);
+}
+
 } // namespace
 
 std::vector<UndoHolderState> UndoTakeHolderStates(OBJectKernel *kernel)
@@ -317,6 +349,27 @@ void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBloc
                 removeLinks(kernel, t, uint16_t(id ^ 1), object, theirs - mine);
             }
         }
+    }
+    if (list)
+        markAsSelectionHasIt(kernel, list, object);
+    // The selection list given back: what it took in or let go follows it.
+    if (object == list)
+        for (const OBJHANDLE t : partners)
+            UndoFollowSelection(kernel, t);
+}
+
+void UndoFollowSelection(OBJectKernel *kernel, OBJHANDLE object)
+{
+    const OBJHANDLE root = live(kernel, object) ? kernelRoot(kernel) : 0;
+    if (const OBJHANDLE list = root ? rootChild(kernel, root, CLASS_SELLIST) : 0) {
+        markAsSelectionHasIt(kernel, list, object);
+        // The leaves of a group shown again are drawn as its selection has it.
+        std::vector<OBJHANDLE> todo{object};
+        for (size_t i = 0; i < todo.size() && i < 100000; ++i)
+            for (OBJHANDLE m : docmodel::RefTargets(kernel, todo[i], REF_GROUP_MEMBER)) {
+                markAsSelectionHasIt(kernel, list, m);
+                todo.push_back(m);
+            }
     }
 }
 

@@ -51,6 +51,11 @@ void UndoRestoreHolderStates(OBJectKernel *kernel, const std::vector<UndoHolderS
 // record, keeps its members and the object follows it.
 void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBlock);
 
+// The object's selected marks as the selection list has it: selected while
+// the list holds it, drawn as selected while the list holds it or a group
+// above it; the same for the members below a group.
+void UndoFollowSelection(OBJectKernel *kernel, OBJHANDLE object);
+
 // The lists that hold the object (its layer, its group, the selection
 // list), each with the id of its links to its members.
 struct UndoHolder {

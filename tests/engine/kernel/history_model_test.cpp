@@ -1,15 +1,18 @@
 // A randomised model of the editing history: documents are edited the ways
 // the tools edit them (new shapes, moves, point changes told only by the
 // bound message, transforms, grouping and ungrouping, deletions, selections)
-// with undo, redo and saving in between. After each run every list holds a
-// bound that contains its members, and undoing everything and redoing
-// everything give back, byte for byte, the documents saved at the start and
-// at the end.
+// with undo, redo and saving in between. After every operation each list
+// holds a bound that contains its members and the selection's fields hold;
+// undoing everything gives back every stored field of the document saved at
+// the start, and redoing everything those of the document saved at the end,
+// but for the selection, which the history does not keep (the saved bytes
+// are compared too when nothing is selected).
 //
 // The runs are seeded; MAP_HISTORY_MODEL_RUNS asks for more of them and
 // MAP_HISTORY_MODEL_SEED for another first seed.
 #include "engine/kernel/bank.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/object_classes.h"
 #include "engine/kernel/undo.h"
 #include "tests/engine/kernel/docmodel_fixture.h"
 
@@ -32,6 +35,24 @@
 namespace {
 
 using docmodeltest::DocModelTest;
+
+constexpr int kDefaultRuns = 12;
+constexpr int kOpsPerRun = 40;
+
+int runsWanted()
+{
+    if (const char *v = std::getenv("MAP_HISTORY_MODEL_RUNS"))
+        if (const int n = std::atoi(v); n > 0)
+            return n;
+    return kDefaultRuns;
+}
+
+uint32_t firstSeed()
+{
+    if (const char *v = std::getenv("MAP_HISTORY_MODEL_SEED"))
+        return uint32_t(std::strtoul(v, nullptr, 10));
+    return 7001;
+}
 
 // One stored object as the history must give it back.
 struct StoredObject {
@@ -56,10 +77,10 @@ std::string hexOf(const std::string &bytes, size_t from, size_t count)
     return out;
 }
 
-// The first field that differs, "" when none does.
 std::string objectDifference(const StoredDocument &now, const StoredDocument &want, OBJHANDLE h,
                              const StoredObject &w);
 
+// The fields that differ, "" when none does.
 std::string firstDifference(const StoredDocument &now, const StoredDocument &want)
 {
     std::string all;
@@ -78,13 +99,13 @@ std::string objectDifference(const StoredDocument &now, const StoredDocument &, 
     {
         const auto it = now.find(h);
         const std::string at =
-            "object " + std::to_string(h) + " (class index " + std::to_string(w.classIndex) + ") ";
+            "object " + std::to_string(h) + " (class " + std::to_string(GetClassId(int(w.classIndex))) + ") ";
         if (it == now.end())
             return at + "is missing";
         const StoredObject &o = it->second;
         if (o.classIndex != w.classIndex)
             return at + "has class index " + std::to_string(o.classIndex);
-        if (o.size != w.size)
+        if (o.size != w.size && o.size && w.size)
             return at + "block size " + std::to_string(o.size) + " for " + std::to_string(w.size);
         if (o.flags != w.flags)
             return at + "flags " + std::to_string(o.flags) + " for " + std::to_string(w.flags);
@@ -126,11 +147,17 @@ protected:
         return head && !(head->flags & (UNDO_HIDDEN_FLAGS | OBJF_DELETED));
     }
 
+    // Every stored field of the document but those of the selection, which
+    // the history does not keep: the selection list itself, the objects'
+    // links to it and their selected marks, and the selected members and
+    // points that the lists take from it. A block that holds a link to the
+    // selection is as large as that link makes it.
     StoredDocument stored()
     {
         StoredDocument doc;
         for (OBJHANDLE h = 1; h < bank()->firstFree; ++h) {
-            if (!live(h))
+            const uint16_t cls = GetOBJectClassID(kernel, h);
+            if (!live(h) || cls == CLASS_SELLIST)
                 continue;
             const OBJectHead *head = HeadLock(kernel, h);
             const char *base = reinterpret_cast<const char *>(head);
@@ -140,13 +167,89 @@ protected:
             o.flags = head->flags;
             o.fixed.assign(base + OBJ_HEAD_SIZE, head->refOffset - OBJ_HEAD_SIZE);
             o.data.assign(base + head->dataOffset, head->size - head->dataOffset);
+            bool selection = false;
             uint16_t id;
             OBJHANDLE t;
-            for (int32_t n = 0; GetRef(kernel, h, &id, &t, n); ++n)
-                o.refs.emplace_back(id, t);
+            for (int32_t n = 0; GetRef(kernel, h, &id, &t, n); ++n) {
+                if (id == REF_SELECTED_BACK)
+                    selection = true;
+                else
+                    o.refs.emplace_back(id, t);
+            }
+            if (selection)
+                o.size = 0;
+            if (cls < 0x100 || (cls & (CLASSBIT_LAYERTREE | CLASSBIT_GROUPTREE))) {
+                const auto flags = LoadField<uint16_t>(o.fixed.data(), GOH_FLAGS);
+                StoreField<uint16_t>(o.fixed.data(), GOH_FLAGS,
+                                     uint16_t(flags & ~(GF_SELECTED | GF_SELLISTCOPY | GF_DRAWNSELECTED)));
+                StoreField(o.fixed.data(), GOH_SELPOINT, _COORDPT{0, 0});
+                if (cls & CLASSBIT_LIST)
+                    StoreField<int32_t>(o.fixed.data(), GOH_SELSLOT, 0);
+            }
             doc[h] = std::move(o);
         }
         return doc;
+    }
+
+    // What the selection's fields say that does not hold; "" when all hold:
+    // the list and its objects name each other, selected marks are on the
+    // selected objects only, the lists' selected members are theirs, and the
+    // list's current and last deselected objects are in the document.
+    std::string selectionProblems()
+    {
+        std::ostringstream out;
+        const std::vector<OBJHANDLE> chosen = selected();
+        for (OBJHANDLE h = 1; h < bank()->firstFree; ++h) {
+            const uint16_t cls = GetOBJectClassID(kernel, h);
+            if (!live(h) || !(cls < 0x100 || cls == CLASS_GROUP))
+                continue;
+            const bool inList = std::count(chosen.begin(), chosen.end(), h) > 0;
+            const bool back = FindReference(kernel, h, REF_SELECTED_BACK, selList) >= 0;
+            const bool marked = (graphFlags(h) & GF_SELECTED) != 0;
+            if (inList != back || inList != marked)
+                out << "object " << h << " class " << cls << " listed " << inList << " linked " << back
+                    << " marked " << marked << "; ";
+        }
+        for (OBJHANDLE h = 1; h < bank()->firstFree; ++h) {
+            const uint16_t cls = GetOBJectClassID(kernel, h);
+            if (!live(h) || !(cls & CLASSBIT_LAYERTREE))
+                continue;
+            const int32_t slot = LoadField<int32_t>(OBJectLock(kernel, h), GOH_SELSLOT);
+            if (slot < -1 || slot >= int32_t(HeadLock(kernel, h)->refsHeld))
+                out << "list " << h << " names slot " << slot << "; ";
+        }
+        const char *p = OBJectLock(kernel, selList);
+        const auto current = LoadField<int32_t>(p, GOH_SELSLOT);
+        const auto last = LoadField<uint32_t>(p, offsetof(SelList, lastDeselected));
+        if (current != -1 && current != 0 && !live(OBJHANDLE(current)))
+            out << "current object " << current << " is gone; ";
+        if (last && !live(last))
+            out << "last deselected " << last << " is gone; ";
+        return out.str();
+    }
+
+    // What a command records before it changes anything, as the tools do:
+    // the layers root, the selection list, the active layer, the selected
+    // objects with the leaves of selected groups, and their layers.
+    void recordSelection(OBJHANDLE alsoLayer = 0)
+    {
+        std::vector<OBJHANDLE> changed{layers, selList, GetActiveLayer(kernel, layers), alsoLayer};
+        std::vector<OBJHANDLE> todo = selected();
+        while (!todo.empty()) {
+            const OBJHANDLE h = todo.back();
+            todo.pop_back();
+            changed.push_back(h);
+            changed.push_back(GetOBJectLayer(kernel, h));
+            for (OBJHANDLE m : targets(h, REF_GROUP_MEMBER))
+                todo.push_back(m);
+        }
+        std::sort(changed.begin(), changed.end());
+        changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+        for (OBJHANDLE h : changed) {
+            if (h) {
+                ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
+            }
+        }
     }
 
     std::vector<char> savedBytes()
@@ -160,21 +263,7 @@ protected:
         return bytes;
     }
 
-    // A saved document and the fields behind it, to name what differs.
-    struct Snapshot {
-        std::vector<char> bytes;
-        StoredDocument fields;
-    };
-    Snapshot snapshot() { return {savedBytes(), stored()}; }
-
-    std::string differenceFrom(const Snapshot &want)
-    {
-        const Snapshot now = snapshot();
-        if (now.bytes == want.bytes)
-            return "";
-        const std::string field = firstDifference(now.fields, want.fields);
-        return field.empty() ? "saved bytes differ" : field;
-    }
+    std::string differenceFrom(const StoredDocument &want) { return firstDifference(stored(), want); }
 
     std::vector<_COORDPT> pointsOf(OBJHANDLE h)
     {
@@ -293,6 +382,203 @@ TEST_F(HistoryModelTest, HiddenObjectsTellNoListOfTheirBound)
     changePoints(b, {{500, 500}, {600, 600}}, false);
     EXPECT_EQ(bound(layer0), (_COORDRECT{0, 0, 10, 10}));
     EXPECT_EQ(bound(layers), (_COORDRECT{0, 0, 10, 10}));
+}
+
+// A named group's block is not a whole number of slots long: a member's
+// link that a deletion takes out and its undo puts back must leave the block
+// as it was on each side, byte for byte.
+TEST_F(HistoryModelTest, ANamedGroupComesBackByteForByteWhenItsMemberIsDeletedUndoneAndRedone)
+{
+    std::vector<OBJHANDLE> members;
+    for (int32_t i = 0; i < 5; ++i)
+        members.push_back(newShape(layer0, {{i, i}, {i + 10, i + 10}}, CLASS_POLYLINE));
+    const OBJHANDLE g = makeGroup(aspect, members);
+    ASSERT_EQ(GrupNameSet(kernel, g, "four"), 1);
+    Undo_Reset(kernel);
+    auto block = [&] {
+        const OBJectHead *head = HeadLock(kernel, g);
+        return std::string(reinterpret_cast<const char *>(head), head->size);
+    };
+    const std::string before = block();
+    for (OBJHANDLE m : {members[4], members[3], members[2]})
+        ASSERT_EQ(Undo_DeleteOBJect(kernel, m), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
+    const std::string after = block();
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(Undo_Undo(kernel), 1);
+        EXPECT_EQ(hexOf(block(), 0, 4096), hexOf(before, 0, 4096)) << "undone, round " << round;
+        ASSERT_EQ(Undo_Redo(kernel), 1);
+        EXPECT_EQ(hexOf(block(), 0, 4096), hexOf(after, 0, 4096)) << "redone, round " << round;
+    }
+}
+
+// The model: seeded runs of random edits.
+TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
+{
+    const int runs = runsWanted();
+    const uint32_t seed0 = firstSeed();
+    std::vector<OBJHANDLE> madeGroups;
+    for (int run = 0; run < runs; ++run) {
+        const uint32_t seed = seed0 + uint32_t(run);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // Each run starts from an empty history on the document the last
+        // run left, its selection cleared.
+        SetSelection(window, nullptr, 0, 0, 0);
+        Undo_Reset(kernel);
+        std::mt19937 rng(seed);
+        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+        auto coord = [&](int span) { return int32_t(pick(2 * span + 1) - span); };
+        auto somePoints = [&] {
+            std::vector<_COORDPT> pts(size_t(2 + pick(4)));
+            const int span = pick(4) == 0 ? 7000000 : 1000;
+            for (_COORDPT &p : pts)
+                p = {coord(span), coord(span)};
+            return pts;
+        };
+        auto drawables = [&] {
+            std::vector<OBJHANDLE> out;
+            for (OBJHANDLE l : {layer0, layer1})
+                for (OBJHANDLE h : targets(l, REF_LAYER_MEMBER))
+                    out.push_back(h);
+            return out;
+        };
+        auto anyOf = [&](const std::vector<OBJHANDLE> &v) {
+            return v.empty() ? 0 : v[size_t(pick(int(v.size())))];
+        };
+        // The groups of map objects in the active aspect (the layer groups
+        // are none of them).
+        auto objectGroups = [&] {
+            std::vector<OBJHANDLE> out;
+            for (OBJHANDLE h : targets(aspect, REF_GROUP_MEMBER))
+                if (std::count(madeGroups.begin(), madeGroups.end(), h))
+                    out.push_back(h);
+            return out;
+        };
+        auto topLevel = [&] {
+            std::vector<OBJHANDLE> out = objectGroups();
+            for (OBJHANDLE h : drawables())
+                if (!GroupParentGet(kernel, h))
+                    out.push_back(h);
+            return out;
+        };
+
+        const StoredDocument start = stored();
+
+        for (int op = 0; op < kOpsPerRun; ++op) {
+            const int what = pick(14);
+            SCOPED_TRACE("operation " + std::to_string(op) + " of kind " + std::to_string(what));
+            if (what < 3) {
+                const OBJHANDLE layer = pick(2) ? layer0 : layer1;
+                ASSERT_NO_FATAL_FAILURE(recordSelection(layer));
+                const OBJHANDLE h = newShape(layer, somePoints(), pick(2) ? CLASS_POLYGON : CLASS_POLYLINE);
+                ASSERT_EQ(Undo_AddNew(kernel, h), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, 2), 1);
+            } else if (what < 6) {
+                // A move, a point change told by the bound message alone, or
+                // a turn about the shape's first point.
+                const OBJHANDLE h = anyOf(drawables());
+                if (!h)
+                    continue;
+                ASSERT_NO_FATAL_FAILURE(recordSelection());
+                ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
+                std::vector<_COORDPT> pts = pointsOf(h);
+                if (what == 3) {
+                    const int32_t dx = coord(300), dy = coord(300);
+                    for (_COORDPT &p : pts)
+                        p = {p.x + dx, p.y + dy};
+                } else if (what == 4) {
+                    pts = somePoints();
+                } else {
+                    const double a = pick(360) * std::numbers::pi / 180.0;
+                    const _COORDPT c = pts.front();
+                    for (_COORDPT &p : pts) {
+                        const double x = p.x - c.x, y = p.y - c.y;
+                        p = {int32_t(std::lround(c.x + x * std::cos(a) - y * std::sin(a))),
+                             int32_t(std::lround(c.y + x * std::sin(a) + y * std::cos(a)))};
+                    }
+                }
+                ASSERT_NO_FATAL_FAILURE(changePoints(h, pts, what != 4));
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, what == 3 ? 250 : what == 4 ? 220 : 252), 1);
+            } else if (what == 6) {
+                // Grouping the selection, as the grouping command records it.
+                std::vector<OBJHANDLE> free = topLevel();
+                if (free.size() < 2)
+                    continue;
+                std::shuffle(free.begin(), free.end(), rng);
+                free.resize(size_t(2 + pick(int(std::min<size_t>(free.size() - 1, 3)))));
+                SetSelection(window, free.data(), uint32_t(free.size()), 0, 0);
+                ASSERT_NO_FATAL_FAILURE(recordSelection());
+                for (OBJHANDLE m : free)
+                    ASSERT_EQ(Undo_ChangeObject(kernel, m), 1);
+                ASSERT_EQ(Undo_ChangeObject(kernel, aspect), 1);
+                const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0);
+                ASSERT_NE(g, 0u);
+                madeGroups.push_back(g);
+                SetSelection(window, &g, 1, 0, 0);
+                ASSERT_EQ(Undo_AddNew(kernel, g), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, 201), 1);
+            } else if (what == 7) {
+                // Ungrouping, as the ungrouping command records it.
+                const OBJHANDLE g = anyOf(objectGroups());
+                if (!g)
+                    continue;
+                SetSelection(window, &g, 1, 0, 0);
+                ASSERT_NO_FATAL_FAILURE(recordSelection());
+                const std::vector<OBJHANDLE> members = targets(g, REF_GROUP_MEMBER);
+                ASSERT_EQ(Undo_DeleteOBJect(kernel, g), 1);
+                SetSelection(window, members.data(), uint32_t(members.size()), 1, 0);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, 202), 1);
+            } else if (what == 8) {
+                const OBJHANDLE h = anyOf(topLevel());
+                if (!h)
+                    continue;
+                ASSERT_NO_FATAL_FAILURE(recordSelection());
+                ASSERT_EQ(Undo_DeleteTree(kernel, h), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
+            } else if (what == 9) {
+                std::vector<OBJHANDLE> chosen;
+                for (int n = 1 + pick(3); n > 0; --n)
+                    if (const OBJHANDLE h = anyOf(pick(2) ? topLevel() : drawables()))
+                        chosen.push_back(h);
+                SetSelection(window, chosen.data(), uint32_t(chosen.size()), pick(2), 0);
+            } else if (what == 10) {
+                SetSelection(window, nullptr, 0, 0, 0);
+            } else if (what < 12) {
+                for (int n = 1 + pick(3); n > 0 && Undo_Undo(kernel);)
+                    --n;
+            } else if (what == 12) {
+                for (int n = 1 + pick(3); n > 0 && Undo_Redo(kernel);)
+                    --n;
+            } else {
+                savedBytes();
+            }
+            ASSERT_EQ(uncoveredMembers(), "");
+            ASSERT_EQ(selectionProblems(), "");
+        }
+        while (Undo_Redo(kernel)) {
+        }
+        ASSERT_EQ(uncoveredMembers(), "") << "after redoing everything";
+        // The selection is no part of the history: the run ends with none,
+        // as it started.
+        SetSelection(window, nullptr, 0, 0, 0);
+        const StoredDocument end = stored();
+        const std::vector<char> endBytes = savedBytes();
+        while (Undo_Undo(kernel)) {
+        }
+        ASSERT_EQ(differenceFrom(start), "") << "after undoing everything";
+        ASSERT_EQ(uncoveredMembers(), "") << "after undoing everything";
+        ASSERT_EQ(selectionProblems(), "") << "after undoing everything";
+        while (Undo_Redo(kernel)) {
+        }
+        ASSERT_EQ(differenceFrom(end), "") << "after redoing everything";
+        ASSERT_EQ(uncoveredMembers(), "") << "after redoing everything again";
+        ASSERT_EQ(selectionProblems(), "") << "after redoing everything again";
+        // Nothing was selected at the end: the saved document is the same,
+        // byte for byte.
+        if (selected().empty()) {
+            EXPECT_TRUE(savedBytes() == endBytes) << "the saved document after redoing everything";
+        }
+    }
 }
 
 } // namespace
