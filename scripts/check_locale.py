@@ -34,11 +34,7 @@ ALLOWED = {
 # Mended separately: files of other pieces of work that still read or write
 # numbers in the process locale. Remove an entry when its file is mended
 # (the check names entries that no longer need it).
-TEMPORARY = {
-    "modules/miff/mif_format.cpp": "mended separately",
-    "modules/miff/miff_module.cpp": "mended separately",
-    "editor/exchange/csv_import.cpp": "mended separately",
-}
+TEMPORARY = {}
 
 # A printf or scanf conversion of a floating-point number.
 FLOAT_CONVERSION = re.compile(r"%[-+ #0']*(?:\*|\d+)?(?:\.(?:\*|\d+))?(?:hh|h|ll|l|L|q|j|z|t)?[fFeEgGaA]")

@@ -16,7 +16,7 @@
 #include <QString>
 
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
 #include <set>
 
 namespace {
@@ -30,11 +30,12 @@ std::string Lower(std::string text)
     return text;
 }
 
+// Six significant digits, with a point whatever the locale.
 std::string NumberText(double v)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 6).ptr;
+    return std::string(buffer, end);
 }
 
 } // namespace
