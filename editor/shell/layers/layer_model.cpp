@@ -442,6 +442,12 @@ TLayerRowLook TLayerListModel::LookOf(int row)
         return look;
     const TLayerRow &r = rows_[size_t(row)];
     if (r.kind == TLayerRow::Layer) {
+        // An undo may take the layer away before the list hears of it, and
+        // the trace lines of the handlers in between let a paint or a
+        // read-out of the rows run: such a row shows nothing until the list
+        // is built again.
+        if (!map_ || map_->Control().MapLayers().Item(r.object.hObject()).ObjectType() != otLayer)
+            return look;
         const IKrtLayer l = r.object.Layer();
         look.FirstGlyph = l.Active()    ? kLayerGlyphActive
                           : l.Visible() ? kLayerGlyphVisible
