@@ -91,14 +91,20 @@ TEST_F(PageTest, AttachMakesThePageLayerLastWithOnePage)
     EXPECT_EQ(PageCreate(rec.kernel, 0), 0u);
     EXPECT_EQ(GetNumberOfReferencesFrom(rec.kernel, layer, REF_LAYER_MEMBER), 1u);
 
-    // The fresh page was fitted to the unset block's A4 from its large
-    // starting extension.
+    // The fresh page was fitted from its large starting extension to the
+    // paper of the window's printer. The tests leave the machine's printers
+    // out, so that is the built-in PDF printer on its A4 of 210 x 297 mm, not
+    // the 2101 x 2969 that only a block without a printer stands for.
+    VPSetup setup{};
+    ASSERT_TRUE(VPSetupRead(window, &setup));
+    EXPECT_EQ(setup.paperWidth, 2100);
+    EXPECT_EQ(setup.paperHeight, 2970);
     const PageRecord r = read();
     EXPECT_EQ(r.graphFlags, GF_INITIAL);
     EXPECT_EQ(r.selectedHandle, -1);
     EXPECT_EQ(r.page.x1, 0);
     EXPECT_EQ(r.page.y1, 0);
-    EXPECT_NEAR(double(r.extension.x) / r.extension.y, 2101.0 / 2969.0, 1e-4);
+    EXPECT_NEAR(double(r.extension.x) / r.extension.y, 2100.0 / 2970.0, 1e-4);
     EXPECT_GE(r.extension.y, 200000);
 }
 
