@@ -311,6 +311,9 @@ TEST_P(SlideTest, ADragWhoseButtonComesUpAfterShiftIsOneStepWithWhatTheReleaseDi
         DeselectAll();
         Select(polygon);
         const std::multiset<std::string> before = Summary(*map);
+        // The step Undo names before the drag (the fake control makes the
+        // polygon's adding a step of its own).
+        const int32_t previous = map->NextUndoCode;
         Arm(id);
         map->MouseEvent(500, 400, kLeftDown, 1 | 4);
         map->MouseEvent(3000, 2400, kMove, 1 | 4);
@@ -328,7 +331,7 @@ TEST_P(SlideTest, ADragWhoseButtonComesUpAfterShiftIsOneStepWithWhatTheReleaseDi
         EXPECT_FALSE(button->Latched());
         Undo();
         EXPECT_EQ(Summary(*map), before) << "one undo takes back the drag and the release's change";
-        EXPECT_EQ(map->NextUndoCode, 2);
+        EXPECT_EQ(map->NextUndoCode, previous);
     }
 }
 

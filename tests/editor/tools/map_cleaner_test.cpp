@@ -309,14 +309,22 @@ TEST_P(CleanerTest, WhatToolsDrawOnTheirOwnLayersIsNeitherFaultNorDuplicate)
     const IKrtObject tick1 = Poly({{100, 20}, {100, 40}}, true, footer);
     const IKrtObject tick2 = Poly({{100, 20}, {100, 40}}, true, footer);
     const IKrtObject blank = Text(" ", 100, 80, footer);
-    const IKrtObject userEdge = Poly(edge, false, roads);
+    Poly(edge, false, roads);
     const std::vector<int32_t> kept = {barEdge.hObject(), tick1.hObject(), tick2.hObject(), blank.hObject()};
 
     TMapCleaner cleaner(map.get());
     EXPECT_EQ(cleaner.Run(), "1 error fixed") << "only the user's edge is a fault";
     for (const int32_t handle : kept)
         EXPECT_TRUE(Exists(handle)) << handle;
-    EXPECT_FALSE(Exists(userEdge.hObject())) << "the user's edge was rebuilt";
+    // The user's edge is rebuilt as the line it draws: a new object, which
+    // the real control may give the handle the old one freed.
+    std::vector<std::pair<int32_t, std::vector<TPoint>>> onRoads;
+    for (const IKrtObject &o : Objects())
+        if ((o.ObjectType() == otPolyline || o.ObjectType() == otPolygon) && o.hLayer() == roads.hObject())
+            onRoads.emplace_back(o.ObjectType(), Vertices(o));
+    const std::vector<std::pair<int32_t, std::vector<TPoint>>> rebuilt = {
+        {otPolyline, {{900, 30}, {100, 30}}}};
+    EXPECT_EQ(onRoads, rebuilt) << "the user's edge was rebuilt";
     EXPECT_EQ(Vertices(barEdge).size(), 4u) << "the bar's edge keeps its points";
 }
 
