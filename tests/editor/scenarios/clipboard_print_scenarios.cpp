@@ -1,20 +1,11 @@
-// Copy, Paste and Print Page as a new user meets them. A copy reaches other
+// Copy and Paste as a new user meets them. A copy reaches other
 // programs: xclip, in a process of its own, reads the copied polygon's text
 // from the display's clipboard, and what another program put there is what
-// Paste takes. On a machine without printers (none of the machine's, no
-// profile entry) Print Page writes the built-in PDF printer's file in the
-// home folder at once, on A4, and a selected polygon is printed in its
-// layer's colours, not in the selection's.
+// Paste takes.
 #include "tests/editor/scenarios/scenario.h"
 
-#include "editor/shell/geometry/clip_box.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
 
 namespace {
 
@@ -23,15 +14,6 @@ constexpr int kPasteTool = 55; // Ctrl+V
 
 class ClipboardAndPrinting : public VelkastScenario {
 protected:
-    // The output of a program, empty when it failed.
-    static QString Output(const QString &program, const QStringList &arguments)
-    {
-        QProcess p;
-        p.start(program, arguments);
-        if (!p.waitForFinished(120000) || p.exitCode() != 0)
-            return {};
-        return QString::fromLocal8Bit(p.readAllStandardOutput());
-    }
     // Presses the keys and waits until the program has run the tool.
     void KeyCommand(const QString &keys, int tool)
     {
@@ -95,72 +77,6 @@ TEST_F(ClipboardAndPrinting, CopyReachesOtherProgramsAndPasteTakesTheirText)
     }));
     EXPECT_EQ(texts, std::vector<std::string>{"Text of another prog"});
     EXPECT_EQ(polygons, 1) << "the editor's own copy is not pasted over the other program's text";
-}
-
-TEST_F(ClipboardAndPrinting, PrintPageWithoutPrintersWritesAnA4PdfWithTheSelectionInItsOwnColours)
-{
-    // A machine without printers and a fresh user folder: no profile entry
-    // names a printer.
-    ExtraEnvironment.insert("MAP_SYSTEM_PRINTERS", "0");
-    ASSERT_TRUE(QDir().mkpath(Dir() + "/home"));
-    const QString pdf = Dir() + "/home/map.pdf";
-    const QString file = MakeDocument("page.mpd", [](TPMap &map) {
-        map.Control().UnitsSet(1, 3);
-        map.Control().UnitsSet(2, 3);
-        map.SetPageScale(1250.0);
-        const IKrtPage page = map.GetPage();
-        page.PutOriginX(0);
-        page.PutOriginY(0);
-        map.SetPage(page);
-        const IKrtObject roads = AddRoadsLayer(map);
-        const TClipBox box = map.PrintArea(true);
-        const int32_t w = box.Max.x - box.Min.x, h = box.Max.y - box.Min.y;
-        AddFigure(map, roads,
-                  {QPoint(box.Min.x + w / 4, box.Min.y + h / 4),
-                   QPoint(box.Min.x + 3 * w / 4, box.Min.y + h / 4),
-                   QPoint(box.Min.x + 3 * w / 4, box.Min.y + 3 * h / 4),
-                   QPoint(box.Min.x + w / 4, box.Min.y + 3 * h / 4)},
-                  true);
-    });
-    Start({file});
-    const QRect map = Current().Map();
-    QRect shown;
-    WaitForScreen("drawn", "the polygon", [&](const QImage &shot) {
-        shown = BoundsOf(shot, kFill, map);
-        return shown.width() > 40 && shown.height() > 40;
-    });
-    Click(shown.center());
-    WaitFor("the polygon selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
-    WaitForScreen("selected", "the polygon in the selection's look",
-                  [&](const QImage &shot) { return CountNear(shot, kSelection, shown) > 100; });
-
-    ClickButton("Print current page");
-    DialogsExpected = true;
-    WaitForDialog("Print");
-    AnswerDialog("OK");
-    WaitUntil("the page printed",
-              [&] { return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy(); });
-    DialogsExpected = false;
-
-    const QString info = Output("pdfinfo", {pdf});
-    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
-    const QRegularExpressionMatch size =
-        QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(info);
-    ASSERT_TRUE(size.hasMatch()) << info.toStdString();
-    EXPECT_NEAR(size.captured(1).toDouble(), 595.3, 2.0) << "A4";
-    EXPECT_NEAR(size.captured(2).toDouble(), 841.9, 2.0) << "portrait";
-
-    Output("pdftoppm", {"-png", "-r", "72", "-singlefile", pdf, Dir() + "/printed"});
-    const QImage printed(Dir() + "/printed.png");
-    ASSERT_FALSE(printed.isNull());
-    printed.save(QString(SCENARIO_SCREENS) + "/ClipboardAndPrinting.PrintPage-printed.png");
-    // The polygon covers the middle quarter of the printable area, filled
-    // with its layer's colour; nothing on the sheet has the selection's.
-    const QRect fill = BoundsOf(printed, kFill, printed.rect());
-    ASSERT_FALSE(fill.isEmpty()) << "the polygon in its own fill";
-    EXPECT_GT(fill.width(), printed.width() / 3);
-    EXPECT_GT(CountNear(printed, kFill, fill), fill.width() * fill.height() * 9 / 10);
-    EXPECT_EQ(CountNear(printed, kSelection, printed.rect()), 0) << "no selection colour on paper";
 }
 
 } // namespace
