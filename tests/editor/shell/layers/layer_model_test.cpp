@@ -141,8 +141,12 @@ TEST_P(LayersTest, RowsReadWhileDeletedLayersAreRebuiltAreAllThere)
         std::vector<IKrtObject> made;
         for (const char *name : {"Gone 1", "Kept", "Gone 2", "Gone 3"})
             made.push_back(Layer(name));
+        // The list takes the themes' folding from the options when it first
+        // chooses its mode, as on opening; then the mode is switched to.
         Global().SettingsKey().WriteInteger("Options", 1 << kOptionThemesExpanded);
-        Bind(mode);
+        Bind(ldmNone);
+        model->SetMode(mode);
+        ASSERT_EQ(model->Mode(), mode);
         ASSERT_TRUE(Has(RowTexts(), "Gone 2"));
         model->SelectOnly(RowOf("Kept"));
         int reads = 0;
