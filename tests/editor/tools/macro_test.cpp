@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -420,8 +421,9 @@ TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
 TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
 {
     // The imports tell in a box what they leave out (the fixture's point
-    // and symbol).
-    MessageRecorder messages;
+    // and symbol); the test maps are not on the National Grid, and the
+    // question whether to go on all the same is answered yes.
+    MessageRecorder messages(IDYES);
     QProcess make;
     make.start("python3",
                QStringList{QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", dir.filePath("gml")});
@@ -443,6 +445,9 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
         ASSERT_TRUE(TheTool().Execute());
         EXPECT_EQ(ObjectsOf(*map).size() > before, c.imports) << c.macro;
     }
+    EXPECT_TRUE(std::any_of(messages.texts.begin(), messages.texts.end(), [](const std::string &t) {
+        return t.find("Left out of the map:") != std::string::npos;
+    })) << "the macro's import tells what it left out";
     // What the import dialog's model makes of the same file, on a map of its
     // own.
     TPMap direct(tab.get(), ClassOf(GetParam()));
