@@ -88,10 +88,13 @@ protected:
         ADD_FAILURE() << command.toStdString() << " never ran out";
         return 20;
     }
-    // The Layer Properties window that a new layer opens, closed.
-    void CloseLayerProperties()
+    // A layer added by the button under the list, and the Layer Properties
+    // window it opens closed. The window may open before the click is seen
+    // to have ended, so it is expected from the click on.
+    void AddLayerAndCloseProperties()
     {
         DialogsExpected = true;
+        ClickButton("Add new layer to map");
         WaitForDialog("Edit Layer Properties");
         AnswerDialog("Cancel");
         WaitFor("the properties closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
@@ -238,6 +241,9 @@ TEST_F(UndoAndDialogs, EveryOperationIsNamedAlikeByUndoAndByRedo)
              MoveTo(MapPoint(421, 151));
              Release(1);
              MoveTo(MapPoint(424, 154));
+             // Nothing selected: the rectangle shows in its layer's fill,
+             // not in the selection's outline.
+             Key("Escape");
              // Turned about its centre, not also carried along by the drag.
              const QRect turned =
                  FillShown("rotated", [](const QRect &r) { return r.height() > r.width() * 3 / 2; });
@@ -248,8 +254,7 @@ TEST_F(UndoAndDialogs, EveryOperationIsNamedAlikeByUndoAndByRedo)
         {"Add Layer",
          [&] {
              Key("Escape");
-             ClickButton("Add new layer to map");
-             CloseLayerProperties();
+             AddLayerAndCloseProperties();
          }},
         {"KML Import",
          [&] {
@@ -295,8 +300,7 @@ TEST_F(UndoAndDialogs, TheLayersListShowsWhatRedoBroughtBack)
     Type("Streets");
     Key("Return");
     WaitFor("the Streets row", [](const ReadOut &out) { return RowOf(out, "Streets") >= 0; });
-    ClickButton("Add new layer to map");
-    CloseLayerProperties();
+    AddLayerAndCloseProperties();
     r = WaitFor("the new layer's row", [](const ReadOut &out) { return RowOf(out, "New Layer") >= 0; });
     // Streets alone selected: a selection the list keeps through a rebuild.
     Click(nameAt(RowOf(r, "Streets")));
@@ -420,8 +424,9 @@ TEST_F(UndoAndDialogs, TheFillColourPickerOpensInFrontOfTheLayerProperties)
 {
     const QString file = BlankDocument();
     Start({file});
-    ClickButton("Add new layer to map");
+    // The properties window may open before the click is seen to have ended.
     DialogsExpected = true;
+    ClickButton("Add new layer to map");
     const ReadOut properties = WaitForDialog("Edit Layer Properties");
     // The two colour buttons have no caption: the line colour's comes
     // first, then the fill colour's.
