@@ -129,8 +129,9 @@ TEST_F(ResizeTools, ATextAndARasterGrowByACornerKeepingTheirProportions)
     }
 }
 
-// Holding the corner still gives no change of size; a drag towards the
-// fixed corner shrinks; the resize of a raster is taken back as one step.
+// A drag of a corner towards the opposite corner shrinks the raster about
+// that corner, which stays where it was; the resize of a raster is taken
+// back as one step.
 TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
 {
     const QString file = PictureFile("square.png", 40, 40, Qt::darkRed);
@@ -141,18 +142,27 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
               1);
     Choose(raster);
     const MAP_COORDRECT before = Bound(raster);
-    const QPoint corner = MarkCorners(raster)[2];
+    const std::array<QPoint, 4> corners = MarkCorners(raster);
+    const QPoint corner = corners[2];
     ASSERT_EQ(ctl->Command(mCmdNodeDrag), 1);
     Move(corner);
     Press(corner);
     ASSERT_EQ(ctl->OperationState(), 12);
-    const QPoint in = corner - QPoint(30, 0);
+    // The proportions follow the longer of the two sides the pointer
+    // gives, so a drag that shrinks moves in along both axes: up and left,
+    // towards the upper left corner.
+    const QPoint in = corner - QPoint(30, 30);
     Move(in, Qt::LeftButton);
     Release(in);
     EXPECT_EQ(LastStep(), 226);
     const MAP_COORDRECT after = Bound(raster);
     EXPECT_LT(int64_t(after.x2) - after.x1, int64_t(before.x2) - before.x1);
+    EXPECT_LT(std::llabs(int64_t(after.y2) - after.y1), std::llabs(int64_t(before.y2) - before.y1));
     EXPECT_NEAR(Ratio(after), 1.0, 0.05);
+    // The opposite corner stays; the dragged one comes to the pointer.
+    const std::array<QPoint, 4> moved = MarkCorners(raster);
+    EXPECT_EQ(moved[0], corners[0]);
+    EXPECT_LE((moved[2] - in).manhattanLength(), 2) << moved[2].x() << ", " << moved[2].y();
     ExpectCleanSurface();
 
     ASSERT_EQ(ctl->Command(mCmdUndo), 1);
