@@ -1134,6 +1134,21 @@ TEST_P(MainWindowFakeTest, LaunchersRunTheirRegistryCommandElseSayWhy)
 TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
 {
     TfrmMain &m = Start();
+    // No menu or tool bar the editor builds holds a command not built, and
+    // the catalogue's index leaves them out, so no stored layout can; the
+    // walk below still has to find them grey should one show, so the main
+    // bar is laid out again with the two of them the catalogue has a button
+    // for (the device link and Simplify) at its end.
+    ASSERT_NE(m.MainLitePanel(), nullptr);
+    std::vector<uint8_t> bar;
+    for (TToolBtnLite *b : m.MainLitePanel()->findChildren<TToolBtnLite *>())
+        bar.push_back(b->Id);
+    for (uint8_t id : {9, 123}) {
+        ASSERT_FALSE(IsToolBuilt(id)) << int(id);
+        bar.push_back(id);
+    }
+    m.MainLitePanel()->AddButtons(bar);
+    m.SetButtonStates();
     // Every menu item, tool button and lite button of a command not built
     // is grey; the built ones follow their rules.
     int unbuilt = 0;
@@ -1148,9 +1163,8 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
             EXPECT_FALSE(button->isEnabled()) << int(id);
         }
     }
-    // The commands still to come show in menus and on tool bars, so that
-    // the walk above met some; their number shrinks as they are built.
-    EXPECT_GT(unbuilt, 0);
+    // The walk met the two buttons put on the bar.
+    EXPECT_EQ(unbuilt, 2);
     QMenu *file = MenuNamed("File");
     EXPECT_TRUE(Item(file, 15)->isEnabled()) << "page setup";
     for (uint8_t id : {16, 17})
