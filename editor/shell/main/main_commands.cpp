@@ -20,7 +20,6 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/support/tracer_form.h"
 #include "editor/shell/tools/tool_framework.h"
-#include "editor/shell/tools/undo_redo_tools.h"
 #include "editor/tools/map_cleaner.h"
 
 #include "platform/file_dialog.h"
@@ -116,11 +115,6 @@ void TfrmMain::InvokeTool(QObject *component, uint8_t id)
         handled = toolMgr_->ToolClick(component, id);
     if (!handled)
         RunMainCommand(id);
-    // An undo fires map event 6, on which the layer list builds itself
-    // again; a redo fires none, yet it may bring back a layer or its name
-    // and colours: the list is built again here.
-    if (handled && id == kRedoToolId && currentMap_)
-        layerList_->Rebuild();
     if (id == 68 && currentMap_)
         OnSelection(*currentMap_);
     if (mapPages_ && mapPages_->TabCount() > 0)

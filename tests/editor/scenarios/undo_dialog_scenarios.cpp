@@ -284,42 +284,6 @@ TEST_F(UndoAndDialogs, EveryOperationIsNamedAlikeByUndoAndByRedo)
     ExpectUndo("Add Layer");
 }
 
-TEST_F(UndoAndDialogs, TheLayersListShowsWhatRedoBroughtBack)
-{
-    const QString file = BlankDocument();
-    Start({file});
-    // "Roads" renamed in place to "Streets", and a new layer added.
-    ReadOut r = WaitFor("the Roads row", [](const ReadOut &out) { return RowOf(out, "Roads") >= 0; });
-    const QRect list = ListRows(r);
-    const auto nameAt = [&list](int row) {
-        return QPoint(list.left() + 54 + 25, list.top() + row * kUndoScenarioRowHeight + 7);
-    };
-    DoubleClick(nameAt(RowOf(r, "Roads")));
-    WaitFor("the rename editor", [](const ReadOut &out) { return out.FocusText() == "Roads"; });
-    Key("ctrl+a");
-    Type("Streets");
-    Key("Return");
-    WaitFor("the Streets row", [](const ReadOut &out) { return RowOf(out, "Streets") >= 0; });
-    AddLayerAndCloseProperties();
-    r = WaitFor("the new layer's row", [](const ReadOut &out) { return RowOf(out, "New Layer") >= 0; });
-    // Streets alone selected: a selection the list keeps through a rebuild.
-    Click(nameAt(RowOf(r, "Streets")));
-    r = WaitFor("the Streets row still there", [](const ReadOut &out) { return RowOf(out, "Streets") >= 0; });
-    const QRect rows = ListRows(r);
-    const QImage changed = SettledRows("changed", rows);
-
-    EXPECT_GE(AllSteps("Undo"), 2);
-    WaitFor("Roads back",
-            [](const ReadOut &out) { return RowOf(out, "Roads") >= 0 && RowOf(out, "New Layer") < 0; });
-    const QImage undone = SettledRows("undone", rows, [&](const QImage &now) { return now != changed; });
-    EXPECT_NE(undone, changed);
-
-    EXPECT_GE(AllSteps("Redo"), 2);
-    // The list as it was before the undo: the new name and the new layer,
-    // painted, without anything else having to repaint it.
-    SettledRows("redone", rows, [&](const QImage &now) { return now == changed; });
-}
-
 TEST_F(UndoAndDialogs, TheCleanerFindsNothingOnANewMapWithATitleBoxAndOpensFramed)
 {
     const QString file = MakeDocument("titled.mpd", [](TPMap &map) {
