@@ -4,7 +4,6 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 
-#include <cctype>
 #include <charconv>
 
 namespace {
@@ -73,32 +72,9 @@ void TRasterExportModel::SetRegistryValues(int format, int items, int32_t width,
     Global().TraceExit("TfrmExportRaster.SetRegistryValues()");
 }
 
-TRasterExportModel::TTarget TRasterExportModel::Target(const std::string &file, int format)
-{
-    static const struct {
-        const char *extension;
-        int format;
-    } known[] = {{"bmp", kDIB}, {"tif", kTIFF}, {"tiff", kTIFF},
-                 {"png", kPNG}, {"jpg", kJPG},  {"jpeg", kJPG}};
-    const size_t slash = file.find_last_of('/');
-    const size_t dot = file.find_last_of('.');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-        std::string extension = file.substr(dot + 1);
-        for (char &c : extension)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        for (const auto &k : known)
-            if (extension == k.extension)
-                return {file, k.format};
-    }
-    return {file + "." + Formats()[size_t(format)].Extension, format};
-}
-
 int32_t TRasterExportModel::Export(TPMap &map, const std::string &file, int format)
 {
-    const TTarget target = Target(file, format);
-    if (target.Format != format)
-        Global().TraceText("FileType = " + Formats()[size_t(target.Format)].Name + " (by the file's name)");
-    const int32_t result = map.ExportFile(target.File, Formats()[size_t(target.Format)].Name);
+    const int32_t result = map.ExportFile(file, Formats()[size_t(format)].Name);
     if (result > 0)
         Global().TraceError("<TPMap.Export> returned " + std::to_string(result));
     return result;

@@ -35,18 +35,7 @@ public:
     // JPEG.
     static void SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality);
 
-    // The file and format an export writes: a name whose extension is one of
-    // the formats' (".bmp", ".tif", ".tiff", ".png", ".jpg", ".jpeg", in any
-    // case) is written in that format, whichever was chosen; another name
-    // gets the chosen format's extension.
-    struct TTarget {
-        std::string File;
-        int Format;
-    };
-    static TTarget Target(const std::string &file, int format);
-
-    // Exports the map with the converter of the format the file's name says
-    // (see Target), and beside the image the world file that places it; the
+    // Exports the map to the file with the format's converter; the
     // control's result (0 when done).
     static int32_t Export(TPMap &map, const std::string &file, int format);
 };
