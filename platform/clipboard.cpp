@@ -41,7 +41,6 @@ struct State {
     std::map<UINT, uint32_t> data; // format -> handle, owned
     std::set<UINT> announced;      // formats the owner renders on request
     uint64_t generation = 0;       // of the contents we published
-    uint32_t sequence = 0;         // grows with every change of the contents
     // The contents are another program's (at start too): data holds only
     // conversions of them, made on request.
     bool imported = true;
@@ -297,7 +296,6 @@ void syncWithQt(State &s)
     freeAll(s);
     s.owner = 0;
     s.imported = true;
-    ++s.sequence;
 }
 
 // Foreign contents: converts the format from Qt's clipboard on request.
@@ -400,7 +398,6 @@ BOOL EmptyClipboard()
     s.imported = false;
     s.owner = s.openWindow;
     ++s.generation;
-    ++s.sequence;
     publish(s);
     return TRUE;
 }
@@ -411,14 +408,6 @@ HWND GetClipboardOwner()
     std::lock_guard lock(s.mutex);
     syncWithQt(s);
     return s.owner;
-}
-
-DWORD GetClipboardSequenceNumber()
-{
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    syncWithQt(s);
-    return s.sequence;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format)
@@ -470,7 +459,6 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data)
         s.imported = false;
         s.owner = 0;
         ++s.generation;
-        ++s.sequence;
         republish = true;
     }
     if (auto it = s.data.find(format); it != s.data.end() && it->second != data) {

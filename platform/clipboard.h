@@ -63,13 +63,6 @@ BOOL EmptyClipboard();
 // 0 once another program has changed it.
 HWND GetClipboardOwner();
 
-// A number that changes whenever the clipboard's contents change: a new
-// contents object of this process (EmptyClipboard, or data set over another
-// program's contents) or another program's contents taking their place. A
-// caller that noted it after its own copy knows by it whether the clipboard
-// still holds that copy.
-DWORD GetClipboardSequenceNumber();
-
 BOOL IsClipboardFormatAvailable(UINT format);
 // The format's data, or 0. Needs the clipboard open.
 HGLOBAL GetClipboardData(UINT format);

@@ -140,43 +140,6 @@ TEST_F(Clipboard, AnotherProgramsTextIsConvertedAndEndsOurOwnership)
     ASSERT_TRUE(CloseClipboard());
 }
 
-// A copy notes the sequence number; it tells later whether the clipboard
-// still holds that copy: reading and announcing keep it, a new copy of ours
-// or another program's contents change it.
-TEST_F(Clipboard, SequenceNumberTellsWhetherTheContentsAreStillTheSame)
-{
-    ASSERT_TRUE(OpenClipboard(window_));
-    ASSERT_TRUE(EmptyClipboard());
-    SetClipboardData(CF_TEXT, blockOf(std::string("first") + '\0'));
-    ASSERT_TRUE(CloseClipboard());
-    const DWORD copied = GetClipboardSequenceNumber();
-
-    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("first"));
-    ASSERT_TRUE(OpenClipboard(window_));
-    EXPECT_NE(GetClipboardData(CF_TEXT), 0u);
-    SetClipboardData(RegisterClipboardFormatA("Test Later"), 0); // announced to the same contents
-    ASSERT_TRUE(CloseClipboard());
-    EXPECT_EQ(GetClipboardSequenceNumber(), copied) << "reading and adding a format keep the contents";
-
-    ASSERT_TRUE(OpenClipboard(other_));
-    ASSERT_TRUE(EmptyClipboard());
-    ASSERT_TRUE(CloseClipboard());
-    const DWORD second = GetClipboardSequenceNumber();
-    EXPECT_NE(second, copied) << "another window's copy";
-
-    QGuiApplication::clipboard()->setText("another program's");
-    const DWORD foreign = GetClipboardSequenceNumber();
-    EXPECT_NE(foreign, second) << "another program's contents";
-    EXPECT_EQ(GetClipboardSequenceNumber(), foreign) << "seen once";
-
-    // Data set over another program's contents makes new contents of ours.
-    ASSERT_TRUE(OpenClipboard(window_));
-    SetClipboardData(CF_TEXT, blockOf(std::string("ours again") + '\0'));
-    ASSERT_TRUE(CloseClipboard());
-    EXPECT_NE(GetClipboardSequenceNumber(), foreign);
-}
-
 TEST_F(Clipboard, RichTextTravelsUnderItsCommonType)
 {
     const UINT rtf = RegisterClipboardFormatA("Rich Text Format");
