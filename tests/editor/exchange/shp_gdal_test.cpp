@@ -24,9 +24,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -487,6 +489,24 @@ TEST_P(ShpRingsMap, DescriptionsCutShortAreReported)
     }
 }
 
+// The position of an ogrinfo line "  POINT (x y)", read with a point
+// whatever the locale.
+std::optional<std::pair<double, double>> OgrPointOf(const std::string &line)
+{
+    static const std::string prefix = "  POINT (";
+    if (line.rfind(prefix, 0) != 0)
+        return std::nullopt;
+    const char *p = line.data() + prefix.size(), *end = line.data() + line.size();
+    double x = 0, y = 0;
+    auto [afterX, ex] = std::from_chars(p, end, x);
+    if (ex != std::errc() || afterX == end || *afterX != ' ')
+        return std::nullopt;
+    auto [afterY, ey] = std::from_chars(afterX + 1, end, y);
+    if (ey != std::errc() || afterY == end || *afterY != ')')
+        return std::nullopt;
+    return std::pair{x, y};
+}
+
 // The points GDAL reads from a file, by the value of a field.
 std::map<std::string, std::pair<double, double>> OgrPoints(const std::string &file, const std::string &field)
 {
@@ -497,9 +517,8 @@ std::map<std::string, std::pair<double, double>> OgrPoints(const std::string &fi
     while (std::getline(lines, line)) {
         if (line.rfind(name, 0) == 0)
             key = line.substr(name.size());
-        double x = 0, y = 0;
-        if (std::sscanf(line.c_str(), "  POINT (%lf %lf)", &x, &y) == 2)
-            points[key] = {x, y};
+        if (const auto point = OgrPointOf(line))
+            points[key] = *point;
     }
     return points;
 }
@@ -607,9 +626,8 @@ TEST_P(ShpRingsMap, AFilesCoordinatesAreReadOneWayAsItsPrjSays)
         std::istringstream lines(RunTool({"ogrinfo", "-ro", "-al", projectedGnis}));
         std::string line;
         while (std::getline(lines, line)) {
-            double x = 0, y = 0;
-            if (std::sscanf(line.c_str(), "  POINT (%lf %lf)", &x, &y) == 2)
-                gdal.emplace_back(x, y);
+            if (const auto point = OgrPointOf(line))
+                gdal.push_back(*point);
         }
     }
     ASSERT_EQ(gdal.size(), 20u);
