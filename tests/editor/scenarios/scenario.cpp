@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
 #include <QWidget>
@@ -764,8 +765,14 @@ void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fil
     Type(fileName);
     // Keys of their own (Shift) count too, so the count may be reached
     // before the last letters: the name in the box says all have come.
-    WaitFor("the name in the file dialog",
-            [&fileName](const ReadOut &r) { return r.FocusText() == fileName; });
+    // When the dialog's listing of the folder arrives after the typing, the
+    // dialog selects the file it names there and puts that file's bare name
+    // in the box instead; Return then opens the same file.
+    const QString bareName = QFileInfo(fileName).fileName();
+    WaitFor("the name in the file dialog", [&fileName, &bareName](const ReadOut &r) {
+        const QString text = r.FocusText();
+        return text == fileName || (text == bareName && fileName.endsWith('/' + bareName));
+    });
     // The dialog's completion list, opened while the name was typed, takes
     // a Return for itself and closes: once the program has the key and the
     // file dialog still shows, the Return is given again.
