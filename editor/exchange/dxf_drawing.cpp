@@ -439,7 +439,16 @@ bool TDXFBlock::TakeGroup(const TDXFGroup &group, std::string &error)
                    entity->Kind() == TDXFKind::Circle || entity->Kind() == TDXFKind::PolyLine)) {
         current_ = entity.get();
         Entities.push_back(std::move(entity));
+        return true;
     }
+    // Kept out, and counted: the end of a polyline's vertices or of an
+    // insert's attributes is no entity of its own, an attribute follows the
+    // nested insert it belongs to, which is counted already, and an
+    // attribute's definition draws nothing at an insert (the insert's own
+    // attributes carry its values).
+    const std::string name = Upper(group.Value);
+    if (name != "SEQEND" && name != "VERTEX" && name != "ATTRIB" && name != "ATTDEF")
+        ++LeftOut[name];
     return true;
 }
 
@@ -760,8 +769,10 @@ void TDXFDrawing::AddInsert(const TDXFObject &insert)
             block = b.get();
             break;
         }
-    if (!block)
+    if (!block) {
+        ++MissingBlockInserts;
         return;
+    }
     const std::vector<TDXFVertices> &outlines = BlockOutlines(*block);
     uint64_t entities = 0, points = 0;
     CountOutlines(outlines, entities, points);
@@ -779,6 +790,8 @@ void TDXFDrawing::AddInsert(const TDXFObject &insert)
     expandedEntities_ += entities;
     expandedPoints_ += points;
     ++expandedInserts_;
+    for (const auto &[kind, count] : block->LeftOut)
+        InsertsLeftOut[kind] += count;
     TDXFTransform t;
     t.BaseX = block->Number(1);
     t.BaseY = block->Number(2);
@@ -852,10 +865,13 @@ double TDXFDrawing::TextFactor(bool portrait, double pageScale)
 bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
 {
     Error.clear();
+    ShortOutlines = EmptyTexts = 0;
     bool ok = std::isfinite(scale) && scale > 0;
     auto toPoly = [&](const TDXFVertices &list, TPoly &poly) {
-        if (list.ItemCount() < 2)
+        if (list.ItemCount() < 2) {
+            ++ShortOutlines;
             return false;
+        }
         // Closed when it has more than 3 items and its last is its first;
         // that last item is then not repeated.
         const bool closed = list.Closed && list.ItemCount() > 3;
@@ -900,8 +916,10 @@ bool TDXFDrawing::Prepare(double scale, double textFactor, bool utf8Texts)
                 break;
             case TDXFItem::diText: {
                 const TDXFObject &t = *item.Object;
-                if (t.Text(1).empty())
+                if (t.Text(1).empty()) {
+                    ++EmptyTexts;
                     continue;
+                }
                 m.Text.Text = utf8Texts ? ToWindows1252(QString::fromUtf8(t.Text(1))) : t.Text(1);
                 const double size = std::nearbyint(scale * t.Number(7) * textFactor / 100);
                 if (!std::isfinite(size) || std::fabs(size) > 1e6) {

@@ -115,6 +115,10 @@ public:
     TDXFBlock();
     bool TakeGroup(const TDXFGroup &group, std::string &error) override;
     std::vector<std::unique_ptr<TDXFObject>> Entities;
+    // The entities the block holds but does not keep (texts, points,
+    // inserts and types it does not take), by upper-case name: its inserts
+    // do not draw them.
+    std::map<std::string, int64_t> LeftOut;
 
 private:
     TDXFObject *current_ = nullptr;
@@ -234,6 +238,16 @@ public:
     bool CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> &objects);
     // Whether an insert was refused for the budgets.
     bool Refused() const { return refused_; }
+
+    // What the drawing leaves out, for the import's report. Of the inserts
+    // expanded: the entities their blocks hold and do not keep, by name,
+    // counted once for each insert; inserts of blocks the file does not
+    // define. Of Prepare: outlines of fewer than two points and texts
+    // without a character, which draw nothing.
+    std::map<std::string, int64_t> InsertsLeftOut;
+    int64_t MissingBlockInserts = 0;
+    int64_t ShortOutlines = 0;
+    int64_t EmptyTexts = 0;
     // The smallest and largest x and y of every item, in drawing units;
     // false when the drawing has no item with a position.
     bool Bounds(double &minX, double &minY, double &maxX, double &maxY) const;

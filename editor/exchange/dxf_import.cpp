@@ -1,11 +1,13 @@
 #include "editor/exchange/dxf_import.h"
 
+#include "editor/exchange/import_report.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
+#include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
 
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -45,7 +48,9 @@ std::map<std::string, int64_t> DXFBlockLeftOut(const TDXFSegments &segments)
             continue;
         for (size_t i = 1; i < s.size(); ++i) {
             const TDXFGroup &g = s[i];
-            if (g.Code != 0 || g.Value.rfind("AcDb", 0) == 0)
+            // An attribute's definition draws nothing at an insert, and an
+            // attribute belongs to the nested insert before it.
+            if (g.Code != 0 || g.Value.rfind("AcDb", 0) == 0 || g.Value == "ATTDEF" || g.Value == "ATTRIB")
                 continue;
             switch (g.Key) {
             case dxfkey::LINE:
@@ -72,6 +77,8 @@ bool TDXFImportModel::Activate(const std::string &fileName, QProgressBar *progre
 {
     fileName_ = fileName;
     reason_.clear();
+    LastReport.clear();
+    LastReportWorthShowing = false;
     hasPoints_ = false;
     origin_ = 0;
     symbolsBefore_.clear();
@@ -90,6 +97,7 @@ bool TDXFImportModel::Activate(const std::string &fileName, QProgressBar *progre
         else
             ++drawable;
     }
+    paperSpace_ = paperSpace;
     readable_ = Reader.Error.empty() && drawable > 0;
     if (!Reader.Error.empty())
         reason_ = Reader.Error;
@@ -239,6 +247,8 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
 {
     Global().TraceEntry("ImportDXF.ImportClick()");
     declined_ = false;
+    LastReport.clear();
+    LastReportWorthShowing = false;
     auto fail = [&](const std::string &text) {
         if (!text.empty()) {
             Global().TraceError("DXF import failed : " + text);
@@ -299,8 +309,9 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     // One undo step holds the new layers, every object and the clean-up of
     // empty layers.
     map.BeginUndoStep();
+    int drawn = 0;
     try {
-        drawing.Draw(map);
+        drawn = drawing.Draw(map);
         if (hasPoints_) {
             const int32_t size = map.PageRelativeSize(MarkerSize(ExtentWidth(), ExtentHeight(), factor));
             TMapEnumerator all(map.Control().MapObjects());
@@ -327,6 +338,46 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
         throw;
     }
     map.EndUndoStep(kUndoCode);
+    // The import ends with what came in and what the file held that it left
+    // out, so that nothing is lost unsaid.
+    TImportReport report(ExtractFileName(fileName_));
+    report.Imported(drawn);
+    ReportLeftOut(drawing, report);
+    LastReportWorthShowing = report.WorthShowing();
+    LastReport = report.Finish();
     Global().TraceExit("ImportDXF.ImportClick()");
     return true;
+}
+
+void TDXFImportModel::ReportLeftOut(const TDXFDrawing &drawing, TImportReport &report) const
+{
+    auto clip = [](int64_t n) { return int(std::min<int64_t>(n, std::numeric_limits<int>::max())); };
+    for (const auto &[name, count] : Reader.Unsupported) {
+        if (QString::fromStdString(name).compare("ATTRIB", Qt::CaseInsensitive) == 0)
+            report.LeftOut("attribute text of an insert", "attribute texts of inserts",
+                           "the import does not take the attributes (ATTRIB) of inserts", clip(count));
+        else
+            report.LeftOut(name + " entity", name + " entities", "a type the import does not take",
+                           clip(count));
+    }
+    report.LeftOut("entity in paper space", "entities in paper space",
+                   "only the drawing's model space is imported, not its page layouts", clip(paperSpace_));
+    const std::string blockReason =
+        "an insert draws only the lines, arcs, circles and polylines of its block";
+    for (const auto &[name, count] : drawing.InsertsLeftOut) {
+        if (name == "TEXT" || name == "MTEXT")
+            report.LeftOut("text inside a block", "texts inside blocks", blockReason, clip(count));
+        else if (name == "INSERT")
+            report.LeftOut("insert inside a block (nested insert)", "inserts inside blocks (nested inserts)",
+                           blockReason, clip(count));
+        else
+            report.LeftOut(name + " entity inside a block", name + " entities inside blocks", blockReason,
+                           clip(count));
+    }
+    report.LeftOut("insert of a block the file does not define", "inserts of blocks the file does not define",
+                   "there is nothing to draw", clip(drawing.MissingBlockInserts));
+    report.LeftOut("outline of fewer than two points", "outlines of fewer than two points",
+                   "a line needs two points", clip(drawing.ShortOutlines));
+    report.LeftOut("empty text", "empty texts", "a text without characters draws nothing",
+                   clip(drawing.EmptyTexts));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QProgressBar;
+class TImportReport;
 class TPMap;
 
 class TDXFImportModel {
@@ -53,6 +54,10 @@ public:
 
     // Whether the last import stopped because the user declined it.
     bool Declined() const { return declined_; }
+    // The report the last import ended with: the objects drawn and what was
+    // left out, by kind, with counts and reasons.
+    std::string LastReport;
+    bool LastReportWorthShowing = false;
 
     static std::string OriginText(int flags);
     static const std::vector<std::string> &UnitTexts();
@@ -68,6 +73,7 @@ public:
 
 private:
     std::string NoDrawingText(int64_t paperSpace) const;
+    void ReportLeftOut(const TDXFDrawing &drawing, TImportReport &report) const;
     void ComputeExtent();
     std::string fileName_;
     std::string skipped_;
@@ -77,5 +83,6 @@ private:
     bool hasPoints_ = false;
     bool declined_ = false;
     int origin_ = 0;
+    int64_t paperSpace_ = 0;
     std::vector<int32_t> symbolsBefore_;
 };

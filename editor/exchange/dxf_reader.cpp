@@ -205,7 +205,8 @@ int64_t TDXFReader::Read(const std::string &fileName)
             entitiesSection = false;
             break;
         default:
-            if (entitiesSection) {
+            // The SEQEND that ends an insert's attributes is no entity.
+            if (entitiesSection && group.Key != dxfkey::SEQEND) {
                 ++Unsupported[group.Value];
                 if (Warnings.size() < 10000)
                     Warnings.push_back({group.Value, "Unsupported entity"});
@@ -287,12 +288,16 @@ double TDXFReader::UnitGuess() const
 bool TDXFReader::HeaderExtentsSet() const
 {
     // Drawings that never computed their extents keep the defaults
-    // (1e20, 1e20) and (-1e20, -1e20): the minimum above the maximum.
+    // (1e20, 1e20) and (-1e20, -1e20): the minimum above the maximum. A
+    // corner that no map reaches in any of the import's units (2^31 map
+    // units at the smallest, 0.001 map units per drawing unit) is no extent
+    // of a drawing either.
+    constexpr double kBeyondAnyMap = 2147483648.0 / 0.001;
     for (int code : {10, 20}) {
         double low = 0, high = 0;
         if (!DXFNumber(HeaderValue("$EXTMIN", code), low) || !DXFNumber(HeaderValue("$EXTMAX", code), high))
             return false;
-        if (low > high || std::fabs(low) >= 1e19 || std::fabs(high) >= 1e19)
+        if (low > high || std::fabs(low) > kBeyondAnyMap || std::fabs(high) > kBeyondAnyMap)
             return false;
     }
     return true;

@@ -77,7 +77,7 @@ public:
     double ExtentHeight() const { return Extent(20); }
     // Whether $EXTMIN and $EXTMAX hold a real extent: both present, finite,
     // the minimum not above the maximum (the unset defaults are 1e20 and
-    // -1e20).
+    // -1e20), and within the reach of a map in some unit of the import.
     bool HeaderExtentsSet() const;
     // Whether texts are UTF-8 ($ACADVER AC1021 and later) rather than
     // Windows-1252.

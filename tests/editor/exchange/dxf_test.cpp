@@ -12,6 +12,7 @@
 #include "editor/exchange/dxf_reader.h"
 #include "editor/shell/map/krt_list.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -697,6 +698,162 @@ TEST_P(DxfImport, LayersTextsAndInsertsAreOneUndoStep)
     EXPECT_EQ(map->Control().MapObjects().Count(), before.objects);
     EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
     EXPECT_TRUE(LayerNamed("Mine"));
+}
+
+// The import ends with a report of what it drew and, by kind and count,
+// what the file held that it left out: entities of types it does not take,
+// an insert's attributes, paper space, what blocks hold besides lines, arcs,
+// circles and polylines (counted at each insert, as GDAL expands them),
+// inserts of blocks that are not defined and empty texts. GDAL reads the
+// same file as the judge: every text it finds is one the report names.
+TEST_P(DxfImport, WhatTheImportLeavesOutIsReportedByKind)
+{
+    const TPairs line = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}};
+    const TPairs mtext = {{0, "MTEXT"}, {8, "0"}, {10, "1"}, {20, "1"}, {40, "1"}, {1, "Note"}};
+    auto join = [](std::initializer_list<TPairs> parts) {
+        TPairs all;
+        for (const TPairs &p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    // INNER holds a line; OUTER a line, a text, an MTEXT, an insert of
+    // INNER, a point and an attribute definition. OUTER is inserted twice,
+    // the second time with an attribute.
+    const TPairs file = join({
+        {{0, "SECTION"}, {2, "HEADER"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "BLOCKS"}},
+        {{0, "BLOCK"}, {8, "0"}, {2, "INNER"}, {70, "0"}, {10, "0"}, {20, "0"}},
+        line,
+        {{0, "ENDBLK"}, {0, "BLOCK"}, {8, "0"}, {2, "OUTER"}, {70, "2"}, {10, "0"}, {20, "0"}},
+        line,
+        {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "Label"}},
+        mtext,
+        {{0, "INSERT"}, {8, "0"}, {2, "INNER"}, {10, "5"}, {20, "5"}},
+        {{0, "POINT"}, {8, "0"}, {10, "2"}, {20, "2"}},
+        {{0, "ATTDEF"},
+         {8, "0"},
+         {10, "0"},
+         {20, "0"},
+         {40, "1"},
+         {1, "x"},
+         {3, "Tag?"},
+         {2, "TAG"},
+         {70, "0"}},
+        {{0, "ENDBLK"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}},
+        {{0, "INSERT"}, {8, "0"}, {2, "OUTER"}, {10, "100"}, {20, "0"}},
+        {{0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "OUTER"}, {10, "200"}, {20, "0"}},
+        {{0, "ATTRIB"}, {8, "0"}, {10, "200"}, {20, "0"}, {40, "1"}, {1, "Value"}, {2, "TAG"}, {70, "0"}},
+        {{0, "SEQEND"}, {8, "0"}},
+        line,
+        mtext,
+        mtext,
+        {{0, "ELLIPSE"},
+         {8, "0"},
+         {10, "0"},
+         {20, "0"},
+         {11, "2"},
+         {21, "0"},
+         {40, "0.5"},
+         {41, "0"},
+         {42, "6.283185307179586"}},
+        {{0, "LINE"}, {8, "0"}, {67, "1"}, {10, "0"}, {20, "0"}, {11, "3"}, {21, "3"}},
+        {{0, "INSERT"}, {8, "0"}, {2, "GHOST"}, {10, "0"}, {20, "0"}},
+        {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, ""}},
+        {{0, "ENDSEC"}, {0, "EOF"}},
+    });
+    const std::string path = Write(DxfText(file), "left.dxf");
+    MessageRecorder answers(IDOK);
+    ASSERT_TRUE(model.Activate(path)) << model.Reason();
+    ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+
+    // The line and the line of each insert of OUTER.
+    EXPECT_NE(model.LastReport.find("Imported from left.dxf: 3 objects."), std::string::npos)
+        << model.LastReport;
+    struct Kind {
+        const char *line; // the report's line of that kind
+        int texts;        // of them texts that GDAL reads
+    };
+    const std::vector<Kind> kinds = {
+        {"2 MTEXT entities: a type the import does not take.", 2},
+        {"1 ELLIPSE entity: a type the import does not take.", 0},
+        {"1 attribute text of an insert: the import does not take the attributes (ATTRIB) of inserts.", 1},
+        {"1 entity in paper space: only the drawing's model space is imported, not its page layouts.", 0},
+        {"4 texts inside blocks: an insert draws only the lines, arcs, circles and polylines of its block.",
+         4},
+        {"2 inserts inside blocks (nested inserts): an insert draws only the lines, arcs, circles and "
+         "polylines of its block.",
+         0},
+        {"2 POINT entities inside blocks: an insert draws only the lines, arcs, circles and polylines of its "
+         "block.",
+         0},
+        {"1 insert of a block the file does not define: there is nothing to draw.", 0},
+        {"1 empty text: a text without characters draws nothing.", 1},
+    };
+    int namedTexts = 0;
+    for (const Kind &k : kinds) {
+        EXPECT_NE(model.LastReport.find("\r  " + std::string(k.line)), std::string::npos) << k.line << "\n"
+                                                                                          << model.LastReport;
+        namedTexts += k.texts;
+    }
+    // The end of the insert's attributes and the attribute definition are
+    // no entities left out.
+    EXPECT_EQ(model.LastReport.find("SEQEND"), std::string::npos) << model.LastReport;
+    EXPECT_EQ(model.LastReport.find("ATTDEF"), std::string::npos) << model.LastReport;
+    // Shown once, after the step closed.
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_EQ(answers.texts[0], model.LastReport);
+    EXPECT_TRUE(model.LastReportWorthShowing);
+
+    const std::string gdal = RunTool({"ogrinfo", "-ro", "-al", "-q", path});
+    if (gdal.empty() || gdal[0] == '<')
+        GTEST_SKIP() << "ogrinfo is missing: " << gdal;
+    auto occurrences = [&](const std::string &what) {
+        int n = 0;
+        for (size_t at = gdal.find(what); at != std::string::npos; at = gdal.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    // GDAL's texts are the ones the report names (the map got none); its
+    // paper-space feature is the one left out; each insert of OUTER
+    // carries the nested insert's line and the point beside its own line.
+    EXPECT_EQ(occurrences("Text (String) ="), namedTexts);
+    EXPECT_EQ(occurrences("PaperSpace (Integer(Boolean)) = 1"), 1);
+    EXPECT_EQ(
+        occurrences("GEOMETRYCOLLECTION (LINESTRING (100 0,101 1),LINESTRING (105 5,106 6),POINT (102 2))"),
+        1);
+}
+
+// The outside drawings whose blocks hold inserts of other blocks or texts:
+// the report names them, counted at each insert as GDAL expands them.
+TEST_P(DxfImport, OutsideDrawingsWithNestedInsertsAndBlockTextsSayWhatTheyLeaveOut)
+{
+    const std::string folder = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/dxf/";
+    struct Case {
+        const char *file;
+        const char *line; // the report's line
+    };
+    const std::string reason = ": an insert draws only the lines, arcs, circles and polylines of its block.";
+    const std::vector<Case> cases = {
+        {"block-basepoint.dxf", "1 insert inside a block (nested insert)"},
+        {"block-insert-order.dxf", "4 inserts inside blocks (nested inserts)"},
+        {"frozen-off.dxf", "16 inserts inside blocks (nested inserts)"},
+        {"text-block-transform.dxf", "2 texts inside blocks"},
+    };
+    int read = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = folder + c.file;
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            continue;
+        ++read;
+        MessageRecorder answers(IDOK);
+        ASSERT_TRUE(model.Activate(path)) << model.Reason();
+        ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+        EXPECT_NE(model.LastReport.find("\r  " + std::string(c.line) + reason), std::string::npos)
+            << model.LastReport;
+        EXPECT_EQ(answers.texts.size(), 1u);
+    }
+    if (read == 0)
+        GTEST_SKIP() << "the exchange cases are missing";
 }
 
 TEST_P(DxfImport, BadFilesLeaveTheMapAndItsHistoryAlone)
