@@ -1,10 +1,10 @@
 #include "editor/exchange/raster_import.h"
 
+#include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
-#include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
@@ -39,10 +39,14 @@ bool ToMapUnits(double v, int32_t &out)
     return true;
 }
 
-void NonStandard(const std::string &world)
+// A world file whose values do not place the raster: named in the report
+// with why, the raster left where the map put it.
+void RasterNonStandard(const std::string &world, const std::string &why, TImportReport &report)
 {
     Global().TraceError(world + " has non-standard values");
-    ErrorMessage(world + " contains non-standard geo-reference values.");
+    report.LeftOut("placement by its world file", "placements by their world files",
+                   why + "; the raster stays where the map put it");
+    report.Warn(world + " contains non-standard geo-reference values.");
 }
 
 } // namespace
@@ -151,7 +155,8 @@ IKrtObject TRasterImportModel::LoadBitmap(TPMap &map, const std::string &file)
     return added;
 }
 
-void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, const std::string &file)
+void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, const std::string &file,
+                                      TImportReport &report)
 {
     const int grid = map.GridSystem();
     const std::string world = WorldFileOf(file);
@@ -160,7 +165,7 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
     if (!world.empty()) {
         TWorldFile values;
         if (!values.Read(world)) {
-            NonStandard(world);
+            RasterNonStandard(world, "the world file does not hold six numbers", report);
             return;
         }
         // The world file's pixel sizes are of the image's own pixels: their
@@ -176,7 +181,14 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
         }
         bool relocated = false;
         if (!PlaceByWorldFile(values, columns, rows, grid, placement, &relocated)) {
-            NonStandard(world);
+            RasterNonStandard(
+                world,
+                values.B != 0 || values.D != 0
+                    ? "the world file turns the image (its rotation terms are not 0), which "
+                      "the import does not take"
+                    : "the world file's pixel sizes are zero or of the wrong sign, or it places "
+                      "the image beyond the map's range",
+                report);
             return;
         }
         if (relocated)
@@ -199,31 +211,41 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
 {
     int added = 0, done = 0;
     bool stepOpen = false;
+    LastReport.clear();
+    LastReportWorthShowing = false;
+    TImportReport report(files.size() == 1 ? ExtractFileName(files[0])
+                                           : std::to_string(files.size()) + " files");
     try {
         for (const std::string &file : files) {
             ++done;
             if (file.size() > kLongestName) {
-                ErrorMessage("The file \"" + file +
-                             "\" cannot be imported because its name is more than 125 "
-                             "characters long.");
-            } else if (Exists(file)) {
+                report.LeftOut("file with a name too long", "files with names too long",
+                               "names of more than 125 characters are not taken");
+                report.Warn("The file \"" + file +
+                            "\" cannot be imported because its name is more than 125 characters long.");
+            } else if (!Exists(file)) {
+                report.LeftOut("missing file", "missing files", "not found");
+                report.Note("Not found: \"" + file + "\".");
+            } else if (!QImageReader(QString::fromStdString(file)).canRead()) {
                 // An image that cannot be read is refused before the map is
                 // touched, so a refused file leaves no step behind.
-                if (!QImageReader(QString::fromStdString(file)).canRead()) {
-                    ErrorMessage("The file \"" + file + "\" is not an image that can be imported.");
+                report.LeftOut("file that is no image", "files that are no images",
+                               "not an image format the import reads");
+                report.Warn("The file \"" + file + "\" is not an image that can be imported.");
+            } else {
+                if (!stepOpen) {
+                    map.BeginUndoStep();
+                    stepOpen = true;
+                }
+                if (const IKrtObject object = LoadBitmap(map, file)) {
+                    ++added;
+                    report.Imported();
+                    if (!noGeoReference)
+                        GeoReference(map, object, file, report);
                 } else {
-                    if (!stepOpen) {
-                        map.BeginUndoStep();
-                        stepOpen = true;
-                    }
-                    if (const IKrtObject object = LoadBitmap(map, file)) {
-                        ++added;
-                        if (!noGeoReference)
-                            GeoReference(map, object, file);
-                    } else {
-                        ErrorMessage("The file \"" + file +
-                                     "\" could not be added to the map as a raster image.");
-                    }
+                    report.LeftOut("image the map could not take", "images the map could not take",
+                                   "the map could not add it as a raster image");
+                    report.Warn("The file \"" + file + "\" could not be added to the map as a raster image.");
                 }
             }
             if (progress)
@@ -236,5 +258,9 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
     }
     if (stepOpen)
         map.EndUndoStep(kUndoCode);
+    // One report at the end, after the step closed, for a single file and a
+    // batch alike.
+    LastReportWorthShowing = report.WorthShowing();
+    LastReport = report.Finish();
     return added;
 }

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-class TPMap;
 class IKrtObject;
+class TImportReport;
+class TPMap;
 
 struct TRasterPlacement {
     int32_t OriginX = 0, OriginY = 0, Width = 0, Height = 0;
@@ -49,11 +50,16 @@ public:
                                  TRasterPlacement &placement, bool *relocated = nullptr);
 
     // Imports the files in order as one undo step; each file's progress is
-    // reported after it. The number of rasters added.
+    // reported after it. The number of rasters added. The import ends with
+    // one report (LastReport) of the rasters added and, by kind, of what it
+    // left out: files it could not take and placements it refused.
     int Import(TPMap &map, const std::vector<std::string> &files, bool noGeoReference,
                const std::function<void(int done, int added)> &progress = {});
 
+    std::string LastReport;
+    bool LastReportWorthShowing = false;
+
 private:
     IKrtObject LoadBitmap(TPMap &map, const std::string &file);
-    void GeoReference(TPMap &map, const IKrtObject &object, const std::string &file);
+    void GeoReference(TPMap &map, const IKrtObject &object, const std::string &file, TImportReport &report);
 };

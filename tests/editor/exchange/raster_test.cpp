@@ -256,12 +256,13 @@ TEST_P(RasterImport, WorldFilesThatDoNotPlaceLeaveTheRasterAndSaySo)
     struct Case {
         const char *what;
         std::string text;
+        const char *why; // the report's reason
     };
     const std::vector<Case> cases = {
-        {"rotated", "0.5\n0.1\n0\n-0.5\n10.25\n59.75\n"},
-        {"text", "0.5\n0\nzero\n-0.5\n10.25\n59.75\n"},
-        {"five lines", "0.5\n0\n0\n-0.5\n10.25\n"},
-        {"a zero pixel size", "0\n0\n0\n-0.5\n10.25\n59.75\n"},
+        {"rotated", "0.5\n0.1\n0\n-0.5\n10.25\n59.75\n", "turns the image"},
+        {"text", "0.5\n0\nzero\n-0.5\n10.25\n59.75\n", "does not hold six numbers"},
+        {"five lines", "0.5\n0\n0\n-0.5\n10.25\n", "does not hold six numbers"},
+        {"a zero pixel size", "0\n0\n0\n-0.5\n10.25\n59.75\n", "zero or of the wrong sign"},
     };
     // Where the control puts the image unplaced.
     ASSERT_EQ(model.Import(*map, {file}, true), 1);
@@ -270,8 +271,17 @@ TEST_P(RasterImport, WorldFilesThatDoNotPlaceLeaveTheRasterAndSaySo)
         Write(c.text, "plan.tfw");
         MessageRecorder answers(IDOK);
         ASSERT_EQ(model.Import(*map, {file}, false), 1) << c.what;
+        // One report: the raster came in, its placement was left out, and
+        // why.
         ASSERT_EQ(answers.texts.size(), 1u) << c.what;
-        EXPECT_EQ(answers.texts[0], world + " contains non-standard geo-reference values.") << c.what;
+        const std::string &report = answers.texts[0];
+        EXPECT_EQ(report, model.LastReport) << c.what;
+        EXPECT_NE(report.find("Imported from plan.tif: 1 object."), std::string::npos) << report;
+        EXPECT_NE(report.find("\r  1 placement by its world file: "), std::string::npos) << report;
+        EXPECT_NE(report.find(c.why), std::string::npos) << report;
+        EXPECT_NE(report.find("\r" + world + " contains non-standard geo-reference values."),
+                  std::string::npos)
+            << report;
         const IKrtRaster r = Rasters().back().Raster();
         EXPECT_EQ(r.OriginX(), unplaced.OriginX()) << c.what;
         EXPECT_EQ(r.Width(), unplaced.Width()) << c.what;
@@ -285,9 +295,14 @@ TEST_P(RasterImport, FilesTheMapCannotTakeChangeNothing)
     const State before = Now();
     MessageRecorder answers(IDOK);
     EXPECT_EQ(model.Import(*map, {broken, longName, Path("missing.png")}, false), 0);
-    ASSERT_EQ(answers.texts.size(), 2u);
-    EXPECT_NE(answers.texts[0].find("broken.png\" is not an image"), std::string::npos) << answers.texts[0];
-    EXPECT_NE(answers.texts[1].find("more than 125 characters long"), std::string::npos) << answers.texts[1];
+    // One report at the end names each file left out, the missing one
+    // too.
+    ASSERT_EQ(answers.texts.size(), 1u);
+    const std::string &report = answers.texts[0];
+    for (const char *line : {"Imported from 3 files: 0 objects.", "\r  1 file that is no image: ",
+                             "\r  1 file with a name too long: ", "\r  1 missing file: not found.",
+                             "broken.png\" is not an image", "more than 125 characters long"})
+        EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     EXPECT_EQ(Now(), before);
 }
 
