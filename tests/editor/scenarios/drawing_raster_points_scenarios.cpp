@@ -85,6 +85,10 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     ChooseImport("Import DXF file ...", dxf);
     WaitForDialog("CAD Application File");
     AnswerDialog("Import");
+    // The import's report names what the drawing leaves out: its one line
+    // in paper space.
+    WaitForDialog("1 entity in paper space");
+    AnswerDialog("OK");
     CloseCleaner();
     // The walls in their layer's red.
     WaitForScreen("dxf", "the drawing shown", [&](const QImage &shot) {
