@@ -157,9 +157,14 @@ struct Fixture : BenchEditorMap {
     {
         int64_t polygons = 0;
         std::vector<Ring> rings(fids.size());
+        int32_t parcels = 0;
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            if (l.Layer().Name() == "parcels")
+                parcels = l.hObject();
         TMapEnumerator all(map->Control().MapObjects());
         while (const IKrtObject o = all.Next()) {
-            if (o.ObjectType() != otPolygon || o.Layer().Name() != "parcels")
+            if (o.ObjectType() != otPolygon || o.hLayer() != parcels)
                 continue;
             const int64_t record = polygons++;
             for (size_t i = 0; i < fids.size(); ++i) {
