@@ -73,15 +73,19 @@ TEST_F(LargeImport, TheProgressBarMovesAndCancelLeavesTheMapAsItWas)
     DialogsExpected = true;
     Click(imports.Item("Import Shapefile")->rect.center());
     TypeIntoFileDialog("File &name", shp);
-    WaitForDialog("Select marker symbol style");
-    AnswerDialog("Import");
+    const ReadOut dialog = WaitForDialog("Select marker symbol style");
+    // The pointer rests on Cancel while Return presses the default button,
+    // Import: the drawing takes about a second, and Cancel is then one
+    // click away.
+    const QPoint cancel = dialog.DialogButton("Cancel")->rect.center();
+    MoveTo(cancel);
+    Key("Return");
     // The bar shows and moves: some of the parcels are drawn, not all.
-    const ReadOut moving = WaitFor("the progress bar moving", [](const ReadOut &r) {
+    WaitFor("the progress bar moving", [](const ReadOut &r) {
         const auto p = Progress(r);
         return p && p->second == 10000 && p->first > 0 && p->first < p->second;
     });
-    Screenshot("progress");
-    Click(moving.DialogButton("Cancel")->rect.center());
+    Click(cancel);
     WaitFor("the import dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
 
     // The map as it was: saved under another name, it holds what the
