@@ -168,7 +168,9 @@ bool TdBaseTable::ReadHeader(QFile &file, int64_t fileSize, bool &versionAccepte
     return true;
 }
 
-int64_t TdBaseTable::Load(bool headerOnly)
+int64_t TdBaseTable::Load(bool headerOnly) { return LoadFirstRows(headerOnly ? 0 : -1); }
+
+int64_t TdBaseTable::LoadFirstRows(int64_t limit)
 {
     Clear();
     Reason.clear();
@@ -187,12 +189,13 @@ int64_t TdBaseTable::Load(bool headerOnly)
     bool versionAccepted = false;
     if (!ReadHeader(file, fileSize, versionAccepted))
         return versionAccepted ? RecordCount : before;
-    if (headerOnly)
+    if (limit == 0)
         return RecordCount;
     // Rows start where the header says, and no more are read than the file
     // holds.
     const int64_t available = RecordLength > 0 ? (fileSize - HeaderLength) / RecordLength : 0;
-    const int64_t rows = std::clamp<int64_t>(available, 0, RecordCount);
+    const int64_t whole = std::clamp<int64_t>(available, 0, RecordCount);
+    const int64_t rows = limit < 0 ? whole : std::min(whole, limit);
     if (!file.seek(HeaderLength))
         return RecordCount;
     for (auto &f : fields_)
@@ -224,7 +227,7 @@ int64_t TdBaseTable::Load(bool headerOnly)
         }
         done += batch;
     }
-    if (done < RecordCount)
+    if (done < rows || whole < RecordCount)
         Reason = "The table holds fewer rows than its header says";
     return RecordCount;
 }

@@ -46,6 +46,11 @@ public:
     // every row. The record count, or -1 when the file does not exist. A
     // header that fails a check reads no rows; Reason then tells why.
     int64_t Load(bool headerOnly);
+    // The header and no more than the first rows (deleted ones count; every
+    // row for a negative count), as Load reads them: what a sample of the
+    // table needs, without a pass over a large file. A table shorter than
+    // its header says is told in Reason all the same.
+    int64_t LoadFirstRows(int64_t rows);
     // Computes the widths, drops empty columns and writes the file with a
     // .cpg beside it. False with Reason set when nothing could be written or
     // the writing failed (nothing is written when no column or row remains,

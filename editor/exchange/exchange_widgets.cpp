@@ -4,6 +4,7 @@
 #include "platform/modal_dialog.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -11,6 +12,8 @@
 #include <QLayout>
 #include <QMimeData>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -80,4 +83,35 @@ void TSampleGrid::mousePressEvent(QMouseEvent *event)
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction);
     setProperty("tag", 0);
+}
+
+TImportProgress::TImportProgress(QWidget *parent) : QProgressBar(parent)
+{
+    setTextVisible(true);
+    hide();
+}
+
+void TImportProgress::Begin(int total)
+{
+    running_ = true;
+    cancelled_ = false;
+    setRange(0, std::max(total, 1));
+    setValue(0);
+    show();
+    QCoreApplication::processEvents();
+}
+
+bool TImportProgress::Step(int done, int total)
+{
+    if (maximum() != std::max(total, 1))
+        setMaximum(std::max(total, 1));
+    setValue(std::clamp(done, 0, maximum()));
+    QCoreApplication::processEvents();
+    return !cancelled_;
+}
+
+void TImportProgress::End()
+{
+    running_ = false;
+    hide();
 }

@@ -1,10 +1,12 @@
 // Widgets and helpers that several exchange dialogs share: the sample grid
 // from which a column is dragged, the read-only box that takes a dropped
-// column (a double click empties it), radio buttons in groups and the modal
-// run of a dialog through the modal-dialog hook.
+// column (a double click empties it), radio buttons in groups, the progress
+// of a long import with its Cancel, and the modal run of a dialog through
+// the modal-dialog hook.
 #pragma once
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTableWidget>
 
 #include <functional>
@@ -47,4 +49,30 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+};
+
+// The progress of a long import in its dialog: a bar, hidden until an import
+// runs, and the dialog's Cancel, which stops the import while it runs
+// instead of closing the dialog. Between Begin and End, Step moves the bar
+// and lets pending messages run once (so that the bar is painted and a
+// click on Cancel arrives); the importer calls it once per batch of
+// records, never per record.
+class TImportProgress : public QProgressBar {
+public:
+    explicit TImportProgress(QWidget *parent = nullptr);
+    // Shows the bar at 0 of total.
+    void Begin(int total);
+    // The bar at done; False once Cancel was asked for.
+    bool Step(int done, int total);
+    // Hides the bar.
+    void End();
+    bool Running() const { return running_; }
+    // What the dialog's Cancel (its button, Escape, closing it) does while
+    // an import runs.
+    void Cancel() { cancelled_ = true; }
+    bool Cancelled() const { return cancelled_; }
+
+private:
+    bool running_ = false;
+    bool cancelled_ = false;
 };

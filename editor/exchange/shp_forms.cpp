@@ -115,16 +115,19 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
     layout->addWidget(Grid);
     TableNote = new QLabel;
     layout->addWidget(TableNote);
+    Progress = new TImportProgress;
+    layout->addWidget(Progress);
 
     auto *buttons = new QHBoxLayout;
-    auto *cancel = new QPushButton("Cancel");
+    CancelButton = new QPushButton("Cancel");
     ImportButton = new QPushButton("Import");
     ImportButton->setDefault(true);
     buttons->addStretch();
-    buttons->addWidget(cancel);
+    buttons->addWidget(CancelButton);
     buttons->addWidget(ImportButton);
     layout->addLayout(buttons);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CancelButton, &QPushButton::clicked, this, &TfrmImportSHP::reject);
+    Model.OnProgress = [this](int done, int total) { return Progress->Step(done, total); };
     connect(ImportButton, &QPushButton::clicked, this, &TfrmImportSHP::ImportClick);
 }
 
@@ -155,6 +158,15 @@ void TfrmImportSHP::FormActivate()
     PrefixBox->setVisible(Global().OfficeMode() || Global().DebugMode());
 }
 
+void TfrmImportSHP::reject()
+{
+    if (Progress->Running()) {
+        Progress->Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void TfrmImportSHP::DropColumn(QLineEdit *box, int column)
 {
     const auto &sample = Model.Sample();
@@ -178,11 +190,15 @@ void TfrmImportSHP::ImportClick()
     options.MarkerSize = SizeList->currentData().toInt();
     bool imported = false;
     if (Map) {
+        ImportButton->setEnabled(false);
+        Progress->Begin(0);
         try {
             imported = Model.Import(*Map, options);
         } catch (const std::exception &e) {
             Global().TraceError(std::string("ImportSHP : ") + e.what());
         }
+        Progress->End();
+        ImportButton->setEnabled(true);
     }
     RunCleaner = imported;
     done(imported ? QDialog::Accepted : QDialog::Rejected);

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class TImportProgress;
 class TMarkerPicker;
 
 class TfrmImportSHP : public TImporterForm {
@@ -21,8 +22,13 @@ public:
     int Execute() override;
     // The file's table into the grid and the boxes emptied.
     void FormActivate();
-    // Imports with the choices of the controls and closes the dialog.
+    // Imports with the choices of the controls and closes the dialog. The
+    // progress bar shows while the shapes are drawn; Cancel then stops the
+    // import and leaves the map as it was.
     void ImportClick();
+    // Cancel, Escape or closing the window: stops a running import, else
+    // closes the dialog.
+    void reject() override;
     // Puts a column of the grid into the identifier or description box, as a
     // drop from the grid does.
     void DropColumn(QLineEdit *box, int column);
@@ -38,7 +44,9 @@ public:
     QButtonGroup *LayerChoice = nullptr; // 0 current layer, 1 new layer
     TMarkerPicker *Picker = nullptr;
     QPushButton *ImportButton = nullptr;
+    QPushButton *CancelButton = nullptr;
     QLabel *TableNote = nullptr;
+    TImportProgress *Progress = nullptr;
 };
 
 class TfrmExportSHP : public TExporterForm {

@@ -7,6 +7,7 @@
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
@@ -14,7 +15,9 @@
 #include "platform/wait_cursor.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,29 @@ constexpr int32_t kCommandViewAll = 432;
 bool IsPointType(int32_t t) { return t == 1 || t == 11 || t == 21; }
 bool IsLineType(int32_t t) { return t == 3 || t == 13 || t == 23; }
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
+
+// Keeps a widget from painting while it lives (a map filling with many
+// objects would otherwise be drawn again at every batch's messages), and
+// asks for one paint at its end.
+class TPaintHold {
+public:
+    explicit TPaintHold(QWidget *widget) : widget_(widget), held_(widget && widget->updatesEnabled())
+    {
+        if (held_)
+            widget->setUpdatesEnabled(false);
+    }
+    ~TPaintHold()
+    {
+        if (held_ && widget_)
+            widget_->setUpdatesEnabled(true);
+    }
+    TPaintHold(const TPaintHold &) = delete;
+    TPaintHold &operator=(const TPaintHold &) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    bool held_;
+};
 
 } // namespace
 
@@ -46,8 +72,10 @@ void TShpImportModel::Activate(const std::string &fileName)
     }
     std::string table = FindCompanion(fileName, "dbf");
     Table.FileName = table.empty() ? fileName.substr(0, dot + 1) + "dbf" : table;
+    // The sample needs the header and the first two rows; the whole table
+    // is read when an import takes values from it.
     const WaitCursor wait;
-    Table.Load(false);
+    Table.LoadFirstRows(2);
     if (Table.RowCount() == 0 || Table.FieldCount() == 0) {
         tableReason_ = Table.Reason.empty() ? "The table has no rows" : Table.Reason;
         Table.Clear();
@@ -255,7 +283,10 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         return false;
     }
 
-    // The identifiers and descriptions of the records, by row.
+    // The identifiers and descriptions of the records, by row: the whole
+    // table, of which the dialog read only a sample.
+    if ((options.IdentColumn >= 0 || options.DescrColumn >= 0) && Table.FieldCount() > 0)
+        Table.Load(false);
     const TdBaseField *identColumn = options.IdentColumn >= 0 ? Table.Field(options.IdentColumn) : nullptr;
     const TdBaseField *descrColumn = options.DescrColumn >= 0 ? Table.Field(options.DescrColumn) : nullptr;
     std::vector<std::string> autoIds;
@@ -276,9 +307,16 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         return true;
     };
 
-    // One undo step holds the new layers and every shape.
+    // One undo step holds the new layers and every shape. The map operations
+    // called for each shape write no trace lines of their own (the import's
+    // lines tell of it as a whole), and the map is painted once at the end,
+    // not while it fills.
+    const int total = Shp.Count();
+    cancelled_ = false;
     map.BeginUndoStep();
     try {
+        const TTraceQuiet quiet;
+        const TPaintHold paintHold(map.Widget());
         IKrtObject shapeLayer = remembered;
         IKrtObject identLayer = remembered;
         if (options.NewLayer) {
@@ -294,7 +332,11 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         if (wantIdents && identLayer)
             map.SetActiveLayer(identLayer);
         map.Idents.Logger.Start(fileName_);
-        for (int i = 0; i < Shp.Count(); ++i) {
+        for (int i = 0; i < total; ++i) {
+            if (i > 0 && i % kProgressBatch == 0 && OnProgress && !OnProgress(i, total)) {
+                cancelled_ = true;
+                break;
+            }
             const TShpRec &rec = *Shp.GetRecord(i);
             std::vector<TPoly> &polys = shapes[size_t(i)];
             IKrtObject drawn;
@@ -320,9 +362,15 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             if (descrColumn && Table.HasRow(i))
                 SetDescription(map, drawn, FixExponent(descrColumn->Values[size_t(i)]));
         }
+        // The last batch's report: the drawing is complete (a Cancel that
+        // comes now is too late to stop it).
+        if (!cancelled_ && OnProgress)
+            OnProgress(total, total);
         if (remembered)
             map.SetActiveLayer(remembered);
         map.EndUndoStep(kUndoCode);
+        if (cancelled_)
+            map.Control().UndoRedo().Undo(1);
     } catch (...) {
         map.EndUndoStep(kUndoCode);
         map.Idents.Logger.Stop();
@@ -330,6 +378,13 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         throw;
     }
     map.Idents.Logger.Stop();
+    if (cancelled_) {
+        Global().TraceText("Import cancelled: the " + std::to_string(report.ImportedCount()) +
+                           " shapes drawn were taken back");
+        Global().TraceExit("ImportSHP.ImportClick");
+        return false;
+    }
+    Global().TraceText("Objects drawn = " + std::to_string(report.ImportedCount()));
     map.SetCommand(kCommandViewAll);
     QCoreApplication::processEvents();
     report.LeftOut("null shape", "null shapes", "records without a shape", nullShapes);

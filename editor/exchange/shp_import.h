@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,9 +49,18 @@ public:
 
     // Draws the file into the map; False when nothing was drawn because
     // the file failed a check (the user was told why), the user declined,
-    // or the file holds no shapes (the user was told so; that is no
-    // failure). Records without a shape are left out and counted.
+    // the user cancelled, or the file holds no shapes (the user was told
+    // so; that is no failure). Records without a shape are left out and
+    // counted.
     bool Import(TPMap &map, const TShpImportOptions &options);
+
+    // Told how many records of how many are drawn, after every batch of
+    // kProgressBatch records and once at the end of the drawing; the
+    // import stops when it answers False. A cancelled import takes back
+    // its undo step: the map is as it was before (Cancelled() tells).
+    static constexpr int kProgressBatch = 500;
+    std::function<bool(int done, int total)> OnProgress;
+    bool Cancelled() const { return cancelled_; }
 
     // The identifiers of the automatic sequence that starts with first.
     static std::vector<std::string> AutoIdentifiers(const std::string &first, size_t count);
@@ -87,4 +97,5 @@ private:
     std::vector<std::array<std::string, 3>> sample_;
     // Records of the last import left out as too far from the grid.
     int beyondGrid_ = 0;
+    bool cancelled_ = false;
 };

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QSaveFile>
+#include <QProgressBar>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -227,6 +228,9 @@ private:
                 if (button->isVisible())
                     lines << "dbutton\t" + Caption(button->text()) + "\t" +
                                  GlobalRect(*button, button->rect());
+            for (const QProgressBar *bar : top->findChildren<QProgressBar *>())
+                if (bar->isVisible())
+                    lines << QString("dprogress\t%1\t%2").arg(bar->value()).arg(bar->maximum());
         }
         return lines;
     }

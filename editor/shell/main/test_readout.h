@@ -41,6 +41,7 @@
 //   dialog   <class> <title> <text>  each other visible window (a message
 //                                    box's text, informative text included)
 //   dbutton  <text> <x> <y> <w> <h>  the buttons of those windows
+//   dprogress <value> <maximum>      the progress bars shown in those windows
 //   end
 #pragma once
 

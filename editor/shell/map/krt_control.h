@@ -388,6 +388,8 @@ public:
     using KrtDispatch::KrtDispatch;
     void BeginStep() const { Call("BeginStep"); }
     void EndStep(int32_t step) const { Call("EndStep", {VariantFromLong(step)}); }
+    // Takes back the last steps (nothing while a step is open).
+    void Undo(int32_t steps) const { Call("Undo", {VariantFromLong(steps)}); }
     // Forgets every step: nothing to undo or redo.
     void Clear() const { Call("Clear"); }
 };

@@ -79,20 +79,53 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, dBaseBad,
                                            BadTable{"dbfwidths.dbf", 3, "widths do not match"},
                                            BadTable{"polygons.shp", 0, "not a dBase III"}));
 
-TEST(dBaseTable, ATableCutShortGivesTheRowsItHolds)
+// A copy of the three rows' table in the folder cut short after the header
+// and one and a half rows; its path.
+std::string CutTable(const QTemporaryDir &dir)
 {
-    QTemporaryDir dir;
     const std::string whole = ReadBytes(ShapeFixture("polygons1252.dbf"));
     const std::string cut = dir.filePath("cut.dbf").toStdString();
-    // The header and one and a half rows.
     const size_t header = uint8_t(whole[8]) | uint8_t(whole[9]) << 8;
     const size_t record = uint8_t(whole[10]) | uint8_t(whole[11]) << 8;
     WriteFile(cut, whole.substr(0, header + record + record / 2));
+    return cut;
+}
+
+TEST(dBaseTable, ATableCutShortGivesTheRowsItHolds)
+{
+    QTemporaryDir dir;
+    const std::string cut = CutTable(dir);
     TdBaseTable t;
     t.FileName = cut;
     EXPECT_EQ(t.Load(false), 3);
     EXPECT_EQ(t.RowCount(), 1);
     EXPECT_NE(t.Reason.find("fewer rows"), std::string::npos);
+}
+
+// The first rows alone, as a sample of the table is read: no more rows than
+// asked for, deleted ones keeping their places, and a table shorter than
+// its header says is told even when the rows asked for are all there.
+TEST(dBaseTable, TheFirstRowsAloneAreReadForASample)
+{
+    QTemporaryDir dir;
+    const std::string cut = CutTable(dir);
+    struct Case {
+        std::string file;
+        int64_t rows;
+        std::vector<std::string> first;
+        bool shortTable;
+    };
+    for (const Case &c : {Case{ShapeFixture("polygons.dbf"), 2, {"P1", "P2"}, false},
+                          Case{ShapeFixture("polygons.dbf"), 9, {"P1", "P2", "P3"}, false},
+                          Case{ShapeFixture("dbfdeleted.dbf"), 2, {"P1", ""}, false},
+                          Case{cut, 1, {"P1"}, true}, Case{cut, 2, {"P1"}, true}}) {
+        TdBaseTable t;
+        t.FileName = c.file;
+        EXPECT_EQ(t.LoadFirstRows(c.rows), 3) << c.file;
+        EXPECT_EQ(t.FieldCount(), 4) << c.file;
+        EXPECT_EQ(Column(t, 0), c.first) << c.file << " " << c.rows;
+        EXPECT_EQ(t.Reason.find("fewer rows") != std::string::npos, c.shortTable) << c.file << " " << c.rows;
+    }
 }
 
 TEST(dBaseTable, SeventyThousandRowsFromGdal)

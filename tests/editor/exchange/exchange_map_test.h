@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 class ExchangeMapTest : public MapTest {
 protected:
@@ -35,6 +36,16 @@ protected:
     {
         return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode,
                 map->NextRedoCode};
+    }
+
+    // The names of the map's layers, in the layers' order.
+    std::vector<std::string> LayerNames() const
+    {
+        std::vector<std::string> names;
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            names.push_back(l.Layer().Name());
+        return names;
     }
 
     // The map's objects that are not texts, by primary identifier.

@@ -55,14 +55,6 @@ protected:
     {
         return {map->Control().MapObjects().Count(), map->Control().MapLayers().Count(), map->NextUndoCode};
     }
-    std::vector<std::string> LayerNames() const
-    {
-        std::vector<std::string> names;
-        TMapEnumerator layers(map->Control().MapLayers());
-        while (const IKrtObject l = layers.Next())
-            names.push_back(l.Layer().Name());
-        return names;
-    }
     bool Import(const std::string &file, const TShpImportOptions &options)
     {
         model.Activate(ShapeFixture(file));
