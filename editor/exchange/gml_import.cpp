@@ -1,6 +1,7 @@
 #include "editor/exchange/gml_import.h"
 
 #include "editor/exchange/held_event.h"
+#include "editor/exchange/import_report.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -48,15 +49,13 @@ const char *GmlKindName(TOSKind kind, bool plural)
 }
 
 // Why a feature that reached the drawing was left out.
-enum class TGmlLeftOut : uint8_t { NoRule, NotDrawn, FastTrackText, NoCoordinates, Refused };
+enum class TGmlLeftOut : uint8_t { NoRule, FastTrackText, NoCoordinates, Refused };
 
 const char *GmlReason(TGmlLeftOut reason)
 {
     switch (reason) {
     case TGmlLeftOut::NoRule:
         return "no layer rule for the feature code";
-    case TGmlLeftOut::NotDrawn:
-        return "points and symbols are not drawn";
     case TGmlLeftOut::FastTrackText:
         return "texts are not drawn with the FastTrack filter";
     case TGmlLeftOut::NoCoordinates:
@@ -67,31 +66,31 @@ const char *GmlReason(TGmlLeftOut reason)
 }
 
 // The features left out, counted by kind and reason, with the feature
-// codes met (the first few).
+// codes met (the first few), handed to the import's report.
 class TGmlLeftOutList {
 public:
     void Add(const TOSFeature &f, TGmlLeftOut reason)
     {
         Entry &e = entries_[{uint8_t(f.Kind), uint8_t(reason)}];
         ++e.count;
-        if (e.codes.size() < 5 && std::find(e.codes.begin(), e.codes.end(), f.FeatureCode) == e.codes.end())
+        if (std::find(e.codes.begin(), e.codes.end(), f.FeatureCode) != e.codes.end())
+            return;
+        if (e.codes.size() < 5)
             e.codes.push_back(f.FeatureCode);
-        else if (std::find(e.codes.begin(), e.codes.end(), f.FeatureCode) == e.codes.end())
+        else
             e.more = true;
     }
-    bool Empty() const { return entries_.empty(); }
-    std::string Text() const
+    void Report(TImportReport &report) const
     {
-        std::string text;
         for (const auto &[key, e] : entries_) {
-            text += "\r" + std::to_string(e.count) + " " + GmlKindName(TOSKind(key.first), e.count != 1) +
-                    " (feature code";
-            text += e.codes.size() > 1 ? "s " : " ";
+            std::string codes = e.codes.size() > 1 ? " (feature codes " : " (feature code ";
             for (size_t i = 0; i < e.codes.size(); ++i)
-                text += (i ? ", " : "") + std::to_string(e.codes[i]);
-            text += std::string(e.more ? ", ..." : "") + "): " + GmlReason(TGmlLeftOut(key.second));
+                codes += (i ? ", " : "") + std::to_string(e.codes[i]);
+            codes += e.more ? ", ...)" : ")";
+            const TOSKind kind = TOSKind(key.first);
+            report.LeftOut(GmlKindName(kind, false), GmlKindName(kind, true),
+                           GmlReason(TGmlLeftOut(key.second)) + codes, e.count);
         }
-        return text;
     }
 
 private:
@@ -102,6 +101,11 @@ private:
     };
     std::map<std::pair<uint8_t, uint8_t>, Entry> entries_;
 };
+
+// The marker drawn for points and symbols: a filled circle of the symbol
+// font.
+constexpr char kGmlMarker = 'l';
+constexpr int32_t kGmlMarkerSize = 3;
 
 } // namespace
 
@@ -255,6 +259,18 @@ bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &la
             rings.MergeHoles();
         return !map.AddPolyGeometry(*rings.Get(0), layer).IsNone();
     }
+    if (f.Kind == TOSKind::Point || f.Kind == TOSKind::Symbol) {
+        const TOSCoord &at = f.Coords.Lists[0].Points[0];
+        const IKrtObject marker = map.NewSymbol(kGmlMarker, at.x, at.y, kGmlMarkerSize, layer);
+        if (marker.IsNone())
+            return false;
+        if (f.Orientation != 0) {
+            const IKrtText t = marker.Text();
+            t.PutEscapement(f.Orientation);
+            marker.PutText(t);
+        }
+        return true;
+    }
     if (f.Kind == TOSKind::Text && !fastTrack) {
         const IKrtText text = IKrtText::New();
         text.PutText(f.Text.find('&') != std::string::npos ? TOSFeature::DecodeEntities(f.Text) : f.Text);
@@ -325,6 +341,9 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     if (Bounds)
         Global().TraceText("Bounds Filter selected");
 
+    // Features that the filters or a rule of 0 keep out were chosen to stay
+    // out: they are noted beside the report, not reported as lost.
+    int filtered = 0, ruledOut = 0;
     // One step holds the page, the layers, the themes and the features; it
     // opens before the layers are made.
     map.BeginUndoStep();
@@ -354,9 +373,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
                 if (passes)
                     layer = rules.LayerFor(f);
                 if (layer > 0) {
-                    if (f.Kind == TOSKind::Point || f.Kind == TOSKind::Symbol) {
-                        leftOut.Add(f, TGmlLeftOut::NotDrawn);
-                    } else if (f.Kind == TOSKind::Text && fastTrack) {
+                    if (f.Kind == TOSKind::Text && fastTrack) {
                         leftOut.Add(f, TGmlLeftOut::FastTrackText);
                     } else if (!Drawable(f)) {
                         leftOut.Add(f, TGmlLeftOut::NoCoordinates);
@@ -371,6 +388,8 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
                     leftOut.Add(f, TGmlLeftOut::NoRule);
                     Global().TraceError("Unassigned FeatureCode : " + std::to_string(f.FeatureCode) +
                                         "; TOID = " + std::to_string(f.Id));
+                } else {
+                    ++(passes ? ruledOut : filtered);
                 }
                 if (OnProgress && count > 0)
                     OnProgress(int((i + 1) * 100 / count));
@@ -396,21 +415,30 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     }
     map.EndUndoStep(kUndoCode);
     map.FireEvent(meContentChanged);
-    if (!leftOut.Empty()) {
-        LeftOut = "Left out of the map:" + leftOut.Text();
-        Global().TraceError("GML import : " + LeftOut);
-    }
+
+    TImportReport report(ExtractFileName(fileName_));
+    report.Imported(Drawn);
+    leftOut.Report(report);
+    if (filtered > 0)
+        report.Note(std::to_string(filtered) + (filtered == 1 ? " feature was" : " features were") +
+                    " outside the filters chosen.");
+    if (ruledOut > 0)
+        report.Note(std::to_string(ruledOut) + (ruledOut == 1 ? " feature was" : " features were") +
+                    " left out by the rules of " + rulesName_ + ".");
     if (Drawn == 0) {
         // A file whose features all stayed out is no import.
+        LeftOut = report.Finish(false);
         SetStatus("Nothing was imported");
-        ErrorMessage("Nothing of this file was drawn on the map." +
-                     (LeftOut.empty()
-                          ? std::string("\r\rNo rule of " + rulesName_ + " gives its features a layer.")
-                          : "\r\r" + LeftOut));
+        ErrorMessage("Nothing of this file was drawn on the map.\r\r" +
+                     (report.LeftOutTotal() == 0 && filtered == 0
+                          ? "No rule of " + rulesName_ + " gives its features a layer."
+                          : LeftOut));
         return leave(false);
     }
     SetStatus("Finished");
-    if (!LeftOut.empty()) {
+    const std::string text = report.Finish(false);
+    if (report.WorthShowing()) {
+        LeftOut = text;
         if (OnReport)
             OnReport(LeftOut);
         else

@@ -2,7 +2,8 @@
 // recognised and the map's grid checked at activation; the import reads
 // the file and its product's rules, makes the rules' layers and theme
 // groups and draws every feature a rule assigns to a layer, as one undo
-// step. A file or a rules file that is refused changes nothing.
+// step: lines and areas, texts, and points and symbols as marker symbols.
+// A file or a rules file that is refused changes nothing.
 #pragma once
 
 #include "editor/exchange/gml_reader.h"
@@ -52,11 +53,13 @@ public:
     // Features drawn and left unassigned by the last import.
     int Drawn = 0;
     int Unassigned = 0;
-    // The features the last import left out, by kind and reason, as the
-    // user is told them; empty when every feature that reached a layer was
-    // drawn. Features that a rule or a filter leaves out are not listed.
+    // The report of the last import as the user is told it: the objects
+    // drawn and the features left out by kind, count and reason (no rule,
+    // no coordinates, texts under the FastTrack filter); empty when nothing
+    // was left out. Features that a filter or a rule of 0 keeps out are
+    // only noted beside it.
     std::string LeftOut;
-    // Shows the list of features left out; without it a message box does.
+    // Shows the report; without it a message box does.
     std::function<void(const std::string &)> OnReport;
 
 private:

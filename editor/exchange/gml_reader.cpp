@@ -768,8 +768,12 @@ private:
         case TGmlAct::Text:
         case TGmlAct::Height:
         case TGmlAct::Anchor:
-        case TGmlAct::Orientation:
             if (!Active() || current_.Kind != TOSKind::Text)
+                return true;
+            break;
+        case TGmlAct::Orientation:
+            // Symbols are turned as texts are.
+            if (!Active() || (current_.Kind != TOSKind::Text && current_.Kind != TOSKind::Symbol))
                 return true;
             break;
         case TGmlAct::Group:

@@ -76,6 +76,7 @@ struct TOSFeature {
     std::string Text;
     float Height = 0;
     int32_t AnchorPosition = 0;
+    // Texts and symbols: tenths of a degree.
     int32_t Orientation = 0;
 
     bool IsLine() const { return Kind == TOSKind::Line || Kind == TOSKind::Boundary; }

@@ -52,9 +52,10 @@ def coords(ring, form):
 
 
 def mm_feature(w, kind, fid, code, coords_lists, groups=(), terms=(), text=None, member="osgb:topographicMember",
-               geometry="osgb:polygon", form="coordinates"):
+               geometry="osgb:polygon", form="coordinates", orientation=None):
     """A MasterMap feature; fid is a number (written with the "osgb"
-    prefix), a text written as it is, or None for no fid."""
+    prefix), a text written as it is, or None for no fid. A symbol's
+    orientation (tenths of a degree) is written when given."""
     if fid is None:
         w.text("<%s><osgb:%s>\n" % (member, kind))
     elif isinstance(fid, str):
@@ -71,6 +72,8 @@ def mm_feature(w, kind, fid, code, coords_lists, groups=(), terms=(), text=None,
                "<osgb:font>2</osgb:font><osgb:height>%s</osgb:height>"
                "<osgb:orientation>%d</osgb:orientation></osgb:textRendering>\n" % (text[1], text[2], text[3]))
         w.text("<osgb:textString>%s</osgb:textString>\n" % text[0])
+    if orientation is not None:
+        w.text("<osgb:orientation>%d</osgb:orientation>\n" % orientation)
     gml3 = form in ("posList", "pos")
     if kind == "TopographicArea":
         w.text("<osgb:polygon><gml:Polygon>")
@@ -146,16 +149,50 @@ def mastermap(refill=False, form="coordinates", fids="long"):
 
 
 def unassigned():
-    """Only features that no rule of MasterMap.ini places: two texts of
-    heights and a symbol."""
+    """Only features that no rule of MasterMap.ini places (feature codes
+    that no delivery uses): two texts and a symbol."""
     w = Writer(False)
     mm_header(w)
-    mm_feature(w, "CartographicText", 1000001113606751, 10198, [[("347243.85", "461299.5")]],
+    mm_feature(w, "CartographicText", 1000001113606751, 10092, [[("347243.85", "461299.5")]],
                groups=["Terrain And Height"], text=("17.1m", 8, "1.500", 0), member="osgb:cartographicMember")
-    mm_feature(w, "CartographicText", 1000001113606603, 10198, [[("347251.45", "461250.85")]],
+    mm_feature(w, "CartographicText", 1000001113606603, 10092, [[("347251.45", "461250.85")]],
                groups=["Terrain And Height"], text=("16.3m", 8, "1.500", 0), member="osgb:cartographicMember")
     mm_feature(w, "CartographicSymbol", 1000001113606604, 10091, [[("347252.00", "461251.00")]],
                member="osgb:cartographicMember")
+    mm_footer(w)
+    return w.data()
+
+
+def kinds():
+    """One feature of each kind that the rules of MasterMap.ini place
+    through a rule other than the first fixture's: a boundary line by its
+    term alone, spot heights, a bench mark symbol turned, a rail switch,
+    a road name, a height text and a text of a general surface; and one
+    symbol that no rule places."""
+    w = Writer(False)
+    mm_header(w)
+    mm_feature(w, "BoundaryLine", 1000000738106555, 10999,
+               [[("290929.40", "92373.75"), ("290930.85", "92373.90"), ("290936.45", "92373.35")]],
+               groups=["Political Or Administrative"], terms=["Electoral"], member="osgb:boundaryMember")
+    mm_feature(w, "BoundaryLine", 1000000738106556, 10128, [[("290596.66", "95091.57"), ("290587.88", "95083.43")]],
+               groups=["Political Or Administrative"], terms=["Electoral"], member="osgb:boundaryMember")
+    for n, (x, y) in enumerate([("291548.75", "92569.85"), ("291574.55", "92876.70")]):
+        mm_feature(w, "TopographicPoint", 1000000732239646 + n, 10197, [[(x, y)]],
+                   groups=["Terrain And Height"], terms=["Spot Height"])
+    mm_feature(w, "CartographicSymbol", 1000000729439974, 10066, [[("291706.10", "92740.50")]],
+               groups=["Height Control"], terms=["Bench Mark"], member="osgb:cartographicMember",
+               orientation=2230)
+    mm_feature(w, "CartographicSymbol", 1000000729439973, 10165, [[("291781.47", "92943.57")]],
+               groups=["Rail"], terms=["Switch"], member="osgb:cartographicMember", orientation=3009)
+    mm_feature(w, "CartographicSymbol", 1000000729439972, 10091, [[("291781.00", "92943.00")]],
+               member="osgb:cartographicMember")
+    mm_feature(w, "CartographicText", 1000000729440002, 10169, [[("291536.80", "92866.80")]],
+               groups=["Road Or Track"], terms=["Road Name Or Classification"],
+               text=("HALDON ROAD", 7, "1.75", 473), member="osgb:cartographicMember")
+    mm_feature(w, "CartographicText", 1000001113606751, 10198, [[("291543.85", "92299.50")]],
+               groups=["Terrain And Height"], text=("17.1m", 8, "1.5", 0), member="osgb:cartographicMember")
+    mm_feature(w, "CartographicText", 1000001113606509, 10059, [[("291508.25", "92429.10")]],
+               groups=["General Surface"], text=("Car", 5, "1.5", 0), member="osgb:cartographicMember")
     mm_footer(w)
     return w.data()
 
@@ -203,6 +240,7 @@ def main():
         "pos.gml": mastermap(form="pos"),
         "bom.gml": b"\xef\xbb\xbf" + good.replace(b"\n", b"\r\n"),
         "unassigned.gml": unassigned(),
+        "kinds.gml": kinds(),
         # Damaged deliveries.
         "cut.gml": good[: good.rindex(b"</osgb:FeatureCollection>")],
         "odd_poslist.gml": mastermap(form="posList").replace(b"531000 181000 531100 181050",

@@ -3,6 +3,7 @@
 // and rules leave the map, its layers, its page and its undo history.
 #include "exchange_fixture.h"
 #include "exchange_map_test.h"
+#include "gml_outside.h"
 
 #include "tests/editor/shell/support/message_hook.h"
 
@@ -13,9 +14,11 @@
 #include "platform/file_dialog.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -89,25 +92,26 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     const State before = Now();
     const auto layersBefore = PerLayer();
     ASSERT_TRUE(Import("mastermap.gml")) << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
-    // What was left out is told, by kind, with the codes and the reason.
-    const std::string leftOut = "Left out of the map:\r"
-                                "1 point (feature code 10197): points and symbols are not drawn\r"
-                                "1 symbol (feature code 10091): no layer rule for the feature code";
-    EXPECT_EQ(model.LeftOut, leftOut);
+    // What was left out is told, by kind and count, with the codes and the
+    // reason.
+    const std::string report = "Imported from mastermap.gml: 5 objects.\r\r"
+                               "Left out or cut short:\r"
+                               "  1 symbol: no layer rule for the feature code (feature code 10091).";
+    EXPECT_EQ(model.LeftOut, report);
     ASSERT_EQ(answers.texts.size(), 1u);
-    EXPECT_NE(answers.texts[0].find("1 symbol (feature code 10091)"), std::string::npos) << answers.texts[0];
+    EXPECT_EQ(answers.texts[0], report);
     EXPECT_EQ(model.Status, "Finished");
     auto layers = PerLayer();
     EXPECT_EQ(layers["Buildings"], 1);
     EXPECT_EQ(layers["Lines"], 1);
     EXPECT_EQ(layers["Boundaries"], 1);
     EXPECT_EQ(layers["Names"], 1);
+    EXPECT_EQ(layers["Heights"], 1); // the spot height, as a marker
     // Rule layers that received nothing are not left behind.
     EXPECT_EQ(layers.count("Water"), 0u);
-    EXPECT_EQ(layers.count("Heights"), 0u); // its point is not drawn
-    EXPECT_EQ(model.Drawn, 4);
+    EXPECT_EQ(model.Drawn, 5);
     EXPECT_EQ(model.Unassigned, 1); // the symbol has no rule
-    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Terrain", "Topography"}));
     EXPECT_EQ(map->NextUndoCode, TGMLImportModel::kUndoCode);
     EXPECT_TRUE(map->GetPage().IsPortrait());
     EXPECT_EQ(map->GetPage().Scale(), before.scale);
@@ -119,7 +123,7 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
         if (o.ObjectType() == otPolygon) {
             EXPECT_NEAR(o.Area(), 0.0096, 1e-9) << "100 m2 less a 4 m2 hole, in hectares";
         }
-        if (o.ObjectType() != otText || o.Text().IsDerivedFromID())
+        if (o.ObjectType() != otText || o.Text().IsDerivedFromID() || map->IsSymbolText(o))
             continue;
         const IKrtText t = o.Text();
         EXPECT_EQ(t.Text(), "Fish and Chips 'R' Us & more");
@@ -135,7 +139,7 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     ASSERT_TRUE(Import("mastermap.gml"));
     layers = PerLayer();
     EXPECT_EQ(layers["Buildings"], 2);
-    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Terrain", "Topography"}));
 
     // Each import is one step.
     map->SetCommand(kCommandUndo);
@@ -149,9 +153,13 @@ TEST_P(GMLImport, Filters)
     MessageRecorder answers(IDNO);
     // Fast track: codes up to 10059 (but 10056) and every text are dropped.
     ASSERT_TRUE(Import("mastermap.gml", true));
-    EXPECT_EQ(model.Drawn, 1);
+    EXPECT_EQ(model.Drawn, 2); // the boundary and the spot height
     EXPECT_EQ(PerLayer()["Boundaries"], 1);
+    EXPECT_EQ(PerLayer()["Heights"], 1);
     EXPECT_EQ(PerLayer().count("Buildings"), 0u);
+    // What the filter kept out is noted, not reported as lost.
+    EXPECT_NE(model.LeftOut.find("3 features were outside the filters chosen."), std::string::npos)
+        << model.LeftOut;
 
     // The bounds of one selected polygon: features whose boxes meet them.
     model.Activate(GmlFixture("mastermap.gml"), map.get());
@@ -160,7 +168,7 @@ TEST_P(GMLImport, Filters)
     box.Extend(53121000, 18121000);
     model.Bounds = box;
     ASSERT_TRUE(model.Import(*map, false));
-    EXPECT_EQ(model.Drawn, 3); // the building, the line touching it and the text
+    EXPECT_EQ(model.Drawn, 4); // the building, the line touching it, the spot height and the text
     EXPECT_EQ(PerLayer()["Boundaries"], 1);
 }
 
@@ -176,10 +184,160 @@ TEST_P(GMLImport, AFileOfFeaturesLeftOutIsNoImport)
     EXPECT_EQ(model.Status, "Nothing was imported");
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_NE(answers.texts[0].find("Nothing of this file was drawn"), std::string::npos) << answers.texts[0];
-    EXPECT_NE(answers.texts[0].find("2 texts (feature code 10198): no layer rule"), std::string::npos)
+    EXPECT_NE(answers.texts[0].find("2 texts: no layer rule for the feature code (feature code 10092)."),
+              std::string::npos)
+        << answers.texts[0];
+    EXPECT_NE(answers.texts[0].find("1 symbol: no layer rule for the feature code (feature code 10091)."),
+              std::string::npos)
         << answers.texts[0];
     EXPECT_EQ(Now().layers, before.layers);
     EXPECT_EQ(Now().objects, before.objects);
+}
+
+// The outside reader's feature classes as the map shows them: areas, lines
+// (boundary lines among them), markers (points and symbols) and texts.
+std::string GmlDrawnGroup(const std::string &featureClass)
+{
+    if (featureClass == "TopographicArea")
+        return "areas";
+    if (featureClass == "TopographicLine" || featureClass == "BoundaryLine")
+        return "lines";
+    if (featureClass == "TopographicPoint" || featureClass == "CartographicSymbol")
+        return "markers";
+    return "texts";
+}
+
+// Whether the map's vertices (metres) stand for the outside reader's
+// feature to a map unit: a line vertex by vertex, an area's vertices each
+// on one of its rings, a marker or a text at its point.
+bool GmlSameShape(const std::string &group, const std::vector<double> &outside,
+                  const std::vector<double> &ours)
+{
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 0.0101; };
+    if (ours.size() < 2 || outside.size() < 2)
+        return false;
+    if (group == "lines") {
+        if (ours.size() != outside.size())
+            return false;
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (!near(ours[i], outside[i]))
+                return false;
+        return true;
+    }
+    if (group == "areas") {
+        for (size_t i = 0; i + 1 < ours.size(); i += 2) {
+            bool found = false;
+            for (size_t k = 0; k + 1 < outside.size() && !found; k += 2)
+                found = near(ours[i], outside[k]) && near(ours[i + 1], outside[k + 1]);
+            if (!found)
+                return false;
+        }
+        return ours.size() >= 6;
+    }
+    return near(ours[0], outside[0]) && near(ours[1], outside[1]);
+}
+
+// A file of every kind drawn as the outside reader reads it: each feature
+// class drawn whole, every feature at its place to a map unit, and what no
+// rule places told by kind and count.
+TEST_P(GMLImport, EveryKindIsDrawnWhereTheOutsideReaderReadsIt)
+{
+    struct Case {
+        std::string file;
+        int markersLeftOut; // symbols that no rule places
+        std::map<std::string, int> layers;
+        const char *report; // a line of the report, or none
+    };
+    const std::string shared = "/work/shared/data/exchange-cases/gml/";
+    const Case cases[] = {
+        {GmlFixture("kinds.gml"),
+         1,
+         {{"Boundaries", 2}, {"Heights", 4}, {"Rail", 1}, {"Names", 2}},
+         "  1 symbol: no layer rule for the feature code (feature code 10091)."},
+        {shared + "osmm-topo-small.gml",
+         0,
+         {{"Boundaries", 4},
+          {"Heights", 20},
+          {"Rail", 2},
+          {"Names", 10},
+          {"Lines", 2},
+          {"General Surfaces", 1}},
+         nullptr},
+        {shared + "bom.gml", 0, {{"Heights", 2}, {"Names", 1}}, nullptr},
+    };
+    int done = 0;
+    for (const Case &c : cases) {
+        if (!QFileInfo::exists(QString::fromStdString(c.file)))
+            continue; // a delivered file not at hand
+        SCOPED_TRACE(c.file);
+        MessageRecorder answers(IDNO);
+        std::set<int32_t> before;
+        {
+            TMapEnumerator all(map->Control().MapObjects());
+            while (const IKrtObject o = all.Next())
+                before.insert(o.hObject());
+        }
+        const auto layersBefore = PerLayer();
+        ASSERT_TRUE(model.Activate(c.file, map.get()) && model.Import(*map, false))
+            << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
+
+        std::map<std::string, std::vector<std::vector<double>>> ours;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next()) {
+            if (before.count(o.hObject()) ||
+                (o.ObjectType() != otPolygon && o.ObjectType() != otPolyline && o.ObjectType() != otText))
+                continue;
+            std::vector<double> v;
+            if (o.ObjectType() == otText) {
+                if (o.Text().IsDerivedFromID())
+                    continue;
+                v = {o.Text().Position().x() / 100.0, o.Text().Position().y() / 100.0};
+                ours[map->IsSymbolText(o) ? "markers" : "texts"].push_back(v);
+                continue;
+            }
+            const IKrtPoints points = o.Poly().Points();
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                v.push_back(points.Item(i).x() / 100.0);
+                v.push_back(points.Item(i).y() / 100.0);
+            }
+            ours[o.ObjectType() == otPolygon ? "areas" : "lines"].push_back(v);
+        }
+
+        std::map<std::string, std::vector<std::vector<double>>> outside;
+        int total = 0;
+        for (const auto &[featureClass, features] : GmlOutsideFeatures(c.file)) {
+            auto &list = outside[GmlDrawnGroup(featureClass)];
+            list.insert(list.end(), features.begin(), features.end());
+            total += int(features.size());
+        }
+        ASSERT_GT(total, 0);
+        EXPECT_EQ(model.Drawn + c.markersLeftOut, total);
+        for (const auto &[group, features] : outside) {
+            SCOPED_TRACE(group);
+            const int leftOut = group == "markers" ? c.markersLeftOut : 0;
+            ASSERT_EQ(int(ours[group].size()), int(features.size()) - leftOut);
+            // Each object drawn stands for one feature of the outside reader.
+            std::vector<bool> used(features.size(), false);
+            for (const std::vector<double> &drawn : ours[group]) {
+                bool matched = false;
+                for (size_t k = 0; k < features.size() && !matched; ++k)
+                    if (!used[k] && GmlSameShape(group, features[k], drawn))
+                        used[k] = matched = true;
+                EXPECT_TRUE(matched) << "an object at " << drawn[0] << ", " << drawn[1];
+            }
+        }
+        auto layers = PerLayer();
+        for (const auto &[name, count] : c.layers)
+            EXPECT_EQ(layers[name] - (layersBefore.count(name) ? layersBefore.at(name) : 0), count) << name;
+        if (c.report) {
+            EXPECT_NE(model.LeftOut.find(c.report), std::string::npos) << model.LeftOut;
+        } else {
+            EXPECT_TRUE(model.LeftOut.empty()) << model.LeftOut;
+            EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+        }
+        ++done;
+    }
+    EXPECT_GT(done, 0);
 }
 
 TEST_P(GMLImport, VectorMap)

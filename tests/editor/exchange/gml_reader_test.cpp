@@ -2,12 +2,12 @@
 // groups and terms, both products read from fixtures in every form that an
 // outside reader agrees with, and damaged files and rules refused whole.
 #include "exchange_fixture.h"
+#include "gml_outside.h"
 
 #include "editor/exchange/gml_reader.h"
 #include "editor/exchange/gml_rules.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -181,30 +181,6 @@ const char *ClassName(TOSKind kind)
     }
 }
 
-// What the outside reader reads from a file: per feature class, the
-// vertices of each feature in file order (metres, every ring's vertices
-// one after another).
-std::map<std::string, std::vector<std::vector<double>>> OutsideFeatures(const std::string &file)
-{
-    std::map<std::string, std::vector<std::vector<double>>> features;
-    const std::string info = RunTool({"ogrinfo", "-ro", "-oo", "WRITE_GFS=NO", "-al", "-q", file});
-    static const QRegularExpression head("^OGRFeature\\((\\w+)\\):");
-    static const QRegularExpression geometry("^\\s+(POLYGON|LINESTRING|POINT|MULTI\\w+)");
-    static const QRegularExpression number("-?[0-9]+(?:\\.[0-9]+)?(?:[eE][-+]?[0-9]+)?");
-    std::string current;
-    for (const QString &line : QString::fromStdString(info).split('\n')) {
-        if (const auto m = head.match(line); m.hasMatch()) {
-            current = m.captured(1).toStdString();
-            features[current].emplace_back();
-        } else if (!current.empty() && geometry.match(line).hasMatch()) {
-            auto it = number.globalMatch(line);
-            while (it.hasNext())
-                features[current].back().push_back(it.next().captured().toDouble());
-        }
-    }
-    return features;
-}
-
 // Compares what the reader took from a file with what the outside reader
 // reads: the features per class and every vertex to a centimetre.
 void ExpectAgreesWithOutside(const std::string &file, const TOSFeatures &read)
@@ -218,7 +194,7 @@ void ExpectAgreesWithOutside(const std::string &file, const TOSFeatures &read)
                 v.push_back(p.y / 100.0);
             }
     }
-    const auto outside = OutsideFeatures(file);
+    const auto outside = GmlOutsideFeatures(file);
     ASSERT_FALSE(outside.empty()) << file;
     std::map<std::string, size_t> ourCounts, outsideCounts;
     for (const auto &[name, list] : ours)
@@ -291,6 +267,18 @@ TEST(GMLFiles, EveryFormAgreesWithTheOutsideReader)
     EXPECT_EQ(refill.Features.back().Id, 3000000000000001u);
     EXPECT_EQ(refill.Features.back().Text.size(),
               4 * std::string("A text that runs across the refill of the window ").size());
+}
+
+TEST(GMLFiles, SymbolsKeepTheirOrientation)
+{
+    TOSGMLFile file(GmlFixture("kinds.gml"));
+    ASSERT_TRUE(file.Read()) << file.Error;
+    ExpectAgreesWithOutside(GmlFixture("kinds.gml"), file.Features);
+    std::vector<std::pair<int32_t, int32_t>> symbols;
+    for (const TOSFeature &f : file.Features)
+        if (f.Kind == TOSKind::Symbol)
+            symbols.emplace_back(f.FeatureCode, f.Orientation);
+    EXPECT_EQ(symbols, (std::vector<std::pair<int32_t, int32_t>>{{10066, 2230}, {10165, 3009}, {10091, 0}}));
 }
 
 // Delivered files, where they are at hand.

@@ -33,26 +33,6 @@ protected:
     }
     QString Data() const { return Dir() + "/data"; }
 
-    // File, Import and the item; the file typed into the file dialog.
-    void ChooseImport(const QString &item, const QString &file)
-    {
-        const ReadOut fileMenu = OpenMenu("File");
-        Click(fileMenu.Item("Import")->rect.center());
-        const ReadOut imports =
-            WaitFor("the Import submenu", [&item](const ReadOut &r) { return r.Item(item).has_value(); });
-        ASSERT_TRUE(imports.Item(item)->enabled) << item.toStdString();
-        DialogsExpected = true;
-        Click(imports.Item(item)->rect.center());
-        TypeIntoFileDialog("File &name", file);
-    }
-    // The map cleaner that follows an import that brought objects.
-    void CloseCleaner()
-    {
-        WaitForDialog("Map Cleaner");
-        AnswerDialog("Close");
-        WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
-        DialogsExpected = false;
-    }
     // Objects per layer of the saved document.
     std::map<QString, int> PerLayer(const QString &file)
     {

@@ -638,6 +638,26 @@ double VelkastScenario::DrawSpreadFigures()
     return double(bounds.width()) / bounds.height();
 }
 
+void VelkastScenario::ChooseImport(const QString &item, const QString &file)
+{
+    const ReadOut fileMenu = OpenMenu("File");
+    Click(fileMenu.Item("Import")->rect.center());
+    const ReadOut imports =
+        WaitFor("the Import submenu", [&item](const ReadOut &r) { return r.Item(item).has_value(); });
+    ASSERT_TRUE(imports.Item(item)->enabled) << item.toStdString();
+    DialogsExpected = true;
+    Click(imports.Item(item)->rect.center());
+    TypeIntoFileDialog("File &name", file);
+}
+
+void VelkastScenario::CloseCleaner()
+{
+    WaitForDialog("Map Cleaner");
+    AnswerDialog("Close");
+    WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+}
+
 void VelkastScenario::SaveDocument(const QString &file)
 {
     const QByteArray before = FileBytes(file);

@@ -250,6 +250,12 @@ protected:
     double DrawSpreadFigures();
     // File, Save; waits until the file's bytes changed.
     void SaveDocument(const QString &file);
+    // File, Import and the item; the file typed into the file dialog. The
+    // import's dialogs are expected from then on.
+    void ChooseImport(const QString &item, const QString &file);
+    // Closes the map cleaner that follows an import that brought objects
+    // and waits until no dialog is left.
+    void CloseCleaner();
 
     // --- Waiting ---
     ReadOut Current() const;

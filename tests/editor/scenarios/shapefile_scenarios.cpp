@@ -32,14 +32,7 @@ protected:
 
     void Import(const QString &shp)
     {
-        const ReadOut fileMenu = OpenMenu("File");
-        Click(fileMenu.Item("Import")->rect.center());
-        const ReadOut imports = WaitFor(
-            "the Import submenu", [](const ReadOut &r) { return r.Item("Import Shapefile").has_value(); });
-        ASSERT_TRUE(imports.Item("Import Shapefile")->enabled);
-        DialogsExpected = true;
-        Click(imports.Item("Import Shapefile")->rect.center());
-        TypeIntoFileDialog("File &name", shp);
+        ChooseImport("Import Shapefile", shp);
         WaitForDialog("Select marker symbol style");
         AnswerDialog("Import");
         // A good import brings the map cleaner up; it finds nothing here.

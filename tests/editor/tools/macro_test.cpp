@@ -420,8 +420,8 @@ TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
 
 TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
 {
-    // The imports tell in a box what they leave out (the fixture's point
-    // and symbol); the test maps are not on the National Grid, and the
+    // The imports tell in a box what they leave out (the fixture's symbol
+    // that no rule places); the test maps are not on the National Grid, and the
     // question whether to go on all the same is answered yes.
     MessageRecorder messages(IDYES);
     QProcess make;
@@ -446,7 +446,7 @@ TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
         EXPECT_EQ(ObjectsOf(*map).size() > before, c.imports) << c.macro;
     }
     EXPECT_TRUE(std::any_of(messages.texts.begin(), messages.texts.end(), [](const std::string &t) {
-        return t.find("Left out of the map:") != std::string::npos;
+        return t.find("Left out or cut short:") != std::string::npos;
     })) << "the macro's import tells what it left out";
     // What the import dialog's model makes of the same file, on a map of its
     // own.
