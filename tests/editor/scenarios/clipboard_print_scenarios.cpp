@@ -125,8 +125,12 @@ TEST_F(ClipboardAndPrinting, PrintPageWithoutPrintersWritesAnA4PdfWithTheSelecti
     });
     Click(shown.center());
     WaitFor("the polygon selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    // Opened, the view shows the document's objects whole: the polygon fills
+    // the window, and the selection's outline lies on its edge, just outside
+    // the filled pixels.
+    const QRect edge = shown.adjusted(-4, -4, 4, 4);
     WaitForScreen("selected", "the polygon in the selection's look",
-                  [&](const QImage &shot) { return CountNear(shot, kSelection, shown) > 100; });
+                  [&](const QImage &shot) { return CountNear(shot, kSelection, edge) > 100; });
 
     ClickButton("Print current page");
     DialogsExpected = true;
