@@ -42,6 +42,7 @@
 #include "engine/window/window_layers.h"
 #include "engine/window/window_objects.h"
 #include "engine/window/window_selection.h"
+#include "platform/clipboard.h"
 #include "platform/key_state.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -424,6 +425,17 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdObjectPaste:
         oneShot([&] {
             StopDrawingThread();
+            // What the clipboard holds now: map objects go to where they
+            // were copied from; text of another program, without them,
+            // becomes a text object at the view's corner, as Paste Special
+            // makes it.
+            const UINT objects = RegisterClipboardFormatA(kNativeClipboardFormat);
+            const bool hasObjects = objects && IsClipboardFormatAvailable(objects);
+            if (!hasObjects && IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(m_hWnd)) {
+                Text_Paste(m_hWnd, 1, MAP_COORDPT{});
+                CloseClipboard();
+                return;
+            }
             DstrEditPaste(m_hWnd);
         });
         return 1;

@@ -33,6 +33,11 @@ constexpr const char *kImageMime = "application/x-qt-image";
 constexpr const char *kSvgMime = "image/svg+xml";
 
 struct State {
+    State();
+    ~State();
+    State(const State &) = delete;
+    State &operator=(const State &) = delete;
+
     std::recursive_mutex mutex;
     bool open = false;
     HWND openWindow = 0;
@@ -41,6 +46,7 @@ struct State {
     std::map<UINT, uint32_t> data; // format -> handle, owned
     std::set<UINT> announced;      // formats the owner renders on request
     uint64_t generation = 0;       // of the contents we published
+    uint32_t sequence = 0;         // grows with every change of the contents
     // The contents are another program's (at start too): data holds only
     // conversions of them, made on request.
     bool imported = true;
@@ -99,6 +105,15 @@ void freeAll(State &s)
     s.data.clear();
     s.announced.clear();
 }
+
+// What the clipboard still holds when the program ends is its own (the
+// data its owner rendered on request or when it was destroyed, kept for
+// other programs) and goes with it. The block table is made before the
+// state, so that it is destroyed after it and the blocks are freed while it
+// stands.
+State::State() { GlobalSize(0); }
+
+State::~State() { freeAll(*this); }
 
 bool equalNoCase(const std::string &a, const std::string &b)
 {
@@ -296,6 +311,7 @@ void syncWithQt(State &s)
     freeAll(s);
     s.owner = 0;
     s.imported = true;
+    ++s.sequence;
 }
 
 // Foreign contents: converts the format from Qt's clipboard on request.
@@ -398,6 +414,7 @@ BOOL EmptyClipboard()
     s.imported = false;
     s.owner = s.openWindow;
     ++s.generation;
+    ++s.sequence;
     publish(s);
     return TRUE;
 }
@@ -408,6 +425,14 @@ HWND GetClipboardOwner()
     std::lock_guard lock(s.mutex);
     syncWithQt(s);
     return s.owner;
+}
+
+DWORD GetClipboardSequenceNumber()
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    syncWithQt(s);
+    return s.sequence;
 }
 
 BOOL IsClipboardFormatAvailable(UINT format)
@@ -459,6 +484,7 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data)
         s.imported = false;
         s.owner = 0;
         ++s.generation;
+        ++s.sequence;
         republish = true;
     }
     if (auto it = s.data.find(format); it != s.data.end() && it->second != data) {

@@ -7,7 +7,8 @@
 //
 // Data handles: CF_BITMAP carries an HBITMAP; every other format an HGLOBAL.
 // The clipboard owns the handles it was given and frees them when it is
-// emptied or the format is set again; handles it returns stay its own.
+// emptied, the format is set again or the program ends; handles it returns
+// stay its own.
 //
 // Delayed rendering: the owner (the window that emptied the clipboard) may
 // announce a format with SetClipboardData(format, 0). Its data is made only
@@ -62,6 +63,13 @@ BOOL EmptyClipboard();
 // The window that emptied the clipboard last, while its data is still there;
 // 0 once another program has changed it.
 HWND GetClipboardOwner();
+
+// A number that changes whenever the clipboard's contents change: a new
+// contents object of this process (EmptyClipboard, or data set over another
+// program's contents) or another program's contents taking their place. A
+// caller that noted it after its own copy knows by it whether the clipboard
+// still holds that copy.
+DWORD GetClipboardSequenceNumber();
 
 BOOL IsClipboardFormatAvailable(UINT format);
 // The format's data, or 0. Needs the clipboard open.

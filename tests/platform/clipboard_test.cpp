@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -138,6 +139,43 @@ TEST_F(Clipboard, AnotherProgramsTextIsConvertedAndEndsOurOwnership)
     GlobalUnlock(h);
     EXPECT_EQ(GetClipboardData(CF_TEXT), h) << "converted once";
     ASSERT_TRUE(CloseClipboard());
+}
+
+// A copy notes the sequence number; it tells later whether the clipboard
+// still holds that copy: reading and announcing keep it, a new copy of ours
+// or another program's contents change it.
+TEST_F(Clipboard, SequenceNumberTellsWhetherTheContentsAreStillTheSame)
+{
+    ASSERT_TRUE(OpenClipboard(window_));
+    ASSERT_TRUE(EmptyClipboard());
+    SetClipboardData(CF_TEXT, blockOf(std::string("first") + '\0'));
+    ASSERT_TRUE(CloseClipboard());
+    const DWORD copied = GetClipboardSequenceNumber();
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("first"));
+    ASSERT_TRUE(OpenClipboard(window_));
+    EXPECT_NE(GetClipboardData(CF_TEXT), 0u);
+    SetClipboardData(RegisterClipboardFormatA("Test Later"), 0); // announced to the same contents
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_EQ(GetClipboardSequenceNumber(), copied) << "reading and adding a format keep the contents";
+
+    ASSERT_TRUE(OpenClipboard(other_));
+    ASSERT_TRUE(EmptyClipboard());
+    ASSERT_TRUE(CloseClipboard());
+    const DWORD second = GetClipboardSequenceNumber();
+    EXPECT_NE(second, copied) << "another window's copy";
+
+    QGuiApplication::clipboard()->setText("another program's");
+    const DWORD foreign = GetClipboardSequenceNumber();
+    EXPECT_NE(foreign, second) << "another program's contents";
+    EXPECT_EQ(GetClipboardSequenceNumber(), foreign) << "seen once";
+
+    // Data set over another program's contents makes new contents of ours.
+    ASSERT_TRUE(OpenClipboard(window_));
+    SetClipboardData(CF_TEXT, blockOf(std::string("ours again") + '\0'));
+    ASSERT_TRUE(CloseClipboard());
+    EXPECT_NE(GetClipboardSequenceNumber(), foreign);
 }
 
 TEST_F(Clipboard, RichTextTravelsUnderItsCommonType)
@@ -368,6 +406,46 @@ TEST_F(DelayedClipboard, AnotherProgramTakingTheClipboardEndsTheAnnouncement)
     EXPECT_EQ(SetClipboardData(native_, 0), 0u) << "no owner to answer for it";
     ASSERT_TRUE(CloseClipboard());
     EXPECT_EQ(rendered(), 0);
+}
+
+// The program ends while the clipboard holds data its owner rendered when it
+// was destroyed (kept there for other programs): the clipboard frees it as
+// it goes. The child counts the memory blocks after the clipboard has gone
+// and before the block table goes, and exits with 0 only when none is left
+// of what the clipboard held.
+size_t blocksBeforeTheClipboard = 0;
+
+void ExitWithTheBlocksLeft() { std::_Exit(GlobalBlockCount() == blocksBeforeTheClipboard ? 0 : 3); }
+
+void CopyRenderedByAClosingOwnerThenExit()
+{
+    // The block table stands before the handler is registered and the
+    // clipboard is made after it: the handler runs after the clipboard is
+    // destroyed and before the table is.
+    blocksBeforeTheClipboard = GlobalBlockCount();
+    std::atexit(ExitWithTheBlocksLeft);
+    const HWND owner = CreateHeadlessWindow([](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
+        if (msg == WM_RENDERFORMAT && UINT(w) == CF_TEXT)
+            SetClipboardData(CF_TEXT, blockOf(std::string("kept for others") + '\0'));
+        if (msg == WM_RENDERFORMAT && UINT(w) == CF_ENHMETAFILE)
+            SetClipboardData(CF_ENHMETAFILE, blockOf("<svg/>"));
+        return 0;
+    });
+    if (!OpenClipboard(owner) || !EmptyClipboard())
+        std::_Exit(4);
+    SetClipboardData(CF_TEXT, 0);
+    SetClipboardData(CF_ENHMETAFILE, 0);
+    CloseClipboard();
+    DestroyWindow(owner);
+    if (GlobalBlockCount() != blocksBeforeTheClipboard + 2)
+        std::_Exit(5); // the closing owner rendered both
+    std::exit(0);
+}
+
+TEST(ClipboardAtExit, WhatTheClosedOwnerLeftIsFreedWhenTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(CopyRenderedByAClosingOwnerThenExit(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/tools/krt_tool.h"
+#include "editor/shell/tools/tool_manager.h"
 
 #include "platform/clipboard.h"
 
@@ -21,6 +22,10 @@ constexpr const char *kMapObjectsFormat = "KRT Gorm 5.0";
 constexpr int32_t kCommandDeselect = 400;
 constexpr int32_t kCommandPasteAtClick = 458;
 constexpr uint8_t kDiscardToolId = 185;
+// The control's own copy of the selection to the clipboard, and its paste
+// of what the clipboard holds.
+constexpr uint8_t kControlCopyToolId = 181;
+constexpr uint8_t kControlPasteToolId = 205;
 
 constexpr int32_t kCutCode = 6;
 constexpr int32_t kPasteCode = 7;
@@ -150,6 +155,8 @@ bool ClipboardHoldsMapObjects()
     return format && IsClipboardFormatAvailable(format);
 }
 
+bool ClipboardHoldsPasteable() { return ClipboardHoldsMapObjects() || IsClipboardFormatAvailable(CF_TEXT); }
+
 // --- The copy source ---
 
 void TCopySource::Clear()
@@ -200,9 +207,38 @@ bool TCopyPasteTool::GetState(uint8_t id, bool &owned)
         // What pasting into a new map document should do is not settled:
         // the command stays disabled rather than doing nothing.
         return false;
+    case kPaste:
+        return source_.SourceMap != nullptr || ClipboardHoldsPasteable();
     default:
         return source_.SourceMap != nullptr;
     }
+}
+
+bool TCopyPasteTool::ClipboardHoldsOwnCopy() const
+{
+    return source_.SourceMap != nullptr && offered_ && GetClipboardSequenceNumber() == offeredSequence_;
+}
+
+void TCopyPasteTool::OfferToClipboard()
+{
+    // The control announces the selection's formats (its own and text) to
+    // every program; they are made when one asks for them.
+    map_->SetCommand(ToolIdToCommand(kControlCopyToolId));
+    offeredSequence_ = GetClipboardSequenceNumber();
+    offered_ = true;
+}
+
+void TCopyPasteTool::PasteClipboard()
+{
+    if (ClipboardHoldsOwnCopy()) {
+        Paste(0, 0);
+        return;
+    }
+    // Another copy took its place, maybe another program's: the control
+    // pastes what is there now.
+    map_->SetCommand(ToolIdToCommand(kControlPasteToolId));
+    map_->FireEvent(meObjectsRemoved);
+    mgr_.RefreshUITools();
 }
 
 void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
@@ -215,6 +251,9 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     case kCut: {
         if (map_->SelectedCount() == 0 || map_->SelectionHasType(otPage))
             return;
+        // Offered before the step, at the undo position where the objects
+        // still are: the clipboard renders them from there on request.
+        OfferToClipboard();
         const TUndoStep step(*map_, kCutCode);
         Copy(true);
         map_->SetCommand(ToolIdToCommand(kDiscardToolId));
@@ -222,12 +261,14 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     }
     case kCopyObjects:
         Copy(false);
+        OfferToClipboard();
         break;
     case kCopy:
         Copy(true);
+        OfferToClipboard();
         break;
     case kPaste:
-        Paste(0, 0);
+        PasteClipboard();
         break;
     case kPasteHere:
         SetActive(true);

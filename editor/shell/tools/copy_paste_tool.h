@@ -6,6 +6,12 @@
 // groups and the layers they lie on), so that what was cut or copied is
 // what arrives, whatever happens to the originals afterwards. Each paste is
 // one undo step, closed on every road out.
+//
+// Cut and the copies also offer the selection to every program through
+// the system clipboard (the control's copy: the map's own format and its
+// text). Paste takes what the clipboard holds now: while it still holds
+// the editor's copy, the snapshot; otherwise the control pastes the map
+// objects or the text that took its place.
 #pragma once
 
 #include "editor/shell/geometry/points.h"
@@ -24,6 +30,8 @@ inline constexpr uint8_t kCopyToLayerToolId = 69;
 
 // Whether the system clipboard holds map objects that a map can paste.
 bool ClipboardHoldsMapObjects();
+// Whether it holds map objects or text, which Paste makes a text object of.
+bool ClipboardHoldsPasteable();
 
 // One identifier of a copied object: its text and, when it was labelled,
 // the look and layer of its label.
@@ -89,6 +97,8 @@ public:
     void MapClosedEvent(TPMap &map);
 
     const TCopySource &Source() const { return source_; }
+    // Whether the system clipboard still holds the copy made last.
+    bool ClipboardHoldsOwnCopy() const;
     static bool Owns(uint8_t id) { return id >= kCut && id <= kPasteToNew; }
 
     static constexpr uint8_t kCut = 52;
@@ -99,6 +109,8 @@ public:
     static constexpr uint8_t kPasteToNew = 57;
 
 private:
+    void OfferToClipboard();
+    void PasteClipboard();
     void MakeLayers();
     IKrtObject PasteObject(const TCopyEntry &entry, int32_t dx, int32_t dy);
     void PasteIdent(const IKrtObject &created, const TCopiedIdent &ident, bool primary, int32_t dx,
@@ -106,6 +118,8 @@ private:
 
     TCopySource source_;
     THandleLookup lookup_;
+    bool offered_ = false;
+    uint32_t offeredSequence_ = 0;
 };
 
 class TMoveToLayerTool : public TORVTool {

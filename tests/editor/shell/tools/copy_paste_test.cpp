@@ -10,6 +10,9 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace {
 
 constexpr uint8_t kCut = 52, kCopyObjects = 53, kCopy = 54, kPaste = 55, kPasteHere = 56, kPasteToNew = 57;
@@ -36,6 +39,8 @@ protected:
             return;
         if (IsFake())
             GTEST_SKIP() << "copying between maps is checked on the real control";
+        // Nothing on the clipboard: each case copies what it pastes.
+        QGuiApplication::clipboard()->clear();
         tool = dynamic_cast<TCopyPasteTool *>(mgr->FindTool(kCopyObjects));
         ASSERT_NE(tool, nullptr);
         // The layer the material lies on in the first map.
@@ -95,6 +100,45 @@ TEST_P(CopyPasteTest, StatesFollowTheSelectionAndTheCopiedMaterial)
     // Pasting into a new map is not settled: the command stays disabled
     // while something is copied, never enabled and silent.
     EXPECT_FALSE(mgr->GetState(kPasteToNew));
+}
+
+// Cut and Copy reach the system clipboard, where other programs read the
+// objects' text; once another program's text took its place, Paste makes a
+// text object of it (its first 20 characters) instead of pasting the
+// editor's own copy.
+TEST_P(CopyPasteTest, CopiesReachTheSystemClipboardAndPasteTakesWhatIsThereNow)
+{
+    auto pastedTexts = [&] {
+        int n = 0;
+        for (const IKrtObject &o : Shapes(*map))
+            n += o.ObjectType() == otText && o.Text().Text() == "A text of another pr";
+        return n;
+    };
+    int texts = 0;
+    for (const uint8_t copyId : {kCopy, kCopyObjects, kCut}) {
+        SCOPED_TRACE(int(copyId));
+        QGuiApplication::clipboard()->clear();
+        map->RunCommand(400); // nothing selected
+        const size_t before = Shapes(*map).size();
+        SquareOnRoads(500, 700).PutIsSelected(true);
+        ASSERT_TRUE(mgr->ToolClick(nullptr, copyId));
+        EXPECT_TRUE(tool->ClipboardHoldsOwnCopy());
+        EXPECT_EQ(Shapes(*map).size(), copyId == kCut ? before : before + 1);
+        // Read as another program reads it; a cut object is described as
+        // it was.
+        const QString text = QGuiApplication::clipboard()->text();
+        EXPECT_TRUE(text.startsWith("ObjClass:Polygon;")) << text.toStdString();
+        EXPECT_TRUE(text.contains("Points: 500:700,600:700,600:760")) << text.toStdString();
+        EXPECT_TRUE(ClipboardHoldsMapObjects());
+
+        QGuiApplication::clipboard()->setText("A text of another program");
+        EXPECT_FALSE(tool->ClipboardHoldsOwnCopy());
+        EXPECT_TRUE(mgr->GetState(kPaste));
+        const size_t copied = Shapes(*map).size();
+        ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste));
+        EXPECT_EQ(Shapes(*map).size(), copied + 1) << "the text alone, not the editor's copy";
+        EXPECT_EQ(pastedTexts(), ++texts);
+    }
 }
 
 TEST_P(CopyPasteTest, PastesMatchOrMakeLayersAsTheCopyAsks)
@@ -162,7 +206,9 @@ TEST_P(CopyPasteTest, AClosedSourceLeavesNothingToPaste)
     EXPECT_TRUE(mgr->GetState(kPaste));
     TraceLog log;
     source->Closing();
-    EXPECT_FALSE(mgr->GetState(kPaste));
+    EXPECT_FALSE(tool->ClipboardHoldsOwnCopy());
+    EXPECT_EQ(mgr->GetState(kPaste), ClipboardHoldsPasteable())
+        << "what the system clipboard still holds is what Paste would take";
     const size_t before = Shapes(*map).size();
     tool->Paste(0, 0);
     EXPECT_EQ(Shapes(*map).size(), before);

@@ -1,0 +1,168 @@
+// Copy, Paste and Print Page as a new user meets them. A copy reaches other
+// programs: xclip, in a process of its own, reads the copied polygon's text
+// from the display's clipboard, and what another program put there is what
+// Paste takes. On a machine without printers (none of the machine's, no
+// profile entry) Print Page writes the built-in PDF printer's file in the
+// home folder at once, on A4, and a selected polygon is printed in its
+// layer's colours, not in the selection's.
+#include "tests/editor/scenarios/scenario.h"
+#include "tests/support/pdf_tools.h"
+
+#include "editor/shell/geometry/clip_box.h"
+#include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kCopyTool = 54;  // Ctrl+C
+constexpr int kPasteTool = 55; // Ctrl+V
+
+class ClipboardAndPrinting : public VelkastScenario {
+protected:
+    // Presses the keys and waits until the program has run the tool.
+    void KeyCommand(const QString &keys, int tool)
+    {
+        const int64_t before = Current().CommandsDone();
+        Key(keys);
+        WaitFor("the command done", [&](const ReadOut &r) {
+            return r.CommandsDone() > before && r.LastCommand() == tool && !r.Busy();
+        });
+    }
+    // The points a copied object's text lists after "Points: ".
+    static std::vector<QPoint> TextPoints(const QString &text)
+    {
+        std::vector<QPoint> points;
+        const int at = text.indexOf("Points: ", text.indexOf("Number of Points:") + 17);
+        if (at < 0)
+            return points;
+        for (const QString &pair : text.mid(at + 8).split(',')) {
+            const QStringList xy = pair.trimmed().split(':');
+            if (xy.size() == 2)
+                points.emplace_back(xy[0].toInt(), xy[1].toInt());
+        }
+        return points;
+    }
+};
+
+TEST_F(ClipboardAndPrinting, CopyReachesOtherProgramsAndPasteTakesTheirText)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    SaveDocument(file);
+    const Document drawn = ReadDocument(file);
+    ASSERT_EQ(drawn.Count(otPolygon), 1);
+
+    // Another program's text is on the clipboard; the copy takes its place
+    // for every program.
+    SetClipboardText("before the copy");
+    KeyCommand("ctrl+c", kCopyTool);
+    QString copied;
+    WaitUntil("the copy on the display's clipboard", [&] {
+        copied = QString::fromUtf8(Clipboard("UTF8_STRING"));
+        return copied.startsWith("ObjClass:");
+    });
+    EXPECT_TRUE(copied.startsWith("ObjClass:Polygon;")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("Roads;")) << "its layer: " << copied.toStdString();
+    EXPECT_EQ(TextPoints(copied), drawn.objects[0].points) << copied.toStdString();
+    EXPECT_TRUE(Clipboard("TARGETS").contains("application/x-map-format-KRT%20Gorm%205.0"))
+        << "the map's own format is offered too";
+
+    // While the clipboard holds the copy, Paste takes it: a second polygon
+    // where the first lies.
+    KeyCommand("ctrl+v", kPasteTool);
+
+    // Text that another program copied afterwards is what Paste takes: a
+    // text object of its first 20 characters, and no third polygon.
+    SetClipboardText("Text of another program, longer than twenty");
+    KeyCommand("ctrl+v", kPasteTool);
+    SaveDocument(file);
+    std::vector<std::string> texts;
+    int polygons = 0;
+    ASSERT_TRUE(ForEachObject(file, [&](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() == otText && !o.Text().IsDerivedFromID())
+            texts.push_back(o.Text().Text());
+        polygons += o.ObjectType() == otPolygon;
+    }));
+    EXPECT_EQ(texts, std::vector<std::string>{"Text of another prog"});
+    EXPECT_EQ(polygons, 2) << "the editor's own copy once, not again over the other program's text";
+}
+
+TEST_F(ClipboardAndPrinting, PrintPageWithoutPrintersWritesAnA4PdfWithTheSelectionInItsOwnColours)
+{
+    // A machine without printers and a fresh user folder: no profile entry
+    // names a printer.
+    ExtraEnvironment.insert("MAP_SYSTEM_PRINTERS", "0");
+    ASSERT_TRUE(QDir().mkpath(Dir() + "/home"));
+    const QString pdf = Dir() + "/home/map.pdf";
+    const QString file = MakeDocument("page.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, 3);
+        map.Control().UnitsSet(2, 3);
+        map.SetPageScale(1250.0);
+        const IKrtPage page = map.GetPage();
+        page.PutOriginX(0);
+        page.PutOriginY(0);
+        map.SetPage(page);
+        const IKrtObject roads = AddRoadsLayer(map);
+        const TClipBox box = map.PrintArea(true);
+        const int32_t w = box.Max.x - box.Min.x, h = box.Max.y - box.Min.y;
+        AddFigure(map, roads,
+                  {QPoint(box.Min.x + w / 4, box.Min.y + h / 4),
+                   QPoint(box.Min.x + 3 * w / 4, box.Min.y + h / 4),
+                   QPoint(box.Min.x + 3 * w / 4, box.Min.y + 3 * h / 4),
+                   QPoint(box.Min.x + w / 4, box.Min.y + 3 * h / 4)},
+                  true);
+    });
+    Start({file});
+    const QRect map = Current().Map();
+    QRect shown;
+    WaitForScreen("drawn", "the polygon", [&](const QImage &shot) {
+        shown = BoundsOf(shot, kFill, map);
+        return shown.width() > 40 && shown.height() > 40;
+    });
+    Click(shown.center());
+    WaitFor("the polygon selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    // Opened, the view shows the document's objects whole: the polygon fills
+    // the window, and the selection's outline lies on its edge, just outside
+    // the filled pixels.
+    const QRect edge = shown.adjusted(-4, -4, 4, 4);
+    WaitForScreen("selected", "the polygon in the selection's look",
+                  [&](const QImage &shot) { return CountNear(shot, kSelection, edge) > 100; });
+
+    ClickButton("Print current page");
+    DialogsExpected = true;
+    WaitForDialog("Print");
+    AnswerDialog("OK");
+    WaitUntil("the page printed",
+              [&] { return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy(); });
+    DialogsExpected = false;
+
+    const PdfInfo info = ReadPdfInfo(pdf);
+    ASSERT_TRUE(info.ok) << "pdfinfo reads the file";
+    EXPECT_EQ(info.pages, 1);
+    EXPECT_NEAR(info.width, 595.3, 2.0) << "A4";
+    EXPECT_NEAR(info.height, 841.9, 2.0) << "portrait";
+
+    // At 72 dots per inch: a point per pixel.
+    const QImage printed = RenderPdfPage(pdf, 1, 72);
+    ASSERT_FALSE(printed.isNull());
+    printed.save(QString(SCENARIO_SCREENS) + "/ClipboardAndPrinting.PrintPage-printed.png");
+    // The polygon covers the middle half of the printable area (inside the
+    // dark grey outline) each way, filled with its layer's colour; nothing
+    // on the sheet has the selection's.
+    const QRect outline = BoundsOf(printed, qRgb(64, 64, 64), printed.rect(), 40);
+    ASSERT_FALSE(outline.isEmpty()) << "the outline of the printable area";
+    const QRect fill = BoundsOf(printed, kFill, printed.rect());
+    ASSERT_FALSE(fill.isEmpty()) << "the polygon in its own fill";
+    EXPECT_NEAR(fill.center().x(), outline.center().x(), 3);
+    EXPECT_NEAR(fill.center().y(), outline.center().y(), 3);
+    EXPECT_NEAR(fill.width(), outline.width() / 2, 3);
+    EXPECT_NEAR(fill.height(), outline.height() / 2, 3);
+    EXPECT_GT(CountNear(printed, kFill, fill), fill.width() * fill.height() * 9 / 10);
+    EXPECT_EQ(CountNear(printed, kSelection, printed.rect()), 0) << "no selection colour on paper";
+}
+
+} // namespace
