@@ -1,7 +1,7 @@
-// The engine's UTM series and the modules' Transverse Mercator against
+// The engine's UTM series and the platform's transverse Mercator against
 // PROJ's tables (tests/data/projection/make_fixtures.sh).
 #include "engine/view/projection/utm_series.h"
-#include "modules/tm_math/transverse_mercator.h"
+#include "platform/transverse_mercator.h"
 #include "tests/engine/view/projection/fixture_table.h"
 
 #include <gtest/gtest.h>
