@@ -4,9 +4,11 @@
 # Prints each include that breaks a rule, as file:line: include (rule), and
 # fails when there is one.
 #   engine/kernel/ (and its tests)  nothing of engine/view, window, polygon, editing, presentation
-#   platform/                       nothing of engine/, control/, editor/
-#   engine/, modules/               nothing of control/, editor/
-#   editor/                         nothing of engine/, control/ (it reaches the control by automation)
+#   platform/                       nothing of engine/, control/, editor/, modules/
+#   engine/                         nothing of control/, editor/, modules/
+#   modules/                        nothing of control/, editor/
+#   editor/                         nothing of engine/, control/ (it reaches the control by automation),
+#                                   modules/ (what it shares with them lies in platform/)
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
@@ -30,10 +32,11 @@ check() {
 upper='engine/(view|window|polygon|editing|presentation)/'
 check engine/kernel "$upper" "the kernel is the base of the engine"
 check tests/engine/kernel "$upper" "the kernel's tests link the kernel alone"
-check platform 'engine/|control/|editor/' "the platform layer knows nothing above it"
-check engine 'control/|editor/' "the engine knows nothing of the control or the editor"
+check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"
+check engine 'control/|editor/|modules/' "the engine knows nothing of the control, the editor or the modules"
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"
 check editor 'engine/|control/' "the editor reaches the control only through automation"
+check editor 'modules/' "the editor shares the modules' arithmetic through the platform"
 
 if [ $status -ne 0 ]; then
     echo "layer check: includes above run up the floors" >&2

@@ -14,8 +14,8 @@
 #include "engine/view/projection/datum_table.h"
 #include "engine/view/projection/projection_module.h"
 #include "modules/tm_math/datum_shift.h"
-#include "modules/tm_math/transverse_mercator.h"
 #include "platform/global_memory.h"
+#include "platform/transverse_mercator.h"
 
 #include <charconv>
 #include <cmath>

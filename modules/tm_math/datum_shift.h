@@ -3,7 +3,7 @@
 // to geodetic on the other datum's ellipsoid.
 #pragma once
 
-#include "modules/tm_math/transverse_mercator.h"
+#include "platform/transverse_mercator.h"
 
 namespace tmerc {
 

@@ -128,10 +128,10 @@ spawn fuzz_shapefile 2 dbf_reader_fuzz dbf
 spawn fuzz_titles
 
 # fuzz_editor <name> <source> <seed command> [flags...]: a target over the
-# editor's static libraries, the transverse Mercator arithmetic they link and
-# the zip unpacking as the fuzz build makes them, seeded by the command
+# editor's static libraries and the zip unpacking as the fuzz build makes
+# them, seeded by the command
 # (given the corpus folder).
-editor_libs=$(find "$build/editor" "$build/modules/zip" "$build/modules/tm_math" -name '*.a' | tr '\n' ' ')
+editor_libs=$(find "$build/editor" "$build/modules/zip" -name '*.a' | tr '\n' ' ')
 fuzz_editor() {
   name=$1
   source=$2

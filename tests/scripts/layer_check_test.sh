@@ -18,6 +18,9 @@ cases=(
   "engine/window/e.cpp|control/map_control.h"
   "modules/tm/f.cpp|editor/shell/main.h"
   "editor/shell/g.cpp|engine/map.h"
+  "engine/view/projection/j.cpp|modules/tm_math/datum_shift.h"
+  "editor/shell/geo/k.cpp|modules/tm_math/datum_shift.h"
+  "platform/l.cpp|modules/tm_math/datum_shift.h"
 )
 for c in "${cases[@]}"; do
   file=${c%%|*} include=${c##*|}

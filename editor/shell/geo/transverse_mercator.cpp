@@ -1,6 +1,6 @@
 #include "editor/shell/geo/transverse_mercator.h"
 
-#include "modules/tm_math/transverse_mercator.h"
+#include "platform/transverse_mercator.h"
 
 #include <cmath>
 

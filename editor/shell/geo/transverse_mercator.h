@@ -1,8 +1,9 @@
 // Transverse Mercator on the editor's ellipsoid (a = 6378137,
 // b = 6356752.3141) for the National Grid, Irish Transverse Mercator and the
-// UTM zones. The arithmetic is the projection modules' own (Krüger's series
-// to the sixth power of the third flattening, modules/tm_math): exact to far
-// below a millimetre wherever a point is accepted.
+// UTM zones. The arithmetic is the platform's, which the engine and the
+// projection modules use too (Krüger's series to the sixth power of the
+// third flattening, platform/transverse_mercator.h): exact to far below a
+// millimetre wherever a point is accepted.
 #pragma once
 
 // One projection: true origin and central meridian in degrees, the scale

@@ -80,7 +80,9 @@ GiveLoLaProc LoadGiveLoLa()
 // latitude grows with the northing; along a fixed northing it is highest on
 // the central meridian and falls away from it on either side, so the
 // extremes lie among the corners and the edges' points nearest the meridian.
-void SquareLatitudes(double easting, double northing, double size, int zone, bool south, double *lowest,
+// False when the series refuse one of those points (one too far from the
+// central meridian).
+bool SquareLatitudes(double easting, double northing, double size, int zone, bool south, double *lowest,
                      double *highest)
 {
     const double eastings[] = {easting, easting + size,
@@ -90,10 +92,12 @@ void SquareLatitudes(double easting, double northing, double size, int zone, boo
     for (double e : eastings)
         for (double n : {northing, northing + size}) {
             double lat, lon;
-            utm::Inverse(e, n, zone, south, &lat, &lon, kGrid);
+            if (!utm::Inverse(e, n, zone, south, &lat, &lon, kGrid))
+                return false;
             *lowest = std::min(*lowest, lat);
             *highest = std::max(*highest, lat);
         }
+    return true;
 }
 
 // The reference of a UTM point (metres, the zone negative in the south)
@@ -215,8 +219,9 @@ int MGRS_to_UTM(const std::string *text, double *latitude, double *longitude, do
     // few kilometres, which may cross a 100 km line).
     double e0, bandNorthing, offMeridian;
     const double bandSouth = BandSouth(B) * kDegree, meridian = utm::CentralMeridianDegrees(z) * kDegree;
-    utm::Forward(bandSouth, meridian, z, &e0, &bandNorthing, kGrid);
-    utm::Forward(bandSouth, meridian + 6.0 * kDegree, z, &e0, &offMeridian, kGrid);
+    if (!utm::Forward(bandSouth, meridian, z, &e0, &bandNorthing, kGrid) ||
+        !utm::Forward(bandSouth, meridian + 6.0 * kDegree, z, &e0, &offMeridian, kGrid))
+        return 0;
     bandNorthing = std::min(bandNorthing, offMeridian);
     const double minNorthing = RoundAway(std::trunc(bandNorthing / 100000.0) * 100000.0);
     const double remainder = RoundAway(std::fmod(minNorthing, 2000000.0));
@@ -248,13 +253,16 @@ int MGRS_to_UTM(const std::string *text, double *latitude, double *longitude, do
     *easting = eDigits + columnEasting;
     *northing = std::fabs(signedNorthing);
     const bool south = signedNorthing < 0;
-    utm::Inverse(*easting, *northing, z, south, latitude, longitude, kGrid);
+    // A square whose position the series refuse is no square of the zone.
+    if (!utm::Inverse(*easting, *northing, z, south, latitude, longitude, kGrid))
+        return 0;
 
     // The reference names a square of `multiplier` metres; it belongs to its
     // band when some of the square does (with the tolerance), so that a
     // reference with few digits near a band edge still reads back.
     double lowest, highest;
-    SquareLatitudes(*easting, *northing, multiplier, z, south, &lowest, &highest);
+    if (!SquareLatitudes(*easting, *northing, multiplier, z, south, &lowest, &highest))
+        return 0;
     if (highest < BandSouth(B) * kDegree - kBandTolerance || lowest > BandNorth(B) * kDegree + kBandTolerance)
         return 0;
     return 1;
@@ -279,10 +287,12 @@ void UTM_to_MGRS(PresentationManager *view, int32_t x, int32_t y, int zone, int 
     double lat = 0, lon = 0;
     giveLoLa(&metres, &lat, &lon, zone);
     // The module's latitude is that of the whole metres: the rest of the way
-    // to the point comes from the series.
+    // to the point comes from the series. A point they refuse (the module
+    // then leaves its outputs alone) gets no reference.
     const int z = zone < 0 ? -zone : zone;
     double atPoint, atMetres, ignored;
-    utm::Inverse(easting, northing, z, zone < 0, &atPoint, &ignored, kGrid);
-    utm::Inverse(metres.x, metres.y, z, zone < 0, &atMetres, &ignored, kGrid);
+    if (!utm::Inverse(easting, northing, z, zone < 0, &atPoint, &ignored, kGrid) ||
+        !utm::Inverse(metres.x, metres.y, z, zone < 0, &atMetres, &ignored, kGrid))
+        return;
     FormatReference(lat * kDegree + (atPoint - atMetres), zone, easting, northing, digits, out);
 }

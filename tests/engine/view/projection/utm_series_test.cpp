@@ -1,7 +1,7 @@
-// The engine's UTM series and the modules' Transverse Mercator against
+// The engine's UTM series and the platform's transverse Mercator against
 // PROJ's tables (tests/data/projection/make_fixtures.sh).
 #include "engine/view/projection/utm_series.h"
-#include "modules/tm_math/transverse_mercator.h"
+#include "platform/transverse_mercator.h"
 #include "tests/engine/view/projection/fixture_table.h"
 
 #include <gtest/gtest.h>
@@ -24,14 +24,15 @@ TEST(UtmSeries, AgreesWithProjToAMillimetre)
     for (const GridRow &r : rows) {
         const int zone = std::stoi(r.grid);
         double e, n;
-        utm::Forward(r.latitude * kDeg, r.longitude * kDeg, zone, &e, &n, utm::kInternational);
+        ASSERT_TRUE(utm::Forward(r.latitude * kDeg, r.longitude * kDeg, zone, &e, &n, utm::kInternational));
         EXPECT_NEAR(e, r.easting, kMm) << r.grid << " " << r.latitude << " " << r.longitude;
         EXPECT_NEAR(n, r.northing, kMm) << r.grid << " " << r.latitude << " " << r.longitude;
         double lat, lon;
-        utm::Inverse(r.easting, r.northing, zone, r.latitude < 0, &lat, &lon, utm::kInternational);
+        ASSERT_TRUE(
+            utm::Inverse(r.easting, r.northing, zone, r.latitude < 0, &lat, &lon, utm::kInternational));
         // A millimetre is about 1e-8 degrees of latitude.
         EXPECT_NEAR(lat / kDeg, r.latitude, 1e-8) << r.grid << " " << r.latitude;
-        EXPECT_NEAR((lon / kDeg - r.longitude) * std::cos(r.latitude * kDeg), 0.0, 1e-8)
+        EXPECT_NEAR(std::remainder(lon / kDeg - r.longitude, 360.0) * std::cos(r.latitude * kDeg), 0.0, 1e-8)
             << r.grid << " " << r.longitude;
     }
 }
@@ -48,7 +49,7 @@ TEST(UtmSeries, AgreesOnWgs84WithProjAndGeoConvert)
         ++proj;
         const int zone = std::stoi(r.grid.substr(4));
         double e, n;
-        utm::Forward(r.latitude * kDeg, r.longitude * kDeg, zone, &e, &n, utm::kWgs84);
+        ASSERT_TRUE(utm::Forward(r.latitude * kDeg, r.longitude * kDeg, zone, &e, &n, utm::kWgs84));
         EXPECT_NEAR(e, r.easting, kMm) << r.grid << " " << r.latitude << " " << r.longitude;
         EXPECT_NEAR(n, r.northing, kMm) << r.grid << " " << r.latitude << " " << r.longitude;
     }
@@ -65,7 +66,7 @@ TEST(UtmSeries, AgreesOnWgs84WithProjAndGeoConvert)
             continue;
         ++geoConvert;
         double lat, lon;
-        utm::Inverse(e, n, std::abs(zone), zone < 0, &lat, &lon, utm::kWgs84);
+        ASSERT_TRUE(utm::Inverse(e, n, std::abs(zone), zone < 0, &lat, &lon, utm::kWgs84));
         EXPECT_NEAR(lat / kDeg, latitude, 1e-8) << zone << " " << e << " " << n;
     }
     EXPECT_GT(geoConvert, 5000);

@@ -220,7 +220,7 @@ TEST(Mgrs, EveryReferenceWrittenReadsBackIntoItsSquare)
         const double edgeLatitude = edge == 20 ? 84.0 : edge * 8.0 - 80.0;
         const double lambda = (utm::CentralMeridianDegrees(zone) + longitudeOf(random)) * kDeg;
         double e, n;
-        utm::Forward(edgeLatitude * kDeg, lambda, zone, &e, &n, utm::kWgs84);
+        ASSERT_TRUE(utm::Forward(edgeLatitude * kDeg, lambda, zone, &e, &n, utm::kWgs84));
         const double offset = offsetOf(random);
         bool southern = edgeLatitude < 0;
         if (edgeLatitude == 0) {
@@ -232,7 +232,7 @@ TEST(Mgrs, EveryReferenceWrittenReadsBackIntoItsSquare)
         const int signedZone = southern ? -zone : zone;
         const MAP_COORDPT point{int32_t(std::lround(e)), int32_t(std::lround(n))};
         double latitude, longitude;
-        utm::Inverse(point.x, point.y, zone, southern, &latitude, &longitude, utm::kWgs84);
+        ASSERT_TRUE(utm::Inverse(point.x, point.y, zone, southern, &latitude, &longitude, utm::kWgs84));
         const double latitudeDegrees = latitude / kDeg;
         const bool inGrid = latitudeDegrees >= -80.0 && latitudeDegrees <= 84.0 &&
                             !(latitudeDegrees >= 72.0 && (zone == 32 || zone == 34 || zone == 36));

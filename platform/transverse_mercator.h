@@ -1,6 +1,9 @@
 // Transverse Mercator on an ellipsoid by Krüger's series in the third
 // flattening, carried to its sixth power: millimetre-exact far beyond a
-// national grid's or a UTM zone's width.
+// national grid's or a UTM zone's width. The one transverse Mercator of the
+// tree: the engine's UTM series and grid references, the projection modules
+// and the editor's grid library all compute with it, so it lies on the floor
+// they all stand on. Plain arithmetic, nothing of Qt.
 #pragma once
 
 namespace tmerc {
@@ -31,7 +34,9 @@ inline constexpr double kMaxLongitudeDifference = 30.0;
 // The longitude brought into -180..180 degrees.
 double NormalizeLongitude(double longitude);
 
-class Projection {
+// Seen by the modules, which are built with hidden symbols, as the
+// platform library's own.
+class __attribute__((visibility("default"))) Projection {
 public:
     explicit Projection(const Grid &grid);
     // Degrees to grid metres.

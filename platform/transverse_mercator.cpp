@@ -1,4 +1,4 @@
-#include "modules/tm_math/transverse_mercator.h"
+#include "platform/transverse_mercator.h"
 
 #include <cmath>
 
