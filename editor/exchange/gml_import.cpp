@@ -49,7 +49,7 @@ const char *GmlKindName(TOSKind kind, bool plural)
 }
 
 // Why a feature that reached the drawing was left out.
-enum class TGmlLeftOut : uint8_t { NoRule, FastTrackText, NoCoordinates, Refused };
+enum class TGmlLeftOut : uint8_t { NoRule, FastTrackText, NoCoordinates, PointsNotDrawn, Refused };
 
 const char *GmlReason(TGmlLeftOut reason)
 {
@@ -60,6 +60,8 @@ const char *GmlReason(TGmlLeftOut reason)
         return "texts are not drawn with the FastTrack filter";
     case TGmlLeftOut::NoCoordinates:
         return "no coordinates, or too few for the shape";
+    case TGmlLeftOut::PointsNotDrawn:
+        return "points and symbols are not drawn";
     default:
         return "the map did not take the object";
     }
@@ -101,11 +103,6 @@ private:
     };
     std::map<std::pair<uint8_t, uint8_t>, Entry> entries_;
 };
-
-// The marker drawn for points and symbols: a filled circle of the symbol
-// font.
-constexpr char kGmlMarker = 'l';
-constexpr int32_t kGmlMarkerSize = 3;
 
 } // namespace
 
@@ -259,18 +256,6 @@ bool TGMLImportModel::Draw(TPMap &map, const TOSFeature &f, const IKrtObject &la
             rings.MergeHoles();
         return !map.AddPolyGeometry(*rings.Get(0), layer).IsNone();
     }
-    if (f.Kind == TOSKind::Point || f.Kind == TOSKind::Symbol) {
-        const TOSCoord &at = f.Coords.Lists[0].Points[0];
-        const IKrtObject marker = map.NewSymbol(kGmlMarker, at.x, at.y, kGmlMarkerSize, layer);
-        if (marker.IsNone())
-            return false;
-        if (f.Orientation != 0) {
-            const IKrtText t = marker.Text();
-            t.PutEscapement(f.Orientation);
-            marker.PutText(t);
-        }
-        return true;
-    }
     if (f.Kind == TOSKind::Text && !fastTrack) {
         const IKrtText text = IKrtText::New();
         text.PutText(f.Text.find('&') != std::string::npos ? TOSFeature::DecodeEntities(f.Text) : f.Text);
@@ -375,6 +360,10 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
                 if (layer > 0) {
                     if (f.Kind == TOSKind::Text && fastTrack) {
                         leftOut.Add(f, TGmlLeftOut::FastTrackText);
+                    } else if (f.Kind == TOSKind::Point || f.Kind == TOSKind::Symbol) {
+                        // The rules may place them, but the import draws
+                        // lines, areas and texts only.
+                        leftOut.Add(f, TGmlLeftOut::PointsNotDrawn);
                     } else if (!Drawable(f)) {
                         leftOut.Add(f, TGmlLeftOut::NoCoordinates);
                     } else if (Draw(map, f, map.GetObject(layer), fastTrack)) {

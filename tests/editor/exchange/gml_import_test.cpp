@@ -94,8 +94,9 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     ASSERT_TRUE(Import("mastermap.gml")) << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
     // What was left out is told, by kind and count, with the codes and the
     // reason.
-    const std::string report = "Imported from mastermap.gml: 5 objects.\r\r"
+    const std::string report = "Imported from mastermap.gml: 4 objects.\r\r"
                                "Left out or cut short:\r"
+                               "  1 point: points and symbols are not drawn (feature code 10197).\r"
                                "  1 symbol: no layer rule for the feature code (feature code 10091).";
     EXPECT_EQ(model.LeftOut, report);
     ASSERT_EQ(answers.texts.size(), 1u);
@@ -106,12 +107,12 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     EXPECT_EQ(layers["Lines"], 1);
     EXPECT_EQ(layers["Boundaries"], 1);
     EXPECT_EQ(layers["Names"], 1);
-    EXPECT_EQ(layers["Heights"], 1); // the spot height, as a marker
     // Rule layers that received nothing are not left behind.
     EXPECT_EQ(layers.count("Water"), 0u);
-    EXPECT_EQ(model.Drawn, 5);
+    EXPECT_EQ(layers.count("Heights"), 0u); // its spot height is not drawn
+    EXPECT_EQ(model.Drawn, 4);
     EXPECT_EQ(model.Unassigned, 1); // the symbol has no rule
-    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Terrain", "Topography"}));
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
     EXPECT_EQ(map->NextUndoCode, TGMLImportModel::kUndoCode);
     EXPECT_TRUE(map->GetPage().IsPortrait());
     EXPECT_EQ(map->GetPage().Scale(), before.scale);
@@ -139,7 +140,7 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     ASSERT_TRUE(Import("mastermap.gml"));
     layers = PerLayer();
     EXPECT_EQ(layers["Buildings"], 2);
-    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Terrain", "Topography"}));
+    EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
 
     // Each import is one step.
     map->SetCommand(kCommandUndo);
@@ -153,9 +154,9 @@ TEST_P(GMLImport, Filters)
     MessageRecorder answers(IDNO);
     // Fast track: codes up to 10059 (but 10056) and every text are dropped.
     ASSERT_TRUE(Import("mastermap.gml", true));
-    EXPECT_EQ(model.Drawn, 2); // the boundary and the spot height
+    EXPECT_EQ(model.Drawn, 1); // the boundary (the spot height passes but is not drawn)
     EXPECT_EQ(PerLayer()["Boundaries"], 1);
-    EXPECT_EQ(PerLayer()["Heights"], 1);
+    EXPECT_EQ(PerLayer().count("Heights"), 0u);
     EXPECT_EQ(PerLayer().count("Buildings"), 0u);
     // What the filter kept out is noted, not reported as lost.
     EXPECT_NE(model.LeftOut.find("3 features were outside the filters chosen."), std::string::npos)
@@ -168,7 +169,7 @@ TEST_P(GMLImport, Filters)
     box.Extend(53121000, 18121000);
     model.Bounds = box;
     ASSERT_TRUE(model.Import(*map, false));
-    EXPECT_EQ(model.Drawn, 4); // the building, the line touching it, the spot height and the text
+    EXPECT_EQ(model.Drawn, 3); // the building, the line touching it and the text
     EXPECT_EQ(PerLayer()["Boundaries"], 1);
 }
 
@@ -238,32 +239,27 @@ bool GmlSameShape(const std::string &group, const std::vector<double> &outside,
 }
 
 // A file of every kind drawn as the outside reader reads it: each feature
-// class drawn whole, every feature at its place to a map unit, and what no
-// rule places told by kind and count.
+// class the import draws (areas, lines, texts) drawn whole, every feature
+// at its place to a map unit; points and symbols, which the import does not
+// draw, and what no rule places told by kind and count.
 TEST_P(GMLImport, EveryKindIsDrawnWhereTheOutsideReaderReadsIt)
 {
     struct Case {
         std::string file;
-        int markersLeftOut; // symbols that no rule places
         std::map<std::string, int> layers;
-        const char *report; // a line of the report, or none
+        std::vector<std::string> report; // lines of the report
     };
     const std::string shared = "/work/shared/data/exchange-cases/gml/";
     const Case cases[] = {
         {GmlFixture("kinds.gml"),
-         1,
-         {{"Boundaries", 2}, {"Heights", 4}, {"Rail", 1}, {"Names", 2}},
-         "  1 symbol: no layer rule for the feature code (feature code 10091)."},
+         {{"Boundaries", 2}, {"Heights", 1}, {"Names", 2}},
+         {"  2 points: points and symbols are not drawn (feature code 10197).",
+          "  2 symbols: points and symbols are not drawn (feature codes 10066, 10165).",
+          "  1 symbol: no layer rule for the feature code (feature code 10091)."}},
         {shared + "osmm-topo-small.gml",
-         0,
-         {{"Boundaries", 4},
-          {"Heights", 20},
-          {"Rail", 2},
-          {"Names", 10},
-          {"Lines", 2},
-          {"General Surfaces", 1}},
-         nullptr},
-        {shared + "bom.gml", 0, {{"Heights", 2}, {"Names", 1}}, nullptr},
+         {{"Boundaries", 4}, {"Names", 10}, {"Lines", 2}, {"General Surfaces", 1}},
+         {"  16 points: points and symbols are not drawn", "  5 symbols: points and symbols are not drawn"}},
+        {shared + "bom.gml", {{"Heights", 2}, {"Names", 1}}, {}},
     };
     int done = 0;
     for (const Case &c : cases) {
@@ -311,10 +307,11 @@ TEST_P(GMLImport, EveryKindIsDrawnWhereTheOutsideReaderReadsIt)
             total += int(features.size());
         }
         ASSERT_GT(total, 0);
-        EXPECT_EQ(model.Drawn + c.markersLeftOut, total);
+        const int markers = int(outside["markers"].size());
+        EXPECT_EQ(model.Drawn + markers, total);
         for (const auto &[group, features] : outside) {
             SCOPED_TRACE(group);
-            const int leftOut = group == "markers" ? c.markersLeftOut : 0;
+            const int leftOut = group == "markers" ? markers : 0;
             ASSERT_EQ(int(ours[group].size()), int(features.size()) - leftOut);
             // Each object drawn stands for one feature of the outside reader.
             std::vector<bool> used(features.size(), false);
@@ -329,9 +326,9 @@ TEST_P(GMLImport, EveryKindIsDrawnWhereTheOutsideReaderReadsIt)
         auto layers = PerLayer();
         for (const auto &[name, count] : c.layers)
             EXPECT_EQ(layers[name] - (layersBefore.count(name) ? layersBefore.at(name) : 0), count) << name;
-        if (c.report) {
-            EXPECT_NE(model.LeftOut.find(c.report), std::string::npos) << model.LeftOut;
-        } else {
+        for (const std::string &line : c.report)
+            EXPECT_NE(model.LeftOut.find(line), std::string::npos) << model.LeftOut;
+        if (c.report.empty()) {
             EXPECT_TRUE(model.LeftOut.empty()) << model.LeftOut;
             EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
         }

@@ -133,12 +133,15 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
     ChooseImport("Import OS GML data ...", gml);
     WaitForDialog("MasterMap file ready ...");
     AnswerDialog("Import");
-    // The symbol no rule places is told in the dialog; the rest is drawn.
+    // The spot height (points are not drawn) and the symbol no rule places
+    // are told in the dialog; the rest is drawn.
     const ReadOut done = WaitForDialog("Finished");
-    bool told = false;
-    for (const ReadOut::Dialog &d : done.Dialogs())
-        told = told || d.text.contains("1 symbol: no layer rule for the feature code");
-    EXPECT_TRUE(told) << "the dialog tells what was left out";
+    bool toldPoint = false, toldSymbol = false;
+    for (const ReadOut::Dialog &d : done.Dialogs()) {
+        toldPoint = toldPoint || d.text.contains("1 point: points and symbols are not drawn");
+        toldSymbol = toldSymbol || d.text.contains("1 symbol: no layer rule for the feature code");
+    }
+    EXPECT_TRUE(toldPoint && toldSymbol) << "the dialog tells what was left out";
     AnswerDialog("Finish");
     CloseCleaner();
     Screenshot("gml");
@@ -178,12 +181,12 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
 
     // The same counts: the area and the shapefile's two polygons (the
     // island is a polygon of its own), the line and the boundary line, the
-    // text and the spot height (the symbol that no rule places was told).
+    // text (the spot height and the symbol were told).
     const QStringList gotPolygons = Geometries(polygons);
     EXPECT_EQ(gotPolygons.size(), gmlClasses["TopographicArea"] + sourceOuter);
     EXPECT_EQ(Geometries(lines).size(), gmlClasses["TopographicLine"] + gmlClasses["BoundaryLine"]);
     const QStringList gotTexts = Geometries(texts);
-    EXPECT_EQ(gotTexts.size(), gmlClasses["CartographicText"] + gmlClasses["TopographicPoint"]);
+    EXPECT_EQ(gotTexts.size(), gmlClasses["CartographicText"]);
     // Rings: every outer ring and hole of both files, the island an outer
     // ring where it was.
     int outer = 0, holes = 0;
@@ -198,8 +201,8 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
     EXPECT_EQ(outer, 1 + sourceOuter);
     EXPECT_EQ(holes, 1 + sourceHoles); // the building's hole and the square's
     EXPECT_TRUE(island) << gotPolygons.join('\n').toStdString();
-    // The spot height and the text at their places, to a map unit.
-    for (const auto &[x, y] : {std::pair{531205.55, 181205.55}, std::pair{531207.0, 181207.0}}) {
+    // The text at its place, to a map unit.
+    for (const auto &[x, y] : {std::pair{531207.0, 181207.0}}) {
         bool found = false;
         for (const QString &wkt : gotTexts) {
             const QStringList n =

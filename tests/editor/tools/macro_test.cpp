@@ -420,8 +420,8 @@ TEST_P(MacroTabTest, BrowseLoadsTheChosenFileAndRemembersItsFolder)
 
 TEST_P(MacroTabTest, ImportGmlTakesTheFirstMatchingFileOfTheFolder)
 {
-    // The imports tell in a box what they leave out (the fixture's symbol
-    // that no rule places); the test maps are not on the National Grid, and the
+    // The imports tell in a box what they leave out (the fixture's point
+    // and symbol); the test maps are not on the National Grid, and the
     // question whether to go on all the same is answered yes.
     MessageRecorder messages(IDYES);
     QProcess make;
