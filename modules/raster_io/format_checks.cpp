@@ -345,7 +345,10 @@ bool BmpIsComplete(const std::string &path)
         return true; // run-length rows: the reader finds their end itself
     const int64_t rows = height < 0 ? -int64_t(height) : height;
     const int64_t rowBytes = (int64_t(width < 0 ? 0 : width) * bitCount + 31) / 32 * 4;
-    return int64_t(offset) + rowBytes * rows <= int64_t(n);
+    // Rows times their size can pass 64 bits for a header's largest
+    // values: compare against what the file holds after the offset instead.
+    const int64_t available = int64_t(n) - int64_t(offset);
+    return available >= 0 && (rows == 0 || rowBytes <= available / rows);
 }
 
 std::optional<StatedDimensions> StatedSize(const std::string &path)

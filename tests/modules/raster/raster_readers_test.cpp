@@ -2,6 +2,7 @@
 // format, with world files beside them, and files that must be refused.
 #include "tests/modules/raster/raster_modules.h"
 
+#include "modules/raster_io/format_checks.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 
@@ -437,6 +438,39 @@ QByteArray HandMadeTiff(const TiffSpec &t)
     for (uint32_t i = 0; i < dataBytes; ++i)
         b.append(char(1 + i));
     return b;
+}
+
+// A BMP header stating the largest width, height and bit depth: the size
+// its rows would take is beyond 64 bits, and the file is refused as cut
+// short rather than overflowing that product.
+TEST_F(RasterReaders, ABmpOfTheLargestStatedSizeIsRefused)
+{
+    QByteArray bmp(64, '\0');
+    const auto put32 = [&bmp](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, 64);
+    put32(10, 54);         // pixels' offset
+    put32(14, 40);         // header size
+    put32(18, 0x7fffffff); // width
+    put32(22, 0x80000000); // height: top-down, the largest
+    bmp[26] = 1;           // planes
+    bmp[28] = char(0xff);  // bits per pixel, low and high byte
+    bmp[29] = char(0xff);
+    const auto written = [this, &bmp](const QString &name) {
+        QFile out(Path(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bmp) == bmp.size());
+        return Path(name).toStdString();
+    };
+    EXPECT_FALSE(BmpIsComplete(written("largest.bmp")));
+    put32(18, 1);
+    put32(22, 1);
+    bmp[28] = 24;
+    bmp[29] = 0;
+    EXPECT_TRUE(BmpIsComplete(written("one-pixel.bmp")));
 }
 
 TEST_F(RasterReaders, HeadersTheReadersCannotTakeAreRefusedBeforeDecoding)
