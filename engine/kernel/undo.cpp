@@ -353,11 +353,42 @@ struct StepWork {
     std::vector<UndoHolder> holders;
     std::vector<BankUndoLayout> layouts;
     std::vector<OBJHANDLE> shown; // objects the step showed again
+    // Exchanged lists that the step re-linked after their exchange: the
+    // block they got back is not the one they end with.
+    std::vector<OBJHANDLE> relinkedSinceExchange;
 };
 
+// A list's block given back whole by an exchange.
+void noteExchanged(StepWork &work, OBJHANDLE h, OBJHANDLE copy)
+{
+    work.exchanged.emplace_back(h, copy);
+    std::erase(work.relinkedSinceExchange, h);
+}
+
+// The lists the object is linked with are about to gain or lose its links:
+// their layouts as they are now, and those given back whole by an exchange
+// earlier in the step are re-linked from now on.
+void noteRelinking(OBJectKernel *kernel, StepWork &work, OBJHANDLE h)
+{
+    noteLinkedLayouts(kernel, work.layouts, h);
+    for (const OBJectRef &ref : slotsOf(kernel, h)) {
+        if (!(ref.id & REF_PAIRED) || ref.target == h)
+            continue;
+        const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
+                                           [&](const auto &e) { return e.first == ref.target; });
+        if (exchanged && std::find(work.relinkedSinceExchange.begin(), work.relinkedSinceExchange.end(),
+                                   ref.target) == work.relinkedSinceExchange.end())
+            work.relinkedSinceExchange.push_back(ref.target);
+    }
+}
+
 // After the step: the lists it re-links take the layouts the step keeps for
-// this side of it (an exchanged block is whole already), and the step keeps
-// those of the side it left.
+// this side of it, and the step keeps those of the side it left. A list
+// whose block an exchange gave back is whole already, unless the step
+// re-linked it after the exchange: a step that changes a list and then adds
+// or deletes one of its members (a grouping) gets back, on its undo, the
+// saved block in which the member's link was still taken out, and its redo
+// puts the link back into a block whose slot array the removal shrank.
 std::vector<BankUndoLayout> *layoutsOf(BankDesc *bank, uint32_t step, bool make)
 {
     for (BankUndoLayouts &k : bank->undoLayouts)
@@ -381,7 +412,10 @@ void swapLayouts(OBJectKernel *kernel, uint32_t step, StepWork &work)
         for (const BankUndoLayout &l : *kept) {
             const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
                                                [&](const auto &e) { return e.first == l.holder; });
-            if (!exchanged)
+            const bool relinked =
+                std::find(work.relinkedSinceExchange.begin(), work.relinkedSinceExchange.end(), l.holder) !=
+                work.relinkedSinceExchange.end();
+            if (!exchanged || relinked)
                 restoreLayout(kernel, l);
         }
         kept->clear();
@@ -855,7 +889,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
             keepBackSlots(kernel, bank->undoPosition - 1, h);
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
@@ -868,7 +902,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         const auto *r = static_cast<UndoObjectRecord *>(record);
         const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
             work.shown.push_back(h);
@@ -881,7 +915,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         --bank->undoPosition;
         if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
             exchangeBlocks(kernel, r->handle, r->copy);
-            work.exchanged.emplace_back(r->handle, r->copy);
+            noteExchanged(work, r->handle, r->copy);
         }
         break;
     }
@@ -901,7 +935,7 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
         const auto *r = static_cast<UndoObjectRecord *>(record);
         const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
             work.shown.push_back(h);
@@ -911,7 +945,7 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
     case UNDO_DELETED: {
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
@@ -921,7 +955,7 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
         const auto *r = static_cast<UndoChangeRecord *>(record);
         if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
             exchangeBlocks(kernel, r->handle, r->copy);
-            work.exchanged.emplace_back(r->handle, r->copy);
+            noteExchanged(work, r->handle, r->copy);
         }
         break;
     }

@@ -412,6 +412,62 @@ TEST_F(HistoryModelTest, ANamedGroupComesBackByteForByteWhenItsMemberIsDeletedUn
     }
 }
 
+// A group that was selected keeps the room of its selection link when it is
+// let go. Grouping it with another shape records its block and then links it
+// to the new group; undoing the grouping takes that link out of the group's
+// block before the saved block comes back, so that redo gets a block whose
+// slot array the removal shrank: it must still end as the grouping left it,
+// byte for byte, and so must undo. Groups of several sizes meet the
+// shrinking of the slot array at different counts.
+TEST_F(HistoryModelTest, AGroupLetGoAndGroupedAgainComesBackByteForByteOnEachSide)
+{
+    // The block but for the count of links that point at it: the new group
+    // that undo hides keeps its links, and they count until the history
+    // drops it.
+    auto block = [&](OBJHANDLE h) {
+        const OBJectHead *head = HeadLock(kernel, h);
+        std::string bytes(reinterpret_cast<const char *>(head), head->size);
+        StoreField<uint32_t>(bytes.data(), offsetof(OBJectHead, refsIncoming), 0);
+        return hexOf(bytes, 0, 4096);
+    };
+    for (int32_t members = 2; members <= 7; ++members) {
+        SCOPED_TRACE(std::to_string(members) + " members");
+        std::vector<OBJHANDLE> inner;
+        for (int32_t i = 0; i < members; ++i)
+            inner.push_back(newShape(layer0, {{i, i}, {i + 10, i + 10}}, CLASS_POLYLINE));
+        SetSelection(window, inner.data(), uint32_t(inner.size()), 0, 0);
+        const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0);
+        ASSERT_NE(g, 0u);
+        SetSelection(window, &g, 1, 0, 0);
+        SetSelection(window, nullptr, 0, 0, 0);
+        const OBJHANDLE other = newShape(layer1, {{50, 50}, {60, 70}}, CLASS_POLYGON);
+        Undo_Reset(kernel);
+
+        // Grouping, as the grouping command records it.
+        std::vector<OBJHANDLE> chosen{g, other};
+        SetSelection(window, chosen.data(), uint32_t(chosen.size()), 0, 0);
+        ASSERT_NO_FATAL_FAILURE(recordSelection());
+        for (OBJHANDLE m : chosen)
+            ASSERT_EQ(Undo_ChangeObject(kernel, m), 1);
+        ASSERT_EQ(Undo_ChangeObject(kernel, aspect), 1);
+        const std::string before = block(g);
+        const OBJHANDLE outer = MakeGroup(kernel, groups, selList, 0);
+        ASSERT_NE(outer, 0u);
+        SetSelection(window, &outer, 1, 0, 0);
+        ASSERT_EQ(Undo_AddNew(kernel, outer), 1);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 201), 1);
+        const std::string after = block(g);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Undo_Undo(kernel), 1);
+            EXPECT_EQ(block(g), before) << "undone, round " << round;
+            ASSERT_EQ(Undo_Redo(kernel), 1);
+            EXPECT_EQ(block(g), after) << "redone, round " << round;
+        }
+        EXPECT_EQ(uncoveredMembers(), "");
+        EXPECT_EQ(selectionProblems(), "");
+    }
+}
+
 // The model: seeded runs of random edits.
 TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
 {
