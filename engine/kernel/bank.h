@@ -48,6 +48,13 @@ struct BankDesc {
     std::vector<BankUndoLayouts> undoLayouts;
     // The index of the first record of the step being recorded.
     uint32_t undoStepStart;
+    // The layouts of the lists whose slot arrays grew or shrank since the
+    // last step was closed, as they were before: a list that a new object
+    // was linked into before the object was recorded gets its layout back
+    // when the step is undone.
+    std::vector<BankUndoLayout> undoPendingLayouts;
+    // Undo or redo is replaying a step: its re-linking notes no layouts.
+    bool undoReplaying;
     // Delete stack: entries [0, delStackDepth) are live, the top at depth - 1;
     // delStack.size() is its high-water mark.
     uint32_t delStackDepth;

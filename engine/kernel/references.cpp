@@ -4,6 +4,7 @@
 #include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/undo.h"
 
 #include <algorithm>
 #include <cassert>
@@ -334,6 +335,7 @@ bool shrinkSlots(OBJectKernel *kernel, OBJHANDLE holder)
     const uint32_t free = capacity - keep;
     if (free <= capacity / 4 + 1)
         return true;
+    Undo_NoteListResize(kernel, holder);
     return ReSizeOBJExported(kernel, holder, -int32_t(8 * free), 0) != 0;
 }
 
@@ -374,6 +376,8 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
     head = holderHead(kernel, holder);
     if (!head)
         return OBJ_INVALID;
+    if (head->refsHeld == capacityOf(head))
+        Undo_NoteListResize(kernel, holder);
     if (head->refsHeld == capacityOf(head) &&
         !ReSizeOBJExported(kernel, holder, int32_t(8 * (head->refsHeld / 4 + 1)), 0))
         return OBJ_INVALID;
@@ -384,6 +388,8 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
         SendOBJectMessage(kernel, holder, target, id, OBJM_REFERENCED, 0, LPARAM(th->refsIncoming));
         // The target's procedure may have changed the holder: look again.
         head = holderHead(kernel, holder);
+        if (head && head->refsHeld == capacityOf(head))
+            Undo_NoteListResize(kernel, holder);
         if (head && head->refsHeld == capacityOf(head) &&
             !ReSizeOBJExported(kernel, holder, int32_t(8 * (head->refsHeld / 4 + 1)), 0))
             head = nullptr;

@@ -306,7 +306,8 @@ void noteLinkedLayouts(OBJectKernel *kernel, std::vector<BankUndoLayout> &layout
 
 // Gives the list the layout when it holds what the layout was noted with:
 // the same data space, and room for the links it holds. The data space
-// moves; the slots it leaves or gains are empty.
+// moves; the slots it leaves or gains are empty. A named group's slot area
+// need not be a whole number of slots.
 void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
 {
     OBJectHead *head = headOf(kernel, l.holder);
@@ -314,7 +315,7 @@ void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
         return;
     const uint32_t dataSize = head->size - head->dataOffset;
     if (l.size < l.dataOffset || l.size - l.dataOffset != dataSize || l.dataOffset < head->refOffset ||
-        (l.dataOffset - head->refOffset) % 8 != 0 || (l.dataOffset - head->refOffset) / 8 < head->refsHeld)
+        (l.dataOffset - head->refOffset) / 8 < head->refsHeld)
         return;
     BankDesc *bank = bankOf(kernel);
     const uint32_t oldOffset = head->dataOffset;
@@ -353,11 +354,42 @@ struct StepWork {
     std::vector<UndoHolder> holders;
     std::vector<BankUndoLayout> layouts;
     std::vector<OBJHANDLE> shown; // objects the step showed again
+    // Exchanged lists that the step re-linked after their exchange: the
+    // block they got back is not the one they end with.
+    std::vector<OBJHANDLE> relinkedSinceExchange;
 };
 
+// A list's block given back whole by an exchange.
+void noteExchanged(StepWork &work, OBJHANDLE h, OBJHANDLE copy)
+{
+    work.exchanged.emplace_back(h, copy);
+    std::erase(work.relinkedSinceExchange, h);
+}
+
+// The lists the object is linked with are about to gain or lose its links:
+// their layouts as they are now, and those given back whole by an exchange
+// earlier in the step are re-linked from now on.
+void noteRelinking(OBJectKernel *kernel, StepWork &work, OBJHANDLE h)
+{
+    noteLinkedLayouts(kernel, work.layouts, h);
+    for (const OBJectRef &ref : slotsOf(kernel, h)) {
+        if (!(ref.id & REF_PAIRED) || ref.target == h)
+            continue;
+        const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
+                                           [&](const auto &e) { return e.first == ref.target; });
+        if (exchanged && std::find(work.relinkedSinceExchange.begin(), work.relinkedSinceExchange.end(),
+                                   ref.target) == work.relinkedSinceExchange.end())
+            work.relinkedSinceExchange.push_back(ref.target);
+    }
+}
+
 // After the step: the lists it re-links take the layouts the step keeps for
-// this side of it (an exchanged block is whole already), and the step keeps
-// those of the side it left.
+// this side of it, and the step keeps those of the side it left. A list
+// whose block an exchange gave back is whole already, unless the step
+// re-linked it after the exchange: a step that changes a list and then adds
+// or deletes one of its members (a grouping) gets back, on its undo, the
+// saved block in which the member's link was still taken out, and its redo
+// puts the link back into a block whose slot array the removal shrank.
 std::vector<BankUndoLayout> *layoutsOf(BankDesc *bank, uint32_t step, bool make)
 {
     for (BankUndoLayouts &k : bank->undoLayouts)
@@ -374,6 +406,46 @@ void dropLayoutsFrom(BankDesc *bank, uint32_t step)
     std::erase_if(bank->undoLayouts, [step](const BankUndoLayouts &k) { return k.step >= step; });
 }
 
+// A step being closed keeps, for its undo, the layouts its lists had before
+// their slot arrays first grew or shrank in it, where its records noted
+// none of its own.
+void keepPendingLayouts(OBJectKernel *kernel, uint32_t step)
+{
+    BankDesc *bank = bankOf(kernel);
+    std::vector<BankUndoLayout> pending;
+    pending.swap(bank->undoPendingLayouts);
+    if (pending.empty())
+        return;
+    try {
+        std::vector<BankUndoLayout> &kept = *layoutsOf(bank, step, true);
+        for (const BankUndoLayout &l : pending)
+            if (std::none_of(kept.begin(), kept.end(),
+                             [&](const BankUndoLayout &k) { return k.holder == l.holder; }))
+                kept.push_back(l);
+    } catch (const std::bad_alloc &) {
+        // The lists keep the layouts undo leaves them.
+    }
+}
+
+// Replaying a step re-links lists; what it changes is noted by the step's
+// own work, not as a change of the step being recorded.
+struct ReplayingSteps {
+    BankDesc *bank;
+    bool was;
+    explicit ReplayingSteps(BankDesc *b) : bank(b), was(b && b->undoReplaying)
+    {
+        if (bank)
+            bank->undoReplaying = true;
+    }
+    ~ReplayingSteps()
+    {
+        if (bank)
+            bank->undoReplaying = was;
+    }
+    ReplayingSteps(const ReplayingSteps &) = delete;
+    ReplayingSteps &operator=(const ReplayingSteps &) = delete;
+};
+
 void swapLayouts(OBJectKernel *kernel, uint32_t step, StepWork &work)
 {
     BankDesc *bank = bankOf(kernel);
@@ -381,7 +453,10 @@ void swapLayouts(OBJectKernel *kernel, uint32_t step, StepWork &work)
         for (const BankUndoLayout &l : *kept) {
             const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
                                                [&](const auto &e) { return e.first == l.holder; });
-            if (!exchanged)
+            const bool relinked =
+                std::find(work.relinkedSinceExchange.begin(), work.relinkedSinceExchange.end(), l.holder) !=
+                work.relinkedSinceExchange.end();
+            if (!exchanged || relinked)
                 restoreLayout(kernel, l);
         }
         kept->clear();
@@ -618,15 +693,33 @@ uint16_t UndoRecordKind(const void *record)
 
 OBJHANDLE CreateUndoList(OBJectKernel *kernel) { return kernel ? CreateOBJect(kernel, CLASS_UNDO) : 0; }
 
+void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    BankDesc *bank = bankOf(kernel);
+    // A long operation without steps (an import) notes a bounded number.
+    constexpr size_t kMostPending = 4096;
+    if (!bank || bank->undoReplaying || bank->undoPendingLayouts.size() >= kMostPending)
+        return;
+    try {
+        noteLayout(kernel, bank->undoPendingLayouts, holder);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
 int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code)
 {
     const _WNDRES *rec = GetWndRes(window);
+    if (kernel && kernel->bank && (!rec || !rec->undoEnabled))
+        kernel->bank->undoPendingLayouts.clear();
     if (!rec || !rec->undoEnabled || !kernel)
         return 0;
     BankDesc *bank = kernel->bank;
     Undo_ClipboardCheck(window, kernel);
     if (bank->undoResetNext)
         resetHistory(kernel, window);
+    if (bank->undoPosition > 0 && kindAt(bank, bank->undoPosition - 1) != UNDO_STEP)
+        keepPendingLayouts(kernel, bank->undoStepStart);
+    bank->undoPendingLayouts.clear();
     if (bank->undoPosition > 0) {
         Undo_FreeFromCur(kernel);
         recomputeAfterDeletions(kernel);
@@ -855,7 +948,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
             keepBackSlots(kernel, bank->undoPosition - 1, h);
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
@@ -868,7 +961,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         const auto *r = static_cast<UndoObjectRecord *>(record);
         const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
             work.shown.push_back(h);
@@ -881,7 +974,7 @@ void *undoOne(OBJectKernel *kernel, StepWork &work)
         --bank->undoPosition;
         if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
             exchangeBlocks(kernel, r->handle, r->copy);
-            work.exchanged.emplace_back(r->handle, r->copy);
+            noteExchanged(work, r->handle, r->copy);
         }
         break;
     }
@@ -901,7 +994,7 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
         const auto *r = static_cast<UndoObjectRecord *>(record);
         const OBJHANDLE h = r->handle;
         if (isHidden(headOf(kernel, h))) {
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             showObject(kernel, h, backSlotsIn(r), r->backSlots);
             noteTouched(kernel, work, h);
             work.shown.push_back(h);
@@ -911,7 +1004,7 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
     case UNDO_DELETED: {
         const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
         if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
-            noteLinkedLayouts(kernel, work.layouts, h);
+            noteRelinking(kernel, work, h);
             hideObject(kernel, h);
             noteTouched(kernel, work, h);
         }
@@ -921,7 +1014,7 @@ void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
         const auto *r = static_cast<UndoChangeRecord *>(record);
         if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
             exchangeBlocks(kernel, r->handle, r->copy);
-            work.exchanged.emplace_back(r->handle, r->copy);
+            noteExchanged(work, r->handle, r->copy);
         }
         break;
     }
@@ -951,6 +1044,7 @@ void *redoOne(OBJectKernel *kernel, StepWork &work)
 
 void *Undo_One(OBJectKernel *kernel)
 {
+    const ReplayingSteps replaying(bankOf(kernel));
     StepWork work;
     void *record = undoOne(kernel, work);
     if (record)
@@ -960,6 +1054,7 @@ void *Undo_One(OBJectKernel *kernel)
 
 void *Redo_One(OBJectKernel *kernel)
 {
+    const ReplayingSteps replaying(bankOf(kernel));
     StepWork work;
     void *record = redoOne(kernel, work);
     finishStep(kernel, work, nullptr);
@@ -971,6 +1066,7 @@ void Undo_DropSince(OBJectKernel *kernel, int position)
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return;
+    const ReplayingSteps replaying(bank);
     StepWork work;
     while (Undo_GetPositionCurStep(kernel) > position && kindAt(bank, bank->undoPosition - 1) != UNDO_STEP)
         if (!undoOne(kernel, work))
@@ -987,6 +1083,8 @@ int Undo_Undo(OBJectKernel *kernel)
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition == 0)
         return 0;
+    const ReplayingSteps replaying(bank);
+    bank->undoPendingLayouts.clear();
     if (kindAt(bank, bank->undoPosition - 1) == UNDO_STEP) {
         keepStatesIn(kernel, bank->undoPosition - 1);
         --bank->undoPosition;
@@ -1009,6 +1107,8 @@ int Undo_Redo(OBJectKernel *kernel)
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition >= bank->undoEnd)
         return 0;
+    const ReplayingSteps replaying(bank);
+    bank->undoPendingLayouts.clear();
     if (kindAt(bank, bank->undoPosition) == UNDO_STEP) {
         ++bank->undoPosition;
         return 1;
@@ -1070,6 +1170,7 @@ int Undo_Reset(OBJectKernel *kernel)
     }
     std::vector<void *>().swap(bank->undoRecords);
     bank->undoLayouts.clear();
+    bank->undoPendingLayouts.clear();
     bank->undoPosition = bank->undoEnd = bank->undoStepStart = 0;
     UndoCheckSelectionFields(kernel);
     return 1;

@@ -125,6 +125,9 @@ void *Redo_One(OBJectKernel *kernel);
 // go on. The lists' derived fields are made whole once, after all records,
 // so a selection recorded with its objects comes back whole.
 void Undo_DropSince(OBJectKernel *kernel, int position);
+// A list's slot array is about to grow or shrink: its layout before the
+// change is kept for the step being recorded.
+void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder);
 // Frees the whole history; deletions in effect become final.
 int Undo_Reset(OBJectKernel *kernel);
 // Frees the redo branch.

@@ -1,7 +1,8 @@
 // A randomised model of the editing history: documents are edited the ways
 // the tools edit them (new shapes, moves, point changes told only by the
-// bound message, transforms, grouping and ungrouping, deletions, selections)
-// with undo, redo and saving in between. After every operation each list
+// bound message, transforms, grouping and ungrouping, deletions, selections,
+// new and deleted layers, layer groups) with undo, redo and saving in
+// between. After every operation each list
 // holds a bound that contains its members and the selection's fields hold;
 // undoing everything gives back every stored field of the document saved at
 // the start, and redoing everything those of the document saved at the end,
@@ -336,6 +337,20 @@ protected:
         return out.str();
     }
 
+    // A new layer, as the control's layer creation records it: the layer
+    // put under the layer groups' root, then added, in a step of its own.
+    OBJHANDLE newLayerStep(int32_t number)
+    {
+        const OBJHANDLE l = CreateLayerOBJect(kernel, layers, number, "made");
+        EXPECT_NE(l, 0u);
+        if (!l)
+            return 0;
+        EXPECT_EQ(LG_SetInt(kernel, nullptr, LG_RootGet(kernel, layers), &l, 1, 0, 0), 1);
+        EXPECT_EQ(Undo_AddNew(kernel, l), 1);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 8), 1);
+        return l;
+    }
+
     OBJHANDLE layer1 = 0;
 };
 
@@ -412,12 +427,105 @@ TEST_F(HistoryModelTest, ANamedGroupComesBackByteForByteWhenItsMemberIsDeletedUn
     }
 }
 
+// A group that was selected keeps the room of its selection link when it is
+// let go. Grouping it with another shape records its block and then links it
+// to the new group; undoing the grouping takes that link out of the group's
+// block before the saved block comes back, so that redo gets a block whose
+// slot array the removal shrank: it must still end as the grouping left it,
+// byte for byte, and so must undo. Groups of several sizes meet the
+// shrinking of the slot array at different counts.
+TEST_F(HistoryModelTest, AGroupLetGoAndGroupedAgainComesBackByteForByteOnEachSide)
+{
+    // The block but for the count of links that point at it: the new group
+    // that undo hides keeps its links, and they count until the history
+    // drops it.
+    auto block = [&](OBJHANDLE h) {
+        const OBJectHead *head = HeadLock(kernel, h);
+        std::string bytes(reinterpret_cast<const char *>(head), head->size);
+        StoreField<uint32_t>(bytes.data(), offsetof(OBJectHead, refsIncoming), 0);
+        return hexOf(bytes, 0, 4096);
+    };
+    for (int32_t members = 2; members <= 7; ++members) {
+        SCOPED_TRACE(std::to_string(members) + " members");
+        std::vector<OBJHANDLE> inner;
+        for (int32_t i = 0; i < members; ++i)
+            inner.push_back(newShape(layer0, {{i, i}, {i + 10, i + 10}}, CLASS_POLYLINE));
+        SetSelection(window, inner.data(), uint32_t(inner.size()), 0, 0);
+        const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0);
+        ASSERT_NE(g, 0u);
+        SetSelection(window, &g, 1, 0, 0);
+        SetSelection(window, nullptr, 0, 0, 0);
+        const OBJHANDLE other = newShape(layer1, {{50, 50}, {60, 70}}, CLASS_POLYGON);
+        Undo_Reset(kernel);
+
+        // Grouping, as the grouping command records it.
+        std::vector<OBJHANDLE> chosen{g, other};
+        SetSelection(window, chosen.data(), uint32_t(chosen.size()), 0, 0);
+        ASSERT_NO_FATAL_FAILURE(recordSelection());
+        for (OBJHANDLE m : chosen)
+            ASSERT_EQ(Undo_ChangeObject(kernel, m), 1);
+        ASSERT_EQ(Undo_ChangeObject(kernel, aspect), 1);
+        const std::string before = block(g);
+        const OBJHANDLE outer = MakeGroup(kernel, groups, selList, 0);
+        ASSERT_NE(outer, 0u);
+        SetSelection(window, &outer, 1, 0, 0);
+        ASSERT_EQ(Undo_AddNew(kernel, outer), 1);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 201), 1);
+        const std::string after = block(g);
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Undo_Undo(kernel), 1);
+            EXPECT_EQ(block(g), before) << "undone, round " << round;
+            ASSERT_EQ(Undo_Redo(kernel), 1);
+            EXPECT_EQ(block(g), after) << "redone, round " << round;
+        }
+        EXPECT_EQ(uncoveredMembers(), "");
+        EXPECT_EQ(selectionProblems(), "");
+    }
+}
+
+// A new layer is linked into the Layers root and the layer groups' root
+// before the history hears of it: undoing its creation gives both roots back
+// as they were before it, byte for byte, though taking its links out leaves
+// their slot arrays larger than they were, and redoing it gives them back as
+// it left them. Layers made one after another meet the growth of the slot
+// arrays at different counts; the layer groups' root is named, so its slot
+// area is not a whole number of slots.
+TEST_F(HistoryModelTest, LayerCreationUndoneAndRedoneGivesBackTheRootsByteForByte)
+{
+    const OBJHANDLE groupRoot = LG_RootGet(kernel, layers);
+    ASSERT_NE(groupRoot, 0u);
+    // The blocks but for the count of links that point at them: a layer that
+    // undo hid keeps its links, and they count until the history drops it.
+    auto blocks = [&] {
+        std::string out;
+        for (OBJHANDLE h : {layers, groupRoot}) {
+            const OBJectHead *head = HeadLock(kernel, h);
+            std::string bytes(reinterpret_cast<const char *>(head), head->size);
+            StoreField<uint32_t>(bytes.data(), offsetof(OBJectHead, refsIncoming), 0);
+            out += hexOf(bytes, 0, 4096) + " / ";
+        }
+        return out;
+    };
+    for (int32_t n = 0; n < 8; ++n) {
+        SCOPED_TRACE("layer " + std::to_string(n));
+        const std::string before = blocks();
+        ASSERT_NE(newLayerStep(200 + n), 0u);
+        const std::string after = blocks();
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Undo_Undo(kernel), 1);
+            EXPECT_EQ(blocks(), before) << "undone, round " << round;
+            ASSERT_EQ(Undo_Redo(kernel), 1);
+            EXPECT_EQ(blocks(), after) << "redone, round " << round;
+        }
+    }
+}
+
 // The model: seeded runs of random edits.
 TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
 {
     const int runs = runsWanted();
     const uint32_t seed0 = firstSeed();
-    std::vector<OBJHANDLE> madeGroups;
+    std::vector<OBJHANDLE> madeGroups, madeLayers;
     for (int run = 0; run < runs; ++run) {
         const uint32_t seed = seed0 + uint32_t(run);
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -437,9 +545,17 @@ TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
         };
         auto drawables = [&] {
             std::vector<OBJHANDLE> out;
-            for (OBJHANDLE l : {layer0, layer1})
+            for (OBJHANDLE l : layerOrder())
                 for (OBJHANDLE h : targets(l, REF_LAYER_MEMBER))
                     out.push_back(h);
+            return out;
+        };
+        // The layers the model made that are in the document now.
+        auto liveMadeLayers = [&] {
+            std::vector<OBJHANDLE> out;
+            for (OBJHANDLE l : layerOrder())
+                if (std::count(madeLayers.begin(), madeLayers.end(), l))
+                    out.push_back(l);
             return out;
         };
         auto anyOf = [&](const std::vector<OBJHANDLE> &v) {
@@ -465,10 +581,13 @@ TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
         const StoredDocument start = stored();
 
         for (int op = 0; op < kOpsPerRun; ++op) {
-            const int what = pick(14);
+            const int what = pick(17);
             SCOPED_TRACE("operation " + std::to_string(op) + " of kind " + std::to_string(what));
             if (what < 3) {
-                const OBJHANDLE layer = pick(2) ? layer0 : layer1;
+                const std::vector<OBJHANDLE> made = liveMadeLayers();
+                const OBJHANDLE layer = !made.empty() && pick(3) == 0 ? anyOf(made)
+                                        : pick(2)                     ? layer0
+                                                                      : layer1;
                 ASSERT_NO_FATAL_FAILURE(recordSelection(layer));
                 const OBJHANDLE h = newShape(layer, somePoints(), pick(2) ? CLASS_POLYGON : CLASS_POLYLINE);
                 ASSERT_EQ(Undo_AddNew(kernel, h), 1);
@@ -549,8 +668,45 @@ TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
             } else if (what == 12) {
                 for (int n = 1 + pick(3); n > 0 && Undo_Redo(kernel);)
                     --n;
-            } else {
+            } else if (what == 13) {
                 savedBytes();
+            } else if (what == 14) {
+                const OBJHANDLE l = newLayerStep(100 + int32_t(madeLayers.size()));
+                ASSERT_NE(l, 0u);
+                madeLayers.push_back(l);
+            } else if (what == 15) {
+                // A made layer deleted with its objects.
+                const OBJHANDLE l = anyOf(liveMadeLayers());
+                if (!l)
+                    continue;
+                ASSERT_NO_FATAL_FAILURE(recordSelection(l));
+                ASSERT_EQ(Undo_DeleteTree(kernel, l), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, 102), 1);
+            } else {
+                // A layer group made of one or two layers, taken from the
+                // groups they hang in, whose blocks are recorded first.
+                std::vector<OBJHANDLE> chosen{anyOf(layerOrder())};
+                if (pick(2))
+                    if (const OBJHANDLE l = anyOf(layerOrder()); l != chosen.front())
+                        chosen.push_back(l);
+                const OBJHANDLE root = LG_RootGet(kernel, layers);
+                ASSERT_NE(root, 0u);
+                std::vector<OBJHANDLE> changed{root};
+                for (OBJHANDLE l : chosen) {
+                    changed.push_back(l);
+                    changed.push_back(GroupParentGet(kernel, l));
+                }
+                std::sort(changed.begin(), changed.end());
+                changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+                for (OBJHANDLE h : changed) {
+                    if (h) {
+                        ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
+                    }
+                }
+                OBJHANDLE g = 0;
+                ASSERT_EQ(map_LG_Create(&record, "set", &g, chosen.data(), uint32_t(chosen.size()), 0), 1);
+                ASSERT_EQ(Undo_AddNew(kernel, g), 1);
+                ASSERT_EQ(Undo_SetNewStep(window, kernel, 9), 1);
             }
             ASSERT_EQ(uncoveredMembers(), "");
             ASSERT_EQ(selectionProblems(), "");
