@@ -6,21 +6,15 @@
 # same code generation flags (position-independent code for libraries,
 # position-independent executables for programs, the sanitizers), so each
 # kind of target reuses the header of a donor target of its own kind.
-# Clang is stricter about what may differ between donor and user, so the
-# headers are precompiled for GCC only (the clang build of the fuzz targets
-# precompiles nothing).
+# Clang also checks that donor and user agree on the optimisation level
+# and the sanitizers, which the donors of each kind do.
 #
 # Unity builds compile the files of a target in batches, so that the headers
 # and the templates the files share are compiled once a batch. The batches
 # are planned when the build is configured (scripts/unity_check.py --plan):
 # files whose file-local names meet go to different batches, and a file that
 # opens a namespace ends its batch.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  set(map_pch_default ON)
-else()
-  set(map_pch_default OFF)
-endif()
-option(MAP_PCH "Precompile the headers of the standard library, Qt and GoogleTest" ${map_pch_default})
+option(MAP_PCH "Precompile the headers of the standard library, Qt and GoogleTest" ON)
 # The batches are planned by a Python script; without Python every file is
 # compiled alone.
 find_program(MAP_PYTHON NAMES python3)
@@ -38,7 +32,11 @@ set(MAP_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
 # tests run keeps the build's flags (-O3 in Release, as users get it). With
 # the sanitizers, test code at -O0 still has every access checked; line
 # tables are enough for the sanitizers to name file and line.
-if(MAP_SANITIZE)
+if(MAP_SANITIZE AND MAP_FUZZ_COVERAGE)
+  # The tests' own code is not fuzzed: no coverage calls at its comparisons.
+  set(map_test_code_default
+    "-O0;-g1;-fno-sanitize-coverage=inline-8bit-counters,indirect-calls,trace-cmp,pc-table")
+elseif(MAP_SANITIZE)
   set(map_test_code_default "-O0;-g1")
 elseif(CMAKE_BUILD_TYPE STREQUAL "Release")
   set(map_test_code_default "-O1")
