@@ -9,9 +9,9 @@
 #include "platform/window.h"
 #include "platform/window_dc.h"
 
-CGDIThread::CGDIThread(CMapCtrl *control, HDC dc, const RECT &rect) : control_(control), dc_(dc), rect_(rect)
-{
-}
+// The drawing goes to the worker's scratch, not to the context the caller
+// had: the context is not kept.
+CGDIThread::CGDIThread(CMapCtrl *control, HDC /*dc*/, const RECT &rect) : control_(control), rect_(rect) {}
 
 CGDIThread::~CGDIThread() { Wait(); }
 

@@ -41,7 +41,6 @@ private:
     void InitInstance();
 
     CMapCtrl *control_;
-    HDC dc_;
     RECT rect_;
     RECT drawn_{0, 0, 0, 0};
     int exitCode_ = 0;

@@ -13,20 +13,6 @@
 #include "engine/polygon/operation_driver.h"
 #include "engine/polygon/result_rounding.h"
 
-PlgList &PlgList::operator=(const PlgList &other)
-{
-    x = other.x;
-    y = other.y;
-    return *this;
-}
-
-PlgListWithNumPoints &PlgListWithNumPoints::operator=(const PlgListWithNumPoints &other)
-{
-    firstPoint = other.firstPoint;
-    numPoints = other.numPoints;
-    return *this;
-}
-
 PlgOpResult &PlgOpResult::operator=(const PlgOpResult &other)
 {
     polygons = other.polygons;

@@ -9,13 +9,11 @@
 struct PlgList {
     int32_t x;
     int32_t y;
-    PlgList &operator=(const PlgList &other);
 };
 
 struct PlgListWithNumPoints {
     int32_t firstPoint;
     int32_t numPoints;
-    PlgListWithNumPoints &operator=(const PlgListWithNumPoints &other);
 };
 
 // A polygon set. Results come from the engine and belong to the caller

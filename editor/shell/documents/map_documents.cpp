@@ -109,8 +109,8 @@ TMapTab::~TMapTab()
 
 // --- TMapDocuments -----------------------------------------------------------
 
-TMapDocuments::TMapDocuments(TDocumentHost &host, TMapPageControl &pages, QWidget *parentWindow)
-    : host_(host), pages_(pages), parentWindow_(parentWindow)
+TMapDocuments::TMapDocuments(TDocumentHost &host, TMapPageControl &pages, QWidget * /*parentWindow*/)
+    : host_(host), pages_(pages)
 {
     pages_.Bar().OnCloseGlyph = [this] {
         if (TMapTab *tab = pages_.ActiveTab())

@@ -177,7 +177,6 @@ private:
 
     TDocumentHost &host_;
     TMapPageControl &pages_;
-    QWidget *parentWindow_;
     QTimer *lockTimer_ = nullptr;
     bool installing_ = false;
 };

@@ -210,7 +210,7 @@ int32_t LegendDialogToPoints(int32_t height, int pixelsPerInch)
 // The legend page
 
 LegendPageModel::LegendPageModel(HWND window, OBJHANDLE legend)
-    : window_(window), kernel_(PresKernelOf(window)), legend_(legend), kind_(Record().kind)
+    : kernel_(PresKernelOf(window)), legend_(legend), kind_(Record().kind)
 {
 }
 
