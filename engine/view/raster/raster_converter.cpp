@@ -15,6 +15,19 @@
 namespace {
 
 using RasterBodyProc = int (*)(const char *, HGLOBAL *, HGLOBAL *, RasterBodyParams *);
+
+// Calls a converter's entry. The module declares the parameter record
+// itself and hides its symbols, so the type identity clang's function
+// check compares is the module's own copy, never the engine's, though both
+// declare the same types; the call is checked by its types here instead.
+#if defined(__clang__)
+__attribute__((no_sanitize("function")))
+#endif
+int CallRasterBody(RasterBodyProc body, const char *file, HGLOBAL *header, HGLOBAL *pixels,
+                   RasterBodyParams *params)
+{
+    return body(file, header, pixels, params);
+}
 using LastErrorProc = const char *(*)();
 
 thread_local std::string g_lastError;
@@ -178,7 +191,8 @@ int RasterImportByModule(const std::string &path, const char *file, HGLOBAL *hea
     }
     const auto lastError = reinterpret_cast<LastErrorProc>(GetProcAddress(module, "GormConverterLastError"));
     HGLOBAL newHeader = 0, newPixels = 0;
-    const int ok = body(file, header ? &newHeader : nullptr, pixels ? &newPixels : nullptr, params);
+    const int ok =
+        CallRasterBody(body, file, header ? &newHeader : nullptr, pixels ? &newPixels : nullptr, params);
     std::string reason;
     if (!ok) {
         const char *text = lastError ? lastError() : nullptr;

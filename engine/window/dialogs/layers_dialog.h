@@ -81,12 +81,14 @@ private:
     void runOptions();
 
     LayersDialogModel &model_;
-    QListWidget *list_;
-    QLineEdit *number_, *name_, *width_;
-    QRadioButton *pixels_, *units_;
-    CLineStylePicker *style_;
-    QPushButton *colour_, *fill_, *delete_;
-    QCheckBox *noFill_, *visible_, *selectable_, *active_;
+    // Null until the constructor makes them: the event filter is called
+    // for the widgets made before them.
+    QListWidget *list_ = nullptr;
+    QLineEdit *number_ = nullptr, *name_ = nullptr, *width_ = nullptr;
+    QRadioButton *pixels_ = nullptr, *units_ = nullptr;
+    CLineStylePicker *style_ = nullptr;
+    QPushButton *colour_ = nullptr, *fill_ = nullptr, *delete_ = nullptr;
+    QCheckBox *noFill_ = nullptr, *visible_ = nullptr, *selectable_ = nullptr, *active_ = nullptr;
     bool swallowRelease_ = false;
     QString refusedNumber_; // the number text refused last
     WidthButtonRepeat repeat_;

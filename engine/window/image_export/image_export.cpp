@@ -24,7 +24,9 @@ constexpr int kDefaultJpegQuality = 90;
 using CreateJPGFileFn = int (*)(const char *, HBITMAP, int);
 using CreateImageFileFn = int (*)(const char *, HBITMAP);
 using PNGConvertAndSaveFn = int (*)(const char *, int, int, int, int, const uint8_t *, int, int);
-using PNGConvertAndAllocFn = int (*)(void *, void *, int, int, int, int, const uint8_t *, int, int);
+// The module's own parameter types: a call through a pointer of another
+// function type is undefined, even where only pointer types differ.
+using PNGConvertAndAllocFn = int (*)(HGLOBAL *, uint32_t *, int, int, int, int, const uint8_t *, int, int);
 
 // A writer module loaded by its full path in the modules folder, freed with
 // this object.
@@ -276,7 +278,8 @@ extern "C" int PNGExportRectToMemory(HWND window, void *value1, void *value2, co
     if (!convert)
         return 0;
     try {
-        return convert(value1, value2, rows.width, rows.height, rows.stride, 8, rows.data(), value5, value6);
+        return convert(static_cast<HGLOBAL *>(value1), static_cast<uint32_t *>(value2), rows.width,
+                       rows.height, rows.stride, 8, rows.data(), value5, value6);
     } catch (...) {
         return 0; // a module that fails during the call gives no data
     }

@@ -17,9 +17,11 @@
 #include <cstring>
 #include <thread>
 
+struct RasterBodyParams; // the module's options, not given here
+
 namespace {
 
-using RasterBodyFn = int (*)(const char *, HGLOBAL *, HGLOBAL *, void *);
+using RasterBodyFn = int (*)(const char *, HGLOBAL *, HGLOBAL *, RasterBodyParams *);
 
 // A one-connection HTTP server on 127.0.0.1: it reads the request and
 // sends the answer given (or nothing, until it is stopped).

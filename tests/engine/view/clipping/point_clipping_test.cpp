@@ -183,7 +183,7 @@ TEST(ClipPointBuffer, RandomListsStayInTheRectangle)
         Points in(2 + round % 40);
         for (MAP_COORDPT &p : in)
             p = round % 3 == 0 ? MAP_COORDPT{any(rng), any(rng)}
-                               : MAP_COORDPT{round % 2 ? INT32_MIN + near(rng) + 300 : near(rng), near(rng)};
+                               : MAP_COORDPT{round % 2 ? INT32_MIN + 300 + near(rng) : near(rng), near(rng)};
         const uint32_t type = round % 4 < 2 ? POINTBUFFER_POLYLINE : POINTBUFFER_POLYGON;
         if (type == POINTBUFFER_POLYGON)
             in.push_back(in.front());
