@@ -194,6 +194,12 @@ function(map_speed_up_build)
     endif()
     if(MAP_PCH)
       map_links_widgets(${t} widgets)
+      # Clang refuses a header precompiled with other default visibility:
+      # the modules that hide their symbols compile without one.
+      get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND visibility)
+        set(widgets OFF)
+      endif()
     endif()
     if(MAP_PCH AND widgets)
       if(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench)(/|$)")

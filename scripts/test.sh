@@ -2,7 +2,7 @@
 # The test command: installs what is missing, configures and builds
 # everything twice (the benchmarks, timed only optimised, in the optimised
 # build alone), and runs every test with CTest on both builds:
-#   - the sanitizer build: AddressSanitizer and UndefinedBehaviorSanitizer,
+#   - the sanitizer build (clang): AddressSanitizer and UndefinedBehaviorSanitizer,
 #     which catch memory faults, leaks and undefined behaviour;
 #   - the optimised build: Release flags of the compiler users have, without
 #     sanitizers, as scripts/run.sh gives it to users. Optimisers act on
@@ -31,7 +31,11 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 
 started=$SECONDS
+# The sanitizer build is clang's: it compiles faster than GCC, and its
+# product code carries the coverage the fuzz targets need, so they link
+# against it (tests/fuzz/run.sh) instead of a third build of the libraries.
 cmake -S . -B "$sanitized" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DMAP_SANITIZE=ON -DMAP_WERROR=ON -DMAP_BUILD_BENCH=OFF
@@ -55,5 +59,6 @@ for build in "$sanitized" "$optimised"; do
 done
 [ $status -eq 0 ] || exit $status
 
-# The map reader's fuzz target, built with clang, for a bounded time.
-tests/fuzz/run.sh "${MAP_FUZZ_SECONDS:-60}"
+# The fuzz targets, linked against the sanitizer build, each for a bounded
+# time.
+MAP_FUZZ_LIBS="$sanitized" tests/fuzz/run.sh "${MAP_FUZZ_SECONDS:-60}"

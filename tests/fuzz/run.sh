@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer,
-# UndefinedBehaviorSanitizer) in their own build folder and runs each for a
+# UndefinedBehaviorSanitizer) against the libraries of a clang sanitizer
+# build (MAP_FUZZ_LIBS; else a build of its own) and runs each for a
 # bounded time over seeds that it writes itself or takes from the fixtures:
 # the map document reader (mapfile), the reader of "Map" clipboard data
 # (mappaste), the reader of attribute-set files (attrsets) and the shapefile
@@ -31,16 +32,28 @@ fi
 src=$(cd "$(dirname "$0")/../.." && pwd)
 build="$src/build/fuzz"
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
+mkdir -p "$build"
 
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-# -O1 with line tables only: the libraries compile faster than with
-# -O2 -g, and the sanitizers' reports still name file and line.
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link $sanitize" -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
-  -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-  -DMAP_BUILD_TESTS=OFF -DMAP_BUILD_BENCH=OFF -DMAP_WERROR=OFF >/dev/null
-cmake --build "$build" --target map platform editor_exchange editor_tools module_zip_extract skw_datastore -j"$jobs"
+# The libraries the targets link: those of a clang sanitizer build made
+# with the fuzz coverage (MAP_FUZZ_LIBS, as the test command passes its own),
+# else a build of their own in the fuzz folder.
+libs=${MAP_FUZZ_LIBS:-}
+if [ -n "$libs" ]; then
+  if ! grep -q '^MAP_FUZZ_COVERAGE:BOOL=ON' "$libs/CMakeCache.txt" 2>/dev/null; then
+    echo "run.sh: $libs is not a clang sanitizer build with the fuzz coverage" >&2
+    exit 1
+  fi
+else
+  libs="$build/libs"
+  # -O1 with line tables only: the libraries compile faster than with
+  # -O2 -g, and the sanitizers' reports still name file and line.
+  cmake -S "$src" -B "$libs" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only" \
+    -DMAP_SANITIZE=ON -DMAP_BUILD_TESTS=OFF -DMAP_BUILD_BENCH=OFF -DMAP_WERROR=OFF >/dev/null
+fi
+cmake --build "$libs" --target map platform editor_exchange editor_tools module_zip_extract skw_datastore -j"$jobs"
 
 logs="$build/logs"
 rm -rf "$logs"
@@ -68,8 +81,8 @@ spawn() {
   job_logs[$!]=$log
 }
 
-libmap=$(find "$build" -name 'libmap.so' | head -n 1)
-libplatform=$(find "$build" -name 'libplatform.so' | head -n 1)
+libmap=$(find "$libs" -name 'libmap.so' | head -n 1)
+libplatform=$(find "$libs" -name 'libplatform.so' | head -n 1)
 
 qt=$(pkg-config --cflags --libs Qt6Gui)
 
@@ -131,7 +144,7 @@ spawn fuzz_titles
 # editor's static libraries and the zip unpacking as the fuzz build makes
 # them, seeded by the command
 # (given the corpus folder).
-editor_libs=$(find "$build/editor" "$build/modules/zip" -name '*.a' | tr '\n' ' ')
+editor_libs=$(find "$libs/editor" "$libs/modules/zip" -name '*.a' | tr '\n' ' ')
 fuzz_editor() {
   name=$1
   source=$2
@@ -210,7 +223,7 @@ spawn fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIN
 spawn fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
 spawn fuzz_editor treelegend_fuzz trees/trees_fuzz.cpp legend_seeds -DTREES_FUZZ_KIND=2 \
   -DTREES_FAKE_CONTROL="\"$fake_control\""
-spawn fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$build/lib/modules/skw_datastore.so\""
+spawn fuzz_editor skw_survey_fuzz skw/survey_fuzz.cpp skw_seeds -DSKW_DATASTORE_MODULE="\"$libs/lib/modules/skw_datastore.so\""
 
 # fuzz_macros: the macro runner's text side built from the editor's sources,
 # seeded by the target itself.
