@@ -722,13 +722,17 @@ int KrtObjectMoveEngine(CMapCtrl &control, OBJHANDLE object, int32_t dx, int32_t
 {
     if (!HasMap(control) || !object)
         return 0;
+    OBJectKernel *kernel = control.wndRes()->kernel;
+    // A deleted object (kept hidden for Undo, or gone) is on no map: moving
+    // it would change what Undo gives back, and record it in a host's step.
+    if (IsOBJectDeleted(kernel, object) || IsUndoneObj(kernel, object))
+        return 0;
     control.StopDrawingThread();
     InvalidateObject(control, object);
     int moved = 0;
     if (control.wndRes()->undoEnabled == 0) {
         // Inside a host's undo step each object the move changes (a list's
         // members one by one) is part of it.
-        OBJectKernel *kernel = control.wndRes()->kernel;
         if (const uint16_t cls = GetOBJectClassID(kernel, object); cls && (dx || dy))
             moved = ObjectMove(kernel, object, dx, dy, cls, 1) ? 1 : 0;
     } else {

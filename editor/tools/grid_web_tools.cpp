@@ -170,13 +170,23 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
     const std::optional<std::string> chosen = ShowOpenFileDialog(request);
     bool done = false;
     if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile()) {
-        raster.PutFileName(*chosen);
-        raster.PutDouble("ResolutionX", 0);
-        raster.PutDouble("ResolutionY", 0);
-        const IKrtObject layer = map_->GetObject(object.hLayer());
-        if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
-            map_->DeleteObject(object);
-            done = true;
+        // The new object and the old one's deletion are one step: Undo gives
+        // the raster back with its file and place, Redo points it anew.
+        InUndoStep(*map_, kUndoCode, [&] {
+            raster.PutFileName(*chosen);
+            raster.PutDouble("ResolutionX", 0);
+            raster.PutDouble("ResolutionY", 0);
+            const IKrtObject layer = map_->GetObject(object.hLayer());
+            if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
+                map_->DeleteObject(object);
+                done = true;
+            }
+        });
+        if (!done) {
+            Global().TraceError("Raster not reloaded : " + *chosen);
+            ErrorMessage("The file \"" + *chosen +
+                         "\" could not be read as a raster image.\r\rThe raster keeps its file \"" +
+                         original + "\".");
         }
     }
     Global().TraceText("Reloaded : " + (chosen ? *chosen : std::string()));

@@ -51,12 +51,18 @@ public:
 
 class TLocateRasterTool : public TORVTool {
 public:
+    // The step of a raster pointed at its moved file: the old object
+    // replaced by a new one ("Object Edit").
+    static constexpr int32_t kUndoCode = 15;
+
     explicit TLocateRasterTool(TToolMgr &mgr, uint8_t id = kLocateRasterToolId) : TORVTool(mgr, id) {}
     bool GetState(uint8_t id, bool &owned) override;
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     void Locate();
     // Asks for the raster's file and adds the raster anew with it, deleting
-    // the old object; true when the raster was re-pointed.
+    // the old object, as one undo step; true when the raster was re-pointed.
+    // A cancelled dialog or a file that is not there changes nothing and
+    // records no step.
     bool Reload(const IKrtObject &raster);
 };
 

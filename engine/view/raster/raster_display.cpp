@@ -96,14 +96,20 @@ std::string searchRasterDirectory(const _WNDRES *rec, const char *stored)
     return isFile(sub) ? sub : std::string();
 }
 
+// What a picture server is asked for on a map without angles: a small fixed
+// area (west, south, east, north in degrees).
+constexpr double kPlainMapBounds[4] = {11.6, 55.6, 11.7, 55.7};
+
 // The bounds of a map rectangle in degrees for a picture server: the map's
 // own angles when the map is spheric, else the corners through the view's
-// projection when that gives angles. None when the map has no geographic
-// meaning (no projection to angles): nothing is fetched then.
+// projection when that gives angles, else the fixed area above (a map in
+// plain metres, or a projection that cannot place the view). None only when
+// a spheric map's unit is unknown.
 std::optional<RasterBodyParams> wmsBounds(const PresentationManager *view, const MAP_COORDRECT &v)
 {
     const ProjectionTag &t = view->projection;
-    double west, south, east, north;
+    RasterBodyParams p{};
+    double &west = p.d[3], &south = p.d[4], &east = p.d[6], &north = p.d[7];
     if (t.baseKind == CS_SPHERIC) {
         const tagUnitInfo *unit = FindUnitInfo(t.baseUnit);
         if (!unit || unit->factor == 0)
@@ -112,34 +118,33 @@ std::optional<RasterBodyParams> wmsBounds(const PresentationManager *view, const
         south = v.y1 / unit->factor;
         east = v.x2 / unit->factor;
         north = v.y2 / unit->factor;
-    } else if (t.hLib && t.transformedKind == CS_SPHERIC) {
+        return p;
+    }
+    if (t.hLib && t.transformedKind == CS_SPHERIC) {
         const tagUnitInfo *unit = FindUnitInfo(t.transformedUnit);
-        if (!unit || unit->factor == 0)
-            return std::nullopt;
         const MAP_COORDPT corners[4] = {{v.x1, v.y1}, {v.x2, v.y1}, {v.x2, v.y2}, {v.x1, v.y2}};
         MAP_COORDPT world[4];
-        if (PM_MapToWorld(view, corners, world, 4) != 4)
-            return std::nullopt;
-        // The view's corners need not stay a rectangle: take what covers them.
-        int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
-        for (const MAP_COORDPT &w : world) {
-            x1 = std::min(x1, w.x);
-            y1 = std::min(y1, w.y);
-            x2 = std::max(x2, w.x);
-            y2 = std::max(y2, w.y);
+        if (unit && unit->factor != 0 && PM_MapToWorld(view, corners, world, 4) == 4) {
+            // The view's corners need not stay a rectangle: take what covers
+            // them.
+            int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+            for (const MAP_COORDPT &w : world) {
+                x1 = std::min(x1, w.x);
+                y1 = std::min(y1, w.y);
+                x2 = std::max(x2, w.x);
+                y2 = std::max(y2, w.y);
+            }
+            west = x1 / unit->factor;
+            south = y1 / unit->factor;
+            east = x2 / unit->factor;
+            north = y2 / unit->factor;
+            return p;
         }
-        west = x1 / unit->factor;
-        south = y1 / unit->factor;
-        east = x2 / unit->factor;
-        north = y2 / unit->factor;
-    } else {
-        return std::nullopt;
     }
-    RasterBodyParams p{};
-    p.d[3] = west;
-    p.d[4] = south;
-    p.d[6] = east;
-    p.d[7] = north;
+    west = kPlainMapBounds[0];
+    south = kPlainMapBounds[1];
+    east = kPlainMapBounds[2];
+    north = kPlainMapBounds[3];
     return p;
 }
 

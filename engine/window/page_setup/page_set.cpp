@@ -53,6 +53,19 @@ void giveCustomDefaults(VPSetup &s)
     s.paperNumber = PAPER_CUSTOM_NUMBER;
 }
 
+// The block as the page set-up reads it: a never-set or damaged one is the
+// custom sheet, any orientation but landscape is portrait.
+VPSetup setupAsRead(const VPSetup &block)
+{
+    VPSetup s = block;
+    s.paperName[sizeof s.paperName - 1] = '\0';
+    if (s.paperWidth <= 0 || s.paperHeight <= 0)
+        giveCustomDefaults(s);
+    if (s.orientation != VP_ORIENT_LANDSCAPE)
+        s.orientation = VP_ORIENT_PORTRAIT;
+    return s;
+}
+
 // A turn of the sheet and nothing else: each block is the other turned,
 // and each page lies as its block does.
 bool TurnedOnly(const VPSetup &before, const PageRecord &pageBefore, const VPSetup &after,
@@ -77,11 +90,7 @@ CPageSet::CPageSet(_WNDRES *window, int undo, uint16_t, int save) : window_(wind
         return;
     std::memcpy(&setup_, block, sizeof setup_);
     GlobalUnlock(window_->pageSetup);
-    setup_.paperName[sizeof setup_.paperName - 1] = '\0';
-    if (setup_.paperWidth <= 0 || setup_.paperHeight <= 0)
-        giveCustomDefaults(setup_);
-    if (setup_.orientation != VP_ORIENT_LANDSCAPE)
-        setup_.orientation = VP_ORIENT_PORTRAIT;
+    setup_ = setupAsRead(setup_);
 
     const OBJHANDLE page = PageGetFromWindow(window_->hWnd);
     if (!page || !PageRead(window_->kernel, page, &page_))
@@ -376,7 +385,9 @@ void CPageSet::Apply()
     if (save_)
         SavePageDataToRegistry();
 
-    bool blockChanged = true;
+    // The block's bytes may change where the sheet does not: a block that
+    // was never set is written out as the sheet it stood for.
+    bool blockChanged = true, sheetChanged = true;
     bool haveBlock = false;
     VPSetup before{};
     if (window_->pageSetup && GlobalSize(window_->pageSetup) >= sizeof(VPSetup)) {
@@ -384,6 +395,8 @@ void CPageSet::Apply()
             haveBlock = true;
             std::memcpy(&before, block, sizeof before);
             blockChanged = std::memcmp(block, &setup_, sizeof setup_) != 0;
+            const VPSetup sheet = setupAsRead(before);
+            sheetChanged = std::memcmp(&sheet, &setup_, sizeof setup_) != 0;
             std::memcpy(block, &setup_, sizeof setup_);
             GlobalUnlock(window_->pageSetup);
         }
@@ -401,10 +414,13 @@ void CPageSet::Apply()
             // is recorded with the step: Undo and Redo turn the block to the
             // page they put back (WindowPageSetupFollowPage), which gives
             // exactly the block of either side when the turn was all that
-            // changed in it and each page lies as its block does.
-            const bool turnInHostStep = window_->undoEnabled == 0 && blockChanged && haveBlock &&
-                                        TurnedOnly(before, old, setup_, page_);
-            const bool recordStep = undo_ && !blockChanged && pageChanged;
+            // changed in it and each page lies as its block does. A block
+            // that was never set is taken as the sheet it stands for: Undo
+            // gives that sheet back written out, which every reader takes
+            // for the same page.
+            const bool turnInHostStep = window_->undoEnabled == 0 && sheetChanged && haveBlock &&
+                                        TurnedOnly(setupAsRead(before), old, setup_, page_);
+            const bool recordStep = undo_ && !sheetChanged && pageChanged;
             if (undo_ && pageChanged && (recordStep || turnInHostStep))
                 Undo_ChangeObject(kernel, page);
             // The record may have moved while the undo copy was made.

@@ -6,9 +6,12 @@
 #include "tests/control/automation_classes/automation_fixture.h"
 
 #include "control/automation/library_objects.h"
+#include "engine/editing/tools/nail.h"
+#include "engine/window/page.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_queries.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/graph_classes.h"
@@ -28,6 +31,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -69,6 +73,14 @@ protected:
             return e.code();
         }
         return 0;
+    }
+
+    // A ranges presentation in the map's list, for legends.
+    OBJHANDLE NewPresentation()
+    {
+        const OBJHANDLE pres = CreatePresDescr(kernel(), PRES_RANGES, "Land use");
+        InsertRefInPos(kernel(), GetRootOBJect(hwnd(), CLASS_PRESLIST), REF_PRES_DESCR, pres, -1, -1);
+        return pres;
     }
 
     std::vector<MessageBoxRequest> boxes;
@@ -447,9 +459,7 @@ TEST_F(Bridge, ForeignObjectsCreateNothingAndPresentationsAreToldAbout)
 // position, title, fonts and colours.
 TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
 {
-    const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_PRESLIST);
-    const OBJHANDLE pres = CreatePresDescr(kernel(), PRES_RANGES, "Land use");
-    InsertRefInPos(kernel(), list, REF_PRES_DESCR, pres, -1, -1);
+    const OBJHANDLE pres = NewPresentation();
     auto legend = Make<KrtLegend>();
     legend->hPresentation = pres;
     legend->x = 1000;
@@ -708,6 +718,177 @@ TEST_F(Bridge, ObjectsThatOutliveTheirMapAnswerAsFreeStanding)
     EXPECT_EQ(survivor->map.window(), HWND(0));
     EXPECT_EQ(PutValue(D(survivor.get()), "hLayer", VariantFromLong(3)).hr, S_OK);
     EXPECT_FALSE(GetValue(D(survivor.get()), "IsDerivedFromID").boolVal);
+}
+
+// --- The move engine -------------------------------------------------------------------
+
+// Each class of map object moved through the bridge's move: the object and
+// its rectangle shift by the distance and the answer is 1. Inside a step
+// its host holds open the move is part of the step, which Undo takes back
+// and Redo makes again; outside one it records nothing. Objects the engine
+// cannot move (a class without a mover, a deleted object, no object, no
+// distance) stay where they are, answer 0 and leave the map unmodified.
+class BridgeMoves : public BridgeRasters {
+protected:
+    // An object's rectangle: left, bottom, right, top.
+    using Place = std::array<int32_t, 4>;
+    Place boundOf(OBJHANDLE h)
+    {
+        MAP_COORDRECT r{};
+        SendOBJectMessage(kernel(), h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        return {r.x1, r.y1, r.x2, r.y2};
+    }
+    // An object made by the engine alone, placed and put on the active layer.
+    OBJHANDLE onActiveLayer(OBJHANDLE h, MAP_COORDRECT r)
+    {
+        SendOBJectMessage(kernel(), h, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&r));
+        const OBJHANDLE layers = GetRootOBJKern(kernel(), rec()->rootObject, CLASS_LAYERS);
+        EXPECT_NE(InsertLayerRef(kernel(), h, GetActiveLayer(kernel(), layers)), OBJ_INVALID);
+        return h;
+    }
+    // A pie chart of a presentation: its rectangle and, first in its data,
+    // its anchor.
+    OBJHANDLE pie()
+    {
+        OBJHANDLE h = CreateOBJect(kernel(), CLASS_PRESENT);
+        h = ReSizeOBJectData(kernel(), h, sizeof(MAP_COORDPT));
+        if (char *p = OBJectLock(kernel(), h)) {
+            StoreField<uint16_t>(p, offsetof(PresentRecord, type), PRES_PIE);
+            const MAP_COORDPT anchor{1000, 1000};
+            std::memcpy(DataSpaceBegin(p), &anchor, sizeof anchor);
+        }
+        return onActiveLayer(h, {900, 900, 1100, 1100});
+    }
+    OBJHANDLE legend()
+    {
+        auto l = Make<KrtLegend>();
+        l->hPresentation = NewPresentation();
+        l->x = 1000;
+        return KrtObjectFromAutomation(*ctl, D(l.get()));
+    }
+    // A host's step: the bridge's changes are recorded until it is closed.
+    void beginHostStep() { rec()->undoEnabled = 0; }
+    void endHostStep(uint16_t code)
+    {
+        rec()->undoEnabled = 1;
+        Undo_SetNewStep(hwnd(), kernel(), code);
+    }
+    static Place shifted(const Place &r, int32_t dx, int32_t dy)
+    {
+        return {r[0] + dx, r[1] + dy, r[2] + dx, r[3] + dy};
+    }
+};
+
+TEST_F(BridgeMoves, EachClassMovesAndTheHostsStepTakesItBack)
+{
+    constexpr uint16_t kStepMoving = 250;
+    struct Case {
+        const char *name;
+        std::function<OBJHANDLE()> make;
+    };
+    const Case cases[] = {
+        {"polygon",
+         [&] {
+             return KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+         }},
+        {"polyline",
+         [&] {
+             return KrtObjectFromAutomation(*ctl, D(MakePoly(true, {{0, 0}, {500, 200}}).get()));
+         }},
+        {"text",
+         [&] {
+             auto text = Make<KrtText>();
+             PutValue(D(text.get()), "Text", VariantFromString("Mill"));
+             return KrtObjectFromAutomation(*ctl, D(text.get()));
+         }},
+        {"raster", [&] { return KrtObjectFromAutomation(*ctl, D(PlacedRaster().get())); }},
+        {"legend", [&] { return legend(); }},
+        {"page", [&] { return PageGetFromWindow(hwnd()); }},
+        {"nail",
+         [&] {
+             const MAP_COORDPT at{1000, 1000};
+             return CreateNailOBJOnPage(hwnd(), &at);
+         }},
+        {"presentation", [&] { return pie(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE h = c.make();
+        ASSERT_NE(h, 0u);
+        const Place at = boundOf(h);
+        const Place moved = shifted(at, 500, -300);
+        const int32_t stepsBefore = steps();
+
+        beginHostStep();
+        clearModified();
+        EXPECT_EQ(KrtObjectMoveEngine(*ctl, h, 500, -300), 1);
+        endHostStep(kStepMoving);
+        EXPECT_EQ(boundOf(h), moved);
+        EXPECT_TRUE(modified());
+        EXPECT_EQ(steps(), stepsBefore + 1);
+        EXPECT_EQ(lastStep(), kStepMoving);
+        ASSERT_EQ(map_Undo(hwnd()), 1);
+        EXPECT_EQ(boundOf(h), at) << "Undo puts it back";
+        ASSERT_EQ(map_Redo(hwnd()), 1);
+        EXPECT_EQ(boundOf(h), moved) << "Redo moves it again";
+
+        // Outside a host's step the move is made and nothing is recorded.
+        clearModified();
+        EXPECT_EQ(KrtObjectMoveEngine(*ctl, h, -500, 300), 1);
+        EXPECT_EQ(boundOf(h), at);
+        EXPECT_TRUE(modified());
+        EXPECT_EQ(steps(), stepsBefore + 1);
+    }
+}
+
+TEST_F(BridgeMoves, WhatCannotMoveIsReportedAsNotMoved)
+{
+    const OBJHANDLE polygon =
+        KrtObjectFromAutomation(*ctl, D(MakePoly(false, {{0, 0}, {600, 0}, {600, 400}}).get()));
+    ASSERT_NE(polygon, 0u);
+    const OBJHANDLE fixed = onActiveLayer(CreateOBJect(kernel(), CLASS_ZOBJ), {0, 0, 10, 10});
+    ASSERT_NE(fixed, 0u);
+    const OBJHANDLE gone = KrtObjectFromAutomation(*ctl, D(MakePoly(true, {{100, 100}, {500, 200}}).get()));
+    ASSERT_NE(gone, 0u);
+    const Place goneAt = boundOf(gone);
+    // Deleted in a host's step, it is kept hidden for Undo.
+    beginHostStep();
+    KrtObjectDeleteEngine(*ctl, gone);
+    endHostStep(100);
+    ASSERT_FALSE(IsOBJectInDocument(kernel(), gone));
+    struct Case {
+        const char *name;
+        OBJHANDLE object;
+        int32_t dx, dy;
+    };
+    const Case cases[] = {
+        {"a class without a mover", fixed, 500, -300},
+        {"a deleted object", gone, 500, -300},
+        {"no object", 0, 500, -300},
+        {"no distance", polygon, 0, 0},
+    };
+    for (const bool hostStep : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (hostStep ? ", in a host's step" : ""));
+            const Place at = c.object ? boundOf(c.object) : Place{};
+            const int32_t stepsBefore = steps();
+            clearModified();
+            if (hostStep)
+                beginHostStep();
+            EXPECT_EQ(KrtObjectMoveEngine(*ctl, c.object, c.dx, c.dy), 0);
+            if (hostStep)
+                rec()->undoEnabled = 1; // closed without a step: nothing was recorded
+            if (c.object) {
+                EXPECT_EQ(boundOf(c.object), at);
+            }
+            EXPECT_FALSE(modified());
+            EXPECT_EQ(steps(), stepsBefore);
+        }
+    }
+    // Undoing the deletion brings the line back where it was.
+    ASSERT_EQ(map_Undo(hwnd()), 1);
+    ASSERT_TRUE(IsOBJectInDocument(kernel(), gone));
+    EXPECT_EQ(boundOf(gone), goneAt);
 }
 
 } // namespace

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int32_t kOSGB = 61;
 constexpr int32_t kCommandUndo = 459;
+constexpr int32_t kCommandRedo = 461;
+constexpr int32_t kCommandDeselect = 400;
 
 TEST(GridPlan, SnapsOutwardInSixtyFourBitsAndCountsTheLines)
 {
@@ -218,35 +220,112 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
     }
 }
 
-TEST_P(GridWebTools, ARasterIsPointedAtItsMovedFile)
+// What a layer's rasters say of their files and places.
+struct TRasterPlace {
+    std::string file;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const TRasterPlace &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const TRasterPlace &p)
+{
+    return out << p.file << " at " << p.x << "," << p.y << " " << p.width << "x" << p.height;
+}
+
+TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
 {
     QTemporaryDir dir;
     const QString first = dir.filePath("old.png"), moved = dir.filePath("moved.png");
     QImage picture(8, 8, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(first) && picture.save(moved));
+    ASSERT_TRUE(picture.save(first));
+    // The moved file is another shape: the new object takes the place the
+    // control gives it, which Undo must put back.
+    QImage wide(32, 8, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    ASSERT_TRUE(wide.save(moved));
+    const QString text = dir.filePath("notes.png");
+    {
+        QFile notes(text);
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly) && notes.write("no picture here\n") > 0);
+    }
     const IKrtObject layer = map->NewLayer("Pictures", 0);
     const IKrtRaster r = IKrtRaster::New();
     r.PutFileName(first.toStdString());
-    const IKrtObject raster = map->AddRasterOnLayer(r, layer);
-    ASSERT_TRUE(raster);
-    raster.PutIsSelected(true);
-    map->UpdateSelectionTypes();
-    bool owned = false;
-    EXPECT_TRUE(mgr->FindTool(kLocateRasterToolId)->GetState(kLocateRasterToolId, owned));
+    r.PutOriginX(500000);
+    r.PutOriginY(200000);
+    r.PutWidth(8000);
+    ASSERT_TRUE(map->AddRasterOnLayer(r, layer));
+    const auto places = [&] {
+        std::vector<TRasterPlace> found;
+        TMapEnumerator all(map->GetLayerObjects(layer));
+        while (const IKrtObject o = all.Next()) {
+            const IKrtRaster p = o.Raster();
+            found.push_back({p.FileName(), p.OriginX(), p.OriginY(), p.Width(), p.Height()});
+        }
+        return found;
+    };
+    const auto selectTheRaster = [&] {
+        map->Control().Command(kCommandDeselect);
+        TMapEnumerator all(map->GetLayerObjects(layer));
+        while (const IKrtObject o = all.Next())
+            o.PutIsSelected(true);
+        map->UpdateSelectionTypes();
+    };
+    const std::vector<TRasterPlace> before = places();
+    ASSERT_EQ(before.size(), 1u);
+    ASSERT_EQ(before[0].file, first.toStdString());
+    const int32_t codeBefore = map->NextUndoCode;
+
+    // A cancelled dialog, a file that is not there and one the control
+    // cannot read leave the raster as it was and record no step.
+    std::optional<std::string> answer;
     std::string asked;
     const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &request) {
         asked = request.initialPath;
-        return std::optional<std::string>(moved.toStdString());
+        return answer;
     });
+    for (const std::optional<std::string> &refused :
+         {std::optional<std::string>(), std::optional<std::string>(dir.filePath("gone.png").toStdString())}) {
+        selectTheRaster();
+        answer = refused;
+        mgr->ToolClick(nullptr, kLocateRasterToolId);
+        EXPECT_EQ(asked, first.toStdString());
+        EXPECT_EQ(places(), before) << refused.value_or("cancelled");
+        EXPECT_EQ(map->NextUndoCode, codeBefore) << refused.value_or("cancelled");
+    }
+
+    selectTheRaster();
+    bool owned = false;
+    EXPECT_TRUE(mgr->FindTool(kLocateRasterToolId)->GetState(kLocateRasterToolId, owned));
+    answer = moved.toStdString();
+    mgr->ToolClick(nullptr, kLocateRasterToolId);
+    const std::vector<TRasterPlace> after = places();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].file, moved.toStdString());
+    EXPECT_NE(after[0], before[0]) << "the wider picture gets another place";
+    EXPECT_EQ(map->NextUndoCode, TLocateRasterTool::kUndoCode);
+
+    // Undo gives the old object back with its file and place, Redo the
+    // relocated one, each whole.
+    map->SetCommand(kCommandUndo);
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(map->NextUndoCode, codeBefore);
+    map->SetCommand(kCommandRedo);
+    EXPECT_EQ(places(), after);
+    EXPECT_EQ(map->NextUndoCode, TLocateRasterTool::kUndoCode);
+
+    // A file the control cannot read as a picture: the user is told, and the
+    // raster keeps its file and place.
+    MessageRecorder answers(IDOK);
+    selectTheRaster();
+    answer = text.toStdString();
     mgr->ToolClick(nullptr, kLocateRasterToolId);
     SetFileDialogHook(previous);
-    EXPECT_EQ(asked, first.toStdString());
-    std::vector<std::string> files;
-    TMapEnumerator all(map->GetLayerObjects(layer));
-    while (const IKrtObject o = all.Next())
-        files.push_back(o.Raster().FileName());
-    EXPECT_EQ(files, std::vector<std::string>{moved.toStdString()});
+    EXPECT_EQ(places(), after);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("could not be read as a raster image"), std::string::npos)
+        << answers.texts[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GridWebTools, ::testing::ValuesIn(ControlKinds()), KindName);

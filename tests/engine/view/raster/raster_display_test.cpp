@@ -282,24 +282,58 @@ TEST_F(PictureServerRasterTest, ThePictureIsFetchedForTheViewAndAgainAfterAZoom)
     EXPECT_TRUE(loaded(h));
 }
 
-// A map in plain metres without a projection has no place on the globe:
-// nothing is asked, the raster covers the view as a crossed frame.
-TEST_F(PictureServerRasterTest, AMapWithoutGeographicMeaningFetchesNothing)
+// A map without angles (plain metres, no projection, or a projection that
+// gives none) asks for the fixed area 11.6 E 55.6 N to 11.7 E 55.7 N, in a
+// picture of the view's shape; the raster covers the view.
+void ExpectFixedArea(const std::vector<QUrlQuery> &asked)
 {
-    rec.displayView->projection.baseKind = CS_CARTESIAN;
-    rec.displayView->projection.baseUnit = 4;
-    const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
-    ASSERT_EQ(draw(h), 1);
-    EXPECT_FALSE(loaded(h));
-    EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(bound(h), clientMap());
+    ASSERT_EQ(asked.size(), 1u);
+    const QStringList box = asked[0].queryItemValue("BBOX").split(',');
+    ASSERT_EQ(box.size(), 4) << asked[0].toString().toStdString();
+    const double expected[4] = {11.6, 55.6, 11.7, 55.7};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(box[i].toDouble(), expected[i], 1e-9) << i;
+    EXPECT_EQ(asked[0].queryItemValue("WIDTH"), "400");
+    EXPECT_EQ(asked[0].queryItemValue("HEIGHT"), "300");
+}
+
+TEST_F(PictureServerRasterTest, AMapWithoutAnglesAsksForTheFixedArea)
+{
+    struct Case {
+        const char *name;
+        int baseKind, baseUnit, transformedKind;
+    };
+    const Case cases[] = {
+        {"plain metres", CS_CARTESIAN, 4, CS_CARTESIAN},
+        {"metres with an angular system but no projection loaded", CS_CARTESIAN, 4, CS_SPHERIC},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ProjectionTag &t = rec.displayView->projection;
+        t.baseKind = c.baseKind;
+        t.baseUnit = c.baseUnit;
+        t.transformedKind = c.transformedKind;
+        t.transformedUnit = 8;
+        const size_t before = server.requests().size();
+        const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
+        ASSERT_EQ(draw(h), 1);
+        ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+        EXPECT_EQ(bound(h), clientMap());
+        const std::vector<QUrlQuery> all = server.requests();
+        ASSERT_GE(all.size(), before);
+        ExpectFixedArea({all.begin() + std::ptrdiff_t(before), all.end()});
+        EXPECT_TRUE(isColour(surface().pixel(200, 150), qRgb(0, 0, 255)));
+        // The same view keeps the picture.
+        draw(h);
+        EXPECT_EQ(server.requests().size(), before + 1);
+    }
 }
 
 // A drawing thread does not change the store nor tell the window's owner:
 // the raster's new bounds wait for the window's own thread.
 TEST_F(PictureServerRasterTest, BoundsSetByADrawingOnAnotherThreadAreQueuedForTheWindowsThread)
 {
-    rec.displayView->projection.baseKind = CS_CARTESIAN; // nothing is fetched
+    rec.displayView->projection.baseKind = CS_CARTESIAN;
     rec.displayView->projection.baseUnit = 4;
     const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
     const MAP_COORDRECT before = bound(h);
@@ -372,6 +406,23 @@ TEST_F(BuiltPictureServerModuleTest, ThePictureIsFetchedAnewAfterAZoom)
         EXPECT_EQ(q.queryItemValue("LAYERS"), "test") << "the stored parameters are kept";
     }
     EXPECT_NE(asked[0].queryItemValue("BBOX"), asked[1].queryItemValue("BBOX"));
+}
+
+// The built module asks a plain-metres map's picture for the fixed area too,
+// in place of the bounds the stored address held.
+TEST_F(BuiltPictureServerModuleTest, AMapInPlainMetresAsksForTheFixedArea)
+{
+    if (!QFile::exists(QString(MAP_MODULES_DIR) + "/wms.cnv"))
+        GTEST_SKIP() << "this build makes no wms.cnv";
+    rec.displayView->projection.baseKind = CS_CARTESIAN;
+    rec.displayView->projection.baseUnit = 4;
+    const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
+    ASSERT_EQ(draw(h), 1);
+    ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+    EXPECT_EQ(bound(h), clientMap());
+    ExpectFixedArea(server.requests());
+    EXPECT_EQ(server.requests()[0].queryItemValue("LAYERS"), "test") << "the stored parameters are kept";
+    EXPECT_TRUE(isColour(surface().pixel(200, 150), qRgb(0, 0, 255)));
 }
 
 // The built "wms.cnv" over HTTPS: a server with a certificate of its own,

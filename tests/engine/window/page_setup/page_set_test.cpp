@@ -294,17 +294,24 @@ TEST_F(PageSetTest, UndoStepOnlyWhenThePageAloneChanged)
         int undo;
         bool changePaper, movePage;
         bool step;
+        bool neverSet = false;
     } cases[] = {
         {"page moved", 1, false, true, true},
         {"page moved, no undo flag", 0, false, true, false},
         {"paper and page changed", 1, true, true, false},
         {"paper changed", 1, true, false, false},
         {"nothing changed", 1, false, false, false},
+        // A never-set block written out as its sheet is no change of it.
+        {"page moved from a never-set block", 1, false, true, true, true},
+        {"paper changed from a never-set block", 1, true, false, false, true},
+        {"nothing changed from a never-set block", 1, false, false, false, true},
     };
     for (const Case &c : cases) {
         setBlock(VPSetup{});
-        auto fresh = makeSet();
-        fresh->Apply(); // the block as a page setup writes it
+        if (!c.neverSet) {
+            auto fresh = makeSet();
+            fresh->Apply(); // the block as a page setup writes it
+        }
         Undo_Reset(rec.kernel);
         auto set = makeSet(c.undo, 1);
         if (c.changePaper) {
@@ -319,7 +326,7 @@ TEST_F(PageSetTest, UndoStepOnlyWhenThePageAloneChanged)
         if (c.step) {
             EXPECT_EQ(Undo_CurrentStep(rec.kernel).code, UNDO_OP_PAGE_SETUP) << c.what;
         }
-        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.changePaper || c.movePage) << c.what;
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.changePaper || c.movePage || c.neverSet) << c.what;
     }
 }
 
@@ -339,9 +346,10 @@ TEST_F(PageSetTest, UndoingThePageStepRestoresThePage)
 
 // A page turned inside a step its host holds open is recorded with the
 // step; Undo and Redo turn the sheet with the page they put back, block
-// and printer byte for byte as they were. Any other change of the block
-// (a new paper with the turn, a never-set block) records no page, and
-// outside a host's step a turn records nothing.
+// and printer byte for byte as they were. A block that was never set turns
+// as the sheet it stands for: Undo gives that sheet back written out. Any
+// other change of the block (a new paper with the turn) records no page,
+// and outside a host's step a turn records nothing.
 TEST_F(PageSetTest, APageTurnedInsideAHostsStepIsUndoneWithItsSheet)
 {
     struct Case {
@@ -351,7 +359,8 @@ TEST_F(PageSetTest, APageTurnedInsideAHostsStepIsUndoneWithItsSheet)
     } cases[] = {
         {"turned in a host's step", true, false, false, true},
         {"turned and a new paper, in a host's step", true, true, false, false},
-        {"turned from a never-set block, in a host's step", true, false, true, false},
+        {"turned from a never-set block, in a host's step", true, false, true, true},
+        {"turned and a new paper from a never-set block, in a host's step", true, true, true, false},
         {"turned outside a host's step", false, false, false, false},
     };
     rec.devMode = GlobalAlloc(GHND, sizeof(DEVMODEA));
@@ -372,8 +381,17 @@ TEST_F(PageSetTest, APageTurnedInsideAHostsStepIsUndoneWithItsSheet)
         start.topMargin = 200;
         start.rightMargin = 300;
         start.bottomMargin = 400;
+        // A case that recorded nothing left its page turned: the page is
+        // put upright with its sheet first.
+        if (PageShapeOrientation(pageObject()) == VP_ORIENT_LANDSCAPE) {
+            setBlock(VPSetupTurned(start));
+            auto upright = makeSet();
+            ASSERT_TRUE(upright->SetPortrait());
+            upright->Apply();
+        }
         setBlock(start);
         makeSet()->Apply();
+        ASSERT_EQ(PageShapeOrientation(pageObject()), VP_ORIENT_PORTRAIT);
         if (c.neverSet)
             setBlock(VPSetup{});
         Undo_Reset(rec.kernel);
@@ -398,7 +416,27 @@ TEST_F(PageSetTest, APageTurnedInsideAHostsStepIsUndoneWithItsSheet)
             continue;
 
         ASSERT_EQ(map_Undo(window), 1);
-        EXPECT_EQ(bytesOf(block()), block0);
+        if (c.neverSet) {
+            // The sheet a never-set block stands for, portrait.
+            const VPSetup back = block();
+            POINT paper{};
+            RECT margins{};
+            VPSetupPaperAndMargins(back, &paper, &margins);
+            EXPECT_EQ(back.orientation, VP_ORIENT_PORTRAIT);
+            EXPECT_EQ(back.paperNumber, 256);
+            EXPECT_EQ((std::array{paper.x, paper.y}), (std::array<LONG, 2>{2101, 2969}));
+            EXPECT_EQ((std::array{margins.left, margins.top, margins.right, margins.bottom}),
+                      (std::array<LONG, 4>{127, 127, 127, 127}));
+            auto reread = makeSet();
+            VPSetup unset{};
+            setBlock(unset);
+            auto asNeverSet = makeSet();
+            setBlock(back);
+            EXPECT_EQ(bytesOf(reread->Setup()), bytesOf(asNeverSet->Setup()))
+                << "read as the never-set block";
+        } else {
+            EXPECT_EQ(bytesOf(block()), block0);
+        }
         EXPECT_EQ(bytesOf(pageObject()), page0);
         EXPECT_EQ(orientationOfPrinter(), DMORIENT_PORTRAIT);
         ASSERT_EQ(map_Redo(window), 1);

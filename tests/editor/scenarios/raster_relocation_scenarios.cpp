@@ -1,0 +1,131 @@
+// A raster pointed at its moved file as a person does it: the raster
+// clicked, File, Find Raster file..., the new file typed into the file
+// dialog; the window shows the new picture, the Edit menu offers to undo
+// the step, and Undo and Redo take the raster back to its old file and
+// place and forward again, on the screen and in the saved document.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QDir>
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+// The old picture's colour and the moved one's, on the screen.
+constexpr QRgb kOldPictureColour = qRgb(220, 60, 40);
+constexpr QRgb kMovedPictureColour = qRgb(40, 90, 220);
+
+// The raster, 400 m by 300 m, inside a frame of lines that sets the view.
+const QRect kRelocatedRaster(QPoint(60000, 40000), QPoint(100000, 70000));
+
+class RasterRelocation : public VelkastScenario {
+protected:
+    QString Picture(const QString &name, QRgb colour)
+    {
+        QDir(Dir()).mkpath("data");
+        const QString png = Dir() + "/data/" + name;
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(QColor(colour));
+        EXPECT_TRUE(image.save(png, "PNG"));
+        return png;
+    }
+    QString RasterDocument(const QString &png)
+    {
+        return MakeDocument("relocation.mpd", [png](TPMap &map) {
+            const IKrtObject layer = AddRoadsLayer(map);
+            AddFigure(map, layer, {{0, 0}, {160000, 0}, {160000, 110000}, {0, 110000}, {0, 0}}, false);
+            const IKrtRaster r = IKrtRaster::New();
+            r.PutFileName(png.toStdString());
+            const IKrtObject made = map.AddRasterOnLayer(r, layer);
+            ASSERT_TRUE(made);
+            const IKrtRaster placed = made.Raster();
+            placed.PutOriginX(kRelocatedRaster.left());
+            placed.PutOriginY(kRelocatedRaster.top());
+            placed.PutWidth(kRelocatedRaster.width() - 1);
+            placed.PutHeight(kRelocatedRaster.height() - 1);
+            made.PutRaster(placed);
+        });
+    }
+    // Each raster of a saved document: its file and rectangle.
+    struct SavedRaster {
+        std::string file;
+        QRect place;
+    };
+    static std::vector<SavedRaster> SavedRasters(const QString &file)
+    {
+        std::vector<SavedRaster> found;
+        EXPECT_TRUE(ForEachObject(file, [&found](TPMap &, const IKrtObject &o) {
+            if (o.ObjectType() != otRaster)
+                return;
+            const IKrtRect b = o.BoundingRectangle();
+            found.push_back({o.Raster().FileName(),
+                             QRect(QPoint(std::min(b.left(), b.right()), std::min(b.top(), b.bottom())),
+                                   QPoint(std::max(b.left(), b.right()), std::max(b.top(), b.bottom())))});
+        }));
+        return found;
+    }
+    // The picture of that colour shown in the map window; its rectangle.
+    QRect WaitForPicture(const QString &name, QRgb colour)
+    {
+        QRect shown;
+        WaitForScreen(name, "the raster shown in its picture's colour", [&](const QImage &shot) {
+            shown = BoundsOf(shot, colour, Current().Map().adjusted(2, 2, -16, -16));
+            return shown.width() > 20 && shown.height() > 20;
+        });
+        return shown;
+    }
+};
+
+TEST_F(RasterRelocation, ARasterPointedAtItsMovedFileIsUndoneAndRedoneAsOneStep)
+{
+    const QString old = Picture("old.png", kOldPictureColour);
+    const QString moved = Picture("moved.png", kMovedPictureColour);
+    const QString file = RasterDocument(old);
+    Start({file});
+    const QRect shown = WaitForPicture("opened", kOldPictureColour);
+    const std::vector<SavedRaster> start = SavedRasters(file);
+    ASSERT_EQ(start.size(), 1u);
+    ASSERT_EQ(start[0].file, old.toStdString());
+
+    // The raster clicked, then pointed at the moved file.
+    Click(shown.center());
+    WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    DialogsExpected = true;
+    ChooseMenu("File", "Find Raster file...");
+    TypeIntoFileDialog("File &name", moved);
+    WaitFor("the file dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitForPicture("relocated", kMovedPictureColour);
+    ExpectUndo("Object Edit");
+    SaveDocument(file);
+    const std::vector<SavedRaster> relocated = SavedRasters(file);
+    ASSERT_EQ(relocated.size(), 1u) << "the old object replaced, not kept beside the new one";
+    EXPECT_EQ(relocated[0].file, moved.toStdString());
+
+    // After a command: the picture of that colour shown, and the one raster
+    // of the saved document.
+    const auto shownAndSaved = [&](const QString &name, QRgb colour) {
+        WaitForPicture(name, colour);
+        SaveDocument(file);
+        const std::vector<SavedRaster> saved = SavedRasters(file);
+        EXPECT_EQ(saved.size(), 1u) << name.toStdString();
+        return saved.empty() ? SavedRaster{} : saved[0];
+    };
+    // Undo: the old file in its old place.
+    ChooseMenu("Edit", "Undo Object Edit");
+    const SavedRaster undone = shownAndSaved("undone", kOldPictureColour);
+    EXPECT_EQ(undone.file, old.toStdString());
+    EXPECT_EQ(undone.place, start[0].place);
+
+    // Redo: the moved file again, where the relocation put it.
+    ChooseMenu("Edit", "Redo Object Edit");
+    const SavedRaster redone = shownAndSaved("redone", kMovedPictureColour);
+    EXPECT_EQ(redone.file, moved.toStdString());
+    EXPECT_EQ(redone.place, relocated[0].place);
+}
+
+} // namespace
