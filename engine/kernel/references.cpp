@@ -339,6 +339,20 @@ bool shrinkSlots(OBJectKernel *kernel, OBJHANDLE holder)
     return ReSizeOBJExported(kernel, holder, -int32_t(8 * free), 0) != 0;
 }
 
+// Grows a full slot array by a quarter and one slot, its layout noted for
+// the history first; false for a bad holder or when it cannot grow.
+bool roomForOneSlot(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    const OBJectHead *head = holderHead(kernel, holder);
+    if (!head)
+        return false;
+    if (head->refsHeld != capacityOf(head))
+        return true;
+    const int32_t growth = int32_t(8 * (head->refsHeld / 4 + 1));
+    Undo_NoteListResize(kernel, holder);
+    return ReSizeOBJExported(kernel, holder, growth, 0) != 0;
+}
+
 uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t requested,
                    bool notifyTarget)
 {
@@ -373,13 +387,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
         pos = requested;
     }
 
-    head = holderHead(kernel, holder);
-    if (!head)
-        return OBJ_INVALID;
-    if (head->refsHeld == capacityOf(head))
-        Undo_NoteListResize(kernel, holder);
-    if (head->refsHeld == capacityOf(head) &&
-        !ReSizeOBJExported(kernel, holder, int32_t(8 * (head->refsHeld / 4 + 1)), 0))
+    if (!roomForOneSlot(kernel, holder))
         return OBJ_INVALID;
 
     OBJectHead *th = HeadLock(kernel, target);
@@ -387,13 +395,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
     if (notifyTarget) {
         SendOBJectMessage(kernel, holder, target, id, OBJM_REFERENCED, 0, LPARAM(th->refsIncoming));
         // The target's procedure may have changed the holder: look again.
-        head = holderHead(kernel, holder);
-        if (head && head->refsHeld == capacityOf(head))
-            Undo_NoteListResize(kernel, holder);
-        if (head && head->refsHeld == capacityOf(head) &&
-            !ReSizeOBJExported(kernel, holder, int32_t(8 * (head->refsHeld / 4 + 1)), 0))
-            head = nullptr;
-        if (!head) {
+        if (!roomForOneSlot(kernel, holder)) {
             if (OBJectHead *t = HeadLock(kernel, target); t && t->refsIncoming)
                 --t->refsIncoming;
             return OBJ_INVALID;
