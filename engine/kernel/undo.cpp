@@ -729,8 +729,10 @@ uint16_t UndoRecordKind(const void *record)
 
 OBJHANDLE CreateUndoList(OBJectKernel *kernel) { return kernel ? CreateOBJect(kernel, CLASS_UNDO) : 0; }
 
-void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder)
+void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 {
+    if (((id ^ REF_SELECTED_BACK) & REF_IDMASK) == 0)
+        return;
     BankDesc *bank = bankOf(kernel);
     // A long operation without steps (an import) notes a bounded number.
     constexpr size_t kMostPending = 4096;

@@ -795,6 +795,32 @@ TEST_F(HistoryModelTest, LayerCreationUndoneAndRedoneGivesBackTheRootsByteForByt
     }
 }
 
+// The selection is no part of the history: a selected group whose members
+// a step deleted keeps its slot array until it is deselected, and then the
+// array shrinks between two steps. The group keeps the block it has then
+// through the undo and redo of the next step. Groups of several sizes meet
+// the shrinking at different counts.
+TEST_F(HistoryModelTest, AGroupDeselectedBetweenStepsKeepsItsBlockThroughTheNextOne)
+{
+    for (int32_t members = 4; members <= 12; ++members) {
+        SCOPED_TRACE(std::to_string(members) + " members");
+        std::vector<OBJHANDLE> inner;
+        for (int32_t i = 0; i < members; ++i)
+            inner.push_back(newShape(layer0, {{i, i}, {i + 10, i + 10}}, CLASS_POLYLINE));
+        const OBJHANDLE g = makeGroup(aspect, inner);
+        SetSelection(window, &g, 1, 0, 0);
+        Undo_Reset(kernel);
+        ASSERT_NO_FATAL_FAILURE(recordSelection());
+        for (int32_t i = members / 2; i < members; ++i)
+            ASSERT_EQ(Undo_DeleteOBJect(kernel, inner[size_t(i)]), 1);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
+        SetSelection(window, nullptr, 0, 0, 0);
+        const std::string before = blocksOf({g});
+        ASSERT_NE(newLayerStep(300 + members), 0u);
+        ASSERT_NO_FATAL_FAILURE(undoAndRedoGiveBack([&] { return blocksOf({g}); }, before, before));
+    }
+}
+
 // A layer moved in the drawing order, the move recording the Layers root:
 // undoing it gives back the root and every layer byte for byte, and redoing
 // it gives them back as the move left them. The layers also hang in the
