@@ -392,7 +392,10 @@ int LayerPlaceSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t place, OBJHANDL
         return 0;
 
     const OBJHANDLE active = GetActiveLayer(kernel, root);
-    if (RemoveReference(kernel, root, REF_LAYER_MEMBER, layer) == OBJ_INVALID)
+    // Only the root's slot moves: the layer's link back to the root stays
+    // where it stands among the layer's own slots, so that the copy of the
+    // root recorded above is all that undo needs to give the order back.
+    if (RemRef(kernel, root, FindReference(kernel, root, REF_LAYER_MEMBER, layer)) == OBJ_INVALID)
         return 0;
 
     int32_t pos = -1;
@@ -405,8 +408,12 @@ int LayerPlaceSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t place, OBJHANDL
             break;
     }
     const int32_t insertAt = stopSlot < 0 ? 0 : stopSlot;
-    if (InsertRefInPos(kernel, root, REF_LAYER_MEMBER, layer, insertAt, -1) == OBJ_INVALID)
+    if (InsRef(kernel, root, REF_LAYER_MEMBER, layer, insertAt) == OBJ_INVALID) {
+        // The layer leaves the root altogether.
+        if (const int32_t back = FindReference(kernel, layer, REF_LAYER_BACK, root); SlotFound(back))
+            RemRef(kernel, layer, back);
         return 0;
+    }
     if (active)
         LayersActiveLayerSet(kernel, root, active);
     return 1;

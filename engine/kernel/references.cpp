@@ -322,8 +322,9 @@ struct PathGuard {
     }
 };
 
-// Shrinks the slot array after a removal when enough of it is free.
-bool shrinkSlots(OBJectKernel *kernel, OBJHANDLE holder)
+// Shrinks the slot array after the removal of a link of the id when enough
+// of it is free.
+bool shrinkSlots(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 {
     OBJectHead *head = holderHead(kernel, holder);
     if (!head)
@@ -335,8 +336,23 @@ bool shrinkSlots(OBJectKernel *kernel, OBJHANDLE holder)
     const uint32_t free = capacity - keep;
     if (free <= capacity / 4 + 1)
         return true;
-    Undo_NoteListResize(kernel, holder);
+    Undo_NoteListResize(kernel, holder, id);
     return ReSizeOBJExported(kernel, holder, -int32_t(8 * free), 0) != 0;
+}
+
+// Grows a full slot array by a quarter and one slot for a link of the id,
+// its layout noted for the history first; false for a bad holder or when it
+// cannot grow.
+bool roomForOneSlot(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
+{
+    const OBJectHead *head = holderHead(kernel, holder);
+    if (!head)
+        return false;
+    if (head->refsHeld != capacityOf(head))
+        return true;
+    const int32_t growth = int32_t(8 * (head->refsHeld / 4 + 1));
+    Undo_NoteListResize(kernel, holder, id);
+    return ReSizeOBJExported(kernel, holder, growth, 0) != 0;
 }
 
 uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t requested,
@@ -373,13 +389,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
         pos = requested;
     }
 
-    head = holderHead(kernel, holder);
-    if (!head)
-        return OBJ_INVALID;
-    if (head->refsHeld == capacityOf(head))
-        Undo_NoteListResize(kernel, holder);
-    if (head->refsHeld == capacityOf(head) &&
-        !ReSizeOBJExported(kernel, holder, int32_t(8 * (head->refsHeld / 4 + 1)), 0))
+    if (!roomForOneSlot(kernel, holder, id))
         return OBJ_INVALID;
 
     OBJectHead *th = HeadLock(kernel, target);
@@ -387,13 +397,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
     if (notifyTarget) {
         SendOBJectMessage(kernel, holder, target, id, OBJM_REFERENCED, 0, LPARAM(th->refsIncoming));
         // The target's procedure may have changed the holder: look again.
-        head = holderHead(kernel, holder);
-        if (head && head->refsHeld == capacityOf(head))
-            Undo_NoteListResize(kernel, holder);
-        if (head && head->refsHeld == capacityOf(head) &&
-            !ReSizeOBJExported(kernel, holder, int32_t(8 * (head->refsHeld / 4 + 1)), 0))
-            head = nullptr;
-        if (!head) {
+        if (!roomForOneSlot(kernel, holder, id)) {
             if (OBJectHead *t = HeadLock(kernel, target); t && t->refsIncoming)
                 --t->refsIncoming;
             return OBJ_INVALID;
@@ -475,7 +479,7 @@ uint32_t removeOne(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, bool full)
     tailRemoved(kernel, holder, head->refsHeld, uint32_t(n));
     --head->refsHeld;
     refs[head->refsHeld] = OBJectRef{};
-    if (!shrinkSlots(kernel, holder))
+    if (!shrinkSlots(kernel, holder, ref.id))
         return OBJ_INVALID;
     if (full) {
         SendOBJectMessage(kernel, ref.target, holder, ref.id, OBJM_REFREMOVED, 0, LPARAM(n));

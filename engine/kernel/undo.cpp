@@ -3,6 +3,7 @@
 #include "engine/kernel/bank.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/object_classes.h"
@@ -665,6 +666,41 @@ void deleteTree(OBJectKernel *kernel, OBJHANDLE h, uint16_t childFilter, std::un
     Undo_DeleteOBJect(kernel, h);
 }
 
+// The groups that hold members of the layer, each once.
+std::vector<OBJHANDLE> groupsOfMembers(OBJectKernel *kernel, OBJHANDLE layer)
+{
+    std::vector<OBJHANDLE> out;
+    int32_t pos = -1;
+    for (OBJHANDLE m = FirstReference(kernel, layer, REF_LAYER_MEMBER, &pos); m;
+         m = GetReference(kernel, layer, REF_LAYER_MEMBER, &pos))
+        if (const OBJHANDLE g = GroupParentGet(kernel, m);
+            g && std::find(out.begin(), out.end(), g) == out.end())
+            out.push_back(g);
+    return out;
+}
+
+// A group of map objects that deletions left without members is deleted in
+// the same step, and so is each enclosing group that it leaves empty in turn:
+// a group with no member cannot be selected, grouped or drawn, and the
+// document check counts it as damage. Layer groups may be empty.
+void deleteEmptiedGroups(OBJectKernel *kernel, OBJHANDLE group)
+{
+    for (uint64_t climbed = 0; climbed < uint64_t(kMaxTreeDepth); ++climbed) {
+        const OBJectHead *head = headOf(kernel, group);
+        if (!head || isHidden(head) || (head->flags & OBJF_DELETED) ||
+            GetOBJectClassID(kernel, group) != CLASS_GROUP ||
+            (GroupFlagsGet(kernel, group) & GROUPF_LAYERGROUP))
+            return;
+        int32_t pos = -1;
+        if (FirstReference(kernel, group, REF_GROUP_MEMBER, &pos))
+            return;
+        const OBJHANDLE parent = GroupParentGet(kernel, group);
+        if (!Undo_DeleteOBJect(kernel, group))
+            return;
+        group = parent;
+    }
+}
+
 // The lists that lost members to the deletions of the step being closed
 // get their fields from their members once, as undo and redo give them: the
 // links taken out one by one leave a list's rectangle or largest data space
@@ -693,8 +729,10 @@ uint16_t UndoRecordKind(const void *record)
 
 OBJHANDLE CreateUndoList(OBJectKernel *kernel) { return kernel ? CreateOBJect(kernel, CLASS_UNDO) : 0; }
 
-void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder)
+void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 {
+    if (((id ^ REF_SELECTED_BACK) & REF_IDMASK) == 0)
+        return;
     BankDesc *bank = bankOf(kernel);
     // A long operation without steps (an import) notes a bounded number.
     constexpr size_t kMostPending = 4096;
@@ -786,8 +824,14 @@ int Undo_DeleteTree2(OBJectKernel *kernel, OBJHANDLE handle, uint16_t filter)
 {
     if (!headOf(kernel, handle))
         return 0;
+    // A layer's objects may be all that some groups hold.
+    std::vector<OBJHANDLE> parents;
+    if (GetOBJectClassID(kernel, handle) == CLASS_LAYER)
+        parents = groupsOfMembers(kernel, handle);
     std::unordered_set<OBJHANDLE> path;
     deleteTree(kernel, handle, filter, path);
+    for (const OBJHANDLE g : parents)
+        deleteEmptiedGroups(kernel, g);
     return 1;
 }
 

@@ -125,9 +125,11 @@ void *Redo_One(OBJectKernel *kernel);
 // go on. The lists' derived fields are made whole once, after all records,
 // so a selection recorded with its objects comes back whole.
 void Undo_DropSince(OBJectKernel *kernel, int position);
-// A list's slot array is about to grow or shrink: its layout before the
-// change is kept for the step being recorded.
-void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder);
+// A list's slot array is about to grow or shrink for a link of the id: its
+// layout before the change is kept for the step being recorded. A link to
+// the selection list notes nothing: the selection is no part of the history,
+// and a list it grows or shrinks between two steps keeps that layout.
+void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
 // Frees the whole history; deletions in effect become final.
 int Undo_Reset(OBJectKernel *kernel);
 // Frees the redo branch.

@@ -1,16 +1,16 @@
 // A randomised model of the editing history: documents are edited the ways
 // the tools edit them (new shapes, moves, point changes told only by the
 // bound message, transforms, grouping and ungrouping, deletions, selections,
-// new and deleted layers, layer groups) with undo, redo and saving in
-// between. After every operation each list
+// new, deleted and moved layers, layer groups) with undo, redo and saving
+// in between. After every operation each list
 // holds a bound that contains its members and the selection's fields hold;
 // undoing everything gives back every stored field of the document saved at
 // the start, and redoing everything those of the document saved at the end,
 // but for the selection, which the history does not keep (the saved bytes
 // are compared too when nothing is selected).
 //
-// The runs are seeded; MAP_HISTORY_MODEL_RUNS asks for more of them and
-// MAP_HISTORY_MODEL_SEED for another first seed.
+// The runs are seeded, each on a new document; MAP_HISTORY_MODEL_RUNS asks
+// for more of them and MAP_HISTORY_MODEL_SEED for another first seed.
 #include "engine/kernel/bank.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
@@ -39,6 +39,9 @@ using docmodeltest::DocModelTest;
 
 constexpr int kDefaultRuns = 12;
 constexpr int kOpsPerRun = 40;
+// The kinds of operation of the model; layer moves joined last.
+constexpr int kKindsBeforeLayerMoves = 17;
+constexpr int kAllKinds = 18;
 
 int runsWanted()
 {
@@ -138,6 +141,45 @@ protected:
         layer1 = CreateLayerOBJect(kernel, layers, 1, "second");
         ASSERT_NE(layer1, 0u);
         Undo_Reset(kernel);
+    }
+
+    // A new document and window in place of the fixture's.
+    void newDocument()
+    {
+        TearDown();
+        record = _WNDRES{};
+        windowMessages.clear();
+        notifications.clear();
+        boxes.clear();
+        SetUp();
+    }
+
+    // The blocks of the objects but for the count of links that point at
+    // them: an object that undo hid keeps its links, and they count until
+    // the history drops it.
+    std::string blocksOf(std::initializer_list<OBJHANDLE> objects)
+    {
+        std::string out;
+        for (OBJHANDLE h : objects) {
+            const OBJectHead *head = HeadLock(kernel, h);
+            std::string bytes(reinterpret_cast<const char *>(head), head->size);
+            StoreField<uint32_t>(bytes.data(), offsetof(OBJectHead, refsIncoming), 0);
+            out += hexOf(bytes, 0, 4096) + " / ";
+        }
+        return out;
+    }
+
+    // Undoes and redoes the last step twice: the blocks are as they were
+    // before it after each undo, and as it left them after each redo.
+    template <typename Blocks>
+    void undoAndRedoGiveBack(Blocks blocks, const std::string &before, const std::string &after)
+    {
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_EQ(Undo_Undo(kernel), 1);
+            EXPECT_EQ(blocks(), before) << "undone, round " << round;
+            ASSERT_EQ(Undo_Redo(kernel), 1);
+            EXPECT_EQ(blocks(), after) << "redone, round " << round;
+        }
     }
 
     BankDesc *bank() { return kernel->bank; }
@@ -351,6 +393,256 @@ protected:
         return l;
     }
 
+    // The model: seeded runs of random edits of the first kinds of operation
+    // (the kinds are numbered in the order they joined the model, so that a
+    // sequence recorded before a kind joined runs as it did).
+    struct ModelSettings {
+        uint32_t firstSeed;
+        int runs;
+        bool newDocuments; // each run on a new document, else on the last run's
+        int kinds;
+    };
+
+    void runModel(const ModelSettings &m)
+    {
+        std::vector<OBJHANDLE> madeGroups, madeLayers;
+        for (int run = 0; run < m.runs; ++run) {
+            const uint32_t seed = m.firstSeed + uint32_t(run);
+            SCOPED_TRACE("seed " + std::to_string(seed));
+            // Each run starts from an empty history: on a new document, or on
+            // the document the last run left, its selection cleared.
+            if (m.newDocuments) {
+                ASSERT_NO_FATAL_FAILURE(newDocument());
+                madeGroups.clear();
+                madeLayers.clear();
+            }
+            SetSelection(window, nullptr, 0, 0, 0);
+            Undo_Reset(kernel);
+            std::mt19937 rng(seed);
+            auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+            auto coord = [&](int span) { return int32_t(pick(2 * span + 1) - span); };
+            auto somePoints = [&] {
+                std::vector<_COORDPT> pts(size_t(2 + pick(4)));
+                const int span = pick(4) == 0 ? 7000000 : 1000;
+                for (_COORDPT &p : pts)
+                    p = {coord(span), coord(span)};
+                return pts;
+            };
+            auto drawables = [&] {
+                std::vector<OBJHANDLE> out;
+                for (OBJHANDLE l : layerOrder())
+                    for (OBJHANDLE h : targets(l, REF_LAYER_MEMBER))
+                        out.push_back(h);
+                return out;
+            };
+            // The layers the model made that are in the document now.
+            auto liveMadeLayers = [&] {
+                std::vector<OBJHANDLE> out;
+                for (OBJHANDLE l : layerOrder())
+                    if (std::count(madeLayers.begin(), madeLayers.end(), l))
+                        out.push_back(l);
+                return out;
+            };
+            auto anyOf = [&](const std::vector<OBJHANDLE> &v) {
+                return v.empty() ? 0 : v[size_t(pick(int(v.size())))];
+            };
+            // The groups of map objects in the active aspect (the layer groups
+            // are none of them).
+            auto objectGroups = [&] {
+                std::vector<OBJHANDLE> out;
+                for (OBJHANDLE h : targets(aspect, REF_GROUP_MEMBER))
+                    if (std::count(madeGroups.begin(), madeGroups.end(), h))
+                        out.push_back(h);
+                return out;
+            };
+            auto topLevel = [&] {
+                std::vector<OBJHANDLE> out = objectGroups();
+                for (OBJHANDLE h : drawables())
+                    if (!GroupParentGet(kernel, h))
+                        out.push_back(h);
+                return out;
+            };
+
+            const StoredDocument start = stored();
+
+            for (int op = 0; op < kOpsPerRun; ++op) {
+                const int what = pick(m.kinds);
+                SCOPED_TRACE("operation " + std::to_string(op) + " of kind " + std::to_string(what));
+                if (what < 3) {
+                    const std::vector<OBJHANDLE> made = liveMadeLayers();
+                    const OBJHANDLE layer = !made.empty() && pick(3) == 0 ? anyOf(made)
+                                            : pick(2)                     ? layer0
+                                                                          : layer1;
+                    ASSERT_NO_FATAL_FAILURE(recordSelection(layer));
+                    const OBJHANDLE h =
+                        newShape(layer, somePoints(), pick(2) ? CLASS_POLYGON : CLASS_POLYLINE);
+                    ASSERT_EQ(Undo_AddNew(kernel, h), 1);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 2), 1);
+                } else if (what < 6) {
+                    // A move, a point change told by the bound message alone, or
+                    // a turn about the shape's first point.
+                    const OBJHANDLE h = anyOf(drawables());
+                    if (!h)
+                        continue;
+                    ASSERT_NO_FATAL_FAILURE(recordSelection());
+                    ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
+                    std::vector<_COORDPT> pts = pointsOf(h);
+                    if (what == 3) {
+                        const int32_t dx = coord(300), dy = coord(300);
+                        for (_COORDPT &p : pts)
+                            p = {p.x + dx, p.y + dy};
+                    } else if (what == 4) {
+                        pts = somePoints();
+                    } else {
+                        const double a = pick(360) * std::numbers::pi / 180.0;
+                        const _COORDPT c = pts.front();
+                        for (_COORDPT &p : pts) {
+                            const double x = p.x - c.x, y = p.y - c.y;
+                            p = {int32_t(std::lround(c.x + x * std::cos(a) - y * std::sin(a))),
+                                 int32_t(std::lround(c.y + x * std::sin(a) + y * std::cos(a)))};
+                        }
+                    }
+                    ASSERT_NO_FATAL_FAILURE(changePoints(h, pts, what != 4));
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, what == 3 ? 250 : what == 4 ? 220 : 252), 1);
+                } else if (what == 6) {
+                    // Grouping the selection, as the grouping command records it.
+                    std::vector<OBJHANDLE> free = topLevel();
+                    if (free.size() < 2)
+                        continue;
+                    std::shuffle(free.begin(), free.end(), rng);
+                    free.resize(size_t(2 + pick(int(std::min<size_t>(free.size() - 1, 3)))));
+                    SetSelection(window, free.data(), uint32_t(free.size()), 0, 0);
+                    ASSERT_NO_FATAL_FAILURE(recordSelection());
+                    for (OBJHANDLE m : free)
+                        ASSERT_EQ(Undo_ChangeObject(kernel, m), 1);
+                    ASSERT_EQ(Undo_ChangeObject(kernel, aspect), 1);
+                    const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0);
+                    ASSERT_NE(g, 0u);
+                    madeGroups.push_back(g);
+                    SetSelection(window, &g, 1, 0, 0);
+                    ASSERT_EQ(Undo_AddNew(kernel, g), 1);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 201), 1);
+                } else if (what == 7) {
+                    // Ungrouping, as the ungrouping command records it.
+                    const OBJHANDLE g = anyOf(objectGroups());
+                    if (!g)
+                        continue;
+                    SetSelection(window, &g, 1, 0, 0);
+                    ASSERT_NO_FATAL_FAILURE(recordSelection());
+                    const std::vector<OBJHANDLE> members = targets(g, REF_GROUP_MEMBER);
+                    ASSERT_EQ(Undo_DeleteOBJect(kernel, g), 1);
+                    SetSelection(window, members.data(), uint32_t(members.size()), 1, 0);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 202), 1);
+                } else if (what == 8) {
+                    const OBJHANDLE h = anyOf(topLevel());
+                    if (!h)
+                        continue;
+                    ASSERT_NO_FATAL_FAILURE(recordSelection());
+                    ASSERT_EQ(Undo_DeleteTree(kernel, h), 1);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
+                } else if (what == 9) {
+                    std::vector<OBJHANDLE> chosen;
+                    for (int n = 1 + pick(3); n > 0; --n)
+                        if (const OBJHANDLE h = anyOf(pick(2) ? topLevel() : drawables()))
+                            chosen.push_back(h);
+                    SetSelection(window, chosen.data(), uint32_t(chosen.size()), pick(2), 0);
+                } else if (what == 10) {
+                    SetSelection(window, nullptr, 0, 0, 0);
+                } else if (what < 12) {
+                    for (int n = 1 + pick(3); n > 0 && Undo_Undo(kernel);)
+                        --n;
+                } else if (what == 12) {
+                    for (int n = 1 + pick(3); n > 0 && Undo_Redo(kernel);)
+                        --n;
+                } else if (what == 13) {
+                    savedBytes();
+                } else if (what == 14) {
+                    const OBJHANDLE l = newLayerStep(100 + int32_t(madeLayers.size()));
+                    ASSERT_NE(l, 0u);
+                    madeLayers.push_back(l);
+                } else if (what == 15) {
+                    // A made layer deleted with its objects.
+                    const OBJHANDLE l = anyOf(liveMadeLayers());
+                    if (!l)
+                        continue;
+                    ASSERT_NO_FATAL_FAILURE(recordSelection(l));
+                    ASSERT_EQ(Undo_DeleteTree(kernel, l), 1);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 102), 1);
+                } else if (what == 16) {
+                    // A layer group made of one or two layers, taken from the
+                    // groups they hang in, whose blocks are recorded first.
+                    std::vector<OBJHANDLE> chosen{anyOf(layerOrder())};
+                    if (pick(2))
+                        if (const OBJHANDLE l = anyOf(layerOrder()); l != chosen.front())
+                            chosen.push_back(l);
+                    const OBJHANDLE root = LG_RootGet(kernel, layers);
+                    ASSERT_NE(root, 0u);
+                    std::vector<OBJHANDLE> changed{root};
+                    for (OBJHANDLE l : chosen) {
+                        changed.push_back(l);
+                        changed.push_back(GroupParentGet(kernel, l));
+                    }
+                    std::sort(changed.begin(), changed.end());
+                    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+                    for (OBJHANDLE h : changed) {
+                        if (h) {
+                            ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
+                        }
+                    }
+                    OBJHANDLE g = 0;
+                    ASSERT_EQ(map_LG_Create(&record, "set", &g, chosen.data(), uint32_t(chosen.size()), 0),
+                              1);
+                    ASSERT_EQ(Undo_AddNew(kernel, g), 1);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 9), 1);
+                } else {
+                    // A layer moved one place up or down in the drawing order,
+                    // as the layer settings move it, the move recording the
+                    // Layers root. No layer moves behind the last one.
+                    const std::vector<OBJHANDLE> order = layerOrder();
+                    const OBJHANDLE l = anyOf(order);
+                    const int32_t place = LayerPlaceGet(kernel, l, layers);
+                    ASSERT_GE(place, 0);
+                    const int32_t to = pick(2) ? place + 1 : place - 1;
+                    if (to < 0)
+                        continue;
+                    std::vector<OBJHANDLE> want = order;
+                    want.erase(want.begin() + place);
+                    want.insert(want.begin() + std::min<ptrdiff_t>(to, ptrdiff_t(want.size()) - 1), l);
+                    const OBJHANDLE active = GetActiveLayer(kernel, layers);
+                    ASSERT_EQ(LayerPlaceSet(kernel, l, to, layers, 1), 1);
+                    ASSERT_EQ(layerOrder(), want);
+                    ASSERT_EQ(GetActiveLayer(kernel, layers), active);
+                    ASSERT_EQ(Undo_SetNewStep(window, kernel, 261), 1);
+                }
+                ASSERT_EQ(uncoveredMembers(), "");
+                ASSERT_EQ(selectionProblems(), "");
+            }
+            while (Undo_Redo(kernel)) {
+            }
+            ASSERT_EQ(uncoveredMembers(), "") << "after redoing everything";
+            // The selection is no part of the history: the run ends with none,
+            // as it started.
+            SetSelection(window, nullptr, 0, 0, 0);
+            const StoredDocument end = stored();
+            const std::vector<char> endBytes = savedBytes();
+            while (Undo_Undo(kernel)) {
+            }
+            ASSERT_EQ(differenceFrom(start), "") << "after undoing everything";
+            ASSERT_EQ(uncoveredMembers(), "") << "after undoing everything";
+            ASSERT_EQ(selectionProblems(), "") << "after undoing everything";
+            while (Undo_Redo(kernel)) {
+            }
+            ASSERT_EQ(differenceFrom(end), "") << "after redoing everything";
+            ASSERT_EQ(uncoveredMembers(), "") << "after redoing everything again";
+            ASSERT_EQ(selectionProblems(), "") << "after redoing everything again";
+            // Nothing was selected at the end: the saved document is the same,
+            // byte for byte.
+            if (selected().empty()) {
+                EXPECT_TRUE(savedBytes() == endBytes) << "the saved document after redoing everything";
+            }
+        }
+    }
+
     OBJHANDLE layer1 = 0;
 };
 
@@ -494,247 +786,154 @@ TEST_F(HistoryModelTest, LayerCreationUndoneAndRedoneGivesBackTheRootsByteForByt
 {
     const OBJHANDLE groupRoot = LG_RootGet(kernel, layers);
     ASSERT_NE(groupRoot, 0u);
-    // The blocks but for the count of links that point at them: a layer that
-    // undo hid keeps its links, and they count until the history drops it.
-    auto blocks = [&] {
-        std::string out;
-        for (OBJHANDLE h : {layers, groupRoot}) {
-            const OBJectHead *head = HeadLock(kernel, h);
-            std::string bytes(reinterpret_cast<const char *>(head), head->size);
-            StoreField<uint32_t>(bytes.data(), offsetof(OBJectHead, refsIncoming), 0);
-            out += hexOf(bytes, 0, 4096) + " / ";
-        }
-        return out;
-    };
+    auto blocks = [&] { return blocksOf({layers, groupRoot}); };
     for (int32_t n = 0; n < 8; ++n) {
         SCOPED_TRACE("layer " + std::to_string(n));
         const std::string before = blocks();
         ASSERT_NE(newLayerStep(200 + n), 0u);
-        const std::string after = blocks();
+        ASSERT_NO_FATAL_FAILURE(undoAndRedoGiveBack(blocks, before, blocks()));
+    }
+}
+
+// The selection is no part of the history: a selected group whose members
+// a step deleted keeps its slot array until it is deselected, and then the
+// array shrinks between two steps. The group keeps the block it has then
+// through the undo and redo of the next step. Groups of several sizes meet
+// the shrinking at different counts.
+TEST_F(HistoryModelTest, AGroupDeselectedBetweenStepsKeepsItsBlockThroughTheNextOne)
+{
+    for (int32_t members = 4; members <= 12; ++members) {
+        SCOPED_TRACE(std::to_string(members) + " members");
+        std::vector<OBJHANDLE> inner;
+        for (int32_t i = 0; i < members; ++i)
+            inner.push_back(newShape(layer0, {{i, i}, {i + 10, i + 10}}, CLASS_POLYLINE));
+        const OBJHANDLE g = makeGroup(aspect, inner);
+        SetSelection(window, &g, 1, 0, 0);
+        Undo_Reset(kernel);
+        ASSERT_NO_FATAL_FAILURE(recordSelection());
+        for (int32_t i = members / 2; i < members; ++i)
+            ASSERT_EQ(Undo_DeleteOBJect(kernel, inner[size_t(i)]), 1);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
+        SetSelection(window, nullptr, 0, 0, 0);
+        const std::string before = blocksOf({g});
+        ASSERT_NE(newLayerStep(300 + members), 0u);
+        ASSERT_NO_FATAL_FAILURE(undoAndRedoGiveBack([&] { return blocksOf({g}); }, before, before));
+    }
+}
+
+// A layer moved in the drawing order, the move recording the Layers root:
+// undoing it gives back the root and every layer byte for byte, and redoing
+// it gives them back as the move left them. The layers also hang in the
+// layer groups' root, so each holds more than its link to the Layers root.
+TEST_F(HistoryModelTest, ALayerMovedInTheDrawingOrderComesBackByteForByteOnEachSide)
+{
+    const OBJHANDLE third = CreateLayerOBJect(kernel, layers, 2, "third");
+    const OBJHANDLE fourth = CreateLayerOBJect(kernel, layers, 3, "fourth");
+    ASSERT_NE(third, 0u);
+    ASSERT_NE(fourth, 0u);
+    for (OBJHANDLE l : {third, fourth})
+        ASSERT_EQ(LG_SetInt(kernel, nullptr, LG_RootGet(kernel, layers), &l, 1, 0, 0), 1);
+    ASSERT_EQ(LayersActiveLayerSet(kernel, layers, third), 1);
+    auto blocks = [&] { return blocksOf({layers, layer0, layer1, third, fourth}); };
+    struct Move {
+        const char *name;
+        OBJHANDLE layer;
+        int32_t place; // -1: the place it has
+    };
+    const Move moves[] = {
+        {"the first layer one place down", layer0, 1}, {"the active layer one place up", third, 1},
+        {"a layer to the first place", fourth, 0},     {"a layer to its own place", layer1, -1},
+        {"a layer past the last place", layer0, 9},
+    };
+    for (const Move &m : moves) {
+        SCOPED_TRACE(m.name);
+        Undo_Reset(kernel);
+        const std::string before = blocks();
+        const OBJHANDLE active = GetActiveLayer(kernel, layers);
+        const int32_t place = m.place < 0 ? LayerPlaceGet(kernel, m.layer, layers) : m.place;
+        ASSERT_EQ(LayerPlaceSet(kernel, m.layer, place, layers, 1), 1);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 261), 1);
+        EXPECT_EQ(GetActiveLayer(kernel, layers), active);
+        ASSERT_NO_FATAL_FAILURE(undoAndRedoGiveBack(blocks, before, blocks()));
+    }
+}
+
+// A layer deleted with its objects takes with it the groups of map objects
+// it leaves without members, and each enclosing group they leave empty in
+// turn, in the same step: an empty group could not be selected or grouped
+// again. A group that keeps a member elsewhere stays, and so does a layer
+// group. Undo gives every group back with its members; redo takes them again.
+TEST_F(HistoryModelTest, ALayerDeletedWithItsObjectsTakesTheGroupsItEmpties)
+{
+    struct Case {
+        const char *name;
+        bool memberElsewhere; // the inner group also holds a shape of another layer
+        bool nested;          // the inner group sits in an outer group of its own
+    };
+    const Case cases[] = {
+        {"a group of the layer's shapes", false, false},
+        {"a group nested in a group that holds nothing else", false, true},
+        {"a group with a member on another layer", true, false},
+        {"a nested group with a member on another layer", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE doomed = CreateLayerOBJect(kernel, layers, -1, "doomed");
+        ASSERT_NE(doomed, 0u);
+        std::vector<OBJHANDLE> members{newShape(doomed, {{0, 0}, {10, 10}}, CLASS_POLYLINE),
+                                       newShape(doomed, {{5, 5}, {20, 30}}, CLASS_POLYGON)};
+        if (c.memberElsewhere)
+            members.push_back(newShape(layer1, {{40, 40}, {50, 50}}, CLASS_POLYLINE));
+        const OBJHANDLE outer = c.nested ? makeGroup(aspect, {}) : 0;
+        const OBJHANDLE inner = makeGroup(c.nested ? outer : aspect, members);
+        const OBJHANDLE layerGroup = LG_RootGet(kernel, layers);
+        ASSERT_NE(layerGroup, 0u);
+        Undo_Reset(kernel);
+        const StoredDocument before = stored();
+
+        ASSERT_NO_FATAL_FAILURE(recordSelection(doomed));
+        ASSERT_EQ(Undo_DeleteTree(kernel, doomed), 1);
+        ASSERT_EQ(Undo_SetNewStep(window, kernel, 102), 1);
+        const bool emptied = !c.memberElsewhere;
+        EXPECT_EQ(live(inner), !emptied);
+        if (outer) {
+            EXPECT_EQ(live(outer), !emptied);
+        }
+        EXPECT_TRUE(live(layerGroup));
+        const StoredDocument after = stored();
+
         for (int round = 0; round < 2; ++round) {
             ASSERT_EQ(Undo_Undo(kernel), 1);
-            EXPECT_EQ(blocks(), before) << "undone, round " << round;
+            EXPECT_EQ(differenceFrom(before), "") << "undone, round " << round;
+            EXPECT_EQ(targets(inner, REF_GROUP_MEMBER).size(), members.size());
             ASSERT_EQ(Undo_Redo(kernel), 1);
-            EXPECT_EQ(blocks(), after) << "redone, round " << round;
+            EXPECT_EQ(differenceFrom(after), "") << "redone, round " << round;
         }
+        EXPECT_EQ(uncoveredMembers(), "");
+        EXPECT_EQ(selectionProblems(), "");
     }
 }
 
-// The model: seeded runs of random edits.
+// Seeded runs, each on a new document, so that a long run's documents stay
+// as small as the first ones.
 TEST_F(HistoryModelTest, RandomEditsUndoAllAndRedoAllGiveBackTheSavedDocuments)
 {
-    const int runs = runsWanted();
-    const uint32_t seed0 = firstSeed();
-    std::vector<OBJHANDLE> madeGroups, madeLayers;
-    for (int run = 0; run < runs; ++run) {
-        const uint32_t seed = seed0 + uint32_t(run);
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        // Each run starts from an empty history on the document the last
-        // run left, its selection cleared.
-        SetSelection(window, nullptr, 0, 0, 0);
-        Undo_Reset(kernel);
-        std::mt19937 rng(seed);
-        auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
-        auto coord = [&](int span) { return int32_t(pick(2 * span + 1) - span); };
-        auto somePoints = [&] {
-            std::vector<_COORDPT> pts(size_t(2 + pick(4)));
-            const int span = pick(4) == 0 ? 7000000 : 1000;
-            for (_COORDPT &p : pts)
-                p = {coord(span), coord(span)};
-            return pts;
-        };
-        auto drawables = [&] {
-            std::vector<OBJHANDLE> out;
-            for (OBJHANDLE l : layerOrder())
-                for (OBJHANDLE h : targets(l, REF_LAYER_MEMBER))
-                    out.push_back(h);
-            return out;
-        };
-        // The layers the model made that are in the document now.
-        auto liveMadeLayers = [&] {
-            std::vector<OBJHANDLE> out;
-            for (OBJHANDLE l : layerOrder())
-                if (std::count(madeLayers.begin(), madeLayers.end(), l))
-                    out.push_back(l);
-            return out;
-        };
-        auto anyOf = [&](const std::vector<OBJHANDLE> &v) {
-            return v.empty() ? 0 : v[size_t(pick(int(v.size())))];
-        };
-        // The groups of map objects in the active aspect (the layer groups
-        // are none of them).
-        auto objectGroups = [&] {
-            std::vector<OBJHANDLE> out;
-            for (OBJHANDLE h : targets(aspect, REF_GROUP_MEMBER))
-                if (std::count(madeGroups.begin(), madeGroups.end(), h))
-                    out.push_back(h);
-            return out;
-        };
-        auto topLevel = [&] {
-            std::vector<OBJHANDLE> out = objectGroups();
-            for (OBJHANDLE h : drawables())
-                if (!GroupParentGet(kernel, h))
-                    out.push_back(h);
-            return out;
-        };
-
-        const StoredDocument start = stored();
-
-        for (int op = 0; op < kOpsPerRun; ++op) {
-            const int what = pick(17);
-            SCOPED_TRACE("operation " + std::to_string(op) + " of kind " + std::to_string(what));
-            if (what < 3) {
-                const std::vector<OBJHANDLE> made = liveMadeLayers();
-                const OBJHANDLE layer = !made.empty() && pick(3) == 0 ? anyOf(made)
-                                        : pick(2)                     ? layer0
-                                                                      : layer1;
-                ASSERT_NO_FATAL_FAILURE(recordSelection(layer));
-                const OBJHANDLE h = newShape(layer, somePoints(), pick(2) ? CLASS_POLYGON : CLASS_POLYLINE);
-                ASSERT_EQ(Undo_AddNew(kernel, h), 1);
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, 2), 1);
-            } else if (what < 6) {
-                // A move, a point change told by the bound message alone, or
-                // a turn about the shape's first point.
-                const OBJHANDLE h = anyOf(drawables());
-                if (!h)
-                    continue;
-                ASSERT_NO_FATAL_FAILURE(recordSelection());
-                ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
-                std::vector<_COORDPT> pts = pointsOf(h);
-                if (what == 3) {
-                    const int32_t dx = coord(300), dy = coord(300);
-                    for (_COORDPT &p : pts)
-                        p = {p.x + dx, p.y + dy};
-                } else if (what == 4) {
-                    pts = somePoints();
-                } else {
-                    const double a = pick(360) * std::numbers::pi / 180.0;
-                    const _COORDPT c = pts.front();
-                    for (_COORDPT &p : pts) {
-                        const double x = p.x - c.x, y = p.y - c.y;
-                        p = {int32_t(std::lround(c.x + x * std::cos(a) - y * std::sin(a))),
-                             int32_t(std::lround(c.y + x * std::sin(a) + y * std::cos(a)))};
-                    }
-                }
-                ASSERT_NO_FATAL_FAILURE(changePoints(h, pts, what != 4));
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, what == 3 ? 250 : what == 4 ? 220 : 252), 1);
-            } else if (what == 6) {
-                // Grouping the selection, as the grouping command records it.
-                std::vector<OBJHANDLE> free = topLevel();
-                if (free.size() < 2)
-                    continue;
-                std::shuffle(free.begin(), free.end(), rng);
-                free.resize(size_t(2 + pick(int(std::min<size_t>(free.size() - 1, 3)))));
-                SetSelection(window, free.data(), uint32_t(free.size()), 0, 0);
-                ASSERT_NO_FATAL_FAILURE(recordSelection());
-                for (OBJHANDLE m : free)
-                    ASSERT_EQ(Undo_ChangeObject(kernel, m), 1);
-                ASSERT_EQ(Undo_ChangeObject(kernel, aspect), 1);
-                const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0);
-                ASSERT_NE(g, 0u);
-                madeGroups.push_back(g);
-                SetSelection(window, &g, 1, 0, 0);
-                ASSERT_EQ(Undo_AddNew(kernel, g), 1);
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, 201), 1);
-            } else if (what == 7) {
-                // Ungrouping, as the ungrouping command records it.
-                const OBJHANDLE g = anyOf(objectGroups());
-                if (!g)
-                    continue;
-                SetSelection(window, &g, 1, 0, 0);
-                ASSERT_NO_FATAL_FAILURE(recordSelection());
-                const std::vector<OBJHANDLE> members = targets(g, REF_GROUP_MEMBER);
-                ASSERT_EQ(Undo_DeleteOBJect(kernel, g), 1);
-                SetSelection(window, members.data(), uint32_t(members.size()), 1, 0);
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, 202), 1);
-            } else if (what == 8) {
-                const OBJHANDLE h = anyOf(topLevel());
-                if (!h)
-                    continue;
-                ASSERT_NO_FATAL_FAILURE(recordSelection());
-                ASSERT_EQ(Undo_DeleteTree(kernel, h), 1);
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, 100), 1);
-            } else if (what == 9) {
-                std::vector<OBJHANDLE> chosen;
-                for (int n = 1 + pick(3); n > 0; --n)
-                    if (const OBJHANDLE h = anyOf(pick(2) ? topLevel() : drawables()))
-                        chosen.push_back(h);
-                SetSelection(window, chosen.data(), uint32_t(chosen.size()), pick(2), 0);
-            } else if (what == 10) {
-                SetSelection(window, nullptr, 0, 0, 0);
-            } else if (what < 12) {
-                for (int n = 1 + pick(3); n > 0 && Undo_Undo(kernel);)
-                    --n;
-            } else if (what == 12) {
-                for (int n = 1 + pick(3); n > 0 && Undo_Redo(kernel);)
-                    --n;
-            } else if (what == 13) {
-                savedBytes();
-            } else if (what == 14) {
-                const OBJHANDLE l = newLayerStep(100 + int32_t(madeLayers.size()));
-                ASSERT_NE(l, 0u);
-                madeLayers.push_back(l);
-            } else if (what == 15) {
-                // A made layer deleted with its objects.
-                const OBJHANDLE l = anyOf(liveMadeLayers());
-                if (!l)
-                    continue;
-                ASSERT_NO_FATAL_FAILURE(recordSelection(l));
-                ASSERT_EQ(Undo_DeleteTree(kernel, l), 1);
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, 102), 1);
-            } else {
-                // A layer group made of one or two layers, taken from the
-                // groups they hang in, whose blocks are recorded first.
-                std::vector<OBJHANDLE> chosen{anyOf(layerOrder())};
-                if (pick(2))
-                    if (const OBJHANDLE l = anyOf(layerOrder()); l != chosen.front())
-                        chosen.push_back(l);
-                const OBJHANDLE root = LG_RootGet(kernel, layers);
-                ASSERT_NE(root, 0u);
-                std::vector<OBJHANDLE> changed{root};
-                for (OBJHANDLE l : chosen) {
-                    changed.push_back(l);
-                    changed.push_back(GroupParentGet(kernel, l));
-                }
-                std::sort(changed.begin(), changed.end());
-                changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-                for (OBJHANDLE h : changed) {
-                    if (h) {
-                        ASSERT_EQ(Undo_ChangeObject(kernel, h), 1);
-                    }
-                }
-                OBJHANDLE g = 0;
-                ASSERT_EQ(map_LG_Create(&record, "set", &g, chosen.data(), uint32_t(chosen.size()), 0), 1);
-                ASSERT_EQ(Undo_AddNew(kernel, g), 1);
-                ASSERT_EQ(Undo_SetNewStep(window, kernel, 9), 1);
-            }
-            ASSERT_EQ(uncoveredMembers(), "");
-            ASSERT_EQ(selectionProblems(), "");
-        }
-        while (Undo_Redo(kernel)) {
-        }
-        ASSERT_EQ(uncoveredMembers(), "") << "after redoing everything";
-        // The selection is no part of the history: the run ends with none,
-        // as it started.
-        SetSelection(window, nullptr, 0, 0, 0);
-        const StoredDocument end = stored();
-        const std::vector<char> endBytes = savedBytes();
-        while (Undo_Undo(kernel)) {
-        }
-        ASSERT_EQ(differenceFrom(start), "") << "after undoing everything";
-        ASSERT_EQ(uncoveredMembers(), "") << "after undoing everything";
-        ASSERT_EQ(selectionProblems(), "") << "after undoing everything";
-        while (Undo_Redo(kernel)) {
-        }
-        ASSERT_EQ(differenceFrom(end), "") << "after redoing everything";
-        ASSERT_EQ(uncoveredMembers(), "") << "after redoing everything again";
-        ASSERT_EQ(selectionProblems(), "") << "after redoing everything again";
-        // Nothing was selected at the end: the saved document is the same,
-        // byte for byte.
-        if (selected().empty()) {
-            EXPECT_TRUE(savedBytes() == endBytes) << "the saved document after redoing everything";
-        }
-    }
+    runModel({firstSeed(), runsWanted(), true, kAllKinds});
 }
 
+// Sequences of runs that once differed, each run on the document the runs
+// before it left, with the kinds of operation of their time. In both, a
+// layer deleted with its objects left a group without members, and a later
+// grouping chose it (seeds 8013 and 8505).
+TEST_F(HistoryModelTest, RecordedSequencesOnOneDocumentUndoAndRedoAll)
+{
+    const ModelSettings sequences[] = {
+        {8001, 13, false, kKindsBeforeLayerMoves},
+        {8500, 6, false, kKindsBeforeLayerMoves},
+    };
+    for (const ModelSettings &m : sequences) {
+        ASSERT_NO_FATAL_FAILURE(newDocument());
+        ASSERT_NO_FATAL_FAILURE(runModel(m));
+    }
+}
 } // namespace
