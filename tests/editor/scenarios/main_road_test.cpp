@@ -97,7 +97,7 @@ TEST_F(MainRoad, DrawsEachFigureOfTheToolBar)
                                          MapPoint(150 + kSide, 150 + kSide), MapPoint(150, 150 + kSide)};
     DrawFigure("Draw a polygon", polygon);
     DrawFigure("Draw a polyline", {MapPoint(450, 150), MapPoint(600, 250), MapPoint(450, 350)});
-    ClickButton("Draw a rectangle");
+    ChooseTool("Draw a rectangle");
     for (QPoint p : {MapPoint(150, 450), MapPoint(350, 450), MapPoint(350, 550)})
         Click(p);
     WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
@@ -149,7 +149,7 @@ TEST_F(MainRoad, SelectsByClickAndByBoxMovesAndDeletes)
     ASSERT_EQ(drawn.Count(otPolygon), 2);
 
     // Move: the move tool drags the selection 100 pixels to the right.
-    ClickButton("Move Object");
+    ChooseTool("Move Object");
     Drag(MapPoint(225, 150), MapPoint(325, 150));
     SaveDocument(file);
     const Document moved = ReadDocument(file);

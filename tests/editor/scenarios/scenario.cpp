@@ -553,6 +553,20 @@ void VelkastScenario::ClickButton(const QString &hint)
     Click(r.Button(hint)->rect.center());
 }
 
+void VelkastScenario::ChooseTool(const QString &hint)
+{
+    const ReadOut r =
+        WaitFor("the button " + hint.toStdString() + " with the window free", [&hint](const ReadOut &r) {
+            const auto button = r.Button(hint);
+            return button && button->enabled && !r.Busy();
+        });
+    const int64_t done = r.CommandsDone();
+    const int id = r.Button(hint)->id;
+    Click(r.Button(hint)->rect.center());
+    WaitFor("the command of " + hint.toStdString() + " run",
+            [done, id](const ReadOut &r) { return r.CommandsDone() > done && r.LastCommand() == id; });
+}
+
 ReadOut VelkastScenario::OpenMenu(const QString &menu)
 {
     // A menu that is still closing can take the click for itself (a press on
@@ -614,7 +628,7 @@ QPoint VelkastScenario::MapPoint(int dx, int dy) const { return Current().Map().
 
 void VelkastScenario::DrawFigure(const QString &toolHint, const std::vector<QPoint> &points)
 {
-    ClickButton(toolHint);
+    ChooseTool(toolHint);
     for (size_t i = 0; i + 1 < points.size(); ++i)
         Click(points[i]);
     // The figure is made while the double click is handled, so the read-out

@@ -226,6 +226,11 @@ protected:
     void Key(const QString &keys);
     void Type(const QString &text);
     void ClickButton(const QString &hint);
+    // Clicks a tool-bar button whose command makes a tool current (a figure
+    // to draw, a node to move) and waits until the program has run that
+    // command: the clicks on the map that follow go to that tool. A button
+    // clicked while the window is busy is ignored by the program.
+    void ChooseTool(const QString &hint);
     void ChooseMenu(const QString &menu, const QString &item);
     // Clicks into a line edit of a tab, replaces its text and waits until
     // the edit shows it.
