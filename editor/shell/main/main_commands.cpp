@@ -587,10 +587,18 @@ void TfrmMain::UserManual()
 {
     Global().TraceEntry("UserManual()");
     // The manual ships with the program; the desktop's viewer shows it.
+    // xdg-open tells only when it ends whether a program showed the
+    // manual; a failure then is told with the file's path, so that the
+    // user can open it another way.
     const std::string file = UserManualFile();
-    if (file.empty() || !ShellOpen(0, file))
+    if (file.empty())
         ErrorMessage("Unable to open User Manual (" +
-                     (file.empty() ? PathJoin(Global().CommonDataFolder(), UserManualName()) : file) + ").");
+                     PathJoin(Global().CommonDataFolder(), UserManualName()) + ").");
+    else
+        ShellOpenFollowed(this, file, [file](const std::string &reason) {
+            Global().TraceProblem("User Manual : " + reason);
+            ErrorMessage("Unable to open User Manual (" + file + "): " + reason + ".");
+        });
     Global().TraceExit("UserManual()");
 }
 

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -58,6 +59,8 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -1129,6 +1132,69 @@ TEST_P(MainWindowFakeTest, LaunchersRunTheirRegistryCommandElseSayWhy)
     EXPECT_TRUE(launches.empty());
     ASSERT_EQ(boxes.size(), 1u) << Boxes();
     EXPECT_EQ(boxes[0], "Unable to open User Manual (" + Global().CommonDataFolder() + "Gone.html).");
+}
+
+// The manual with the desktop unable to show it: xdg-open (a stand-in on the
+// path, as the real one ends when no browser is installed) ends with an
+// error some time after the launch, and the user is told, with the path.
+TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
+{
+    TfrmMain &m = Start();
+    const std::string bin = Path("bin");
+    std::filesystem::create_directories(bin);
+    const std::string opener = bin + "/xdg-open";
+    struct Case {
+        const char *name;
+        const char *script;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no browser", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+         "no program to show it is installed (a web browser is needed)"},
+        {"the viewer fails", "exit 4\n", "the program that shows it failed"},
+        {"shown", "exit 0\n", ""},
+    };
+    const char *path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    SetShellLaunchHook({});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream script(opener, std::ios::trunc);
+            // The last line tells the test that it ran.
+            script << "#!/bin/sh\n"
+                   << "touch \"" << bin << "/ran\"\n"
+                   << c.script;
+        }
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        std::filesystem::remove(bin + "/ran");
+        boxes.clear();
+        m.InvokeTool(61);
+        // Until the stand-in has run and its end has been heard.
+        QElapsedTimer clock;
+        clock.start();
+        const auto heard = [&] {
+            if (!boxes.empty())
+                return true;
+            if (!std::filesystem::exists(bin + "/ran"))
+                return false;
+            for (const QProcess *p : m.findChildren<QProcess *>())
+                if (p->state() != QProcess::NotRunning)
+                    return false;
+            return true;
+        };
+        while (!heard() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(boxes.empty()) << Boxes();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << Boxes();
+        EXPECT_EQ(boxes[0], "Unable to open User Manual (" + std::string(EDITOR_BUILD_COMMON_DATA_DIR) +
+                                kUserManualFile + "): " + c.reason + ".");
+    }
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
