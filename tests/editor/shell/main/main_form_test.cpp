@@ -1300,6 +1300,89 @@ TEST_P(MainWindowFakeTest, ImportsAndExportsThatAreCancelledChangeNothing)
     EXPECT_EQ(Global().ConvertersKey().GetString("Current Export", ""), "DXF");
 }
 
+// --- Customising the tool bars ---
+
+// A right click on the fixed main tool bar, on its face or on a button, turns
+// to the standard panels with the same buttons and customises them; a right
+// click on the panel ends it. The layout made is kept at the next start.
+TEST_P(MainWindowFakeTest, ARightClickOnTheToolBarCustomisesIt)
+{
+    const auto rightClick = [](QWidget *w, QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    };
+    const auto idsOf = [](const std::vector<int> &positions) {
+        std::vector<uint8_t> ids;
+        for (int p : positions)
+            ids.push_back(TfrmButtons::ToolOfIndex(p));
+        return ids;
+    };
+    struct Case {
+        const char *where;
+        bool onAButton;
+    };
+    for (const Case c : {Case{"the bar's face", false}, Case{"a button", true}}) {
+        SCOPED_TRACE(c.where);
+        Global().ToolbarsKey().DeleteValue("Toolbar0");
+        TfrmMain &m = Start();
+        TToolPanelLite *lite = m.MainLitePanel();
+        ASSERT_NE(lite, nullptr);
+        ASSERT_TRUE(lite->isVisibleTo(&m));
+        EXPECT_EQ(lite->toolTip().toStdString(), kCustomisePanelsHint);
+        const std::string fixed = Global().ToolbarsKey().GetString("Toolbar0", "");
+        ASSERT_EQ(fixed.substr(0, 2), "01");
+        const QList<TToolBtnLite *> liteButtons = lite->findChildren<TToolBtnLite *>();
+        ASSERT_FALSE(liteButtons.isEmpty());
+        if (c.onAButton)
+            rightClick(liteButtons.front(), liteButtons.front()->rect().center());
+        else
+            rightClick(lite, QPoint(lite->width() - 3, lite->height() / 2));
+
+        ASSERT_NE(m.PanelMgr(), nullptr);
+        EXPECT_TRUE(m.PanelMgr()->Customise());
+        EXPECT_FALSE(lite->isVisibleTo(&m));
+        TToolPanel *panel = m.MainPanel();
+        ASSERT_TRUE(panel->isVisibleTo(&m));
+        EXPECT_TRUE(panel->Customise());
+        EXPECT_EQ(panel->toolTip(), "Right click to finish customising");
+        EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(192, 192, 192));
+        // The same buttons and dividers, now a standard panel's.
+        const std::string standard = Global().ToolbarsKey().GetString("Toolbar0", "");
+        EXPECT_EQ(standard, "00" + fixed.substr(2));
+        std::vector<uint8_t> shown;
+        for (QWidget *control : panel->Controls())
+            shown.push_back(dynamic_cast<TToolBtn *>(control) ? static_cast<TToolBtn *>(control)->Id : 0);
+        EXPECT_EQ(shown, idsOf(CataloguePositionsOfString(fixed, 2)));
+        // The catalogue form to drag from.
+        bool formShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            formShown = formShown || (w->isVisible() && w->windowTitle() == "Customise Toolbars");
+        EXPECT_TRUE(formShown);
+
+        // A button dropped on the disposal panel, then a right click on the
+        // panel: customising ends and the layout is saved.
+        panel->Remove(panel->Controls().front());
+        rightClick(panel, QPoint(panel->width() - 3, panel->height() / 2));
+        EXPECT_FALSE(m.PanelMgr()->Customise());
+        EXPECT_FALSE(panel->Customise());
+        const std::string saved = Global().ToolbarsKey().GetString("Toolbar0", "");
+        EXPECT_EQ(saved, "00" + fixed.substr(4));
+
+        // The next start keeps it and builds the standard panels.
+        main.reset();
+        TfrmMain &again = Start();
+        EXPECT_EQ(Global().ToolbarsKey().GetString("Toolbar0", ""), saved);
+        ASSERT_NE(again.PanelMgr(), nullptr);
+        EXPECT_FALSE(again.MainLitePanel()->isVisibleTo(&again));
+        EXPECT_EQ(again.MainPanel()->Controls().size(), shown.size() - 1);
+        main.reset();
+    }
+}
+
 // --- Stored strings of the wrong form ---
 
 TEST_P(MainWindowFakeTest, BadStoredMenuAndToolbarStringsAreSkipped)
