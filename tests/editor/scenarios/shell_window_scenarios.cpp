@@ -1,7 +1,12 @@
 // What a new user meets in the main window: a right click on the tool bar
-// customises its panels, and the Layers list shows at once what Undo and
-// Redo, clicked on the tool bar, did to a layer's name and colour.
+// customises its panels; the Layers list shows at once what Undo and Redo,
+// clicked on the tool bar, did to a layer's name and colour; the layer
+// legend shows a layer of areas as a box in its fill and outline and a
+// layer of markers by its marker.
 #include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
 
 #include <QColor>
 
@@ -119,7 +124,72 @@ protected:
         ADD_FAILURE() << "tool " << id << " never ran out";
         return 20;
     }
+    static int CountOn(const Document &d, const QString &layer, int type)
+    {
+        return int(std::count_if(d.objects.begin(), d.objects.end(), [&](const DocumentObject &o) {
+            return o.layer == layer && o.type == type;
+        }));
+    }
 };
+
+TEST_F(ShellWindow, TheLegendShowsAreasAsABoxAndPointsByTheirMarker)
+{
+    // Fields: an area filled white and outlined green; Wells: two markers,
+    // the layer filled white too; Paths: a line. Their objects lie off the
+    // page, so what shows there in their colours is the legend.
+    constexpr QRgb kFieldsOutline = qRgb(0x00, 0xAA, 0x00);
+    const QString file = MakeDocument("legend.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, kUnitCentimetre);
+        map.Control().UnitsSet(2, kUnitCentimetre);
+        map.SetPageScale(1250);
+        AddRoadsLayer(map);
+        const IKrtObject fields = map.NewLayer("Fields", 101);
+        map.SetLayerFill(fields, 0xFFFFFF, 0, 1);
+        map.SetLayerLineStyle(fields, 0, 3, 0x00AA00, 1);
+        AddFigure(map, fields, {{900000, 900000}, {905000, 900000}, {905000, 904000}}, true);
+        const IKrtObject wells = map.NewLayer("Wells", 102);
+        map.SetLayerFill(wells, 0xFFFFFF, 0, 1);
+        map.SetLayerLineStyle(wells, 0, 1, 0xFF0000, 1);
+        map.NewSymbol('H', 910000, 900000, 10, wells);
+        map.NewSymbol('H', 912000, 900000, 10, wells);
+        const IKrtObject paths = map.NewLayer("Paths", 103);
+        map.SetLayerLineStyle(paths, 0, 3, 0x0080E0, 1);
+        AddFigure(map, paths, {{900000, 910000}, {915000, 910000}}, false);
+    });
+    Start({file});
+    ClickButton("Add a Layer Legend");
+    const ReadOut tab = WaitFor(
+        "the Legend tab", [](const ReadOut &r) { return r.Button("Remove Legend from map").has_value(); });
+    // The layer list fills the tab's top, 20 pixels down; its panel of
+    // buttons lies 528 pixels down the tab. Rows: Roads, Fields, Wells,
+    // Paths; the last three chosen from the keyboard.
+    const QRect removeButton = tab.Button("Remove Legend from map")->rect;
+    const int tabTop = removeButton.top() - 12 - 528;
+    Click(QPoint(removeButton.left() + 20, tabTop + 20 + 10));
+    WaitFor("the first layer chosen",
+            [](const ReadOut &r) { return r.Button("Draw Legend block")->enabled; });
+    for (const char *key : {"Down", "shift+Down", "shift+Down"}) {
+        const int64_t keys = Current().Keys();
+        Key(key);
+        WaitFor("the key taken", [keys](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    ClickButton("Draw Legend block");
+    WaitFor("the legend drawn", [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(CountOn(saved, "_LgndLabels", otText), 3);
+    EXPECT_EQ(CountOn(saved, "_Lgnd2", otPolygon), 1) << "Fields' key: a box";
+    EXPECT_EQ(CountOn(saved, "_Lgnd2", otPolyline), 0);
+    EXPECT_EQ(CountOn(saved, "_Lgnd3", otText), 1) << "Wells' key: its marker";
+    EXPECT_EQ(CountOn(saved, "_Lgnd3", otPolyline), 0);
+    EXPECT_EQ(CountOn(saved, "_Lgnd4", otPolyline), 1) << "Paths' key: a line";
+    // The box in Fields' outline colour, in the page's lower left.
+    ClickButton("Zoom to show whole page");
+    const QRect map = Current().Map();
+    const QRect lowerLeft(map.left(), map.center().y(), map.width() / 2, map.height() / 2);
+    WaitForScreen("legend", "Fields' box outlined in green in the page's lower left",
+                  [&](const QImage &shot) { return CountNear(shot, kFieldsOutline, lowerLeft, 16) > 10; });
+}
 
 TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
 {
