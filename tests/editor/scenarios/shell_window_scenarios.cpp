@@ -21,18 +21,20 @@ constexpr QRgb kCustomiseSilver = qRgb(192, 192, 192);
 
 class ShellWindow : public VelkastScenario {
 protected:
-    // The buttons of the main tool bar (those of the topmost row), left to
-    // right.
+    // The buttons of the main tool bar (those of the topmost row above the
+    // map, so that no glyph of the catalogue form counts), left to right.
     static std::vector<ReadOut::Control> MainBar(const ReadOut &r)
     {
         std::vector<ReadOut::Control> all;
+        const int mapTop = r.Map().isEmpty() ? r.Window().bottom() : r.Map().top();
         for (const QStringList &b : r.Lines("button")) {
             ReadOut::Control c;
             c.id = b.value(0).toInt();
             c.text = b.value(1);
             c.rect = QRect(b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt(), b.value(5).toInt());
             c.enabled = b.value(6) == "1";
-            all.push_back(c);
+            if (c.rect.bottom() < mapTop && r.Window().contains(c.rect.center()))
+                all.push_back(c);
         }
         if (all.empty())
             return all;
