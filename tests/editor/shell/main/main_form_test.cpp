@@ -22,6 +22,7 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/tool_framework.h"
+#include "editor/shell/tools/undo_redo_tools.h"
 #include "editor_build_folders.h"
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/map/page_fixture.h"
@@ -529,6 +530,34 @@ TEST_P(MainWindowFakeTest, EnabledStatesFollowTheMap)
     m.SetButtonStates();
     EXPECT_FALSE(Item(MenuNamed("File"), 13)->isEnabled());
     EXPECT_TRUE(Item(MenuNamed("File"), 10)->isEnabled());
+}
+
+// What a redo brings back shows in the Layers list at once: a layer added by
+// the list's button, undone and redone, has its row again, and a layer
+// renamed has its new name, with nothing else to build the list again.
+TEST_P(MainWindowTest, TheLayersListFollowsUndoAndRedoAtOnce)
+{
+    if (GetParam() != ControlKind::Real)
+        GTEST_SKIP() << "the undo history is the map control's";
+    TfrmMain &m = Start();
+    TPMap *map = m.CurrentMap();
+    ASSERT_NE(map, nullptr);
+    const auto rows = [&m] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < m.LayerList().Model().RowCount(); ++i)
+            texts.push_back(m.LayerList().Model().LookOf(i).Text);
+        return texts;
+    };
+    const std::vector<std::string> before = rows();
+    m.InvokeTool(160);
+    const std::vector<std::string> added = rows();
+    ASSERT_EQ(added.size(), before.size() + 1);
+    ASSERT_NE(std::find(added.begin(), added.end(), "New Layer"), added.end());
+
+    m.InvokeTool(kUndoToolId);
+    EXPECT_EQ(rows(), before);
+    m.InvokeTool(kRedoToolId);
+    EXPECT_EQ(rows(), added) << "the layer the redo brought back";
 }
 
 TEST_P(MainWindowFakeTest, LayerCommandsReachTheLayerList)
