@@ -602,7 +602,7 @@ void TfrmMain::UserManual()
                      PathJoin(Global().CommonDataFolder(), UserManualName()) + ").");
     else
         ShellOpenFollowed(this, file, [file](const std::string &reason) {
-            Global().TraceProblem("User Manual : " + reason);
+            Global().TraceText("User Manual : " + reason);
             ErrorMessage("Unable to open User Manual (" + file + "): " + reason + ".");
         });
     Global().TraceExit("UserManual()");
