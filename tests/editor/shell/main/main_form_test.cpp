@@ -532,32 +532,72 @@ TEST_P(MainWindowFakeTest, EnabledStatesFollowTheMap)
     EXPECT_TRUE(Item(MenuNamed("File"), 10)->isEnabled());
 }
 
-// What a redo brings back shows in the Layers list at once: a layer added by
-// the list's button, undone and redone, has its row again, and a layer
-// renamed has its new name, with nothing else to build the list again.
+// What Undo and Redo change shows in the Layers list at once: a layer added
+// by the list's button, renamed and coloured, everything undone and redone;
+// the list's paints show each state, with nothing else to repaint the list.
 TEST_P(MainWindowTest, TheLayersListFollowsUndoAndRedoAtOnce)
 {
     if (GetParam() != ControlKind::Real)
         GTEST_SKIP() << "the undo history is the map control's";
     TfrmMain &m = Start();
-    TPMap *map = m.CurrentMap();
-    ASSERT_NE(map, nullptr);
-    const auto rows = [&m] {
-        std::vector<std::string> texts;
-        for (int i = 0; i < m.LayerList().Model().RowCount(); ++i)
-            texts.push_back(m.LayerList().Model().LookOf(i).Text);
-        return texts;
+    ASSERT_NE(m.CurrentMap(), nullptr);
+    m.show();
+    TLayerList &list = m.LayerList();
+    TLayerListModel &model = list.Model();
+    // The name and line colour of each row the list painted last.
+    const auto painted = [&list] {
+        std::vector<std::pair<std::string, int32_t>> rows;
+        for (const TLayerList::TPaintedRow &row : list.PaintedRows())
+            rows.emplace_back(row.Partial ? std::string("?") : row.Look.Text, row.Look.LineColour);
+        return rows;
     };
-    const std::vector<std::string> before = rows();
-    m.InvokeTool(160);
-    const std::vector<std::string> added = rows();
-    ASSERT_EQ(added.size(), before.size() + 1);
-    ASSERT_NE(std::find(added.begin(), added.end(), "New Layer"), added.end());
+    const auto rows = [&model] {
+        std::vector<std::pair<std::string, int32_t>> all;
+        for (int i = 0; i < model.RowCount(); ++i) {
+            const TLayerRowLook look = model.LookOf(i);
+            all.emplace_back(look.Text, look.LineColour);
+        }
+        return all;
+    };
+    // Events are handled until the paints show the rows; the bound keeps a
+    // lost paint from hanging the test.
+    const auto paintedAsRows = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (painted() != rows() && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return painted() == rows();
+    };
+    ASSERT_TRUE(paintedAsRows());
+    const auto before = painted();
 
-    m.InvokeTool(kUndoToolId);
-    EXPECT_EQ(rows(), before);
-    m.InvokeTool(kRedoToolId);
-    EXPECT_EQ(rows(), added) << "the layer the redo brought back";
+    m.InvokeTool(160);
+    const int row = model.Focused() >= 0 ? model.Focused() : model.SelectedRows().front();
+    model.SelectOnly(row);
+    model.SetFocused(row);
+    model.EndRename("Streets");
+    TLayerPropertyValue red;
+    red.Id = lpLineColour;
+    red.Colour = 0x0000FF;
+    model.ApplyProperty(red);
+    ASSERT_TRUE(paintedAsRows());
+    const auto changed = painted();
+    ASSERT_NE(std::find(changed.begin(), changed.end(), std::make_pair(std::string("Streets"), 0x0000FF)),
+              changed.end());
+
+    int undone = 0;
+    for (; undone < 10 && m.IsCommandEnabled(kUndoToolId); ++undone)
+        m.InvokeTool(kUndoToolId);
+    EXPECT_GE(undone, 3);
+    EXPECT_TRUE(paintedAsRows());
+    EXPECT_EQ(painted(), before);
+    int redone = 0;
+    for (; redone < 10 && m.IsCommandEnabled(kRedoToolId); ++redone)
+        m.InvokeTool(kRedoToolId);
+    EXPECT_EQ(redone, undone);
+    EXPECT_EQ(rows(), changed);
+    EXPECT_TRUE(paintedAsRows()) << "the redone name and colour painted";
+    EXPECT_EQ(painted(), changed);
 }
 
 TEST_P(MainWindowFakeTest, LayerCommandsReachTheLayerList)
