@@ -69,6 +69,17 @@ bool TLegendModel::IsFillLayer(bool noFillColor, int32_t fillColor)
     return !noFillColor && fillColor != kWhite;
 }
 
+TLegendKey TLegendModel::KeyOf(const TLayerContents &c, bool noFillColor, int32_t fillColor)
+{
+    if (c.Areas > 0 && c.Lines == 0)
+        return TLegendKey::Fill;
+    if (c.Lines > 0 && c.Areas == 0)
+        return TLegendKey::Line;
+    if (c.Points > 0 && c.Areas == 0 && c.Lines == 0)
+        return TLegendKey::Marker;
+    return IsFillLayer(noFillColor, fillColor) ? TLegendKey::Fill : TLegendKey::Line;
+}
+
 TLegendLayout TLegendModel::Location(int32_t originX, int32_t originY, int32_t marginLeft,
                                      int32_t marginBottom, double scale, double factor, int widthUnits,
                                      int columns, bool heading)
@@ -378,15 +389,62 @@ void TLegendTool::DrawOutline(int fills, int lines)
     }
 }
 
+TLayerContents TLegendTool::ContentsOf(const IKrtObject &layer) const
+{
+    TLayerContents c;
+    TMapEnumerator e(map_->GetLayerObjects(layer));
+    for (IKrtObject o = e.Next(); o && !(c.Areas > 0 && c.Lines > 0); o = e.Next()) {
+        switch (o.ObjectType()) {
+        case otPolygon:
+            ++c.Areas;
+            break;
+        case otPolyline:
+            ++c.Lines;
+            break;
+        case otText:
+            if (map_->IsSymbolText(o)) {
+                if (c.Points++ == 0)
+                    c.Symbol = o.Text().Text().front();
+            } else {
+                ++c.Others;
+            }
+            break;
+        default:
+            ++c.Others;
+            break;
+        }
+    }
+    return c;
+}
+
+IKrtObject TLegendTool::NewKeyLayerOf(const IKrtLayer &source, const char *what)
+{
+    Global().TraceNote(std::string("TLegendTool.Draw") + what + "Key(" + source.Name() + ")");
+    const IKrtObject key = NewKeyLayer();
+    if (!key)
+        return key;
+    const IKrtLineStyle style = source.LineStyle();
+    map_->SetLayerLineStyle(key, style.Style(), style.Width(), style.Color(), style.WidthInUnits() ? 0 : 1);
+    return key;
+}
+
+void TLegendTool::DrawKeyLabel(const std::string &name, int32_t x, int32_t y, int32_t e)
+{
+    const TFontSpec font{"Arial", fontSize_, 0};
+    if (const IKrtObject label =
+            map_->NewText(name, x + layout_.ToMap(0.5 * layout_.Factor) + 2 * e, y, &font, GetLayer(1)))
+        objects_.push_back(label);
+}
+
 void TLegendTool::DrawFillKey(const IKrtObject &source)
 {
     const IKrtLayer s = source.Layer();
-    Global().TraceNote("TLegendTool.DrawFillKey(" + s.Name() + ")");
-    const IKrtObject key = NewKeyLayer();
+    // The box is drawn as the layer's areas are: its outline and its fill.
+    const IKrtObject key = NewKeyLayerOf(s, "Fill");
     if (!key)
         return;
     const IKrtLayer l = key.Layer();
-    l.PutNoFillColor(false);
+    l.PutNoFillColor(s.NoFillColor());
     l.PutFillColor(s.FillColor());
     l.PutFillHatch(s.FillHatch());
     l.PutTransparency(s.Transparency());
@@ -397,21 +455,15 @@ void TLegendTool::DrawFillKey(const IKrtObject &source)
         if (const IKrtObject box =
                 map_->AddPolyGeometry(GeometryFactory().Rectangle(x, y, x + 2 * e, y - e), key))
             objects_.push_back(box);
-    const TFontSpec font{"Arial", fontSize_, 0};
-    if (const IKrtObject label =
-            map_->NewText(s.Name(), x + layout_.ToMap(0.5 * layout_.Factor) + 2 * e, y, &font, GetLayer(1)))
-        objects_.push_back(label);
+    DrawKeyLabel(s.Name(), x, y, e);
 }
 
 void TLegendTool::DrawLineKey(const IKrtObject &source)
 {
     const IKrtLayer s = source.Layer();
-    Global().TraceNote("TLegendTool.DrawLineKey(" + s.Name() + ")");
-    const IKrtObject key = NewKeyLayer();
+    const IKrtObject key = NewKeyLayerOf(s, "Line");
     if (!key)
         return;
-    const IKrtLineStyle style = s.LineStyle();
-    map_->SetLayerLineStyle(key, style.Style(), style.Width(), style.Color(), style.WidthInUnits() ? 0 : 1);
     const auto [x, y] = layout_.Cell(cell_++);
     const int32_t e = layout_.ToMap(layout_.Factor);
     TPoly sample(false);
@@ -420,10 +472,26 @@ void TLegendTool::DrawLineKey(const IKrtObject &source)
     sample.AddXY(x + 2 * e, y - R(e / 2.0));
     if (const IKrtObject line = map_->AddPolyGeometry(sample, key))
         objects_.push_back(line);
-    const TFontSpec font{"Arial", fontSize_, 0};
-    if (const IKrtObject label =
-            map_->NewText(s.Name(), x + layout_.ToMap(0.5 * layout_.Factor) + 2 * e, y, &font, GetLayer(1)))
-        objects_.push_back(label);
+    DrawKeyLabel(s.Name(), x, y, e);
+}
+
+void TLegendTool::DrawMarkerKey(const IKrtObject &source, char symbol)
+{
+    const IKrtLayer s = source.Layer();
+    // Markers take their layer's colour, which the key layer takes with the
+    // source's line style; and its transparency.
+    const IKrtObject key = NewKeyLayerOf(s, "Marker");
+    if (!key)
+        return;
+    const IKrtLayer l = key.Layer();
+    l.PutTransparency(s.Transparency());
+    key.PutLayer(l);
+    const auto [x, y] = layout_.Cell(cell_++);
+    const int32_t e = layout_.ToMap(layout_.Factor);
+    // The marker centred in the cell's sample box, twice the labels' size.
+    if (const IKrtObject marker = map_->NewSymbol(symbol, x + e, y - R(e / 2.0), 2 * fontSize_, key))
+        objects_.push_back(marker);
+    DrawKeyLabel(s.Name(), x, y, e);
 }
 
 bool TLegendTool::DrawLegend()
@@ -440,7 +508,9 @@ bool TLegendTool::DrawLegend()
     fontSize_ = font;
     // The chosen layers as they stand now: a layer renamed or deleted since
     // it was listed gets no key.
-    std::vector<IKrtObject> fills, lines;
+    // Boxes and markers come first, lines from the next row on.
+    std::vector<std::pair<IKrtObject, TLayerContents>> fills;
+    std::vector<IKrtObject> lines;
     fillNames_.clear();
     lineNames_.clear();
     for (int i = 0; i < list_->count(); ++i) {
@@ -453,8 +523,9 @@ bool TLegendTool::DrawLegend()
             continue;
         }
         const IKrtLayer l = layer.Layer();
-        if (TLegendModel::IsFillLayer(l.NoFillColor(), l.FillColor())) {
-            fills.push_back(layer);
+        const TLayerContents contents = ContentsOf(layer);
+        if (TLegendModel::KeyOf(contents, l.NoFillColor(), l.FillColor()) != TLegendKey::Line) {
+            fills.emplace_back(layer, contents);
             fillNames_.push_back(name);
         } else {
             lines.push_back(layer);
@@ -475,8 +546,13 @@ bool TLegendTool::DrawLegend()
     map_->BeginUndoStep();
     DrawOutline(int(fills.size()), int(lines.size()));
     map_->HoldEvent(meContentChanged);
-    for (const IKrtObject &layer : fills)
-        DrawFillKey(layer);
+    for (const auto &[layer, contents] : fills) {
+        const IKrtLayer l = layer.Layer();
+        if (TLegendModel::KeyOf(contents, l.NoFillColor(), l.FillColor()) == TLegendKey::Marker)
+            DrawMarkerKey(layer, contents.Symbol);
+        else
+            DrawFillKey(layer);
+    }
     cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
     for (const IKrtObject &layer : lines)
         DrawLineKey(layer);
@@ -522,7 +598,12 @@ bool TLegendTool::Extract()
         objects_.push_back(outline);
     if (const IKrtObject title = map_->FindObject(kHeadingId))
         objects_.push_back(title);
+    // The labels lie on layer 1, in the order of the key layers 2, 3, ...,
+    // whose sample tells the key: a stepped line is a line key, a box or a
+    // marker not.
     std::set<int32_t> labelXs;
+    std::vector<std::string> labels;
+    std::vector<bool> lineKeys;
     bool privateLayers = false;
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
@@ -530,19 +611,31 @@ bool TLegendTool::Extract()
             break;
         privateLayers = true;
         ++layerCount_;
+        bool lineKey = false;
         for (const IKrtObject &o : ObjectsOfLayer(*map_, layer)) {
             objects_.push_back(o);
-            if (o.ObjectType() != otText)
+            lineKey = lineKey || o.ObjectType() == otPolyline;
+            if (n != 1 || o.ObjectType() != otText)
                 continue;
             const IKrtText t = o.Text();
             labelXs.insert(t.Position().x());
-            const std::string name = t.Text();
-            if (const IKrtObject source = map_->GetLayerByName(name)) {
-                const IKrtLayer l = source.Layer();
-                (TLegendModel::IsFillLayer(l.NoFillColor(), l.FillColor()) ? fillNames_ : lineNames_)
-                    .push_back(name);
-            }
+            labels.push_back(t.Text());
         }
+        if (n > 1)
+            lineKeys.push_back(lineKey);
+    }
+    for (size_t i = 0; i < labels.size(); ++i) {
+        const IKrtObject source = map_->GetLayerByName(labels[i]);
+        if (!source)
+            continue;
+        bool line = false;
+        if (labels.size() == lineKeys.size()) {
+            line = lineKeys[i];
+        } else {
+            const IKrtLayer l = source.Layer();
+            line = !TLegendModel::IsFillLayer(l.NoFillColor(), l.FillColor());
+        }
+        (line ? lineNames_ : fillNames_).push_back(labels[i]);
     }
     const IKrtPage page = map_->GetPage();
     const double factor = TLegendModel::SizeByPage(map_->PageASize(), page.IsPortrait()).first;

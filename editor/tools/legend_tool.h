@@ -1,7 +1,9 @@
 // The Legend tab: a legend of chosen layers in the lower-left corner of the
 // page, inside its margins: a framed block with an optional heading and one
-// key per layer, a filled box for a layer with a fill, a stepped line for
-// any other, each followed by the layer's name, in one to three columns.
+// key per layer, each followed by the layer's name, in one to three
+// columns: a box in its fill and outline for a layer of areas, its marker
+// for a layer of point symbols, a stepped line for a layer of lines (an
+// empty or mixed layer: a box when it has a fill, else a line).
 // Everything lies on the tool's private layers: 0 the frame and heading,
 // 1 the labels, 2 and up one key each, copying its source layer's look.
 #pragma once
@@ -45,6 +47,20 @@ struct TLegendLayout {
     std::pair<int32_t, int32_t> Cell(int k) const;
 };
 
+// What a layer holds, as its key shows it: areas, lines, point symbols
+// (markers) and other objects.
+struct TLayerContents {
+    int Areas = 0;
+    int Lines = 0;
+    int Points = 0;
+    int Others = 0;
+    char Symbol = 0; // the first point symbol's character
+};
+
+// The sample a key shows: a box in the layer's fill and outline, a stepped
+// line in its line style, or its marker.
+enum class TLegendKey { Fill, Line, Marker };
+
 class TLegendModel {
 public:
     static constexpr int kMinimumWidth = 6;
@@ -57,6 +73,10 @@ public:
     // The cell the line keys start at after the fill keys.
     static int NextRow(int index, int columns);
     static bool IsFillLayer(bool noFillColor, int32_t fillColor);
+    // A layer of areas alone gets a box, one of lines alone a line, one of
+    // point symbols alone a marker; an empty or mixed layer a box when it
+    // has a fill (IsFillLayer), else a line.
+    static TLegendKey KeyOf(const TLayerContents &contents, bool noFillColor, int32_t fillColor);
     // The layout at the page's lower-left corner inside its margins
     // (tenths of a millimetre).
     static TLegendLayout Location(int32_t originX, int32_t originY, int32_t marginLeft, int32_t marginBottom,
@@ -110,8 +130,17 @@ private:
     void RemoveBody();
     void DrawOutline(int fills, int lines);
     IKrtObject NewKeyLayer();
+    // The next key layer, with the source's line style; the trace names the
+    // kind of key.
+    IKrtObject NewKeyLayerOf(const IKrtLayer &source, const char *what);
+    // The layer's name right of the key's sample in the cell at (x, y).
+    void DrawKeyLabel(const std::string &name, int32_t x, int32_t y, int32_t e);
     void DrawFillKey(const IKrtObject &source);
     void DrawLineKey(const IKrtObject &source);
+    void DrawMarkerKey(const IKrtObject &source, char symbol);
+    // Counts a layer's objects by kind; stops once it holds areas and lines
+    // both, which settles its key.
+    TLayerContents ContentsOf(const IKrtObject &layer) const;
     void AuditLayers();
 
     int layerCount_ = 0;

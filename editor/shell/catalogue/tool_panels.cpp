@@ -16,10 +16,11 @@ const char *const kDefaultToolbarLayout = "000708090C00191A001C1D00292A2C2B302D2
                                           "4D4F4728250042435F4A4849005D4445465B00";
 const char *const kFixedToolbarLayout =
     "010708090C00191A001C1D00292A2C2B302D004041525726595824003F4D4F4728250042435F4849005D44454600";
+const char *const kCustomisePanelsHint = "Right click to customise toolpanels";
 
 namespace {
 
-const QString kCustomiseHint = QStringLiteral("Right click to customise toolpanels");
+const QString kCustomiseHint = QString::fromLatin1(kCustomisePanelsHint);
 const QString kFinishHint = QStringLiteral("Right click to finish customising");
 const QString kLeaveHint = QStringLiteral("Right click to customise tool panels");
 
@@ -273,6 +274,16 @@ void TToolPanel::Sort()
             }
         }
     }
+}
+
+void TToolPanelLite::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::RightButton && OnRightClick) {
+        event->accept();
+        OnRightClick();
+        return;
+    }
+    QFrame::mousePressEvent(event);
 }
 
 void TToolPanel::mousePressEvent(QMouseEvent *event)

@@ -23,6 +23,11 @@ enum TPanelAlign { alNone = 0, alTop = 1, alBottom = 2, alLeft = 3, alRight = 4 
 
 // The layout written when the first panel's layout is missing: 51 controls.
 extern const char *const kDefaultToolbarLayout;
+// The hint of a tool panel that a right click customises.
+extern const char *const kCustomisePanelsHint;
+// Whether a stored "Toolbar0" is a layout of the standard panels ("00" and
+// its positions), which the user makes by customising.
+inline bool IsStandardToolbarLayout(const std::string &layout) { return layout.rfind("00", 0) == 0; }
 // The fixed main tool bar's layout.
 extern const char *const kFixedToolbarLayout;
 
@@ -178,6 +183,9 @@ public:
     explicit TToolPanelLite(const TfrmButtons &catalogue, QWidget *owner = nullptr);
 
     TClickTarget ClickTarget;
+    // Called on a right click on the panel or one of its buttons; a panel
+    // with a handler carries the hint that a right click customises.
+    std::function<void()> OnRightClick;
 
     // Parent and alignment; 36 pixels high; shown (joins a box layout of
     // the parent as TToolPanel::Place does).
@@ -191,6 +199,9 @@ public:
     void LoadLayout();
     // Lays out the ids (0 a divider) from x = 4.
     void AddButtons(const std::vector<uint8_t> &ids);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     const TfrmButtons &catalogue_;

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -98,9 +99,13 @@ void TLayerList::resizeEvent(QResizeEvent *event)
 
 void TLayerList::PaintRow(QPainter &p, int row, const QRect &rect)
 {
+    PaintRowLook(p, row, rect, model_.LookOf(row));
+}
+
+void TLayerList::PaintRowLook(QPainter &p, int row, const QRect &rect, const TLayerRowLook &look)
+{
     const bool selected = model_.IsSelected(row);
     p.fillRect(rect, selected ? ColourOf(0xFF6060) : palette().color(QPalette::Base));
-    const TLayerRowLook look = model_.LookOf(row);
     const int left = rect.left();
     if (look.FirstGlyph)
         p.drawPixmap(left, rect.top(), Glyph(look.FirstGlyph));
@@ -124,13 +129,38 @@ void TLayerList::PaintRow(QPainter &p, int row, const QRect &rect)
     }
 }
 
-void TLayerList::paintEvent(QPaintEvent *)
+void TLayerList::paintEvent(QPaintEvent *event)
 {
     QPainter p(viewport());
     const int width = viewport()->width();
+    const QRegion &region = event->region();
+    size_t shown = 0;
     for (int row = model_.TopRow, y = 0; row < model_.RowCount() && y < viewport()->height();
-         ++row, y += kLayerRowHeight)
-        PaintRow(p, row, QRect(0, y, width, kLayerRowHeight));
+         ++row, y += kLayerRowHeight, ++shown) {
+        const QRect rect(0, y, width, kLayerRowHeight);
+        const TLayerRowLook look = model_.LookOf(row);
+        PaintRowLook(p, row, rect, look);
+        // The record of what the screen shows: a row whose paint was
+        // clipped keeps its old look where it was not painted.
+        if (painted_.size() <= shown)
+            painted_.resize(shown + 1);
+        TPaintedRow &record = painted_[shown];
+        if (region.contains(rect)) {
+            record = {look, false};
+        } else if (region.intersects(rect)) {
+            const bool same = !record.Partial && record.Look.Text == look.Text &&
+                              record.Look.LineColour == look.LineColour &&
+                              record.Look.FillColour == look.FillColour &&
+                              record.Look.FirstGlyph == look.FirstGlyph;
+            if (!same)
+                record = {look, true};
+        }
+    }
+    // Below the last row the list is empty.
+    const int end = int(shown) * kLayerRowHeight;
+    if (end >= viewport()->height() || region.contains(QRect(0, end, width, viewport()->height() - end)))
+        painted_.resize(shown);
+    ++paints_;
     if (dropLine_ >= 0) {
         p.setPen(QColor(255, 0, 0));
         p.drawLine(kLayerNameLeft, dropLine_, width, dropLine_);

@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QPixmap>
 #include <map>
+#include <vector>
 
 class QLineEdit;
 class QMenu;
@@ -55,6 +56,16 @@ public:
     // Paints one row into a painter at its rectangle.
     void PaintRow(class QPainter &painter, int row, const QRect &rect);
 
+    // What the last paints put on the screen, by row of the viewport from
+    // the top: a row painted whole shows its look; one only partly painted
+    // since its look changed is marked so (Partial). Paints counts them.
+    struct TPaintedRow {
+        TLayerRowLook Look;
+        bool Partial = false;
+    };
+    const std::vector<TPaintedRow> &PaintedRows() const { return painted_; }
+    int64_t Paints() const { return paints_; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -68,6 +79,7 @@ protected:
 
 private:
     void Refresh();
+    void PaintRowLook(class QPainter &painter, int row, const QRect &rect, const TLayerRowLook &look);
 
     TLayerListModel model_;
     std::map<int32_t, QPixmap> glyphs_;
@@ -76,4 +88,6 @@ private:
     TfrmLayerProperties *properties_ = nullptr;
     int dropLine_ = -1;
     bool ending_ = false;
+    std::vector<TPaintedRow> painted_;
+    int64_t paints_ = 0;
 };

@@ -20,6 +20,7 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/support/tracer_form.h"
 #include "editor/shell/tools/tool_framework.h"
+#include "editor/shell/tools/undo_redo_tools.h"
 #include "editor/tools/map_cleaner.h"
 
 #include "platform/file_dialog.h"
@@ -115,6 +116,11 @@ void TfrmMain::InvokeTool(QObject *component, uint8_t id)
         handled = toolMgr_->ToolClick(component, id);
     if (!handled)
         RunMainCommand(id);
+    // An undo fires the map event on which the Layers list builds itself
+    // again; a redo fires none, yet it brings back layers, names and
+    // colours: the list follows it here, at once.
+    if (handled && id == kRedoToolId && currentMap_)
+        layerList_->Rebuild();
     if (id == 68 && currentMap_)
         OnSelection(*currentMap_);
     if (mapPages_ && mapPages_->TabCount() > 0)
@@ -587,10 +593,18 @@ void TfrmMain::UserManual()
 {
     Global().TraceEntry("UserManual()");
     // The manual ships with the program; the desktop's viewer shows it.
+    // xdg-open tells only when it ends whether a program showed the
+    // manual; a failure then is told with the file's path, so that the
+    // user can open it another way.
     const std::string file = UserManualFile();
-    if (file.empty() || !ShellOpen(0, file))
+    if (file.empty())
         ErrorMessage("Unable to open User Manual (" +
-                     (file.empty() ? PathJoin(Global().CommonDataFolder(), UserManualName()) : file) + ").");
+                     PathJoin(Global().CommonDataFolder(), UserManualName()) + ").");
+    else
+        ShellOpenFollowed(this, file, [file](const std::string &reason) {
+            Global().TraceText("User Manual : " + reason);
+            ErrorMessage("Unable to open User Manual (" + file + "): " + reason + ".");
+        });
     Global().TraceExit("UserManual()");
 }
 

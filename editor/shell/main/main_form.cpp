@@ -405,9 +405,11 @@ void TfrmMain::SetMenuDefaults()
     menus.WriteString("Import", "0E1011141569121367");
     menus.WriteString("Edit", "191A001B1E001C1D2223");
     menus.WriteString("Tasks", "292A302C2B24");
-    Global().ToolbarsKey().WriteString(
-        "Toolbar0",
-        "010708090C00191A001C1D00292A2C2B302D004041525726595824003F4D4F4728250042435F4849005D44454600");
+    // The fixed main tool bar, unless the user has customised the
+    // standard panels: their layout is kept.
+    const std::string toolbar0 = Global().ToolbarsKey().GetString("Toolbar0", "");
+    if (!IsStandardToolbarLayout(toolbar0))
+        Global().ToolbarsKey().WriteString("Toolbar0", kFixedToolbarLayout);
     Global().AppKey().WriteInteger("Variant", 9);
 }
 
@@ -480,15 +482,44 @@ void TfrmMain::BuildToolBars()
     const TClickTarget click = [this](QObject *sender) { ToolButtonClick(sender); };
     const std::string layout = toolbars.GetString("Toolbar0", "");
     if (layout.size() > 2 && layout[1] == '1') {
-        // The fixed layout.
+        // The fixed layout. A right click on it turns to the standard
+        // panels with the same buttons, customising.
         mainLite_->Place(frame_, alTop);
         mainLite_->ClickTarget = click;
         mainLite_->LoadLayout();
+        mainLite_->OnRightClick = [this] { CustomiseToolBars(); };
+        mainLite_->setToolTip(QString::fromLatin1(kCustomisePanelsHint));
         layersLite_->Place(layersTab_, alBottom);
         layersLite_->ClickTarget = click;
         layersLite_->AddButtons(kLayersLiteButtons);
         return;
     }
+    PlaceStandardPanels();
+}
+
+void TfrmMain::CustomiseToolBars()
+{
+    if (panelMgr_) {
+        panelMgr_->ToggleCustomise();
+        return;
+    }
+    Global().TraceEntry("CustomiseToolBars()");
+    // The fixed bar's buttons become the first standard panel's layout.
+    const TRegLink &toolbars = Global().ToolbarsKey();
+    const std::string layout = toolbars.GetString("Toolbar0", "");
+    toolbars.WriteString("Toolbar0", "00" + (layout.size() > 2 ? layout.substr(2) : std::string()));
+    mainLite_->hide();
+    layersLite_->hide();
+    PlaceStandardPanels();
+    panelMgr_->ToggleCustomise();
+    if (mapPages_ && mapPages_->TabCount() > 0)
+        SetButtonStates();
+    Global().TraceExit("CustomiseToolBars()");
+}
+
+void TfrmMain::PlaceStandardPanels()
+{
+    const TRegLink &toolbars = Global().ToolbarsKey();
     mainPanel_->Place(frame_, alTop);
     secondPanel_->Place(rightPanel_, alLeft);
     overflowPanel_->Place(rightPanel_, alTop);

@@ -59,6 +59,10 @@ public:
     void SetMenuDefaults();
     void BuildMenus();
     void BuildToolBars();
+    // A right click on a tool bar: on the fixed bar, turns to the standard
+    // panels with its buttons and customises them; on a standard panel,
+    // enters or leaves customising.
+    void CustomiseToolBars();
     void BuildStatusBar();
     void CheckUserFolders();
     // The command line's document and identifier; true when a document
@@ -197,6 +201,7 @@ private:
     void FormCreate();
     TfrmButtons *CatalogueForm();
     void BuildToolPanels();
+    void PlaceStandardPanels();
     void RunMainCommand(uint8_t id);
     // Releases the control's tool whose button is down, when there is one.
     void ReleaseMapTool();

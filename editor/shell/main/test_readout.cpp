@@ -159,6 +159,18 @@ private:
                              .arg(look.Swatch ? look.LineColour : -1)
                              .arg(look.Swatch ? look.FillColour : -1);
             }
+            // What the list's paints put on the screen.
+            lines << QString("layerpaints\t%1").arg(list.Paints());
+            const auto &painted = list.PaintedRows();
+            for (size_t i = 0; i < painted.size(); ++i) {
+                const TLayerRowLook &look = painted[i].Look;
+                lines << QString("paintedrow\t%1\t%2\t%3\t%4\t%5")
+                             .arg(i)
+                             .arg(painted[i].Partial ? "partial" : "whole")
+                             .arg(Clean(FromWindows1252(look.Text)))
+                             .arg(look.Swatch ? look.LineColour : -1)
+                             .arg(look.Swatch ? look.FillColour : -1);
+            }
         }
         const TMapPageControl &pages = form_.MapPages();
         lines << QString("tabs\t%1\t%2").arg(pages.count()).arg(pages.currentIndex());

@@ -29,6 +29,12 @@
 //                                    each row from the top one shown: the
 //                                    first glyph's number and, for a layer,
 //                                    its swatch colours (0x00BBGGRR)
+//   layerpaints <n>                  paints of the layer list so far
+//   paintedrow <row> <whole|partial> <text> <line colour> <fill colour>
+//                                    what those paints put on the screen,
+//                                    by row of the list from the top; a row
+//                                    painted only in part since it changed
+//                                    is "partial"
 //   tabs     <count> <current>       the map tabs
 //   tab      <index> <caption> <x> <y> <w> <h> <tooltip>
 //   status   <index> <text>          the status bar's panels, 0 to 8

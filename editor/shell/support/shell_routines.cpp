@@ -54,6 +54,55 @@ bool ShellOpen(HWND, const std::string &document)
     return Launch({"xdg-open", {document}, {}, SW_SHOWNORMAL});
 }
 
+std::string ShellOpenFailure(int exitCode)
+{
+    switch (exitCode) {
+    case 2:
+        return "the file was not found";
+    case 3:
+        return "no program to show it is installed (a web browser is needed)";
+    case 4:
+        return "the program that shows it failed";
+    default:
+        return "xdg-open ended with code " + std::to_string(exitCode);
+    }
+}
+
+void ShellOpenFollowed(QObject *context, const std::string &document,
+                       std::function<void(const std::string &reason)> failed)
+{
+    if (document.empty()) {
+        failed("no file was named");
+        return;
+    }
+    if (Hook()) {
+        if (!Hook()({"xdg-open", {document}, {}, SW_SHOWNORMAL}))
+            failed("it could not be started");
+        return;
+    }
+    auto *process = new QProcess(context);
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({QFile::decodeName(document.c_str())});
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::errorOccurred, context,
+                     [process, failed](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart)
+                             return;
+                         failed("xdg-open could not be started");
+                         process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::finished, context,
+                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                         if (status != QProcess::NormalExit)
+                             failed("xdg-open stopped");
+                         else if (exitCode != 0)
+                             failed(ShellOpenFailure(exitCode));
+                         process->deleteLater();
+                     });
+    process->start();
+}
+
 int ShellRun(HWND, const std::string &program, const std::string &parameters, int showMode,
              const std::string &workingFolder)
 {

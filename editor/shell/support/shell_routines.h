@@ -10,6 +10,7 @@
 #include <vector>
 
 class QComboBox;
+class QObject;
 
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -37,6 +38,15 @@ ShellLaunchHook SetShellLaunchHook(ShellLaunchHook hook);
 // The desktop's "open" action on a document, web link or program, through
 // xdg-open; true when it started.
 bool ShellOpen(HWND window, const std::string &document);
+// The desktop's "open" action on a document, followed until xdg-open ends:
+// failed is called, while the context lives, with the reason when xdg-open
+// cannot start or ends with an error (as it does when no program to show the
+// document is installed). xdg-open runs as a child of the context and does
+// not hold up the caller. With a launch hook, its answer is the end.
+void ShellOpenFollowed(QObject *context, const std::string &document,
+                       std::function<void(const std::string &reason)> failed);
+// The reason told for an exit code of xdg-open (above 0).
+std::string ShellOpenFailure(int exitCode);
 // Starts a program with parameters (split as a shell would) in a working
 // folder, or opens a document or web link through xdg-open (the parameters
 // then unused). A code above 32 when started; SE_ERR_FNF when the program

@@ -55,6 +55,33 @@ TEST(LegendModel, SizesRowsCellsAndListedLayers)
     EXPECT_EQ(l.Cell(3), std::make_pair(l.X + 344 + 3438, l.Y + 1719 - 550));
 }
 
+// The key a layer gets by what it holds; an empty or mixed layer by its fill.
+TEST(LegendModel, KeysByWhatALayerHolds)
+{
+    constexpr int32_t kGreen = 0x00AA00, kWhite = 0xFFFFFF;
+    const struct {
+        const char *layer;
+        TLayerContents contents;
+        bool noFill;
+        int32_t fill;
+        TLegendKey key;
+    } cases[] = {
+        {"areas, filled white", {3, 0, 0, 0, 0}, false, kWhite, TLegendKey::Fill},
+        {"areas without a fill", {3, 0, 0, 1, 0}, true, kGreen, TLegendKey::Fill},
+        {"lines, filled green", {0, 2, 0, 0, 0}, false, kGreen, TLegendKey::Line},
+        {"markers", {0, 0, 4, 0, 'H'}, false, kWhite, TLegendKey::Marker},
+        {"markers and their names", {0, 0, 4, 4, 'H'}, true, kGreen, TLegendKey::Marker},
+        {"markers and areas", {1, 0, 4, 0, 'H'}, false, kWhite, TLegendKey::Fill},
+        {"areas and lines, filled", {1, 1, 0, 0, 0}, false, kGreen, TLegendKey::Fill},
+        {"areas and lines, white", {1, 1, 0, 0, 0}, false, kWhite, TLegendKey::Line},
+        {"empty, filled", {}, false, kGreen, TLegendKey::Fill},
+        {"empty, not filled", {}, true, kGreen, TLegendKey::Line},
+        {"names only, white", {0, 0, 0, 5, 0}, false, kWhite, TLegendKey::Line},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TLegendModel::KeyOf(c.contents, c.noFill, c.fill), c.key) << c.layer;
+}
+
 class LegendTest : public TabTest<TLegendTool, kLegendToolId> {
 protected:
     void SetUp() override
@@ -152,6 +179,69 @@ TEST_P(LegendTest, KeysFillTheirCellsAndCopyTheirLayersLook)
     EXPECT_TRUE(SameBytes(SavedBytes(), first));
     Undo();
     EXPECT_TRUE(SameBytes(SavedBytes(), before));
+}
+
+// An area layer filled white, a layer of markers and a layer of lines: a box
+// in the areas' fill and outline, the marker in the markers' colour, and a
+// stepped line; found again from the map as they were drawn.
+TEST_P(LegendTest, AreasGetABoxPointsTheirMarkerAndLinesALine)
+{
+    const auto figure = [this](const IKrtObject &layer, std::vector<std::pair<int32_t, int32_t>> points,
+                               bool closed) {
+        TPoly p(closed);
+        for (auto [x, y] : points)
+            p.AddXY(x, y);
+        return map->AddPolyGeometry(p, layer);
+    };
+    const IKrtObject fields = FillLayer("Fields", 0xFFFFFF);
+    map->SetLayerLineStyle(fields, 0, 2, 0x00AA00, 1);
+    figure(fields, {{0, 0}, {4000, 0}, {4000, 3000}, {0, 3000}}, true);
+    const IKrtObject wells = FillLayer("Wells", 0xFFFFFF);
+    map->SetLayerLineStyle(wells, 0, 1, 0xFF0000, 1);
+    for (int32_t x : {1000, 2000})
+        ASSERT_TRUE(map->NewSymbol('H', x, 1000, 10, wells));
+    const IKrtObject paths = LineLayer("Paths", 0x0000FF);
+    figure(paths, {{0, 5000}, {6000, 5000}}, false);
+    Choose({"Fields", "Wells", "Paths"});
+    mgr->ToolClick(nullptr, kDrawLegendId);
+    EXPECT_EQ(TheTool().FillNames(), (std::vector<std::string>{"Fields", "Wells"}));
+    EXPECT_EQ(TheTool().LineNames(), std::vector<std::string>{"Paths"});
+    EXPECT_EQ(CellOf("Fields"), 0);
+    EXPECT_EQ(CellOf("Wells"), 1);
+    EXPECT_EQ(CellOf("Paths"), 2);
+
+    // Each key layer holds one sample, of the kind and look of its layer's.
+    const auto sampleOf = [this](int n) {
+        const IKrtObject key = TheTool().GetLayer(n);
+        EXPECT_TRUE(key) << n;
+        std::vector<IKrtObject> on;
+        for (const int32_t type : {int32_t(otPolygon), int32_t(otPolyline), int32_t(otText)})
+            for (const IKrtObject &o : OfType(type))
+                if (key && o.hLayer() == key.hObject())
+                    on.push_back(o);
+        EXPECT_EQ(on.size(), 1u) << n;
+        return std::make_pair(key, on.empty() ? IKrtObject() : on.front());
+    };
+    const auto [fieldsKey, box] = sampleOf(2);
+    EXPECT_EQ(box.ObjectType(), otPolygon);
+    EXPECT_FALSE(fieldsKey.Layer().NoFillColor());
+    EXPECT_EQ(fieldsKey.Layer().FillColor(), 0xFFFFFF);
+    EXPECT_EQ(fieldsKey.Layer().LineStyle().Color(), 0x00AA00);
+    EXPECT_EQ(fieldsKey.Layer().LineStyle().Width(), 2);
+    const auto [wellsKey, marker] = sampleOf(3);
+    ASSERT_EQ(marker.ObjectType(), otText);
+    EXPECT_TRUE(map->IsSymbolText(marker));
+    EXPECT_EQ(marker.Text().Text(), "H");
+    EXPECT_EQ(wellsKey.Layer().LineStyle().Color(), 0xFF0000);
+    const auto [pathsKey, line] = sampleOf(4);
+    EXPECT_EQ(line.ObjectType(), otPolyline);
+    EXPECT_EQ(pathsKey.Layer().LineStyle().Color(), 0x0000FF);
+
+    // The tab finds the legend again as drawn.
+    ASSERT_TRUE(TheTool().Extract());
+    EXPECT_EQ(TheTool().FillNames(), (std::vector<std::string>{"Fields", "Wells"}));
+    EXPECT_EQ(TheTool().LineNames(), std::vector<std::string>{"Paths"});
+    EXPECT_EQ(TheTool().Columns(), 2);
 }
 
 TEST_P(LegendTest, LineKeysAloneStartInTheSecondRowAndGoneLayersAreSkipped)

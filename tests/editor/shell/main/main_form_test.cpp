@@ -22,6 +22,7 @@
 #include "editor/shell/support/shell_routines.h"
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/tool_framework.h"
+#include "editor/shell/tools/undo_redo_tools.h"
 #include "editor_build_folders.h"
 #include "tests/editor/shell/map/map_fixture.h"
 #include "tests/editor/shell/map/page_fixture.h"
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -58,6 +60,8 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -526,6 +530,74 @@ TEST_P(MainWindowFakeTest, EnabledStatesFollowTheMap)
     m.SetButtonStates();
     EXPECT_FALSE(Item(MenuNamed("File"), 13)->isEnabled());
     EXPECT_TRUE(Item(MenuNamed("File"), 10)->isEnabled());
+}
+
+// What Undo and Redo change shows in the Layers list at once: a layer added
+// by the list's button, renamed and coloured, everything undone and redone;
+// the list's paints show each state, with nothing else to repaint the list.
+TEST_P(MainWindowTest, TheLayersListFollowsUndoAndRedoAtOnce)
+{
+    if (GetParam() != ControlKind::Real)
+        GTEST_SKIP() << "the undo history is the map control's";
+    TfrmMain &m = Start();
+    ASSERT_NE(m.CurrentMap(), nullptr);
+    m.show();
+    TLayerList &list = m.LayerList();
+    TLayerListModel &model = list.Model();
+    // The name and line colour of each row the list painted last.
+    const auto painted = [&list] {
+        std::vector<std::pair<std::string, int32_t>> rows;
+        for (const TLayerList::TPaintedRow &row : list.PaintedRows())
+            rows.emplace_back(row.Partial ? std::string("?") : row.Look.Text, row.Look.LineColour);
+        return rows;
+    };
+    const auto rows = [&model] {
+        std::vector<std::pair<std::string, int32_t>> all;
+        for (int i = 0; i < model.RowCount(); ++i) {
+            const TLayerRowLook look = model.LookOf(i);
+            all.emplace_back(look.Text, look.LineColour);
+        }
+        return all;
+    };
+    // Events are handled until the paints show the rows; the bound keeps a
+    // lost paint from hanging the test.
+    const auto paintedAsRows = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (painted() != rows() && clock.elapsed() < 20000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return painted() == rows();
+    };
+    ASSERT_TRUE(paintedAsRows());
+    const auto before = painted();
+
+    m.InvokeTool(160);
+    const int row = model.Focused() >= 0 ? model.Focused() : model.SelectedRows().front();
+    model.SelectOnly(row);
+    model.SetFocused(row);
+    model.EndRename("Streets");
+    TLayerPropertyValue red;
+    red.Id = lpLineColour;
+    red.Colour = 0x0000FF;
+    model.ApplyProperty(red);
+    ASSERT_TRUE(paintedAsRows());
+    const auto changed = painted();
+    ASSERT_NE(std::find(changed.begin(), changed.end(), std::make_pair(std::string("Streets"), 0x0000FF)),
+              changed.end());
+
+    int undone = 0;
+    for (; undone < 10 && m.IsCommandEnabled(kUndoToolId); ++undone)
+        m.InvokeTool(kUndoToolId);
+    EXPECT_GE(undone, 3);
+    EXPECT_TRUE(paintedAsRows());
+    EXPECT_EQ(painted(), before);
+    int redone = 0;
+    for (; redone < 10 && m.IsCommandEnabled(kRedoToolId); ++redone)
+        m.InvokeTool(kRedoToolId);
+    EXPECT_EQ(redone, undone);
+    EXPECT_EQ(rows(), changed);
+    EXPECT_TRUE(paintedAsRows()) << "the redone name and colour painted";
+    EXPECT_EQ(painted(), changed);
 }
 
 TEST_P(MainWindowFakeTest, LayerCommandsReachTheLayerList)
@@ -1131,6 +1203,69 @@ TEST_P(MainWindowFakeTest, LaunchersRunTheirRegistryCommandElseSayWhy)
     EXPECT_EQ(boxes[0], "Unable to open User Manual (" + Global().CommonDataFolder() + "Gone.html).");
 }
 
+// The manual with the desktop unable to show it: xdg-open (a stand-in on the
+// path, as the real one ends when no browser is installed) ends with an
+// error some time after the launch, and the user is told, with the path.
+TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
+{
+    TfrmMain &m = Start();
+    const std::string bin = Path("bin");
+    std::filesystem::create_directories(bin);
+    const std::string opener = bin + "/xdg-open";
+    struct Case {
+        const char *name;
+        const char *script;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"no browser", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
+         "no program to show it is installed (a web browser is needed)"},
+        {"the viewer fails", "exit 4\n", "the program that shows it failed"},
+        {"shown", "exit 0\n", ""},
+    };
+    const char *path = getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    SetShellLaunchHook({});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::ofstream script(opener, std::ios::trunc);
+            // The last line tells the test that it ran.
+            script << "#!/bin/sh\n"
+                   << "touch \"" << bin << "/ran\"\n"
+                   << c.script;
+        }
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        std::filesystem::remove(bin + "/ran");
+        boxes.clear();
+        m.InvokeTool(61);
+        // Until the stand-in has run and its end has been heard.
+        QElapsedTimer clock;
+        clock.start();
+        const auto heard = [&] {
+            if (!boxes.empty())
+                return true;
+            if (!std::filesystem::exists(bin + "/ran"))
+                return false;
+            for (const QProcess *p : m.findChildren<QProcess *>())
+                if (p->state() != QProcess::NotRunning)
+                    return false;
+            return true;
+        };
+        while (!heard() && clock.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (c.reason.empty()) {
+            EXPECT_TRUE(boxes.empty()) << Boxes();
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << Boxes();
+        EXPECT_EQ(boxes[0], "Unable to open User Manual (" + std::string(EDITOR_BUILD_COMMON_DATA_DIR) +
+                                kUserManualFile + "): " + c.reason + ".");
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+}
+
 TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
 {
     TfrmMain &m = Start();
@@ -1232,6 +1367,89 @@ TEST_P(MainWindowFakeTest, ImportsAndExportsThatAreCancelledChangeNothing)
     EXPECT_EQ(Global().ConvertersKey().GetString("Current Export", ""), "");
     EXPECT_FALSE(m.ExportKRT("DXF"));
     EXPECT_EQ(Global().ConvertersKey().GetString("Current Export", ""), "DXF");
+}
+
+// --- Customising the tool bars ---
+
+// A right click on the fixed main tool bar, on its face or on a button, turns
+// to the standard panels with the same buttons and customises them; a right
+// click on the panel ends it. The layout made is kept at the next start.
+TEST_P(MainWindowFakeTest, ARightClickOnTheToolBarCustomisesIt)
+{
+    const auto rightClick = [](QWidget *w, QPoint at) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), w->mapToGlobal(QPointF(at)),
+                            Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &release);
+    };
+    const auto idsOf = [](const std::vector<int> &positions) {
+        std::vector<uint8_t> ids;
+        for (int p : positions)
+            ids.push_back(TfrmButtons::ToolOfIndex(p));
+        return ids;
+    };
+    struct Case {
+        const char *where;
+        bool onAButton;
+    };
+    for (const Case c : {Case{"the bar's face", false}, Case{"a button", true}}) {
+        SCOPED_TRACE(c.where);
+        Global().ToolbarsKey().DeleteValue("Toolbar0");
+        TfrmMain &m = Start();
+        TToolPanelLite *lite = m.MainLitePanel();
+        ASSERT_NE(lite, nullptr);
+        ASSERT_TRUE(lite->isVisibleTo(&m));
+        EXPECT_EQ(lite->toolTip().toStdString(), kCustomisePanelsHint);
+        const std::string fixed = Global().ToolbarsKey().GetString("Toolbar0", "");
+        ASSERT_EQ(fixed.substr(0, 2), "01");
+        const QList<TToolBtnLite *> liteButtons = lite->findChildren<TToolBtnLite *>();
+        ASSERT_FALSE(liteButtons.isEmpty());
+        if (c.onAButton)
+            rightClick(liteButtons.front(), liteButtons.front()->rect().center());
+        else
+            rightClick(lite, QPoint(lite->width() - 3, lite->height() / 2));
+
+        ASSERT_NE(m.PanelMgr(), nullptr);
+        EXPECT_TRUE(m.PanelMgr()->Customise());
+        EXPECT_FALSE(lite->isVisibleTo(&m));
+        TToolPanel *panel = m.MainPanel();
+        ASSERT_TRUE(panel->isVisibleTo(&m));
+        EXPECT_TRUE(panel->Customise());
+        EXPECT_EQ(panel->toolTip(), "Right click to finish customising");
+        EXPECT_EQ(panel->palette().color(QPalette::Window), QColor(192, 192, 192));
+        // The same buttons and dividers, now a standard panel's.
+        const std::string standard = Global().ToolbarsKey().GetString("Toolbar0", "");
+        EXPECT_EQ(standard, "00" + fixed.substr(2));
+        std::vector<uint8_t> shown;
+        for (QWidget *control : panel->Controls())
+            shown.push_back(dynamic_cast<TToolBtn *>(control) ? static_cast<TToolBtn *>(control)->Id : 0);
+        EXPECT_EQ(shown, idsOf(CataloguePositionsOfString(fixed, 2)));
+        // The catalogue form to drag from.
+        bool formShown = false;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            formShown = formShown || (w->isVisible() && w->windowTitle() == "Customise Toolbars");
+        EXPECT_TRUE(formShown);
+
+        // A button dropped on the disposal panel, then a right click on the
+        // panel: customising ends and the layout is saved.
+        panel->Remove(panel->Controls().front());
+        rightClick(panel, QPoint(panel->width() - 3, panel->height() / 2));
+        EXPECT_FALSE(m.PanelMgr()->Customise());
+        EXPECT_FALSE(panel->Customise());
+        const std::string saved = Global().ToolbarsKey().GetString("Toolbar0", "");
+        EXPECT_EQ(saved, "00" + fixed.substr(4));
+
+        // The next start keeps it and builds the standard panels.
+        main.reset();
+        TfrmMain &again = Start();
+        EXPECT_EQ(Global().ToolbarsKey().GetString("Toolbar0", ""), saved);
+        ASSERT_NE(again.PanelMgr(), nullptr);
+        EXPECT_FALSE(again.MainLitePanel()->isVisibleTo(&again));
+        EXPECT_EQ(again.MainPanel()->Controls().size(), shown.size() - 1);
+        main.reset();
+    }
 }
 
 // --- Stored strings of the wrong form ---

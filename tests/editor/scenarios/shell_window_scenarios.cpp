@@ -1,0 +1,313 @@
+// What a new user meets in the main window: a right click on the tool bar
+// customises its panels; the Layers list shows at once what Undo and Redo,
+// clicked on the tool bar, did to a layer's name and colour; the layer
+// legend shows a layer of areas as a box in its fill and outline and a
+// layer of markers by its marker.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/krt_control.h"
+#include "editor/shell/map/tpmap.h"
+
+#include <QColor>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int kShellRowHeight = 15;
+constexpr QRgb kCustomiseSilver = qRgb(192, 192, 192);
+
+class ShellWindow : public VelkastScenario {
+protected:
+    // The buttons of the main tool bar (those of the topmost row above the
+    // map, so that no glyph of the catalogue form counts), left to right.
+    static std::vector<ReadOut::Control> MainBar(const ReadOut &r)
+    {
+        std::vector<ReadOut::Control> all;
+        const int mapTop = r.Map().isEmpty() ? r.Window().bottom() : r.Map().top();
+        for (const QStringList &b : r.Lines("button")) {
+            ReadOut::Control c;
+            c.id = b.value(0).toInt();
+            c.text = b.value(1);
+            c.rect = QRect(b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt(), b.value(5).toInt());
+            c.enabled = b.value(6) == "1";
+            if (c.rect.bottom() < mapTop && r.Window().contains(c.rect.center()))
+                all.push_back(c);
+        }
+        if (all.empty())
+            return all;
+        const int top = std::min_element(all.begin(), all.end(), [](const auto &a, const auto &b) {
+                            return a.rect.top() < b.rect.top();
+                        })->rect.top();
+        std::vector<ReadOut::Control> bar;
+        for (const ReadOut::Control &c : all)
+            if (c.rect.top() == top)
+                bar.push_back(c);
+        std::sort(bar.begin(), bar.end(),
+                  [](const auto &a, const auto &b) { return a.rect.left() < b.rect.left(); });
+        return bar;
+    }
+    static std::vector<int> IdsOf(const std::vector<ReadOut::Control> &bar)
+    {
+        std::vector<int> ids;
+        for (const ReadOut::Control &c : bar)
+            ids.push_back(c.id);
+        return ids;
+    }
+    // A point of the bar's own face, right of its last button.
+    static QPoint FaceOf(const std::vector<ReadOut::Control> &bar)
+    {
+        return {bar.back().rect.right() + 8, bar.back().rect.center().y()};
+    }
+    static bool CatalogueShown(const ReadOut &r)
+    {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.title.contains("Customise Toolbars"))
+                return true;
+        return false;
+    }
+    void RightClickFace(const QPoint &face, bool customising)
+    {
+        Click(face, 3);
+        WaitFor(customising ? "the catalogue form shown" : "the catalogue form gone",
+                [customising](const ReadOut &r) { return CatalogueShown(r) == customising; });
+    }
+
+    static int RowOf(const ReadOut &r, const QString &name)
+    {
+        for (const QStringList &row : r.Lines("layerrow"))
+            if (row.value(2) == name)
+                return row.value(0).toInt();
+        return -1;
+    }
+    // What the list's paints put on the screen: text, line and fill colour
+    // of each row, when every row was painted whole.
+    static std::optional<std::vector<QStringList>> Painted(const ReadOut &r)
+    {
+        std::vector<QStringList> rows;
+        for (const QStringList &row : r.Lines("paintedrow")) {
+            if (row.value(1) != "whole")
+                return std::nullopt;
+            rows.push_back({row.value(2), row.value(3), row.value(4)});
+        }
+        return rows;
+    }
+    // The rows as the model has them, in the same form.
+    static std::vector<QStringList> Rows(const ReadOut &r)
+    {
+        std::vector<QStringList> rows;
+        for (const QStringList &row : r.Lines("layerrow"))
+            rows.push_back({row.value(2), row.value(4), row.value(5)});
+        return rows;
+    }
+    // Clicks the main bar's button of the tool until it is disabled; the
+    // number of clicks. The bar lies above the Layers list, so nothing
+    // repaints the list but the list itself.
+    int ClickUntilDisabled(int id)
+    {
+        for (int clicks = 0; clicks < 20; ++clicks) {
+            const ReadOut r = Current();
+            std::optional<ReadOut::Control> button;
+            for (const ReadOut::Control &c : MainBar(r))
+                if (c.id == id)
+                    button = c;
+            if (!button) {
+                ADD_FAILURE() << "no button of tool " << id;
+                return clicks;
+            }
+            if (!button->enabled)
+                return clicks;
+            const int64_t done = r.CommandsDone();
+            Click(button->rect.center());
+            WaitFor("the command done", [done](const ReadOut &now) { return now.CommandsDone() > done; });
+        }
+        ADD_FAILURE() << "tool " << id << " never ran out";
+        return 20;
+    }
+    static int CountOn(const Document &d, const QString &layer, int type)
+    {
+        return int(std::count_if(d.objects.begin(), d.objects.end(), [&](const DocumentObject &o) {
+            return o.layer == layer && o.type == type;
+        }));
+    }
+};
+
+TEST_F(ShellWindow, TheLegendShowsAreasAsABoxAndPointsByTheirMarker)
+{
+    // Fields: an area filled white and outlined green; Wells: two markers,
+    // the layer filled white too; Paths: a line. Their objects lie off the
+    // page, so what shows there in their colours is the legend.
+    constexpr QRgb kFieldsOutline = qRgb(0x00, 0xAA, 0x00);
+    const QString file = MakeDocument("legend.mpd", [](TPMap &map) {
+        map.Control().UnitsSet(1, kUnitCentimetre);
+        map.Control().UnitsSet(2, kUnitCentimetre);
+        map.SetPageScale(1250);
+        AddRoadsLayer(map);
+        const IKrtObject fields = map.NewLayer("Fields", 101);
+        map.SetLayerFill(fields, 0xFFFFFF, 0, 1);
+        map.SetLayerLineStyle(fields, 0, 3, 0x00AA00, 1);
+        AddFigure(map, fields, {{900000, 900000}, {905000, 900000}, {905000, 904000}}, true);
+        const IKrtObject wells = map.NewLayer("Wells", 102);
+        map.SetLayerFill(wells, 0xFFFFFF, 0, 1);
+        map.SetLayerLineStyle(wells, 0, 1, 0xFF0000, 1);
+        map.NewSymbol('H', 910000, 900000, 10, wells);
+        map.NewSymbol('H', 912000, 900000, 10, wells);
+        const IKrtObject paths = map.NewLayer("Paths", 103);
+        map.SetLayerLineStyle(paths, 0, 3, 0x0080E0, 1);
+        AddFigure(map, paths, {{900000, 910000}, {915000, 910000}}, false);
+    });
+    Start({file});
+    ClickButton("Add a Layer Legend");
+    const ReadOut tab = WaitFor(
+        "the Legend tab", [](const ReadOut &r) { return r.Button("Remove Legend from map").has_value(); });
+    // The layer list fills the tab's top, 20 pixels down; its panel of
+    // buttons lies 528 pixels down the tab. Rows: Roads, Fields, Wells,
+    // Paths; the last three chosen from the keyboard.
+    const QRect removeButton = tab.Button("Remove Legend from map")->rect;
+    const int tabTop = removeButton.top() - 12 - 528;
+    Click(QPoint(removeButton.left() + 20, tabTop + 20 + 10));
+    WaitFor("the first layer chosen",
+            [](const ReadOut &r) { return r.Button("Draw Legend block")->enabled; });
+    for (const char *key : {"Down", "shift+Down", "shift+Down"}) {
+        const int64_t keys = Current().Keys();
+        Key(key);
+        WaitFor("the key taken", [keys](const ReadOut &r) { return r.Keys() > keys; });
+    }
+    ClickButton("Draw Legend block");
+    WaitFor("the legend drawn", [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    EXPECT_EQ(CountOn(saved, "_LgndLabels", otText), 3);
+    EXPECT_EQ(CountOn(saved, "_Lgnd2", otPolygon), 1) << "Fields' key: a box";
+    EXPECT_EQ(CountOn(saved, "_Lgnd2", otPolyline), 0);
+    EXPECT_EQ(CountOn(saved, "_Lgnd3", otText), 1) << "Wells' key: its marker";
+    EXPECT_EQ(CountOn(saved, "_Lgnd3", otPolyline), 0);
+    EXPECT_EQ(CountOn(saved, "_Lgnd4", otPolyline), 1) << "Paths' key: a line";
+    // The box in Fields' outline colour, in the page's lower left.
+    ClickButton("Zoom to show whole page");
+    const QRect map = Current().Map();
+    const QRect lowerLeft(map.left(), map.center().y(), map.width() / 2, map.height() / 2);
+    WaitForScreen("legend", "Fields' box outlined in green in the page's lower left",
+                  [&](const QImage &shot) { return CountNear(shot, kFieldsOutline, lowerLeft, 16) > 10; });
+}
+
+TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<ReadOut::Control> fixed = MainBar(Current());
+    ASSERT_GE(fixed.size(), 2u);
+
+    // A right click on the bar's face: the standard panels with the same
+    // buttons, in silver, and the catalogue form to drag from.
+    DialogsExpected = true;
+    RightClickFace(FaceOf(fixed), true);
+    const ReadOut customising = WaitFor("the same buttons on the standard panel", [&fixed](const ReadOut &r) {
+        return IdsOf(MainBar(r)) == IdsOf(fixed) &&
+               MainBar(r).front().rect.height() < fixed.front().rect.height();
+    });
+    const std::vector<ReadOut::Control> standard = MainBar(customising);
+    const QPoint face = FaceOf(standard);
+    WaitForScreen("customising", "the tool bar in silver",
+                  [&face](const QImage &s) { return s.pixel(face) == kCustomiseSilver; });
+
+    // A right click again: customising ends, the bar back in its colour.
+    RightClickFace(face, false);
+    DialogsExpected = false;
+    WaitForScreen("customised", "the tool bar in its colour again",
+                  [&face](const QImage &s) { return s.pixel(face) != kCustomiseSilver; });
+
+    // The next start keeps the standard panels, and a right click on them
+    // customises again.
+    Quit();
+    Start({file});
+    const std::vector<ReadOut::Control> again = MainBar(Current());
+    EXPECT_EQ(IdsOf(again), IdsOf(fixed));
+    DialogsExpected = true;
+    RightClickFace(FaceOf(again), true);
+    RightClickFace(FaceOf(again), false);
+    DialogsExpected = false;
+}
+
+TEST_F(ShellWindow, TheLayersListShowsUndoneAndRedoneNamesAndColoursAtOnce)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ReadOut r = WaitFor("the Roads row", [](const ReadOut &out) { return RowOf(out, "Roads") >= 0; });
+    const QStringList area = r.Line("layers");
+    const QPoint list(area.value(1).toInt(), area.value(2).toInt());
+    const auto nameAt = [&list](int row) {
+        return QPoint(list.x() + 54 + 25, list.y() + row * kShellRowHeight + 7);
+    };
+    const std::vector<QStringList> before = Rows(r);
+
+    // Renamed in place.
+    DoubleClick(nameAt(RowOf(r, "Roads")));
+    WaitFor("the rename editor", [](const ReadOut &out) { return out.FocusText() == "Roads"; });
+    Key("ctrl+a");
+    Type("Streets");
+    Key("Return");
+    r = WaitFor("the Streets row", [](const ReadOut &out) { return RowOf(out, "Streets") >= 0; });
+
+    // Its line colour made red through the properties window.
+    Click(nameAt(RowOf(r, "Streets")), 3);
+    const ReadOut menu =
+        WaitFor("the list's menu", [](const ReadOut &out) { return out.Item("Properties").has_value(); });
+    DialogsExpected = true;
+    Click(menu.Item("Properties")->rect.center());
+    const ReadOut properties = WaitForDialog("Edit Layer Properties");
+    // The line colour's button is the first without a caption.
+    std::optional<QPoint> lineSwatch;
+    for (const QStringList &b : properties.Lines("dbutton"))
+        if (!lineSwatch && b.value(0).isEmpty())
+            lineSwatch = QRect(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt())
+                             .center();
+    ASSERT_TRUE(lineSwatch.has_value()) << properties.Text().toStdString();
+    Click(*lineSwatch);
+    WaitForDialog("Select Color");
+    // The picker's colour by name: its "HTML" edit is the line edit whose
+    // text is a "#" colour; Tab walks to it.
+    for (int tabs = 0; tabs < 30 && !Current().FocusText().startsWith('#'); ++tabs) {
+        const int64_t keys = Current().Keys();
+        Key("Tab");
+        WaitFor("the Tab taken", [keys](const ReadOut &out) { return out.Keys() > keys; });
+    }
+    ASSERT_TRUE(Current().FocusText().startsWith('#')) << Current().Text().toStdString();
+    Key("ctrl+a");
+    Type("#ff0000");
+    WaitFor("the colour typed", [](const ReadOut &out) { return out.FocusText() == "#ff0000"; });
+    AnswerDialog("OK");
+    WaitFor("the picker closed", [](const ReadOut &out) {
+        for (const ReadOut::Dialog &d : out.Dialogs())
+            if (d.title.contains("Select Color"))
+                return false;
+        return true;
+    });
+    AnswerDialog("Ok");
+    WaitFor("the properties closed", [](const ReadOut &out) { return out.Dialogs().empty(); });
+    DialogsExpected = false;
+    // The red line colour (0x00BBGGRR) in the model's rows.
+    const ReadOut changedOut = WaitFor("Streets in red", [](const ReadOut &out) {
+        for (const QStringList &row : out.Lines("layerrow"))
+            if (row.value(2) == "Streets")
+                return row.value(4).toInt() == 0x0000FF;
+        return false;
+    });
+    const std::vector<QStringList> changed = Rows(changedOut);
+    WaitFor("the change painted", [&changed](const ReadOut &out) { return Painted(out) == changed; });
+
+    // Undo all with the tool bar's button: the list paints the old name and
+    // colour; Redo all: it paints the new ones, with nothing else having
+    // to repaint it.
+    EXPECT_GE(ClickUntilDisabled(50), 2);
+    WaitFor("the old name and colour painted",
+            [&before](const ReadOut &out) { return Rows(out) == before && Painted(out) == before; });
+    EXPECT_GE(ClickUntilDisabled(51), 2);
+    WaitFor("the model's rows as changed", [&changed](const ReadOut &out) { return Rows(out) == changed; });
+    WaitFor("the new name and colour painted",
+            [&changed](const ReadOut &out) { return Painted(out) == changed; });
+}
+
+} // namespace
