@@ -28,7 +28,7 @@ for c in "${cases[@]}"; do
   mkdir -p "$plant/$(dirname "$file")"
   printf '#include "platform/types.h"\n#include "%s"\n' "$include" >"$plant/$file"
   out=$("$check" "$plant" 2>&1) && fail "$file including $include passed"
-  echo "$out" | grep -qF "$file:2:#include \"$include\"" || fail "no report naming $file and $include: $out"
+  grep -qF "$file:2:#include \"$include\"" <<<"$out" || fail "no report naming $file and $include: $out"
 done
 # Includes that run down pass.
 rm -rf "${plant:?}"/*

@@ -35,7 +35,7 @@ for c in "${refused[@]}"; do
   mkdir -p "$plant/$(dirname "$file")"
   printf '#include <cstdio>\n%s\n' "$line" >"$plant/$file"
   out=$("$check" "$plant" 2>&1) && fail "$file with '$line' passed"
-  echo "$out" | grep -qF "$file:2:" || fail "no report naming $file line 2: $out"
+  grep -qF "$file:2:" <<<"$out" || fail "no report naming $file line 2: $out"
 done
 
 # Calls in the C conventions, mentions that are no calls, and tests pass.
