@@ -730,7 +730,16 @@ TEST_F(DocumentIntegrityTest, RandomOperationsKeepTheStoreWhole)
 // ends every list's cached fields are what its members give.
 TEST_F(DocumentIntegrityTest, UndoAllAndRedoAllGiveBackEveryCachedField)
 {
+    // Fewer runs under AddressSanitizer, which GCC names by a macro and
+    // clang by a feature test.
 #if defined(__SANITIZE_ADDRESS__)
+#define INTEGRITY_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define INTEGRITY_UNDER_ASAN 1
+#endif
+#endif
+#ifdef INTEGRITY_UNDER_ASAN
     constexpr uint32_t kRuns = 5000;
 #else
     constexpr uint32_t kRuns = 12000;
