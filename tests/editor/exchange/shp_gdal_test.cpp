@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -607,6 +608,46 @@ TEST_P(ShpRingsMap, AFilesCoordinatesAreReadOneWayAsItsPrjSays)
         EXPECT_EQ(answers.texts.back(), model.LastReport);
     }
 
+    // Degrees of another datum (OSGB 1936) are taken as WGS 84's, where GDAL
+    // puts them when told they are, some hundred metres from where it puts
+    // them on their own datum: the report says so.
+    {
+        MessageRecorder answers(IDNO);
+        map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+        map->SetGridSystem(61);
+        TShpImportOptions options;
+        options.IdentColumn = 0;
+        ASSERT_TRUE(Import(ShapeFixture("osgbdegrees.shp"), options));
+        const std::string asWgs84 = Path("osgb_as_wgs84.shp"), onOwnDatum = Path("osgb_own.shp");
+        ASSERT_EQ(RunTool({"ogr2ogr", "-s_srs", "EPSG:4326", "-t_srs", "EPSG:27700", asWgs84,
+                           ShapeFixture("osgbdegrees.shp")}),
+                  "");
+        ASSERT_EQ(RunTool({"ogr2ogr", "-t_srs", "EPSG:27700", onOwnDatum, ShapeFixture("osgbdegrees.shp")}),
+                  "");
+        const auto taken = OgrPoints(asWgs84, "Name"), own = OgrPoints(onOwnDatum, "Name");
+        ASSERT_EQ(taken.size(), 2u);
+        std::map<std::string, std::pair<int32_t, int32_t>> placed;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == otText && !o.PrimaryID().empty())
+                placed[o.PrimaryID()] = {o.Text().Position().x(), o.Text().Position().y()};
+        for (const auto &[id, at] : taken) {
+            ASSERT_EQ(placed.count(id), 1u) << id;
+            // Within 10 m of GDAL's WGS 84 (its datum shift without the
+            // national grid's corrections), over 50 m from the true place.
+            EXPECT_NEAR(placed[id].first, at.first * 100, 1000) << id;
+            EXPECT_NEAR(placed[id].second, at.second * 100, 1000) << id;
+            EXPECT_GT(std::hypot(placed[id].first - own.at(id).first * 100,
+                                 placed[id].second - own.at(id).second * 100),
+                      5000)
+                << id;
+        }
+        EXPECT_NE(
+            model.LastReport.find("degrees of the datum \"D_OSGB_1936\": they were taken as WGS 84 degrees"),
+            std::string::npos)
+            << model.LastReport;
+    }
+
     // The outside file of places over the world on a UTM 31 map: every
     // point that the zone's projection reaches comes in, none at degree
     // values, and what it cannot reach is named.
@@ -748,6 +789,28 @@ TEST(ShpPrj, SystemsAreReadAndWritten)
         EXPECT_EQ(info.Projected, c.projected) << c.what;
         EXPECT_EQ(info.Grid, c.grid) << c.what;
         EXPECT_NEAR(info.UnitMetres, c.unit, 1e-15) << c.what;
+    }
+    // Degrees on WGS 84's ellipsoid or GRS 1980's are WGS 84's; Airy's are
+    // another datum's.
+    struct DatumCase {
+        const char *what;
+        std::string wkt;
+        bool wgs84;
+    };
+    for (const DatumCase &c :
+         {DatumCase{"wgs 84", PrjText(31, true), true},
+          DatumCase{"osgb 1936", ReadFile(ShapeFixture("osgbdegrees.prj")), false},
+          DatumCase{"etrs 89",
+                    "GEOGCS[\"ETRS89\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_1980\",6378137,298.257222101]]]",
+                    true},
+          DatumCase{"nad 27",
+                    "GEOGCS[\"NAD27\",DATUM[\"D_North_American_1927\",SPHEROID[\"Clarke_1866\",6378206.4,294."
+                    "9786982]]]",
+                    false},
+          DatumCase{"no ellipsoid", "GEOGCS[\"x\",DATUM[\"y\"]]", true}}) {
+        const TPrjInfo info = ParsePrj(c.wkt);
+        EXPECT_TRUE(info.Geographic) << c.what;
+        EXPECT_EQ(info.Wgs84Ellipsoid, c.wgs84) << c.what;
     }
     EXPECT_TRUE(PrjText(0, false).empty());
     EXPECT_TRUE(PrjText(0, true).empty());
