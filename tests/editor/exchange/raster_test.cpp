@@ -193,6 +193,32 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     EXPECT_EQ(plan.Width(), 5000);
     // The path as chosen, not lower-cased.
     EXPECT_EQ(plan.FileName(), tif);
+
+    // Outside images with world files whose numbers end in commas; one of
+    // them also carries a placement of its own in its GeoTIFF tags, which
+    // GDAL prefers and the import does not read: both are placed where
+    // GDAL puts them by the world file alone.
+    const std::string outside =
+        std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/raster/";
+    for (const char *name : {"byte_nogeoref.tif", "byte_inconsistent_georef.tif"}) {
+        const std::string file = outside + name;
+        if (!QFile::exists(QString::fromStdString(file)))
+            continue;
+        SCOPED_TRACE(name);
+        ASSERT_EQ(model.Import(*map, {file}, false), 1) << (answers.texts.empty() ? "" : answers.texts[0]);
+        const IKrtRaster r = Rasters().back().Raster();
+        const QJsonObject info =
+            QJsonDocument::fromJson(
+                QByteArray::fromStdString(
+                    RunTool({"gdalinfo", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE", "-json", file})))
+                .object();
+        const auto lowerLeft = Corner(info, "lowerLeft");
+        const auto upperRight = Corner(info, "upperRight");
+        EXPECT_EQ(r.OriginX(), lowerLeft.first);
+        EXPECT_EQ(r.OriginY(), lowerLeft.second);
+        EXPECT_EQ(r.OriginX() + r.Width(), upperRight.first);
+        EXPECT_EQ(r.OriginY() + r.Height(), upperRight.second);
+    }
 }
 
 TEST_P(RasterImport, TileNamesTwinsAndABatchAreOneUndoStep)
