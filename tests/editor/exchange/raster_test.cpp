@@ -29,9 +29,14 @@
 
 namespace {
 
-QJsonObject GdalInfo(const std::string &path)
+// What gdalinfo reads of an image; with worldFileOnly its placement by the
+// world file alone (GDAL prefers an image's own tags).
+QJsonObject GdalInfo(const std::string &path, bool worldFileOnly = false)
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(RunTool({"gdalinfo", "-json", path}))).object();
+    const std::string printed =
+        worldFileOnly ? RunTool({"gdalinfo", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE", "-json", path})
+                      : RunTool({"gdalinfo", "-json", path});
+    return QJsonDocument::fromJson(QByteArray::fromStdString(printed)).object();
 }
 
 // Map units of a gdalinfo corner (metres).
@@ -175,11 +180,21 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     map->SetGridSystem(61);
     const std::string tif = Image("plan.tif", 10, 60, 0.5);
     const std::string jpg = Image("photo.jpg", 400000.25, 200100.75, 1.25, 80, 40);
-    for (const std::string &file : {tif, jpg}) {
+    // With them outside images with world files whose numbers end in
+    // commas; one of them also carries a placement of its own in its
+    // GeoTIFF tags, which GDAL prefers and the import does not read: each is
+    // placed where GDAL puts it by its world file alone.
+    std::vector<std::string> files = {tif, jpg};
+    const std::string outside =
+        std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/raster/";
+    for (const char *name : {"byte_nogeoref.tif", "byte_inconsistent_georef.tif"})
+        if (QFile::exists(QString::fromStdString(outside + name)))
+            files.push_back(outside + name);
+    for (const std::string &file : files) {
         SCOPED_TRACE(file);
         ASSERT_EQ(model.Import(*map, {file}, false), 1) << (answers.texts.empty() ? "" : answers.texts[0]);
         const IKrtRaster r = Rasters().back().Raster();
-        const QJsonObject info = GdalInfo(file);
+        const QJsonObject info = GdalInfo(file, true);
         const auto lowerLeft = Corner(info, "lowerLeft");
         const auto upperRight = Corner(info, "upperRight");
         EXPECT_EQ(r.OriginX(), lowerLeft.first);
@@ -193,32 +208,6 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     EXPECT_EQ(plan.Width(), 5000);
     // The path as chosen, not lower-cased.
     EXPECT_EQ(plan.FileName(), tif);
-
-    // Outside images with world files whose numbers end in commas; one of
-    // them also carries a placement of its own in its GeoTIFF tags, which
-    // GDAL prefers and the import does not read: both are placed where
-    // GDAL puts them by the world file alone.
-    const std::string outside =
-        std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/raster/";
-    for (const char *name : {"byte_nogeoref.tif", "byte_inconsistent_georef.tif"}) {
-        const std::string file = outside + name;
-        if (!QFile::exists(QString::fromStdString(file)))
-            continue;
-        SCOPED_TRACE(name);
-        ASSERT_EQ(model.Import(*map, {file}, false), 1) << (answers.texts.empty() ? "" : answers.texts[0]);
-        const IKrtRaster r = Rasters().back().Raster();
-        const QJsonObject info =
-            QJsonDocument::fromJson(
-                QByteArray::fromStdString(
-                    RunTool({"gdalinfo", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE", "-json", file})))
-                .object();
-        const auto lowerLeft = Corner(info, "lowerLeft");
-        const auto upperRight = Corner(info, "upperRight");
-        EXPECT_EQ(r.OriginX(), lowerLeft.first);
-        EXPECT_EQ(r.OriginY(), lowerLeft.second);
-        EXPECT_EQ(r.OriginX() + r.Width(), upperRight.first);
-        EXPECT_EQ(r.OriginY() + r.Height(), upperRight.second);
-    }
 }
 
 TEST_P(RasterImport, TileNamesTwinsAndABatchAreOneUndoStep)
