@@ -4,6 +4,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace {
@@ -72,9 +73,37 @@ void TRasterExportModel::SetRegistryValues(int format, int items, int32_t width,
     Global().TraceExit("TfrmExportRaster.SetRegistryValues()");
 }
 
+std::string TRasterExportModel::TargetFile(const std::string &file, int format)
+{
+    // The image formats' extensions, each with the format it names.
+    static const struct {
+        const char *Extension;
+        int Format;
+    } known[] = {{"bmp", kDIB}, {"tif", kTIFF}, {"tiff", kTIFF},
+                 {"png", kPNG}, {"jpg", kJPG},  {"jpeg", kJPG}};
+    const std::string &own = Formats()[size_t(format)].Extension;
+    const size_t slash = file.find_last_of('/');
+    const size_t dot = file.find_last_of('.');
+    const bool named = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    if (!named)
+        return file + "." + own;
+    std::string extension = file.substr(dot + 1);
+    for (char &c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto &k : known) {
+        if (extension != k.Extension)
+            continue;
+        return k.Format == format ? file : file.substr(0, dot + 1) + own;
+    }
+    return file + "." + own;
+}
+
 int32_t TRasterExportModel::Export(TPMap &map, const std::string &file, int format)
 {
-    const int32_t result = map.ExportFile(file, Formats()[size_t(format)].Name);
+    const std::string target = TargetFile(file, format);
+    if (target != file)
+        Global().TraceText("Export file = " + target);
+    const int32_t result = map.ExportFile(target, Formats()[size_t(format)].Name);
     if (result > 0)
         Global().TraceError("<TPMap.Export> returned " + std::to_string(result));
     return result;

@@ -35,7 +35,15 @@ public:
     // JPEG.
     static void SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality);
 
-    // Exports the map to the file with the format's converter; the
+    // The name an export of the format writes, so that its extension and
+    // its bytes agree: a name with the format's extension (".tiff" and
+    // ".jpeg" too, in any case) is kept; another image format's extension
+    // (".bmp", ".tif", ".tiff", ".png", ".jpg", ".jpeg") is replaced by the
+    // format's; any other name gets the format's extension added.
+    static std::string TargetFile(const std::string &file, int format);
+
+    // Exports the map with the format's converter to the file named by
+    // TargetFile, with the world file that places the image beside it; the
     // control's result (0 when done).
     static int32_t Export(TPMap &map, const std::string &file, int format);
 };

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -336,8 +337,14 @@ void TfrmExportRaster::cmdExportClick()
     request.flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY;
     int32_t result = -1;
     if (const std::optional<std::string> chosen = ShowSaveFileDialog(request, format.Extension);
-        chosen && Map)
-        result = TRasterExportModel::Export(*Map, *chosen, Format->checkedId());
+        chosen && Map) {
+        // The save dialog asked about the name chosen; a name the format's
+        // extension changed is asked about here.
+        const std::string target = TRasterExportModel::TargetFile(*chosen, Format->checkedId());
+        if (target == *chosen || !QFileInfo::exists(QString::fromStdString(target)) ||
+            AskYesNo("The file \"" + target + "\" already exists.\n\nDo you want to replace it?"))
+            result = TRasterExportModel::Export(*Map, *chosen, Format->checkedId());
+    }
     Global().TraceExit("TfrmExportRaster.cmdExportClick()");
     done(result == 0 ? QDialog::Accepted : QDialog::Rejected);
 }

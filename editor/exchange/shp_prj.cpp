@@ -162,6 +162,24 @@ int PrjGridOf(const TWktNode &projcs, double unitMetres)
     return -1;
 }
 
+// The datum of a geographic system and whether its ellipsoid is WGS 84's
+// or GRS 1980's (the same semi-major axis, flattenings a hair apart).
+void PrjReadDatum(const TWktNode &geogcs, TPrjInfo &info)
+{
+    const TWktNode *datum = geogcs.Child("DATUM");
+    if (!datum)
+        return;
+    info.Datum = datum->Values.empty() ? std::string() : datum->Values[0];
+    const TWktNode *ellipsoid = datum->Child("SPHEROID");
+    if (!ellipsoid)
+        ellipsoid = datum->Child("ELLIPSOID");
+    double a = 0, inverseFlattening = 0;
+    if (!ellipsoid || ellipsoid->Values.size() < 3 || !PrjNumber(ellipsoid->Values[1], a) ||
+        !PrjNumber(ellipsoid->Values[2], inverseFlattening))
+        return;
+    info.Wgs84Ellipsoid = std::fabs(a - 6378137.0) < 0.01 && std::fabs(inverseFlattening - 298.2572) < 0.0001;
+}
+
 const char *const kPrjWGS84 =
     "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,"
     "298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
@@ -194,6 +212,7 @@ TPrjInfo ParsePrj(const std::string &wkt)
     if (root->Keyword == "GEOGCS" || root->Keyword == "GEOGCRS") {
         info.Geographic = true;
         info.Name = root->Values.empty() ? std::string() : root->Values[0];
+        PrjReadDatum(*root, info);
         return info;
     }
     if (root->Keyword != "PROJCS" && root->Keyword != "PROJCRS")
@@ -281,8 +300,12 @@ TCoordinator::THint FollowPrj(const std::string &fileName, TShpFile &shp, int gr
     const TPrjInfo prj = ReadPrj(fileName);
     if (!prj.Present)
         return TCoordinator::kNoHint;
-    if (prj.Geographic)
+    if (prj.Geographic) {
+        if (!prj.Wgs84Ellipsoid)
+            report.Warn("The file's .prj gives degrees of the datum \"" + prj.Datum +
+                        "\": they were taken as WGS 84 degrees, without a shift between the datums.");
         return TCoordinator::kHintDegrees;
+    }
     if (!prj.Projected) {
         report.Warn("The file's .prj could not be read: its positions were placed as the numbers say.");
         return TCoordinator::kNoHint;

@@ -20,6 +20,13 @@ struct TPrjInfo {
     bool Projected = false;
     // The system's name as the file gives it.
     std::string Name;
+    // A geographic system's datum as the file names it, and whether its
+    // ellipsoid is that of WGS 84 (or GRS 1980, which differs from it by
+    // less than a millimetre): degrees on another ellipsoid are another
+    // datum's, some hundred metres away from WGS 84's. True when the file
+    // gives no ellipsoid.
+    std::string Datum;
+    bool Wgs84Ellipsoid = true;
     // A projected system's linear unit and its length in metres.
     std::string UnitName = "Meter";
     double UnitMetres = 1.0;
@@ -46,7 +53,8 @@ bool WritePrj(const std::string &shpName, int grid, bool latLon);
 std::string PrjName(const std::string &shpName);
 // Follows the .prj beside the shapefile: a projected system in another
 // unit than the metre has its numbers converted to metres; a system that is
-// not the map's grid is warned of in the report (positions are placed
-// without reprojection); the hint for the coordinator's decision (degrees
+// not the map's grid, and degrees of another datum than WGS 84, are warned
+// of in the report (positions are placed without reprojection or datum
+// shift); the hint for the coordinator's decision (degrees
 // for a geographic system, projected metres, or none without a .prj).
 TCoordinator::THint FollowPrj(const std::string &fileName, TShpFile &shp, int grid, TImportReport &report);

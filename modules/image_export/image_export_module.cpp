@@ -189,20 +189,24 @@ std::string number(double value)
     return std::string(buffer, result.ptr);
 }
 
-// Writes the world file of the image written for the map area: square
-// pixels (the engine keeps the area's proportions), the area's upper-left
-// corner at the image's upper-left corner.
+// Writes the world file of the image written for the map area. The engine
+// fits the area into its square with the proportions kept, so the pixel is
+// the area's longer side over the image's pixels along it (the shorter
+// side's pixel count is rounded and would give a pixel a little too large
+// or small). A map point is drawn in the pixel nearest to (point - the
+// area's upper-left corner) x scale, so the centre of the upper-left pixel
+// is the area's upper-left corner itself.
 bool writeWorldFile(const std::string &image, const MAP_COORDRECT &area)
 {
     const QSize size = QImageReader(QString::fromLocal8Bit(image.c_str())).size();
     if (!size.isValid() || size.isEmpty())
         return false;
+    const double areaWidth = double(area.x2) - area.x1, areaHeight = double(area.y2) - area.y1;
     const double pixel =
-        std::max((double(area.x2) - area.x1) / size.width(), (double(area.y2) - area.y1) / size.height()) /
-        kMapUnitsPerMetre;
+        (areaWidth >= areaHeight ? areaWidth / size.width() : areaHeight / size.height()) / kMapUnitsPerMetre;
     const double left = area.x1 / kMapUnitsPerMetre, top = area.y2 / kMapUnitsPerMetre;
-    const std::string text = number(pixel) + "\n0\n0\n" + number(-pixel) + "\n" + number(left + pixel / 2) +
-                             "\n" + number(top - pixel / 2) + "\n";
+    const std::string text =
+        number(pixel) + "\n0\n0\n" + number(-pixel) + "\n" + number(left) + "\n" + number(top) + "\n";
     File file;
     return file.Open(worldFileName(image), File::Mode::ReplaceAtomic) &&
            file.Write(text.data(), text.size()) && file.Commit();

@@ -2,9 +2,11 @@
 // with the layer and identifier of each object from the ".mid" file beside
 // it) into the open map, and exports the map's polygons, polylines and
 // texts the same way. The file's coordinates are in the unit its coordinate
-// system names (metres when it names none; the export always writes
-// metres); "Multiplier" under "Converters\Imports\MIF" gives the map units
-// in a metre, 100 by default (the map's units are centimetres).
+// system names (metres when it names none); "Multiplier" under
+// "Converters\Imports\MIF" gives the map units in one of the file's metres
+// on import, 100 by default (the map's units are centimetres). The export
+// always writes metres of the map: its centimetres / 100, whatever the
+// multiplier.
 //
 // First: the kernel's headers use a name that Qt's headers define as a macro.
 #include "engine/kernel/kernel_types.h"
@@ -260,7 +262,9 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
     const std::string path = fileName ? fileName : "";
     if (path.empty())
         return fail(map, caption, "No file was named for the export.");
-    const double factor = multiplier();
+    // The file's coordinate system says metres, and the map's units are
+    // centimetres whatever the import's multiplier says of files read.
+    const double factor = kMapUnitsPerMetre;
 
     MifDocument doc;
     doc.delimiter = ',';

@@ -2,11 +2,12 @@
 # Makes the shapefile fixtures whose .prj says what their numbers are, with
 # GDAL's ogr2ogr: longitude/latitude points spread over three UTM zones,
 # National Grid points in US survey feet, and a polygon of a system that is
-# none of the editor's grids (Texas state plane, US survey feet).
+# none of the editor's grids (Texas state plane, US survey feet), and
+# degrees of another datum than WGS 84 (OSGB 1936 on the Airy ellipsoid).
 set -euo pipefail
 cd "$(dirname "$0")"
 
-rm -f degrees.* bngfeet.* texasfeet.*
+rm -f degrees.* bngfeet.* texasfeet.* osgbdegrees.*
 
 # WGS 84 degrees: P1 in UTM zone 30, P2 and P4 in 31, P3 and P5 in 32.
 cat > degrees.csv <<'CSV'
@@ -39,4 +40,12 @@ WKT,Name
 CSV
 ogr2ogr -f "ESRI Shapefile" texasfeet.shp texasfeet.csv -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO \
   -nlt POLYGON -a_srs EPSG:2278 -lco ENCODING=UTF-8 -nln texasfeet
-rm -f degrees.csv bngfeet.csv texasfeet.csv
+# OSGB 1936 degrees (EPSG 4277): two points in England.
+cat > osgbdegrees.csv <<'CSV'
+WKT,Name
+"POINT (-1.5 52.5)",G1
+"POINT (-1.0 51.8)",G2
+CSV
+ogr2ogr -f "ESRI Shapefile" osgbdegrees.shp osgbdegrees.csv -oo GEOM_POSSIBLE_NAMES=WKT -oo KEEP_GEOM_COLUMNS=NO \
+  -nlt POINT -a_srs EPSG:4277 -lco ENCODING=UTF-8 -nln osgbdegrees
+rm -f degrees.csv bngfeet.csv texasfeet.csv osgbdegrees.csv

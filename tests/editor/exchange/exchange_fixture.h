@@ -1,7 +1,9 @@
 // Helpers of the exchange tests: the shapefile fixtures, raw bytes of
-// written files and GDAL's command-line tools as the outside reader.
+// written files, GDAL's command-line tools as the outside reader and the
+// zip server's registration.
 #pragma once
 
+#include "platform/automation_server.h"
 #include "tests/editor/shell/support/file_helpers.h"
 
 #include "test_paths.h"
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QStringList>
+
+#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdint>
@@ -21,6 +25,17 @@
 inline std::string ShapeFixture(const std::string &name)
 {
     return std::string(MAP_TEST_DATA_DIR) + "/shapefile/" + name;
+}
+
+// The zip server's registration entry points ("DllRegisterServer",
+// "DllUnregisterServer"), called as the editor calls them at its start.
+inline HRESULT ZipServer(const char *entry)
+{
+    void *library = dlopen(MAP_MODULES_DIR "/zip.so", RTLD_NOW | RTLD_NODELETE);
+    if (!library)
+        return E_FAIL;
+    const auto call = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, entry));
+    return call ? call() : E_FAIL;
 }
 
 inline std::string ReadBytes(const std::string &path) { return ReadFile(path); }

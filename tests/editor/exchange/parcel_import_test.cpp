@@ -13,13 +13,10 @@
 #include "editor/exchange/parcel_import.h"
 #include "editor/shell/map/krt_list.h"
 
-#include "platform/automation_server.h"
-
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include <dlfcn.h>
 #include <map>
 
 namespace {
@@ -38,16 +35,6 @@ const std::string &Deliveries()
     }();
     static const std::string path = dir->path().toStdString();
     return path;
-}
-
-// The zip server's registration entry points.
-HRESULT ZipServer(const char *entry)
-{
-    void *library = dlopen(MAP_MODULES_DIR "/zip.so", RTLD_NOW | RTLD_NODELETE);
-    if (!library)
-        return E_FAIL;
-    const auto call = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, entry));
-    return call ? call() : E_FAIL;
 }
 
 class ParcelImport : public ExchangeMapTest {

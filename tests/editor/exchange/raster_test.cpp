@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -28,9 +29,14 @@
 
 namespace {
 
-QJsonObject GdalInfo(const std::string &path)
+// What gdalinfo reads of an image; with worldFileOnly its placement by the
+// world file alone (GDAL prefers an image's own tags).
+QJsonObject GdalInfo(const std::string &path, bool worldFileOnly = false)
 {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(RunTool({"gdalinfo", "-json", path}))).object();
+    const std::string printed =
+        worldFileOnly ? RunTool({"gdalinfo", "--config", "GDAL_GEOREF_SOURCES", "WORLDFILE", "-json", path})
+                      : RunTool({"gdalinfo", "-json", path});
+    return QJsonDocument::fromJson(QByteArray::fromStdString(printed)).object();
 }
 
 // Map units of a gdalinfo corner (metres).
@@ -174,11 +180,21 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     map->SetGridSystem(61);
     const std::string tif = Image("plan.tif", 10, 60, 0.5);
     const std::string jpg = Image("photo.jpg", 400000.25, 200100.75, 1.25, 80, 40);
-    for (const std::string &file : {tif, jpg}) {
+    // With them outside images with world files whose numbers end in
+    // commas; one of them also carries a placement of its own in its
+    // GeoTIFF tags, which GDAL prefers and the import does not read: each is
+    // placed where GDAL puts it by its world file alone.
+    std::vector<std::string> files = {tif, jpg};
+    const std::string outside =
+        std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/raster/";
+    for (const char *name : {"byte_nogeoref.tif", "byte_inconsistent_georef.tif"})
+        if (QFile::exists(QString::fromStdString(outside + name)))
+            files.push_back(outside + name);
+    for (const std::string &file : files) {
         SCOPED_TRACE(file);
         ASSERT_EQ(model.Import(*map, {file}, false), 1) << (answers.texts.empty() ? "" : answers.texts[0]);
         const IKrtRaster r = Rasters().back().Raster();
-        const QJsonObject info = GdalInfo(file);
+        const QJsonObject info = GdalInfo(file, true);
         const auto lowerLeft = Corner(info, "lowerLeft");
         const auto upperRight = Corner(info, "upperRight");
         EXPECT_EQ(r.OriginX(), lowerLeft.first);
@@ -356,6 +372,108 @@ TEST_P(RasterExport, EachFormatIsReadByGdalAtTheWidthAsked)
     EXPECT_EQ(TRegLink(HKEY_CURRENT_USER, TRasterExportModel::ExportsKey("JPG")).GetInteger("Quality", 0),
               80);
     EXPECT_EQ(TRegLink(HKEY_CURRENT_USER, TRasterExportModel::ExportsKey("TIFF")).GetInteger("lzw", 0), 1);
+}
+
+// The name an export writes follows the chosen format: its extension is
+// kept, another image format's replaced, anything else gets the format's.
+TEST(RasterExportRules, TheFilesExtensionFollowsTheChosenFormat)
+{
+    using M = TRasterExportModel;
+    struct Case {
+        const char *file;
+        int chosen;
+        const char *written;
+    };
+    for (const Case &c : {Case{"/d/a.png", M::kDIB, "/d/a.bmp"}, Case{"/d/a.PNG", M::kJPG, "/d/a.jpg"},
+                          Case{"/d/a.tiff", M::kTIFF, "/d/a.tiff"}, Case{"/d/a.Jpeg", M::kJPG, "/d/a.Jpeg"},
+                          Case{"/d/a.bmp", M::kTIFF, "/d/a.tif"}, Case{"/d/a.tif", M::kPNG, "/d/a.png"},
+                          Case{"/d/a", M::kTIFF, "/d/a.tif"}, Case{"/d.png/a", M::kJPG, "/d.png/a.jpg"},
+                          Case{"/d/a.gif", M::kPNG, "/d/a.gif.png"}, Case{"/d/.png", M::kDIB, "/d/.png.bmp"},
+                          Case{"/d/a.b.JPG", M::kDIB, "/d/a.b.bmp"}})
+        EXPECT_EQ(M::TargetFile(c.file, c.chosen), c.written) << c.file << " " << c.chosen;
+}
+
+// Each format's image is placed by its world file at the map's place with
+// the map's pixel size: every edge of a frame is drawn in the pixel where
+// gdalinfo's placement puts it, none of them cut off; the bytes are those of
+// the chosen format, under its extension.
+TEST_P(RasterExport, TheImageIsPlacedByItsWorldFileAtTheMapsPlaceWithItsEdgesWhole)
+{
+    // A frame 640 m by 200 m at 530 km east, 180 km north, as a polyline.
+    Poly({{53000000, 18000000},
+          {53064000, 18000000},
+          {53064000, 18020000},
+          {53000000, 18020000},
+          {53000000, 18000000}},
+         true);
+    struct Case {
+        int chosen;
+        int width;
+        const char *file, *image, *world, *driver;
+    };
+    MessageRecorder answers(IDOK);
+    for (const Case &c : {Case{TRasterExportModel::kPNG, 320, "p.png", "p.png", "p.pgw", "PNG"},
+                          Case{TRasterExportModel::kTIFF, 1000, "t.tif", "t.tif", "t.tfw", "GTiff"},
+                          Case{TRasterExportModel::kDIB, 320, "b.png", "b.bmp", "b.bpw", "BMP"},
+                          Case{TRasterExportModel::kJPG, 777, "j", "j.jpg", "j.jgw", "JPEG"}}) {
+        SCOPED_TRACE(c.file);
+        TRasterExportModel::SetRegistryValues(c.chosen, TRasterExportModel::itAll, c.width, false, 100);
+        ASSERT_EQ(TRasterExportModel::Export(*map, Path(c.file), c.chosen), 0)
+            << (answers.texts.empty() ? "" : answers.texts.back());
+        if (std::string(c.file) != c.image) {
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(Path(c.file))));
+        }
+        const std::string image = Path(c.image);
+        ASSERT_TRUE(QFile::exists(QString::fromStdString(Path(c.world))));
+        const QJsonObject info = GdalInfo(image);
+        EXPECT_EQ(info.value("driverShortName").toString().toStdString(), c.driver);
+        const QJsonArray t = info.value("geoTransform").toArray();
+        ASSERT_EQ(t.size(), 6) << RunTool({"gdalinfo", image});
+        const int width = info.value("size").toArray().at(0).toInt();
+        const int height = info.value("size").toArray().at(1).toInt();
+        EXPECT_EQ(width, c.width);
+        const double left = t.at(0).toDouble(), pixel = t.at(1).toDouble(), top = t.at(3).toDouble();
+        // Square pixels of the map's metres, the whole frame inside the
+        // image with a margin of a few pixels.
+        EXPECT_EQ(t.at(2).toDouble(), 0);
+        EXPECT_EQ(t.at(4).toDouble(), 0);
+        EXPECT_DOUBLE_EQ(t.at(5).toDouble(), -pixel);
+        EXPECT_GT(pixel, 640.0 / c.width);
+        EXPECT_LT(pixel, 640.0 / (c.width - 20));
+        EXPECT_LT(left, 530000);
+        EXPECT_GT(left, 530000 - 6 * pixel);
+        EXPECT_GT(top, 180200);
+        EXPECT_LT(top, 180200 + 6 * pixel);
+        EXPECT_GT(left + width * pixel, 530640);
+        EXPECT_LT(left + width * pixel, 530640 + 6 * pixel);
+        EXPECT_LT(top - height * pixel, 180000);
+        EXPECT_GT(top - height * pixel, 180000 - 6 * pixel);
+
+        // Each edge of the frame, sought from outside the image inwards
+        // along a line through its middle, is drawn in the pixel that holds
+        // the edge's place by the world file (or its neighbour: the pen).
+        const QImage picture(QString::fromStdString(image));
+        ASSERT_FALSE(picture.isNull());
+        ASSERT_EQ(picture.width(), width);
+        const int row = int(std::floor((top - 180100) / pixel)),
+                  column = int(std::floor((530320 - left) / pixel));
+        auto dark = [&](int x, int y) { return qGray(picture.pixel(x, y)) < 128; };
+        auto firstDark = [&](int from, int to, auto isDark) {
+            for (int i = from; i != to; i += from < to ? 1 : -1)
+                if (isDark(i))
+                    return i;
+            return -1;
+        };
+        const int leftEdge = firstDark(0, width, [&](int x) { return dark(x, row); });
+        const int rightEdge = firstDark(width - 1, -1, [&](int x) { return dark(x, row); });
+        const int topEdge = firstDark(0, height, [&](int y) { return dark(column, y); });
+        const int bottomEdge = firstDark(height - 1, -1, [&](int y) { return dark(column, y); });
+        EXPECT_NEAR(leftEdge, std::floor((530000 - left) / pixel), 1) << "left edge";
+        EXPECT_NEAR(rightEdge, std::floor((530640 - left) / pixel), 1) << "right edge";
+        EXPECT_NEAR(topEdge, std::floor((top - 180200) / pixel), 1) << "top edge";
+        EXPECT_NEAR(bottomEdge, std::floor((top - 180000) / pixel), 1) << "bottom edge";
+        EXPECT_FALSE(dark(column, row)) << "inside";
+    }
 }
 
 TEST_P(RasterImport, AfterADrawingTookTheEmptyActiveLayerARasterLandsOnTheShownParkingLayer)

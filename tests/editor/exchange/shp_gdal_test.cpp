@@ -4,8 +4,9 @@
 // GEOS calls valid, groups written as one record with their identifier,
 // records without a shape counted and reported,
 // descriptions cut short reported as cut identifiers are, coordinates read
-// one way for a whole file as its .prj says, and exports that carry their
-// coordinate system in a .prj.
+// one way for a whole file as its .prj says, exports that carry their
+// coordinate system in a .prj, and the outside shapefiles and parcel
+// deliveries imported feature by feature as ogrinfo reads them.
 #include "exchange_fixture.h"
 
 #include "exchange_map_test.h"
@@ -22,10 +23,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -607,6 +610,46 @@ TEST_P(ShpRingsMap, AFilesCoordinatesAreReadOneWayAsItsPrjSays)
         EXPECT_EQ(answers.texts.back(), model.LastReport);
     }
 
+    // Degrees of another datum (OSGB 1936) are taken as WGS 84's, where GDAL
+    // puts them when told they are, some hundred metres from where it puts
+    // them on their own datum: the report says so.
+    {
+        MessageRecorder answers(IDNO);
+        map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+        map->SetGridSystem(61);
+        TShpImportOptions options;
+        options.IdentColumn = 0;
+        ASSERT_TRUE(Import(ShapeFixture("osgbdegrees.shp"), options));
+        const std::string asWgs84 = Path("osgb_as_wgs84.shp"), onOwnDatum = Path("osgb_own.shp");
+        ASSERT_EQ(RunTool({"ogr2ogr", "-s_srs", "EPSG:4326", "-t_srs", "EPSG:27700", asWgs84,
+                           ShapeFixture("osgbdegrees.shp")}),
+                  "");
+        ASSERT_EQ(RunTool({"ogr2ogr", "-t_srs", "EPSG:27700", onOwnDatum, ShapeFixture("osgbdegrees.shp")}),
+                  "");
+        const auto taken = OgrPoints(asWgs84, "Name"), own = OgrPoints(onOwnDatum, "Name");
+        ASSERT_EQ(taken.size(), 2u);
+        std::map<std::string, std::pair<int32_t, int32_t>> placed;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (o.ObjectType() == otText && !o.PrimaryID().empty())
+                placed[o.PrimaryID()] = {o.Text().Position().x(), o.Text().Position().y()};
+        for (const auto &[id, at] : taken) {
+            ASSERT_EQ(placed.count(id), 1u) << id;
+            // Within 10 m of GDAL's WGS 84 (its datum shift without the
+            // national grid's corrections), over 50 m from the true place.
+            EXPECT_NEAR(placed[id].first, at.first * 100, 1000) << id;
+            EXPECT_NEAR(placed[id].second, at.second * 100, 1000) << id;
+            EXPECT_GT(std::hypot(placed[id].first - own.at(id).first * 100,
+                                 placed[id].second - own.at(id).second * 100),
+                      5000)
+                << id;
+        }
+        EXPECT_NE(
+            model.LastReport.find("degrees of the datum \"D_OSGB_1936\": they were taken as WGS 84 degrees"),
+            std::string::npos)
+            << model.LastReport;
+    }
+
     // The outside file of places over the world on a UTM 31 map: every
     // point that the zone's projection reaches comes in, none at degree
     // values, and what it cannot reach is named.
@@ -749,9 +792,234 @@ TEST(ShpPrj, SystemsAreReadAndWritten)
         EXPECT_EQ(info.Grid, c.grid) << c.what;
         EXPECT_NEAR(info.UnitMetres, c.unit, 1e-15) << c.what;
     }
+    // Degrees on WGS 84's ellipsoid or GRS 1980's are WGS 84's; Airy's are
+    // another datum's.
+    struct DatumCase {
+        const char *what;
+        std::string wkt;
+        bool wgs84;
+    };
+    for (const DatumCase &c :
+         {DatumCase{"wgs 84", PrjText(31, true), true},
+          DatumCase{"osgb 1936", ReadFile(ShapeFixture("osgbdegrees.prj")), false},
+          DatumCase{"etrs 89",
+                    "GEOGCS[\"ETRS89\",DATUM[\"D_ETRS_1989\",SPHEROID[\"GRS_1980\",6378137,298.257222101]]]",
+                    true},
+          DatumCase{"nad 27",
+                    "GEOGCS[\"NAD27\",DATUM[\"D_North_American_1927\",SPHEROID[\"Clarke_1866\",6378206.4,294."
+                    "9786982]]]",
+                    false},
+          DatumCase{"no ellipsoid", "GEOGCS[\"x\",DATUM[\"y\"]]", true}}) {
+        const TPrjInfo info = ParsePrj(c.wkt);
+        EXPECT_TRUE(info.Geographic) << c.what;
+        EXPECT_EQ(info.Wgs84Ellipsoid, c.wgs84) << c.what;
+    }
     EXPECT_TRUE(PrjText(0, false).empty());
     EXPECT_TRUE(PrjText(0, true).empty());
     EXPECT_TRUE(PrjText(63, false).empty());
+}
+
+// The parts of a geometry text of ogrinfo: for polygons their rings'
+// vertex counts (RingShapeOfWkt), for lines each line's vertex count, for
+// points one part of one vertex; sorted.
+RingShape OgrPartsOfWkt(const std::string &wkt)
+{
+    if (wkt.find("POLYGON") != std::string::npos)
+        return RingShapeOfWkt(wkt);
+    RingShape parts;
+    int depth = 0, points = 0;
+    for (const char c : wkt) {
+        if (c == '(') {
+            ++depth;
+            points = 1;
+        } else if (c == ')') {
+            if (points > 0)
+                parts.push_back({points});
+            points = 0;
+            --depth;
+        } else if (c == ',' && points > 0) {
+            ++points;
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
+
+// The parts of a map object as OgrPartsOfWkt gives a feature's.
+RingShape PartsOfObject(const IKrtObject &object)
+{
+    if (object.ObjectType() == otPolygon ||
+        (object.ObjectType() == otGroup && !RingShapeOfObject(object).empty()))
+        return RingShapeOfObject(object);
+    RingShape parts;
+    auto add = [&](const IKrtObject &line) {
+        TPoly poly;
+        FromKrtPoly(poly, line.Poly());
+        parts.push_back({poly.Count()});
+    };
+    if (object.ObjectType() == otGroup) {
+        TMapEnumerator members(object.Group().Objects());
+        while (const IKrtObject m = members.Next())
+            add(m);
+    } else if (object.ObjectType() == otPolyline) {
+        add(object);
+    } else if (object.ObjectType() == otText) {
+        parts.push_back({1});
+    }
+    std::sort(parts.begin(), parts.end());
+    return parts;
+}
+
+// Each feature's geometry text as ogrinfo prints it, in file order (empty
+// for a feature without one).
+std::vector<std::string> OgrGeometries(const std::string &file)
+{
+    static const QRegularExpression geometry(
+        R"(^  (MULTI)?(POINT|LINESTRING|POLYGON)( Z| M| ZM)? (\(|EMPTY))");
+    std::vector<std::string> geometries;
+    std::istringstream lines(RunTool({"ogrinfo", "-ro", "-al", file}));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("OGRFeature(", 0) == 0)
+            geometries.emplace_back();
+        else if (!geometries.empty() && geometry.match(QString::fromStdString(line)).hasMatch())
+            geometries.back() = line.substr(2);
+    }
+    return geometries;
+}
+
+// The extent ogrinfo gives (x min, y min, x max, y max); empty when none.
+std::vector<double> OgrExtent(const std::string &file)
+{
+    const std::string summary = RunTool({"ogrinfo", "-ro", "-al", "-so", file});
+    const size_t at = summary.find("Extent: (");
+    std::vector<double> numbers;
+    if (at == std::string::npos)
+        return numbers;
+    const QString text = QString::fromStdString(summary.substr(at, summary.find('\n', at) - at));
+    QRegularExpressionMatchIterator n = QRegularExpression(R"(-?[0-9]+(\.[0-9]+)?)").globalMatch(text);
+    while (n.hasNext())
+        numbers.push_back(n.next().captured(0).toDouble());
+    return numbers;
+}
+
+// The outside shapefiles, each imported on a map of the grid its numbers
+// lie in, agree with what ogrinfo reads of them: each feature is one object
+// of the same parts and vertices, and the objects span the extent GDAL
+// gives (in metres as the .prj says, or projected by GDAL into the map's
+// UTM zone for degrees).
+TEST_P(ShpRingsMap, TheOutsideShapefilesImportAsOgrinfoReadsThem)
+{
+    struct OutsideCase {
+        const char *file;
+        int grid;
+        const char *projectTo; // GDAL's system of the map's grid for degrees, else empty
+        double unit;           // metres in the file's unit
+        // The parts of the first feature where the import differs from GDAL
+        // on purpose, else empty.
+        const char *firstParts = "";
+        // A zip of a land-parcel delivery, through the parcel import.
+        bool parcel = false;
+    };
+    const OutsideCase cases[] = {
+        {"testpoly.shp", 0, "", 1.0},
+        {"poly_holes.shp", 0, "", 1.0},
+        {"Stacks.shp", 0, "", 0.3048006096012192},
+        // All three rings clockwise: GDAL goes by the winding and reads
+        // three polygons; the import nests by containment, and the ring
+        // inside another is its hole.
+        {"gjmultipoly.shp", 47, "EPSG:32647", 1.0, "[4][4,4]"},
+        {"kml_paths.shp", 12, "EPSG:32612", 1.0},
+        {"test3356.shp", 60, "EPSG:32660", 1.0},
+        {"../parcel/testpoly_parcels.zip", 0, "", 1.0, "", true},
+        {"../parcel/gjmultipoly_parcels.zip", 47, "EPSG:32647", 1.0, "[4][4,4]", true},
+    };
+    int tried = 0;
+    for (const OutsideCase &c : cases) {
+        const std::string file = ExchangeCase(c.file);
+        if (!QFileInfo::exists(QString::fromStdString(file)))
+            continue;
+        ++tried;
+        SCOPED_TRACE(c.file);
+        MessageRecorder answers(IDYES);
+        map = std::make_unique<TPMap>(tab.get(), ClassOf(GetParam()));
+        map->SetGridSystem(c.grid);
+        // Records numbered C1, C2 ... by the shapefile import, 0001, 0002 ...
+        // by the parcel import (the tables have no identifier column).
+        auto idOf = [&](size_t i) {
+            char id[16];
+            std::snprintf(id, sizeof id, c.parcel ? "%04d" : "C%d", int(i + 1));
+            return std::string(id);
+        };
+        if (c.parcel) {
+            ASSERT_EQ(ZipServer("DllRegisterServer"), S_OK);
+            TRPAImportModel parcels;
+            parcels.UnpackFolder = dir.filePath("Unzip").toStdString();
+            ASSERT_TRUE(parcels.Run(*map, file)) << parcels.Status;
+        } else {
+            TShpImportOptions options;
+            options.FirstAutoID = "C1";
+            ASSERT_TRUE(Import(file, options)) << (answers.texts.empty() ? "" : answers.texts.back());
+        }
+        const std::string read = c.parcel ? "/vsizip/" + file : file;
+        const std::vector<std::string> geometries = OgrGeometries(read);
+        ASSERT_FALSE(geometries.empty());
+        std::map<std::string, IKrtObject> objects;
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (!o.PrimaryID().empty() && (!objects.count(o.PrimaryID()) || o.ObjectType() != otText))
+                objects[o.PrimaryID()] = o;
+        int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+        for (size_t i = 0; i < geometries.size(); ++i) {
+            const std::string id = idOf(i);
+            if (geometries[i].empty() || geometries[i].find("EMPTY") != std::string::npos) {
+                EXPECT_EQ(objects.count(id), 0u) << id;
+                continue;
+            }
+            ASSERT_EQ(objects.count(id), 1u) << id << " " << geometries[i].substr(0, 80);
+            EXPECT_EQ(RingShapeText(PartsOfObject(objects[id])),
+                      i == 0 && *c.firstParts ? c.firstParts : RingShapeText(OgrPartsOfWkt(geometries[i])))
+                << id;
+            const IKrtObject &o = objects[id];
+            if (o.ObjectType() == otText) {
+                const int32_t x = o.Text().Position().x(), y = o.Text().Position().y();
+                x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+                continue;
+            }
+            std::vector<IKrtObject> polys;
+            if (o.ObjectType() == otGroup) {
+                TMapEnumerator members(o.Group().Objects());
+                while (const IKrtObject m = members.Next())
+                    polys.push_back(m);
+            } else {
+                polys.push_back(o);
+            }
+            for (const IKrtObject &p : polys) {
+                TPoly poly;
+                FromKrtPoly(poly, p.Poly());
+                for (int k = 0; k < poly.Count(); ++k) {
+                    x1 = std::min(x1, poly.Get(k).x), y1 = std::min(y1, poly.Get(k).y);
+                    x2 = std::max(x2, poly.Get(k).x), y2 = std::max(y2, poly.Get(k).y);
+                }
+            }
+        }
+        std::string reference = read;
+        if (*c.projectTo) {
+            reference =
+                Path("projected_" + QFileInfo(QString(c.file)).completeBaseName().toStdString() + ".shp");
+            ASSERT_EQ(RunTool({"ogr2ogr", "-s_srs", "EPSG:4326", "-t_srs", c.projectTo, reference, read}),
+                      "");
+        }
+        const std::vector<double> extent = OgrExtent(reference);
+        ASSERT_EQ(extent.size(), 4u);
+        const double tolerance = *c.projectTo ? 100 : 1; // map units: 1 m after GDAL's projection, else 1 cm
+        EXPECT_NEAR(x1, extent[0] * c.unit * 100, tolerance);
+        EXPECT_NEAR(y1, extent[1] * c.unit * 100, tolerance);
+        EXPECT_NEAR(x2, extent[2] * c.unit * 100, tolerance);
+        EXPECT_NEAR(y2, extent[3] * c.unit * 100, tolerance);
+    }
+    if (tried == 0)
+        GTEST_SKIP() << "the outside shapefiles are not here";
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShpRingsMap, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -334,20 +334,26 @@ TEST_F(MiffModuleTest, ExportedCoordinatesAreInTheFilesMetresAtTheMapsPlace)
     ASSERT_EQ(map_polygon_Create(window, &h, square, 4, 0), 1);
     PutOn(window, MakeLayer(window, 3, "Parcels"), h);
     const std::vector<std::string> before = DescribeMap(window);
-    ASSERT_EQ(exportFile(window, path("place.mif").c_str(), nullptr, 0), 1) << module.LastError();
-    const std::string all = run("ogrinfo -ro -al '" + path("place.mif") + "' 2>&1");
-    const QRegularExpressionMatch polygon =
-        QRegularExpression(R"(POLYGON \(\(([^)]*)\)\))").match(QString::fromStdString(all));
-    ASSERT_TRUE(polygon.hasMatch()) << all;
-    std::vector<double> numbers;
-    for (const QString &n : polygon.captured(1).split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts))
-        numbers.push_back(n.toDouble());
-    EXPECT_EQ(numbers, (std::vector<double>{530000, 180000, 530100, 180000, 530100, 180100.5, 530000,
-                                            180100.5, 530000, 180000}))
-        << all;
-    EXPECT_NE(all.find("Extent: (530000.000000, 180000.000000) - (530100.000000, 180100.500000)"),
-              std::string::npos)
-        << all;
+    // The import's multiplier, whatever a user stored for the files he
+    // reads, does not change the metres written ("" leaves it unset).
+    for (const char *stored : {"", "1", "1000", "100"}) {
+        SCOPED_TRACE(std::string("multiplier \"") + stored + "\"");
+        ASSERT_TRUE(RegStringSet("Converters\\Imports\\MIF", "Multiplier", stored));
+        ASSERT_EQ(exportFile(window, path("place.mif").c_str(), nullptr, 0), 1) << module.LastError();
+        const std::string all = run("ogrinfo -ro -al '" + path("place.mif") + "' 2>&1");
+        const QRegularExpressionMatch polygon =
+            QRegularExpression(R"(POLYGON \(\(([^)]*)\)\))").match(QString::fromStdString(all));
+        ASSERT_TRUE(polygon.hasMatch()) << all;
+        std::vector<double> numbers;
+        for (const QString &n : polygon.captured(1).split(QRegularExpression("[ ,]+"), Qt::SkipEmptyParts))
+            numbers.push_back(n.toDouble());
+        EXPECT_EQ(numbers, (std::vector<double>{530000, 180000, 530100, 180000, 530100, 180100.5, 530000,
+                                                180100.5, 530000, 180000}))
+            << all;
+        EXPECT_NE(all.find("Extent: (530000.000000, 180000.000000) - (530100.000000, 180100.500000)"),
+                  std::string::npos)
+            << all;
+    }
 
     // Read back, also where the locale writes numbers with a comma.
     CommaLocale comma;

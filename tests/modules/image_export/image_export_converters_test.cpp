@@ -192,15 +192,18 @@ TEST_F(ImageExportConvertersTest, AWorldFilePlacesTheWholeMapInMetres)
         ASSERT_EQ(t.size(), 6) << c.world;
         const QSize size = sizeOf(info);
         // The map runs from (0, 10) to (64, 30) centimetres: the image holds
-        // it with its margin, in metres, with square pixels.
+        // it with its margin, in metres, with square pixels. A map point is
+        // drawn in the pixel nearest to it, so the upper-left pixel's centre
+        // is the area's upper-left corner and its outer corner half a pixel
+        // beyond.
         const double left = t.at(0).toDouble(), pixel = t.at(1).toDouble(), top = t.at(3).toDouble();
         const double m = Margin(64, 320) / 100.0;
         EXPECT_NEAR(pixel, (0.64 + 2 * m) / 320, 1e-12);
         EXPECT_DOUBLE_EQ(t.at(5).toDouble(), -pixel);
         EXPECT_EQ(t.at(2).toDouble(), 0);
         EXPECT_EQ(t.at(4).toDouble(), 0);
-        EXPECT_NEAR(left, -m, 1e-12);
-        EXPECT_NEAR(top, 0.30 + m, 1e-12);
+        EXPECT_NEAR(left, -m - pixel / 2, 1e-12);
+        EXPECT_NEAR(top, 0.30 + m + pixel / 2, 1e-12);
         EXPECT_NEAR(top - size.height() * pixel, 0.10 - m, pixel);
         if (!c.lossless)
             continue;
