@@ -278,7 +278,8 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     const int32_t codeBefore = map->NextUndoCode;
 
     // A cancelled dialog, a file that is not there and one the control
-    // cannot read leave the raster as it was and record no step.
+    // cannot read leave the raster as it was and record no step: Undo still
+    // offers the step before.
     std::optional<std::string> answer;
     std::string asked;
     const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &request) {
@@ -286,13 +287,17 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
         return answer;
     });
     for (const std::optional<std::string> &refused :
-         {std::optional<std::string>(), std::optional<std::string>(dir.filePath("gone.png").toStdString())}) {
+         {std::optional<std::string>(), std::optional<std::string>(dir.filePath("gone.png").toStdString()),
+          std::optional<std::string>(text.toStdString())}) {
+        MessageRecorder told(IDOK);
         selectTheRaster();
         answer = refused;
         mgr->ToolClick(nullptr, kLocateRasterToolId);
         EXPECT_EQ(asked, first.toStdString());
         EXPECT_EQ(places(), before) << refused.value_or("cancelled");
         EXPECT_EQ(map->NextUndoCode, codeBefore) << refused.value_or("cancelled");
+        EXPECT_EQ(told.texts.size(), refused == text.toStdString() ? 1u : 0u)
+            << refused.value_or("cancelled");
     }
 
     selectTheRaster();
@@ -326,6 +331,12 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_NE(answers.texts[0].find("could not be read as a raster image"), std::string::npos)
         << answers.texts[0];
+    // The refused file left no step of its own: one Undo takes the
+    // relocation back.
+    EXPECT_EQ(map->NextUndoCode, TLocateRasterTool::kUndoCode);
+    map->SetCommand(kCommandUndo);
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(map->NextUndoCode, codeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GridWebTools, ::testing::ValuesIn(ControlKinds()), KindName);
