@@ -333,20 +333,8 @@ void KrtUndoRedo::EndStep(int16_t code)
     CMapCtrl *ctl = map_.control();
     if (!ctl || code < 1 || ctl->wndRes()->undoEnabled != 0)
         return;
-    OBJectKernel *kernel = ctl->wndRes()->kernel;
-    // A group that recorded nothing (the last record in effect is still the
-    // marker of the step before, or nothing is in effect) closes no step: an
-    // empty step would take an Undo that changes nothing and would throw
-    // away what Redo offers. The call with recording still off writes no
-    // marker and drops what the group noted for a step.
-    const int last = kernel ? Undo_GetPositionCurStep(kernel) : -1;
-    if (last < 0 || Undo_CurrentStep(kernel).index == last) {
-        Undo_SetNewStep(ctl->hwnd(), kernel, uint16_t(code));
-        ctl->wndRes()->undoEnabled = 1;
-        return;
-    }
     ctl->wndRes()->undoEnabled = 1;
-    Undo_SetNewStep(ctl->hwnd(), kernel, uint16_t(code));
+    Undo_SetNewStep(ctl->hwnd(), ctl->wndRes()->kernel, uint16_t(code));
 }
 
 void KrtUndoRedo::Clear()

@@ -179,62 +179,6 @@ TEST_F(SelectionTest, GroupedStepsAreUndoneAsOne)
     EXPECT_EQ(Long(On(Property("MapPolygons").get(), "Count")), 2);
 }
 
-// A grouped step in which nothing was recorded (a tool that found it could
-// not go on) closes no step: Undo then takes back the step before it, and
-// what Redo offered is still offered.
-TEST_F(SelectionTest, AGroupThatRecordedNothingClosesNoStep)
-{
-    auto undo = Property("UndoRedo");
-    auto objects = Property("MapObjects");
-    const auto polygons = [&] { return Long(On(Property("MapPolygons").get(), "Count")); };
-    const auto addSquare = [&](int32_t x) {
-        auto poly = ComPtr<KrtPoly>::Adopt(new KrtPoly);
-        poly->isPolyline = false;
-        poly->points().Add(x, 0);
-        poly->points().Add(x + 50, 0);
-        poly->points().Add(x + 50, 50);
-        ASSERT_NE(Long(On(objects.get(), "Add", {VariantFromDispatch(poly.get())})), 0);
-    };
-    const auto emptyGroup = [&](int16_t code) {
-        On(undo.get(), "BeginStep");
-        On(undo.get(), "EndStep", {VariantFromShort(code)});
-        EXPECT_EQ(ctl->wndRes()->undoEnabled, 1) << "the group is closed";
-    };
-
-    // On an empty history.
-    On(undo.get(), "Clear");
-    emptyGroup(26);
-    EXPECT_EQ(Long(On(undo.get(), "UndoItemsCount")), 0);
-
-    // After a step: the step stays the one Undo offers, and Undo takes it.
-    On(undo.get(), "BeginStep");
-    addSquare(0);
-    On(undo.get(), "EndStep", {VariantFromShort(6)});
-    On(undo.get(), "BeginStep");
-    addSquare(100);
-    On(undo.get(), "EndStep", {VariantFromShort(9)});
-    ASSERT_EQ(Long(On(undo.get(), "UndoItemsCount")), 2);
-    emptyGroup(26);
-    EXPECT_EQ(Long(On(undo.get(), "UndoItemsCount")), 2);
-    EXPECT_EQ(Undo_GetStepWithIndex(hwnd(), 0, 1), 9);
-    On(undo.get(), "Undo", {VariantFromLong(1)});
-    EXPECT_EQ(polygons(), 1) << "the one Undo takes back the square of the step before";
-
-    // After an Undo: Redo still offers the step undone.
-    emptyGroup(26);
-    EXPECT_EQ(Long(On(undo.get(), "RedoItemsCount")), 1);
-    EXPECT_EQ(Undo_GetStepWithIndex(hwnd(), 0, 0), 9);
-    On(undo.get(), "Redo", {VariantFromLong(1)});
-    EXPECT_EQ(polygons(), 2);
-
-    // A group that records something is still a step of its own.
-    On(undo.get(), "BeginStep");
-    addSquare(200);
-    On(undo.get(), "EndStep", {VariantFromShort(26)});
-    EXPECT_EQ(Long(On(undo.get(), "UndoItemsCount")), 3);
-    EXPECT_EQ(Undo_GetStepWithIndex(hwnd(), 0, 1), 26);
-}
-
 TEST(ExportParameters, ClampsAndOneMemberUnderBothNames)
 {
     auto p = ComPtr<KrtExportParameters>::Adopt(new KrtExportParameters);
