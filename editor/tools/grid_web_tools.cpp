@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QString>
 
 #include <cmath>
@@ -156,6 +157,14 @@ void TLocateRasterTool::Locate()
     Global().TraceExit("TLocateRasterTool.Locate()");
 }
 
+bool TLocateRasterTool::IsRasterPicture(const std::string &file)
+{
+    // The picture formats the map takes rasters in (bitmap, PNG, JPEG and
+    // TIFF), told by the file's contents.
+    const QByteArray format = QImageReader(QString::fromStdString(file)).format();
+    return format == "bmp" || format == "png" || format == "jpeg" || format == "tiff";
+}
+
 bool TLocateRasterTool::Reload(const IKrtObject &object)
 {
     Global().TraceEntry("TLocateRasterTool.Reload()");
@@ -171,17 +180,21 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
     bool done = false;
     if (chosen && QFileInfo(QString::fromStdString(*chosen)).isFile()) {
         // The new object and the old one's deletion are one step: Undo gives
-        // the raster back with its file and place, Redo points it anew.
-        InUndoStep(*map_, kUndoCode, [&] {
-            raster.PutFileName(*chosen);
-            raster.PutDouble("ResolutionX", 0);
-            raster.PutDouble("ResolutionY", 0);
-            const IKrtObject layer = map_->GetObject(object.hLayer());
-            if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
-                map_->DeleteObject(object);
-                done = true;
-            }
-        });
+        // the raster back with its file and place, Redo points it anew. A
+        // file that is no picture the map takes is refused before the map is
+        // touched: the step would close with nothing in it, an Undo that
+        // changes nothing.
+        if (IsRasterPicture(*chosen))
+            InUndoStep(*map_, kUndoCode, [&] {
+                raster.PutFileName(*chosen);
+                raster.PutDouble("ResolutionX", 0);
+                raster.PutDouble("ResolutionY", 0);
+                const IKrtObject layer = map_->GetObject(object.hLayer());
+                if (const IKrtObject added = map_->AddRasterOnLayer(raster, layer)) {
+                    map_->DeleteObject(object);
+                    done = true;
+                }
+            });
         if (!done) {
             Global().TraceError("Raster not reloaded : " + *chosen);
             ErrorMessage("The file \"" + *chosen +

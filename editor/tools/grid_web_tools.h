@@ -61,9 +61,12 @@ public:
     void Locate();
     // Asks for the raster's file and adds the raster anew with it, deleting
     // the old object, as one undo step; true when the raster was re-pointed.
-    // A cancelled dialog or a file that is not there changes nothing and
-    // records no step.
+    // A cancelled dialog, a file that is not there and one that is no
+    // picture the map takes change nothing and record no step.
     bool Reload(const IKrtObject &raster);
+    // Whether the file's contents are a picture of a format the map takes
+    // rasters in (bitmap, PNG, JPEG, TIFF).
+    static bool IsRasterPicture(const std::string &file);
 };
 
 class TGoogleEarthTool : public TORVTool {

@@ -31,28 +31,12 @@ const QRect kFieldRaster(QPoint(120000, 60000), QPoint(160000, 90000));
 
 class ObjectClasses : public VelkastScenario {
 protected:
-    QString RasterDocument()
+    QString FieldDocument()
     {
-        QDir(Dir()).mkpath("data");
-        const QString png = Dir() + "/data/field.png";
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(QColor(kFieldRasterColour));
-        EXPECT_TRUE(image.save(png, "PNG"));
-        return MakeDocument("classes.mpd", [png](TPMap &map) {
-            const IKrtObject layer = AddRoadsLayer(map);
-            AddFigure(map, layer, kFieldPolygon, true);
-            AddFigure(map, layer, {{0, 0}, {200000, 0}, {200000, 150000}, {0, 150000}, {0, 0}}, false);
-            const IKrtRaster r = IKrtRaster::New();
-            r.PutFileName(png.toStdString());
-            const IKrtObject made = map.AddRasterOnLayer(r, layer);
-            ASSERT_TRUE(made);
-            const IKrtRaster placed = made.Raster();
-            placed.PutOriginX(kFieldRaster.left());
-            placed.PutOriginY(kFieldRaster.top());
-            placed.PutWidth(kFieldRaster.width() - 1);
-            placed.PutHeight(kFieldRaster.height() - 1);
-            made.PutRaster(placed);
-        });
+        return VelkastScenario::RasterDocument(
+            "classes.mpd", PicturePng("field.png", kFieldRasterColour), kFieldRaster,
+            QRect(QPoint(0, 0), QPoint(200000, 150000)),
+            [](TPMap &map, const IKrtObject &layer) { AddFigure(map, layer, kFieldPolygon, true); });
     }
     // The polygon's points and every raster's rectangle in a saved document.
     struct Placed {
@@ -63,19 +47,16 @@ protected:
     {
         Placed p;
         EXPECT_TRUE(ForEachObject(file, [&p](TPMap &, const IKrtObject &o) {
-            if (o.ObjectType() == otPolygon) {
-                const IKrtPoints points = o.Poly().Points();
-                for (int32_t i = 0; i < points.Count(); ++i) {
-                    const IKrtPoint q = points.Item(i);
-                    p.polygon.emplace_back(q.x(), q.y());
-                }
-            } else if (o.ObjectType() == otRaster) {
-                const IKrtRect b = o.BoundingRectangle();
-                p.rasters.push_back(
-                    QRect(QPoint(std::min(b.left(), b.right()), std::min(b.top(), b.bottom())),
-                          QPoint(std::max(b.left(), b.right()), std::max(b.top(), b.bottom()))));
+            if (o.ObjectType() != otPolygon)
+                return;
+            const IKrtPoints points = o.Poly().Points();
+            for (int32_t i = 0; i < points.Count(); ++i) {
+                const IKrtPoint q = points.Item(i);
+                p.polygon.emplace_back(q.x(), q.y());
             }
         }));
+        for (const SavedRaster &r : SavedRasters(file))
+            p.rasters.push_back(r.place);
         std::sort(p.rasters.begin(), p.rasters.end(),
                   [](const QRect &a, const QRect &b) { return a.left() < b.left(); });
         return p;
@@ -94,7 +75,7 @@ protected:
 
 TEST_F(ObjectClasses, APolygonAndARasterMoveTogetherWithTheMouseAndUndoAndRedo)
 {
-    const QString file = RasterDocument();
+    const QString file = FieldDocument();
     Start({file});
     QRect polygonShown, rasterShown;
     FindShown(polygonShown, rasterShown);
@@ -143,7 +124,7 @@ TEST_F(ObjectClasses, APolygonAndARasterMoveTogetherWithTheMouseAndUndoAndRedo)
 
 TEST_F(ObjectClasses, PasteHereLaysACopiedRasterWhereClicked)
 {
-    const QString file = RasterDocument();
+    const QString file = FieldDocument();
     Start({file});
     QRect polygonShown, rasterShown;
     FindShown(polygonShown, rasterShown);
@@ -184,7 +165,7 @@ TEST_F(ObjectClasses, TheMapExpertAndTheObjectBrowserOpenAndClose)
     char name[8];
     std::snprintf(name, sizeof name, "K%03X", 2 * 256 + '8');
     StoreShortcuts({{name, uint32_t(TfrmButtons::IndexOfTool(202))}});
-    const QString file = RasterDocument();
+    const QString file = FieldDocument();
     Start({file});
 
     const ReadOut tools = OpenMenu("Tools");

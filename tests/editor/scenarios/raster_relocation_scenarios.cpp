@@ -5,13 +5,7 @@
 // place and forward again, on the screen and in the saved document.
 #include "tests/editor/scenarios/scenario.h"
 
-#include "editor/shell/map/krt_control.h"
-#include "editor/shell/map/tpmap.h"
-
-#include <QDir>
 #include <QImage>
-
-#include <algorithm>
 
 namespace {
 
@@ -21,53 +15,10 @@ constexpr QRgb kMovedPictureColour = qRgb(40, 90, 220);
 
 // The raster, 400 m by 300 m, inside a frame of lines that sets the view.
 const QRect kRelocatedRaster(QPoint(60000, 40000), QPoint(100000, 70000));
+const QRect kRelocationFrame(QPoint(0, 0), QPoint(160000, 110000));
 
 class RasterRelocation : public VelkastScenario {
 protected:
-    QString Picture(const QString &name, QRgb colour)
-    {
-        QDir(Dir()).mkpath("data");
-        const QString png = Dir() + "/data/" + name;
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(QColor(colour));
-        EXPECT_TRUE(image.save(png, "PNG"));
-        return png;
-    }
-    QString RasterDocument(const QString &png)
-    {
-        return MakeDocument("relocation.mpd", [png](TPMap &map) {
-            const IKrtObject layer = AddRoadsLayer(map);
-            AddFigure(map, layer, {{0, 0}, {160000, 0}, {160000, 110000}, {0, 110000}, {0, 0}}, false);
-            const IKrtRaster r = IKrtRaster::New();
-            r.PutFileName(png.toStdString());
-            const IKrtObject made = map.AddRasterOnLayer(r, layer);
-            ASSERT_TRUE(made);
-            const IKrtRaster placed = made.Raster();
-            placed.PutOriginX(kRelocatedRaster.left());
-            placed.PutOriginY(kRelocatedRaster.top());
-            placed.PutWidth(kRelocatedRaster.width() - 1);
-            placed.PutHeight(kRelocatedRaster.height() - 1);
-            made.PutRaster(placed);
-        });
-    }
-    // Each raster of a saved document: its file and rectangle.
-    struct SavedRaster {
-        std::string file;
-        QRect place;
-    };
-    static std::vector<SavedRaster> SavedRasters(const QString &file)
-    {
-        std::vector<SavedRaster> found;
-        EXPECT_TRUE(ForEachObject(file, [&found](TPMap &, const IKrtObject &o) {
-            if (o.ObjectType() != otRaster)
-                return;
-            const IKrtRect b = o.BoundingRectangle();
-            found.push_back({o.Raster().FileName(),
-                             QRect(QPoint(std::min(b.left(), b.right()), std::min(b.top(), b.bottom())),
-                                   QPoint(std::max(b.left(), b.right()), std::max(b.top(), b.bottom())))});
-        }));
-        return found;
-    }
     // The picture of that colour shown in the map window; its rectangle.
     QRect WaitForPicture(const QString &name, QRgb colour)
     {
@@ -82,9 +33,9 @@ protected:
 
 TEST_F(RasterRelocation, ARasterPointedAtItsMovedFileIsUndoneAndRedoneAsOneStep)
 {
-    const QString old = Picture("old.png", kOldPictureColour);
-    const QString moved = Picture("moved.png", kMovedPictureColour);
-    const QString file = RasterDocument(old);
+    const QString old = PicturePng("old.png", kOldPictureColour);
+    const QString moved = PicturePng("moved.png", kMovedPictureColour);
+    const QString file = RasterDocument("relocation.mpd", old, kRelocatedRaster, kRelocationFrame);
     Start({file});
     const QRect shown = WaitForPicture("opened", kOldPictureColour);
     const std::vector<SavedRaster> start = SavedRasters(file);

@@ -17,9 +17,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -373,6 +375,64 @@ IKrtObject VelkastScenario::AddFigure(TPMap &map, const IKrtObject &layer, const
     const IKrtObject added = map.AddPoly(poly, layer);
     EXPECT_TRUE(added) << "the figure was not added";
     return added;
+}
+
+QString VelkastScenario::PicturePng(const QString &name, QRgb colour, QSize size)
+{
+    QDir(dirPath_).mkpath("data");
+    const QString png = dirPath_ + "/data/" + name;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(QColor(colour));
+    EXPECT_TRUE(image.save(png, "PNG")) << png.toStdString();
+    return png;
+}
+
+IKrtObject VelkastScenario::AddPlacedRaster(TPMap &map, const IKrtObject &layer, const QString &png,
+                                            const QRect &place)
+{
+    const IKrtRaster r = IKrtRaster::New();
+    r.PutFileName(png.toStdString());
+    const IKrtObject made = map.AddRasterOnLayer(r, layer);
+    EXPECT_TRUE(made) << "the raster was not added: " << png.toStdString();
+    if (!made)
+        return made;
+    const IKrtRaster placed = made.Raster();
+    placed.PutOriginX(place.left());
+    placed.PutOriginY(place.top());
+    placed.PutWidth(place.width() - 1);
+    placed.PutHeight(place.height() - 1);
+    made.PutRaster(placed);
+    return made;
+}
+
+QString VelkastScenario::RasterDocument(const QString &name, const QString &png, const QRect &place,
+                                        const QRect &frame,
+                                        const std::function<void(TPMap &, const IKrtObject &)> &more)
+{
+    return MakeDocument(name, [&](TPMap &map) {
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(
+            map, layer,
+            {frame.topLeft(), frame.topRight(), frame.bottomRight(), frame.bottomLeft(), frame.topLeft()},
+            false);
+        if (more)
+            more(map, layer);
+        AddPlacedRaster(map, layer, png, place);
+    });
+}
+
+std::vector<VelkastScenario::SavedRaster> VelkastScenario::SavedRasters(const QString &file)
+{
+    std::vector<SavedRaster> found;
+    EXPECT_TRUE(ForEachObject(file, [&found](TPMap &, const IKrtObject &o) {
+        if (o.ObjectType() != otRaster)
+            return;
+        const IKrtRect b = o.BoundingRectangle();
+        found.push_back({o.Raster().FileName(),
+                         QRect(QPoint(std::min(b.left(), b.right()), std::min(b.top(), b.bottom())),
+                               QPoint(std::max(b.left(), b.right()), std::max(b.top(), b.bottom())))});
+    })) << file.toStdString();
+    return found;
 }
 
 void VelkastScenario::Start(const QStringList &arguments, bool waitForMap)

@@ -12,7 +12,10 @@
 //   is set false before Start, the editor's folders (MAP_EDITOR_FOLDERS_DIR
 //   = Dir()/folders). The map control is registered in that registry before
 //   the scenario body runs, so the test may make documents with the control
-//   (MakeDocument) and read saved ones back (ReadDocument).
+//   (MakeDocument) and read saved ones back (ReadDocument). Rasters: a
+//   picture of one colour (PicturePng) placed on a layer (AddPlacedRaster)
+//   or in a document of its own (RasterDocument), and the rasters of a
+//   saved document read back (SavedRasters).
 //   Start(arguments) starts Velkast with the read-out on (its file is
 //   Dir()/readout.txt; see editor/shell/main/test_readout.h for its lines)
 //   and returns once the window is maximised and its first map painted
@@ -56,6 +59,7 @@
 #include <QPointF>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -209,6 +213,24 @@ protected:
     // to the layer.
     static IKrtObject AddFigure(TPMap &map, const IKrtObject &layer, const std::vector<QPoint> &points,
                                 bool closed);
+    // A picture of one colour, written as PNG to Dir()/data/name; its path.
+    QString PicturePng(const QString &name, QRgb colour, QSize size = QSize(40, 30));
+    // Adds a raster of the picture to the layer and places it on the
+    // rectangle (map units; left and top are its west and south edges).
+    static IKrtObject AddPlacedRaster(TPMap &map, const IKrtObject &layer, const QString &png,
+                                      const QRect &place);
+    // A document with BlankDocument's layer holding an open frame of lines
+    // along the frame rectangle, which sets the view, then what more adds
+    // (if anything), then a raster of the picture placed on the rectangle.
+    QString RasterDocument(const QString &name, const QString &png, const QRect &place, const QRect &frame,
+                           const std::function<void(TPMap &, const IKrtObject &)> &more = {});
+    // Each raster of a saved document, in collection order: its file and
+    // its bounding rectangle (left and top the smaller coordinates).
+    struct SavedRaster {
+        std::string file;
+        QRect place;
+    };
+    static std::vector<SavedRaster> SavedRasters(const QString &file);
     void Start(const QStringList &arguments = {}, bool waitForMap = true);
     // Closes the window as the user would (File, Exit), answering No to a
     // question about saving, and waits for the program to end. Returns

@@ -277,23 +277,40 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     ASSERT_EQ(before[0].file, first.toStdString());
     const int32_t codeBefore = map->NextUndoCode;
 
-    // A cancelled dialog, a file that is not there and one the control
-    // cannot read leave the raster as it was and record no step.
+    // A cancelled dialog, a file that is not there, one that is no picture
+    // and a picture of a format the map does not take leave the raster as it
+    // was and record no step: Undo still offers the step before. The user
+    // is told of the files that were there.
+    const QString portable = dir.filePath("portable.ppm");
+    ASSERT_TRUE(picture.save(portable, "PPM"));
     std::optional<std::string> answer;
     std::string asked;
     const FileDialogHook previous = SetFileDialogHook([&](const FileDialogRequest &request) {
         asked = request.initialPath;
         return answer;
     });
-    for (const std::optional<std::string> &refused :
-         {std::optional<std::string>(), std::optional<std::string>(dir.filePath("gone.png").toStdString())}) {
+    struct Refused {
+        std::optional<std::string> answer;
+        size_t told;
+    };
+    for (const Refused &refused :
+         {Refused{std::nullopt, 0}, Refused{dir.filePath("gone.png").toStdString(), 0},
+          Refused{text.toStdString(), 1}, Refused{portable.toStdString(), 1}}) {
+        const std::string name = refused.answer.value_or("cancelled");
+        MessageRecorder told(IDOK);
         selectTheRaster();
-        answer = refused;
+        answer = refused.answer;
         mgr->ToolClick(nullptr, kLocateRasterToolId);
         EXPECT_EQ(asked, first.toStdString());
-        EXPECT_EQ(places(), before) << refused.value_or("cancelled");
-        EXPECT_EQ(map->NextUndoCode, codeBefore) << refused.value_or("cancelled");
+        EXPECT_EQ(places(), before) << name;
+        EXPECT_EQ(map->NextUndoCode, codeBefore) << name;
+        ASSERT_EQ(told.texts.size(), refused.told) << name;
+        if (refused.told) {
+            EXPECT_NE(told.texts[0].find("could not be read as a raster image"), std::string::npos) << name;
+        }
     }
+    EXPECT_TRUE(TLocateRasterTool::IsRasterPicture(first.toStdString()));
+    EXPECT_FALSE(TLocateRasterTool::IsRasterPicture(portable.toStdString()));
 
     selectTheRaster();
     bool owned = false;
@@ -326,6 +343,12 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_NE(answers.texts[0].find("could not be read as a raster image"), std::string::npos)
         << answers.texts[0];
+    // The refused file left no step of its own: one Undo takes the
+    // relocation back.
+    EXPECT_EQ(map->NextUndoCode, TLocateRasterTool::kUndoCode);
+    map->SetCommand(kCommandUndo);
+    EXPECT_EQ(places(), before);
+    EXPECT_EQ(map->NextUndoCode, codeBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, GridWebTools, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -2,6 +2,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/groups.h"
+#include "engine/kernel/undo.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/layers_support.h"
 #include "engine/kernel/object_classes.h"
@@ -365,9 +366,15 @@ TEST_F(PointSetTest, MovingAGroupMovesEachMemberAndRecordsIt)
     ASSERT_NE(group, 0u);
     InsertRefInPos(kernel(), group, REF_GROUP_MEMBER, a, -1, -1);
     InsertRefInPos(kernel(), group, REF_GROUP_MEMBER, b, -1, -1);
-    EXPECT_EQ(ObjectMove(kernel(), group, 1, 2, CLASS_GROUP, 0), 1);
+    const int position = Undo_GetPositionCurStep(kernel());
+    EXPECT_EQ(ObjectMove(kernel(), group, 1, 2, CLASS_GROUP, 1), 1);
     EXPECT_EQ(points(a)[0], (MAP_COORDPT{101, 102}));
     EXPECT_EQ(points(b)[1], (MAP_COORDPT{2, 3}));
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position + 2) << "one record for each member";
+    // Without the flag the members move and nothing is recorded.
+    EXPECT_EQ(ObjectMove(kernel(), group, 1, 2, CLASS_GROUP, 0), 1);
+    EXPECT_EQ(points(a)[0], (MAP_COORDPT{102, 104}));
+    EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position + 2);
 }
 
 TEST_F(PointSetTest, DuplicateCopiesPointsRectangleAndClass)

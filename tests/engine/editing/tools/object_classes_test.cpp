@@ -5,6 +5,7 @@
 
 #include "engine/editing/hit_tests.h"
 #include "engine/editing/tools/nail.h"
+#include "engine/kernel/groups.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
@@ -16,16 +17,24 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct MadeObject {
     OBJHANDLE handle = 0;
-    // The point that tells where the object is: a polygon's first vertex,
+    // The points that tell where the object is: a polygon's first vertex,
     // a text's anchor, a nail's centre, a page's origin handle, the first
-    // corner of the others.
-    std::function<MAP_COORDPT()> where;
+    // corner of the others; a group's are its members' points.
+    std::function<std::vector<MAP_COORDPT>()> where;
 };
+
+std::vector<MAP_COORDPT> Shifted(std::vector<MAP_COORDPT> points, int32_t dx, int32_t dy)
+{
+    for (MAP_COORDPT &p : points)
+        p = {p.x + dx, p.y + dy};
+    return points;
+}
 
 class ObjectClassesTest : public ToolsTest {
 protected:
@@ -74,34 +83,30 @@ protected:
     {
         if (name == "polygon") {
             const OBJHANDLE h = polygon({{1000, 1000}, {1000, 1400}, {1600, 1400}});
-            return {h, [this, h] { return points(h)[0]; }};
+            return {h, [this, h] { return std::vector<MAP_COORDPT>{points(h)[0]}; }};
         }
         if (name == "polyline") {
             const OBJHANDLE h = polyline({{1000, 1000}, {1500, 1200}});
-            return {h, [this, h] { return points(h)[0]; }};
+            return {h, [this, h] { return std::vector<MAP_COORDPT>{points(h)[0]}; }};
         }
         if (name == "text") {
             OBJHANDLE h = 0;
             const MAP_COORDPT at{1000, 1000};
             map_text_Create(window, &h, "Mill", &at, "Arial", 36, 0, 0, 0, 0, 0, 0);
-            return {h, [this, h] {
-                        MAP_COORDPT p{};
-                        TextObjectPositionGet(kernel(), h, &p.x, &p.y);
-                        return p;
-                    }};
+            return {h, [this, h] { return std::vector<MAP_COORDPT>{anchor(h)}; }};
         }
         if (name == "raster" || name == "legend") {
             const OBJHANDLE h =
                 inActiveLayer(CreateOBJect(kernel(), name == "raster" ? CLASS_BITMAP : CLASS_LEGEND),
                               {1000, 1000, 1800, 1600});
-            return {h, [this, h] { return corner(h); }};
+            return {h, [this, h] { return std::vector<MAP_COORDPT>{corner(h)}; }};
         }
         if (name == "page") {
             const OBJHANDLE h = PageGetFromWindow(window);
             return {h, [this, h] {
                         MAP_COORDPT p{};
                         PageHandlePosition(kernel(), h, 6, &p);
-                        return p;
+                        return std::vector<MAP_COORDPT>{p};
                     }};
         }
         if (name == "nail") {
@@ -110,21 +115,45 @@ protected:
             return {h, [this, h] {
                         NailRecord n{};
                         NailRead(kernel(), h, &n);
-                        return n.centre;
+                        return std::vector<MAP_COORDPT>{n.centre};
                     }};
         }
         if (name == "presentation") {
             const OBJHANDLE h = pie({900, 900, 1100, 1100}, {1000, 1000});
-            return {h, [this, h] { return pieAnchor(h); }};
+            return {h, [this, h] { return std::vector<MAP_COORDPT>{pieAnchor(h)}; }};
+        }
+        if (name == "group") {
+            // A polygon and a text grouped: the list moves its members.
+            const OBJHANDLE area = polygon({{1000, 1000}, {1000, 1400}, {1600, 1400}});
+            OBJHANDLE label = 0;
+            const MAP_COORDPT at{1200, 1200};
+            map_text_Create(window, &label, "Yard", &at, "Arial", 36, 0, 0, 0, 0, 0, 0);
+            const OBJHANDLE h = GroupCreate(&rec, "Mill yard");
+            EXPECT_NE(h, 0u);
+            EXPECT_EQ(PutInGroup(kernel(), area, h), 1);
+            EXPECT_EQ(PutInGroup(kernel(), label, h), 1);
+            return {h, [this, area, label] {
+                        return std::vector<MAP_COORDPT>{points(area)[0], anchor(label)};
+                    }};
         }
         return {};
     }
 
+    MAP_COORDPT anchor(OBJHANDLE text)
+    {
+        MAP_COORDPT p{};
+        TextObjectPositionGet(kernel(), text, &p.x, &p.y);
+        return p;
+    }
     uint16_t classOf(OBJHANDLE h) { return GetOBJectClassID(kernel(), h); }
 };
 
-const char *const kMovable[] = {"polygon", "polyline", "text", "raster",
-                                "legend",  "page",     "nail", "presentation"};
+const char *const kMovable[] = {"polygon", "polyline", "text",         "raster", "legend",
+                                "page",    "nail",     "presentation", "group"};
+
+// Classes without a mover: the object move and the window-level move leave
+// them where they are, answer 0 and record nothing.
+const uint16_t kFixedClasses[] = {CLASS_ZOBJ, CLASS_POINTS, CLASS_EXTRA};
 
 // The object move shifts each class by the distance, its rectangle with it,
 // and answers 1; with the undo flag the step it makes is undone and redone
@@ -136,14 +165,14 @@ TEST_F(ObjectClassesTest, ObjectMoveMovesEveryClassAndUndoRestoresIt)
         SCOPED_TRACE(name);
         const MadeObject o = make(name);
         ASSERT_NE(o.handle, 0u);
-        const MAP_COORDPT at = o.where();
+        const std::vector<MAP_COORDPT> at = o.where();
         const MAP_COORDRECT r = boundOf(o.handle);
         expectUndoRule([&] {
             EXPECT_EQ(ObjectMove(kernel(), o.handle, 500, -300, classOf(o.handle), 1), 1);
             Undo_SetNewStep(window, kernel(), UNDO_OP_MOVING);
         });
         // After redo: moved.
-        EXPECT_EQ(o.where(), (MAP_COORDPT{at.x + 500, at.y - 300}));
+        EXPECT_EQ(o.where(), Shifted(at, 500, -300));
         const MAP_COORDRECT now = boundOf(o.handle);
         EXPECT_EQ(now, (MAP_COORDRECT{r.x1 + 500, r.y1 - 300, r.x2 + 500, r.y2 - 300}));
         ASSERT_EQ(Undo_Undo(kernel()), 1);
@@ -152,44 +181,60 @@ TEST_F(ObjectClassesTest, ObjectMoveMovesEveryClassAndUndoRestoresIt)
     }
 }
 
-// The window-level move answers 1 for what it moved and leaves the object
-// where it was, answering 0, for a class without a mover and for a
-// distance of nothing.
+// The window-level move answers 1 for what it moved, its rectangle with it,
+// and records no undo; it leaves the object where it was, answering 0, for
+// a class without a mover and for a distance of nothing.
 TEST_F(ObjectClassesTest, WindowMoveReportsWhatItMoved)
 {
     for (const char *name : kMovable) {
         SCOPED_TRACE(name);
         const MadeObject o = make(name);
         ASSERT_NE(o.handle, 0u);
-        const MAP_COORDPT at = o.where();
+        const std::vector<MAP_COORDPT> at = o.where();
+        const MAP_COORDRECT r = boundOf(o.handle);
+        const int position = Undo_GetPositionCurStep(kernel());
         EXPECT_EQ(map_objects_Move(window, &o.handle, 1, 0, 0, 0), 0);
         EXPECT_EQ(o.where(), at);
         rec.flags &= ~WNDRES_MODIFIED;
         EXPECT_EQ(map_objects_Move(window, &o.handle, 1, 500, -300, 0), 1);
-        EXPECT_EQ(o.where(), (MAP_COORDPT{at.x + 500, at.y - 300}));
+        EXPECT_EQ(o.where(), Shifted(at, 500, -300));
+        EXPECT_EQ(boundOf(o.handle), (MAP_COORDRECT{r.x1 + 500, r.y1 - 300, r.x2 + 500, r.y2 - 300}));
         EXPECT_TRUE(modified()) << "a move marks the map changed";
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position) << "no undo record";
         // Moved back, for the next class's page and nail.
         EXPECT_EQ(map_objects_Move(window, &o.handle, 1, -500, 300, 0), 1);
+        EXPECT_EQ(o.where(), at);
     }
     // A raster at (10000, 10000) moved by (500, -300).
     const OBJHANDLE raster =
         inActiveLayer(CreateOBJect(kernel(), CLASS_BITMAP), {10000, 10000, 12000, 11000});
     EXPECT_EQ(map_objects_Move(window, &raster, 1, 500, -300, 0), 1);
     EXPECT_EQ(boundOf(raster), (MAP_COORDRECT{10500, 9700, 12500, 10700}));
-    // A class that cannot move, alone and beside one that can.
-    const OBJHANDLE fixed = inActiveLayer(CreateOBJect(kernel(), CLASS_ZOBJ), {0, 0, 10, 10});
-    ASSERT_NE(fixed, 0u);
-    EXPECT_EQ(ObjectMove(kernel(), fixed, 5, 5, CLASS_ZOBJ, 1), 0);
-    EXPECT_EQ(map_objects_Move(window, &fixed, 1, 5, 5, 0), 0);
-    const OBJHANDLE both[] = {fixed, raster};
-    EXPECT_EQ(map_objects_Move(window, both, 2, 5, 5, 0), 1);
-    EXPECT_EQ(boundOf(raster), (MAP_COORDRECT{10505, 9705, 12505, 10705}));
+    // Classes that cannot move, alone and beside one that can.
+    for (const uint16_t cls : kFixedClasses) {
+        SCOPED_TRACE(cls);
+        const OBJHANDLE fixed = inActiveLayer(CreateOBJect(kernel(), cls), {0, 0, 10, 10});
+        ASSERT_NE(fixed, 0u);
+        const MAP_COORDRECT r = boundOf(fixed);
+        const int position = Undo_GetPositionCurStep(kernel());
+        EXPECT_EQ(ObjectMove(kernel(), fixed, 5, 5, cls, 1), 0);
+        EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position) << "nothing recorded";
+        EXPECT_EQ(map_objects_Move(window, &fixed, 1, 5, 5, 0), 0);
+        EXPECT_EQ(boundOf(fixed), r);
+        const MAP_COORDRECT before = boundOf(raster);
+        const OBJHANDLE both[] = {fixed, raster};
+        EXPECT_EQ(map_objects_Move(window, both, 2, 5, 5, 0), 1);
+        EXPECT_EQ(boundOf(raster),
+                  (MAP_COORDRECT{before.x1 + 5, before.y1 + 5, before.x2 + 5, before.y2 + 5}));
+        EXPECT_EQ(boundOf(fixed), r);
+    }
     const OBJHANDLE none = 0;
     EXPECT_EQ(map_objects_Move(window, &none, 1, 5, 5, 0), 0);
 }
 
 // The vertex search over the layers finds each class by its own vertices:
-// point sets by a vertex, texts by their anchor, rasters by each corner,
+// point sets by a vertex, texts by their anchor and each corner, rasters by
+// each corner,
 // pages by a frame handle, nails by their position; legends and
 // presentations have none.
 TEST_F(ObjectClassesTest, VertexSearchFindsEachClassByItsVertices)
@@ -208,13 +253,11 @@ TEST_F(ObjectClassesTest, VertexSearchFindsEachClassByItsVertices)
     const Case cases[] = {
         {"polygon", [this](OBJHANDLE h) { return points(h)[1]; }, true},
         {"polyline", [this](OBJHANDLE h) { return points(h)[1]; }, true},
-        {"text",
-         [this](OBJHANDLE h) {
-             MAP_COORDPT p{};
-             TextObjectPositionGet(kernel(), h, &p.x, &p.y);
-             return p;
-         },
-         true},
+        {"text", [this](OBJHANDLE h) { return anchor(h); }, true},
+        {"text", boundCorner(0), true},
+        {"text", boundCorner(1), true},
+        {"text", boundCorner(2), true},
+        {"text", boundCorner(3), true},
         {"raster", boundCorner(0), true},
         {"raster", boundCorner(1), true},
         {"raster", boundCorner(2), true},
@@ -243,6 +286,13 @@ TEST_F(ObjectClassesTest, VertexSearchFindsEachClassByItsVertices)
         const MadeObject o = make(c.name);
         ASSERT_NE(o.handle, 0u);
         const MAP_COORDPT click = c.vertex(o.handle);
+        if (std::strcmp(c.name, "text") == 0) {
+            // The corners lie farther apart than the pick radius (3 pixels
+            // of 10 units), so that each is found for itself.
+            const MAP_COORDRECT r = boundOf(o.handle);
+            ASSERT_GT(int64_t(r.x2) - r.x1, 60);
+            ASSERT_GT(int64_t(r.y2) - r.y1, 60);
+        }
         OBJHANDLE set = layers, object = 0;
         int32_t index = 7;
         const POINT p = pixel(click);
