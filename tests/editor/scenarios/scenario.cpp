@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+
+#include <sys/stat.h>
 
 // --- ReadOut -------------------------------------------------------------------
 
@@ -162,6 +165,25 @@ int Document::Count(int type) const
 // --- Pixels --------------------------------------------------------------------
 
 namespace {
+
+// Which file a name stands for, and when it was last written: a save
+// replaces the document by a new file, so a save whose bytes equal the
+// last one's (nothing changed, within the same second) still shows.
+struct FileWritten {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int64_t seconds = 0, nanoseconds = 0;
+    off_t size = 0;
+    bool operator==(const FileWritten &) const = default;
+};
+
+std::optional<FileWritten> WrittenStamp(const QString &file)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0)
+        return std::nullopt;
+    return FileWritten{st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, st.st_size};
+}
 
 bool Near(QRgb a, QRgb b, int tolerance)
 {
@@ -734,11 +756,11 @@ void VelkastScenario::CloseCleaner()
 
 void VelkastScenario::SaveDocument(const QString &file)
 {
-    const QByteArray before = FileBytes(file);
+    const std::optional<FileWritten> before = WrittenStamp(file);
     ChooseMenu("File", "Save");
     WaitUntil("the document saved", [&] {
-        const QByteArray now = FileBytes(file);
-        return !now.isEmpty() && now != before;
+        const std::optional<FileWritten> now = WrittenStamp(file);
+        return now && now->size > 0 && now != before;
     });
 }
 

@@ -32,8 +32,12 @@ TEST_F(ViewFaults, ASquareDrawnWithTheMouseMeasuresInMetresAndHectares)
     // A new map from the page templates (the folders where the build has them).
     MoveFolders = false;
     Start();
-    // The scale from the position panel: where two points 200 pixels apart lie.
     const QPoint a = MapPoint(200, 200), b = MapPoint(400, 200);
+    DrawFigure("Draw a polygon", {a, b, MapPoint(400, 400), MapPoint(200, 400)});
+    const ReadOut measured = WaitForStatus(5, [](const QString &t) { return !t.isEmpty(); });
+    // The scale from the position panel: where two points 200 pixels apart
+    // lie, read once the square is drawn, since the view of a new map may
+    // fit its page again when the maximised window's layout settles.
     MoveTo(a);
     const QString atA = WaitForStatus(3, [](const QString &t) { return Position(t).has_value(); }).Status(3);
     MoveTo(b);
@@ -42,9 +46,6 @@ TEST_F(ViewFaults, ASquareDrawnWithTheMouseMeasuresInMetresAndHectares)
     const QPointF pa = *Position(atA), pb = *Position(atB);
     const double side = std::abs(pb.x() - pa.x()); // metres of 200 pixels
     ASSERT_GT(side, 0.0);
-
-    DrawFigure("Draw a polygon", {a, b, MapPoint(400, 400), MapPoint(200, 400)});
-    const ReadOut measured = WaitForStatus(5, [](const QString &t) { return !t.isEmpty(); });
     Screenshot("measured");
     EXPECT_TRUE(measured.Status(4).endsWith(" m")) << measured.Status(4).toStdString();
     EXPECT_TRUE(measured.Status(5).endsWith(" ha")) << measured.Status(5).toStdString();
