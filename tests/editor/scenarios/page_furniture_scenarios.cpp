@@ -187,20 +187,7 @@ TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
         AddFigure(map, paths, {{1000, 12000}, {15000, 12000}}, false);
     });
     Start({file});
-    ClickButton("Add a Layer Legend");
-    const ReadOut tab = WaitFor(
-        "the Legend tab", [](const ReadOut &r) { return r.Button("Remove Legend from map").has_value(); });
-    // The layer list fills the tab's top: its panel of buttons lies 528
-    // pixels down the tab and the list 20 (editor/tools/legend_tool.cpp).
-    // Its rows are the layers in order: Roads, Parks, Paths; Parks and
-    // Paths are chosen from the keyboard.
-    const QRect removeButton = tab.Button("Remove Legend from map")->rect;
-    const int tabTop = removeButton.top() - 12 - 528;
-    Click(QPoint(removeButton.left() + 20, tabTop + 20 + 10));
-    WaitFor("the first layer chosen",
-            [](const ReadOut &r) { return r.Button("Draw Legend block")->enabled; });
-    Key("Down");
-    Key("shift+Down");
+    ChooseLegendLayers(2); // Parks and Paths, after Roads
     ClickAndWait("Draw Legend block", "the legend drawn",
                  [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
     SaveDocument(file);

@@ -734,6 +734,25 @@ double VelkastScenario::DrawSpreadFigures()
     return double(bounds.width()) / bounds.height();
 }
 
+void VelkastScenario::ChooseLegendLayers(int count)
+{
+    ClickButton("Add a Layer Legend");
+    const ReadOut tab = WaitFor(
+        "the Legend tab", [](const ReadOut &r) { return r.Button("Remove Legend from map").has_value(); });
+    // The layer list fills the tab's top, 20 pixels down; its panel of
+    // buttons lies 528 pixels down the tab (editor/tools/legend_tool.cpp).
+    const QRect removeButton = tab.Button("Remove Legend from map")->rect;
+    const int tabTop = removeButton.top() - 12 - 528;
+    Click(QPoint(removeButton.left() + 20, tabTop + 20 + 10));
+    WaitFor("the first layer chosen",
+            [](const ReadOut &r) { return r.Button("Draw Legend block")->enabled; });
+    for (int k = 0; k < count; ++k) {
+        const int64_t keys = Current().Keys();
+        Key(k == 0 ? "Down" : "shift+Down");
+        WaitFor("the key taken", [keys](const ReadOut &r) { return r.Keys() > keys; });
+    }
+}
+
 void VelkastScenario::ChooseImport(const QString &item, const QString &file)
 {
     const ReadOut fileMenu = OpenMenu("File");

@@ -275,8 +275,12 @@ protected:
     // objects, and leaves nothing selected; waits until both show and
     // returns the proportions (width by height) of what they cover.
     double DrawSpreadFigures();
-    // File, Save; waits until the file's bytes changed.
+    // File, Save; waits until the document's file is replaced.
     void SaveDocument(const QString &file);
+    // Opens the Legend tab and chooses the `count` layers that follow the
+    // first of its list (a click on the first row, Down, then Shift+Down),
+    // each key taken before the next.
+    void ChooseLegendLayers(int count);
     // File, Import and the item; the file typed into the file dialog. The
     // import's dialogs are expected from then on.
     void ChooseImport(const QString &item, const QString &file);

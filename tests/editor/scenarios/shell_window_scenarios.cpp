@@ -159,22 +159,7 @@ TEST_F(ShellWindow, TheLegendShowsAreasAsABoxAndPointsByTheirMarker)
         AddFigure(map, paths, {{900000, 910000}, {915000, 910000}}, false);
     });
     Start({file});
-    ClickButton("Add a Layer Legend");
-    const ReadOut tab = WaitFor(
-        "the Legend tab", [](const ReadOut &r) { return r.Button("Remove Legend from map").has_value(); });
-    // The layer list fills the tab's top, 20 pixels down; its panel of
-    // buttons lies 528 pixels down the tab. Rows: Roads, Fields, Wells,
-    // Paths; the last three chosen from the keyboard.
-    const QRect removeButton = tab.Button("Remove Legend from map")->rect;
-    const int tabTop = removeButton.top() - 12 - 528;
-    Click(QPoint(removeButton.left() + 20, tabTop + 20 + 10));
-    WaitFor("the first layer chosen",
-            [](const ReadOut &r) { return r.Button("Draw Legend block")->enabled; });
-    for (const char *key : {"Down", "shift+Down", "shift+Down"}) {
-        const int64_t keys = Current().Keys();
-        Key(key);
-        WaitFor("the key taken", [keys](const ReadOut &r) { return r.Keys() > keys; });
-    }
+    ChooseLegendLayers(3); // Fields, Wells and Paths, after Roads
     ClickButton("Draw Legend block");
     WaitFor("the legend drawn", [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
     SaveDocument(file);
