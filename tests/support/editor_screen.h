@@ -29,6 +29,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointF>
@@ -40,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -405,12 +407,18 @@ protected:
         const QString folder = QCoreApplication::applicationDirPath() + "/../presentation_screens/" +
                                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir().mkpath(folder);
-        const QString file = folder + "/" + QString::fromStdString(name) + ".png";
+        // Taken into a file of this process and then renamed to the shot's
+        // name: copies of one test run side by side (scripts/stress_test.sh)
+        // would otherwise read each other's half-written files.
+        const QString kept = folder + "/" + QString::fromStdString(name) + ".png";
+        const QString file = kept + "." + QString::number(QCoreApplication::applicationPid());
         QProcess import;
-        import.start("import", {"-window", "root", file});
+        import.start("import", {"-window", "root", "png:" + file});
         if (!import.waitForFinished(60000) || import.exitCode() != 0)
             return {};
-        return QImage(file).convertToFormat(QImage::Format_RGB32);
+        const QImage shot = QImage(file, "png").convertToFormat(QImage::Format_RGB32);
+        std::rename(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData());
+        return shot;
     }
 
     // Screens are taken, each once the map's picture is complete and on
