@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/polygon/object_pool.h"
+#include "platform/address_sanitizer.h"
 #include "platform/large_block.h"
 
 enum ListErrorCode {
@@ -48,16 +49,7 @@ class DL_Iter;
 // nodes of one size are kept per thread for the next insertion, up to a
 // bound; FlushListNodes hands them back to the heap. Under the address
 // sanitizer every node goes to the heap, so that a stale node is reported.
-#if defined(__SANITIZE_ADDRESS__)
-#define DL_LIST_KEEP_NODES 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DL_LIST_KEEP_NODES 0
-#endif
-#endif
-#ifndef DL_LIST_KEEP_NODES
-#define DL_LIST_KEEP_NODES 1
-#endif
+#define DL_LIST_KEEP_NODES (!MAP_ADDRESS_SANITIZER)
 
 namespace dl_list_detail {
 

@@ -16,16 +16,9 @@
 #include <cstddef>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OBJECT_POOL_ENABLED 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OBJECT_POOL_ENABLED 0
-#endif
-#endif
-#ifndef OBJECT_POOL_ENABLED
-#define OBJECT_POOL_ENABLED 1
-#endif
+#include "platform/address_sanitizer.h"
+
+#define OBJECT_POOL_ENABLED (!MAP_ADDRESS_SANITIZER)
 
 namespace object_pool_detail {
 

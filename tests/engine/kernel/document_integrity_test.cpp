@@ -9,6 +9,7 @@
 #include "engine/kernel/bank.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/undo.h"
+#include "platform/address_sanitizer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -730,20 +731,8 @@ TEST_F(DocumentIntegrityTest, RandomOperationsKeepTheStoreWhole)
 // ends every list's cached fields are what its members give.
 TEST_F(DocumentIntegrityTest, UndoAllAndRedoAllGiveBackEveryCachedField)
 {
-    // Fewer runs under AddressSanitizer, which GCC names by a macro and
-    // clang by a feature test.
-#if defined(__SANITIZE_ADDRESS__)
-#define INTEGRITY_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define INTEGRITY_UNDER_ASAN 1
-#endif
-#endif
-#ifdef INTEGRITY_UNDER_ASAN
-    constexpr uint32_t kRuns = 5000;
-#else
-    constexpr uint32_t kRuns = 12000;
-#endif
+    // Fewer runs under AddressSanitizer.
+    constexpr uint32_t kRuns = MAP_ADDRESS_SANITIZER ? 5000 : 12000;
     // A failing run is tried alone with MAP_INTEGRITY_FIRST_RUN set to it.
     const char *from = std::getenv("MAP_INTEGRITY_FIRST_RUN");
     const uint32_t first = std::max(from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u, 1u);

@@ -1,4 +1,0 @@
-// The comma-locale switch of all test programs, under its older name.
-#pragma once
-
-#include "tests/support/comma_locale.h"
