@@ -132,13 +132,7 @@ TEST_F(ClipboardAndPrinting, PrintPageWithoutPrintersWritesAnA4PdfWithTheSelecti
     WaitForScreen("selected", "the polygon in the selection's look",
                   [&](const QImage &shot) { return CountNear(shot, kSelection, edge) > 100; });
 
-    ClickButton("Print current page");
-    DialogsExpected = true;
-    WaitForDialog("Print");
-    AnswerDialog("OK");
-    WaitUntil("the page printed",
-              [&] { return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy(); });
-    DialogsExpected = false;
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
 
     const PdfInfo info = ReadPdfInfo(pdf);
     ASSERT_TRUE(info.ok) << "pdfinfo reads the file";

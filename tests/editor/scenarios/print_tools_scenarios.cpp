@@ -119,29 +119,6 @@ protected:
             return {};
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
-    // Prints (start gives the command), answering the print dialog.
-    void PrintWith(const std::function<void()> &start, const QString &pdf)
-    {
-        start();
-        DialogsExpected = true;
-        WaitForDialog("Print");
-        AnswerDialog("OK");
-        WaitUntil("the page printed", [&] {
-            return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy();
-        });
-        DialogsExpected = false;
-    }
-    // File, Save, waiting for the file to be written even when its bytes
-    // stay the same.
-    void SaveAgain(const QString &file)
-    {
-        const QDateTime before = QFileInfo(file).fileTime(QFileDevice::FileModificationTime);
-        ChooseMenu("File", "Save");
-        WaitUntil("the document saved", [&] {
-            const QFileInfo now(file);
-            return now.size() > 0 && now.fileTime(QFileDevice::FileModificationTime) != before;
-        });
-    }
 };
 
 TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePrintableEdge)
@@ -149,7 +126,7 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     const QString pdf = UsePdfPrinter();
     const QString file = PageDocument();
     Start({file});
-    SaveAgain(file);
+    SaveDocument(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
     const QByteArray bytesBefore = Unstamped(FileBytes(file));
@@ -183,7 +160,7 @@ TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePr
     EXPECT_TRUE(printed.rect().contains(outline));
 
     // The document is as it was.
-    SaveAgain(file);
+    SaveDocument(file);
     EXPECT_TRUE(ReadDocument(file) == before) << "the document is as it was";
     EXPECT_EQ(LayersAndPage(file), layersBefore) << "no matte layer is left";
     EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";
@@ -194,7 +171,7 @@ TEST_F(PrintTools, PrintViewPrintsEachShapeWhereTheViewShowsItAndPutsThePageBack
     const QString pdf = UsePdfPrinter();
     const QString file = ViewDocument();
     Start({file});
-    SaveAgain(file);
+    SaveDocument(file);
     const Document before = ReadDocument(file);
     const std::vector<std::string> layersBefore = LayersAndPage(file);
     const QByteArray bytesBefore = Unstamped(FileBytes(file));
@@ -237,7 +214,7 @@ TEST_F(PrintTools, PrintViewPrintsEachShapeWhereTheViewShowsItAndPutsThePageBack
         EXPECT_NEAR(onPaper[i].y(), expected.y(), outline.width() / 100.0) << "square " << i;
     }
     Screenshot("after");
-    SaveAgain(file);
+    SaveDocument(file);
     EXPECT_TRUE(ReadDocument(file) == before);
     EXPECT_EQ(LayersAndPage(file), layersBefore) << "the page is back where it was";
     EXPECT_TRUE(Unstamped(FileBytes(file)) == bytesBefore) << "byte for byte, the save's time left out";

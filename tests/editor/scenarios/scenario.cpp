@@ -626,25 +626,22 @@ void VelkastScenario::Type(const QString &text)
     WaitFor("the typed text", [before, &text](const ReadOut &r) { return r.Keys() >= before + text.size(); });
 }
 
-void VelkastScenario::ClickButton(const QString &hint)
-{
-    const ReadOut r = WaitFor("the button " + hint.toStdString(), [&hint](const ReadOut &r) {
-        const auto button = r.Button(hint);
-        return button && button->enabled;
-    });
-    Click(r.Button(hint)->rect.center());
-}
-
-void VelkastScenario::ChooseTool(const QString &hint)
+ReadOut VelkastScenario::ClickButton(const QString &hint)
 {
     const ReadOut r =
         WaitFor("the button " + hint.toStdString() + " with the window free", [&hint](const ReadOut &r) {
             const auto button = r.Button(hint);
             return button && button->enabled && !r.Busy();
         });
+    Click(r.Button(hint)->rect.center());
+    return r;
+}
+
+void VelkastScenario::ChooseTool(const QString &hint)
+{
+    const ReadOut r = ClickButton(hint);
     const int64_t done = r.CommandsDone();
     const int id = r.Button(hint)->id;
-    Click(r.Button(hint)->rect.center());
     WaitFor("the command of " + hint.toStdString() + " run",
             [done, id](const ReadOut &r) { return r.CommandsDone() > done && r.LastCommand() == id; });
 }
@@ -781,6 +778,17 @@ void VelkastScenario::SaveDocument(const QString &file)
         const std::optional<FileWritten> now = WrittenStamp(file);
         return now && now->size > 0 && now != before;
     });
+}
+
+void VelkastScenario::PrintWith(const std::function<void()> &start, const QString &pdf)
+{
+    start();
+    DialogsExpected = true;
+    WaitForDialog("Print");
+    AnswerDialog("OK");
+    WaitUntil("the page printed",
+              [&] { return QFileInfo(pdf).size() > 0 && Current().Dialogs().empty() && !Current().Busy(); });
+    DialogsExpected = false;
 }
 
 // --- Waiting -------------------------------------------------------------------

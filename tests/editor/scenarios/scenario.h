@@ -247,11 +247,13 @@ protected:
     void Wheel(QPoint at, int clicks); // positive: up (away from the user)
     void Key(const QString &keys);
     void Type(const QString &text);
-    void ClickButton(const QString &hint);
+    // Clicks a tool-bar button once it is enabled and the window is free (a
+    // button clicked while the window is busy is ignored by the program);
+    // returns the read-out it clicked on.
+    ReadOut ClickButton(const QString &hint);
     // Clicks a tool-bar button whose command makes a tool current (a figure
     // to draw, a node to move) and waits until the program has run that
-    // command: the clicks on the map that follow go to that tool. A button
-    // clicked while the window is busy is ignored by the program.
+    // command: the clicks on the map that follow go to that tool.
     void ChooseTool(const QString &hint);
     void ChooseMenu(const QString &menu, const QString &item);
     // Clicks into a line edit of a tab, replaces its text and waits until
@@ -277,6 +279,10 @@ protected:
     double DrawSpreadFigures();
     // File, Save; waits until the document's file is replaced.
     void SaveDocument(const QString &file);
+    // Prints to the PDF file pdf: start gives the command, the print dialog
+    // is answered with OK, and the wait ends when the file is written and
+    // the window is free again.
+    void PrintWith(const std::function<void()> &start, const QString &pdf);
     // Opens the Legend tab and chooses the `count` layers that follow the
     // first of its list (a click on the first row, Down, then Shift+Down),
     // each key taken before the next.

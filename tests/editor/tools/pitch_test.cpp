@@ -10,7 +10,7 @@
 #include "editor/tools/pitch_tool.h"
 
 #include "tests/editor/exchange/exchange_fixture.h"
-#include "tests/editor/shell/support/comma_locale.h"
+#include "tests/support/comma_locale.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/window/window_identifiers.h"
 #include "modules/miff/mif_format.h"
-#include "tests/editor/shell/support/comma_locale.h"
+#include "tests/support/comma_locale.h"
 #include "tests/modules/converters/module_fixture.h"
 
 #include <QRegularExpression>

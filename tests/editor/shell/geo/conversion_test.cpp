@@ -5,7 +5,7 @@
 #include "editor/shell/geo/transverse_mercator.h"
 
 #include "test_paths.h"
-#include "tests/editor/shell/support/comma_locale.h"
+#include "tests/support/comma_locale.h"
 #include "editor/shell/geo/geodesy.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "editor/shell/geo/world_file.h"
 
 #include "test_paths.h"
-#include "tests/editor/shell/support/comma_locale.h"
+#include "tests/support/comma_locale.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/parser.h"
 
-#include "comma_locale.h"
+#include "tests/support/comma_locale.h"
 #include "file_helpers.h"
 #include "support_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "editor/shell/support/text_routines.h"
 
-#include "comma_locale.h"
+#include "tests/support/comma_locale.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "editor/shell/support/save_dialog.h"
 #include "editor/shell/support/tracer_form.h"
 
-#include "comma_locale.h"
+#include "tests/support/comma_locale.h"
 #include "message_hook.h"
 #include "support_fixture.h"
 
