@@ -7,7 +7,7 @@ cd "$root"
 scripts/setup.sh
 build=$root/build/bench
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMAP_BUILD_TESTS=OFF
+cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release -DMAP_BUILD_TESTS=OFF
 cmake --build "$build"
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then

@@ -4,8 +4,8 @@
 # build alone), and runs every test with CTest on both builds:
 #   - the sanitizer build (clang): AddressSanitizer and UndefinedBehaviorSanitizer,
 #     which catch memory faults, leaks and undefined behaviour;
-#   - the optimised build: Release flags of the compiler users have, without
-#     sanitizers, as scripts/run.sh gives it to users. Optimisers act on
+#   - the optimised build: clang's Release flags, without sanitizers, as
+#     scripts/run.sh gives it to users. Optimisers act on
 #     undefined or unsequenced code in ways the sanitizer build hides, so a
 #     test that passes only there proves nothing about the program users run.
 #     The user scenarios (tests/editor/scenarios) run on this build.
@@ -31,9 +31,10 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-10G}
 
 started=$SECONDS
-# The sanitizer build is clang's: it compiles faster than GCC, and its
-# product code carries the coverage the fuzz targets need, so they link
-# against it (tests/fuzz/run.sh) instead of a third build of the libraries.
+# Both builds are clang's: it compiles in about half of GCC's time. The
+# sanitizer build's product code carries the coverage the fuzz targets need,
+# so they link against it (tests/fuzz/run.sh) instead of a third build of
+# the libraries.
 cmake -S . -B "$sanitized" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Debug \
@@ -42,6 +43,7 @@ cmake -S . -B "$sanitized" -G Ninja \
 scripts/unity_check.py "$sanitized"
 cmake --build "$sanitized"
 cmake -S . -B "$optimised" -G Ninja \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=Release \
   -DMAP_SANITIZE=OFF -DMAP_WERROR=ON
 scripts/unity_check.py "$optimised"

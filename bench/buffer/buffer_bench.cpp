@@ -382,7 +382,11 @@ int main(int argc, char **argv)
         kAreaTolerance * 100, kCutPiecesTolerance * 100, kCutAreaTolerance * 100);
     std::printf("\n%-24s %12s %12s %12s %14s %14s\n", "case", "default ms", "extended ms", "geos ms",
                 "geos/default", "geos/extended");
-    for (const auto &[name, times] : g_times) {
+    // Named copies: lambdas cannot take structured bindings in every
+    // compiler the build supports.
+    for (const auto &entry : g_times) {
+        const auto &name = entry.first;
+        const auto &times = entry.second;
         auto time = [&](const char *engine) {
             auto it = times.find(engine);
             return it == times.end() ? 0.0 : it->second;

@@ -416,7 +416,11 @@ int main(int argc, char **argv)
 
     std::printf("\n%-34s %12s %12s %12s %10s %10s %10s\n", "case", "ours ms", "geos ms", "clipper ms",
                 "geos/ours", "clip/ours", "round %");
-    for (const auto &[name, times] : g_times) {
+    // Named copies: lambdas cannot take structured bindings in every
+    // compiler the build supports.
+    for (const auto &entry : g_times) {
+        const auto &name = entry.first;
+        const auto &times = entry.second;
         auto time = [&](const char *engine) {
             auto it = times.find(engine);
             return it == times.end() ? 0.0 : it->second;

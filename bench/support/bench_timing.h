@@ -52,7 +52,7 @@ double SideBySideRatio(State &state, const std::function<void()> &reference,
                        const std::function<void()> &ours)
 {
     std::vector<double> r, o;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         r.push_back(SecondsOf(reference));
         o.push_back(SecondsOf(ours));
     }
@@ -64,7 +64,7 @@ template <class State>
 double TimedMedian(State &state, const std::function<void()> &f)
 {
     std::vector<double> times;
-    for (auto _ : state) {
+    for ([[maybe_unused]] auto _ : state) {
         const double seconds = SecondsOf(f);
         state.SetIterationTime(seconds);
         times.push_back(seconds);
