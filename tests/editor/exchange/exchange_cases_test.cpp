@@ -1,0 +1,257 @@
+// The sweep of the outside exchange cases (the shared "exchange-cases"
+// folder, where present; every test here skips without it): each file there
+// has a check that imports it and compares with what ogrinfo or gdalinfo
+// reads, or sees it refused with a message. The checks of most files live
+// with their format's tests, which name the file; the drawings and the
+// image that no other test reads are checked here.
+#include "exchange_fixture.h"
+#include "exchange_map_test.h"
+#include "tests/editor/shell/support/message_hook.h"
+
+#include "editor/exchange/dxf_import.h"
+#include "editor/exchange/raster_import.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kExchangeCases = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/";
+
+bool ExchangeCasesPresent()
+{
+    return QFileInfo::exists(QString::fromStdString(kExchangeCases + "README.md"));
+}
+
+// Each file of the folder and the test source that checks it against GDAL
+// (or sees it refused): the source names the file.
+struct TCaseCheck {
+    const char *file;
+    const char *source; // under tests/editor/exchange
+};
+const std::vector<TCaseCheck> kCaseChecks = {
+    {"csv/testnumheader1.csv", "csv_test.cpp"},
+    {"csv/testquoteheader1.csv", "csv_test.cpp"},
+    {"dxf/3d.dxf", "exchange_cases_test.cpp"},
+    {"dxf/LWPOLYLINE-OCS.dxf", "dxf_faults_test.cpp"},
+    {"dxf/additional-entities.dxf", "exchange_cases_test.cpp"},
+    {"dxf/block-basepoint.dxf", "dxf_test.cpp"},
+    {"dxf/block-insert-order.dxf", "dxf_test.cpp"},
+    {"dxf/frozen-off.dxf", "dxf_test.cpp"},
+    {"dxf/lwpolyline_smooth.dxf", "exchange_cases_test.cpp"},
+    {"dxf/mtext-ocs-reduced.dxf", "exchange_cases_test.cpp"},
+    {"dxf/ocs2wcs1.dxf", "dxf_faults_test.cpp"},
+    {"dxf/ocs2wcs2.dxf", "dxf_faults_test.cpp"},
+    {"dxf/ocs2wcs3.dxf", "dxf_faults_test.cpp"},
+    {"dxf/polyline_smooth.dxf", "exchange_cases_test.cpp"},
+    {"dxf/text-block-transform.dxf", "dxf_test.cpp"},
+    {"dxf/text-fancy.dxf", "exchange_cases_test.cpp"},
+    // GDAL's schema files beside the GML files it reads with them.
+    {"gml/bom.gfs", "gml_import_test.cpp"},
+    {"gml/bom.gml", "gml_import_test.cpp"},
+    {"gml/osmm-topo-small.gfs", "gml_import_test.cpp"},
+    {"gml/osmm-topo-small.gml", "gml_import_test.cpp"},
+    {"kml/samples.kml", "kml_file_test.cpp"},
+    {"kml/samples_bom.kml", "kml_file_test.cpp"},
+    {"kml/samples_nodecl.kml", "kml_file_test.cpp"},
+    // No check compares it with GDAL yet: its multi-geometries and
+    // geometry collections are not counted against ogrinfo's.
+    {"kml/geometries.kml", nullptr},
+    {"parcel/gjmultipoly_parcels.zip", "shp_gdal_test.cpp"},
+    {"parcel/testpoly_parcels.zip", "shp_gdal_test.cpp"},
+    {"raster/byte_inconsistent_georef.tfw", "raster_test.cpp"},
+    {"raster/byte_inconsistent_georef.tif", "raster_test.cpp"},
+    {"raster/byte_nogeoref.tfw", "raster_test.cpp"},
+    {"raster/byte_nogeoref.tif", "raster_test.cpp"},
+    {"raster/geos_vrtwarp_bilevel_10848x10848.tif.gz", "exchange_cases_test.cpp"},
+    {"shp/Stacks.dbf", "shp_gdal_test.cpp"},
+    {"shp/Stacks.prj", "shp_gdal_test.cpp"},
+    {"shp/Stacks.shp", "shp_gdal_test.cpp"},
+    {"shp/Stacks.shx", "shp_gdal_test.cpp"},
+    {"shp/gjmultipoly.dbf", "shp_gdal_test.cpp"},
+    {"shp/gjmultipoly.shp", "shp_gdal_test.cpp"},
+    {"shp/gjmultipoly.shx", "shp_gdal_test.cpp"},
+    {"shp/gnis_pop.dbf", "shp_gdal_test.cpp"},
+    {"shp/gnis_pop.prj", "shp_gdal_test.cpp"},
+    {"shp/gnis_pop.shp", "shp_gdal_test.cpp"},
+    {"shp/gnis_pop.shx", "shp_gdal_test.cpp"},
+    {"shp/kml_paths.dbf", "shp_gdal_test.cpp"},
+    {"shp/kml_paths.prj", "shp_gdal_test.cpp"},
+    {"shp/kml_paths.shp", "shp_gdal_test.cpp"},
+    {"shp/kml_paths.shx", "shp_gdal_test.cpp"},
+    {"shp/poly_holes.dbf", "shp_gdal_test.cpp"},
+    {"shp/poly_holes.prj", "shp_gdal_test.cpp"},
+    {"shp/poly_holes.shp", "shp_gdal_test.cpp"},
+    {"shp/poly_holes.shx", "shp_gdal_test.cpp"},
+    {"shp/test3356.shp", "shp_gdal_test.cpp"},
+    {"shp/test3356.shx", "shp_gdal_test.cpp"},
+    {"shp/testpoly.dbf", "shp_gdal_test.cpp"},
+    {"shp/testpoly.shp", "shp_gdal_test.cpp"},
+    {"shp/testpoly.shx", "shp_gdal_test.cpp"},
+};
+
+// Every file of the folder is in the table, and the source the table names
+// for it names the file (its name without the extension, as the shapefile
+// tests name the set of files).
+TEST(ExchangeCases, EveryOutsideFileHasItsCheck)
+{
+    if (!ExchangeCasesPresent())
+        GTEST_SKIP() << "the exchange cases are missing";
+    std::map<std::string, const TCaseCheck *> table;
+    for (const TCaseCheck &c : kCaseChecks)
+        table[c.file] = &c;
+    const QDir root(QString::fromStdString(kExchangeCases));
+    QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const std::string file = root.relativeFilePath(it.next()).toStdString();
+        if (file == "README.md")
+            continue;
+        ++files;
+        const auto found = table.find(file);
+        ASSERT_NE(found, table.end()) << file << " has no check: add it to a test and to this table";
+        if (!found->second->source)
+            continue;
+        const std::string source =
+            ReadBytes(std::string(MAP_SOURCE_DIR) + "/tests/editor/exchange/" + found->second->source);
+        const std::string name = QFileInfo(QString::fromStdString(file)).fileName().toStdString();
+        const std::string stem = name.substr(0, name.find('.'));
+        EXPECT_NE(source.find(stem), std::string::npos) << found->second->source << " does not name " << file;
+    }
+    EXPECT_EQ(files, int(kCaseChecks.size()));
+}
+
+// What ogrinfo reads of a drawing: each feature's sub-class list, or for a
+// drawing that has none (of the oldest version) its geometry's type.
+std::vector<std::string> GdalSubClasses(const std::string &file)
+{
+    std::vector<std::string> classes;
+    const std::string info = RunTool({"ogrinfo", "-ro", "-al", "-q", file});
+    static const QRegularExpression subClasses("^  SubClasses \\(String\\) = (\\S+)$");
+    static const QRegularExpression geometry("^  ([A-Z]+)[ (]");
+    bool named = true;
+    for (const QString &line : QString::fromStdString(info).split('\n')) {
+        if (line.startsWith("OGRFeature(")) {
+            classes.emplace_back();
+            named = false;
+        } else if (classes.empty() || named) {
+            continue;
+        } else if (const auto m = subClasses.match(line); m.hasMatch()) {
+            classes.back() = m.captured(1).toStdString();
+            named = true;
+        } else if (const auto g = geometry.match(line); g.hasMatch() && classes.back().empty()) {
+            classes.back() = g.captured(1).toStdString();
+        }
+    }
+    return classes;
+}
+
+class ExchangeCases : public ExchangeMapTest {};
+
+// The drawings no other test reads, against GDAL's features by their
+// sub-class: what the import draws of a kind, and the rest named in its
+// report with their count. GDAL draws an array insert at each of its
+// columns and rows and repeats its attributes there; the import draws it
+// once and names the copies.
+TEST_P(ExchangeCases, DrawingsAreDrawnOrNamedAsGdalReadsThem)
+{
+    if (!ExchangeCasesPresent() || RunTool({"ogrinfo", "--version"}).find("GDAL") == std::string::npos)
+        GTEST_SKIP() << "the exchange cases or ogrinfo are missing";
+    struct Kind {
+        std::vector<const char *> subClasses; // the last of GDAL's sub-classes, or the type
+        int drawn;                            // of them drawn on the map
+        const char *one, *many;               // the rest in the report
+    };
+    struct Case {
+        const char *file;
+        std::vector<Kind> kinds;
+    };
+    const std::vector<Case> cases = {
+        // A polyface mesh has no outline on the plane; the circle (a
+        // cylinder for GDAL, by its thickness) is drawn as its circle.
+        {"3d.dxf",
+         {{{"AcDbPolyFaceMesh"}, 0, "outline of fewer than two points", "outlines of fewer than two points"},
+          {{"AcDbCircle"}, 1, "", ""}}},
+        {"additional-entities.dxf",
+         {{{"AcDbHatch"}, 0, "HATCH entity", "HATCH entities"},
+          {{"AcDbMline"}, 0, "MLINE entity", "MLINE entities"},
+          {{"AcDbSpline"}, 0, "SPLINE entity", "SPLINE entities"},
+          {{"AcDbHelix"}, 0, "HELIX entity", "HELIX entities"},
+          {{"AcDbTrace"}, 0, "TRACE entity", "TRACE entities"},
+          {{"AcDbMInsertBlock"}, 1, "further copy of an array insert", "further copies of array inserts"}}},
+        // Drawings without sub-classes: GDAL's geometry types.
+        {"lwpolyline_smooth.dxf", {{{"LINESTRING"}, 1, "", ""}}},
+        {"polyline_smooth.dxf", {{{"LINESTRING"}, 1, "", ""}}},
+        {"mtext-ocs-reduced.dxf",
+         {{{"AcDbMText"}, 0, "MTEXT entity", "MTEXT entities"}, {{"AcDbText"}, 3, "", ""}}},
+        // Two texts lie in blocks, which draw their lines at the inserts.
+        {"text-fancy.dxf",
+         {{{"AcDbBlockReference"}, 2, "", ""},
+          {{"AcDbText", "AcDbMText"}, 2, "text inside a block", "texts inside blocks"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = kExchangeCases + "dxf/" + c.file;
+        const std::vector<std::string> classes = GdalSubClasses(path);
+        ASSERT_FALSE(classes.empty());
+        MessageRecorder answers(IDYES);
+        TDXFImportModel model;
+        ASSERT_TRUE(model.Activate(path)) << model.Reason();
+        ASSERT_TRUE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+        const std::string &report = model.LastReport;
+        int drawn = 0;
+        for (const Kind &k : c.kinds) {
+            int n = 0;
+            for (const std::string &list : classes) {
+                const std::string last = list.substr(list.rfind(':') + 1);
+                for (const char *sub : k.subClasses)
+                    n += last == sub ? 1 : 0;
+            }
+            ASSERT_GE(n, k.drawn) << k.subClasses[0];
+            drawn += k.drawn;
+            const int rest = n - k.drawn;
+            if (rest > 0) {
+                EXPECT_NE(
+                    report.find("\r  " + std::to_string(rest) + " " + (rest == 1 ? k.one : k.many) + ": "),
+                    std::string::npos)
+                    << k.subClasses[0] << " " << rest << "\n"
+                    << report;
+            }
+        }
+        EXPECT_NE(report.find(": " + std::to_string(drawn) + (drawn == 1 ? " object." : " objects.")),
+                  std::string::npos)
+            << report;
+        map->SetCommand(459); // undo, for the next drawing's counts
+    }
+}
+
+// An image packed by gzip, which gdalinfo reads only through its /vsigzip/
+// path, is refused with a message that says what to do, and the map is
+// left as it was.
+TEST_P(ExchangeCases, APackedImageIsRefusedWithAMessage)
+{
+    const std::string path = kExchangeCases + "raster/geos_vrtwarp_bilevel_10848x10848.tif.gz";
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "the exchange cases are missing";
+    // What is inside is an image for GDAL.
+    EXPECT_NE(RunTool({"gdalinfo", "/vsigzip/" + path}).find("Size is 10848, 10848"), std::string::npos);
+    const State before = Now();
+    MessageRecorder answers(IDOK);
+    TRasterImportModel model;
+    EXPECT_EQ(model.Import(*map, {path}, false), 0);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("is compressed with gzip: unpack it, then import the image inside."),
+              std::string::npos)
+        << answers.texts[0];
+    EXPECT_EQ(Now(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ExchangeCases, ::testing::ValuesIn(ControlKinds()), KindName);
+
+} // namespace
