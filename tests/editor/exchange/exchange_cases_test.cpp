@@ -9,6 +9,7 @@
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/dxf_import.h"
+#include "editor/exchange/kml_file.h"
 #include "editor/exchange/raster_import.h"
 
 #include <QDir>
@@ -60,9 +61,7 @@ const std::vector<TCaseCheck> kCaseChecks = {
     {"kml/samples.kml", "kml_file_test.cpp"},
     {"kml/samples_bom.kml", "kml_file_test.cpp"},
     {"kml/samples_nodecl.kml", "kml_file_test.cpp"},
-    // No check compares it with GDAL yet: its multi-geometries and
-    // geometry collections are not counted against ogrinfo's.
-    {"kml/geometries.kml", nullptr},
+    {"kml/geometries.kml", "exchange_cases_test.cpp"},
     {"parcel/gjmultipoly_parcels.zip", "shp_gdal_test.cpp"},
     {"parcel/testpoly_parcels.zip", "shp_gdal_test.cpp"},
     {"raster/byte_inconsistent_georef.tfw", "raster_test.cpp"},
@@ -150,6 +149,94 @@ std::vector<std::string> GdalSubClasses(const std::string &file)
         }
     }
     return classes;
+}
+
+// The simple geometries within ogrinfo's geometries, empty ones left out.
+struct TWktLeaves {
+    int points = 0, lines = 0, rings = 0, polygons = 0, innerRings = 0;
+};
+
+// The parts of a bracketed list at its own depth: "(a,(b,c))" gives "a"
+// and "(b,c)".
+std::vector<QString> WktParts(const QString &list)
+{
+    std::vector<QString> parts;
+    int depth = 0;
+    QString part;
+    for (const QChar ch : list) {
+        if (ch == '(' && depth++ == 0)
+            continue;
+        if (ch == ')' && --depth == 0)
+            break;
+        if (ch == ',' && depth == 1) {
+            parts.push_back(part.trimmed());
+            part.clear();
+            continue;
+        }
+        part += ch;
+    }
+    parts.push_back(part.trimmed());
+    return parts;
+}
+
+void CountWkt(const QString &wkt, TWktLeaves &leaves)
+{
+    const qsizetype open = wkt.indexOf('(');
+    const QString type = (open < 0 ? wkt : wkt.left(open)).trimmed();
+    if (open < 0)
+        return; // EMPTY
+    const QString body = wkt.mid(open);
+    if (type == "POINT") {
+        ++leaves.points;
+    } else if (type == "LINESTRING") {
+        ++leaves.lines;
+    } else if (type == "LINEARRING") {
+        ++leaves.rings;
+    } else if (type == "POLYGON") {
+        ++leaves.polygons;
+        leaves.innerRings += int(WktParts(body).size()) - 1;
+    } else if (type == "MULTIPOINT") {
+        leaves.points += int(WktParts(body).size());
+    } else if (type == "MULTILINESTRING") {
+        leaves.lines += int(WktParts(body).size());
+    } else if (type == "MULTIPOLYGON") {
+        for (const QString &polygon : WktParts(body))
+            CountWkt("POLYGON " + polygon, leaves);
+    } else if (type == "GEOMETRYCOLLECTION") {
+        for (const QString &member : WktParts(body))
+            CountWkt(member, leaves);
+    }
+}
+
+// The outside file of every KML geometry, empty ones among them: its lines
+// and polygons (holes too) are read as ogrinfo reads them, and what the
+// import leaves (points, a ring of two points, inner rings) is counted.
+TEST(ExchangeCases, KmlGeometriesAreReadAsGdalReadsThem)
+{
+    const std::string path = kExchangeCases + "kml/geometries.kml";
+    if (!QFileInfo::exists(QString::fromStdString(path)))
+        GTEST_SKIP() << "the exchange cases are missing";
+    TWktLeaves outside;
+    static const QRegularExpression geometry("^  ([A-Z]+ ?(?:EMPTY|\\(.*\\)))$",
+                                             QRegularExpression::MultilineOption);
+    auto it = geometry.globalMatch(QString::fromStdString(RunTool({"ogrinfo", "-ro", "-al", "-q", path})));
+    while (it.hasNext())
+        CountWkt(it.next().captured(1), outside);
+    ASSERT_GT(outside.polygons + outside.lines + outside.points, 0);
+    TKMLFile kml;
+    ASSERT_TRUE(kml.LoadFromFile(path)) << kml.Root.Error;
+    MessageRecorder answers(IDYES);
+    std::vector<TPoly> polys;
+    ASSERT_TRUE(kml.Prepare(31, polys)) << kml.Error;
+    int lines = 0, polygons = 0;
+    for (const TPoly &p : polys)
+        ++(p.Closed ? polygons : lines);
+    EXPECT_EQ(lines, outside.lines);
+    EXPECT_EQ(polygons, outside.polygons);
+    EXPECT_EQ(kml.LeftOut["inner boundary"], outside.innerRings);
+    EXPECT_EQ(kml.LeftOut["point"], outside.points);
+    // A ring of two points is no polygon.
+    EXPECT_EQ(kml.LeftOut["other coordinate list"], outside.rings);
 }
 
 class ExchangeCases : public ExchangeMapTest {};
