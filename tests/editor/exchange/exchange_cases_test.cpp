@@ -8,7 +8,9 @@
 #include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include "editor/exchange/dxf_drawing.h"
 #include "editor/exchange/dxf_import.h"
+#include "editor/exchange/dxf_reader.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/raster_import.h"
 
@@ -17,6 +19,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -337,6 +342,67 @@ TEST_P(ExchangeCases, APackedImageIsRefusedWithAMessage)
               std::string::npos)
         << answers.texts[0];
     EXPECT_EQ(Now(), before);
+}
+
+// The distance of a point from a line of vertices.
+double DistanceToLine(double x, double y, const std::vector<std::pair<double, double>> &line)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const auto [ax, ay] = line[i];
+        const auto [bx, by] = line[i + 1];
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(x - ax - t * dx, y - ay - t * dy));
+    }
+    return best;
+}
+
+// The smoothed polylines of the outside drawings, an LWPOLYLINE of bulges
+// closed by its flag and a POLYLINE of fitted vertices, against GDAL's line
+// of each: the outline the import builds starts where GDAL's does, is closed
+// as GDAL's is, and every vertex of it lies on GDAL's line (GDAL cuts arcs
+// finer; a centimetre covers its chords).
+TEST(ExchangeCases, SmoothedPolylinesRunAlongGdalsLines)
+{
+    for (const char *name : {"lwpolyline_smooth.dxf", "polyline_smooth.dxf"}) {
+        SCOPED_TRACE(name);
+        const std::string path = kExchangeCases + "dxf/" + name;
+        if (!QFileInfo::exists(QString::fromStdString(path)))
+            GTEST_SKIP() << "the exchange cases are missing";
+        static const QRegularExpression line("^  LINESTRING(?: Z)? \\((.*)\\)$",
+                                             QRegularExpression::MultilineOption);
+        const auto m = line.match(QString::fromStdString(RunTool({"ogrinfo", "-ro", "-al", "-q", path})));
+        ASSERT_TRUE(m.hasMatch());
+        std::vector<std::pair<double, double>> theirs;
+        for (const QString &vertex : m.captured(1).split(',')) {
+            const QStringList xy = vertex.trimmed().split(' ');
+            theirs.push_back({xy[0].toDouble(), xy[1].toDouble()});
+        }
+        TDXFReader reader;
+        reader.Read(path);
+        ASSERT_EQ(reader.Error, "");
+        TDXFDrawing drawing;
+        for (const TDXFSegment &s : reader.Segments) {
+            std::string error;
+            std::unique_ptr<TDXFObject> object = BuildDXFObject(s, error);
+            ASSERT_EQ(error, "");
+            drawing.Add(std::move(object));
+        }
+        std::vector<TDXFVertices> outlines;
+        for (const TDXFDrawingLayer &layer : drawing.Layers)
+            for (const TDXFItem &item : layer.Items)
+                if (item.Kind == TDXFItem::diOutline)
+                    outlines.push_back(item.Vertices);
+        ASSERT_EQ(outlines.size(), 1u);
+        const TDXFVertices &ours = outlines[0];
+        ASSERT_GE(ours.Points.size(), 2u);
+        EXPECT_NEAR(ours.Points[0].x, theirs[0].first, 1e-6);
+        EXPECT_NEAR(ours.Points[0].y, theirs[0].second, 1e-6);
+        for (size_t i = 0; i < ours.Points.size(); ++i)
+            EXPECT_LT(DistanceToLine(ours.Points[i].x, ours.Points[i].y, theirs), 0.01) << i;
+        EXPECT_EQ(ours.Closed, theirs.front() == theirs.back());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ExchangeCases, ::testing::ValuesIn(ControlKinds()), KindName);
