@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -25,6 +26,32 @@ namespace {
 constexpr int32_t kOSGBGrid = 61;
 
 std::string Fixed2(double v) { return FormatFixed(v, 2); }
+
+// The copies that inserts of model space with columns and rows (an array
+// insert: codes 70 and 71 above 1) would draw beside the one drawn.
+int64_t DXFArrayCopiesLeftOut(const TDXFSegments &segments)
+{
+    int64_t copies = 0;
+    for (const TDXFSegment &s : segments) {
+        if (s.empty() || s[0].Key != dxfkey::INSERT)
+            continue;
+        int64_t columns = 1, rows = 1;
+        bool paper = false;
+        for (size_t i = 1; i < s.size() && s[i].Code != 0; ++i) {
+            const TDXFGroup &g = s[i];
+            const int64_t n = std::clamp<int64_t>(std::atoll(g.Value.c_str()), 1, 32767);
+            if (g.Code == 70)
+                columns = n;
+            else if (g.Code == 71)
+                rows = n;
+            else if (g.Code == 67 && g.Value == "1")
+                paper = true;
+        }
+        if (!paper)
+            copies += columns * rows - 1;
+    }
+    return copies;
+}
 
 // The entities inside the blocks of model space that a block does not keep
 // (only LINE, ARC, CIRCLE, POLYLINE and LWPOLYLINE are drawn at its
@@ -374,6 +401,9 @@ void TDXFImportModel::ReportLeftOut(const TDXFDrawing &drawing, TImportReport &r
             report.LeftOut(name + " entity inside a block", name + " entities inside blocks", blockReason,
                            clip(count));
     }
+    report.LeftOut("further copy of an array insert", "further copies of array inserts",
+                   "an insert with columns and rows draws its block once, at its insertion point",
+                   clip(DXFArrayCopiesLeftOut(Reader.Segments)));
     report.LeftOut("insert of a block the file does not define", "inserts of blocks the file does not define",
                    "there is nothing to draw", clip(drawing.MissingBlockInserts));
     report.LeftOut("outline of fewer than two points", "outlines of fewer than two points",

@@ -1,5 +1,6 @@
 #include "editor/exchange/raster_import.h"
 
+#include "editor/exchange/geotiff_tags.h"
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
 #include "editor/shell/geo/geo_lib.h"
@@ -9,6 +10,7 @@
 
 #include "platform/wait_cursor.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QString>
@@ -49,6 +51,41 @@ void RasterNonStandard(const std::string &world, const std::string &why, TImport
     report.Warn(world + " contains non-standard geo-reference values.");
 }
 
+// A number of a placement in a message, with a point as the decimal
+// separator.
+std::string RasterNumber(double v) { return QString::number(v, 'g', 12).toStdString(); }
+
+// Where a placement puts the image, in metres, for the report.
+std::string RasterWhere(const TRasterPlacement &p)
+{
+    return "lower-left corner " + RasterNumber(p.OriginX / 100.0) + ", " + RasterNumber(p.OriginY / 100.0) +
+           ", " + RasterNumber(p.Width / 100.0) + " by " + RasterNumber(p.Height / 100.0) + " m";
+}
+
+// The coordinate system a TIFF's tags name, for the report; empty for none.
+std::string RasterTagSystem(const TGeoTiffTags &tags)
+{
+    return tags.Epsg ? " (its tags name the coordinate system EPSG:" + std::to_string(tags.Epsg) +
+                           ", which the import takes to be the map's grid)"
+                     : "";
+}
+
+// A file that starts as gzip's do.
+bool RasterGzipped(const std::string &file)
+{
+    QFile f(QString::fromStdString(file));
+    return f.open(QIODevice::ReadOnly) && f.read(2) == QByteArray("\x1f\x8b", 2);
+}
+
+// Two placements that differ by more than a map unit at an edge.
+bool RasterPlacementsDiffer(const TRasterPlacement &a, const TRasterPlacement &b)
+{
+    auto off = [](int64_t x, int64_t y) { return x - y > 1 || y - x > 1; };
+    return off(a.OriginX, b.OriginX) || off(a.OriginY, b.OriginY) ||
+           off(int64_t(a.OriginX) + a.Width, int64_t(b.OriginX) + b.Width) ||
+           off(int64_t(a.OriginY) + a.Height, int64_t(b.OriginY) + b.Height);
+}
+
 } // namespace
 
 TRasterImportModel::TPreview TRasterImportModel::Prepare(const std::string &file)
@@ -74,6 +111,11 @@ TRasterImportModel::TPreview TRasterImportModel::Prepare(const std::string &file
         p.Line1 =
             "Geo-referencing data has been found for this file and this will be used to position the raster. "
             "Tick the box below to cancel this action.";
+        p.Placeable = true;
+    } else if (ReadGeoTiffTags(p.File).Found == TGeoTiffTags::Kind::Placed) {
+        p.Line1 =
+            "Geo-referencing data has been found in this file's own GeoTIFF tags and this will be used to "
+            "position the raster. Tick the box below to cancel this action.";
         p.Placeable = true;
     } else if (TGeoLib::ParseTileName(BaseName(p.File), tile.OriginX, tile.OriginY, tile.Width)) {
         p.Line1 = "This file is recognised as an OSGB tile and the raster will be positioned automatically. "
@@ -161,23 +203,36 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
     const int grid = map.GridSystem();
     const std::string world = WorldFileOf(file);
     const IKrtRaster raster = object.Raster();
+    // A TIFF may carry a placement of its own in its GeoTIFF tags. A world
+    // file beside it decides, as it always has; the tags place the image
+    // when there is none, and the report says when the two disagree.
+    const TGeoTiffTags tags = ReadGeoTiffTags(file);
+    // The world file's pixel sizes are of the image's own pixels: their
+    // counts are read from the image. The control's placement gives them
+    // only through its scale and resolution, which a document's units or a
+    // scale of 0 put out; it serves when the image does not say.
+    const QSize size = QImageReader(QString::fromStdString(file)).size();
+    int64_t columns = size.width(), rows = size.height();
+    const double scale = raster.RasterScale();
+    if ((columns <= 0 || rows <= 0) && scale > 0 && std::isfinite(scale)) {
+        columns = std::llround(raster.Width() * raster.ResolutionX() / (scale * 2.54));
+        rows = std::llround(raster.Height() * raster.ResolutionY() / (scale * 2.54));
+    }
+    const std::string name = ExtractFileName(file);
     TRasterPlacement placement;
     if (!world.empty()) {
+        const auto tagsNotUsed = [&] {
+            if (tags.Found == TGeoTiffTags::Kind::Placed)
+                report.Warn(
+                    name +
+                    " also carries a placement of its own in its GeoTIFF tags, which was not used: the "
+                    "world file beside it decides.");
+        };
         TWorldFile values;
         if (!values.Read(world)) {
             RasterNonStandard(world, "the world file does not hold six numbers", report);
+            tagsNotUsed();
             return;
-        }
-        // The world file's pixel sizes are of the image's own pixels: their
-        // counts are read from the image. The control's placement gives them
-        // only through its scale and resolution, which a document's units or
-        // a scale of 0 put out; it serves when the image does not say.
-        const QSize size = QImageReader(QString::fromStdString(file)).size();
-        int64_t columns = size.width(), rows = size.height();
-        const double scale = raster.RasterScale();
-        if ((columns <= 0 || rows <= 0) && scale > 0 && std::isfinite(scale)) {
-            columns = std::llround(raster.Width() * raster.ResolutionX() / (scale * 2.54));
-            rows = std::llround(raster.Height() * raster.ResolutionY() / (scale * 2.54));
         }
         bool relocated = false;
         if (!PlaceByWorldFile(values, columns, rows, grid, placement, &relocated)) {
@@ -189,15 +244,52 @@ void TRasterImportModel::GeoReference(TPMap &map, const IKrtObject &object, cons
                     : "the world file's pixel sizes are zero or of the wrong sign, or it places "
                       "the image beyond the map's range",
                 report);
+            tagsNotUsed();
             return;
         }
         if (relocated)
             Global().TraceText("Irish Grid relocated to ITM");
         Global().TraceText("Geo-referenced by " + world);
-    } else if (PlaceByTile(file, grid, placement)) {
-        Global().TraceText("Geo-referenced as tile \"" + BaseName(file) + "\"");
+        if (tags.Found == TGeoTiffTags::Kind::Placed) {
+            TRasterPlacement own;
+            const bool ownPlaces = PlaceByWorldFile(tags.World, columns, rows, grid, own);
+            if (!ownPlaces || RasterPlacementsDiffer(own, placement))
+                report.Warn(name + " carries a placement of its own in its GeoTIFF tags" +
+                            RasterTagSystem(tags) + " that differs from its world file " + world +
+                            ": the world file's placement (" + RasterWhere(placement) +
+                            ") was used, not the tags' (" +
+                            (ownPlaces ? RasterWhere(own)
+                                       : std::string("a turned image or pixel sizes of the "
+                                                     "wrong sign")) +
+                            ").");
+        }
+    } else if (tags.Found == TGeoTiffTags::Kind::Placed) {
+        if (!PlaceByWorldFile(tags.World, columns, rows, grid, placement)) {
+            Global().TraceError(file + " has non-standard GeoTIFF placement tags");
+            report.LeftOut(
+                "placement by its GeoTIFF tags", "placements by their GeoTIFF tags",
+                tags.World.B != 0 || tags.World.D != 0
+                    ? "the tags turn the image, which the import does not take; the raster stays "
+                      "where the map put it"
+                    : "the tags' pixel sizes are zero or of the wrong sign, or they place the image "
+                      "beyond the map's range; the raster stays where the map put it");
+            report.Warn(name + " contains non-standard geo-reference values in its GeoTIFF tags.");
+            return;
+        }
+        Global().TraceText("Geo-referenced by the GeoTIFF tags of " + file);
+        report.Note(name + " was placed by its own GeoTIFF tags" + RasterTagSystem(tags) + ": " +
+                    RasterWhere(placement) + ".");
     } else {
-        return;
+        const bool tile = PlaceByTile(file, grid, placement);
+        if (tags.Found == TGeoTiffTags::Kind::Unusable) {
+            Global().TraceError(file + " has GeoTIFF tags that give no placement: " + tags.Why);
+            report.LeftOut("placement by its GeoTIFF tags", "placements by their GeoTIFF tags",
+                           tags.Why + (tile ? "; it was placed by its tile name instead"
+                                            : "; the raster stays where the map put it"));
+        }
+        if (!tile)
+            return;
+        Global().TraceText("Geo-referenced as tile \"" + BaseName(file) + "\"");
     }
     raster.PutOriginX(placement.OriginX);
     raster.PutOriginY(placement.OriginY);
@@ -226,6 +318,11 @@ int TRasterImportModel::Import(TPMap &map, const std::vector<std::string> &files
             } else if (!Exists(file)) {
                 report.LeftOut("missing file", "missing files", "not found");
                 report.Note("Not found: \"" + file + "\".");
+            } else if (RasterGzipped(file)) {
+                report.LeftOut("compressed file", "compressed files",
+                               "compressed with gzip: the import reads images, not archives");
+                report.Warn("The file \"" + file +
+                            "\" is compressed with gzip: unpack it, then import the image inside.");
             } else if (!QImageReader(QString::fromStdString(file)).canRead()) {
                 // An image that cannot be read is refused before the map is
                 // touched, so a refused file leaves no step behind.

@@ -1,9 +1,11 @@
 // What the raster import dialog does, without its controls: which file of a
 // TIFF and its BMP twin is imported, what placement the file will get, and
 // the import of one file or a batch into a map as one undo step, each
-// raster placed by its world file (".tfw" or ".jgw") or, on an OSGB map, by
-// an OS tile name. Extensions, the twin and the world files are found
-// whatever their case; the path itself is kept as it is.
+// raster placed by its world file (".tfw" or ".jgw"), else by the placement
+// a TIFF carries in its own GeoTIFF tags, else, on an OSGB map, by an OS
+// tile name. A world file decides over the tags; when the two disagree the
+// report says so and which was used. Extensions, the twin and the world
+// files are found whatever their case; the path itself is kept as it is.
 #pragma once
 
 #include "editor/shell/geo/world_file.h"

@@ -9,7 +9,7 @@
 # the title box template library and its parser (titles), the XML element
 # tree (xml), the KML load (kml), both GML scanners (gml), the zip
 # server's unpacking (zip), the DXF reader with its object builder, the
-# CSV check and rows and the world-file reader (exchange), the sport pitch
+# CSV check and rows and the world-file and GeoTIFF tag readers (exchange), the sport pitch
 # definitions (pitches), the data link's CSV reader (datalink), the
 # survey templates, tree survey files and tree legend file, its templates
 # drawn on a map of the fake control (trees),
@@ -178,6 +178,7 @@ skw_seeds() { QT_QPA_PLATFORM=offscreen SKW_FUZZ_SEEDS="$1" "$build/skw_survey_f
 world_seeds() {
   printf '0.5\n0\n0\n-0.5\n10.25\n59.75\n' >"$1/plain"
   printf '1\r\n0\r\n0\r\n-1\r\n300000.5\r\n250000.5\r\n' >"$1/irish"
+  cp "$src"/tests/data/geotiff/*.tif "$1"
 }
 
 spawn fuzz_editor xml_fuzz xml/xml_fuzz.cpp xml_seeds

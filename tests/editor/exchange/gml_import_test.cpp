@@ -352,6 +352,55 @@ TEST_P(GMLImport, VectorMap)
     EXPECT_EQ(model.Unassigned, 1); // the point has no rule
 }
 
+// A rule's key is the number of the layer it makes, and a layer of that
+// number already in the map takes the features: the two products' rules
+// keep their keys apart, so that VectorMap imported after MasterMap draws
+// on its own layers, not on MasterMap's of the same numbers. Every member
+// of the file is drawn or reported, as many as ogrinfo reads.
+TEST_P(GMLImport, VectorMapAfterMasterMapKeepsItsOwnLayers)
+{
+    std::map<int32_t, std::string> keys;
+    for (const char *name : {"MasterMap.ini", "VectorMap.ini"}) {
+        TOSGMLLayers rules(std::string(MAP_SOURCE_DIR) + "/resources/gml/" + name);
+        ASSERT_TRUE(rules.ReadRules()) << rules.Error;
+        for (const TOSGMLLayerParms &rule : rules.Layers) {
+            const auto [at, added] = keys.emplace(rule.Key, std::string(name) + " " + rule.Name);
+            EXPECT_TRUE(added) << name << " " << rule.Name << " has the key of " << at->second;
+        }
+    }
+
+    MessageRecorder answers(IDNO);
+    ASSERT_TRUE(Import("mastermap.gml"));
+    const auto masterMap = PerLayer();
+    ASSERT_TRUE(Import("vectormap.gml")) << model.Status;
+    auto layers = PerLayer();
+    for (const char *name : {"Buildings", "Boundaries"})
+        EXPECT_EQ(layers[name], masterMap.at(name)) << name;
+    EXPECT_EQ(layers["Areas"], 1);
+    EXPECT_EQ(layers["Roads"], 1);
+    // MasterMap's names and VectorMap's are layers of their own.
+    int names = 0, lines = 0;
+    TMapEnumerator all(map->Control().MapLayers());
+    while (const IKrtObject l = all.Next()) {
+        const std::string name = l.Layer().Name();
+        names += name == "Names" ? map->GetLayerObjects(l).Count() : 0;
+        lines += name == "Lines" ? 1 : 0;
+    }
+    EXPECT_EQ(names, 2);
+    EXPECT_EQ(lines, 2);
+
+    // ogrinfo reads each member of the file by its feature code.
+    const std::string outside =
+        RunTool({"ogrinfo", "-ro", "-oo", "WRITE_GFS=NO", "-al", "-q", GmlFixture("vectormap.gml")});
+    int members = 0;
+    for (size_t at = outside.find("OGRFeature(featureCode)"); at != std::string::npos;
+         at = outside.find("OGRFeature(featureCode)", at + 1))
+        ++members;
+    ASSERT_GT(members, 0) << outside;
+    EXPECT_EQ(model.Drawn + model.Unassigned, members);
+    EXPECT_EQ(model.Drawn, 4);
+}
+
 TEST_P(GMLImport, TheGridIsCheckedAtActivation)
 {
     TPMap utm(tab.get(), ClassOf(GetParam()));

@@ -9,6 +9,7 @@
 #include "tests/editor/shell/support/message_hook.h"
 
 #include "editor/exchange/dxf_import.h"
+#include "editor/exchange/geotiff_tags.h"
 #include "editor/exchange/raster_export.h"
 #include "editor/exchange/raster_import.h"
 #include "editor/shell/geo/geo_lib.h"
@@ -46,9 +47,39 @@ std::pair<int32_t, int32_t> Corner(const QJsonObject &info, const char *name)
     return {int32_t(std::lround(c.at(0).toDouble() * 100)), int32_t(std::lround(c.at(1).toDouble() * 100))};
 }
 
+// A raster's corners where gdalinfo puts the image's corners (by its world
+// file alone when worldFileOnly).
+void ExpectPlacedAsGdal(const IKrtRaster &r, const std::string &file, bool worldFileOnly)
+{
+    const QJsonObject info = GdalInfo(file, worldFileOnly);
+    const auto lowerLeft = Corner(info, "lowerLeft");
+    const auto upperRight = Corner(info, "upperRight");
+    EXPECT_EQ(r.OriginX(), lowerLeft.first);
+    EXPECT_EQ(r.OriginY(), lowerLeft.second);
+    EXPECT_EQ(r.OriginX() + r.Width(), upperRight.first);
+    EXPECT_EQ(r.OriginY() + r.Height(), upperRight.second);
+}
+
 void WriteText(const std::string &path, const std::string &text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The GeoTIFF images of tests/data/geotiff (make_fixtures.sh says how they
+// were made).
+std::string GeoTiffFixture(const std::string &name)
+{
+    return std::string(MAP_TEST_DATA_DIR) + "/geotiff/" + name;
+}
+
+// The geotransform gdalinfo reads of an image (GDAL's own order: the tags
+// first); empty when it reads none.
+std::vector<double> GdalGeoTransform(const std::string &path)
+{
+    std::vector<double> gt;
+    for (const QJsonValue v : GdalInfo(path).value("geoTransform").toArray())
+        gt.push_back(v.toDouble());
+    return gt;
 }
 
 TEST(RasterPlacement, WorldFilesPlaceOrRefuse)
@@ -111,6 +142,114 @@ TEST(RasterPlacement, TileNamesPlaceOnlyOnOSGBMaps)
     EXPECT_FALSE(TRasterImportModel::PlaceByTile("/data/photo.tif", 61, p));
 }
 
+// The placement tags of TIFF files in each form GDAL writes them, read as
+// gdalinfo reads them: the six numbers of its geotransform.
+TEST(GeoTiffTags, ThePlacementOfTheTagsIsGdals)
+{
+    struct Case {
+        std::string file;
+        TGeoTiffTags::Kind kind;
+        int epsg;
+    };
+    const std::vector<Case> cases = {
+        {GeoTiffFixture("tags_only.tif"), TGeoTiffTags::Kind::Placed, 26711},
+        {GeoTiffFixture("tags_big_endian.tif"), TGeoTiffTags::Kind::Placed, 26711},
+        {GeoTiffFixture("tags_bigtiff.tif"), TGeoTiffTags::Kind::Placed, 26711},
+        {GeoTiffFixture("tags_pixel_is_point.tif"), TGeoTiffTags::Kind::Placed, 26711},
+        {GeoTiffFixture("tags_turned.tif"), TGeoTiffTags::Kind::Placed, 26711},
+        // GDAL names no coordinate system by code for control points.
+        {GeoTiffFixture("tags_control_points.tif"), TGeoTiffTags::Kind::Unusable, 0},
+        // Three bands and no coordinate system.
+        {std::string(MAP_TEST_DATA_DIR) + "/raster_seeds/rgb.tif", TGeoTiffTags::Kind::Placed, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string &path = c.file;
+        const TGeoTiffTags tags = ReadGeoTiffTags(path);
+        ASSERT_EQ(tags.Found, c.kind) << tags.Why;
+        EXPECT_EQ(tags.Epsg, c.epsg);
+        const std::vector<double> gt = GdalGeoTransform(path);
+        if (c.kind != TGeoTiffTags::Kind::Placed) {
+            EXPECT_NE(tags.Why.find("control points"), std::string::npos) << tags.Why;
+            continue;
+        }
+        ASSERT_EQ(gt.size(), 6u) << RunTool({"gdalinfo", path});
+        const TWorldFile &w = tags.World;
+        const double ours[6] = {w.C - w.A / 2 - w.B / 2, w.A, w.B, w.F - w.D / 2 - w.E / 2, w.D, w.E};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(ours[i], gt[size_t(i)], 1e-6) << "term " << i;
+    }
+    // Images without the tags, and files that are no TIFF.
+    for (const std::string &path :
+         {GeoTiffFixture("no_tags.tif"), std::string(MAP_TEST_DATA_DIR) + "/raster_seeds/rgb.png",
+          GeoTiffFixture("make_fixtures.sh"), GeoTiffFixture("missing.tif")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(ReadGeoTiffTags(path).Found, TGeoTiffTags::Kind::None);
+    }
+}
+
+// A damaged TIFF is read within its bytes: cut short anywhere, or with its
+// offsets and counts overwritten, it gives no placement or the one it
+// holds, never another, and the reader stays inside the file.
+TEST(GeoTiffTags, DamagedFilesGiveNoOtherPlacement)
+{
+    QTemporaryDir dir;
+    const std::string damaged = dir.path().toStdString() + "/damaged.tif";
+    for (const char *name : {"tags_only.tif", "tags_big_endian.tif", "tags_bigtiff.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadBytes(GeoTiffFixture(name));
+        const TGeoTiffTags whole = ReadGeoTiffTags(GeoTiffFixture(name));
+        ASSERT_EQ(whole.Found, TGeoTiffTags::Kind::Placed);
+        auto check = [&](const std::string &text, const std::string &what) {
+            WriteText(damaged, text);
+            const TGeoTiffTags t = ReadGeoTiffTags(damaged);
+            if (t.Found == TGeoTiffTags::Kind::Placed) {
+                EXPECT_EQ(t.World.C, whole.World.C) << what;
+                EXPECT_EQ(t.World.F, whole.World.F) << what;
+                EXPECT_EQ(t.World.A, whole.World.A) << what;
+                EXPECT_EQ(t.World.E, whole.World.E) << what;
+            } else if (t.Found == TGeoTiffTags::Kind::Unusable) {
+                EXPECT_FALSE(t.Why.empty()) << what;
+            }
+            return t.Found;
+        };
+        int cut = 0;
+        for (size_t n = 0; n < bytes.size(); ++n)
+            cut += check(bytes.substr(0, n), "cut at " + std::to_string(n)) != TGeoTiffTags::Kind::Placed;
+        // Cut before its tags' values it gives no placement.
+        EXPECT_GT(cut, 8);
+        // The directory's offset and its count of entries far beyond the
+        // file are refused with a reason.
+        const bool big = bytes[0] == 'M', bigTiff = bytes[2] == 43 || bytes[3] == 43;
+        const size_t at = bigTiff ? 8 : 4, width = bigTiff ? 8 : 4;
+        size_t directory = 0;
+        for (size_t i = 0; i < width; ++i)
+            directory |= size_t(uint8_t(bytes[at + (big ? i : width - 1 - i)])) << (8 * (width - 1 - i));
+        ASSERT_LT(directory, bytes.size());
+        std::string far = bytes;
+        far.replace(at, width, width, char(0xff));
+        EXPECT_EQ(check(far, "directory offset"), TGeoTiffTags::Kind::Unusable);
+        std::string many = bytes;
+        many.replace(directory, bigTiff ? 8 : 2, bigTiff ? 8 : 2, char(0xff));
+        EXPECT_EQ(check(many, "entry count"), TGeoTiffTags::Kind::Unusable);
+        // Every byte set to 0xff in turn: what is read stays finite, and
+        // what is refused says why.
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            std::string b = bytes;
+            b[i] = char(0xff);
+            WriteText(damaged, b);
+            const TGeoTiffTags t = ReadGeoTiffTags(damaged);
+            if (t.Found == TGeoTiffTags::Kind::Placed) {
+                EXPECT_TRUE(std::isfinite(t.World.C) && std::isfinite(t.World.F) &&
+                            std::isfinite(t.World.A) && std::isfinite(t.World.E))
+                    << i;
+            } else if (t.Found == TGeoTiffTags::Kind::Unusable) {
+                EXPECT_FALSE(t.Why.empty()) << i;
+            }
+        }
+    }
+}
+
 class RasterFiles : public ::testing::Test {
 protected:
     std::string Path(const std::string &name) const { return dir.path().toStdString() + "/" + name; }
@@ -134,6 +273,10 @@ TEST_F(RasterFiles, PreviewFindsTwinsAndWorldFilesWhateverTheirCase)
     EXPECT_TRUE(tile.Placeable);
     EXPECT_NE(tile.Line1.find("recognised as an OSGB tile"), std::string::npos);
     EXPECT_NE(tile.Line2.find("can be converted to bitmap"), std::string::npos);
+    // A TIFF that carries its placement in its own tags.
+    const TRasterImportModel::TPreview tags = TRasterImportModel::Prepare(GeoTiffFixture("tags_only.tif"));
+    EXPECT_TRUE(tags.Placeable);
+    EXPECT_NE(tags.Line1.find("found in this file's own GeoTIFF tags"), std::string::npos) << tags.Line1;
     WriteText(Path("photo.png"), "x");
     const TRasterImportModel::TPreview none = TRasterImportModel::Prepare(Path("photo.png"));
     EXPECT_FALSE(none.Placeable);
@@ -144,8 +287,10 @@ TEST_F(RasterFiles, PreviewFindsTwinsAndWorldFilesWhateverTheirCase)
 class RasterImport : public ExchangeMapTest {
 protected:
     // An image of GDAL's with its world file: upper left (x, y) metres,
-    // pixels of the size given.
-    std::string Image(const std::string &name, double x, double y, double pixel, int w = 100, int h = 100)
+    // pixels of the size given; a TIFF carries the placement in its own
+    // tags too unless ownTags is false.
+    std::string Image(const std::string &name, double x, double y, double pixel, int w = 100, int h = 100,
+                      bool ownTags = true)
     {
         const std::string source = Path("source_" + name + ".tif");
         RunTool({"gdal_create", "-of", "GTiff", "-outsize", std::to_string(w), std::to_string(h), "-bands",
@@ -157,7 +302,8 @@ protected:
             QFile::rename(QString::fromStdString(Path(name.substr(0, name.size() - 4) + ".wld")),
                           QString::fromStdString(Path(name.substr(0, name.size() - 4) + ".jgw")));
         } else {
-            RunTool({"gdal_translate", "-q", "-of", "GTiff", "-co", "TFW=YES", source, file});
+            RunTool({"gdal_translate", "-q", "-of", "GTiff", "-co", "TFW=YES", "-co",
+                     ownTags ? "PROFILE=GDALGeoTIFF" : "PROFILE=BASELINE", source, file});
         }
         QFile::remove(QString::fromStdString(source));
         return file;
@@ -182,8 +328,9 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     const std::string jpg = Image("photo.jpg", 400000.25, 200100.75, 1.25, 80, 40);
     // With them outside images with world files whose numbers end in
     // commas; one of them also carries a placement of its own in its
-    // GeoTIFF tags, which GDAL prefers and the import does not read: each is
-    // placed where GDAL puts it by its world file alone.
+    // GeoTIFF tags, which GDAL prefers: the world file decides, each is
+    // placed where GDAL puts it by its world file alone, and the report
+    // tells of the tags that say otherwise.
     std::vector<std::string> files = {tif, jpg};
     const std::string outside =
         std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/raster/";
@@ -192,17 +339,30 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
             files.push_back(outside + name);
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
+        const size_t shown = answers.texts.size();
         ASSERT_EQ(model.Import(*map, {file}, false), 1) << (answers.texts.empty() ? "" : answers.texts[0]);
-        const IKrtRaster r = Rasters().back().Raster();
-        const QJsonObject info = GdalInfo(file, true);
-        const auto lowerLeft = Corner(info, "lowerLeft");
-        const auto upperRight = Corner(info, "upperRight");
-        EXPECT_EQ(r.OriginX(), lowerLeft.first);
-        EXPECT_EQ(r.OriginY(), lowerLeft.second);
-        EXPECT_EQ(r.OriginX() + r.Width(), upperRight.first);
-        EXPECT_EQ(r.OriginY() + r.Height(), upperRight.second);
+        ExpectPlacedAsGdal(Rasters().back().Raster(), file, true);
+        if (file.find("inconsistent") == std::string::npos) {
+            EXPECT_EQ(answers.texts.size(), shown) << answers.texts.back();
+            continue;
+        }
+        // The tags' own corners are GDAL's by its default order.
+        ASSERT_EQ(answers.texts.size(), shown + 1);
+        const QJsonObject own = GdalInfo(file);
+        const std::string tagsCorner =
+            "lower-left corner " +
+            QString::number(Corner(own, "lowerLeft").first / 100.0, 'g', 12).toStdString() + ", " +
+            QString::number(Corner(own, "lowerLeft").second / 100.0, 'g', 12).toStdString();
+        for (const std::string &line :
+             {std::string(
+                  "byte_inconsistent_georef.tif carries a placement of its own in its GeoTIFF tags (its tags "
+                  "name the coordinate system EPSG:26711"),
+              std::string("differs from its world file"),
+              std::string("the world file's placement (lower-left corner 99.5, 180.5, 20 by 20 m)"),
+              ") was used, not the tags' (" + tagsCorner})
+            EXPECT_NE(answers.texts.back().find(line), std::string::npos) << line << "\n"
+                                                                          << answers.texts.back();
     }
-    EXPECT_TRUE(answers.texts.empty());
     const IKrtRaster plan = Rasters().front().Raster();
     EXPECT_EQ(plan.OriginX(), 1000);
     EXPECT_EQ(plan.Width(), 5000);
@@ -210,11 +370,91 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     EXPECT_EQ(plan.FileName(), tif);
 }
 
+// Images that carry their placement in their own GeoTIFF tags, in each
+// form a TIFF holds it: placed where gdalinfo puts their corners when no
+// world file is beside them, with a note; with one, the world file decides,
+// and the report tells when the tags say otherwise; tags that give no
+// placement are reported and the raster stays where the map put it.
+TEST_P(RasterImport, GeoTiffTagsPlaceImagesWithoutWorldFilesAndDisagreementsAreTold)
+{
+    map->SetGridSystem(61);
+    struct Case {
+        const char *file;
+        bool worldFileOnly;              // placed by the world file, as gdalinfo reads it alone
+        std::vector<std::string> report; // lines of the report; empty: none shown
+    };
+    const std::vector<Case> placed = {
+        {"tags_only.tif", false, {}},
+        {"tags_big_endian.tif", false, {}},
+        {"tags_bigtiff.tif", false, {}},
+        {"tags_pixel_is_point.tif", false, {}},
+        {"tags_world_agree.tif", false, {}},
+        {"tags_world_differ.tif",
+         true,
+         {"tags_world_differ.tif carries a placement of its own in its GeoTIFF tags (its tags name the "
+          "coordinate "
+          "system EPSG:26711",
+          "the world file's placement (lower-left corner 100, -400, 1200 by 600 m) was used, not the tags' "
+          "(lower-left corner 440720, 3750720, 1200 by 600 m)."}},
+    };
+    for (const Case &c : placed) {
+        SCOPED_TRACE(c.file);
+        const std::string path = GeoTiffFixture(c.file);
+        MessageRecorder answers(IDOK);
+        ASSERT_EQ(model.Import(*map, {path}, false), 1) << model.LastReport;
+        ExpectPlacedAsGdal(Rasters().back().Raster(), path, c.worldFileOnly);
+        if (c.report.empty()) {
+            EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
+            // Placed by the tags, it says so beside the count.
+            if (!c.worldFileOnly && TRasterImportModel::WorldFileOf(path).empty()) {
+                EXPECT_NE(
+                    model.LastReport.find(std::string(c.file) +
+                                          " was placed by its own GeoTIFF tags (its tags name the coordinate "
+                                          "system EPSG:26711, which the import takes to be the map's grid): "
+                                          "lower-left corner 440720, 3750720, 1200 by 600 m."),
+                    std::string::npos)
+                    << model.LastReport;
+            }
+            continue;
+        }
+        ASSERT_EQ(answers.texts.size(), 1u);
+        for (const std::string &line : c.report)
+            EXPECT_NE(answers.texts[0].find(line), std::string::npos) << line << "\n" << answers.texts[0];
+    }
+
+    struct Refused {
+        const char *file;
+        const char *why;
+    };
+    const std::vector<Refused> refused = {
+        {"tags_turned.tif", "the tags turn the image"},
+        {"tags_control_points.tif", "control points without a pixel scale"},
+    };
+    for (const Refused &c : refused) {
+        SCOPED_TRACE(c.file);
+        const std::string path = GeoTiffFixture(c.file);
+        ASSERT_EQ(model.Import(*map, {path}, true), 1);
+        const IKrtRaster unplaced = Rasters().back().Raster();
+        MessageRecorder answers(IDOK);
+        ASSERT_EQ(model.Import(*map, {path}, false), 1);
+        const IKrtRaster r = Rasters().back().Raster();
+        EXPECT_EQ(r.OriginX(), unplaced.OriginX());
+        EXPECT_EQ(r.OriginY(), unplaced.OriginY());
+        EXPECT_EQ(r.Width(), unplaced.Width());
+        ASSERT_EQ(answers.texts.size(), 1u);
+        for (const std::string &line :
+             {std::string("\r  1 placement by its GeoTIFF tags: "), std::string(c.why),
+              std::string("the raster stays where the map put it")})
+            EXPECT_NE(answers.texts[0].find(line), std::string::npos) << line << "\n" << answers.texts[0];
+    }
+}
+
 TEST_P(RasterImport, TileNamesTwinsAndABatchAreOneUndoStep)
 {
     MessageRecorder answers(IDOK);
     map->SetGridSystem(61);
-    const std::string tile = Image("su1234.tif", 0, 100, 1);
+    // A tile without a world file or placement tags of its own.
+    const std::string tile = Image("su1234.tif", 0, 100, 1, 100, 100, false);
     QFile::remove(QString::fromStdString(Path("su1234.tfw")));
     const std::string other = Image("Other.TIF", 5000, 6000, 2);
     const std::string third = Image("third.tif", 100, 200, 1);
@@ -308,16 +548,25 @@ TEST_P(RasterImport, FilesTheMapCannotTakeChangeNothing)
 {
     const std::string broken = Write("not an image at all", "broken.png");
     const std::string longName = Path(std::string(130, 'a') + ".png");
+    // An image packed by gzip, as images are handed round.
+    const std::string packed = Path("packed.tif");
+    ASSERT_TRUE(
+        QFile::copy(QString::fromStdString(GeoTiffFixture("tags_only.tif")), QString::fromStdString(packed)));
+    RunTool({"gzip", packed});
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(packed + ".gz")));
     const State before = Now();
     MessageRecorder answers(IDOK);
-    EXPECT_EQ(model.Import(*map, {broken, longName, Path("missing.png")}, false), 0);
+    EXPECT_EQ(model.Import(*map, {broken, longName, Path("missing.png"), packed + ".gz"}, false), 0);
     // One report at the end names each file left out, the missing one
     // too.
     ASSERT_EQ(answers.texts.size(), 1u);
     const std::string &report = answers.texts[0];
-    for (const char *line : {"Imported from 3 files: 0 objects.", "\r  1 file that is no image: ",
-                             "\r  1 file with a name too long: ", "\r  1 missing file: not found.",
-                             "broken.png\" is not an image", "more than 125 characters long"})
+    for (const char *line :
+         {"Imported from 4 files: 0 objects.", "\r  1 file that is no image: ",
+          "\r  1 file with a name too long: ", "\r  1 missing file: not found.",
+          "broken.png\" is not an image", "more than 125 characters long",
+          "\r  1 compressed file: compressed with gzip",
+          "packed.tif.gz\" is compressed with gzip: unpack it, then import the image inside."})
         EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
     EXPECT_EQ(Now(), before);
 }

@@ -1,13 +1,15 @@
 // libFuzzer targets of the DXF, CSV and world-file readers, one chosen when
 // built (EXCHANGE_FUZZ_KIND): 0 the DXF reader with the object builder and
 // the drawing turned into map units, 1 the CSV file's check, sample and
-// rows, 2 the world-file reader with the placement it gives. Any bytes are
+// rows, 2 the world-file reader with the placement it gives, and the same
+// bytes as a TIFF whose GeoTIFF tags are read for a placement. Any bytes are
 // either refused with a reason or give what they can hold: outlines of two
 // points at least, rows as wide as the sample, placements inside the map's
 // range.
 #include "editor/exchange/csv_import.h"
 #include "editor/exchange/dxf_drawing.h"
 #include "editor/exchange/dxf_reader.h"
+#include "editor/exchange/geotiff_tags.h"
 #include "editor/exchange/raster_import.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/geo/world_file.h"
@@ -83,11 +85,8 @@ void csv(const uint8_t *data, size_t size)
     }
 }
 
-void world(const uint8_t *data, size_t size)
+void place(const TWorldFile &values)
 {
-    TWorldFile values;
-    if (!values.Read(file("t.tfw", data, size)))
-        return;
     for (int grid : {61, 62}) {
         TRasterPlacement p;
         if (!TRasterImportModel::PlaceByWorldFile(values, 100, 80, grid, p))
@@ -95,6 +94,17 @@ void world(const uint8_t *data, size_t size)
         check(p.Width > 0 && p.Height > 0);
         check(int64_t(p.OriginX) + p.Width <= INT32_MAX && int64_t(p.OriginY) + p.Height <= INT32_MAX);
     }
+}
+
+void world(const uint8_t *data, size_t size)
+{
+    const TGeoTiffTags tags = ReadGeoTiffTags(file("t.tif", data, size));
+    check(tags.Found != TGeoTiffTags::Kind::Unusable || !tags.Why.empty());
+    if (tags.Found == TGeoTiffTags::Kind::Placed)
+        place(tags.World);
+    TWorldFile values;
+    if (values.Read(file("t.tfw", data, size)))
+        place(values);
 }
 
 } // namespace
