@@ -1,13 +1,18 @@
 // The map cleaner's run (scan, clean and duplicate search, in its undo step,
-// letting pending messages run as its dialog does) over 100 000 polylines
-// and polygons of 4 to 20 vertices on 10 layers, a tenth of them exact
-// copies of others on their layer, against a plain pass that reads the same
-// objects through the same control members and puts each object's layer,
-// type and points into one std::unordered_set. Target: the cleaner takes
-// at most 3 times the plain pass. Outside the timed part both must have
-// found the same number of duplicates, the cleaned map must hold no
-// duplicate and one object fewer for each, and Undo must bring every object
-// back; the ratio is printed only when they match.
+// letting pending messages run as its dialog does) over 100 000 polygons of
+// 4 to 20 vertices on 10 layers, as a shapefile import leaves them: a tenth
+// of them exact copies of others on their layer, and 1 000 of the others
+// with a vertex repeated, which the cleaner rebuilds. Against it, in the
+// same rounds (each round times both, one after the other), a plain pass
+// that reads the same objects through the same control members and puts
+// each polygon's layer, type and points into one std::unordered_set.
+// Target: the cleaner takes at most 2.5 times the plain pass (measured
+// 1.98: the cleaner 1.27 s, the plain pass 0.60 s, the medians of 3 rounds
+// on 4 processors of a loaded machine). Outside the timed part both must
+// have found the same number of duplicates and of polygons with a repeated
+// vertex, the cleaned map must hold no duplicate and no repeat and one
+// polygon fewer for each duplicate, and Undo must bring every object back;
+// the ratio is printed only when they match.
 // Run: build/<config>/bench/cleaner/cleaner
 #include "bench/support/bench_check.h"
 #include "bench/support/bench_editor_map.h"
@@ -20,6 +25,7 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +39,10 @@ namespace {
 constexpr int kObjects = 100000;
 constexpr int kLayers = 10;
 constexpr int kCopies = kObjects / 10;
+constexpr int kRepeats = 1000;
 constexpr int32_t kUndoCommand = 459;
 constexpr int32_t kCleanerStep = 40;
+constexpr double kTargetRatio = 2.5;
 
 // One object as the plain pass files it: layer, type, then x and y of each
 // point.
@@ -63,16 +71,20 @@ struct Fixture : BenchEditorMap {
         std::uniform_int_distribution<int32_t> coordinate(0, 50000000), step(-5000, 5000), vertices(4, 20);
         std::vector<std::pair<TPoly, int>> originals;
         for (int k = 0; k < kObjects - kCopies; ++k) {
-            TPoly p(k % 2 == 1);
+            TPoly p(true);
             int32_t x = coordinate(random), y = coordinate(random);
             for (int i = vertices(random); i > 0; --i) {
                 p.AddXY(x, y);
-                x += step(random) | 1; // never a repeated point
+                if (k < kRepeats && i == 2)
+                    p.AddXY(x, y);               // a vertex given twice
+                x += std::abs(step(random)) | 1; // eastwards: no point met again
                 y += step(random);
             }
             originals.emplace_back(p, k % kLayers);
         }
-        std::uniform_int_distribution<size_t> pick(0, originals.size() - 1);
+        // The copies are of polygons without a repeat: a rebuilt polygon is
+        // a new object, which the duplicate search does not meet.
+        std::uniform_int_distribution<size_t> pick(size_t(kRepeats), originals.size() - 1);
         std::vector<std::pair<TPoly, int>> all = originals;
         for (int k = 0; k < kCopies; ++k)
             all.push_back(originals[pick(random)]);
@@ -93,10 +105,11 @@ Fixture &fixture()
 }
 
 // The plain pass: every map object read through the control members the
-// cleaner reads, each polyline and polygon filed once; the number of
-// polylines and polygons found again, and of those read.
+// cleaner reads, each polygon filed once; the number of polygons found
+// again, of those with a vertex repeated, and of those read.
 struct PlainResult {
     int duplicates = 0;
+    int repeats = 0;
     int objects = 0;
 };
 PlainResult PlainPass(TPMap &map)
@@ -114,75 +127,80 @@ PlainResult PlainPass(TPMap &map)
         const IKrtPoints points = o.Poly().Points();
         const int32_t n = points.Count();
         key.assign({o.hLayer(), type});
+        bool repeat = false;
         for (int32_t i = 0; i < n; ++i) {
             const IKrtPoint p = points.Item(i);
             key.push_back(p.x());
             key.push_back(p.y());
+            repeat = repeat || (i > 0 && key[key.size() - 2] == key[key.size() - 4] &&
+                                key[key.size() - 1] == key[key.size() - 3]);
         }
+        result.repeats += repeat;
         if (!seen.insert(key).second)
             ++result.duplicates;
     }
     return result;
 }
 
-int g_cleanerRemoved = -1;
-PlainResult g_plain, g_cleaned, g_undone;
-double g_cleanerSeconds = 0, g_plainSeconds = 0;
-
-void BM_Cleaner(benchmark::State &state)
+// Each round: the plain pass, then the cleaner in its undo step, both
+// timed; Undo, untimed, gives the next round its objects back.
+void BM_CleanerAgainstPlainPass(benchmark::State &state)
 {
     Fixture &f = fixture();
     if (!f.ready) {
         state.SkipWithError("no control");
         return;
     }
-    std::vector<double> times;
+    std::vector<double> plainTimes, cleanerTimes;
+    PlainResult plain, cleaned, undone;
+    int errors = -1;
+    std::string summary;
     bool first = true;
     for (auto _ : state) {
-        std::string summary;
-        const double seconds = SecondsOf([&] {
+        const double plainSeconds = SecondsOf([&] { plain = PlainPass(*f.map); });
+        int found = 0;
+        const double cleanerSeconds = SecondsOf([&] {
             TMapCleaner cleaner(f.map.get());
             cleaner.Pump = [] { QCoreApplication::processEvents(); };
             f.map->BeginUndoStep();
             summary = cleaner.Run();
             f.map->EndUndoStep(kCleanerStep);
+            found = cleaner.ErrorsFound();
         });
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
+        state.SetIterationTime(plainSeconds + cleanerSeconds);
+        plainTimes.push_back(plainSeconds);
+        cleanerTimes.push_back(cleanerSeconds);
         state.PauseTiming();
         if (first) {
-            g_cleanerRemoved = std::atoi(summary.c_str());
-            g_cleaned = PlainPass(*f.map);
+            errors = found;
+            cleaned = PlainPass(*f.map);
             first = false;
         }
         f.map->RunCommand(kUndoCommand);
-        g_undone = PlainPass(*f.map);
+        undone = PlainPass(*f.map);
         state.ResumeTiming();
     }
-    g_cleanerSeconds = MedianOf(times);
-}
-
-void BM_PlainPass(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
+    CheckResult(&state, "cleaner", "objects read", plain.objects, kObjects);
+    CheckResult(&state, "cleaner", "polygons with a repeat fixed by the cleaner", errors, plain.repeats);
+    CheckResult(&state, "cleaner", "summary",
+                summary == TMapCleaner::Summary(plain.repeats, plain.duplicates) ? 1 : 0, 1);
+    CheckResult(&state, "cleaner", "duplicates left by the cleaner", cleaned.duplicates, 0);
+    CheckResult(&state, "cleaner", "repeats left by the cleaner", cleaned.repeats, 0);
+    CheckResult(&state, "cleaner", "objects left by the cleaner", cleaned.objects,
+                plain.objects - plain.duplicates);
+    CheckResult(&state, "cleaner", "objects after Undo", undone.objects, plain.objects);
+    CheckResult(&state, "cleaner", "duplicates after Undo", undone.duplicates, plain.duplicates);
+    CheckResult(&state, "cleaner", "repeats after Undo", undone.repeats, plain.repeats);
+    if (ResultsMatched({"cleaner"})) {
+        const double ratio = MedianRatioOf(cleanerTimes, plainTimes);
+        state.counters["plain_ms"] = MedianOf(plainTimes) * 1000;
+        state.counters["cleaner_ms"] = MedianOf(cleanerTimes) * 1000;
+        state.counters["ratio"] = ratio;
+        std::printf(
+            "cleaner / plain pass: %.3f (target at most %.1f: %s); cleaner %.0f ms, plain pass %.0f ms\n",
+            ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED", MedianOf(cleanerTimes) * 1000,
+            MedianOf(plainTimes) * 1000);
     }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const double seconds = SecondsOf([&] { g_plain = PlainPass(*f.map); });
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-    }
-    g_plainSeconds = MedianOf(times);
-    CheckResult(&state, "cleaner", "objects read", g_plain.objects, kObjects);
-    CheckResult(&state, "cleaner", "duplicates removed by the cleaner", g_cleanerRemoved, g_plain.duplicates);
-    CheckResult(&state, "cleaner", "duplicates left by the cleaner", g_cleaned.duplicates, 0);
-    CheckResult(&state, "cleaner", "objects left by the cleaner", g_cleaned.objects,
-                g_plain.objects - g_plain.duplicates);
-    CheckResult(&state, "cleaner", "objects after Undo", g_undone.objects, g_plain.objects);
-    CheckResult(&state, "cleaner", "duplicates after Undo", g_undone.duplicates, g_plain.duplicates);
 }
 
 } // namespace
@@ -192,9 +210,7 @@ int main(int argc, char **argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     fixture();
-    RunTimedByHand(argc, argv, 3, {{"BM_Cleaner", BM_Cleaner}, {"BM_PlainPass", BM_PlainPass}});
-    if (ResultsMatched({"cleaner"}) && g_plainSeconds > 0)
-        std::printf("cleaner / plain pass: %.3f (target at most 3)\n", g_cleanerSeconds / g_plainSeconds);
+    RunTimedByHand(argc, argv, 3, {{"BM_CleanerAgainstPlainPass", BM_CleanerAgainstPlainPass}});
     g_fixture.reset(); // before the application object
     return ResultCheckStatus();
 }

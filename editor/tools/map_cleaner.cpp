@@ -4,6 +4,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
 
 #include <QApplication>
@@ -33,6 +34,10 @@ bool Blank(const std::string &text) { return text.find_first_not_of(" \t\r\n") =
 // Layers numbered above this belong to the editor's tools (title boxes,
 // legends, grids, trees) and to the page outline.
 constexpr int32_t kLastCleanedLayerNumber = 65535;
+
+// Objects scanned, buckets searched or objects deleted between two turns of
+// the event loop: a turn per object would cost more than the object.
+constexpr int64_t kCleanerBatch = 256;
 
 } // namespace
 
@@ -86,12 +91,28 @@ void TMapCleaner::Report(const std::string &text)
 
 void TMapCleaner::Progress(int percent)
 {
+    // Told once per whole percent: the bar shows no finer steps.
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
     if (OnProgress)
         OnProgress(percent);
 }
 
+void TMapCleaner::BatchDone(int64_t done, int64_t total)
+{
+    if (done % kCleanerBatch != 0 && done != total)
+        return;
+    Progress(RoundPercent(done, total));
+    if (Pump)
+        Pump();
+}
+
 std::string TMapCleaner::Run()
 {
+    // The map operations it calls for each object write no lines of their
+    // own: the run's steps and results are traced, not every object.
+    const TTraceQuiet quiet;
     running_ = true;
     changed_ = false;
     toolLayers_.clear();
@@ -100,6 +121,9 @@ std::string TMapCleaner::Run()
     buckets_.clear();
     keys_.clear();
     gone_.clear();
+    comparisons_ = 0;
+    scanned_ = 0;
+    lastPercent_ = -1;
     Progress(0);
     if (map_)
         Scan();
@@ -129,13 +153,15 @@ void TMapCleaner::Scan()
     const int32_t n = objects.Count();
     SetStatus("Scanning for errors ...");
     TMapEnumerator e(objects);
-    int32_t k = 0;
+    int64_t k = 0;
     for (IKrtObject o = e.Next(); o && running_; o = e.Next()) {
         CheckObject(o);
-        Progress(RoundPercent(++k, n));
-        if (Pump)
-            Pump();
+        // A Cancel is seen at the end of each batch, and at the end of the
+        // scan, before anything changes.
+        BatchDone(++k, std::max<int64_t>(n, k));
     }
+    if (running_ && Pump && k < n && k % kCleanerBatch != 0)
+        Pump();
     errorsFound_ = int(errors_.size());
     Global().TraceExit("FormCleaner.Scan()");
 }
@@ -149,9 +175,8 @@ void TMapCleaner::Changing()
         OnChanging();
 }
 
-bool TMapCleaner::OnToolLayer(const IKrtObject &object)
+bool TMapCleaner::OnToolLayer(int32_t handle)
 {
-    const int32_t handle = object.hLayer();
     if (handle == 0)
         return false;
     auto [at, fresh] = toolLayers_.try_emplace(handle, false);
@@ -166,13 +191,16 @@ bool TMapCleaner::OnToolLayer(const IKrtObject &object)
 void TMapCleaner::CheckObject(const IKrtObject &object)
 {
     const int32_t type = object.ObjectType();
+    if (type != otPolyline && type != otPolygon && type != otText && type != otGroup)
+        return;
     // What a tool draws on its own layers is drawn so on purpose (the title
     // box's scale bar has an edge of zero height, of four points of which
     // two repeat): those objects are neither faults nor duplicates.
-    if ((type == otPolyline || type == otPolygon || type == otText || type == otGroup) && OnToolLayer(object))
+    const int32_t layer = object.hLayer();
+    if (OnToolLayer(layer))
         return;
     if (type == otPolyline || type == otPolygon) {
-        CheckPoly(object, type);
+        CheckPoly(object, type, layer);
     } else if (type == otText) {
         if (Blank(object.Text().Text()))
             errors_.push_back({object, TMapError::EmptyText});
@@ -182,22 +210,27 @@ void TMapCleaner::CheckObject(const IKrtObject &object)
     }
 }
 
-void TMapCleaner::CheckPoly(const IKrtObject &object, int32_t type)
+void TMapCleaner::CheckPoly(const IKrtObject &object, int32_t type, int32_t layer)
 {
-    TPoly poly;
-    FromKrtPoly(poly, object.Poly());
-    const int c = poly.Count();
+    // The points as the control gives them, in one list read once.
+    const IKrtPoints read = object.Poly().Points();
+    const int32_t c = read.Count();
     if (type == otPolyline ? c <= 1 : c <= 2) {
         errors_.push_back({object, TMapError::InvalidPolygon});
         return;
     }
-    const std::vector<TPoint> &points = poly.Points.Items();
+    std::vector<TPoint> points;
+    points.reserve(size_t(c));
+    for (int32_t i = 0; i < c; ++i) {
+        const IKrtPoint p = read.Item(i);
+        points.emplace_back(p.x(), p.y());
+    }
     bool repeated = type == otPolygon && points.back() == points.front();
-    for (int i = 1; i < c && !repeated; ++i)
-        repeated = points[size_t(i)] == points[size_t(i - 1)];
+    for (size_t i = 1; i < points.size() && !repeated; ++i)
+        repeated = points[i] == points[i - 1];
     if (repeated)
         errors_.push_back({object, TMapError::DuplicatePoints});
-    AddToBucket({object, object.hObject(), object.hLayer(), type, points});
+    AddToBucket({object, object.hObject(), layer, type, std::move(points), scanned_++});
 }
 
 void TMapCleaner::AddToBucket(TEntry entry)
@@ -212,11 +245,27 @@ void TMapCleaner::AddToBucket(TEntry entry)
 void TMapCleaner::Clean()
 {
     Global().TraceEntry("FormCleaner.Clean()");
+    // The trace gets one line per kind; a line per object goes only to a
+    // listener that shows them (the dialog's report in the debug mode).
+    std::vector<int64_t> perKind;
+    const int64_t n = int64_t(errors_.size());
+    int64_t k = 0;
     for (const TMapError &error : errors_) {
-        Report("Cleaning " + std::to_string(error.Object.hObject()) + " for " +
-               TMapError::KindText(error.Kind));
+        if (OnReport)
+            OnReport("Cleaning " + std::to_string(error.Object.hObject()) + " for " +
+                     TMapError::KindText(error.Kind));
+        if (error.Kind >= 0) {
+            if (size_t(error.Kind) >= perKind.size())
+                perKind.resize(size_t(error.Kind) + 1, 0);
+            ++perKind[size_t(error.Kind)];
+        }
         FixError(error);
+        BatchDone(++k, n);
     }
+    for (size_t kind = 0; kind < perKind.size(); ++kind)
+        if (perKind[kind] > 0)
+            Global().TraceText("Cleaned " + std::to_string(perKind[kind]) + " objects for " +
+                               TMapError::KindText(int(kind)));
     errors_.clear();
     Global().TraceExit("FormCleaner.Clean()");
 }
@@ -277,58 +326,86 @@ int TMapCleaner::RemoveDuplicates()
 {
     Global().TraceEntry("FormCleaner.RemoveDuplicates()");
     SetStatus("Checking for duplicate objects ...");
-    std::vector<IKrtObject> doomed;
+    std::vector<TEntry> doomed;
     const int64_t n = int64_t(buckets_.size());
     int64_t k = 0;
     for (std::vector<TEntry> &bucket : buckets_) {
         if (!gone_.empty())
             std::erase_if(bucket, [this](const TEntry &e) { return gone_.count(e.Handle) > 0; });
         FindDuplicates(bucket, doomed);
-        Progress(RoundPercent(++k, n));
+        BatchDone(++k, n);
     }
-    if (!doomed.empty())
+    // Deleted in the order the scan met them, through one collection of the
+    // control.
+    std::sort(doomed.begin(), doomed.end(),
+              [](const TEntry &a, const TEntry &b) { return a.Order < b.Order; });
+    if (!doomed.empty()) {
         Changing();
-    for (const IKrtObject &o : doomed)
-        map_->DeleteObject(o);
+        const IKrtObjects objects = map_->Control().MapObjects();
+        const int64_t total = int64_t(doomed.size());
+        int64_t done = 0;
+        for (const TEntry &entry : doomed) {
+            objects.Remove(entry.Handle);
+            BatchDone(++done, total);
+        }
+    }
     const int removed = int(doomed.size());
     Report("Duplicates removed = " + std::to_string(removed));
     Global().TraceExit("FormCleaner.RemoveDuplicates()");
     return removed;
 }
 
-void TMapCleaner::FindDuplicates(std::vector<TEntry> &bucket, std::vector<IKrtObject> &doomed)
+bool TMapCleaner::Before(const TEntry &a, const TEntry &b)
 {
+    ++comparisons_;
+    if (a.Layer != b.Layer)
+        return a.Layer < b.Layer;
+    if (a.Type != b.Type)
+        return a.Type < b.Type;
+    if (a.Points.size() != b.Points.size())
+        return a.Points.size() < b.Points.size();
+    for (size_t i = 0; i < a.Points.size(); ++i) {
+        if (a.Points[i].x != b.Points[i].x)
+            return a.Points[i].x < b.Points[i].x;
+        if (a.Points[i].y != b.Points[i].y)
+            return a.Points[i].y < b.Points[i].y;
+    }
+    return a.Order < b.Order;
+}
+
+void TMapCleaner::FindDuplicates(std::vector<TEntry> &bucket, std::vector<TEntry> &doomed)
+{
+    // Sorted by layer, type and points, equal objects lie side by side (in
+    // the order the scan met them): each run of equals is one set of
+    // duplicates, found without comparing every pair of the bucket.
+    if (bucket.size() >= 2)
+        std::sort(bucket.begin(), bucket.end(),
+                  [this](const TEntry &a, const TEntry &b) { return Before(a, b); });
     const auto same = [](const TEntry &a, const TEntry &b) {
         return a.Layer == b.Layer && a.Type != 0 && a.Type == b.Type && a.Points == b.Points;
     };
-    size_t first = 0;
-    while (bucket.size() - first >= 2) {
-        std::string keeperId; // read once the keeper meets its first copy
-        bool keeperIdRead = false;
-        size_t i = first + 1;
-        while (i < bucket.size()) {
-            if (!same(bucket[first], bucket[i])) {
-                ++i;
-                continue;
+    for (size_t first = 0; first < bucket.size();) {
+        size_t end = first + 1;
+        while (end < bucket.size() && same(bucket[first], bucket[end]))
+            ++end;
+        if (end - first >= 2) {
+            // Identified objects all stay and every unidentified one goes;
+            // among copies none of which is identified, the lowest handle
+            // stays.
+            std::vector<bool> identified(end - first);
+            bool anyIdentified = false;
+            size_t lowest = first;
+            for (size_t i = first; i < end; ++i) {
+                identified[i - first] = !bucket[i].Object.PrimaryID().empty();
+                anyIdentified = anyIdentified || identified[i - first];
+                if (bucket[i].Handle < bucket[lowest].Handle)
+                    lowest = i;
             }
-            if (!keeperIdRead) {
-                keeperId = bucket[first].Object.PrimaryID();
-                keeperIdRead = true;
-            }
-            std::string otherId = bucket[i].Object.PrimaryID();
-            // An identified copy becomes the keeper; between two without, the
-            // lower handle stays.
-            if (!otherId.empty() || (keeperId.empty() && bucket[i].Handle < bucket[first].Handle)) {
-                std::swap(bucket[first], bucket[i]);
-                std::swap(keeperId, otherId);
-            }
-            // The entry now at i leaves the bucket; it goes unless it has an
-            // identifier.
-            if (otherId.empty())
-                doomed.push_back(bucket[i].Object);
-            bucket.erase(bucket.begin() + std::ptrdiff_t(i));
+            for (size_t i = first; i < end; ++i)
+                if (!identified[i - first] && (anyIdentified || i != lowest))
+                    doomed.push_back(std::move(bucket[i]));
         }
-        ++first;
+        first = end;
     }
     bucket.clear();
 }

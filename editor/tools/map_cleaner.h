@@ -46,8 +46,9 @@ class TMapCleaner {
 public:
     explicit TMapCleaner(TPMap *map) : map_(map) {}
 
-    // Called after every scanned object and every status line: lets pending
-    // messages run, which is where a Cancel arrives.
+    // Called after every batch of scanned objects (and at the end of the
+    // scan), of searched buckets and of deletions, and after every status
+    // line: lets pending messages run, which is where a Cancel arrives.
     std::function<void()> Pump;
     std::function<void(int)> OnProgress;
     std::function<void(const std::string &)> OnStatus;
@@ -74,6 +75,8 @@ public:
     bool Changed() const { return changed_; }
     const std::vector<TMapError> &Errors() const { return errors_; }
     int BucketCount() const { return int(buckets_.size()); }
+    // How many times the last run's duplicate search ordered two objects.
+    int64_t Comparisons() const { return comparisons_; }
 
     // Low 12 bits of x and y and the low 6 bits of the layer handle.
     static int32_t DuplicateKey(int32_t x, int32_t y, int32_t layerHandle);
@@ -88,20 +91,27 @@ private:
         int32_t Layer = 0;
         int32_t Type = 0;
         std::vector<TPoint> Points;
+        // Its place in the scan.
+        int64_t Order = 0;
     };
     void CheckObject(const IKrtObject &object);
-    // Whether the object lies on a layer of a tool's own (numbered above
-    // the user layers): the tool draws and keeps what is there.
-    bool OnToolLayer(const IKrtObject &object);
+    // Whether the layer is a tool's own (numbered above the user layers):
+    // the tool draws and keeps what is there.
+    bool OnToolLayer(int32_t layerHandle);
     void Changing();
-    void CheckPoly(const IKrtObject &object, int32_t type);
+    void CheckPoly(const IKrtObject &object, int32_t type, int32_t layer);
     void AddToBucket(TEntry entry);
     void FixError(const TMapError &error);
     void RebuildPoly(const IKrtObject &object);
-    void FindDuplicates(std::vector<TEntry> &bucket, std::vector<IKrtObject> &doomed);
+    // Orders by layer, type, point count, points, then scan order.
+    bool Before(const TEntry &a, const TEntry &b);
+    void FindDuplicates(std::vector<TEntry> &bucket, std::vector<TEntry> &doomed);
     void SetStatus(const std::string &text);
     void Report(const std::string &text);
     void Progress(int percent);
+    // After the done-th of total items: at the end of each batch and after
+    // the last, the progress and a turn of the event loop.
+    void BatchDone(int64_t done, int64_t total);
 
     TPMap *map_;
     bool running_ = true;
@@ -116,6 +126,9 @@ private:
     std::unordered_map<int32_t, size_t> keys_;
     // Handles of objects the clean step deleted or rebuilt.
     std::unordered_set<int32_t> gone_;
+    int64_t scanned_ = 0;
+    int64_t comparisons_ = 0;
+    int lastPercent_ = -1;
 };
 
 // The dialog: the run starts once each time the dialog is shown.

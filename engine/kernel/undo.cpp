@@ -909,6 +909,19 @@ int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle)
     return 1;
 }
 
+bool Undo_KeptInOpenStep(OBJectKernel *kernel, int index, OBJHANDLE handle)
+{
+    const BankDesc *bank = bankOf(kernel);
+    // The open step runs from its first record to the position, with no
+    // marker after it.
+    if (!bank || index < 0 || bank->undoResetNext || uint32_t(index) >= bank->undoPosition ||
+        uint32_t(index) < bank->undoStepStart || opensStep(bank))
+        return false;
+    const void *record = bank->undoRecords[size_t(index)];
+    return UndoRecordKind(record) == UNDO_CHANGED &&
+           static_cast<const UndoChangeRecord *>(record)->handle == handle;
+}
+
 int ToUndoTreeProc(OBJectKernel *, OBJHANDLE, uint16_t, int32_t *, void *, int32_t, int32_t, int)
 {
     return 0;

@@ -100,6 +100,11 @@ int Undo_DeleteRootTree(OBJectKernel *kernel, OBJHANDLE root);
 int Undo_DeleteRootTree2(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter);
 // Keeps a byte copy of the object; call it before changing the object.
 int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle);
+// Whether the record at the index (Undo_GetPositionCurStep just after an
+// Undo_ChangeObject) is still a byte copy of the object in the step being
+// recorded: a caller that changes the object again within that step need
+// not keep another copy of it.
+bool Undo_KeptInOpenStep(OBJectKernel *kernel, int index, OBJHANDLE handle);
 int ToUndoTreeProc(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t *visitWord, void *user,
                    int32_t reserved, int32_t siblingIndex, int last);
 int IsOBJectUndoCopy(OBJectKernel *kernel, OBJHANDLE handle);

@@ -3,7 +3,9 @@
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/undo.h"
 #include "engine/window/window_access.h"
 #include "engine/window/window_children.h"
 
@@ -106,6 +108,77 @@ int layerWorker(HWND window, OBJHANDLE *io, const OBJHANDLE *children, int32_t c
     return 1;
 }
 
+// The layers whose blocks a host's open step keeps already, each with the
+// index of its copy's record: a host that moves its selection one object at
+// a time has each layer's block (all its member links) kept once in the
+// step, not once for every object.
+struct KeptLayerBlock {
+    // Compared, never followed.
+    OBJectKernel *kernel;
+    OBJHANDLE layer;
+    int index;
+};
+
+std::vector<KeptLayerBlock> &keptLayerBlocks()
+{
+    static std::vector<KeptLayerBlock> kept;
+    return kept;
+}
+
+// Keeps the block for the open step unless it keeps it already.
+void keepForUndo(OBJectKernel *kernel, OBJHANDLE h, bool isLayer)
+{
+    // Only the document at hand is looked into: another one's kernel may
+    // be gone. What the records no longer show kept is forgotten.
+    std::vector<KeptLayerBlock> &kept = keptLayerBlocks();
+    std::erase_if(kept, [kernel](const KeptLayerBlock &k) {
+        return k.kernel != kernel || !Undo_KeptInOpenStep(kernel, k.index, k.layer);
+    });
+    if (isLayer &&
+        std::any_of(kept.begin(), kept.end(), [h](const KeptLayerBlock &k) { return k.layer == h; }))
+        return;
+    if (Undo_ChangeObject(kernel, h) && isLayer)
+        kept.push_back({kernel, h, Undo_GetPositionCurStep(kernel)});
+}
+
+// Inside a host's undo step (the window records, and the host closes the
+// step): before objects change layers, the blocks of those that move, of the
+// layers they leave and of the layer they join are kept, so that the step
+// gives each object back to its old layer and takes it to the new one again.
+// Outside such a step the change is final, as other changes made there are.
+void recordLayerMoves(const MapDoc &doc, OBJHANDLE layer, const OBJHANDLE *children, int32_t childCount,
+                      int replace)
+{
+    if (!doc.rec || doc.rec->undoEnabled != 0 || !children || childCount <= 0)
+        return;
+    std::vector<OBJHANDLE> changed;
+    if (replace) {
+        // The members the layer lets go lose their link to it.
+        int32_t pos = -1;
+        while (const OBJHANDLE member = GetReference(doc.kernel, layer, REF_LAYER_MEMBER, &pos))
+            changed.push_back(member);
+    }
+    for (int32_t i = 0; i < childCount; ++i) {
+        const OBJHANDLE object = children[i];
+        const uint16_t cls = doc.classOf(object);
+        if (!cls || IsListClass(cls) || IsUndoneObj(doc.kernel, object))
+            continue;
+        const OBJHANDLE current = GetOBJectLayer(doc.kernel, object);
+        if (current == layer)
+            continue;
+        changed.push_back(object);
+        if (current)
+            changed.push_back(current);
+    }
+    if (changed.empty())
+        return;
+    changed.push_back(layer);
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+    for (const OBJHANDLE h : changed)
+        keepForUndo(doc.kernel, h, doc.is(h, CLASS_LAYER));
+}
+
 void copyText(char *out, size_t size, const char *text)
 {
     if (!out || size == 0)
@@ -159,6 +232,7 @@ int map_layer_Set(HWND window, OBJHANDLE layer, const OBJHANDLE *children, int32
                                 (LoadField<uint8_t>(p, offsetof(Layer, selectable)) ? LDF_SELECTABLE : 0));
     }
     const LayerLook look{colour, fill, lineStyle, width, displayFlags, layerFlags};
+    recordLayerMoves(doc, layer, children, childCount, replace);
     return layerWorker(window, &layer, children, childCount, number, name, look, replace);
 }
 

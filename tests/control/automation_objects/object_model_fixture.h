@@ -11,6 +11,9 @@
 #include "engine/window/window_objects.h"
 #include "engine/window/window_text.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <string>
 
 class ObjectModelTest : public ControlTest {
@@ -76,6 +79,16 @@ protected:
             map_layer_Create(hwnd(), &h, nullptr, 0, number, name, COLORREF(-1), -1, -1, -1, 3, 0xFFFF, 0),
             1);
         return h;
+    }
+    // The document saved by the control's Save into the folder under the
+    // name, as bytes.
+    QByteArray SavedInto(const QString &folder, const char *name)
+    {
+        const QString path = folder + "/" + name + ".mpd";
+        EXPECT_EQ(Long(Call("Save", {VariantFromString(path.toStdString())})), 1) << name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return f.readAll();
     }
     void Identify(OBJHANDLE h, const char *code, const char *name)
     {

@@ -215,13 +215,7 @@ TEST_F(ObjectModelTest, MovesAndPointWriteBacksAreUndoneWithTheHostsStep)
     ASSERT_EQ(map_group_Create(hwnd(), &group, &member, 1, 0), 1);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    auto saved = [&](const char *name) {
-        const QString path = dir.path() + "/" + name + ".mpd";
-        EXPECT_EQ(Long(Call("Save", {VariantFromString(path.toStdString())})), 1) << name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-        return f.readAll();
-    };
+    auto saved = [&](const char *name) { return SavedInto(dir.path(), name); };
     auto objects = Property("MapObjects");
     auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
     auto left = [&](OBJHANDLE h) {

@@ -385,6 +385,119 @@ TEST_P(CleanerTest, TheOpenerHearsOfTheFirstChangeOnlyWhenThereIsOne)
     }
 }
 
+TEST_P(CleanerTest, ALargeMapIsWorkedInBatchesWithProgressByWholePercents)
+{
+    // 600 lines, 40 of them with a repeated point and 60 copies of others:
+    // enough for several batches in every phase.
+    const IKrtObject layer = map->NewLayer("Parcels", 101);
+    constexpr int kLines = 600, kFaulty = 40, kCopies = 60;
+    const auto line = [&](int k, bool repeat) {
+        TPoly p(false);
+        p.AddXY(k * 1000, 0);
+        if (repeat)
+            p.AddXY(k * 1000, 0);
+        p.AddXY(k * 1000 + 500, 700);
+        return map->AddPolyGeometry(p, layer);
+    };
+    for (int k = 0; k < kLines - kCopies; ++k)
+        line(k, k < kFaulty);
+    for (int k = 0; k < kCopies; ++k)
+        line(kFaulty + k, false); // a copy of a sound line
+    map->ClearUndoHistory();
+
+    TraceLog log;
+    TMapCleaner cleaner(map.get());
+    int pumps = 0;
+    std::vector<int> progress;
+    cleaner.Pump = [&] { ++pumps; };
+    cleaner.OnProgress = [&](int percent) { progress.push_back(percent); };
+    EXPECT_EQ(cleaner.Run(), std::to_string(kFaulty) + " errors fixed; " + std::to_string(kCopies) +
+                                 " duplicate objects removed");
+    EXPECT_EQ(CountOf(otPolyline), kLines - kCopies);
+    // A turn of the event loop per batch of objects, not per object: the
+    // scan, the clean and the removal each take a few, as do the status
+    // lines.
+    EXPECT_GE(pumps, 3);
+    EXPECT_LE(pumps, 12) << "turns of the event loop for " << kLines << " objects";
+    // Each phase counts up in whole percents, each told once, and ends at
+    // 100.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_LE(progress.size(), 4u * 101u);
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_NE(progress[i], progress[i - 1]) << "told twice at " << i;
+    // The trace gets a line per kind, not per object.
+    EXPECT_TRUE(log.Has("Cleaned " + std::to_string(kFaulty) + " objects for duplicate points"));
+    EXPECT_TRUE(log.Has("Duplicates removed = " + std::to_string(kCopies)));
+    EXPECT_LT(log.Lines().size(), size_t(kFaulty)) << "no line per object";
+}
+
+TEST_P(CleanerTest, ACancelAtTheEndOfABatchOfTheScanChangesNothing)
+{
+    const IKrtObject layer = map->NewLayer("Parcels", 101);
+    for (int k = 0; k < 400; ++k) {
+        TPoly p(false);
+        p.AddXY(k * 100, 0);
+        p.AddXY(k * 100, 0); // a fault on every line
+        p.AddXY(k * 100 + 50, 90);
+        map->AddPolyGeometry(p, layer);
+    }
+    const std::string before = SavedSelecting({});
+    TMapCleaner cleaner(map.get());
+    int pumps = 0;
+    bool changing = false;
+    cleaner.OnChanging = [&] { changing = true; };
+    cleaner.OnProgress = [&](int percent) {
+        // The first batch's progress, mid-scan: the user presses Cancel.
+        if (percent > 0 && percent < 100 && !changing)
+            cleaner.Cancel();
+    };
+    cleaner.Pump = [&] { ++pumps; };
+    EXPECT_EQ(cleaner.Run(), "No errors found");
+    EXPECT_FALSE(changing);
+    EXPECT_EQ(pumps, 2) << "the status line's and the first batch's";
+    EXPECT_TRUE(SameBytes(SavedSelecting({}), before));
+}
+
+TEST_P(CleanerTest, CopiesSharingABucketAreFoundBySortingNotByComparingEveryPair)
+{
+    // 400 lines starting at one point on one layer (one bucket), each
+    // ending elsewhere; every fifth has a copy, one of those copies named.
+    const IKrtObject layer = map->NewLayer("Rays", 101);
+    constexpr int kRays = 400;
+    std::vector<int32_t> originals, copies;
+    for (int k = 0; k < kRays; ++k) {
+        TPoly p(false);
+        p.AddXY(0, 0);
+        p.AddXY(1000 + k, 2000 - k);
+        originals.push_back(map->AddPolyGeometry(p, layer).hObject());
+    }
+    for (int k = 0; k < kRays; k += 5) {
+        TPoly p(false);
+        p.AddXY(0, 0);
+        p.AddXY(1000 + k, 2000 - k);
+        copies.push_back(map->AddPolyGeometry(p, layer).hObject());
+    }
+    map->GetObject(copies[3]).PutPrimaryID("NAMED");
+    TMapCleaner cleaner(map.get());
+    const int removed = int(copies.size()); // the copies, and the original of the named one
+    EXPECT_EQ(cleaner.Run(), std::to_string(removed) + " duplicate objects removed");
+    EXPECT_EQ(cleaner.Comparisons() > 0, true);
+    EXPECT_LT(cleaner.Comparisons(), int64_t(kRays) * kRays / 8)
+        << "a bucket of " << kRays << " is sorted, not searched pair by pair";
+    for (size_t i = 0; i < copies.size(); ++i) {
+        const int32_t original = originals[i * 5];
+        if (i == 3) {
+            EXPECT_TRUE(Exists(copies[i])) << "the named copy stays";
+            EXPECT_FALSE(Exists(original)) << "its unnamed original goes";
+        } else {
+            EXPECT_TRUE(Exists(original)) << "the lower handle stays";
+            EXPECT_FALSE(Exists(copies[i]));
+        }
+    }
+    EXPECT_EQ(CountOf(otPolyline), kRays);
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, CleanerTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
