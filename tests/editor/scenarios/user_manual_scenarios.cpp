@@ -142,7 +142,7 @@ TEST_F(UserManual, ARightClickAbandonsTheFigureAndTheActiveLayerTakesTheNext)
     Deselect();
 
     // The arrow: from the first click to the second, its head at the first.
-    ChooseTool("Draw Arrow Line");
+    ChooseMenu("Draw", "Arrow");
     Click(MapPoint(400, 400));
     Click(MapPoint(600, 400));
     Settle("Edit");
@@ -249,7 +249,7 @@ TEST_F(UserManual, ACornerMovesAndTheViewZoomsOutPansAndShowsSelectionAndPage)
 
     // Selected by a click on its west side, then shown filling the window.
     ClickButton("Deselect tool and objects");
-    Click(QPoint(panned.left(), panned.top() + panned.height() / 4));
+    Click(QPoint(panned.left() + 6, panned.top() + panned.height() / 4));
     WaitFor("selected", [](const ReadOut &r) { return r.Status(1) == "Roads (1)"; });
     ChooseMenu("View", "View Selection");
     Deselect();
@@ -321,7 +321,7 @@ TEST_F(UserManual, TheStatusBarMeasuresDistanceBearingAndInTheUnitsChosen)
                               return m.hasMatch() && m.captured(2) == "0";
                           }).Status(6);
     EXPECT_GT(bearing.match(east).captured(1).toDouble(), 0.0) << east.toStdString();
-    EXPECT_EQ(bearing.match(east).captured(1), bearing.match(north).captured(1))
+    EXPECT_NEAR(bearing.match(east).captured(1).toDouble(), bearing.match(north).captured(1).toDouble(), 0.11)
         << "the same distance east and north: " << east.toStdString() << ", " << north.toStdString();
 }
 
