@@ -145,6 +145,10 @@ struct Case {
     double target = 0; // the largest ratio ours / reference allowed; 0: no target
     Clock clock = Clock::Processor;
     std::function<void()> prepareOurs, prepareReference;
+    // Runs that time themselves (another process's time less a wait it
+    // reports): when set they are run instead of ours and reference, and
+    // the seconds they return count instead of the clock's.
+    std::function<double()> oursMeasured, referenceMeasured;
     int rounds = 0;            // 0: the harness's
     double minRunSeconds = -1; // below it a run is repeated; < 0: the harness's
 };
@@ -271,22 +275,32 @@ private:
         Row r;
         r.name = c.name;
         r.target = c.target;
-        r.hasReference = bool(c.reference);
+        r.hasReference = bool(c.reference) || bool(c.referenceMeasured);
         const auto timed = [&c](const std::function<void()> &prepare, const std::function<void()> &run,
-                                int repeats) {
+                                const std::function<double()> &measured, int repeats) {
             double total = 0;
             for (int i = 0; i < repeats; ++i) {
                 if (prepare)
                     prepare();
+                if (measured) {
+                    total += measured();
+                    continue;
+                }
                 const double start = NowSeconds(c.clock);
                 run();
                 total += NowSeconds(c.clock) - start;
             }
             return total;
         };
+        const auto oursRun = [&](int repeats) {
+            return timed(c.prepareOurs, c.ours, c.oursMeasured, repeats);
+        };
+        const auto referenceRun = [&](int repeats) {
+            return timed(c.prepareReference, c.reference, c.referenceMeasured, repeats);
+        };
         // Warm-up, then the check of what it made.
-        const double warmOurs = timed(c.prepareOurs, c.ours, 1);
-        const double warmReference = r.hasReference ? timed(c.prepareReference, c.reference, 1) : warmOurs;
+        const double warmOurs = oursRun(1);
+        const double warmReference = r.hasReference ? referenceRun(1) : warmOurs;
         const auto check = [&r, &c] {
             r.checked = true;
             const Verdict v = c.check ? c.check() : Verdict{false, "the case has no check"};
@@ -302,9 +316,9 @@ private:
         r.rounds = c.rounds > 0 ? c.rounds : rounds_;
         std::vector<double> ours, reference, ratios;
         for (int round = 0; round < r.rounds; ++round) {
-            ours.push_back(timed(c.prepareOurs, c.ours, r.repeats) / r.repeats);
+            ours.push_back(oursRun(r.repeats) / r.repeats);
             if (r.hasReference) {
-                reference.push_back(timed(c.prepareReference, c.reference, r.repeats) / r.repeats);
+                reference.push_back(referenceRun(r.repeats) / r.repeats);
                 ratios.push_back(reference.back() > 0 ? ours.back() / reference.back() : 0);
             }
         }

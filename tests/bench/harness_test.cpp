@@ -67,6 +67,32 @@ TEST(BenchHarness, PreparesEveryRunOfEachSideUntimed)
     EXPECT_EQ(order, "PoQrPoQrPoQr");
 }
 
+TEST(BenchHarness, RunsThatTimeThemselvesGiveTheirOwnSeconds)
+{
+    CapturedOutput out;
+    bench::Harness harness("measured", 0, nullptr, out.file);
+    harness.SetRounds(3);
+    harness.SetMinRunSeconds(0);
+    // Ours takes 6 s (the warm-up) and 3 s in turn, the reference 2 s: the
+    // rounds' ratios are 1.5, 3 and 1.5, their median 1.5; the times'
+    // medians 3 and 2.
+    double next = 3;
+    bench::Case c{"self-timed", {}, {}, [] { return bench::Verdict{}; }, 2.0};
+    c.oursMeasured = [&next] {
+        next = next == 6 ? 3 : 6;
+        return next;
+    };
+    c.referenceMeasured = [] { return 2.0; };
+    harness.Run(c);
+    ASSERT_EQ(harness.Rows().size(), 1u);
+    const bench::Row &r = harness.Rows()[0];
+    EXPECT_TRUE(r.hasReference);
+    EXPECT_EQ(r.ratio, 1.5);
+    EXPECT_EQ(r.oursSeconds, 3);
+    EXPECT_EQ(r.referenceSeconds, 2);
+    EXPECT_TRUE(r.Met());
+}
+
 TEST(BenchHarness, AFailedCheckStopsTheTimingPrintsNoRatioAndFailsTheProgram)
 {
     CapturedOutput out;
