@@ -126,19 +126,41 @@ public:
             }
         if (shells.empty())
             return holes.empty() ? "" : "holes without an outline";
-        std::vector<GEOSGeometry *> shellPolygons;
-        for (const XYRing &s : shells)
-            shellPolygons.push_back(GEOSGeom_createPolygon_r(h_, LinearRing(s), nullptr, 0));
+        // Each hole goes to the first outline that holds a point inside it:
+        // outlines whose bounds hold the point are asked, each prepared once.
+        struct Box {
+            double x0, y0, x1, y1;
+        };
+        std::vector<Box> boxes;
+        for (const XYRing &shell : shells) {
+            Box b{shell[0].first, shell[0].second, shell[0].first, shell[0].second};
+            for (const XY &p : shell)
+                b = {std::min(b.x0, p.first), std::min(b.y0, p.second), std::max(b.x1, p.first),
+                     std::max(b.y1, p.second)};
+            boxes.push_back(b);
+        }
+        std::vector<GEOSGeometry *> shellPolygons(shells.size(), nullptr);
+        std::vector<const GEOSPreparedGeometry *> prepared(shells.size(), nullptr);
         std::vector<std::vector<GEOSGeometry *>> holesOf(shells.size());
         std::string why;
         for (const XYRing &hole : holes) {
             GEOSGeometry *holePolygon = GEOSGeom_createPolygon_r(h_, LinearRing(hole), nullptr, 0);
             GEOSGeometry *inside = GEOSPointOnSurface_r(h_, holePolygon);
             GEOSGeom_destroy_r(h_, holePolygon);
+            double x = 0, y = 0;
+            const bool located =
+                inside && GEOSGeomGetX_r(h_, inside, &x) == 1 && GEOSGeomGetY_r(h_, inside, &y) == 1;
             size_t owner = shells.size();
-            for (size_t i = 0; inside && i < shells.size() && owner == shells.size(); ++i)
-                if (GEOSContains_r(h_, shellPolygons[i], inside) == 1)
+            for (size_t i = 0; located && i < shells.size() && owner == shells.size(); ++i) {
+                if (x < boxes[i].x0 || x > boxes[i].x1 || y < boxes[i].y0 || y > boxes[i].y1)
+                    continue;
+                if (!prepared[i]) {
+                    shellPolygons[i] = GEOSGeom_createPolygon_r(h_, LinearRing(shells[i]), nullptr, 0);
+                    prepared[i] = GEOSPrepare_r(h_, shellPolygons[i]);
+                }
+                if (GEOSPreparedContains_r(h_, prepared[i], inside) == 1)
                     owner = i;
+            }
             if (inside)
                 GEOSGeom_destroy_r(h_, inside);
             if (owner == shells.size()) {
@@ -147,9 +169,13 @@ public:
             }
             holesOf[owner].push_back(LinearRing(hole));
         }
+        for (size_t i = 0; i < shells.size(); ++i)
+            if (prepared[i]) {
+                GEOSPreparedGeom_destroy_r(h_, prepared[i]);
+                GEOSGeom_destroy_r(h_, shellPolygons[i]);
+            }
         std::vector<GEOSGeometry *> polygons;
         for (size_t i = 0; i < shells.size(); ++i) {
-            GEOSGeom_destroy_r(h_, shellPolygons[i]);
             polygons.push_back(GEOSGeom_createPolygon_r(h_, LinearRing(shells[i]), holesOf[i].data(),
                                                         unsigned(holesOf[i].size())));
         }

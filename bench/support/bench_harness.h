@@ -8,8 +8,9 @@
 //    times and no ratio, and the program exits with 1;
 // 3. times `rounds` rounds, each of one run of ours followed by one run of
 //    the reference (ours, reference, ours, reference, ...), so that a load
-//    on the machine weighs on both sides of every round; a run too short
-//    to time is repeated the same number of times on both sides;
+//    on the machine weighs on both sides of every round; a side whose run
+//    is too short to time is repeated within its turn (each side as often
+//    as its own warm-up run asks; its time per run counts);
 // 4. checks the results again (the last round's);
 // 5. prints one table at the end: the case, the medians of our and of the
 //    reference's times per run, the median of the rounds' ratios
@@ -161,7 +162,7 @@ struct Row {
     std::string why;
     double oursSeconds = 0, referenceSeconds = 0, ratio = 0, target = 0;
     bool hasReference = false;
-    int rounds = 0, repeats = 0;
+    int rounds = 0, repeats = 0, referenceRepeats = 0;
     bool Met() const { return passed && hasReference && target > 0 && ratio <= target; }
 };
 
@@ -211,9 +212,10 @@ public:
         if (!r.passed)
             std::fprintf(out_, "CHECK FAILED %s: %s\n", r.name.c_str(), r.why.c_str());
         else if (r.hasReference)
-            std::fprintf(out_, "%s: ours %.4g ms, reference %.4g ms, ratio %.4g (%d rounds of %d runs)\n",
+            std::fprintf(out_,
+                         "%s: ours %.4g ms, reference %.4g ms, ratio %.4g (%d rounds of %d and %d runs)\n",
                          r.name.c_str(), 1e3 * r.oursSeconds, 1e3 * r.referenceSeconds, r.ratio, r.rounds,
-                         r.repeats);
+                         r.repeats, r.referenceRepeats);
         else
             std::fprintf(out_, "%s: ours %.4g ms (%d rounds of %d runs)\n", r.name.c_str(),
                          1e3 * r.oursSeconds, r.rounds, r.repeats);
@@ -311,14 +313,17 @@ private:
         if (!check())
             return r;
         const double minRun = c.minRunSeconds >= 0 ? c.minRunSeconds : minRunSeconds_;
-        const double shortest = std::max(1e-9, std::min(warmOurs, warmReference));
-        r.repeats = int(std::clamp(std::ceil(minRun / shortest), 1.0, 1e6));
+        const auto repeatsFor = [minRun](double warm) {
+            return int(std::clamp(std::ceil(minRun / std::max(1e-9, warm)), 1.0, 1e6));
+        };
+        r.repeats = repeatsFor(warmOurs);
+        r.referenceRepeats = repeatsFor(warmReference);
         r.rounds = c.rounds > 0 ? c.rounds : rounds_;
         std::vector<double> ours, reference, ratios;
         for (int round = 0; round < r.rounds; ++round) {
             ours.push_back(oursRun(r.repeats) / r.repeats);
             if (r.hasReference) {
-                reference.push_back(referenceRun(r.repeats) / r.repeats);
+                reference.push_back(referenceRun(r.referenceRepeats) / r.referenceRepeats);
                 ratios.push_back(reference.back() > 0 ? ours.back() / reference.back() : 0);
             }
         }

@@ -93,6 +93,31 @@ TEST(BenchHarness, RunsThatTimeThemselvesGiveTheirOwnSeconds)
     EXPECT_TRUE(r.Met());
 }
 
+TEST(BenchHarness, EachSideIsRepeatedAsItsOwnWarmUpAsks)
+{
+    CapturedOutput out;
+    bench::Harness harness("repeats", 0, nullptr, out.file);
+    harness.SetRounds(2);
+    harness.SetMinRunSeconds(1.0);
+    int oursRuns = 0, referenceRuns = 0;
+    bench::Case c{"short and long", {}, {}, [] { return bench::Verdict{}; }};
+    c.oursMeasured = [&oursRuns] {
+        ++oursRuns;
+        return 0.25;
+    };
+    c.referenceMeasured = [&referenceRuns] {
+        ++referenceRuns;
+        return 2.0;
+    };
+    harness.Run(c);
+    const bench::Row &r = harness.Rows()[0];
+    EXPECT_EQ(r.repeats, 4);
+    EXPECT_EQ(r.referenceRepeats, 1);
+    EXPECT_EQ(oursRuns, 1 + 2 * 4);
+    EXPECT_EQ(referenceRuns, 1 + 2 * 1);
+    EXPECT_EQ(r.ratio, 0.125); // per run, whatever the repeats
+}
+
 TEST(BenchHarness, AFailedCheckStopsTheTimingPrintsNoRatioAndFailsTheProgram)
 {
     CapturedOutput out;
