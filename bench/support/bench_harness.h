@@ -25,6 +25,7 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -182,8 +183,10 @@ public:
                 rounds_ = std::max(1, std::atoi(arg.c_str() + 9));
             else if (arg.rfind("--filter=", 0) == 0)
                 filter_ = arg.substr(9);
-            else if (arg.rfind("--min-run=", 0) == 0)
-                minRunSeconds_ = std::max(0.0, std::strtod(arg.c_str() + 10, nullptr));
+            else if (arg.rfind("--min-run=", 0) == 0 &&
+                     std::from_chars(arg.data() + 10, arg.data() + arg.size(), minRunSeconds_).ec ==
+                         std::errc())
+                minRunSeconds_ = std::max(0.0, minRunSeconds_);
             else {
                 std::fprintf(stderr,
                              "%s: unknown argument %s (--rounds=N, --filter=TEXT, --min-run=SECONDS)\n",

@@ -170,7 +170,7 @@ TEST(BenchHarness, ReadsItsArgumentsAndRefusesUnknownOnes)
 {
     CapturedOutput out;
     char name[] = "bench", rounds[] = "--rounds=4", filter[] = "--filter=keep",
-         wrong[] = "--benchmark_filter=x";
+         wrong[] = "--benchmark_filter=x", badNumber[] = "--min-run=fast";
     char *good[] = {name, rounds, filter};
     bench::Harness harness("arguments", 3, good, out.file);
     EXPECT_FALSE(harness.BadArguments());
@@ -183,10 +183,12 @@ TEST(BenchHarness, ReadsItsArgumentsAndRefusesUnknownOnes)
     EXPECT_EQ(runs, 1 + 4);
     EXPECT_EQ(harness.Finish(), 0);
 
-    char *bad[] = {name, wrong};
-    bench::Harness refusing("arguments", 2, bad, out.file);
-    EXPECT_TRUE(refusing.BadArguments());
-    EXPECT_EQ(refusing.Finish(), 1);
+    for (char *arg : {wrong, badNumber}) {
+        char *bad[] = {name, arg};
+        bench::Harness refusing("arguments", 2, bad, out.file);
+        EXPECT_TRUE(refusing.BadArguments()) << arg;
+        EXPECT_EQ(refusing.Finish(), 1) << arg;
+    }
 }
 
 TEST(BenchHarness, MedianOfOddAndEvenCounts)
