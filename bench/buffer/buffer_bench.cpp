@@ -1,37 +1,35 @@
 // Time of the buffer zones and of the polygon cut against GEOS on the same
-// inputs. Buffers: 10^3 polylines of 10^3 vertices each, buffered by the
-// default and the extended calculation and by GEOS with the same caps,
-// joins and arc fineness. Two kinds of lines:
-// - "winding": lines that meander about a main direction, as roads and
-//   rivers do, and never cross themselves; their outline ring is simple,
-//   and both calculations take it as the zone without the Boolean union;
+// inputs, in alternating rounds. Buffers: polylines of 10^3 vertices,
+// buffered by the default and the extended calculation and by GEOS with the
+// same caps, joins and arc fineness. Two kinds of lines:
+// - "winding" (10^3 lines): lines that meander about a main direction, as
+//   roads and rivers do, and never cross themselves; their outline ring is
+//   simple, and both calculations take it as the zone without the Boolean
+//   union;
 // - "looping" (10^2 lines): the heading wanders freely, so every line
 //   crosses itself and the zone needs the union of its ring's overlaps.
 // Cut: a star polygon of 10^5 vertices cut by a zigzag polyline that
 // crosses it 80 times; GEOS takes the polygon less a thin band around the
-// line.
+// line. Both sides start from their inputs built beforehand.
 //
-// Before a case is timed, its results are checked against GEOS's in the
-// same run: every zone must be made, not empty, and have GEOS's area within
-// kAreaTolerance; the cut's pieces must keep the area GEOS keeps within
-// kCutAreaTolerance, and be about as many as GEOS's (kCutPiecesTolerance).
-// A case that fails is reported as an error (bench/support/bench_check.h),
-// gets no ratio in the table after the runs, and the program exits with 1.
-// The table gives each case's time and GEOS's time over ours.
-#include <benchmark/benchmark.h>
+// Checked before any ratio: every zone made, not empty, of GEOS's area
+// within kAreaTolerance and a valid polygon by GEOS (its holes bridged);
+// the cut's pieces keep the area GEOS keeps within kCutAreaTolerance, are
+// about as many as GEOS's (kCutPiecesTolerance) and valid by GEOS. Ratio
+// ours / GEOS, target at most 1.0.
+// Run: build/<config>/bench/buffer/buffer [--rounds=N] [--filter=TEXT]
+#include "bench/buffer/buffer_checks.h"
+#include "bench/support/bench_harness.h"
+
 #include <geos_c.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "engine/polygon/buffer/buffer_outline.h"
-#include "bench/support/bench_check.h"
 #include "engine/polygon/cutting/polygon_cut.h"
 
 namespace {
@@ -41,15 +39,6 @@ using Line = std::vector<MAP_COORDPT>;
 constexpr int kVertices = 1000;
 constexpr int64_t kSize = 50;
 constexpr int kCircleSegments = 8;
-// A zone's area may differ from GEOS's by this share: both draw the arcs
-// with 8 segments to the quarter turn, but not through the same points.
-constexpr double kAreaTolerance = 0.002;
-// The cut's pieces together cover the polygon less GEOS's band of half a
-// unit along the line, within this share; their number is GEOS's within
-// the second share (where the line grazes a corner of the star, the band
-// cuts off a sliver that the cut leaves on its piece, or the other way).
-constexpr double kCutAreaTolerance = 1e-4;
-constexpr double kCutPiecesTolerance = 0.005;
 
 std::vector<Line> MakeLines(int count, bool looping, uint32_t seed)
 {
@@ -99,22 +88,6 @@ const Style kStyles[] = {
     {"mitre-flat", mc_CornerSharped, mc_EndingsNo, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE},
 };
 
-std::map<std::string, std::map<std::string, double>> g_times;
-
-template <class F>
-void Timed(benchmark::State &state, const std::string &name, const std::string &engine, F run)
-{
-    double total = 0;
-    int64_t runs = 0;
-    for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
-        run();
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        ++runs;
-    }
-    g_times[name][engine] = runs ? total / double(runs) : 0;
-}
-
 BufferParameters Parameters(const Style &style)
 {
     BufferParameters p;
@@ -139,111 +112,6 @@ GEOSGeometry *GeosZone(GEOSContextHandle_t ctx, const GEOSGeometry *line, const 
     return GEOSBufferWithStyle_r(ctx, line, double(kSize), kCircleSegments, style.geosCap, style.geosJoin,
                                  15.0);
 }
-
-// The area of a set of clockwise rings (holes hang on bridges), each ring
-// summed from its first point for precision far from the origin.
-double SetArea(const PlgOpResult *set)
-{
-    double area = 0;
-    for (int32_t r = 0; r < set->numPolygons; ++r) {
-        const PlgList *ring = set->points + set->polygons[r].firstPoint;
-        const int32_t n = set->polygons[r].numPoints;
-        double twice = 0;
-        for (int32_t i = 1; i + 1 < n; ++i)
-            twice += double(ring[i].x - ring[0].x) * double(ring[i + 1].y - ring[0].y) -
-                     double(ring[i + 1].x - ring[0].x) * double(ring[i].y - ring[0].y);
-        area -= twice / 2;
-    }
-    return area;
-}
-
-// GEOS's zone areas of the lines in a style, computed once.
-const std::vector<double> &GeosAreas(const Style &style, bool looping)
-{
-    static std::map<std::pair<const Style *, bool>, std::vector<double>> cache;
-    std::vector<double> &areas = cache[{&style, looping}];
-    if (areas.empty()) {
-        GEOSContextHandle_t ctx = GEOS_init_r();
-        for (const Line &line : Lines(looping)) {
-            GEOSGeometry *g = GeosLine(ctx, line);
-            GEOSGeometry *zone = GeosZone(ctx, g, style);
-            double area = 0;
-            GEOSArea_r(ctx, zone, &area);
-            areas.push_back(area);
-            GEOSGeom_destroy_r(ctx, zone);
-            GEOSGeom_destroy_r(ctx, g);
-        }
-        GEOS_finish_r(ctx);
-    }
-    return areas;
-}
-
-// Checks our zones of the lines against GEOS's under topic: every zone
-// made, not empty and of GEOS's area within kAreaTolerance. The first wrong
-// zone is described on stderr; the worst share goes to the counters.
-bool CheckZones(benchmark::State &state, const std::string &topic, const Style &style, bool looping,
-                int calculation)
-{
-    const BufferParameters p = Parameters(style);
-    const std::vector<Line> &lines = Lines(looping);
-    const std::vector<double> &reference = GeosAreas(style, looping);
-    double worst = 0;
-    int wrong = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const BufferResult r = calculation ? ExtendedBufferOutline(lines[i], false, p)
-                                           : DefaultBufferOutline(lines[i], false, p);
-        const double area = r.outcome == BufferOutcome::Made && r.set ? SetArea(r.set) : 0;
-        DeletePlgOpResult(r.set);
-        const double share = std::fabs(area - reference[i]) / reference[i];
-        worst = std::max(worst, share);
-        if (r.outcome == BufferOutcome::Made && area > 0 && share <= kAreaTolerance)
-            continue;
-        if (wrong++ == 0)
-            std::fprintf(stderr, "%s: first wrong zone, line %zu: outcome %d, area %.0f, GEOS's %.0f\n",
-                         topic.c_str(), i, int(r.outcome), area, reference[i]);
-    }
-    state.counters["worst_area_share"] = worst;
-    char what[160];
-    std::snprintf(what, sizeof what,
-                  "wrong zones of %zu (not made, empty, or area off GEOS's by more than %.2f%%):",
-                  lines.size(), kAreaTolerance * 100);
-    return CheckResult(&state, topic, what, wrong, 0);
-}
-
-void OursBuffer(benchmark::State &state, const Style &style, bool looping, int calculation)
-{
-    const std::string name = std::string(looping ? "looping/" : "winding/") + style.name;
-    const std::string engine = calculation ? "extended" : "default";
-    // The check runs before the clock starts, on the same lines.
-    if (!CheckZones(state, name + "/" + engine, style, looping, calculation))
-        return;
-    const BufferParameters p = Parameters(style);
-    const std::vector<Line> &lines = Lines(looping);
-    Timed(state, name, engine, [&] {
-        for (const Line &line : lines) {
-            const BufferResult r =
-                calculation ? ExtendedBufferOutline(line, false, p) : DefaultBufferOutline(line, false, p);
-            DeletePlgOpResult(r.set);
-        }
-    });
-}
-
-void GeosBuffer(benchmark::State &state, const Style &style, bool looping)
-{
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    std::vector<GEOSGeometry *> lines;
-    for (const Line &line : Lines(looping))
-        lines.push_back(GeosLine(ctx, line));
-    Timed(state, std::string(looping ? "looping/" : "winding/") + style.name, "geos", [&] {
-        for (GEOSGeometry *line : lines)
-            GEOSGeom_destroy_r(ctx, GeosZone(ctx, line, style));
-    });
-    for (GEOSGeometry *line : lines)
-        GEOSGeom_destroy_r(ctx, line);
-    GEOS_finish_r(ctx);
-}
-
-// ------------------------------------------------------------------ cut
 
 const PointRing &CutPolygon()
 {
@@ -273,7 +141,6 @@ const PointRing &Cutter()
     return line;
 }
 
-// GEOS's polygon less a band of half a unit around the line.
 GEOSGeometry *GeosCutResult(GEOSContextHandle_t ctx, const GEOSGeometry *polygon, const GEOSGeometry *line)
 {
     GEOSGeometry *band = GEOSBufferWithStyle_r(ctx, line, 0.5, 1, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 5);
@@ -290,120 +157,120 @@ GEOSGeometry *GeosPolygon(GEOSContextHandle_t ctx, const PointRing &ring)
     return GEOSGeom_createPolygon_r(ctx, GEOSGeom_createLinearRing_r(ctx, seq), nullptr, 0);
 }
 
-// Checks our cut against GEOS's under topic: the number of pieces and
-// together the area GEOS keeps, within the tolerances.
-bool CheckCut(benchmark::State &state, const std::string &topic)
+// The rings of one of our zones, for the check.
+buffer_bench::Zone ZoneOf(const BufferResult &r)
 {
-    const std::vector<PointRing> pieces = SplitRingByPolyline(CutPolygon(), Cutter());
-    double area = 0;
-    for (const PointRing &piece : pieces) {
-        double twice = 0;
-        for (size_t i = 1; i + 1 < piece.size(); ++i)
-            twice += double(piece[i].x - piece[0].x) * double(piece[i + 1].y - piece[0].y) -
-                     double(piece[i + 1].x - piece[0].x) * double(piece[i].y - piece[0].y);
-        area += std::fabs(twice) / 2;
+    buffer_bench::Zone zone;
+    zone.made = r.outcome == BufferOutcome::Made && r.set;
+    for (int32_t i = 0; zone.made && i < r.set->numPolygons; ++i) {
+        bench::XYRing ring;
+        const PlgList *p = r.set->points + r.set->polygons[i].firstPoint;
+        for (int32_t k = 0; k < r.set->polygons[i].numPoints; ++k)
+            ring.emplace_back(p[k].x, p[k].y);
+        zone.rings.push_back(std::move(ring));
     }
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    GEOSGeometry *polygon = GeosPolygon(ctx, CutPolygon());
-    GEOSGeometry *line = GeosLine(ctx, Cutter());
-    GEOSGeometry *cut = GeosCutResult(ctx, polygon, line);
-    const int expectedPieces = GEOSGetNumGeometries_r(ctx, cut);
-    double expectedArea = 0;
-    GEOSArea_r(ctx, cut, &expectedArea);
-    GEOSGeom_destroy_r(ctx, cut);
-    GEOSGeom_destroy_r(ctx, line);
-    GEOSGeom_destroy_r(ctx, polygon);
-    GEOS_finish_r(ctx);
-    const bool piecesMatch =
-        CheckResult(&state, topic, "pieces", double(pieces.size()), expectedPieces, {0, kCutPiecesTolerance});
-    return CheckResult(&state, topic, "area", area, expectedArea, {0, kCutAreaTolerance}) && piecesMatch;
+    return zone;
 }
 
-void OursCut(benchmark::State &state)
+bench::XYRing XYOf(const PointRing &ring)
 {
-    if (!CheckCut(state, "cut/100000/default"))
-        return;
-    size_t pieces = 0;
-    Timed(state, "cut/100000", "default",
-          [&] { pieces = SplitRingByPolyline(CutPolygon(), Cutter()).size(); });
-    state.counters["pieces"] = double(pieces);
-}
-
-void GeosCut(benchmark::State &state)
-{
-    GEOSContextHandle_t ctx = GEOS_init_r();
-    GEOSGeometry *polygon = GeosPolygon(ctx, CutPolygon());
-    GEOSGeometry *line = GeosLine(ctx, Cutter());
-    int pieces = 0;
-    Timed(state, "cut/100000", "geos", [&] {
-        GEOSGeometry *cut = GeosCutResult(ctx, polygon, line);
-        pieces = GEOSGetNumGeometries_r(ctx, cut);
-        GEOSGeom_destroy_r(ctx, cut);
-    });
-    state.counters["pieces"] = pieces;
-    GEOSGeom_destroy_r(ctx, line);
-    GEOSGeom_destroy_r(ctx, polygon);
-    GEOS_finish_r(ctx);
+    bench::XYRing out;
+    for (const MAP_COORDPT &p : ring)
+        out.emplace_back(p.x, p.y);
+    return out;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    for (bool looping : {false, true})
+    bench::Harness harness("buffer: our time / GEOS's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const GEOSContextHandle_t h = GEOS_init_r();
+    for (bool looping : {false, true}) {
+        const std::vector<Line> &lines = Lines(looping);
+        std::vector<GEOSGeometry *> geosLines;
+        for (const Line &line : lines)
+            geosLines.push_back(GeosLine(h, line));
         for (const Style &style : kStyles) {
-            const std::string name = std::string(looping ? "looping/" : "winding/") + style.name;
-            benchmark::RegisterBenchmark(
-                (name + "/default").c_str(),
-                [&style, looping](benchmark::State &s) { OursBuffer(s, style, looping, 0); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-            benchmark::RegisterBenchmark(
-                (name + "/extended").c_str(),
-                [&style, looping](benchmark::State &s) { OursBuffer(s, style, looping, 1); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
-            benchmark::RegisterBenchmark(
-                (name + "/geos").c_str(),
-                [&style, looping](benchmark::State &s) { GeosBuffer(s, style, looping); })
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(1);
+            const BufferParameters parameters = Parameters(style);
+            std::vector<GEOSGeometry *> geosZones;
+            const auto dropGeos = [&] {
+                for (GEOSGeometry *z : geosZones)
+                    GEOSGeom_destroy_r(h, z);
+                geosZones.clear();
+            };
+            const auto geosRun = [&] {
+                dropGeos();
+                for (GEOSGeometry *line : geosLines)
+                    geosZones.push_back(GeosZone(h, line, style));
+            };
+            for (const int calculation : {0, 1}) {
+                const std::string name = std::string(looping ? "looping/" : "winding/") + style.name +
+                                         (calculation ? "/extended" : "/default") + " / GEOS";
+                if (!harness.Wanted(name))
+                    continue;
+                std::vector<BufferResult> ours;
+                const auto dropOurs = [&] {
+                    for (const BufferResult &r : ours)
+                        DeletePlgOpResult(r.set);
+                    ours.clear();
+                };
+                harness.Run({name,
+                             [&] {
+                                 dropOurs();
+                                 for (const Line &line : lines)
+                                     ours.push_back(calculation
+                                                        ? ExtendedBufferOutline(line, false, parameters)
+                                                        : DefaultBufferOutline(line, false, parameters));
+                             },
+                             geosRun,
+                             [&] {
+                                 std::vector<buffer_bench::Zone> zones;
+                                 for (const BufferResult &r : ours)
+                                     zones.push_back(ZoneOf(r));
+                                 std::vector<double> areas;
+                                 for (GEOSGeometry *z : geosZones) {
+                                     double area = 0;
+                                     GEOSArea_r(h, z, &area);
+                                     areas.push_back(area);
+                                 }
+                                 return buffer_bench::CheckZones(zones, areas);
+                             },
+                             1.0});
+                dropOurs();
+            }
+            dropGeos();
         }
-    benchmark::RegisterBenchmark("cut/100000/ours", OursCut)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("cut/100000/geos", GeosCut)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf(
-        "\nResults checked against GEOS before timing: every zone made, not empty and its area within "
-        "%.2f%% of GEOS's; the cut's pieces within %.1f%% of GEOS's number, their area within %.3f%%.\n",
-        kAreaTolerance * 100, kCutPiecesTolerance * 100, kCutAreaTolerance * 100);
-    std::printf("\n%-24s %12s %12s %12s %14s %14s\n", "case", "default ms", "extended ms", "geos ms",
-                "geos/default", "geos/extended");
-    // Named copies: lambdas cannot take structured bindings in every
-    // compiler the build supports.
-    for (const auto &entry : g_times) {
-        const auto &name = entry.first;
-        const auto &times = entry.second;
-        auto time = [&](const char *engine) {
-            auto it = times.find(engine);
-            return it == times.end() ? 0.0 : it->second;
-        };
-        // A ratio only for a result that matched GEOS's.
-        const auto ratio = [&](const char *engine) {
-            const double ours = time(engine), geos = time("geos");
-            char text[32];
-            if (!ResultsMatched({name + "/" + engine}) || ours <= 0 || geos <= 0)
-                std::snprintf(text, sizeof text, "-");
-            else
-                std::snprintf(text, sizeof text, "%.2f", geos / ours);
-            return std::string(text);
-        };
-        std::printf("%-24s %12.1f %12.1f %12.1f %14s %14s\n", name.c_str(), time("default") * 1e3,
-                    time("extended") * 1e3, time("geos") * 1e3, ratio("default").c_str(),
-                    ratio("extended").c_str());
+        for (GEOSGeometry *line : geosLines)
+            GEOSGeom_destroy_r(h, line);
     }
-    return ResultCheckStatus();
+
+    if (harness.Wanted("cut/100000 / GEOS")) {
+        GEOSGeometry *polygon = GeosPolygon(h, CutPolygon());
+        GEOSGeometry *line = GeosLine(h, Cutter());
+        std::vector<PointRing> pieces;
+        GEOSGeometry *cut = nullptr;
+        harness.Run({"cut/100000 / GEOS", [&] { pieces = SplitRingByPolyline(CutPolygon(), Cutter()); },
+                     [&] {
+                         GEOSGeom_destroy_r(h, cut);
+                         cut = GeosCutResult(h, polygon, line);
+                     },
+                     [&] {
+                         std::vector<bench::XYRing> rings;
+                         for (const PointRing &piece : pieces)
+                             rings.push_back(XYOf(piece));
+                         double area = 0;
+                         if (!cut || !GEOSArea_r(h, cut, &area))
+                             return bench::Verdict{false, "GEOS made no cut"};
+                         return buffer_bench::CheckCut(rings, GEOSGetNumGeometries_r(h, cut), area);
+                     },
+                     1.0});
+        for (GEOSGeometry *g : {polygon, line, cut})
+            if (g)
+                GEOSGeom_destroy_r(h, g);
+    }
+    GEOS_finish_r(h);
+    return harness.Finish();
 }

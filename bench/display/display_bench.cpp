@@ -2,15 +2,20 @@
 // (OnDstrPaint into an image): 10^5 random polylines in plain pens and
 // renderer styles of widths 1-8 and 10^4 filled polygons (solid, hatched,
 // 50 % transparent), against QPainter drawing the same window points with
-// plain aliased pens and brushes (BM_QPainterSameScene). Then the redraw
-// time at 10^4, 10^5 and 10^6 objects of the same mix, and of a view zoomed
-// to 1 % of the map's area, which the clip rectangle and the objects'
-// bounds keep to a small part of the full redraw. Outside the timed part
-// the display pass's picture of the scene is compared with QPainter's
-// (kAllowedShare below).
+// plain aliased pens and brushes, in alternating rounds (no target). The
+// areas' layers come first, so the lines are drawn over them, and every
+// layer has an ink of its own: the check (display_checks.h) compares the
+// two pictures as a whole and each layer's ink, so that a layer left out
+// fails it. Then, timed alone, the redraw at 10^4, 10^5 and 10^6 objects
+// of the same mix (checked: the pass succeeded and drew), and the redraw
+// of a view zoomed to 1 % of the map's area against the full redraw, which
+// the clip rectangle and the objects' bounds keep to a small part of it
+// (checked: both drew).
+// Run: build/<config>/bench/display/display [--rounds=N] [--filter=TEXT]
+#include "bench/display/display_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
 #include "bench/support/bench_pixels.h"
-#include "bench/support/bench_timing.h"
 #include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -21,12 +26,11 @@
 
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -59,13 +63,14 @@ struct Scene : BenchMapPicture {
         std::vector<QPoint> points;
     };
     std::vector<Shape> shapes;
+    BenchLayers layers;
 
     Scene(int polylines, int polygons, bool keepShapes) : BenchMapPicture(kWidth, kHeight, 0)
     {
         showWhole();
 
         OBJectKernel *k = rec.kernel;
-        const BenchLayers layers = AddBenchLayers(&rec, kLineLooks, kAreaLooks);
+        layers = AddBenchLayers(&rec, kLineLooks, kAreaLooks, true);
 
         std::mt19937 rng(1234);
         std::uniform_int_distribution<int> x(0, kWidth - 1), y(0, kHeight - 1), step(-40, 40), radius(8, 30),
@@ -89,9 +94,21 @@ struct Scene : BenchMapPicture {
         std::stable_sort(shapes.begin(), shapes.end(),
                          [](const Shape &a, const Shape &b) { return layerNumber(a) < layerNumber(b); });
     }
+    // The areas' layers first, then the lines'.
     static int layerNumber(const Shape &s)
     {
-        return s.area ? int(std::size(kLineLooks) + size_t(s.look - kAreaLooks)) : int(s.look - kLineLooks);
+        return s.area ? int(s.look - kAreaLooks) : int(std::size(kAreaLooks) + size_t(s.look - kLineLooks));
+    }
+    // Every layer visible, or only the one of this look.
+    void showOnly(const Look *look)
+    {
+        const auto set = [this, look](const std::vector<OBJHANDLE> &handles, const Look *looks) {
+            for (size_t i = 0; i < handles.size(); ++i)
+                StoreField<uint8_t>(OBJectLock(rec.kernel, handles[i]), offsetof(Layer, visible),
+                                    uint8_t(!look || look == looks + i));
+        };
+        set(layers.lines, kLineLooks);
+        set(layers.areas, kAreaLooks);
     }
     // The whole map, one map unit a pixel; or the middle tenth of each side.
     void showWhole() { show(MAP_COORDRECT{0, 0, kWidth, kHeight}); }
@@ -112,19 +129,14 @@ private:
     }
 };
 
-Scene &scene(int polylines, int polygons, bool keepShapes = false)
+// One document at a time, kept for the life of the process: the engine's
+// tables are gone by the time static objects are destroyed.
+Scene &NewScene(int polylines, int polygons, bool keepShapes = false)
 {
-    // Kept for the life of the process: the engine's tables are gone by the
-    // time static objects are destroyed.
-    static auto &scenes = *new std::map<std::pair<int, int>, std::unique_ptr<Scene>>;
-    auto &s = scenes[{polylines, polygons}];
-    if (!s) {
-        scenes.clear(); // one document at a time
-        auto &fresh = scenes[{polylines, polygons}];
-        fresh = std::make_unique<Scene>(polylines, polygons, keepShapes);
-        return *fresh;
-    }
-    return *s;
+    static auto &kept = *new std::unique_ptr<Scene>;
+    kept.reset();
+    kept = std::make_unique<Scene>(polylines, polygons, keepShapes);
+    return *kept;
 }
 
 QColor qColour(COLORREF c, int alpha = 255)
@@ -135,12 +147,14 @@ QColor qColour(COLORREF c, int alpha = 255)
 // QPainter's picture of the scene: the same window points, plain aliased
 // pens of the same widths and colours, brushes solid, hatched (cross) and
 // translucent.
-void PaintWithQt(const Scene &s, QImage &image)
+void PaintWithQt(const Scene &s, QImage &image, const Look *only = nullptr)
 {
     image.fill(0xFFFFFFFFu);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, false);
     for (const Scene::Shape &shape : s.shapes) {
+        if (only && shape.look != only)
+            continue;
         const Look &l = *shape.look;
         painter.setPen(QPen(qColour(l.line), l.width));
         if (shape.area) {
@@ -156,103 +170,87 @@ void PaintWithQt(const Scene &s, QImage &image)
     painter.end();
 }
 
-// The renderer's styles are drawn by QPainter with plain pens, hatches
-// start at other origins and stacked translucent fills round otherwise: a
-// pixel matches when the other picture has its colour (to 8 in each
-// channel) within a pixel, and at most 15 % of the pixels of both pictures
-// may be unmatched (about 10.5 % are). A layer left out, or drawn in
-// another order, leaves far more unmatched.
-constexpr const char *kSceneTopic = "scene against QPainter";
-constexpr double kAllowedShare = 0.15;
-
-// The display pass's picture of the whole scene against QPainter's, once.
-void CheckScene(benchmark::State &state, Scene &s)
+// Each layer drawn alone by both sides. The renderer's styles (5 and up)
+// draw dashes, marks and double lines where QPainter draws a plain pen, and
+// a hatch starts at another origin: their pictures share less. Measured
+// shares of unmatched inked pixels: plain pens and fills up to 0.08, the
+// renderer's styles up to 0.24, the hatch 0.35; a layer left out is 1.
+std::vector<display_bench::LayerPictures> LayersAlone(Scene &s)
 {
-    static double unmatched = -1;
-    if (unmatched < 0) {
-        s.showWhole();
+    std::vector<display_bench::LayerPictures> pictures;
+    const auto alone = [&](const Look &look, const std::string &name, double allowedShare) {
+        s.showOnly(&look);
         s.redraw();
         QImage qt(kWidth, kHeight, QImage::Format_RGB32);
-        PaintWithQt(s, qt);
-        unmatched = double(UnmatchedPixels(s.image(), qt, 1, 8));
-    }
-    CheckShare(&state, kSceneTopic, "pixels with no pixel of the other picture's colour within a pixel",
-               unmatched, 2.0 * kWidth * kHeight, kAllowedShare);
-}
-
-void BM_DisplayPass(benchmark::State &state)
-{
-    Scene &s = scene(100000, 10000, true);
-    s.showWhole();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-    CheckScene(state, s);
-    state.counters["objects"] = 110000;
-}
-
-void BM_QPainterSameScene(benchmark::State &state)
-{
-    Scene &s = scene(100000, 10000, true);
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
-        PaintWithQt(s, image);
-        benchmark::DoNotOptimize(image.bits());
-    }
-    CheckScene(state, s);
-    state.counters["objects"] = 110000;
-}
-
-// The same mix at 10^4, 10^5 and 10^6 objects.
-void BM_DisplayPassObjects(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    Scene &s = scene(n - n / 11, n / 11);
-    s.showWhole();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-    state.counters["objects"] = n;
-    state.counters["us/object"] = benchmark::Counter(
-        double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-
-// 10^5 objects, the view zoomed to the middle 1 % of the map's area.
-void BM_DisplayPassZoomed1Percent(benchmark::State &state)
-{
-    Scene &s = scene(100000 - 100000 / 11, 100000 / 11);
-    s.showZoomed();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-    s.showWhole();
-}
-
-// The zoomed share measured side by side: each round times one full redraw
-// and ten zoomed ones in turn, so that a load on the machine weighs on both;
-// the share is the median over the rounds of the zoomed median against the
-// full redraw.
-void BM_ZoomedShareOfFullRedraw(benchmark::State &state)
-{
-    Scene &s = scene(100000 - 100000 / 11, 100000 / 11);
-    const auto timed = [&s] { return SecondsOf([&s] { benchmark::DoNotOptimize(s.redraw()); }); };
-    std::vector<double> shares;
-    for (auto _ : state) {
-        s.showWhole();
-        const double full = timed();
-        s.showZoomed();
-        std::vector<double> zoomed;
-        for (int i = 0; i < 10; ++i)
-            zoomed.push_back(timed());
-        shares.push_back(MedianOf(zoomed) / full);
-    }
-    s.showWhole();
-    state.counters["zoomed % of full"] = 100 * MedianOf(shares);
+        PaintWithQt(s, qt, &look);
+        pictures.push_back({name, s.image().copy(), qt, allowedShare});
+    };
+    for (size_t i = 0; i < std::size(kLineLooks); ++i)
+        alone(kLineLooks[i], "of lines " + std::to_string(i), kLineLooks[i].style >= 5 ? 0.4 : 0.15);
+    for (size_t i = 0; i < std::size(kAreaLooks); ++i)
+        alone(kAreaLooks[i], "of areas " + std::to_string(i), (kAreaLooks[i].fill >> 24) ? 0.5 : 0.15);
+    s.showOnly(nullptr);
+    return pictures;
 }
 
 } // namespace
 
-BENCHMARK(BM_DisplayPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QPainterSameScene)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayPassObjects)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayPassZoomed1Percent)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZoomedShareOfFullRedraw)->Iterations(7)->Unit(benchmark::kMillisecond);
+int main(int argc, char **argv)
+{
+    bench::Harness harness("display: our time / QPainter's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    // The pass ran to its end (its result is the selection's drawing,
+    // 0 when the selection is empty, -1 when stopped) and inked the picture.
+    const auto drew = [](long result, const QImage &image) {
+        bench::Checker c;
+        c.True("the display pass was stopped", result >= 0);
+        c.AtMost("share of white pixels", 1.0 - double(InkedPixels(image)) / (double(kWidth) * kHeight), 0.9);
+        return c.Result();
+    };
 
-int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }
+    if (harness.Wanted("scene")) {
+        Scene &s = NewScene(100000, 10000, true);
+        s.showWhole();
+        QImage qt(kWidth, kHeight, QImage::Format_RGB32);
+        harness.Run({"scene of 10^5 lines and 10^4 areas / QPainter", [&] { s.redraw(); },
+                     [&] { PaintWithQt(s, qt); },
+                     [&] {
+                         const QImage ours = s.image().copy();
+                         return display_bench::CheckPicture(ours, qt, LayersAlone(s));
+                     }});
+    }
+    for (const int n : {10000, 100000, 1000000}) {
+        const std::string name = "redraw of " + std::to_string(n) + " objects";
+        if (!harness.Wanted(name))
+            continue;
+        Scene &s = NewScene(n - n / 11, n / 11);
+        s.showWhole();
+        long result = 0;
+        bench::Case c{name, [&] { result = s.redraw(); }, {}, [&] { return drew(result, s.image()); }};
+        c.rounds = n >= 1000000 ? 5 : 0;
+        harness.Run(c);
+    }
+    if (harness.Wanted("zoomed")) {
+        Scene &s = NewScene(100000 - 100000 / 11, 100000 / 11);
+        long zoomedResult = 0, fullResult = 0;
+        harness.Run({"zoomed to 1 % of the map / full redraw, 10^5 objects",
+                     [&] {
+                         s.showZoomed();
+                         zoomedResult = s.redraw();
+                     },
+                     [&] {
+                         s.showWhole();
+                         fullResult = s.redraw();
+                     },
+                     [&] {
+                         // The last run was the full view's; the zoomed one drawn again.
+                         bench::Verdict v = drew(fullResult, s.image());
+                         s.showZoomed();
+                         const long again = s.redraw();
+                         s.showWhole();
+                         return v.passed ? drew(std::min(zoomedResult, again), s.image()) : v;
+                     }});
+    }
+    return harness.Finish();
+}

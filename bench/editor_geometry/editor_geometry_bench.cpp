@@ -1,16 +1,20 @@
 // The editor's geometry against references, each result checked first:
 // - a stencil cut of a 10^4-vertex ring by a 10^3-vertex stencil that
-//   crosses it 200 times, and the clip of a wavy 10^5-vertex ring to a box,
-//   against GEOSIntersection of the same rings built beforehand: the areas
-//   must agree within the rounding of the new crossing points (relative
-//   1e-6); ratio ours / GEOS, target at most 1.0;
+//   crosses it 200 times against GEOSIntersection of the same rings, and
+//   the clip of a wavy 10^5-vertex ring to a box against GEOS's own
+//   rectangle clip (GEOSClipByRect), both sides starting from their rings
+//   built beforehand: the pieces must have the reference's area within the
+//   rounding of the new crossing points (relative 1e-6), and the cut's
+//   pieces be valid by GEOS, none overlapping; ratio ours / GEOS, target at
+//   most 1.0;
 // - the point tree's Nearest among 10^5 points against a plain loop over
-//   them: the same point for every query; ratio loop / ours, target at
-//   least 50.
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_times.h"
+//   them: the same point for every query; target: the tree takes at most
+//   1/50 of the loop's time.
+// Run: build/<config>/bench/editor_geometry/editor_geometry [--rounds=N]
+#include "bench/editor_geometry/editor_geometry_checks.h"
+#include "bench/support/bench_geos.h"
+#include "bench/support/bench_harness.h"
 
-#include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include "editor/shell/geometry/clip_box.h"
@@ -51,104 +55,25 @@ TPoly CutStencil() { return Ring(1000, 1000000, 50000, 100, 0, 2); }
 TPoly ClipRing() { return Ring(100000, 1000000, 200000, 40, 100, 3); }
 const TClipBox kBox({-600000, -400000}, {700000, 800000});
 
-struct Geos {
-    Geos() : h(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(h); }
-    GEOSGeometry *Polygon(const TPoly &ring) const
-    {
-        const std::vector<TPoint> &p = ring.Points.Items();
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, unsigned(p.size() + 1), 2);
-        for (size_t i = 0; i <= p.size(); i++)
-            GEOSCoordSeq_setXY_r(h, s, unsigned(i), p[i % p.size()].x, p[i % p.size()].y);
-        return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, s), nullptr, 0);
+// The points of our pieces, for the check.
+std::vector<bench::XYRing> PiecesOf(TPolys &pieces)
+{
+    std::vector<bench::XYRing> rings;
+    for (TPoly &p : pieces.Items()) {
+        bench::XYRing ring;
+        for (const TPoint &q : p.Points.Items())
+            ring.emplace_back(q.x, q.y);
+        rings.push_back(std::move(ring));
     }
-    double Area(const GEOSGeometry *g) const
-    {
-        double a = 0;
-        GEOSArea_r(h, g, &a);
-        return a;
-    }
-    GEOSContextHandle_t h;
-};
-
-// Square map units of the pieces.
-double AreaOf(TPolys &pieces)
-{
-    double area = 0;
-    for (TPoly &p : pieces.Items())
-        area += p.Area() * 10000;
-    return area;
+    return rings;
 }
 
-constexpr Tolerance kAreaTolerance{0, 1e-6};
-
-// GEOSIntersection of the two rings, timed; its area for the check.
-double GeosIntersection(benchmark::State &state, const TPoly &a, const TPoly &b)
+GEOSGeometry *GeosPolygonOf(const bench::GeosJudge &geos, const TPoly &ring)
 {
-    const Geos geos;
-    GEOSGeometry *ga = geos.Polygon(a), *gb = geos.Polygon(b);
-    double area = 0;
-    for (auto _ : state) {
-        GEOSGeometry *result = GEOSIntersection_r(geos.h, ga, gb);
-        state.PauseTiming();
-        area = geos.Area(result);
-        GEOSGeom_destroy_r(geos.h, result);
-        state.ResumeTiming();
-    }
-    GEOSGeom_destroy_r(geos.h, ga);
-    GEOSGeom_destroy_r(geos.h, gb);
-    return area;
-}
-
-double GeosReferenceArea(const TPoly &a, const TPoly &b)
-{
-    const Geos geos;
-    GEOSGeometry *ga = geos.Polygon(a), *gb = geos.Polygon(b);
-    GEOSGeometry *result = GEOSIntersection_r(geos.h, ga, gb);
-    const double area = geos.Area(result);
-    for (GEOSGeometry *g : {ga, gb, result})
-        GEOSGeom_destroy_r(geos.h, g);
-    return area;
-}
-
-void OursStencilCut(benchmark::State &state)
-{
-    TPoly polygon = CutPolygon(), stencil = CutStencil();
-    TStencil cutter;
-    double area = 0;
-    for (auto _ : state) {
-        TCutResult result = cutter.Cut(polygon, stencil);
-        state.PauseTiming();
-        area = result.Outcome == TCutResult::Pieces ? AreaOf(result.Polys) : -1;
-        state.ResumeTiming();
-    }
-    CheckResult(&state, "stencil cut", "crossings", double(cutter.StencilPoints().size()), 200);
-    CheckResult(&state, "stencil cut", "area", area, GeosReferenceArea(polygon, stencil), kAreaTolerance);
-}
-
-void GeosStencilCut(benchmark::State &state)
-{
-    benchmark::DoNotOptimize(GeosIntersection(state, CutPolygon(), CutStencil()));
-}
-
-void OursBoxClip(benchmark::State &state)
-{
-    const TPoly ring = ClipRing();
-    double area = 0;
-    for (auto _ : state) {
-        TPolys result = kBox.Clip(ring);
-        state.PauseTiming();
-        area = AreaOf(result);
-        state.ResumeTiming();
-    }
-    TPoly box = GeometryFactory().Rectangle(kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
-    CheckResult(&state, "box clip", "area", area, GeosReferenceArea(ring, box), kAreaTolerance);
-}
-
-void GeosBoxClip(benchmark::State &state)
-{
-    TPoly box = GeometryFactory().Rectangle(kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
-    benchmark::DoNotOptimize(GeosIntersection(state, ClipRing(), box));
+    bench::XYRing points;
+    for (const TPoint &q : ring.Points.Items())
+        points.emplace_back(q.x, q.y);
+    return GEOSGeom_createPolygon_r(geos.Handle(), geos.LinearRing(points), nullptr, 0);
 }
 
 // 10^5 points over a national grid's extent and the positions asked about.
@@ -184,49 +109,84 @@ size_t BruteNearest(const std::vector<TPoint> &points, const TPoint &to)
     return best;
 }
 
-void OursNearest(benchmark::State &state)
-{
-    const std::vector<TPoint> points = RandomPoints(kTreePoints, 4), queries = RandomPoints(kQueries, 5);
-    std::vector<size_t> index(points.size());
-    TPointsTree tree;
-    for (size_t i = 0; i < points.size(); i++) {
-        index[i] = i;
-        tree.Add(points[i], &index[i]);
-    }
-    std::vector<size_t> answers(queries.size());
-    for (auto _ : state)
-        for (size_t q = 0; q < queries.size(); q++)
-            answers[q] = *static_cast<const size_t *>(tree.Nearest(queries[q])->Data);
-    int same = 0;
-    for (size_t q = 0; q < queries.size(); q++)
-        same += answers[q] == BruteNearest(points, queries[q]);
-    CheckResult(&state, "nearest", "queries answered alike", same, double(queries.size()));
-}
-
-void LoopNearest(benchmark::State &state)
-{
-    const std::vector<TPoint> points = RandomPoints(kTreePoints, 4), queries = RandomPoints(kQueries, 5);
-    size_t sum = 0;
-    for (auto _ : state)
-        for (const TPoint &q : queries)
-            sum += BruteNearest(points, q);
-    benchmark::DoNotOptimize(sum);
-}
-
-BENCHMARK(OursStencilCut)->Unit(benchmark::kMillisecond);
-BENCHMARK(GeosStencilCut)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursBoxClip)->Unit(benchmark::kMillisecond);
-BENCHMARK(GeosBoxClip)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursNearest)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoopNearest)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return RunRatioBenchmarks(
-        argc, argv, 34,
-        {{"stencil cut: ours / GEOS", "OursStencilCut", "GeosStencilCut", "stencil cut", "<= 1.0"},
-         {"box clip: ours / GEOS", "OursBoxClip", "GeosBoxClip", "box clip", "<= 1.0"},
-         {"nearest: plain loop / ours", "LoopNearest", "OursNearest", "nearest", ">= 50"}});
+    bench::Harness harness("editor geometry: our time / the reference's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const bench::GeosJudge geos;
+    const GEOSContextHandle_t h = geos.Handle();
+    const auto geosArea = [h](const GEOSGeometry *g) {
+        double a = -1;
+        if (g)
+            GEOSArea_r(h, g, &a);
+        return a;
+    };
+
+    if (harness.Wanted("stencil cut")) {
+        TPoly polygon = CutPolygon(), stencil = CutStencil();
+        GEOSGeometry *a = GeosPolygonOf(geos, polygon), *b = GeosPolygonOf(geos, stencil);
+        TStencil cutter;
+        TCutResult ours;
+        GEOSGeometry *reference = nullptr;
+        harness.Run({"stencil cut / GEOSIntersection", [&] { ours = cutter.Cut(polygon, stencil); },
+                     [&] {
+                         GEOSGeom_destroy_r(h, reference);
+                         reference = GEOSIntersection_r(h, a, b);
+                     },
+                     [&] {
+                         if (ours.Outcome != TCutResult::Pieces)
+                             return bench::Verdict{false, "the cut made no pieces: " + ours.Reason};
+                         bench::Verdict v = editor_geometry_bench::CheckPieces(PiecesOf(ours.Polys),
+                                                                               geosArea(reference), true);
+                         if (v.passed && cutter.StencilPoints().size() != 200)
+                             v = {false, "crossings: " + std::to_string(cutter.StencilPoints().size()) +
+                                             " where the stencil crosses 200 times"};
+                         return v;
+                     },
+                     1.0});
+        for (GEOSGeometry *g : {a, b, reference})
+            GEOSGeom_destroy_r(h, g);
+    }
+
+    if (harness.Wanted("box clip")) {
+        const TPoly ring = ClipRing();
+        GEOSGeometry *a = GeosPolygonOf(geos, ring);
+        TPolys ours;
+        GEOSGeometry *reference = nullptr;
+        harness.Run(
+            {"box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
+             [&] {
+                 GEOSGeom_destroy_r(h, reference);
+                 reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
+             },
+             [&] { return editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), false); },
+             1.0});
+        GEOSGeom_destroy_r(h, a);
+        GEOSGeom_destroy_r(h, reference);
+    }
+
+    if (harness.Wanted("nearest")) {
+        const std::vector<TPoint> points = RandomPoints(kTreePoints, 4), queries = RandomPoints(kQueries, 5);
+        std::vector<size_t> index(points.size());
+        TPointsTree tree;
+        for (size_t i = 0; i < points.size(); i++) {
+            index[i] = i;
+            tree.Add(points[i], &index[i]);
+        }
+        std::vector<size_t> ours(queries.size()), scan(queries.size());
+        harness.Run({"nearest: tree / plain loop",
+                     [&] {
+                         for (size_t q = 0; q < queries.size(); q++)
+                             ours[q] = *static_cast<const size_t *>(tree.Nearest(queries[q])->Data);
+                     },
+                     [&] {
+                         for (size_t q = 0; q < queries.size(); q++)
+                             scan[q] = BruteNearest(points, queries[q]);
+                     },
+                     [&] { return editor_geometry_bench::CheckNearest(ours, scan); }, 1.0 / 50});
+    }
+    return harness.Finish();
 }

@@ -1,25 +1,25 @@
-// Objects per second for the object store's hot operations on 10^6 objects
-// and references, and object creation against plain malloc + memset of the
-// same block size; the ratio of the two is printed once the made objects
-// have been checked against the plain blocks (as many, each fixed part all
-// zero bytes).
-#include "bench/support/bench_check.h"
+// The object store's hot operations on 10^6 objects and references, and
+// object creation against plain malloc + memset of the same block size
+// (target: at most 3 times), in alternating rounds. Every run starts from a
+// store built before the clock starts. Checked: the objects made against
+// the plain blocks (as many, each fixed part all zero bytes), and for each
+// hot operation the calls that succeeded and the count the store gives
+// afterwards.
+// Run: build/<config>/bench/kernel/kernel [--rounds=N] [--filter=TEXT]
+#include "bench/kernel/kernel_checks.h"
+#include "bench/support/bench_harness.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
-
 constexpr int kCount = 1000000;
 constexpr uint16_t kPlain = 0x0101;    // fixed 52, 4 slots, reserve 16: 128-byte blocks
 constexpr uint16_t kByHandle = 0x0102; // sorted by handle
@@ -57,174 +57,172 @@ OBJectKernel *kernelWith(int n)
     return kernel;
 }
 
-constexpr const char *kCreateTopic = "creation";
 constexpr uint32_t kFixedSize = 52;
 
-// The objects made against malloc + memset's blocks: kCount of them, each
-// fixed part zero.
-void CheckCreated(benchmark::State &state, OBJectKernel *kernel)
+// The objects of the plain class and those whose fixed part is not zero.
+kernel_bench::Made MadeIn(OBJectKernel *kernel)
 {
-    if (!CheckResult(&state, kCreateTopic, "objects", GetNumberOfOBJectsKernel(kernel, kPlain), kCount))
-        return;
-    int64_t dirty = 0;
+    kernel_bench::Made m;
+    m.made = GetNumberOfOBJectsKernel(kernel, kPlain);
     for (OBJHANDLE h = KernelGetNextHandle(kernel, 0); h; h = KernelGetNextHandle(kernel, h)) {
         const char *fixed = OBJectLock(kernel, h);
-        dirty += !fixed || std::any_of(fixed, fixed + kFixedSize, [](char c) { return c != 0; });
+        m.dirty += !fixed || std::any_of(fixed, fixed + kFixedSize, [](char c) { return c != 0; });
     }
-    CheckResult(&state, kCreateTopic, "objects whose fixed part is not zero", double(dirty), 0);
+    return m;
 }
 
-void BM_Create(benchmark::State &state)
-{
-    // The first million blocks come fresh from the system; the baseline
-    // below reuses freed memory, so this one starts warm too.
-    KernelDelete(kernelWith(kCount));
-    for (auto _ : state) {
-        state.PauseTiming();
-        OBJectKernel *kernel = KernelNew();
-        state.ResumeTiming();
-        for (int i = 0; i < kCount; ++i)
-            benchmark::DoNotOptimize(CreateOBJect(kernel, kPlain));
-        state.PauseTiming();
-        if (!state.error_occurred())
-            CheckCreated(state, kernel);
-        KernelDelete(kernel);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-void BM_MallocMemset(benchmark::State &state)
-{
-    std::vector<void *> blocks(kCount);
-    for (auto _ : state) {
-        for (int i = 0; i < kCount; ++i) {
-            blocks[size_t(i)] = std::malloc(kBlockSize);
-            std::memset(blocks[size_t(i)], 0, kBlockSize);
-        }
-        benchmark::ClobberMemory();
-        state.PauseTiming();
-        for (void *b : blocks)
-            std::free(b);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-void BM_Lock(benchmark::State &state)
-{
-    OBJectKernel *kernel = kernelWith(kCount);
-    for (auto _ : state)
-        for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
-            benchmark::DoNotOptimize(OBJectLock(kernel, h));
-    state.SetItemsProcessed(state.iterations() * kCount);
-    KernelDelete(kernel);
-}
-
-void BM_Resize(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        OBJectKernel *kernel = kernelWith(kCount);
-        state.ResumeTiming();
-        for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
-            benchmark::DoNotOptimize(ReSizeOBJect(kernel, h, 40));
-        state.PauseTiming();
-        KernelDelete(kernel);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-void BM_Delete(benchmark::State &state)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        OBJectKernel *kernel = kernelWith(kCount);
-        state.ResumeTiming();
-        for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
-            benchmark::DoNotOptimize(OBJectDelete(kernel, h));
-        state.PauseTiming();
-        KernelDelete(kernel);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-// One holder links 10^6 objects with a paired id (as a layer its objects),
-// then the links are removed from the last to the first. Targets are made
-// in ascending handle and key order, so the sorted modes stay sorted.
-void referenceRound(benchmark::State &state, uint16_t holderClass, bool insert)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        OBJectKernel *kernel = kernelWith(kCount);
-        const OBJHANDLE holder = CreateOBJect(kernel, holderClass);
-        if (!insert)
-            for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
-                InsertRefInPos(kernel, holder, REF_LAYER_MEMBER, h, -1, -1);
-        state.ResumeTiming();
-        if (insert) {
-            for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
-                benchmark::DoNotOptimize(InsertRefInPos(kernel, holder, REF_LAYER_MEMBER, h, -1, -1));
-        } else {
-            for (int32_t n = kCount - 1; n >= 0; --n)
-                benchmark::DoNotOptimize(RemoveNthReference(kernel, holder, n));
-        }
-        state.PauseTiming();
-        if (GetNumberOfReferencesFrom(kernel, holder, 0) != (insert ? uint32_t(kCount) : 0u))
-            state.SkipWithError("reference count is wrong");
-        KernelDelete(kernel);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kCount);
-}
-
-void BM_InsertRefAppend(benchmark::State &s) { referenceRound(s, kPlain, true); }
-void BM_RemoveRefAppend(benchmark::State &s) { referenceRound(s, kPlain, false); }
-void BM_InsertRefSortedHandle(benchmark::State &s) { referenceRound(s, kByHandle, true); }
-void BM_RemoveRefSortedHandle(benchmark::State &s) { referenceRound(s, kByHandle, false); }
-void BM_InsertRefSortedKey(benchmark::State &s) { referenceRound(s, kByKey, true); }
-void BM_RemoveRefSortedKey(benchmark::State &s) { referenceRound(s, kByKey, false); }
-
-BENCHMARK(BM_Create)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_MallocMemset)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_Lock)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Resize)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertRefAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveRefAppend)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertRefSortedHandle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveRefSortedHandle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertRefSortedKey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RemoveRefSortedKey)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time per iteration so that main can print the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
+// A store of its own, deleted with this or when replaced.
+struct KernelSlot {
+    OBJectKernel *kernel = nullptr;
+    void Reset(OBJectKernel *fresh)
     {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        if (kernel)
+            KernelDelete(kernel);
+        kernel = fresh;
     }
-    std::map<std::string, double> times;
+    ~KernelSlot() { Reset(nullptr); }
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto create = reporter.times.find("BM_Create");
-    const auto plain = reporter.times.find("BM_MallocMemset");
-    if (create != reporter.times.end() && plain != reporter.times.end() && plain->second > 0 &&
-        ResultsMatched({kCreateTopic}))
-        std::printf("creation / (malloc + memset) time ratio: %.2f (target: at most 3)\n",
-                    create->second / plain->second);
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    bench::Harness harness("kernel: our time / the plain loop's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+
+    {
+        KernelSlot slot;
+        std::vector<void *> blocks;
+        const auto freeBlocks = [&blocks] {
+            for (void *b : blocks)
+                std::free(b);
+            blocks.clear();
+        };
+        bench::Case creation{"creation / malloc + memset",
+                             [&] {
+                                 for (int i = 0; i < kCount; ++i)
+                                     CreateOBJect(slot.kernel, kPlain);
+                             },
+                             [&] {
+                                 for (int i = 0; i < kCount; ++i) {
+                                     blocks.push_back(std::malloc(kBlockSize));
+                                     std::memset(blocks.back(), 0, kBlockSize);
+                                 }
+                             },
+                             [&] {
+                                 kernel_bench::Made plain;
+                                 plain.made = int64_t(blocks.size());
+                                 for (void *b : blocks) {
+                                     const char *bytes = static_cast<const char *>(b);
+                                     plain.dirty += !b || std::any_of(bytes, bytes + kBlockSize,
+                                                                      [](char c) { return c != 0; });
+                                 }
+                                 return kernel_bench::CheckCreated(MadeIn(slot.kernel), plain, kCount);
+                             },
+                             3.0};
+        creation.prepareOurs = [&] {
+            registerClasses();
+            slot.Reset(KernelNew());
+        };
+        creation.prepareReference = [&] {
+            freeBlocks();
+            blocks.reserve(size_t(kCount));
+        };
+        harness.Run(creation);
+        freeBlocks();
+    }
+
+    // The hot operations, timed alone: each run starts from a store of
+    // 10^6 objects made beforehand (and, for removals, linked to a holder).
+    struct Operation {
+        const char *name;
+        uint16_t holderClass; // 0: no holder
+        bool linkFirst;       // the holder links every object before the run
+        void (*run)(OBJectKernel *, OBJHANDLE, int64_t &);
+        const char *figure; // what the check counts afterwards
+        int64_t (*count)(OBJectKernel *, OBJHANDLE, int64_t);
+        int64_t expected;
+    };
+    const auto insert = [](OBJectKernel *kernel, OBJHANDLE holder, int64_t &) {
+        for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
+            InsertRefInPos(kernel, holder, REF_LAYER_MEMBER, h, -1, -1);
+    };
+    const auto remove = [](OBJectKernel *kernel, OBJHANDLE holder, int64_t &) {
+        for (int32_t n = kCount - 1; n >= 0; --n)
+            RemoveNthReference(kernel, holder, n);
+    };
+    const auto links = [](OBJectKernel *kernel, OBJHANDLE holder, int64_t) {
+        return int64_t(GetNumberOfReferencesFrom(kernel, holder, 0));
+    };
+    const auto returned = [](OBJectKernel *, OBJHANDLE, int64_t seen) { return seen; };
+    const Operation operations[] = {
+        {"lock", 0, false,
+         [](OBJectKernel *kernel, OBJHANDLE, int64_t &seen) {
+             seen = 0;
+             for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
+                 seen += OBJectLock(kernel, h) != nullptr;
+         },
+         "objects locked", returned, kCount},
+        {"resize", 0, false,
+         [](OBJectKernel *kernel, OBJHANDLE, int64_t &) {
+             for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
+                 ReSizeOBJect(kernel, h, 40);
+         },
+         "objects grown by at least 40 bytes",
+         [](OBJectKernel *kernel, OBJHANDLE, int64_t) {
+             // Against a fresh object of the class (sizes are rounded up).
+             const OBJHANDLE fresh = CreateOBJect(kernel, kPlain);
+             const uint32_t grown = GetOBJectSize(kernel, fresh) + 40;
+             OBJectDelete(kernel, fresh);
+             int64_t n = 0;
+             for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
+                 n += GetOBJectSize(kernel, h) >= grown && GetOBJectSize(kernel, h) != OBJ_INVALID;
+             return n;
+         },
+         kCount},
+        {"delete", 0, false,
+         [](OBJectKernel *kernel, OBJHANDLE, int64_t &) {
+             for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
+                 OBJectDelete(kernel, h);
+         },
+         "objects deleted",
+         [](OBJectKernel *kernel, OBJHANDLE, int64_t) {
+             int64_t n = 0;
+             for (OBJHANDLE h = 1; h <= OBJHANDLE(kCount); ++h)
+                 n += IsOBJectDeleted(kernel, h) != 0;
+             return n;
+         },
+         kCount},
+        {"insert references, appended", kPlain, false, insert, "references held", links, kCount},
+        {"remove references, appended", kPlain, true, remove, "references held", links, 0},
+        {"insert references, sorted by handle", kByHandle, false, insert, "references held", links, kCount},
+        {"remove references, sorted by handle", kByHandle, true, remove, "references held", links, 0},
+        {"insert references, sorted by key", kByKey, false, insert, "references held", links, kCount},
+        {"remove references, sorted by key", kByKey, true, remove, "references held", links, 0},
+    };
+    for (const Operation &op : operations) {
+        if (!harness.Wanted(op.name))
+            continue;
+        KernelSlot slot;
+        OBJHANDLE holder = 0;
+        int64_t seen = 0;
+        bench::Case c{op.name,
+                      [&] { op.run(slot.kernel, holder, seen); },
+                      {},
+                      [&] {
+                          return kernel_bench::CheckCount(op.name, op.figure,
+                                                          op.count(slot.kernel, holder, seen), op.expected);
+                      }};
+        c.prepareOurs = [&] {
+            slot.Reset(kernelWith(kCount));
+            holder = op.holderClass ? CreateOBJect(slot.kernel, op.holderClass) : 0;
+            int64_t unused = 0;
+            if (op.linkFirst)
+                insert(slot.kernel, holder, unused);
+        };
+        c.rounds = 5;
+        harness.Run(c);
+    }
+    return harness.Finish();
 }

@@ -1,11 +1,12 @@
 // The layer list's Build and Display of a document of 100 000 objects in
 // 300 layers and 30 themes, on the real control, against a plain loop that
 // reads the same members of the same layers and groups through the control
-// (target: at most 2 times the loop). Both sides must count the same listed
-// layers and theme members before the ratio is reported.
+// (target: at most 2 times the loop), in alternating rounds. Before the
+// ratio: the list's layers and theme members are, by name, those the loop
+// read, and the list shows a row for each listed layer.
 // Run: build/<config>/bench/layer_list/layer_list
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_timing.h"
+#include "bench/layer_list/layer_list_checks.h"
+#include "bench/support/bench_harness.h"
 #include "editor/shell/layers/layer_model.h"
 #include "editor/shell/map/tpmap.h"
 
@@ -14,10 +15,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <dlfcn.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -70,27 +72,28 @@ Document &Doc()
 }
 
 // What the list reads, read by hand: every layer's name, number, activity
-// and scale range, and every theme's name and members' names. The count of
-// listed layers (plain names) plus the count of theme members.
-int ReferenceRead(TPMap &map)
+// and scale range, and every theme's name and members' names. The names of
+// the listed layers (plain names) and of the theme members.
+std::vector<std::string> ReferenceRead(TPMap &map)
 {
-    int listed = 0;
+    std::vector<std::string> listed;
+    volatile double sink = 0;
     ForEachObject(map.Control().MapLayers(), [&](const IKrtObject &o) {
         const IKrtLayer l = o.Layer();
-        const std::string name = l.Name();
-        benchmark::DoNotOptimize(l.Active());
-        benchmark::DoNotOptimize(l.VisibleFromScale());
-        benchmark::DoNotOptimize(l.VisibleToScale());
-        listed += !name.empty() && name[0] != '_' && name != " ";
+        std::string name = l.Name();
+        sink = sink + double(l.Active()) + l.VisibleFromScale() + l.VisibleToScale();
+        if (!name.empty() && name[0] != '_' && name != " ")
+            listed.push_back(std::move(name));
         return true;
     });
     const IKrtObject root = map.GetRootGroup();
     auto members = [&](const IKrtObject &group) {
-        benchmark::DoNotOptimize(group.Group().Name());
+        sink = sink + double(group.Group().Name().size());
         ForEachObject(group.Group().Objects(), [&](const IKrtObject &o) {
             if (o.ObjectType() == otLayer) {
-                const std::string name = o.Layer().Name();
-                listed += !name.empty() && name[0] != '_';
+                std::string name = o.Layer().Name();
+                if (!name.empty() && name[0] != '_')
+                    listed.push_back(std::move(name));
             }
             return true;
         });
@@ -104,64 +107,18 @@ int ReferenceRead(TPMap &map)
     return listed;
 }
 
-int ModelCount(const TLayerView &view)
+// The names of the layers the list's model holds: its layers, then each
+// theme's members.
+std::vector<std::string> ModelNames(const TLayerView &view)
 {
-    int listed = view.Layers.Count();
+    std::vector<std::string> names;
+    for (int i = 0; i < view.Layers.Count(); ++i)
+        names.push_back(view.Layers.GetItem(i).Layer().Name());
     for (const auto &t : view.Themes.Items)
-        listed += t->Count();
-    return listed;
+        for (int i = 0; i < t->Count(); ++i)
+            names.push_back(t->GetItem(i).Layer().Name());
+    return names;
 }
-
-void BM_LayerListBuildDisplay(benchmark::State &state)
-{
-    Document &d = Doc();
-    TLayerListModel model;
-    d.view.Mode = ldmLayers;
-    model.Bind(d.map.get(), &d.view);
-    for (auto _ : state) {
-        model.Build();
-        model.Display();
-    }
-    CheckResult(&state, "layer list", "layers listed", ModelCount(d.view), ReferenceRead(*d.map));
-    CheckResult(&state, "layer list", "rows", model.RowCount(), d.view.Layers.Count());
-    model.Bind(nullptr, nullptr);
-}
-BENCHMARK(BM_LayerListBuildDisplay)->Unit(benchmark::kMillisecond);
-
-void BM_ReadingTheSameMembers(benchmark::State &state)
-{
-    Document &d = Doc();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ReferenceRead(*d.map));
-}
-BENCHMARK(BM_ReadingTheSameMembers)->Unit(benchmark::kMillisecond);
-
-// Both timed side by side (medians of 5 runs) and the ratio reported.
-void BM_Ratio(benchmark::State &state)
-{
-    Document &d = Doc();
-    TLayerListModel model;
-    d.view.Mode = ldmLayers;
-    model.Bind(d.map.get(), &d.view);
-    double ratio = 0;
-    for (auto _ : state) {
-        std::vector<double> ours, reference;
-        for (int i = 0; i < 5; ++i) {
-            ours.push_back(SecondsOf([&] {
-                model.Build();
-                model.Display();
-            }));
-            reference.push_back(SecondsOf([&] { benchmark::DoNotOptimize(ReferenceRead(*d.map)); }));
-        }
-        ratio = MedianOf(ours) / MedianOf(reference);
-    }
-    if (CheckResult(&state, "layer list", "layers listed", ModelCount(d.view), ReferenceRead(*d.map)))
-        state.counters["ratio"] = ratio;
-    std::printf("layer list Build and Display against the plain read: %.2f times (target at most 2)\n",
-                ratio);
-    model.Bind(nullptr, nullptr);
-}
-BENCHMARK(BM_Ratio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -185,5 +142,27 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "the build has no map control\n");
     return 1;
 #endif
-    return RunCheckedBenchmarks(argc, argv);
+    bench::Harness harness("layer list: Build and Display / the plain read", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    {
+        Document &d = Doc();
+        TLayerListModel model;
+        d.view.Mode = ldmLayers;
+        model.Bind(d.map.get(), &d.view);
+        std::vector<std::string> read;
+        harness.Run({"Build and Display of 300 layers, 30 themes / plain read",
+                     [&] {
+                         model.Build();
+                         model.Display();
+                     },
+                     [&] { read = ReferenceRead(*d.map); },
+                     [&] {
+                         return layer_list_bench::CheckListed(ModelNames(d.view), read, model.RowCount(),
+                                                              d.view.Layers.Count());
+                     },
+                     2.0});
+        model.Bind(nullptr, nullptr);
+    }
+    return harness.Finish();
 }

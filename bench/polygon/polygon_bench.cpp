@@ -1,11 +1,14 @@
 // Time of the Boolean entry against GEOS and Clipper on the same inputs:
 // two random star polygons (union, intersection, difference) and 10^3 and
-// 10^4 overlapping squares united. After the runs a table gives each
-// reference's time over ours, the share of our time that the rounding of
-// the results to whole units takes, and the growth of our time with the
-// size. Every reference's result is checked against ours outside the timed
-// part: the areas must agree (kAreaTolerance); a case whose areas differ
-// more fails, and the table gives no ratio for it.
+// 10^4 overlapping squares united. Each engine starts from its own form of
+// the inputs, built before the clocks start, and the runs of ours and of a
+// reference alternate, each after the heap was trimmed (so that a small
+// case does not run on pages a large one left mapped). Checked before any
+// ratio: our result's area against the reference's (kAreaTolerance), and
+// our rings, holes bridged, a valid multipolygon by GEOS. Ratio ours /
+// reference: target at most 1.0 against GEOS; Clipper's is reported
+// without a target. After the table, the growth of our time from 10^4 to
+// 10^5 vertices on the stars around one centre against n log n's.
 //
 // Stars come in two cases. Around one centre ("stars-same", 10^3..10^5
 // vertices) an edge of one star crosses only the few edges of the other in
@@ -13,26 +16,25 @@
 // judged there. Around two centres ("stars-apart") the spikes of the two
 // cross everywhere and the result grows as n^2 (about 5 * 10^5 points at
 // 10^4 vertices): no engine can grow n log n on it, and at 10^5 vertices it
-// would take every engine many minutes, so it stops at 10^4.
-#include "bench/support/bench_check.h"
+// would take every engine many minutes, so it stops at 10^4. On 10^5 stars
+// around one centre the references take minutes a run: GEOS runs the union
+// only, once after its warm-up, and ours runs alone on the other two.
+// Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
+#include "bench/polygon/polygon_checks.h"
+#include "bench/support/bench_harness.h"
 
-#include <benchmark/benchmark.h>
 #include <geos_c.h>
 #include <polyclipping/clipper.hpp>
 
 #include <malloc.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/polygon_logical.h"
-#include "engine/polygon/result_rounding.h"
 
 namespace {
 
@@ -66,113 +68,7 @@ Rings Squares(int count)
     return squares;
 }
 
-struct Case {
-    Rings a, b;
-};
-
-const Case &StarsApartCase(int vertices)
-{
-    static std::map<int, Case> cases;
-    auto it = cases.find(vertices);
-    if (it == cases.end())
-        it = cases.emplace(vertices, Case{{Star(vertices, 0, 0, 1)}, {Star(vertices, 300000, 200000, 2)}})
-                 .first;
-    return it->second;
-}
-
-const Case &StarsSameCase(int vertices)
-{
-    static std::map<int, Case> cases;
-    auto it = cases.find(vertices);
-    if (it == cases.end())
-        it = cases.emplace(vertices, Case{{Star(vertices, 0, 0, 1)}, {Star(vertices, 0, 0, 2)}}).first;
-    return it->second;
-}
-
-const Case &SquaresCase(int count)
-{
-    static std::map<int, Case> cases;
-    auto it = cases.find(count);
-    if (it == cases.end())
-        it = cases.emplace(count, Case{Squares(count), {}}).first;
-    return it->second;
-}
-
-// Mean seconds per run, by case name and engine.
-std::map<std::string, std::map<std::string, double>> g_times;
-
-// A result's area, measured once per case and engine in a run
-// whose time leaves the measuring out.
-struct Measure {
-    double area = NAN;
-    double seconds = 0; // spent measuring
-};
-std::map<std::string, std::map<std::string, Measure>> g_measures;
-
-double RingArea(const std::vector<std::pair<double, double>> &ring)
-{
-    double twice = 0;
-    for (size_t i = 0; i < ring.size(); ++i) {
-        const auto &[ax, ay] = ring[i];
-        const auto &[bx, by] = ring[(i + 1) % ring.size()];
-        twice += ax * by - bx * ay;
-    }
-    return twice / 2;
-}
-
-// Every run starts with the heap trimmed. Otherwise a small case, repeated
-// many times, runs on pages that its first run left mapped, while a large
-// case, run once, pays for the first touch of every page it uses (about
-// 10 us a page on the virtual machines this runs on): the growth from 10^4
-// to 10^5 would then mostly measure page faults. Pools that an engine keeps
-// itself stay as they are.
-//
-// For the same reason every case first runs once untimed (warm): a small
-// case's mean is over many runs and hardly feels its first, while a large
-// case, timed once, would be judged by that first run alone (about twice
-// its later runs for our engine on 10^5 stars). Runs that take minutes
-// (the references on 10^5 stars) are timed cold, once.
-// run(measure) measures its result into *measure when measure is not null:
-// in the warm run, or in the first timed one less the time of measuring.
-template <class F>
-void Timed(benchmark::State &state, const std::string &name, const std::string &engine, bool warm, F run)
-{
-    Measure measure;
-    if (warm) {
-        malloc_trim(0);
-        run(&measure);
-    }
-    double total = 0;
-    int64_t runs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        malloc_trim(0);
-        state.ResumeTiming();
-        const bool measuring = !warm && runs == 0;
-        const auto start = std::chrono::steady_clock::now();
-        run(measuring ? &measure : nullptr);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (measuring)
-            total -= measure.seconds;
-        runs++;
-    }
-    g_times[name][engine] = total / double(runs);
-    g_measures[name][engine] = measure;
-}
-
-// Measures into *measure (when given) what measureOf measures, timing it.
-template <class F>
-void MeasureInto(Measure *measure, F measureOf)
-{
-    if (!measure)
-        return;
-    const auto start = std::chrono::steady_clock::now();
-    measureOf(measure);
-    measure->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// ------------------------------------------------------------ our engine
-
+// Our engine's input form.
 struct Set {
     std::vector<PlgListWithNumPoints> polygons;
     std::vector<PlgList> points;
@@ -187,104 +83,17 @@ struct Set {
     }
 };
 
-// Our rings are clockwise with their holes joined by bridges: the area is
-// the sum of their areas' magnitudes. A failed or partial operation has no
-// area.
-void Ours(const Case &c, int code, Measure *measure)
-{
-    Set a(c.a), b(c.b);
-    PlgOpStatus status;
-    PlgOpResult *result = main_polygon_logical(&a.result, &b.result, code, &status);
-    if (status != PLG_OP_OK)
-        std::fprintf(stderr, "our engine: status %d\n", status);
-    benchmark::DoNotOptimize(result->totalPoints);
-    MeasureInto(measure, [&](Measure *m) {
-        m->area = 0;
-        for (int32_t i = 0; i < result->numPolygons; i++) {
-            const PlgListWithNumPoints &polygon = result->polygons[i];
-            std::vector<std::pair<double, double>> ring;
-            for (int32_t k = 0; k < polygon.numPoints; k++)
-                ring.emplace_back(result->points[polygon.firstPoint + k].x,
-                                  result->points[polygon.firstPoint + k].y);
-            m->area += std::fabs(RingArea(ring));
-        }
-        if (status != PLG_OP_OK)
-            m->area = NAN;
-    });
-    DeletePlgOpResult(result);
-}
-
-// The rounding of the results to whole units on its own: the operation
-// runs untimed on the working list, then only the rounding is timed (the
-// table gives its share of the whole operation).
-void OursRoundingOnly(benchmark::State &state, const std::string &name, const Case &c, int code)
-{
-    EnginePolygonList list;
-    for (int group = 0; group < 2; group++)
-        for (const Ring &ring : group ? c.b : c.a) {
-            std::vector<LPoint> points;
-            for (const PlgList &p : ring)
-                points.emplace_back(p.x, p.y);
-            (group ? AppendGroupBPolygon : AppendGroupAPolygon)(&list, points.data(), int32_t(points.size()));
-        }
-    RunPolygonListOperation(&list, code);
-    std::vector<std::vector<LPoint>> rings;
-    DL_Iter<EnginePolygon *> iter(&list);
-    while (iter.iterate()) {
-        std::vector<LPoint> ring;
-        DL_Iter<LPoint *> points(&iter.item()->points);
-        while (points.iterate())
-            ring.push_back(*points.item());
-        rings.push_back(std::move(ring));
-    }
-    Timed(state, name, "rounding", true,
-          [&](Measure *) { benchmark::DoNotOptimize(RoundResultRings(rings).size()); });
-}
-
-// ------------------------------------------------------------ GEOS
-
-GEOSContextHandle_t Geos()
-{
-    static GEOSContextHandle_t ctx = GEOS_init_r();
-    return ctx;
-}
-
-GEOSGeometry *GeosPolygons(const Rings &rings)
+GEOSGeometry *GeosPolygons(GEOSContextHandle_t h, const Rings &rings)
 {
     std::vector<GEOSGeometry *> polygons;
     for (const Ring &ring : rings) {
-        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(Geos(), uint32_t(ring.size() + 1), 2);
+        GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, uint32_t(ring.size() + 1), 2);
         for (size_t i = 0; i <= ring.size(); i++)
-            GEOSCoordSeq_setXY_r(Geos(), seq, uint32_t(i), ring[i % ring.size()].x, ring[i % ring.size()].y);
-        polygons.push_back(
-            GEOSGeom_createPolygon_r(Geos(), GEOSGeom_createLinearRing_r(Geos(), seq), nullptr, 0));
+            GEOSCoordSeq_setXY_r(h, seq, uint32_t(i), ring[i % ring.size()].x, ring[i % ring.size()].y);
+        polygons.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
     }
-    return GEOSGeom_createCollection_r(Geos(), GEOS_MULTIPOLYGON, polygons.data(), uint32_t(polygons.size()));
+    return GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), uint32_t(polygons.size()));
 }
-
-void WithGeos(const Case &c, int code, Measure *measure)
-{
-    GEOSGeometry *a = GeosPolygons(c.a);
-    GEOSGeometry *result;
-    if (c.b.empty()) {
-        result = GEOSUnaryUnion_r(Geos(), a);
-    } else {
-        GEOSGeometry *b = GeosPolygons(c.b);
-        result = code == PLG_UNION          ? GEOSUnion_r(Geos(), a, b)
-                 : code == PLG_INTERSECTION ? GEOSIntersection_r(Geos(), a, b)
-                                            : GEOSDifference_r(Geos(), a, b);
-        GEOSGeom_destroy_r(Geos(), b);
-    }
-    benchmark::DoNotOptimize(result);
-    MeasureInto(measure, [&](Measure *m) {
-        if (!result || !GEOSArea_r(Geos(), result, &m->area))
-            m->area = NAN;
-    });
-    GEOSGeom_destroy_r(Geos(), result);
-    GEOSGeom_destroy_r(Geos(), a);
-}
-
-// ------------------------------------------------------------ Clipper
 
 ClipperLib::Paths ClipperPaths(const Rings &rings)
 {
@@ -300,56 +109,17 @@ ClipperLib::Paths ClipperPaths(const Rings &rings)
 
 // Clipper's outer rings turn one way and its holes the other: the signed
 // areas add up to the area.
-void WithClipper(const Case &c, int code, Measure *measure)
+double ClipperArea(const ClipperLib::Paths &solution)
 {
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(ClipperPaths(c.a), ClipperLib::ptSubject, true);
-    if (!c.b.empty())
-        clipper.AddPaths(ClipperPaths(c.b), ClipperLib::ptClip, true);
-    const ClipperLib::ClipType type = code == PLG_UNION          ? ClipperLib::ctUnion
-                                      : code == PLG_INTERSECTION ? ClipperLib::ctIntersection
-                                                                 : ClipperLib::ctDifference;
-    ClipperLib::Paths solution;
-    const bool done = clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    benchmark::DoNotOptimize(solution.size());
-    MeasureInto(measure, [&](Measure *m) {
-        m->area = 0;
-        for (const ClipperLib::Path &path : solution) {
-            std::vector<std::pair<double, double>> ring;
-            for (const ClipperLib::IntPoint &p : path)
-                ring.emplace_back(double(p.X), double(p.Y));
-            m->area += RingArea(ring);
-        }
-        if (!done)
-            m->area = NAN;
-    });
+    double area = 0;
+    for (const ClipperLib::Path &path : solution) {
+        bench::XYRing ring;
+        for (const ClipperLib::IntPoint &p : path)
+            ring.emplace_back(double(p.X), double(p.Y));
+        area += bench::TwiceSignedArea(ring) / 2;
+    }
+    return area;
 }
-
-// Ours measured for the check when its run was not asked for.
-Measure OursMeasured(const Case &c, int code)
-{
-    Measure m;
-    Ours(c, code, &m);
-    return m;
-}
-
-// The areas agree to 1e-5 of the reference's: ours and Clipper round every
-// vertex to whole units, GEOS does not, and on these stars that moves the
-// area by up to about 1.3e-6 of it; the squares' areas come out equal.
-constexpr Tolerance kAreaTolerance{0, 1e-5};
-
-// The reference engine's result against ours, under "<case>/<engine>".
-void CheckAgainstOurs(benchmark::State &state, const std::string &name, const std::string &engine,
-                      const Case &c, int code)
-{
-    auto &measures = g_measures[name];
-    if (!measures.count("ours"))
-        measures["ours"] = OursMeasured(c, code);
-    const Measure &reference = measures[engine];
-    CheckResult(&state, name + "/" + engine, "area", measures["ours"].area, reference.area, kAreaTolerance);
-}
-
-// ------------------------------------------------------------ registration
 
 const char *OperationName(int code)
 {
@@ -366,28 +136,108 @@ std::string CaseName(const std::string &kind, int size, const std::string &opera
 
 enum References { kBoth, kGeosOnly, kNone };
 
-void Register(const std::string &name, const Case &(*make)(int), int size, int code,
-              References references = kBoth)
+// Our result, kept until the next run replaces it.
+struct OursResult {
+    PlgOpResult *result = nullptr;
+    PlgOpStatus status = PLG_OP_OK;
+    void Reset(PlgOpResult *fresh, PlgOpStatus s)
+    {
+        if (result)
+            DeletePlgOpResult(result);
+        result = fresh;
+        status = s;
+    }
+    ~OursResult() { Reset(nullptr, PLG_OP_OK); }
+    std::vector<bench::XYRing> Rings() const
+    {
+        std::vector<bench::XYRing> rings;
+        for (int32_t i = 0; result && i < result->numPolygons; i++) {
+            const PlgListWithNumPoints &polygon = result->polygons[i];
+            bench::XYRing ring;
+            for (int32_t k = 0; k < polygon.numPoints; k++)
+                ring.emplace_back(result->points[polygon.firstPoint + k].x,
+                                  result->points[polygon.firstPoint + k].y);
+            rings.push_back(std::move(ring));
+        }
+        return rings;
+    }
+};
+
+// One input and operation against each reference it has.
+void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &kind, const Rings &a,
+             const Rings &b, int size, int code, References references)
 {
-    const std::string caseName = CaseName(name, size, OperationName(code));
-    struct Engine {
-        const char *name;
-        void (*run)(const Case &, int, Measure *);
-    } engines[] = {{"ours", Ours}, {"geos", WithGeos}, {"clipper", WithClipper}};
-    benchmark::RegisterBenchmark((caseName + "/rounding").c_str(), [=](benchmark::State &state) {
-        OursRoundingOnly(state, caseName, make(size), code);
-    })->Unit(benchmark::kMillisecond);
-    for (const Engine &engine : engines) {
-        if ((references == kNone && engine.run != Ours) ||
-            (references == kGeosOnly && engine.run == WithClipper))
-            continue;
-        benchmark::RegisterBenchmark((caseName + "/" + engine.name).c_str(), [=](benchmark::State &state) {
-            const Case &c = make(size);
-            Timed(state, caseName, engine.name, size < 100000 || engine.run == Ours,
-                  [&](Measure *measure) { engine.run(c, code, measure); });
-            if (engine.run != Ours)
-                CheckAgainstOurs(state, caseName, engine.name, c, code);
-        })->Unit(benchmark::kMillisecond);
+    const std::string name = CaseName(kind, size, OperationName(code));
+    const int rounds = size >= 100000 ? 1 : size >= 10000 ? 5 : 0;
+    const Set setA(a), setB(b);
+    OursResult ours;
+    const auto runOurs = [&] {
+        PlgOpStatus status = PLG_OP_OK;
+        PlgOpResult *result = main_polygon_logical(&setA.result, &setB.result, code, &status);
+        ours.Reset(result, status);
+    };
+    const auto trim = [] { malloc_trim(0); };
+    const auto check = [&](double referenceArea) {
+        return polygon_bench::CheckBoolean(ours.status == PLG_OP_OK && ours.result, ours.Rings(),
+                                           referenceArea);
+    };
+
+    if (references == kNone && harness.Wanted(name + " alone")) {
+        bench::Case c{name + " alone", runOurs, {}, [&] { return check(NAN); }};
+        c.prepareOurs = trim;
+        c.rounds = rounds;
+        harness.Run(c);
+    }
+    if (references != kNone && harness.Wanted(name + " / GEOS")) {
+        GEOSGeometry *ga = GeosPolygons(h, a), *gb = b.empty() ? nullptr : GeosPolygons(h, b);
+        GEOSGeometry *result = nullptr;
+        bench::Case c{name + " / GEOS", runOurs,
+                      [&] {
+                          GEOSGeom_destroy_r(h, result);
+                          result = !gb                        ? GEOSUnaryUnion_r(h, ga)
+                                   : code == PLG_UNION        ? GEOSUnion_r(h, ga, gb)
+                                   : code == PLG_INTERSECTION ? GEOSIntersection_r(h, ga, gb)
+                                                              : GEOSDifference_r(h, ga, gb);
+                      },
+                      [&] {
+                          double area = NAN;
+                          if (!result || !GEOSArea_r(h, result, &area))
+                              return bench::Verdict{false, "GEOS made no result"};
+                          return check(area);
+                      },
+                      1.0};
+        c.prepareOurs = c.prepareReference = trim;
+        c.rounds = rounds;
+        harness.Run(c);
+        for (GEOSGeometry *g : {ga, gb, result})
+            if (g)
+                GEOSGeom_destroy_r(h, g);
+    }
+    if (references == kBoth && harness.Wanted(name + " / Clipper")) {
+        const ClipperLib::Paths pa = ClipperPaths(a), pb = ClipperPaths(b);
+        ClipperLib::Paths solution;
+        bool done = false;
+        const ClipperLib::ClipType type = code == PLG_UNION          ? ClipperLib::ctUnion
+                                          : code == PLG_INTERSECTION ? ClipperLib::ctIntersection
+                                                                     : ClipperLib::ctDifference;
+        bench::Case c{name + " / Clipper", runOurs,
+                      [&] {
+                          ClipperLib::Clipper clipper;
+                          clipper.AddPaths(pa, ClipperLib::ptSubject, true);
+                          if (!pb.empty())
+                              clipper.AddPaths(pb, ClipperLib::ptClip, true);
+                          solution.clear();
+                          done =
+                              clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+                      },
+                      [&] {
+                          if (!done)
+                              return bench::Verdict{false, "Clipper made no result"};
+                          return check(ClipperArea(solution));
+                      }};
+        c.prepareOurs = c.prepareReference = trim;
+        c.rounds = rounds;
+        harness.Run(c);
     }
 }
 
@@ -395,73 +245,43 @@ void Register(const std::string &name, const Case &(*make)(int), int size, int c
 
 int main(int argc, char **argv)
 {
-    // On 10^5 stars around one centre both references take minutes per run
-    // (GEOS about 100 s, Clipper about 120 s, on a 2.1 GHz machine): GEOS runs
-    // the union only there, to keep the whole run within a few minutes.
-    for (int vertices : {1000, 10000, 100000})
-        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
-            Register("stars-same", StarsSameCase, vertices, code,
-                     vertices < 100000   ? kBoth
-                     : code == PLG_UNION ? kGeosOnly
-                                         : kNone);
+    bench::Harness harness("polygon: our time / the reference's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const GEOSContextHandle_t h = GEOS_init_r();
+    for (int count : {1000, 10000})
+        RunCase(harness, h, "squares", Squares(count), {}, count, PLG_UNION, kBoth);
     for (int vertices : {1000, 10000})
         for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
-            Register("stars-apart", StarsApartCase, vertices, code);
-    for (int count : {1000, 10000})
-        Register("squares", SquaresCase, count, PLG_UNION);
+            RunCase(harness, h, "stars-apart", {Star(vertices, 0, 0, 1)}, {Star(vertices, 300000, 200000, 2)},
+                    vertices, code, kBoth);
+    for (int vertices : {1000, 10000, 100000})
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
+            RunCase(harness, h, "stars-same", {Star(vertices, 0, 0, 1)}, {Star(vertices, 0, 0, 2)}, vertices,
+                    code,
+                    vertices < 100000   ? kBoth
+                    : code == PLG_UNION ? kGeosOnly
+                                        : kNone);
+    GEOS_finish_r(h);
+    const int status = harness.Finish();
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    std::printf("\n%-34s %12s %12s %12s %10s %10s %10s\n", "case", "ours ms", "geos ms", "clipper ms",
-                "geos/ours", "clip/ours", "round %");
-    // Named copies: lambdas cannot take structured bindings in every
-    // compiler the build supports.
-    for (const auto &entry : g_times) {
-        const auto &name = entry.first;
-        const auto &times = entry.second;
-        auto time = [&](const char *engine) {
-            auto it = times.find(engine);
-            return it == times.end() ? 0.0 : it->second;
-        };
-        const double ours = time("ours");
-        // Over ours, when both were timed and their results matched.
-        auto ratio = [&](const char *engine) {
-            char text[16] = "-";
-            if (!times.count(engine) || !ours)
-                return std::string(text);
-            if (!ResultsMatched({name + "/" + engine}))
-                return std::string("mismatch");
-            std::snprintf(text, sizeof text, "%.2f", time(engine) / ours);
-            return std::string(text);
-        };
-        std::printf("%-34s %12.3f %12.3f %12.3f %10s %10s %10.1f\n", name.c_str(), ours * 1e3,
-                    time("geos") * 1e3, time("clipper") * 1e3, ratio("geos").c_str(),
-                    ratio("clipper").c_str(), ours ? 100 * time("rounding") / ours : 0.0);
-    }
-    // Growth exponents of the times, log(t2/t1) / log(n2/n1), against n log n's
-    // over the same sizes (1 + log(log n2 / log n1) / log(n2/n1)).
-    std::printf("\n%-34s %10s %10s %10s %10s\n", "growth", "ours", "geos", "clipper", "n log n");
-    auto growth = [&](const std::string &kind, int n1, int n2, const char *op) {
-        const auto &small = g_times[CaseName(kind, n1, op)];
-        const auto &large = g_times[CaseName(kind, n2, op)];
-        const double sizes = std::log(double(n2) / n1);
-        std::printf("%-34s",
-                    (kind + " " + op + " " + std::to_string(n1) + "->" + std::to_string(n2)).c_str());
-        for (const char *engine : {"ours", "geos", "clipper"}) {
-            auto a = small.find(engine), b = large.find(engine);
-            if (a != small.end() && b != large.end() && a->second > 0)
-                std::printf(" %10.2f", std::log(b->second / a->second) / sizes);
-            else
-                std::printf(" %10s", "-");
-        }
-        std::printf(" %10.2f\n", 1 + std::log(std::log(double(n2)) / std::log(double(n1))) / sizes);
+    // Our time's growth from 10^4 to 10^5 vertices, log(t2/t1) / log(n2/n1),
+    // against n log n's (1 + log(log n2 / log n1) / log(n2/n1)).
+    const auto oursTime = [&harness](const std::string &prefix) {
+        for (const bench::Row &r : harness.Rows())
+            if (r.name.rfind(prefix, 0) == 0 && r.passed)
+                return r.oursSeconds;
+        return 0.0;
     };
+    const double sizes = std::log(10.0);
+    std::printf("\ngrowth of our time, stars-same 10^4 -> 10^5 (n log n: %.2f)\n",
+                1 + std::log(std::log(1e5) / std::log(1e4)) / sizes);
     for (const char *op : {"union", "intersection", "difference"}) {
-        growth("stars-same", 10000, 100000, op);
-        growth("stars-same", 1000, 10000, op);
-        growth("stars-apart", 1000, 10000, op);
+        const double small = oursTime(CaseName("stars-same", 10000, op)),
+                     large = oursTime(CaseName("stars-same", 100000, op));
+        if (small > 0 && large > 0)
+            std::printf("  %-14s %.2f (%.1f times the time)\n", op, std::log(large / small) / sizes,
+                        large / small);
     }
-    return ResultCheckStatus();
+    return status;
 }

@@ -5,10 +5,16 @@
 // document (a copy of the portrait page template) and exits after its first
 // painted map ("--exit-after-first-paint"). Velkast's start-up timer waits
 // 1000 ms by design: the program reports the wait and it is subtracted.
-// Reported: the medians of both and their ratio (target: at most 3).
+// The two alternate, round by round (bench_harness.h), each timed by the
+// wall clock from its start to its exit. Checked before the ratio (target:
+// at most 3): every start exited cleanly, each editor start printed its
+// start-up pause, and one more start (untimed) with the test read-out on
+// shows the first map painted, in a map window, on the fixture's tab.
 //
 // The same program is the bare Qt program when started with --bare-window.
-#include "bench/support/bench_timing.h"
+// Run: build/<config>/bench/startup/startup [--rounds=N]
+#include "bench/startup/startup_checks.h"
+#include "bench/support/bench_harness.h"
 #include "editor_build_folders.h"
 
 #include <QApplication>
@@ -19,8 +25,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <benchmark/benchmark.h>
 
 #include <csignal>
 #include <cstdio>
@@ -108,10 +112,14 @@ struct Setting {
 
     // Milliseconds from the start to the end of the program; -1 when it
     // failed. pauseMs receives Velkast's reported start-up pause.
-    double Launch(const QString &program, const QStringList &arguments, double *pauseMs)
+    double Launch(const QString &program, const QStringList &arguments, double *pauseMs,
+                  const QString &readout = {})
     {
         QProcess process;
-        process.setProcessEnvironment(environment);
+        QProcessEnvironment env = environment;
+        if (!readout.isEmpty())
+            env.insert("MAP_EDITOR_TEST_READOUT", readout);
+        process.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
         process.start(program, arguments);
@@ -134,39 +142,6 @@ struct Setting {
     }
 };
 
-QString SelfProgram;
-
-void BM_StartupAgainstBareQt(benchmark::State &state)
-{
-    static Setting setting;
-    if (!setting.error.isEmpty()) {
-        state.SkipWithError(setting.error.toStdString().c_str());
-        return;
-    }
-    std::vector<double> editor, bare, pauses;
-    for (auto _ : state) {
-        const double b = setting.Launch(SelfProgram, {"--bare-window"}, nullptr);
-        double pause = 0;
-        const double e =
-            setting.Launch(VELKAST_PROGRAM, {"--exit-after-first-paint", setting.fixture}, &pause);
-        if (b < 0 || e < 0) {
-            state.SkipWithError("a program failed");
-            return;
-        }
-        bare.push_back(b);
-        editor.push_back(e - pause);
-        pauses.push_back(pause);
-        state.SetIterationTime((e - pause) / 1000.0);
-    }
-    const double editorMedian = MedianOf(editor);
-    const double bareMedian = MedianOf(bare);
-    state.counters["velkast_ms"] = editorMedian;
-    state.counters["bare_qt_ms"] = bareMedian;
-    state.counters["pause_ms"] = MedianOf(pauses);
-    state.counters["ratio"] = bareMedian > 0 ? editorMedian / bareMedian : 0;
-}
-BENCHMARK(BM_StartupAgainstBareQt)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -174,11 +149,59 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]) == "--bare-window")
         return RunBareWindow(argc, argv);
     QCoreApplication app(argc, argv); // for QProcess
-    SelfProgram = QCoreApplication::applicationFilePath();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    const QString self = QCoreApplication::applicationFilePath();
+    bench::Harness harness("start-up: the editor's time / a bare Qt window's", argc, argv);
+    if (harness.BadArguments())
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    Setting setting;
+    const std::string name = "Velkast to its first painted map / bare QMainWindow";
+    if (!setting.error.isEmpty()) {
+        harness.Fail(name, setting.error.toStdString());
+        return harness.Finish();
+    }
+    startup_bench::Starts starts;
+    bench::Case c{name,
+                  {},
+                  {},
+                  [&] {
+                      const bench::Verdict v = startup_bench::CheckStarts(starts);
+                      if (!v.passed)
+                          return v;
+                      const QString readout = setting.dir.path() + "/readout.txt";
+                      double pause = 0;
+                      if (setting.Launch(VELKAST_PROGRAM, {"--exit-after-first-paint", setting.fixture},
+                                         &pause, readout) < 0)
+                          return bench::Verdict{false, "the watched start of the editor failed"};
+                      QFile file(readout);
+                      if (!file.open(QIODevice::ReadOnly))
+                          return bench::Verdict{false, "the editor wrote no read-out"};
+                      return startup_bench::CheckReadout(file.readAll().toStdString(), "fixture.mpd");
+                  },
+                  3.0,
+                  bench::Clock::Wall};
+    // Seconds from the start to the exit, the editor's less its reported
+    // start-up pause; a failed start is counted and takes no time.
+    c.oursMeasured = [&] {
+        double pause = 0;
+        const double ms =
+            setting.Launch(VELKAST_PROGRAM, {"--exit-after-first-paint", setting.fixture}, &pause);
+        ++starts.editor;
+        if (ms < 0) {
+            ++starts.editorFailed;
+            return 0.0;
+        }
+        return (ms - pause) / 1000;
+    };
+    c.referenceMeasured = [&] {
+        const double ms = setting.Launch(self, {"--bare-window"}, nullptr);
+        ++starts.bare;
+        if (ms < 0) {
+            ++starts.bareFailed;
+            return 0.0;
+        }
+        return ms / 1000;
+    };
+    c.minRunSeconds = 0;
+    harness.Run(c);
+    return harness.Finish();
 }

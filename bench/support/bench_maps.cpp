@@ -80,16 +80,21 @@ OBJHANDLE addLayer(OBJectKernel *kernel, OBJHANDLE root, int number, const Bench
 } // namespace
 
 BenchLayers AddBenchLayers(_WNDRES *rec, std::span<const BenchLayerLook> lineLooks,
-                           std::span<const BenchLayerLook> areaLooks)
+                           std::span<const BenchLayerLook> areaLooks, bool areasFirst)
 {
     OBJectKernel *k = rec->kernel;
     const OBJHANDLE root = GetRootOBJKern(k, rec->rootObject, CLASS_LAYERS);
     BenchLayers layers;
     int number = 0;
-    for (const BenchLayerLook &look : lineLooks)
-        layers.lines.push_back(addLayer(k, root, ++number, look));
-    for (const BenchLayerLook &look : areaLooks)
-        layers.areas.push_back(addLayer(k, root, ++number, look));
+    const auto add = [&](std::span<const BenchLayerLook> looks, std::vector<OBJHANDLE> &into) {
+        for (const BenchLayerLook &look : looks)
+            into.push_back(addLayer(k, root, ++number, look));
+    };
+    if (areasFirst)
+        add(areaLooks, layers.areas);
+    add(lineLooks, layers.lines);
+    if (!areasFirst)
+        add(areaLooks, layers.areas);
     return layers;
 }
 

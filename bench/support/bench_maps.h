@@ -65,12 +65,13 @@ HWND OpenBenchMapWindow(_WNDRES *rec, int width, int height, int attachFlags);
 void ShowBenchWorld(_WNDRES *rec, const MAP_COORDRECT &world, int width, int height);
 
 // The layers of a benchmark's map: one for each look of lines, then one for
-// each look of areas, numbered 1, 2, ... in that order.
+// each look of areas, numbered 1, 2, ... in that order; with areasFirst the
+// areas' layers come first, so that the lines are drawn over the areas.
 struct BenchLayers {
     std::vector<OBJHANDLE> lines, areas;
 };
 BenchLayers AddBenchLayers(_WNDRES *rec, std::span<const BenchLayerLook> lineLooks,
-                           std::span<const BenchLayerLook> areaLooks);
+                           std::span<const BenchLayerLook> areaLooks, bool areasFirst = false);
 
 // An object of class cls (CLASS_POLYLINE, CLASS_POLYGON) with the points, its
 // bounds set, on layer.

@@ -3,18 +3,19 @@
 // draws a stem, a canopy, a root protection area and a shadow) in one undo
 // step, against a plain loop that adds the same 4 x 10^4 polygons (the
 // same outlines, worked out before the clock starts) on the same layers in
-// one undo step. The two run side by side in each round and the ratio is
-// the median of the rounds' ratios. Outside the timed part both documents
-// are compared: the polygons on each tree layer and their points must
-// agree in number before the ratio is printed. Target: the plot takes at
-// most twice the plain loop (it also labels every stem with its identifier
-// and category).
-// Run: build/<config>/bench/trees/trees (TREES_BENCH_COUNT sets another
-// number of trees; TREES_BENCH_NOIDENT leaves the identifiers, and so the
-// labels, out of the survey).
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_timing.h"
+// one undo step. The two alternate round by round (bench_harness.h), timed
+// by the processor time of the process; each side's result is read and
+// undone before the other runs, outside the clock. Checked before the
+// ratio: on every tree layer both documents hold the same polygons, point
+// for point (trees_checks.h), every tree was drawn and every stem
+// labelled. Target: the plot takes at most twice the plain loop (it also
+// labels every stem with its identifier and category).
+// Run: build/<config>/bench/trees/trees [--rounds=N] (TREES_BENCH_COUNT sets
+// another number of trees; TREES_BENCH_NOIDENT leaves the identifiers, and
+// so the labels, out of the survey).
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_tool_map.h"
+#include "bench/trees/trees_checks.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -22,7 +23,6 @@
 #include "editor/tools/trees_tool.h"
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +35,6 @@ namespace {
 
 const int kTrees = std::getenv("TREES_BENCH_COUNT") ? std::atoi(std::getenv("TREES_BENCH_COUNT")) : 10000;
 constexpr int32_t kUndoCommand = 459;
-
-// Per tree layer slot: polygons and their points.
-using TCounts = std::map<int32_t, std::pair<int64_t, int64_t>>;
 
 struct Fixture : BenchToolMap {
     TTreesTool *tool = nullptr;
@@ -70,21 +67,34 @@ struct Fixture : BenchToolMap {
         map->ClearUndoHistory();
         ready = true;
     }
-    TCounts Counts() const
+    // The polygons on the tree layers, by slot, and the texts on the
+    // identifiers' layer.
+    trees_bench::Outlines Shapes(int64_t &labels) const
     {
         std::map<int32_t, int32_t> slotOf;
         for (int32_t slot = 0; slot <= tsShadows; ++slot)
             if (const IKrtObject layer = map->GetLayerByNumber(kTreeLayerBase + slot))
                 slotOf[layer.hObject()] = slot;
-        TCounts counts;
+        trees_bench::Outlines shapes;
+        labels = 0;
         TMapEnumerator e(map->Control().MapObjects());
-        for (IKrtObject o = e.Next(); o; o = e.Next())
-            if (o.ObjectType() == otPolygon && slotOf.count(o.hLayer())) {
-                auto &c = counts[slotOf[o.hLayer()]];
-                ++c.first;
-                c.second += o.Poly().Points().Count();
+        for (IKrtObject o = e.Next(); o; o = e.Next()) {
+            const auto slot = slotOf.find(o.hLayer());
+            if (slot == slotOf.end())
+                continue;
+            if (o.ObjectType() == otPolygon) {
+                const IKrtPoints points = o.Poly().Points();
+                std::vector<std::pair<int32_t, int32_t>> xy;
+                for (int32_t i = 0; i < points.Count(); ++i) {
+                    const IKrtPoint p = points.Item(i);
+                    xy.emplace_back(p.x(), p.y());
+                }
+                shapes[slot->second].push_back(trees_bench::OutlineHash(xy));
+            } else if (slot->second == tsIdents && o.ObjectType() == otText) {
+                ++labels;
             }
-        return counts;
+        }
+        return shapes;
     }
 };
 
@@ -95,11 +105,6 @@ Fixture &fixture()
         g_fixture = std::make_unique<Fixture>();
     return *g_fixture;
 }
-
-// Medians of the rounds' plot / plain loop, by the processor time the
-// process spent (the target's measure: a loaded machine's other programs
-// do not move it) and by wall time.
-double g_ratio = 0, g_wallRatio = 0;
 
 // The plain loop's outlines, worked out as the plot's trees work them out,
 // with the layer slot of each.
@@ -118,79 +123,70 @@ std::vector<std::pair<TPoly, int32_t>> PlainOutlines(const TTreeSurvey &survey)
     return polys;
 }
 
-// Both sides in every round, the plain loop first, each undone outside the
-// timed part, so that a load on the machine weighs on both alike: the ratio
-// is the median over the rounds of each round's plot / plain loop. The
-// documents of the first round are compared before the ratio is printed.
-void BM_PlotOverPlain(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    const std::vector<std::pair<TPoly, int32_t>> polys = PlainOutlines(f.survey);
-    IKrtObject layers[tsShadows + 1];
-    for (int32_t slot = 0; slot <= tsShadows; ++slot)
-        layers[slot] = f.map->GetLayerByNumber(kTreeLayerBase + slot);
-    // Wall and processor seconds of each side, per round.
-    struct Times {
-        std::vector<double> wall, processor;
-        void Add(const std::function<void()> &f)
-        {
-            wall.push_back(SecondsOf([&] { processor.push_back(ProcessorSecondsOf(f)); }));
-        }
-    } plain, plot;
-    TCounts plainCounts, plotCounts;
-    int notDrawn = 0;
-    for (auto _ : state) {
-        plain.Add([&] {
-            f.map->BeginUndoStep();
-            for (const auto &[poly, slot] : polys)
-                f.map->AddPolyGeometry(poly, layers[slot]);
-            f.map->EndUndoStep(33);
-        });
-        state.PauseTiming();
-        if (plain.wall.size() == 1)
-            plainCounts = f.Counts();
-        f.map->RunCommand(kUndoCommand);
-        state.ResumeTiming();
-        plot.Add([&] { notDrawn += f.tool->ProcessTreeSurvey(f.survey, 0); });
-        state.PauseTiming();
-        if (plot.wall.size() == 1)
-            plotCounts = f.Counts();
-        f.map->RunCommand(kUndoCommand);
-        state.ResumeTiming();
-        state.SetIterationTime(plot.wall.back());
-    }
-    CheckResult(&state, "trees", "trees not drawn", notDrawn, 0);
-    for (int32_t slot = 0; slot <= tsShadows; ++slot) {
-        if (slot == tsIdents)
-            continue;
-        const std::string what = "layer slot " + std::to_string(slot);
-        CheckResult(&state, "trees", what + " polygons", double(plotCounts[slot].first),
-                    double(plainCounts[slot].first));
-        CheckResult(&state, "trees", what + " points", double(plotCounts[slot].second),
-                    double(plainCounts[slot].second));
-    }
-    CheckResult(&state, "trees", "polygons in all", double(polys.size()), 4.0 * kTrees);
-    std::printf("%d trees: plot %.0f ms, plain loop %.0f ms (medians of wall time over %zu rounds)\n", kTrees,
-                1e3 * MedianOf(plot.wall), 1e3 * MedianOf(plain.wall), plot.wall.size());
-    g_wallRatio = MedianRatioOf(plot.wall, plain.wall);
-    g_ratio = MedianRatioOf(plot.processor, plain.processor);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    RunTimedByHand(argc, argv, 7, {{"BM_PlotOverPlain", BM_PlotOverPlain}});
-    if (ResultsMatched({"trees"}) && g_ratio > 0)
-        std::printf(
-            "tree survey plot / plain loop: %.3f by processor time, %.3f by wall time (target at most 2)\n",
-            g_ratio, g_wallRatio);
+    bench::Harness harness("trees: the plot's processor time / the plain loop's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    Fixture &f = fixture();
+    if (!f.ready) {
+        harness.Fail("tree survey plot / plain loop", "no control or no tree tool");
+    } else {
+        // The canopies start at a random angle: the plot and the plain
+        // outlines draw the same angles from the same seed.
+        constexpr uint32_t kSeed = 42;
+        f.random.Seed(kSeed);
+        const std::vector<std::pair<TPoly, int32_t>> polys = PlainOutlines(f.survey);
+        IKrtObject layers[tsShadows + 1];
+        for (int32_t slot = 0; slot <= tsShadows; ++slot)
+            layers[slot] = f.map->GetLayerByNumber(kTreeLayerBase + slot);
+        // What each side left, read before it is undone.
+        trees_bench::Outlines plotShapes, plainShapes;
+        int64_t plotLabels = 0, plainLabels = 0, notDrawn = 0;
+        enum { kEmpty, kPlot, kPlain } inMap = kEmpty;
+        const auto readAndUndo = [&] {
+            if (inMap == kPlot)
+                plotShapes = f.Shapes(plotLabels);
+            else if (inMap == kPlain)
+                plainShapes = f.Shapes(plainLabels);
+            if (inMap != kEmpty)
+                f.map->RunCommand(kUndoCommand);
+            inMap = kEmpty;
+        };
+        bench::Case c{std::to_string(kTrees) + " trees: plot / plain loop",
+                      [&] {
+                          notDrawn = f.tool->ProcessTreeSurvey(f.survey, 0);
+                          inMap = kPlot;
+                      },
+                      [&] {
+                          f.map->BeginUndoStep();
+                          for (const auto &[poly, slot] : polys)
+                              f.map->AddPolyGeometry(poly, layers[slot]);
+                          f.map->EndUndoStep(33);
+                          inMap = kPlain;
+                      },
+                      [&] {
+                          readAndUndo(); // the plain loop's, the last run
+                          // Each stem labelled with its identifier and its category.
+                          const bool labelled = !std::getenv("TREES_BENCH_NOIDENT");
+                          return trees_bench::CheckPlot(plotShapes, plainShapes, notDrawn, plotLabels,
+                                                        labelled ? 2 * int64_t(kTrees) : plotLabels);
+                      },
+                      2.0};
+        c.prepareOurs = [&] {
+            readAndUndo();
+            f.random.Seed(kSeed);
+        };
+        c.prepareReference = readAndUndo;
+        c.rounds = 7;
+        c.minRunSeconds = 0;
+        harness.Run(c);
+    }
+    const int status = harness.Finish();
     g_fixture.reset(); // before the application object
-    return ResultCheckStatus();
+    return status;
 }

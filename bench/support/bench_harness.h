@@ -1,0 +1,350 @@
+// The one way the benchmarks time our code against a reference.
+//
+// A case is a pair of runs, ours and the reference's, on inputs built
+// before either clock starts, and a check of the results the last run of
+// each left behind. The harness
+// 1. runs each side once to warm up (caches, lazy set-up, page cache);
+// 2. checks the results: a failed check prints why, the case gets no
+//    times and no ratio, and the program exits with 1;
+// 3. times `rounds` rounds, each of one run of ours followed by one run of
+//    the reference (ours, reference, ours, reference, ...), so that a load
+//    on the machine weighs on both sides of every round; a side whose run
+//    is too short to time is repeated within its turn (each side as often
+//    as its own warm-up run asks; its time per run counts);
+// 4. checks the results again (the last round's);
+// 5. prints one table at the end: the case, the medians of our and of the
+//    reference's times per run, the median of the rounds' ratios
+//    ours / reference, the target (the largest ratio allowed) and whether
+//    it was met.
+// Ratios are always our time over the reference's: a target "at least 50
+// times faster than the loop" is the target ratio 0.02.
+//
+// The checks are plain functions of the two results (each benchmark keeps
+// its own in a header of its folder), so that the tests of the benchmarks
+// can hand them a planted fault and see them fail.
+#pragma once
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace bench {
+
+// What a check found: passed, or the first difference it saw.
+struct Verdict {
+    bool passed = true;
+    std::string why;
+};
+
+// Collects the comparisons of one check; the first failure is the
+// verdict's reason, later ones are added to it.
+class Checker {
+public:
+    // |ours - reference| <= absolute + relative * |reference| (false for NaN).
+    Checker &Near(const std::string &what, double ours, double reference, double absolute,
+                  double relative = 0)
+    {
+        const double allowed = absolute + relative * std::fabs(reference);
+        if (!(std::fabs(ours - reference) <= allowed)) {
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "%s: %.17g against the reference's %.17g (allowed difference %.3g)", what.c_str(),
+                          ours, reference, allowed);
+            Fail(text);
+        }
+        return *this;
+    }
+    Checker &Equal(const std::string &what, int64_t ours, int64_t reference)
+    {
+        if (ours != reference)
+            Fail(what + ": " + std::to_string(ours) + " against the reference's " +
+                 std::to_string(reference));
+        return *this;
+    }
+    // A figure of our result alone that must hold.
+    Checker &True(const std::string &what, bool holds)
+    {
+        if (!holds)
+            Fail(what);
+        return *this;
+    }
+    // At most `allowed` of `total` items may differ.
+    Checker &AtMost(const std::string &what, double differing, double allowed)
+    {
+        if (!(differing <= allowed)) {
+            char text[400];
+            std::snprintf(text, sizeof text, "%s: %.6g, allowed at most %.6g", what.c_str(), differing,
+                          allowed);
+            Fail(text);
+        }
+        return *this;
+    }
+    void Fail(const std::string &why)
+    {
+        if (verdict_.passed)
+            verdict_.why = why;
+        else
+            verdict_.why += "; " + why;
+        verdict_.passed = false;
+    }
+    Verdict Result() const { return verdict_; }
+    bool Passed() const { return verdict_.passed; }
+
+private:
+    Verdict verdict_;
+};
+
+// How a run is timed: the processor time of the whole process (every
+// thread; what the work costs whatever else the machine runs), or the wall
+// clock (for runs that wait on a disk, a display or another process).
+enum class Clock { Processor, Wall };
+
+inline double NowSeconds(Clock clock)
+{
+    if (clock == Clock::Wall)
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// The median (the mean of the middle two of an even count); 0 when empty.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// One comparison. `ours` and `reference` do the timed work and keep their
+// results where `check` finds them; `prepareOurs` and `prepareReference`
+// (when given) run before every run of their side, untimed (a fresh
+// document, pages dropped from the cache). A case without a reference is
+// timed alone and has no ratio.
+struct Case {
+    Case(std::string caseName, std::function<void()> oursRun, std::function<void()> referenceRun,
+         std::function<Verdict()> checkResults, double targetRatio = 0, Clock timedBy = Clock::Processor)
+        : name(std::move(caseName)), ours(std::move(oursRun)), reference(std::move(referenceRun)),
+          check(std::move(checkResults)), target(targetRatio), clock(timedBy)
+    {
+    }
+    std::string name;
+    std::function<void()> ours;
+    std::function<void()> reference;
+    std::function<Verdict()> check;
+    double target = 0; // the largest ratio ours / reference allowed; 0: no target
+    Clock clock = Clock::Processor;
+    std::function<void()> prepareOurs, prepareReference;
+    // Runs that time themselves (another process's time less a wait it
+    // reports): when set they are run instead of ours and reference, and
+    // the seconds they return count instead of the clock's.
+    std::function<double()> oursMeasured, referenceMeasured;
+    int rounds = 0;            // 0: the harness's
+    double minRunSeconds = -1; // below it a run is repeated; < 0: the harness's
+};
+
+// What became of a case, one row of the table.
+struct Row {
+    std::string name;
+    bool checked = false; // its check ran
+    bool passed = false;
+    std::string why;
+    double oursSeconds = 0, referenceSeconds = 0, ratio = 0, target = 0;
+    bool hasReference = false;
+    int rounds = 0, repeats = 0, referenceRepeats = 0;
+    bool Met() const { return passed && hasReference && target > 0 && ratio <= target; }
+};
+
+class Harness {
+public:
+    // Reads --rounds=N (timed rounds per case), --filter=TEXT (only cases
+    // whose name contains it) and --min-run=SECONDS from the arguments;
+    // BENCH_ROUNDS sets the rounds too. Unknown arguments are an error.
+    Harness(std::string title, int argc = 0, char **argv = nullptr, std::FILE *out = stdout)
+        : title_(std::move(title)), out_(out)
+    {
+        if (const char *env = std::getenv("BENCH_ROUNDS"))
+            rounds_ = std::max(1, std::atoi(env));
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg.rfind("--rounds=", 0) == 0)
+                rounds_ = std::max(1, std::atoi(arg.c_str() + 9));
+            else if (arg.rfind("--filter=", 0) == 0)
+                filter_ = arg.substr(9);
+            else if (arg.rfind("--min-run=", 0) == 0 &&
+                     std::from_chars(arg.data() + 10, arg.data() + arg.size(), minRunSeconds_).ec ==
+                         std::errc())
+                minRunSeconds_ = std::max(0.0, minRunSeconds_);
+            else {
+                std::fprintf(stderr,
+                             "%s: unknown argument %s (--rounds=N, --filter=TEXT, --min-run=SECONDS)\n",
+                             title_.c_str(), arg.c_str());
+                badArguments_ = true;
+            }
+        }
+    }
+
+    void SetRounds(int rounds) { rounds_ = std::max(1, rounds); }
+    void SetMinRunSeconds(double seconds) { minRunSeconds_ = seconds; }
+    // Whether the case named would run under --filter (to skip building
+    // its inputs).
+    bool Wanted(const std::string &name) const
+    {
+        return filter_.empty() || name.find(filter_) != std::string::npos;
+    }
+
+    // Runs the case now (when wanted) and keeps its row for the table.
+    void Run(const Case &c)
+    {
+        if (!Wanted(c.name))
+            return;
+        rows_.push_back(Measure(c));
+        const Row &r = rows_.back();
+        if (!r.passed)
+            std::fprintf(out_, "CHECK FAILED %s: %s\n", r.name.c_str(), r.why.c_str());
+        else if (r.hasReference)
+            std::fprintf(out_,
+                         "%s: ours %.4g ms, reference %.4g ms, ratio %.4g (%d rounds of %d and %d runs)\n",
+                         r.name.c_str(), 1e3 * r.oursSeconds, 1e3 * r.referenceSeconds, r.ratio, r.rounds,
+                         r.repeats, r.referenceRepeats);
+        else
+            std::fprintf(out_, "%s: ours %.4g ms (%d rounds of %d runs)\n", r.name.c_str(),
+                         1e3 * r.oursSeconds, r.rounds, r.repeats);
+        std::fflush(out_);
+    }
+
+    // A case that could not be set up (an input that failed to build): it
+    // counts as a failed check.
+    void Fail(const std::string &name, const std::string &why)
+    {
+        if (!Wanted(name))
+            return;
+        Row r;
+        r.name = name;
+        r.why = why;
+        rows_.push_back(r);
+        std::fprintf(out_, "CHECK FAILED %s: %s\n", name.c_str(), why.c_str());
+    }
+
+    // Prints the table; 1 when an argument was wrong or a check failed, else 0.
+    int Finish()
+    {
+        size_t width = 4;
+        for (const Row &r : rows_)
+            width = std::max(width, r.name.size());
+        const int w = int(width);
+        std::fprintf(out_, "\n%s\n%-*s %12s %12s %9s %8s  %s\n", title_.c_str(), w, "case", "ours ms",
+                     "reference ms", "ratio", "target", "verdict");
+        int failed = 0;
+        for (const Row &r : rows_) {
+            char target[32] = "none";
+            if (r.target > 0)
+                std::snprintf(target, sizeof target, "%.4g", r.target);
+            if (!r.passed) {
+                ++failed;
+                std::fprintf(out_, "%-*s %12s %12s %9s %8s  check failed\n", w, r.name.c_str(), "-", "-", "-",
+                             target);
+            } else if (!r.hasReference) {
+                std::fprintf(out_, "%-*s %12.4g %12s %9s %8s  no reference\n", w, r.name.c_str(),
+                             1e3 * r.oursSeconds, "-", "-", target);
+            } else {
+                const char *verdict = r.target <= 0 ? "no target" : r.Met() ? "met" : "missed";
+                std::fprintf(out_, "%-*s %12.4g %12.4g %9.4g %8s  %s\n", w, r.name.c_str(),
+                             1e3 * r.oursSeconds, 1e3 * r.referenceSeconds, r.ratio, target, verdict);
+            }
+        }
+        if (failed)
+            std::fprintf(out_, "%d case(s) failed their check: their ratios are not reported\n", failed);
+        std::fflush(out_);
+        return badArguments_ || failed ? 1 : 0;
+    }
+
+    const std::vector<Row> &Rows() const { return rows_; }
+    bool BadArguments() const { return badArguments_; }
+
+private:
+    Row Measure(const Case &c) const
+    {
+        Row r;
+        r.name = c.name;
+        r.target = c.target;
+        r.hasReference = bool(c.reference) || bool(c.referenceMeasured);
+        const auto timed = [&c](const std::function<void()> &prepare, const std::function<void()> &run,
+                                const std::function<double()> &measured, int repeats) {
+            double total = 0;
+            for (int i = 0; i < repeats; ++i) {
+                if (prepare)
+                    prepare();
+                if (measured) {
+                    total += measured();
+                    continue;
+                }
+                const double start = NowSeconds(c.clock);
+                run();
+                total += NowSeconds(c.clock) - start;
+            }
+            return total;
+        };
+        const auto oursRun = [&](int repeats) {
+            return timed(c.prepareOurs, c.ours, c.oursMeasured, repeats);
+        };
+        const auto referenceRun = [&](int repeats) {
+            return timed(c.prepareReference, c.reference, c.referenceMeasured, repeats);
+        };
+        // Warm-up, then the check of what it made.
+        const double warmOurs = oursRun(1);
+        const double warmReference = r.hasReference ? referenceRun(1) : warmOurs;
+        const auto check = [&r, &c] {
+            r.checked = true;
+            const Verdict v = c.check ? c.check() : Verdict{false, "the case has no check"};
+            r.passed = v.passed;
+            r.why = v.why;
+            return v.passed;
+        };
+        if (!check())
+            return r;
+        const double minRun = c.minRunSeconds >= 0 ? c.minRunSeconds : minRunSeconds_;
+        const auto repeatsFor = [minRun](double warm) {
+            return int(std::clamp(std::ceil(minRun / std::max(1e-9, warm)), 1.0, 1e6));
+        };
+        r.repeats = repeatsFor(warmOurs);
+        r.referenceRepeats = repeatsFor(warmReference);
+        r.rounds = c.rounds > 0 ? c.rounds : rounds_;
+        std::vector<double> ours, reference, ratios;
+        for (int round = 0; round < r.rounds; ++round) {
+            ours.push_back(oursRun(r.repeats) / r.repeats);
+            if (r.hasReference) {
+                reference.push_back(referenceRun(r.referenceRepeats) / r.referenceRepeats);
+                ratios.push_back(reference.back() > 0 ? ours.back() / reference.back() : 0);
+            }
+        }
+        if (!check()) // the last round's results
+            return r;
+        r.oursSeconds = Median(ours);
+        r.referenceSeconds = Median(reference);
+        r.ratio = Median(ratios);
+        return r;
+    }
+
+    std::string title_;
+    std::FILE *out_;
+    std::string filter_;
+    int rounds_ = 11;
+    double minRunSeconds_ = 0.02;
+    bool badArguments_ = false;
+    std::vector<Row> rows_;
+};
+
+} // namespace bench
