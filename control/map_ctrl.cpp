@@ -77,9 +77,11 @@ CMapCtrl::CMapCtrl(QWidget *parent) : QWidget(parent)
     m_hWnd =
         CreateHeadlessWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) { return WindowProc(msg, w, l); });
     SetWindowPaintHook(m_hWnd, [this](HWND, const RECT &) { SchedulePaint(); });
-    SetWindowScrollHook(m_hWnd, [](HWND window, int dx, int dy) {
+    SetWindowScrollHook(m_hWnd, [this](HWND window, int dx, int dy) {
         // The retained picture moves with the scroll; the engine invalidates
-        // the uncovered strips.
+        // the uncovered strips, and the widget shows the whole moved picture
+        // anew (a paint of the strips alone would leave the rest of the
+        // screen where it was).
         QImage before = GetWindowSurface(window);
         if (before.isNull())
             return;
@@ -92,6 +94,7 @@ CMapCtrl::CMapCtrl(QWidget *parent) : QWidget(parent)
         }
         if (source)
             DeleteDC(source);
+        update(ClientArea());
     });
 
     m_hScroll = new QScrollBar(Qt::Horizontal, this);

@@ -268,8 +268,6 @@ TEST_F(UserManual, ACornerMovesAndTheViewZoomsOutPansAndShowsSelectionAndPage)
 // sixteenth of the scroll range) in whole bytes of the vertex bitmap.
 TEST_F(UserManual, AnArrowKeyMovesTheViewSideways)
 {
-    GTEST_SKIP() << "a scroll by key moves the map's kept picture, but the window shows only the uncovered "
-                    "strip anew and keeps the rest as it was until something else repaints it";
     Start({BlankDocument()});
     DrawFigure("Draw a polygon",
                {MapPoint(300, 300), MapPoint(400, 300), MapPoint(400, 400), MapPoint(300, 400)});
