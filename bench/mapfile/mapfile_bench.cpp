@@ -63,7 +63,7 @@ Fingerprint FingerprintOf(OBJectKernel *k)
             xy[2 * p] = LoadField<int32_t>(data, p * 8);
             xy[2 * p + 1] = LoadField<int32_t>(data, p * 8 + 4);
         }
-        f.AddPolyline(xy.data(), n);
+        f.Add(xy.data(), n);
     }
     return f;
 }

@@ -174,6 +174,41 @@ private:
     Verdict verdict_;
 };
 
+// Shapes (polylines, polygons) given as x, y pairs of whole numbers:
+// their number, their points, the sums of the points' coordinates and a
+// sum over the shapes of a hash of each one's points in their order (a
+// point moved within a shape, an x traded for a y or coordinates traded
+// between shapes show even where the sums stay). The order of the shapes
+// does not count.
+struct ShapeTally {
+    int64_t shapes = 0, points = 0, xs = 0, ys = 0;
+    uint64_t hash = 0;
+
+    void Add(const int32_t *xy, uint32_t n)
+    {
+        ++shapes;
+        points += n;
+        uint64_t h = 14695981039346656037ull;
+        for (uint32_t i = 0; i < n; ++i) {
+            xs += xy[2 * i];
+            ys += xy[2 * i + 1];
+            for (const int32_t v : {xy[2 * i], xy[2 * i + 1]})
+                h = (h ^ uint32_t(v)) * 1099511628211ull;
+        }
+        hash += h;
+    }
+    // Ours against the shapes expected (`what`: "polylines read").
+    void Compare(Checker &c, const std::string &what, const ShapeTally &expected) const
+    {
+        c.Equal(what, shapes, expected.shapes)
+            .Equal(what + ": points", points, expected.points)
+            .Equal(what + ": sum of x", xs, expected.xs)
+            .Equal(what + ": sum of y", ys, expected.ys)
+            .True(what + ": the points differ from those expected (in order or place)",
+                  hash == expected.hash);
+    }
+};
+
 // How a run is timed: the processor time of the whole process (every
 // thread; what the work costs whatever else the machine runs), or the wall
 // clock (for runs that wait on a disk, a display or another process).

@@ -15,7 +15,7 @@ mapfile_bench::Fingerprint DocumentFingerprintOf(const DocumentPolylines &polyli
 {
     mapfile_bench::Fingerprint f;
     for (const std::vector<int32_t> &xy : polylines)
-        f.AddPolyline(xy.data(), uint32_t(xy.size() / 2));
+        f.Add(xy.data(), uint32_t(xy.size() / 2));
     return f;
 }
 
