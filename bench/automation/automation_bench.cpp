@@ -13,6 +13,7 @@
 // objects as a polygon.
 // Run: build/<config>/bench/automation/automation
 #include "bench/automation/automation_checks.h"
+#include "bench/control/control_app.h"
 #include "bench/support/bench_control.h"
 #include "bench/support/bench_harness.h"
 #include "control/automation/krt_objects.h"
@@ -25,9 +26,6 @@
 #include "engine/window/window_children.h"
 #include "engine/window/window_points.h"
 #include "engine/window/window_queries.h"
-
-#include <QApplication>
-#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <string>
@@ -103,13 +101,7 @@ struct FilledControl : BenchControl {
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QTemporaryDir settings; // the control reads and writes its registry values here
-    setenv("MAP_REGISTRY_DIR", (settings.path() + "/registry").toLocal8Bit().constData(), 1);
-    setenv("MAP_PROFILE_DIR", (settings.path() + "/profiles").toLocal8Bit().constData(), 1);
-    int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    const ControlBenchApp app(argv);
     bench::Harness harness("automation: the object model's time / the engine's", argc, argv);
     if (harness.BadArguments())
         return 1;
