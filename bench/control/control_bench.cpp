@@ -4,14 +4,15 @@
 // - a zoom that ends with the drawing thread's finished paint of a map of
 //   100 000 objects against the engine's paint of that view into an image
 //   (target: at most 1.2 times).
-// Outside the timed part the results are compared: Invoke's answer with the
-// direct call's, and the picture the threaded paint leaves on the window
-// with the engine's paint of the same view (kAllowedShare below); the ratio
-// is given only when they match.
+// The sides run in alternating rounds. Outside the clock the results are
+// compared: Invoke's answer with the direct call's, and the picture the
+// threaded paint leaves on the window with the engine's paint of the same
+// view (kAllowedShare below); the ratio counts only when they match.
 // Run: build/<config>/bench/control/control
+#include "bench/control/control_checks.h"
+#include "bench/control/control_app.h"
 #include "bench/support/bench_control.h"
-#include "bench/support/bench_pixels.h"
-#include "bench/support/bench_timing.h"
+#include "bench/support/bench_harness.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/window/map_painting.h"
 #include "engine/window/window_points.h"
@@ -20,33 +21,11 @@
 #include "platform/window_dc.h"
 
 #include <QImage>
-#include <benchmark/benchmark.h>
+
+#include <cstdlib>
 #include <vector>
 
 namespace {
-
-void BM_UnitsGetDirect(benchmark::State &state)
-{
-    BenchControl c;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(c.ctl->UnitsGet(3));
-}
-BENCHMARK(BM_UnitsGetDirect);
-
-void BM_UnitsGetThroughInvoke(benchmark::State &state)
-{
-    BenchControl c;
-    IDispatch *d = c.object.get();
-    Variant which = VariantFromLong(3);
-    DISPPARAMS params{&which, nullptr, 1, 0};
-    Variant result;
-    for (auto _ : state) {
-        d->Invoke(DISPID_MAP_UNITSGET, DISPATCH_METHOD, params, &result, nullptr, nullptr);
-        benchmark::DoNotOptimize(result.lVal);
-    }
-    CheckResult(&state, "UnitsGet", "answer through Invoke", result.lVal, c.ctl->UnitsGet(3));
-}
-BENCHMARK(BM_UnitsGetThroughInvoke);
 
 // A map of 100 000 small polygons and polylines.
 void Fill(HWND window)
@@ -97,7 +76,7 @@ struct FilledControl : BenchControl {
         GetClientRect(ctl->hwnd(), &client);
         image.fill(Qt::white);
         const HDC dc = CreateImageDC(&image);
-        benchmark::DoNotOptimize(OnDstrPaint(ctl->wndRes(), dc, &client, 0));
+        OnDstrPaint(ctl->wndRes(), dc, &client, 0);
         DeleteDC(dc);
     }
     QImage ClientImage() const
@@ -109,73 +88,78 @@ struct FilledControl : BenchControl {
     bool zoomIn = true;
 };
 
-void ZoomToFinishedPaint(benchmark::State &state, bool threads)
-{
-    FilledControl c;
-    c.ctl->SetUseThreads(threads);
-    c.ctl->SetOffscreenDrawing(false);
-    for (auto _ : state)
-        c.ZoomAndPaint();
-}
-void BM_ZoomToFinishedThreadedPaint(benchmark::State &state) { ZoomToFinishedPaint(state, true); }
-BENCHMARK(BM_ZoomToFinishedThreadedPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_ZoomToFinishedSynchronousPaint(benchmark::State &state) { ZoomToFinishedPaint(state, false); }
-BENCHMARK(BM_ZoomToFinishedSynchronousPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_EnginePaintOfTheView(benchmark::State &state)
-{
-    FilledControl c;
-    QImage image = c.ClientImage();
-    for (auto _ : state)
-        c.ZoomAndEnginePaint(image);
-}
-BENCHMARK(BM_EnginePaintOfTheView)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 // The same map with the same colours: at most kAllowedShare of the pixels
 // may differ.
 constexpr double kAllowedShare = 0.0;
 
-// A threaded zoom's picture on the window against the engine's paint of
-// the same view; the control is left at the view it had.
-void CheckThreadedPicture(benchmark::State &state, FilledControl &c)
+// A zoom's picture on the window against the engine's paint of the same
+// view; the control is left at the view it had.
+bench::Verdict CheckZoomPicture(FilledControl &c)
 {
     c.ZoomAndPaint();
     const QImage shown = GetWindowSurface(c.ctl->hwnd());
     QImage engine = c.ClientImage();
     c.EnginePaint(engine);
     c.ZoomAndPaint();
-    CheckPixels(&state, "threaded paint", shown, engine, 0, kAllowedShare);
+    // 10^5 objects over the window: a thousandth of it inked at the least.
+    return control_bench::CheckPicture(shown, engine, kAllowedShare,
+                                       int64_t(engine.width()) * engine.height() / 1000);
 }
-
-// The threaded zooms and the engine's paints in turn, on one control, so
-// that a load on the machine weighs on both; each side zooms in and out
-// again (the views differ in cost). The median of the ratios (target: at
-// most 1.2).
-void BM_ThreadedToEngineRatio(benchmark::State &state)
-{
-    FilledControl c;
-    c.ctl->SetUseThreads(true);
-    c.ctl->SetOffscreenDrawing(false);
-    QImage image = c.ClientImage();
-    CheckThreadedPicture(state, c);
-    if (state.error_occurred())
-        return; // no ratio of results that differ
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double threaded = SecondsOf([&c] {
-            c.ZoomAndPaint();
-            c.ZoomAndPaint();
-        });
-        const double engine = SecondsOf([&c, &image] {
-            c.ZoomAndEnginePaint(image);
-            c.ZoomAndEnginePaint(image);
-        });
-        ratios.push_back(threaded / engine);
-    }
-    state.counters["threaded / engine"] = MedianOf(ratios);
-}
-BENCHMARK(BM_ThreadedToEngineRatio)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-int main(int argc, char **argv) { return RunControlBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    const ControlBenchApp app(argv);
+    bench::Harness harness("control: the control's time / the engine's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    if (harness.Wanted("UnitsGet through Invoke / direct")) {
+        BenchControl c;
+        IDispatch *d = c.object.get();
+        Variant which = VariantFromLong(3);
+        DISPPARAMS params{&which, nullptr, 1, 0};
+        Variant result;
+        long direct = 0;
+        // Ten thousand calls a run, so that the clock's own cost is small.
+        constexpr int kCalls = 10000;
+        harness.Run({"UnitsGet through Invoke / direct",
+                     [&] {
+                         for (int i = 0; i < kCalls; ++i)
+                             d->Invoke(DISPID_MAP_UNITSGET, DISPATCH_METHOD, params, &result, nullptr,
+                                       nullptr);
+                     },
+                     [&] {
+                         long last = 0;
+                         for (int i = 0; i < kCalls; ++i) {
+                             last = c.ctl->UnitsGet(3);
+                             // Kept from being folded into one call.
+                             asm volatile("" : "+r"(last));
+                         }
+                         direct = last;
+                     },
+                     [&] { return control_bench::CheckAnswer(result.lVal, direct); }, 20});
+    }
+    for (const bool threads : {true, false}) {
+        const std::string name =
+            std::string(threads ? "threaded" : "synchronous") + " zoom to finished paint / engine paint";
+        if (!harness.Wanted(name))
+            continue;
+        FilledControl c;
+        c.ctl->SetUseThreads(threads);
+        c.ctl->SetOffscreenDrawing(false);
+        QImage image = c.ClientImage();
+        // Each side zooms in and out again (the views differ in cost).
+        harness.Run({name,
+                     [&c] {
+                         c.ZoomAndPaint();
+                         c.ZoomAndPaint();
+                     },
+                     [&c, &image] {
+                         c.ZoomAndEnginePaint(image);
+                         c.ZoomAndEnginePaint(image);
+                     },
+                     [&c] { return CheckZoomPicture(c); }, threads ? 1.2 : 0, bench::Clock::Wall});
+    }
+    return harness.Finish();
+}

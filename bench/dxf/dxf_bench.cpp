@@ -4,12 +4,11 @@
 // file, builds every object, sorts them into the drawing (blocks expanded
 // at their inserts) and turns every item into map units; GDAL reads every
 // feature and its geometry's points. Both must give the same number of
-// items and the same sum of their end points before the ratio ours / GDAL
-// is printed; target at most 1.0.
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_times.h"
+// items with the same first and last points (to a micrometre, whatever
+// the order) before the ratio ours / GDAL counts; target at most 1.0.
+#include "bench/dxf/dxf_checks.h"
+#include "bench/support/bench_harness.h"
 
-#include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
 
@@ -27,10 +26,7 @@ namespace {
 
 constexpr int kEntities = 100000;
 
-struct Totals {
-    double items = 0;
-    double ends = 0; // sum of x + y of every item's first and last points
-};
+using dxf_bench::Seen;
 
 QTemporaryDir &Folder()
 {
@@ -161,7 +157,8 @@ const std::string &Drawing()
     return file;
 }
 
-Totals ReadOurs(const std::string &file)
+// `keep`: keep every item's ends for the check (outside the clock).
+Seen ReadOurs(const std::string &file, bool keep)
 {
     TDXFReader reader;
     reader.Read(file);
@@ -170,83 +167,71 @@ Totals ReadOurs(const std::string &file)
     for (const TDXFSegment &s : reader.Segments)
         drawing.Add(BuildDXFObject(s, error));
     drawing.Prepare(100, 1.26, false);
-    Totals t;
+    Seen t;
     for (const TDXFDrawingLayer &layer : drawing.Layers) {
         for (const TDXFItem &item : layer.Items) {
-            ++t.items;
             if (item.Kind == TDXFItem::diText || item.Kind == TDXFItem::diPoint) {
                 const size_t x = item.Kind == TDXFItem::diText ? 3 : 1;
-                t.ends += 2 * (item.Object->Number(x) + item.Object->Number(x + 1));
+                const double px = item.Object->Number(x), py = item.Object->Number(x + 1);
+                t.Add(px, py, px, py, keep);
                 continue;
             }
             const TDXFVertices &l = item.Kind == TDXFItem::diGroup ? item.Group.Lists[0] : item.Vertices;
             const TDXFVertex &last = l.Closed ? l.Points.front() : l.Points.back();
-            t.ends += l.Points.front().x + l.Points.front().y + last.x + last.y;
+            t.Add(l.Points.front().x, l.Points.front().y, last.x, last.y, keep);
         }
     }
     return t;
 }
 
 // A geometry's first and last points (of its first part).
-void Ends(OGRGeometryH g, Totals &t)
+// (A feature without points counts as an item at 0, 0.)
+void AddEnds(OGRGeometryH g, Seen &t, bool keep)
 {
     while (g && OGR_G_GetGeometryCount(g) > 0)
         g = OGR_G_GetGeometryRef(g, 0);
     const int n = g ? OGR_G_GetPointCount(g) : 0;
-    if (n == 0)
+    if (n == 0) {
+        t.Add(0, 0, 0, 0, keep);
         return;
-    t.ends += OGR_G_GetX(g, 0) + OGR_G_GetY(g, 0) + OGR_G_GetX(g, n - 1) + OGR_G_GetY(g, n - 1);
+    }
+    t.Add(OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), OGR_G_GetX(g, n - 1), OGR_G_GetY(g, n - 1), keep);
 }
 
-Totals ReadGdal(const std::string &file)
+Seen ReadGdal(const std::string &file, bool keep)
 {
-    Totals t;
+    Seen t;
     GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR, nullptr, nullptr, nullptr);
     if (!ds)
         return t;
     OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
     OGR_L_ResetReading(layer);
     while (OGRFeatureH f = OGR_L_GetNextFeature(layer)) {
-        ++t.items;
-        Ends(OGR_F_GetGeometryRef(f), t);
+        AddEnds(OGR_F_GetGeometryRef(f), t, keep);
         OGR_F_Destroy(f);
     }
     GDALClose(ds);
     return t;
 }
 
-void Compare(benchmark::State &state, const Totals &ours, const Totals &reference)
-{
-    CheckResult(&state, "read", "items", ours.items, reference.items);
-    CheckResult(&state, "read", "sum of end points", ours.ends, reference.ends, {0, 1e-9});
-}
-
-void OursRead(benchmark::State &state)
-{
-    Totals t;
-    Drawing(); // written before the timing
-    for (auto _ : state)
-        t = ReadOurs(Drawing());
-    Compare(state, t, ReadGdal(Drawing()));
-}
-
-void GdalRead(benchmark::State &state)
-{
-    Totals t;
-    Drawing();
-    for (auto _ : state)
-        t = ReadGdal(Drawing());
-    benchmark::DoNotOptimize(t.ends);
-}
-
-BENCHMARK(OursRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(GdalRead)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char **argv)
 {
+    bench::Harness harness("dxf: our time / GDAL's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
     GDALAllRegister();
-    return RunRatioBenchmarks(argc, argv, 24,
-                              {{"read: ours / GDAL", "OursRead", "GdalRead", "read", "<= 1.0"}});
+    const std::string &file = Drawing(); // written before either clock starts
+    Seen ours, gdal;
+    harness.Run({"read: ours / GDAL", [&] { ours = ReadOurs(file, false); },
+                 [&] { gdal = ReadGdal(file, false); },
+                 [&] {
+                     const bench::Verdict totals = dxf_bench::CheckRead(ours, gdal);
+                     if (!totals.passed)
+                         return totals;
+                     return dxf_bench::CheckRead(ReadOurs(file, true), ReadGdal(file, true));
+                 },
+                 1.0, bench::Clock::Wall});
+    return harness.Finish();
 }

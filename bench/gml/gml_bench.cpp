@@ -2,15 +2,15 @@
 // temporary folder, against the outside reader: ogrinfo -ro -al -so, which
 // reads every feature of the file to count them.
 // - the result first: the reader must meet as many tags as the file was
-//   written with and give its features and vertices, and ogrinfo must count
-//   the features the file was written with;
-// - ratio: ogrinfo's time over the reader's, target at least 1;
-// - peak resident memory of the reader's run above its start, in MB, as a
-//   counter; it must stay under 64 MB (the reader keeps no features here:
-//   a counting sink takes them).
-#include "bench/support/bench_check.h"
-
-#include <benchmark/benchmark.h>
+//   written with and give its features (with their numbers) and vertices
+//   (with the sums of their coordinates), and ogrinfo must count the
+//   features the file was written with;
+// - ratio: the reader's time over ogrinfo's, target at most 1;
+// - peak resident memory of the reader's runs above their start, in MB: it
+//   must stay under 64 MB (the reader keeps no features here: a counting
+//   sink takes them).
+#include "bench/gml/gml_checks.h"
+#include "bench/support/bench_harness.h"
 
 #include "editor/exchange/gml_reader.h"
 
@@ -27,11 +27,8 @@ namespace {
 
 constexpr int64_t kTargetBytes = 200LL * 1024 * 1024;
 
-struct Written {
+struct Written : gml_bench::Tally {
     std::string path;
-    int64_t features = 0;
-    int64_t vertices = 0;
-    int64_t tags = 0;
 };
 
 // Areas of a square and a hole, lines and texts, written in chunks so that
@@ -63,9 +60,12 @@ const Written &File()
                               (long long)py, 99 - cents);
                 f += number;
                 ++w.vertices;
+                w.xs += px * 100 + cents;
+                w.ys += py * 100 + (99 - cents);
             };
             if (i % 3 != 2) {
                 std::snprintf(number, sizeof number, "%lld", (long long)(1000000000000000LL + i));
+                w.ids += uint64_t(1000000000000000LL + i);
                 f += "<osgb:topographicMember><osgb:TopographicArea fid='osgb" + std::string(number) +
                      "'>\n<osgb:featureCode>10021</osgb:featureCode>\n<osgb:version>3</osgb:version>\n"
                      "<osgb:descriptiveGroup>Building</osgb:descriptiveGroup>\n<osgb:polygon><gml:Polygon>"
@@ -81,6 +81,7 @@ const Written &File()
                     "</osgb:TopographicArea></osgb:topographicMember>\n";
             } else {
                 std::snprintf(number, sizeof number, "%lld", (long long)(1000000000000000LL + i));
+                w.ids += uint64_t(1000000000000000LL + i);
                 f += "<osgb:topographicMember><osgb:TopographicLine fid='osgb" + std::string(number) +
                      "'>\n<osgb:featureCode>10019</osgb:featureCode>\n<osgb:descriptiveGroup>Building"
                      "</osgb:descriptiveGroup>\n<osgb:descriptiveTerm>Outline</osgb:descriptiveTerm>\n"
@@ -111,91 +112,61 @@ int64_t PeakKb()
     return 0;
 }
 
-void Scanner(benchmark::State &state)
+// One reading of the file into a counting sink.
+bool Scan(const std::string &path, gml_bench::Tally &t)
 {
-    const Written &w = File();
-    const int64_t start = PeakKb();
-    int64_t features = 0, vertices = 0, tags = 0;
-    bool ok = true;
-    for (auto _ : state) {
-        features = vertices = 0;
-        TOSGMLFile file(w.path);
-        file.OnFeature = [&](TOSFeature &f) {
-            ++features;
-            for (const TOSCoords &list : f.Coords.Lists)
-                vertices += int64_t(list.Points.size());
-        };
-        ok = file.Read();
-        tags = file.TagCount;
-        benchmark::DoNotOptimize(vertices);
-    }
-    const double peakAbove = double(PeakKb() - start) / 1024.0;
-    state.counters["peak_rss_above_start_MB"] = peakAbove;
-    state.SetBytesProcessed(int64_t(state.iterations()) * (kTargetBytes));
-    CheckResult(&state, "gml scan", "file read", ok ? 1 : 0, 1);
-    // Start and end tags: every "<" but the declaration's.
-    CheckResult(&state, "gml scan", "tags", double(tags), double(w.tags));
-    CheckResult(&state, "gml scan", "features", double(features), double(w.features));
-    CheckResult(&state, "gml scan", "vertices", double(vertices), double(w.vertices));
-    CheckResult(&state, "gml memory", "peak MB above the start beyond 64", peakAbove > 64 ? peakAbove : 0, 0);
+    t = {};
+    TOSGMLFile file(path);
+    file.OnFeature = [&t](TOSFeature &f) {
+        ++t.features;
+        t.ids += f.Id;
+        for (const TOSCoords &list : f.Coords.Lists) {
+            t.vertices += int64_t(list.Points.size());
+            for (const TOSCoord &p : list.Points) {
+                t.xs += p.x;
+                t.ys += p.y;
+            }
+        }
+    };
+    const bool ok = file.Read();
+    t.tags = file.TagCount;
+    return ok;
 }
 
-void Outside(benchmark::State &state)
+// The features ogrinfo counts in the file; -1 when it did not run.
+int64_t OutsideCount(const std::string &path)
 {
-    const Written &w = File();
-    int64_t count = -1;
-    for (auto _ : state) {
-        QProcess ogrinfo;
-        // The synthetic holes are left open: the warnings about them go.
-        ogrinfo.setStandardErrorFile(QProcess::nullDevice());
-        ogrinfo.start("ogrinfo",
-                      {"-ro", "-oo", "WRITE_GFS=NO", "-al", "-so", QString::fromStdString(w.path)});
-        ogrinfo.waitForFinished(-1);
-        count = 0;
-        static const QRegularExpression re("Feature Count: (\\d+)");
-        auto it = re.globalMatch(QString::fromUtf8(ogrinfo.readAllStandardOutput()));
-        while (it.hasNext())
-            count += it.next().captured(1).toLongLong();
-        benchmark::DoNotOptimize(count);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * (kTargetBytes));
-    CheckResult(&state, "gml reference", "features", double(count), double(w.features));
+    QProcess ogrinfo;
+    // The synthetic holes are left open: the warnings about them go.
+    ogrinfo.setStandardErrorFile(QProcess::nullDevice());
+    ogrinfo.start("ogrinfo", {"-ro", "-oo", "WRITE_GFS=NO", "-al", "-so", QString::fromStdString(path)});
+    if (!ogrinfo.waitForFinished(-1) || ogrinfo.exitStatus() != QProcess::NormalExit)
+        return -1;
+    int64_t count = 0;
+    static const QRegularExpression re("Feature Count: (\\d+)");
+    auto it = re.globalMatch(QString::fromUtf8(ogrinfo.readAllStandardOutput()));
+    while (it.hasNext())
+        count += it.next().captured(1).toLongLong();
+    return count;
 }
-
-BENCHMARK(Scanner)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Outside)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Prints the ratio once both sides ran and matched.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration)
-                times_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto ours = times_.find("Scanner/iterations:3");
-        const auto reference = times_.find("Outside/iterations:3");
-        if (ours == times_.end() || reference == times_.end() ||
-            !ResultsMatched({"gml scan", "gml reference"}))
-            return;
-        std::printf("\n%-32s %10s %8s\n", "case", "ratio", "target");
-        std::printf("%-32s %10.3f %8s\n", "ogrinfo time / reader time", reference->second / ours->second,
-                    ">= 1");
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    RatioReporter reporter;
-    return RunCheckedBenchmarks(argc, argv, &reporter);
+    bench::Harness harness("gml: the reader's time / ogrinfo's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const Written &w = File(); // written before either clock starts
+    const int64_t start = PeakKb();
+    gml_bench::Tally ours;
+    bool read = false;
+    int64_t outside = -1;
+    bench::Case scan(
+        "reader / ogrinfo -so", [&] { read = Scan(w.path, ours); }, [&] { outside = OutsideCount(w.path); },
+        [&] { return gml_bench::CheckScan(read, ours, outside, w, double(PeakKb() - start) / 1024.0, 64); },
+        1.0, bench::Clock::Wall);
+    scan.rounds = 5; // each run reads 200 MB
+    harness.Run(scan);
+    return harness.Finish();
 }

@@ -1,17 +1,17 @@
 // Segments per second of the styled-line renderer on 10^5 random segments of
 // 1-200 pixels in a 1920x1080 image, against QPainter drawing the same
-// segments with an aliased one-pixel pen. The solid one-pixel style is the
-// one with a reference: outside the timed part its picture of the segments
-// is compared with QPainter's (kSolidTolerance); the other styles are
-// reported without a reference.
-#include "bench/support/bench_pixels.h"
+// segments with an aliased one-pixel pen, in alternating rounds. The solid
+// one-pixel style is the one with a reference: outside the clock its
+// picture of the segments is compared with QPainter's (kSolidTolerance);
+// the other styles are timed alone, each checked to have drawn.
+#include "bench/lines/lines_checks.h"
+#include "bench/support/bench_harness.h"
 #include "engine/view/linestyle/line_style.h"
 #include "platform/dc.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <random>
@@ -78,11 +78,7 @@ void ensureApp()
 
 // The first kCheckedSegments segments drawn once on white by QPainter and
 // by the solid one-pixel style (all of them would blacken most of the
-// picture). The renderer draws its one-pixel lines 4-connected and QPainter
-// 8-connected, and they may round a half-way coordinate differently, so a
-// black pixel matches when the other picture has one within a pixel: at
-// most kSolidTolerance of all black pixels may be unmatched.
-constexpr const char *kSolidTopic = "solid 1 px against QPainter";
+// picture); at most kSolidTolerance of all black pixels may be unmatched.
 constexpr size_t kCheckedSegments = 5000;
 constexpr double kSolidTolerance = 0.003;
 
@@ -115,14 +111,26 @@ QImage SolidPicture()
     return image;
 }
 
-void styled(benchmark::State &state, int style, int width, int flags, bool corners)
-{
-    ensureApp();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    HDC dc = CreateImageDC(&image);
-    const std::vector<POINT> &pts = corners ? polylines() : segments();
-    for (auto _ : state) {
+// A style's pass over all segments (or the polylines, for corners) into
+// its image.
+struct Styled {
+    int style, width, flags;
+    bool corners;
+    QImage image{kWidth, kHeight, QImage::Format_RGB32};
+    HDC dc = 0;
+
+    Styled(int s, int w, int f, bool c) : style(s), width(w), flags(f), corners(c)
+    {
+        image.fill(Qt::white);
+        dc = CreateImageDC(&image);
+    }
+    ~Styled() { DeleteDC(dc); }
+    Styled(const Styled &) = delete;
+    Styled &operator=(const Styled &) = delete;
+
+    void Draw()
+    {
+        const std::vector<POINT> &pts = corners ? polylines() : segments();
         LineStyleContext ctx;
         LineStyleContextInit(&ctx, style, dc, RGB(0, 0, 0), width, flags);
         if (corners)
@@ -132,61 +140,59 @@ void styled(benchmark::State &state, int style, int width, int flags, bool corne
             for (size_t i = 0; i < pts.size(); i += 2)
                 LineStyleDrawSegment(&ctx, &pts[i], &pts[i + 1], dc);
         LineStyleContextRelease(&ctx);
-        benchmark::ClobberMemory();
     }
-    DeleteDC(dc);
-    state.counters["segments/s"] =
-        benchmark::Counter(double(kSegments), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_Solid1(benchmark::State &s)
-{
-    styled(s, 0, 1, 0, false);
-    const QImage qt = QtPicture();
-    const QImage ours = SolidPicture();
-    CheckShare(
-        &s, kSolidTopic, "black pixels with none of the other picture's within a pixel, of all black ones",
-        double(UnmatchedPixels(ours, qt, 1)), double(InkedPixels(ours) + InkedPixels(qt)), kSolidTolerance);
-}
-void BM_Dashed1(benchmark::State &s) { styled(s, 1, 1, 0, false); }
-void BM_Marked37Width8(benchmark::State &s) { styled(s, 37, 8, 0, false); }
-void BM_WideWithCorners5(benchmark::State &s) { styled(s, 0, 5, 0, true); }
-void BM_WideRoundCorners5(benchmark::State &s) { styled(s, 0, 5, kLineRoundedCorners, true); }
-// The multi-line styles: bands with raster operations, radial corners and
-// rounded ends.
-void BM_MultiLine64Width8(benchmark::State &s) { styled(s, 64, 8, 0, true); }
-void BM_MultiLine65Width8(benchmark::State &s) { styled(s, 65, 8, 0, true); }
-void BM_MultiLine72Width16(benchmark::State &s) { styled(s, 72, 16, 0, true); }
-
-void BM_QPainterAliased1(benchmark::State &state)
-{
-    ensureApp();
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const std::vector<POINT> &pts = segments();
-    for (auto _ : state) {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(Qt::black, 1));
-        for (size_t i = 0; i < pts.size(); i += 2)
-            p.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
-        p.end();
-        benchmark::ClobberMemory();
-    }
-    state.counters["segments/s"] =
-        benchmark::Counter(double(kSegments), benchmark::Counter::kIsIterationInvariantRate);
-}
-
-BENCHMARK(BM_QPainterAliased1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Solid1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dashed1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Marked37Width8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideWithCorners5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WideRoundCorners5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MultiLine64Width8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MultiLine65Width8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MultiLine72Width16)->Unit(benchmark::kMillisecond);
+};
 
 } // namespace
 
-int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    ensureApp();
+    bench::Harness harness("lines: the renderer's time / QPainter's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    segments(); // made before either clock starts
+    polylines();
+    {
+        Styled solid(0, 1, 0, false);
+        QImage qtImage(kWidth, kHeight, QImage::Format_RGB32);
+        qtImage.fill(Qt::white);
+        harness.Run({"solid 1 px / QPainter aliased 1 px", [&] { solid.Draw(); },
+                     [&] {
+                         const std::vector<POINT> &pts = segments();
+                         QPainter p(&qtImage);
+                         p.setRenderHint(QPainter::Antialiasing, false);
+                         p.setPen(QPen(Qt::black, 1));
+                         for (size_t i = 0; i < pts.size(); i += 2)
+                             p.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+                     },
+                     [] { return lines_bench::CheckSolid(SolidPicture(), QtPicture(), kSolidTolerance); },
+                     0});
+    }
+    struct Kind {
+        const char *name;
+        int style, width, flags;
+        bool corners;
+    };
+    // The multi-line styles: bands with raster operations, radial corners
+    // and rounded ends.
+    const Kind kinds[] = {
+        {"dashed 1 px", 1, 1, 0, false},
+        {"marked 37, 8 px", 37, 8, 0, false},
+        {"wide with corners, 5 px", 0, 5, 0, true},
+        {"wide round corners, 5 px", 0, 5, kLineRoundedCorners, true},
+        {"multi-line 64, 8 px", 64, 8, 0, true},
+        {"multi-line 65, 8 px", 65, 8, 0, true},
+        {"multi-line 72, 16 px", 72, 16, 0, true},
+    };
+    for (const Kind &k : kinds) {
+        if (!harness.Wanted(k.name))
+            continue;
+        Styled styled(k.style, k.width, k.flags, k.corners);
+        // Every style covers at least a tenth of the picture over its pass.
+        harness.Run({k.name, [&] { styled.Draw(); }, nullptr,
+                     [&] { return lines_bench::CheckDrew(styled.image, int64_t(kWidth) * kHeight / 10); },
+                     0});
+    }
+    return harness.Finish();
+}

@@ -1,17 +1,20 @@
 // Saving and reading a map document of a million polylines of ten points,
 // against a plain sequential write and read of a file of the same size on
-// the same disk, measured in the same run. The ratios are printed at the
-// end, once the results have been checked outside the timed part: the saved
-// file has the document's size, every read gives back as many polylines
-// with the same points (sums of the coordinates), and the plain write and
-// reads move exactly as many bytes.
+// the same disk, in alternating rounds. The results are checked outside the
+// clock: the saved file reads back as the document's polylines with the
+// same points, every read gives them back, and the plain write and reads
+// move exactly as many bytes. Ratios are our time over the plain file's;
+// the target of save and cold read is at most 2 (at least half the plain
+// file's rate).
 //
 // Reads are measured twice. "cold": the file was synced and its pages
-// dropped from the page cache before each iteration, so the bytes come from
-// the disk, which is what the machine's sequential read is. "warm": the file
-// is in the page cache, so the plain read is a memory copy and the ratio
-// shows how close the reader comes to copying memory.
-#include "bench/support/bench_check.h"
+// dropped from the page cache before each run, so the bytes come from the
+// disk, which is what the machine's sequential read is. "warm": the file is
+// in the page cache, so the plain read is a memory copy and the ratio shows
+// how close the reader comes to copying memory. The plain read opens its
+// file with the same read hint (sequential) as the document's reader.
+#include "bench/mapfile/mapfile_checks.h"
+#include "bench/support/bench_harness.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_window.h"
@@ -21,8 +24,6 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "platform/window.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,42 +46,27 @@ int objectCount()
     return n ? std::atoi(n) : 1000000;
 }
 
-constexpr const char *kDocumentTopic = "document", *kPlainTopic = "plain file";
-
-// The polylines of a kernel: their number and the sums of their points'
-// coordinates (exact in doubles at these sizes).
-struct Fingerprint {
-    double polylines = 0, points = 0, xs = 0, ys = 0;
-};
+using mapfile_bench::Fingerprint;
 
 Fingerprint FingerprintOf(OBJectKernel *k)
 {
     Fingerprint f;
-    for (OBJHANDLE h = KernelGetNextHandle(k, 0); h; h = KernelGetNextHandle(k, h)) {
+    std::vector<int32_t> xy;
+    for (OBJHANDLE h = k ? KernelGetNextHandle(k, 0) : 0; h; h = KernelGetNextHandle(k, h)) {
         if (GetOBJectClassID(k, h) != CLASS_POLYLINE)
             continue;
         char *fixed = OBJectLock(k, h);
         const uint32_t n = LoadField<uint32_t>(fixed, PS_COUNT);
         const char *data = DataSpaceBegin(fixed);
-        f.polylines += 1;
-        f.points += n;
+        xy.resize(2 * size_t(n));
         for (uint32_t p = 0; p < n; ++p) {
-            f.xs += LoadField<int32_t>(data, p * 8);
-            f.ys += LoadField<int32_t>(data, p * 8 + 4);
+            xy[2 * p] = LoadField<int32_t>(data, p * 8);
+            xy[2 * p + 1] = LoadField<int32_t>(data, p * 8 + 4);
         }
+        f.Add(xy.data(), n);
     }
     return f;
 }
-
-void CheckFingerprint(benchmark::State &state, const Fingerprint &read, const Fingerprint &saved)
-{
-    if (CheckResult(&state, kDocumentTopic, "polylines read", read.polylines, saved.polylines) &&
-        CheckResult(&state, kDocumentTopic, "points read", read.points, saved.points))
-        if (CheckResult(&state, kDocumentTopic, "sum of x read", read.xs, saved.xs))
-            CheckResult(&state, kDocumentTopic, "sum of y read", read.ys, saved.ys);
-}
-
-enum Rate { Save, PlainWrite, ReadCold, PlainReadCold, ReadWarm, PlainReadWarm, RateCount };
 
 struct Document {
     HWND window = 0;
@@ -88,10 +74,8 @@ struct Document {
     fs::path dir;
     fs::path mapPath, plainPath;
     uint64_t bytes = 0;
-    Fingerprint saved;               // of the document as built
-    double firstRead = 0;            // seconds
-    double rates[RateCount] = {};    // bytes per second
-    double resident[RateCount] = {}; // share of the file cached before a cold read
+    Fingerprint saved;    // of the document as built
+    double firstRead = 0; // seconds
 
     void build()
     {
@@ -193,158 +177,138 @@ void warm(const fs::path &path)
         ::close(fd);
 }
 
-void report(benchmark::State &state)
+// Writes `bytes` in 1 MiB blocks and syncs, as the save does; the bytes
+// written.
+int64_t PlainWrite(const fs::path &path, uint64_t bytes)
 {
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(doc().bytes));
-    state.counters["MB"] = double(doc().bytes) / 1e6;
-}
-
-double seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void BM_Save(benchmark::State &state)
-{
-    double total = 0;
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        if (MapSave(doc().window, doc().mapPath.c_str()) != 1)
-            state.SkipWithError("save failed");
-        total += seconds(t);
+    static const std::vector<char> block(1 << 20, 'x');
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return -1;
+    int64_t written = 0;
+    for (uint64_t left = bytes; left;) {
+        const size_t n = size_t(std::min<uint64_t>(left, block.size()));
+        const ssize_t w = ::write(fd, block.data(), n);
+        if (w <= 0)
+            break;
+        written += w;
+        left -= uint64_t(w);
     }
-    CheckResult(&state, kDocumentTopic, "bytes saved", double(fs::file_size(doc().mapPath)),
-                double(doc().bytes));
-    doc().rates[Save] = double(doc().bytes) * double(state.iterations()) / total;
-    report(state);
+    fsync(fd);
+    ::close(fd);
+    return written;
 }
 
-// The same number of bytes written in 1 MiB blocks and synced, as the save
-// does.
-void BM_PlainWrite(benchmark::State &state)
+// Reads the file in 1 MiB blocks with the reader's hint; the bytes read.
+int64_t PlainRead(const fs::path &path)
 {
-    std::vector<char> block(1 << 20, 'x');
-    double total = 0;
-    for (auto _ : state) {
-        const auto t = std::chrono::steady_clock::now();
-        const int fd = ::open(doc().plainPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        for (uint64_t left = doc().bytes; left;) {
-            const size_t n = size_t(std::min<uint64_t>(left, block.size()));
-            if (::write(fd, block.data(), n) != ssize_t(n))
-                state.SkipWithError("write failed");
-            left -= n;
-        }
-        fsync(fd);
-        ::close(fd);
-        total += seconds(t);
-    }
-    CheckResult(&state, kPlainTopic, "bytes written", double(fs::file_size(doc().plainPath)),
-                double(doc().bytes));
-    doc().rates[PlainWrite] = double(doc().bytes) * double(state.iterations()) / total;
-    report(state);
-}
-
-void readDocument(benchmark::State &state, bool cold, Rate rate)
-{
-    double total = 0, resident = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold)
-            resident += evict(doc().mapPath);
-        else
-            warm(doc().mapPath);
-        _WNDRES &rec = doc().record;
-        OBJectKernel *old = rec.kernel;
-        rec.kernel = nullptr;
-        state.ResumeTiming();
-        const auto t = std::chrono::steady_clock::now();
-        OBJectKernel *k = nullptr;
-        OBJHANDLE root = 0;
-        if (ReadMapToKern(doc().window, doc().mapPath.c_str(), &root, &k, 1) != 1)
-            state.SkipWithError(MapFileLastError().c_str());
-        total += seconds(t);
-        state.PauseTiming();
-        if (k && !state.error_occurred())
-            CheckFingerprint(state, FingerprintOf(k), doc().saved);
-        KernelDelete(k);
-        rec.kernel = old;
-        state.ResumeTiming();
-    }
-    doc().rates[rate] = double(doc().bytes) * double(state.iterations()) / total;
-    doc().resident[rate] = resident / double(state.iterations());
-    if (cold)
-        state.counters["cached"] = doc().resident[rate];
-    report(state);
-}
-
-// The same number of bytes read in 1 MiB blocks.
-void plainRead(benchmark::State &state, bool cold, Rate rate)
-{
-    std::vector<char> block(1 << 20);
-    double total = 0, resident = 0;
-    uint64_t bytes = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (cold)
-            resident += evict(doc().plainPath);
-        else
-            warm(doc().plainPath);
-        state.ResumeTiming();
-        const auto t = std::chrono::steady_clock::now();
-        const int fd = ::open(doc().plainPath.c_str(), O_RDONLY);
-        bytes = 0;
-        for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;)
-            bytes += uint64_t(n);
-        ::close(fd);
-        total += seconds(t);
-    }
-    CheckResult(&state, kPlainTopic, "bytes read", double(bytes), double(doc().bytes));
-    doc().rates[rate] = double(doc().bytes) * double(state.iterations()) / total;
-    doc().resident[rate] = resident / double(state.iterations());
-    if (cold)
-        state.counters["cached"] = doc().resident[rate];
-    report(state);
-}
-
-void BM_ReadCold(benchmark::State &state) { readDocument(state, true, ReadCold); }
-void BM_PlainReadCold(benchmark::State &state) { plainRead(state, true, PlainReadCold); }
-void BM_ReadWarm(benchmark::State &state) { readDocument(state, false, ReadWarm); }
-void BM_PlainReadWarm(benchmark::State &state) { plainRead(state, false, PlainReadWarm); }
-
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ReadCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainReadCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_ReadWarm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_PlainReadWarm)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-
-void printRatio(const char *what, Rate rate, const char *plain, Rate base, bool target)
-{
-    const double *r = doc().rates;
-    if (!ResultsMatched({kDocumentTopic, kPlainTopic})) {
-        std::printf("%-10s no ratio: the results did not match\n", what);
-        return;
-    }
-    std::printf("%-10s %6.0f MB/s, %-16s %6.0f MB/s, ratio %.2f%s\n", what, r[rate] / 1e6, plain,
-                r[base] / 1e6, r[base] > 0 ? r[rate] / r[base] : 0.0, target ? " (target >= 0.5)" : "");
+    static std::vector<char> block(1 << 20);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    int64_t bytes = 0;
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;)
+        bytes += n;
+    ::close(fd);
+    return bytes;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    doc().build();
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("document %.1f MB\n", double(doc().bytes) / 1e6);
-    printRatio("save", Save, "plain write+sync", PlainWrite, true);
-    printRatio("read cold", ReadCold, "plain read cold", PlainReadCold, true);
-    printRatio("read warm", ReadWarm, "plain read warm", PlainReadWarm, false);
-    std::printf("first read in the process (heap taken from the system, file warm): %.0f MB/s\n",
-                doc().firstRead > 0 ? double(doc().bytes) / doc().firstRead / 1e6 : 0.0);
+    bench::Harness harness("mapfile: our time / the plain file's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    Document &d = doc();
+    d.build();
+    const int64_t documentBytes = int64_t(d.bytes);
+    std::printf(
+        "document %.1f MB; first read in the process (heap taken from the system, file warm): %.0f MB/s\n",
+        double(d.bytes) / 1e6, d.firstRead > 0 ? double(d.bytes) / d.firstRead / 1e6 : 0.0);
+
+    int saveStatus = 1;
+    int64_t plainWritten = 0;
+    harness.Run({"save / plain write+sync", [&] { saveStatus = MapSave(d.window, d.mapPath.c_str()); },
+                 [&] { plainWritten = PlainWrite(d.plainPath, d.bytes); },
+                 [&] {
+                     bench::Checker c;
+                     c.True("the save failed", saveStatus == 1);
+                     const bench::Verdict bytes = mapfile_bench::CheckBytes(int64_t(fs::file_size(d.mapPath)),
+                                                                            plainWritten, documentBytes);
+                     c.True(bytes.why, bytes.passed);
+                     // What was saved reads back as the document.
+                     OBJectKernel *k = nullptr;
+                     OBJHANDLE root = 0;
+                     _WNDRES &rec = d.record;
+                     OBJectKernel *old = rec.kernel;
+                     rec.kernel = nullptr;
+                     const int ok = ReadMapToKern(d.window, d.mapPath.c_str(), &root, &k, 1);
+                     const Fingerprint read = FingerprintOf(k);
+                     KernelDelete(k);
+                     rec.kernel = old;
+                     c.True("the saved document does not read: " + MapFileLastError(), ok == 1);
+                     const bench::Verdict same = mapfile_bench::CheckDocument(read, d.saved);
+                     c.True(same.why, same.passed);
+                     return c.Result();
+                 },
+                 2.0, bench::Clock::Wall});
+
+    // The reads: each of ours reads into a new kernel, deleted before the
+    // next run (untimed); the last one is checked.
+    OBJectKernel *readKernel = nullptr;
+    int readStatus = 1;
+    int64_t plainBytes = 0;
+    double oursCached = 0, plainCached = 0;
+    int coldRuns = 0, plainColdRuns = 0;
+    const auto dropRead = [&] {
+        KernelDelete(readKernel);
+        readKernel = nullptr;
+    };
+    const auto readOurs = [&] {
+        _WNDRES &rec = d.record;
+        OBJectKernel *old = rec.kernel;
+        rec.kernel = nullptr;
+        OBJHANDLE root = 0;
+        readStatus = ReadMapToKern(d.window, d.mapPath.c_str(), &root, &readKernel, 1);
+        rec.kernel = old;
+    };
+    const auto checkRead = [&] {
+        bench::Checker c;
+        c.True("the read failed: " + MapFileLastError(), readStatus == 1);
+        const bench::Verdict same = mapfile_bench::CheckDocument(FingerprintOf(readKernel), d.saved);
+        c.True(same.why, same.passed);
+        const bench::Verdict bytes = mapfile_bench::CheckBytes(documentBytes, plainBytes, documentBytes);
+        c.True(bytes.why, bytes.passed);
+        return c.Result();
+    };
+    bench::Case cold(
+        "read cold / plain read cold", readOurs, [&] { plainBytes = PlainRead(d.plainPath); }, checkRead, 2.0,
+        bench::Clock::Wall);
+    cold.prepareOurs = [&] {
+        dropRead();
+        oursCached += evict(d.mapPath);
+        ++coldRuns;
+    };
+    cold.prepareReference = [&] {
+        plainCached += evict(d.plainPath);
+        ++plainColdRuns;
+    };
+    cold.minRunSeconds = 0; // every run starts from the disk
+    harness.Run(cold);
+    bench::Case warmRead(
+        "read warm / plain read warm", readOurs, [&] { plainBytes = PlainRead(d.plainPath); }, checkRead, 0,
+        bench::Clock::Wall);
+    warmRead.prepareOurs = [&] {
+        dropRead();
+        warm(d.mapPath);
+    };
+    warmRead.prepareReference = [&] { warm(d.plainPath); };
+    harness.Run(warmRead);
+    dropRead();
     std::printf("cold: file synced and dropped from the page cache before each read (share still cached: "
                 "document %.2f, plain %.2f); warm: file in the page cache, the plain read is a memory copy\n",
-                doc().resident[ReadCold], doc().resident[PlainReadCold]);
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+                coldRuns ? oursCached / coldRuns : 0.0, plainColdRuns ? plainCached / plainColdRuns : 0.0);
+    return harness.Finish();
 }

@@ -5,12 +5,15 @@
 //   as a late-bound client calls) and saved, against inserting the same
 //   rows into the same tables with prepared statements in one
 //   transaction; both files must hold the same rows (a hash of every
-//   feature and value); ratio store / sqlite3, target at most 1.5;
+//   feature and value); ratio store / sqlite3, target at most 1.5; the
+//   two sides run in alternating rounds, each into a fresh file (the last
+//   one removed untimed);
 // - writer: TSKWMap.Write and Save of a map of the real control holding
-//   10^5 lines, areas and texts, reported beside it (no reference).
-#include "bench/support/bench_check.h"
+//   10^5 lines, areas and texts, timed alone (no reference), its set
+//   holding a row for every object and text value.
+#include "bench/mobile_gis/mobile_gis_checks.h"
 #include "bench/support/bench_editor_map.h"
-#include "bench/support/bench_times.h"
+#include "bench/support/bench_harness.h"
 
 #include "editor/exchange/skw_map.h"
 
@@ -276,12 +279,12 @@ void WriteWithSqlite(const std::string &file)
 }
 
 // A hash of every feature row and value of a map set file, and the count.
-std::pair<double, double> RowHash(const std::string &file)
+mobile_gis_bench::Rows RowHash(const std::string &file)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     uint64_t h = 1469598103934665603ull;
-    double rows = 0;
+    int64_t rows = 0;
     const auto mix = [&](const void *p, size_t n) {
         for (size_t i = 0; i < n; ++i)
             h = (h ^ static_cast<const uint8_t *>(p)[i]) * 1099511628211ull;
@@ -301,143 +304,107 @@ std::pair<double, double> RowHash(const std::string &file)
         sqlite3_finalize(s);
     }
     sqlite3_close(db);
-    return {double(h % (1ull << 52)), rows};
-}
-
-// The server registered and the rows and schema made, outside the timing;
-// false (the run ended with an error) when the server cannot be registered.
-bool Prepared(benchmark::State &state)
-{
-    if (!Registered()) {
-        state.SkipWithError("the datastore server cannot be registered");
-        return false;
-    }
-    Features();
-    Schema();
-    return true;
-}
-
-void StoreWrite(benchmark::State &state)
-{
-    if (!Prepared(state))
-        return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Remove(SetFile("ours"));
-        state.ResumeTiming();
-        WriteThroughStore("ours");
-    }
-    // Outside the timed loop: the reference's rows against ours.
-    Remove(SetFile("ref"));
-    WriteWithSqlite(SetFile("ref"));
-    const auto ours = RowHash(SetFile("ours")), ref = RowHash(SetFile("ref"));
-    CheckResult(&state, "store", "rows", ours.second, ref.second);
-    CheckResult(&state, "store", "row hash", ours.first, ref.first);
-    CheckResult(&state, "store", "rows expected", ours.second, kFeatures + 2.0 * kFeatures / 5);
-}
-
-void SqliteWrite(benchmark::State &state)
-{
-    if (!Prepared(state))
-        return;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Remove(SetFile("ref"));
-        state.ResumeTiming();
-        WriteWithSqlite(SetFile("ref"));
-    }
+    return {rows, h};
 }
 
 // --- The writer over a map of the control ----------------------------------------
 
-// The control and its map, gone before the application.
-std::unique_ptr<BenchEditorMap> g_fixture;
-
-void WriterWrite(benchmark::State &state)
+// The server registered in the control fixture's registry too; false when
+// it cannot be.
+bool RegisteredForTheControl()
 {
-    if (!Registered()) {
-        state.SkipWithError("the datastore server cannot be registered");
-        return;
-    }
-    if (!g_fixture)
-        g_fixture = std::make_unique<BenchEditorMap>(MAP_REAL_CONTROL);
-    BenchEditorMap &fixture = *g_fixture;
-    static bool filled = false;
-    if (!fixture.registered) {
-        state.SkipWithError("no control");
-        return;
-    }
-    // The registry of the control's fixture is the benchmark's own now: the
-    // server is registered there too.
     static const bool again = [] {
         void *library = dlopen(BENCH_MODULES_DIR "/skw_datastore.so", RTLD_NOW | RTLD_NODELETE);
-        auto reg = reinterpret_cast<DllRegisterServerFunction>(dlsym(library, "DllRegisterServer"));
+        auto reg = reinterpret_cast<DllRegisterServerFunction>(library ? dlsym(library, "DllRegisterServer")
+                                                                       : nullptr);
         return reg && SUCCEEDED(reg());
     }();
-    if (!again) {
-        state.SkipWithError("the datastore server cannot be registered");
-        return;
-    }
-    TPMap &map = *fixture.map;
-    if (!filled) {
-        std::vector<IKrtObject> layers;
-        for (int c = 0; c < kLineClasses; ++c)
-            layers.push_back(map.NewLayer("Layer " + std::to_string(c), 120 + c));
-        TFontSpec font{"Arial", 10, 0};
-        for (const Feature &f : Features()) {
-            const IKrtObject &layer = layers[size_t(f.cls % kLineClasses)];
-            if (f.geometry == 1) {
-                map.NewText(f.text, f.xy[0], f.xy[1], &font, layer);
-                continue;
-            }
-            const IKrtPoly p = IKrtPoly::New();
-            for (size_t i = 0; i < f.xy.size(); i += 2)
-                p.Points().AddXY(f.xy[i], f.xy[i + 1]);
-            p.PutIsPolyline(f.geometry == 2);
-            map.AddPoly(p, layer);
-        }
-        filled = true;
-    }
-    const std::string base = fixture.dir.path().toStdString();
-    int n = 0;
-    std::string last;
-    for (auto _ : state) {
-        last = "Writer " + std::to_string(n++);
-        TSKWLink link(base);
-        std::unique_ptr<TSKWMap> set = link.NewSet(last);
-        if (!set || !set->Write(map.Control()) || !set->Save()) {
-            state.SkipWithError("the writer failed");
-            return;
-        }
-    }
-    // Every object of the map became a feature with its coordinates.
-    const auto written = RowHash(base + "/Skerrow Database/" + last + ".gdb");
-    CheckResult(&state, "writer", "rows", written.second, kFeatures + 2.0 * kFeatures / 5);
+    return again;
 }
 
-BENCHMARK(StoreWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(SqliteWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(WriterWrite)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void Table(const TimesReporter &times)
+// The map of the control filled with the features: lines and areas as
+// polys, texts as texts, on a layer per class.
+void FillControlMap(TPMap &map)
 {
-    PrintRatioTable(
-        times, 32,
-        {{"store / sqlite3", "StoreWrite/iterations:3", "SqliteWrite/iterations:3", "store", "<= 1.5"}});
-    const auto w = times.times.find("WriterWrite/iterations:1");
-    if (w != times.times.end())
-        std::printf("%-32s %8.1f ms (10^5 objects of the control, written and saved)\n", "TSKWMap.Write",
-                    w->second);
+    std::vector<IKrtObject> layers;
+    for (int c = 0; c < kLineClasses; ++c)
+        layers.push_back(map.NewLayer("Layer " + std::to_string(c), 120 + c));
+    TFontSpec font{"Arial", 10, 0};
+    for (const Feature &f : Features()) {
+        const IKrtObject &layer = layers[size_t(f.cls % kLineClasses)];
+        if (f.geometry == 1) {
+            map.NewText(f.text, f.xy[0], f.xy[1], &font, layer);
+            continue;
+        }
+        const IKrtPoly p = IKrtPoly::New();
+        for (size_t i = 0; i < f.xy.size(); i += 2)
+            p.Points().AddXY(f.xy[i], f.xy[i + 1]);
+        p.PutIsPolyline(f.geometry == 2);
+        map.AddPoly(p, layer);
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    TimesReporter reporter;
-    const int status = RunCheckedBenchmarks(argc, argv, &reporter);
-    Table(reporter);
-    g_fixture.reset();
-    return status;
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    bench::Harness harness("mobile_gis: the datastore's time / sqlite3's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    constexpr int64_t kRows = kFeatures + 2 * kFeatures / 5;
+    if (!Registered()) {
+        harness.Fail("store / sqlite3", "the datastore server cannot be registered");
+        return harness.Finish();
+    }
+    Features(); // the rows and schema made before either clock starts
+    Schema();
+    bench::Case store(
+        "store / sqlite3", [] { WriteThroughStore("ours"); }, [] { WriteWithSqlite(SetFile("ref")); },
+        [] { return mobile_gis_bench::CheckStore(RowHash(SetFile("ours")), RowHash(SetFile("ref")), kRows); },
+        1.5, bench::Clock::Wall);
+    store.prepareOurs = [] { Remove(SetFile("ours")); };
+    store.prepareReference = [] { Remove(SetFile("ref")); };
+    store.rounds = 5; // each run writes a file of 10^5 features
+    harness.Run(store);
+
+    // The writer over a map of the control, gone before the application.
+    if (harness.Wanted("TSKWMap.Write")) {
+        auto fixture = std::make_unique<BenchEditorMap>(MAP_REAL_CONTROL);
+        if (!fixture->registered) {
+            harness.Fail("TSKWMap.Write", "no control");
+        } else if (!RegisteredForTheControl()) {
+            harness.Fail("TSKWMap.Write", "the datastore server cannot be registered");
+        } else {
+            TPMap &map = *fixture->map;
+            FillControlMap(map);
+            const std::string base = fixture->dir.path().toStdString();
+            int n = 0;
+            std::string last;
+            bool written = true;
+            bench::Case writer(
+                "TSKWMap.Write",
+                [&] {
+                    last = "Writer " + std::to_string(n++);
+                    TSKWLink link(base);
+                    std::unique_ptr<TSKWMap> set = link.NewSet(last);
+                    written = written && set && set->Write(map.Control()) && set->Save();
+                },
+                nullptr,
+                [&] {
+                    // Every object of the map became a feature, every text
+                    // value a row.
+                    bench::Checker c;
+                    c.True("the writer failed", written)
+                        .Equal("rows written", RowHash(base + "/Skerrow Database/" + last + ".gdb").rows,
+                               kRows);
+                    return c.Result();
+                },
+                0, bench::Clock::Wall);
+            writer.rounds = 3;
+            harness.Run(writer);
+        }
+    }
+    return harness.Finish();
 }

@@ -1,19 +1,20 @@
 // The display pass over 10^4 polygons at 1920 x 1080 that carry one kind of
 // presentation each run (20 dots per polygon; 4-column pies; symbols;
-// 2-line texts) against the plain pass over the same polygons, timed side
-// by side in each round so that a load weighs on both. Before a ratio
-// (kind / plain, target at most 1.5) is reported the kind's pass must have
-// drawn what it stands for: every dot (one pixel each, counted), and every
-// pie, symbol and text block (each stores the rectangle it drew).
+// 2-line texts) against the plain pass over the same polygons, in
+// alternating rounds. Before a ratio (kind / plain, target at most 1.5)
+// counts the kind's pass must have drawn what it stands for: every dot (one
+// pixel each, counted) and every pie, symbol and text block (each stores
+// the rectangle it drew), and every polygon's cell must differ from the
+// plain picture's.
 //
 // Pies, symbols and texts are sized on the printed page: the page's scale
 // makes the map's polygons (19 x 10 units, one pixel a unit) about 7 x 3.5
 // millimetres on paper, so that a 12-point line is 6 pixels high and a pie
 // of 3.5 millimetres 5 pixels across, as a map of 10^4 labelled places on
 // one screen shows them.
-#include "bench/support/bench_check.h"
+#include "bench/presentations/presentations_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
-#include "bench/support/bench_timing.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -33,7 +34,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
@@ -200,57 +200,7 @@ const char *nameOf(uint16_t kind)
     }
 }
 
-bool checkDrawing(benchmark::State &state, uint16_t kind)
-{
-    Scene &s = scene(kind);
-    s.redraw();
-    if (kind == PRES_DOTS) {
-        double dots = 0;
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x)
-                dots += s.image.pixel(x, y) == qRgb(250, 0, 0);
-        // Random dots may share a pixel now and then.
-        return CheckResult(&state, "dots", "dot pixels", dots, kColumns * kRows * kDotsPerPolygon,
-                           Tolerance{0, 0.05});
-    }
-    return CheckResult(&state, nameOf(kind), "drawn objects", s.drawnBlocks(), kColumns * kRows);
-}
-
-void BM_PlainPass(benchmark::State &state)
-{
-    Scene &s = scene(kPlain);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-}
-
-void BM_KindOverPlain(benchmark::State &state)
-{
-    const uint16_t kind = uint16_t(state.range(0));
-    if (!checkDrawing(state, kind))
-        return;
-    Scene &plain = scene(kPlain), &s = scene(kind);
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double p = SecondsOf([&] { benchmark::DoNotOptimize(plain.redraw()); });
-        const double k = SecondsOf([&] { benchmark::DoNotOptimize(s.redraw()); });
-        ratios.push_back(k / p);
-    }
-    const double ratio = MedianOf(ratios);
-    state.counters[std::string(nameOf(kind)) + "/plain"] = ratio;
-    if (ResultsMatched({nameOf(kind)}))
-        std::printf("%s over plain: %.3f (target at most 1.5)\n", nameOf(kind), ratio);
-}
-
 } // namespace
-
-BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KindOverPlain)
-    ->Arg(PRES_DOTS)
-    ->Arg(PRES_PIE)
-    ->Arg(PRES_SYMBOLS)
-    ->Arg(PRES_TEXT)
-    ->Iterations(9)
-    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -258,6 +208,31 @@ int main(int argc, char **argv)
     // application; no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    return RunCheckedBenchmarks(argc, argv);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    bench::Harness harness("presentations: a kind's display pass / the plain pass", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    // The map's y runs up the window: the grid's rows fill the window from
+    // its bottom.
+    const presentations_bench::Grid grid{kColumns,        kRows, kWidth / kColumns,
+                                         kHeight / kRows, 0,     kHeight - kRows * (kHeight / kRows)};
+    Scene &plain = scene(kPlain);
+    for (const uint16_t kind : {PRES_DOTS, PRES_PIE, PRES_SYMBOLS, PRES_TEXT}) {
+        const std::string name = std::string(nameOf(kind)) + " / plain";
+        if (!harness.Wanted(name))
+            continue;
+        Scene &s = scene(kind); // built before either clock starts
+        harness.Run({name, [&s] { s.redraw(); }, [&plain] { plain.redraw(); },
+                     [&, kind] {
+                         if (kind == PRES_DOTS)
+                             return presentations_bench::CheckDots(
+                                 s.image, plain.image, grid, qRgb(250, 0, 0),
+                                 int64_t(kColumns) * kRows * kDotsPerPolygon, 0.05);
+                         return presentations_bench::CheckBlocks(s.image, plain.image, grid, s.drawnBlocks(),
+                                                                 int64_t(kColumns) * kRows);
+                     },
+                     1.5});
+    }
+    return harness.Finish();
 }

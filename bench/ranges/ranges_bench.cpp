@@ -3,11 +3,11 @@
 // override, the presentation objects on "Pres_Layer" walked too) against
 // the plain pass over the same polygons without it, whose layers give each
 // polygon its class colour as its own fill. Both pictures must be the same
-// pixels before the ratio (ranges / plain, at most 1.2) is reported; both
-// are timed side by side in each round so that a load weighs on both.
-#include "bench/support/bench_check.h"
+// pixels, each class's colour showing, before the ratio (ranges / plain,
+// at most 1.2) counts.
+#include "bench/ranges/ranges_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
-#include "bench/support/bench_timing.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -22,7 +22,6 @@
 #include "platform/window.h"
 
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
@@ -91,52 +90,23 @@ Scene &scene(bool ranges)
     return *s;
 }
 
-bool checkPictures(benchmark::State &state)
-{
-    Scene &plain = scene(false), &ranges = scene(true);
-    plain.redraw();
-    ranges.redraw();
-    double differing = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            differing += plain.image().pixel(x, y) != ranges.image().pixel(x, y);
-    return CheckResult(&state, "ranges", "differing pixels", differing, 0);
-}
-
-void BM_PlainPass(benchmark::State &state)
-{
-    Scene &s = scene(false);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-}
-
-void BM_RangesPass(benchmark::State &state)
-{
-    Scene &s = scene(true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-    checkPictures(state);
-}
-
-// Ranges against plain, side by side: the median over the rounds of each
-// round's ratio.
-void BM_RangesOverPlain(benchmark::State &state)
-{
-    if (!checkPictures(state))
-        return;
-    Scene &plain = scene(false), &ranges = scene(true);
-    const double ratio = SideBySideRatio(
-        state, [&] { benchmark::DoNotOptimize(plain.redraw()); },
-        [&] { benchmark::DoNotOptimize(ranges.redraw()); });
-    state.counters["ranges/plain"] = ratio;
-    if (ResultsMatched({"ranges"}))
-        std::printf("ranges over plain: %.3f (target at most 1.2)\n", ratio);
-}
-
 } // namespace
 
-BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RangesPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RangesOverPlain)->Iterations(9)->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    bench::Harness harness("ranges: the ranges presentation's display pass / the plain pass", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    Scene &plain = scene(false), &ranges = scene(true); // built before either clock starts
+    std::vector<QRgb> colours;
+    for (const COLORREF c : kClassColours)
+        colours.push_back(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+    // A class has a quarter of the polygons; at least a pixel of each of a
+    // quarter of them must show its colour.
+    constexpr int64_t kLeastPerClass = int64_t(kColumns) * kRows / 16;
+    harness.Run(
+        {"ranges / plain", [&] { ranges.redraw(); }, [&] { plain.redraw(); },
+         [&] { return ranges_bench::CheckPictures(ranges.image(), plain.image(), colours, kLeastPerClass); },
+         1.2});
+    return harness.Finish();
+}

@@ -1,9 +1,10 @@
 // Stretching a 4096 x 4096 raster into a 1920 x 1080 view, whole and zoomed
 // in, at 24 bits and at 8 bits with a palette, against QPainter::drawImage of
-// the same rectangles without smoothing, in the same run. Outside the timed
-// part each stretched picture is compared with QPainter's of the same case
-// (kAllowedShare below).
-#include "bench/support/bench_pixels.h"
+// the same rectangles without smoothing, in alternating rounds. Outside the
+// clock each stretched picture is compared with QPainter's of the same case
+// (kAllowedShare below). No target: the ratios are reported.
+#include "bench/raster/raster_checks.h"
+#include "bench/support/bench_harness.h"
 #include "engine/view/dib/dib_drawing.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
@@ -11,9 +12,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include <benchmark/benchmark.h>
-
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -89,92 +89,84 @@ View ViewOf(bool zoomed)
     return {{0, 0, 1920, 1080}, 1800, kSide - 1800 - 480, 1900, kSide - 1900 - 270};
 }
 
-// QPainter's picture of a case, drawn once on black.
-QImage QtPicture(int bitCount, const View &v)
-{
-    const Raster &r = RasterOf(bitCount);
-    QImage target(1920, 1080, QImage::Format_RGB32);
-    target.fill(Qt::black);
-    const QRect source(v.skipL, v.skipT, kSide - v.skipL - v.skipR, kSide - v.skipT - v.skipB);
-    QPainter p(&target);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRect(v.dest.left, v.dest.top, v.dest.right - v.dest.left, v.dest.bottom - v.dest.top), r.qt,
-                source);
-    p.end();
-    return target;
-}
-
-// Both sample the nearest source pixel, but where the source step (4096 /
-// 1080 for the whole picture) puts a pixel's centre on a source pixel's
-// edge they may round it to different sides: a few whole columns and rows
-// of the view then differ (1.5 % of the pixels at the whole view, none
-// zoomed). At most 2 % of the view's pixels may differ at all.
+// Both may round a few whole columns and rows of the view to the other
+// side (1.5 % of the pixels at the whole view, none zoomed): at most 2 % of
+// the view's pixels may differ at all.
 constexpr double kAllowedShare = 0.02;
 
-void CheckStretched(benchmark::State &state, const QImage &ours, int bitCount, const View &v)
-{
-    const std::string topic =
-        std::string(bitCount == 24 ? "24 bits" : "8 bits") + (v.skipL ? " zoomed" : " whole");
-    const QRect dest(v.dest.left, v.dest.top, v.dest.right - v.dest.left, v.dest.bottom - v.dest.top);
-    CheckPixels(&state, topic, ours, QtPicture(bitCount, v), 0, kAllowedShare, dest);
-}
+// One case: our stretch into one picture, QPainter's into another.
+struct Stretch {
+    int bitCount;
+    View v;
+    Raster r;
+    QImage ours{1920, 1080, QImage::Format_RGB32}, qt{1920, 1080, QImage::Format_RGB32};
+    HDC dc = 0;
+    HPALETTE palette = 0, old = 0;
 
-void BM_DibStretch(benchmark::State &state)
-{
-    const int bitCount = int(state.range(0));
-    const View v = ViewOf(state.range(1) != 0);
-    Raster r = RasterOf(bitCount);
-    QImage target(1920, 1080, QImage::Format_RGB32);
-    const HDC dc = CreateImageDC(&target);
-    SetStretchBltMode(dc, COLORONCOLOR);
-    HPALETTE palette = 0;
-    HPALETTE old = 0;
-    if (bitCount == 8) {
-        const HGLOBAL header = GlobalAlloc(GHND, r.info.size());
-        std::memcpy(GlobalLock(header), r.info.data(), r.info.size());
-        GlobalUnlock(header);
-        palette = CreateDIBPalette(header);
-        std::memcpy(r.info.data(), GlobalLock(header), r.info.size());
-        GlobalUnlock(header);
-        GlobalFree(header);
-        old = SelectPalette(dc, palette, FALSE);
-        RealizePalette(dc);
+    Stretch(int bits, bool zoomed) : bitCount(bits), v(ViewOf(zoomed)), r(RasterOf(bits))
+    {
+        ours.fill(Qt::black);
+        qt.fill(Qt::black);
+        dc = CreateImageDC(&ours);
+        SetStretchBltMode(dc, COLORONCOLOR);
+        if (bitCount == 8) {
+            const HGLOBAL header = GlobalAlloc(GHND, r.info.size());
+            std::memcpy(GlobalLock(header), r.info.data(), r.info.size());
+            GlobalUnlock(header);
+            palette = CreateDIBPalette(header);
+            std::memcpy(r.info.data(), GlobalLock(header), r.info.size());
+            GlobalUnlock(header);
+            GlobalFree(header);
+            old = SelectPalette(dc, palette, FALSE);
+            RealizePalette(dc);
+        }
     }
-    auto *info = reinterpret_cast<BITMAPINFO *>(r.info.data());
-    for (auto _ : state) {
-        const int result = DIBStretchCropped(dc, info, r.bits.data(), v.skipL, v.skipR, v.skipB, v.skipT,
-                                             &v.dest, palette ? DIB_PAL_COLORS : DIB_RGB_COLORS);
-        benchmark::DoNotOptimize(result);
+    ~Stretch()
+    {
+        if (palette) {
+            SelectPalette(dc, old, FALSE);
+            DeleteObject(palette);
+        }
+        DeleteDC(dc);
     }
-    CheckStretched(state, target, bitCount, v);
-    if (palette) {
-        SelectPalette(dc, old, FALSE);
-        DeleteObject(palette);
-    }
-    DeleteDC(dc);
-}
+    Stretch(const Stretch &) = delete;
+    Stretch &operator=(const Stretch &) = delete;
 
-void BM_QPainterDrawImage(benchmark::State &state)
-{
-    const int bitCount = int(state.range(0));
-    const View v = ViewOf(state.range(1) != 0);
-    const Raster &r = RasterOf(bitCount);
-    QImage target(1920, 1080, QImage::Format_RGB32);
-    const QRect source(v.skipL, v.skipT, kSide - v.skipL - v.skipR, kSide - v.skipT - v.skipB);
-    const QRect dest(v.dest.left, v.dest.top, v.dest.right - v.dest.left, v.dest.bottom - v.dest.top);
-    for (auto _ : state) {
-        QPainter p(&target);
+    QRect Dest() const
+    {
+        return {v.dest.left, v.dest.top, v.dest.right - v.dest.left, v.dest.bottom - v.dest.top};
+    }
+    void Ours()
+    {
+        DIBStretchCropped(dc, reinterpret_cast<BITMAPINFO *>(r.info.data()), r.bits.data(), v.skipL, v.skipR,
+                          v.skipB, v.skipT, &v.dest, palette ? DIB_PAL_COLORS : DIB_RGB_COLORS);
+    }
+    void Reference()
+    {
+        const QRect source(v.skipL, v.skipT, kSide - v.skipL - v.skipR, kSide - v.skipT - v.skipB);
+        QPainter p(&qt);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        p.drawImage(dest, r.qt, source);
-        p.end();
-        benchmark::DoNotOptimize(target.constBits());
+        p.drawImage(Dest(), r.qt, source);
     }
-}
-
-// Arguments: bit count, zoomed in.
-BENCHMARK(BM_DibStretch)->ArgsProduct({{24, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QPainterDrawImage)->ArgsProduct({{24, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
+};
 
 } // namespace
 
-int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    bench::Harness harness("raster: DIBStretchCropped's time / QPainter::drawImage's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    for (const int bits : {24, 8})
+        for (const bool zoomed : {false, true}) {
+            const std::string name =
+                std::string(bits == 24 ? "24 bits" : "8 bits") + (zoomed ? " zoomed" : " whole");
+            if (!harness.Wanted(name))
+                continue;
+            Stretch s(bits, zoomed); // the raster made before either clock starts
+            harness.Run({name, [&s] { s.Ours(); }, [&s] { s.Reference(); },
+                         [&s] { return raster_bench::CheckStretched(s.ours, s.qt, s.Dest(), kAllowedShare); },
+                         0});
+        }
+    return harness.Finish();
+}

@@ -2,13 +2,14 @@
 // 1000 vertices (its activation, one drag step, the finish and its undo
 // step) against a plain loop that makes the same control calls (each vertex
 // read with Points.Item, each rotated one added with AddXY, the polygons
-// replaced in one undo step) with the rotation done inline. Target: the
-// tool takes at most 1.2 times the plain loop. Outside the timed part the
+// replaced in one undo step) with the rotation done inline, in alternating
+// rounds; before each run the last one's step is undone (untimed). Target:
+// the tool takes at most 1.2 times the plain loop. Outside the clock the
 // two results are compared vertex by vertex (within one map unit, the two
-// roundings); the ratio is printed only when they match. Beside them, with
-// no target, the engine's own TransformSelection turns the same selection
-// by the same angle in one undo step, its result checked against the
-// tool's in the same way before its ratio is printed.
+// roundings) and must have turned. Beside them, with no target, the
+// engine's own TransformSelection turns the same selection by the same
+// angle in one undo step against the same plain loop, its result checked
+// in the same way.
 // Run: build/<config>/bench/rotate_tool/rotate_tool
 
 // The engine's headers come before Qt's, whose "slots" macro they would meet.
@@ -16,7 +17,8 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 
-#include "bench/support/bench_check.h"
+#include "bench/rotate_tool/rotate_tool_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_tool_map.h"
 #include "control/map_ctrl.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -27,7 +29,6 @@
 #include "editor/tools/adjust_tools.h"
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cmath>
@@ -122,155 +123,107 @@ TPoint TurnedPoint(const TPoint &c)
             c.y + int32_t(std::lround(50000 * std::sin(M_PI / 6)))};
 }
 
-std::vector<std::vector<TPoint>> g_toolResult, g_plainResult, g_engineResult;
-double g_toolSeconds = 0, g_plainSeconds = 0, g_engineSeconds = 0;
+using Shapes = std::vector<std::vector<TPoint>>;
 
-double MaxDeviation(const std::vector<std::vector<TPoint>> &a, const std::vector<std::vector<TPoint>> &b)
+// The tool's whole drag.
+void DragRotateTool(Fixture &f)
 {
-    if (a.size() != b.size())
-        return 1e9;
-    double worst = 0;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].size() != b[i].size())
-            return 1e9;
-        for (size_t j = 0; j < a[i].size(); ++j)
-            worst = std::max(
-                {worst, std::fabs(double(a[i][j].x) - b[i][j].x), std::fabs(double(a[i][j].y) - b[i][j].y)});
-    }
-    return worst;
+    f.mgr->ToolClick(nullptr, kRotateToolId);
+    const TPoint s = StartPoint(f.centre), t = TurnedPoint(f.centre);
+    f.map->MouseEvent(s.x, s.y, 512, 4);
+    f.map->MouseEvent(t.x, t.y, 512, 4);
+    f.map->MouseEvent(t.x, t.y, 512, 0);
 }
 
-void BM_RotateTool(benchmark::State &state)
+// The same control calls with the rotation inline.
+void PlainLoop(Fixture &f)
 {
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    auto &tool = dynamic_cast<TRotateTool &>(*f.mgr->FindTool(kRotateToolId));
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        f.mgr->ToolClick(nullptr, kRotateToolId);
-        const TPoint s = StartPoint(f.centre), t = TurnedPoint(f.centre);
-        f.map->MouseEvent(s.x, s.y, 512, 4);
-        f.map->MouseEvent(t.x, t.y, 512, 4);
-        f.map->MouseEvent(t.x, t.y, 512, 0);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-        state.PauseTiming();
-        g_toolResult = f.Shapes();
-        f.Restore();
-        state.ResumeTiming();
-    }
-    std::sort(times.begin(), times.end());
-    g_toolSeconds = times[times.size() / 2];
-    CheckResult(&state, "rotate", "centre x", tool.Centre().x, f.centre.x);
-    CheckResult(&state, "rotate", "centre y", tool.Centre().y, f.centre.y);
-}
-
-void BM_PlainLoop(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    std::vector<double> times;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const TPoint c = f.centre, s = StartPoint(c), t = TurnedPoint(c);
-        const double angle = std::atan2(double(t.y) - c.y, double(t.x) - c.x) -
-                             std::atan2(double(s.y) - c.y, double(s.x) - c.x);
-        const double cs = std::cos(angle), sn = std::sin(angle);
-        f.map->BeginUndoStep();
-        std::vector<IKrtObject> selected;
-        TMapEnumerator e(f.map->GetSelected());
-        for (IKrtObject o = e.Next(); o; o = e.Next())
-            selected.push_back(o);
-        for (const IKrtObject &o : selected) {
-            const IKrtPoints points = o.Poly().Points();
-            const IKrtPoly rotated = IKrtPoly::New();
-            const IKrtPoints out = rotated.Points();
-            const int32_t n = points.Count();
-            for (int32_t i = 0; i < n; ++i) {
-                const IKrtPoint p = points.Item(i);
-                const double dx = double(p.x()) - c.x, dy = double(p.y()) - c.y;
-                out.AddXY(int32_t(std::nearbyint(c.x + dx * cs - dy * sn)),
-                          int32_t(std::nearbyint(c.y + dx * sn + dy * cs)));
-            }
-            rotated.PutIsPolyline(false);
-            f.map->AddPoly(rotated, f.map->GetObject(o.hLayer()));
-            f.map->DeleteObject(o);
+    const TPoint c = f.centre, s = StartPoint(c), t = TurnedPoint(c);
+    const double angle =
+        std::atan2(double(t.y) - c.y, double(t.x) - c.x) - std::atan2(double(s.y) - c.y, double(s.x) - c.x);
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    f.map->BeginUndoStep();
+    std::vector<IKrtObject> selected;
+    TMapEnumerator e(f.map->GetSelected());
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        selected.push_back(o);
+    for (const IKrtObject &o : selected) {
+        const IKrtPoints points = o.Poly().Points();
+        const IKrtPoly rotated = IKrtPoly::New();
+        const IKrtPoints out = rotated.Points();
+        const int32_t n = points.Count();
+        for (int32_t i = 0; i < n; ++i) {
+            const IKrtPoint p = points.Item(i);
+            const double dx = double(p.x()) - c.x, dy = double(p.y()) - c.y;
+            out.AddXY(int32_t(std::nearbyint(c.x + dx * cs - dy * sn)),
+                      int32_t(std::nearbyint(c.y + dx * sn + dy * cs)));
         }
-        f.map->EndUndoStep(38);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-        state.PauseTiming();
-        g_plainResult = f.Shapes();
-        f.Restore();
-        state.ResumeTiming();
+        rotated.PutIsPolyline(false);
+        f.map->AddPoly(rotated, f.map->GetObject(o.hLayer()));
+        f.map->DeleteObject(o);
     }
-    std::sort(times.begin(), times.end());
-    g_plainSeconds = times[times.size() / 2];
-    CheckResult(&state, "rotate", "largest vertex difference from the tool's",
-                MaxDeviation(g_plainResult, g_toolResult), 0, {1, 0});
+    f.map->EndUndoStep(38);
 }
 
-// The engine's turn of the selection about the same centre by the same
-// angle, in one undo step of the rotate tool's code, on the control's own
-// window record.
-void BM_EngineTransformSelection(benchmark::State &state)
+// The window of the control behind the map; 0 when there is none.
+HWND ControlWindow(Fixture &f)
 {
-    Fixture &f = fixture();
     const CMapCtrl *control = nullptr;
-    if (f.ready)
-        for (QObject *child : f.tab->findChildren<QObject *>())
-            if ((control = dynamic_cast<const CMapCtrl *>(child)))
-                break;
+    for (QObject *child : f.tab->findChildren<QObject *>())
+        if ((control = dynamic_cast<const CMapCtrl *>(child)))
+            break;
     const HWND window = control ? control->hwnd() : HWND(0);
-    _WNDRES *record = window ? GetWndRes(window) : nullptr;
-    if (!record || !record->kernel) {
-        state.SkipWithError("no window record of the control");
-        return;
-    }
-    std::vector<double> times;
-    int allDone = 1;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const TPoint c = f.centre, s = StartPoint(c), t = TurnedPoint(c);
-        const double degrees = (std::atan2(double(t.y) - c.y, double(t.x) - c.x) -
-                                std::atan2(double(s.y) - c.y, double(s.x) - c.x)) *
-                               180 / M_PI;
-        const int done = TransformSelection(window, c.x, c.y, 0, 0, 1.0, 1.0, degrees, 1);
-        Undo_SetNewStep(window, record->kernel, 38);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(seconds);
-        times.push_back(seconds);
-        state.PauseTiming();
-        allDone &= done;
-        g_engineResult = f.Shapes();
-        f.Restore();
-        state.ResumeTiming();
-    }
-    std::sort(times.begin(), times.end());
-    g_engineSeconds = times[times.size() / 2];
-    CheckResult(&state, "engine", "TransformSelection's result", allDone, 1);
-    CheckResult(&state, "engine", "largest vertex difference from the tool's",
-                MaxDeviation(g_engineResult, g_toolResult), 0, {1, 0});
-    CheckResult(&state, "engine", "undone to the start", MaxDeviation(f.Shapes(), f.start), 0, {0, 0});
+    const _WNDRES *record = window ? GetWndRes(window) : nullptr;
+    return record && record->kernel ? window : HWND(0);
 }
+
+// The shapes a run left, kept for the check, and the map back at the
+// start: each run is followed by this before the next (untimed), and the
+// check calls it for the last run.
+struct Turns {
+    explicit Turns(Fixture &fixture) : f(fixture) {}
+    Fixture &f;
+    enum Side { None, Ours, Reference } last = None;
+    Shapes ours, reference;
+
+    void Settle()
+    {
+        if (last == None)
+            return;
+        (last == Ours ? ours : reference) = f.Shapes();
+        f.Restore();
+        last = None;
+    }
+    void Ran(Side side) { last = side; }
+    // The last run settled; both sides' turns alike and turned by more
+    // than leastMove; the map back at the start after the undo.
+    void Check(bench::Checker &c, double leastMove)
+    {
+        Settle();
+        const bench::Verdict v = rotate_tool_bench::CheckTurned(ours, reference, f.start, 1, leastMove);
+        c.True(v.why, v.passed);
+        c.True("the map is not back at the start after the undo",
+               rotate_tool_bench::LargestDifference(f.Shapes(), f.start) == 0);
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    bench::Harness harness("rotate_tool: our time / the plain loop's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
     Fixture &f = fixture();
-    if (f.ready) {
+    if (!f.ready) {
+        harness.Fail("rotate tool / plain loop", "no control");
+        g_fixture.reset();
+        return harness.Finish();
+    }
+    {
         // The centre the tool turns about: that of the selection's box.
         const TBounds b = f.map->GetSelectionBounds();
         f.centre = {int32_t(std::nearbyint(double(std::max(b.Min.x, b.Max.x)) / 2 +
@@ -278,15 +231,68 @@ int main(int argc, char **argv)
                     int32_t(std::nearbyint(double(std::max(b.Min.y, b.Max.y)) / 2 +
                                            double(std::min(b.Min.y, b.Max.y)) / 2))};
     }
-    RunTimedByHand(argc, argv, 5,
-                   {{"BM_RotateTool", BM_RotateTool},
-                    {"BM_PlainLoop", BM_PlainLoop},
-                    {"BM_EngineTransformSelection", BM_EngineTransformSelection}});
-    if (ResultsMatched({"rotate"}) && g_plainSeconds > 0)
-        std::printf("rotate tool / plain loop: %.3f (target at most 1.2)\n", g_toolSeconds / g_plainSeconds);
-    if (ResultsMatched({"engine"}) && g_plainSeconds > 0)
-        std::printf("engine TransformSelection / plain loop: %.3f (no target)\n",
-                    g_engineSeconds / g_plainSeconds);
+    // A vertex 10 km from its polygon's centre moves by 5 km in a turn of
+    // 30 degrees; any turned shape moves far more than this somewhere.
+    constexpr double kLeastMove = 1000;
+    auto &tool = dynamic_cast<TRotateTool &>(*f.mgr->FindTool(kRotateToolId));
+    Turns turns{f};
+    bench::Case drag(
+        "rotate tool / plain loop",
+        [&] {
+            DragRotateTool(f);
+            turns.Ran(Turns::Ours);
+        },
+        [&] {
+            PlainLoop(f);
+            turns.Ran(Turns::Reference);
+        },
+        [&] {
+            bench::Checker c;
+            c.Equal("the tool's centre x", tool.Centre().x, f.centre.x)
+                .Equal("the tool's centre y", tool.Centre().y, f.centre.y);
+            turns.Check(c, kLeastMove);
+            return c.Result();
+        },
+        1.2, bench::Clock::Wall);
+    drag.prepareOurs = drag.prepareReference = [&] { turns.Settle(); };
+    drag.minRunSeconds = 0; // every run starts from the undone map
+    harness.Run(drag);
+
+    // The engine's turn of the selection about the same centre by the same
+    // angle, in one undo step, on the control's own window record.
+    const HWND window = ControlWindow(f);
+    if (!window) {
+        harness.Fail("engine TransformSelection / plain loop", "no window record of the control");
+    } else {
+        int allDone = 1;
+        Turns engine{f};
+        bench::Case transform(
+            "engine TransformSelection / plain loop",
+            [&] {
+                const TPoint c = f.centre, s = StartPoint(c), t = TurnedPoint(c);
+                const double degrees = (std::atan2(double(t.y) - c.y, double(t.x) - c.x) -
+                                        std::atan2(double(s.y) - c.y, double(s.x) - c.x)) *
+                                       180 / M_PI;
+                allDone &= TransformSelection(window, c.x, c.y, 0, 0, 1.0, 1.0, degrees, 1);
+                Undo_SetNewStep(window, GetWndRes(window)->kernel, 38);
+                engine.Ran(Turns::Ours);
+            },
+            [&] {
+                PlainLoop(f);
+                engine.Ran(Turns::Reference);
+            },
+            [&] {
+                bench::Checker c;
+                c.Equal("TransformSelection's result", allDone, 1);
+                engine.Check(c, kLeastMove);
+                return c.Result();
+            },
+            0, bench::Clock::Wall);
+        transform.prepareOurs = transform.prepareReference = [&] { engine.Settle(); };
+        transform.minRunSeconds = 0;
+        harness.Run(transform);
+    }
+    const int status = harness.Finish();
     g_fixture.reset(); // before the application object
-    return ResultCheckStatus();
+    return status;
 }

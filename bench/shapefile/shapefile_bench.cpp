@@ -2,15 +2,14 @@
 // 10^5 polygons of 4 to 64 vertices with four columns of values.
 // - read: every part as a poly of map units and every value of the table,
 //   against GDAL reading every ring's points and every field as text; both
-//   must give the same number of vertices, the same sum of coordinates and
-//   the same values; ratio ours / GDAL, target at most 1.0;
+//   must give the same rings (first points and sums of coordinates) and the
+//   same values; ratio ours / GDAL, target at most 1.0;
 // - write: the .shp, .shx and .dbf of the polygons, against GDAL writing
-//   the same features; both sets must read back alike (vertices, sum of
-//   coordinates, values); ratio ours / GDAL, target at most 1.0.
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_times.h"
+//   the same features; both sets must read back alike through GDAL (rings
+//   and values); ratio ours / GDAL, target at most 1.0.
+#include "bench/shapefile/shapefile_checks.h"
+#include "bench/support/bench_harness.h"
 
-#include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <ogr_api.h>
 
@@ -69,14 +68,7 @@ const std::vector<Feature> &Features()
 
 const char *const kFields[4] = {"Serial", "Ident", "Descr", "Symbol"};
 
-// What a reading gave: vertices (without closing ones), the sum of all
-// coordinates in metres and a running check of every value.
-struct Totals {
-    double vertices = 0;
-    double sum = 0;
-    double values = 0;
-    double valueLength = 0;
-};
+using shapefile_bench::Seen;
 
 QTemporaryDir &Folder()
 {
@@ -144,36 +136,42 @@ void WriteGdal(const std::string &name)
 
 // --- Reading ---
 
-Totals ReadOurs(const std::string &name)
+// `keep`: keep every ring and value for the check (outside the clock).
+Seen ReadOurs(const std::string &name, bool keep)
 {
-    Totals t;
+    Seen t;
     TShpFile shp;
     shp.GridId = 0; // metres of no particular grid
     shp.LoadFromFile(name);
     TPoly poly;
+    std::vector<double> xs, ys;
     for (int i = 0; i < shp.Count(); ++i) {
         const TShpRec &rec = *shp.GetRecord(i);
         for (int k = 0; k < rec.PartCount(); ++k) {
             rec.GetPoly(k, poly);
-            t.vertices += poly.Count();
-            for (int v = 0; v < poly.Count(); ++v)
-                t.sum += (poly.Get(v).x + poly.Get(v).y) / 100.0;
+            xs.resize(size_t(poly.Count()));
+            ys.resize(size_t(poly.Count()));
+            for (int v = 0; v < poly.Count(); ++v) {
+                xs[size_t(v)] = poly.Get(v).x / 100.0;
+                ys[size_t(v)] = poly.Get(v).y / 100.0;
+            }
+            t.AddRing(i, xs.data(), ys.data(), poly.Count(), keep);
         }
     }
     TdBaseTable table;
     table.FileName = name.substr(0, name.size() - 4) + ".dbf";
     table.Load(false);
-    for (int c = 0; c < table.FieldCount(); ++c)
-        for (const std::string &v : table.Field(c)->Values) {
-            ++t.values;
-            t.valueLength += double(v.size());
-        }
+    for (int c = 0; c < table.FieldCount(); ++c) {
+        int64_t row = 0;
+        for (const std::string &v : table.Field(c)->Values)
+            t.AddValue(row++, c, v, keep);
+    }
     return t;
 }
 
-Totals ReadGdal(const std::string &name)
+Seen ReadGdal(const std::string &name, bool keep)
 {
-    Totals t;
+    Seen t;
     GDALDatasetH ds = GDALOpenEx(name.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (!ds)
         return t;
@@ -181,6 +179,7 @@ Totals ReadGdal(const std::string &name)
     OGR_L_ResetReading(layer);
     const int fields = OGR_FD_GetFieldCount(OGR_L_GetLayerDefn(layer));
     std::vector<double> xs, ys;
+    int64_t row = 0;
     while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
         OGRGeometryH geometry = OGR_F_GetGeometryRef(feature);
         for (int r = 0; geometry && r < OGR_G_GetGeometryCount(geometry); ++r) {
@@ -189,17 +188,18 @@ Totals ReadGdal(const std::string &name)
             xs.resize(size_t(n));
             ys.resize(size_t(n));
             OGR_G_GetPoints(ring, xs.data(), sizeof(double), ys.data(), sizeof(double), nullptr, 0);
-            // The closing vertex repeats the first, as a poly leaves it out.
-            for (int k = 0; k + 1 < n; ++k) {
-                ++t.vertices;
-                t.sum += std::round(xs[size_t(k)] * 100) / 100.0 + std::round(ys[size_t(k)] * 100) / 100.0;
+            // Whole centimetres, as ours keeps them.
+            for (int k = 0; k < n; ++k) {
+                xs[size_t(k)] = std::round(xs[size_t(k)] * 100) / 100.0;
+                ys[size_t(k)] = std::round(ys[size_t(k)] * 100) / 100.0;
             }
+            // The closing vertex repeats the first, as a poly leaves it out.
+            t.AddRing(row, xs.data(), ys.data(), n > 0 ? n - 1 : 0, keep);
         }
-        for (int c = 0; c < fields; ++c) {
-            ++t.values;
-            t.valueLength += double(std::string(OGR_F_GetFieldAsString(feature, c)).size());
-        }
+        for (int c = 0; c < fields; ++c)
+            t.AddValue(row, c, OGR_F_GetFieldAsString(feature, c), keep);
         OGR_F_Destroy(feature);
+        ++row;
     }
     GDALClose(ds);
     return t;
@@ -216,66 +216,48 @@ const std::string &ReadSet()
     return name;
 }
 
-void Compare(benchmark::State &state, const std::string &topic, const Totals &ours, const Totals &reference)
+void RemoveSet(const std::string &name)
 {
-    CheckResult(&state, topic, "vertices", ours.vertices, reference.vertices);
-    CheckResult(&state, topic, "coordinate sum", ours.sum, reference.sum, {0, 1e-12});
-    CheckResult(&state, topic, "values", ours.values, reference.values);
-    CheckResult(&state, topic, "value characters", ours.valueLength, reference.valueLength);
+    for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"})
+        std::remove((name.substr(0, name.size() - 4) + ext).c_str());
 }
-
-void OursRead(benchmark::State &state)
-{
-    Totals t;
-    ReadSet(); // written before the timing
-    for (auto _ : state)
-        t = ReadOurs(ReadSet());
-    Compare(state, "read", t, ReadGdal(ReadSet()));
-}
-
-void GdalRead(benchmark::State &state)
-{
-    Totals t;
-    ReadSet();
-    for (auto _ : state)
-        t = ReadGdal(ReadSet());
-    benchmark::DoNotOptimize(t.sum);
-}
-
-void OursWrite(benchmark::State &state)
-{
-    ReadSet();
-    const std::string name = PathOf("ours.shp");
-    for (auto _ : state)
-        WriteOurs(name);
-    // What we wrote reads back through GDAL as what GDAL wrote does.
-    Compare(state, "write", ReadGdal(name), ReadGdal(ReadSet()));
-}
-
-void GdalWrite(benchmark::State &state)
-{
-    int n = 0;
-    for (auto _ : state) {
-        const std::string name = PathOf("gdal" + std::to_string(n++) + ".shp");
-        WriteGdal(name);
-        state.PauseTiming();
-        for (const char *ext : {".shp", ".shx", ".dbf", ".cpg"})
-            std::remove((name.substr(0, name.size() - 4) + ext).c_str());
-        state.ResumeTiming();
-    }
-}
-
-BENCHMARK(OursRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(GdalRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(OursWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(GdalWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    bench::Harness harness("shapefile: our time / GDAL's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
     GDALAllRegister();
-    return RunRatioBenchmarks(argc, argv, 24,
-                              {{"read: ours / GDAL", "OursRead", "GdalRead", "read", "<= 1.0"},
-                               {"write: ours / GDAL", "OursWrite", "GdalWrite", "write", "<= 1.0"}});
+    const std::string &set = ReadSet(); // written before either clock starts
+    Seen ours, gdal;
+    harness.Run({"read: ours / GDAL", [&] { ours = ReadOurs(set, false); },
+                 [&] { gdal = ReadGdal(set, false); },
+                 [&] {
+                     const bench::Verdict totals = shapefile_bench::CheckRead(ours, gdal);
+                     if (!totals.passed)
+                         return totals;
+                     return shapefile_bench::CheckRead(ReadOurs(set, true), ReadGdal(set, true));
+                 },
+                 1.0, bench::Clock::Wall});
+
+    // Each side writes a fresh set (the last one's files removed untimed);
+    // what it wrote must read back through GDAL as the set GDAL wrote
+    // first does.
+    const std::string oursName = PathOf("ours.shp"), gdalName = PathOf("gdal.shp");
+    bench::Case write(
+        "write: ours / GDAL", [&] { WriteOurs(oursName); }, [&] { WriteGdal(gdalName); },
+        [&] {
+            const Seen truth = ReadGdal(set, true);
+            const bench::Verdict v = shapefile_bench::CheckRead(ReadGdal(oursName, true), truth);
+            if (!v.passed)
+                return v;
+            return shapefile_bench::CheckRead(ReadGdal(gdalName, true), truth);
+        },
+        1.0, bench::Clock::Wall);
+    write.prepareOurs = [&] { RemoveSet(oursName); };
+    write.prepareReference = [&] { RemoveSet(gdalName); };
+    harness.Run(write);
+    return harness.Finish();
 }

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -89,6 +90,75 @@ public:
         }
         return *this;
     }
+    // Two lists of records (a few numbers each, such as an item's first and
+    // last points) hold the same records whatever their order: every record
+    // of ours is matched to an unmatched one of the reference's whose
+    // numbers are all within `absolute` of its own. Names the first record
+    // left without a partner.
+    template <size_t N>
+    Checker &SameRecords(const std::string &what, std::vector<std::array<double, N>> ours,
+                         std::vector<std::array<double, N>> reference, double absolute)
+    {
+        static_assert(N > 0);
+        for (const auto *list : {&ours, &reference})
+            for (const std::array<double, N> &record : *list)
+                for (const double v : record)
+                    if (!std::isfinite(v)) {
+                        Fail(what + (list == &ours ? ": a number of ours" : ": a number of the reference's") +
+                             " is not finite");
+                        return *this;
+                    }
+        Equal(what + " (records)", int64_t(ours.size()), int64_t(reference.size()));
+        std::sort(ours.begin(), ours.end());
+        std::sort(reference.begin(), reference.end());
+        std::vector<bool> taken(reference.size(), false);
+        for (const std::array<double, N> &record : ours) {
+            // Candidates: the reference's records whose first number is near.
+            auto at = std::lower_bound(reference.begin(), reference.end(), record[0] - absolute,
+                                       [](const std::array<double, N> &r, double v) { return r[0] < v; });
+            bool matched = false;
+            for (; at != reference.end() && at->at(0) <= record[0] + absolute && !matched; ++at) {
+                const size_t index = size_t(at - reference.begin());
+                if (taken[index])
+                    continue;
+                bool near = true;
+                for (size_t k = 0; k < N && near; ++k)
+                    near = std::fabs(record[k] - (*at)[k]) <= absolute;
+                if (near)
+                    taken[index] = matched = true;
+            }
+            if (!matched) {
+                std::string text = what + ": our record (";
+                for (size_t k = 0; k < N; ++k) {
+                    char number[40];
+                    std::snprintf(number, sizeof number, k ? ", %.17g" : "%.17g", record[k]);
+                    text += number;
+                }
+                char allowed[60];
+                std::snprintf(allowed, sizeof allowed, ") has no partner in the reference's within %.3g",
+                              absolute);
+                text += allowed;
+                // The reference's record nearest in the first number.
+                auto nearest =
+                    std::lower_bound(reference.begin(), reference.end(), record[0],
+                                     [](const std::array<double, N> &r, double v) { return r[0] < v; });
+                if (nearest == reference.end() && !reference.empty())
+                    --nearest;
+                if (nearest != reference.end()) {
+                    text += "; nearest there (";
+                    for (size_t k = 0; k < N; ++k) {
+                        char number[40];
+                        std::snprintf(number, sizeof number, k ? ", %.17g" : "%.17g", (*nearest)[k]);
+                        text += number;
+                    }
+                    text += ")";
+                }
+                Fail(text);
+                break;
+            }
+        }
+        return *this;
+    }
     void Fail(const std::string &why)
     {
         if (verdict_.passed)
@@ -102,6 +172,41 @@ public:
 
 private:
     Verdict verdict_;
+};
+
+// Shapes (polylines, polygons) given as x, y pairs of whole numbers:
+// their number, their points, the sums of the points' coordinates and a
+// sum over the shapes of a hash of each one's points in their order (a
+// point moved within a shape, an x traded for a y or coordinates traded
+// between shapes show even where the sums stay). The order of the shapes
+// does not count.
+struct ShapeTally {
+    int64_t shapes = 0, points = 0, xs = 0, ys = 0;
+    uint64_t hash = 0;
+
+    void Add(const int32_t *xy, uint32_t n)
+    {
+        ++shapes;
+        points += n;
+        uint64_t h = 14695981039346656037ull;
+        for (uint32_t i = 0; i < n; ++i) {
+            xs += xy[2 * i];
+            ys += xy[2 * i + 1];
+            for (const int32_t v : {xy[2 * i], xy[2 * i + 1]})
+                h = (h ^ uint32_t(v)) * 1099511628211ull;
+        }
+        hash += h;
+    }
+    // Ours against the shapes expected (`what`: "polylines read").
+    void Compare(Checker &c, const std::string &what, const ShapeTally &expected) const
+    {
+        c.Equal(what, shapes, expected.shapes)
+            .Equal(what + ": points", points, expected.points)
+            .Equal(what + ": sum of x", xs, expected.xs)
+            .Equal(what + ": sum of y", ys, expected.ys)
+            .True(what + ": the points differ from those expected (in order or place)",
+                  hash == expected.hash);
+    }
 };
 
 // How a run is timed: the processor time of the whole process (every

@@ -1,12 +1,11 @@
-// Map-to-window conversion of a million-point Buffer through a view, and a
-// plain loop of the same arithmetic for comparison. Points per second are
-// reported as items per second; the ratio is printed at the end, once the
-// converted points have been checked against the plain loop's (the same
-// count, every coordinate within one pixel).
-#include "bench/support/bench_check.h"
+// Map-to-window conversion of a million-point Buffer through a view against
+// a plain loop of the same arithmetic, in alternating rounds. Before the
+// ratio (ours / the loop, target at most 1.25: at least 0.8 of the loop's
+// speed) counts, the converted points are checked against the loop's (the
+// same count, every coordinate within one pixel).
+#include "bench/support/bench_harness.h"
+#include "bench/transforms/transforms_checks.h"
 #include "engine/view/viewrecord/view_transforms.h"
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -56,101 +55,40 @@ Fixture &fixture()
     return f;
 }
 
-double g_viewRate = 0, g_plainRate = 0;
-
-constexpr const char *kTopic = "map to window";
-
-// The window points of the plain loop's arithmetic.
-std::vector<POINT> PlainPoints(const Fixture &f)
-{
-    std::vector<POINT> out(kPoints);
-    const double s = f.view.scale;
-    const int64_t left = f.view.worldRect.x1, top = f.view.worldRect.y2;
-    for (int32_t i = 0; i < kPoints; ++i) {
-        out[size_t(i)].x = int32_t(double(f.points[size_t(i)].x - left) * s + 0.5);
-        out[size_t(i)].y = int32_t(double(top - f.points[size_t(i)].y) * s + 0.5);
-    }
-    return out;
-}
-
-// The converted points against the plain loop's.
-void CheckConverted(benchmark::State &state, Fixture &f, int32_t n)
-{
-    if (!CheckResult(&state, kTopic, "points converted", n, kPoints))
-        return;
-    const std::vector<POINT> plain = PlainPoints(f);
-    const auto *out = static_cast<const POINT *>(BufferLock(&f.destination));
-    int64_t worst = 0;
-    for (int32_t i = 0; i < kPoints; ++i)
-        worst = std::max({worst, std::abs(int64_t(out[i].x) - plain[size_t(i)].x),
-                          std::abs(int64_t(out[i].y) - plain[size_t(i)].y)});
-    BufferUnLock(&f.destination);
-    CheckResult(&state, kTopic, "largest coordinate difference in pixels", double(worst), 0, {1, 0});
-}
-
-void BM_BufferMapToWindow(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    int bridge = 0;
-    int32_t n = 0;
-    for (auto _ : state) {
-        n = PM_bMapToWindow(&f.view, &f.source, &f.destination, &f.parts, &f.runs, kPoints, kPolylineClassId,
-                            &bridge);
-        benchmark::DoNotOptimize(n);
-        benchmark::ClobberMemory();
-    }
-    CheckConverted(state, f, n);
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    g_viewRate = double(state.iterations()) * kPoints;
-}
-
-// The same arithmetic written inline: offset, scale, add 0.5, truncate.
-void BM_PlainLoop(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    std::vector<POINT> out(kPoints);
-    const double s = f.view.scale;
-    const int64_t left = f.view.worldRect.x1, top = f.view.worldRect.y2;
-    for (auto _ : state) {
-        const MAP_COORDPT *in = f.points.data();
-        for (int32_t i = 0; i < kPoints; ++i) {
-            out[i].x = int32_t(double(in[i].x - left) * s + 0.5);
-            out[i].y = int32_t(double(top - in[i].y) * s + 0.5);
-        }
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    g_plainRate = double(state.iterations()) * kPoints;
-}
-
-BENCHMARK(BM_BufferMapToWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    struct Reporter : benchmark::ConsoleReporter {
-        double view = 0, plain = 0;
-        void ReportRuns(const std::vector<Run> &runs) override
-        {
-            for (const Run &r : runs) {
-                const double rate =
-                    r.counters.count("items_per_second") ? double(r.counters.at("items_per_second")) : 0;
-                if (r.benchmark_name().find("BufferMapToWindow") != std::string::npos)
-                    view = rate;
-                else if (r.benchmark_name().find("PlainLoop") != std::string::npos)
-                    plain = rate;
-            }
-            ConsoleReporter::ReportRuns(runs);
-        }
-    } reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.view > 0 && reporter.plain > 0 && ResultsMatched({kTopic}))
-        std::printf("map to window: %.1f M points/s, plain loop: %.1f M points/s, ratio %.2f\n",
-                    reporter.view / 1e6, reporter.plain / 1e6, reporter.view / reporter.plain);
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    bench::Harness harness("transforms: our time / the plain loop's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    Fixture &f = fixture(); // built before either clock starts
+    int bridge = 0;
+    int32_t converted = 0;
+    std::vector<POINT> out(kPoints);
+    harness.Run({"map to window / plain loop",
+                 [&] {
+                     converted = PM_bMapToWindow(&f.view, &f.source, &f.destination, &f.parts, &f.runs,
+                                                 kPoints, kPolylineClassId, &bridge);
+                 },
+                 // The same arithmetic written inline: offset, scale, add
+                 // 0.5, truncate.
+                 [&] {
+                     const double s = f.view.scale;
+                     const int64_t left = f.view.worldRect.x1, top = f.view.worldRect.y2;
+                     const MAP_COORDPT *in = f.points.data();
+                     for (int32_t i = 0; i < kPoints; ++i) {
+                         out[size_t(i)].x = int32_t(double(in[i].x - left) * s + 0.5);
+                         out[size_t(i)].y = int32_t(double(top - in[i].y) * s + 0.5);
+                     }
+                 },
+                 [&] {
+                     const auto *ours = static_cast<const POINT *>(BufferLock(&f.destination));
+                     const bench::Verdict v =
+                         transforms_bench::CheckConverted(ours, converted, out.data(), kPoints, 1);
+                     BufferUnLock(&f.destination);
+                     return v;
+                 },
+                 1.25});
+    return harness.Finish();
 }

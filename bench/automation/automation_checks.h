@@ -1,0 +1,31 @@
+// What the automation benchmark compares: the polygons a map holds after
+// adding against the rings given, and the objects each walk saw.
+#pragma once
+
+#include "bench/support/bench_harness.h"
+
+#include <cstdint>
+
+namespace automation_bench {
+
+// The polygons of a map, or of the rings given.
+using Polygons = bench::ShapeTally;
+
+// The map made holds exactly the polygons given.
+inline bench::Verdict CheckAdded(const Polygons &made, const Polygons &given)
+{
+    bench::Checker c;
+    made.Compare(c, "polygons", given);
+    return c.Result();
+}
+
+// Each walk saw every one of the objects as a polygon.
+inline bench::Verdict CheckSeen(int64_t ours, int64_t reference, int64_t objects)
+{
+    bench::Checker c;
+    c.Equal("polygons seen by dispatch", ours, objects)
+        .Equal("polygons seen by the engine", reference, objects);
+    return c.Result();
+}
+
+} // namespace automation_bench
