@@ -10,6 +10,7 @@
 #include <cassert>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -23,21 +24,212 @@ struct MemberTail {
     uint32_t tail = 0;
 };
 
+// Where a long holder's slots stand by target, so that a link is found
+// without reading the slots before it. Every slot the holder had when the
+// index was made, and every slot appended since, has a number (its place
+// in that sequence); a removed slot's number goes out of use. A Fenwick
+// tree counts the numbers in use, which turns a number into its slot (the
+// numbers in use before it) and a slot into its number. The numbers of one
+// target are chained in slot order. An insertion where no number is free
+// drops the index; the next look-up makes it again.
+// How a slot's link must match the id looked for.
+enum class SlotMatch { SameLink, Exact, AnyLink };
+
+bool slotMatches(uint16_t slotId, uint16_t id, SlotMatch match)
+{
+    return match == SlotMatch::AnyLink ||
+           (match == SlotMatch::Exact ? slotId == id : ((slotId ^ id) & REF_IDMASK) == 0);
+}
+
+class SlotIndex {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr int32_t kStale = -2;
+
+    uint32_t held() const { return held_; }
+
+    void build(const OBJectRef *refs, uint32_t n)
+    {
+        const uint32_t capacity = n + n / 2 + 16;
+        tree_.assign(size_t(capacity) + 1, 0);
+        for (uint32_t i = 1; i <= n; ++i)
+            tree_[i] += 1;
+        for (uint32_t i = 1; i <= capacity; ++i)
+            if (const uint32_t j = i + (i & (~i + 1)); j <= capacity)
+                tree_[j] += tree_[i];
+        next_.assign(capacity, kNone);
+        prev_.assign(capacity, kNone);
+        first_.clear();
+        first_.reserve(n);
+        gone_.clear();
+        for (uint32_t i = n; i-- > 0;) {
+            const auto [it, fresh] = first_.try_emplace(refs[i].target, i);
+            if (!fresh) {
+                next_[i] = it->second;
+                prev_[it->second] = i;
+                it->second = i;
+            }
+        }
+        held_ = used_ = n;
+    }
+
+    // The first slot from `from` on naming the target by a link that
+    // matches the id; -1 when none, kStale when a slot the index names holds
+    // something else.
+    int32_t find(const OBJectRef *refs, OBJHANDLE target, uint16_t id, SlotMatch match, uint32_t from) const
+    {
+        const auto it = first_.find(target);
+        if (it == first_.end())
+            return -1;
+        for (uint32_t number = it->second; number != kNone; number = next_[number]) {
+            const uint32_t slot = slotOf(number);
+            if (slot < from)
+                continue;
+            if (slot >= held_ || refs[slot].target != target)
+                return kStale;
+            if (slotMatches(refs[slot].id, id, match))
+                return int32_t(slot);
+        }
+        return -1;
+    }
+
+    // Slot `slot`, which named the target, was removed; false when the
+    // index does not fit.
+    bool removed(uint32_t slot, OBJHANDLE target)
+    {
+        if (slot >= held_)
+            return false;
+        const uint32_t number = numberAt(slot);
+        const auto it = first_.find(target);
+        if (number >= used_ || it == first_.end() || (prev_[number] == kNone && it->second != number))
+            return false;
+        if (prev_[number] == kNone) {
+            if (next_[number] == kNone)
+                first_.erase(it);
+            else
+                it->second = next_[number];
+        } else {
+            next_[prev_[number]] = next_[number];
+        }
+        if (next_[number] != kNone)
+            prev_[next_[number]] = prev_[number];
+        next_[number] = prev_[number] = kNone;
+        gone_[target] = number;
+        add(number, ~uint32_t(0));
+        --held_;
+        return true;
+    }
+
+    // A slot naming the target was inserted at the slot; false when the
+    // index cannot take it: no number is free between those of its
+    // neighbours (a slot put back where one was removed finds the removed
+    // one's number free), or none is left after the last.
+    bool inserted(uint32_t slot, OBJHANDLE target)
+    {
+        if (slot > held_)
+            return false;
+        // The numbers free between the neighbours: [lowest, after).
+        const uint32_t lowest = slot > 0 ? numberAt(slot - 1) + 1 : 0;
+        const uint32_t after = slot < held_ ? numberAt(slot) : used_;
+        // A target put back where it was removed (as undo does) takes its
+        // number again, so that those put back around it find theirs.
+        const auto gone = gone_.find(target);
+        uint32_t number;
+        if (gone != gone_.end() && gone->second >= lowest && gone->second < after)
+            number = gone->second;
+        else if (slot == held_ && used_ < capacity())
+            number = used_++;
+        else if (after > lowest)
+            number = lowest + (after - lowest) / 2;
+        else
+            return false;
+        if (gone != gone_.end())
+            gone_.erase(gone);
+        add(number, 1);
+        ++held_;
+        const auto [it, fresh] = first_.try_emplace(target, number);
+        if (fresh)
+            return true;
+        // The target's numbers stay in slot order.
+        uint32_t before = kNone;
+        uint32_t at = it->second;
+        while (at != kNone && at < number) {
+            before = at;
+            at = next_[at];
+        }
+        next_[number] = at;
+        prev_[number] = before;
+        if (at != kNone)
+            prev_[at] = number;
+        if (before == kNone)
+            it->second = number;
+        else
+            next_[before] = number;
+        return true;
+    }
+
+private:
+    uint32_t capacity() const { return uint32_t(next_.size()); }
+
+    void add(uint32_t number, uint32_t delta)
+    {
+        for (uint32_t i = number + 1; i <= capacity(); i += i & (~i + 1))
+            tree_[i] += delta;
+    }
+
+    // The numbers in use before the number: its slot.
+    uint32_t slotOf(uint32_t number) const
+    {
+        uint32_t sum = 0;
+        for (uint32_t i = number; i > 0; i -= i & (~i + 1))
+            sum += tree_[i];
+        return sum;
+    }
+
+    // The number of the slot: the (slot + 1)th number in use.
+    uint32_t numberAt(uint32_t slot) const
+    {
+        uint32_t at = 0;
+        uint32_t left = slot + 1;
+        uint32_t stride = 1;
+        while (stride * 2 <= capacity())
+            stride *= 2;
+        for (; stride; stride /= 2)
+            if (at + stride <= capacity() && tree_[at + stride] < left) {
+                at += stride;
+                left -= tree_[at];
+            }
+        return at;
+    }
+
+    uint32_t held_ = 0;
+    uint32_t used_ = 0;
+    std::vector<uint32_t> tree_; // 1-based
+    std::vector<uint32_t> next_, prev_;
+    std::unordered_map<OBJHANDLE, uint32_t> first_;
+    std::unordered_map<OBJHANDLE, uint32_t> gone_; // the last number of each target removed
+};
+
 } // namespace
 
 namespace {
 
 // The records of every kernel. The drawing thread walks a document while
 // the main thread reads it too, and both may make records: one lock.
+struct HolderRecords {
+    std::unordered_map<OBJHANDLE, MemberTail> tails;
+    std::unordered_map<OBJHANDLE, SlotIndex> indexes;
+};
+
 struct MemberTailTables {
     std::mutex lock;
-    std::unordered_map<const OBJectKernel *, std::unordered_map<OBJHANDLE, MemberTail>> kernels;
+    std::unordered_map<const OBJectKernel *, HolderRecords> kernels;
     // The last kernel asked for, so that a run of changes to one document
     // looks up its table once.
     const OBJectKernel *lastKernel = nullptr;
-    std::unordered_map<OBJHANDLE, MemberTail> *lastTable = nullptr;
+    HolderRecords *lastTable = nullptr;
 
-    std::unordered_map<OBJHANDLE, MemberTail> *find(const OBJectKernel *kernel, bool make)
+    HolderRecords *find(const OBJectKernel *kernel, bool make)
     {
         if (kernel == lastKernel && lastTable)
             return lastTable;
@@ -45,7 +237,7 @@ struct MemberTailTables {
         if (it == kernels.end()) {
             if (!make)
                 return nullptr;
-            it = kernels.emplace(kernel, std::unordered_map<OBJHANDLE, MemberTail>{}).first;
+            it = kernels.emplace(kernel, HolderRecords{}).first;
         }
         lastKernel = kernel;
         lastTable = &it->second;
@@ -106,15 +298,69 @@ uint32_t classSlotsOf(const OBJectHead *head)
     return d ? d->slots : 0;
 }
 
-// Slot index of the first reference to target with the same link; -1 when
-// none. Ignores the target's flags.
-int32_t findSlot(OBJectHead *head, uint16_t id, OBJHANDLE target)
+// The first of the count slots from `from` on that names the target by a
+// link that matches the id; -1 when none.
+int32_t scanForSlot(const OBJectRef *refs, uint32_t count, uint16_t id, OBJHANDLE target, SlotMatch match,
+                    uint32_t from)
 {
-    const OBJectRef *refs = refsOf(head);
-    for (uint32_t i = 0; i < head->refsHeld; ++i)
-        if (refs[i].target == target && sameLink(refs[i].id, id))
+    for (uint32_t i = from; i < count; ++i)
+        if (refs[i].target == target && slotMatches(refs[i].id, id, match))
             return int32_t(i);
     return -1;
+}
+
+// Holders with fewer slots are searched slot by slot. Builds with
+// assertions index every holder of a few slots and check each answer of an
+// index against a search of the slots, so that the tests try the index on
+// every path that writes slots (objects that name only their layer or group
+// go without one: an index for each would cost the tests' large documents
+// more memory than they have).
+#ifdef NDEBUG
+constexpr uint32_t kSlotIndexFrom = 64;
+#else
+constexpr uint32_t kSlotIndexFrom = 4;
+#endif
+
+// scanForSlot over the holder's slots, through its index when it is long.
+int32_t lookUpSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uint16_t id, OBJHANDLE target,
+                   SlotMatch match, uint32_t from)
+{
+    const OBJectRef *refs = refsOf(head);
+    const uint32_t held = head->refsHeld;
+    if (held < kSlotIndexFrom || !kernel)
+        return scanForSlot(refs, held, id, target, match, from);
+    int32_t slot = -1;
+    {
+        MemberTailTables &tables = memberTails();
+        const std::lock_guard<std::mutex> guard(tables.lock);
+        auto &indexes = tables.find(kernel, true)->indexes;
+        try {
+            const auto [it, fresh] = indexes.try_emplace(holder);
+            SlotIndex &index = it->second;
+            if (fresh || index.held() != held)
+                index.build(refs, held);
+            slot = index.find(refs, target, id, match, from);
+            if (slot == SlotIndex::kStale) {
+                index.build(refs, held);
+                slot = index.find(refs, target, id, match, from);
+            }
+        } catch (const std::bad_alloc &) {
+            indexes.erase(holder);
+            slot = SlotIndex::kStale;
+        }
+    }
+    if (slot == SlotIndex::kStale)
+        return scanForSlot(refs, held, id, target, match, from);
+    assert(slot == scanForSlot(refs, held, id, target, match, from) &&
+           "a holder's slot index is out of date");
+    return slot;
+}
+
+// Slot index of the first reference to target with the same link; -1 when
+// none. Ignores the target's flags.
+int32_t findSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uint16_t id, OBJHANDLE target)
+{
+    return lookUpSlot(kernel, holder, head, id, target, SlotMatch::SameLink, 0);
 }
 
 // The other side of a paired link is read whole only when it is short.
@@ -128,6 +374,9 @@ constexpr uint32_t kPairCountLimit = 64;
 int32_t findPairedSlot(OBJectKernel *kernel, OBJectHead *head, OBJHANDLE holder, uint16_t id,
                        OBJHANDLE target, uint32_t gone)
 {
+    // A long holder finds the slot through its index wherever it stands.
+    if (head->refsHeld > std::max(kPairCountLimit, kSlotIndexFrom))
+        return findSlot(kernel, holder, head, id, target);
     if ((id & REF_PAIRED) && target != holder) {
         const OBJectHead *th = holderHead(kernel, target);
         if (th && th->refsHeld <= kPairCountLimit) {
@@ -140,13 +389,15 @@ int32_t findPairedSlot(OBJectKernel *kernel, OBJectHead *head, OBJHANDLE holder,
                 const OBJectRef *refs = refsOf(head);
                 for (uint32_t i = head->refsHeld; i-- > 0;)
                     if (refs[i].target == target && sameLink(refs[i].id, id)) {
-                        assert(findSlot(head, id, target) == int32_t(i) && "a paired link is named twice");
+                        assert(scanForSlot(refs, head->refsHeld, id, target, SlotMatch::SameLink, 0) ==
+                                   int32_t(i) &&
+                               "a paired link is named twice");
                         return int32_t(i);
                     }
             }
         }
     }
-    return findSlot(head, id, target);
+    return findSlot(kernel, holder, head, id, target);
 }
 
 // findSlot for a holder in mode 2: its slots are in ascending target order
@@ -195,7 +446,7 @@ uint32_t memberTail(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *he
         return held;
     MemberTailTables &tables = memberTails();
     const std::lock_guard<std::mutex> guard(tables.lock);
-    auto &holders = *tables.find(kernel, true);
+    auto &holders = tables.find(kernel, true)->tails;
     const OBJectRef *refs = refsOf(const_cast<OBJectHead *>(head));
     if (const auto it = holders.find(holder);
         it != holders.end() && it->second.held == held && it->second.tail <= held) {
@@ -215,12 +466,11 @@ uint32_t memberTail(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *he
 // The record of a holder whose slots were `held` before a change, for
 // updating (under the lock); none (and the record forgotten) when it no
 // longer fits.
-MemberTail *tailToUpdate(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held)
+MemberTail *tailToUpdate(HolderRecords *table, OBJHANDLE holder, uint32_t held)
 {
-    auto *table = memberTails().find(kernel, false);
     if (!table)
         return nullptr;
-    auto &holders = *table;
+    auto &holders = table->tails;
     const auto it = holders.find(holder);
     if (it == holders.end())
         return nullptr;
@@ -231,10 +481,25 @@ MemberTail *tailToUpdate(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held)
     return &it->second;
 }
 
-void tailInserted(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t pos, uint16_t id)
+// The holder's slot index, kept or dropped after a change of slots that
+// were `held` before it; update tells whether the change fits the index.
+template <class Update>
+void indexChanged(HolderRecords *table, OBJHANDLE holder, uint32_t held, Update update)
+{
+    if (!table)
+        return;
+    const auto it = table->indexes.find(holder);
+    if (it != table->indexes.end() && (it->second.held() != held || !update(it->second)))
+        table->indexes.erase(it);
+}
+
+void tailInserted(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t pos, uint16_t id,
+                  OBJHANDLE target)
 {
     const std::lock_guard<std::mutex> guard(memberTails().lock);
-    MemberTail *t = tailToUpdate(kernel, holder, held);
+    HolderRecords *table = memberTails().find(kernel, false);
+    indexChanged(table, holder, held, [&](SlotIndex &index) { return index.inserted(pos, target); });
+    MemberTail *t = tailToUpdate(table, holder, held);
     if (!t)
         return;
     if (pos < t->tail)
@@ -244,10 +509,12 @@ void tailInserted(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_
     t->held = held + 1;
 }
 
-void tailRemoved(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t n)
+void tailRemoved(OBJectKernel *kernel, OBJHANDLE holder, uint32_t held, uint32_t n, OBJHANDLE target)
 {
     const std::lock_guard<std::mutex> guard(memberTails().lock);
-    MemberTail *t = tailToUpdate(kernel, holder, held);
+    HolderRecords *table = memberTails().find(kernel, false);
+    indexChanged(table, holder, held, [&](SlotIndex &index) { return index.removed(n, target); });
+    MemberTail *t = tailToUpdate(table, holder, held);
     if (!t)
         return;
     if (n < t->tail)
@@ -410,7 +677,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
     OBJectRef *refs = refsOf(head);
     std::move_backward(refs + pos, refs + held, refs + held + 1);
     refs[pos] = OBJectRef{target, id, 0};
-    tailInserted(kernel, holder, held, uint32_t(pos), id);
+    tailInserted(kernel, holder, held, uint32_t(pos), id, target);
 
     if (held > 0) {
         bool outOfOrder = false;
@@ -470,13 +737,13 @@ uint32_t removeOne(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, bool full)
         // The target's procedure may have moved the slot.
         const OBJectRef *refs = refsOf(head);
         if (uint32_t(n) >= head->refsHeld || refs[n].target != ref.target || refs[n].id != ref.id)
-            n = findSlot(head, ref.id, ref.target);
+            n = findSlot(kernel, holder, head, ref.id, ref.target);
         if (n < 0)
             return head->refsHeld;
     }
     OBJectRef *refs = refsOf(head);
     std::move(refs + n + 1, refs + head->refsHeld, refs + n);
-    tailRemoved(kernel, holder, head->refsHeld, uint32_t(n));
+    tailRemoved(kernel, holder, head->refsHeld, uint32_t(n), ref.target);
     --head->refsHeld;
     refs[head->refsHeld] = OBJectRef{};
     if (!shrinkSlots(kernel, holder, ref.id))
@@ -568,7 +835,7 @@ uint32_t RRRemRef(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target, uint
     OBJectHead *head = holderHead(kernel, holder);
     if (!head)
         return OBJ_INVALID;
-    const int32_t slot = findSlot(head, id, target);
+    const int32_t slot = findSlot(kernel, holder, head, id, target);
     if (slot < 0)
         return OBJ_INVALID;
     return removeOne(kernel, holder, slot, false);
@@ -635,16 +902,20 @@ void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
 {
     MemberTailTables &tables = memberTails();
     const std::lock_guard<std::mutex> guard(tables.lock);
-    if (auto *table = tables.find(kernel, false))
-        table->erase(holder);
+    if (auto *table = tables.find(kernel, false)) {
+        table->tails.erase(holder);
+        table->indexes.erase(holder);
+    }
 }
 
 void ForgetMemberTails(OBJectKernel *kernel)
 {
     MemberTailTables &tables = memberTails();
     const std::lock_guard<std::mutex> guard(tables.lock);
-    if (auto *table = tables.find(kernel, false))
-        table->clear();
+    if (auto *table = tables.find(kernel, false)) {
+        table->tails.clear();
+        table->indexes.clear();
+    }
 }
 
 void MemberTailsDestroy(OBJectKernel *kernel)
@@ -674,14 +945,33 @@ const OBJectRef *HeldSlots(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *cou
     return refsOf(head);
 }
 
-int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from)
+namespace {
+
+// A look-up among the slots that lie inside the holder's block: through the
+// index when they are all of its slots.
+int32_t findHeldSlot(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, SlotMatch match,
+                     int32_t from)
 {
     uint32_t count = 0;
     const OBJectRef *refs = HeldSlots(kernel, holder, &count);
-    for (uint32_t i = uint32_t(std::max(from, 0)); refs && from >= 0 && i < count; ++i)
-        if (refs[i].target == target && refs[i].id == id)
-            return int32_t(i);
-    return -1;
+    if (!refs || from < 0)
+        return -1;
+    OBJectHead *head = holderHead(kernel, holder);
+    if (count == head->refsHeld)
+        return lookUpSlot(kernel, holder, head, id, target, match, uint32_t(from));
+    return scanForSlot(refs, count, id, target, match, uint32_t(from));
+}
+
+} // namespace
+
+int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from)
+{
+    return findHeldSlot(kernel, holder, id, target, SlotMatch::Exact, from);
+}
+
+int32_t FindTargetSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target, int32_t from)
+{
+    return findHeldSlot(kernel, holder, 0, target, SlotMatch::AnyLink, from);
 }
 
 uint16_t SetNthReferenceID(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, uint16_t id)
@@ -697,7 +987,7 @@ uint16_t SetNthReferenceID(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, ui
     // Changing between paired and unpaired ids leaves the other side alone.
     if ((previous & REF_PAIRED) && (id & REF_PAIRED) && ref.target) {
         if (OBJectHead *th = holderHead(kernel, ref.target)) {
-            const int32_t partner = findSlot(th, uint16_t(previous ^ 1), holder);
+            const int32_t partner = findSlot(kernel, ref.target, th, uint16_t(previous ^ 1), holder);
             if (partner >= 0)
                 refsOf(th)[partner].id = uint16_t(id ^ 1);
         }
@@ -1045,7 +1335,7 @@ uint32_t MoveReferences(OBJectKernel *kernel, OBJHANDLE destination, OBJHANDLE s
         head = holderHead(kernel, source);
         if (!head)
             break;
-        const int32_t slot = findSlot(head, r.id, r.target);
+        const int32_t slot = findSlot(kernel, source, head, r.id, r.target);
         if (slot >= 0)
             RemoveNthReference(kernel, source, slot);
         ++moved;

@@ -54,9 +54,13 @@ OBJHANDLE FirstReferenceOfClass(OBJectKernel *kernel, OBJHANDLE holder, uint16_t
 int32_t FindReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target);
 int32_t FindKey(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE key);
 // The first slot from `from` on whose link is exactly id and whose target is
-// target, read straight from the holder's slots; -1 when none (or a bad
-// holder).
+// target; -1 when none (or a bad holder). A long holder answers from an
+// index of its slots by target.
 int32_t FindExactRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t from);
+// The first slot from `from` on whose target is target, by any link; -1
+// when none (or a bad holder). A long holder answers from an index of its
+// slots by target instead of reading them.
+int32_t FindTargetSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target, int32_t from);
 // The holder's slots that lie inside its block, as GetRef reads them, and
 // their number in *count; null (and 0) for a bad holder. Valid until the
 // store next changes.

@@ -6,9 +6,12 @@
 // (the objects of a layer, the members of a group). The kernel keeps where
 // that run begins, so that a walk for links that are no members (the links
 // back to the holder's own holders, a layer's linked layers) stops there
-// instead of reading every member. The reference functions keep the record
-// as they change slots; code that writes a holder's slots other than through
-// them forgets the holder's record, or every record after a bulk change.
+// instead of reading every member. A long holder also has an index of its
+// slots by target, made at its first look-up, so that finding one member's
+// slot (to take it out, or to record where it stood) reads no other slot.
+// The reference functions keep both records as they change slots; code that
+// writes a holder's slots other than through them forgets the holder's
+// records, or every record after a bulk change.
 #pragma once
 
 #include "engine/kernel/kernel_types.h"

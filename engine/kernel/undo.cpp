@@ -342,9 +342,9 @@ void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
         }
         head = headOf(kernel, l.holder);
     }
+    // The slots stay where they are, and so do the kernel's records of them.
     head->size = l.size;
     head->dataOffset = l.dataOffset;
-    ForgetMemberTail(kernel, l.holder);
 }
 
 // What one step's undo or redo touched, for the work that follows the whole

@@ -156,14 +156,21 @@ std::vector<std::pair<uint16_t, OBJHANDLE>> linksOf(OBJectKernel *kernel, OBJHAN
     return out;
 }
 
-int countLinks(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target)
+// The ids of the holder's two-way links to the target, in slot order: a
+// list of many members answers from its index instead of reading them all.
+std::vector<uint16_t> linksTo(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target)
 {
-    int n = 0;
-    uint16_t rid = 0;
-    OBJHANDLE t = 0;
-    for (int32_t i = 0; GetRef(kernel, holder, &rid, &t, i); ++i)
-        n += rid == id && t == target;
-    return n;
+    std::vector<uint16_t> out;
+    for (int32_t at = FindTargetSlot(kernel, holder, target, 0); at >= 0;
+         at = FindTargetSlot(kernel, holder, target, at + 1))
+        if (const uint16_t id = GetNthReferenceID(kernel, holder, at); id & REF_PAIRED)
+            out.push_back(id);
+    return out;
+}
+
+int countLinks(const std::vector<uint16_t> &links, uint16_t id)
+{
+    return int(std::count(links.begin(), links.end(), id));
 }
 
 void removeLinks(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int count)
@@ -307,7 +314,8 @@ void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBloc
     // The partners: everything either block links with, and the selection
     // list, which may hold the object without either block knowing.
     std::set<OBJHANDLE> partners;
-    for (const auto &[id, t] : linksOf(kernel, object))
+    const std::vector<std::pair<uint16_t, OBJHANDLE>> own = linksOf(kernel, object);
+    for (const auto &[id, t] : own)
         partners.insert(t);
     if (otherBlock && HeadLock(kernel, otherBlock))
         for (const auto &[id, t] : linksOf(kernel, otherBlock))
@@ -319,16 +327,14 @@ void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBloc
         if (!live(kernel, t))
             continue;
         // Every paired id between the two, from the object's side.
-        std::set<uint16_t> ids;
-        for (const auto &[id, target] : linksOf(kernel, object))
-            if (target == t)
-                ids.insert(id);
-        for (const auto &[id, target] : linksOf(kernel, t))
-            if (target == object)
-                ids.insert(uint16_t(id ^ 1));
+        const std::vector<uint16_t> toPartner = linksTo(kernel, object, t);
+        const std::vector<uint16_t> fromPartner = linksTo(kernel, t, object);
+        std::set<uint16_t> ids(toPartner.begin(), toPartner.end());
+        for (const uint16_t id : fromPartner)
+            ids.insert(uint16_t(id ^ 1));
         for (const uint16_t id : ids) {
-            const int mine = countLinks(kernel, object, id, t);
-            const int theirs = countLinks(kernel, t, uint16_t(id ^ 1), object);
+            const int mine = countLinks(toPartner, id);
+            const int theirs = countLinks(fromPartner, uint16_t(id ^ 1));
             if (mine == theirs)
                 continue;
             if (t == list && id == REF_SELECTED_BACK) {

@@ -525,6 +525,114 @@ TEST_F(MemberTailWalks, RandomChangesAgainstAPlainRead)
     }
 }
 
+// Look-ups in a long holder (found through an index of its slots by
+// target) against a plain read of its slots, after every change of a long
+// random run of appends, insertions in the middle, removals from either
+// side of a two-way link, retagging and targets named twice: an index left
+// out of date by any path that writes slots gives another answer here.
+class SlotLookups : public KernelTest {
+protected:
+    struct Plain {
+        std::vector<OBJectRef> refs;
+        int32_t first(OBJHANDLE t, uint16_t id, bool exact, bool anyLink, int32_t from) const
+        {
+            for (size_t i = size_t(std::max(from, 0)); i < refs.size(); ++i)
+                if (refs[i].target == t &&
+                    (anyLink || (exact ? refs[i].id == id : ((refs[i].id ^ id) & REF_IDMASK) == 0)))
+                    return int32_t(i);
+            return -1;
+        }
+    };
+
+    Plain plain(OBJHANDLE holder)
+    {
+        uint32_t count = 0;
+        const OBJectRef *refs = HeldSlots(kernel, holder, &count);
+        return Plain{std::vector<OBJectRef>(refs, refs + count)};
+    }
+
+    void expectLookUpsAsRead(OBJHANDLE holder, OBJHANDLE t, const std::string &where)
+    {
+        const Plain p = plain(holder);
+        for (uint16_t id : {REF_LAYER_MEMBER, REF_GROUP_MEMBER, uint16_t(0x0003)}) {
+            const int32_t first = p.first(t, id, true, false, 0);
+            EXPECT_EQ(FindExactRef(kernel, holder, id, t, 0), first) << where << ", id " << id;
+            if (first >= 0) {
+                EXPECT_EQ(FindExactRef(kernel, holder, id, t, first + 1),
+                          p.first(t, id, true, false, first + 1))
+                    << where << ", id " << id << ", the next";
+            }
+            const int32_t linked = p.first(t, id, false, false, 0);
+            EXPECT_EQ(FindReference(kernel, holder, id, t), linked >= 0 ? linked : ~int32_t(p.refs.size()))
+                << where << ", id " << id;
+        }
+        for (int32_t from = 0, want = 0; want >= 0; from = want + 1) {
+            want = p.first(t, 0, false, true, from);
+            ASSERT_EQ(FindTargetSlot(kernel, holder, t, from), want) << where << ", from " << from;
+        }
+    }
+};
+
+TEST_F(SlotLookups, RandomChangesOfALongHolderAgainstAPlainRead)
+{
+    constexpr int kStart = 300;
+    const OBJHANDLE holder = make();
+    std::vector<OBJHANDLE> named; // every target the holder named at some time
+    std::mt19937 random(20261213);
+    for (int i = 0; i < kStart; ++i) {
+        named.push_back(make());
+        ASSERT_NE(InsertRefInPos(kernel, holder, REF_LAYER_MEMBER, named.back(), -1, -1), OBJ_INVALID);
+    }
+    for (int step = 0; step < 600 && !HasFailure(); ++step) {
+        const uint32_t held = GetNumberOfReferencesFrom(kernel, holder, 0);
+        const int32_t at = int32_t(random() % (held + 1));
+        const OBJHANDLE again = named[random() % named.size()];
+        OBJHANDLE touched = again;
+        switch (random() % 8) {
+        case 0: // a new member at the end
+            named.push_back(touched = make());
+            ASSERT_NE(InsertRefInPos(kernel, holder, REF_LAYER_MEMBER, touched, -1, -1), OBJ_INVALID);
+            break;
+        case 1: // a new member in the middle
+            named.push_back(touched = make());
+            ASSERT_NE(InsertRefInPos(kernel, holder, REF_GROUP_MEMBER, touched, at, -1), OBJ_INVALID);
+            break;
+        case 2: // a target named once more by a one-way link, at the end or in the middle
+            ASSERT_NE(InsRef(kernel, holder, 0x0003, again, random() % 2 ? -1 : at), OBJ_INVALID);
+            break;
+        case 3: // a slot removed by its place
+        case 4:
+            if (held > kStart / 2) {
+                touched = GetNthReferenced(kernel, holder, at % int32_t(held));
+                ASSERT_NE(RemoveNthReference(kernel, holder, at % int32_t(held)), OBJ_INVALID);
+            }
+            break;
+        case 5: // a member leaves from its own side: the holder's slot is looked up
+            if (FindExactRef(kernel, again, REF_LAYER_BACK, holder, 0) >= 0) {
+                ASSERT_NE(RemoveReference(kernel, again, REF_LAYER_BACK, holder), OBJ_INVALID);
+            }
+            break;
+        case 6: // a member leaves by its target
+            if (FindReference(kernel, holder, REF_LAYER_MEMBER, again) >= 0) {
+                ASSERT_NE(RemoveReference(kernel, holder, REF_LAYER_MEMBER, again), OBJ_INVALID);
+            }
+            break;
+        default: // a two-way link retagged (its other side follows)
+            if (held > 0 && (GetNthReferenceID(kernel, holder, at % int32_t(held)) & REF_PAIRED)) {
+                touched = GetNthReferenced(kernel, holder, at % int32_t(held));
+                SetNthReferenceID(kernel, holder, at % int32_t(held),
+                                  random() % 2 ? REF_GROUP_MEMBER : REF_LAYER_MEMBER);
+            }
+            break;
+        }
+        const std::string where = "step " + std::to_string(step);
+        expectLookUpsAsRead(holder, touched, where);
+        for (int k = 0; k < 8; ++k)
+            expectLookUpsAsRead(holder, named[random() % named.size()], where);
+    }
+    EXPECT_GT(GetNumberOfReferencesFrom(kernel, holder, 0), uint32_t(kStart / 2));
+}
+
 struct ResortCase {
     const char *name;
     std::vector<uint32_t> keys; // in slot order, in key order but for the one that changes

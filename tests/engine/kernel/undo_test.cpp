@@ -445,6 +445,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, UndoDeletionTest,
                                          DeletionCase{"AGroupAndDrawablesAroundIt", {6, 1}, true, {4}}),
                          [](const testing::TestParamInfo<DeletionCase> &info) { return info.param.name; });
 
+// Deletions in random order from a layer of many objects, in one step: the
+// layer lists the objects left in their order, and undo gives back the
+// whole layer in its order and the saved file byte for byte. A second round
+// deletes others from the layer that undo filled again.
+TEST_F(UndoTest, RandomDeletionsFromALongLayerComeBackInItsOrder)
+{
+    std::vector<OBJHANDLE> drawables;
+    for (int i = 0; i < 400; ++i)
+        drawables.push_back(addPolyline(layer0, 3 * i));
+    const std::vector<OBJHANDLE> order = targets(layer0, REF_LAYER_MEMBER);
+    for (const unsigned seed : {11u, 12u}) {
+        std::vector<OBJHANDLE> doomed = drawables;
+        std::shuffle(doomed.begin(), doomed.end(), std::mt19937(seed));
+        doomed.resize(150);
+        std::vector<OBJHANDLE> left;
+        for (OBJHANDLE h : order)
+            if (std::find(doomed.begin(), doomed.end(), h) == doomed.end())
+                left.push_back(h);
+        expectUndoGivesBackTheFile([&] {
+            for (OBJHANDLE h : doomed)
+                ASSERT_EQ(Undo_DeleteOBJect(kernel, h), 1);
+            EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), left) << "seed " << seed;
+        });
+        EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), order) << "seed " << seed;
+        expectConsistent();
+    }
+}
+
 // An object that a holder lists more than once, among other objects, comes
 // back to every slot it held, and its deletion takes out exactly its own.
 struct RepeatedLinkCase {
