@@ -80,16 +80,137 @@ std::vector<int> ClassifyAll2(const PointRing &ring, const std::vector<std::pair
     return out;
 }
 
+// Whether a face (counter-clockwise) lies outside a simple outline: it runs
+// one of the outline's edges against the outline's direction, so the
+// polygon is on that edge's other side. Snapping can close off such a face
+// where a notch of the outline is narrower than a map unit; an edge the
+// outline runs both ways (a spike drawn together) says nothing.
+bool FaceOutsideOutline(const PointRing &face, const std::set<std::pair<Key, Key>> &outlineRuns)
+{
+    for (size_t i = 0; i < face.size(); ++i) {
+        const Key u = KeyOf(face[i]), v = KeyOf(face[(i + 1) % face.size()]);
+        if (outlineRuns.count({v, u}) && !outlineRuns.count({u, v}))
+            return true;
+    }
+    return false;
+}
+
 struct Segment {
     MAP_COORDPT a, b;
     bool cutter;
 };
 
+// Whether the segment passes through the unit square centred on p, its
+// border included. Exact: the square's corners are taken in doubled
+// coordinates and the segment passes when they are not all strictly on one
+// side of its line.
+bool SegmentCrossesPixel(const Segment &s, MAP_COORDPT p)
+{
+    const Wide ax = Wide(s.a.x) * 2, ay = Wide(s.a.y) * 2, bx = Wide(s.b.x) * 2, by = Wide(s.b.y) * 2;
+    const Wide left = Wide(p.x) * 2 - 1, right = left + 2, bottom = Wide(p.y) * 2 - 1, top = bottom + 2;
+    if (std::max(ax, bx) < left || std::min(ax, bx) > right || std::max(ay, by) < bottom ||
+        std::min(ay, by) > top)
+        return false;
+    const Wide dx = bx - ax, dy = by - ay;
+    Wide low = 0, high = 0;
+    bool first = true;
+    for (const Wide cx : {left, right})
+        for (const Wide cy : {bottom, top}) {
+            const Wide side = dx * (cy - ay) - dy * (cx - ax);
+            low = first ? side : std::min(low, side);
+            high = first ? side : std::max(high, side);
+            first = false;
+        }
+    return low <= 0 && 0 <= high;
+}
+
+// Points filed by square cells of the plane, for finding those whose unit
+// squares a segment may pass through: the cells along the segment are
+// visited column by column.
+class CutSnapGrid {
+public:
+    explicit CutSnapGrid(const std::vector<MAP_COORDPT> &points)
+    {
+        if (points.empty())
+            return;
+        int64_t x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+        for (const MAP_COORDPT &p : points) {
+            x0 = std::min<int64_t>(x0, p.x);
+            x1 = std::max<int64_t>(x1, p.x);
+            y0 = std::min<int64_t>(y0, p.y);
+            y1 = std::max<int64_t>(y1, p.y);
+        }
+        const double spread = double(x1 - x0 + 1) * double(y1 - y0 + 1) / double(points.size());
+        size_ = std::max<int64_t>(16, int64_t(std::ceil(std::sqrt(spread))));
+        for (const MAP_COORDPT &p : points)
+            cells_.push_back({Cell(p.x), Cell(p.y), p});
+        std::sort(cells_.begin(), cells_.end(), [](const Filed &f, const Filed &g) {
+            return std::pair{f.cx, f.cy} < std::pair{g.cx, g.cy};
+        });
+    }
+
+    // Calls visit for every point whose square the segment may touch (and
+    // for some more); each point once.
+    template <typename Visit>
+    void ForEachNear(const Segment &s, Visit &&visit) const
+    {
+        if (cells_.empty())
+            return;
+        const int64_t xLow = std::min(s.a.x, s.b.x) - int64_t(1), xHigh = std::max(s.a.x, s.b.x) + int64_t(1);
+        const int64_t yLow = std::min(s.a.y, s.b.y) - int64_t(1), yHigh = std::max(s.a.y, s.b.y) + int64_t(1);
+        const double dx = double(s.b.x) - s.a.x, dy = double(s.b.y) - s.a.y;
+        for (int64_t cx = Cell(xLow); cx <= Cell(xHigh); ++cx) {
+            // The segment's heights over the column, widened by the half
+            // square on each side and a unit for the rounding of doubles.
+            int64_t from = yLow, to = yHigh;
+            if (dx != 0) {
+                const double left = double(std::max(xLow, cx * size_) - 1),
+                             right = double(std::min(xHigh, cx * size_ + size_ - 1) + 1);
+                const double ya = s.a.y + dy * (left - s.a.x) / dx, yb = s.a.y + dy * (right - s.a.x) / dx;
+                from = std::max(yLow, int64_t(std::floor(std::min(ya, yb))) - 2);
+                to = std::min(yHigh, int64_t(std::ceil(std::max(ya, yb))) + 2);
+            }
+            if (from > to)
+                continue;
+            const auto first = std::lower_bound(cells_.begin(), cells_.end(), std::pair{cx, Cell(from)},
+                                                [](const Filed &f, const std::pair<int64_t, int64_t> &c) {
+                                                    return std::pair{f.cx, f.cy} < c;
+                                                });
+            for (auto it = first; it != cells_.end() && it->cx == cx && it->cy <= Cell(to); ++it)
+                visit(it->p);
+        }
+    }
+
+private:
+    struct Filed {
+        int64_t cx, cy;
+        MAP_COORDPT p;
+    };
+
+    int64_t Cell(int64_t v) const { return v >= 0 ? v / size_ : -((-v + size_ - 1) / size_); }
+
+    int64_t size_ = 1;
+    std::vector<Filed> cells_;
+};
+
 // Splits every segment at the points where others cross or touch it. Only
 // segments whose x ranges overlap (widened by the slack of the crossing
 // test) are tried: a sweep over the segments in order of their left end.
-std::vector<Segment> Noded(const std::vector<Segment> &segments)
+//
+// The crossings are rounded to map units, and a rounded crossing can land
+// on the far side of a segment that passes close by: where the line crosses
+// a thin wedge of the outline, its two crossings rounded apart can swap
+// sides and the piece's outline then crosses itself. So the noding snaps
+// as well: every segment that passes through the unit square around a
+// rounded crossing or around another segment's end is routed through that
+// point. Segments so drawn together share their edges (the graph holds
+// each edge once) instead of crossing.
+//
+// *outlineCrosses tells whether two edges of the polygon met elsewhere than
+// at their shared ends.
+std::vector<Segment> Noded(const std::vector<Segment> &segments, bool *outlineCrosses)
 {
+    *outlineCrosses = false;
     const auto left = [](const Segment &s) { return int64_t(std::min(s.a.x, s.b.x)) - 2; };
     const auto right = [](const Segment &s) { return int64_t(std::max(s.a.x, s.b.x)) + 2; };
     std::vector<size_t> order(segments.size());
@@ -111,26 +232,53 @@ std::vector<Segment> Noded(const std::vector<Segment> &segments)
             const Linesegment lt{t.a.x, t.a.y, t.b.x, t.b.y};
             MAP_COORDPT p{};
             if (LinesegmentIntersection(&ls, &lt, &p)) {
-                if (!Same(p, s.a) && !Same(p, s.b))
+                if (!Same(p, s.a) && !Same(p, s.b)) {
                     cutsOf[order[oi]].push_back(p);
+                    *outlineCrosses |= !s.cutter && !t.cutter;
+                }
             }
             if (LinesegmentIntersection(&lt, &ls, &p)) {
-                if (!Same(p, t.a) && !Same(p, t.b))
+                if (!Same(p, t.a) && !Same(p, t.b)) {
                     cutsOf[order[oj]].push_back(p);
+                    *outlineCrosses |= !s.cutter && !t.cutter;
+                }
             }
         }
     }
+    // The points every segment is routed through when it passes their
+    // squares: the rounded crossings and the segments' ends, found through
+    // a grid of square cells about as many as the points.
+    std::vector<MAP_COORDPT> pixels;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        pixels.push_back(segments[i].a);
+        pixels.push_back(segments[i].b);
+        pixels.insert(pixels.end(), cutsOf[i].begin(), cutsOf[i].end());
+    }
+    std::sort(pixels.begin(), pixels.end(), [](MAP_COORDPT p, MAP_COORDPT q) { return KeyOf(p) < KeyOf(q); });
+    pixels.erase(std::unique(pixels.begin(), pixels.end(), Same), pixels.end());
+    const CutSnapGrid grid(pixels);
+    std::vector<std::vector<MAP_COORDPT>> snapsOf(segments.size());
+    for (size_t i = 0; i < segments.size(); ++i)
+        grid.ForEachNear(segments[i], [&](MAP_COORDPT p) {
+            if (!Same(p, segments[i].a) && !Same(p, segments[i].b) && SegmentCrossesPixel(segments[i], p))
+                snapsOf[i].push_back(p);
+        });
     std::vector<Segment> out;
     for (size_t i = 0; i < segments.size(); ++i) {
         const Segment &s = segments[i];
         std::vector<MAP_COORDPT> &cuts = cutsOf[i];
+        cuts.insert(cuts.end(), snapsOf[i].begin(), snapsOf[i].end());
         const Wide dx = Wide(s.b.x) - s.a.x, dy = Wide(s.b.y) - s.a.y;
         const auto along = [&](MAP_COORDPT p) { return (Wide(p.x) - s.a.x) * dx + (Wide(p.y) - s.a.y) * dy; };
         // A crossing rounded to just beyond an end is that end's business.
         const Wide length2 = dx * dx + dy * dy;
         std::erase_if(cuts, [&](MAP_COORDPT p) { return along(p) <= 0 || along(p) >= length2; });
-        std::sort(cuts.begin(), cuts.end(),
-                  [&](MAP_COORDPT p, MAP_COORDPT q) { return along(p) < along(q); });
+        // Equal points next to each other even where two differ only across
+        // the segment.
+        std::sort(cuts.begin(), cuts.end(), [&](MAP_COORDPT p, MAP_COORDPT q) {
+            const Wide ap = along(p), aq = along(q);
+            return ap != aq ? ap < aq : KeyOf(p) < KeyOf(q);
+        });
         MAP_COORDPT from = s.a;
         for (const MAP_COORDPT &p : cuts)
             if (!Same(p, from)) {
@@ -162,13 +310,22 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
     std::set<std::pair<Key, Key>> edges;
     std::set<Key> outline;
     bool cutterInside = false;
-    const std::vector<Segment> noded = Noded(segments);
+    bool outlineCrosses = false;
+    const std::vector<Segment> noded = Noded(segments, &outlineCrosses);
     // Where the middle of every piece of the line lies.
     std::vector<std::pair<Wide, Wide>> middles;
     for (const Segment &s : noded)
         if (s.cutter)
             middles.push_back({Wide(s.a.x) + s.b.x, Wide(s.a.y) + s.b.y});
     const std::vector<int> where = ClassifyAll2(polygon, middles);
+    // The polygon's edges as its outline runs them, turned so that the
+    // polygon lies on their left.
+    const bool counterClockwise = Area2(polygon) > 0;
+    std::set<std::pair<Key, Key>> outlineRuns;
+    for (const Segment &s : noded)
+        if (!s.cutter)
+            outlineRuns.insert(counterClockwise ? std::pair{KeyOf(s.a), KeyOf(s.b)}
+                                                : std::pair{KeyOf(s.b), KeyOf(s.a)});
     size_t piece = 0;
     for (const Segment &s : noded) {
         if (s.cutter && where[piece++] != 1)
@@ -256,7 +413,8 @@ std::vector<PointRing> SplitRingByPolyline(const PointRing &polygonIn, const Poi
                 u = v;
                 v = next;
             }
-            if (face.size() >= 3 && Area2(face) > 0)
+            if (face.size() >= 3 && Area2(face) > 0 &&
+                (outlineCrosses || !FaceOutsideOutline(face, outlineRuns)))
                 faces.push_back(std::move(face));
         }
     if (faces.size() < 2)

@@ -1,9 +1,11 @@
 // A polygon cut by a polyline: every region of the polygon that the line
 // separates becomes a piece. Both outlines are noded at their crossings
-// (the crossing points rounded to map units), the parts of the line that
-// run inside the polygon join the polygon's edges in one plane graph, loose
+// (the crossing points rounded to map units, and every edge that passes
+// within half a unit of such a point or of a vertex routed through it, so
+// that rounding makes no edges cross), the parts of the line that run
+// inside the polygon join the polygon's edges in one plane graph, loose
 // ends (a line that ends inside, a spike of the polygon) are trimmed off,
-// and each bounded face of the graph is one piece.
+// and each bounded face of the graph inside the polygon is one piece.
 #pragma once
 
 #include "engine/kernel/coords.h"

@@ -128,3 +128,50 @@ TEST(PolygonCut, ALargePolygonCutManyTimesIsTiled)
     EXPECT_GE(pieces.size(), 15u);
     ExpectTiling(polygon, pieces);
 }
+
+TEST(PolygonCut, ALineAcrossANotchNarrowerThanAUnitMakesValidPiecesInside)
+{
+    // Notches of the outline narrower than a map unit where the line
+    // crosses them: the two crossings lie under a unit apart and, rounded,
+    // can land on the wrong sides of each other's edges (a piece crossing
+    // itself) or close off the notch's tip, which is outside the polygon,
+    // as a piece of its own. Each notch's three vertices and the line come
+    // from a star of 10^5 vertices that the benchmark cuts; the other
+    // corners only close the ring far from the line.
+    struct Case {
+        const char *name;
+        PointRing polygon, cutter;
+        size_t pieces;
+    };
+    const std::vector<Case> cases = {
+        {"crossings 0.3 apart, 650 units from the notch's end",
+         {{600000, 500000},
+          {543941, 737407},
+          {483517, 655577},
+          {591958, 802712},
+          {400000, 900000},
+          {400000, 500000}},
+         {{440000, -1100000}, {495000, 1100000}},
+         // Left of the line, and right of it below and above the notch.
+         3},
+        {"crossings 0.7 apart, 48 units from the notch's end",
+         {{797571, -530314}, {676212, -449560}, {680429, -452302}, {600000, -300000}, {600000, -700000}},
+         {{660000, -1100000}, {715000, 1100000}},
+         // Left of the line, and right of it on both sides of the notch.
+         3},
+    };
+    tiling_check::Geos geos;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PointRing> pieces = SplitRingByPolyline(c.polygon, c.cutter);
+        ASSERT_EQ(pieces.size(), c.pieces);
+        for (const PointRing &piece : pieces) {
+            GEOSGeometry *g = geos.polygon(piece);
+            char *reason = GEOSisValidReason_r(geos.ctx(), g);
+            EXPECT_STREQ(reason, "Valid Geometry") << tiling_check::Describe(piece);
+            GEOSFree_r(geos.ctx(), reason);
+            GEOSGeom_destroy_r(geos.ctx(), g);
+        }
+        ExpectTiling(c.polygon, pieces);
+    }
+}
