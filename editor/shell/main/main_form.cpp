@@ -63,6 +63,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 // The status bar's single panel while a long operation runs: a navy bar
 // that grows with the progress.
@@ -314,14 +315,16 @@ bool TfrmMain::CheckParms(std::string &fileName, std::string &identifier) const
 
 void TfrmMain::DelayedInit()
 {
-    // 1. Once only.
-    if (!startupTimer_)
+    // 1. Once only. The timer is taken before anything that can let events
+    // run (a trace line does): called directly, the timer could otherwise
+    // fire inside and run the start-up a second time.
+    QTimer *const timer = std::exchange(startupTimer_, nullptr);
+    if (!timer)
         return;
+    timer->stop();
+    timer->deleteLater();
     Global().TraceEntry("DelayedInit()");
     startupPauseMs_ = double(QDateTime::currentMSecsSinceEpoch() - startupTimerStarted_);
-    startupTimer_->stop();
-    startupTimer_->deleteLater();
-    startupTimer_ = nullptr;
 
     // 2-3. Title and the settings upgrade.
     QApplication::setApplicationName("ORV-Pro");

@@ -270,6 +270,20 @@ TEST_P(MainWindowTest, FrameFirstThenTheTimersWork)
     EXPECT_EQ(m.TakeStartupIdentifier(), "");
 }
 
+// The start-up called directly while its timer falls due: what it runs
+// first lets events through (a trace line does), and the timer must not
+// run the start-up a second time inside the first.
+TEST_P(MainWindowFakeTest, TheStartUpRunsOnceWhenItsTimerFallsDueWhileItRuns)
+{
+    TfrmMain &m = Create();
+    ASSERT_NE(m.StartupTimer(), nullptr);
+    m.StartupTimer()->start(0);
+    m.DelayedInit();
+    EXPECT_EQ(m.StartupTimer(), nullptr);
+    EXPECT_FALSE(m.IsBusy());
+    EXPECT_EQ(m.MapPages().TabCount(), 1) << "one new map, from one start-up";
+}
+
 TEST_P(MainWindowTest, TheCommandLineNamesTheFirstDocument)
 {
     const std::string one = MakeDocument("one.mpd");
