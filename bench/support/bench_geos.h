@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bench/support/bench_harness.h"
+#include "tests/support/geos_context.h"
 
 #include <geos_c.h>
 
@@ -40,14 +41,11 @@ inline double PiecesArea(const std::vector<XYRing> &pieces)
     return area;
 }
 
-// A GEOS context of its own.
-class GeosJudge {
+// A GEOS context of its own (the tests' reference context) with what the
+// benchmarks' checks ask of it.
+class GeosJudge : public GeosContext {
 public:
-    GeosJudge() : h_(GEOS_init_r()) {}
-    ~GeosJudge() { GEOS_finish_r(h_); }
-    GeosJudge(const GeosJudge &) = delete;
-    GeosJudge &operator=(const GeosJudge &) = delete;
-    GEOSContextHandle_t Handle() const { return h_; }
+    GEOSContextHandle_t Handle() const { return ctx(); }
 
     // A closed linear ring of the points (the first repeated at the end);
     // null when GEOS refuses it (fewer than three points).
@@ -55,11 +53,11 @@ public:
     {
         if (ring.size() < 3)
             return nullptr;
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h_, unsigned(ring.size() + 1), 2);
+        GEOSCoordSequence *s = GEOSCoordSeq_create_r(ctx(), unsigned(ring.size() + 1), 2);
         for (size_t i = 0; i <= ring.size(); ++i)
-            GEOSCoordSeq_setXY_r(h_, s, unsigned(i), ring[i % ring.size()].first,
+            GEOSCoordSeq_setXY_r(ctx(), s, unsigned(i), ring[i % ring.size()].first,
                                  ring[i % ring.size()].second);
-        return GEOSGeom_createLinearRing_r(h_, s);
+        return GEOSGeom_createLinearRing_r(ctx(), s);
     }
 
     // Why the pieces, each an outline without holes, are not valid pieces
@@ -78,30 +76,30 @@ public:
                 why = "piece " + std::to_string(i) + " of " + std::to_string(pieces[i].size()) + " points";
                 break;
             }
-            polygons.push_back(GEOSGeom_createPolygon_r(h_, ring, nullptr, 0));
-            if (GEOSisValid_r(h_, polygons.back()) != 1) {
-                char *reason = GEOSisValidReason_r(h_, polygons.back());
+            polygons.push_back(GEOSGeom_createPolygon_r(ctx(), ring, nullptr, 0));
+            if (GEOSisValid_r(ctx(), polygons.back()) != 1) {
+                char *reason = GEOSisValidReason_r(ctx(), polygons.back());
                 why = "piece " + std::to_string(i) + ": " + (reason ? reason : "invalid");
-                GEOSFree_r(h_, reason);
+                GEOSFree_r(ctx(), reason);
             }
             double area = 0;
-            GEOSArea_r(h_, polygons.back(), &area);
+            GEOSArea_r(ctx(), polygons.back(), &area);
             sum += area;
         }
-        GEOSGeometry *all = GEOSGeom_createCollection_r(h_, GEOS_GEOMETRYCOLLECTION, polygons.data(),
+        GEOSGeometry *all = GEOSGeom_createCollection_r(ctx(), GEOS_GEOMETRYCOLLECTION, polygons.data(),
                                                         unsigned(polygons.size()));
         if (why.empty() && !pieces.empty()) {
-            GEOSGeometry *united = GEOSUnaryUnion_r(h_, all);
+            GEOSGeometry *united = GEOSUnaryUnion_r(ctx(), all);
             double area = -1;
-            if (!united || !GEOSArea_r(h_, united, &area))
+            if (!united || !GEOSArea_r(ctx(), united, &area))
                 why = "GEOS could not unite the pieces";
             else if (!(area >= sum * (1 - 1e-9)))
                 why = "pieces overlap: their union covers " + std::to_string(area) + " of their " +
                       std::to_string(sum);
             if (united)
-                GEOSGeom_destroy_r(h_, united);
+                GEOSGeom_destroy_r(ctx(), united);
         }
-        GEOSGeom_destroy_r(h_, all);
+        GEOSGeom_destroy_r(ctx(), all);
         return why;
     }
 
@@ -144,25 +142,25 @@ public:
         std::vector<std::vector<GEOSGeometry *>> holesOf(shells.size());
         std::string why;
         for (const XYRing &hole : holes) {
-            GEOSGeometry *holePolygon = GEOSGeom_createPolygon_r(h_, LinearRing(hole), nullptr, 0);
-            GEOSGeometry *inside = GEOSPointOnSurface_r(h_, holePolygon);
-            GEOSGeom_destroy_r(h_, holePolygon);
+            GEOSGeometry *holePolygon = GEOSGeom_createPolygon_r(ctx(), LinearRing(hole), nullptr, 0);
+            GEOSGeometry *inside = GEOSPointOnSurface_r(ctx(), holePolygon);
+            GEOSGeom_destroy_r(ctx(), holePolygon);
             double x = 0, y = 0;
             const bool located =
-                inside && GEOSGeomGetX_r(h_, inside, &x) == 1 && GEOSGeomGetY_r(h_, inside, &y) == 1;
+                inside && GEOSGeomGetX_r(ctx(), inside, &x) == 1 && GEOSGeomGetY_r(ctx(), inside, &y) == 1;
             size_t owner = shells.size();
             for (size_t i = 0; located && i < shells.size() && owner == shells.size(); ++i) {
                 if (x < boxes[i].x0 || x > boxes[i].x1 || y < boxes[i].y0 || y > boxes[i].y1)
                     continue;
                 if (!prepared[i]) {
-                    shellPolygons[i] = GEOSGeom_createPolygon_r(h_, LinearRing(shells[i]), nullptr, 0);
-                    prepared[i] = GEOSPrepare_r(h_, shellPolygons[i]);
+                    shellPolygons[i] = GEOSGeom_createPolygon_r(ctx(), LinearRing(shells[i]), nullptr, 0);
+                    prepared[i] = GEOSPrepare_r(ctx(), shellPolygons[i]);
                 }
-                if (GEOSPreparedContains_r(h_, prepared[i], inside) == 1)
+                if (GEOSPreparedContains_r(ctx(), prepared[i], inside) == 1)
                     owner = i;
             }
             if (inside)
-                GEOSGeom_destroy_r(h_, inside);
+                GEOSGeom_destroy_r(ctx(), inside);
             if (owner == shells.size()) {
                 why = "a hole outside every outline";
                 break;
@@ -171,22 +169,22 @@ public:
         }
         for (size_t i = 0; i < shells.size(); ++i)
             if (prepared[i]) {
-                GEOSPreparedGeom_destroy_r(h_, prepared[i]);
-                GEOSGeom_destroy_r(h_, shellPolygons[i]);
+                GEOSPreparedGeom_destroy_r(ctx(), prepared[i]);
+                GEOSGeom_destroy_r(ctx(), shellPolygons[i]);
             }
         std::vector<GEOSGeometry *> polygons;
         for (size_t i = 0; i < shells.size(); ++i) {
-            polygons.push_back(GEOSGeom_createPolygon_r(h_, LinearRing(shells[i]), holesOf[i].data(),
+            polygons.push_back(GEOSGeom_createPolygon_r(ctx(), LinearRing(shells[i]), holesOf[i].data(),
                                                         unsigned(holesOf[i].size())));
         }
         GEOSGeometry *all =
-            GEOSGeom_createCollection_r(h_, GEOS_MULTIPOLYGON, polygons.data(), unsigned(polygons.size()));
-        if (why.empty() && GEOSisValid_r(h_, all) != 1) {
-            char *reason = GEOSisValidReason_r(h_, all);
+            GEOSGeom_createCollection_r(ctx(), GEOS_MULTIPOLYGON, polygons.data(), unsigned(polygons.size()));
+        if (why.empty() && GEOSisValid_r(ctx(), all) != 1) {
+            char *reason = GEOSisValidReason_r(ctx(), all);
             why = reason ? reason : "invalid";
-            GEOSFree_r(h_, reason);
+            GEOSFree_r(ctx(), reason);
         }
-        GEOSGeom_destroy_r(h_, all);
+        GEOSGeom_destroy_r(ctx(), all);
         return why;
     }
 
@@ -225,9 +223,6 @@ public:
             loops.push_back(std::move(path));
         return loops;
     }
-
-private:
-    GEOSContextHandle_t h_;
 };
 
 // Adds to c whether GEOS finds rings in the map's form (holes bridged) one
