@@ -540,6 +540,12 @@ void CMapCtrl::mouseDoubleClickEvent(QMouseEvent *event) { SendQtMouseEvent(even
 
 void CMapCtrl::mouseMoveEvent(QMouseEvent *event) { SendQtMouseEvent(event); }
 
+void CMapCtrl::leaveEvent(QEvent *event)
+{
+    m_mouseMessages.PointerLeft();
+    QWidget::leaveEvent(event);
+}
+
 void CMapCtrl::wheelEvent(QWheelEvent *event)
 {
     if (const std::optional<MouseMessage> m = MouseMessageTranslator::TranslateWheel(*event))

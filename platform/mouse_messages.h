@@ -31,6 +31,11 @@ public:
     // WM_MOUSEWHEEL for a vertical turn, the delta kept in the signed 16-bit
     // range; none for an event that does not turn vertically.
     static std::optional<MouseMessage> TranslateWheel(const QWheelEvent &event);
+    // The pointer left the window: the next press starts afresh, however
+    // soon and near the last it comes. The window sees no presses elsewhere,
+    // and a click on another window between two quick clicks at one place
+    // must not make them a double click.
+    void PointerLeft() { haveRelease_ = false; }
 
 private:
     int lastButton_ = 0;

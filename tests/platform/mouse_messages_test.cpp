@@ -67,20 +67,26 @@ TEST(MouseMessages, DoubleClicksComeInTheWindowsOrder)
 // where the pointer went on to (quick clicks at two places) makes no double
 // click of the next press there, and a release that drifted away from its
 // press does not keep a double click at the press's place from being one.
+// A pointer that left the window between the two (a click on a field or a
+// menu, then back to the same place) makes them two clicks.
 TEST(MouseMessages, ADoubleClickIsTwoPressesNearEachOther)
 {
     struct Case {
         QPoint release, secondPress;
+        bool leftBetween;
         UINT second;
     };
     const Case cases[] = {
-        {QPoint(400, 400), QPoint(400, 400), WM_LBUTTONDOWN},
-        {QPoint(300, 300), QPoint(102, 99), WM_LBUTTONDBLCLK},
+        {QPoint(400, 400), QPoint(400, 400), false, WM_LBUTTONDOWN},
+        {QPoint(300, 300), QPoint(102, 99), false, WM_LBUTTONDBLCLK},
+        {QPoint(100, 100), QPoint(100, 100), true, WM_LBUTTONDOWN},
     };
     for (const Case &c : cases) {
         Feed feed;
         feed(QEvent::MouseButtonPress, 1000, QPoint(100, 100));
         feed(QEvent::MouseButtonRelease, 1010, c.release);
+        if (c.leftBetween)
+            feed.translator.PointerLeft();
         feed(QEvent::MouseButtonPress, 1020, c.secondPress);
         feed(QEvent::MouseButtonRelease, 1030, c.secondPress);
         EXPECT_EQ(feed.sent, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, c.second, WM_LBUTTONUP}))
