@@ -9,6 +9,9 @@
 #   modules/                        nothing of control/, editor/
 #   editor/                         nothing of engine/, control/ (it reaches the control by automation),
 #                                   modules/ (what it shares with them lies in platform/)
+#   editor/shell/                   nothing of editor/exchange, tools, main
+#   editor/exchange/                nothing of editor/tools, main
+#   editor/tools/                   nothing of editor/main
 set -uo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
@@ -37,6 +40,9 @@ check engine 'control/|editor/|modules/' "the engine knows nothing of the contro
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"
 check editor 'engine/|control/' "the editor reaches the control only through automation"
 check editor 'modules/' "the editor shares the modules' arithmetic through the platform"
+check editor/shell 'editor/(exchange|tools|main)/' "the shell knows nothing of the exchange, the tools or the main window"
+check editor/exchange 'editor/(tools|main)/' "the exchange knows nothing of the tools or the main window"
+check editor/tools 'editor/main/' "the tools know nothing of the main window that makes them"
 
 if [ $status -ne 0 ]; then
     echo "layer check: includes above run up the floors" >&2

@@ -16,7 +16,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" -DMAP_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" -j"${TSAN_JOBS:-6}" --target test_engine_window test_engine_view_viewrecord test_engine_window_settings test_control \
-  test_editor_shell_main
+  test_editor_main
 # The longest history, so that the earlier access of a report is restored
 # and can be matched against the suppressions.
 export QT_QPA_PLATFORM=offscreen
@@ -33,5 +33,5 @@ for ((run = 1; run <= runs; run++)); do
   "$build/bin/test_control" --gtest_filter='Painting*'
   # The main window's report of its first painted map, whichever order the
   # worker's pass end and the window's paints come in.
-  "$build/bin/test_editor_shell_main" --gtest_filter='*FirstPaint*'
+  "$build/bin/test_editor_main" --gtest_filter='*FirstPaint*'
 done

@@ -4,6 +4,7 @@
 // program links the editor's tool libraries.
 #pragma once
 
+#include "editor/tools/tool_order.h"
 #include "bench/support/bench_editor_map.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/tools/tool_framework.h"
@@ -21,7 +22,7 @@ struct BenchToolMap : BenchEditorMap {
         map->Control().UnitsSet(1, 3);
         map->Control().UnitsSet(2, 3);
         buttons = std::make_unique<TfrmButtons>();
-        mgr = std::make_unique<TToolMgr>(*buttons);
+        mgr = std::make_unique<TToolMgr>(*buttons, ToolCreationOrder());
         mgr->SetMap(map.get());
     }
     ~BenchToolMap()

@@ -16,9 +16,9 @@
 //                             exits with code 1 instead, after its box.
 //   --help                    print the switches and exit.
 // Any other argument is handed to the main window (a map document, "id=...").
-#include "editor/shell/main/first_run.h"
-#include "editor/shell/main/main_form.h"
-#include "editor/shell/main/test_readout.h"
+#include "editor/main/first_run.h"
+#include "editor/main/main_form.h"
+#include "editor/main/test_readout.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/support/numbers.h"
 

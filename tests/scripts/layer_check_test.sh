@@ -21,6 +21,10 @@ cases=(
   "engine/view/projection/j.cpp|modules/tm_math/datum_shift.h"
   "editor/shell/geo/k.cpp|modules/tm_math/datum_shift.h"
   "platform/l.cpp|modules/tm_math/datum_shift.h"
+  "editor/shell/tools/m.cpp|editor/tools/legend_tool.h"
+  "editor/shell/map/n.h|editor/exchange/dxf_writer.h"
+  "editor/exchange/o.cpp|editor/tools/map_cleaner.h"
+  "editor/tools/p.cpp|editor/main/main_form.h"
 )
 for c in "${cases[@]}"; do
   file=${c%%|*} include=${c##*|}

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "editor/shell/documents/map_documents.h"
-#include "editor/shell/main/main_form.h"
+#include "editor/main/main_form.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/global.h"

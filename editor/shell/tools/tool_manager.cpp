@@ -41,9 +41,9 @@ TORVTool *TToolList::Next()
     return Items(cursor_);
 }
 
-TToolMgr::TToolMgr(TfrmButtons &buttons) : buttons_(buttons)
+TToolMgr::TToolMgr(TfrmButtons &buttons, std::span<const TToolEntry> order) : buttons_(buttons)
 {
-    for (const TToolEntry &entry : ToolCreationOrder())
+    for (const TToolEntry &entry : order)
         tools_.Add(entry.Make(*this, entry.Id));
 }
 

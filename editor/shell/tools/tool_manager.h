@@ -40,14 +40,13 @@ struct TToolEntry {
     uint8_t Id;
     std::unique_ptr<TORVTool> (*Make)(TToolMgr &mgr, uint8_t id);
 };
-// The tools every manager creates, in the order they are asked.
-std::span<const TToolEntry> ToolCreationOrder();
 
 // Every map given to the manager must be destroyed before the manager: each
 // of them calls it from its events.
 class TToolMgr {
 public:
-    explicit TToolMgr(TfrmButtons &buttons);
+    // Makes the tools of the order, which is the order they are asked in.
+    TToolMgr(TfrmButtons &buttons, std::span<const TToolEntry> order);
     ~TToolMgr();
     TToolMgr(const TToolMgr &) = delete;
     TToolMgr &operator=(const TToolMgr &) = delete;

@@ -2,7 +2,7 @@
 // registers the control and lists the projection modules, the switch for
 // measuring ends it after the first painted map with its start-up pause on
 // standard output, and a document named on the command line opens.
-#include "editor/shell/main/first_run.h"
+#include "editor/main/first_run.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/reg_link.h"

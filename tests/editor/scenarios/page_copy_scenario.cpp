@@ -5,7 +5,7 @@
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/geometry/clip_box.h"
-#include "editor/shell/main/main_rules.h"
+#include "editor/main/main_rules.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/tpmap.h"
 

@@ -1,11 +1,11 @@
 #include "tests/editor/scenarios/scenario.h"
 
-#include "editor/shell/main/main_rules.h"
+#include "editor/main/main_rules.h"
 
 #include "platform/registry.h"
 
-#include "editor/shell/main/first_run.h"
-#include "editor/shell/main/test_readout.h"
+#include "editor/main/first_run.h"
+#include "editor/main/test_readout.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"

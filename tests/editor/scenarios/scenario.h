@@ -17,7 +17,7 @@
 //   or in a document of its own (RasterDocument), and the rasters of a
 //   saved document read back (SavedRasters).
 //   Start(arguments) starts Velkast with the read-out on (its file is
-//   Dir()/readout.txt; see editor/shell/main/test_readout.h for its lines)
+//   Dir()/readout.txt; see editor/main/test_readout.h for its lines)
 //   and returns once the window is maximised and its first map painted
 //   (or, with waitForMap false, once the read-out is there). Quit() ends it
 //   as a user would; Start may then run it again on the same display.

@@ -3,6 +3,7 @@
 // folder or onto the emulated device and registered there in their order,
 // a short copy that is not registered, the surveyor utility's button, and
 // the dialog's tries against a device that never answers.
+#include "editor/tools/tool_order.h"
 #include "tests/editor/exchange/device_fixture.h"
 #include "tests/editor/exchange/exchange_fixture.h"
 
@@ -88,7 +89,7 @@ protected:
         EmulatedDevice::WriteFile(surveys + "d.txt", "Title=Not a survey\n");
         // The tool is made with the manager, before the folders above were
         // moved: it reads them again here.
-        mgr = std::make_unique<TToolMgr>(Catalogue());
+        mgr = std::make_unique<TToolMgr>(Catalogue(), ToolCreationOrder());
         mgr->SetMap(map.get());
         tab = std::make_unique<TToolTab>();
         tab->resize(260, 700);

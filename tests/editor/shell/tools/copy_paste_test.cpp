@@ -2,6 +2,7 @@
 // Paste Here between maps and within one, with layers matched or made,
 // identifiers and the look of their labels, one undo step each; and the
 // tools that move or copy the selection to the active layer.
+#include "editor/tools/tool_order.h"
 #include "tools_fixture.h"
 
 #include "tests/editor/shell/support/message_hook.h"
@@ -22,7 +23,7 @@ constexpr uint8_t kMoveToLayer = 68, kCopyToLayer = 69;
 
 TEST(CopyPasteWithoutMap, NothingIsEnabledAndNothingHappens)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     for (uint8_t id :
          {kCut, kCopyObjects, kCopy, kPaste, kPasteHere, kPasteToNew, kMoveToLayer, kCopyToLayer}) {
         EXPECT_FALSE(mgr.GetState(id)) << int(id);

@@ -1,5 +1,6 @@
 // The map-command tool through the tool manager: which ids are enabled,
 // what a click sends to the control and which buttons stay down.
+#include "editor/tools/tool_order.h"
 #include "tools_fixture.h"
 
 #include <set>
@@ -35,7 +36,7 @@ std::string StateDifferences(TToolMgr &mgr, const std::set<int> &enabled)
 
 TEST(KrtToolWithoutMap, EnablesNothingWhateverTheClipboardHolds)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     SetClipboardBitmap(false);
     EXPECT_EQ(StateDifferences(mgr, {}), "");
     SetClipboardBitmap(true);
@@ -45,7 +46,7 @@ TEST(KrtToolWithoutMap, EnablesNothingWhateverTheClipboardHolds)
 
 TEST(KrtToolWithoutMap, ClaimsEveryIdFrom166ButNoneBelow)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     TORVTool &krt = *mgr.Tools().Items(0);
     for (int id = 0; id <= 255; ++id) {
         bool owned = false;
@@ -59,7 +60,7 @@ TEST(KrtToolWithoutMap, ClaimsEveryIdFrom166ButNoneBelow)
 
 TEST(ToolManager, IdZeroAndIdsWithoutAToolAreDisabledAndNotHandled)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     // Every id below the control's range that has no catalogue entry and is
     // no tool's own id (a tab such as the second tree survey's is opened by
     // its id from the preset tabs, not from a button).
@@ -127,7 +128,7 @@ TEST_P(KrtToolTest, ClickSendsTheIdsCommandToTheMap)
 
 TEST_P(KrtToolTest, WithoutAMapNothingIsSent)
 {
-    TToolMgr unbound(Catalogue()); // never given the map
+    TToolMgr unbound(Catalogue(), ToolCreationOrder()); // never given the map
     EventLog log;
     log.HearAll(*map);
     EXPECT_TRUE(unbound.ToolClick(nullptr, 170)) << "still the map tool's id";

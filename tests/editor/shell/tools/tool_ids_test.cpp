@@ -1,6 +1,7 @@
 // The pure mappings of the tool framework: tool ids to control commands,
 // centi-units to and from text, undo operation codes to captions, and the
 // fixed creation order of the tools.
+#include "editor/tools/tool_order.h"
 #include "tools_fixture.h"
 
 #include <set>
@@ -146,7 +147,7 @@ TEST(UndoRedoList, HoldsEachCodeOnce)
 
 TEST(ToolCreationOrder, StartsWithTheMapCommandsThenUndoAndRedo)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     ASSERT_GE(mgr.Tools().Count(), 3);
     EXPECT_NE(dynamic_cast<TKRTTool *>(mgr.Tools().Items(0)), nullptr);
     EXPECT_EQ(mgr.Tools().Items(0)->Id(), 0);
@@ -163,7 +164,7 @@ TEST(ToolCreationOrder, StartsWithTheMapCommandsThenUndoAndRedo)
 
 TEST(ToolList, WalksWithItsCursorAndAnswersNullOutside)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     TToolList &list = mgr.Tools();
     std::vector<TORVTool *> walked;
     for (TORVTool *t = list.First(); t; t = list.Next())

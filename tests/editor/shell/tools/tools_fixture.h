@@ -3,6 +3,7 @@
 // and a tool with a tab of its own.
 #pragma once
 
+#include "editor/tools/tool_order.h"
 #include "tests/editor/shell/map/map_fixture.h"
 
 #include "editor/shell/catalogue/tool_catalogue.h"
@@ -116,7 +117,7 @@ protected:
         MapTest::SetUp();
         if (IsSkipped())
             return;
-        mgr = std::make_unique<TToolMgr>(Catalogue());
+        mgr = std::make_unique<TToolMgr>(Catalogue(), ToolCreationOrder());
         mgr->SetMap(map.get());
     }
     void TearDown() override

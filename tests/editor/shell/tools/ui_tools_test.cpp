@@ -1,5 +1,6 @@
 // Tools with a tab of their own: attaching tabs, activation, refreshes, the
 // enabled state of their buttons, tool-tab buttons and the layout aid.
+#include "editor/tools/tool_order.h"
 #include "tools_fixture.h"
 
 #include "tests/editor/shell/support/message_hook.h"
@@ -12,7 +13,7 @@ namespace {
 
 // A manager with two tools with tabs (ids 75 and 86) after its own tools.
 struct UIManager {
-    UIManager() : mgr(Catalogue())
+    UIManager() : mgr(Catalogue(), ToolCreationOrder())
     {
         auto a = std::make_unique<RecordingUITool>(mgr, 75);
         auto b = std::make_unique<RecordingUITool>(mgr, 86);

@@ -1,5 +1,6 @@
 // The Undo and Redo tools: the Edit menu's captions from the control's
 // reports, the enabled state that follows them, and the commands they send.
+#include "editor/tools/tool_order.h"
 #include "tools_fixture.h"
 
 #include "editor/shell/layers/layer_model.h"
@@ -22,7 +23,7 @@ struct MenuItems {
 
 TEST(UndoRedoTools, WithoutAMenuItemTheyStayDisabledAndCaptionNothing)
 {
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     auto *undo = dynamic_cast<TUndoTool *>(mgr.FindTool(50));
     ASSERT_NE(undo, nullptr);
     undo->SetCaption(100);
@@ -58,7 +59,7 @@ TEST(UndoRedoTools, EachStepOfTheEditorIsNamedByItsOwnCaption)
         {261, "Change Layer"},    {999, "GML Import"},
         {36, "Last Action (36)"}, {1000, "Last Action (1000)"},
     };
-    TToolMgr mgr(Catalogue());
+    TToolMgr mgr(Catalogue(), ToolCreationOrder());
     MenuItems items(mgr);
     auto *undo = dynamic_cast<TUndoTool *>(mgr.FindTool(50));
     auto *redo = dynamic_cast<TRedoTool *>(mgr.FindTool(51));

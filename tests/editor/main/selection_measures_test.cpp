@@ -3,7 +3,7 @@
 // hectares, and the figures follow the selection through delete, undo,
 // redo, a change of tab, and saving and opening the document again.
 #include "editor/shell/documents/map_documents.h"
-#include "editor/shell/main/main_form.h"
+#include "editor/main/main_form.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"

@@ -1,6 +1,7 @@
 // The main window's frame, start-up, status bar, units, caption, closing
 // and the map document host.
-#include "editor/shell/main/main_form.h"
+#include "editor/tools/tool_order.h"
+#include "editor/main/main_form.h"
 
 #include "editor/shell/catalogue/shortcuts.h"
 #include "editor/shell/catalogue/tool_button.h"
@@ -8,7 +9,7 @@
 #include "editor/shell/catalogue/tool_panels.h"
 #include "editor/shell/geo/cartesian.h"
 #include "editor/shell/geo/geo_lib.h"
-#include "editor/shell/main/main_rules.h"
+#include "editor/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/dialogs/options.h"
 #include "editor/shell/dialogs/small_dialogs.h"
@@ -22,7 +23,7 @@
 #include "editor/exchange/parcel_forms.h"
 #include "editor/exchange/raster_forms.h"
 #include "editor/exchange/shp_forms.h"
-#include "editor/shell/main/install_checks.h"
+#include "editor/main/install_checks.h"
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
@@ -240,7 +241,7 @@ void TfrmMain::FormCreate()
     Global().TraceText("File Version = " + ProgramVersion());
 
     // 11. The tool manager with every tool, over the catalogue form.
-    toolMgr_ = std::make_unique<TToolMgr>(*buttons_);
+    toolMgr_ = std::make_unique<TToolMgr>(*buttons_, ToolCreationOrder());
     documents_ = std::make_unique<TMapDocuments>(*this, *mapPages_, this);
     connect(mapPages_, &QTabWidget::currentChanged, this, [this](int) {
         if (documents_)

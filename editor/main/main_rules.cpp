@@ -1,4 +1,4 @@
-#include "editor/shell/main/main_rules.h"
+#include "editor/main/main_rules.h"
 
 #include "editor/shell/support/numbers.h"
 

@@ -1,8 +1,8 @@
-#include "editor/shell/main/test_readout.h"
+#include "editor/main/test_readout.h"
 
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/documents/map_documents.h"
-#include "editor/shell/main/main_form.h"
+#include "editor/main/main_form.h"
 #include "editor/shell/layers/layer_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "platform/text_codec.h"

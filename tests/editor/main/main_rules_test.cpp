@@ -1,6 +1,6 @@
 // The main window's rules that need no window: command line, settings
 // upgrade, status texts, unit codes, enable rules, tab order and keypad.
-#include "editor/shell/main/main_rules.h"
+#include "editor/main/main_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // What the editor makes sure of at every start: the control's class is
 // registered from its library, and the engine lists the projection modules.
-#include "editor/shell/main/first_run.h"
+#include "editor/main/first_run.h"
 
 #include "editor/shell/support/reg_link.h"
 #include "tests/editor/fake_control/fake_control_ids.h"

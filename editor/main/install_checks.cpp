@@ -1,4 +1,4 @@
-#include "editor/shell/main/install_checks.h"
+#include "editor/main/install_checks.h"
 
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"

@@ -1,13 +1,13 @@
 // The dispatch of tool ids from buttons, menu items and shortcuts, the
 // enabled states, the tool tabs, the keyboard, and the main window's own
 // commands: files, import and export, maintenance and launchers.
-#include "editor/shell/main/main_form.h"
+#include "editor/main/main_form.h"
 
 #include "editor/exchange/exchange_forms.h"
 #include "editor/shell/catalogue/shortcuts.h"
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/catalogue/tool_catalogue.h"
-#include "editor/shell/main/main_rules.h"
+#include "editor/main/main_rules.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/dialogs/options.h"
 #include "editor/shell/dialogs/small_dialogs.h"

@@ -1,4 +1,4 @@
-#include "editor/shell/main/first_run.h"
+#include "editor/main/first_run.h"
 
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/reg_link.h"

@@ -1,7 +1,7 @@
-// The order in which the tool manager creates its tools, which is the order
-// in which they are asked for a click or an enable state: the first tool
-// that owns an id answers for it. Each tool takes its fixed place; a new
-// tool is one line at its place.
+// Each tool takes its fixed place in the creation order; a new tool is one
+// line at its place.
+#include "editor/tools/tool_order.h"
+
 #include "editor/tools/grid_web_tools.h"
 #include "editor/tools/skerrow_tool.h"
 #include "editor/shell/tools/copy_paste_tool.h"
