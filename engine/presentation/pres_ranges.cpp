@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_ranges.h"
 
+#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -115,6 +116,33 @@ OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, 
         InsertLayerRef(kernel, p, layer);
     (void)window;
     return p;
+}
+
+// Whether the window's "Pres_Layer" exists and is visible. The layer is
+// found by its name, a walk over the layers that compares names; a display
+// pass asks for every object it draws, so the answer is kept for the rest
+// of the pass (nothing changes the map while a pass runs).
+bool rangesLayerShown(OBJectKernel *kernel, HWND window)
+{
+    thread_local struct {
+        uint64_t pass;
+        OBJectKernel *kernel;
+        HWND window;
+        bool shown;
+    } kept{};
+    const uint64_t pass = DisplayPassSerial();
+    if (pass && kept.pass == pass && kept.kernel == kernel && kept.window == window)
+        return kept.shown;
+    bool shown = false;
+    if (GetWndRes(window))
+        if (const OBJHANDLE layer = presLayer(window)) {
+            Layer l;
+            std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
+            shown = l.visible != 0;
+        }
+    if (pass)
+        kept = {pass, kernel, window, shown};
+    return shown;
 }
 
 void invalidateLegend(HWND window, OBJHANDLE legend)
@@ -333,20 +361,13 @@ int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *re
     // layer is looked for by its name.
     RangesPresentData d{};
     bool found = false;
-    for (OBJHANDLE p : PresReferenced(kernel, object, REF_PRES_OBJECT))
+    int32_t pos = -1;
+    while (const OBJHANDLE p = GetReference(kernel, object, REF_PRES_OBJECT, &pos))
         if (IsOBJectInDocument(kernel, p) && RangesPresentRead(kernel, p, &d))
             found = true; // the last one counts
     if (!found)
         return 0;
-    const HWND window = GetOBJectWnd(kernel, object);
-    if (!GetWndRes(window))
-        return 0;
-    const OBJHANDLE layer = presLayer(window);
-    if (!layer)
-        return 0;
-    Layer l;
-    std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
-    if (!l.visible)
+    if (!rangesLayerShown(kernel, GetOBJectWnd(kernel, object)))
         return 0;
     switch (GetOBJectClassID(kernel, object)) {
     case CLASS_POLYGON:
