@@ -311,6 +311,30 @@ TEST_F(KindsGolden, SymbolsAndTexts)
     f.colour = RGB(0, 200, 0);
     TextsColumnFontWrite(rec.kernel, C_GetNth(rec.kernel, lastTexts, 0), f);
     EXPECT_GT(count(paint(), texts.back(), green), 5);
+    // A block drawn where it was drawn keeps its stored rectangle; one whose
+    // stored rectangle grew gets the drawn one back on the next
+    // pass, and the other blocks keep theirs.
+    std::vector<OBJHANDLE> all = PresReferenced(rec.kernel, symbols, REF_PRES_RESULT);
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    std::vector<PresentRecord> drawn(all.size());
+    for (size_t k = 0; k < all.size(); ++k)
+        ASSERT_TRUE(PresentRead(rec.kernel, all[k], &drawn[k]));
+    for (size_t moved = 0; moved < all.size(); ++moved) {
+        SCOPED_TRACE(moved);
+        PresentRecord r = drawn[moved];
+        r.bound[0] -= M;
+        r.bound[1] -= M;
+        r.bound[2] += M;
+        r.bound[3] += M;
+        ASSERT_TRUE(PresentWrite(rec.kernel, all[moved], r));
+        paint();
+        for (size_t k = 0; k < all.size(); ++k) {
+            ASSERT_TRUE(PresentRead(rec.kernel, all[k], &r));
+            EXPECT_EQ(std::vector<int32_t>(r.bound, r.bound + 4),
+                      std::vector<int32_t>(drawn[k].bound, drawn[k].bound + 4))
+                << k;
+        }
+    }
 }
 
 // Dots of several pixels: each a square of that size about a place the
