@@ -1,6 +1,5 @@
 #include "engine/presentation/pres_dots.h"
 
-#include "engine/editing/display_pass.h"
 #include "engine/editing/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
@@ -15,6 +14,7 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_kind_rows.h"
+#include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -149,19 +150,10 @@ std::vector<MAP_COORDPT> &dotWorldBatch()
 // asked for every polygon drawn, kept for the rest of a display pass.
 bool dotsLayerShown(OBJectKernel *kernel, OBJHANDLE layer)
 {
-    thread_local struct {
-        uint64_t pass;
-        OBJectKernel *kernel;
-        OBJHANDLE layer;
-        bool shown;
-    } kept{};
-    const uint64_t pass = DisplayPassSerial();
-    if (pass && kept.pass == pass && kept.kernel == kernel && kept.layer == layer)
-        return kept.shown;
-    const bool shown = layer && SendOBJectMessage(kernel, 0, layer, 0, GRM_GETVISIBLE, 0, 0);
-    if (pass)
-        kept = {pass, kernel, layer, shown};
-    return shown;
+    thread_local PresPassKept<std::pair<OBJectKernel *, OBJHANDLE>, bool> kept;
+    return kept.Get({kernel, layer}, [&] {
+        return layer && SendOBJectMessage(kernel, 0, layer, 0, GRM_GETVISIBLE, 0, 0) != 0;
+    });
 }
 
 double ringArea(const MAP_COORDPT *points, int32_t count)

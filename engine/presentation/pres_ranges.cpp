@@ -1,6 +1,5 @@
 #include "engine/presentation/pres_ranges.h"
 
-#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -13,6 +12,7 @@
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_intervals.h"
 #include "engine/window/window_layers.h"
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -124,25 +125,17 @@ OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, 
 // of the pass (nothing changes the map while a pass runs).
 bool rangesLayerShown(OBJectKernel *kernel, HWND window)
 {
-    thread_local struct {
-        uint64_t pass;
-        OBJectKernel *kernel;
-        HWND window;
-        bool shown;
-    } kept{};
-    const uint64_t pass = DisplayPassSerial();
-    if (pass && kept.pass == pass && kept.kernel == kernel && kept.window == window)
-        return kept.shown;
-    bool shown = false;
-    if (GetWndRes(window))
-        if (const OBJHANDLE layer = presLayer(window)) {
-            Layer l;
-            std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
-            shown = l.visible != 0;
-        }
-    if (pass)
-        kept = {pass, kernel, window, shown};
-    return shown;
+    thread_local PresPassKept<std::pair<OBJectKernel *, HWND>, bool> kept;
+    return kept.Get({kernel, window}, [&] {
+        if (!GetWndRes(window))
+            return false;
+        const OBJHANDLE layer = presLayer(window);
+        if (!layer)
+            return false;
+        Layer l;
+        std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
+        return l.visible != 0;
+    });
 }
 
 void invalidateLegend(HWND window, OBJHANDLE legend)
