@@ -14,6 +14,7 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_kind_rows.h"
+#include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -130,13 +132,28 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
     }
 }
 
-// The pixel dots of one drawing, set in batches of at most this many; one
-// buffer per drawing thread.
+// The dots of one drawing, taken to the window and drawn in batches of at
+// most this many; one pair of buffers per drawing thread.
 constexpr size_t kDotBatch = 4096;
 std::vector<POINT> &dotBatch()
 {
     thread_local std::vector<POINT> batch;
     return batch;
+}
+std::vector<MAP_COORDPT> &dotWorldBatch()
+{
+    thread_local std::vector<MAP_COORDPT> batch;
+    return batch;
+}
+
+// Whether the layer (of a dots presentation object) is there and visible:
+// asked for every polygon drawn, kept for the rest of a display pass.
+bool dotsLayerShown(OBJectKernel *kernel, OBJHANDLE layer)
+{
+    thread_local PresPassKept<std::pair<OBJectKernel *, OBJHANDLE>, bool> kept;
+    return kept.Get({kernel, layer}, [&] {
+        return layer && SendOBJectMessage(kernel, 0, layer, 0, GRM_GETVISIBLE, 0, 0) != 0;
+    });
 }
 
 double ringArea(const MAP_COORDPT *points, int32_t count)
@@ -175,9 +192,12 @@ int64_t DotDensityCount(double value, double valuePerDot, double share, int64_t 
     return std::min(PresTruncClamped(n * share + 0.5, 0, INT64_MAX), cap);
 }
 
-int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(const MAP_COORDPT &)> &inside,
-                          const std::function<void(const MAP_COORDPT &)> &dot,
-                          const std::function<bool()> &stop)
+namespace {
+
+// DotDensityScatter with the three calls inlined: a drawing places
+// thousands of dots, each asked inside and drawn.
+template <typename Inside, typename Dot, typename Stop>
+int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop &&stop)
 {
     const MAP_COORDRECT &r = scatter.placement;
     if (scatter.count <= 0 || r.x2 < r.x1 || r.y2 < r.y1)
@@ -190,14 +210,16 @@ int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(co
     bool gridDone = scatter.random;
     int64_t drawn = 0, misses = 0, candidates = 0;
     while (drawn < scatter.count && misses < kDotMaxMisses) {
-        if ((++candidates & 0xFF) == 0 && stop && stop())
+        if ((++candidates & 0xFF) == 0 && stop())
             break;
         MAP_COORDPT p;
         if (gridDone) {
             const int rx = random.Next();
             const int ry = random.Next();
-            p.x = toCoordinate(std::trunc(rx / double(kDotRandomMax) * width) + r.x1);
-            p.y = toCoordinate(std::trunc(ry / double(kDotRandomMax) * height) + r.y1);
+            // The fractions of the width and height lie in [0, 2^33]: the
+            // conversion truncates as std::trunc does, without its call.
+            p.x = toCoordinate(double(int64_t(rx / double(kDotRandomMax) * width)) + r.x1);
+            p.y = toCoordinate(double(int64_t(ry / double(kDotRandomMax) * height)) + r.y1);
         } else {
             if (r.x2 < cx) {
                 cy += step;
@@ -222,6 +244,15 @@ int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(co
     return drawn;
 }
 
+} // namespace
+
+int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(const MAP_COORDPT &)> &inside,
+                          const std::function<void(const MAP_COORDPT &)> &dot,
+                          const std::function<bool()> &stop)
+{
+    return scatterDots(scatter, inside, dot, [&stop] { return stop && stop(); });
+}
+
 extern "C" {
 
 void DotDensityDefault(HWND window, OBJHANDLE descr)
@@ -244,13 +275,13 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
     bool prepared = false;
     MAP_COORDRECT world{}, placement{};
     double area = 0, share = 0;
-    for (OBJHANDLE present : PresReferenced(kernel, polygon, REF_PRES_OBJECT)) {
+    int32_t pos = -1;
+    while (const OBJHANDLE present = GetReference(kernel, polygon, REF_PRES_OBJECT, &pos)) {
         PresentRecord r;
         if (!PresentRead(kernel, present, &r) || r.type != PRES_DOTS)
             continue;
         // Its layer, "Pres_Layer", must be there and visible.
-        const OBJHANDLE layer = GetOBJectLayer(kernel, present);
-        if (!layer || !SendOBJectMessage(kernel, 0, layer, 0, GRM_GETVISIBLE, 0, 0))
+        if (!dotsLayerShown(kernel, GetOBJectLayer(kernel, present)))
             return;
         if (!prepared) {
             prepared = true;
@@ -279,10 +310,20 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
             }
         }
         double value = 0;
-        DotDensityBlock block;
         const OBJHANDLE descr = GetPresFromPresent(kernel, present);
-        if (!readValue(kernel, present, &value) || !PresBlockRead(kernel, descr, PRES_DOTS, &block))
+        // The descriptor's block, kept for the rest of a display pass.
+        thread_local struct {
+            PresPassKey key;
+            bool read = false;
+            DotDensityBlock block{};
+        } look;
+        if (look.key.Stale(window, descr)) {
+            look.read = PresBlockRead(kernel, descr, PRES_DOTS, &look.block);
+            look.key.Keep(window, descr);
+        }
+        if (!readValue(kernel, present, &value) || !look.read)
             continue;
+        const DotDensityBlock &block = look.block;
         // At most one dot per pixel of the placement rectangle.
         const double pixelsWide = (double(placement.x2) - placement.x1) * view->scale + 1;
         const double pixelsHigh = (double(placement.y2) - placement.y1) * view->scale + 1;
@@ -311,33 +352,39 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
         const HGDIOBJ oldBrush = pixels ? 0 : SelectObject(dc, brush);
         const HGDIOBJ oldPen = pixels ? 0 : SelectObject(dc, pen);
         const HANDLE stopEvent = rec->stopEvent;
-        // Single pixels are gathered and set together.
+        // The dots are gathered in world coordinates and taken to the
+        // window together: single pixels are set together, larger dots
+        // drawn in the order they were placed.
+        std::vector<MAP_COORDPT> &placed = dotWorldBatch();
         std::vector<POINT> &batch = dotBatch();
-        batch.clear();
-        DotDensityScatter(
+        placed.clear();
+        const auto flush = [&] {
+            if (placed.empty())
+                return;
+            batch.resize(placed.size());
+            PM_WorldToWindow(view, placed.data(), batch.data(), int32_t(placed.size()));
+            placed.clear();
+            if (pixels) {
+                SetPixels(dc, batch.data(), int(batch.size()), block.colour);
+                return;
+            }
+            for (const POINT &at : batch)
+                Rectangle(dc, PresClampCoord(int64_t(at.x) - w / 2), PresClampCoord(int64_t(at.y) - h / 2),
+                          PresClampCoord(int64_t(at.x) + (w + 1) / 2),
+                          PresClampCoord(int64_t(at.y) + (h + 1) / 2));
+        };
+        scatterDots(
             scatter,
             [points, count](const MAP_COORDPT &p) {
                 return PointRingContainsPoint(points, uint32_t(count), &p) != 0;
             },
             [&](const MAP_COORDPT &p) {
-                POINT at{};
-                PM_WorldToWindow(view, &p, &at, 1);
-                if (pixels) {
-                    batch.push_back(at);
-                    if (batch.size() >= kDotBatch) {
-                        SetPixels(dc, batch.data(), int(batch.size()), block.colour);
-                        batch.clear();
-                    }
-                } else {
-                    Rectangle(dc, PresClampCoord(int64_t(at.x) - w / 2),
-                              PresClampCoord(int64_t(at.y) - h / 2),
-                              PresClampCoord(int64_t(at.x) + (w + 1) / 2),
-                              PresClampCoord(int64_t(at.y) + (h + 1) / 2));
-                }
+                placed.push_back(p);
+                if (placed.size() >= kDotBatch)
+                    flush();
             },
             [stopEvent] { return stopEvent && WaitForSingleObject(stopEvent, 0) != WAIT_TIMEOUT; });
-        if (!batch.empty())
-            SetPixels(dc, batch.data(), int(batch.size()), block.colour);
+        flush();
         if (!pixels) {
             SelectObject(dc, oldPen);
             SelectObject(dc, oldBrush);

@@ -143,6 +143,14 @@ void PresStoreBound(HWND window, OBJHANDLE present, const MAP_COORDRECT &bound)
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return;
+    // A block drawn where it was drawn before keeps its rectangle (most
+    // blocks of a redraw): nothing to store. A store queued from the
+    // drawing thread runs before the window thread takes the input that
+    // could move the view back, so the rectangle read here is not older.
+    PresentRecord stored;
+    if (PresentRead(kernel, present, &stored) && stored.bound[0] == bound.x1 && stored.bound[1] == bound.y1 &&
+        stored.bound[2] == bound.x2 && stored.bound[3] == bound.y2)
+        return;
     RunOnWindowThread(window, [window, kernel, present, bound] {
         const _WNDRES *now = GetWndRes(window);
         if (!now || now->kernel != kernel || IsOBJectDeleted(kernel, present) ||

@@ -12,6 +12,7 @@
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_intervals.h"
 #include "engine/window/window_layers.h"
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -115,6 +117,25 @@ OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, 
         InsertLayerRef(kernel, p, layer);
     (void)window;
     return p;
+}
+
+// Whether the window's "Pres_Layer" exists and is visible. The layer is
+// found by its name, a walk over the layers that compares names; a display
+// pass asks for every object it draws, so the answer is kept for the rest
+// of the pass (nothing changes the map while a pass runs).
+bool rangesLayerShown(OBJectKernel *kernel, HWND window)
+{
+    thread_local PresPassKept<std::pair<OBJectKernel *, HWND>, bool> kept;
+    return kept.Get({kernel, window}, [&] {
+        if (!GetWndRes(window))
+            return false;
+        const OBJHANDLE layer = presLayer(window);
+        if (!layer)
+            return false;
+        Layer l;
+        std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
+        return l.visible != 0;
+    });
 }
 
 void invalidateLegend(HWND window, OBJHANDLE legend)
@@ -333,20 +354,13 @@ int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *re
     // layer is looked for by its name.
     RangesPresentData d{};
     bool found = false;
-    for (OBJHANDLE p : PresReferenced(kernel, object, REF_PRES_OBJECT))
+    int32_t pos = -1;
+    while (const OBJHANDLE p = GetReference(kernel, object, REF_PRES_OBJECT, &pos))
         if (IsOBJectInDocument(kernel, p) && RangesPresentRead(kernel, p, &d))
             found = true; // the last one counts
     if (!found)
         return 0;
-    const HWND window = GetOBJectWnd(kernel, object);
-    if (!GetWndRes(window))
-        return 0;
-    const OBJHANDLE layer = presLayer(window);
-    if (!layer)
-        return 0;
-    Layer l;
-    std::memcpy(&l, OBJectLock(kernel, layer), sizeof l);
-    if (!l.visible)
+    if (!rangesLayerShown(kernel, GetOBJectWnd(kernel, object)))
         return 0;
     switch (GetOBJectClassID(kernel, object)) {
     case CLASS_POLYGON:

@@ -1,6 +1,5 @@
 #include "engine/presentation/pres_records.h"
 
-#include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -14,6 +13,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -398,19 +399,9 @@ int32_t C_Count(OBJectKernel *kernel, OBJHANDLE descr)
     // The count walks every reference of the descriptor, its presentation
     // objects' too; a display pass asks for it once per object drawn, so
     // the last answer is kept while the pass runs.
-    thread_local struct {
-        uint64_t pass;
-        OBJectKernel *kernel;
-        OBJHANDLE descr;
-        int32_t count;
-    } kept{};
-    const uint64_t pass = DisplayPassSerial();
-    if (pass && kept.pass == pass && kept.kernel == kernel && kept.descr == descr)
-        return kept.count;
-    const int32_t count = int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_COLUMN));
-    if (pass)
-        kept = {pass, kernel, descr, count};
-    return count;
+    thread_local PresPassKept<std::pair<OBJectKernel *, OBJHANDLE>, int32_t> kept;
+    return kept.Get({kernel, descr},
+                    [&] { return int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_COLUMN)); });
 }
 
 OBJHANDLE C_GetNth(OBJectKernel *kernel, OBJHANDLE descr, int32_t n)

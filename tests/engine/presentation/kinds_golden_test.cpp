@@ -9,6 +9,7 @@
 // To rewrite the images after an intended change of the drawing, run the
 // test with MAP_UPDATE_GOLDENS=1 in the environment and review the new
 // PNGs before committing them.
+#include "engine/editing/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/identifiers.h"
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -309,6 +311,81 @@ TEST_F(KindsGolden, SymbolsAndTexts)
     f.colour = RGB(0, 200, 0);
     TextsColumnFontWrite(rec.kernel, C_GetNth(rec.kernel, lastTexts, 0), f);
     EXPECT_GT(count(paint(), texts.back(), green), 5);
+    // A block drawn where it was drawn keeps its stored rectangle; one whose
+    // stored rectangle grew gets the drawn one back on the next
+    // pass, and the other blocks keep theirs.
+    std::vector<OBJHANDLE> all = PresReferenced(rec.kernel, symbols, REF_PRES_RESULT);
+    all.insert(all.end(), blocks.begin(), blocks.end());
+    std::vector<PresentRecord> drawn(all.size());
+    for (size_t k = 0; k < all.size(); ++k)
+        ASSERT_TRUE(PresentRead(rec.kernel, all[k], &drawn[k]));
+    for (size_t moved = 0; moved < all.size(); ++moved) {
+        SCOPED_TRACE(moved);
+        PresentRecord r = drawn[moved];
+        r.bound[0] -= M;
+        r.bound[1] -= M;
+        r.bound[2] += M;
+        r.bound[3] += M;
+        ASSERT_TRUE(PresentWrite(rec.kernel, all[moved], r));
+        paint();
+        for (size_t k = 0; k < all.size(); ++k) {
+            ASSERT_TRUE(PresentRead(rec.kernel, all[k], &r));
+            EXPECT_EQ(std::vector<int32_t>(r.bound, r.bound + 4),
+                      std::vector<int32_t>(drawn[k].bound, drawn[k].bound + 4))
+                << k;
+        }
+    }
+}
+
+// Dots of several pixels: each a square of that size about a place the
+// scatter gives, in the window as each place alone is taken there; random
+// and regular places, a pixel and larger squares.
+TEST_F(KindsGolden, DotsAreTheScatteredPlacesEachDrawnAsASquare)
+{
+    const std::vector<MAP_COORDPT> ring = {{20, 20}, {100, 20}, {100, 100}, {20, 100}};
+    polygon(ring, "SQ");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("SQ\t30\r\n"));
+    const OBJHANDLE d = descr(PRES_DOTS, {1});
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    for (const int size : {1, 3, 4})
+        for (const bool random : {true, false}) {
+            SCOPED_TRACE(std::to_string(size) + (random ? " random" : " regular"));
+            DotDensityBlock b;
+            ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+            b.colour = kDots;
+            b.valuePerDot = 1;
+            b.dotSize = uint16_t(size);
+            b.flags = random ? DOTS_RANDOM : 0;
+            ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
+            const QImage image = paint();
+            DotScatter scatter;
+            scatter.placement = MAP_COORDRECT{20, 20, 100, 100};
+            scatter.area = 80.0 * 80.0;
+            scatter.count = 30;
+            scatter.random = random;
+            scatter.seed = uint32_t(d);
+            std::set<std::pair<int, int>> want;
+            const int64_t placed = DotDensityScatter(
+                scatter,
+                [&](const MAP_COORDPT &p) { return PointRingContainsPoint(ring.data(), 4, &p) != 0; },
+                [&](const MAP_COORDPT &p) {
+                    POINT at{};
+                    PM_WorldToWindow(rec.displayView, &p, &at, 1);
+                    for (int y = at.y - size / 2; y < at.y + (size + 1) / 2; ++y)
+                        for (int x = at.x - size / 2; x < at.x + (size + 1) / 2; ++x)
+                            want.emplace(x, y);
+                },
+                nullptr);
+            EXPECT_EQ(placed, 30);
+            std::set<std::pair<int, int>> drawn;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (image.pixel(x, y) == qRgb(GetRValue(kDots), GetGValue(kDots), GetBValue(kDots)))
+                        drawn.emplace(x, y);
+            EXPECT_GT(drawn.size(), size_t(20 * size * size));
+            EXPECT_EQ(drawn, want);
+        }
 }
 
 } // namespace

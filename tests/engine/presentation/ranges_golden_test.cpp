@@ -8,7 +8,9 @@
 // PNG before committing it.
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/module_startup.h"
+#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/range_sets.h"
@@ -32,6 +34,7 @@
 #include <QImage>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -127,6 +130,64 @@ TEST_F(RangesGolden, ClassesDrawInTheirColours)
     const int textY = at(0, 20).y();
     ExpectGoldenImage(image, std::string(MAP_TEST_DATA_DIR) + "/display/golden_ranges.png",
                       {QRect(QPoint(0, textY - 3), QPoint(99, textY + 23))});
+}
+
+// The painters ask for every polygon whether "Pres_Layer" is there and
+// shown; a pass keeps the answer, and the next pass must see the layer
+// hidden, shown, renamed or named again in between. A value on the bound
+// between two classes takes the lower one in every pass.
+TEST_F(RangesGolden, ClassesFollowTheLayerFromPassToPass)
+{
+    square(10, 60, "LOW");
+    square(60, 60, "BOUND");
+    square(110, 60, "HIGH");
+    const QPoint centres[3] = {at(30, 80), at(80, 80), at(130, 80)};
+    // The polygons as drawn without the presentation.
+    const QImage bare = PaintWholeWindow(rec, W, H);
+    QRgb plain[3];
+    for (int k = 0; k < 3; ++k)
+        plain[k] = bare.pixel(centres[k]);
+    for (const QRgb p : plain)
+        ASSERT_TRUE(p != rgbOf(kRed) && p != rgbOf(kBlue));
+
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("LOW\t3\r\nBOUND\t10\r\nHIGH\t15\r\n"));
+    const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_RANGES, "bounds");
+    FillPresCol(rec.kernel, CreatePresCol(rec.kernel, d), 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+    RangeHeader h{};
+    h.to = 20;
+    ASSERT_TRUE(RangeBlockWrite(rec.kernel, d, h,
+                                {{0, 10, kRed, kHatchSolid, {}, 0}, {10, 20, kBlue, kHatchSolid, {}, 0}}));
+    ASSERT_EQ(MakePresentation(window, d), 3);
+    const OBJHANDLE layer = FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+    ASSERT_NE(layer, 0u);
+    const auto change = [&](const char *name, uint8_t visible) {
+        Layer l;
+        std::memcpy(&l, OBJectLock(rec.kernel, layer), sizeof l);
+        std::memset(l.name, 0, sizeof l.name);
+        std::strcpy(l.name, name);
+        l.visible = visible;
+        std::memcpy(OBJectLock(rec.kernel, layer), &l, sizeof l);
+    };
+    const struct {
+        const char *step, *name;
+        uint8_t visible;
+        bool classes;
+    } steps[] = {
+        {"as made", kPresLayerName, 1, true},     {"hidden", kPresLayerName, 0, false},
+        {"shown", kPresLayerName, 1, true},       {"renamed", "Other", 1, false},
+        {"named again", kPresLayerName, 1, true}, {"hidden and renamed", "Other", 0, false},
+        {"both again", kPresLayerName, 1, true},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        change(s.name, s.visible);
+        const QImage image = PaintWholeWindow(rec, W, H);
+        const QRgb want[3] = {s.classes ? rgbOf(kRed) : plain[0], s.classes ? rgbOf(kRed) : plain[1],
+                              s.classes ? rgbOf(kBlue) : plain[2]};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(image.pixel(centres[k]), want[k]) << k;
+    }
 }
 
 } // namespace
