@@ -285,7 +285,7 @@ TEST(Transforms, WindowRoundingAndClampingAtTheEdges)
             ScopedView v;
             v->scale = scale;
             v->clipFlag = 0;
-            v->worldRect = {left, 0, 0, -left / 2};
+            v->worldRect = {left, 0, 0, -(left / 2)};
             for (size_t n = 0; n <= points.size(); ++n) {
                 std::vector<POINT> out(n + 1, POINT{-99, -99});
                 ASSERT_EQ(PM_WorldToWindow(v.get(), points.data(), out.data(), int32_t(n)), int32_t(n));
@@ -298,7 +298,7 @@ TEST(Transforms, WindowRoundingAndClampingAtTheEdges)
                           int32_t(n));
                 for (size_t i = 0; i < n; ++i) {
                     const int32_t x = StatedWindowCoordinate(int64_t(points[i].x) - left, scale),
-                                  y = StatedWindowCoordinate(int64_t(-left / 2) - points[i].y, scale);
+                                  y = StatedWindowCoordinate(-int64_t(left / 2) - points[i].y, scale);
                     ASSERT_EQ(out[i].x, x) << scale << " " << left << " n " << n << " at " << i;
                     ASSERT_EQ(out[i].y, y) << scale << " " << left << " n " << n << " at " << i;
                     ASSERT_EQ(dest.items<POINT>()[i].x, x) << scale << " " << left << " at " << i;
