@@ -120,6 +120,10 @@ int main(int argc, char **argv)
                  },
                  1.5, bench::Clock::Wall});
 
+    // Both sides sum in locals and store the figures once at the end: a
+    // field of the captured record updated in a loop that may call out (the
+    // reader's refill) stays in memory, and its store and reload each time
+    // would cost more than the reading timed here.
     Seen oursDoubles, plainDoubles;
     harness.Run({"TBinReader.ReadDouble / doubles of one fread",
                  [&] {
@@ -127,20 +131,25 @@ int main(int argc, char **argv)
                      TBinReader reader;
                      if (!reader.Open(file))
                          return;
-                     double value = 0;
+                     double value = 0, sum = 0;
+                     int64_t items = 0;
                      while (reader.ReadDouble(value)) {
-                         oursDoubles.sum += value;
-                         ++oursDoubles.items;
+                         sum += value;
+                         ++items;
                      }
+                     oursDoubles.sum = sum;
+                     oursDoubles.items = items;
                  },
                  [&] {
                      plainDoubles = {};
                      const size_t n = ReadWhole(file, buffer) / sizeof(double);
+                     double sum = 0;
                      for (size_t i = 0; i < n; ++i) {
                          double value = 0;
                          std::memcpy(&value, buffer.data() + i * sizeof value, sizeof value);
-                         plainDoubles.sum += value;
+                         sum += value;
                      }
+                     plainDoubles.sum = sum;
                      plainDoubles.items = int64_t(n);
                  },
                  [&] { return readers_bench::CheckDoubles(oursDoubles, plainDoubles); }, 1.5,

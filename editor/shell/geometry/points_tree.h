@@ -31,7 +31,17 @@ public:
     void Clear();
 
 private:
+    // What a search reads of a node, a node of nodes_ at the same index: a
+    // search touches some hundreds of nodes scattered over the tree, and
+    // these small records make fewer cache lines for it to wait on than the
+    // nodes with their data and split flags. The split axis alternates with
+    // the depth (the root splits on x), so the search carries it.
+    struct SearchNode {
+        int32_t x = 0, y = 0;
+        int32_t left = -1, right = -1;
+    };
     // Nodes in the order added; node 0 is the root at (0, 0), which is no
     // stored point.
     std::vector<TPointsTreeNode> nodes_;
+    std::vector<SearchNode> search_;
 };

@@ -22,7 +22,7 @@ bool TBinReader::Open(const std::string &file)
     return true;
 }
 
-void TBinReader::Fill(size_t from)
+void TBinReader::Fill(size_t from) noexcept
 {
     const size_t asked = kBufferSize - from;
     const size_t count = file_.Read(buffer_.get() + from, asked);
@@ -32,9 +32,9 @@ void TBinReader::Fill(size_t from)
     last_ = eof_ ? int64_t(from + count) - 1 : int64_t(kBufferSize - kRefillMargin);
 }
 
-bool TBinReader::Ensure(size_t size)
+bool TBinReader::Ensure(size_t size) noexcept
 {
-    if (int64_t(pos_ + size) - 1 <= last_)
+    if (InBuffer(size))
         return true;
     if (!eof_ && pos_ <= kBufferSize) {
         const size_t tail = kBufferSize - pos_;
@@ -42,34 +42,26 @@ bool TBinReader::Ensure(size_t size)
         pos_ = 0;
         Fill(tail);
     }
-    return int64_t(pos_ + size) - 1 <= last_;
+    return InBuffer(size);
 }
 
-bool TBinReader::ReadInteger(int32_t &value)
+bool TBinReader::ReadIntegerAfterRefill(int32_t &value) noexcept
 {
-    if (!Ensure(sizeof value))
-        return false;
-    std::memcpy(&value, buffer_.get() + pos_, sizeof value);
-    pos_ += sizeof value;
-    return true;
+    return Ensure(sizeof value) && Take(&value, sizeof value);
 }
 
-bool TBinReader::ReadDouble(double &value)
+bool TBinReader::ReadDoubleAfterRefill(double &value) noexcept
 {
-    if (!Ensure(sizeof value))
-        return false;
-    std::memcpy(&value, buffer_.get() + pos_, sizeof value);
-    pos_ += sizeof value;
-    return true;
+    return Ensure(sizeof value) && Take(&value, sizeof value);
 }
 
-bool TBinReader::ReadPoint(double &x, double &y)
+bool TBinReader::ReadPointAfterRefill(double &x, double &y) noexcept
 {
-    if (!Ensure(2 * sizeof(double)))
+    double xy[2];
+    if (!Ensure(sizeof xy) || !Take(xy, sizeof xy))
         return false;
-    std::memcpy(&x, buffer_.get() + pos_, sizeof x);
-    std::memcpy(&y, buffer_.get() + pos_ + sizeof x, sizeof y);
-    pos_ += 2 * sizeof(double);
+    x = xy[0];
+    y = xy[1];
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "editor/shell/support/file_handle.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -28,10 +29,29 @@ public:
     bool Open(const std::string &file);
 
     // Each is false, storing nothing, when the value is not wholly in the
-    // file (past its end, or cut off by it).
-    bool ReadInteger(int32_t &value);
-    bool ReadDouble(double &value);
-    bool ReadPoint(double &x, double &y);
+    // file (past its end, or cut off by it). A value wholly in the buffer is
+    // copied here, inline, so that loops over millions of values cost a
+    // comparison and a load each; the rest goes to the refill. The refill
+    // throws nothing: a call that may throw keeps the caller's running
+    // figures (a sum) in memory across the whole loop instead of in
+    // registers.
+    bool ReadInteger(int32_t &value) noexcept
+    {
+        return Take(&value, sizeof value) || ReadIntegerAfterRefill(value);
+    }
+    bool ReadDouble(double &value) noexcept
+    {
+        return Take(&value, sizeof value) || ReadDoubleAfterRefill(value);
+    }
+    bool ReadPoint(double &x, double &y) noexcept
+    {
+        double xy[2];
+        if (!Take(xy, sizeof xy)) [[unlikely]]
+            return ReadPointAfterRefill(x, y);
+        x = xy[0];
+        y = xy[1];
+        return true;
+    }
     // Skips count bytes, moving through the file without reading what lies
     // beyond the buffer. False when that passes the end of the file.
     bool Skip(int64_t count);
@@ -46,8 +66,23 @@ public:
     int64_t Total() const { return total_; }
 
 private:
-    void Fill(size_t from);
-    bool Ensure(size_t size);
+    // size bytes from the position lie before the usable end of the buffer.
+    bool InBuffer(size_t size) const { return int64_t(pos_ + size) - 1 <= last_; }
+    // Copies size bytes from the position and moves past them when they are
+    // in the buffer; false, copying nothing, when they are not.
+    bool Take(void *to, size_t size) noexcept
+    {
+        if (!InBuffer(size)) [[unlikely]]
+            return false;
+        std::memcpy(to, buffer_.get() + pos_, size);
+        pos_ += size;
+        return true;
+    }
+    void Fill(size_t from) noexcept;
+    bool Ensure(size_t size) noexcept;
+    bool ReadIntegerAfterRefill(int32_t &value) noexcept;
+    bool ReadDoubleAfterRefill(double &value) noexcept;
+    bool ReadPointAfterRefill(double &x, double &y) noexcept;
 
     FileHandle file_;
     std::unique_ptr<char[]> buffer_;

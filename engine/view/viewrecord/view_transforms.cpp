@@ -90,12 +90,18 @@ int32_t PM_WorldToWindow(const PresentationManager *view, const MAP_COORDPT *wor
         }
         return std::max(n, 0);
     }
-    // A finite scale gives finite values: the plain clamp keeps the loop
-    // free of branches, so the compiler can vectorise it.
+    // A finite scale gives no NaN (at worst an infinity, which the clamp
+    // holds): the plain clamp keeps the loop free of branches, so the
+    // compiler can vectorise it. The differences are taken in doubles: a
+    // 32-bit coordinate and the 32-bit edge are exact there, and so is their
+    // difference (below 2^32 in size), the very value that the 64-bit
+    // integer difference converts to. The base instruction set converts
+    // 32-bit integers to doubles in pairs but 64-bit ones one at a time.
     const double lo = -2147483648.0, hi = 2147483647.0;
+    const double leftEdge = double(left), topEdge = double(top);
     for (int32_t i = 0; i < n; ++i) {
-        const double x = double(int64_t(world[i].x) - left) * s + 0.5;
-        const double y = double(top - int64_t(world[i].y)) * s + 0.5;
+        const double x = (double(world[i].x) - leftEdge) * s + 0.5;
+        const double y = (topEdge - double(world[i].y)) * s + 0.5;
         window[i].x = int32_t(std::min(std::max(x, lo), hi));
         window[i].y = int32_t(std::min(std::max(y, lo), hi));
     }

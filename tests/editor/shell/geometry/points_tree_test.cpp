@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,6 +93,78 @@ TEST(PointsTreeTest, NearestAgreesWithBruteForce)
                 << "seed " << c.seed << " query " << to.x << "," << to.y;
         }
     }
+}
+
+// Points at the same distance from the position in different directions:
+// the first added wins whichever side of the splits it lies on, also after
+// the tree was cleared and filled again in another order; far differences
+// (the whole 32-bit range on one axis) still bound the far sides.
+TEST(PointsTreeTest, TiesAcrossSplitsAndRefilling)
+{
+    const int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char *name;
+        std::vector<TPoint> points;
+        TPoint to;
+        int first; // the index of the point expected
+    };
+    const Case cases[] = {
+        {"four around a centre", {{10, 5}, {0, 5}, {5, 10}, {5, 0}}, {5, 5}, 0},
+        {"four around, the last first", {{5, 0}, {5, 10}, {0, 5}, {10, 5}}, {5, 5}, 0},
+        {"diagonals", {{8, 8}, {2, 2}, {2, 8}, {8, 2}}, {5, 5}, 0},
+        {"nearer one added last", {{8, 8}, {2, 2}, {2, 8}, {8, 2}, {5, 7}}, {5, 5}, 4},
+        {"across the root's split", {{1, 3}, {-1, 3}, {3, 3}}, {0, 3}, 0},
+        {"ends of the range", {{top, 0}, {bottom, 0}, {0, top}, {0, bottom}}, {0, 0}, 0},
+        {"far corners", {{bottom, bottom}, {top, top}, {bottom, top}}, {bottom, top - 1}, 2},
+        {"the whole width apart", {{top, top}, {bottom, bottom}}, {bottom, bottom + 1}, 1},
+    };
+    TPointsTree tree;
+    for (const Case &c : cases) {
+        for (const bool reversedFirst : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reversedFirst ? ", refilled" : ""));
+            std::vector<int> ids(c.points.size());
+            if (reversedFirst) {
+                // Fill in the other order, then clear and fill again: the
+                // first filling must leave nothing behind.
+                tree.Clear();
+                for (size_t i = c.points.size(); i-- > 0;)
+                    tree.Add(c.points[i], &ids[i]);
+            }
+            tree.Clear();
+            for (size_t i = 0; i < c.points.size(); i++) {
+                ids[i] = int(i);
+                tree.Add(c.points[i], &ids[i]);
+            }
+            ASSERT_EQ(tree.Count(), int(c.points.size()));
+            const TPointsTreeNode *found = tree.Nearest(c.to);
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(*static_cast<const int *>(found->Data), c.first);
+            EXPECT_EQ(*static_cast<const int *>(found->Data), int(BruteNearest(c.points, c.to)));
+        }
+    }
+}
+
+// A cleared tree forgets its points and branches: the first filling put
+// points left of the root's split (negative x) and one exactly at the
+// position asked about; the second has fewer points, all to the right.
+TEST(PointsTreeTest, ClearForgetsEveryBranch)
+{
+    std::vector<int> ids(40);
+    for (int i = 0; i < 40; i++)
+        ids[size_t(i)] = i;
+    TPointsTree tree;
+    for (int i = 0; i < 40; i++)
+        tree.Add(i < 20 ? TPoint(i * 10, i) : TPoint(-i * 10, -i), &ids[size_t(i)]);
+    tree.Add({-7, -7}, &ids[39]);
+    EXPECT_EQ(*static_cast<const int *>(tree.Nearest({-7, -7})->Data), 39);
+    tree.Clear();
+    const std::vector<TPoint> again = {{50, 50}, {3, 40}, {60, -5}};
+    for (size_t i = 0; i < again.size(); i++)
+        tree.Add(again[i], &ids[i]);
+    EXPECT_EQ(tree.Count(), 3);
+    for (const TPoint &to : {TPoint(-7, -7), TPoint(-400, -40), TPoint(55, 45), TPoint(0, 0)})
+        EXPECT_EQ(*static_cast<const int *>(tree.Nearest(to)->Data), int(BruteNearest(again, to)))
+            << to.x << "," << to.y;
 }
 
 TEST(PointsTreeTest, SortedInputMakesADeepTreeWithoutTrouble)

@@ -7,6 +7,8 @@
 #include <QProgressBar>
 
 #include <cstring>
+#include <limits>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -126,6 +128,87 @@ TEST_F(BinFilesTest, ValuesAcrossTheBufferAndSkips)
     EXPECT_TRUE(reader.Eof());
     EXPECT_FALSE(reader.ReadDouble(v));
     EXPECT_EQ(bar.value(), 100);
+}
+
+// Values read one after another agree bit for bit with the file's bytes
+// whatever the file's length around the buffer's size and refill margin and
+// whatever byte they start at: values across a refill, the last whole value
+// before the end, and a value cut off by the end, which is refused and
+// leaves the variable as it was. The bytes include a NaN with a payload,
+// infinities and a negative zero, which pass unchanged.
+TEST_F(BinFilesTest, ValuesAtTheBufferEdgesAndTheEnd)
+{
+    const size_t buffer = TBinReader::kBufferSize, margin = TBinReader::kRefillMargin;
+    const double specials[] = {std::numeric_limits<double>::infinity(), -0.0,
+                               -std::numeric_limits<double>::infinity(), 1e-310, -3.5e300};
+    const uint64_t nanBits = 0x7FF4000000ABCDEFull;
+    struct Kind {
+        const char *name;
+        size_t size; // bytes of one value
+    };
+    const Kind kinds[] = {{"integer", 4}, {"double", 8}, {"point", 16}};
+    for (const size_t length :
+         {size_t(0), size_t(7), size_t(8), size_t(17), buffer - margin - 1, buffer - margin + 3, buffer - 1,
+          buffer, buffer + 5, 2 * buffer - margin + 7, 3 * buffer + 13}) {
+        std::string bytes(length, '\0');
+        for (size_t at = 0, k = 0; at + 8 <= length; at += 8, ++k) {
+            double v = k % 97 == 5 ? specials[(k / 97) % 5] : double(k) * 1.25 - 1e6;
+            if (k % 131 == 7)
+                std::memcpy(&v, &nanBits, 8);
+            std::memcpy(&bytes[at], &v, 8);
+        }
+        for (size_t at = length & ~size_t(7); at < length; ++at)
+            bytes[at] = char(0xC0 + at % 7);
+        const std::string path = file("edges.bin");
+        WriteFile(path, bytes);
+        for (const Kind &kind : kinds)
+            for (const size_t start : {size_t(0), size_t(1), size_t(3), size_t(7)}) {
+                if (start > length)
+                    continue;
+                SCOPED_TRACE(std::string(kind.name) + " length " + std::to_string(length) + " from " +
+                             std::to_string(start));
+                TBinReader reader;
+                ASSERT_TRUE(reader.Open(path));
+                ASSERT_TRUE(reader.Skip(int64_t(start)));
+                size_t at = start;
+                for (;;) {
+                    char got[16];
+                    std::memset(got, 0x5A, sizeof got);
+                    bool read = false;
+                    if (kind.size == 4) {
+                        int32_t v = 0x5A5A5A5A;
+                        read = reader.ReadInteger(v);
+                        std::memcpy(got, &v, 4);
+                    } else if (kind.size == 8) {
+                        double v;
+                        std::memcpy(&v, got, 8);
+                        read = reader.ReadDouble(v);
+                        std::memcpy(got, &v, 8);
+                    } else {
+                        double x, y;
+                        std::memcpy(&x, got, 8);
+                        std::memcpy(&y, got, 8);
+                        read = reader.ReadPoint(x, y);
+                        std::memcpy(got, &x, 8);
+                        std::memcpy(got + 8, &y, 8);
+                    }
+                    if (!read) {
+                        // Only a cut-off value is refused, and nothing was
+                        // stored.
+                        EXPECT_GT(at + kind.size, length);
+                        EXPECT_EQ(std::string(got, kind.size), std::string(kind.size, '\x5A'));
+                        break;
+                    }
+                    ASSERT_LE(at + kind.size, length);
+                    ASSERT_EQ(std::memcmp(got, bytes.data() + at, kind.size), 0) << "at " << at;
+                    at += kind.size;
+                }
+                EXPECT_EQ(reader.Total(), int64_t(length));
+                // What is left is the cut-off tail, still there to skip.
+                EXPECT_TRUE(reader.Skip(int64_t(length - at)));
+                EXPECT_TRUE(reader.Eof());
+            }
+    }
 }
 
 // A sparse file of more than 4 GiB costs no disk space; the reader skips to

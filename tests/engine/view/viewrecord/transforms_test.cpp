@@ -208,3 +208,105 @@ TEST(Transforms, BufferFormsUseTheModuleCount)
     EXPECT_EQ(vec.x, 3);
     EXPECT_EQ(vec.y, 4);
 }
+
+namespace {
+
+// The conversion as the 32-bit design states it, step by step and one point
+// at a time: the difference in 64-bit integers, times the scale, plus a half
+// pixel, clamped to 32 bits and truncated toward zero.
+int32_t StatedWindowCoordinate(int64_t difference, double scale)
+{
+    const double v = double(difference) * scale + 0.5;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+} // namespace
+
+// Window coordinates of point arrays at the places where the rounding and
+// the limits act: half pixels either side of zero, the far ends of the
+// coordinate range, scales that overflow a double, and arrays of every
+// length up to a few vector widths (the loop's tail), through the array and
+// the buffer forms alike.
+TEST(Transforms, WindowRoundingAndClampingAtTheEdges)
+{
+    const int32_t lo = INT32_MIN, hi = INT32_MAX;
+    struct Case {
+        const char *name;
+        int32_t left, top;
+        double scale;
+        MAP_COORDPT world;
+        POINT window;
+    };
+    const Case cases[] = {
+        // (X - left) * s + 0.5 truncated: -0.5 -> 0, -1.0 -> -1, +1.0 -> 1.
+        {"half pixel left of the edge", 0, 0, 0.5, {-1, 0}, {0, 0}},
+        {"a pixel and a half left", 0, 0, 0.5, {-3, 0}, {-1, 0}},
+        {"half a pixel below the top", 0, 0, 0.5, {0, 1}, {0, 0}},
+        {"a pixel and a half above the top", 0, 0, 0.5, {0, 3}, {0, -1}},
+        {"just under half left", 0, 0, 0.25, {-3, 0}, {0, 0}},
+        {"half pixel right", 0, 0, 0.5, {1, -1}, {1, 1}},
+        {"negative edges", -100, -200, 1.0, {-101, -198}, {0, -1}},
+        // Differences of 33 bits, exact in 64-bit integers.
+        {"widest difference, saturated", lo, lo, 1.0, {hi, hi}, {hi, INT32_MIN}},
+        {"widest difference the other way", hi, hi, 1.0, {lo, lo}, {INT32_MIN, hi}},
+        {"widest difference scaled in", lo + 1, hi, 0.25, {hi, lo + 1}, {1073741824, 1073741824}},
+        {"odd widest difference", lo, hi, 0.5, {hi, lo}, {2147483647, 2147483647}},
+        {"overflowing scale", 0, 0, 1e300, {hi, lo}, {hi, hi}},
+        {"overflowing scale, negative", 0, 0, 1e300, {lo, hi}, {INT32_MIN, INT32_MIN}},
+        {"negative scale", 10, 10, -2.0, {14, 6}, {-7, -7}},
+        {"zero scale", 10, 10, 0.0, {lo, hi}, {0, 0}},
+        {"tiny scale", lo, hi, 1e-300, {hi, lo}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        ScopedView v;
+        v->scale = c.scale;
+        v->worldRect = {c.left, 0, 0, c.top};
+        POINT out{12345, 12345};
+        EXPECT_EQ(PM_WorldToWindow(v.get(), &c.world, &out, 1), 1) << c.name;
+        EXPECT_EQ(out.x, c.window.x) << c.name;
+        EXPECT_EQ(out.y, c.window.y) << c.name;
+        EXPECT_EQ(out.x, StatedWindowCoordinate(int64_t(c.world.x) - c.left, c.scale)) << c.name;
+        EXPECT_EQ(out.y, StatedWindowCoordinate(int64_t(c.top) - c.world.y, c.scale)) << c.name;
+    }
+
+    // Arrays of every length to 19 over points near the edges, half-pixel
+    // points and far points, at scales whose products round either way.
+    std::vector<MAP_COORDPT> points;
+    for (int32_t k = -6; k <= 6; ++k)
+        points.push_back({k, -k});
+    for (const int32_t far : {lo, lo + 1, hi - 1, hi, 1 << 30, -(1 << 30) - 7})
+        points.push_back({far, -(far / 3)});
+    for (const double scale : {1.0 / 3.0, 0.5, 1.5, 7.0 / 9.0, 3.0, 1e-9, 4096.5}) {
+        for (const int32_t left : {0, -7, 1000, lo, hi}) {
+            ScopedView v;
+            v->scale = scale;
+            v->clipFlag = 0;
+            v->worldRect = {left, 0, 0, -(left / 2)};
+            for (size_t n = 0; n <= points.size(); ++n) {
+                std::vector<POINT> out(n + 1, POINT{-99, -99});
+                ASSERT_EQ(PM_WorldToWindow(v.get(), points.data(), out.data(), int32_t(n)), int32_t(n));
+                ScopedBuffer source(8), dest(8), parts(4), runs(4);
+                if (n)
+                    BufferFill(&source.b, points.data(), uint32_t(n));
+                int bridge = 0;
+                ASSERT_EQ(PM_bMapToWindow(v.get(), &source.b, &dest.b, &parts.b, &runs.b, int32_t(n),
+                                          kPolylineClassId, &bridge),
+                          int32_t(n));
+                for (size_t i = 0; i < n; ++i) {
+                    const int32_t x = StatedWindowCoordinate(int64_t(points[i].x) - left, scale),
+                                  y = StatedWindowCoordinate(-int64_t(left / 2) - points[i].y, scale);
+                    ASSERT_EQ(out[i].x, x) << scale << " " << left << " n " << n << " at " << i;
+                    ASSERT_EQ(out[i].y, y) << scale << " " << left << " n " << n << " at " << i;
+                    ASSERT_EQ(dest.items<POINT>()[i].x, x) << scale << " " << left << " at " << i;
+                    ASSERT_EQ(dest.items<POINT>()[i].y, y) << scale << " " << left << " at " << i;
+                }
+                // Nothing is written past the n points.
+                ASSERT_EQ(out[n].x, -99) << n;
+            }
+        }
+    }
+}
