@@ -1,5 +1,7 @@
 #include "engine/kernel/upper_services.h"
 
+#include <atomic>
+
 namespace {
 
 KernelUpperServices &services()
@@ -8,15 +10,53 @@ KernelUpperServices &services()
     return s;
 }
 
+std::atomic<void (*)(const char *)> missHandler{nullptr};
+
+// The service's entry, or a report to the miss handler when it has none.
+template <class F>
+F answering(F f, const char *name)
+{
+    if (!f)
+        if (const auto handler = missHandler.load())
+            handler(name);
+    return f;
+}
+
 } // namespace
 
 void SetKernelUpperServices(const KernelUpperServices &s) { services() = s; }
 
 KernelUpperServices GetKernelUpperServices() { return services(); }
 
+std::vector<std::string> MissingKernelUpperServices()
+{
+    const KernelUpperServices &s = services();
+    const std::pair<bool, const char *> entries[] = {
+        {s.pageOfWindow != nullptr, "page of window"},
+        {s.pageUpdate != nullptr, "page update"},
+        {s.viewProjectionGet != nullptr, "view projection get"},
+        {s.viewProjectionSet != nullptr, "view projection set"},
+        {s.polygonArea != nullptr, "polygon area"},
+        {s.pointSetLength != nullptr, "point-set length"},
+        {s.identifierTextCreate != nullptr, "identifier text create"},
+        {s.identifierTextGet != nullptr, "identifier text get"},
+        {s.identifierTextSet != nullptr, "identifier text set"},
+        {s.defaultSettings != nullptr, "default settings"},
+        {s.polygonBoundChanged != nullptr, "polygon bound changed"},
+        {s.storeDeleted != nullptr, "store deleted"},
+    };
+    std::vector<std::string> missing;
+    for (const auto &[entered, name] : entries)
+        if (!entered)
+            missing.emplace_back(name);
+    return missing;
+}
+
+void SetUpperServiceMissHandler(void (*handler)(const char *service)) { missHandler = handler; }
+
 OBJHANDLE UpperPageOfWindow(HWND window)
 {
-    const auto f = services().pageOfWindow;
+    const auto f = answering(services().pageOfWindow, "page of window");
     return f ? f(window) : 0;
 }
 
@@ -28,20 +68,20 @@ void UpperPageUpdate(HWND window)
 
 int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out)
 {
-    const auto f = services().viewProjectionGet;
+    const auto f = answering(services().viewProjectionGet, "view projection get");
     return f ? f(view, out) : 0;
 }
 
 int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in)
 {
-    const auto f = services().viewProjectionSet;
+    const auto f = answering(services().viewProjectionSet, "view projection set");
     return f ? f(view, in) : 0;
 }
 
 OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COORDPT *anchor, const char *face,
                                     int32_t size, int style, uint16_t flags)
 {
-    const auto f = services().identifierTextCreate;
+    const auto f = answering(services().identifierTextCreate, "identifier text create");
     return f ? f(window, string, anchor, face, size, style, flags) : 0;
 }
 
@@ -49,13 +89,13 @@ int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, i
 {
     if (buffer && size > 0)
         buffer[0] = 0;
-    const auto f = services().identifierTextGet;
+    const auto f = answering(services().identifierTextGet, "identifier text get");
     return f ? f(kernel, text, buffer, size) : 0;
 }
 
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string)
 {
-    const auto f = services().identifierTextSet;
+    const auto f = answering(services().identifierTextSet, "identifier text set");
     return f ? f(kernel, window, text, string) : 0;
 }
 
@@ -73,18 +113,18 @@ void UpperStoreDeleted(OBJectKernel *kernel)
 
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    const auto f = services().polygonArea;
+    const auto f = answering(services().polygonArea, "polygon area");
     return f ? f(kernel, polygon) : -1.0;
 }
 
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed)
 {
-    const auto f = services().pointSetLength;
+    const auto f = answering(services().pointSetLength, "point-set length");
     return f ? f(kernel, object, closed) : 0.0;
 }
 
 int UpperDefaultSettings(_WNDRES *record)
 {
-    const auto f = services().defaultSettings;
+    const auto f = answering(services().defaultSettings, "default settings");
     return f ? f(record) : 0;
 }

@@ -3,12 +3,21 @@
 // here when the engine starts (EngineStartup), and the class procedures of
 // the objects they own through SetOBJectClassFN. Until then, or in a program
 // made of the kernel alone, every service answers that there is nothing.
+//
+// Each service is a real upward need: the kernel reads and writes map files
+// that hold pages and view projections, sums measures that only the editing
+// floor computes, keeps identifiers whose labels are text objects, opens the
+// settings sheet of its start-up, and tells the floors above of a polygon's
+// new rectangle and of a store's end. Everything else runs down.
 #pragma once
 
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/view_projection_record.h"
 #include "platform/types.h"
+
+#include <string>
+#include <vector>
 
 struct PresentationManager;
 struct _WNDRES;
@@ -48,6 +57,13 @@ struct KernelUpperServices {
 void SetKernelUpperServices(const KernelUpperServices &services);
 // The services in force.
 KernelUpperServices GetKernelUpperServices();
+// The names of the services not entered: none once the engine has started.
+std::vector<std::string> MissingKernelUpperServices();
+// Called with the service's name whenever the kernel asks a service that
+// answers (a measure, a page, a projection, an identifier's text, the
+// settings sheet) and none is entered; tests make it a failure, so that an
+// answer of "nothing" never passes for a result. Null: no call.
+void SetUpperServiceMissHandler(void (*handler)(const char *service));
 
 // The calls of the kernel; each does nothing, or answers 0, while its
 // service is not entered.
