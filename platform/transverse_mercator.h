@@ -55,8 +55,12 @@ public:
 
 private:
     Grid grid_;
-    double e_, n_, A_, alpha_[7], beta_[7], xi0_;
+    // kA_: the scale on the central meridian times the rectifying radius.
+    double e_, n_, A_, kA_, alpha_[7], beta_[7], xi0_;
+    // e^2 below 0.01, as on every ellipsoid of the earth: Sigma's series hold.
+    bool smallE_;
     double ConformalXi(double latitudeRadians) const;
+    double Sigma(double sinPhi) const;
 };
 
 Grid UtmGrid(const Ellipsoid &ellipsoid, int zone, bool south);

@@ -726,6 +726,33 @@ private:
 
     bool Active() const { return featureDepth_ > 0; }
 
+    // A fresh feature. The coordinate lists of the last one, when it was
+    // not kept (a sink that counts only), go to the spare lists with their
+    // memory, and so does the list of lists: most features of a file have
+    // as many lists of about as many points as the one before.
+    void ResetCurrent()
+    {
+        std::vector<TOSCoords> lists = std::move(current_.Coords.Lists);
+        for (TOSCoords &list : lists)
+            if (list.Points.capacity() > 0 && spare_.size() < kMaxSpareLists)
+                spare_.push_back(std::move(list));
+        lists.clear();
+        current_ = TOSFeature{};
+        current_.Coords.Lists = std::move(lists);
+    }
+
+    // An empty list, with the memory of an earlier one when there is one.
+    TOSCoords SpareCoords()
+    {
+        if (spare_.empty())
+            return {};
+        TOSCoords list = std::move(spare_.back());
+        spare_.pop_back();
+        list.Points.clear();
+        list.Box = TOSBox{};
+        return list;
+    }
+
     bool StartElement()
     {
         const QStringView ns = xml_.namespaceUri();
@@ -746,7 +773,7 @@ private:
         switch (e->act) {
         case TGmlAct::Start: {
             // A new feature while one is open replaces it.
-            current_ = TOSFeature{};
+            ResetCurrent();
             current_.Kind = e->kind;
             featureDepth_ = depth_;
             dimension_ = 2;
@@ -811,7 +838,9 @@ private:
             return true;
         collecting_ = e->act;
         collectDepth_ = depth_;
-        text_.clear();
+        // Emptied, not cleared: clear() would give the buffer back and every
+        // coordinate list would allocate another.
+        text_.resize(0);
         return true;
     }
 
@@ -835,7 +864,7 @@ private:
                 file_.OnFeature(current_);
             else
                 file_.Features.push_back(std::move(current_));
-            current_ = TOSFeature{};
+            ResetCurrent();
         }
         if (depth_ == collectionDepth_)
             done_ = true;
@@ -893,14 +922,14 @@ private:
             return true;
         }
         case TGmlAct::Coordinates: {
-            TOSCoords coords;
+            TOSCoords coords = SpareCoords();
             if (!TOSGMLParser::ParseCoordinates(U16(text_), format_, coords, file_.Error))
                 return false;
             current_.Coords.Add(std::move(coords));
             return true;
         }
         case TGmlAct::PosList: {
-            TOSCoords coords;
+            TOSCoords coords = SpareCoords();
             if (!TOSGMLParser::ParsePositions(U16(text_), positionDimension_, coords, file_.Error))
                 return false;
             current_.Coords.Add(std::move(coords));
@@ -929,6 +958,9 @@ private:
     TOSTupleFormat format_;
     int dimension_ = 2;
     int positionDimension_ = 2;
+    // Emptied coordinate lists kept for their memory.
+    static constexpr size_t kMaxSpareLists = 64;
+    std::vector<TOSCoords> spare_;
     // The list gathered from gml:pos elements and the depth of their parent.
     TOSCoords positions_;
     int posDepth_ = 0;

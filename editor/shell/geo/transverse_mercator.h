@@ -15,6 +15,7 @@ struct TTMParams {
     double FalseEasting;
     double FalseNorthing;
 };
+static_assert(sizeof(TTMParams) == 5 * sizeof(double), "compared by its bytes: no padding");
 
 inline constexpr double kGRS80A = 6378137.0;
 inline constexpr double kGRS80B = 6356752.3141;

@@ -321,6 +321,103 @@ TEST(GMLFiles, VectorMap)
     EXPECT_EQ(file.Features[0].Coords.Lists[0].Points.size(), 5u);
 }
 
+// Everything a feature holds, to compare features read in two ways.
+std::string Described(const TOSFeature &f)
+{
+    std::string d = std::to_string(int(f.Kind)) + " " + std::to_string(f.Id) + " " +
+                    std::to_string(f.FeatureCode) + " " + std::to_string(f.Groups) + " " +
+                    std::to_string(f.Terms) + " [" + f.Text + "] " + std::to_string(f.Height) + " " +
+                    std::to_string(f.AnchorPosition) + " " + std::to_string(f.Orientation);
+    const auto box = [](const TOSBox &b) {
+        return " box " + std::to_string(b.MinX) + " " + std::to_string(b.MinY) + " " +
+               std::to_string(b.MaxX) + " " + std::to_string(b.MaxY);
+    };
+    d += box(f.Coords.Box);
+    for (const TOSCoords &list : f.Coords.Lists) {
+        d += " |" + box(list.Box) + ":";
+        for (const TOSCoord &p : list.Points)
+            d += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+    }
+    return d;
+}
+
+// A sink that takes each feature as it is read (the counting reader) sees
+// the features the reader keeps otherwise: nothing of one feature's lists
+// or texts carried into the next, whatever their number and length.
+TEST(GMLFiles, ASinkSeesTheFeaturesTheReaderKeeps)
+{
+    const auto area = [](int id, const std::vector<std::string> &rings) {
+        std::string f = "<osgb:topographicMember><osgb:TopographicArea fid='osgb" + std::to_string(id) +
+                        "'><osgb:featureCode>10021</osgb:featureCode><osgb:polygon><gml:Polygon>";
+        for (size_t i = 0; i < rings.size(); ++i)
+            f += std::string(i == 0 ? "<gml:outerBoundaryIs>" : "<gml:innerBoundaryIs>") +
+                 "<gml:LinearRing><gml:coordinates>" + rings[i] + "</gml:coordinates></gml:LinearRing>" +
+                 (i == 0 ? "</gml:outerBoundaryIs>" : "</gml:innerBoundaryIs>");
+        return f + "</gml:Polygon></osgb:polygon></osgb:TopographicArea></osgb:topographicMember>";
+    };
+    const std::string made =
+        kHead + area(1, {"0,0 10,0 10,10 0,10 0,0", "2,2 3,2 3,3 2,2", "5,5 6,5 6,6 5,5"}) +
+        "<osgb:topographicMember><osgb:TopographicLine fid='osgb2'><osgb:featureCode>10019</osgb:featureCode>"
+        "<osgb:descriptiveGroup>Building</osgb:descriptiveGroup><osgb:polyline><gml:LineString>"
+        "<gml:coordinates>5.3124567e5,1.8e5 -2.5E-1,7</gml:coordinates></gml:LineString></osgb:polyline>"
+        "</osgb:TopographicLine></osgb:topographicMember>" +
+        area(3, {"100,100 101,100 101,101 100,100"}) +
+        "<osgb:topographicMember><osgb:CartographicText fid='osgb4'><osgb:textString>Mill</osgb:textString>"
+        "<osgb:anchorPosition>4</osgb:anchorPosition><osgb:point><gml:Point><gml:coordinates>7,8"
+        "</gml:coordinates></gml:Point></osgb:point></osgb:CartographicText></osgb:topographicMember>" +
+        area(5, {"-1,-1 -2,-1 -2,-2 -1,-1", "-1.5,-1.5 -1.6,-1.5 -1.6,-1.6 -1.5,-1.5"}) + kFoot;
+    const auto read = [](TOSGMLFile &file, const std::string *memory) {
+        return memory ? file.ReadMemory(*memory) : file.Read();
+    };
+    struct Source {
+        const char *name;
+        const std::string *memory;
+        bool vectorMap;
+    };
+    const Source sources[] = {{"made in memory", &made, false}, {"mastermap.gml", nullptr, false},
+                              {"poslist.gml", nullptr, false},  {"pos.gml", nullptr, false},
+                              {"kinds.gml", nullptr, false},    {"mastermap_refill.gml", nullptr, false},
+                              {"vectormap.gml", nullptr, true}};
+    for (const Source &source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string path = source.memory ? std::string() : GmlFixture(source.name);
+        TOSGMLFile kept(path, source.vectorMap);
+        ASSERT_TRUE(read(kept, source.memory)) << kept.Error;
+        TOSGMLFile sunk(path, source.vectorMap);
+        std::vector<std::string> seen;
+        sunk.OnFeature = [&](TOSFeature &f) { seen.push_back(Described(f)); };
+        ASSERT_TRUE(read(sunk, source.memory)) << sunk.Error;
+        EXPECT_TRUE(sunk.Features.empty());
+        std::vector<std::string> want;
+        for (const TOSFeature &f : kept.Features)
+            want.push_back(Described(f));
+        EXPECT_EQ(seen, want);
+        ASSERT_GE(want.size(), 5u);
+    }
+    // The numbers with exponents, read to the centimetre.
+    TOSGMLFile file;
+    ASSERT_TRUE(file.ReadMemory(made)) << file.Error;
+    ASSERT_EQ(file.Features.size(), 5u);
+    EXPECT_EQ(file.Features[0].Coords.Lists.size(), 3u);
+    EXPECT_EQ(Points(file.Features[1].Coords.Lists.at(0)),
+              (std::vector<std::pair<int32_t, int32_t>>{{53124567, 18000000}, {-25, 700}}));
+    EXPECT_EQ(file.Features[2].Coords.Lists.size(), 1u);
+    EXPECT_EQ(file.Features[4].Coords.Box.MinX, -200);
+
+    // A damaged list after features that were read leaves nothing, with
+    // the reason.
+    std::string damaged = made;
+    damaged.replace(damaged.find("100,100 101,100"), 15, "100,100 1x1,100");
+    TOSGMLFile refused;
+    int given = 0;
+    refused.OnFeature = [&](TOSFeature &) { ++given; };
+    EXPECT_FALSE(refused.ReadMemory(damaged));
+    EXPECT_EQ(given, 2);
+    EXPECT_TRUE(refused.Features.empty());
+    EXPECT_NE(refused.Error.find("damaged or holds a number beyond the map's range near"), std::string::npos)
+        << refused.Error;
+}
+
 TEST(GMLFiles, DamagedFilesAreRefusedWhole)
 {
     const std::pair<const char *, const char *> cases[] = {

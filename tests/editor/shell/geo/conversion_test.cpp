@@ -7,6 +7,7 @@
 #include "test_paths.h"
 #include "tests/support/comma_locale.h"
 #include "editor/shell/geo/geodesy.h"
+#include "platform/transverse_mercator.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -121,6 +123,40 @@ TEST(TransverseMercator, NonFiniteAndFarPositionsAreRefused)
     for (auto [x, y] :
          {std::pair{kNaN, 0.0}, {0.0, kNaN}, {kInf, 0.0}, {0.0, -kInf}, {1e300, 1e300}, {0.0, 1e12}})
         EXPECT_FALSE(TMToLatLon(kOSGBProjection, x, y, e, n)) << x << " " << y;
+}
+
+// The projections are set up once per grid and kept for the next calls:
+// calls on more grids than are kept, in any order, each give exactly what
+// the grid's own projection gives.
+TEST(TransverseMercator, EachCallUsesItsOwnGridWhateverCameBefore)
+{
+    const TTMParams grids[] = {kOSGBProjection,
+                               kITMProjection,
+                               UTMProjection(29),
+                               UTMProjection(30),
+                               UTMProjection(31),
+                               UTMProjection(60),
+                               {52.0, -1.0, 0.9999, 0.0, 0.0}};
+    constexpr tmerc::Ellipsoid kEditorEllipsoid{kGRS80A, 1.0 - kGRS80B / kGRS80A};
+    std::mt19937 random(3);
+    std::uniform_int_distribution<size_t> pick(0, std::size(grids) - 1);
+    std::uniform_real_distribution<double> latitude(40, 60), offset(-10, 10);
+    for (int i = 0; i < 3000; ++i) {
+        const TTMParams &g = grids[pick(random)];
+        const tmerc::Projection own({kEditorEllipsoid, g.OriginLatitude, g.CentralMeridian, g.Scale,
+                                     g.FalseEasting, g.FalseNorthing});
+        const double lat = latitude(random), lon = g.CentralMeridian + offset(random);
+        double e = 0, n = 0, ownE = 0, ownN = 0;
+        ASSERT_TRUE(LatLonToTM(g, lat, lon, e, n));
+        ASSERT_TRUE(own.ForwardChecked(lat, lon, &ownE, &ownN));
+        ASSERT_EQ(e, ownE) << "call " << i << " on the grid of meridian " << g.CentralMeridian;
+        ASSERT_EQ(n, ownN) << "call " << i << " on the grid of meridian " << g.CentralMeridian;
+        double backLat = 0, backLon = 0, ownLat = 0, ownLon = 0;
+        ASSERT_TRUE(TMToLatLon(g, e, n, backLat, backLon));
+        ASSERT_TRUE(own.InverseChecked(e, n, &ownLat, &ownLon));
+        ASSERT_EQ(backLat, ownLat) << "call " << i;
+        ASSERT_EQ(backLon, ownLon) << "call " << i;
+    }
 }
 
 TEST(GridConversion, UTMUsesTheMeridianOfTheGridNotOfThePosition)

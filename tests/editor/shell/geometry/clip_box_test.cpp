@@ -48,6 +48,84 @@ TEST(ClipBoxTest, SquaresHalfOverlappingAndOutside)
     EXPECT_EQ(box.Clip(MakePolyline({{5, 5}, {5, 5}, {5, 5}})).Count(), 0);
 }
 
+// Sutherland-Hodgman as written: one pass over the whole ring per side, in
+// the order 0 to 3, each starting from its input's last point.
+std::vector<TPoint> FourPasses(const TClipBox &box, std::vector<TPoint> points)
+{
+    for (int side = 0; side < 4 && !points.empty(); side++) {
+        std::vector<TPoint> out;
+        TPoint previous = points.back();
+        for (const TPoint &current : points) {
+            if (box.Outside(previous, side) != box.Outside(current, side))
+                out.push_back(box.Intersect(previous, current, side));
+            if (!box.Outside(current, side))
+                out.push_back(current);
+            previous = current;
+        }
+        points = std::move(out);
+    }
+    return points;
+}
+
+// The clip gives the very points the four passes give, in their order and
+// from the same first point: rings on the box's sides, inside it, around
+// it, outside it, and rings whose last points lie outside (the passes then
+// start from crossings).
+TEST(ClipBoxTest, RingsGiveThePointsOfFourPasses)
+{
+    const TClipBox box({0, 0}, {100, 100});
+    struct Case {
+        const char *what;
+        std::vector<TPoint> ring;
+    };
+    const Case cases[] = {
+        {"the box itself", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}},
+        {"on one side, half outside", {{0, 0}, {0, 100}, {-50, 100}, {-50, 0}}},
+        {"inside", {{10, 10}, {90, 10}, {50, 90}}},
+        {"around the box", {{-10, -10}, {110, -10}, {110, 110}, {-10, 110}}},
+        {"outside", {{200, 200}, {300, 200}, {300, 300}}},
+        {"touching a corner only", {{100, 100}, {150, 100}, {150, 150}}},
+        {"one point inside", {{50, 50}}},
+        {"one point outside", {{-50, 50}}},
+        {"two points across", {{-50, 50}, {150, 60}}},
+        {"last points outside on every side",
+         {{50, 50}, {60, 40}, {130, 50}, {120, 130}, {50, 140}, {-30, 120}, {-40, 40}, {20, -40}, {90, -30}}},
+        {"last point outside two sides", {{50, 50}, {90, 40}, {200, 200}}},
+        {"ends in the corner region", {{10, 10}, {90, 10}, {-20, -30}, {-30, -20}}},
+        {"repeated points on a side", {{0, 50}, {0, 50}, {-10, 50}, {-10, 50}, {0, 50}, {50, 10}}},
+        {"spikes out of each side",
+         {{50, 0},
+          {55, -10},
+          {60, 0},
+          {100, 50},
+          {110, 55},
+          {100, 60},
+          {50, 100},
+          {45, 110},
+          {40, 100},
+          {0, 50}}},
+    };
+    for (const Case &c : cases) {
+        TPolys ours = box.Clip(MakeRing(c.ring));
+        ASSERT_EQ(ours.Count(), 1) << c.what;
+        EXPECT_EQ(ours.Get(0)->Points.Items(), FourPasses(box, c.ring)) << c.what;
+        EXPECT_TRUE(ours.Get(0)->Closed) << c.what;
+    }
+    // Small random rings on a grid a little wider than the box: many points
+    // on its sides and corners, many ends outside.
+    std::mt19937 random(29);
+    std::uniform_int_distribution<int> coordinate(-3, 13), length(1, 12);
+    const TClipBox small({0, 0}, {10, 10});
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::vector<TPoint> ring(size_t(length(random)));
+        for (TPoint &p : ring)
+            p = {coordinate(random), coordinate(random)};
+        TPolys ours = small.Clip(MakeRing(ring));
+        ASSERT_EQ(ours.Count(), 1);
+        ASSERT_EQ(ours.Get(0)->Points.Items(), FourPasses(small, ring)) << "trial " << trial;
+    }
+}
+
 TEST(ClipBoxTest, PolylinesGiveTheirInsideRuns)
 {
     const TClipBox box({0, 0}, {1000, 1000});

@@ -105,3 +105,38 @@ TEST(TransverseMercator, AgreesWithProjOnUtmAndNationalGrids)
         check(tmerc::UtmGrid(tmerc::kInternational, zone, r.latitude < 0), r);
     }
 }
+
+// Where the formulas are at their limits: the poles and a hair from them,
+// the date line crossed from the zones on both sides of it (a longitude
+// beyond 180 degrees too) and the full 30 degrees from the central
+// meridian, against PROJ to a few micrometres (tm_edges.txt,
+// tests/data/projection/make_tm_edges.sh), and back to the position.
+TEST(TransverseMercator, AgreesWithProjAtThePolesTheDateLineAndTheDomainsEdge)
+{
+    const auto rows = ReadGridTable("tm_edges.txt");
+    ASSERT_GE(rows.size(), 20u);
+    for (const GridRow &r : rows) {
+        SCOPED_TRACE(r.grid + " " + std::to_string(r.latitude) + " " + std::to_string(r.longitude));
+        const tmerc::Grid grid =
+            r.grid == "BNG"
+                ? tmerc::Grid{tmerc::kGrs80, 49.0, -2.0, 0.9996012717, 400000.0, -100000.0}
+                : tmerc::UtmGrid(tmerc::kWgs84, std::stoi(r.grid.substr(4)), r.grid.back() == 'S');
+        const tmerc::Projection p(grid);
+        double e = 0, n = 0;
+        ASSERT_TRUE(p.ForwardChecked(r.latitude, r.longitude, &e, &n));
+        // The table holds micrometres.
+        EXPECT_NEAR(e, r.easting, 2e-6);
+        EXPECT_NEAR(n, r.northing, 2e-6);
+        // Back from those metres to the table's position, but not from the
+        // domain's very edge: a point there comes back a hair beyond it or
+        // inside it as the last digit falls, and beyond it is refused.
+        if (std::fabs(std::remainder(r.longitude - grid.centralMeridian, 360.0)) == 30.0)
+            continue;
+        double lat = 0, lon = 0;
+        ASSERT_TRUE(p.InverseChecked(e, n, &lat, &lon));
+        // A micrometre is about 1e-11 degrees.
+        EXPECT_NEAR(lat, r.latitude, 1e-10);
+        EXPECT_NEAR(std::remainder(lon - r.longitude, 360.0) * std::cos(r.latitude * kDeg), 0.0, 1e-10);
+        EXPECT_LE(std::fabs(lon), 180.0);
+    }
+}
