@@ -903,7 +903,6 @@ TEST_F(UserManual, FindLogFilesOpensTheFolderOfTheLogThatNamesTheSteps)
     const QString opened = StandInOpener();
     const QString file = BlankDocument();
     Start({file});
-    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
     SaveDocument(file);
     ChooseMenu("Help", "Find Log files");
     WaitUntil("the folder opened", [&opened] { return QFileInfo::exists(opened); });
