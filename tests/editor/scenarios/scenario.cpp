@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include <sys/stat.h>
@@ -760,6 +761,47 @@ void VelkastScenario::ChooseImport(const QString &item, const QString &file)
     DialogsExpected = true;
     Click(imports.Item(item)->rect.center());
     TypeIntoFileDialog("File &name", file);
+}
+
+QString VelkastScenario::StandInOpener()
+{
+    const QString bin = Dir() + "/bin", opened = Dir() + "/opened.txt";
+    QDir().mkpath(bin);
+    QFile opener(bin + "/xdg-open");
+    EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write(
+        QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(opened).toUtf8());
+    opener.close();
+    EXPECT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    ExtraEnvironment.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));
+    return opened;
+}
+
+std::vector<ReadOut::Control> VelkastScenario::MainToolBar(const ReadOut &r)
+{
+    std::vector<ReadOut::Control> all;
+    const int mapTop = r.Map().isEmpty() ? r.Window().bottom() : r.Map().top();
+    for (const QStringList &b : r.Lines("button")) {
+        ReadOut::Control c;
+        c.id = b.value(0).toInt();
+        c.text = b.value(1);
+        c.rect = QRect(b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt(), b.value(5).toInt());
+        c.enabled = b.value(6) == "1";
+        c.checked = b.value(7) == "1";
+        if (c.rect.bottom() < mapTop && r.Window().contains(c.rect.center()))
+            all.push_back(c);
+    }
+    if (all.empty())
+        return all;
+    const int top = std::min_element(all.begin(), all.end(), [](const auto &a, const auto &b) {
+                        return a.rect.top() < b.rect.top();
+                    })->rect.top();
+    std::vector<ReadOut::Control> bar;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(bar),
+                 [top](const ReadOut::Control &c) { return c.rect.top() == top; });
+    std::sort(bar.begin(), bar.end(),
+              [](const auto &a, const auto &b) { return a.rect.left() < b.rect.left(); });
+    return bar;
 }
 
 void VelkastScenario::CloseCleaner()

@@ -331,6 +331,17 @@ protected:
                               const std::function<void(TPMap &, const IKrtObject &)> &visit);
     static QByteArray FileBytes(const QString &file);
     QProcess &Program() { return velkast_; }
+    // A stand-in for the desktop's opener (xdg-open), put first on the
+    // program's PATH (call before Start): it writes what it was asked to
+    // open into the file whose name it returns, once the program asks.
+    QString StandInOpener();
+    // The buttons of the main tool bar, the topmost row of buttons above the
+    // map (so that no glyph of the customising window counts), left to
+    // right.
+    static std::vector<ReadOut::Control> MainToolBar(const ReadOut &r);
+    // DISPLAY and XAUTHORITY of the scenario's display, for clients of the
+    // test's own that talk to the X server (empty before Start).
+    const QProcessEnvironment &DisplayEnvironment() const { return display_.Environment(); }
 
 private:
     void Xdotool(const QStringList &arguments);

@@ -4,6 +4,9 @@
 //
 //   Opening a map
 //     File, Open Map ...; a tab for each map     MainRoad.CopiesAndPastesIntoASecondTab
+//     map documents dropped on the window        UserManual.MapsDroppedOnTheWindowOpenOnTabsOfTheirOwn
+//     a map already open opens read-only;
+//     Save As keeps the changes                  UserManual.AMapOpenedTwiceIsReadOnlyAndSaveAsKeepsItsChanges
 //     the tab's name and tip, the window's title UserManual.RecentMapsReopenAndATabClosesByItsPicture,
 //                                                MainRoad.SavesClosesAndReopens
 //     the last maps at the foot of File          UserManual.RecentMapsReopenAndATabClosesByItsPicture
@@ -41,22 +44,41 @@
 //     zoom in by a click and a box, the wheel    MainRoad.ZoomsByClickWheelAndBox
 //     zoom out, pan, View Selection, View Page   UserManual.ACornerMovesAndTheViewZoomsOutPansAndShowsSelectionAndPage
 //     the arrow keys                             UserManual.AnArrowKeyMovesTheViewSideways
+//     the scroll bars                            UserManual.TheScrollBarsMoveTheView
 //     View All                                   ViewFaults.ViewAllShowsEveryObjectInsideTheWindow
 //   Measuring
 //     the pointer's position, length and area    ViewFaults.ASquareDrawnWithTheMouseMeasuresInMetresAndHectares
 //     distance and bearing; the Units menu       UserManual.TheStatusBarMeasuresDistanceBearingAndInTheUnitsChosen
 //   Customising the tool bar                     ShellWindow.ARightClickOnTheToolBarCustomisesItsPanels
-//   When something goes wrong: User Manual       CommandFaults.TheUserManualOpensTheManualThatShipsWithTheProgram
+//     moving, removing and adding buttons        UserManual.ToolBarButtonsAreMovedRemovedAndAddedByDragging
+//   When something goes wrong
+//     Find Log files; Orvane.log and the runs
+//     before                                     UserManual.FindLogFilesOpensTheFolderOfTheLogThatNamesTheSteps
+//     User Manual                                CommandFaults.TheUserManualOpensTheManualThatShipsWithTheProgram
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/map/tpmap.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QUrl>
 
+#include <xcb/xcb.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -67,6 +89,261 @@ constexpr int kManualRowHeight = 15;
 
 // The leading number of a status panel's text.
 double ManualNumber(const QString &panel) { return panel.trimmed().section(' ', 0, 0).toDouble(); }
+
+// Files dropped on a window as a file manager drops them: the X
+// drag-and-drop protocol (XDND, version 5) spoken by a window of the test's
+// own through libxcb, loaded when the drop is made so that the test program
+// links nothing more. The target is the window under the point that
+// announces XdndAware; the files go as a text/uri-list when it asks for
+// the XdndSelection, after the drop.
+class ManualXdndDrop {
+public:
+    ManualXdndDrop(const QProcessEnvironment &display, const QStringList &files)
+    {
+        for (const QString &file : files)
+            uris_ += QUrl::fromLocalFile(file).toEncoded() + "\r\n";
+        lib_ = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!lib_ || !Load()) {
+            error_ = "libxcb could not be loaded";
+            return;
+        }
+        // The connection takes its authority from the environment.
+        const bool hadAuthority = qEnvironmentVariableIsSet("XAUTHORITY");
+        const QByteArray authority = qgetenv("XAUTHORITY");
+        qputenv("XAUTHORITY", display.value("XAUTHORITY").toLocal8Bit());
+        int screen = 0;
+        conn_ = x_.connect(display.value("DISPLAY").toLocal8Bit().constData(), &screen);
+        if (hadAuthority)
+            qputenv("XAUTHORITY", authority);
+        else
+            qunsetenv("XAUTHORITY");
+        if (!conn_ || x_.connection_has_error(conn_)) {
+            error_ = "no connection to " + display.value("DISPLAY").toStdString();
+            return;
+        }
+        xcb_screen_iterator_t roots = x_.setup_roots_iterator(x_.get_setup(conn_));
+        for (int i = 0; i < screen && roots.rem > 1; ++i)
+            x_.screen_next(&roots);
+        root_ = roots.data->root;
+        source_ = x_.generate_id(conn_);
+        x_.create_window(conn_, 0, source_, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                         XCB_COPY_FROM_PARENT, 0, nullptr);
+        for (const char *name :
+             {"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished",
+              "XdndSelection", "XdndActionCopy", "text/uri-list", "TARGETS"})
+            atoms_[name] = Atom(name);
+        x_.set_selection_owner(conn_, source_, atoms_["XdndSelection"], XCB_CURRENT_TIME);
+        x_.flush(conn_);
+    }
+    ~ManualXdndDrop()
+    {
+        if (conn_)
+            x_.disconnect(conn_);
+        if (lib_)
+            dlclose(lib_);
+    }
+    ManualXdndDrop(const ManualXdndDrop &) = delete;
+    ManualXdndDrop &operator=(const ManualXdndDrop &) = delete;
+
+    // Empty when the connection and the source window are ready.
+    const std::string &Error() const { return error_; }
+
+    // Enters the window under the screen point that takes drops and moves to
+    // the point: XdndEnter and XdndPosition. False when no such window is
+    // there.
+    bool Enter(QPoint at)
+    {
+        target_ = 0;
+        xcb_window_t w = root_;
+        for (int depth = 0; depth < 32 && w && !target_; ++depth) {
+            if (w != root_ && Aware(w)) {
+                target_ = w;
+                break;
+            }
+            xcb_translate_coordinates_reply_t *reply = x_.translate_coordinates_reply(
+                conn_, x_.translate_coordinates(conn_, root_, w, int16_t(at.x()), int16_t(at.y())), nullptr);
+            w = reply ? reply->child : 0;
+            std::free(reply);
+        }
+        if (!target_)
+            return false;
+        Send("XdndEnter", {source_, 5u << 24, atoms_["text/uri-list"], 0, 0});
+        Send("XdndPosition", {source_, 0, (uint32_t(at.x()) << 16) | uint32_t(at.y()), XCB_CURRENT_TIME,
+                              atoms_["XdndActionCopy"]});
+        return true;
+    }
+
+    // Releases the files over the target: XdndDrop.
+    void Drop() { Send("XdndDrop", {source_, 0, XCB_CURRENT_TIME, 0, 0}); }
+
+    // Handles what the server sent: the target's status and its finish,
+    // and its requests for the files, answered at once.
+    void Pump()
+    {
+        while (xcb_generic_event_t *event = x_.poll_for_event(conn_)) {
+            const uint8_t type = event->response_type & 0x7f;
+            if (type == XCB_CLIENT_MESSAGE) {
+                const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                if (m->type == atoms_["XdndStatus"])
+                    accepted_ = (m->data.data32[1] & 1) != 0;
+                else if (m->type == atoms_["XdndFinished"])
+                    finished_ = true;
+            } else if (type == XCB_SELECTION_REQUEST) {
+                Answer(*reinterpret_cast<const xcb_selection_request_event_t *>(event));
+            }
+            std::free(event);
+        }
+    }
+
+    // The target's answer to the position: whether it takes the files.
+    std::optional<bool> Accepted() const { return accepted_; }
+    bool Finished() const { return finished_; }
+    // The target has asked for the files and been given them.
+    bool FilesGiven() const { return given_; }
+
+private:
+    // The libxcb calls the drop makes.
+    struct Calls {
+        decltype(&xcb_connect) connect = nullptr;
+        decltype(&xcb_connection_has_error) connection_has_error = nullptr;
+        decltype(&xcb_disconnect) disconnect = nullptr;
+        decltype(&xcb_get_setup) get_setup = nullptr;
+        decltype(&xcb_setup_roots_iterator) setup_roots_iterator = nullptr;
+        decltype(&xcb_screen_next) screen_next = nullptr;
+        decltype(&xcb_generate_id) generate_id = nullptr;
+        decltype(&xcb_create_window) create_window = nullptr;
+        decltype(&xcb_intern_atom) intern_atom = nullptr;
+        decltype(&xcb_intern_atom_reply) intern_atom_reply = nullptr;
+        decltype(&xcb_translate_coordinates) translate_coordinates = nullptr;
+        decltype(&xcb_translate_coordinates_reply) translate_coordinates_reply = nullptr;
+        decltype(&xcb_get_property) get_property = nullptr;
+        decltype(&xcb_get_property_reply) get_property_reply = nullptr;
+        decltype(&xcb_get_property_value_length) get_property_value_length = nullptr;
+        decltype(&xcb_set_selection_owner) set_selection_owner = nullptr;
+        decltype(&xcb_change_property) change_property = nullptr;
+        decltype(&xcb_send_event) send_event = nullptr;
+        decltype(&xcb_flush) flush = nullptr;
+        decltype(&xcb_poll_for_event) poll_for_event = nullptr;
+    };
+
+    bool Load()
+    {
+        bool all = true;
+        const auto bind = [&](auto &call, const char *name) {
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(lib_, name));
+            all = all && call != nullptr;
+        };
+        bind(x_.connect, "xcb_connect");
+        bind(x_.connection_has_error, "xcb_connection_has_error");
+        bind(x_.disconnect, "xcb_disconnect");
+        bind(x_.get_setup, "xcb_get_setup");
+        bind(x_.setup_roots_iterator, "xcb_setup_roots_iterator");
+        bind(x_.screen_next, "xcb_screen_next");
+        bind(x_.generate_id, "xcb_generate_id");
+        bind(x_.create_window, "xcb_create_window");
+        bind(x_.intern_atom, "xcb_intern_atom");
+        bind(x_.intern_atom_reply, "xcb_intern_atom_reply");
+        bind(x_.translate_coordinates, "xcb_translate_coordinates");
+        bind(x_.translate_coordinates_reply, "xcb_translate_coordinates_reply");
+        bind(x_.get_property, "xcb_get_property");
+        bind(x_.get_property_reply, "xcb_get_property_reply");
+        bind(x_.get_property_value_length, "xcb_get_property_value_length");
+        bind(x_.set_selection_owner, "xcb_set_selection_owner");
+        bind(x_.change_property, "xcb_change_property");
+        bind(x_.send_event, "xcb_send_event");
+        bind(x_.flush, "xcb_flush");
+        bind(x_.poll_for_event, "xcb_poll_for_event");
+        return all;
+    }
+
+    xcb_atom_t Atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply =
+            x_.intern_atom_reply(conn_, x_.intern_atom(conn_, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : 0;
+        std::free(reply);
+        return atom;
+    }
+
+    bool Aware(xcb_window_t w)
+    {
+        xcb_get_property_reply_t *reply = x_.get_property_reply(
+            conn_, x_.get_property(conn_, 0, w, atoms_["XdndAware"], XCB_ATOM_ATOM, 0, 1), nullptr);
+        const bool aware = reply && reply->type == XCB_ATOM_ATOM && x_.get_property_value_length(reply) > 0;
+        std::free(reply);
+        return aware;
+    }
+
+    void Send(const char *message, const std::vector<uint32_t> &data)
+    {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = target_;
+        event.type = atoms_[message];
+        for (size_t i = 0; i < data.size() && i < 5; ++i)
+            event.data.data32[i] = data[i];
+        x_.send_event(conn_, 0, target_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        x_.flush(conn_);
+    }
+
+    void Answer(const xcb_selection_request_event_t &request)
+    {
+        const xcb_atom_t property = request.property ? request.property : request.target;
+        bool answered = true;
+        if (request.target == atoms_["TARGETS"]) {
+            const xcb_atom_t targets[] = {atoms_["TARGETS"], atoms_["text/uri-list"]};
+            x_.change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, property, XCB_ATOM_ATOM, 32,
+                               2, targets);
+        } else if (request.target == atoms_["text/uri-list"]) {
+            x_.change_property(conn_, XCB_PROP_MODE_REPLACE, request.requestor, property, request.target, 8,
+                               uint32_t(uris_.size()), uris_.constData());
+            given_ = true;
+        } else {
+            answered = false;
+        }
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = answered ? property : xcb_atom_t(XCB_NONE);
+        x_.send_event(conn_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                      reinterpret_cast<const char *>(&notify));
+        x_.flush(conn_);
+    }
+
+    void *lib_ = nullptr;
+    Calls x_;
+    xcb_connection_t *conn_ = nullptr;
+    xcb_window_t root_ = 0, source_ = 0, target_ = 0;
+    std::map<std::string, xcb_atom_t> atoms_;
+    QByteArray uris_;
+    std::string error_;
+    std::optional<bool> accepted_;
+    bool finished_ = false, given_ = false;
+};
+
+// The top-left corner of the first block of pure red on the screen at least
+// 30 by 10 pixels (the customising window's disposal panel: the page
+// outline's red lines are thinner); none when there is no such block.
+std::optional<QPoint> ManualRedBlock(const QImage &shot)
+{
+    const QRgb red = qRgb(255, 0, 0);
+    for (int y = 0; y + 10 < shot.height(); y += 2)
+        for (int x = 0; x + 30 < shot.width(); x += 2) {
+            if (shot.pixel(x, y) != red)
+                continue;
+            bool solid = true;
+            for (int dy = 0; dy < 10 && solid; ++dy)
+                for (int dx = 0; dx < 30 && solid; ++dx)
+                    solid = shot.pixel(x + dx, y + dy) == red;
+            if (solid)
+                return QPoint(x, y);
+        }
+    return std::nullopt;
+}
 
 class UserManual : public VelkastScenario {
 protected:
@@ -111,6 +388,39 @@ protected:
             if (row.value(1) == "layer" && row.value(2) == name)
                 return row.value(3).toInt();
         return 0;
+    }
+
+    // Starts on a blank map, draws a square 100 pixels wide and leaves
+    // nothing selected; where the square shows.
+    QRect StartWithASquare()
+    {
+        Start({BlankDocument()});
+        DrawFigure("Draw a polygon",
+                   {MapPoint(300, 300), MapPoint(400, 300), MapPoint(400, 400), MapPoint(300, 400)});
+        Deselect();
+        return FillWhere("before", [](const QRect &b) { return b.width() > 90; });
+    }
+
+    static std::vector<int> BarIds(const ReadOut &r)
+    {
+        std::vector<int> ids;
+        for (const ReadOut::Control &c : MainToolBar(r))
+            ids.push_back(c.id);
+        return ids;
+    }
+    // The customising window, once the window manager has shown it.
+    static std::optional<ReadOut::Dialog> Customising(const ReadOut &r)
+    {
+        for (const ReadOut::Dialog &d : r.Dialogs())
+            if (d.title.contains("Customise Toolbars") && d.exposed)
+                return d;
+        return std::nullopt;
+    }
+
+    static QString FileText(const QString &file)
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 };
 
@@ -268,11 +578,7 @@ TEST_F(UserManual, ACornerMovesAndTheViewZoomsOutPansAndShowsSelectionAndPage)
 // sixteenth of the scroll range) in whole bytes of the vertex bitmap.
 TEST_F(UserManual, AnArrowKeyMovesTheViewSideways)
 {
-    Start({BlankDocument()});
-    DrawFigure("Draw a polygon",
-               {MapPoint(300, 300), MapPoint(400, 300), MapPoint(400, 400), MapPoint(300, 400)});
-    Deselect();
-    const QRect before = FillWhere("before", [](const QRect &b) { return b.width() > 90; });
+    const QRect before = StartWithASquare();
     Click(MapPoint(600, 600));
     Key("Left");
     FillWhere("after", [&](const QRect &b) {
@@ -415,6 +721,210 @@ TEST_F(UserManual, ADamagedMapOffersItsBackup)
     EXPECT_TRUE(QFile::exists(Dir() + "/documents/damaged.err")) << "the damaged file kept";
     EXPECT_FALSE(QFile::exists(backup)) << "the backup took the document's name";
     EXPECT_TRUE(ReadDocument(file).opened) << "the document is the backup's map";
+}
+
+// Opening a map: map documents dropped from a file manager onto the window
+// open, each on a tab of its own, the last dropped the active one.
+TEST_F(UserManual, MapsDroppedOnTheWindowOpenOnTabsOfTheirOwn)
+{
+    const QString first = BlankDocument();
+    const QString second = BlankDocument("second.mpd");
+    const QString third = BlankDocument("third.mpd");
+    Start({first});
+    ManualXdndDrop drop(DisplayEnvironment(), {second, third});
+    ASSERT_EQ(drop.Error(), "");
+    ASSERT_TRUE(drop.Enter(MapPoint(300, 300))) << "no window that takes drops under the map";
+    WaitUntil("the window's answer to the files over it", [&drop] {
+        drop.Pump();
+        return drop.Accepted().has_value();
+    });
+    ASSERT_TRUE(*drop.Accepted()) << "the window refuses map documents";
+    drop.Drop();
+    WaitUntil("the drop finished", [&drop] {
+        drop.Pump();
+        return drop.Finished();
+    });
+    EXPECT_TRUE(drop.FilesGiven()) << "the window never asked for the files";
+    const ReadOut r = WaitFor("a tab for each dropped map", [](const ReadOut &out) {
+        return out.TabCount() == 3 && !out.Busy() && out.Dialogs().empty();
+    });
+    EXPECT_EQ(r.TabTip(0), first);
+    EXPECT_EQ(r.TabTip(1), second);
+    EXPECT_EQ(r.TabTip(2), third);
+    EXPECT_EQ(r.CurrentTab(), 2);
+    EXPECT_TRUE(r.Title().contains(third)) << r.Title().toStdString();
+}
+
+// Opening a map: a map that is already open opens read-only: a message
+// says so and how to keep changes; Save Map is grey while Save As is not,
+// and Save As writes the changes under the new name, leaves the first file
+// as it was and makes the map writable again.
+TEST_F(UserManual, AMapOpenedTwiceIsReadOnlyAndSaveAsKeepsItsChanges)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    EXPECT_TRUE(QFileInfo::exists(Dir() + "/documents/blank.lck")) << "the open map's lock";
+    DialogsExpected = true;
+    ChooseMenu("File", "Open Map");
+    TypeIntoFileDialog("Open", file);
+    const ReadOut told = WaitForDialog("This file is already open or is in a read-only folder.");
+    EXPECT_TRUE(told.Dialogs().front().text.contains("\"Save As ...\""))
+        << told.Dialogs().front().text.toStdString();
+    AnswerDialog("OK");
+    WaitFor("the second tab",
+            [](const ReadOut &r) { return r.TabCount() == 2 && r.Dialogs().empty() && !r.Busy(); });
+    DialogsExpected = false;
+    const auto saveStates = [this] {
+        const ReadOut menu = OpenMenu("File");
+        Key("Escape");
+        WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
+        EXPECT_TRUE(menu.Item("Save Map") && menu.Item("Save As")) << menu.Text().toStdString();
+        return std::pair(menu.Item("Save Map") && menu.Item("Save Map")->enabled,
+                         menu.Item("Save As") && menu.Item("Save As")->enabled);
+    };
+    EXPECT_EQ(saveStates(), std::pair(false, true)) << "read-only: Save Map grey, Save As not";
+
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    const QString copy = Dir() + "/documents/copy.mpd";
+    DialogsExpected = true;
+    ChooseMenu("File", "Save As");
+    TypeIntoFileDialog("File &name", copy);
+    WaitUntil("the copy saved", [&copy] { return QFileInfo(copy).size() > 0; });
+    WaitFor("the tab named by the copy",
+            [&copy](const ReadOut &r) { return r.Dialogs().empty() && r.TabTip(r.CurrentTab()) == copy; });
+    DialogsExpected = false;
+    EXPECT_EQ(saveStates(), std::pair(true, true)) << "writable under its new name";
+    EXPECT_EQ(ReadDocument(copy).Count(otPolygon), 1) << "the change kept in the copy";
+    const Document original = ReadDocument(file);
+    ASSERT_TRUE(original.opened);
+    EXPECT_EQ(original.Count(otPolygon), 0) << "the map opened first is as it was";
+}
+
+// Moving around the map: the scroll bars move the view. The horizontal
+// bar's left arrow shows what lies west, so the figure moves right; the
+// vertical bar's lower arrow shows what lies south, so it moves up.
+TEST_F(UserManual, TheScrollBarsMoveTheView)
+{
+    const QRect before = StartWithASquare();
+    const QRect map = Current().Map();
+    // The bars lie along the map window's foot and right side; an arrow is
+    // as long as a bar is thick (under 20 pixels), at each end.
+    Click(QPoint(map.left() + 5, map.bottom() - 3));
+    const QRect west = FillWhere("scrolled-west", [&before](const QRect &b) {
+        const QPoint moved = b.center() - before.center();
+        return moved.x() > 0 && moved.y() == 0 && b.size() == before.size();
+    });
+    Click(QPoint(map.right() - 3, map.bottom() - 20));
+    FillWhere("scrolled-south", [&west](const QRect &b) {
+        const QPoint moved = b.center() - west.center();
+        return moved.y() < 0 && moved.x() == 0 && b.size() == west.size();
+    });
+}
+
+// Customising the tool bar: while customising, a button dragged along the
+// bar onto another goes before it, a button dropped on the red Button
+// Disposal panel leaves the bar, and a button dragged from the customising
+// window past the bar's end is added there.
+TEST_F(UserManual, ToolBarButtonsAreMovedRemovedAndAddedByDragging)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
+    ASSERT_GE(fixed.size(), 4u);
+    DialogsExpected = true;
+    Click(QPoint(fixed.back().rect.right() + 20, fixed.back().rect.center().y()), 3);
+    ReadOut r = WaitFor("customising", [&fixed](const ReadOut &out) {
+        return Customising(out) && MainToolBar(out).size() == fixed.size();
+    });
+
+    // Moved: the third button dragged onto the first.
+    std::vector<ReadOut::Control> bar = MainToolBar(r);
+    std::vector<int> expected = BarIds(r);
+    std::rotate(expected.begin(), expected.begin() + 2, expected.begin() + 3);
+    Drag(bar[2].rect.center(), bar[0].rect.center());
+    r = WaitFor("the third button first",
+                [&expected](const ReadOut &out) { return BarIds(out) == expected; });
+
+    // Removed: the fourth button dropped on the disposal panel.
+    const QImage shot = WaitForScreen("customising", "the disposal panel",
+                                      [](const QImage &s) { return ManualRedBlock(s).has_value(); });
+    const QPoint disposal = *ManualRedBlock(shot) + QPoint(15, 5);
+    bar = MainToolBar(r);
+    expected.erase(expected.begin() + 3);
+    Drag(bar[3].rect.center(), disposal);
+    r = WaitFor("the fourth button gone",
+                [&expected](const ReadOut &out) { return BarIds(out) == expected; });
+
+    // Added: the first glyph of the customising window's page (the column
+    // most of its buttons share) dropped past the bar's end.
+    std::map<int, int> columns;
+    std::vector<QRect> glyphs;
+    for (const QStringList &b : r.Lines("dbutton"))
+        if (b.value(0).isEmpty()) {
+            glyphs.emplace_back(b.value(1).toInt(), b.value(2).toInt(), b.value(3).toInt(),
+                                b.value(4).toInt());
+            ++columns[glyphs.back().left()];
+        }
+    ASSERT_FALSE(columns.empty()) << r.Text().toStdString();
+    const int column = std::max_element(columns.begin(), columns.end(), [](const auto &a, const auto &b) {
+                           return a.second < b.second;
+                       })->first;
+    std::optional<QRect> glyph;
+    for (const QRect &g : glyphs)
+        if (g.left() == column && (!glyph || g.top() < glyph->top()))
+            glyph = g;
+    bar = MainToolBar(r);
+    Drag(glyph->center(), QPoint(bar.back().rect.right() + 20, bar.back().rect.center().y()));
+    r = WaitFor("a button added at the end", [&expected](const ReadOut &out) {
+        return BarIds(out).size() == expected.size() + 1 &&
+               std::equal(expected.begin(), expected.end(), BarIds(out).begin());
+    });
+    const ReadOut::Control added = MainToolBar(r).back();
+    ASSERT_TRUE(Customising(r));
+    EXPECT_TRUE(Customising(r)->text.contains(added.text))
+        << "the customising window lists " << added.text.toStdString();
+    expected.push_back(added.id);
+
+    // Finished by a right click on the bar, which keeps what was made.
+    Click(QPoint(MainToolBar(r).back().rect.right() + 20, MainToolBar(r).back().rect.center().y()), 3);
+    r = WaitFor("customising ended", [](const ReadOut &out) {
+        return std::none_of(out.Dialogs().begin(), out.Dialogs().end(),
+                            [](const ReadOut::Dialog &d) { return d.title.contains("Customise Toolbars"); });
+    });
+    DialogsExpected = false;
+    EXPECT_EQ(BarIds(r), expected);
+}
+
+// When something goes wrong: Help, Find Log files opens the folder of the
+// log; Orvane.log there names the steps of this run (the map opened, the
+// save), and the log of the run before is kept as Orvane.log1.
+TEST_F(UserManual, FindLogFilesOpensTheFolderOfTheLogThatNamesTheSteps)
+{
+    const QString opened = StandInOpener();
+    const QString file = BlankDocument();
+    Start({file});
+    SaveDocument(file);
+    ChooseMenu("Help", "Find Log files");
+    WaitUntil("the folder opened", [&opened] { return QFileInfo::exists(opened); });
+    const QString folder = FileText(opened);
+    ASSERT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+    const QString log = QDir(folder).filePath("Orvane.log");
+    const QString first = FileText(log);
+    // Every line: the seconds since the start, two blanks, the kind of line.
+    static const QRegularExpression line(R"(^\d{4}\.\d\d  [><| *!])");
+    const QStringList lines = first.split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty()) << log.toStdString();
+    for (const QString &l : lines)
+        EXPECT_TRUE(line.match(l).hasMatch()) << l.toStdString();
+    for (const QString &step : {"Entry : InstallMap(" + file + ")", QString("Entry : SaveMap()"),
+                                "Saving : " + file, QString("Save successful")})
+        EXPECT_TRUE(first.contains(step)) << step.toStdString() << " in\n" << first.toStdString();
+
+    Quit();
+    Start({file});
+    WaitUntil("this run's log", [&log] { return FileText(log).contains("Entry : InstallMap("); });
+    EXPECT_EQ(FileText(log + "1").left(first.size()), first) << "the run before kept as Orvane.log1";
+    EXPECT_FALSE(FileText(log).contains("Save successful")) << "a log of this run alone";
 }
 
 } // namespace
