@@ -537,6 +537,15 @@ protected:
         EXPECT_EQ(slotsOf(layer0), slots);
     }
 
+    // The saved file, and the layer's block as it stands after the save:
+    // files keep no spare slots, blocks do.
+    void keep(std::vector<std::vector<char>> &files)
+    {
+        files.push_back(savedBytes());
+        const auto *block = reinterpret_cast<const char *>(HeadLock(kernel, layer0));
+        files.emplace_back(block, block + HeadLock(kernel, layer0)->size);
+    }
+
     // Deletes the doomed lines in their order; closingUp closes the layer up
     // after each deletion. The bytes of every save and of both sides of
     // every step, in their order.
@@ -551,7 +560,7 @@ protected:
         int steps = 1;
         EXPECT_EQ(Undo_SetNewStep(window, kernel, 9), 1);
         std::vector<OBJHANDLE> before = members;
-        files.push_back(savedBytes());
+        keep(files);
         for (size_t i = 0; i < doomed.size(); ++i) {
             const int done = int(i) + 1;
             EXPECT_EQ(Undo_DeleteOBJect(kernel, doomed[i]), 1);
@@ -563,13 +572,13 @@ protected:
             if (!closingUp && c.readEvery && done % c.readEvery == 0)
                 readLayer(done / c.readEvery % 3, slots, members, random);
             if (c.saveEvery && done % c.saveEvery == 0)
-                files.push_back(savedBytes());
+                keep(files);
             if (c.stepEvery && done % c.stepEvery == 0) {
                 EXPECT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
-                files.push_back(savedBytes());
+                keep(files);
                 EXPECT_EQ(Undo_Undo(kernel), 1);
                 EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), before) << "undo after " << done;
-                files.push_back(savedBytes());
+                keep(files);
                 EXPECT_EQ(Undo_Redo(kernel), 1);
                 EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members) << "redo after " << done;
                 EXPECT_EQ(slotsOf(layer0), slots) << "redo after " << done;
@@ -578,13 +587,13 @@ protected:
             }
         }
         EXPECT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
-        files.push_back(savedBytes());
+        keep(files);
         EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members);
         EXPECT_EQ(staleFields(layer0, REF_LAYER_MEMBER), "");
         for (int k = 0; k < steps; ++k)
             EXPECT_EQ(Undo_Undo(kernel), 1);
         EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), first);
-        files.push_back(savedBytes());
+        keep(files);
         expectConsistent();
         return files;
     }
@@ -605,7 +614,7 @@ TEST_P(UndoHoleTest, ReadersAndFilesNeverMeetAHole)
     EXPECT_TRUE(holes) << "no deletion left a hole";
     ASSERT_EQ(withHoles.size(), closedUp.size());
     for (size_t i = 0; i < closedUp.size(); ++i)
-        EXPECT_TRUE(withHoles[i] == closedUp[i]) << "file " << i << " differs";
+        EXPECT_TRUE(withHoles[i] == closedUp[i]) << (i % 2 ? "block " : "file ") << i / 2 << " differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UndoHoleTest,
