@@ -2,11 +2,12 @@
 // the largest data space) from one layer of 10^3, 10^4 and 10^5 of them, in
 // one undo step: the time per deletion at each size, and the ratio of the
 // largest layer's to the smallest's, which shows how much a deletion costs
-// more in a big layer (no target: the layer's slots stay one block, which a
-// removal closes up). Outside the timed part every run is checked: the layer
-// lists the polylines left in their order, its largest data space is the
-// largest of theirs, and Undo gives back the whole layer in its order. The
-// ratio is printed only when they all match.
+// more in a big layer (no target; a removal leaves a hole in the layer's
+// slots, closed up in one pass when the layer is next read in order or
+// written, here when the step closes). Outside the timed part every run is
+// checked: the layer lists the polylines left in their order, its largest
+// data space is the largest of theirs, and Undo gives back the whole layer
+// in its order. The ratio is printed only when they all match.
 // Run: build/<config>/bench/deletion/deletion
 #include "bench/support/bench_check.h"
 #include "bench/support/bench_timing.h"

@@ -287,15 +287,12 @@ void noteWidening(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, const 
         kernel->widenings = new (std::nothrow) ListWideningTable;
     if (!kernel->widenings)
         return;
-    kernel->widenings->lists[list] =
-        Widening{member, head->refsHeld, memberBound, before, storedBound(kernel, list), beforeMax};
+    kernel->widenings->lists[list] = Widening{member, HeldSlotCount(kernel, list), memberBound,
+                                              before, storedBound(kernel, list),   beforeMax};
 }
 
-uint32_t refsHeldBy(OBJectKernel *kernel, OBJHANDLE list)
-{
-    const OBJectHead *head = HeadLock(kernel, list);
-    return head ? head->refsHeld : 0;
-}
+// The list's slot count, its holes left out (see references.cpp).
+uint32_t refsHeldBy(OBJectKernel *kernel, OBJHANDLE list) { return HeldSlotCount(kernel, list); }
 
 // The record of the list's latest widening, taken; kept in hand only when
 // it still holds for the member at the list's present member count.

@@ -213,7 +213,7 @@ int32_t findText(OBJectKernel *kernel, OBJHANDLE list, std::string_view key)
     const OBJectHead *head = HeadLock(kernel, list);
     if (!head)
         return int32_t(OBJ_INVALID);
-    const int32_t held = int32_t(head->refsHeld);
+    const int32_t held = int32_t(HeldSlotCount(kernel, list));
     if ((head->flags & OBJF_MODEMASK) == OBJ_SORTEDKEY) {
         int32_t lo = 0, hi = held - 1;
         while (lo <= hi) {

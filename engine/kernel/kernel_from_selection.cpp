@@ -66,6 +66,7 @@ uint32_t GetFirstFree(OBJectKernel *kernel) { return kernel ? BankGetFirstFree(k
 
 int CopyToBank(OBJectKernel *kernel, OBJHANDLE handle, BankDesc *bank)
 {
+    SettleSlots(kernel, handle);
     const OBJectHead *head = HeadLock(kernel, handle);
     if (!head || !bank)
         return 0;
@@ -130,6 +131,8 @@ OBJectKernel *KernFromSel(HWND window)
         return nullptr;
     OBJectKernel *src = rec->kernel;
     const OBJHANDLE root = rec->rootObject;
+    // The blocks are copied as their readers see them.
+    SettleAllSlots(src);
     const uint32_t n = GetFirstFree(src);
     const OBJHANDLE layersRoot = GetRootOBJKern(src, root, CLASS_LAYERS);
     const OBJHANDLE groupsRoot = GetRootOBJKern(src, root, CLASS_GROUPS);

@@ -9,6 +9,7 @@
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/store_upkeep.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -34,11 +35,7 @@ inline bool IsListObject(OBJectKernel *kernel, OBJHANDLE object)
     return (ClassOf(kernel, object) & CLASSBIT_LIST) != 0;
 }
 
-inline uint32_t HeldCount(OBJectKernel *kernel, OBJHANDLE holder)
-{
-    const OBJectHead *head = HeadLock(kernel, holder);
-    return head ? head->refsHeld : 0;
-}
+inline uint32_t HeldCount(OBJectKernel *kernel, OBJHANDLE holder) { return HeldSlotCount(kernel, holder); }
 
 // True for a slot that FindReference found (it returns ~slot, negative,
 // when absent and OBJ_INVALID for a bad holder).

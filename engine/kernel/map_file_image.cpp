@@ -5,6 +5,7 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/store_upkeep.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +41,8 @@ uint32_t BankFreshCapacity(uint32_t firstFree)
 
 MapFileImage::MapFileImage(OBJectKernel *kernel, bool everySlot) : bank_(kernel->bank)
 {
+    // The blocks are written as their readers see them.
+    SettleAllSlots(kernel);
     firstFree_ = std::min(bank_->firstFree, bank_->capacity);
     rasterIndex_ = ClassIndexOf(CLASS_BITMAP);
     selListIndex_ = ClassIndexOf(CLASS_SELLIST);

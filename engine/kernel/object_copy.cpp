@@ -39,6 +39,8 @@ OBJectHead *soundHead(OBJectKernel *kernel, OBJHANDLE handle)
 {
     if (!kernel || !handle)
         return nullptr;
+    // Copies read and write the slots straight in the block.
+    SettleSlots(kernel, handle);
     OBJectHead *head = HeadLock(kernel, handle);
     if (!head || !ClassDescrByIndex(head->classIndex))
         return nullptr;

@@ -71,7 +71,7 @@ void freeObject(OBJectKernel *kernel, OBJHANDLE handle, const OBJectHead *head)
 {
     const uint32_t classIndex = head->classIndex;
     const uint16_t flags = head->flags;
-    ForgetMemberTail(kernel, handle);
+    DropSlotRecords(kernel, handle);
     if (!BankFree(kernel->bank, handle))
         return;
     adjust(kernel, classIndex, Counter::Objects, false);
@@ -91,27 +91,14 @@ uint32_t count(const OBJectClassDescrKernel &e)
 // ReSizeOBJExported).
 OBJHANDLE resize(OBJectKernel *kernel, OBJHANDLE handle, int32_t delta, bool dataSpace)
 {
+    SettleSlots(kernel, handle);
     OBJectHead *head = headOf(kernel, handle);
     if (!head)
         return 0;
-    int64_t d = delta;
-    d = d >= 0 ? (d + 7) & ~int64_t(7) : -((-d) & ~int64_t(7));
     const int64_t oldSize = head->size;
-    int64_t newSize = std::max<int64_t>(0, (oldSize + d + 15) & ~int64_t(15));
-
-    int64_t minimum = 0;
-    if (const OBJectClassDescr *cls = ClassDescrByIndex(head->classIndex))
-        minimum =
-            int64_t(cls->blockSize) + 8 * std::max<int64_t>(0, int64_t(head->refsHeld) - int64_t(cls->slots));
-    // Neither the held references nor, in the reference form, the data
-    // space may be cut off.
     const int64_t dataSize = std::max<int64_t>(0, oldSize - int64_t(head->dataOffset));
-    if (dataSpace)
-        minimum = std::max<int64_t>(minimum, head->dataOffset);
-    else
-        minimum =
-            std::max<int64_t>(minimum, int64_t(head->refOffset) + 8 * int64_t(head->refsHeld) + dataSize);
-    newSize = std::max(newSize, minimum);
+    const int64_t newSize =
+        ResizedBlockSize(head, head->size, head->dataOffset, head->refsHeld, delta, dataSpace);
     if (newSize > 0x7FFFFFF0) {
         KernelInternalError("Unable to allocate memory");
         return 0;
@@ -146,6 +133,25 @@ OBJHANDLE resize(OBJectKernel *kernel, OBJHANDLE handle, int32_t delta, bool dat
 }
 
 } // namespace
+
+int64_t ResizedBlockSize(const OBJectHead *head, uint32_t size, uint32_t dataOffset, uint32_t refsHeld,
+                         int32_t delta, bool dataSpace)
+{
+    int64_t d = delta;
+    d = d >= 0 ? (d + 7) & ~int64_t(7) : -((-d) & ~int64_t(7));
+    const int64_t newSize = std::max<int64_t>(0, (int64_t(size) + d + 15) & ~int64_t(15));
+    int64_t minimum = 0;
+    if (const OBJectClassDescr *cls = ClassDescrByIndex(head->classIndex))
+        minimum = int64_t(cls->blockSize) + 8 * std::max<int64_t>(0, int64_t(refsHeld) - int64_t(cls->slots));
+    // Neither the held references nor, in the reference form, the data
+    // space may be cut off.
+    const int64_t dataSize = std::max<int64_t>(0, int64_t(size) - int64_t(dataOffset));
+    if (dataSpace)
+        minimum = std::max<int64_t>(minimum, dataOffset);
+    else
+        minimum = std::max<int64_t>(minimum, int64_t(head->refOffset) + 8 * int64_t(refsHeld) + dataSize);
+    return std::max(newSize, minimum);
+}
 
 void KernelInternalError(const char *text) { ReportInternalError(text); }
 
@@ -276,7 +282,7 @@ OBJHANDLE CreateOBJect(OBJectKernel *kernel, uint16_t classId)
         KernelInternalError("Unable to allocate memory");
         return 0;
     }
-    ForgetMemberTail(kernel, handle);
+    DropSlotRecords(kernel, handle);
     head->classIndex = uint32_t(classIndex);
     head->size = cls->blockSize;
     head->flags = uint16_t(cls->mode | OBJF_CURRENTHEAD);
@@ -297,13 +303,15 @@ int32_t OBJectDelete(OBJectKernel *kernel, OBJHANDLE handle)
     SendOBJectMessage(kernel, handle, handle, 0, OBJM_DELETING, 0, LPARAM(head->refsIncoming));
     // Last slot first; a slot that cannot be removed (a damaged target) ends
     // the loop instead of spinning on it.
-    while ((head = headOf(kernel, handle)) && head->refsHeld > 0) {
-        const uint32_t before = head->refsHeld;
+    while ((head = headOf(kernel, handle)) && HeldSlotCount(kernel, handle) > 0) {
+        const uint32_t before = HeldSlotCount(kernel, handle);
         RemoveNthReference(kernel, handle, int32_t(before - 1));
         head = headOf(kernel, handle);
-        if (!head || head->refsHeld >= before)
+        if (!head || HeldSlotCount(kernel, handle) >= before)
             break;
     }
+    SettleSlots(kernel, handle);
+    head = headOf(kernel, handle);
     if (!head)
         return 0;
     if (head->refsIncoming && !(head->flags & OBJF_DELETED)) {

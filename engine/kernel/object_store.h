@@ -19,6 +19,13 @@ int32_t OBJectDelete(OBJectKernel *kernel, OBJHANDLE handle);
 int32_t KillOBJect(OBJectKernel *kernel, OBJHANDLE handle);
 OBJHANDLE ReSizeOBJect(OBJectKernel *kernel, OBJHANDLE handle, int32_t delta);
 OBJHANDLE ReSizeOBJExported(OBJectKernel *kernel, OBJHANDLE handle, int32_t delta, int flag);
+// The size that resizing by delta bytes gives a block of the head's class
+// and reference offset, with the size, data offset and slot count given:
+// the change rounded to whole slots, the block to 16 bytes, never below what
+// its slots (and, with dataSpace, its fixed part; else its data space) need.
+// Above 0x7FFFFFF0 when the block would be too big.
+int64_t ResizedBlockSize(const OBJectHead *head, uint32_t size, uint32_t dataOffset, uint32_t refsHeld,
+                         int32_t delta, bool dataSpace);
 OBJHANDLE ReSizeOBJectData(OBJectKernel *kernel, OBJHANDLE handle, uint32_t n);
 char *OBJectLock(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectHead *HeadLock(OBJectKernel *kernel, OBJHANDLE handle);

@@ -7,7 +7,9 @@
 #include "engine/kernel/undo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -76,7 +78,8 @@ public:
     // The first slot from `from` on naming the target by a link that
     // matches the id; -1 when none, kStale when a slot the index names holds
     // something else.
-    int32_t find(const OBJectRef *refs, OBJHANDLE target, uint16_t id, SlotMatch match, uint32_t from) const
+    template <class Slots>
+    int32_t find(const Slots &refs, OBJHANDLE target, uint16_t id, SlotMatch match, uint32_t from) const
     {
         const auto it = first_.find(target);
         if (it == first_.end())
@@ -216,10 +219,41 @@ namespace {
 
 // The records of every kernel. The drawing thread walks a document while
 // the main thread reads it too, and both may make records: one lock.
+// A member link taken out of a long holder leaves a hole where it stood
+// instead of closing up the slots behind it, which would move half of a big
+// layer's slots for each member deleted. The holes are closed up, in one
+// pass, before anything else reads or writes the holder's slots: every
+// reader finds the slots as closing up one by one would have left them, and
+// nothing stored ever holds a hole. Until then the holder's slot count
+// still counts its holes (zeroed slots), and the positions that the removal
+// path hands out and receives are those of the slots closed up. The slot
+// array shrinks as it would have shrunk one removal at a time: its layout
+// is noted for the history at the removal that would have shrunk it, and
+// the block shrinks when the holes are closed up by a writer or by a
+// settling of the whole document (a new undo step, undo, redo, saving,
+// copying), never under a reader, which may hold the block's address.
+struct SlotHoles {
+    std::vector<uint32_t> at; // the holes, ascending
+    // The block's size and data offset after the removals one by one.
+    uint32_t size = 0;
+    uint32_t dataOffset = 0;
+    bool shrinks = false; // they differ from the block's
+};
+
 struct HolderRecords {
     std::unordered_map<OBJHANDLE, MemberTail> tails;
     std::unordered_map<OBJHANDLE, SlotIndex> indexes;
+    std::unordered_map<OBJHANDLE, SlotHoles> holes;
 };
+
+// The number of hole records of every kernel: none, and no reader looks.
+std::atomic<uint32_t> g_slotHoleRecords{0};
+
+void dropHoleRecords(HolderRecords &table)
+{
+    g_slotHoleRecords.fetch_sub(uint32_t(table.holes.size()), std::memory_order_relaxed);
+    table.holes.clear();
+}
 
 struct MemberTailTables {
     std::mutex lock;
@@ -245,6 +279,8 @@ struct MemberTailTables {
     }
     void drop(const OBJectKernel *kernel)
     {
+        if (const auto it = kernels.find(kernel); it != kernels.end())
+            dropHoleRecords(it->second);
         kernels.erase(kernel);
         lastKernel = nullptr;
         lastTable = nullptr;
@@ -265,8 +301,8 @@ constexpr int kMaxTreeDepth = 4096;
 
 // A holder whose reference area is consistent with its block; anything else
 // (a damaged head) is treated as a bad handle so that no slot is read
-// outside the block.
-OBJectHead *holderHead(OBJectKernel *kernel, OBJHANDLE handle)
+// outside the block. Its holes, if any, are left as they are.
+OBJectHead *checkedHead(OBJectKernel *kernel, OBJHANDLE handle)
 {
     OBJectHead *head = HeadLock(kernel, handle);
     if (!head)
@@ -284,6 +320,125 @@ OBJectRef *refsOf(OBJectHead *head)
 
 uint32_t capacityOf(const OBJectHead *head) { return (head->dataOffset - head->refOffset) / 8; }
 
+// The record of the holder's holes; null when it has none. The record stays
+// where it is until the holder is closed up or forgotten; the slots'
+// removals and look-ups run on one thread.
+SlotHoles *holesOf(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    if (!kernel || g_slotHoleRecords.load(std::memory_order_relaxed) == 0)
+        return nullptr;
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    HolderRecords *table = tables.find(kernel, false);
+    if (!table)
+        return nullptr;
+    const auto it = table->holes.find(holder);
+    return it == table->holes.end() ? nullptr : &it->second;
+}
+
+// The slot where slot `slot` of the holder closed up stands among its holes.
+uint32_t slotAmongHoles(const std::vector<uint32_t> &holes, uint32_t slot)
+{
+    size_t lo = 0, hi = holes.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (holes[mid] - mid <= slot)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return slot + uint32_t(lo);
+}
+
+// The slots of a holder with holes, read as if closed up.
+struct SlotsAroundHoles {
+    const OBJectRef *refs;
+    const std::vector<uint32_t> *holes;
+    const OBJectRef &operator[](uint32_t slot) const { return refs[slotAmongHoles(*holes, slot)]; }
+};
+
+// Closes up the holder's holes in one pass; the slot array keeps its
+// capacity. Holes that no longer fit the holder (its slots were written
+// around the reference functions) are dropped.
+void closeHolesOf(OBJectKernel *kernel, OBJHANDLE holder, SlotHoles &holes)
+{
+    OBJectHead *head = checkedHead(kernel, holder);
+    if (head && !holes.at.empty() && holes.at.back() < head->refsHeld) {
+        OBJectRef *refs = refsOf(head);
+        const uint32_t held = head->refsHeld;
+        uint32_t to = holes.at.front();
+        for (size_t k = 0; k < holes.at.size(); ++k) {
+            const uint32_t from = holes.at[k] + 1;
+            const uint32_t end = k + 1 < holes.at.size() ? holes.at[k + 1] : held;
+            if (end > from) {
+                std::memmove(refs + to, refs + from, size_t(end - from) * sizeof(OBJectRef));
+                to += end - from;
+            }
+        }
+        std::fill(refs + to, refs + held, OBJectRef{});
+        head->refsHeld = to;
+    }
+    holes.at.clear();
+}
+
+constexpr uint32_t kNoShrink = UINT32_MAX;
+
+// Closes up the holder's holes; the block does not move. The record goes
+// when no shrink waits, or when `withShrink` takes the shrink along: then
+// the block size that it leaves, else kNoShrink.
+uint32_t closeUpRecord(OBJectKernel *kernel, OBJHANDLE holder, bool withShrink)
+{
+    if (!kernel || g_slotHoleRecords.load(std::memory_order_relaxed) == 0)
+        return kNoShrink;
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    HolderRecords *table = tables.find(kernel, false);
+    if (!table)
+        return kNoShrink;
+    const auto it = table->holes.find(holder);
+    if (it == table->holes.end())
+        return kNoShrink;
+    closeHolesOf(kernel, holder, it->second);
+    const uint32_t size = it->second.shrinks ? it->second.size : kNoShrink;
+    if (it->second.shrinks && !withShrink)
+        return kNoShrink;
+    table->holes.erase(it);
+    g_slotHoleRecords.fetch_sub(1, std::memory_order_relaxed);
+    return size;
+}
+
+// Closes up the holder's holes; the block does not move, so that a reader
+// that holds its address may read on. A shrink that is due waits for a
+// writer.
+void closeUpHoles(OBJectKernel *kernel, OBJHANDLE holder) { closeUpRecord(kernel, holder, false); }
+
+// Closes up the holder's holes and gives its block the size that the
+// removals one by one would have left: one resize that lands there (on the
+// floor of its slots and data space when that is where they ended).
+void settleHolder(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    const uint32_t size = closeUpRecord(kernel, holder, true);
+    const OBJectHead *head = size != kNoShrink ? checkedHead(kernel, holder) : nullptr;
+    if (!head || size >= head->size)
+        return;
+    auto lands = [&](int64_t delta) {
+        return ResizedBlockSize(head, head->size, head->dataOffset, head->refsHeld, int32_t(delta), false) ==
+               int64_t(size);
+    };
+    const int64_t delta = int64_t(size) - int64_t(head->size);
+    if (lands(delta))
+        ReSizeOBJExported(kernel, holder, int32_t(delta), 0);
+    else if (lands(-int64_t(head->size)))
+        ReSizeOBJExported(kernel, holder, -int32_t(head->size), 0);
+}
+
+// checkedHead with the holder's holes closed up: what every reader sees.
+OBJectHead *holderHead(OBJectKernel *kernel, OBJHANDLE handle)
+{
+    closeUpHoles(kernel, handle);
+    return checkedHead(kernel, handle);
+}
+
 bool sameLink(uint16_t a, uint16_t b) { return ((a ^ b) & REF_IDMASK) == 0; }
 
 OBJectCompareProc compareOf(const OBJectHead *head)
@@ -300,7 +455,8 @@ uint32_t classSlotsOf(const OBJectHead *head)
 
 // The first of the count slots from `from` on that names the target by a
 // link that matches the id; -1 when none.
-int32_t scanForSlot(const OBJectRef *refs, uint32_t count, uint16_t id, OBJHANDLE target, SlotMatch match,
+template <class Slots>
+int32_t scanForSlot(const Slots &refs, uint32_t count, uint16_t id, OBJHANDLE target, SlotMatch match,
                     uint32_t from)
 {
     for (uint32_t i = from; i < count; ++i)
@@ -326,6 +482,27 @@ int32_t lookUpSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uin
                    SlotMatch match, uint32_t from)
 {
     const OBJectRef *refs = refsOf(head);
+    // A holder with holes answers from its index, which counts the slots
+    // closed up; one without an index that fits is closed up first.
+    if (const SlotHoles *holes = holesOf(kernel, holder);
+        holes && !holes->at.empty() && holes->at.back() < head->refsHeld) {
+        const SlotsAroundHoles slots{refs, &holes->at};
+        const uint32_t live = head->refsHeld - uint32_t(holes->at.size());
+        int32_t slot = SlotIndex::kStale;
+        {
+            MemberTailTables &tables = memberTails();
+            const std::lock_guard<std::mutex> guard(tables.lock);
+            auto &indexes = tables.find(kernel, true)->indexes;
+            if (const auto it = indexes.find(holder); it != indexes.end() && it->second.held() == live)
+                slot = it->second.find(slots, target, id, match, from);
+        }
+        if (slot != SlotIndex::kStale) {
+            assert(slot == scanForSlot(slots, live, id, target, match, from) &&
+                   "a holder's slot index is out of date");
+            return slot;
+        }
+        closeUpHoles(kernel, holder);
+    }
     const uint32_t held = head->refsHeld;
     if (held < kSlotIndexFrom || !kernel)
         return scanForSlot(refs, held, id, target, match, from);
@@ -634,6 +811,7 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
         KernelInternalError("You can't add reference to deleted object");
         return OBJ_INVALID;
     }
+    settleHolder(kernel, holder);
     OBJectHead *head = holderHead(kernel, holder);
     if (!head) {
         KernelBadHandleError(holder);
@@ -705,20 +883,118 @@ uint32_t insertOne(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDL
     return uint32_t(pos);
 }
 
+// Member links taken out of holders with at least this many slots leave
+// holes. Builds with assertions do so from a few slots on, so that the tests
+// meet holes on every path that reads or writes slots.
+#ifdef NDEBUG
+constexpr uint32_t kSlotHolesFrom = 64;
+#else
+constexpr uint32_t kSlotHolesFrom = 4;
+#endif
+// A holder closes up when its holes reach this many: finding a hole's place
+// among them costs a move of the later ones.
+constexpr size_t kMostSlotHoles = 4096;
+
+// The holder's slot count as its readers see it: without its holes.
+uint32_t liveSlots(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *head)
+{
+    const SlotHoles *holes = holesOf(kernel, holder);
+    const uint32_t gaps = holes ? uint32_t(holes->at.size()) : 0;
+    return head->refsHeld >= gaps ? head->refsHeld - gaps : 0;
+}
+
+// Slot n (closed up) of the holder, which has holes or not.
+uint32_t slotInBlock(OBJectKernel *kernel, OBJHANDLE holder, uint32_t n)
+{
+    const SlotHoles *holes = holesOf(kernel, holder);
+    return holes ? slotAmongHoles(holes->at, n) : n;
+}
+
+// Takes slot n (closed up) of the holder out by leaving a hole there, and
+// keeps the capacity that closing up would have left.
+void leaveHole(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uint32_t n, uint32_t held,
+               const OBJectRef &ref)
+{
+    bool shrinks = false;
+    uint32_t size = 0, dataOffset = 0;
+    {
+        MemberTailTables &tables = memberTails();
+        const std::lock_guard<std::mutex> guard(tables.lock);
+        auto &holes = tables.find(kernel, true)->holes;
+        const auto [it, fresh] = holes.try_emplace(holder);
+        SlotHoles &record = it->second;
+        if (fresh) {
+            g_slotHoleRecords.fetch_add(1, std::memory_order_relaxed);
+            record.size = head->size;
+            record.dataOffset = head->dataOffset;
+        }
+        const uint32_t at = slotAmongHoles(record.at, n);
+        record.at.insert(std::upper_bound(record.at.begin(), record.at.end(), at), at);
+        refsOf(head)[at] = OBJectRef{};
+        // shrinkSlots on the block as the removals one by one leave it.
+        const uint32_t capacity = (record.dataOffset - head->refOffset) / 8;
+        const uint32_t keep = std::max(held - 1, classSlotsOf(head));
+        shrinks = capacity > 1 && keep < capacity && capacity - keep > capacity / 4 + 1;
+        if (shrinks) {
+            const int64_t resized = ResizedBlockSize(head, record.size, record.dataOffset, held - 1,
+                                                     -int32_t(8 * (capacity - keep)), false);
+            if (resized <= 0x7FFFFFF0) {
+                size = uint32_t(resized);
+                dataOffset = uint32_t(int64_t(record.dataOffset) + resized - int64_t(record.size));
+            } else {
+                shrinks = false;
+            }
+        }
+    }
+    tailRemoved(kernel, holder, held, n, ref.target);
+    if (shrinks) {
+        // The layout before the shrink, for the history, as closing up
+        // would have noted it.
+        Undo_NoteListResize(kernel, holder, ref.id);
+        if (SlotHoles *record = holesOf(kernel, holder)) {
+            record->size = size;
+            record->dataOffset = dataOffset;
+            record->shrinks = true;
+        }
+    }
+    if (SlotHoles *record = holesOf(kernel, holder); record && record->at.size() >= kMostSlotHoles)
+        closeUpHoles(kernel, holder);
+}
+
+// Takes slot n of the holder out by closing up the slots behind it, and
+// shrinks the slot array when enough of it is free.
+bool closeSlot(OBJectKernel *kernel, OBJHANDLE holder, uint32_t n, const OBJectRef &ref)
+{
+    settleHolder(kernel, holder);
+    OBJectHead *head = checkedHead(kernel, holder);
+    if (!head || n >= head->refsHeld)
+        return false;
+    OBJectRef *refs = refsOf(head);
+    std::move(refs + n + 1, refs + head->refsHeld, refs + n);
+    tailRemoved(kernel, holder, head->refsHeld, n, ref.target);
+    --head->refsHeld;
+    refs[head->refsHeld] = OBJectRef{};
+    return shrinkSlots(kernel, holder, ref.id);
+}
+
 // Removes slot n of the holder only; full (messages, the target's count and
-// the freeing of a deleted target) makes it RemRef, else RRRemRef.
+// the freeing of a deleted target) makes it RemRef, else RRRemRef. A member
+// link of a long holder leaves a hole; anything else closes the holder up
+// first.
 uint32_t removeOne(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, bool full)
 {
-    OBJectHead *head = holderHead(kernel, holder);
+    OBJectHead *head = checkedHead(kernel, holder);
     if (!head) {
         KernelBadHandleError(holder);
         return OBJ_INVALID;
     }
-    if (n < 0 || uint32_t(n) >= head->refsHeld) {
+    uint32_t held = liveSlots(kernel, holder, head);
+    if (n < 0 || uint32_t(n) >= held) {
         KernelVisibleInternalError("Unlegal reference number");
         return OBJ_INVALID;
     }
-    const OBJectRef ref = refsOf(head)[n];
+    const OBJectRef ref = refsOf(head)[slotInBlock(kernel, holder, uint32_t(n))];
+    const bool hole = kernel && held >= kSlotHolesFrom && isMemberLink(ref.id);
     bool killTarget = false;
     if (full && ref.target != 0) {
         OBJectHead *th = HeadLock(kernel, ref.target);
@@ -731,22 +1007,21 @@ uint32_t removeOne(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, bool full)
         SendOBJectMessage(kernel, holder, ref.target, ref.id, OBJM_UNREFERENCED, 0, LPARAM(th->refsIncoming));
         th = HeadLock(kernel, ref.target);
         killTarget = th && th->refsIncoming == 0 && (th->flags & OBJF_DELETED);
-        head = holderHead(kernel, holder);
+        head = checkedHead(kernel, holder);
         if (!head)
             return OBJ_INVALID;
         // The target's procedure may have moved the slot.
-        const OBJectRef *refs = refsOf(head);
-        if (uint32_t(n) >= head->refsHeld || refs[n].target != ref.target || refs[n].id != ref.id)
-            n = findSlot(kernel, holder, head, ref.id, ref.target);
+        held = liveSlots(kernel, holder, head);
+        const OBJectRef *now =
+            uint32_t(n) < held ? &refsOf(head)[slotInBlock(kernel, holder, uint32_t(n))] : nullptr;
+        if (!now || now->target != ref.target || now->id != ref.id)
+            n = lookUpSlot(kernel, holder, head, ref.id, ref.target, SlotMatch::SameLink, 0);
         if (n < 0)
-            return head->refsHeld;
+            return held;
     }
-    OBJectRef *refs = refsOf(head);
-    std::move(refs + n + 1, refs + head->refsHeld, refs + n);
-    tailRemoved(kernel, holder, head->refsHeld, uint32_t(n), ref.target);
-    --head->refsHeld;
-    refs[head->refsHeld] = OBJectRef{};
-    if (!shrinkSlots(kernel, holder, ref.id))
+    if (hole)
+        leaveHole(kernel, holder, head, uint32_t(n), held, ref);
+    else if (!closeSlot(kernel, holder, uint32_t(n), ref))
         return OBJ_INVALID;
     if (full) {
         SendOBJectMessage(kernel, ref.target, holder, ref.id, OBJM_REFREMOVED, 0, LPARAM(n));
@@ -756,8 +1031,8 @@ uint32_t removeOne(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, bool full)
                 KillOBJect(kernel, ref.target);
         }
     }
-    head = holderHead(kernel, holder);
-    return head ? head->refsHeld : 0;
+    head = checkedHead(kernel, holder);
+    return head ? liveSlots(kernel, holder, head) : 0;
 }
 
 } // namespace
@@ -900,6 +1175,9 @@ int GetRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t *id, OBJHANDLE *targ
 
 void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
 {
+    // Holes left behind would show as empty slots: they close up (a shrink
+    // that is due still waits for a writer).
+    closeUpHoles(kernel, holder);
     MemberTailTables &tables = memberTails();
     const std::lock_guard<std::mutex> guard(tables.lock);
     if (auto *table = tables.find(kernel, false)) {
@@ -908,14 +1186,67 @@ void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
     }
 }
 
+void DropSlotRecords(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    if (auto *table = tables.find(kernel, false)) {
+        table->tails.erase(holder);
+        table->indexes.erase(holder);
+        if (table->holes.erase(holder))
+            g_slotHoleRecords.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
 void ForgetMemberTails(OBJectKernel *kernel)
 {
+    SettleAllSlots(kernel);
     MemberTailTables &tables = memberTails();
     const std::lock_guard<std::mutex> guard(tables.lock);
     if (auto *table = tables.find(kernel, false)) {
         table->tails.clear();
         table->indexes.clear();
+        dropHoleRecords(*table);
     }
+}
+
+void SettleSlots(OBJectKernel *kernel, OBJHANDLE holder) { settleHolder(kernel, holder); }
+
+void SettleAllSlots(OBJectKernel *kernel)
+{
+    if (!kernel || g_slotHoleRecords.load(std::memory_order_relaxed) == 0)
+        return;
+    std::vector<OBJHANDLE> holders;
+    {
+        MemberTailTables &tables = memberTails();
+        const std::lock_guard<std::mutex> guard(tables.lock);
+        if (HolderRecords *table = tables.find(kernel, false))
+            for (const auto &[holder, holes] : table->holes)
+                holders.push_back(holder);
+    }
+    // In handle order, so that the blocks that shrink do so in the same
+    // order on every run.
+    std::sort(holders.begin(), holders.end());
+    for (const OBJHANDLE holder : holders)
+        settleHolder(kernel, holder);
+}
+
+uint32_t HeldSlotCount(OBJectKernel *kernel, OBJHANDLE holder)
+{
+    const OBJectHead *head = checkedHead(kernel, holder);
+    return head ? liveSlots(kernel, holder, head) : 0;
+}
+
+bool SettledSlotLayout(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *size, uint32_t *dataOffset)
+{
+    const OBJectHead *head = checkedHead(kernel, holder);
+    if (!head)
+        return false;
+    const SlotHoles *holes = holesOf(kernel, holder);
+    const bool shrinks = holes && holes->shrinks;
+    *size = shrinks ? holes->size : head->size;
+    *dataOffset = shrinks ? holes->dataOffset : head->dataOffset;
+    return true;
 }
 
 void MemberTailsDestroy(OBJectKernel *kernel)
@@ -952,6 +1283,13 @@ namespace {
 int32_t findHeldSlot(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, SlotMatch match,
                      int32_t from)
 {
+    // All the slots of a holder with holes lie inside its block: the index
+    // answers without closing them up.
+    if (OBJectHead *head = checkedHead(kernel, holder);
+        head && from >= 0 && holesOf(kernel, holder) &&
+        uint64_t(head->refOffset) + 8 * uint64_t(head->refsHeld) <=
+            std::min<uint64_t>(head->dataOffset, OBJectSizeBank(kernel, holder)))
+        return lookUpSlot(kernel, holder, head, id, target, match, uint32_t(from));
     uint32_t count = 0;
     const OBJectRef *refs = HeldSlots(kernel, holder, &count);
     if (!refs || from < 0)
@@ -1046,10 +1384,72 @@ uint32_t GetNumberOfReferencesTo(OBJectKernel *kernel, OBJHANDLE object)
 // ---------------------------------------------------------------------------
 // Enumeration
 
+namespace {
+
+// A walk over a holder with holes, from slot `from` (as the slots stand
+// closed up) on: scanReferences without closing them up, so that a walk
+// that stops early (for the next member with the largest data space, or up
+// the holders to the document's window) costs no pass over the holder. A
+// walk for links that are no members ends before the closing run of member
+// links (memberTail): *end is its start, counted closed up, when the
+// holder's record of it fits, and the holes are closed up otherwise. Null
+// when the holder has no holes or they are to be closed up.
+const std::vector<uint32_t> *holesToWalk(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *head,
+                                         uint16_t filter, uint32_t *end)
+{
+    if (!head)
+        return nullptr;
+    const SlotHoles *holes = holesOf(kernel, holder);
+    if (!holes || holes->at.empty() || holes->at.back() >= head->refsHeld)
+        return nullptr;
+    const uint32_t live = head->refsHeld - uint32_t(holes->at.size());
+    *end = live;
+    if (!passesNoMember(filter))
+        return &holes->at;
+    MemberTailTables &tables = memberTails();
+    const std::lock_guard<std::mutex> guard(tables.lock);
+    HolderRecords *table = tables.find(kernel, false);
+    if (!table)
+        return nullptr;
+    const auto it = table->tails.find(holder);
+    if (it == table->tails.end() || it->second.held != live || it->second.tail > live)
+        return nullptr;
+    *end = it->second.tail;
+    return &holes->at;
+}
+
+OBJHANDLE scanAroundHoles(OBJectHead *head, const std::vector<uint32_t> &holes, uint32_t from, uint32_t end,
+                          uint16_t filter, int32_t *pos, int32_t missing)
+{
+    const OBJectRef *refs = refsOf(head);
+    uint32_t i = slotAmongHoles(holes, from);
+    size_t k = size_t(std::lower_bound(holes.begin(), holes.end(), i) - holes.begin());
+    for (; i < head->refsHeld && i - uint32_t(k) < end; ++i) {
+        if (k < holes.size() && holes[k] == i) {
+            ++k;
+            continue;
+        }
+        if (RefMatchesFilter(refs[i].id, filter)) {
+            if (pos)
+                *pos = int32_t(i - uint32_t(k));
+            return refs[i].target;
+        }
+    }
+    if (pos)
+        *pos = missing;
+    return 0;
+}
+
+} // namespace
+
 OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
 {
     if (pos)
         *pos = 0;
+    uint32_t stop = 0;
+    if (OBJectHead *head = checkedHead(kernel, holder))
+        if (const std::vector<uint32_t> *holes = holesToWalk(kernel, holder, head, filter, &stop))
+            return scanAroundHoles(head, *holes, 0, stop, filter, pos, 0);
     OBJectHead *head = holderHead(kernel, holder);
     if (!head)
         return 0;
@@ -1059,6 +1459,15 @@ OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter
 
 OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
 {
+    uint32_t stop = 0;
+    if (OBJectHead *head = checkedHead(kernel, holder); head && pos)
+        if (const std::vector<uint32_t> *holes = holesToWalk(kernel, holder, head, filter, &stop)) {
+            const int64_t live = int64_t(head->refsHeld) - int64_t(holes->size());
+            if (int64_t(*pos) >= live - 1)
+                return 0;
+            return scanAroundHoles(head, *holes, uint32_t(std::max<int64_t>(*pos, -1) + 1), stop, filter, pos,
+                                   -1);
+        }
     OBJectHead *head = holderHead(kernel, holder);
     if (!head || !pos)
         return 0;

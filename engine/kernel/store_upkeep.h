@@ -20,8 +20,25 @@
 
 void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder);
 void ForgetMemberTails(OBJectKernel *kernel);
+// Drops every record of the holder, holes included, without touching its
+// block: for a block that is freed or that a new object takes.
+void DropSlotRecords(OBJectKernel *kernel, OBJHANDLE holder);
 // Frees the kernel's records (when the kernel goes).
 void MemberTailsDestroy(OBJectKernel *kernel);
+
+// A member link taken out of a long holder may leave a hole, closed up
+// when the reference functions next read the holder (see references.cpp).
+// Code that reads or writes a holder's slots straight in its block settles
+// it first: its holes closed up and its slot array shrunk as removing the
+// links one by one would have left it (the block may move). SettleAllSlots
+// settles every holder of the kernel, for work on the whole document.
+void SettleSlots(OBJectKernel *kernel, OBJHANDLE holder);
+void SettleAllSlots(OBJectKernel *kernel);
+// The holder's slot count without its holes; 0 for a bad holder.
+uint32_t HeldSlotCount(OBJectKernel *kernel, OBJHANDLE holder);
+// The holder's block size and data offset as settling would leave them;
+// false for a bad holder.
+bool SettledSlotLayout(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *size, uint32_t *dataOffset);
 
 // HeldSlots for a walk that takes only the slots whose links pass the
 // filter: without the closing run of member links when none of them passes.

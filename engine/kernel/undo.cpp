@@ -186,9 +186,10 @@ const UndoBackSlot *backSlotsIn(const UndoObjectRecord *r)
 // referenced" and goes with its last reference.
 void finalFree(OBJectKernel *kernel, OBJHANDLE h)
 {
-    OBJectHead *head = headOf(kernel, h);
-    if (!isHidden(head))
+    if (!isHidden(headOf(kernel, h)))
         return;
+    SettleSlots(kernel, h);
+    OBJectHead *head = headOf(kernel, h);
     RasterObjectReleaseImages(kernel, h);
     for (const OBJectRef &ref : slotsOf(kernel, h)) {
         if (ref.target == h)
@@ -254,6 +255,9 @@ void exchangeBlocks(OBJectKernel *kernel, OBJHANDLE h, OBJHANDLE copy)
     BankDesc *bank = bankOf(kernel);
     if (!headOf(kernel, h) || !headOf(kernel, copy) || h == copy)
         return;
+    // The blocks change places whole: neither may keep holes behind.
+    SettleSlots(kernel, h);
+    SettleSlots(kernel, copy);
     _COORDRECT old;
     old.x1 = old.y1 = old.x2 = old.y2 = 0;
     SendOBJectMessage(kernel, 0, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&old));
@@ -294,7 +298,12 @@ void noteLayout(OBJectKernel *kernel, std::vector<BankUndoLayout> &layouts, OBJH
     for (const BankUndoLayout &l : layouts)
         if (l.holder == holder)
             return;
-    layouts.push_back(BankUndoLayout{holder, head->size, head->dataOffset});
+    // The layout as removing its links one by one would have left it, also
+    // while holes of removed links wait to be closed up.
+    uint32_t size = head->size;
+    uint32_t dataOffset = head->dataOffset;
+    SettledSlotLayout(kernel, holder, &size, &dataOffset);
+    layouts.push_back(BankUndoLayout{holder, size, dataOffset});
 }
 
 // The layouts of the lists that hold the object through its two-way links.
@@ -311,6 +320,7 @@ void noteLinkedLayouts(OBJectKernel *kernel, std::vector<BankUndoLayout> &layout
 // need not be a whole number of slots.
 void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
 {
+    SettleSlots(kernel, l.holder);
     OBJectHead *head = headOf(kernel, l.holder);
     if (!head || isHidden(head) || (head->size == l.size && head->dataOffset == l.dataOffset))
         return;
@@ -746,6 +756,9 @@ void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 
 int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code)
 {
+    // Every list that lost members in the step closing gets the block that
+    // removing them one by one gives (see references.cpp).
+    SettleAllSlots(kernel);
     const _WNDRES *rec = GetWndRes(window);
     if (kernel && kernel->bank && (!rec || !rec->undoEnabled))
         kernel->bank->undoPendingLayouts.clear();
@@ -877,6 +890,8 @@ int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle)
     auto *r = static_cast<UndoChangeRecord *>(allocObjectRecord(kernel, sizeof(UndoChangeRecord)));
     if (!r)
         return 0;
+    // The copy is of the block as its readers see it.
+    SettleSlots(kernel, handle);
     const uint32_t size = headOf(kernel, handle)->size;
     const OBJHANDLE copy = BankAlloc(bank, size);
     ForgetMemberTail(kernel, copy);
@@ -1120,6 +1135,7 @@ void *Redo_One(OBJectKernel *kernel)
 
 void Undo_DropSince(OBJectKernel *kernel, int position)
 {
+    SettleAllSlots(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return;
@@ -1137,6 +1153,7 @@ void Undo_DropSince(OBJectKernel *kernel, int position)
 // its first record keeps. Its marker keeps the fields it leaves.
 int Undo_Undo(OBJectKernel *kernel)
 {
+    SettleAllSlots(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition == 0)
         return 0;
@@ -1161,6 +1178,7 @@ int Undo_Undo(OBJectKernel *kernel)
 // step's first record the fields it leaves.
 int Undo_Redo(OBJectKernel *kernel)
 {
+    SettleAllSlots(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition >= bank->undoEnd)
         return 0;
@@ -1210,6 +1228,7 @@ int Undo_FreeFromCur(OBJectKernel *kernel)
 
 int Undo_Reset(OBJectKernel *kernel)
 {
+    SettleAllSlots(kernel);
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return 0;

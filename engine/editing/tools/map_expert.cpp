@@ -106,6 +106,7 @@ uint32_t dropRepeats(PointSetAccess &a, bool polygon)
 // (a freed one included): later slots move down, the held count drops.
 void dropSlot(OBJectKernel *kernel, OBJHANDLE holder, int32_t slot)
 {
+    SettleSlots(kernel, holder);
     OBJectHead *head = HeadLock(kernel, holder);
     if (!head || slot < 0 || uint32_t(slot) >= head->refsHeld)
         return;
@@ -345,6 +346,7 @@ int KernelExpert(HWND window, std::string *report)
     // Each link of an unreached object goes in both halves first, so that
     // no reachable object keeps a link to a freed one.
     for (const OBJHANDLE h : unreached) {
+        SettleSlots(s.kernel, h);
         const OBJectHead *head = HeadLock(s.kernel, h);
         for (int32_t slot = head ? int32_t(head->refsHeld) - 1 : -1; slot >= 0; --slot)
             if (RemoveNthReference(s.kernel, h, slot) == OBJ_INVALID)
@@ -490,6 +492,7 @@ int ReferenceCorr(OBJectKernel *kernel, OBJHANDLE object, int *counter)
     // References to invalid objects or with invalid ids go.
     int removed = 0;
     for (const OBJHANDLE h : reached) {
+        SettleSlots(kernel, h);
         const OBJectHead *head = HeadLock(kernel, h);
         for (int32_t slot = head ? int32_t(head->refsHeld) - 1 : -1; slot >= 0; --slot) {
             uint16_t id = 0;
@@ -589,6 +592,7 @@ int SortExpertInt(HWND window, const SortData *sort)
         }
     };
     for (const OBJHANDLE layer : s.layers()) {
+        SettleSlots(s.kernel, layer);
         OBJectHead *head = HeadLock(s.kernel, layer);
         if (!head || !head->refsHeld)
             continue;

@@ -4,6 +4,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/store_upkeep.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -117,6 +118,7 @@ void ObjectBrowserModel::fillUpper(OBJHANDLE object)
         buffer[sizeof buffer - 1] = 0;
         infoLines_.emplace_back(buffer);
     }
+    SettleSlots(kernel_, object);
     head = HeadLock(kernel_, object); // the class procedure may have resized it
     const OBJectClassDescrKernel *counts = GetOBJectClassDescrKernel(kernel_, object);
     infoLines_.push_back("-- KERNEL OBJECT INFORMATIONS: --");
@@ -164,6 +166,7 @@ void ObjectBrowserModel::fillReferences()
 void ObjectBrowserModel::fillData()
 {
     dataLines_.clear();
+    SettleSlots(kernel_, current_);
     const OBJectHead *head = HeadLock(kernel_, current_);
     if (!head)
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/bank.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/store_upkeep.h"
 #include "tests/engine/kernel/docmodel_fixture.h"
 
 #include <algorithm>
@@ -472,6 +473,159 @@ TEST_F(UndoTest, RandomDeletionsFromALongLayerComeBackInItsOrder)
         expectConsistent();
     }
 }
+
+// The members that deletions take out of a long layer leave holes in its
+// slots, closed up later in one pass. Whatever reads the layer between the
+// deletions (look-ups of one member, counts, walks both ways, slot by slot)
+// finds it as if each deletion had closed it up at once, and every save,
+// every step closed, undone and redone gives the bytes of a run that closes
+// the layer up after each deletion. Each case deletes in its own random
+// order and reads, saves and closes steps at its own pace.
+struct HoleCase {
+    const char *name;
+    unsigned seed;
+    int readEvery; // deletions between two reads of the layer; 0 for none
+    int saveEvery; // deletions between two saves; 0 for none
+    int stepEvery; // deletions in each step, which is undone and redone; 0 for one step
+    int deleted;   // of the layer's 300 lines
+};
+
+void PrintTo(const HoleCase &c, std::ostream *os) { *os << c.name; }
+
+class UndoHoleTest : public UndoTest, public testing::WithParamInterface<HoleCase> {
+protected:
+    struct Slot {
+        uint16_t id;
+        OBJHANDLE target;
+        bool operator==(const Slot &) const = default;
+    };
+
+    std::vector<Slot> slotsOf(OBJHANDLE holder)
+    {
+        std::vector<Slot> out;
+        Slot s{};
+        for (int32_t n = 0; GetRef(kernel, holder, &s.id, &s.target, n); ++n)
+            out.push_back(s);
+        return out;
+    }
+
+    // One of three reads, in turn: look-ups of single members (which leave
+    // the holes waiting), the counts, and the walks.
+    void readLayer(int kind, const std::vector<Slot> &slots, const std::vector<OBJHANDLE> &members,
+                   std::mt19937 &random)
+    {
+        if (kind == 0) {
+            for (int k = 0; k < 6 && !slots.empty(); ++k) {
+                const size_t at = std::uniform_int_distribution<size_t>(0, slots.size() - 1)(random);
+                EXPECT_EQ(FindExactRef(kernel, layer0, slots[at].id, slots[at].target, 0), int32_t(at));
+                EXPECT_EQ(FindTargetSlot(kernel, layer0, slots[at].target, 0), int32_t(at));
+            }
+            return;
+        }
+        if (kind == 1) {
+            EXPECT_EQ(GetNumberOfReferencesFrom(kernel, layer0, 0), slots.size());
+            EXPECT_EQ(GetNumberOfReferencesFrom(kernel, layer0, REF_LAYER_MEMBER), members.size());
+            return;
+        }
+        EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members);
+        std::vector<OBJHANDLE> backwards;
+        int32_t pos = -1;
+        for (OBJHANDLE t = LastReference(kernel, layer0, REF_LAYER_MEMBER, &pos); t;
+             t = PrevReference(kernel, layer0, REF_LAYER_MEMBER, &pos))
+            backwards.push_back(t);
+        EXPECT_TRUE(std::equal(backwards.rbegin(), backwards.rend(), members.begin(), members.end()));
+        EXPECT_EQ(slotsOf(layer0), slots);
+    }
+
+    // The saved file, and the layer's block as it stands after the save:
+    // files keep no spare slots, blocks do.
+    void keep(std::vector<std::vector<char>> &files)
+    {
+        files.push_back(savedBytes());
+        const auto *block = reinterpret_cast<const char *>(HeadLock(kernel, layer0));
+        files.emplace_back(block, block + HeadLock(kernel, layer0)->size);
+    }
+
+    // Deletes the doomed lines in their order; closingUp closes the layer up
+    // after each deletion. The bytes of every save and of both sides of
+    // every step, in their order.
+    std::vector<std::vector<char>> run(const std::vector<OBJHANDLE> &doomed, bool closingUp, bool &sawHoles)
+    {
+        const HoleCase &c = GetParam();
+        std::mt19937 random(c.seed + 1);
+        std::vector<std::vector<char>> files;
+        std::vector<Slot> slots = slotsOf(layer0);
+        std::vector<OBJHANDLE> members = targets(layer0, REF_LAYER_MEMBER);
+        const std::vector<OBJHANDLE> first = members;
+        int steps = 1;
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 9), 1);
+        std::vector<OBJHANDLE> before = members;
+        keep(files);
+        for (size_t i = 0; i < doomed.size(); ++i) {
+            const int done = int(i) + 1;
+            EXPECT_EQ(Undo_DeleteOBJect(kernel, doomed[i]), 1);
+            std::erase(members, doomed[i]);
+            std::erase_if(slots, [&](const Slot &s) { return s.target == doomed[i]; });
+            if (closingUp)
+                SettleSlots(kernel, layer0);
+            sawHoles = sawHoles || HeldSlotCount(kernel, layer0) != HeadLock(kernel, layer0)->refsHeld;
+            if (!closingUp && c.readEvery && done % c.readEvery == 0)
+                readLayer(done / c.readEvery % 3, slots, members, random);
+            if (c.saveEvery && done % c.saveEvery == 0)
+                keep(files);
+            if (c.stepEvery && done % c.stepEvery == 0) {
+                EXPECT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+                keep(files);
+                EXPECT_EQ(Undo_Undo(kernel), 1);
+                EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), before) << "undo after " << done;
+                keep(files);
+                EXPECT_EQ(Undo_Redo(kernel), 1);
+                EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members) << "redo after " << done;
+                EXPECT_EQ(slotsOf(layer0), slots) << "redo after " << done;
+                ++steps;
+                before = members;
+            }
+        }
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, UNDO_OP_DELETE), 1);
+        keep(files);
+        EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), members);
+        EXPECT_EQ(staleFields(layer0, REF_LAYER_MEMBER), "");
+        for (int k = 0; k < steps; ++k)
+            EXPECT_EQ(Undo_Undo(kernel), 1);
+        EXPECT_EQ(targets(layer0, REF_LAYER_MEMBER), first);
+        keep(files);
+        expectConsistent();
+        return files;
+    }
+};
+
+TEST_P(UndoHoleTest, ReadersAndFilesNeverMeetAHole)
+{
+    const HoleCase &c = GetParam();
+    for (int i = 0; i < 300; ++i)
+        addPolyline(layer0, 3 * i);
+    std::vector<OBJHANDLE> doomed = targets(layer0, REF_LAYER_MEMBER);
+    std::shuffle(doomed.begin(), doomed.end(), std::mt19937(c.seed));
+    doomed.resize(size_t(c.deleted));
+    bool closedUpHoles = false, holes = false;
+    const std::vector<std::vector<char>> closedUp = run(doomed, true, closedUpHoles);
+    ASSERT_FALSE(closedUpHoles);
+    const std::vector<std::vector<char>> withHoles = run(doomed, false, holes);
+    EXPECT_TRUE(holes) << "no deletion left a hole";
+    ASSERT_EQ(withHoles.size(), closedUp.size());
+    for (size_t i = 0; i < closedUp.size(); ++i)
+        EXPECT_TRUE(withHoles[i] == closedUp[i]) << (i % 2 ? "block " : "file ") << i / 2 << " differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UndoHoleTest,
+                         testing::Values(HoleCase{"OneStepNoReads", 3, 0, 0, 0, 220},
+                                         HoleCase{"ReadAfterEachDeletion", 4, 1, 0, 0, 220},
+                                         HoleCase{"ReadsAndSaves", 5, 3, 17, 0, 220},
+                                         HoleCase{"StepsUndoneAndRedone", 6, 5, 0, 40, 220},
+                                         HoleCase{"EverythingOften", 7, 2, 11, 23, 220},
+                                         HoleCase{"NearlyAllGoInOneStep", 8, 0, 0, 0, 296},
+                                         HoleCase{"NearlyAllGoWithReads", 9, 4, 29, 0, 296}),
+                         [](const testing::TestParamInfo<HoleCase> &info) { return info.param.name; });
 
 // An object that a holder lists more than once, among other objects, comes
 // back to every slot it held, and its deletion takes out exactly its own.
