@@ -130,39 +130,115 @@ int Graph::ScanPass(ScanMode mode)
     return count;
 }
 
+namespace {
+
+// One link of the close-node merge, in the order of its begin node at the
+// start: x ascending, y descending. A column of nodes on one x (the
+// corners and crossings of upright edges) is a run of equal x.
+struct CloseNodeEntry {
+    Link *link;
+    double x, y;    // the begin node's place at the start
+    uint32_t run;   // the first entry of this entry's run of equal x
+    uint32_t after; // one past the last entry of that run
+};
+
+} // namespace
+
 int Graph::JoinCloseNodes(int *moved)
 {
     const double tolerance = GetEngineParameters().pointTolerance;
     int merges = 0;
     int moves = 0;
     {
-        DL_Iter<Link *> a(_linklist);
-        SortByBeginNodeX(&a, ClearMarks::MARK_AND_DOUBLE);
-        DL_Iter<Link *> b(_linklist);
-        a.tohead();
-        for (; !a.hitroot(); a++) {
-            Link *link = a.item();
-            if (link->_double)
-                continue;
-            link->_double = 1;
-            Node *keep = link->GetBeginNode();
-            b.toiter(&a);
-            for (; !b.hitroot(); b++) {
-                Link *other = b.item();
-                if (other->_double)
-                    continue;
-                Node *node = other->GetBeginNode();
-                // Sorted by x: nothing further on can be close.
-                if (DoubleAbs(keep->GetX() - node->GetX()) >= tolerance)
-                    break;
-                if (DoubleAbs(keep->GetY() - node->GetY()) < tolerance && node != keep) {
-                    other->_double = 1;
-                    if (node->GetX() != keep->GetX() || node->GetY() != keep->GetY())
-                        moves++;
-                    keep->AbsorbNode(node);
-                    merges++;
-                }
+        DL_Iter<Link *> sorter(_linklist);
+        SortByBeginNodeX(&sorter, ClearMarks::MARK_AND_DOUBLE);
+    }
+    std::vector<CloseNodeEntry> entries;
+    entries.reserve(static_cast<size_t>(_linklist->count()));
+    const DL_Node<Link *> *root = _linklist->rootnode();
+    for (const DL_Node<Link *> *n = root->_next; n != root; n = n->_next) {
+        const Node *node = n->_item->GetBeginNode();
+        entries.push_back({n->_item, node->GetX(), node->GetY(), 0, 0});
+    }
+    const auto count = static_cast<uint32_t>(entries.size());
+    for (uint32_t i = 0; i < count;) {
+        uint32_t end = i + 1;
+        while (end < count && entries[end].x == entries[i].x)
+            end++;
+        for (uint32_t k = i; k < end; k++) {
+            entries[k].run = i;
+            entries[k].after = end;
+        }
+        i = end;
+    }
+    // A link whose begin node was absorbed starts at the absorbing node now,
+    // away from its place in the order; a run holding such a link is walked
+    // link by link. The others still stand where they were sorted, which
+    // lets a walk pass over the parts of a run beyond the tolerance in y.
+    std::vector<char> runShifted(count, 0);
+    auto markShifted = [&](const Node *absorbed) {
+        const double ax = absorbed->GetX(), ay = absorbed->GetY();
+        auto k = static_cast<uint32_t>(
+            std::lower_bound(entries.begin(), entries.end(), std::pair(ax, ay),
+                             [](const CloseNodeEntry &e, const std::pair<double, double> &p) {
+                                 return e.x < p.first || (e.x == p.first && e.y > p.second);
+                             }) -
+            entries.begin());
+        for (; k < count && entries[k].x == ax && entries[k].y == ay; k++)
+            if (entries[k].link->GetBeginNode() == absorbed)
+                runShifted[entries[k].run] = 1;
+    };
+
+    for (uint32_t i = 0; i < count; i++) {
+        Link *link = entries[i].link;
+        if (link->_double)
+            continue;
+        link->_double = 1;
+        Node *keep = link->GetBeginNode();
+        const double kx = keep->GetX(), ky = keep->GetY();
+        // Whether the walk ends here; merges the entry's node when close.
+        auto visit = [&](uint32_t j) {
+            Link *other = entries[j].link;
+            if (other->_double)
+                return false;
+            Node *node = other->GetBeginNode();
+            // Sorted by x: nothing further on can be close.
+            if (DoubleAbs(kx - node->GetX()) >= tolerance)
+                return true;
+            if (DoubleAbs(ky - node->GetY()) < tolerance && node != keep) {
+                other->_double = 1;
+                if (node->GetX() != kx || node->GetY() != ky)
+                    moves++;
+                markShifted(node);
+                keep->AbsorbNode(node);
+                merges++;
             }
+            return false;
+        };
+        for (uint32_t j = i + 1; j < count;) {
+            const CloseNodeEntry &e = entries[j];
+            if (runShifted[e.run] || !(DoubleAbs(kx - e.x) < tolerance)) {
+                if (visit(j))
+                    break;
+                j++;
+                continue;
+            }
+            // A run in its sorted order within the tolerance in x: only its
+            // links within the tolerance in y can merge, and none ends the walk.
+            auto above = [&](const CloseNodeEntry &f) {
+                return f.y > ky && DoubleAbs(ky - f.y) >= tolerance;
+            };
+            j = static_cast<uint32_t>(
+                std::partition_point(entries.begin() + j, entries.begin() + e.after, above) -
+                entries.begin());
+            const uint32_t after = e.after;
+            for (; j < after; j++) {
+                const double y = entries[j].y;
+                if (y < ky && DoubleAbs(ky - y) >= tolerance)
+                    break;
+                visit(j);
+            }
+            j = after;
         }
     }
     RemoveNullLinks();
