@@ -1,7 +1,9 @@
 // The sweep driver of the graph and the steps that make a graph planar:
 // node merging, rotation and the node-to-link and crossing sweeps.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -153,14 +155,33 @@ int Graph::JoinCloseNodes(int *moved)
         DL_Iter<Link *> sorter(_linklist);
         SortByBeginNodeX(&sorter, ClearMarks::MARK_AND_DOUBLE);
     }
-    std::vector<CloseNodeEntry> entries;
-    entries.reserve(static_cast<size_t>(_linklist->count()));
-    const DL_Node<Link *> *root = _linklist->rootnode();
-    for (const DL_Node<Link *> *n = root->_next; n != root; n = n->_next) {
-        const Node *node = n->_item->GetBeginNode();
-        entries.push_back({n->_item, node->GetX(), node->GetY(), 0, 0});
+    const auto count = static_cast<uint32_t>(_linklist->count());
+    // The sort is done with its scratch memory: the entries and the marks of
+    // the runs live there instead of in fresh pages on every call.
+    static_assert(std::is_trivially_copyable_v<CloseNodeEntry> &&
+                  alignof(CloseNodeEntry) <= alignof(std::max_align_t));
+    auto *entries = static_cast<CloseNodeEntry *>(
+        dl_list_detail::ThreadSortScratch().Get(count * (sizeof(CloseNodeEntry) + 1) + 1));
+    char *runShifted = reinterpret_cast<char *>(entries + count);
+    std::fill(runShifted, runShifted + count, char(0));
+    {
+        const DL_Node<Link *> *root = _linklist->rootnode();
+        uint32_t k = 0;
+        for (const DL_Node<Link *> *n = root->_next; n != root; n = n->_next)
+            entries[k++].link = n->_item;
     }
-    const auto count = static_cast<uint32_t>(entries.size());
+    // The nodes lie all over memory: asked for some links ahead, their reads
+    // overlap instead of waiting one after another.
+    constexpr uint32_t kLinksAhead = 16, kNodesAhead = 8;
+    for (uint32_t k = 0; k < count; k++) {
+        if (k + kLinksAhead < count)
+            __builtin_prefetch(entries[k + kLinksAhead].link);
+        if (k + kNodesAhead < count)
+            __builtin_prefetch(entries[k + kNodesAhead].link->GetBeginNode());
+        const Node *node = entries[k].link->GetBeginNode();
+        entries[k].x = node->GetX();
+        entries[k].y = node->GetY();
+    }
     for (uint32_t i = 0; i < count;) {
         uint32_t end = i + 1;
         while (end < count && entries[end].x == entries[i].x)
@@ -171,25 +192,27 @@ int Graph::JoinCloseNodes(int *moved)
         }
         i = end;
     }
-    // A link whose begin node was absorbed starts at the absorbing node now,
-    // away from its place in the order; a run holding such a link is walked
-    // link by link. The others still stand where they were sorted, which
-    // lets a walk pass over the parts of a run beyond the tolerance in y.
-    std::vector<char> runShifted(count, 0);
+    // A link whose begin node was absorbed from another place starts at the
+    // absorbing node now, away from its place in the order; a run holding
+    // such a link is walked link by link. The others still stand where they
+    // were sorted, which lets a walk pass over the parts of a run beyond the
+    // tolerance in y.
     auto markShifted = [&](const Node *absorbed) {
         const double ax = absorbed->GetX(), ay = absorbed->GetY();
         auto k = static_cast<uint32_t>(
-            std::lower_bound(entries.begin(), entries.end(), std::pair(ax, ay),
+            std::lower_bound(entries, entries + count, std::pair(ax, ay),
                              [](const CloseNodeEntry &e, const std::pair<double, double> &p) {
                                  return e.x < p.first || (e.x == p.first && e.y > p.second);
                              }) -
-            entries.begin());
+            entries);
         for (; k < count && entries[k].x == ax && entries[k].y == ay; k++)
             if (entries[k].link->GetBeginNode() == absorbed)
                 runShifted[entries[k].run] = 1;
     };
 
     for (uint32_t i = 0; i < count; i++) {
+        if (i + kLinksAhead < count)
+            __builtin_prefetch(entries[i + kLinksAhead].link);
         Link *link = entries[i].link;
         if (link->_double)
             continue;
@@ -207,9 +230,11 @@ int Graph::JoinCloseNodes(int *moved)
                 return true;
             if (DoubleAbs(ky - node->GetY()) < tolerance && node != keep) {
                 other->_double = 1;
-                if (node->GetX() != kx || node->GetY() != ky)
+                // A node absorbed where it stood leaves its links in order.
+                if (node->GetX() != kx || node->GetY() != ky) {
                     moves++;
-                markShifted(node);
+                    markShifted(node);
+                }
                 keep->AbsorbNode(node);
                 merges++;
             }
@@ -228,9 +253,7 @@ int Graph::JoinCloseNodes(int *moved)
             auto above = [&](const CloseNodeEntry &f) {
                 return f.y > ky && DoubleAbs(ky - f.y) >= tolerance;
             };
-            j = static_cast<uint32_t>(
-                std::partition_point(entries.begin() + j, entries.begin() + e.after, above) -
-                entries.begin());
+            j = static_cast<uint32_t>(std::partition_point(entries + j, entries + e.after, above) - entries);
             const uint32_t after = e.after;
             for (; j < after; j++) {
                 const double y = entries[j].y;

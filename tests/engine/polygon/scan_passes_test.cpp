@@ -329,8 +329,11 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
     std::vector<std::vector<MapPoint>> cloud;
     for (int i = 0; i < 150; i++)
         cloud.push_back(Tip(0.03 * step(random), 0.03 * step(random), 7 + 0.03 * step(random)));
-    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns;
+    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns, doubledColumn;
     for (int i = 0; i < 40; i++) {
+        // Each tip twice (merged where it stands, its column stays in order)
+        // and close to the next (merged from elsewhere).
+        doubledColumn.push_back(Tip(0, 0.06 * (i / 2), 9 + 0.5 * (i % 2)));
         // Tips 0.07 apart on one x: each close to its neighbours only.
         column.push_back(Tip(0, 0.07 * i, 9));
         // Three columns within the tolerance of each other in x.
@@ -349,6 +352,7 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
         {"a chain along x", chain},
         {"columns apart with repeated tips", farColumns},
         {"a cloud on a fine grid", cloud},
+        {"a column of tips each there twice", doubledColumn},
         {"squares sharing corners and an edge", {Square(0, 0, 1, 1), Square(1, 0, 2, 1), Square(1, 1, 2, 2)}},
     };
     for (const auto &c : cases) {
