@@ -84,31 +84,39 @@ bool Redundant(const LPoint *previous, const LPoint *point, const LPoint *next)
     return chord == 0 || std::fabs(cx * double(c.y - p.y) - cy * double(c.x - p.x)) / chord < 0.5;
 }
 
+// The points of a graph's ring in map units, from the begin node of its
+// first link along the links.
+std::vector<LPoint> RingWalk(Graph *graph)
+{
+    const EngineParameters &parameters = GetEngineParameters();
+    DL_List<Link *> *links = graph->GetLinkList();
+    std::vector<LPoint> walk;
+    const int n = links->count();
+    if (n > 0) {
+        walk.reserve(static_cast<size_t>(n));
+        DL_Iter<Link *> linkIter(links);
+        linkIter.tohead();
+        Link *link = linkIter.item();
+        Node *node = link->GetBeginNode();
+        for (int i = 0; i < n && link; i++) {
+            walk.emplace_back(node->GetX() / parameters.internalGrid / parameters.inputStep,
+                              node->GetY() / parameters.internalGrid / parameters.inputStep);
+            node = link->GetOtherNode(node);
+            // A node without exactly two links ends the walk (an open chain).
+            link = link->NextAt(node);
+        }
+    }
+    return walk;
+}
+
 } // namespace
 
 int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool keepEveryPoint)
 {
     EngineStatus("convert graphs to polygons");
-    const EngineParameters &parameters = GetEngineParameters();
     DL_Iter<Graph *> graphIter(graphs);
     while (graphIter.iterate()) {
-        Graph *graph = graphIter.item();
-        DL_List<Link *> *links = graph->GetLinkList();
-        std::vector<LPoint> walk;
-        const int n = links->count();
-        if (n > 0) {
-            DL_Iter<Link *> linkIter(links);
-            linkIter.tohead();
-            Link *link = linkIter.item();
-            Node *node = link->GetBeginNode();
-            for (int i = 0; i < n && link; i++) {
-                walk.emplace_back(node->GetX() / parameters.internalGrid / parameters.inputStep,
-                                  node->GetY() / parameters.internalGrid / parameters.inputStep);
-                node = link->GetOtherNode(node);
-                // A node without exactly two links ends the walk (an open chain).
-                link = link->NextAt(node);
-            }
-        }
+        const std::vector<LPoint> walk = RingWalk(graphIter.item());
         // Each point is judged once against its neighbours as they stand; the
         // first and the last are always kept.
         auto ring = std::make_unique<EnginePolygon>();
@@ -128,6 +136,14 @@ int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool ke
         rings->insend(ring.release());
     }
     return 1;
+}
+
+void ConvertGraphsToRings(GraphList *graphs, std::vector<std::vector<LPoint>> *rings)
+{
+    EngineStatus("convert graphs to polygons");
+    DL_Iter<Graph *> graphIter(graphs);
+    while (graphIter.iterate())
+        rings->push_back(RingWalk(graphIter.item()));
 }
 
 // ------------------------------------------------------------ list operations

@@ -3,8 +3,11 @@
 // share. Also the conversions between working rings and graphs.
 #pragma once
 
+#include <vector>
+
 #include "engine/polygon/dl_list.h"
 #include "engine/polygon/graph.h"
+#include "engine/polygon/lpoint.h"
 
 struct EnginePolygon;
 class EnginePolygonList;
@@ -32,3 +35,7 @@ void BuildGraphFromPolygon(EnginePolygon *ring, Graph *graph);
 // itself, keeping their topology); otherwise points that rounding makes
 // redundant are dropped.
 int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool keepEveryPoint = false);
+// Every graph's ring with every node, in map units, as the plain rings
+// that the entry rounds keeping their topology (the same rings as
+// ConvertGraphsToPolygons with keepEveryPoint, without the working list).
+void ConvertGraphsToRings(GraphList *graphs, std::vector<std::vector<LPoint>> *rings);

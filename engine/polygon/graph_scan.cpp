@@ -1,7 +1,9 @@
 // The sweep driver of the graph and the steps that make a graph planar:
 // node merging, rotation and the node-to-link and crossing sweeps.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -130,39 +132,136 @@ int Graph::ScanPass(ScanMode mode)
     return count;
 }
 
+namespace {
+
+// One link of the close-node merge, in the order of its begin node at the
+// start: x ascending, y descending. A column of nodes on one x (the
+// corners and crossings of upright edges) is a run of equal x.
+struct CloseNodeEntry {
+    Link *link;
+    double x, y;    // the begin node's place at the start
+    uint32_t run;   // the first entry of this entry's run of equal x
+    uint32_t after; // one past the last entry of that run
+};
+
+} // namespace
+
 int Graph::JoinCloseNodes(int *moved)
 {
     const double tolerance = GetEngineParameters().pointTolerance;
     int merges = 0;
     int moves = 0;
     {
-        DL_Iter<Link *> a(_linklist);
-        SortByBeginNodeX(&a, ClearMarks::MARK_AND_DOUBLE);
-        DL_Iter<Link *> b(_linklist);
-        a.tohead();
-        for (; !a.hitroot(); a++) {
-            Link *link = a.item();
-            if (link->_double)
-                continue;
-            link->_double = 1;
-            Node *keep = link->GetBeginNode();
-            b.toiter(&a);
-            for (; !b.hitroot(); b++) {
-                Link *other = b.item();
-                if (other->_double)
-                    continue;
-                Node *node = other->GetBeginNode();
-                // Sorted by x: nothing further on can be close.
-                if (DoubleAbs(keep->GetX() - node->GetX()) >= tolerance)
-                    break;
-                if (DoubleAbs(keep->GetY() - node->GetY()) < tolerance && node != keep) {
-                    other->_double = 1;
-                    if (node->GetX() != keep->GetX() || node->GetY() != keep->GetY())
-                        moves++;
-                    keep->AbsorbNode(node);
-                    merges++;
+        DL_Iter<Link *> sorter(_linklist);
+        SortByBeginNodeX(&sorter, ClearMarks::MARK_AND_DOUBLE);
+    }
+    const auto count = static_cast<uint32_t>(_linklist->count());
+    // The sort is done with its scratch memory: the entries and the marks of
+    // the runs live there instead of in fresh pages on every call.
+    static_assert(std::is_trivially_copyable_v<CloseNodeEntry> &&
+                  alignof(CloseNodeEntry) <= alignof(std::max_align_t));
+    auto *entries = static_cast<CloseNodeEntry *>(
+        dl_list_detail::ThreadSortScratch().Get(count * (sizeof(CloseNodeEntry) + 1) + 1));
+    char *runShifted = reinterpret_cast<char *>(entries + count);
+    std::fill(runShifted, runShifted + count, char(0));
+    {
+        const DL_Node<Link *> *root = _linklist->rootnode();
+        uint32_t k = 0;
+        for (const DL_Node<Link *> *n = root->_next; n != root; n = n->_next)
+            entries[k++].link = n->_item;
+    }
+    // The nodes lie all over memory: asked for some links ahead, their reads
+    // overlap instead of waiting one after another.
+    constexpr uint32_t kLinksAhead = 16, kNodesAhead = 8;
+    for (uint32_t k = 0; k < count; k++) {
+        if (k + kLinksAhead < count)
+            __builtin_prefetch(entries[k + kLinksAhead].link);
+        if (k + kNodesAhead < count)
+            __builtin_prefetch(entries[k + kNodesAhead].link->GetBeginNode());
+        const Node *node = entries[k].link->GetBeginNode();
+        entries[k].x = node->GetX();
+        entries[k].y = node->GetY();
+    }
+    for (uint32_t i = 0; i < count;) {
+        uint32_t end = i + 1;
+        while (end < count && entries[end].x == entries[i].x)
+            end++;
+        for (uint32_t k = i; k < end; k++) {
+            entries[k].run = i;
+            entries[k].after = end;
+        }
+        i = end;
+    }
+    // A link whose begin node was absorbed from another place starts at the
+    // absorbing node now, away from its place in the order; a run holding
+    // such a link is walked link by link. The others still stand where they
+    // were sorted, which lets a walk pass over the parts of a run beyond the
+    // tolerance in y.
+    auto markShifted = [&](const Node *absorbed) {
+        const double ax = absorbed->GetX(), ay = absorbed->GetY();
+        auto k = static_cast<uint32_t>(
+            std::lower_bound(entries, entries + count, std::pair(ax, ay),
+                             [](const CloseNodeEntry &e, const std::pair<double, double> &p) {
+                                 return e.x < p.first || (e.x == p.first && e.y > p.second);
+                             }) -
+            entries);
+        for (; k < count && entries[k].x == ax && entries[k].y == ay; k++)
+            if (entries[k].link->GetBeginNode() == absorbed)
+                runShifted[entries[k].run] = 1;
+    };
+
+    for (uint32_t i = 0; i < count; i++) {
+        if (i + kLinksAhead < count)
+            __builtin_prefetch(entries[i + kLinksAhead].link);
+        Link *link = entries[i].link;
+        if (link->_double)
+            continue;
+        link->_double = 1;
+        Node *keep = link->GetBeginNode();
+        const double kx = keep->GetX(), ky = keep->GetY();
+        // Whether the walk ends here; merges the entry's node when close.
+        auto visit = [&](uint32_t j) {
+            Link *other = entries[j].link;
+            if (other->_double)
+                return false;
+            Node *node = other->GetBeginNode();
+            // Sorted by x: nothing further on can be close.
+            if (DoubleAbs(kx - node->GetX()) >= tolerance)
+                return true;
+            if (DoubleAbs(ky - node->GetY()) < tolerance && node != keep) {
+                other->_double = 1;
+                // A node absorbed where it stood leaves its links in order.
+                if (node->GetX() != kx || node->GetY() != ky) {
+                    moves++;
+                    markShifted(node);
                 }
+                keep->AbsorbNode(node);
+                merges++;
             }
+            return false;
+        };
+        for (uint32_t j = i + 1; j < count;) {
+            const CloseNodeEntry &e = entries[j];
+            if (runShifted[e.run] || !(DoubleAbs(kx - e.x) < tolerance)) {
+                if (visit(j))
+                    break;
+                j++;
+                continue;
+            }
+            // A run in its sorted order within the tolerance in x: only its
+            // links within the tolerance in y can merge, and none ends the walk.
+            auto above = [&](const CloseNodeEntry &f) {
+                return f.y > ky && DoubleAbs(ky - f.y) >= tolerance;
+            };
+            j = static_cast<uint32_t>(std::partition_point(entries + j, entries + e.after, above) - entries);
+            const uint32_t after = e.after;
+            for (; j < after; j++) {
+                const double y = entries[j].y;
+                if (y < ky && DoubleAbs(ky - y) >= tolerance)
+                    break;
+                visit(j);
+            }
+            j = after;
         }
     }
     RemoveNullLinks();

@@ -15,13 +15,18 @@ bool KnownOperation(int operation)
 
 } // namespace
 
-void RunEngineOperation(EnginePolygonList *list, int operation)
+namespace {
+
+// Runs the operation on the rings' graphs and hands the result graphs to
+// deliver; false when nothing ran (no rings, or an unknown operation).
+template <class Deliver>
+bool RunOnGraphs(EnginePolygonList *list, int operation, Deliver deliver)
 {
     if (list->empty())
-        return;
+        return false;
     if (!KnownOperation(operation)) {
         EngineWarning("Wrong operation", "Command Error");
-        return;
+        return false;
     }
     InternalUnitsScope units;
     // List nodes freed while the graphs work, and the sorts' scratch memory,
@@ -50,8 +55,24 @@ void RunEngineOperation(EnginePolygonList *list, int operation)
         graphs.Boolean(operation);
         break;
     }
-    list->DeleteAll();
-    // The regions (Boolean results and corrections) are rounded to map
-    // units by the entry keeping their topology, from every node.
-    ConvertGraphsToPolygons(&graphs, list, operation != OP_MAKE_RING && operation != OP_SMOOTHEN);
+    deliver(&graphs);
+    return true;
+}
+
+} // namespace
+
+void RunEngineOperation(EnginePolygonList *list, int operation)
+{
+    RunOnGraphs(list, operation, [&](GraphList *graphs) {
+        list->DeleteAll();
+        // The regions (Boolean results and corrections) are rounded to map
+        // units by the entry keeping their topology, from every node.
+        ConvertGraphsToPolygons(graphs, list, operation != OP_MAKE_RING && operation != OP_SMOOTHEN);
+    });
+}
+
+bool RunEngineOperationToRings(EnginePolygonList *list, int operation,
+                               std::vector<std::vector<LPoint>> *rings)
+{
+    return RunOnGraphs(list, operation, [&](GraphList *graphs) { ConvertGraphsToRings(graphs, rings); });
 }

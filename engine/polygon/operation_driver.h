@@ -2,7 +2,10 @@
 // in internal units.
 #pragma once
 
+#include <vector>
+
 #include "engine/polygon/engine_operation.h"
+#include "engine/polygon/lpoint.h"
 
 class EnginePolygonList;
 
@@ -10,3 +13,9 @@ class EnginePolygonList;
 // the result rings (group A). Parameters are scaled for the run and put back
 // on every path; an engine error passes out with the list's rings intact.
 void RunEngineOperation(EnginePolygonList *list, int operation);
+// The same for a region operation (a Boolean one or the correction) whose
+// result the entry rounds itself: the result rings, every node kept, go to
+// rings in map units, and the list keeps the input. False when nothing ran
+// (an empty list or an unknown operation): the list is the result then.
+bool RunEngineOperationToRings(EnginePolygonList *list, int operation,
+                               std::vector<std::vector<LPoint>> *rings);

@@ -112,19 +112,22 @@ int32_t HeldToMap(int64_t v)
         std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-std::vector<std::vector<PlgList>> ValidRings(EnginePolygonList *list)
+std::vector<std::vector<LPoint>> ListRings(EnginePolygonList *list)
 {
     std::vector<std::vector<LPoint>> rings;
-    {
-        DL_Iter<EnginePolygon *> iter(list);
-        while (iter.iterate()) {
-            std::vector<LPoint> ring;
-            DL_Iter<LPoint *> points(&iter.item()->points);
-            while (points.iterate())
-                ring.push_back(*points.item());
-            rings.push_back(std::move(ring));
-        }
+    DL_Iter<EnginePolygon *> iter(list);
+    while (iter.iterate()) {
+        std::vector<LPoint> ring;
+        DL_Iter<LPoint *> points(&iter.item()->points);
+        while (points.iterate())
+            ring.push_back(*points.item());
+        rings.push_back(std::move(ring));
     }
+    return rings;
+}
+
+std::vector<std::vector<PlgList>> ValidRings(const std::vector<std::vector<LPoint>> &rings)
+{
     std::vector<std::vector<PlgList>> result;
     for (const GridRing &ring : RoundResultRings(rings)) {
         std::vector<PlgList> out;
@@ -136,22 +139,8 @@ std::vector<std::vector<PlgList>> ValidRings(EnginePolygonList *list)
     return result;
 }
 
-PlgOpResult *BuildResult(EnginePolygonList *list, Rounding rounding)
+PlgOpResult *PackedResult(const std::vector<std::vector<PlgList>> &rings)
 {
-    std::vector<std::vector<PlgList>> rings;
-    if (rounding == Rounding::VALID) {
-        rings = ValidRings(list);
-    } else {
-        DL_Iter<EnginePolygon *> iter(list);
-        while (iter.iterate()) {
-            std::vector<PlgList> ring;
-            DL_Iter<LPoint *> points(&iter.item()->points);
-            while (points.iterate())
-                ring.push_back({RoundToLong(points.item()->GetX()), RoundToLong(points.item()->GetY())});
-            if (rounding == Rounding::COPY || KeepRoundedRing(ring))
-                rings.push_back(std::move(ring));
-        }
-    }
     size_t total = 0;
     for (const auto &ring : rings)
         total += ring.size();
@@ -182,6 +171,39 @@ Rounding RoundingFor(int operation)
     if (!IsOperation(operation))
         return Rounding::COPY;
     return operation <= PLG_CORRECTION ? Rounding::VALID : Rounding::FILTERED;
+}
+
+PlgOpResult *BuildResult(EnginePolygonList *list, Rounding rounding)
+{
+    if (rounding == Rounding::VALID)
+        return PackedResult(ValidRings(ListRings(list)));
+    std::vector<std::vector<PlgList>> rings;
+    for (const std::vector<LPoint> &points : ListRings(list)) {
+        std::vector<PlgList> ring;
+        ring.reserve(points.size());
+        for (const LPoint &p : points)
+            ring.push_back({RoundToLong(p.GetX()), RoundToLong(p.GetY())});
+        if (rounding == Rounding::COPY || KeepRoundedRing(ring))
+            rings.push_back(std::move(ring));
+    }
+    return PackedResult(rings);
+}
+
+// Runs the operation on the list's rings and builds the result. A region's
+// result rings go straight from the graphs to the rounding, without a
+// working list between.
+PlgOpResult *OperationResult(EnginePolygonList *list, int operation)
+{
+    const Rounding rounding = RoundingFor(operation);
+    if (rounding == Rounding::VALID) {
+        std::vector<std::vector<LPoint>> rings;
+        if (RunEngineOperationToRings(list, InternalCode(operation), &rings))
+            return PackedResult(ValidRings(rings));
+        return BuildResult(list, rounding);
+    }
+    if (IsOperation(operation))
+        RunEngineOperation(list, InternalCode(operation));
+    return BuildResult(list, rounding);
 }
 
 // The ring without repeated points and without spikes (a point at which
@@ -323,9 +345,7 @@ PlgOpResult *main_polygon_logical(const PlgOpResult *setA, const PlgOpResult *se
         if (!AppendSet(&list, setA, 0, isOperation, region) ||
             !AppendSet(&list, setB, 1, isOperation, region))
             return false;
-        if (isOperation)
-            RunEngineOperation(&list, InternalCode(operation));
-        result = BuildResult(&list, RoundingFor(operation));
+        result = OperationResult(&list, operation);
         return true;
     });
     return Finish(outcome, result, status);
@@ -343,9 +363,7 @@ PlgOpResult *main_polygon_logical(const PlgList *ringA, int32_t countA, const Pl
         const bool region = RoundingFor(operation) == Rounding::VALID;
         AppendRing(&list, ringA, std::max(countA, 0), 0, isOperation, region);
         AppendRing(&list, ringB, std::max(countB, 0), 1, isOperation, region);
-        if (isOperation)
-            RunEngineOperation(&list, InternalCode(operation));
-        result = BuildResult(&list, RoundingFor(operation));
+        result = OperationResult(&list, operation);
         return true;
     });
     return Finish(outcome, result, status);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/engine_parameters.h"
@@ -207,4 +211,84 @@ TEST(PolygonEntryTest, TheListFormSkipsShortRings)
     EXPECT_EQ(RunPolygonListOperation(&list, PLG_UNION), PLG_OP_OK);
     EXPECT_EQ(list.count(), 1);
     EXPECT_TRUE(ParametersAtLoadValues());
+}
+
+namespace {
+
+// The same operation on the same rings through the working-list form, whose
+// result is read back from the list by PlgOpResultFromPolygonList.
+RingSet RunThroughList(const RingSet &a, const RingSet &b, int code)
+{
+    EnginePolygonList list;
+    auto append = [&list](const RingSet &rings, void (*add)(EnginePolygonList *, const LPoint *, int32_t)) {
+        for (const IntRing &ring : rings) {
+            std::vector<LPoint> points;
+            for (const IntPoint &p : ring)
+                points.emplace_back(double(p.x), double(p.y));
+            add(&list, points.data(), int32_t(points.size()));
+        }
+    };
+    append(a, AppendGroupAPolygon);
+    append(b, AppendGroupBPolygon);
+    EXPECT_EQ(RunPolygonListOperation(&list, code), PLG_OP_OK);
+    PlgOpResult *result = PlgOpResultFromPolygonList(&list);
+    RingSet rings = RingsOf(result);
+    DeletePlgOpResult(result);
+    return rings;
+}
+
+} // namespace
+
+TEST(PolygonEntryTest, RegionResultsGoStraightFromTheGraphsAsTheListFormGivesThem)
+{
+    // The entry hands the result graphs' rings to the rounding directly; the
+    // list form still goes through its working rings. Both must agree point
+    // for point, on the inputs that stress the graphs: edges overlapping
+    // along a line, a corner on an edge, equal rings, a result with a hole,
+    // a ring crossing itself, and two crossing stars.
+    std::mt19937 random(5);
+    const IntRing starA = RandomStar(random, 0, 0, 60, 1000), starB = RandomStar(random, 300, 200, 60, 1000);
+    const IntRing bowTie = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+    constexpr double kAny = -1;
+    const struct {
+        const char *name;
+        RingSet a, b;
+        double unionArea, intersectionArea;
+    } cases[] = {
+        {"collinear overlapping edges", {Rect(0, 0, 10, 10)}, {Rect(5, 0, 15, 10)}, 150, 50},
+        {"a corner on an edge", {Rect(0, 0, 10, 10)}, {{{10, 5}, {20, 0}, {20, 10}}}, 150, 0},
+        {"coincident rings", {Rect(0, 0, 10, 10)}, {Rect(0, 0, 10, 10)}, 100, 100},
+        {"a frame around a hole",
+         {Rect(0, 0, 30, 10), Rect(0, 20, 30, 30)},
+         {Rect(0, 0, 10, 30), Rect(20, 0, 30, 30)},
+         800,
+         400},
+        {"a ring crossing itself", {bowTie}, {Rect(0, 0, 10, 5)}, kAny, kAny},
+        {"crossing stars", {starA}, {starB}, kAny, kAny},
+    };
+    for (const auto &c : cases) {
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B, PLG_B_MINUS_A, PLG_EXCLUSIVE_OR}) {
+            SCOPED_TRACE(std::string(c.name) + ", operation " + std::to_string(code));
+            const Outcome outcome = RunEntry(c.a, c.b, code);
+            EXPECT_EQ(outcome.status, PLG_OP_OK);
+            const RingSet listed = RunThroughList(c.a, c.b, code);
+            ASSERT_EQ(outcome.rings.size(), listed.size());
+            for (size_t i = 0; i < listed.size(); i++) {
+                ASSERT_EQ(outcome.rings[i].size(), listed[i].size());
+                for (size_t k = 0; k < listed[i].size(); k++) {
+                    EXPECT_EQ(outcome.rings[i][k].x, listed[i][k].x);
+                    EXPECT_EQ(outcome.rings[i][k].y, listed[i][k].y);
+                }
+            }
+            const double expected = code == PLG_UNION          ? c.unionArea
+                                    : code == PLG_INTERSECTION ? c.intersectionArea
+                                                               : kAny;
+            if (expected != kAny)
+                EXPECT_DOUBLE_EQ(ClockwiseArea(outcome.rings), expected);
+        }
+    }
+    // The frame's union is one ring with its hole bridged in: its area is
+    // the outline's less the hole's.
+    const Outcome frame = RunEntry(cases[3].a, cases[3].b, PLG_UNION);
+    EXPECT_EQ(frame.rings.size(), 1u);
 }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/polygon/scan_beam.h"
@@ -271,4 +273,106 @@ TEST_F(ScanPassTest, CrossedLinksAreSplitIntoMarkedPiecesOfTheirGraph)
     EXPECT_EQ(groupB, 9 + 12);
     EXPECT_EQ(NodeCount(&graph), 3 + 9 + 12);
     EXPECT_TRUE(Consistent(&graph));
+}
+
+namespace {
+
+// What merging close nodes should leave, worked out on the points alone: in
+// the order x ascending, y descending, each node not yet absorbed takes in
+// every later one closer than the tolerance in both x and y. Answers the
+// merges, the merged nodes that had to move, and the places left.
+struct CloseNodeOutcome {
+    int merges = 0;
+    int moved = 0;
+    std::vector<std::pair<double, double>> places;
+};
+
+CloseNodeOutcome ExpectedCloseNodeMerge(std::vector<std::pair<double, double>> points, double tolerance)
+{
+    std::sort(points.begin(), points.end(), [](const auto &a, const auto &b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
+    });
+    CloseNodeOutcome outcome;
+    std::vector<bool> absorbed(points.size(), false);
+    for (size_t i = 0; i < points.size(); i++) {
+        if (absorbed[i])
+            continue;
+        outcome.places.push_back(points[i]);
+        for (size_t j = i + 1; j < points.size() && points[j].first - points[i].first < tolerance; j++) {
+            if (absorbed[j] || std::abs(points[j].second - points[i].second) >= tolerance)
+                continue;
+            absorbed[j] = true;
+            outcome.merges++;
+            outcome.moved += points[j] != points[i] ? 1 : 0;
+        }
+    }
+    std::sort(outcome.places.begin(), outcome.places.end());
+    outcome.places.erase(std::unique(outcome.places.begin(), outcome.places.end()), outcome.places.end());
+    return outcome;
+}
+
+// A thin triangle with its tip at (x, y) and its base far to the right.
+std::vector<MapPoint> Tip(double x, double y, double base)
+{
+    return {{x, y}, {x + base, y + 1}, {x + base, y - 1}};
+}
+
+} // namespace
+
+TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
+{
+    // Nodes in columns of one x (corners and crossings of upright edges) are
+    // passed over by height, and a column that took in a moved node is walked
+    // node by node: the outcome must be the plain greedy merge's either way.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 40);
+    std::vector<std::vector<MapPoint>> cloud;
+    for (int i = 0; i < 150; i++)
+        cloud.push_back(Tip(0.03 * step(random), 0.03 * step(random), 7 + 0.03 * step(random)));
+    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns, doubledColumn;
+    for (int i = 0; i < 40; i++) {
+        // Each tip twice (merged where it stands, its column stays in order)
+        // and close to the next (merged from elsewhere).
+        doubledColumn.push_back(Tip(0, 0.06 * (i / 2), 9 + 0.5 * (i % 2)));
+        // Tips 0.07 apart on one x: each close to its neighbours only.
+        column.push_back(Tip(0, 0.07 * i, 9));
+        // Three columns within the tolerance of each other in x.
+        nearColumns.push_back(Tip(0.04 * (i % 3), 0.05 * i, 9 + 0.5 * (i % 2)));
+        // Columns a unit apart, each tip well clear in y but at its repeat.
+        farColumns.push_back(Tip(i % 4, 3.0 * (i / 8), 20));
+    }
+    for (double x : {0.0, 0.06, 0.12, 0.18, 0.24})
+        chain.push_back(Tip(x, x / 2, 9));
+    const struct {
+        const char *name;
+        std::vector<std::vector<MapPoint>> rings;
+    } cases[] = {
+        {"one column", column},
+        {"columns within the tolerance", nearColumns},
+        {"a chain along x", chain},
+        {"columns apart with repeated tips", farColumns},
+        {"a cloud on a fine grid", cloud},
+        {"a column of tips each there twice", doubledColumn},
+        {"squares sharing corners and an edge", {Square(0, 0, 1, 1), Square(1, 0, 2, 1), Square(1, 1, 2, 2)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        for (const auto &ring : c.rings)
+            AddRing(&graph, ring);
+        std::vector<std::pair<double, double>> points;
+        for (Node *n : NodesOf(&graph))
+            points.emplace_back(n->GetX(), n->GetY());
+        const double tolerance = GetEngineParameters().pointTolerance;
+        const CloseNodeOutcome expected = ExpectedCloseNodeMerge(points, tolerance);
+        int moved = -1;
+        EXPECT_EQ(graph.JoinCloseNodes(&moved), expected.merges);
+        EXPECT_EQ(moved, expected.moved);
+        EXPECT_TRUE(Consistent(&graph));
+        std::vector<std::pair<double, double>> places;
+        for (Node *n : NodesOf(&graph))
+            places.emplace_back(n->GetX(), n->GetY());
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(places, expected.places);
+    }
 }
