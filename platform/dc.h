@@ -239,7 +239,6 @@ struct DeviceContext : Object {
     // pixels whatever it says.
     int mapMode = 1; // MM_TEXT
     POINT windowOrg{0, 0};
-    POINT viewportOrg{0, 0};
     SIZE windowExt{1, 1};
     SIZE viewportExt{1, 1};
 
