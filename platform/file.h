@@ -65,7 +65,6 @@ public:
     // Closes without committing: an atomic file's temporary file goes.
     void Abandon();
     bool IsOpen() const { return fd_ >= 0; }
-    const std::string &Path() const { return path_; }
 
 private:
     bool flushBuffer();
