@@ -57,18 +57,6 @@ void SysFreeString(BSTR s)
         std::free(BlockOf(s));
 }
 
-BOOL SysReAllocStringLen(BSTR *s, const OLECHAR *text, UINT length)
-{
-    if (!s)
-        return FALSE;
-    BSTR fresh = SysAllocStringLen(text, length);
-    if (!fresh)
-        return FALSE;
-    SysFreeString(*s);
-    *s = fresh;
-    return TRUE;
-}
-
 BSTR BstrFromQString(const QString &text)
 {
     return SysAllocStringLen(reinterpret_cast<const OLECHAR *>(text.utf16()), UINT(text.size()));

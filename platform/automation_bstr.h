@@ -22,9 +22,6 @@ UINT SysStringLen(BSTR s);
 UINT SysStringByteLen(BSTR s);
 // Null is accepted and ignored.
 void SysFreeString(BSTR s);
-// Replaces *s with a new copy of the text; FALSE (and *s unchanged) when
-// memory runs out.
-BOOL SysReAllocStringLen(BSTR *s, const OLECHAR *text, UINT length);
 
 // Conversions with the engine's single-byte Windows-1252 text and with Qt's
 // strings, length for length, zeros included.

@@ -58,12 +58,6 @@ HRESULT ConnectionPoint::Unadvise(DWORD cookie)
     return gone ? S_OK : CONNECT_E_NOCONNECTION;
 }
 
-size_t ConnectionPoint::sinkCount() const
-{
-    std::lock_guard lock(mutex_);
-    return sinks_.size();
-}
-
 std::vector<ConnectionPoint::Sink> ConnectionPoint::Snapshot() const
 {
     std::lock_guard lock(mutex_);
@@ -95,16 +89,6 @@ void ConnectionPoint::FireEvent(DISPID id, std::span<const Variant> args)
 void ConnectionPoint::FireOnChanged(DISPID id)
 {
     ForEachSink([&](IUnknown *sink) { static_cast<IPropertyNotifySink *>(sink)->OnChanged(id); });
-}
-
-bool ConnectionPoint::FireOnRequestEdit(DISPID id)
-{
-    bool allowed = true;
-    ForEachSink([&](IUnknown *sink) {
-        if (allowed && static_cast<IPropertyNotifySink *>(sink)->OnRequestEdit(id) == S_FALSE)
-            allowed = false;
-    });
-    return allowed;
 }
 
 ConnectionPoint &ConnectionPointList::Add(const IID &iid)

@@ -61,7 +61,6 @@ public:
     HRESULT Unadvise(DWORD cookie) override;
 
     const IID &iid() const { return iid_; }
-    size_t sinkCount() const;
     // Calls `call` on every sink advised when the fire starts and still
     // advised when its turn comes, each held by a reference of its own.
     template <class Call>
@@ -77,8 +76,6 @@ public:
     void FireEvent(DISPID id, std::span<const Variant> args = {});
     // Property notices (on a connection of IPropertyNotifySink).
     void FireOnChanged(DISPID id);
-    // False when a sink refuses.
-    bool FireOnRequestEdit(DISPID id);
 
 private:
     struct Sink {

@@ -13,7 +13,6 @@ namespace {
 struct LoadedServer {
     void *handle;
     DllGetClassObjectFunction getClassObject;
-    DllCanUnloadNowFunction canUnloadNow;
 };
 
 struct Servers {
@@ -59,8 +58,7 @@ HRESULT Load(const std::string &path, LoadedServer *out)
     if (!handle)
         return CO_E_DLLNOTFOUND;
     LoadedServer server{handle,
-                        reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject")),
-                        reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle, "DllCanUnloadNow"))};
+                        reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"))};
     if (!server.getClassObject) {
         dlclose(handle);
         return CO_E_ERRORINDLL;
@@ -131,25 +129,4 @@ HRESULT CreateObject(std::string_view progIdOrClsid, const IID &iid, void **out)
         return hr;
     }
     return CoCreateInstance(clsid, nullptr, iid, out);
-}
-
-void CoFreeUnusedLibraries()
-{
-    Servers &s = servers();
-    std::lock_guard lock(s.mutex);
-    for (auto it = s.byPath.begin(); it != s.byPath.end();) {
-        if (it->second.canUnloadNow && it->second.canUnloadNow() == S_OK) {
-            dlclose(it->second.handle);
-            it = s.byPath.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-size_t LoadedServerCount()
-{
-    Servers &s = servers();
-    std::lock_guard lock(s.mutex);
-    return s.byPath.size();
 }

@@ -17,8 +17,3 @@ HRESULT CoGetClassObject(const CLSID &clsid, const IID &iid, void **out);
 HRESULT CoCreateInstance(const CLSID &clsid, IUnknown *outer, const IID &iid, void **out);
 // By ProgID, or by class id in its braced text form.
 HRESULT CreateObject(std::string_view progIdOrClsid, const IID &iid, void **out);
-// Asks each loaded server library whether it can go (DllCanUnloadNow) and
-// forgets those that answer S_OK; they stay mapped.
-void CoFreeUnusedLibraries();
-// How many server libraries are loaded now.
-size_t LoadedServerCount();

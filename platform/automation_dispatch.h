@@ -204,8 +204,6 @@ public:
     HRESULT FindConnectionPoint(const IID &iid, IConnectionPoint **out) override;
 
     const MemberTable &table() const { return *table_; }
-    // Null when the class has no such outgoing interface.
-    ConnectionPoint *connectionPoint(const IID &iid) const { return connectionPoints_.Find(iid); }
 
 protected:
     ~DispatchObject() override;

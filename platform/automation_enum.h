@@ -6,7 +6,6 @@
 #include "platform/automation_variant.h"
 
 #include <memory>
-#include <vector>
 
 using ULONG = uint32_t;
 
@@ -29,17 +28,6 @@ public:
     virtual size_t Count() const = 0;
     // Fills the EMPTY *out with item `index`.
     virtual HRESULT Item(size_t index, VARIANT *out) const = 0;
-};
-
-// A source of values held in a vector.
-class VariantListSource : public EnumSource {
-public:
-    explicit VariantListSource(std::vector<Variant> items) : items_(std::move(items)) {}
-    size_t Count() const override { return items_.size(); }
-    HRESULT Item(size_t index, VARIANT *out) const override { return VariantCopy(out, &items_.at(index)); }
-
-private:
-    std::vector<Variant> items_;
 };
 
 class VariantEnumerator : public ComObject<IEnumVARIANT> {

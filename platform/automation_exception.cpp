@@ -35,5 +35,3 @@ AutomationException SetNotSupportedError()
 {
     return AutomationException(CTL_E_SETNOTSUPPORTED, "Set not supported (read-only property)");
 }
-
-void ThrowSetNotSupported() { throw SetNotSupportedError(); }

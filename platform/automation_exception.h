@@ -47,6 +47,5 @@ private:
     std::string text_;
 };
 
-// The error of a put on a read-only property, and its throw.
+// The error of a put on a read-only property.
 AutomationException SetNotSupportedError();
-[[noreturn]] void ThrowSetNotSupported();

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 namespace {
 
@@ -82,8 +81,6 @@ HRESULT SafeArrayDestroy(SAFEARRAY *array)
 {
     if (!array)
         return S_OK;
-    if (array->cLocks)
-        return DISP_E_ARRAYISLOCKED;
     std::free(array->pvData);
     delete array;
     return S_OK;
@@ -107,49 +104,6 @@ HRESULT SafeArrayCopy(const SAFEARRAY *array, SAFEARRAY **out)
 
 uint32_t SafeArrayGetDim(const SAFEARRAY *array) { return array ? array->cDims : 0; }
 
-HRESULT SafeArrayGetVartype(const SAFEARRAY *array, VARTYPE *vt)
-{
-    if (!array || !vt)
-        return E_INVALIDARG;
-    *vt = array->vt;
-    return S_OK;
-}
-
-HRESULT SafeArrayGetLBound(const SAFEARRAY *array, uint32_t dim, int32_t *bound)
-{
-    if (!array || !bound)
-        return E_INVALIDARG;
-    if (dim < 1 || dim > array->cDims)
-        return DISP_E_BADINDEX;
-    *bound = array->rgsabound[dim - 1].lLbound;
-    return S_OK;
-}
-
-HRESULT SafeArrayGetUBound(const SAFEARRAY *array, uint32_t dim, int32_t *bound)
-{
-    if (!array || !bound)
-        return E_INVALIDARG;
-    if (dim < 1 || dim > array->cDims)
-        return DISP_E_BADINDEX;
-    const SAFEARRAYBOUND &b = array->rgsabound[dim - 1];
-    const int64_t upper = int64_t(b.lLbound) + int64_t(b.cElements) - 1;
-    if (upper > std::numeric_limits<int32_t>::max())
-        return DISP_E_OVERFLOW;
-    *bound = int32_t(upper);
-    return S_OK;
-}
-
-HRESULT SafeArrayGetElement(const SAFEARRAY *array, const int32_t *indices, void *value)
-{
-    if (!array || !indices || !value)
-        return E_INVALIDARG;
-    uint64_t at = 0;
-    if (!Offset(array, indices, &at))
-        return DISP_E_BADINDEX;
-    std::memcpy(value, static_cast<const char *>(array->pvData) + at * array->cbElements, array->cbElements);
-    return S_OK;
-}
-
 HRESULT SafeArrayPutElement(SAFEARRAY *array, const int32_t *indices, const void *value)
 {
     if (!array || !indices || !value)
@@ -158,25 +112,6 @@ HRESULT SafeArrayPutElement(SAFEARRAY *array, const int32_t *indices, const void
     if (!Offset(array, indices, &at))
         return DISP_E_BADINDEX;
     std::memcpy(static_cast<char *>(array->pvData) + at * array->cbElements, value, array->cbElements);
-    return S_OK;
-}
-
-HRESULT SafeArrayAccessData(SAFEARRAY *array, void **data)
-{
-    if (!array || !data)
-        return E_INVALIDARG;
-    ++array->cLocks;
-    *data = array->pvData;
-    return S_OK;
-}
-
-HRESULT SafeArrayUnaccessData(SAFEARRAY *array)
-{
-    if (!array)
-        return E_INVALIDARG;
-    if (!array->cLocks)
-        return E_UNEXPECTED;
-    --array->cLocks;
     return S_OK;
 }
 

@@ -8,8 +8,6 @@
 
 #include <cstdint>
 
-inline constexpr HRESULT DISP_E_ARRAYISLOCKED = MakeHresult(0x8002000D);
-
 struct SAFEARRAYBOUND {
     uint32_t cElements;
     int32_t lLbound;
@@ -20,7 +18,6 @@ struct SAFEARRAY {
     uint16_t cDims;
     VARTYPE vt;          // the element type
     uint32_t cbElements; // bytes of one element
-    uint32_t cLocks;     // SafeArrayAccessData calls not yet undone
     void *pvData;
     SAFEARRAYBOUND rgsabound[kMaxDims]; // natural order
 };
@@ -30,23 +27,14 @@ bool SafeArrayElementTypeIsValid(VARTYPE vt);
 // A zero-filled array; null for an element type without arrays, no or too
 // many dimensions, or more elements than memory allows.
 SAFEARRAY *SafeArrayCreate(VARTYPE vt, uint32_t dims, const SAFEARRAYBOUND *bounds);
-// DISP_E_ARRAYISLOCKED (the array kept) while its data is accessed.
 HRESULT SafeArrayDestroy(SAFEARRAY *array);
 HRESULT SafeArrayCopy(const SAFEARRAY *array, SAFEARRAY **out);
 uint32_t SafeArrayGetDim(const SAFEARRAY *array);
 // Elements in all dimensions together.
 uint64_t SafeArrayElementCount(const SAFEARRAY *array);
-HRESULT SafeArrayGetVartype(const SAFEARRAY *array, VARTYPE *vt);
-// dim counts from 1; DISP_E_BADINDEX outside 1..dims.
-HRESULT SafeArrayGetLBound(const SAFEARRAY *array, uint32_t dim, int32_t *bound);
-HRESULT SafeArrayGetUBound(const SAFEARRAY *array, uint32_t dim, int32_t *bound);
-// One element by its indices (as many as the array has dimensions);
-// DISP_E_BADINDEX outside the bounds.
-HRESULT SafeArrayGetElement(const SAFEARRAY *array, const int32_t *indices, void *value);
+// Sets one element by its indices (as many as the array has dimensions);
+// DISP_E_BADINDEX outside the bounds. The elements are read through pvData.
 HRESULT SafeArrayPutElement(SAFEARRAY *array, const int32_t *indices, const void *value);
-// The element memory, locked against destruction until undone.
-HRESULT SafeArrayAccessData(SAFEARRAY *array, void **data);
-HRESULT SafeArrayUnaccessData(SAFEARRAY *array);
 
 // A VARIANT owning the array (null gives EMPTY).
 Variant VariantFromArray(SAFEARRAY *adopted);

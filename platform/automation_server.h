@@ -64,7 +64,6 @@ public:
 
     void Lock() { ++locks_; }
     void Unlock() { --locks_; }
-    long locks() const { return locks_; }
 
     // The bodies of the exported entry points. modulePath is the library's
     // own file (ModulePathOf of one of its functions).

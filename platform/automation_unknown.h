@@ -135,12 +135,6 @@ public:
         return &p_;
     }
     void **putVoid() { return reinterpret_cast<void **>(put()); }
-    T *detach()
-    {
-        T *p = p_;
-        p_ = nullptr;
-        return p;
-    }
 
 private:
     T *p_ = nullptr;

@@ -352,8 +352,8 @@ HRESULT VariantClear(VARIANT *v)
         v->pdispVal->Release();
     else if (v->vt == VT_UNKNOWN && v->punkVal)
         v->punkVal->Release();
-    else if ((v->vt & VT_ARRAY) && FAILED(SafeArrayDestroy(v->parray)))
-        return DISP_E_ARRAYISLOCKED;
+    else if (v->vt & VT_ARRAY)
+        SafeArrayDestroy(v->parray);
     VariantInit(v);
     return S_OK;
 }

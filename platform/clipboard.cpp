@@ -396,13 +396,6 @@ BOOL CloseClipboard()
     return TRUE;
 }
 
-HWND GetOpenClipboardWindow()
-{
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    return s.open ? s.openWindow : 0;
-}
-
 BOOL EmptyClipboard()
 {
     State &s = state();
@@ -565,20 +558,4 @@ UINT RegisterClipboardFormatA(const char *name)
         return 0;
     s.formatNames.emplace_back(name);
     return UINT(CF_FIRST_REGISTERED + s.formatNames.size() - 1);
-}
-
-int GetClipboardFormatNameA(UINT format, char *buffer, int size)
-{
-    if (!buffer || size <= 0)
-        return 0;
-    buffer[0] = 0;
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    if (!isRegistered(s, format))
-        return 0;
-    const std::string &name = s.formatNames[format - CF_FIRST_REGISTERED];
-    const size_t n = std::min(name.size(), size_t(size - 1));
-    std::memcpy(buffer, name.data(), n);
-    buffer[n] = 0;
-    return int(n);
 }

@@ -53,9 +53,6 @@ BOOL OpenClipboard(HWND owner);
 // caller forever.
 BOOL OpenClipboardRetry(HWND owner, int attempts, int intervalMs);
 BOOL CloseClipboard();
-// The window that holds the clipboard open; 0 when it is closed or held by
-// a thread without a window.
-HWND GetOpenClipboardWindow();
 
 // Frees the data held and makes the window that opened the clipboard its
 // owner. Needs the clipboard open by the caller.
@@ -105,6 +102,3 @@ void ClipboardOwnerDestroying(HWND window);
 // The id of a named format, the same for names that differ only in case;
 // ids start at CF_FIRST_REGISTERED. 0 for an empty name.
 UINT RegisterClipboardFormatA(const char *name);
-// The name of a registered format, cut to size - 1 characters; the number of
-// characters copied, 0 for a format that was not registered.
-int GetClipboardFormatNameA(UINT format, char *buffer, int size);

@@ -346,17 +346,6 @@ T replaceSetting(HDC hdc, T DeviceContext::*field, T value, T none)
     return old;
 }
 
-// A point setting of a context copied to *out; FALSE for a handle that
-// names no context or no place to put it.
-BOOL readPoint(HDC hdc, POINT DeviceContext::*field, POINT *out)
-{
-    const DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc || !out)
-        return FALSE;
-    *out = dc->*field;
-    return TRUE;
-}
-
 // Replaces a point setting, the one it had copied to *previous where
 // given; the context, or null for a handle that names none.
 DeviceContext *replacePoint(HDC hdc, POINT DeviceContext::*field, POINT value, POINT *previous)
@@ -505,11 +494,6 @@ BOOL LineTo(HDC hdc, int x, int y)
     else
         dc->position = {x, y};
     return TRUE;
-}
-
-BOOL GetCurrentPositionEx(HDC hdc, POINT *position)
-{
-    return readPoint(hdc, &DeviceContext::position, position);
 }
 
 int SetROP2(HDC hdc, int rop2)
@@ -663,8 +647,6 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT *previous)
 {
     return replacePoint(hdc, &DeviceContext::brushOrg, {x, y}, previous) ? TRUE : FALSE;
 }
-
-BOOL GetBrushOrgEx(HDC hdc, POINT *origin) { return readPoint(hdc, &DeviceContext::brushOrg, origin); }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {

@@ -85,7 +85,6 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 
 BOOL MoveToEx(HDC dc, int x, int y, POINT *previous);
 BOOL LineTo(HDC dc, int x, int y);
-BOOL GetCurrentPositionEx(HDC dc, POINT *position);
 
 // Each answers the previous value, 0 for a bad context or value.
 int SetROP2(HDC dc, int rop2);
@@ -111,7 +110,6 @@ BOOL Polyline(HDC dc, const POINT *points, int count);
 
 // Where the 8 x 8 hatch patterns start; the previous origin into previous.
 BOOL SetBrushOrgEx(HDC dc, int x, int y, POINT *previous);
-BOOL GetBrushOrgEx(HDC dc, POINT *origin);
 BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC dc, int left, int top, int right, int bottom);
 // The part of the ellipse of the box (as Ellipse) between two radials: from
@@ -239,7 +237,6 @@ struct DeviceContext : Object {
     // pixels whatever it says.
     int mapMode = 1; // MM_TEXT
     POINT windowOrg{0, 0};
-    POINT viewportOrg{0, 0};
     SIZE windowExt{1, 1};
     SIZE viewportExt{1, 1};
 

@@ -30,7 +30,6 @@ constexpr int kConnectTimeoutMs = 2000;
 
 struct Instance {
     PFNCALLBACK callback = nullptr;
-    UINT lastError = DMLERR_NO_ERROR;
 };
 
 struct Conversation {
@@ -73,14 +72,6 @@ std::shared_ptr<Conversation> conversationOf(HCONV id)
     std::lock_guard lock(t.mutex);
     const auto it = t.conversations.find(id);
     return it == t.conversations.end() ? nullptr : it->second;
-}
-
-void setError(DWORD instance, UINT error)
-{
-    Tables &t = tables();
-    std::lock_guard lock(t.mutex);
-    if (auto it = t.instances.find(instance); it != t.instances.end())
-        it->second.lastError = error;
 }
 
 std::string stringOf(HSZ handle, bool *found = nullptr)
@@ -359,35 +350,6 @@ UINT DdeInitializeA(DWORD *instance, PFNCALLBACK callback, DWORD, DWORD)
     return DMLERR_NO_ERROR;
 }
 
-BOOL DdeUninitialize(DWORD instance)
-{
-    std::vector<HCONV> ends;
-    {
-        Tables &t = tables();
-        std::lock_guard lock(t.mutex);
-        if (!t.instances.erase(instance))
-            return FALSE;
-        for (const auto &[id, c] : t.conversations)
-            if (c->instance == instance)
-                ends.push_back(id);
-    }
-    for (HCONV id : ends)
-        DdeDisconnect(id);
-    return TRUE;
-}
-
-UINT DdeGetLastError(DWORD instance)
-{
-    Tables &t = tables();
-    std::lock_guard lock(t.mutex);
-    const auto it = t.instances.find(instance);
-    if (it == t.instances.end())
-        return DMLERR_DLL_NOT_INITIALIZED;
-    const UINT e = it->second.lastError;
-    it->second.lastError = DMLERR_NO_ERROR;
-    return e;
-}
-
 HSZ DdeCreateStringHandleA(DWORD instance, const char *text, int)
 {
     Tables &t = tables();
@@ -406,22 +368,6 @@ BOOL DdeFreeStringHandle(DWORD, HSZ string)
     return t.strings.erase(string) ? TRUE : FALSE;
 }
 
-DWORD DdeQueryStringA(DWORD, HSZ string, char *buffer, DWORD size, int)
-{
-    bool found = false;
-    const std::string s = stringOf(string, &found);
-    if (!found)
-        return 0;
-    if (!buffer)
-        return DWORD(s.size());
-    if (size == 0)
-        return 0;
-    const size_t n = std::min<size_t>(s.size(), size - 1);
-    std::memcpy(buffer, s.data(), n);
-    buffer[n] = 0;
-    return DWORD(n);
-}
-
 HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *)
 {
     if (!callbackOf(instance))
@@ -430,15 +376,11 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *)
     const std::string serviceName = stringOf(service, &haveService);
     const std::string topicName = stringOf(topic, &haveTopic);
     const std::string path = DdeServicePath(serviceName);
-    if (!haveService || !haveTopic || path.empty() || !folderIsPrivate(DdeServiceFolder())) {
-        setError(instance, DMLERR_NO_CONV_ESTABLISHED);
+    if (!haveService || !haveTopic || path.empty() || !folderIsPrivate(DdeServiceFolder()))
         return 0;
-    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        setError(instance, DMLERR_SYS_ERROR);
+    if (fd < 0)
         return 0;
-    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -448,7 +390,6 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *)
     while (r < 0 && errno == EINTR);
     if (r < 0) {
         ::close(fd);
-        setError(instance, DMLERR_NO_CONV_ESTABLISHED);
         return 0;
     }
     auto c = std::make_shared<Conversation>();
@@ -463,7 +404,6 @@ HCONV DdeConnect(DWORD instance, HSZ service, HSZ topic, const CONVCONTEXT *)
     if (!sendAll(fd, dde_frame::Encode(hello)) ||
         !waitFor(c, dde_frame::ConnectAck, 0, kConnectTimeoutMs, &ack, &timedOut) || ack.flags != 1) {
         closeConversation(*c);
-        setError(instance, DMLERR_NO_CONV_ESTABLISHED);
         return 0;
     }
     {
@@ -524,14 +464,10 @@ HDDEDATA DdeClientTransaction(const BYTE *, DWORD, HCONV conversation, HSZ item,
         return 0;
     bool haveItem = false;
     const std::string itemText = stringOf(item, &haveItem);
-    if (!haveItem) {
-        setError(c->instance, DMLERR_INVALIDPARAMETER);
+    if (!haveItem)
         return 0;
-    }
-    if (!c->alive) {
-        setError(c->instance, DMLERR_NO_CONV_ESTABLISHED);
+    if (!c->alive)
         return 0;
-    }
     dde_frame::Frame f;
     f.id = c->nextTransaction++;
     f.format = format;
@@ -548,13 +484,10 @@ HDDEDATA DdeClientTransaction(const BYTE *, DWORD, HCONV conversation, HSZ item,
                 closeConversation(*c);
                 scheduleDrain(c);
             }
-            setError(c->instance, timedOut ? DMLERR_DATAACKTIMEOUT : DMLERR_NO_CONV_ESTABLISHED);
             return 0;
         }
-        if (answer.flags != 1) {
-            setError(c->instance, DMLERR_NOTPROCESSED);
+        if (answer.flags != 1)
             return 0;
-        }
         if (result)
             *result = DDE_FACK;
         return newData(std::move(answer.data));
@@ -565,14 +498,12 @@ HDDEDATA DdeClientTransaction(const BYTE *, DWORD, HCONV conversation, HSZ item,
         if (!sendAll(c->fd, dde_frame::Encode(f))) {
             closeConversation(*c);
             scheduleDrain(c);
-            setError(c->instance, DMLERR_NO_CONV_ESTABLISHED);
             return 0;
         }
         if (result)
             *result = f.id;
         return HDDEDATA(1);
     }
-    setError(c->instance, DMLERR_INVALIDPARAMETER);
     return 0;
 }
 
@@ -593,21 +524,6 @@ BOOL DdeUnaccessData(HDDEDATA data)
     Tables &t = tables();
     std::lock_guard lock(t.mutex);
     return t.data.count(data) ? TRUE : FALSE;
-}
-
-DWORD DdeGetData(HDDEDATA data, BYTE *buffer, DWORD size, DWORD offset)
-{
-    Tables &t = tables();
-    std::lock_guard lock(t.mutex);
-    const auto it = t.data.find(data);
-    if (it == t.data.end() || offset > it->second.size())
-        return 0;
-    const DWORD left = DWORD(it->second.size() - offset);
-    if (!buffer)
-        return left;
-    const DWORD n = std::min(left, size);
-    std::memcpy(buffer, it->second.data() + offset, n);
-    return n;
 }
 
 BOOL DdeFreeDataHandle(HDDEDATA data)

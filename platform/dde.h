@@ -49,12 +49,7 @@ inline constexpr HDDEDATA DDE_FACK = 0x8000;
 inline constexpr DWORD DDE_FNOTPROCESSED = 0x0000;
 
 inline constexpr UINT DMLERR_NO_ERROR = 0;
-inline constexpr UINT DMLERR_DATAACKTIMEOUT = 0x4002;
-inline constexpr UINT DMLERR_DLL_NOT_INITIALIZED = 0x4003;
 inline constexpr UINT DMLERR_INVALIDPARAMETER = 0x4006;
-inline constexpr UINT DMLERR_NO_CONV_ESTABLISHED = 0x400A;
-inline constexpr UINT DMLERR_NOTPROCESSED = 0x4009;
-inline constexpr UINT DMLERR_SYS_ERROR = 0x400F;
 
 struct CONVCONTEXT {
     UINT cb;
@@ -70,15 +65,9 @@ static_assert(sizeof(CONVCONTEXT) == 36);
 // A new instance (*instance 0 in) with its callback: DMLERR_NO_ERROR and
 // its id; DMLERR_INVALIDPARAMETER for a null instance or callback.
 UINT DdeInitializeA(DWORD *instance, PFNCALLBACK callback, DWORD command, DWORD reserved);
-// Ends the instance's conversations and frees its handles.
-BOOL DdeUninitialize(DWORD instance);
-UINT DdeGetLastError(DWORD instance);
 
 HSZ DdeCreateStringHandleA(DWORD instance, const char *text, int codePage);
 BOOL DdeFreeStringHandle(DWORD instance, HSZ string);
-// Copies the text cut to size - 1 characters; its length (the full length
-// with a null buffer), 0 for a bad handle.
-DWORD DdeQueryStringA(DWORD instance, HSZ string, char *buffer, DWORD size, int codePage);
 
 // A conversation with the service about the topic; 0 when the service does
 // not exist, refuses the topic or does not answer within 2 s.
@@ -97,7 +86,6 @@ HDDEDATA DdeClientTransaction(const BYTE *data, DWORD length, HCONV conversation
 // A data handle's bytes (valid until the handle is freed) and their size.
 BYTE *DdeAccessData(HDDEDATA data, DWORD *size);
 BOOL DdeUnaccessData(HDDEDATA data);
-DWORD DdeGetData(HDDEDATA data, BYTE *buffer, DWORD size, DWORD offset);
 BOOL DdeFreeDataHandle(HDDEDATA data);
 
 // The folder of the services' sockets (not created), and a service's

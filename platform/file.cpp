@@ -280,17 +280,6 @@ MemoryFile::MemoryFile(const void *data, size_t size)
 {
 }
 
-MemoryFile MemoryFile::FromGlobal(HGLOBAL memory)
-{
-    const size_t size = GlobalSize(memory);
-    const void *p = size ? GlobalLock(memory) : nullptr;
-    if (!p)
-        return MemoryFile();
-    MemoryFile file(p, size);
-    GlobalUnlock(memory);
-    return file;
-}
-
 size_t MemoryFile::Read(void *buffer, size_t count)
 {
     const size_t n = position_ < data_.size() ? std::min(count, data_.size() - position_) : 0;

@@ -65,9 +65,6 @@ public:
     // Closes without committing: an atomic file's temporary file goes.
     void Abandon();
     bool IsOpen() const { return fd_ >= 0; }
-    const std::string &Path() const { return path_; }
-    // The name of an atomic write's temporary file; empty while it has none.
-    const std::string &TemporaryPath() const { return tempPath_; }
 
 private:
     bool flushBuffer();
@@ -90,8 +87,6 @@ public:
     MemoryFile() = default;
     // A copy of the bytes, positioned at the start.
     MemoryFile(const void *data, size_t size);
-    // A copy of a global memory block's bytes; empty for a bad handle.
-    static MemoryFile FromGlobal(HGLOBAL memory);
 
     size_t Read(void *buffer, size_t count) override;
     bool Write(const void *buffer, size_t count) override;

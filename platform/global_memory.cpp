@@ -123,18 +123,6 @@ size_t GlobalSize(HGLOBAL mem)
     return b ? b->size : 0;
 }
 
-HGLOBAL GlobalHandle(const void *address)
-{
-    if (!address)
-        return 0;
-    Table &t = table();
-    std::lock_guard lock(t.mutex);
-    for (size_t i = 0; i < t.blocks.size(); ++i)
-        if (t.blocks[i].used && t.blocks[i].data == address)
-            return HGLOBAL(i + 1);
-    return 0;
-}
-
 size_t GlobalBlockCount()
 {
     Table &t = table();

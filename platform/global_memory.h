@@ -26,7 +26,5 @@ void *GlobalLock(HGLOBAL mem);
 BOOL GlobalUnlock(HGLOBAL mem);
 // Requested size in bytes; 0 for a bad handle.
 size_t GlobalSize(HGLOBAL mem);
-// The handle of a locked block's address; 0 when none.
-HGLOBAL GlobalHandle(const void *address);
 // Number of live blocks, for leak checks in tests.
 size_t GlobalBlockCount();

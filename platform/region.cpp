@@ -212,12 +212,9 @@ Box boxOf(const RegionShape &shape)
     }
 }
 
-int kindOf(const RegionShape &shape, RECT *box)
+int kindOf(const RegionShape &shape)
 {
-    const Box b = boxOf(shape);
-    if (box)
-        *box = b.r;
-    if (b.empty())
+    if (boxOf(shape).empty())
         return NULLREGION;
     return shape.rectangle ? SIMPLEREGION : COMPLEXREGION;
 }
@@ -268,14 +265,6 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom)
     return newRegion(std::move(shape));
 }
 
-int GetRgnBox(HRGN region, RECT *box)
-{
-    const Region *r = findRegion(region);
-    if (!r || !box)
-        return RGN_ERROR;
-    return kindOf(*r->shape, box);
-}
-
 int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode)
 {
     Region *d = findRegion(dest);
@@ -299,7 +288,7 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode)
         break;
     case RGN_COPY:
         d->shape = a->shape;
-        return kindOf(*d->shape, nullptr);
+        return kindOf(*d->shape);
     default:
         return RGN_ERROR;
     }
@@ -308,7 +297,7 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode)
     shape->first = a->shape;
     shape->second = b->shape;
     d->shape = std::move(shape);
-    return kindOf(*d->shape, nullptr);
+    return kindOf(*d->shape);
 }
 
 BOOL PtInRegion(HRGN region, int x, int y)
@@ -347,7 +336,7 @@ int SelectClipRgn(HDC hdc, HRGN region)
         return RGN_ERROR;
     dc->clipShape = r->shape;
     dc->clip.reset(); // worked out at the next drawing call, at the target's size
-    return kindOf(*r->shape, nullptr);
+    return kindOf(*r->shape);
 }
 
 int GetClipRgn(HDC hdc, HRGN region)

@@ -17,7 +17,10 @@ HRGN CreatePolygonRgn(const POINT *points, int count, int fillMode);
 // FALSE for a bad context or region.
 BOOL PaintRgn(HDC dc, HRGN region);
 
-// Region kinds answered by GetRgnBox, CombineRgn and SelectClipRgn.
+// Region kinds answered by CombineRgn and SelectClipRgn: NULLREGION for a
+// region whose box is empty, SIMPLEREGION for a rectangle, COMPLEXREGION
+// otherwise. The box is exact for polygons, rectangles and their unions; an
+// intersection or difference has a box that may be larger than its pixels.
 inline constexpr int RGN_ERROR = 0;
 inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
@@ -26,12 +29,6 @@ inline constexpr int COMPLEXREGION = 3;
 // A rectangular region; the corners may come in any order. Like GDI's, the
 // right and bottom edges are outside.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-// A box that holds the region, and its kind: NULLREGION for an empty box,
-// SIMPLEREGION for a rectangle, COMPLEXREGION otherwise; RGN_ERROR for a
-// bad region or box. The box is exact for polygons, rectangles and their
-// unions; an intersection or difference answers a box that may be larger
-// than its pixels.
-int GetRgnBox(HRGN region, RECT *box);
 
 // CombineRgn modes.
 inline constexpr int RGN_AND = 1;
@@ -41,7 +38,7 @@ inline constexpr int RGN_DIFF = 4;
 inline constexpr int RGN_COPY = 5;
 // Makes dest the combination of the two sources (RGN_COPY: a copy of the
 // first; the second is not read). dest may be one of the sources; the
-// sources may be deleted afterwards. Answers the kind of dest (GetRgnBox),
+// sources may be deleted afterwards. Answers the kind of dest,
 // RGN_ERROR for a bad region or mode, dest then unchanged.
 int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode);
 // Whether the pixel (x, y) belongs to the region; FALSE for a bad region.

@@ -281,13 +281,6 @@ HBITMAP LoadBitmapA(HINSTANCE module, const char *name)
     return bitmap;
 }
 
-bool IsCursorHandle(HCURSOR cursor)
-{
-    Tables &t = tables();
-    std::lock_guard lock(t.mutex);
-    return findCursor(t, cursor) != nullptr;
-}
-
 Qt::CursorShape CursorShapeOf(HCURSOR cursor)
 {
     Tables &t = tables();

@@ -65,7 +65,6 @@ HMENU LoadMenuA(HINSTANCE module, UINT id);
 // What a widget needs of a cursor or icon handle. A system cursor has a
 // shape and no image; a null image and Qt::ArrowCursor for a bad handle.
 // CursorFromHandle needs a QGuiApplication.
-bool IsCursorHandle(HCURSOR cursor);
 Qt::CursorShape CursorShapeOf(HCURSOR cursor); // Qt::BitmapCursor for images
 QImage CursorImage(HCURSOR cursor);
 QPoint CursorHotSpot(HCURSOR cursor);

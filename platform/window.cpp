@@ -36,7 +36,6 @@ struct WindowTable {
     std::mutex mutex;
     std::unordered_map<HWND, std::shared_ptr<WindowRecord>> windows;
     HWND next = 1;
-    HWND active = 0;
 
     std::shared_ptr<WindowRecord> find(HWND h)
     {
@@ -92,8 +91,6 @@ BOOL DestroyWindow(HWND hwnd)
     {
         std::lock_guard lock(t.mutex);
         t.windows.erase(hwnd);
-        if (t.active == hwnd)
-            t.active = 0;
     }
     if (rec->postTarget)
         rec->postTarget->deleteLater(); // drops posted messages not yet run
@@ -191,22 +188,7 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return rec->handler(hwnd, msg, wParam, lParam);
 }
 
-HWND GetActiveWindow()
-{
-    WindowTable &t = table();
-    std::lock_guard lock(t.mutex);
-    return t.active;
-}
-
-HWND SetActiveWindow(HWND hwnd)
-{
-    WindowTable &t = table();
-    std::lock_guard lock(t.mutex);
-    HWND old = t.active;
-    if (t.windows.count(hwnd))
-        t.active = hwnd;
-    return old;
-}
+HWND GetActiveWindow() { return 0; }
 
 namespace {
 

@@ -76,10 +76,6 @@ void SetWindowPaintHook(HWND hwnd, PaintHook hook);
 // that made the window (Qt's event loop), in the order of posting. FALSE for
 // a bad handle or when no event loop exists.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-inline BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return PostMessageA(hwnd, msg, wParam, lParam);
-}
 
 // Runs the call on the thread that made the window: at once when that is
 // the calling thread (or the window has no event loop), else queued there
@@ -92,6 +88,6 @@ BOOL RunOnWindowThread(HWND hwnd, std::function<void()> call);
 // steps of a long job.
 void DispatchPendingMessages();
 
-// The window that owns message boxes shown without an owner; 0 when none.
+// The window that owns message boxes shown without an owner: 0, as no
+// window of this layer is made the active one.
 HWND GetActiveWindow();
-HWND SetActiveWindow(HWND hwnd);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,18 +55,6 @@ BOOL SetWindowClassName(HWND hwnd, const char *className)
         }
     r.names.emplace_back(hwnd, className);
     return TRUE;
-}
-
-std::string GetWindowClassName(HWND hwnd)
-{
-    if (!IsWindow(hwnd))
-        return {};
-    Registry &r = registry();
-    std::lock_guard lock(r.mutex);
-    for (const auto &e : r.names)
-        if (e.first == hwnd)
-            return e.second;
-    return {};
 }
 
 HWND FindWindowA(const char *className, const char *windowName)

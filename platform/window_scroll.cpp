@@ -92,13 +92,6 @@ int GetScrollPos(HWND hwnd, int bar)
     return pos;
 }
 
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show)
-{
-    if (bar == SB_BOTH)
-        return ShowScrollBar(hwnd, SB_HORZ, show) && ShowScrollBar(hwnd, SB_VERT, show);
-    return WithBar(hwnd, bar, [&](Bar &b) { b.visible = show != 0; });
-}
-
 BOOL IsScrollBarVisible(HWND hwnd, int bar)
 {
     bool visible = false;

@@ -9,7 +9,6 @@
 
 inline constexpr int SB_HORZ = 0;
 inline constexpr int SB_VERT = 1;
-inline constexpr int SB_BOTH = 3;
 
 // Range and position of one bar; FALSE for a bad window or bar. A range of
 // 0 .. 0 hides the bar.
@@ -18,7 +17,6 @@ BOOL GetScrollRange(HWND hwnd, int bar, int *minPos, int *maxPos);
 // Returns the previous position (0 for a bad window).
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL IsScrollBarVisible(HWND hwnd, int bar);
 
 // Moves the client area's picture by (dx, dy): the window's scroll hook (a

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -88,13 +89,13 @@ TEST_F(AtomicReplaceTest, WritingLeavesNoNameUntilCommitted)
     const fs::path target = dir_ / "doc.mpd";
     put(target, "old content");
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const int probe = ::open(dir_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "this file system has no unnamed temporary files";
+    ::close(probe);
     File f;
     ASSERT_TRUE(f.Open(target.string(), File::Mode::ReplaceAtomic));
     ASSERT_TRUE(f.Write("new", 3));
-    if (!f.TemporaryPath().empty()) {
-        f.Abandon();
-        GTEST_SKIP() << "this file system has no unnamed temporary files";
-    }
     EXPECT_EQ(FileNamesIn(dir_), std::set<std::string>{"doc.mpd"});
     ASSERT_TRUE(f.Commit());
     EXPECT_EQ(contents(target), "new");

@@ -23,7 +23,7 @@ TEST(DeviceContext, LineToDrawsTheLineDDAPixelsWithoutTheEnd)
     EXPECT_TRUE(LineTo(c.dc, 6, 2));
     EXPECT_EQ(c.Art(), Rows({"##......", "..###...", ".....#..", "........"}));
     POINT p{};
-    GetCurrentPositionEx(c.dc, &p);
+    MoveToEx(c.dc, 0, 0, &p); // hands back the position the line left
     EXPECT_EQ(p.x, 6);
     EXPECT_EQ(p.y, 2);
     // The same pixels as the LineDDA walk, for any direction.

@@ -127,7 +127,7 @@ TEST(Fills, PolylineKeepsOnePatternAndTheCurrentPosition)
     EXPECT_EQ(GetPixel(canvas.dc, 24, 5), RGB(0, 0, 0));
     EXPECT_EQ(GetPixel(canvas.dc, 39, 5), RGB(255, 255, 255)) << "the last point is left out";
     POINT at{};
-    GetCurrentPositionEx(canvas.dc, &at);
+    MoveToEx(canvas.dc, 0, 0, &at);
     EXPECT_EQ(at.x, 3);
     EXPECT_FALSE(Polyline(canvas.dc, pts, 1));
     SelectObject(canvas.dc, GetStockObject(BLACK_PEN));

@@ -14,7 +14,6 @@ TEST(GlobalMemory, AllocLockResizeFree)
     EXPECT_EQ(GlobalSize(h), 10u);
     auto *p = static_cast<char *>(GlobalLock(h));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(GlobalHandle(p), h);
     std::memcpy(p, "0123456789", 10);
     EXPECT_EQ(GlobalReAlloc(h, 100, GMEM_MOVEABLE), 0u) << "a locked block must not move";
     EXPECT_FALSE(GlobalUnlock(h));
@@ -43,7 +42,6 @@ TEST(GlobalMemory, HandlesAre32BitIdsAndStaleOnesFail)
         EXPECT_EQ(GlobalReAlloc(bad, 10, 0), 0u) << bad;
         EXPECT_FALSE(GlobalUnlock(bad)) << bad;
     }
-    EXPECT_EQ(GlobalHandle(nullptr), 0u);
 }
 
 } // namespace

@@ -118,7 +118,7 @@ protected:
         // The context's brush and position are as they were.
         EXPECT_EQ(SelectObject(together.dc, GetStockObject(WHITE_BRUSH)), own) << name;
         POINT at{};
-        GetCurrentPositionEx(together.dc, &at);
+        MoveToEx(together.dc, 0, 0, &at);
         EXPECT_EQ(at.x, 3);
         EXPECT_EQ(at.y, 4);
         for (Canvas *c : {&together, &oneByOne}) {

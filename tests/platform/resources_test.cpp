@@ -90,7 +90,7 @@ TEST_F(Resources, CursorsAreSharedAndCarryTheirHotSpot)
     EXPECT_EQ(CursorShapeOf(LoadCursorA(0, IDC_WAIT)), Qt::WaitCursor);
     EXPECT_EQ(CursorShapeOf(LoadCursorA(0, IDC_SIZEALL)), Qt::SizeAllCursor);
     EXPECT_EQ(CursorFromHandle(LoadCursorA(0, IDC_CROSS)).shape(), Qt::CrossCursor);
-    EXPECT_FALSE(IsCursorHandle(0));
+    EXPECT_EQ(CursorShapeOf(0), Qt::ArrowCursor);
     EXPECT_TRUE(CursorImage(12345).isNull());
 
     const HICON icon = LoadIconA(0, 5);

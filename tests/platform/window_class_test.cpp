@@ -22,13 +22,11 @@ TEST(WindowClass, FindByClassNameWhileTheWindowLives)
     EXPECT_EQ(FindWindowA("testclassa", nullptr), a) << "class names compare without case";
     EXPECT_EQ(FindWindowA("TestClassB", nullptr), b);
     EXPECT_EQ(FindWindowA("TestClassA", "a title"), 0u) << "records have no titles";
-    EXPECT_EQ(GetWindowClassName(a), "TestClassA");
 
     ASSERT_TRUE(SetWindowClassName(a, "Renamed"));
     EXPECT_EQ(FindWindowA("TestClassA", nullptr), 0u);
     DestroyWindow(a);
     EXPECT_EQ(FindWindowA("Renamed", nullptr), 0u) << "a destroyed window is not found";
-    EXPECT_EQ(GetWindowClassName(a), "");
     DestroyWindow(b);
 }
 

@@ -85,16 +85,16 @@ TEST(Window, PostedMessagesRunLaterInOrder)
         seen.push_back(m);
         return 0;
     });
-    EXPECT_TRUE(PostMessage(h, WM_USER + 1, 0, 0));
-    EXPECT_TRUE(PostMessage(h, WM_USER + 2, 0, 0));
+    EXPECT_TRUE(PostMessageA(h, WM_USER + 1, 0, 0));
+    EXPECT_TRUE(PostMessageA(h, WM_USER + 2, 0, 0));
     EXPECT_TRUE(seen.empty());
     QCoreApplication::processEvents();
     EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
-    PostMessage(h, WM_USER + 3, 0, 0);
+    PostMessageA(h, WM_USER + 3, 0, 0);
     DestroyWindow(h);
     QCoreApplication::processEvents(); // a destroyed window gets nothing
     EXPECT_EQ(seen.back(), WM_DESTROY);
-    EXPECT_FALSE(PostMessage(h, WM_USER, 0, 0));
+    EXPECT_FALSE(PostMessageA(h, WM_USER, 0, 0));
 }
 
 } // namespace
@@ -154,7 +154,7 @@ TEST(Window, CallsFromAnotherThreadRunOnTheWindowsThreadInOrder)
     // From another thread: queued behind a message posted before it.
     bool accepted = false;
     std::thread other([&] {
-        PostMessage(h, WM_USER + 1, 0, 0);
+        PostMessageA(h, WM_USER + 1, 0, 0);
         accepted = RunOnWindowThread(h, [&] {
             ranOn.push_back(std::this_thread::get_id());
             seen.push_back(WM_USER + 2);

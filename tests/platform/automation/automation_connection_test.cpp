@@ -50,9 +50,8 @@ public:
         changed.push_back(id);
         return S_OK;
     }
-    HRESULT OnRequestEdit(DISPID) override { return refuse ? S_FALSE : S_OK; }
+    HRESULT OnRequestEdit(DISPID) override { return S_OK; }
     std::vector<DISPID> changed;
-    bool refuse = false;
 };
 
 class ConnectionTest : public testing::Test {
@@ -184,11 +183,9 @@ TEST_F(ConnectionTest, PropertyChangeNotices)
     ASSERT_EQ(widget->notices->Advise(sink, &cookie), S_OK);
     ASSERT_EQ(PutByName(widget, "width", VariantFromLong(12)), S_OK);
     EXPECT_EQ(sink->changed, std::vector<DISPID>{1});
-    EXPECT_TRUE(widget->notices->FireOnRequestEdit(1));
-    sink->refuse = true;
-    EXPECT_FALSE(widget->notices->FireOnRequestEdit(1));
     EXPECT_EQ(widget->notices->Unadvise(cookie), S_OK);
-    EXPECT_EQ(widget->notices->sinkCount(), 0u);
+    ASSERT_EQ(PutByName(widget, "width", VariantFromLong(13)), S_OK);
+    EXPECT_EQ(sink->changed, std::vector<DISPID>{1}) << "no notice after Unadvise";
     sink->Release();
 }
 

@@ -216,9 +216,6 @@ TEST_F(ServerTest, ObjectsAndServerLocksKeepTheLibrary)
         EXPECT_EQ(CanUnloadNow(), S_FALSE);
         a = ComPtr<IDispatch>();
         EXPECT_EQ(CanUnloadNow(), S_FALSE);
-        const size_t loaded = LoadedServerCount();
-        CoFreeUnusedLibraries(); // b still lives: the library stays
-        EXPECT_EQ(LoadedServerCount(), loaded);
     }
     EXPECT_EQ(CanUnloadNow(), S_OK);
 
@@ -240,13 +237,7 @@ TEST_F(ServerTest, ObjectsAndServerLocksKeepTheLibrary)
     ASSERT_EQ(factory->CreateInstance(nullptr, kCounterIid, &p), S_OK);
     static_cast<IUnknown *>(p)->Release();
     factory = ComPtr<IClassFactory>();
-
-    // Freed once unused, and loaded again on the next creation.
-    CoFreeUnusedLibraries();
-    EXPECT_EQ(LoadedServerCount(), 0u);
-    ComPtr<IDispatch> again = Create(kCounterProgId, &hr);
-    EXPECT_EQ(hr, S_OK);
-    EXPECT_EQ(LoadedServerCount(), 1u);
+    EXPECT_EQ(CanUnloadNow(), S_OK);
 }
 
 TEST_F(ServerTest, BrokenRegistrationsFailCleanly)

@@ -60,8 +60,6 @@ TEST(Bstr, NullIsTheEmptyString)
     ASSERT_NE(zeros, nullptr);
     EXPECT_EQ(SysStringLen(zeros), 3u);
     EXPECT_EQ(zeros[0] | zeros[1] | zeros[2], 0);
-    EXPECT_TRUE(SysReAllocStringLen(&zeros, u"xy", 2));
-    EXPECT_EQ(BstrToQString(zeros), QStringLiteral("xy"));
     SysFreeString(zeros);
 }
 

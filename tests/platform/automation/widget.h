@@ -5,11 +5,24 @@
 #include "platform/automation_dispatch.h"
 #include "platform/automation_enum.h"
 
+#include <vector>
+
 inline constexpr IID kWidgetIid = {
     0x7B2E3A01, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x01}};
 inline constexpr IID kWidgetEventsIid = {
     0x7B2E3A02, 0x1111, 0x4222, {0x83, 0x33, 0x44, 0x44, 0x55, 0x55, 0x66, 0x02}};
 inline constexpr DISPID kChangedEvent = 1;
+
+// What the widget's enumerator walks: values held in a vector.
+class WidgetItems : public EnumSource {
+public:
+    explicit WidgetItems(std::vector<Variant> items) : items_(std::move(items)) {}
+    size_t Count() const override { return items_.size(); }
+    HRESULT Item(size_t index, VARIANT *out) const override { return VariantCopy(out, &items_.at(index)); }
+
+private:
+    std::vector<Variant> items_;
+};
 
 class Widget : public DispatchObject {
 public:
@@ -115,7 +128,7 @@ public:
                                              items.push_back(VariantFromLong(i * 10));
                                          c.result().vt = VT_UNKNOWN;
                                          c.result().punkVal = new VariantEnumerator(
-                                             std::make_shared<VariantListSource>(std::move(items)));
+                                             std::make_shared<WidgetItems>(std::move(items)));
                                      },
                                  .dispid = DISPID_NEWENUM},
                                 {.name = "Refresh",
