@@ -134,17 +134,9 @@ std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
 void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE polygon, bool clipped)
 {
     OBJectKernel *kernel = rec->kernel;
-    if (GetNumberOfReferencesFrom(kernel, polygon, REF_PRES_OBJECT) == 0)
-        return; // most polygons: no presentation at all
-    bool any = false;
-    for (OBJHANDLE p : PresReferenced(kernel, polygon, REF_PRES_OBJECT)) {
-        PresentRecord r;
-        if (PresentRead(kernel, p, &r) && r.type == PRES_DOTS) {
-            any = true;
-            break;
-        }
-    }
-    if (!any)
+    // Most polygons have no presentation, or one of another kind (pies,
+    // texts): their points are not gathered.
+    if (!PresHasDotDensity(kernel, polygon))
         return;
     PresentationManager *view = rec->displayView;
     std::vector<MAP_COORDPT> points = mapPoints(kernel, polygon);

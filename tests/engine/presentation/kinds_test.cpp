@@ -509,6 +509,46 @@ protected:
     std::vector<std::string> said;
 };
 
+TEST_F(KindsTest, OnlyGridsPiesSymbolsAndTextsDrawTheirObjectsAndOnlyDotsLeadToDots)
+{
+    // The display pass leaves out the objects that draw nothing of their
+    // own, and the polygon painter gathers a polygon's points for dots only
+    // when one of its presentation objects is a dot density one.
+    const OBJHANDLE polygon = IdentifiedSquare(window, 0, "A");
+    const struct {
+        uint16_t type;
+        bool drawnAlone;
+    } cases[] = {
+        {PRES_DOTS, false}, {PRES_RANGES, false}, {PRES_GRID, true},
+        {PRES_PIE, true},   {PRES_SYMBOLS, true}, {PRES_TEXT, true},
+    };
+    // The kind an object draws as is its record's type.
+    const OBJHANDLE d = descr(PRES_PIE, {1});
+    std::vector<std::pair<uint16_t, OBJHANDLE>> made;
+    for (const auto &c : cases) {
+        const OBJHANDLE p = CreatePresentObject(kernel(), d);
+        ASSERT_NE(p, 0u) << c.type;
+        PresentRecord r;
+        ASSERT_TRUE(PresentRead(kernel(), p, &r));
+        r.type = c.type;
+        ASSERT_TRUE(PresentWrite(kernel(), p, r));
+        EXPECT_EQ(PresObjectDrawnAlone(kernel(), p), c.drawnAlone) << c.type;
+        made.emplace_back(c.type, p);
+    }
+    EXPECT_FALSE(PresObjectDrawnAlone(kernel(), polygon)) << "no presentation object";
+    EXPECT_FALSE(PresObjectDrawnAlone(kernel(), 0));
+
+    // The polygon's objects are walked in reference order past those of
+    // other kinds.
+    EXPECT_FALSE(PresHasDotDensity(kernel(), polygon)) << "no presentation at all";
+    for (const auto &[type, p] : made)
+        if (type != PRES_DOTS)
+            ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, p, -1, -1), 0u) << type;
+    EXPECT_FALSE(PresHasDotDensity(kernel(), polygon)) << "every kind but dots";
+    ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, made.front().second, -1, -1), 0u);
+    EXPECT_TRUE(PresHasDotDensity(kernel(), polygon)) << "dots last";
+}
+
 TEST_F(KindsTest, DotDensityMakeSumsNamesSharesGroupsAndSkipsTheRest)
 {
     const OBJHANDLE a = IdentifiedSquare(window, 0, "A");
