@@ -453,18 +453,24 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const TextsLayout layout = TextsLineLayout(TextsAlignment(b.flags), at.x, width);
     const UINT oldAlign = SetTextAlign(dc, layout.align | TA_TOP);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
+    // Lines of one colour set it once.
     const COLORREF oldColour = GetTextColor(dc);
+    COLORREF colour = oldColour;
     int64_t y = int64_t(at.y) - height / 2;
     for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
         use(line.font);
-        SetTextColor(dc, line.colour);
+        if (line.colour != colour) {
+            SetTextColor(dc, line.colour);
+            colour = line.colour;
+        }
         TextOutA(dc, layout.x, PresClampCoord(y), text.data(), int(text.size()));
         y += line.height;
     }
     if (selected)
         SelectObject(dc, oldFont);
-    SetTextColor(dc, oldColour);
+    if (colour != oldColour)
+        SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SetTextAlign(dc, oldAlign);
     if (!(mode & kKeepBound)) {
