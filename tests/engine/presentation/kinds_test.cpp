@@ -308,6 +308,37 @@ TEST(PieNumbers, SlicesRunCounterClockwiseFromThreeOClock)
     EXPECT_TRUE(s[0].drawn);
 }
 
+TEST(PieNumbers, SlicesOfManyPiesTakeTheLibrarysSinesAndCosines)
+{
+    // Pies of like values share their angles, which are kept between pies;
+    // so many pies of other values that the kept ones are replaced again
+    // and again, in turn with the first ones, must each end their slices
+    // where the library's cosine and sine of the angle put them.
+    constexpr double kTurn = 6.28;
+    constexpr int r = 1000000, cx = 5, cy = -7;
+    const auto check = [&](const std::vector<double> &values) {
+        double total = 0;
+        for (double v : values)
+            total += v;
+        const std::vector<PieSlice> s = PieSlices(values, total, r, cx, cy, {}, false, nullptr, true);
+        ASSERT_EQ(s.size(), values.size());
+        double theta = 0;
+        for (size_t k = 0; k < s.size(); ++k) {
+            const double a = values[k] * kTurn / total, middle = theta - a / 2;
+            theta -= a;
+            EXPECT_EQ(s[k].end.x, LONG(cx + r * std::cos(theta))) << values[k] << " of " << total;
+            EXPECT_EQ(s[k].end.y, LONG(cy + r * std::sin(theta))) << values[k] << " of " << total;
+            EXPECT_EQ(s[k].label.x, LONG(cx + r * std::cos(middle))) << values[k] << " of " << total;
+            EXPECT_EQ(s[k].label.y, LONG(cy + r * std::sin(middle))) << values[k] << " of " << total;
+        }
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int i = 1; i <= 400; ++i) {
+            check({1, 2, 3});
+            check({double(i), 1.5, double(i % 7 + 1), 0.25 * i});
+        }
+}
+
 TEST(PieDrawing, SlicesDrawnTogetherAreTheSlicesDrawnOneByOne)
 {
     // Each drawn slice as a pie of its own in its (exploded) box, a full one
