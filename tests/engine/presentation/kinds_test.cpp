@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -536,6 +537,9 @@ protected:
         return o;
     }
 
+    void textBlocksInAPassAsAlone(int blockCount, const std::function<std::string(int, int)> &textOf,
+                                  const COLORREF *secondColour);
+
     MessageBoxHook previousBox;
     std::vector<std::string> said;
 };
@@ -866,13 +870,16 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.5);
 }
 
-TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass)
+// Blocks of two text presentations in other sizes, faces and colours stand
+// in the layer in turn (block i of presentation i % 2, its lines' texts
+// textOf(i, line), four blocks to a row); the display pass keeps what it worked out for one
+// presentation while it draws its blocks, and must draw each block as it is
+// drawn alone. A hundred map units to the pixel make points some pixels
+// high on the window's page. secondColour: the colour of each
+// presentation's second line, else its first line's.
+void KindsTest::textBlocksInAPassAsAlone(int blockCount, const std::function<std::string(int, int)> &textOf,
+                                         const COLORREF *secondColour)
 {
-    // Blocks of two text presentations in other sizes, faces and colours
-    // stand in the layer in turn; the display pass keeps what it worked out
-    // for one presentation while it draws its blocks, and must draw each
-    // block as it is drawn alone. A hundred map units to the pixel make
-    // points some pixels high on the window's page.
     constexpr int W = 240, H = 120;
     SetClientSize(window, W, H);
     PresentationManager *v = rec.displayView;
@@ -899,19 +906,19 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
             std::memset(f.font.lfFaceName, 0, sizeof f.font.lfFaceName);
             std::strcpy(f.font.lfFaceName, looks[d].face);
             f.font.lfHeight = looks[d].points + 2 * c;
-            f.colour = looks[d].colour;
+            f.colour = c == 1 && secondColour ? secondColour[d] : looks[d].colour;
             ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), descrs[d], c), f));
         }
         ASSERT_TRUE(InsertRefInPos(kernel(), GetRootOBJect(window, CLASS_PRESLIST), REF_PRES_DESCR, descrs[d],
                                    -1, -1));
     }
     std::vector<OBJHANDLE> blocks;
-    for (int i = 0; i < 4; ++i) {
-        const MAP_COORDPT anchor{100 * (40 + 50 * i), 100 * (20 + 15 * (i % 3))};
+    for (int i = 0; i < blockCount; ++i) {
+        const MAP_COORDPT anchor{100 * (40 + 50 * (i % 4)), 100 * (20 + 15 * (i % 3) + 50 * (i / 4))};
         const OBJHANDLE p = PresAnchoredPresent(window, descrs[i % 2], 0, anchor, true);
         ASSERT_NE(p, 0u);
-        PresTextAppend(kernel(), p, ("Ab" + std::to_string(i)).c_str(), 0);
-        PresTextAppend(kernel(), p, "gy", 1);
+        PresTextAppend(kernel(), p, textOf(i, 0).c_str(), 0);
+        PresTextAppend(kernel(), p, textOf(i, 1).c_str(), 1);
         blocks.push_back(p);
     }
     const RECT client{0, 0, W, H};
@@ -947,10 +954,11 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
                     at.emplace_back(x, y);
         return at;
     };
-    for (const auto &look : looks) {
-        EXPECT_GT(inked(alone, look.colour).size(), 20u) << look.face;
-        EXPECT_EQ(inked(pass, look.colour), inked(alone, look.colour)) << look.face;
-    }
+    for (int d = 0; d < 2; ++d)
+        for (const COLORREF colour : {looks[d].colour, secondColour ? secondColour[d] : looks[d].colour}) {
+            EXPECT_GT(inked(alone, colour).size(), 20u) << looks[d].face;
+            EXPECT_EQ(inked(pass, colour), inked(alone, colour)) << looks[d].face;
+        }
     // Each block is as wide as its widest line in its own columns' fonts.
     QImage scratch(4, 4, QImage::Format_RGB32);
     const HDC measure = CreateImageDC(&scratch);
@@ -978,6 +986,27 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
         EXPECT_EQ(std::abs(w[1].x - w[0].x), widest) << i;
     }
     DeleteDC(measure);
+}
+
+TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass)
+{
+    textBlocksInAPassAsAlone(
+        4, [](int i, int line) { return line == 0 ? "Ab" + std::to_string(i) : "gy"; }, nullptr);
+}
+
+TEST_F(KindsTest, TextBlocksRepeatingTheirTextsInOtherFontsAndColoursKeepTheirOwnWidthsWithinAPass)
+{
+    // The same texts come back in the blocks of both presentations (whose
+    // fonts measure them differently) and in both lines of a block, next to
+    // texts met once; each presentation's lines are of two colours.
+    const COLORREF second[2] = {RGB(0, 150, 0), RGB(150, 0, 150)};
+    textBlocksInAPassAsAlone(
+        8,
+        [](int i, int line) {
+            static const char *const words[] = {"Wide", "i", "WWW"};
+            return i == 5 && line == 1 ? std::string("once only") : words[(i / 2 + line) % 3];
+        },
+        second);
 }
 
 TEST_F(KindsTest, DrawingAtTheEdgesOfTheCoordinatesStaysBounded)
