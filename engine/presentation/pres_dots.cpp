@@ -253,17 +253,6 @@ int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(co
     return scatterDots(scatter, inside, dot, [&stop] { return stop && stop(); });
 }
 
-bool PresHasDotDensity(OBJectKernel *kernel, OBJHANDLE polygon)
-{
-    int32_t pos = -1;
-    while (const OBJHANDLE present = GetReference(kernel, polygon, REF_PRES_OBJECT, &pos)) {
-        PresentRecord r;
-        if (PresentRead(kernel, present, &r) && r.type == PRES_DOTS)
-            return true;
-    }
-    return false;
-}
-
 extern "C" {
 
 void DotDensityDefault(HWND window, OBJHANDLE descr)

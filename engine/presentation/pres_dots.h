@@ -70,10 +70,6 @@ int64_t DotDensityScatter(const DotScatter &scatter, const std::function<bool(co
                           const std::function<void(const MAP_COORDPT &)> &dot,
                           const std::function<bool()> &stop);
 
-// Whether one of the polygon's presentation objects is a dot density one;
-// its references are walked, not gathered.
-bool PresHasDotDensity(OBJectKernel *kernel, OBJHANDLE polygon);
-
 extern "C" {
 
 // The fixed defaults into a dot density descriptor's block.

@@ -544,11 +544,11 @@ protected:
     std::vector<std::string> said;
 };
 
-TEST_F(KindsTest, OnlyGridsPiesSymbolsAndTextsDrawTheirObjectsAndOnlyDotsLeadToDots)
+TEST_F(KindsTest, OnlyGridsPiesSymbolsAndTextsDrawTheirObjectsAndOnlyDotsAndRangesGoWithThePolygon)
 {
     // The display pass leaves out the objects that draw nothing of their
-    // own, and the polygon painter gathers a polygon's points for dots only
-    // when one of its presentation objects is a dot density one.
+    // own, and the polygon painter looks for the ranges' look and draws dots
+    // only when one of the polygon's presentation objects is of that kind.
     const OBJHANDLE polygon = IdentifiedSquare(window, 0, "A");
     const struct {
         uint16_t type;
@@ -575,13 +575,20 @@ TEST_F(KindsTest, OnlyGridsPiesSymbolsAndTextsDrawTheirObjectsAndOnlyDotsLeadToD
 
     // The polygon's objects are walked in reference order past those of
     // other kinds.
-    EXPECT_FALSE(PresHasDotDensity(kernel(), polygon)) << "no presentation at all";
+    const auto carried = [&] {
+        const PresKindsCarried k = PresKindsOf(kernel(), polygon);
+        return std::pair(k.dots, k.ranges);
+    };
+    EXPECT_EQ(carried(), std::pair(false, false)) << "no presentation at all";
     for (const auto &[type, p] : made)
-        if (type != PRES_DOTS)
+        if (type != PRES_DOTS && type != PRES_RANGES)
             ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, p, -1, -1), 0u) << type;
-    EXPECT_FALSE(PresHasDotDensity(kernel(), polygon)) << "every kind but dots";
-    ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, made.front().second, -1, -1), 0u);
-    EXPECT_TRUE(PresHasDotDensity(kernel(), polygon)) << "dots last";
+    EXPECT_EQ(carried(), std::pair(false, false)) << "the kinds drawn on their own";
+    ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, made[1].second, -1, -1), 0u);
+    EXPECT_EQ(carried(), std::pair(false, true)) << "ranges last";
+    ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, made[0].second, -1, -1), 0u);
+    EXPECT_EQ(carried(), std::pair(true, true)) << "and dots";
+    EXPECT_EQ(PresKindsOf(kernel(), made[0].second).dots, false) << "an object without presentation objects";
 }
 
 TEST_F(KindsTest, DotDensityMakeSumsNamesSharesGroupsAndSkipsTheRest)
