@@ -152,13 +152,17 @@ struct Walk {
 int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl *inherited, int wholeRaster,
             int preview, int depth);
 
-// Draws one element that is not a list; false when the walk must stop.
-void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE element)
+// Draws one element of class cls that is not a list.
+void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE element, uint16_t cls)
 {
     OBJectKernel *kernel = w.rec->kernel;
     const HWND window = w.rec->hWnd;
     // The clip test first: it is the cheapest and rejects the most.
     if (w.clip && !meets(boundOf(kernel, element), w.clipRect))
+        return;
+    // Dot density and ranges objects are drawn with their map objects: a
+    // layer of them asks nothing more of each.
+    if (cls == CLASS_PRESENT && !PresObjectDrawnAlone(kernel, element))
         return;
     const bool flagged = SendOBJectMessage(kernel, 0, element, 0, GRM_GETFLAGS, kMarkSelected, 0) != 0;
     if (w.mode & DM_SELECTED_ONLY) {
@@ -178,7 +182,6 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
     if ((a.mask & 0xFF) == 0)
         return;
     const _COORDPT selected = selectedPoint(kernel, element);
-    const uint16_t cls = GetOBJectClassID(kernel, element);
     OBJHANDLE ownLayer = w.drawnLayer;
     if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE) {
         uint8_t flags = 0;
@@ -260,7 +263,7 @@ void walkLayer(Walk w, OBJHANDLE layer)
         if (cls & CLASSBIT_LIST)
             walkSet(w.rec, w.dc, e, w.mode, w.inherited, w.wholeRaster, w.preview, w.depth + 1);
         else
-            drawElement(w, layer, REF_LAYER_MEMBER, e);
+            drawElement(w, layer, REF_LAYER_MEMBER, e, cls);
     }
 }
 
@@ -345,7 +348,7 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
     if (!list) {
         if (stopSignalled(rec))
             return -1;
-        drawElement(w, set, 0, set);
+        drawElement(w, set, 0, set, cls);
         return 1;
     }
     int32_t pos = -1;
@@ -353,11 +356,12 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
          e = GetReference(kernel, set, memberRef, &pos)) {
         if (stopSignalled(rec))
             return -1;
-        if (GetOBJectClassID(kernel, e) & CLASSBIT_LIST) {
+        const uint16_t elementClass = GetOBJectClassID(kernel, e);
+        if (elementClass & CLASSBIT_LIST) {
             const GraphDispl copy = setRecord ? *setRecord : GraphDispl{};
             walkSet(rec, dc, e, mode, setRecord ? &copy : nullptr, wholeRaster, preview, depth + 1);
         } else {
-            drawElement(w, set, memberRef, e);
+            drawElement(w, set, memberRef, e, elementClass);
         }
     }
     return 1;

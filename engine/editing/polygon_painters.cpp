@@ -127,25 +127,13 @@ std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
     return out;
 }
 
-// The dots of the polygon's dot density presentations, over its points as
-// drawn (in world coordinates when the view projects) and, when the
-// conversion clipped it, over the visible part it left in the view's
-// clipped points.
+// The dots of the polygon's dot density presentations (it carries one),
+// over its points as drawn (in world coordinates when the view projects)
+// and, when the conversion clipped it, over the visible part it left in the
+// view's clipped points.
 void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE polygon, bool clipped)
 {
     OBJectKernel *kernel = rec->kernel;
-    if (GetNumberOfReferencesFrom(kernel, polygon, REF_PRES_OBJECT) == 0)
-        return; // most polygons: no presentation at all
-    bool any = false;
-    for (OBJHANDLE p : PresReferenced(kernel, polygon, REF_PRES_OBJECT)) {
-        PresentRecord r;
-        if (PresentRead(kernel, p, &r) && r.type == PRES_DOTS) {
-            any = true;
-            break;
-        }
-    }
-    if (!any)
-        return;
     PresentationManager *view = rec->displayView;
     std::vector<MAP_COORDPT> points = mapPoints(kernel, polygon);
     if (view->projection.hLib && !points.empty())
@@ -390,7 +378,11 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
         return 0;
 
     recordVertices(window, dc, mode, recordedVertices(s, false));
-    PresRangesObjectStyle(rec->kernel, polygon, &a);
+    // Most polygons carry no presentation, or one drawn on its own (pies,
+    // texts): neither the ranges' look nor the dots are looked for.
+    const PresKindsCarried kinds = PresKindsOf(rec->kernel, polygon);
+    if (kinds.ranges)
+        PresRangesObjectStyle(rec->kernel, polygon, &a);
 
     const COLORREF windowColour = GetSysColor(COLOR_WINDOW);
     const int32_t n = int32_t(s.points.size());
@@ -522,7 +514,8 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
     SetBkMode(dc, TRANSPARENT);
     SetROP2(dc, R2_COPYPEN);
 
-    dotDensity(window, rec, dc, mode, polygon, s.clipped != 0);
+    if (kinds.dots)
+        dotDensity(window, rec, dc, mode, polygon, s.clipped != 0);
 
     if (mode & (DM_VERTICES | DM_VERTICES_TOO)) {
         for (const POINT &p : recordedVertices(s, false))

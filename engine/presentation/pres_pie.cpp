@@ -28,6 +28,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
@@ -139,6 +140,49 @@ int64_t PieRadius(uint16_t flags, double total, double valueHigh, double valueLo
 
 namespace {
 
+// The cosines and sines of a pie's angles. Pies of like values share their
+// angles, so each thread keeps those it worked out in a small table by the
+// angle's bits; the rest are worked out together (SinCosAll) and kept. The
+// values are the library's own either way.
+void pieSinCos(const double *angles, int count, double *cosines, double *sines)
+{
+    struct Kept {
+        uint64_t bits = 0;
+        bool used = false;
+        double cosine = 0, sine = 0;
+    };
+    constexpr int kSlotBits = 8;
+    thread_local Kept kept[1 << kSlotBits];
+    const auto slotOf = [](uint64_t bits) {
+        return size_t(((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    };
+    int missing[2 * kPieMaxColumns];
+    double missingAngles[2 * kPieMaxColumns], missingCosines[2 * kPieMaxColumns],
+        missingSines[2 * kPieMaxColumns];
+    int m = 0;
+    for (int i = 0; i < count; ++i) {
+        const uint64_t bits = std::bit_cast<uint64_t>(angles[i]);
+        const Kept &k = kept[slotOf(bits)];
+        if (k.used && k.bits == bits) {
+            cosines[i] = k.cosine;
+            sines[i] = k.sine;
+        } else {
+            missing[m] = i;
+            missingAngles[m++] = angles[i];
+        }
+    }
+    if (m == 0)
+        return;
+    SinCosAll(missingAngles, m, missingCosines, missingSines);
+    for (int j = 0; j < m; ++j) {
+        const int i = missing[j];
+        cosines[i] = missingCosines[j];
+        sines[i] = missingSines[j];
+        const uint64_t bits = std::bit_cast<uint64_t>(angles[i]);
+        kept[slotOf(bits)] = Kept{bits, true, cosines[i], sines[i]};
+    }
+}
+
 void pieSlices(std::vector<PieSlice> *slices, const std::vector<double> &values, double total, int r, int cx,
                int cy, const std::vector<double> &explode, bool exploded, double *emax, bool labels)
 {
@@ -176,9 +220,9 @@ void pieSlices(std::vector<PieSlice> *slices, const std::vector<double> &values,
         ++n;
     }
     double cosines[2 * kPieMaxColumns], sines[2 * kPieMaxColumns];
-    SinCosAll(angles, n, cosines, sines);
+    pieSinCos(angles, n, cosines, sines);
     if (middles)
-        SinCosAll(angles + kPieMaxColumns, n, cosines + kPieMaxColumns, sines + kPieMaxColumns);
+        pieSinCos(angles + kPieMaxColumns, n, cosines + kPieMaxColumns, sines + kPieMaxColumns);
     // The point of the rim at theta: each slice's end is the next one's
     // start.
     double cosTheta = 1, sinTheta = 0;

@@ -230,6 +230,22 @@ std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, ui
     return out;
 }
 
+PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object)
+{
+    PresKindsCarried kinds;
+    int32_t pos = -1;
+    while (const OBJHANDLE present = GetReference(kernel, object, REF_PRES_OBJECT, &pos)) {
+        PresentRecord r;
+        if (!PresentRead(kernel, present, &r))
+            continue;
+        kinds.dots |= r.type == PRES_DOTS;
+        kinds.ranges |= r.type == PRES_RANGES;
+        if (kinds.dots && kinds.ranges)
+            break;
+    }
+    return kinds;
+}
+
 MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object)
 {
     MAP_COORDRECT r;

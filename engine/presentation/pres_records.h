@@ -112,6 +112,12 @@ bool PresentWrite(OBJectKernel *kernel, OBJHANDLE present, const PresentRecord &
 // The targets of the holder's references of one id, in order; an object's
 // bounding rectangle; the document store of a map window (null without).
 std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
+// The kinds among an object's presentation objects that its painter draws
+// with it; its references are walked in place, not gathered.
+struct PresKindsCarried {
+    bool dots = false, ranges = false;
+};
+PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object);
 MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object);
 OBJectKernel *PresKernelOf(HWND window);
 

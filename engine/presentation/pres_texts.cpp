@@ -22,6 +22,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -97,6 +102,13 @@ private:
     std::vector<Line> lines_;
     std::vector<std::pair<LOGFONTA, HFONT>> fonts_;
 };
+
+// The widths of a line's texts in its font, by text.
+struct TextsWidthHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TextsWidths = std::unordered_map<std::string, int, TextsWidthHash, std::equal_to<>>;
 
 // Writes the list behind the anchor, growing the data space when it no
 // longer fits (never shrinking) and clearing what follows.
@@ -392,13 +404,17 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     // The descriptor's block and its columns' fonts (those with a height on
     // the window), kept for the rest of a display pass; the text bytes read
     // into one buffer that keeps its room from object to object.
+    // The widths of the texts measured in each line's font are kept with
+    // them: blocks of a presentation often repeat their texts.
     thread_local struct Look {
         PresPassKey key;
         TextsBlock block{};
         TextsLines lines;
+        std::vector<TextsWidths> widths; // by line
         std::string bytes;
     } look;
     if (look.key.Stale(window, descr)) {
+        look.widths.clear();
         if (!PresBlockRead(kernel, descr, PRES_TEXT, &look.block))
             return;
         look.lines.Clear();
@@ -413,6 +429,7 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             if (lf.lfHeight != 0)
                 look.lines.Add(k, lf, f.colour);
         }
+        look.widths.resize(size_t(std::distance(look.lines.begin(), look.lines.end())));
         look.key.Keep(window, descr);
     }
     const TextsBlock &b = look.block;
@@ -433,12 +450,18 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         current = font;
     };
     int width = 0, height = 0;
+    size_t index = 0;
     for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
-        use(line.font);
-        SIZE extent{};
-        GetTextExtentPoint32A(dc, text.data(), int(text.size()), &extent);
-        width = std::max(width, int(extent.cx));
+        TextsWidths &widths = look.widths[index++];
+        auto it = widths.find(text);
+        if (it == widths.end()) {
+            use(line.font);
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, text.data(), int(text.size()), &extent);
+            it = widths.emplace(std::string(text), int(extent.cx)).first;
+        }
+        width = std::max(width, it->second);
         height = int(std::min<int64_t>(int64_t(height) + line.height, INT32_MAX));
     }
     if (width == 0) {
@@ -453,18 +476,24 @@ void PresTextDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
     const TextsLayout layout = TextsLineLayout(TextsAlignment(b.flags), at.x, width);
     const UINT oldAlign = SetTextAlign(dc, layout.align | TA_TOP);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
+    // Lines of one colour set it once.
     const COLORREF oldColour = GetTextColor(dc);
+    COLORREF colour = oldColour;
     int64_t y = int64_t(at.y) - height / 2;
     for (const TextsLines::Line &line : look.lines) {
         const std::string_view text = size_t(line.column) < count ? texts[size_t(line.column)] : "";
         use(line.font);
-        SetTextColor(dc, line.colour);
+        if (line.colour != colour) {
+            SetTextColor(dc, line.colour);
+            colour = line.colour;
+        }
         TextOutA(dc, layout.x, PresClampCoord(y), text.data(), int(text.size()));
         y += line.height;
     }
     if (selected)
         SelectObject(dc, oldFont);
-    SetTextColor(dc, oldColour);
+    if (colour != oldColour)
+        SetTextColor(dc, oldColour);
     SetBkMode(dc, oldMode);
     SetTextAlign(dc, oldAlign);
     if (!(mode & kKeepBound)) {

@@ -42,6 +42,12 @@ OBJHANDLE findPresLayer(HWND window)
     return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
 }
 
+// The kinds whose objects PresObjectDisplay draws.
+bool presTypeDrawnAlone(uint16_t type)
+{
+    return type == PRES_GRID || type == PRES_PIE || type == PRES_SYMBOLS || type == PRES_TEXT;
+}
+
 } // namespace
 
 bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)
@@ -238,6 +244,16 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
     return 0;
 }
 
+} // extern "C"
+
+bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present)
+{
+    PresentRecord r;
+    return PresentRead(kernel, present, &r) && presTypeDrawnAlone(r.type);
+}
+
+extern "C" {
+
 void ActualizePresentation(HWND window, OBJHANDLE descr)
 {
     OBJectKernel *kernel = PresKernelOf(window);
@@ -275,7 +291,7 @@ int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, Gra
         return 0;
     // Dot density and ranges are drawn with their map objects.
     PresentRecord r;
-    if (!PresentRead(PresKernelOf(window), present, &r))
+    if (!PresentRead(PresKernelOf(window), present, &r) || !presTypeDrawnAlone(r.type))
         return 1;
     switch (r.type) {
     case PRES_GRID:

@@ -58,6 +58,12 @@ void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
 // non-empty rectangle; false otherwise.
 bool WizardRectGet(RECT *rect);
 
+// Whether a presentation object draws anything of its own in a display
+// pass (grids, pies, symbols, texts): dot density and ranges objects are
+// drawn with their map objects, and PresObjectDisplay draws nothing for
+// them, nor for a handle that is no presentation object.
+bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
+
 extern "C" {
 
 int32_t MakePresentation(HWND window, OBJHANDLE descr);

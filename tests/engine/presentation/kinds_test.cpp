@@ -35,6 +35,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -308,6 +309,37 @@ TEST(PieNumbers, SlicesRunCounterClockwiseFromThreeOClock)
     EXPECT_TRUE(s[0].drawn);
 }
 
+TEST(PieNumbers, SlicesOfManyPiesTakeTheLibrarysSinesAndCosines)
+{
+    // Pies of like values share their angles, which are kept between pies;
+    // so many pies of other values that the kept ones are replaced again
+    // and again, in turn with the first ones, must each end their slices
+    // where the library's cosine and sine of the angle put them.
+    constexpr double kTurn = 6.28;
+    constexpr int r = 1000000, cx = 5, cy = -7;
+    const auto check = [&](const std::vector<double> &values) {
+        double total = 0;
+        for (double v : values)
+            total += v;
+        const std::vector<PieSlice> s = PieSlices(values, total, r, cx, cy, {}, false, nullptr, true);
+        ASSERT_EQ(s.size(), values.size());
+        double theta = 0;
+        for (size_t k = 0; k < s.size(); ++k) {
+            const double a = values[k] * kTurn / total, middle = theta - a / 2;
+            theta -= a;
+            EXPECT_EQ(s[k].end.x, LONG(cx + r * std::cos(theta))) << values[k] << " of " << total;
+            EXPECT_EQ(s[k].end.y, LONG(cy + r * std::sin(theta))) << values[k] << " of " << total;
+            EXPECT_EQ(s[k].label.x, LONG(cx + r * std::cos(middle))) << values[k] << " of " << total;
+            EXPECT_EQ(s[k].label.y, LONG(cy + r * std::sin(middle))) << values[k] << " of " << total;
+        }
+    };
+    for (int round = 0; round < 3; ++round)
+        for (int i = 1; i <= 400; ++i) {
+            check({1, 2, 3});
+            check({double(i), 1.5, double(i % 7 + 1), 0.25 * i});
+        }
+}
+
 TEST(PieDrawing, SlicesDrawnTogetherAreTheSlicesDrawnOneByOne)
 {
     // Each drawn slice as a pie of its own in its (exploded) box, a full one
@@ -505,9 +537,59 @@ protected:
         return o;
     }
 
+    void textBlocksInAPassAsAlone(int blockCount, const std::function<std::string(int, int)> &textOf,
+                                  const COLORREF *secondColour);
+
     MessageBoxHook previousBox;
     std::vector<std::string> said;
 };
+
+TEST_F(KindsTest, OnlyGridsPiesSymbolsAndTextsDrawTheirObjectsAndOnlyDotsAndRangesGoWithThePolygon)
+{
+    // The display pass leaves out the objects that draw nothing of their
+    // own, and the polygon painter looks for the ranges' look and draws dots
+    // only when one of the polygon's presentation objects is of that kind.
+    const OBJHANDLE polygon = IdentifiedSquare(window, 0, "A");
+    const struct {
+        uint16_t type;
+        bool drawnAlone;
+    } cases[] = {
+        {PRES_DOTS, false}, {PRES_RANGES, false}, {PRES_GRID, true},
+        {PRES_PIE, true},   {PRES_SYMBOLS, true}, {PRES_TEXT, true},
+    };
+    // The kind an object draws as is its record's type.
+    const OBJHANDLE d = descr(PRES_PIE, {1});
+    std::vector<std::pair<uint16_t, OBJHANDLE>> made;
+    for (const auto &c : cases) {
+        const OBJHANDLE p = CreatePresentObject(kernel(), d);
+        ASSERT_NE(p, 0u) << c.type;
+        PresentRecord r;
+        ASSERT_TRUE(PresentRead(kernel(), p, &r));
+        r.type = c.type;
+        ASSERT_TRUE(PresentWrite(kernel(), p, r));
+        EXPECT_EQ(PresObjectDrawnAlone(kernel(), p), c.drawnAlone) << c.type;
+        made.emplace_back(c.type, p);
+    }
+    EXPECT_FALSE(PresObjectDrawnAlone(kernel(), polygon)) << "no presentation object";
+    EXPECT_FALSE(PresObjectDrawnAlone(kernel(), 0));
+
+    // The polygon's objects are walked in reference order past those of
+    // other kinds.
+    const auto carried = [&] {
+        const PresKindsCarried k = PresKindsOf(kernel(), polygon);
+        return std::pair(k.dots, k.ranges);
+    };
+    EXPECT_EQ(carried(), std::pair(false, false)) << "no presentation at all";
+    for (const auto &[type, p] : made)
+        if (type != PRES_DOTS && type != PRES_RANGES)
+            ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, p, -1, -1), 0u) << type;
+    EXPECT_EQ(carried(), std::pair(false, false)) << "the kinds drawn on their own";
+    ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, made[1].second, -1, -1), 0u);
+    EXPECT_EQ(carried(), std::pair(false, true)) << "ranges last";
+    ASSERT_NE(InsertRefInPos(kernel(), polygon, REF_PRES_OBJECT, made[0].second, -1, -1), 0u);
+    EXPECT_EQ(carried(), std::pair(true, true)) << "and dots";
+    EXPECT_EQ(PresKindsOf(kernel(), made[0].second).dots, false) << "an object without presentation objects";
+}
 
 TEST_F(KindsTest, DotDensityMakeSumsNamesSharesGroupsAndSkipsTheRest)
 {
@@ -795,13 +877,16 @@ TEST_F(KindsTest, TextDefaultsRepeatDownTheColumnsAndBlocksStackTheirLines)
     EXPECT_NEAR((w[0].y + w[1].y) / 2.0, at.y, 1.5);
 }
 
-TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass)
+// Blocks of two text presentations in other sizes, faces and colours stand
+// in the layer in turn (block i of presentation i % 2, its lines' texts
+// textOf(i, line), four blocks to a row); the display pass keeps what it worked out for one
+// presentation while it draws its blocks, and must draw each block as it is
+// drawn alone. A hundred map units to the pixel make points some pixels
+// high on the window's page. secondColour: the colour of each
+// presentation's second line, else its first line's.
+void KindsTest::textBlocksInAPassAsAlone(int blockCount, const std::function<std::string(int, int)> &textOf,
+                                         const COLORREF *secondColour)
 {
-    // Blocks of two text presentations in other sizes, faces and colours
-    // stand in the layer in turn; the display pass keeps what it worked out
-    // for one presentation while it draws its blocks, and must draw each
-    // block as it is drawn alone. A hundred map units to the pixel make
-    // points some pixels high on the window's page.
     constexpr int W = 240, H = 120;
     SetClientSize(window, W, H);
     PresentationManager *v = rec.displayView;
@@ -828,19 +913,19 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
             std::memset(f.font.lfFaceName, 0, sizeof f.font.lfFaceName);
             std::strcpy(f.font.lfFaceName, looks[d].face);
             f.font.lfHeight = looks[d].points + 2 * c;
-            f.colour = looks[d].colour;
+            f.colour = c == 1 && secondColour ? secondColour[d] : looks[d].colour;
             ASSERT_TRUE(TextsColumnFontWrite(kernel(), C_GetNth(kernel(), descrs[d], c), f));
         }
         ASSERT_TRUE(InsertRefInPos(kernel(), GetRootOBJect(window, CLASS_PRESLIST), REF_PRES_DESCR, descrs[d],
                                    -1, -1));
     }
     std::vector<OBJHANDLE> blocks;
-    for (int i = 0; i < 4; ++i) {
-        const MAP_COORDPT anchor{100 * (40 + 50 * i), 100 * (20 + 15 * (i % 3))};
+    for (int i = 0; i < blockCount; ++i) {
+        const MAP_COORDPT anchor{100 * (40 + 50 * (i % 4)), 100 * (20 + 15 * (i % 3) + 50 * (i / 4))};
         const OBJHANDLE p = PresAnchoredPresent(window, descrs[i % 2], 0, anchor, true);
         ASSERT_NE(p, 0u);
-        PresTextAppend(kernel(), p, ("Ab" + std::to_string(i)).c_str(), 0);
-        PresTextAppend(kernel(), p, "gy", 1);
+        PresTextAppend(kernel(), p, textOf(i, 0).c_str(), 0);
+        PresTextAppend(kernel(), p, textOf(i, 1).c_str(), 1);
         blocks.push_back(p);
     }
     const RECT client{0, 0, W, H};
@@ -876,10 +961,11 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
                     at.emplace_back(x, y);
         return at;
     };
-    for (const auto &look : looks) {
-        EXPECT_GT(inked(alone, look.colour).size(), 20u) << look.face;
-        EXPECT_EQ(inked(pass, look.colour), inked(alone, look.colour)) << look.face;
-    }
+    for (int d = 0; d < 2; ++d)
+        for (const COLORREF colour : {looks[d].colour, secondColour ? secondColour[d] : looks[d].colour}) {
+            EXPECT_GT(inked(alone, colour).size(), 20u) << looks[d].face;
+            EXPECT_EQ(inked(pass, colour), inked(alone, colour)) << looks[d].face;
+        }
     // Each block is as wide as its widest line in its own columns' fonts.
     QImage scratch(4, 4, QImage::Format_RGB32);
     const HDC measure = CreateImageDC(&scratch);
@@ -907,6 +993,27 @@ TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass
         EXPECT_EQ(std::abs(w[1].x - w[0].x), widest) << i;
     }
     DeleteDC(measure);
+}
+
+TEST_F(KindsTest, TextBlocksOfTwoPresentationsInTurnKeepTheirOwnFontsWithinAPass)
+{
+    textBlocksInAPassAsAlone(
+        4, [](int i, int line) { return line == 0 ? "Ab" + std::to_string(i) : "gy"; }, nullptr);
+}
+
+TEST_F(KindsTest, TextBlocksRepeatingTheirTextsInOtherFontsAndColoursKeepTheirOwnWidthsWithinAPass)
+{
+    // The same texts come back in the blocks of both presentations (whose
+    // fonts measure them differently) and in both lines of a block, next to
+    // texts met once; each presentation's lines are of two colours.
+    const COLORREF second[2] = {RGB(0, 150, 0), RGB(150, 0, 150)};
+    textBlocksInAPassAsAlone(
+        8,
+        [](int i, int line) {
+            static const char *const words[] = {"Wide", "i", "WWW"};
+            return i == 5 && line == 1 ? std::string("once only") : words[(i / 2 + line) % 3];
+        },
+        second);
 }
 
 TEST_F(KindsTest, DrawingAtTheEdgesOfTheCoordinatesStaysBounded)
