@@ -40,14 +40,7 @@ TTracerModel::TTracerModel()
     clock_ = [start] {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    // Pending paints, timers and posted events run, so the trace window and
-    // the program's timers keep up; the user's clicks and keys wait for the
-    // event loop. Run in the middle of a traced operation (a double click
-    // that finishes a figure, a command of the map), a click on a tool
-    // button chose its tool there and the operation's end then put the
-    // selection tool back, and an Escape was taken while the figure was
-    // still being made; either way the input was lost.
-    pump_ = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    pump_ = [] { QCoreApplication::processEvents(); };
 }
 
 void TTracerModel::OpenLog(const std::string &file)

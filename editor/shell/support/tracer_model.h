@@ -61,8 +61,8 @@ public:
     void SetLineShown(TextCallback callback) { shown_ = std::move(callback); }
     // Seconds since the start; a steady clock from the creation unless set.
     void SetClock(std::function<double()> clock) { clock_ = std::move(clock); }
-    // Lets pending window messages run once; unless set, the application's
-    // event loop without the user's input, which waits for the loop itself.
+    // Lets pending window messages run once; the application's event loop
+    // unless set.
     void SetMessagePump(std::function<void()> pump) { pump_ = std::move(pump); }
 
 private:
