@@ -21,34 +21,6 @@ constexpr QRgb kCustomiseSilver = qRgb(192, 192, 192);
 
 class ShellWindow : public VelkastScenario {
 protected:
-    // The buttons of the main tool bar (those of the topmost row above the
-    // map, so that no glyph of the catalogue form counts), left to right.
-    static std::vector<ReadOut::Control> MainBar(const ReadOut &r)
-    {
-        std::vector<ReadOut::Control> all;
-        const int mapTop = r.Map().isEmpty() ? r.Window().bottom() : r.Map().top();
-        for (const QStringList &b : r.Lines("button")) {
-            ReadOut::Control c;
-            c.id = b.value(0).toInt();
-            c.text = b.value(1);
-            c.rect = QRect(b.value(2).toInt(), b.value(3).toInt(), b.value(4).toInt(), b.value(5).toInt());
-            c.enabled = b.value(6) == "1";
-            if (c.rect.bottom() < mapTop && r.Window().contains(c.rect.center()))
-                all.push_back(c);
-        }
-        if (all.empty())
-            return all;
-        const int top = std::min_element(all.begin(), all.end(), [](const auto &a, const auto &b) {
-                            return a.rect.top() < b.rect.top();
-                        })->rect.top();
-        std::vector<ReadOut::Control> bar;
-        for (const ReadOut::Control &c : all)
-            if (c.rect.top() == top)
-                bar.push_back(c);
-        std::sort(bar.begin(), bar.end(),
-                  [](const auto &a, const auto &b) { return a.rect.left() < b.rect.left(); });
-        return bar;
-    }
     static std::vector<int> IdsOf(const std::vector<ReadOut::Control> &bar)
     {
         std::vector<int> ids;
@@ -110,7 +82,7 @@ protected:
         for (int clicks = 0; clicks < 20; ++clicks) {
             const ReadOut r = Current();
             std::optional<ReadOut::Control> button;
-            for (const ReadOut::Control &c : MainBar(r))
+            for (const ReadOut::Control &c : MainToolBar(r))
                 if (c.id == id)
                     button = c;
             if (!button) {
@@ -182,7 +154,7 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
 {
     const QString file = BlankDocument();
     Start({file});
-    const std::vector<ReadOut::Control> fixed = MainBar(Current());
+    const std::vector<ReadOut::Control> fixed = MainToolBar(Current());
     ASSERT_GE(fixed.size(), 2u);
 
     // A right click on the bar's face: the standard panels with the same
@@ -190,10 +162,10 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
     DialogsExpected = true;
     RightClickFace(FaceOf(fixed), true);
     const ReadOut customising = WaitFor("the same buttons on the standard panel", [&fixed](const ReadOut &r) {
-        return IdsOf(MainBar(r)) == IdsOf(fixed) &&
-               MainBar(r).front().rect.height() < fixed.front().rect.height();
+        return IdsOf(MainToolBar(r)) == IdsOf(fixed) &&
+               MainToolBar(r).front().rect.height() < fixed.front().rect.height();
     });
-    const std::vector<ReadOut::Control> standard = MainBar(customising);
+    const std::vector<ReadOut::Control> standard = MainToolBar(customising);
     const QPoint face = FaceOf(standard);
     WaitForScreen("customising", "the tool bar in silver",
                   [&face](const QImage &s) { return s.pixel(face) == kCustomiseSilver; });
@@ -208,7 +180,7 @@ TEST_F(ShellWindow, ARightClickOnTheToolBarCustomisesItsPanels)
     // customises again.
     Quit();
     Start({file});
-    const std::vector<ReadOut::Control> again = MainBar(Current());
+    const std::vector<ReadOut::Control> again = MainToolBar(Current());
     EXPECT_EQ(IdsOf(again), IdsOf(fixed));
     DialogsExpected = true;
     RightClickFace(FaceOf(again), true);
