@@ -14,9 +14,7 @@ using Polygons = bench::ShapeTally;
 // The map made holds exactly the polygons given.
 inline bench::Verdict CheckAdded(const Polygons &made, const Polygons &given)
 {
-    bench::Checker c;
-    made.Compare(c, "polygons", given);
-    return c.Result();
+    return made.Compare("polygons", given);
 }
 
 // Each walk saw every one of the objects as a polygon.

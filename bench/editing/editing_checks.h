@@ -14,9 +14,7 @@ namespace editing_bench {
 // same points in the same order (counts, sums and an ordered hash).
 inline bench::Verdict CheckReduction(const bench::ShapeTally &ours, const bench::ShapeTally &geos)
 {
-    bench::Checker c;
-    ours.Compare(c, "reduced lines", geos);
-    return c.Result();
+    return ours.Compare("reduced lines", geos);
 }
 
 // The faces' areas, one record each (exact: whole units, halves at most).

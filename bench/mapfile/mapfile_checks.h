@@ -14,9 +14,7 @@ using Fingerprint = bench::ShapeTally;
 
 inline bench::Verdict CheckDocument(const Fingerprint &read, const Fingerprint &saved)
 {
-    bench::Checker c;
-    read.Compare(c, "polylines read", saved);
-    return c.Result();
+    return read.Compare("polylines read", saved);
 }
 
 // A plain file moved as many bytes as the document has, and so did ours.

@@ -184,6 +184,15 @@ struct ShapeTally {
     int64_t shapes = 0, points = 0, xs = 0, ys = 0;
     uint64_t hash = 0;
 
+    // The tally of shapes each given as x, y pairs.
+    static ShapeTally Of(const std::vector<std::vector<int32_t>> &shapes)
+    {
+        ShapeTally t;
+        for (const std::vector<int32_t> &xy : shapes)
+            t.Add(xy.data(), uint32_t(xy.size() / 2));
+        return t;
+    }
+
     void Add(const int32_t *xy, uint32_t n)
     {
         ++shapes;
@@ -198,14 +207,16 @@ struct ShapeTally {
         hash += h;
     }
     // Ours against the shapes expected (`what`: "polylines read").
-    void Compare(Checker &c, const std::string &what, const ShapeTally &expected) const
+    Verdict Compare(const std::string &what, const ShapeTally &expected) const
     {
+        Checker c;
         c.Equal(what, shapes, expected.shapes)
             .Equal(what + ": points", points, expected.points)
             .Equal(what + ": sum of x", xs, expected.xs)
             .Equal(what + ": sum of y", ys, expected.ys)
             .True(what + ": the points differ from those expected (in order or place)",
                   hash == expected.hash);
+        return c.Result();
     }
 };
 

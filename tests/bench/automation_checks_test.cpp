@@ -11,23 +11,17 @@ namespace {
 
 using Rings = std::vector<std::vector<int32_t>>; // x, y pairs
 
-automation_bench::Polygons PolygonsOfRings(const Rings &rings)
-{
-    automation_bench::Polygons p;
-    for (const std::vector<int32_t> &xy : rings)
-        p.Add(xy.data(), uint32_t(xy.size() / 2));
-    return p;
-}
-
 const Rings kGivenRings = {{0, 0, 800, 0, 800, 800, 0, 800}, {1000, 0, 1800, 0, 1800, 800}};
 
 TEST(AutomationChecks, ThePolygonsGivenPassInAnyOrder)
 {
     EXPECT_TRUE(
-        automation_bench::CheckAdded(PolygonsOfRings(kGivenRings), PolygonsOfRings(kGivenRings)).passed);
+        automation_bench::CheckAdded(bench::ShapeTally::Of(kGivenRings), bench::ShapeTally::Of(kGivenRings))
+            .passed);
     const Rings reordered = {kGivenRings[1], kGivenRings[0]};
     EXPECT_TRUE(
-        automation_bench::CheckAdded(PolygonsOfRings(reordered), PolygonsOfRings(kGivenRings)).passed);
+        automation_bench::CheckAdded(bench::ShapeTally::Of(reordered), bench::ShapeTally::Of(kGivenRings))
+            .passed);
     EXPECT_TRUE(automation_bench::CheckSeen(100, 100, 100).passed);
 }
 
@@ -46,7 +40,8 @@ TEST(AutomationChecks, PlantedFaultsFail)
     };
     for (const Planted &p : planted)
         EXPECT_FALSE(
-            automation_bench::CheckAdded(PolygonsOfRings(p.made), PolygonsOfRings(kGivenRings)).passed)
+            automation_bench::CheckAdded(bench::ShapeTally::Of(p.made), bench::ShapeTally::Of(kGivenRings))
+                .passed)
             << p.fault;
     EXPECT_FALSE(automation_bench::CheckSeen(99, 100, 100).passed);
     EXPECT_FALSE(automation_bench::CheckSeen(100, 0, 100).passed);

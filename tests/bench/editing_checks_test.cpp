@@ -9,19 +9,13 @@
 
 namespace {
 
-bench::ShapeTally TallyOfLines(const std::vector<std::vector<int32_t>> &lines)
-{
-    bench::ShapeTally t;
-    for (const std::vector<int32_t> &xy : lines)
-        t.Add(xy.data(), uint32_t(xy.size() / 2));
-    return t;
-}
-
 const std::vector<std::vector<int32_t>> kReduced = {{0, 0, 40, 30, 90, -10}, {5, 5, 60, 5}};
 
 TEST(EditingChecks, TheSameReductionPasses)
 {
-    EXPECT_TRUE(editing_bench::CheckReduction(TallyOfLines(kReduced), TallyOfLines(kReduced)).passed);
+    EXPECT_TRUE(
+        editing_bench::CheckReduction(bench::ShapeTally::Of(kReduced), bench::ShapeTally::Of(kReduced))
+            .passed);
 }
 
 TEST(EditingChecks, PlantedFaultsInTheReductionFail)
@@ -36,7 +30,9 @@ TEST(EditingChecks, PlantedFaultsInTheReductionFail)
         {"the kept points in another order", {{0, 0, 90, -10, 40, 30}, kReduced[1]}},
     };
     for (const Planted &p : planted)
-        EXPECT_FALSE(editing_bench::CheckReduction(TallyOfLines(p.lines), TallyOfLines(kReduced)).passed)
+        EXPECT_FALSE(
+            editing_bench::CheckReduction(bench::ShapeTally::Of(p.lines), bench::ShapeTally::Of(kReduced))
+                .passed)
             << p.fault;
 }
 

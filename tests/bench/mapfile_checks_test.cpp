@@ -11,23 +11,15 @@ namespace {
 
 using DocumentPolylines = std::vector<std::vector<int32_t>>; // x, y pairs
 
-mapfile_bench::Fingerprint DocumentFingerprintOf(const DocumentPolylines &polylines)
-{
-    mapfile_bench::Fingerprint f;
-    for (const std::vector<int32_t> &xy : polylines)
-        f.Add(xy.data(), uint32_t(xy.size() / 2));
-    return f;
-}
-
 const DocumentPolylines kSaved = {{0, 0, 1, -1, 2, -2}, {5, 5, 6, 4}, {-7, 3, 9, 1, 2, 2}};
 
 TEST(MapfileChecks, TheDocumentAsSavedPassesInAnyOrderOfPolylines)
 {
     EXPECT_TRUE(
-        mapfile_bench::CheckDocument(DocumentFingerprintOf(kSaved), DocumentFingerprintOf(kSaved)).passed);
+        mapfile_bench::CheckDocument(bench::ShapeTally::Of(kSaved), bench::ShapeTally::Of(kSaved)).passed);
     const DocumentPolylines reordered = {kSaved[2], kSaved[0], kSaved[1]};
     EXPECT_TRUE(
-        mapfile_bench::CheckDocument(DocumentFingerprintOf(reordered), DocumentFingerprintOf(kSaved)).passed);
+        mapfile_bench::CheckDocument(bench::ShapeTally::Of(reordered), bench::ShapeTally::Of(kSaved)).passed);
 }
 
 TEST(MapfileChecks, PlantedFaultsInTheReadFail)
@@ -46,7 +38,7 @@ TEST(MapfileChecks, PlantedFaultsInTheReadFail)
     };
     for (const Planted &p : planted)
         EXPECT_FALSE(
-            mapfile_bench::CheckDocument(DocumentFingerprintOf(p.read), DocumentFingerprintOf(kSaved)).passed)
+            mapfile_bench::CheckDocument(bench::ShapeTally::Of(p.read), bench::ShapeTally::Of(kSaved)).passed)
             << p.fault;
 }
 
