@@ -74,6 +74,17 @@ protected:
         PM_MapToWindow(rec.displayView, &p, &w, 1);
         return QPoint(w.x, w.y);
     }
+    // A ranges presentation of the values pasted on the clipboard, in the
+    // classes given up to `to`.
+    OBJHANDLE clipboardRanges(const char *name, int to, const std::vector<RangeInterval> &classes)
+    {
+        const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_RANGES, name);
+        FillPresCol(rec.kernel, CreatePresCol(rec.kernel, d), 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        RangeHeader h{};
+        h.to = to;
+        EXPECT_TRUE(RangeBlockWrite(rec.kernel, d, h, classes));
+        return d;
+    }
     TempAttributeDir attr;
 };
 
@@ -95,13 +106,10 @@ TEST_F(RangesGolden, ClassesDrawInTheirColours)
 
     ClipboardContent clip;
     ASSERT_TRUE(ClipboardContent::PutText("SOLID\t1\r\nHATCH\t15\r\nNONE\t99\r\nLINE\t25\r\nTEXT\t25\r\n"));
-    const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_RANGES, "classes");
-    FillPresCol(rec.kernel, CreatePresCol(rec.kernel, d), 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
-    RangeHeader h{};
-    h.to = 30;
-    const std::vector<RangeInterval> classes = {
-        {0, 10, kRed, kHatchSolid, {}, 0}, {10, 20, kBlue, 4, {}, 0}, {20, 30, kGreen, kHatchSolid, {}, 0}};
-    ASSERT_TRUE(RangeBlockWrite(rec.kernel, d, h, classes));
+    const OBJHANDLE d = clipboardRanges(
+        "classes", 30,
+        {{0, 10, kRed, kHatchSolid, {}, 0}, {10, 20, kBlue, 4, {}, 0}, {20, 30, kGreen, kHatchSolid, {}, 0}});
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(MakePresentation(window, d), 5);
 
     const QImage image = PaintWholeWindow(rec, W, H);
@@ -152,12 +160,9 @@ TEST_F(RangesGolden, ClassesFollowTheLayerFromPassToPass)
 
     ClipboardContent clip;
     ASSERT_TRUE(ClipboardContent::PutText("LOW\t3\r\nBOUND\t10\r\nHIGH\t15\r\n"));
-    const OBJHANDLE d = CreatePresDescr(rec.kernel, PRES_RANGES, "bounds");
-    FillPresCol(rec.kernel, CreatePresCol(rec.kernel, d), 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
-    RangeHeader h{};
-    h.to = 20;
-    ASSERT_TRUE(RangeBlockWrite(rec.kernel, d, h,
-                                {{0, 10, kRed, kHatchSolid, {}, 0}, {10, 20, kBlue, kHatchSolid, {}, 0}}));
+    const OBJHANDLE d = clipboardRanges(
+        "bounds", 20, {{0, 10, kRed, kHatchSolid, {}, 0}, {10, 20, kBlue, kHatchSolid, {}, 0}});
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(MakePresentation(window, d), 3);
     const OBJHANDLE layer = FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
     ASSERT_NE(layer, 0u);
