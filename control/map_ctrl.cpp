@@ -12,6 +12,7 @@
 #include "platform/automation_property_bag.h"
 #include "platform/bitblt.h"
 #include "platform/dc.h"
+#include "platform/input_turns.h"
 #include "platform/key_state.h"
 #include "platform/window.h"
 #include "platform/window_dc.h"
@@ -27,6 +28,7 @@
 #include <QWheelEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 namespace {
@@ -526,30 +528,67 @@ void CMapCtrl::resizeEvent(QResizeEvent *event)
 
 void CMapCtrl::keyPressEvent(QKeyEvent *event)
 {
-    const int vk = VirtualKeyFromQt(event->key(), event->modifiers());
-    if (vk)
-        SendMessageA(m_hWnd, WM_KEYDOWN, WPARAM(vk), 0);
+    if (VirtualKeyFromQt(event->key(), event->modifiers()))
+        TakeInputInTurn(*event);
+    // Keys the map does not take go on to the window at once.
     QWidget::keyPressEvent(event);
 }
 
-void CMapCtrl::mousePressEvent(QMouseEvent *event) { SendQtMouseEvent(event); }
+void CMapCtrl::mousePressEvent(QMouseEvent *event) { TakeInputInTurn(*event); }
 
-void CMapCtrl::mouseReleaseEvent(QMouseEvent *event) { SendQtMouseEvent(event); }
+void CMapCtrl::mouseReleaseEvent(QMouseEvent *event) { TakeInputInTurn(*event); }
 
-void CMapCtrl::mouseDoubleClickEvent(QMouseEvent *event) { SendQtMouseEvent(event); }
+void CMapCtrl::mouseDoubleClickEvent(QMouseEvent *event) { TakeInputInTurn(*event); }
 
-void CMapCtrl::mouseMoveEvent(QMouseEvent *event) { SendQtMouseEvent(event); }
+void CMapCtrl::mouseMoveEvent(QMouseEvent *event) { TakeInputInTurn(*event); }
 
 void CMapCtrl::leaveEvent(QEvent *event)
 {
-    m_mouseMessages.PointerLeft();
+    TakeInputInTurn(*event);
     QWidget::leaveEvent(event);
 }
 
-void CMapCtrl::wheelEvent(QWheelEvent *event)
+void CMapCtrl::wheelEvent(QWheelEvent *event) { TakeInputInTurn(*event); }
+
+void CMapCtrl::TakeInputInTurn(const QEvent &event)
 {
-    if (const std::optional<MouseMessage> m = MouseMessageTranslator::TranslateWheel(*event))
-        SendMessageA(m_hWnd, m->message, m->wParam, m->lParam);
+    // Qt deletes its event once delivered; a copy waits for the turn.
+    const std::shared_ptr<const QEvent> copy(event.clone());
+    const QPointer<CMapCtrl> self(this);
+    HandleInputInTurn(window(), [self, copy] {
+        if (self)
+            self->TakeInput(*copy);
+    });
+}
+
+void CMapCtrl::TakeInput(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress: {
+        const auto &key = static_cast<const QKeyEvent &>(event);
+        if (const int vk = VirtualKeyFromQt(key.key(), key.modifiers()))
+            SendMessageA(m_hWnd, WM_KEYDOWN, WPARAM(vk), 0);
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (const std::optional<MouseMessage> m =
+                m_mouseMessages.Translate(static_cast<const QMouseEvent &>(event)))
+            SendMessageA(m_hWnd, m->message, m->wParam, m->lParam);
+        break;
+    case QEvent::Wheel:
+        if (const std::optional<MouseMessage> m =
+                MouseMessageTranslator::TranslateWheel(static_cast<const QWheelEvent &>(event)))
+            SendMessageA(m_hWnd, m->message, m->wParam, m->lParam);
+        break;
+    case QEvent::Leave:
+        m_mouseMessages.PointerLeft();
+        break;
+    default:
+        break;
+    }
 }
 
 void CMapCtrl::focusOutEvent(QFocusEvent *event)

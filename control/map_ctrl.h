@@ -326,7 +326,10 @@ private:
     void FinishOperation();
     void CancelToolOperation();
     void ShutdownTools();
-    void SendQtMouseEvent(QMouseEvent *event);
+    // The user's input, handled one piece at a time in the order it came,
+    // never inside the handling of another (HandleInputInTurn).
+    void TakeInputInTurn(const QEvent &event);
+    void TakeInput(const QEvent &event);
     MAP_COORDPT SnappedPoint(POINT point, bool *snapped = nullptr);
     MAP_COORDPT PlainMapPoint(POINT point) const;
     // The edited figure's length and area, measured again and published.

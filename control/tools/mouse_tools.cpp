@@ -60,12 +60,6 @@ int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, IN
 
 // --- Qt's events and the window messages ----------------------------------------
 
-void CMapCtrl::SendQtMouseEvent(QMouseEvent *event)
-{
-    if (const std::optional<MouseMessage> m = m_mouseMessages.Translate(*event))
-        SendMessageA(m_hWnd, m->message, m->wParam, m->lParam);
-}
-
 void CMapCtrl::OnMouseMessage(UINT msg, WPARAM keys, POINT point)
 {
     switch (msg) {

@@ -24,6 +24,7 @@
 #include "editor/tools/map_cleaner.h"
 
 #include "platform/file_dialog.h"
+#include "platform/input_turns.h"
 #include "platform/text_codec.h"
 
 #include <QPointer>
@@ -92,11 +93,20 @@ std::string UserManualName()
 
 void TfrmMain::ToolButtonClick(QObject *sender)
 {
-    if (IsBusy()) {
-        Global().TraceNote("+++ Ignored while BUSY : " + buttons_->ToolCaption(ToolIdOf(sender)) + " +++");
-        return;
-    }
-    InvokeTool(sender, ToolIdOf(sender));
+    // A click that comes while the map handles a click or a key (a trace
+    // line lets pending events run) waits for it to end: a tool chosen in
+    // the middle of finishing a figure would be undone by its end.
+    const QPointer<QObject> button(sender);
+    HandleInputInTurn(this, [this, button] {
+        if (!button)
+            return;
+        if (IsBusy()) {
+            Global().TraceNote("+++ Ignored while BUSY : " + buttons_->ToolCaption(ToolIdOf(button)) +
+                               " +++");
+            return;
+        }
+        InvokeTool(button, ToolIdOf(button));
+    });
 }
 
 void TfrmMain::InvokeTool(QObject *component, uint8_t id)
@@ -487,8 +497,27 @@ bool TfrmMain::eventFilter(QObject *watched, QEvent *event)
     if (!widget || widget != receiver || widget->window() != this)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
+    if (event != replayedKey_ && InputPending(this)) {
+        // A key pressed while a click or a key is handled (a trace line lets
+        // pending events run) waits for its turn and then comes again.
+        const std::shared_ptr<QKeyEvent> copy(key->clone());
+        const QPointer<QWidget> target(widget);
+        HandleInputInTurn(this, [this, copy, target] {
+            if (!target)
+                return;
+            replayedKey_ = copy.get();
+            QApplication::sendEvent(target, copy.get());
+            replayedKey_ = nullptr;
+        });
+        return true;
+    }
     const int virtualKey = VirtualKeyOfQtKey(key->key(), key->modifiers());
-    const int result = FormKeyDown(virtualKey, key->modifiers());
+    int result = virtualKey;
+    const auto preview = [&] { result = FormKeyDown(virtualKey, key->modifiers()); };
+    if (event == replayedKey_)
+        preview(); // already in its turn
+    else
+        HandleInputInTurn(this, preview);
     if (result == virtualKey)
         return false;
     if (result != 0 && currentMap_ && currentMap_->Widget()) {

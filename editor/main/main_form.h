@@ -219,6 +219,8 @@ private:
     bool progressMode_ = false;
     // The start-up work is done: the map's paints count from here on.
     bool firstPaintWatched_ = false;
+    // The key that waited for its turn and is being delivered again.
+    const QEvent *replayedKey_ = nullptr;
     bool firstPaintSeen_ = false;
     bool firstPaintReported_ = false;
     std::function<void()> firstMapPainted_;

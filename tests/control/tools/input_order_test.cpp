@@ -1,7 +1,7 @@
-// Input that arrives while the control is busy with earlier input, and the
-// ways a drawing ends without its finishing click: another command, the
-// Escape key, the right button with a host that answers it, and clicks that
-// belong to other windows.
+// Input that arrives while the control is busy with earlier input (it waits
+// for its turn), and the ways a drawing ends without its finishing click:
+// another command, the Escape key, the right button with a host that
+// answers it, and clicks that belong to other windows.
 #include "tools_fixture.h"
 
 #include "platform/mouse_capture.h"
@@ -87,6 +87,9 @@ TEST_F(InputTest, AReleaseThatArrivesWhileThePressIsHandledEndsTheOperation)
         });
         Press(at);
         ASSERT_TRUE(answer.Done()) << c.name;
+        // The release waits until the press has been handled, then ends the
+        // operation the press began.
+        ASSERT_TRUE(HandlePendingInput()) << c.name;
         EXPECT_EQ(ctl->OperationState(), 0) << c.name;
         EXPECT_EQ(GetCapture(), HWND(0)) << c.name << ": the map must not keep the mouse";
         if (c.tool == mCmdZoomIn) {

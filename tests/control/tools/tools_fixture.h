@@ -16,11 +16,13 @@
 #include "engine/window/window_selection.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
+#include "platform/input_turns.h"
 #include "platform/key_state.h"
 #include "platform/window.h"
 #include "platform/window_dc.h"
 #include "platform/window_messages.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -124,6 +126,16 @@ protected:
             QTest::keyPress(ctl, key);
         else
             QTest::keyRelease(ctl, key);
+    }
+
+    // Input that came while other input was handled waits for its turn:
+    // the events run until none waits (the deadline only guards a hang).
+    bool HandlePendingInput()
+    {
+        const QDeadlineTimer guard(30000);
+        while (InputPending(ctl->window()) && !guard.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        return !InputPending(ctl->window());
     }
 
     // Objects made by the test are shown: the whole map painted again.
