@@ -15,6 +15,7 @@
 #include <new>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,13 @@ struct MemberTail {
 // in that sequence); a removed slot's number goes out of use. A Fenwick
 // tree counts the numbers in use, which turns a number into its slot (the
 // numbers in use before it) and a slot into its number. The numbers of one
-// target are chained in slot order. An insertion where no number is free
-// drops the index; the next look-up makes it again.
+// target are chained in slot order. Numbers are left free before the first
+// slot and after the last, where most links are added. An insertion where
+// no number is free between its neighbours spreads the numbers about it
+// over a range with room (the range doubles until one is at most three
+// quarters full, so links added one after another at one place cost a few
+// moves each); where no range has room, the index is dropped and the next
+// look-up makes it again, with more numbers.
 // How a slot's link must match the id looked for.
 enum class SlotMatch { SameLink, Exact, AnyLink };
 
@@ -52,27 +58,38 @@ public:
 
     void build(const OBJectRef *refs, uint32_t n)
     {
-        const uint32_t capacity = n + n / 2 + 16;
+        // Room before the first slot as well as after the last: holders
+        // that put new links first grow at the front.
+        const uint32_t front = n / 2 + 16;
+        const uint32_t capacity = front + n + n / 2 + 16;
         tree_.assign(size_t(capacity) + 1, 0);
-        for (uint32_t i = 1; i <= n; ++i)
+        for (uint32_t i = front + 1; i <= front + n; ++i)
             tree_[i] += 1;
         for (uint32_t i = 1; i <= capacity; ++i)
             if (const uint32_t j = i + (i & (~i + 1)); j <= capacity)
                 tree_[j] += tree_[i];
         next_.assign(capacity, kNone);
         prev_.assign(capacity, kNone);
+        target_.assign(capacity, 0);
+        inUse_.assign(capacity, false);
+        for (uint32_t i = 0; i < n; ++i) {
+            target_[front + i] = refs[i].target;
+            inUse_[front + i] = true;
+        }
         first_.clear();
         first_.reserve(n);
         gone_.clear();
         for (uint32_t i = n; i-- > 0;) {
-            const auto [it, fresh] = first_.try_emplace(refs[i].target, i);
+            const uint32_t number = front + i;
+            const auto [it, fresh] = first_.try_emplace(refs[i].target, number);
             if (!fresh) {
-                next_[i] = it->second;
-                prev_[it->second] = i;
-                it->second = i;
+                next_[number] = it->second;
+                prev_[it->second] = number;
+                it->second = number;
             }
         }
-        held_ = used_ = n;
+        held_ = n;
+        used_ = front + n;
     }
 
     // The first slot from `from` on naming the target by a link that
@@ -117,6 +134,8 @@ public:
         if (next_[number] != kNone)
             prev_[next_[number]] = prev_[number];
         next_[number] = prev_[number] = kNone;
+        inUse_[number] = false;
+        target_[number] = 0;
         gone_[target] = number;
         add(number, ~uint32_t(0));
         --held_;
@@ -132,16 +151,25 @@ public:
         if (slot > held_)
             return false;
         // The numbers free between the neighbours: [lowest, after).
-        const uint32_t lowest = slot > 0 ? numberAt(slot - 1) + 1 : 0;
-        const uint32_t after = slot < held_ ? numberAt(slot) : used_;
+        const auto neighbours = [&] {
+            return std::pair{slot > 0 ? numberAt(slot - 1) + 1 : 0, slot < held_ ? numberAt(slot) : used_};
+        };
+        auto [lowest, after] = neighbours();
+        if (after == lowest && !(slot == held_ && used_ < capacity())) {
+            if (!spreadAround(after))
+                return false;
+            std::tie(lowest, after) = neighbours();
+        }
         // A target put back where it was removed (as undo does) takes its
         // number again, so that those put back around it find theirs.
         const auto gone = gone_.find(target);
         uint32_t number;
-        if (gone != gone_.end() && gone->second >= lowest && gone->second < after)
+        if (gone != gone_.end() && gone->second >= lowest && gone->second < after && !inUse_[gone->second])
             number = gone->second;
         else if (slot == held_ && used_ < capacity())
             number = used_++;
+        else if (slot == 0 && after > lowest)
+            number = after - 1;
         else if (after > lowest)
             number = lowest + (after - lowest) / 2;
         else
@@ -149,6 +177,8 @@ public:
         if (gone != gone_.end())
             gone_.erase(gone);
         add(number, 1);
+        inUse_[number] = true;
+        target_[number] = target;
         ++held_;
         const auto [it, fresh] = first_.try_emplace(target, number);
         if (fresh)
@@ -173,6 +203,76 @@ public:
 
 private:
     uint32_t capacity() const { return uint32_t(next_.size()); }
+
+    // Spreads the numbers in use around `centre` evenly over the smallest
+    // range about it that is at most three quarters full, leaving a free
+    // number where a slot goes in before the first of them at or after
+    // `centre`; false when even the whole range is too full.
+    bool spreadAround(uint32_t centre)
+    {
+        const uint32_t all = capacity();
+        for (uint32_t width = 32;; width *= 2) {
+            const uint32_t w = std::min(width, all);
+            const uint32_t lo = std::min(centre > w / 2 ? centre - w / 2 : 0, all - w);
+            const uint32_t count = slotOf(lo + w) - slotOf(lo);
+            if ((uint64_t(count) + 1) * 4 <= uint64_t(w) * 3) {
+                spread(lo, lo + w, centre, count);
+                return true;
+            }
+            if (w == all)
+                return false;
+        }
+    }
+
+    // The `count` numbers in use in [lo, hi) and a free one before the first
+    // at or after `centre`, evenly spaced over the range in the same order.
+    void spread(uint32_t lo, uint32_t hi, uint32_t centre, uint32_t count)
+    {
+        std::vector<uint32_t> old;
+        old.reserve(count);
+        for (uint32_t number = lo; number < hi; ++number)
+            if (inUse_[number])
+                old.push_back(number);
+        const uint64_t places = uint64_t(count) + 1;
+        const auto at = [&](uint64_t place) {
+            return lo + uint32_t((2 * place + 1) * (hi - lo) / (2 * places));
+        };
+        const size_t free = size_t(std::lower_bound(old.begin(), old.end(), centre) - old.begin());
+        std::vector<uint32_t> fresh(old.size());
+        for (size_t j = 0; j < old.size(); ++j)
+            fresh[j] = at(j < free ? j : j + 1);
+        // Nothing overtakes anything: those that go down go first, from the
+        // lowest, then those that go up, from the highest.
+        for (size_t j = 0; j < old.size(); ++j)
+            if (fresh[j] < old[j])
+                moveNumber(old[j], fresh[j]);
+        for (size_t j = old.size(); j-- > 0;)
+            if (fresh[j] > old[j])
+                moveNumber(old[j], fresh[j]);
+        if (!fresh.empty())
+            used_ = std::max(used_, fresh.back() + 1);
+    }
+
+    // The slot numbered `from` takes the free number `to`; no number in use
+    // lies between them, so every chain keeps its order.
+    void moveNumber(uint32_t from, uint32_t to)
+    {
+        add(from, ~uint32_t(0));
+        add(to, 1);
+        target_[to] = target_[from];
+        inUse_[to] = true;
+        next_[to] = next_[from];
+        prev_[to] = prev_[from];
+        if (prev_[to] != kNone)
+            next_[prev_[to]] = to;
+        else
+            first_[target_[to]] = to;
+        if (next_[to] != kNone)
+            prev_[next_[to]] = to;
+        next_[from] = prev_[from] = kNone;
+        target_[from] = 0;
+        inUse_[from] = false;
+    }
 
     void add(uint32_t number, uint32_t delta)
     {
@@ -209,6 +309,8 @@ private:
     uint32_t used_ = 0;
     std::vector<uint32_t> tree_; // 1-based
     std::vector<uint32_t> next_, prev_;
+    std::vector<OBJHANDLE> target_; // of each number in use
+    std::vector<bool> inUse_;
     std::unordered_map<OBJHANDLE, uint32_t> first_;
     std::unordered_map<OBJHANDLE, uint32_t> gone_; // the last number of each target removed
 };
@@ -1841,6 +1943,13 @@ uint32_t ResortReference(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE targe
             hi = mid;
         else
             lo = mid + 1;
+    }
+    if (lo == size_t(at)) {
+        // The slot keeps its place (an undo puts back keys that sorted it
+        // there): nothing is written, and the holder's records stay.
+        SendOBJectMessage(kernel, holder, holder, 0, OBJM_SORTED, OBJ_SORTEDKEY, compareParam);
+        head = holderHead(kernel, holder);
+        return head ? head->refsHeld : 0;
     }
     v.insert(v.begin() + int64_t(lo), moved);
 #ifndef NDEBUG

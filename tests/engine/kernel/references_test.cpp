@@ -527,9 +527,10 @@ TEST_F(MemberTailWalks, RandomChangesAgainstAPlainRead)
 
 // Look-ups in a long holder (found through an index of its slots by
 // target) against a plain read of its slots, after every change of a long
-// random run of appends, insertions in the middle, removals from either
-// side of a two-way link, retagging and targets named twice: an index left
-// out of date by any path that writes slots gives another answer here.
+// random run of appends, insertions in the middle (also many at one place),
+// removals from either side of a two-way link, retagging and targets named
+// twice: an index left out of date by any path that writes slots gives
+// another answer here.
 class SlotLookups : public KernelTest {
 protected:
     struct Plain {
@@ -588,7 +589,7 @@ TEST_F(SlotLookups, RandomChangesOfALongHolderAgainstAPlainRead)
         const int32_t at = int32_t(random() % (held + 1));
         const OBJHANDLE again = named[random() % named.size()];
         OBJHANDLE touched = again;
-        switch (random() % 8) {
+        switch (random() % 9) {
         case 0: // a new member at the end
             named.push_back(touched = make());
             ASSERT_NE(InsertRefInPos(kernel, holder, REF_LAYER_MEMBER, touched, -1, -1), OBJ_INVALID);
@@ -615,6 +616,12 @@ TEST_F(SlotLookups, RandomChangesOfALongHolderAgainstAPlainRead)
         case 6: // a member leaves by its target
             if (FindReference(kernel, holder, REF_LAYER_MEMBER, again) >= 0) {
                 ASSERT_NE(RemoveReference(kernel, holder, REF_LAYER_MEMBER, again), OBJ_INVALID);
+            }
+            break;
+        case 7: // members added one after another at one place: the index makes room about it
+            for (int k = 0; k < 40; ++k) {
+                named.push_back(touched = make());
+                ASSERT_NE(InsertRefInPos(kernel, holder, REF_GROUP_MEMBER, touched, at + k, -1), OBJ_INVALID);
             }
             break;
         default: // a two-way link retagged (its other side follows)
