@@ -90,6 +90,7 @@ public:
         }
         held_ = n;
         used_ = front + n;
+        lastInserted_ = kNone;
     }
 
     // The first slot from `from` on naming the target by a link that
@@ -134,6 +135,7 @@ public:
         if (next_[number] != kNone)
             prev_[next_[number]] = prev_[number];
         next_[number] = prev_[number] = kNone;
+        lastInserted_ = kNone;
         inUse_[number] = false;
         target_[number] = 0;
         gone_[target] = number;
@@ -168,12 +170,15 @@ public:
             number = gone->second;
         else if (slot == held_ && used_ < capacity())
             number = used_++;
-        else if (slot == 0 && after > lowest)
-            number = after - 1;
         else if (after > lowest)
-            number = lowest + (after - lowest) / 2;
+            // Links added one after another (or each before the last) use
+            // up the free numbers one by one, others halve them.
+            number = lastInserted_ != kNone && slot == lastInserted_ + 1 ? lowest
+                     : slot == 0 || slot == lastInserted_                ? after - 1
+                                                                         : lowest + (after - lowest) / 2;
         else
             return false;
+        lastInserted_ = slot;
         if (gone != gone_.end())
             gone_.erase(gone);
         add(number, 1);
@@ -204,10 +209,11 @@ public:
 private:
     uint32_t capacity() const { return uint32_t(next_.size()); }
 
-    // Spreads the numbers in use around `centre` evenly over the smallest
-    // range about it that is at most three quarters full, leaving a free
-    // number where a slot goes in before the first of them at or after
-    // `centre`; false when even the whole range is too full.
+    // Spreads the numbers in use around `centre` over the smallest range
+    // about it that is at most three quarters full, leaving half of its
+    // free numbers where a slot goes in before the first of them at or after
+    // `centre` (more are likely to follow it there) and the rest evenly
+    // between the others; false when even the whole range is too full.
     bool spreadAround(uint32_t centre)
     {
         const uint32_t all = capacity();
@@ -224,8 +230,8 @@ private:
         }
     }
 
-    // The `count` numbers in use in [lo, hi) and a free one before the first
-    // at or after `centre`, evenly spaced over the range in the same order.
+    // The `count` numbers in use in [lo, hi), in the same order, with a gap
+    // before the first at or after `centre`.
     void spread(uint32_t lo, uint32_t hi, uint32_t centre, uint32_t count)
     {
         std::vector<uint32_t> old;
@@ -233,14 +239,12 @@ private:
         for (uint32_t number = lo; number < hi; ++number)
             if (inUse_[number])
                 old.push_back(number);
-        const uint64_t places = uint64_t(count) + 1;
-        const auto at = [&](uint64_t place) {
-            return lo + uint32_t((2 * place + 1) * (hi - lo) / (2 * places));
-        };
         const size_t free = size_t(std::lower_bound(old.begin(), old.end(), centre) - old.begin());
+        const uint32_t gap = std::max<uint32_t>(1, (hi - lo - count) / 2);
+        const uint64_t rest = hi - lo - gap;
         std::vector<uint32_t> fresh(old.size());
         for (size_t j = 0; j < old.size(); ++j)
-            fresh[j] = at(j < free ? j : j + 1);
+            fresh[j] = lo + uint32_t((2 * j + 1) * rest / (2 * uint64_t(count))) + (j < free ? 0 : gap);
         // Nothing overtakes anything: those that go down go first, from the
         // lowest, then those that go up, from the highest.
         for (size_t j = 0; j < old.size(); ++j)
@@ -307,7 +311,8 @@ private:
 
     uint32_t held_ = 0;
     uint32_t used_ = 0;
-    std::vector<uint32_t> tree_; // 1-based
+    uint32_t lastInserted_ = kNone; // the slot of the last insertion
+    std::vector<uint32_t> tree_;    // 1-based
     std::vector<uint32_t> next_, prev_;
     std::vector<OBJHANDLE> target_; // of each number in use
     std::vector<bool> inUse_;

@@ -362,19 +362,21 @@ void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
 // the layouts of the lists it re-links as they were before.
 struct StepWork {
     std::vector<std::pair<OBJHANDLE, OBJHANDLE>> exchanged; // object, its other block
+    std::unordered_set<OBJHANDLE> exchangedObjects;         // the firsts of exchanged
     std::vector<UndoHolder> holders;
     std::vector<BankUndoLayout> layouts;
     std::vector<OBJHANDLE> shown; // objects the step showed again
     // Exchanged lists that the step re-linked after their exchange: the
     // block they got back is not the one they end with.
-    std::vector<OBJHANDLE> relinkedSinceExchange;
+    std::unordered_set<OBJHANDLE> relinkedSinceExchange;
 };
 
 // A list's block given back whole by an exchange.
 void noteExchanged(StepWork &work, OBJHANDLE h, OBJHANDLE copy)
 {
     work.exchanged.emplace_back(h, copy);
-    std::erase(work.relinkedSinceExchange, h);
+    work.exchangedObjects.insert(h);
+    work.relinkedSinceExchange.erase(h);
 }
 
 // The lists the object is linked with are about to gain or lose its links:
@@ -386,11 +388,8 @@ void noteRelinking(OBJectKernel *kernel, StepWork &work, OBJHANDLE h)
     for (const OBJectRef &ref : slotsOf(kernel, h)) {
         if (!(ref.id & REF_PAIRED) || ref.target == h)
             continue;
-        const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
-                                           [&](const auto &e) { return e.first == ref.target; });
-        if (exchanged && std::find(work.relinkedSinceExchange.begin(), work.relinkedSinceExchange.end(),
-                                   ref.target) == work.relinkedSinceExchange.end())
-            work.relinkedSinceExchange.push_back(ref.target);
+        if (work.exchangedObjects.contains(ref.target))
+            work.relinkedSinceExchange.insert(ref.target);
     }
 }
 
@@ -462,12 +461,7 @@ void swapLayouts(OBJectKernel *kernel, uint32_t step, StepWork &work)
     BankDesc *bank = bankOf(kernel);
     if (std::vector<BankUndoLayout> *kept = layoutsOf(bank, step, false)) {
         for (const BankUndoLayout &l : *kept) {
-            const bool exchanged = std::any_of(work.exchanged.begin(), work.exchanged.end(),
-                                               [&](const auto &e) { return e.first == l.holder; });
-            const bool relinked =
-                std::find(work.relinkedSinceExchange.begin(), work.relinkedSinceExchange.end(), l.holder) !=
-                work.relinkedSinceExchange.end();
-            if (!exchanged || relinked)
+            if (!work.exchangedObjects.contains(l.holder) || work.relinkedSinceExchange.contains(l.holder))
                 restoreLayout(kernel, l);
         }
         kept->clear();
