@@ -2,10 +2,10 @@
 
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
+#include "platform/atomic_save.h"
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -283,14 +283,7 @@ bool WritePrj(const std::string &shpName, int grid, bool latLon)
     const std::string text = PrjText(grid, latLon);
     if (text.empty())
         return false;
-    QSaveFile file(QString::fromStdString(PrjName(shpName)));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return bool(SaveFileAtomically(PrjName(shpName), text));
 }
 
 // What the file's .prj says of its numbers, with a unit of feet (or any

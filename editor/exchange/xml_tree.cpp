@@ -2,11 +2,11 @@
 
 #include "editor/exchange/text_fold.h"
 
+#include "platform/atomic_save.h"
 #include "platform/text_codec.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -128,10 +128,7 @@ std::string TXMLRoot::ToText() const
 
 bool TXMLRoot::SaveToFile(const std::string &fileName) const
 {
-    const std::string text = ToText();
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+    if (!SaveFileAtomically(fileName, ToText())) {
         Error = "The file could not be written: " + fileName;
         return false;
     }

@@ -5,6 +5,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/data_folders.h"
+#include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
@@ -875,17 +876,8 @@ void TTitleBoxTool::CopyLogos(TPMap &map)
             continue;
         std::error_code ec;
         const fs::path source = NativePath(o.Raster().FileName());
-        const fs::path target = folder / source.filename();
-        if (!fs::is_regular_file(source, ec))
-            continue;
-        // A logo already in the document's folder is left alone: copying a
-        // file onto itself would truncate it.
-        if (fs::exists(target, ec) && fs::equivalent(source, target, ec))
-            continue;
-        const fs::path temp = target.string() + ".copying";
-        if (fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec))
-            fs::rename(temp, target, ec);
-        if (ec)
-            fs::remove(temp, ec);
+        // A logo already in the document's folder stays as it is.
+        if (fs::is_regular_file(source, ec))
+            CopyFileOver(source.string(), (folder / source.filename()).string());
     }
 }

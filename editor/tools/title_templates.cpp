@@ -1,16 +1,14 @@
 #include "editor/tools/title_templates.h"
 
 #include "editor/shell/support/numbers.h"
+#include "platform/atomic_save.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -323,50 +321,23 @@ std::string TTitleLibrary::Bytes() const
 
 bool TTitleLibrary::Write(const std::string &path, std::string &error) const
 {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path old = target.parent_path() / "Titles.old";
-    const fs::path temp =
-        target.parent_path() / (target.filename().string() + ".new-" + std::to_string(getpid()));
-    const std::string bytes = Bytes();
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "The Template Library \"" + path + "\" cannot be written: " + std::strerror(errno) + ".";
-            return false;
-        }
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            error = "The Template Library \"" + path + "\" could not be written whole; it is left as it was.";
-            return false;
-        }
+    // The library replaced stays beside it as "Titles.old".
+    const std::string old = (std::filesystem::path(path).parent_path() / "Titles.old").string();
+    const AtomicSave saved = SaveFileAtomically(path, Bytes(), old);
+    switch (saved.stage) {
+    case AtomicSave::Done:
+        return true;
+    case AtomicSave::Open:
+        error = "The Template Library \"" + path + "\" cannot be written: " + saved.reason + ".";
+        break;
+    case AtomicSave::Write:
+        error = "The Template Library \"" + path + "\" could not be written whole; it is left as it was.";
+        break;
+    case AtomicSave::Replace:
+        error = "The Template Library \"" + path + "\" cannot be replaced: " + saved.reason + ".";
+        break;
     }
-    std::error_code ec;
-    const bool existed = fs::exists(target, ec);
-    if (existed) {
-        fs::remove(old, ec);
-        fs::rename(target, old, ec);
-        if (ec) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            error = "The Template Library \"" + path + "\" cannot be renamed: " + ec.message() + ".";
-            return false;
-        }
-    }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        if (existed)
-            fs::rename(old, target, ignored);
-        fs::remove(temp, ignored);
-        error = "The Template Library \"" + path + "\" cannot be replaced: " + ec.message() + ".";
-        return false;
-    }
-    return true;
+    return false;
 }
 
 int TTitleLibrary::Find(const std::string &name) const

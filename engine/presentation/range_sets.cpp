@@ -4,6 +4,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
+#include "platform/atomic_save.h"
 #include "platform/module.h"
 
 #include <algorithm>
@@ -365,23 +366,17 @@ bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pat
             return fail(faultMessage(path, fault) + " It was not written over.");
     }
     const std::vector<unsigned char> bytes = AttrSetsSerialise(sets);
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return fail("The attribute set file \"" + path + "\" cannot be written: " + std::strerror(errno) +
-                        ".");
-        out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::remove(temp.c_str());
-            return fail("The attribute set file \"" + path + "\" could not be written in full.");
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        std::remove(temp.c_str());
-        return fail("The attribute set file \"" + path + "\" cannot be replaced: " + why + ".");
+    const AtomicSave saved = SaveFileAtomically(
+        path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    switch (saved.stage) {
+    case AtomicSave::Done:
+        break;
+    case AtomicSave::Open:
+        return fail("The attribute set file \"" + path + "\" cannot be written: " + saved.reason + ".");
+    case AtomicSave::Write:
+        return fail("The attribute set file \"" + path + "\" could not be written in full.");
+    case AtomicSave::Replace:
+        return fail("The attribute set file \"" + path + "\" cannot be replaced: " + saved.reason + ".");
     }
     return true;
 }
