@@ -3,17 +3,14 @@
 #include "engine/kernel/window_record.h"
 #include "engine/window/converters/converter_table.h"
 #include "engine/window/image_export/map_image_render.h"
-#include "platform/atomic_replace.h"
+#include "platform/atomic_save.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
 #include "platform/window_dc.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -112,21 +109,6 @@ void put(std::vector<uint8_t> &out, T value)
     out.insert(out.end(), p, p + sizeof value);
 }
 
-bool writeAll(int fd, const void *data, size_t size)
-{
-    const auto *p = static_cast<const uint8_t *>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 void createFailed(HWND window)
 {
     MessageBoxA(window, "ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION);
@@ -183,20 +165,14 @@ int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, H
     put<uint16_t>(fileHeader, 0);
     put<uint32_t>(fileHeader, offset);
 
-    std::string temp;
-    const int fd = ReplaceTargetRefusal(fileName) ? -1 : OpenReplacementFile(fileName, &temp);
-    if (fd < 0) {
+    std::string bytes(fileHeader.begin(), fileHeader.end());
+    bytes.append(reinterpret_cast<const char *>(header.data()),
+                 sizeof(BITMAPINFOHEADER) + 4 * size_t(colours));
+    bytes.append(reinterpret_cast<const char *>(bits.data()), h.biSizeImage);
+    const AtomicSave saved = SaveFileAtomically(fileName, bytes);
+    if (saved.stage == AtomicSave::Open)
         createFailed(window);
-        return 0;
-    }
-    const bool written = writeAll(fd, fileHeader.data(), fileHeader.size()) &&
-                         writeAll(fd, header.data(), sizeof(BITMAPINFOHEADER) + 4 * size_t(colours)) &&
-                         writeAll(fd, bits.data(), h.biSizeImage) &&
-                         CommitReplacementFile(fd, fileName, &temp);
-    ::close(fd);
-    if (!written && !temp.empty())
-        ::unlink(temp.c_str());
-    return written ? 1 : 0;
+    return saved ? 1 : 0;
 }
 
 RgbRows BitmapRgbRows(HWND, HBITMAP bitmap)
