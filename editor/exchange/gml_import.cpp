@@ -424,7 +424,6 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
                           : LeftOut));
         return leave(false);
     }
-    SetStatus("Finished");
     const std::string text = report.Finish(false);
     if (report.WorthShowing()) {
         LeftOut = text;
@@ -433,5 +432,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
         else
             InfoMessage(LeftOut);
     }
+    // Last: the dialog says it has finished once it shows what was left out.
+    SetStatus("Finished");
     return leave(true);
 }
