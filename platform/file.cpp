@@ -1,7 +1,9 @@
 #include "platform/file.h"
 
-#include "platform/atomic_replace.h"
 #include "platform/global_memory.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +34,22 @@ std::string resolvedTarget(const std::string &path)
     if (realpath(path.c_str(), real))
         return real;
     return path;
+}
+
+// Why a target cannot be replaced: an existing target that the user may not
+// write refuses, as opening it for writing would (errno, 0 when it may be
+// replaced). The rename into the folder is never a way around that.
+int replaceRefusal(const std::string &target)
+{
+    struct stat st {};
+    if (::stat(target.c_str(), &st) != 0)
+        return 0; // a new file: the folder decides
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    // The effective ids decide, as they would for an open.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
 }
 
 std::string folderOf(const std::string &path)
@@ -70,6 +88,8 @@ std::string FileErrorText(FileOperation operation, int error, const std::string 
 // ---------------------------------------------------------------------------
 // File
 
+File::File() = default;
+
 File::~File() { Abandon(); }
 
 bool File::fail(int error)
@@ -84,7 +104,6 @@ bool File::Open(const std::string &path, Mode mode)
     error_ = 0;
     mode_ = mode;
     path_ = path;
-    tempPath_.clear();
     position_ = size_ = 0;
     bufferPos_ = bufferEnd_ = 0;
     if (path.empty())
@@ -109,19 +128,19 @@ bool File::Open(const std::string &path, Mode mode)
     } else {
         // The temporary file lies in the target's folder, so that the rename
         // is atomic; a target the user may not write is not replaced.
+        // QSaveFile's file has no name until it is committed where the file
+        // system allows, and replacing a file keeps its permissions.
         const std::string target = resolvedTarget(path);
-        if (const int refusal = ReplaceTargetRefusal(target))
+        if (const int refusal = replaceRefusal(target))
             return fail(refusal);
-        fd_ = OpenReplacementFile(target, &tempPath_);
-        if (fd_ < 0) {
-            const int e = errno;
-            tempPath_.clear();
+        save_ = std::make_unique<QSaveFile>(QFile::decodeName(target.c_str()));
+        errno = 0;
+        if (!save_->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            const int e = errno ? errno : EACCES;
+            save_.reset();
             return fail(e);
         }
-        // Replacing a file keeps its permissions.
-        struct stat st {};
-        if (::stat(target.c_str(), &st) == 0)
-            (void)fchmod(fd_, st.st_mode & 07777);
+        fd_ = save_->handle();
     }
     buffer_.resize(kBufferSize);
     return true;
@@ -232,17 +251,15 @@ bool File::Commit()
     }
     bool ok = mode_ == Mode::Create ? (!error_ && flushBuffer()) : Flush();
     if (mode_ == Mode::ReplaceAtomic) {
-        // The file is put in place while it is open: an unnamed one is
-        // linked in through its descriptor.
+        // The save file owns the descriptor: its commit closes it and puts
+        // the file in the target's place.
         const std::string target = resolvedTarget(path_);
-        if (ok && !CommitReplacementFile(fd_, target, &tempPath_))
-            ok = fail(errno);
-        if (::close(fd_) != 0 && ok)
-            ok = fail(errno);
         fd_ = -1;
+        errno = 0;
+        if (ok && !save_->commit())
+            ok = fail(errno);
         if (!ok) {
-            if (!tempPath_.empty())
-                ::unlink(tempPath_.c_str());
+            save_->cancelWriting();
         } else {
             // The rename itself is durable only once the folder is.
             const int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY);
@@ -251,7 +268,7 @@ bool File::Commit()
                 ::close(dir);
             }
         }
-        tempPath_.clear();
+        save_.reset();
         return ok;
     }
     if (::close(fd_) != 0 && ok)
@@ -262,14 +279,15 @@ bool File::Commit()
 
 void File::Abandon()
 {
-    if (fd_ >= 0) {
+    if (save_) {
+        // The unfinished file goes with the save file, which owns its
+        // descriptor.
+        save_->cancelWriting();
+        save_.reset();
+    } else if (fd_ >= 0) {
         ::close(fd_);
-        fd_ = -1;
     }
-    if (!tempPath_.empty()) {
-        ::unlink(tempPath_.c_str());
-        tempPath_.clear();
-    }
+    fd_ = -1;
 }
 
 // ---------------------------------------------------------------------------

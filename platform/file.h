@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class QSaveFile;
+
 // The operations whose failures FileErrorText describes.
 enum class FileOperation { Open, Create, Read, Write, Close };
 
@@ -46,7 +48,7 @@ public:
                        // write is refused at Open
     };
 
-    File() = default;
+    File();
     ~File() override; // an uncommitted atomic file is removed
     File(const File &) = delete;
     File &operator=(const File &) = delete;
@@ -73,7 +75,7 @@ private:
     int fd_ = -1;
     Mode mode_ = Mode::Read;
     std::string path_;
-    std::string tempPath_;
+    std::unique_ptr<QSaveFile> save_; // ReplaceAtomic
     std::vector<char> buffer_;
     size_t bufferPos_ = 0; // read: next byte; write: bytes waiting
     size_t bufferEnd_ = 0; // read: bytes held

@@ -1,7 +1,6 @@
 // The temporary files of atomic saves: never a way around a target's
-// permissions, no name while being written where the file system allows,
-// and stale names of dead processes removed by the next save.
-#include "platform/atomic_replace.h"
+// permissions, and no name while being written where the file system
+// allows.
 #include "platform/file.h"
 #include "tests/support/unprivileged.h"
 
@@ -14,7 +13,6 @@
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -29,22 +27,11 @@ std::string contents(const fs::path &p)
 
 void put(const fs::path &p, const std::string &text) { std::ofstream(p, std::ios::binary) << text; }
 
-// A process id that no process has any more.
-pid_t deadPid()
-{
-    const pid_t child = fork();
-    if (child == 0)
-        _exit(0);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return child;
-}
-
-class AtomicReplaceTest : public ::testing::Test {
+class FileReplaceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char name[] = "/tmp/atomic_replace_XXXXXX";
+        char name[] = "/tmp/file_replace_XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
         dir_ = name;
         fs::permissions(dir_, fs::perms::all); // others may write: the folder is not the guard
@@ -57,34 +44,7 @@ protected:
     fs::path dir_;
 };
 
-TEST_F(AtomicReplaceTest, StaleFilesOfGoneProcessesAreRemoved)
-{
-    const pid_t gone = deadPid();
-    const std::string own = std::to_string(getpid()), dead = std::to_string(gone);
-    const std::string stale = "doc.mpd.tmp" + dead + ".3";
-    const std::set<std::string> kept = {
-        "doc.mpd.tmp" + own + ".1", // a save of a live process
-        "doc.mpd.tmp" + dead,       // no serial number
-        "notes.tmp12x.1",           // not a process id
-        "doc.mpd",
-    };
-    put(dir_ / stale, "old");
-    for (const std::string &n : kept)
-        put(dir_ / n, "keep");
-    fs::create_directory(dir_ / ("folder.tmp" + dead + ".1")); // not a regular file
-    EXPECT_EQ(RemoveStaleReplacementFiles(dir_.string()), 1);
-    std::set<std::string> expected = kept;
-    expected.insert("folder.tmp" + dead + ".1");
-    EXPECT_EQ(FileNamesIn(dir_), expected);
-    // Opening a save in the folder clears such names too.
-    put(dir_ / stale, "old");
-    File f;
-    ASSERT_TRUE(f.Open((dir_ / "doc.mpd").string(), File::Mode::ReplaceAtomic));
-    EXPECT_FALSE(fs::exists(dir_ / stale));
-    f.Abandon();
-}
-
-TEST_F(AtomicReplaceTest, WritingLeavesNoNameUntilCommitted)
+TEST_F(FileReplaceTest, WritingLeavesNoNameUntilCommitted)
 {
     const fs::path target = dir_ / "doc.mpd";
     put(target, "old content");
@@ -113,7 +73,7 @@ TEST_F(AtomicReplaceTest, WritingLeavesNoNameUntilCommitted)
 
 // A target the user may not write is refused, though its folder would let
 // a rename replace it; a folder the user may not write refuses a new file.
-TEST_F(AtomicReplaceTest, PermissionsAreHonoured)
+TEST_F(FileReplaceTest, PermissionsAreHonoured)
 {
     const fs::path target = dir_ / "locked.mpd";
     put(target, "keep me");
@@ -143,7 +103,11 @@ TEST_F(AtomicReplaceTest, PermissionsAreHonoured)
     EXPECT_EQ(contents(closed / "doc.mpd"), "keep me too");
     EXPECT_EQ(FileNamesIn(closed), std::set<std::string>{"doc.mpd"});
     EXPECT_EQ(FileNamesIn(dir_), (std::set<std::string>{"closed", "locked.mpd"}));
-    EXPECT_EQ(ReplaceTargetRefusal((dir_ / "missing.mpd").string()), 0);
+    // A new file where the user may write is no refusal.
+    File fresh;
+    ASSERT_TRUE(fresh.Open((dir_ / "missing.mpd").string(), File::Mode::ReplaceAtomic));
+    fresh.Abandon();
+    EXPECT_FALSE(fs::exists(dir_ / "missing.mpd"));
 }
 
 } // namespace
