@@ -122,11 +122,13 @@ fuzz_shapefile() {
 spawn fuzz mapfile map_reader_fuzz MAPFILE_FUZZ_SEEDS 65536
 spawn fuzz mappaste map_paste_fuzz MAPPASTE_FUZZ_SEEDS 16384
 spawn fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536
-# fuzz_titles: the template library built from the editor's sources.
+# fuzz_titles: the template library built from the editor's sources (it
+# writes through the platform's whole-file helper).
 fuzz_titles() {
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/titles/titles_fuzz.cpp" "$src/editor/tools/title_templates.cpp" \
-    "$src/editor/shell/support/numbers.cpp" -o "$build/titles_fuzz"
+    "$src/editor/shell/support/numbers.cpp" "$libplatform" $(pkg-config --cflags --libs Qt6Core) \
+    -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/titles_fuzz"
   corpus="$build/corpus/titles"
   mkdir -p "$corpus"
   TITLES_FUZZ_SEEDS="$corpus" "$build/titles_fuzz"
