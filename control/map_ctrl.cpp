@@ -552,6 +552,11 @@ void CMapCtrl::wheelEvent(QWheelEvent *event) { TakeInputInTurn(*event); }
 
 void CMapCtrl::TakeInputInTurn(const QEvent &event)
 {
+    // Mostly nothing waits: the event is handled at once, uncopied.
+    if (!InputPending(window())) {
+        HandleInputInTurn(window(), [&] { TakeInput(event); });
+        return;
+    }
     // Qt deletes its event once delivered; a copy waits for the turn.
     const std::shared_ptr<const QEvent> copy(event.clone());
     const QPointer<CMapCtrl> self(this);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -288,6 +289,25 @@ void File::Abandon()
         ::close(fd_);
     }
     fd_ = -1;
+}
+
+AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes, const std::string &keepAs)
+{
+    File file;
+    if (!file.Open(path, File::Mode::ReplaceAtomic))
+        return {AtomicSave::Open, systemReason(file.Error())};
+    if (!file.Write(bytes.data(), bytes.size()))
+        return {AtomicSave::Write, systemReason(file.Error())};
+    const bool keep = !keepAs.empty() && ::access(path.c_str(), F_OK) == 0;
+    if (keep && ((std::remove(keepAs.c_str()) != 0 && errno != ENOENT) ||
+                 std::rename(path.c_str(), keepAs.c_str()) != 0))
+        return {AtomicSave::Replace, systemReason(errno)};
+    if (!file.Commit()) {
+        if (keep)
+            std::rename(keepAs.c_str(), path.c_str());
+        return {AtomicSave::Replace, systemReason(file.Error())};
+    }
+    return {};
 }
 
 // ---------------------------------------------------------------------------

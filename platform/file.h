@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QSaveFile;
@@ -82,6 +83,22 @@ private:
     uint64_t position_ = 0;
     uint64_t size_ = 0;
 };
+
+// A whole file written in one step through File's atomic mode: a failure at
+// any point leaves the target as it was and nothing beside it.
+struct AtomicSave {
+    enum Stage { Done, Open, Write, Replace };
+    Stage stage = Done;
+    std::string reason; // why it failed, from the system
+
+    explicit operator bool() const { return stage == Done; }
+};
+
+// Writes bytes as the file at path. With keepAs, the file that is replaced
+// stays under that name (an older file there goes first; one that cannot go
+// fails the save).
+AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes,
+                              const std::string &keepAs = {});
 
 // A growable block of memory read and written like a file.
 class MemoryFile final : public FileStream {

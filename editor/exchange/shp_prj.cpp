@@ -2,7 +2,7 @@
 
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
-#include "platform/atomic_save.h"
+#include "platform/file.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "editor/exchange/text_fold.h"
 
-#include "platform/atomic_save.h"
+#include "platform/file.h"
 #include "platform/text_codec.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "editor/tools/title_templates.h"
 
 #include "editor/shell/support/numbers.h"
-#include "platform/atomic_save.h"
+#include "platform/file.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "platform/atomic_save.h"
+#include "platform/file.h"
 #include "platform/module.h"
 
 #include <algorithm>

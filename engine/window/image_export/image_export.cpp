@@ -3,7 +3,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/window/converters/converter_table.h"
 #include "engine/window/image_export/map_image_render.h"
-#include "platform/atomic_save.h"
+#include "platform/file.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
