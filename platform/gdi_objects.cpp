@@ -16,8 +16,11 @@ struct Table {
     std::mutex mutex;
     std::unordered_map<uint32_t, std::unique_ptr<Object>> objects;
     uint32_t nextId = 0x100; // ids below are the stock objects
-    // Counts the removals: a thread's recent finds hold while it stands.
-    std::atomic<uint64_t> removals{0};
+    // Counts the removals by the low bits of the ids removed: a thread's
+    // recent finds of those bits hold while their count stands, so that a
+    // pen made and deleted for each figure leaves the context and the kept
+    // brushes found.
+    std::atomic<uint64_t> removals[16] = {};
 };
 
 // The objects a thread found last, by the low bits of their ids (a drawing
@@ -27,7 +30,9 @@ struct Recent {
     uint64_t removals = 0;
     Object *object = nullptr;
 };
-thread_local Recent recent[16];
+// Initial-exec: the platform is loaded with the program, and the general
+// model looks the array up through a call on every find.
+thread_local Recent recent[16] __attribute__((tls_model("initial-exec")));
 
 // Never destroyed: libraries let go of their objects from their own exit
 // handlers, which may run after this file's statics are gone, and a thread's
@@ -53,12 +58,13 @@ Object *Find(uint32_t id)
 {
     Table &t = table();
     Recent &r = recent[id & 15];
-    if (r.object && r.id == id && r.removals == t.removals.load(std::memory_order_acquire))
+    const std::atomic<uint64_t> &removals = t.removals[id & 15];
+    if (r.object && r.id == id && r.removals == removals.load(std::memory_order_acquire))
         return r.object;
     std::lock_guard lock(t.mutex);
     auto it = t.objects.find(id);
     Object *object = it == t.objects.end() ? nullptr : it->second.get();
-    r = Recent{id, t.removals.load(std::memory_order_relaxed), object};
+    r = Recent{id, removals.load(std::memory_order_relaxed), object};
     return object;
 }
 
@@ -69,7 +75,7 @@ BOOL Remove(uint32_t id)
     auto it = t.objects.find(id);
     if (it == t.objects.end() || it->second->stock || it->second->selectedCount > 0)
         return FALSE;
-    t.removals.fetch_add(1, std::memory_order_release);
+    t.removals[id & 15].fetch_add(1, std::memory_order_release);
     t.objects.erase(it);
     return TRUE;
 }
