@@ -67,3 +67,16 @@ void ReportListError(const char *operation, int code)
 void ReportListDestroyedWithIterators() { EngineError("DL_List::~DL_List()\n_iterlevel > 0 ", "list error"); }
 
 void FlushListNodes() { dl_list_detail::FlushNodes<sizeof(DL_Node<void *>)>(); }
+
+void KeepListNodes()
+{
+    // Made on the first operation of the thread, so that the thread hands the
+    // nodes back when it ends.
+    struct Flusher {
+        Flusher() = default;
+        Flusher(const Flusher &) = delete;
+        Flusher &operator=(const Flusher &) = delete;
+        ~Flusher() { FlushListNodes(); }
+    };
+    thread_local Flusher flusher;
+}

@@ -46,8 +46,8 @@ template <class Dtype>
 class DL_Iter;
 
 // Lists gain and lose a node for nearly every step of the engine, so freed
-// nodes of one size are kept per thread for the next insertion, up to a
-// bound; FlushListNodes hands them back to the heap. Under the address
+// nodes of one size are kept per thread for the next insertion (also of the
+// next operation), up to a bound; FlushListNodes hands them back to the heap. Under the address
 // sanitizer every node goes to the heap, so that a stale node is reported.
 #define DL_LIST_KEEP_NODES (!MAP_ADDRESS_SANITIZER)
 
@@ -156,6 +156,10 @@ struct DL_Node {
 
 // Returns the nodes this thread keeps for reuse to the heap.
 void FlushListNodes();
+// Keeps them for the next operation (a fresh node would cost a first touch
+// of fresh heap memory, a page fault per page); the thread returns them when
+// it ends.
+void KeepListNodes();
 
 template <class Dtype>
 class DL_List {
@@ -686,9 +690,14 @@ namespace dl_list_detail {
 
 // Scratch memory of the key sorts. A large operation sorts its long link
 // lists again and again; kept by the thread from one sort to the next, the
-// memory is touched fresh (a page fault per page) only once an operation.
-// ReleaseSortScratch gives it back when the operation ends; the holder frees
-// what is left when the thread ends.
+// memory is touched fresh (a page fault per page) only when it grows.
+// TrimSortScratch, at the end of every operation, keeps up to
+// kKeptScratchBytes of it for the next operation (whose first touch of fresh
+// heap memory would otherwise cost a page fault per page) and gives larger
+// scratch back; ReleaseSortScratch gives it all back; the holder frees what
+// is left when the thread ends.
+inline constexpr std::size_t kKeptScratchBytes = std::size_t(4) << 20;
+
 struct SortScratch {
     void *data = nullptr;
     std::size_t bytes = 0;
@@ -711,10 +720,11 @@ struct SortScratch {
     {
         if (wanted <= bytes)
             return data;
+        // Grown with room to spare, so that a list growing from one sort to
+        // the next (the sweeps split its links) does not take fresh memory
+        // each time.
+        std::size_t grown = std::max(wanted + wanted / 4, 2 * bytes);
         Release();
-        // Grown with room to spare, so that a list growing a little from one
-        // sort to the next does not take fresh memory each time.
-        std::size_t grown = wanted + wanted / 4;
 #if DL_LIST_KEEP_NODES
         // Large scratch in huge pages: a page fault per 2 MB, not per 4 KB.
         constexpr std::size_t kHuge = object_pool_detail::kHugeChunkBytes;
@@ -1010,6 +1020,13 @@ void DL_Iter<Dtype>::sortitemsbykey(Key key, Touch touch)
 
 // Gives the key sorts' scratch memory back (see SortScratch).
 inline void ReleaseSortScratch() { dl_list_detail::ThreadSortScratch().Release(); }
+// Gives it back unless it is small enough to keep for the next operation.
+inline void TrimSortScratch()
+{
+    dl_list_detail::SortScratch &scratch = dl_list_detail::ThreadSortScratch();
+    if (scratch.bytes > dl_list_detail::kKeptScratchBytes)
+        scratch.Release();
+}
 
 template <class Dtype>
 template <class Cmp>

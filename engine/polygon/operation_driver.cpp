@@ -30,15 +30,14 @@ bool RunOnGraphs(EnginePolygonList *list, int operation, Deliver deliver)
     }
     InternalUnitsScope units;
     // List nodes freed while the graphs work, and the sorts' scratch memory,
-    // are kept for reuse; once the graphs are gone (also when an error ends the
-    // operation) they go back.
-    struct FlushListNodesOnExit {
-        ~FlushListNodesOnExit()
-        {
-            FlushListNodes();
-            ReleaseSortScratch();
-        }
-    } flushListNodes;
+    // are kept for reuse, also by the next operation: its first touch of
+    // fresh heap memory would cost a page fault per page. Both are bounded:
+    // the held nodes by their count, the scratch, once the graphs are gone
+    // (also when an error ends the operation), by its size.
+    KeepListNodes();
+    struct TrimScratchOnExit {
+        ~TrimScratchOnExit() { TrimSortScratch(); }
+    } trimScratch;
     GraphList graphs;
     ConvertPolygonsToGraphs(list, &graphs);
     switch (operation) {
