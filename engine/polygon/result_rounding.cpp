@@ -354,6 +354,7 @@ public:
             size *= 2;
         _slots.assign(size, -1);
         _mask = size - 1;
+        points.reserve(expected);
     }
     uint32_t Number(const GridPoint &p)
     {
@@ -441,17 +442,20 @@ std::vector<GridRing> TraceRings(const std::vector<std::pair<GridPoint, GridPoin
     };
 
     std::vector<GridRing> rings;
+    // Each ring is followed into one array and copied out at its length.
+    GridRing walk;
+    walk.reserve(edges.size());
     for (uint32_t e = 0; e < edges.size(); e++) {
         if (!alive[e] || used[e])
             continue;
-        GridRing ring;
+        walk.clear();
         int64_t current = e;
         while (current >= 0 && !used[size_t(current)]) {
             used[size_t(current)] = 1;
-            ring.push_back(points[edges[size_t(current)].first]);
+            walk.push_back(points[edges[size_t(current)].first]);
             current = nextEdge(uint32_t(current));
         }
-        rings.push_back(std::move(ring));
+        rings.emplace_back(walk.begin(), walk.end());
     }
     return rings;
 }
@@ -483,10 +487,28 @@ public:
     // false when there is none.
     bool Bridge(int top);
 
+    // Room for the points of the rings added, and of the bridges' copies.
+    void Reserve(size_t points, size_t holes)
+    {
+        const size_t nodes = points + 4 * holes;
+        _points.reserve(nodes);
+        _next.reserve(nodes);
+        _prev.reserve(nodes);
+        _ring.reserve(nodes);
+    }
+
     GridRing Cycle(int ring) const
     {
-        GridRing cycle;
         const int head = _heads[size_t(ring)];
+        size_t length = 0;
+        for (int node = head; length <= _points.size();) {
+            length++;
+            node = _next[size_t(node)];
+            if (node == head)
+                break;
+        }
+        GridRing cycle;
+        cycle.reserve(std::min(length, _points.size() + 1));
         int node = head;
         do {
             cycle.push_back(_points[size_t(node)]);
@@ -729,7 +751,15 @@ bool RingCycles::Bridge(int top)
 
 std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
 {
+    // Every array is sized before it is filled: grown step by step, it would
+    // be copied and touch fresh memory (a page fault per page) several times.
     std::vector<Segment> segments;
+    {
+        size_t total = 0;
+        for (const std::vector<LPoint> &ring : rings)
+            total += ring.size();
+        segments.reserve(total);
+    }
     for (const std::vector<LPoint> &ring : rings) {
         if (ring.size() < 2)
             continue;
@@ -757,6 +787,12 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
     const std::vector<GridRing> traced = TraceRings(SnapRound(segments));
 
     RingCycles cycles;
+    {
+        size_t points = 0;
+        for (const GridRing &ring : traced)
+            points += ring.size();
+        cycles.Reserve(points, traced.size());
+    }
     std::vector<int> shells;
     std::vector<std::pair<int, int>> holes; // ring, top node
     for (const GridRing &ring : traced) {
