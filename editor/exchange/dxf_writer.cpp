@@ -3,10 +3,10 @@
 #include "editor/exchange/dxf_reader.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "platform/file.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QString>
 
 #include <algorithm>
@@ -270,11 +270,8 @@ int64_t TDXFWriter::Write(const std::string &fileName)
     out.Add(0, "ENDSEC");
     out.Add(0, "EOF");
 
-    QSaveFile file(QString::fromStdString(fileName));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(out.text.data(), qint64(out.text.size())) != qint64(out.text.size()) || !file.commit()) {
-        file.cancelWriting();
-        Error = "The file \"" + fileName + "\" could not be written: " + file.errorString().toStdString();
+    if (const AtomicSave saved = SaveFileAtomically(fileName, out.text); !saved) {
+        Error = "The file \"" + fileName + "\" could not be written: " + saved.reason;
         return 0;
     }
     return out.count;

@@ -2,9 +2,7 @@
 
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/shell_routines.h"
-
-#include <QFile>
-#include <QSaveFile>
+#include "platform/file.h"
 
 std::string CsvField(std::string_view text)
 {
@@ -33,27 +31,13 @@ std::string CsvLine(const std::vector<std::string> &fields)
 
 bool WriteCsvFile(const std::string &file, const std::vector<std::string> &lines, std::string &error)
 {
-    QSaveFile out(QFile::decodeName(file.c_str()));
-    // The rename replaces the target even where its folder refuses to let
-    // the target itself be rewritten in place.
-    out.setDirectWriteFallback(false);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = "Cannot write \"" + file + "\": " + out.errorString().toStdString();
-        return false;
-    }
-    for (const std::string &line : lines) {
-        const std::string ended = line + "\r\n";
-        if (out.write(ended.data(), qint64(ended.size())) != qint64(ended.size())) {
-            error = "Cannot write \"" + file + "\": " + out.errorString().toStdString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        error = "Cannot write \"" + file + "\": " + out.errorString().toStdString();
-        return false;
-    }
-    return true;
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\r\n";
+    const AtomicSave saved = SaveFileAtomically(file, text);
+    if (!saved)
+        error = "Cannot write \"" + file + "\": " + saved.reason;
+    return bool(saved);
 }
 
 bool WriteAndOpenCsvFile(const std::string &file, const std::vector<std::string> &lines)
