@@ -22,7 +22,7 @@ std::shared_ptr<const MemberTable> KrtPoint::Table()
 {
     static const auto table = LibraryTable(ClassInfo{
         .className = "KrtPoint",
-        .progId = "KrtLib.KrtPoint",
+        .progId = kKrtPointProgId,
         .clsid = kKrtPointClsid,
         .dispatchIid = kIKrtPointIid,
         .interfaceName = "IKrtPoint",
@@ -38,7 +38,7 @@ std::shared_ptr<const MemberTable> KrtRect::Table()
 {
     static const auto table = LibraryTable(ClassInfo{
         .className = "KrtRect",
-        .progId = "KrtLib.KrtRect",
+        .progId = kKrtRectProgId,
         .clsid = kKrtRectClsid,
         .dispatchIid = kIKrtRectIid,
         .interfaceName = "IKrtRect",

@@ -153,7 +153,7 @@ int32_t CMapCtrl::OpenFile(const std::string &name)
         InvalidateRect(m_hWnd, nullptr, TRUE);
     SetModifiedFlag();
     if (m_events)
-        m_events->PropertyChanged(DISPID_MAP_FILENAME);
+        m_events->PropertyChanged(MapMember::FileName);
     return result;
 }
 
@@ -183,7 +183,7 @@ void CMapCtrl::SetOffscreenDrawing(bool on)
         return;
     m_bOffscreenDrawing = on ? 1 : 0;
     if (m_events)
-        m_events->PropertyChanged(DISPID_MAP_OFFSCREENDRAWING);
+        m_events->PropertyChanged(MapMember::OffscreenDrawing);
     SetModifiedFlag();
 }
 
@@ -199,7 +199,7 @@ void CMapCtrl::SetIsModified(bool modified)
         m_pWndRes->flags &= uint16_t(~WNDRES_MODIFIED);
     SetModifiedFlag();
     if (m_events)
-        m_events->PropertyChanged(DISPID_MAP_ISMODIFIED);
+        m_events->PropertyChanged(MapMember::IsModified);
 }
 
 double CMapCtrl::GetMapScale()
@@ -219,7 +219,7 @@ void CMapCtrl::SetMapScale(double scale)
     m_dMapScale = m_pView->scaleDenominator;
     SetModifiedFlag();
     if (m_events)
-        m_events->PropertyChanged(DISPID_MAP_MAPSCALE);
+        m_events->PropertyChanged(MapMember::MapScale);
 }
 
 int32_t CMapCtrl::OriginReferenceX(const MAP_COORDRECT &world) const
@@ -274,7 +274,7 @@ void CMapCtrl::SetOriginX(int32_t x)
     ApplyOrigin();
     SetModifiedFlag();
     if (m_events)
-        m_events->PropertyChanged(DISPID_MAP_ORIGINX);
+        m_events->PropertyChanged(MapMember::OriginX);
 }
 
 void CMapCtrl::SetOriginY(int32_t y)
@@ -283,7 +283,7 @@ void CMapCtrl::SetOriginY(int32_t y)
     ApplyOrigin();
     SetModifiedFlag();
     if (m_events)
-        m_events->PropertyChanged(DISPID_MAP_ORIGINY);
+        m_events->PropertyChanged(MapMember::OriginY);
 }
 
 void CMapCtrl::SetOriginAlignment(int16_t alignment)

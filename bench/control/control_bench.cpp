@@ -126,7 +126,7 @@ int main(int argc, char **argv)
         harness.Run({"UnitsGet through Invoke / direct",
                      [&] {
                          for (int i = 0; i < kCalls; ++i)
-                             d->Invoke(DISPID_MAP_UNITSGET, DISPATCH_METHOD, params, &result, nullptr,
+                             d->Invoke(MapMember::UnitsGet, DISPATCH_METHOD, params, &result, nullptr,
                                        nullptr);
                      },
                      [&] {

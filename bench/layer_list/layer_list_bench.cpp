@@ -33,7 +33,7 @@ struct Document {
     TLayerView view;
     Document()
     {
-        map = std::make_unique<TPMap>(&tab, kMapControlClsid);
+        map = std::make_unique<TPMap>(&tab, kMapCtrlClsid);
         const IKrtObject root = map->GetRootGroup();
         std::vector<IKrtObject> themes;
         for (int t = 0; t < kThemes; ++t) {

@@ -5,6 +5,7 @@
 #include "control/krtmap_module.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/window/window_objects.h"
+#include "platform/map_control_contract.h"
 
 #include <vector>
 
@@ -14,7 +15,7 @@ std::shared_ptr<const MemberTable> KrtGroup::Table()
 {
     static const auto table = LibraryTable(ClassInfo{
         .className = "KrtGroup",
-        .progId = "KrtLib.KrtGroup",
+        .progId = kKrtGroupProgId,
         .clsid = kKrtGroupClsid,
         .dispatchIid = kIKrtGroupIid,
         .interfaceName = "IKrtGroup",

@@ -10,6 +10,7 @@
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/window_record.h"
 #include "engine/window/window_objects.h"
+#include "platform/map_control_contract.h"
 
 namespace m = automation_members;
 
@@ -47,7 +48,7 @@ std::shared_ptr<const MemberTable> KrtLayer::Table()
 {
     static const auto table = LibraryTable(ClassInfo{
         .className = "KrtLayer",
-        .progId = "KrtLib.KrtLayer",
+        .progId = kKrtLayerProgId,
         .clsid = kKrtLayerClsid,
         .dispatchIid = kIKrtLayerIid,
         .interfaceName = "IKrtLayer",

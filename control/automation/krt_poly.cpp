@@ -4,6 +4,7 @@
 #include "control/automation/library_objects.h"
 #include "control/automation/member_helpers.h"
 #include "control/krtmap_module.h"
+#include "platform/map_control_contract.h"
 
 namespace m = automation_members;
 
@@ -11,7 +12,7 @@ std::shared_ptr<const MemberTable> KrtPoly::Table()
 {
     static const auto table = LibraryTable(ClassInfo{
         .className = "KrtPoly",
-        .progId = "KrtLib.KrtPoly",
+        .progId = kKrtPolyProgId,
         .clsid = kKrtPolyClsid,
         .dispatchIid = kIKrtPolyIid,
         .interfaceName = "IKrtPoly",

@@ -3,6 +3,7 @@
 #include "control/automation/library_objects.h"
 #include "control/automation/member_helpers.h"
 #include "control/krtmap_module.h"
+#include "platform/map_control_contract.h"
 
 namespace m = automation_members;
 
@@ -10,7 +11,7 @@ std::shared_ptr<const MemberTable> KrtRaster::Table()
 {
     static const auto table = LibraryTable(ClassInfo{
         .className = "KrtRaster",
-        .progId = "KrtLib.KrtRaster",
+        .progId = kKrtRasterProgId,
         .clsid = kKrtRasterClsid,
         .dispatchIid = kIKrtRasterIid,
         .interfaceName = "IKrtRaster",

@@ -6,6 +6,7 @@
 #include "control/krtmap_module.h"
 #include "control/map_ctrl.h"
 #include "engine/kernel/references.h"
+#include "platform/map_control_contract.h"
 
 namespace m = automation_members;
 
@@ -50,7 +51,7 @@ std::shared_ptr<const MemberTable> KrtText::Table()
             LibraryTable(
                 ClassInfo{
                     .className = "KrtText",
-                    .progId = "KrtLib.KrtText",
+                    .progId = kKrtTextProgId,
                     .clsid = kKrtTextClsid,
                     .dispatchIid = kIKrtTextIid,
                     .interfaceName = "IKrtText",

@@ -6,6 +6,7 @@
 #include "control/automation/model_members.h"
 #include "control/map_control_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "platform/map_control_contract.h"
 #include "platform/window.h"
 
 using namespace model;
@@ -20,14 +21,21 @@ CMapCtrl &Ctl(DispatchObject &o)
     return *c;
 }
 
-MemberInfo Collection(const char *name, DISPID id, int32_t kind)
+// A member of IMap, named and numbered by the contract.
+MemberInfo Member(MapMember::Id id, MemberInfo m)
 {
-    return {.name = name,
-            .kind = MemberKind::Property,
-            .type = VT_DISPATCH,
-            .get = [kind](DispatchObject &o, MemberCall &c) { c.SetDispatch(new KrtObjects(&Ctl(o), kind)); },
-            .readOnly = true,
-            .dispid = id};
+    m.name = MapMemberName(id);
+    m.dispid = id;
+    return m;
+}
+
+MemberInfo Collection(MapMember::Id id, int32_t kind)
+{
+    return Member(id, {.kind = MemberKind::Property,
+                       .type = VT_DISPATCH,
+                       .get = [kind](DispatchObject &o,
+                                     MemberCall &c) { c.SetDispatch(new KrtObjects(&Ctl(o), kind)); },
+                       .readOnly = true});
 }
 
 void ApplyPage(CMapCtrl &ctl, IDispatch *value)
@@ -52,22 +60,20 @@ std::vector<MemberInfo> MapObjectGetters()
     using O = DispatchObject;
     using C = MemberCall;
     return {
-        Collection("MapObjects", 1, KrtObjects::kAllObjects),
-        Collection("MapLayers", 2, KrtObjects::kLayers),
-        {.name = "Selection",
-         .kind = MemberKind::Property,
-         .type = VT_DISPATCH,
-         .get = [](O &o, C &c) { c.SetDispatch(new KrtSelection(&Ctl(o))); },
-         .readOnly = true,
-         .dispid = 3},
-        Id(4, Prop(
-                  "Page", VT_VARIANT, [](O &o, C &c) { c.SetDispatch(new KrtPage(&Ctl(o))); },
-                  [](O &o, C &c) { ApplyPage(Ctl(o), ObjectOf(c.value())); })),
-        Id(13,
-           ReadOnly("UndoRedo", VT_DISPATCH, [](O &o, C &c) { c.SetDispatch(new KrtUndoRedo(&Ctl(o))); })),
-        Collection("MapIDs", 14, KrtObjects::kIdentified),
-        Collection("MapTexts", 15, KrtObjects::kTexts),
-        Collection("MapPolygons", 16, KrtObjects::kPolygons),
-        Collection("MapPolylines", 17, KrtObjects::kPolylines),
+        Collection(MapMember::MapObjects, KrtObjects::kAllObjects),
+        Collection(MapMember::MapLayers, KrtObjects::kLayers),
+        Member(MapMember::Selection, {.kind = MemberKind::Property,
+                                      .type = VT_DISPATCH,
+                                      .get = [](O &o, C &c) { c.SetDispatch(new KrtSelection(&Ctl(o))); },
+                                      .readOnly = true}),
+        Member(MapMember::Page, Prop(
+                                    "", VT_VARIANT, [](O &o, C &c) { c.SetDispatch(new KrtPage(&Ctl(o))); },
+                                    [](O &o, C &c) { ApplyPage(Ctl(o), ObjectOf(c.value())); })),
+        Member(MapMember::UndoRedo,
+               ReadOnly("", VT_DISPATCH, [](O &o, C &c) { c.SetDispatch(new KrtUndoRedo(&Ctl(o))); })),
+        Collection(MapMember::MapIDs, KrtObjects::kIdentified),
+        Collection(MapMember::MapTexts, KrtObjects::kTexts),
+        Collection(MapMember::MapPolygons, KrtObjects::kPolygons),
+        Collection(MapMember::MapPolylines, KrtObjects::kPolylines),
     };
 }

@@ -97,7 +97,7 @@ int main(int argc, char **argv)
 #ifdef VELKAST_BUILD_CONTROL
     candidates.push_back(VELKAST_BUILD_CONTROL);
 #endif
-    if (EnsureControlRegistered(kMapControlClsid, candidates) == TRegistrationResult::Failed)
+    if (EnsureControlRegistered(kMapCtrlClsid, candidates) == TRegistrationResult::Failed)
         return 1;
     // The zip server of the land-parcel import, in the modules folder.
     EnsureServerRegistered("XceedSoftware.XceedZip.4",

@@ -287,7 +287,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     };
     if (!file_ || !ready_ || !QFileInfo::exists(QString::fromStdString(fileName_)))
         return leave(false);
-    map.SetCommand(kCommandViewRefresh);
+    map.SetCommand(mCmdViewRefresh);
     const WaitCursor wait;
     file_->OnStatus = [this](const std::string &s) { SetStatus(s); };
     file_->OnProgress = OnProgress;

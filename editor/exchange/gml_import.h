@@ -20,7 +20,6 @@ class TPMap;
 class TGMLImportModel {
 public:
     static constexpr int32_t kUndoCode = 999;
-    static constexpr int32_t kCommandViewRefresh = 435;
 
     // Recognises the file's product and checks the map's grid (asking
     // when it is not the National Grid); true when the import may go on.

@@ -92,7 +92,7 @@ bool TKMLImportModel::Import(TPMap &map, bool newLayer)
         Global().TraceError("KML import failed : " + file_->Error);
         ErrorMessage("File import failed with the following error message :\r\r" + file_->Error + ".");
     } else {
-        map.SetCommand(kCommandViewRefresh);
+        map.SetCommand(mCmdViewRefresh);
         const WaitCursor wait;
         // The step opens before the layer is made, so that Undo takes both.
         map.BeginUndoStep();

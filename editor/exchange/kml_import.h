@@ -14,7 +14,6 @@ class TPMap;
 class TKMLImportModel {
 public:
     static constexpr int32_t kUndoCode = 43;
-    static constexpr int32_t kCommandViewRefresh = 435;
 
     // Tests and reads the file and checks its sample against the map's
     // grid; true when the import may go on. Status gives the dialog's line.

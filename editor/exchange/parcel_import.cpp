@@ -27,7 +27,6 @@
 namespace {
 
 constexpr const char *kZipProgId = "XceedSoftware.XceedZip.4";
-constexpr int32_t kCommandViewAll = 432;
 
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
 
@@ -360,7 +359,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
         throw;
     }
     map.EndUndoStep(kUndoCode);
-    map.SetCommand(kCommandViewAll);
+    map.SetCommand(mCmdViewAllObjects);
     QCoreApplication::processEvents();
     report.Imported(added);
     int nullShapes = 0;

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int32_t kCommandViewAll = 432;
-
 bool IsPointType(int32_t t) { return t == 1 || t == 11 || t == 21; }
 bool IsLineType(int32_t t) { return t == 3 || t == 13 || t == 23; }
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
@@ -385,7 +383,7 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
         return false;
     }
     Global().TraceText("Objects drawn = " + std::to_string(report.ImportedCount()));
-    map.SetCommand(kCommandViewAll);
+    map.SetCommand(mCmdViewAllObjects);
     QCoreApplication::processEvents();
     report.LeftOut("null shape", "null shapes", "records without a shape", nullShapes);
     report.LeftOut("record beyond the grid", "records beyond the grid",

@@ -39,8 +39,6 @@
 
 namespace {
 
-constexpr int32_t kCommandViewAll = 432;
-constexpr int32_t kCommandViewPage = 433;
 constexpr int32_t kCleanerActionCode = 40;
 constexpr uint8_t kDeselectToolId = 223;
 
@@ -563,7 +561,7 @@ void TfrmMain::CopyPage()
         }
         SetProgressMode(false);
         layerList_->Rebuild();
-        target->SetCommand(kCommandViewPage);
+        target->SetCommand(mCmdViewPage);
     }
     Global().TraceExit("CopyPage()");
 }
@@ -693,7 +691,7 @@ bool TfrmMain::Import(const std::string &libraryKey)
     // cancelled or failed one leaves the map as it was.
     const bool grew = currentMap_->Control().MapObjects().Count() > before;
     if (grew) {
-        currentMap_->SetCommand(kCommandViewAll);
+        currentMap_->SetCommand(mCmdViewAllObjects);
         RelocatePageOutline();
     }
     // Cleaning after an import that brought nothing would only leave an
@@ -726,7 +724,7 @@ bool TfrmMain::ImportKRT(const std::string &formatKey)
                 Global().TraceError("* ImportKRT = " + std::to_string(result) + "*");
             // A failed import leaves the view and the page where they were.
             if (currentMap_->Control().MapObjects().Count() > before) {
-                currentMap_->SetCommand(kCommandViewAll);
+                currentMap_->SetCommand(mCmdViewAllObjects);
                 RelocatePageOutline();
             }
             imported = result == 0;

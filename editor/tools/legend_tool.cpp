@@ -19,7 +19,6 @@ namespace {
 
 constexpr int32_t kLegendStep = 21;
 constexpr int32_t kLegendRemovalStep = 22;
-constexpr int32_t kRefreshCommand = 435;
 constexpr int32_t kWhite = 0xFFFFFF;
 const char *const kPrefix = "_Lgnd";
 const char *const kOutlineId = "_LgndBox";
@@ -556,7 +555,7 @@ bool TLegendTool::DrawLegend()
     cell_ = TLegendModel::NextRow(cell_, layout_.Columns);
     for (const IKrtObject &layer : lines)
         DrawLineKey(layer);
-    map_->RunCommand(kRefreshCommand);
+    map_->RunCommand(mCmdViewRefresh);
     map_->EndUndoStep(kLegendStep);
     map_->HoldEvent(meNone);
     map_->FireEvent(meContentChanged);

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int32_t kDeselectCommand = 400;
 constexpr int64_t kLongestWaitMs = 5000;
 
 int64_t SteadyMs()
@@ -151,7 +150,7 @@ void TMacro::RunLine(const std::string &line)
         // Which theme group it would rename is not settled: accepted, no effect.
     } else if (word == "clearselection") {
         map.HoldEvent(meSelectionChanged);
-        map.SetCommand(kDeselectCommand);
+        map.SetCommand(mCmdDeselect);
     } else if (word == "selectall") {
         map.HoldEvent(meSelectionChanged);
         ForEachObject(map.Control().MapObjects(), [](const IKrtObject &o) {
@@ -219,9 +218,9 @@ void TMacro::RunLine(const std::string &line)
     else if (word == "ocx") {
         int32_t n = 0;
         if (WholeNumber(arg, n)) {
-            if (n < 0 || n > std::numeric_limits<int32_t>::max() - kDeselectCommand)
+            if (n < 0 || n > std::numeric_limits<int32_t>::max() - mCmdDeselect)
                 throw EMacroConversion("'" + arg + "' is not a control command");
-            map.RunCommand(kDeselectCommand + n);
+            map.RunCommand(mCmdDeselect + n);
         }
     } else if (word == "wait")
         Wait(arg);

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kParallelStep = 28;
 constexpr int32_t kRedLiningStep = 29;
-constexpr int32_t kDeselectCommand = 400;
 constexpr int32_t kRed = 255;
 
 // Every selected object, in the selection's order.
@@ -545,7 +544,7 @@ bool TParallelTool::DrawPoly()
         outline_ = TParallelModel::OuterRing(GeometryOf(selected.front()));
         base_ = outline_;
         map_->BeginUndoStep();
-        map_->SetCommand(kDeselectCommand);
+        map_->SetCommand(mCmdDeselect);
         temporary_ = map_->AddPolyGeometry(outline_, IKrtObject());
         if (temporary_) {
             temporary_.PutIsSelected(true);

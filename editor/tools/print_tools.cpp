@@ -21,7 +21,6 @@ constexpr int32_t kDarkGrey = 64 | (64 << 8) | (64 << 16);
 // The step that holds the frame while it exists; undone once the print is
 // over. Its caption is empty, so Redo names nothing after it.
 constexpr int32_t kPrintStep = 1;
-constexpr int32_t kUndoCommand = 459;
 constexpr int32_t kProgressOperation = 2;
 
 int32_t N(double v) { return geometry::RoundCoord(v); }
@@ -177,7 +176,7 @@ void TPrintPageTool::Print()
     // document and its modified state are as before.
     map.EndUndoStep(kPrintStep);
     if (map.NextUndoCode == kPrintStep)
-        map.RunCommand(kUndoCommand);
+        map.RunCommand(mCmdUndo);
     map.SetModified(modified);
     Progress(map, -2);
     printing_ = false;

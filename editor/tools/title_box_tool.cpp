@@ -32,7 +32,6 @@ namespace {
 
 constexpr int32_t kTitleBoxStep = 19;
 constexpr int32_t kTitleBoxRemovalStep = 20;
-constexpr int32_t kDeselectCommand = 400;
 
 const char *const kLayerNames[5] = {"Title Box", "Title Text", "Title Lines", "Title Logo", "_Title Footer"};
 
@@ -672,7 +671,7 @@ void TTitleBoxTool::Remove()
     Global().TraceEntry("TitleBoxTool.Remove()");
     if (map_) {
         map_->HoldEvent(meSelectionChanged);
-        map_->SetCommand(kDeselectCommand);
+        map_->SetCommand(mCmdDeselect);
         map_->BeginUndoStep();
         for (int i = 4; i >= 0; --i)
             if (const IKrtObject layer = GetLayer(i)) {

@@ -228,7 +228,7 @@ TEST_F(Members, BadInputGetsADispatchErrorOrThePartsAnswer)
     DISPPARAMS params{args, nullptr, 2, 0};
     UINT argErr = 99;
     Variant result;
-    EXPECT_EQ(disp()->Invoke(DISPID_MAP_UNITSSET, DISPATCH_METHOD, params, &result, nullptr, &argErr),
+    EXPECT_EQ(disp()->Invoke(MapMember::UnitsSet, DISPATCH_METHOD, params, &result, nullptr, &argErr),
               DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argErr, 1u) << "the first argument, stored last";
     // A type nobody knows.
@@ -236,7 +236,7 @@ TEST_F(Members, BadInputGetsADispatchErrorOrThePartsAnswer)
     raw[0].vt = VT_BOOL;
     raw[1].vt = 0x77;
     DISPPARAMS rawParams{raw, nullptr, 2, 0};
-    EXPECT_EQ(disp()->Invoke(DISPID_MAP_ZOOM, DISPATCH_METHOD, rawParams, &result, nullptr, &argErr),
+    EXPECT_EQ(disp()->Invoke(MapMember::Zoom, DISPATCH_METHOD, rawParams, &result, nullptr, &argErr),
               DISP_E_BADVARTYPE);
     EXPECT_EQ(argErr, 1u);
     // Unknown dispids.

@@ -56,10 +56,6 @@ namespace editor_screen {
 
 // Set in the child's environment.
 inline constexpr char kChild[] = "MAP_EDITOR_SCREEN_CHILD";
-// The control's presentation command, as the macro line ocx(41) calls it,
-// and its command that shows every object.
-inline constexpr int32_t kPresentationCommand = 441;
-inline constexpr int32_t kViewAllObjects = 432;
 // Where the topics page's tree marks a selected item (its selection is its
 // own, not the tree widget's).
 inline constexpr int kTreeSelectedMark = Qt::UserRole + 0x51;
@@ -378,7 +374,7 @@ protected:
         main->DelayedInit();
         ASSERT_TRUE(HandleEventsUntil([&] { return painted; })) << "the first map was painted";
         ASSERT_NE(main->CurrentMap(), nullptr);
-        main->CurrentMap()->SetCommand(kViewAllObjects);
+        main->CurrentMap()->SetCommand(mCmdViewAllObjects);
     }
 
     // Saves the map (tool 12), closes its tab and opens the document again
@@ -397,7 +393,7 @@ protected:
             TMapTab *tab = main->MapPages().ActiveTab();
             return tab && tab->Info().FullName == document && main->CurrentMap();
         }));
-        main->CurrentMap()->SetCommand(kViewAllObjects);
+        main->CurrentMap()->SetCommand(mCmdViewAllObjects);
     }
 
     // The screen as import takes it from the X server, kept for review in
@@ -547,7 +543,7 @@ protected:
     // worked by the steps; true when every step was taken.
     bool RunWizard(DialogSteps &steps)
     {
-        main->CurrentMap()->RunCommand(kPresentationCommand);
+        main->CurrentMap()->RunCommand(mCmdPresentation);
         EXPECT_TRUE(steps.unexpected.empty()) << steps.unexpected.front();
         return steps.AllTaken();
     }

@@ -33,8 +33,6 @@ constexpr const char *kNewMapName = "New Map";
 constexpr const char *kTabCaptionRoom = "      "; // leaves room for the glyph
 constexpr int kLockRefreshMs = 30000;
 constexpr uint8_t kToolViewRefresh = 201;
-constexpr int32_t kCommandViewAll = 432;
-constexpr int32_t kCommandViewPage = 433;
 constexpr const char *kSaveStamp = "Version 5.61";
 
 QString Q(const std::string &path) { return QFile::decodeName(path.c_str()); }
@@ -258,7 +256,7 @@ void TMapDocuments::InstallMap(const std::string &fileName)
             host_.ShowGridSystemDialog(map);
         host_.RunInstallationChecks(map);
         map.SetOffscreenDrawing(Global().GetOption(kOptionOffscreenRedraw));
-        map.SetCommand(kCommandViewAll);
+        map.SetCommand(mCmdViewAllObjects);
         MapChanged();
 
         const std::string identifier = host_.TakeStartupIdentifier();
@@ -287,7 +285,7 @@ void TMapDocuments::NewMap()
     Global().TraceEntry("NewMap()");
     InstallMap({});
     if (TPMap *map = host_.CurrentMap())
-        map->SetCommand(kCommandViewPage);
+        map->SetCommand(mCmdViewPage);
     Global().TraceExit("NewMap()");
 }
 

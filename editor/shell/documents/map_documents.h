@@ -122,7 +122,7 @@ public:
     ~TMapDocuments() override;
 
     // The class of the control each tab creates.
-    CLSID ControlClass = kMapControlClsid;
+    CLSID ControlClass = kMapCtrlClsid;
     // Whether a folder lies on a network file system (saves there go
     // through the local scratch file).
     std::function<bool(const std::string &)> IsNetworkFolderOf = IsNetworkFolder;

@@ -951,7 +951,7 @@ bool TLayerListModel::SelectLayerObjects()
         return false;
     TPMap *map = map_;
     map->HoldEvent(meSelectionChanged);
-    map->RunCommand(400);
+    map->RunCommand(mCmdDeselect);
     for (const IKrtObject &layer : SelectedLayers())
         ForEachObject(layer.Layer().Objects(), [](const IKrtObject &o) {
             o.PutIsSelected(true);

@@ -155,13 +155,13 @@ ComPtr<IDispatch> KrtDispatch::Create(std::string_view progId)
 
 // --- The typed classes -----------------------------------------------------------
 
-IKrtPoint IKrtPoint::New() { return IKrtPoint(Create("KRTLib.KRTPoint")); }
-IKrtRect IKrtRect::New() { return IKrtRect(Create("KRTLib.KRTRect")); }
-IKrtPoly IKrtPoly::New() { return IKrtPoly(Create("KRTLib.KRTPoly")); }
-IKrtLayer IKrtLayer::New() { return IKrtLayer(Create("KRTLib.KRTLayer")); }
-IKrtText IKrtText::New() { return IKrtText(Create("KRTLib.KRTText")); }
-IKrtRaster IKrtRaster::New() { return IKrtRaster(Create("KRTLib.KRTRaster")); }
-IKrtGroup IKrtGroup::New() { return IKrtGroup(Create("KRTLib.KRTGroup")); }
+IKrtPoint IKrtPoint::New() { return IKrtPoint(Create(kKrtPointProgId)); }
+IKrtRect IKrtRect::New() { return IKrtRect(Create(kKrtRectProgId)); }
+IKrtPoly IKrtPoly::New() { return IKrtPoly(Create(kKrtPolyProgId)); }
+IKrtLayer IKrtLayer::New() { return IKrtLayer(Create(kKrtLayerProgId)); }
+IKrtText IKrtText::New() { return IKrtText(Create(kKrtTextProgId)); }
+IKrtRaster IKrtRaster::New() { return IKrtRaster(Create(kKrtRasterProgId)); }
+IKrtGroup IKrtGroup::New() { return IKrtGroup(Create(kKrtGroupProgId)); }
 
 IStdFont IStdFont::New() { return IStdFont(Create("StdFont")); }
 
@@ -303,68 +303,70 @@ QWidget *IMap::Widget() const
 
 int32_t IMap::Open(std::string_view fileName) const
 {
-    return VariantLong(Call("Open", {VariantFromString(fileName)}));
+    return VariantLong(Call(Named(MapMember::Open), {VariantFromString(fileName)}));
 }
 
 int32_t IMap::Save(std::string_view fileName) const
 {
-    return VariantLong(Call("Save", {VariantFromString(fileName)}));
+    return VariantLong(Call(Named(MapMember::Save), {VariantFromString(fileName)}));
 }
 
 int32_t IMap::Command(int32_t command) const
 {
-    return VariantLong(Call("Command", {VariantFromLong(command)}));
+    return VariantLong(Call(Named(MapMember::Command), {VariantFromLong(command)}));
 }
 int32_t IMap::Export(int32_t sheetWindow) const
 {
-    return VariantLong(Call("Export", {VariantFromLong(sheetWindow)}));
+    return VariantLong(Call(Named(MapMember::Export), {VariantFromLong(sheetWindow)}));
 }
 
 int32_t IMap::ExportEx(std::string_view exportName, std::string_view fileName, bool showDialog) const
 {
-    return VariantLong(Call("ExportEx", {VariantFromString(exportName), VariantFromString(fileName),
-                                         VariantFromBool(showDialog)}));
+    return VariantLong(
+        Call(Named(MapMember::ExportEx),
+             {VariantFromString(exportName), VariantFromString(fileName), VariantFromBool(showDialog)}));
 }
 
 int32_t IMap::ImportEx(std::string_view importName, std::string_view fileName, bool showDialog) const
 {
-    return VariantLong(Call("ImportEx", {VariantFromString(importName), VariantFromString(fileName),
-                                         VariantFromBool(showDialog)}));
+    return VariantLong(
+        Call(Named(MapMember::ImportEx),
+             {VariantFromString(importName), VariantFromString(fileName), VariantFromBool(showDialog)}));
 }
 
 int32_t IMap::UnitsGet(int32_t which) const
 {
-    return VariantLong(Call("UnitsGet", {VariantFromLong(which)}));
+    return VariantLong(Call(Named(MapMember::UnitsGet), {VariantFromLong(which)}));
 }
 
 void IMap::UnitsSet(int32_t which, int32_t unit) const
 {
-    Call("UnitsSet", {VariantFromLong(which), VariantFromLong(unit)});
+    Call(Named(MapMember::UnitsSet), {VariantFromLong(which), VariantFromLong(unit)});
 }
 
 std::string IMap::UnitStringGet(int32_t unit, bool shortString) const
 {
     return VariantString(
-        Call("UnitStringGet", {VariantFromLong(unit), VariantFromLong(shortString ? 1 : 0)}));
+        Call(Named(MapMember::UnitStringGet), {VariantFromLong(unit), VariantFromLong(shortString ? 1 : 0)}));
 }
 
 void IMap::Zoom(const IKrtRect &rect, bool zoomIn) const
 {
-    Call("Zoom", {VariantFromDispatch(rect.get()), VariantFromBool(zoomIn)});
+    Call(Named(MapMember::Zoom), {VariantFromDispatch(rect.get()), VariantFromBool(zoomIn)});
 }
 
 void IMap::WindowToMap(const IKrtPoint &window, const IKrtPoint &map) const
 {
-    Call("WindowToMap", {VariantFromDispatch(window.get()), VariantFromDispatch(map.get())});
+    Call(Named(MapMember::WindowToMap), {VariantFromDispatch(window.get()), VariantFromDispatch(map.get())});
 }
 
 bool IMap::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                      int32_t parallelLength, int32_t calculation) const
 {
-    return VariantBool(
-        Call("Buffering", {VariantFromLong(size), VariantFromLong(segments), VariantFromLong(endings),
-                           VariantFromLong(corners), VariantFromLong(type), VariantFromLong(parallelLength),
-                           VariantFromLong(calculation)}));
+    return VariantBool(Call(Named(MapMember::Buffering),
+                            {VariantFromLong(size), VariantFromLong(segments), VariantFromLong(endings),
+                             VariantFromLong(corners), VariantFromLong(type), VariantFromLong(parallelLength),
+                             VariantFromLong(calculation)}));
 }
 
 // --- Events ----------------------------------------------------------------------
@@ -401,29 +403,29 @@ public:
             return SUCCEEDED(VariantChangeType(&r, &v, VARIANT_NOVALUEPROP, VT_I4)) ? r.lVal : 0;
         };
         switch (id) {
-        case kEventMouse:
+        case EVENT_MOUSEEVENT:
             sink_->MouseEvent(num(0), num(1), num(2), num(3));
             break;
-        case kEventSelectionChanged:
+        case EVENT_SELECTIONCHANGED:
             sink_->SelectionChanged(num(0));
             break;
-        case kEventDisplayScaleChanged: {
+        case EVENT_DISPLAYSCALECHANGED: {
             Variant r;
             const Variant v = arg(0);
             sink_->DisplayScaleChanged(
                 SUCCEEDED(VariantChangeType(&r, &v, VARIANT_NOVALUEPROP, VT_R8)) ? r.dblVal : 0.0);
             break;
         }
-        case kEventProgress:
+        case EVENT_PROGRESS:
             sink_->Progress(num(0), num(1));
             break;
-        case kEventUndoRedoCaption:
+        case EVENT_UNDOREDOCAPTION:
             sink_->UndoRedoCaption(num(0), num(1));
             break;
-        case kEventHelpCall:
+        case EVENT_HELPCALL:
             sink_->HelpCall(num(0));
             break;
-        case kEventObjectAdd:
+        case EVENT_OBJECTADD:
             sink_->ObjectAddEvent(num(0));
             break;
         default:
@@ -435,8 +437,8 @@ public:
 protected:
     void *FindInterface(const IID &iid) override
     {
-        return iid == kMapEventsIid ? static_cast<IDispatch *>(this)
-                                    : ComObject<IDispatch>::FindInterface(iid);
+        return iid == kIMapEventsIid ? static_cast<IDispatch *>(this)
+                                     : ComObject<IDispatch>::FindInterface(iid);
     }
 
 private:
@@ -453,7 +455,7 @@ void MapEventConnection::Connect(const IMap &map, IMapEvents *sink)
     ComPtr<IConnectionPointContainer> points;
     ComPtr<IConnectionPoint> point;
     if (!map.get() || map.get()->QueryInterface(IConnectionPointContainer::kIid, points.putVoid()) != S_OK ||
-        points->FindConnectionPoint(kMapEventsIid, point.put()) != S_OK)
+        points->FindConnectionPoint(kIMapEventsIid, point.put()) != S_OK)
         throw ControlException(CONNECT_E_NOCONNECTION, "the control has no event interface");
     auto object = ComPtr<EventSinkObject>::Adopt(new EventSinkObject(sink));
     DWORD cookie = 0;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/automation_dispatch.h"
+#include "platform/map_control_contract.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -25,12 +26,6 @@ private:
     int32_t code_;
     std::string text_;
 };
-
-// The class id of the map control and of its event interface.
-inline constexpr CLSID kMapControlClsid = {
-    0x2CD73567, 0x4AC1, 0x11D1, {0x85, 0xD5, 0x00, 0xA0, 0x24, 0x57, 0x17, 0xF8}};
-inline constexpr IID kMapEventsIid = {
-    0x2CD73566, 0x4AC1, 0x11D1, {0x85, 0xD5, 0x00, 0xA0, 0x24, 0x57, 0x17, 0xF8}};
 
 // Object types of IKrtObject.ObjectType.
 enum KrtObjectType : int32_t {
@@ -102,7 +97,7 @@ ComPtr<IDispatch> VariantObject(const Variant &v);
 class IKrtPoint : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtPoint New(); // "KRTLib.KRTPoint"
+    static IKrtPoint New(); // kKrtPointProgId
     int32_t x() const { return GetLong("x"); }
     int32_t y() const { return GetLong("y"); }
     void Putx(int32_t v) const { PutLong("x", v); }
@@ -112,7 +107,7 @@ public:
 class IKrtRect : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtRect New(); // "KRTLib.KRTRect"
+    static IKrtRect New(); // kKrtRectProgId
     int32_t left() const { return GetLong("left"); }
     int32_t top() const { return GetLong("top"); }
     int32_t right() const { return GetLong("right"); }
@@ -134,7 +129,7 @@ public:
 class IKrtPoly : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtPoly New(); // "KRTLib.KRTPoly"
+    static IKrtPoly New(); // kKrtPolyProgId
     bool IsPolyline() const { return GetBool("IsPolyline"); }
     void PutIsPolyline(bool v) const { PutBool("IsPolyline", v); }
     IKrtPoints Points() const { return IKrtPoints(GetObject("Points")); }
@@ -181,7 +176,7 @@ class IKrtGroup;
 class IKrtLayer : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtLayer New(); // "KRTLib.KRTLayer"
+    static IKrtLayer New(); // kKrtLayerProgId
     std::string Name() const { return GetString("Name"); }
     int32_t Number() const { return GetLong("Number"); }
     bool Visible() const { return GetBool("Visible"); }
@@ -217,7 +212,7 @@ public:
 class IKrtText : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtText New(); // "KRTLib.KRTText"
+    static IKrtText New(); // kKrtTextProgId
     std::string Text() const { return GetString("Text"); }
     IKrtPoint Position() const { return IKrtPoint(GetObject("Position")); }
     IStdFont Font() const { return IStdFont(GetObject("Font")); }
@@ -247,7 +242,7 @@ public:
 class IKrtRaster : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtRaster New(); // "KRTLib.KRTRaster"
+    static IKrtRaster New(); // kKrtRasterProgId
     std::string FileName() const { return GetString("FileName"); }
     int32_t OriginX() const { return GetLong("OriginX"); }
     int32_t OriginY() const { return GetLong("OriginY"); }
@@ -317,7 +312,7 @@ public:
 class IKrtGroup : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
-    static IKrtGroup New(); // "KRTLib.KRTGroup"
+    static IKrtGroup New(); // kKrtGroupProgId
     std::string Name() const { return GetString("Name"); }
     void PutName(std::string_view v) const { PutString("Name", v); }
     IKrtObjects Objects() const { return IKrtObjects(GetObject("Objects")); }
@@ -399,7 +394,7 @@ class IMap : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
     // Throws when the class cannot be created.
-    static IMap Create(const CLSID &clsid = kMapControlClsid);
+    static IMap Create(const CLSID &clsid = kMapCtrlClsid);
     // The control's widget (the control keeps owning it); null without one.
     QWidget *Widget() const;
 
@@ -416,19 +411,22 @@ public:
     void WindowToMap(const IKrtPoint &window, const IKrtPoint &map) const;
     bool Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                    int32_t parallelLength, int32_t calculation) const;
-    IKrtObjects MapObjects() const { return IKrtObjects(GetObject("MapObjects")); }
-    IKrtObjects MapLayers() const { return IKrtObjects(GetObject("MapLayers")); }
-    IKrtSelection Selection() const { return IKrtSelection(GetObject("Selection")); }
-    IKrtPage Page() const { return IKrtPage(GetObject("Page")); }
-    void PutPage(const IKrtPage &page) const { PutObject("Page", page); }
-    IKrtUndoRedo UndoRedo() const { return IKrtUndoRedo(GetObject("UndoRedo")); }
-    bool IsModified() const { return GetBool("IsModified"); }
-    void PutIsModified(bool v) const { PutBool("IsModified", v); }
-    bool OffscreenDrawing() const { return GetBool("OffscreenDrawing"); }
-    void PutOffscreenDrawing(bool v) const { PutBool("OffscreenDrawing", v); }
+    IKrtObjects MapObjects() const { return IKrtObjects(GetObject(Named(MapMember::MapObjects))); }
+    IKrtObjects MapLayers() const { return IKrtObjects(GetObject(Named(MapMember::MapLayers))); }
+    IKrtSelection Selection() const { return IKrtSelection(GetObject(Named(MapMember::Selection))); }
+    IKrtPage Page() const { return IKrtPage(GetObject(Named(MapMember::Page))); }
+    void PutPage(const IKrtPage &page) const { PutObject(Named(MapMember::Page), page); }
+    IKrtUndoRedo UndoRedo() const { return IKrtUndoRedo(GetObject(Named(MapMember::UndoRedo))); }
+    bool IsModified() const { return GetBool(Named(MapMember::IsModified)); }
+    void PutIsModified(bool v) const { PutBool(Named(MapMember::IsModified), v); }
+    bool OffscreenDrawing() const { return GetBool(Named(MapMember::OffscreenDrawing)); }
+    void PutOffscreenDrawing(bool v) const { PutBool(Named(MapMember::OffscreenDrawing), v); }
     // The window shows the whole map as it stands: no drawing is under way
     // or due. Reading it stops no drawing.
-    bool PictureComplete() const { return GetBool("PictureComplete"); }
+    bool PictureComplete() const { return GetBool(Named(MapMember::PictureComplete)); }
+
+private:
+    static constexpr std::string_view Named(MapMember::Id id) { return MapMemberName(id); }
 };
 
 // The layer values of an object's layer: a layer object's own, any other
@@ -448,17 +446,6 @@ public:
     virtual void UndoRedoCaption(int32_t undoOrRedo, int32_t tool);
     virtual void HelpCall(int32_t helpId);
     virtual void ObjectAddEvent(int32_t handle);
-};
-
-// Dispatch ids of IMapEvents that a host hears.
-enum MapEventId : DISPID {
-    kEventMouse = 8,
-    kEventSelectionChanged = 9,
-    kEventDisplayScaleChanged = 10,
-    kEventProgress = 11,
-    kEventUndoRedoCaption = 12,
-    kEventHelpCall = 13,
-    kEventObjectAdd = 14,
 };
 
 // One advised connection from a control's event interface to a sink; it

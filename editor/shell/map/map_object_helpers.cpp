@@ -174,9 +174,9 @@ IKrtObject FindMapText(const std::string &text, const IMap *map)
 
 void ShowMapObject(int32_t handle, const IMap &map, int steps)
 {
-    map.Command(471); // deselect the objects
+    map.Command(mCmdDeselectObjects);
     map.MapObjects().Item(handle).PutIsSelected(true);
-    map.Command(434); // view the selection
+    map.Command(mCmdViewSelectedObjects);
     // A rectangle of four zeros stands for the current view.
     const IKrtRect current = IKrtRect::New();
     current.Putleft(0);

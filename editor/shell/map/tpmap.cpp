@@ -140,9 +140,9 @@ void TPMap::MouseEvent(int32_t x, int32_t y, int32_t eventId, int32_t flags)
     // A right press or a left double-click drops the drawing tool, a middle
     // press pans; event 1 listeners already see the new command.
     if (eventId == kMouseRightDown || eventId == kMouseLeftDouble)
-        SetCommand(472);
+        SetCommand(mCmdDeselectTool);
     else if (eventId == kMouseMiddleDown)
-        SetCommand(422);
+        SetCommand(mCmdPan);
     SetMouseArgs(x, y, eventId, flags);
     FireEvent(meMouse);
     if (eventId == 514 && PasteHerePending) {

@@ -99,7 +99,7 @@ class TPMap : private IMapEvents {
 public:
     // Creates the control (by class id) on the tab and gives the document its
     // units, page defaults and pen-parking layer. Throws ControlException.
-    explicit TPMap(QWidget *tab, const CLSID &controlClass = kMapControlClsid);
+    explicit TPMap(QWidget *tab, const CLSID &controlClass = kMapCtrlClsid);
     ~TPMap() override;
     TPMap(const TPMap &) = delete;
     TPMap &operator=(const TPMap &) = delete;

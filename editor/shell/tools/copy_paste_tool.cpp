@@ -19,8 +19,6 @@ namespace {
 // The map control's clipboard format of map objects.
 constexpr const char *kMapObjectsFormat = "KRT Gorm 5.0";
 
-constexpr int32_t kCommandDeselect = 400;
-constexpr int32_t kCommandPasteAtClick = 458;
 constexpr uint8_t kDiscardToolId = 185;
 // The control's own copy of the selection to the clipboard, and its paste
 // of what the clipboard holds.
@@ -272,7 +270,7 @@ void TCopyPasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
         break;
     case kPasteHere:
         SetActive(true);
-        map_->SetCommand(kCommandPasteAtClick);
+        map_->SetCommand(mCmdPasteHere);
         break;
     default:
         // Pasting into a new map document is not settled: nothing happens.
@@ -285,7 +283,7 @@ void TCopyPasteTool::MapMouse(TPMap &map)
     TORVTool::MapMouse(map);
     if (Active() && map.MouseArgs.EventId == kMouseLeftDown) {
         SetActive(false);
-        map.RunCommand(kCommandDeselect);
+        map.RunCommand(mCmdDeselect);
     }
 }
 
@@ -459,7 +457,7 @@ void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
             map.FireEvent(meContentChanged);
         }
         const THeld held(map, meSelectionChanged);
-        map.RunCommand(kCommandDeselect);
+        map.RunCommand(mCmdDeselect);
         for (const TCopyEntry &entry : source_.Entries) {
             if (entry.Type != otGroup) {
                 PasteObject(entry, dx, dy);
@@ -553,7 +551,7 @@ void TCopyToLayerTool::CopySelection()
         return;
     const TUndoStep step(*map_, kCopyToLayerCode);
     const std::vector<IKrtObject> objects = SelectedObjects(*map_);
-    map_->RunCommand(kCommandDeselect);
+    map_->RunCommand(mCmdDeselect);
     for (const IKrtObject &object : objects) {
         if (OnPrivateLayer(*map_, object))
             continue;

@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr int32_t kDeselectCommand = 400;
-constexpr int32_t kDeselectToolCommand = 472;
-
 // A failing control call inside a tool ends that tool's work; the log says
 // which.
 void TraceControlFailure(const char *operation, const ControlException &e)
@@ -127,7 +124,7 @@ void TToolMgr::ReleaseAll()
 
 void TToolMgr::CommandChanged(TPMap &map)
 {
-    if (map.Command == kDeselectCommand || map.Command == kDeselectToolCommand)
+    if (map.Command == mCmdDeselect || map.Command == mCmdDeselectTool)
         ReleaseAll();
 }
 

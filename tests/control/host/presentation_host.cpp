@@ -17,6 +17,7 @@
 #include "platform/automation_control.h"
 #include "platform/automation_creation.h"
 #include "platform/automation_dispatch.h"
+#include "platform/map_control_contract.h"
 #include "platform/registry.h"
 #include "tests/control/host/host_support.h"
 
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr DISPID kObjectAddEvent = 14;
-const IID kMapEventsIid = {0x2CD73566, 0x4AC1, 0x11D1, {0x85, 0xD5, 0x00, 0xA0, 0x24, 0x57, 0x17, 0xF8}};
 
 using Ptr = ComPtr<IDispatch>;
 int failures = 0;
@@ -61,8 +61,8 @@ public:
 protected:
     void *FindInterface(const IID &iid) override
     {
-        return iid == kMapEventsIid ? static_cast<IDispatch *>(this)
-                                    : ComObject<IDispatch>::FindInterface(iid);
+        return iid == kIMapEventsIid ? static_cast<IDispatch *>(this)
+                                     : ComObject<IDispatch>::FindInterface(iid);
     }
 };
 
@@ -199,7 +199,7 @@ int main(int argc, char **argv)
         RegCloseKey(settings);
     }
 
-    Ptr map = Create("KRTMAP.MapCtrl.1");
+    Ptr map = Create(kMapCtrlProgId);
     if (!map)
         return 1;
     ComPtr<IControlWidget> site;
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     ComPtr<IConnectionPoint> point;
     DWORD cookie = 0;
     if (map->QueryInterface(IConnectionPointContainer::kIid, points_.putVoid()) != S_OK ||
-        points_->FindConnectionPoint(kMapEventsIid, point.put()) != S_OK ||
+        points_->FindConnectionPoint(kIMapEventsIid, point.put()) != S_OK ||
         point->Advise(events->Identity(), &cookie) != S_OK)
         return 1;
     QWidget window;

@@ -79,7 +79,7 @@ TEST_F(VelkastTest, FirstStartRegistersAndReportsItsPause)
         ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
         // The single-shot timer of 1000 ms; coarse timers may fire 5 % early.
         EXPECT_GE(match.captured(1).toDouble(), 950.0);
-        EXPECT_NE(RegisteredServerOf(kMapControlClsid), "");
+        EXPECT_NE(RegisteredServerOf(kMapCtrlClsid), "");
         const TRegLink projections(HKEY_CURRENT_USER, kProjectionsKey);
         EXPECT_EQ(projections.GetString("tm.so", ""), "tm.so");
         EXPECT_EQ(projections.GetString("utm.so", ""), "utm.so");

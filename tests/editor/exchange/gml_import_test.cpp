@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int32_t kOSGB = 61;
-constexpr int32_t kCommandUndo = 459;
 
 class GMLImport : public ExchangeMapTest {
 protected:
@@ -143,8 +142,8 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     EXPECT_EQ(Themes(), (std::multiset<std::string>{"Administrative", "Names", "Topography"}));
 
     // Each import is one step.
-    map->SetCommand(kCommandUndo);
-    map->SetCommand(kCommandUndo);
+    map->SetCommand(mCmdUndo);
+    map->SetCommand(mCmdUndo);
     EXPECT_EQ(PerLayer(), layersBefore);
     EXPECT_EQ(Now().objects, before.objects);
 }

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int32_t kZone30 = 30;
-constexpr int32_t kCommandUndo = 459;
 
 // A line and a polygon in northern Spain (UTM zone 30), as an outside tool
 // writes them to KML.
@@ -86,7 +85,7 @@ TEST_P(KMLImport, OutsideFileToANewLayerIsOneStep)
     EXPECT_EQ(lines, 1);
 
     // One Undo takes the objects and the layer.
-    map->SetCommand(kCommandUndo);
+    map->SetCommand(mCmdUndo);
     EXPECT_EQ(Now().objects, before.objects);
     EXPECT_EQ(Now().layers, before.layers);
 }

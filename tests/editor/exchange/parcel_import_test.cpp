@@ -22,7 +22,6 @@
 namespace {
 
 constexpr int32_t kOSGB = 61;
-constexpr int32_t kCommandUndo = 459;
 constexpr int32_t kAcres = 30;
 
 const std::string &Deliveries()
@@ -109,8 +108,8 @@ TEST_P(ParcelImport, ZippedNGCDeliveryIsOneStepWithItsLabels)
     ASSERT_TRUE(model.Run(*map, Deliveries() + "/ngc.zip"));
     EXPECT_EQ(Now().layers, layers);
 
-    map->SetCommand(kCommandUndo);
-    map->SetCommand(kCommandUndo);
+    map->SetCommand(mCmdUndo);
+    map->SetCommand(mCmdUndo);
     int32_t shapes = 0;
     TMapEnumerator rest(map->Control().MapObjects());
     while (const IKrtObject o = rest.Next())

@@ -33,8 +33,6 @@ using O = DispatchObject;
 using C = MemberCall;
 using DocPtr = std::shared_ptr<Document>;
 
-constexpr DISPID kMouseEvent = 8;
-
 // Class ids of the fake's classes: the control and the free-standing objects.
 constexpr GUID FakeGuid(uint8_t n)
 {
@@ -59,6 +57,29 @@ MemberInfo M(const char *name, VARTYPE result, std::vector<VARTYPE> params, Memb
             .params = std::move(params),
             .optionalParams = optional,
             .get = std::move(get)};
+}
+
+// Members of IMap, named and numbered by the contract.
+MemberInfo Of(MapMember::Id id, MemberInfo m)
+{
+    m.name = MapMemberName(id);
+    m.dispid = id;
+    return m;
+}
+MemberInfo P(MapMember::Id id, VARTYPE type, MemberHandler get, MemberHandler put = {})
+{
+    return Of(id, P("", type, std::move(get), std::move(put)));
+}
+MemberInfo M(MapMember::Id id, VARTYPE result, std::vector<VARTYPE> params, MemberHandler get)
+{
+    return Of(id, M("", result, std::move(params), std::move(get)));
+}
+
+// The fake's own members, numbered apart from the contract's.
+MemberInfo Own(DISPID n, MemberInfo m)
+{
+    m.dispid = 1000 + n;
+    return m;
 }
 
 template <class T>
@@ -120,7 +141,7 @@ public:
     {
         static const auto t =
             MakeTable({.className = "KRTPoint",
-                       .progId = "KRTLib.KRTPoint",
+                       .progId = kKrtPointProgId,
                        .clsid = FakeGuid(1),
                        .interfaceName = "IKrtPoint",
                        .members = {P(
@@ -141,7 +162,7 @@ public:
     {
         static const auto t =
             MakeTable({.className = "KRTRect",
-                       .progId = "KRTLib.KRTRect",
+                       .progId = kKrtRectProgId,
                        .clsid = FakeGuid(2),
                        .interfaceName = "IKrtRect",
                        .members = {Field("left", &Rect::left), Field("top", &Rect::top),
@@ -203,7 +224,7 @@ public:
     {
         static const auto t = MakeTable(
             {.className = "KRTPoly",
-             .progId = "KRTLib.KRTPoly",
+             .progId = kKrtPolyProgId,
              .clsid = FakeGuid(3),
              .interfaceName = "IKrtPoly",
              .members = {P(
@@ -267,7 +288,7 @@ public:
     {
         static const auto t = MakeTable(
             {.className = "KRTText",
-             .progId = "KRTLib.KRTText",
+             .progId = kKrtTextProgId,
              .clsid = FakeGuid(4),
              .interfaceName = "IKrtText",
              .members = {P(
@@ -323,7 +344,7 @@ public:
     {
         static const auto t = MakeTable(
             {.className = "KRTRaster",
-             .progId = "KRTLib.KRTRaster",
+             .progId = kKrtRasterProgId,
              .clsid = FakeGuid(5),
              .interfaceName = "IKrtRaster",
              .members = {P(
@@ -429,7 +450,7 @@ public:
     {
         static const auto t = MakeTable(
             {.className = "KRTGroup",
-             .progId = "KRTLib.KRTGroup",
+             .progId = kKrtGroupProgId,
              .clsid = FakeGuid(6),
              .interfaceName = "IKrtGroup",
              .members = {P(
@@ -467,7 +488,7 @@ public:
     {
         static const auto t = MakeTable(
             {.className = "KRTLayer",
-             .progId = "KRTLib.KRTLayer",
+             .progId = kKrtLayerProgId,
              .clsid = FakeGuid(7),
              .interfaceName = "IKrtLayer",
              .members = {P(
@@ -1318,8 +1339,8 @@ private:
         flags |= e->modifiers() & Qt::ShiftModifier ? 4 : 0;
         flags |= e->modifiers() & Qt::ControlModifier ? 8 : 0;
         flags |= e->buttons() & Qt::MiddleButton ? 16 : 0;
-        doc_->Fire(kMouseEvent, {VariantFromLong(at.x), VariantFromLong(at.y), VariantFromLong(id),
-                                 VariantFromLong(flags)});
+        doc_->Fire(EVENT_MOUSEEVENT, {VariantFromLong(at.x), VariantFromLong(at.y), VariantFromLong(id),
+                                      VariantFromLong(flags)});
         return at;
     }
     DocPtr doc_;
@@ -1331,8 +1352,7 @@ public:
 
     FakeMap() : DocObject(Table(), std::make_shared<Document>())
     {
-        events_ = &AddConnectionPoint(
-            {0x2CD73566, 0x4AC1, 0x11D1, {0x85, 0xD5, 0x00, 0xA0, 0x24, 0x57, 0x17, 0xF8}});
+        events_ = &AddConnectionPoint(kIMapEventsIid);
         doc->fire = [this](DISPID id, std::vector<Variant> args) { events_->FireEvent(id, args); };
         widget_ = new FakeMapWidget(doc);
     }
@@ -1368,38 +1388,38 @@ private:
 int32_t FakeMap::Command(int32_t n)
 {
     Document &d = *doc;
-    if (n != 458)
+    if (n != mCmdPasteHere)
         d.pasteHerePending = false;
     switch (n) {
-    case 400:
+    case mCmdDeselect:
         d.command = 0;
         d.DeselectAll();
         return 1;
-    case 471:
+    case mCmdDeselectObjects:
         d.DeselectAll();
         return 1;
-    case 472:
+    case mCmdDeselectTool:
         d.command = 0;
         return 1;
-    case 401:
-    case 402:
-    case 403:
-    case 404:
-    case 408:
-    case 409:
-    case 416:
-    case 422:
-    case 467:
+    case mCmdZoomIn:
+    case mCmdZoomOut:
+    case mCmdPolyline:
+    case mCmdPolygon:
+    case mCmdNodeDrag:
+    case mCmdNodePlane:
+    case mCmdObjectMove:
+    case mCmdPan:
+    case mCmdRectangle:
         d.command = n;
         return 1;
-    case 415:
-    case 447:
+    case mCmdObjectCopy:
+    case mCmdObjectCopyAll:
         CopySelection(d);
         return 1;
-    case 446:
+    case mCmdObjectCut:
         CopySelection(d);
         [[fallthrough]];
-    case 419: {
+    case mCmdObjectDiscard: {
         // A selected group goes with its members, as the control's discard
         // takes them.
         std::vector<int32_t> gone = d.state.selection;
@@ -1416,42 +1436,42 @@ int32_t FakeMap::Command(int32_t n)
         d.EndStep(n);
         return 1;
     }
-    case 448:
+    case mCmdObjectPaste:
         Paste(d, 0, 0);
         return 1;
-    case 458:
+    case mCmdPasteHere:
         d.pasteHerePending = !Clipboard().empty();
         return 1;
-    case 459:
+    case mCmdUndo:
         d.Undo();
         return 1;
-    case 461:
+    case mCmdRedo:
         d.Redo();
         return 1;
-    case 405:
-    case 406:
-    case 407:
-    case 410:
-    case 411:
-    case 412:
-    case 413:
-    case 418:
-    case 420:
-    case 421:
-    case 425:
-    case 426:
-    case 427:
-    case 432:
-    case 433:
-    case 434:
-    case 435:
-    case 436:
-    case 444:
-    case 455:
-    case 463:
-    case 465:
-    case 469:
-    case 474:
+    case mCmdPolygonUnion:
+    case mCmdPolygonIntersection:
+    case mCmdPolygonComplement:
+    case mCmdNodeCut:
+    case mCmdNodeJoin:
+    case mCmdMultiselectionGroup:
+    case mCmdMultiselectionUngroup:
+    case mCmdObjectIdentification:
+    case mCmdSelectEnclosed:
+    case mCmdSelectNeighbours:
+    case mCmdNail:
+    case mCmdTransformation:
+    case mCmdReducing:
+    case mCmdViewAllObjects:
+    case mCmdViewPage:
+    case mCmdViewSelectedObjects:
+    case mCmdViewRefresh:
+    case mCmdObjectBrowser:
+    case mCmdPrint:
+    case mCmdPolygonXOR:
+    case mCmdBuffering:
+    case mCmdMapExpert:
+    case mCmdFitPage:
+    case mCmdArrow:
         return 1;
     default:
         return 0;
@@ -1484,22 +1504,22 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
          .interfaceName = "IMap",
          .members = {
              P(
-                 "OffscreenDrawing", VT_BOOL,
+                 MapMember::OffscreenDrawing, VT_BOOL,
                  [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->offscreenDrawing); },
                  [](O &o, C &c) { S<FakeMap>(o).doc->offscreenDrawing = c.value().boolVal != 0; }),
              // The fake draws nothing: its picture is always complete.
-             P("PictureComplete", VT_BOOL, [](O &, C &c) { c.SetBool(true); }),
+             P(MapMember::PictureComplete, VT_BOOL, [](O &, C &c) { c.SetBool(true); }),
              P(
-                 "IsModified", VT_BOOL, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->modified); },
+                 MapMember::IsModified, VT_BOOL, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->modified); },
                  [](O &o, C &c) { S<FakeMap>(o).doc->modified = c.value().boolVal != 0; }),
-             M("Open", VT_I4, {VT_VARIANT},
+             M(MapMember::Open, VT_I4, {VT_VARIANT},
                [](O &o, C &c) {
                    const bool ok = ReadFakeDocument(c.String(0));
                    if (ok)
                        S<FakeMap>(o).doc->modified = false;
                    c.SetLong(ok ? 1 : 0);
                }),
-             M("Save", VT_I4, {VT_VARIANT},
+             M(MapMember::Save, VT_I4, {VT_VARIANT},
                [](O &o, C &c) {
                    Document &doc = *S<FakeMap>(o).doc;
                    const bool ok = WriteFakeDocument(c.String(0), doc);
@@ -1507,33 +1527,34 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                        doc.modified = false;
                    c.SetLong(ok ? 1 : 0);
                }),
-             P(
-                 "FakeSaveFails", VT_BOOL, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->saveFails); },
-                 [](O &o, C &c) { S<FakeMap>(o).doc->saveFails = c.value().boolVal != 0; }),
-             M("Command", VT_I4, {VT_I4}, [](O &o, C &c) { c.SetLong(S<FakeMap>(o).Command(c.Long(0))); }),
-             M("Export", VT_I4, {VT_I4}, [](O &, C &c) { c.SetLong(0); }),
-             M("ExportEx", VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL},
+             Own(1, P(
+                        "FakeSaveFails", VT_BOOL, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->saveFails); },
+                        [](O &o, C &c) { S<FakeMap>(o).doc->saveFails = c.value().boolVal != 0; })),
+             M(MapMember::Command, VT_I4, {VT_I4},
+               [](O &o, C &c) { c.SetLong(S<FakeMap>(o).Command(c.Long(0))); }),
+             M(MapMember::Export, VT_I4, {VT_I4}, [](O &, C &c) { c.SetLong(0); }),
+             M(MapMember::ExportEx, VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL},
                [](O &, C &c) { c.SetLong(c.String(1).empty()   ? 3
                                          : c.String(0).empty() ? 4
                                                                : 0); }),
-             M("ImportEx", VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL}, [](O &, C &c) { c.SetLong(0); }),
-             M("UnitsGet", VT_I4, {VT_I4},
+             M(MapMember::ImportEx, VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL}, [](O &, C &c) { c.SetLong(0); }),
+             M(MapMember::UnitsGet, VT_I4, {VT_I4},
                [](O &o, C &c) {
                    int32_t *unit = S<FakeMap>(o).doc->Unit(c.Long(0));
                    if (!unit)
                        Fail(1011, "Unknown kind of unit");
                    c.SetLong(*unit);
                }),
-             M("UnitsSet", VT_EMPTY, {VT_I4, VT_I4},
+             M(MapMember::UnitsSet, VT_EMPTY, {VT_I4, VT_I4},
                [](O &o, C &c) {
                    int32_t *unit = S<FakeMap>(o).doc->Unit(c.Long(0));
                    if (!unit)
                        Fail(1011, "Unknown kind of unit");
                    *unit = c.Long(1);
                }),
-             M("UnitStringGet", VT_BSTR, {VT_I4, VT_I4},
+             M(MapMember::UnitStringGet, VT_BSTR, {VT_I4, VT_I4},
                [](O &, C &c) { c.SetString(UnitName(c.Long(0), c.Long(1) != 0)); }),
-             M("Zoom", VT_I4, {VT_VARIANT, VT_BOOL},
+             M(MapMember::Zoom, VT_I4, {VT_VARIANT, VT_BOOL},
                [](O &o, C &c) {
                    Document &d = *S<FakeMap>(o).doc;
                    auto *r = As<FakeRect>(c.Dispatch(0));
@@ -1564,7 +1585,7 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                    }
                    c.SetLong(1);
                }),
-             M("WindowToMap", VT_I4, {VT_VARIANT, VT_VARIANT},
+             M(MapMember::WindowToMap, VT_I4, {VT_VARIANT, VT_VARIANT},
                [](O &o, C &c) {
                    Document &d = *S<FakeMap>(o).doc;
                    auto *from = As<FakePoint>(c.Dispatch(0));
@@ -1575,16 +1596,16 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                             d.viewTop - int32_t(std::lround(from->p.y * d.viewScale))};
                    c.SetLong(1);
                }),
-             M("Buffering", VT_BOOL, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+             M(MapMember::Buffering, VT_BOOL, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
                [](O &o, C &c) { c.SetBool(!S<FakeMap>(o).doc->state.selection.empty() && c.Long(0) > 0); }),
-             P("MapObjects", VT_DISPATCH,
+             P(MapMember::MapObjects, VT_DISPATCH,
                [](O &o, C &c) { c.SetDispatch(new FakeObjects(S<FakeMap>(o).doc, Kind::MapObjects)); }),
-             P("MapLayers", VT_DISPATCH,
+             P(MapMember::MapLayers, VT_DISPATCH,
                [](O &o, C &c) { c.SetDispatch(new FakeObjects(S<FakeMap>(o).doc, Kind::MapLayers)); }),
-             P("Selection", VT_DISPATCH,
+             P(MapMember::Selection, VT_DISPATCH,
                [](O &o, C &c) { c.SetDispatch(new FakeSelection(S<FakeMap>(o).doc)); }),
              P(
-                 "Page", VT_DISPATCH,
+                 MapMember::Page, VT_DISPATCH,
                  [](O &o, C &c) { c.SetDispatch(new FakePage(S<FakeMap>(o).doc->page)); },
                  [](O &o, C &c) {
                      auto *p = As<FakePage>(c.value().pdispVal);
@@ -1592,16 +1613,17 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                          Fail(1003, "Not a page");
                      S<FakeMap>(o).doc->PutPage(p->d);
                  }),
-             P("UndoRedo", VT_DISPATCH,
+             P(MapMember::UndoRedo, VT_DISPATCH,
                [](O &o, C &c) { c.SetDispatch(new FakeUndoRedo(S<FakeMap>(o).doc)); }),
-             M("FakeFailNext", VT_EMPTY, {VT_I4, VT_BSTR},
-               [](O &o, C &c) {
-                   S<FakeMap>(o).doc->failNextCode = c.Long(0);
-                   S<FakeMap>(o).doc->failNextText = c.String(1);
-               }),
-             P(
-                 "FakeRasterTries", VT_BSTR, [](O &o, C &c) { c.SetString(S<FakeMap>(o).doc->rasterTries); },
-                 [](O &o, C &c) { S<FakeMap>(o).doc->rasterTries = Str(c); })}});
+             Own(2, M("FakeFailNext", VT_EMPTY, {VT_I4, VT_BSTR},
+                      [](O &o, C &c) {
+                          S<FakeMap>(o).doc->failNextCode = c.Long(0);
+                          S<FakeMap>(o).doc->failNextText = c.String(1);
+                      })),
+             Own(3, P(
+                        "FakeRasterTries", VT_BSTR,
+                        [](O &o, C &c) { c.SetString(S<FakeMap>(o).doc->rasterTries); },
+                        [](O &o, C &c) { S<FakeMap>(o).doc->rasterTries = Str(c); }))}});
     return t;
 }
 

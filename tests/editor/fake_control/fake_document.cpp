@@ -1,5 +1,6 @@
 #include "fake_document.h"
 
+#include "platform/map_control_contract.h"
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@ namespace {
 
 // The operation code of a change made outside an open step.
 constexpr int32_t kSingleChange = 1;
-
-constexpr DISPID kSelectionChanged = 9;
-constexpr DISPID kUndoRedoCaption = 12;
-constexpr DISPID kObjectAdd = 14;
 
 std::string ReadLabelFont(int32_t *size)
 {
@@ -182,7 +179,7 @@ void Document::Select(int32_t handle, bool on)
         state.selection.push_back(handle);
     else
         std::erase(state.selection, handle);
-    Fire(kSelectionChanged, {VariantFromLong(int32_t(state.selection.size()))});
+    Fire(EVENT_SELECTIONCHANGED, {VariantFromLong(int32_t(state.selection.size()))});
 }
 
 void Document::DeselectAll()
@@ -190,7 +187,7 @@ void Document::DeselectAll()
     if (state.selection.empty())
         return;
     state.selection.clear();
-    Fire(kSelectionChanged, {VariantFromLong(0)});
+    Fire(EVENT_SELECTIONCHANGED, {VariantFromLong(0)});
 }
 
 void Document::BeginChange()
@@ -252,8 +249,8 @@ void Document::ClearSteps()
 
 void Document::FireCaptions()
 {
-    Fire(kUndoRedoCaption, {VariantFromLong(3), VariantFromLong(undo_.empty() ? 0 : undo_.back().code)});
-    Fire(kUndoRedoCaption, {VariantFromLong(4), VariantFromLong(redo_.empty() ? 0 : redo_.back().code)});
+    Fire(EVENT_UNDOREDOCAPTION, {VariantFromLong(3), VariantFromLong(undo_.empty() ? 0 : undo_.back().code)});
+    Fire(EVENT_UNDOREDOCAPTION, {VariantFromLong(4), VariantFromLong(redo_.empty() ? 0 : redo_.back().code)});
 }
 
 bool Document::Undo() { return StepBack(undo_, redo_); }
@@ -273,7 +270,7 @@ bool Document::StepBack(std::vector<Step> &from, std::vector<Step> &to)
         page = step.page;
     modified = true;
     if (before != 0 || !state.selection.empty())
-        Fire(kSelectionChanged, {VariantFromLong(int32_t(state.selection.size()))});
+        Fire(EVENT_SELECTIONCHANGED, {VariantFromLong(int32_t(state.selection.size()))});
     FireCaptions();
     return true;
 }
@@ -287,7 +284,7 @@ int32_t Document::Add(Obj obj)
         obj.group = root;
     const int32_t h = NewHandle();
     state.objects[h] = std::move(obj);
-    Fire(kObjectAdd, {VariantFromLong(h)});
+    Fire(EVENT_OBJECTADD, {VariantFromLong(h)});
     EndChange(kSingleChange);
     return h;
 }
@@ -319,7 +316,7 @@ bool Document::Remove(int32_t handle)
         if (m.group == handle)
             m.group = m.type == 17 ? root : 0;
     if (selectionChanged)
-        Fire(kSelectionChanged, {VariantFromLong(int32_t(state.selection.size()))});
+        Fire(EVENT_SELECTIONCHANGED, {VariantFromLong(int32_t(state.selection.size()))});
     EndChange(kSingleChange);
     return true;
 }

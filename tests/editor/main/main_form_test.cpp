@@ -1522,7 +1522,7 @@ TEST_P(MainWindowTest, AnInstalledDocumentOpensAsTheChecksSay)
     int32_t picturesLayerNumber = 0;
     {
         QWidget tab;
-        TPMap map(&tab, kMapControlClsid);
+        TPMap map(&tab, kMapCtrlClsid);
         map.SetSectorValue(2, 5, "stored value");
         const IKrtObject pen = map.GetLayerByNumber(kPenParkingLayer);
         ASSERT_TRUE(pen);

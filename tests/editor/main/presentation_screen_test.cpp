@@ -35,7 +35,6 @@ namespace {
 using namespace editor_screen;
 
 // The control's legend command: the next click on the map places a legend.
-constexpr int32_t kLegendCommand = 424;
 // The class colours the test gives its two intervals (0 to 50, 50 to 100).
 const QColor kLowClass(200, 30, 160);
 const QColor kHighClass(30, 150, 60);
@@ -311,7 +310,7 @@ TEST_F(PresentationScreen, ALegendPlacedByAClickShowsTheClassesAndUndoes)
     // 1 : 250 000 over their middle), as for any page furniture.
     main->CurrentMap()->SetPageScale(250000.0);
     main->CurrentMap()->CentrePage(55000, 15000);
-    main->CurrentMap()->SetCommand(kViewAllObjects);
+    main->CurrentMap()->SetCommand(mCmdViewAllObjects);
     ASSERT_TRUE(Coloured(MakeRangesFromClipboard()));
     ASSERT_FALSE(HasFatalFailure());
 
@@ -343,7 +342,7 @@ TEST_F(PresentationScreen, ALegendPlacedByAClickShowsTheClassesAndUndoes)
         ASSERT_TRUE(XClickClosing(d, "Next"));
     });
     steps.Expect("Legend Wizard - Ranges", [](QDialog &d) { ASSERT_TRUE(XClickClosing(d, "Finish")); });
-    main->CurrentMap()->RunCommand(kLegendCommand);
+    main->CurrentMap()->RunCommand(mCmdLegend);
     // The click comes from the X server, as a user's does.
     EXPECT_TRUE(XClickAt(global));
     ASSERT_TRUE(HandleEventsUntil([&] { return steps.AllTaken(); }));

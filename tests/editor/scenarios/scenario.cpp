@@ -300,7 +300,7 @@ void VelkastScenario::SetUp()
     // control, registered in the scenario's registry as Velkast would.
     setenv("MAP_REGISTRY_DIR", (dirPath_ + "/registry").toLocal8Bit().constData(), 1);
     setenv("MAP_PROFILE_DIR", (dirPath_ + "/profiles").toLocal8Bit().constData(), 1);
-    ASSERT_NE(EnsureControlRegistered(kMapControlClsid, {MAP_REAL_CONTROL}), TRegistrationResult::Failed);
+    ASSERT_NE(EnsureControlRegistered(kMapCtrlClsid, {MAP_REAL_CONTROL}), TRegistrationResult::Failed);
 }
 
 void VelkastScenario::TearDown()

@@ -22,9 +22,6 @@
 namespace {
 
 constexpr int32_t kOSGB = 61;
-constexpr int32_t kCommandUndo = 459;
-constexpr int32_t kCommandRedo = 461;
-constexpr int32_t kCommandDeselect = 400;
 
 TEST(GridPlan, SnapsOutwardInSixtyFourBitsAndCountsTheLines)
 {
@@ -117,8 +114,8 @@ TEST_P(GridWebTools, GridLinesAreTwoLayersInOneStep)
     // A second use adds two more layers.
     ASSERT_TRUE(tool.DrawGrid({{125000, 655000}, {347500, 872500}}));
     EXPECT_EQ(map->Control().MapLayers().Count(), layers + 4);
-    map->SetCommand(kCommandUndo);
-    map->SetCommand(kCommandUndo);
+    map->SetCommand(mCmdUndo);
+    map->SetCommand(mCmdUndo);
     EXPECT_EQ(map->Control().MapLayers().Count(), layers);
 
     // A view too large changes nothing and says so.
@@ -266,7 +263,7 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
         return found;
     };
     const auto selectTheRaster = [&] {
-        map->Control().Command(kCommandDeselect);
+        map->Control().Command(mCmdDeselect);
         TMapEnumerator all(map->GetLayerObjects(layer));
         while (const IKrtObject o = all.Next())
             o.PutIsSelected(true);
@@ -325,10 +322,10 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
 
     // Undo gives the old object back with its file and place, Redo the
     // relocated one, each whole.
-    map->SetCommand(kCommandUndo);
+    map->SetCommand(mCmdUndo);
     EXPECT_EQ(places(), before);
     EXPECT_EQ(map->NextUndoCode, codeBefore);
-    map->SetCommand(kCommandRedo);
+    map->SetCommand(mCmdRedo);
     EXPECT_EQ(places(), after);
     EXPECT_EQ(map->NextUndoCode, TLocateRasterTool::kUndoCode);
 
@@ -346,7 +343,7 @@ TEST_P(GridWebTools, ARasterPointedAtItsMovedFileIsOneStepThatUndoTakesBack)
     // The refused file left no step of its own: one Undo takes the
     // relocation back.
     EXPECT_EQ(map->NextUndoCode, TLocateRasterTool::kUndoCode);
-    map->SetCommand(kCommandUndo);
+    map->SetCommand(mCmdUndo);
     EXPECT_EQ(places(), before);
     EXPECT_EQ(map->NextUndoCode, codeBefore);
 }

@@ -8,6 +8,7 @@
 #include "platform/automation_creation.h"
 #include "platform/automation_dispatch.h"
 #include "platform/automation_enum.h"
+#include "platform/map_control_contract.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/module.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr DISPID kObjectAddEvent = 14;
-const IID kMapEventsIid = {0x2CD73566, 0x4AC1, 0x11D1, {0x85, 0xD5, 0x00, 0xA0, 0x24, 0x57, 0x17, 0xF8}};
 
 // Hears the map's events: the handles of ObjectAddEvent, and whether the
 // Add that caused each had returned by then.
@@ -53,8 +53,8 @@ public:
 protected:
     void *FindInterface(const IID &iid) override
     {
-        return iid == kMapEventsIid ? static_cast<IDispatch *>(this)
-                                    : ComObject<IDispatch>::FindInterface(iid);
+        return iid == kIMapEventsIid ? static_cast<IDispatch *>(this)
+                                     : ComObject<IDispatch>::FindInterface(iid);
     }
 };
 
@@ -115,7 +115,7 @@ TEST(EditorHost, BuildsPrintsAndLetsGo)
     ASSERT_TRUE(registerServer && canUnload);
     ASSERT_EQ(registerServer(), S_OK);
 
-    Ptr map = Create("KRTMAP.MapCtrl.1");
+    Ptr map = Create(kMapCtrlProgId);
     ASSERT_TRUE(map);
     ComPtr<IControlWidget> site;
     ASSERT_EQ(map->QueryInterface(IControlWidget::kIid, site.putVoid()), S_OK);
@@ -127,7 +127,7 @@ TEST(EditorHost, BuildsPrintsAndLetsGo)
     ComPtr<IConnectionPoint> point;
     DWORD cookie = 0;
     ASSERT_EQ(map->QueryInterface(IConnectionPointContainer::kIid, points.putVoid()), S_OK);
-    ASSERT_EQ(points->FindConnectionPoint(kMapEventsIid, point.put()), S_OK);
+    ASSERT_EQ(points->FindConnectionPoint(kIMapEventsIid, point.put()), S_OK);
     ASSERT_EQ(point->Advise(events->Identity(), &cookie), S_OK);
 
     // A filled square and a text, built free-standing and added.

@@ -58,10 +58,7 @@ inline std::string RegisterControl(ControlKind kind)
     return {};
 }
 
-inline CLSID ClassOf(ControlKind kind)
-{
-    return kind == ControlKind::Fake ? kFakeMapClsid : kMapControlClsid;
-}
+inline CLSID ClassOf(ControlKind kind) { return kind == ControlKind::Fake ? kFakeMapClsid : kMapCtrlClsid; }
 
 // The members of the control's object model that TPMap needs.
 inline const std::vector<std::string> &ObjectModelMembers()
