@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -253,6 +255,26 @@ TEST_F(Members, BadInputGetsADispatchErrorOrThePartsAnswer)
     EXPECT_EQ(Call("Zoom", {Obj(point.get()), VariantFromBool(false)}).lVal, 1);
     EXPECT_EQ(Call("WindowToMap", {Obj(nullptr), Obj(point.get())}).lVal, 0);
     EXPECT_EQ(Call("QueryByMapRect", {VariantFromLong(1), Obj(point.get()), VariantFromBool(true)}).lVal, 0);
+}
+
+// The control serves exactly the members of the contract that its hosts and
+// the editor's fake control are written against: same names, same ids, same
+// kinds, and no member of its own.
+TEST(MemberTable, IsTheContracts)
+{
+    const auto table = MapControl::Table();
+    EXPECT_TRUE(table->duplicates().empty());
+    EXPECT_EQ(table->info().clsid, kMapCtrlClsid);
+    EXPECT_EQ(table->info().progId, kMapCtrlProgId);
+    using Row = std::tuple<std::string, DISPID, MemberKind>;
+    std::vector<Row> served, contract;
+    for (const MemberInfo &m : table->members())
+        served.emplace_back(m.name, m.dispid, m.kind);
+    for (const MapMember &m : kMapMembers)
+        contract.emplace_back(std::string(m.name), m.id, m.kind);
+    std::sort(served.begin(), served.end());
+    std::sort(contract.begin(), contract.end());
+    EXPECT_EQ(served, contract);
 }
 
 } // namespace

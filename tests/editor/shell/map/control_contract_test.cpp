@@ -29,6 +29,28 @@ TEST_P(Contract, IsCreatedByClassIdWithAWidgetAndAnEventInterface)
     EXPECT_TRUE(events.connected());
 }
 
+// Each member of IMap that a control answers has the contract's id, and no
+// other member sits on the id of one it lacks; the real control lacks none.
+TEST_P(Contract, MembersHaveTheContractsIds)
+{
+    const IMap map = IMap::Create(ClassOf(GetParam()));
+    for (const MapMember &m : kMapMembers) {
+        const std::string names[1] = {std::string(m.name)};
+        DISPID id = DISPID_UNKNOWN;
+        if (SUCCEEDED(map.get()->GetIDsOfNames(names, std::span<DISPID>(&id, 1)))) {
+            EXPECT_EQ(id, m.id) << m.name;
+            continue;
+        }
+        EXPECT_EQ(GetParam(), ControlKind::Fake) << "the control lacks " << m.name;
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        Variant result;
+        EXPECT_EQ(
+            map.get()->Invoke(m.id, DISPATCH_PROPERTYGET | DISPATCH_METHOD, none, &result, nullptr, nullptr),
+            DISP_E_MEMBERNOTFOUND)
+            << m.name;
+    }
+}
+
 TEST_P(Contract, UnitsAreSetAndReadBack)
 {
     const IMap map = IMap::Create(ClassOf(GetParam()));
