@@ -17,25 +17,19 @@ CMapCtrl &Ctl(DispatchObject &o)
 // Members of IMap take their names and ids from the contract.
 MemberInfo Method(MapMember::Id id, VARTYPE result, std::vector<VARTYPE> params, MemberHandler get)
 {
-    return {.name = std::string(MapMemberName(id)),
-            .kind = MemberKind::Method,
-            .type = result,
-            .params = std::move(params),
-            .get = std::move(get),
-            .dispid = id};
+    return MapMemberInfo(
+        id, {.kind = MemberKind::Method, .type = result, .params = std::move(params), .get = std::move(get)});
 }
 
 // Read-only without a put.
 MemberInfo Property(MapMember::Id id, VARTYPE type, MemberHandler get, MemberHandler put = {})
 {
     const bool readOnly = !put;
-    return {.name = std::string(MapMemberName(id)),
-            .kind = MemberKind::Property,
-            .type = type,
-            .get = std::move(get),
-            .put = std::move(put),
-            .readOnly = readOnly,
-            .dispid = id};
+    return MapMemberInfo(id, {.kind = MemberKind::Property,
+                              .type = type,
+                              .get = std::move(get),
+                              .put = std::move(put),
+                              .readOnly = readOnly});
 }
 
 } // namespace

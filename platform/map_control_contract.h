@@ -111,6 +111,14 @@ constexpr std::string_view MapMemberName(MapMember::Id id)
     return {};
 }
 
+// A member-table entry of IMap: the contract's name and id, the rest as given.
+inline MemberInfo MapMemberInfo(MapMember::Id id, MemberInfo m)
+{
+    m.name = MapMemberName(id);
+    m.dispid = id;
+    return m;
+}
+
 // Dispatch ids of IMapEvents.
 enum MapEventDispid : DISPID {
     EVENT_QUERYSELECTION = 1,

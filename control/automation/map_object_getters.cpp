@@ -21,21 +21,13 @@ CMapCtrl &Ctl(DispatchObject &o)
     return *c;
 }
 
-// A member of IMap, named and numbered by the contract.
-MemberInfo Member(MapMember::Id id, MemberInfo m)
-{
-    m.name = MapMemberName(id);
-    m.dispid = id;
-    return m;
-}
-
 MemberInfo Collection(MapMember::Id id, int32_t kind)
 {
-    return Member(id, {.kind = MemberKind::Property,
-                       .type = VT_DISPATCH,
-                       .get = [kind](DispatchObject &o,
-                                     MemberCall &c) { c.SetDispatch(new KrtObjects(&Ctl(o), kind)); },
-                       .readOnly = true});
+    return MapMemberInfo(id, {.kind = MemberKind::Property,
+                              .type = VT_DISPATCH,
+                              .get = [kind](DispatchObject &o,
+                                            MemberCall &c) { c.SetDispatch(new KrtObjects(&Ctl(o), kind)); },
+                              .readOnly = true});
 }
 
 void ApplyPage(CMapCtrl &ctl, IDispatch *value)
@@ -62,15 +54,17 @@ std::vector<MemberInfo> MapObjectGetters()
     return {
         Collection(MapMember::MapObjects, KrtObjects::kAllObjects),
         Collection(MapMember::MapLayers, KrtObjects::kLayers),
-        Member(MapMember::Selection, {.kind = MemberKind::Property,
-                                      .type = VT_DISPATCH,
-                                      .get = [](O &o, C &c) { c.SetDispatch(new KrtSelection(&Ctl(o))); },
-                                      .readOnly = true}),
-        Member(MapMember::Page, Prop(
-                                    "", VT_VARIANT, [](O &o, C &c) { c.SetDispatch(new KrtPage(&Ctl(o))); },
-                                    [](O &o, C &c) { ApplyPage(Ctl(o), ObjectOf(c.value())); })),
-        Member(MapMember::UndoRedo,
-               ReadOnly("", VT_DISPATCH, [](O &o, C &c) { c.SetDispatch(new KrtUndoRedo(&Ctl(o))); })),
+        MapMemberInfo(MapMember::Selection,
+                      {.kind = MemberKind::Property,
+                       .type = VT_DISPATCH,
+                       .get = [](O &o, C &c) { c.SetDispatch(new KrtSelection(&Ctl(o))); },
+                       .readOnly = true}),
+        MapMemberInfo(MapMember::Page,
+                      Prop(
+                          "", VT_VARIANT, [](O &o, C &c) { c.SetDispatch(new KrtPage(&Ctl(o))); },
+                          [](O &o, C &c) { ApplyPage(Ctl(o), ObjectOf(c.value())); })),
+        MapMemberInfo(MapMember::UndoRedo,
+                      ReadOnly("", VT_DISPATCH, [](O &o, C &c) { c.SetDispatch(new KrtUndoRedo(&Ctl(o))); })),
         Collection(MapMember::MapIDs, KrtObjects::kIdentified),
         Collection(MapMember::MapTexts, KrtObjects::kTexts),
         Collection(MapMember::MapPolygons, KrtObjects::kPolygons),

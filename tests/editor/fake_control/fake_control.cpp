@@ -60,19 +60,13 @@ MemberInfo M(const char *name, VARTYPE result, std::vector<VARTYPE> params, Memb
 }
 
 // Members of IMap, named and numbered by the contract.
-MemberInfo Of(MapMember::Id id, MemberInfo m)
-{
-    m.name = MapMemberName(id);
-    m.dispid = id;
-    return m;
-}
 MemberInfo P(MapMember::Id id, VARTYPE type, MemberHandler get, MemberHandler put = {})
 {
-    return Of(id, P("", type, std::move(get), std::move(put)));
+    return MapMemberInfo(id, P("", type, std::move(get), std::move(put)));
 }
 MemberInfo M(MapMember::Id id, VARTYPE result, std::vector<VARTYPE> params, MemberHandler get)
 {
-    return Of(id, M("", result, std::move(params), std::move(get)));
+    return MapMemberInfo(id, M("", result, std::move(params), std::move(get)));
 }
 
 // The fake's own members, numbered apart from the contract's.
