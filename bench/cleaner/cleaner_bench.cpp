@@ -40,7 +40,6 @@ constexpr int kObjects = 100000;
 constexpr int kLayers = 10;
 constexpr int kCopies = kObjects / 10;
 constexpr int kRepeats = 1000;
-constexpr int32_t kUndoCommand = 459;
 constexpr int32_t kCleanerStep = 40;
 constexpr double kTargetRatio = 2.5;
 
@@ -176,7 +175,7 @@ void BM_CleanerAgainstPlainPass(benchmark::State &state)
             cleaned = PlainPass(*f.map);
             first = false;
         }
-        f.map->RunCommand(kUndoCommand);
+        f.map->RunCommand(mCmdUndo);
         undone = PlainPass(*f.map);
         state.ResumeTiming();
     }

@@ -46,7 +46,6 @@ namespace {
 
 const int kParcels =
     std::getenv("IMPORT_BENCH_COUNT") ? std::atoi(std::getenv("IMPORT_BENCH_COUNT")) : 100000;
-constexpr int32_t kUndoCommand = 459;
 
 double g_ratio = 0;
 
@@ -212,7 +211,7 @@ void BM_ImportOverOgr2ogr(benchmark::State &state)
         imported = imported && f.form->result() == QDialog::Accepted;
         if (round == 1)
             result = f.Imported(fids);
-        f.map->RunCommand(kUndoCommand);
+        f.map->RunCommand(mCmdUndo);
         state.ResumeTiming();
     }
     const GdalReading gdal = ReadWithGdal(f.file, fids);

@@ -29,7 +29,6 @@ namespace {
 constexpr int kObjects = 1000;
 constexpr int kLayers = 10;
 constexpr int kCycles = 1000; // of 10 commands
-constexpr int32_t kDeselect = 400;
 
 std::string LayerName(int k) { return "L" + std::to_string(k % kLayers); }
 std::string Id(int j) { return "P" + std::to_string(j % kObjects); }
@@ -72,7 +71,7 @@ void Direct(TPMap &map)
         map.SetLayerLineStyle(current, 0, 1, int32_t(LineColour(i)), 0);
         map.SetLayerFill(current, FillColour(i), 0, 1);
         map.HoldEvent(meSelectionChanged);
-        map.SetCommand(kDeselect);
+        map.SetCommand(mCmdDeselect);
         for (const int id : {j, j + 1})
             if (const IKrtObject o = map.FindObject(Id(id)))
                 o.PutIsSelected(true);
@@ -89,7 +88,7 @@ void Direct(TPMap &map)
             for (IKrtObject o = e.Next(); o; o = e.Next())
                 o.PutIsSelected(true);
         }
-        map.SetCommand(kDeselect);
+        map.SetCommand(mCmdDeselect);
         if (const IKrtObject layer = map.GetLayerByName(LayerName(k)))
             map.SetActiveLayer(layer);
     }

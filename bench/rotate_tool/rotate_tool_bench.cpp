@@ -41,7 +41,6 @@ namespace {
 
 constexpr int kPolygons = 100;
 constexpr int kVertices = 1000;
-constexpr int32_t kUndoCommand = 459;
 
 // The real control, a map with the polygons selected and a tool manager
 // over it.
@@ -102,7 +101,7 @@ struct Fixture : BenchToolMap {
     // Back to the start: the step undone, the polygons selected again.
     void Restore()
     {
-        map->RunCommand(kUndoCommand);
+        map->RunCommand(mCmdUndo);
         SelectAll();
     }
 };

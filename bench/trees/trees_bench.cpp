@@ -34,7 +34,6 @@
 namespace {
 
 const int kTrees = std::getenv("TREES_BENCH_COUNT") ? std::atoi(std::getenv("TREES_BENCH_COUNT")) : 10000;
-constexpr int32_t kUndoCommand = 459;
 
 struct Fixture : BenchToolMap {
     TTreesTool *tool = nullptr;
@@ -154,7 +153,7 @@ int main(int argc, char **argv)
             else if (inMap == kPlain)
                 plainShapes = f.Shapes(plainLabels);
             if (inMap != kEmpty)
-                f.map->RunCommand(kUndoCommand);
+                f.map->RunCommand(mCmdUndo);
             inMap = kEmpty;
         };
         bench::Case c{std::to_string(kTrees) + " trees: plot / plain loop",
