@@ -19,6 +19,9 @@
 namespace {
 
 constexpr size_t kLimit = 64u << 20;
+// The time-out of a fetch that is not about time: only a guard, long enough
+// for a server starved by a loaded machine (under the sanitizers).
+constexpr int kGuardMs = 120000;
 
 // Sets an environment variable for one test and puts the old value back.
 class ScopedEnv {
@@ -55,7 +58,7 @@ protected:
             unsetenv(name);
         ASSERT_TRUE(plain.Running());
     }
-    bool get(const std::string &url, int timeoutMs = 20000, size_t limit = kLimit)
+    bool get(const std::string &url, int timeoutMs = kGuardMs, size_t limit = kLimit)
     {
         error.clear();
         return HttpGet(url, timeoutMs, limit, &result, &error);
@@ -152,11 +155,11 @@ TEST_F(HttpGetTest, SecureAddressesNeverRedirectInTheClear)
 TEST_F(HttpGetTest, LimitsOfSizeAndTimeHold)
 {
     // 200 MB without a length: refused once 1 MB has come.
-    EXPECT_FALSE(get(plain.Url("/big?bytes=200000000"), 20000, 1u << 20));
+    EXPECT_FALSE(get(plain.Url("/big?bytes=200000000"), kGuardMs, 1u << 20));
     EXPECT_NE(error.find("larger than 1048576 bytes"), std::string::npos) << error;
     EXPECT_TRUE(result.body.empty());
     // With a length: refused before the body.
-    EXPECT_FALSE(get(plain.Url("/noise?bytes=3000000"), 20000, 1u << 20));
+    EXPECT_FALSE(get(plain.Url("/noise?bytes=3000000"), kGuardMs, 1u << 20));
     EXPECT_NE(error.find("larger than 1048576 bytes"), std::string::npos) << error;
 
     const auto started = std::chrono::steady_clock::now();
