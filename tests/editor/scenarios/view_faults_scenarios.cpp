@@ -38,8 +38,13 @@ TEST_F(ViewFaults, ASquareDrawnWithTheMouseMeasuresInMetresAndHectares)
     // The scale from the position panel: where two points 200 pixels apart
     // lie, read once the square is drawn, since the view of a new map may
     // fit its page again when the maximised window's layout settles.
+    // The panel follows the pointer after the read-out does: each reading is
+    // the first one that differs from the one before its move (the figure
+    // ended at a corner below a, so both readings change).
+    const QString before = Current().Status(3);
     MoveTo(a);
-    const QString atA = WaitForStatus(3, [](const QString &t) { return Position(t).has_value(); }).Status(3);
+    const QString atA =
+        WaitForStatus(3, [&](const QString &t) { return t != before && Position(t).has_value(); }).Status(3);
     MoveTo(b);
     const QString atB =
         WaitForStatus(3, [&](const QString &t) { return t != atA && Position(t).has_value(); }).Status(3);
