@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
 
@@ -845,6 +846,24 @@ ReadOut VelkastScenario::Current() const
     return ReadOut(file.readAll());
 }
 
+std::string VelkastScenario::ProgramThreads() const
+{
+    // Whether the program was stuck or idle when the wait gave up: where
+    // each of its threads stood, when gdb is at hand.
+    const QString gdb = QStandardPaths::findExecutable("gdb");
+    if (gdb.isEmpty() || velkast_.state() != QProcess::Running)
+        return {};
+    QProcess stacks;
+    stacks.start(
+        gdb, {"-p", QString::number(velkast_.processId()), "-batch", "-nx", "-ex", "thread apply all bt 30"});
+    if (!stacks.waitForFinished(120000)) {
+        stacks.kill();
+        stacks.waitForFinished();
+    }
+    return "\n--- Velkast's threads when the wait gave up ---\n" +
+           stacks.readAllStandardOutput().toStdString();
+}
+
 void VelkastScenario::Fail(const std::string &what)
 {
     ADD_FAILURE() << what << "\n(scenario " << Name() << ")";
@@ -910,7 +929,8 @@ bool VelkastScenario::WaitUntil(const std::string &what, const std::function<boo
             throw std::runtime_error("crash");
         }
         if (guard.elapsed() > guardMs) {
-            Fail("gave up waiting for " + what + " after " + std::to_string(guardMs / 1000) + " s");
+            Fail("gave up waiting for " + what + " after " + std::to_string(guardMs / 1000) + " s" +
+                 ProgramThreads());
             throw std::runtime_error("waiting for " + what);
         }
         loop.exec();

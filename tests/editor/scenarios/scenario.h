@@ -346,6 +346,7 @@ protected:
 private:
     void Xdotool(const QStringList &arguments);
     void Fail(const std::string &what);
+    std::string ProgramThreads() const;
     std::string Name() const;
 
     QTemporaryDir dir_;
