@@ -8,6 +8,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_record.h"
 #include "platform/collation.h"
 
 #include <algorithm>
@@ -150,6 +151,37 @@ int IsPageLayer(OBJectKernel *kernel, OBJHANDLE object)
 {
     const char *p = layerLock(kernel, object);
     return p && isPageRecord(p) ? 1 : 0;
+}
+
+OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot)
+{
+    if (!kernel || !layersRoot || GetOBJectClassID(kernel, layersRoot) != CLASS_LAYERS)
+        return 0;
+    int32_t pos = 0;
+    for (OBJHANDLE h = LastReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos); h;
+         h = PrevReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos))
+        if (IsPageLayer(kernel, h))
+            return h;
+    return 0;
+}
+
+OBJHANDLE PageOfPageLayer(OBJectKernel *kernel, OBJHANDLE pageLayer)
+{
+    int32_t pos = 0;
+    for (OBJHANDLE h = LastReference(kernel, pageLayer, REF_LAYER_MEMBER, &pos); h;
+         h = PrevReference(kernel, pageLayer, REF_LAYER_MEMBER, &pos))
+        if (GetOBJectClassID(kernel, h) == CLASS_PAGE)
+            return h;
+    return 0;
+}
+
+OBJHANDLE PageGetFromWindow(HWND window)
+{
+    _WNDRES *rec = GetWndRes(window);
+    if (!rec || !rec->kernel)
+        return 0;
+    const OBJHANDLE layer = PageLayerGetFromLayers(rec->kernel, GetRootOBJect(window, CLASS_LAYERS));
+    return layer ? PageOfPageLayer(rec->kernel, layer) : 0;
 }
 
 OBJHANDLE CreateLayerOBJect(OBJectKernel *kernel, OBJHANDLE root, int32_t number, const char *name)

@@ -86,6 +86,12 @@ Layer *LayerInit(Layer *layer);
 int IsLayer(OBJectKernel *kernel, OBJHANDLE object);
 // 1 when the object is a Layer with the page layer's number and name.
 int IsPageLayer(OBJectKernel *kernel, OBJHANDLE object);
+// The page layer of a layers root; the last page object of a page layer;
+// the page object of a window (the window floor draws and fits it). 0 when
+// there is none.
+OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot);
+OBJHANDLE PageOfPageLayer(OBJectKernel *kernel, OBJHANDLE pageLayer);
+OBJHANDLE PageGetFromWindow(HWND window);
 
 // Look-up
 int32_t FindMaxLayerNumber(OBJectKernel *kernel, OBJHANDLE root);

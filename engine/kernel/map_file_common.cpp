@@ -30,7 +30,7 @@ OBJHANDLE MapFilePageObject(HWND window, OBJectKernel *kernel)
     // The page that the window itself uses, so that files and clipboard
     // copies carry the page that is drawn and printed.
     const _WNDRES *rec = GetWndRes(window);
-    return kernel && rec && rec->kernel == kernel ? UpperPageOfWindow(window) : 0;
+    return kernel && rec && rec->kernel == kernel ? PageGetFromWindow(window) : 0;
 }
 
 void MapFileSetWindowFileName(_WNDRES *rec, const std::string &name)

@@ -1,6 +1,7 @@
 #include "engine/kernel/upper_services.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace {
 
@@ -12,13 +13,16 @@ KernelUpperServices &services()
 
 std::atomic<void (*)(const char *)> missHandler{nullptr};
 
-// The service's entry, or a report to the miss handler when it has none.
+// The service's entry, or a report of the miss when it has none.
 template <class F>
 F answering(F f, const char *name)
 {
-    if (!f)
+    if (!f) {
         if (const auto handler = missHandler.load())
             handler(name);
+        else
+            std::fprintf(stderr, "map kernel: the service \"%s\" of the floors above is not entered\n", name);
+    }
     return f;
 }
 
@@ -32,7 +36,6 @@ std::vector<std::string> MissingKernelUpperServices()
 {
     const KernelUpperServices &s = services();
     const std::pair<bool, const char *> entries[] = {
-        {s.pageOfWindow != nullptr, "page of window"},
         {s.pageUpdate != nullptr, "page update"},
         {s.viewProjectionGet != nullptr, "view projection get"},
         {s.viewProjectionSet != nullptr, "view projection set"},
@@ -53,12 +56,6 @@ std::vector<std::string> MissingKernelUpperServices()
 }
 
 void SetUpperServiceMissHandler(void (*handler)(const char *service)) { missHandler = handler; }
-
-OBJHANDLE UpperPageOfWindow(HWND window)
-{
-    const auto f = answering(services().pageOfWindow, "page of window");
-    return f ? f(window) : 0;
-}
 
 void UpperPageUpdate(HWND window)
 {

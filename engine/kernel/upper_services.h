@@ -1,14 +1,25 @@
 // What the kernel asks of the engine's floors above it. The kernel includes
-// nothing of those floors: the window, view and editing floors enter their services
-// here when the engine starts (EngineStartup), and the class procedures of
-// the objects they own through SetOBJectClassFN. Until then, or in a program
-// made of the kernel alone, every service answers that there is nothing.
+// and links nothing of those floors: the window, view, editing and
+// presentation floors enter their services here when the engine starts
+// (EngineStartup), and the class procedures of the objects they own through
+// SetOBJectClassFN.
 //
-// Each service is a real upward need: the kernel reads and writes map files
-// that hold pages and view projections, sums measures that only the editing
-// floor computes, keeps identifiers whose labels are text objects, opens the
-// settings sheet of its start-up, and tells the floors above of a polygon's
-// new rectangle and of a store's end. Everything else runs down.
+// Each service is a real upward need, on records and code that live above:
+// the kernel reads and writes map files that hold view projections (the view
+// record), sums measures that only the editing floor computes (ground
+// measures through the view's transforms), keeps identifiers whose labels
+// are text objects (the view floor's records, made in a window), opens the
+// settings sheet of its start-up (a window dialog), and tells the floors
+// above of a page to fit again, a polygon's new rectangle and a store's end.
+// Everything else runs down (the page of a window is found by the kernel
+// itself).
+//
+// A service that answers and is not entered is a miss: the kernel reports it
+// to the miss handler (tests make it a failure) or, with none, on the error
+// output, and answers "nothing". The three notices (page update, polygon
+// bound changed, store deleted) have no one to tell in a program without
+// the floors above, and are dropped there; EngineStartup's test holds that
+// the engine enters every service.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -26,8 +37,6 @@ using IdentifierTextCreateProc = OBJHANDLE (*)(HWND window, const char *string, 
                                                const char *face, int32_t size, int style, uint16_t flags);
 
 struct KernelUpperServices {
-    // The page object of a map window; 0 when it has none.
-    OBJHANDLE (*pageOfWindow)(HWND window) = nullptr;
     // Fits the window's page to its page set-up again.
     void (*pageUpdate)(HWND window) = nullptr;
     // The stored projection of a view: read from it, and given to it.
@@ -60,14 +69,14 @@ KernelUpperServices GetKernelUpperServices();
 // The names of the services not entered: none once the engine has started.
 std::vector<std::string> MissingKernelUpperServices();
 // Called with the service's name whenever the kernel asks a service that
-// answers (a measure, a page, a projection, an identifier's text, the
-// settings sheet) and none is entered; tests make it a failure, so that an
-// answer of "nothing" never passes for a result. Null: no call.
+// answers (a measure, a projection, an identifier's text, the settings
+// sheet) and none is entered; tests make it a failure, so that an answer of
+// "nothing" never passes for a result. Null: the miss is written on the
+// error output.
 void SetUpperServiceMissHandler(void (*handler)(const char *service));
 
-// The calls of the kernel; each does nothing, or answers 0, while its
-// service is not entered.
-OBJHANDLE UpperPageOfWindow(HWND window);
+// The calls of the kernel; each reports a miss (not the three notices) and
+// does nothing, or answers 0, while its service is not entered.
 void UpperPageUpdate(HWND window);
 int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out);
 int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in);

@@ -27,7 +27,6 @@ void EngineStartup()
         EnterGraphClassProc(CLASS_NAIL, NailClassProc);
         EnterGraphClassProc(CLASS_BITMAP, BitMapProc);
         KernelUpperServices services;
-        services.pageOfWindow = PageGetFromWindow;
         services.pageUpdate = [](HWND window) { PageUpdateInWindow(window); };
         services.viewProjectionGet = PM_GetInitStruct;
         services.viewProjectionSet = PM_InitFromInitStruct;

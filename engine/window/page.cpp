@@ -35,19 +35,6 @@ char *pageLock(OBJectKernel *kernel, OBJHANDLE page)
     return GraphHeadLock(kernel, page, PAGE_FIXED_SIZE);
 }
 
-// The last page object of the page layer, walking backwards.
-OBJHANDLE lastPageOf(OBJectKernel *kernel, OBJHANDLE layer)
-{
-    int32_t pos = 0;
-    for (OBJHANDLE h = LastReference(kernel, layer, REF_LAYER_MEMBER, &pos); h;
-         h = PrevReference(kernel, layer, REF_LAYER_MEMBER, &pos))
-        if (GetOBJectClassID(kernel, h) == CLASS_PAGE)
-            return h;
-    return 0;
-}
-
-OBJHANDLE windowLayersRoot(HWND window) { return GetRootOBJect(window, CLASS_LAYERS); }
-
 // The view whose world coordinates the page uses.
 PresentationManager *displayViewOf(HWND window)
 {
@@ -78,27 +65,6 @@ bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out)
 // ---------------------------------------------------------------------------
 // Finding and creating
 
-OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot)
-{
-    if (!kernel || !layersRoot || GetOBJectClassID(kernel, layersRoot) != CLASS_LAYERS)
-        return 0;
-    int32_t pos = 0;
-    for (OBJHANDLE h = LastReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos); h;
-         h = PrevReference(kernel, layersRoot, REF_LAYER_MEMBER, &pos))
-        if (IsPageLayer(kernel, h))
-            return h;
-    return 0;
-}
-
-OBJHANDLE PageGetFromWindow(HWND window)
-{
-    _WNDRES *rec = GetWndRes(window);
-    if (!rec || !rec->kernel)
-        return 0;
-    const OBJHANDLE layer = PageLayerGetFromLayers(rec->kernel, windowLayersRoot(window));
-    return layer ? lastPageOf(rec->kernel, layer) : 0;
-}
-
 OBJHANDLE PageCreate(OBJectKernel *kernel, OBJHANDLE object)
 {
     if (!kernel || !object)
@@ -126,7 +92,7 @@ OBJHANDLE PageCreate(OBJectKernel *kernel, OBJHANDLE object)
         pageLayer = PageLayerGetFromLayers(kernel, layersRoot);
     }
     if (pageLayer) {
-        if (const OBJHANDLE page = lastPageOf(kernel, pageLayer))
+        if (const OBJHANDLE page = PageOfPageLayer(kernel, pageLayer))
             return page;
     } else {
         pageLayer = CreateLayerOBJect(kernel, layersRoot, PAGE_LAYER_NUMBER, PAGE_LAYER_NAME);

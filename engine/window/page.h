@@ -7,6 +7,8 @@
 
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/coords.h"
+// PageGetFromWindow, PageLayerGetFromLayers
+#include "engine/kernel/layers.h"
 #include "platform/types.h"
 
 #include <cstddef>
@@ -76,9 +78,6 @@ bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out);
 // ---------------------------------------------------------------------------
 // Finding and creating
 OBJHANDLE PageCreate(OBJectKernel *kernel, OBJHANDLE object);
-OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot);
-// The page object of a window; 0 when it has none.
-OBJHANDLE PageGetFromWindow(HWND window);
 
 // Origin and extension
 int PageSetOrgExt(OBJectKernel *kernel, OBJHANDLE page, const MAP_COORDPT *origin,
