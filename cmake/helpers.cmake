@@ -62,13 +62,14 @@ function(map_engine_subsystem name)
   set_property(GLOBAL APPEND PROPERTY MAP_ENGINE_PARTS map_${name})
 endfunction()
 
-# map_engine_upper_folder(): the .cpp files of the calling folder join
-# map_upper, the one library of the engine's floors above the kernel that
-# call one another (view records, texts, window, editing, presentations).
-# engine/CMakeLists.txt makes the library once every folder has joined.
-function(map_engine_upper_folder)
+# map_engine_floor_folder(floor): the .cpp files of the calling folder join
+# the library map_<floor> of the engine, one of the floors made of several
+# folders (view: view records, texts, clipping, bitmaps, rasters; upper: the
+# window, editing and presentation folders, which still call one another).
+# engine/CMakeLists.txt makes each library once every folder has joined.
+function(map_engine_floor_folder floor)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  set_property(GLOBAL APPEND PROPERTY MAP_UPPER_SOURCES ${srcs})
+  set_property(GLOBAL APPEND PROPERTY MAP_FLOOR_SOURCES_${floor} ${srcs})
 endfunction()
 
 # map_raster_converter(name [sources...]): the raster converter module

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/object_classes.h"

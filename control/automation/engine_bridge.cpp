@@ -10,7 +10,7 @@
 #include "control/automation/krt_text.h"
 #include "control/automation/library_objects.h"
 #include "control/map_ctrl.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

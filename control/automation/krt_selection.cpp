@@ -9,7 +9,7 @@
 #include "control/krtmap_module.h"
 #include "control/map_ctrl.h"
 #include "control/variant_values.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

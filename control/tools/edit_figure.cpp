@@ -1,7 +1,7 @@
 #include "control/tools/edit_figure.h"
 
-#include "engine/editing/line_segment.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/line_segment.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"

@@ -6,7 +6,7 @@
 #include "control/map_ctrl.h"
 
 #include "engine/editing/hit_tests.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/selection_by_point.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/nail.h"

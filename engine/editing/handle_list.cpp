@@ -1,7 +1,7 @@
 #include "engine/editing/handle_list.h"
 
-#include "engine/editing/integer_math.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/integer_math.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

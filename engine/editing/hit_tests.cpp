@@ -1,7 +1,7 @@
 // The vertex and containment searches over object sets, and snapping.
 #include "engine/editing/hit_tests.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 
 #include "engine/kernel/graph_classes.h"

@@ -1,6 +1,6 @@
 // Drawing a line segment and its marks, inverted for rubber bands: drawn
 // twice with the same arguments, it leaves the screen as it was.
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 
 #include "engine/kernel/module_startup.h"
 #include "engine/view/text/text_object.h"

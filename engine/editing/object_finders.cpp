@@ -6,7 +6,7 @@
 
 #include "engine/editing/handle_list.h"
 #include "engine/editing/hit_tests.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 
 #include "engine/kernel/graph_classes.h"

@@ -1,6 +1,6 @@
 // Editing primitives of point-set objects: inserting, removing and appending
 // points, moving, duplicating and creating objects.
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 
 #include "engine/editing/beep.h"

@@ -1,6 +1,6 @@
 // Point-in-polygon, polygon area in ground units and ring corners.
-#include "engine/editing/integer_math.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/integer_math.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 
 #include "engine/kernel/graph_classes.h"

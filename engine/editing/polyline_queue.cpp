@@ -1,7 +1,7 @@
 #include "engine/editing/polyline_queue.h"
 
 #include "engine/editing/handle_list.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"

@@ -3,7 +3,7 @@
 // walks that select, find and clear the selected element of an object set.
 #pragma once
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/kernel_types.h"

@@ -1,4 +1,4 @@
-#include "engine/editing/integer_math.h"
+#include "engine/geometry/integer_math.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 
-#include "engine/editing/integer_math.h"
+#include "engine/geometry/integer_math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"

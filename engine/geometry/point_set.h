@@ -8,7 +8,7 @@
 // points to the object with GRM_INVALIDATE and the rectangle it had before.
 #pragma once
 
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
 // CoordPtEqual

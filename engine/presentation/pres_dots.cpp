@@ -1,6 +1,6 @@
 #include "engine/presentation/pres_dots.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

@@ -4,7 +4,8 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/presentation/grid/grid_engine.h"
-#include "engine/editing/point_set.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/view/clipping/point_clipping.h"
@@ -14,6 +15,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/page.h"
 #include "engine/window/settings/settings_sheet.h"
+#include "engine/window/window_text.h"
 #include "engine/window/wndres.h"
 
 #include <mutex>
@@ -26,13 +28,20 @@ void EngineStartup()
         EnterGraphClassProc(CLASS_PAGE, PageProc);
         EnterGraphClassProc(CLASS_NAIL, NailClassProc);
         EnterGraphClassProc(CLASS_BITMAP, BitMapProc);
+        TextSetPresentationStyleProc(PresRangesObjectStyle);
         KernelUpperServices services;
         services.pageUpdate = [](HWND window) { PageUpdateInWindow(window); };
         services.viewProjectionGet = PM_GetInitStruct;
         services.viewProjectionSet = PM_InitFromInitStruct;
         services.polygonArea = PolygonAreaInUnits;
         services.pointSetLength = SetOfLinesegmentLength;
-        services.identifierTextCreate = IdentifierTextCreate;
+        // A text in the window's active layer with the own colour 0 (black).
+        services.identifierTextCreate = [](HWND window, const char *string, const _COORDPT *anchor,
+                                           const char *face, int32_t size, int style, uint16_t flags) {
+            OBJHANDLE text = 0;
+            map_text_Create(window, &text, string, anchor, face, size, style, 0, 0, 0, flags, 0);
+            return text;
+        };
         services.identifierTextGet = TextObjectTextGet;
         services.identifierTextSet = IdentifierTextSet;
         services.defaultSettings = RunDefaultSettingsSheet;

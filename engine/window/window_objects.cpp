@@ -1,6 +1,6 @@
 #include "engine/window/window_objects.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/layers.h"

@@ -1,8 +1,8 @@
 #include "engine/window/window_shapes.h"
 
 #include "engine/editing/handle_list.h"
-#include "engine/editing/integer_math.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/integer_math.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"

@@ -1,7 +1,7 @@
 #include "engine/editing/operations/line_length.h"
 
 #include "engine/editing/operations/operation_support.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/kernel/graph_object.h"

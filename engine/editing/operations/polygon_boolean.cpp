@@ -4,7 +4,7 @@
 #include "engine/editing/hit_tests.h"
 #include "engine/editing/operations/operation_support.h"
 #include "engine/editing/tools/undo_helpers.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

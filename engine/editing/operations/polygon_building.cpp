@@ -2,7 +2,7 @@
 
 #include "engine/editing/operations/operation_support.h"
 #include "engine/editing/tools/undo_helpers.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/map_notify_codes.h"

@@ -2,7 +2,7 @@
 
 #include "engine/editing/beep.h"
 #include "engine/editing/hit_tests.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/kernel/global_memory_helpers.h"
 #include "engine/kernel/graph_classes.h"

@@ -1,6 +1,6 @@
 #include "engine/editing/tools/transform.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

@@ -1,6 +1,6 @@
 #include "engine/polygon/arcs/arcs.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/window_record.h"
 #include "engine/window/window_points.h"
 

@@ -1,7 +1,7 @@
 #include "engine/polygon/arcs/circle_dialog.h"
 
 #include "engine/editing/operations/operation_support.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

@@ -1,6 +1,6 @@
 #include "engine/polygon/area_labels/area_labels.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/map_obj_arr.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/settings.h"

@@ -1,7 +1,7 @@
 #include "engine/polygon/cutting/cutting_engine.h"
 
 #include "engine/editing/handle_list.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"

@@ -4,7 +4,7 @@
 
 #include "engine/editing/handle_list.h"
 #include "engine/editing/operations/polygon_building.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"

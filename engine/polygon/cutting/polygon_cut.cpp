@@ -1,8 +1,8 @@
 #include "engine/polygon/cutting/polygon_cut.h"
 
 #include "engine/editing/handle_list.h"
-#include "engine/editing/line_segment.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/line_segment.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"

@@ -1,6 +1,6 @@
 #include "engine/polygon/cutting/polygon_overlay.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"

@@ -4,7 +4,7 @@
 // back.
 #pragma once
 
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"

@@ -1,6 +1,6 @@
 #include "engine/polygon/cutting/vertex_ring.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "platform/global_memory.h"
 
 #include <cstring>

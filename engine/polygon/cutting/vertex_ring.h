@@ -5,7 +5,7 @@
 // at a crossing names the record of the other ring that starts there.
 #pragma once
 
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"

@@ -1,8 +1,8 @@
 #include "engine/polygon/doctor/polygon_doctor.h"
 
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 #include "engine/editing/operations/operation_support.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"

@@ -1,6 +1,6 @@
 #include "engine/presentation/grid/grid_engine.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/dialogs/processing_dlg.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

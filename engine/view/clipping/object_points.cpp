@@ -1,15 +1,15 @@
 #include "engine/view/clipping/object_points.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_services.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/window_record.h"
 #include "engine/view/clipping/point_clipping.h"
 #include "engine/kernel/buffer.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/wndres.h"
 
 #include <algorithm>
 #include <cstring>

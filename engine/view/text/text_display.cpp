@@ -1,15 +1,16 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
-#include "engine/presentation/pres_ranges.h"
+#include "engine/kernel/window_record.h"
 #include "engine/view/text/text_internal.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/wndres.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 #include "platform/bitblt.h"
 #include "platform/dc.h"
 #include "platform/system_colors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -138,6 +139,16 @@ void TextObjectDrawMarks(HWND window, HDC dc, OBJHANDLE text)
     SetBkColor(dc, oldBackground);
 }
 
+namespace {
+
+std::atomic<ObjectStyleProc> presentationStyle{nullptr};
+
+} // namespace
+
+void TextSetPresentationStyleProc(ObjectStyleProc proc) { presentationStyle = proc; }
+
+ObjectStyleProc TextPresentationStyleProc() { return presentationStyle.load(); }
+
 int TextObjectDisplay(HWND window, HDC dc, OBJHANDLE text, uint16_t mode, GraphDispl *attributes,
                       int transparency)
 {
@@ -183,7 +194,7 @@ int TextObjectDisplay(HWND window, HDC dc, OBJHANDLE text, uint16_t mode, GraphD
         background = a.fillColor;
         bkMode = a.fillColor != 0xFFFFFFFFu ? OPAQUE : TRANSPARENT;
     }
-    if (PresRangesObjectStyle(kernel, text, &a)) {
+    if (const ObjectStyleProc style = TextPresentationStyleProc(); style && style(kernel, text, &a)) {
         textColor = a.lineColor;
         bkMode = TRANSPARENT;
     }

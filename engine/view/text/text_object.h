@@ -165,6 +165,13 @@ int TextObjectContainsPoint(OBJectKernel *kernel, OBJHANDLE text, int32_t x, int
 // results. transparency: the layer's, in percent (above 0: translucent).
 int TextObjectDisplay(HWND window, HDC dc, OBJHANDLE text, uint16_t mode, GraphDispl *attributes,
                       int transparency);
+// The style a thematic presentation gives an object (the presentations'
+// floor above enters it at the engine's start-up): 1 with the record's
+// colours set, 0 when none applies. A text drawn while none is entered
+// keeps its own colours.
+using ObjectStyleProc = int (*)(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);
+void TextSetPresentationStyleProc(ObjectStyleProc proc);
+ObjectStyleProc TextPresentationStyleProc();
 void TextObjectDrawMarks(HWND window, HDC dc, OBJHANDLE text);
 // Sets (clear 0) or clears the vertex-bitmap bits of the rectangle's corners,
 // only on a display context.

@@ -3,7 +3,7 @@
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_internal.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/page.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -58,7 +58,7 @@ double PageZoomFactorGet(HWND window)
         return 0;
     MAP_COORDPT origin{}, extent{};
     // A page without width would divide by zero: no page scale then.
-    if (!PageGetOrgExtInWindow(window, &origin, &extent) || extent.x <= 0)
+    if (!PM_PageOrgExt(window, &origin, &extent) || extent.x <= 0)
         return 0;
     return w / ((10000.0 / worldUnitFactor(rec)) * extent.x);
 }

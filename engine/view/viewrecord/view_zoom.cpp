@@ -123,7 +123,7 @@ bool PageFallback(HWND window, MAP_COORDRECT *rect)
     if (rect->x1 < rect->x2 && rect->y1 < rect->y2)
         return true;
     MAP_COORDPT origin, extent;
-    if (!services().pageOrgExt || !services().pageOrgExt(window, &origin, &extent))
+    if (!PM_PageOrgExt(window, &origin, &extent))
         return false;
     *rect = MAP_COORDRECT{origin.x, Saturate(int64_t(origin.y) - extent.y),
                           Saturate(int64_t(origin.x) + extent.x), origin.y};
@@ -229,6 +229,11 @@ int OnScroll(PresentationManager *view, HWND window, int code, int thumb, bool v
 } // namespace
 
 void PM_SetWindowServices(ViewWindowServices s) { services() = std::move(s); }
+
+bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent)
+{
+    return services().pageOrgExt && services().pageOrgExt(window, origin, extent);
+}
 
 double PM_WorldLineLength(const PresentationManager *view, MAP_COORDPT a, MAP_COORDPT b)
 {

@@ -22,6 +22,9 @@ struct ViewWindowServices {
     std::function<void(HWND, const RECT &, bool paintNow)> fillStrip;
 };
 void PM_SetWindowServices(ViewWindowServices services);
+// The page's origin and extent through the window's services; false when
+// there is no page or no service.
+bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent);
 
 #include "engine/kernel/map_notify_codes.h" // MAPN_REPAINT
 

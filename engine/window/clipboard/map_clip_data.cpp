@@ -1,6 +1,6 @@
 #include "engine/window/clipboard/map_clip_data.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"

@@ -2,7 +2,7 @@
 // make polygons and polylines in the active layer.
 #pragma once
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/object_classes.h"

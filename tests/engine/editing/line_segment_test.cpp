@@ -1,4 +1,4 @@
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 #include "tests/engine/editing/editing_fixture.h"
 
 #include "engine/view/viewrecord/presentation_manager.h"

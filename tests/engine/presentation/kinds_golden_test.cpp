@@ -9,7 +9,7 @@
 // To rewrite the images after an intended change of the drawing, run the
 // test with MAP_UPDATE_GOLDENS=1 in the environment and review the new
 // PNGs before committing them.
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/identifiers.h"

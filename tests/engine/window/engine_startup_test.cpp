@@ -1,13 +1,16 @@
-// The engine's start-up enters every service the kernel asks of the floors
-// above it: none is left to answer "nothing" in a program of the whole
-// engine.
+// The engine's start-up enters every service the kernel and the view floor
+// ask of the floors above them: none is left to answer "nothing" in a
+// program of the whole engine.
 #include "engine/kernel/upper_services.h"
+#include "engine/presentation/pres_ranges.h"
+#include "engine/view/text/text_object.h"
 #include "engine/window/engine_startup.h"
 
 #include <gtest/gtest.h>
 
-TEST(EngineStartup, EntersEveryServiceTheKernelAsksOfTheFloorsAbove)
+TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
     EngineStartup();
     EXPECT_EQ(MissingKernelUpperServices(), std::vector<std::string>{});
+    EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
 }

@@ -3,9 +3,9 @@
 // exactly except where the engine's rules differ on purpose (boundaries,
 // truncated crossings): those cases are excluded or bounded below.
 #include "engine/editing/handle_list.h"
-#include "engine/editing/line_segment.h"
+#include "engine/geometry/line_segment.h"
 #include "engine/editing/object_finders.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/window/page.h"
 #include "platform/global_memory.h"

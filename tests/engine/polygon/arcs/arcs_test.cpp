@@ -1,6 +1,6 @@
 #include "engine/polygon/arcs/arcs.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/object_store.h"
 #include "tests/engine/editing/editing_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "engine/polygon/arcs/circle_dialog.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"

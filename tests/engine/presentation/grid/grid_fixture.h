@@ -11,7 +11,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"

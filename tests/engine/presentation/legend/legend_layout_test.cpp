@@ -2,7 +2,7 @@
 // and the ranges and grid keys.
 #include "tests/engine/presentation/legend/legend_fixture.h"
 
-#include "engine/editing/point_set.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layers.h"
 #include "engine/window/window_layers.h"
