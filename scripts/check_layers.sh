@@ -3,7 +3,14 @@
 #   scripts/check_layers.sh [root]     (default: this tree)
 # Prints each include that breaks a rule, as file:line: include (rule), and
 # fails when there is one.
-#   engine/kernel/ (and its tests)  nothing of engine/view, window, polygon, editing, presentation
+#   engine/kernel/ (and its tests)  nothing of engine/geometry, view, window, polygon, editing, presentation
+#   engine/polygon/*.{h,cpp}        (the Boolean engine) nothing of the engine but itself
+#   engine/view/linestyle/          nothing of the engine but itself
+#   engine/view/projection/         the kernel and itself
+#   engine/geometry/ (and tests)    the kernel and itself
+#   engine/view/ viewrecord, text, clipping, dib, raster (and the tests that link that floor alone)
+#                                   the floors below, nothing of engine/window, editing, presentation,
+#                                   polygon, view/dialogs (nor, in those tests, their test fixtures)
 #   platform/                       nothing of engine/, control/, editor/, modules/
 #   engine/                         nothing of control/, editor/, modules/
 #   modules/                        nothing of control/, editor/
@@ -17,13 +24,16 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root" || exit 2
 
 status=0
-# check FOLDER PATTERN RULE: includes in FOLDER whose quoted path matches PATTERN.
+# check PATHS PATTERN RULE: includes in PATHS (folders, searched whole, or
+# files; a space-separated list, missing ones skipped) whose quoted path
+# matches PATTERN.
 check() {
-    local folder=$1 pattern=$2 rule=$3
-    [ -d "$folder" ] || return 0
+    local pattern=$2 rule=$3 paths=() p
+    for p in $1; do [ -e "$p" ] && paths+=("$p"); done
+    [ ${#paths[@]} -gt 0 ] || return 0
     local hits
-    hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.hpp' --include='*.cc' \
-        "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($pattern)" "$folder")
+    hits=$(grep -rnHE --include='*.h' --include='*.cpp' --include='*.hpp' --include='*.cc' \
+        "^[[:space:]]*#[[:space:]]*include[[:space:]]*[\"<]($pattern)" "${paths[@]}")
     if [ -n "$hits" ]; then
         while IFS= read -r line; do
             echo "${line%%#*}$(echo "$line" | grep -oE '#[[:space:]]*include.*') ($rule)"
@@ -32,9 +42,22 @@ check() {
     fi
 }
 
-upper='engine/(view|window|polygon|editing|presentation)/'
+upper='engine/(geometry|view|window|polygon|editing|presentation)/'
 check engine/kernel "$upper" "the kernel is the base of the engine"
 check tests/engine/kernel "$upper" "the kernel's tests link the kernel alone"
+check "$(echo engine/polygon/*.h engine/polygon/*.cpp)" 'engine/(kernel|geometry|view|window|editing|presentation|polygon/[a-z_]+/)' \
+    "the Boolean engine stands alone"
+view_folders='viewrecord|text|clipping|dib|raster'
+check engine/view/linestyle "engine/(kernel|geometry|polygon|window|editing|presentation|view/($view_folders|dialogs|projection))/" \
+    "the line-style renderer stands on the platform alone"
+check engine/view/projection "engine/(geometry|polygon|window|editing|presentation|view/($view_folders|dialogs|linestyle))/" \
+    "the projections stand on the kernel"
+check "engine/geometry tests/engine/geometry" 'engine/(view|window|polygon|editing|presentation)/' \
+    "the point-set geometry stands on the kernel"
+check "$(echo engine/view/{viewrecord,text,clipping,dib,raster})" 'engine/(window|editing|presentation|polygon|view/dialogs)/' \
+    "the view floor knows nothing of the floors above it"
+check tests/engine/view/clipping_reference '(engine|tests/engine)/(window|editing|presentation|polygon|view/dialogs)/' \
+    "the view floor's own tests link that floor alone"
 check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"
 check engine 'control/|editor/|modules/' "the engine knows nothing of the control, the editor or the modules"
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"

@@ -12,7 +12,7 @@ plant=$(mktemp -d)
 trap 'rm -rf "$plant"' EXIT
 cases=(
   "engine/kernel/a.cpp|engine/window/page.h"
-  "engine/kernel/b.h|engine/editing/point_set.h"
+  "engine/kernel/b.h|engine/geometry/point_set.h"
   "tests/engine/kernel/c.cpp|engine/view/text/text_object.h"
   "platform/d.cpp|engine/kernel/bank.h"
   "engine/window/e.cpp|control/map_control.h"
@@ -25,6 +25,12 @@ cases=(
   "editor/shell/map/n.h|editor/exchange/dxf_writer.h"
   "editor/exchange/o.cpp|editor/tools/map_cleaner.h"
   "editor/tools/p.cpp|editor/main/main_form.h"
+  "engine/geometry/q.cpp|engine/view/viewrecord/view_transforms.h"
+  "engine/view/text/r.cpp|engine/window/page.h"
+  "engine/view/clipping/s.h|engine/editing/set_geometry.h"
+  "tests/engine/view/clipping_reference/t.cpp|tests/engine/window/window_fixture.h"
+  "engine/polygon/u.cpp|engine/polygon/buffer/buffer_geometry.h"
+  "engine/view/linestyle/v.cpp|engine/kernel/coords.h"
 )
 for c in "${cases[@]}"; do
   file=${c%%|*} include=${c##*|}
@@ -39,5 +45,8 @@ rm -rf "${plant:?}"/*
 mkdir -p "$plant/engine/window" "$plant/engine/kernel"
 printf '#include "engine/kernel/bank.h"\n#include "platform/types.h"\n' >"$plant/engine/window/h.cpp"
 printf '#include "engine/kernel/coords.h"\n' >"$plant/engine/kernel/i.cpp"
+mkdir -p "$plant/engine/view/text" "$plant/engine/polygon"
+printf '#include "engine/geometry/point_set.h"\n' >"$plant/engine/view/text/w.cpp"
+printf '#include "engine/polygon/graph.h"\n' >"$plant/engine/polygon/x.cpp"
 "$check" "$plant" >/dev/null || fail "downward includes refused"
 echo "layer check: every planted include refused, the tree clean"

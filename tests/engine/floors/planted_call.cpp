@@ -1,0 +1,28 @@
+// One call planted in a floor that runs up to a floor above it; the
+// floor's link check must refuse it (floor_link_test.sh).
+#include "engine/kernel/kernel_types.h"
+
+#if defined(PLANT_IN_KERNEL) // the kernel calls the point-set geometry
+#include "engine/geometry/point_set.h"
+int plantedUpwardCall(OBJectKernel *kernel)
+{
+    PointSetAccess access;
+    return LockPointSet(kernel, 1, access);
+}
+#elif defined(PLANT_IN_GEOMETRY) // the geometry calls the view
+#include "engine/view/viewrecord/view_transforms.h"
+int plantedUpwardCall(OBJectKernel *)
+{
+    POINT window{};
+    return PM_MapToWindow(nullptr, nullptr, &window, 0);
+}
+#elif defined(PLANT_IN_VIEW) // the view calls the window
+#include "engine/window/window_text.h"
+int plantedUpwardCall(OBJectKernel *)
+{
+    OBJHANDLE text = 0;
+    return map_text_Create(0, &text, "", nullptr, "", 0, 0, 0, 0, 0, 0, 0);
+}
+#endif
+
+int main() { return plantedUpwardCall(nullptr); }
