@@ -100,20 +100,10 @@ private:
     // Run by xvfb-run once its server is up: starts the window manager,
     // waits until it manages the screen (it then announces the desktops
     // that xdotool asks for; a window shown before that may never be
-    // mapped), says where the display is, and holds the server. The window
-    // manager runs with its usual settings but no bindings for clicks inside
-    // programs' windows: those make it grab every press there and hand it on
-    // only once it has run them, and a manager starved by a loaded machine
-    // then stands between each click and the program. The program asks for
-    // its own activation when it is clicked.
-    static constexpr const char *kScript =
-        "rc=/etc/xdg/openbox/rc.xml; config=;"
-        " if [ -f \"$rc\" ]; then config=$(mktemp); "
-        "sed '/<context name=\"Client\">/,/<\\/context>/d' \"$rc\" >\"$config\"; fi;"
-        " openbox ${config:+--config-file \"$config\"} >/dev/null 2>&1 &"
-        " until xdotool get_desktop >/dev/null 2>&1; do sleep 0.05; done;"
-        " [ -n \"$config\" ] && rm -f \"$config\";"
-        " echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 3600";
+    // mapped), says where the display is, and holds the server.
+    static constexpr const char *kScript = "openbox >/dev/null 2>&1 &"
+                                           " until xdotool get_desktop >/dev/null 2>&1; do sleep 0.05; done;"
+                                           " echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 3600";
 
     std::string TryStart(int firstNumber)
     {
