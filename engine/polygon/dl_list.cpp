@@ -72,11 +72,7 @@ void KeepListNodes()
 {
     // Made on the first operation of the thread, so that the thread hands the
     // nodes back when it ends.
-    struct Flusher {
-        Flusher() = default;
-        Flusher(const Flusher &) = delete;
-        Flusher &operator=(const Flusher &) = delete;
+    thread_local struct Flusher {
         ~Flusher() { FlushListNodes(); }
-    };
-    thread_local Flusher flusher;
+    } flusher;
 }

@@ -499,16 +499,8 @@ public:
 
     GridRing Cycle(int ring) const
     {
-        const int head = _heads[size_t(ring)];
-        size_t length = 0;
-        for (int node = head; length <= _points.size();) {
-            length++;
-            node = _next[size_t(node)];
-            if (node == head)
-                break;
-        }
         GridRing cycle;
-        cycle.reserve(std::min(length, _points.size() + 1));
+        const int head = _heads[size_t(ring)];
         int node = head;
         do {
             cycle.push_back(_points[size_t(node)]);
