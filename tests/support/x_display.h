@@ -101,9 +101,20 @@ private:
     // waits until it manages the screen (it then announces the desktops
     // that xdotool asks for; a window shown before that may never be
     // mapped), says where the display is, and holds the server.
-    static constexpr const char *kScript = "openbox >/dev/null 2>&1 &"
-                                           " until xdotool get_desktop >/dev/null 2>&1; do sleep 0.05; done;"
-                                           " echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 3600";
+    // The window manager runs with its usual settings but without its
+    // bindings for presses inside programs' windows (click to focus): for
+    // those it holds every press there until it has run them and then hands
+    // it on, and when the machine is loaded it now and then lost one
+    // (about one double click in a few hundred at a load of 20 to 40; none
+    // without the bindings). New and modal windows still get the focus.
+    static constexpr const char *kScript =
+        "rc=/etc/xdg/openbox/rc.xml; config=;"
+        " if [ -f \"$rc\" ]; then config=$(mktemp);"
+        " sed '/<context name=\"Client\">/,/<\\/context>/d' \"$rc\" >\"$config\"; fi;"
+        " openbox ${config:+--config-file \"$config\"} >/dev/null 2>&1 &"
+        " until xdotool get_desktop >/dev/null 2>&1; do sleep 0.05; done;"
+        " [ -n \"$config\" ] && rm -f \"$config\";"
+        " echo \"$DISPLAY $XAUTHORITY $$\"; exec sleep 3600";
 
     std::string TryStart(int firstNumber)
     {

@@ -967,21 +967,29 @@ void VelkastScenario::TypeIntoFileDialog(const QString &text, const QString &fil
     DialogsExpected = true;
     WaitFor("the file dialog active", [](const ReadOut &r) { return r.Active() == "QFileDialog"; });
     DialogsExpected = expected;
-    Type(fileName);
     // Keys of their own (Shift) count too, so the count may be reached
     // before the last letters: the name in the box says all have come.
     // When the dialog's listing of the folder arrives after the typing, the
     // dialog selects the file it names there and puts that file's bare name
     // in the box instead; Return then opens the same file.
     const QString bareName = QFileInfo(fileName).fileName();
-    WaitFor("the name in the file dialog", [&fileName, &bareName](const ReadOut &r) {
+    const auto named = [&fileName, &bareName](const ReadOut &r) {
         const QString text = r.FocusText();
         return text == fileName || (text == bareName && fileName.endsWith('/' + bareName));
-    });
+    };
     // The dialog's completion list, opened while the name was typed, takes
     // a Return for itself and closes: once the program has the key and the
-    // file dialog still shows, the Return is given again.
+    // file dialog still shows, the Return is given again. A listing that
+    // arrived while the name was half typed can leave a folder of the same
+    // beginning selected ("ngc" for "ngc.zip"); Return then opens that
+    // folder and empties the box, so the name is typed again.
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!named(Current())) {
+            if (attempt > 0)
+                Key("ctrl+a");
+            Type(fileName);
+            WaitFor("the name in the file dialog", named);
+        }
         const int64_t keys = Current().Keys();
         Key("Return");
         const ReadOut after =
