@@ -105,7 +105,7 @@ private:
     // bindings for presses inside programs' windows (click to focus): for
     // those it holds every press there until it has run them and then hands
     // it on, and when the machine is loaded it now and then lost one
-    // (about one double click in a few hundred at a load of 20 to 40; none
+    // (about one double click in a thousand at a load of 20 to 40; none
     // without the bindings). New and modal windows still get the focus.
     static constexpr const char *kScript =
         "rc=/etc/xdg/openbox/rc.xml; config=;"
