@@ -43,6 +43,10 @@ public:
     enum class Mode {
         Read,          // an existing file; others may read and write it too
         Create,        // created or truncated
+        CreateNew,     // created; an existing file of the name refuses
+        Recreate,      // an existing plain file or link of the name is
+                       // deleted first (never what a link points to),
+                       // then as CreateNew
         ReplaceAtomic, // written to a temporary file in the target's folder
                        // (unnamed where the file system allows), put in the
                        // target's place by Commit; a target the user may not
@@ -59,6 +63,12 @@ public:
     bool Write(const void *buffer, size_t count) override;
     uint64_t Size() const override;
     uint64_t Position() const override;
+    // Read: moves to an absolute offset (past the end is allowed).
+    bool Seek(uint64_t offset);
+    // Writes at once, past the buffer, going on after short counts; the
+    // bytes the file took (fewer than count on a failure, which Error()
+    // tells). Unlike Write, a failure does not refuse later calls.
+    size_t WriteThrough(const void *buffer, size_t count);
     // Writes what is buffered and asks the system to put it on disk.
     bool Flush();
     // Read and Create: closes. ReplaceAtomic: flushes, closes and renames the
@@ -71,6 +81,7 @@ public:
 
 private:
     bool flushBuffer();
+    size_t writeOut(const char *bytes, size_t count);
     bool fail(int error);
 
     int fd_ = -1;
