@@ -330,10 +330,17 @@ void File::Abandon()
 
 AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes, const std::string &keepAs)
 {
+    return SaveFileAtomically(
+        path, [bytes](File &file) { return file.Write(bytes.data(), bytes.size()); }, keepAs);
+}
+
+AtomicSave SaveFileAtomically(const std::string &path, const std::function<bool(File &)> &write,
+                              const std::string &keepAs)
+{
     File file;
     if (!file.Open(path, File::Mode::ReplaceAtomic))
         return {AtomicSave::Open, systemReason(file.Error())};
-    if (!file.Write(bytes.data(), bytes.size()))
+    if (!write(file))
         return {AtomicSave::Write, systemReason(file.Error())};
     const bool keep = !keepAs.empty() && ::access(path.c_str(), F_OK) == 0;
     if (keep && ((std::remove(keepAs.c_str()) != 0 && errno != ENOENT) ||

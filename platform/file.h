@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +110,11 @@ struct AtomicSave {
 // stays under that name (an older file there goes first; one that cannot go
 // fails the save).
 AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes,
+                              const std::string &keepAs = {});
+// The same with the bytes written by write into the new file, for contents
+// too large to hold whole; write returns false when it could not write them
+// all (the file's error then says why).
+AtomicSave SaveFileAtomically(const std::string &path, const std::function<bool(File &)> &write,
                               const std::string &keepAs = {});
 
 // A growable block of memory read and written like a file.

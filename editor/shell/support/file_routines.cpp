@@ -123,14 +123,22 @@ int64_t FileSizeOf(const std::string &file)
 AtomicSave ReplaceWithCopyOf(const std::string &source, const std::string &target, const std::string &keepAs)
 {
     File in;
-    std::string bytes;
-    if (in.Open(source, File::Mode::Read)) {
-        bytes.resize(size_t(in.Size()));
-        bytes.resize(in.Read(bytes.data(), bytes.size()));
-    }
-    if (!in.IsOpen() || in.Error())
+    if (!in.Open(source, File::Mode::Read))
         return {AtomicSave::Open, std::strerror(in.Error())};
-    return SaveFileAtomically(target, bytes, keepAs);
+    // A map document can be large: it goes over in pieces, not held whole.
+    std::vector<char> piece(1 << 20);
+    AtomicSave saved = SaveFileAtomically(
+        target,
+        [&](File &out) {
+            for (size_t n; (n = in.Read(piece.data(), piece.size())) > 0;)
+                if (!out.Write(piece.data(), n))
+                    return false;
+            return in.Error() == 0;
+        },
+        keepAs);
+    if (!saved && in.Error() != 0)
+        saved.reason = std::strerror(in.Error()); // the source failed, not the target
+    return saved;
 }
 
 bool CopyFileOver(const std::string &source, const std::string &target)
