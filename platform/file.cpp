@@ -122,8 +122,15 @@ bool File::Open(const std::string &path, Mode mode)
         }
         size_ = uint64_t(st.st_size);
         posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-    } else if (mode == Mode::Create) {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } else if (mode != Mode::ReplaceAtomic) {
+        struct stat st {};
+        // A device or a folder of the name is never deleted: the open
+        // below refuses it.
+        if (mode == Mode::Recreate && ::lstat(path.c_str(), &st) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            ::unlink(path.c_str());
+        const int how = mode == Mode::Create ? O_TRUNC : O_EXCL;
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
         if (fd_ < 0)
             return fail(errno);
     } else {
@@ -187,20 +194,50 @@ size_t File::Read(void *buffer, size_t count)
     return done;
 }
 
-bool File::flushBuffer()
+bool File::Seek(uint64_t offset)
+{
+    if (fd_ < 0 || mode_ != Mode::Read)
+        return fail(EBADF);
+    if (::lseek(fd_, off_t(offset), SEEK_SET) < 0)
+        return fail(errno);
+    bufferPos_ = bufferEnd_ = 0;
+    position_ = offset;
+    return true;
+}
+
+size_t File::writeOut(const char *bytes, size_t count)
 {
     size_t written = 0;
-    while (written < bufferPos_) {
-        const ssize_t n = ::write(fd_, buffer_.data() + written, bufferPos_ - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
+    while (written < count) {
+        const ssize_t n = ::write(fd_, bytes + written, count - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : EIO);
+            break;
         }
         written += size_t(n);
     }
+    return written;
+}
+
+size_t File::WriteThrough(const void *buffer, size_t count)
+{
+    if (fd_ < 0 || mode_ == Mode::Read) {
+        fail(EBADF);
+        return 0;
+    }
+    const size_t written = writeOut(static_cast<const char *>(buffer), count);
+    position_ += written;
+    size_ = std::max(size_, position_);
+    return written;
+}
+
+bool File::flushBuffer()
+{
+    const bool ok = writeOut(buffer_.data(), bufferPos_) == bufferPos_;
     bufferPos_ = 0;
-    return true;
+    return ok;
 }
 
 bool File::Write(const void *buffer, size_t count)
@@ -250,7 +287,7 @@ bool File::Commit()
         fd_ = -1;
         return true;
     }
-    bool ok = mode_ == Mode::Create ? (!error_ && flushBuffer()) : Flush();
+    bool ok = mode_ != Mode::ReplaceAtomic ? (!error_ && flushBuffer()) : Flush();
     if (mode_ == Mode::ReplaceAtomic) {
         // The save file owns the descriptor: its commit closes it and puts
         // the file in the target's place.
@@ -293,10 +330,17 @@ void File::Abandon()
 
 AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes, const std::string &keepAs)
 {
+    return SaveFileAtomically(
+        path, [bytes](File &file) { return file.Write(bytes.data(), bytes.size()); }, keepAs);
+}
+
+AtomicSave SaveFileAtomically(const std::string &path, const std::function<bool(File &)> &write,
+                              const std::string &keepAs)
+{
     File file;
     if (!file.Open(path, File::Mode::ReplaceAtomic))
         return {AtomicSave::Open, systemReason(file.Error())};
-    if (!file.Write(bytes.data(), bytes.size()))
+    if (!write(file))
         return {AtomicSave::Write, systemReason(file.Error())};
     const bool keep = !keepAs.empty() && ::access(path.c_str(), F_OK) == 0;
     if (keep && ((std::remove(keepAs.c_str()) != 0 && errno != ENOENT) ||

@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ public:
     enum class Mode {
         Read,          // an existing file; others may read and write it too
         Create,        // created or truncated
+        CreateNew,     // created; an existing file of the name refuses
+        Recreate,      // an existing plain file or link of the name is
+                       // deleted first (never what a link points to),
+                       // then as CreateNew
         ReplaceAtomic, // written to a temporary file in the target's folder
                        // (unnamed where the file system allows), put in the
                        // target's place by Commit; a target the user may not
@@ -59,6 +64,12 @@ public:
     bool Write(const void *buffer, size_t count) override;
     uint64_t Size() const override;
     uint64_t Position() const override;
+    // Read: moves to an absolute offset (past the end is allowed).
+    bool Seek(uint64_t offset);
+    // Writes at once, past the buffer, going on after short counts; the
+    // bytes the file took (fewer than count on a failure, which Error()
+    // tells). Unlike Write, a failure does not refuse later calls.
+    size_t WriteThrough(const void *buffer, size_t count);
     // Writes what is buffered and asks the system to put it on disk.
     bool Flush();
     // Read and Create: closes. ReplaceAtomic: flushes, closes and renames the
@@ -71,6 +82,7 @@ public:
 
 private:
     bool flushBuffer();
+    size_t writeOut(const char *bytes, size_t count);
     bool fail(int error);
 
     int fd_ = -1;
@@ -98,6 +110,11 @@ struct AtomicSave {
 // stays under that name (an older file there goes first; one that cannot go
 // fails the save).
 AtomicSave SaveFileAtomically(const std::string &path, std::string_view bytes,
+                              const std::string &keepAs = {});
+// The same with the bytes written by write into the new file, for contents
+// too large to hold whole; write returns false when it could not write them
+// all (the file's error then says why).
+AtomicSave SaveFileAtomically(const std::string &path, const std::function<bool(File &)> &write,
                               const std::string &keepAs = {});
 
 // A growable block of memory read and written like a file.

@@ -108,7 +108,7 @@ fuzz_shapefile() {
     "$src/tests/fuzz/shapefile/shapefile_fuzz.cpp" \
     "$src/editor/exchange/shp_file.cpp" "$src/editor/exchange/dbase_table.cpp" \
     "$src/editor/shell/support/bin_reader.cpp" "$src/editor/shell/support/bin_writer.cpp" \
-    "$src/editor/shell/support/file_handle.cpp" "$src/editor/shell/support/file_progress.cpp" \
+    "$src/editor/shell/support/file_progress.cpp" \
     "$src/editor/shell/support/paths.cpp" \
     "$libplatform" $qt $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
     -o "$build/$2"

@@ -110,4 +110,58 @@ TEST_F(FileReplaceTest, PermissionsAreHonoured)
     EXPECT_FALSE(fs::exists(dir_ / "missing.mpd"));
 }
 
+// A new file never writes through what lies at its name: CreateNew refuses
+// anything there, Recreate deletes a plain file or a link (never what the
+// link points to) and refuses a folder.
+TEST_F(FileReplaceTest, NewFilesLeaveWhatLiesAtTheirName)
+{
+    put(dir_ / "elsewhere.txt", "not mine");
+    struct Case {
+        const char *existing; // "", "file", "link" or "folder"
+        File::Mode mode;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"", File::Mode::CreateNew, true},       {"file", File::Mode::CreateNew, false},
+        {"link", File::Mode::CreateNew, false},  {"folder", File::Mode::CreateNew, false},
+        {"file", File::Mode::Recreate, true},    {"link", File::Mode::Recreate, true},
+        {"folder", File::Mode::Recreate, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.existing) + (c.mode == File::Mode::Recreate ? " recreate" : " new"));
+        const fs::path name = dir_ / "out.bin";
+        fs::remove_all(name);
+        if (c.existing == std::string("file"))
+            put(name, "old");
+        else if (c.existing == std::string("link"))
+            fs::create_symlink(dir_ / "elsewhere.txt", name);
+        else if (c.existing == std::string("folder"))
+            fs::create_directory(name);
+        File f;
+        ASSERT_EQ(f.Open(name.string(), c.mode), c.opens) << f.Error();
+        if (c.opens) {
+            EXPECT_EQ(f.WriteThrough("new", 3), 3u);
+            EXPECT_TRUE(f.Commit());
+            EXPECT_FALSE(fs::is_symlink(name));
+            EXPECT_EQ(contents(name), "new");
+        } else {
+            EXPECT_NE(f.Error(), 0);
+        }
+        EXPECT_EQ(contents(dir_ / "elsewhere.txt"), "not mine");
+    }
+    // Reading moves anywhere, past the end too.
+    put(dir_ / "read.bin", "new");
+    File in;
+    ASSERT_TRUE(in.Open((dir_ / "read.bin").string(), File::Mode::Read));
+    char byte = 0;
+    ASSERT_TRUE(in.Seek(2));
+    EXPECT_EQ(in.Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'w');
+    ASSERT_TRUE(in.Seek(10));
+    EXPECT_EQ(in.Read(&byte, 1), 0u);
+    ASSERT_TRUE(in.Seek(0));
+    EXPECT_EQ(in.Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'n');
+}
+
 } // namespace

@@ -22,9 +22,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <fstream>
-#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -359,16 +357,14 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
                   "An earlier backup version exists. Do you want to open this backup?"))
         return false;
     Global().TraceNote("Try Backup : Back-up file requested");
+    // The damaged document stays as the error copy, and is back under its
+    // name when the backup cannot take it.
     const std::string error = ChangeFileExt(fileName, ".err");
-    QFile::remove(Q(error));
-    if (FileExists(fileName) && !QFile::rename(Q(fileName), Q(error))) {
-        Global().TraceError("Could not rename " + fileName + " to " + error);
+    if (const AtomicSave restored = ReplaceWithCopyOf(backup, fileName, error); !restored) {
+        Global().TraceError("Could not rename " + backup + " to " + fileName + " : " + restored.reason);
         return false;
     }
-    if (!QFile::rename(Q(backup), Q(fileName))) {
-        Global().TraceError("Could not rename " + backup + " to " + fileName);
-        return false;
-    }
+    QFile::remove(Q(backup));
     TPMap *map = host_.CurrentMap();
     return map && map->Open(fileName);
 }
@@ -443,35 +439,17 @@ void TMapDocuments::StartLockTimer()
 
 // --- Saving ------------------------------------------------------------------
 
-bool TMapDocuments::SaveThroughTemporary(TPMap &map, const std::string &fileName)
+bool TMapDocuments::SaveThroughScratch(TPMap &map, const std::string &fileName, const std::string &scratch)
 {
-    // The control writes a new file beside the document, which replaces the
-    // document only once the control says it was written: a failed save
+    // The control writes a scratch file, whose bytes replace the document
+    // in one step only once the control says it was written: a failed save
     // leaves the document as it was.
-    const QString target = Q(fileName);
-    const QFileInfo targetInfo(target);
-    QTemporaryFile temporary(targetInfo.absolutePath() + "/." + targetInfo.completeBaseName() +
-                             ".XXXXXX.saving.mpd");
-    if (!temporary.open()) {
-        Global().TraceError("Cannot write in the folder of " + fileName);
+    if (!map.Save(scratch) || FileSizeOf(scratch) <= 0)
+        return false;
+    if (const AtomicSave saved = ReplaceWithCopyOf(scratch, fileName); !saved) {
+        Global().TraceError("Cannot replace " + fileName + " : " + saved.reason);
         return false;
     }
-    temporary.close();
-    const std::string temporaryName = QFile::encodeName(temporary.fileName()).toStdString();
-    if (!map.Save(temporaryName) || QFileInfo(temporary.fileName()).size() <= 0)
-        return false;
-    // The temporary file was made for the owner alone: the document keeps
-    // the permissions it had, and a new one gets those the user's umask
-    // gives new files.
-    if (targetInfo.exists())
-        QFile::setPermissions(temporary.fileName(), QFile::permissions(target));
-    else if (::chmod(temporaryName.c_str(), mode_t(NewFileMode())) != 0)
-        Global().TraceError("Cannot set the permissions of " + fileName);
-    if (std::rename(temporaryName.c_str(), fileName.c_str()) != 0) {
-        Global().TraceError("Cannot replace " + fileName);
-        return false;
-    }
-    temporary.setAutoRemove(false);
     return true;
 }
 
@@ -484,14 +462,25 @@ bool TMapDocuments::SaveViaScratch(const std::string &fileName)
     QFile::remove(Q(scratch));
     bool saved = false;
     try {
-        // CopyFileOver copies into a temporary file beside the document and
-        // renames it over the document once the copy is whole.
-        saved = map->Save(scratch) && FileSizeOf(scratch) > 0 && CopyFileOver(scratch, fileName);
+        saved = SaveThroughScratch(*map, fileName, scratch);
     } catch (const ControlException &e) {
         Global().TraceError("Save failed : " + std::string(e.what()));
     }
     QFile::remove(Q(scratch));
     return saved;
+}
+
+bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
+{
+    const QFileInfo targetInfo(Q(fileName));
+    QTemporaryFile temporary(targetInfo.absolutePath() + "/." + targetInfo.completeBaseName() +
+                             ".XXXXXX.saving.mpd");
+    if (!temporary.open()) {
+        Global().TraceError("Cannot write in the folder of " + fileName);
+        return false;
+    }
+    temporary.close();
+    return SaveThroughScratch(map, fileName, QFile::encodeName(temporary.fileName()).toStdString());
 }
 
 bool TMapDocuments::SaveMap(bool saveAs)
@@ -535,7 +524,7 @@ bool TMapDocuments::SaveMap(bool saveAs)
                 parking.PutSecondaryID(TimeText() + " : " + kSaveStamp);
             Global().TraceNote("Saving : " + file);
             saved = IsNetworkFolderOf(ExtractFilePath(file)) ? SaveViaScratch(file)
-                                                             : SaveThroughTemporary(*map, file);
+                                                             : SaveBesideDocument(*map, file);
         } catch (const ControlException &e) {
             Global().TraceError("Save failed : " + std::string(e.what()));
         }

@@ -173,7 +173,10 @@ public:
     TMapPageControl &Pages() const { return pages_; }
 
 private:
-    bool SaveThroughTemporary(TPMap &map, const std::string &fileName);
+    // The control writes scratch, whose bytes then replace the document.
+    bool SaveThroughScratch(TPMap &map, const std::string &fileName, const std::string &scratch);
+    // Saves through a hidden scratch file beside the document.
+    bool SaveBesideDocument(TPMap &map, const std::string &fileName);
 
     TDocumentHost &host_;
     TMapPageControl &pages_;

@@ -36,7 +36,9 @@ bool TASCReader::Open(const std::string &file)
     total_ = 0;
     header_.clear();
     separator_ = '\n';
-    if (!file_.OpenForReading(file, fileSize_))
+    const bool opened = file_.Open(file, File::Mode::Read);
+    fileSize_ = int64_t(file_.Size());
+    if (!opened)
         return false;
     ResetProgress(progress_);
 
@@ -55,7 +57,7 @@ bool TASCReader::Open(const std::string &file)
     const size_t span = searchEnd > 1 ? searchEnd - 1 : 0;
     if (!std::memchr(from, '\n', span)) {
         if (!std::memchr(from, '\r', span)) {
-            file_.Close();
+            file_.Abandon();
             eof_ = true;
             pos_ = last_ = end_ = 0;
             return false;

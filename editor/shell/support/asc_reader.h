@@ -9,7 +9,7 @@
 // 64-bit.
 #pragma once
 
-#include "editor/shell/support/file_handle.h"
+#include "platform/file.h"
 
 #include <cstdint>
 #include <string>
@@ -55,7 +55,7 @@ private:
     void ReadBlock(size_t count);
     void MarkEnd();
 
-    FileHandle file_;
+    File file_;
     std::vector<char> buffer_;
     size_t pos_ = 0;
     size_t end_ = 0;  // bytes of the buffer in use

@@ -2,14 +2,13 @@
 
 #include "editor/shell/support/file_progress.h"
 
-#include <cerrno>
 #include <system_error>
 
 bool TASCWriter::Open(const std::string &file, bool overwrite)
 {
     lines_ = 0;
     ResetProgress(progress_);
-    return file_.CreateForWriting(file, overwrite);
+    return file_.Open(file, overwrite ? File::Mode::Recreate : File::Mode::CreateNew);
 }
 
 bool TASCWriter::WriteLine(const std::string &text)
@@ -18,9 +17,8 @@ bool TASCWriter::WriteLine(const std::string &text)
         return false;
     line_.assign(text);
     line_ += "\r\n";
-    errno = 0;
-    if (!file_.Write(line_.data(), line_.size()))
-        throw std::system_error(errno ? errno : EBADF, std::generic_category(), "writing a text line");
+    if (file_.WriteThrough(line_.data(), line_.size()) != line_.size())
+        throw std::system_error(file_.Error(), std::generic_category(), "writing a text line");
     ++lines_;
     if (expected_ > 0)
         ShowProgress(progress_, lines_, expected_);

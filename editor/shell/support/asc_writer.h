@@ -3,7 +3,7 @@
 // std::system_error: a lost line must not pass unnoticed.
 #pragma once
 
-#include "editor/shell/support/file_handle.h"
+#include "platform/file.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ public:
     int64_t LinesWritten() const { return lines_; }
 
 private:
-    FileHandle file_;
+    File file_;
     std::string line_;
     int64_t expected_ = -1;
     int64_t lines_ = 0;

@@ -15,7 +15,9 @@ bool TBinReader::Open(const std::string &file)
     pos_ = 0;
     last_ = -1;
     eof_ = true;
-    if (!file_.OpenForReading(file, fileSize_))
+    const bool opened = file_.Open(file, File::Mode::Read);
+    fileSize_ = int64_t(file_.Size());
+    if (!opened)
         return false;
     ResetProgress(progress_);
     Fill(0);
@@ -74,7 +76,7 @@ bool TBinReader::Skip(int64_t count)
     const int64_t target = total_ - dataEnd + int64_t(pos_) + count;
     if (target > fileSize_) {
         // Past the end: the reader stays at the end.
-        file_.Seek(fileSize_);
+        file_.Seek(uint64_t(fileSize_));
         total_ = fileSize_;
         pos_ = 0;
         Fill(0);
@@ -85,7 +87,7 @@ bool TBinReader::Skip(int64_t count)
     } else {
         // Beyond the buffer: go there in the file instead of reading the
         // bytes between.
-        if (!file_.Seek(target))
+        if (!file_.Seek(uint64_t(target)))
             return false;
         total_ = target;
         pos_ = 0;

@@ -4,7 +4,7 @@
 // fills up behind it. Sizes and progress are 64-bit.
 #pragma once
 
-#include "editor/shell/support/file_handle.h"
+#include "platform/file.h"
 
 #include <cstdint>
 #include <cstring>
@@ -84,7 +84,7 @@ private:
     bool ReadDoubleAfterRefill(double &value) noexcept;
     bool ReadPointAfterRefill(double &x, double &y) noexcept;
 
-    FileHandle file_;
+    File file_;
     std::unique_ptr<char[]> buffer_;
     int64_t total_ = 0;
     int64_t fileSize_ = 0;

@@ -15,15 +15,15 @@ bool TBinWriter::Open(const std::string &file, bool overwrite)
     count_ = 0;
     total_ = 0;
     ResetProgress(progress_);
-    return file_.CreateForWriting(file, overwrite);
+    return file_.Open(file, overwrite ? File::Mode::Recreate : File::Mode::CreateNew);
 }
 
 bool TBinWriter::FlushAbove(size_t threshold)
 {
     if (count_ <= threshold || count_ == 0)
         return true;
-    size_t written = 0;
-    const bool ok = file_.Write(buffer_.data(), count_, &written);
+    const size_t written = file_.WriteThrough(buffer_.data(), count_);
+    const bool ok = written == count_;
     // What the file took is gone from the buffer; the rest waits there.
     std::memmove(buffer_.data(), buffer_.data() + written, count_ - written);
     count_ -= written;

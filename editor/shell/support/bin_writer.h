@@ -7,7 +7,7 @@
 // nothing, until the file takes them.
 #pragma once
 
-#include "editor/shell/support/file_handle.h"
+#include "platform/file.h"
 
 #include <array>
 #include <cstdint>
@@ -50,7 +50,7 @@ private:
     bool Append(const void *data, size_t count);
     bool FlushAbove(size_t threshold);
 
-    FileHandle file_;
+    File file_;
     std::array<char, kBufferSize> buffer_{};
     size_t count_ = 0;
     int64_t total_ = 0;

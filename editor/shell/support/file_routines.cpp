@@ -8,10 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -69,28 +68,6 @@ void ListInto(const std::string &folder, std::vector<std::string> &list)
     }
 }
 
-bool CopyContents(int from, int to)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(to, buffer + done, size_t(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-    }
-}
-
 std::string CanonicalTarget(const std::string &target)
 {
     const QFileInfo info(QFile::decodeName(target.c_str()));
@@ -143,6 +120,27 @@ int64_t FileSizeOf(const std::string &file)
     return int64_t(st.st_size);
 }
 
+AtomicSave ReplaceWithCopyOf(const std::string &source, const std::string &target, const std::string &keepAs)
+{
+    File in;
+    if (!in.Open(source, File::Mode::Read))
+        return {AtomicSave::Open, std::strerror(in.Error())};
+    // A map document can be large: it goes over in pieces, not held whole.
+    std::vector<char> piece(1 << 20);
+    AtomicSave saved = SaveFileAtomically(
+        target,
+        [&](File &out) {
+            for (size_t n; (n = in.Read(piece.data(), piece.size())) > 0;)
+                if (!out.Write(piece.data(), n))
+                    return false;
+            return in.Error() == 0;
+        },
+        keepAs);
+    if (!saved && in.Error() != 0)
+        saved.reason = std::strerror(in.Error()); // the source failed, not the target
+    return saved;
+}
+
 bool CopyFileOver(const std::string &source, const std::string &target)
 {
     struct stat from {};
@@ -157,41 +155,11 @@ bool CopyFileOver(const std::string &source, const std::string &target)
     if (QFile::encodeName(canonicalSource).toStdString() == CanonicalTarget(target))
         return true;
 
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (!ReplaceWithCopyOf(source, target))
         return false;
-    std::string temporary = target + ".XXXXXX";
-    const int out = ::mkstemp(temporary.data());
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = CopyContents(in, out);
-    ok = ::fchmod(out, from.st_mode & 07777) == 0 && ok;
     const timespec times[2] = {from.st_atim, from.st_mtim};
-    ::futimens(out, times);
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
-    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
-}
-
-uint32_t NewFileMode()
-{
-    // The kernel tells the mask without changing it; setting it to read it
-    // back would race with any other thread creating a file.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) {
-            const unsigned long mask = std::strtoul(line.c_str() + 6, nullptr, 8);
-            return 0666u & ~uint32_t(mask);
-        }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return 0666u & ~uint32_t(mask);
+    ::utimensat(AT_FDCWD, target.c_str(), times, 0);
+    return ::chmod(target.c_str(), from.st_mode & 07777) == 0;
 }
 
 bool ListFiles(const std::string &folder, std::vector<std::string> &list)

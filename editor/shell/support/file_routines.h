@@ -3,6 +3,8 @@
 // out of a folder it lists or clears.
 #pragma once
 
+#include "platform/file.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,14 +28,16 @@ void AddBackslash(std::string &path);
 std::string ShortenPath(const std::string &path, int maximum);
 // The file's size in bytes; -1 when it does not exist or is a folder.
 int64_t FileSizeOf(const std::string &file);
-// Copies a file over an existing target, through a temporary file in the
-// target's folder and a rename, keeping the source's date. Copying a file
-// onto itself (the same file by any path) leaves it as it is and succeeds.
+// Puts the bytes of source in target's place in one step (the platform's
+// atomic save, with keepAs as there): target keeps its permissions, a new
+// one gets those the umask gives. A source that cannot be read fails at the
+// Open stage; a failure leaves target as it was.
+AtomicSave ReplaceWithCopyOf(const std::string &source, const std::string &target,
+                             const std::string &keepAs = {});
+// Copies a file over an existing target in one step, with the source's
+// permissions and date. Copying a file onto itself (the same file by any
+// path) leaves it as it is and succeeds.
 bool CopyFileOver(const std::string &source, const std::string &target);
-// The permission bits a new file gets, as the programs of the system give
-// theirs: read and write for everyone, less the process's file mode
-// creation mask (umask).
-uint32_t NewFileMode();
 // Adds the paths below a folder to list: files with their full paths,
 // folders with a separator at their end and followed by what they hold,
 // names beginning with "." left out. A link is listed as itself (a file

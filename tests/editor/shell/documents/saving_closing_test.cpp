@@ -72,7 +72,7 @@ TEST_P(SavingOnBoth, SaveReplacesTheDocumentAndKeepsItsName)
 
 TEST_P(Saving, FailedSaveLeavesTheDocumentByteIdentical)
 {
-    enum class How { HalfWritten, ControlThrows, FolderNotWritable };
+    enum class How { HalfWritten, ControlThrows, FolderNotWritable, DocumentNotWritable };
     struct Case {
         const char *name;
         How how;
@@ -85,6 +85,10 @@ TEST_P(Saving, FailedSaveLeavesTheDocumentByteIdentical)
         {"control throws, network", How::ControlThrows, true},
         {"folder not writable", How::FolderNotWritable, false},
         {"folder not writable, network", How::FolderNotWritable, true},
+        // The folder would let a rename replace it: the document's own
+        // permissions still hold.
+        {"document not writable", How::DocumentNotWritable, false},
+        {"document not writable, network", How::DocumentNotWritable, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +106,17 @@ TEST_P(Saving, FailedSaveLeavesTheDocumentByteIdentical)
         } else if (c.how == How::ControlThrows) {
             Map().Control().Call("FakeFailNext", {VariantFromLong(1099), VariantFromString("disk gone")});
             saved = documents->SaveMap(false);
+        } else if (c.how == How::DocumentNotWritable) {
+            const QFileDevice::Permissions mode = QFile::permissions(QString::fromStdString(doc));
+            QFile::setPermissions(QString::fromStdString(doc),
+                                  QFileDevice::ReadOwner | QFileDevice::ReadOther);
+            {
+                WithoutPrivileges nobody(dir.path().toStdString());
+                saved = documents->SaveMap(false);
+            }
+            QFile::setPermissions(QString::fromStdString(folder),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QFile::setPermissions(QString::fromStdString(doc), mode);
         } else {
             QFile::setPermissions(QString::fromStdString(folder),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |

@@ -65,8 +65,12 @@ TEST_F(FileRoutinesTest, SizesAndCopies)
     ASSERT_TRUE(CopyFileOver(file("a.txt"), file("b.txt")));
     EXPECT_EQ(ReadFile(file("b.txt")), "hello");
     WriteFile(file("a.txt"), "second");
+    ASSERT_EQ(::chmod(file("a.txt").c_str(), 0640), 0);
     ASSERT_TRUE(CopyFileOver(file("a.txt"), file("b.txt")));
     EXPECT_EQ(ReadFile(file("b.txt")), "second");
+    struct stat st {};
+    ASSERT_EQ(::stat(file("b.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the copy has the source's permissions";
     EXPECT_FALSE(CopyFileOver(file("missing"), file("c.txt")));
     EXPECT_FALSE(CopyFileOver(file("a.txt"), root() + "/no/such/folder/c.txt"));
     EXPECT_EQ(QDir(QString::fromStdString(root())).entryList(QDir::Files).size(), 2); // no leftovers
@@ -161,25 +165,6 @@ TEST_F(FileRoutinesTest, CopyNewerFilesCopiesMissingAndOlderOnes)
     // Copies keep their source's date, so a second run has nothing to do.
     EXPECT_FALSE(CopyNewerFiles(file("from"), file("to")));
     EXPECT_FALSE(CopyNewerFiles(file("missing"), file("to")));
-}
-
-TEST_F(FileRoutinesTest, NewFileModeFollowsTheUmaskAsAFileMadeByTheSystemDoes)
-{
-    const mode_t saved = ::umask(022);
-    for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077), mode_t(027), mode_t(0)}) {
-        ::umask(mask);
-        SCOPED_TRACE(mask);
-        EXPECT_EQ(NewFileMode(), 0666u & ~uint32_t(mask));
-        // What open() gives a new file under the same mask.
-        const std::string made = file("made" + std::to_string(mask));
-        const int fd = ::open(made.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        struct stat st {};
-        ASSERT_EQ(::stat(made.c_str(), &st), 0);
-        EXPECT_EQ(NewFileMode(), uint32_t(st.st_mode & 07777));
-    }
-    ::umask(saved);
 }
 
 TEST(DriveTypeTest, FromTheFileSystemType)
