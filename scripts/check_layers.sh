@@ -11,6 +11,8 @@
 #   engine/view/ viewrecord, text, clipping, dib, raster (and the tests that link that floor alone)
 #                                   the floors below, nothing of engine/window, editing, presentation,
 #                                   polygon, view/dialogs (nor, in those tests, their test fixtures)
+#   engine/view/dialogs/            the floors below (the view, the kernel and its dialogs), nothing of
+#                                   engine/window, editing, presentation, polygon
 #   platform/                       nothing of engine/, control/, editor/, modules/
 #   engine/                         nothing of control/, editor/, modules/
 #   modules/                        nothing of control/, editor/
@@ -58,6 +60,8 @@ check "$(echo engine/view/{viewrecord,text,clipping,dib,raster})" 'engine/(windo
     "the view floor knows nothing of the floors above it"
 check tests/engine/view/clipping_reference '(engine|tests/engine)/(window|editing|presentation|polygon|view/dialogs)/' \
     "the view floor's own tests link that floor alone"
+check engine/view/dialogs 'engine/(window|editing|presentation|polygon)/' \
+    "the view's dialogs know nothing of the floors above them"
 check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"
 check engine 'control/|editor/|modules/' "the engine knows nothing of the control, the editor or the modules"
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"

@@ -20,11 +20,11 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/window_groups.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_objects.h"
 #include "engine/window/window_queries.h"
-#include "engine/window/window_text.h"
 
 #include <algorithm>
 #include <memory>

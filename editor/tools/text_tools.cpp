@@ -29,7 +29,6 @@ namespace {
 
 constexpr uint8_t kDeselectToolId = 223;
 constexpr uint8_t kPolylineToolId = 169;
-constexpr uint8_t kDiscardToolId = 185;
 constexpr int32_t kTextMoveStep = 17;
 constexpr int32_t kDrawTextStep = 4;
 

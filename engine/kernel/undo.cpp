@@ -1551,3 +1551,50 @@ void Disable_AllPasteButtons(HWND window)
     if (window)
         SendMessageA(window, MAPN_PASTESTATE, MAPN_DISABLE, MAPN_PASTE_ALL);
 }
+
+// The history of a map window: the commands that reset it tell the window
+// of its new captions and command states.
+namespace {
+
+OBJectKernel *windowKernel(HWND window)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    return rec ? rec->kernel : nullptr;
+}
+
+} // namespace
+
+int map_UndoReset(HWND window)
+{
+    OBJectKernel *kernel = windowKernel(window);
+    if (!kernel)
+        return 0;
+    Undo_Reset(kernel);
+    Undo_SendCaptions(window, kernel);
+    Undo_SendState(window, MAPN_ENABLE, MAPN_UNDO);
+    if (!Undo_HasRedoStep(kernel))
+        Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
+    if (!Undo_HasUndoStep(kernel))
+        Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
+    return 1;
+}
+
+namespace {
+
+int setResetNext(HWND window, uint32_t flag)
+{
+    OBJectKernel *kernel = windowKernel(window);
+    if (!kernel)
+        return 0;
+    Undo_SetResetNext(kernel, flag);
+    Undo_SendCaptions(window, kernel);
+    Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
+    Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
+    return 1;
+}
+
+} // namespace
+
+int map_UndoReset_NextT(HWND window) { return setResetNext(window, 1); }
+
+int map_UndoReset_NextTxxx(HWND window) { return setResetNext(window, 0); }

@@ -178,6 +178,15 @@ std::string OperationHumanName(uint16_t code);
 void Undo_SendCaptions(HWND window, OBJectKernel *kernel);
 void Undo_SendState(HWND window, WPARAM enable, LPARAM command);
 
+// The history of a map window's document, reset with the notifications
+// that follow: frees the history at once. 1; 0 for a window without a
+// document.
+int map_UndoReset(HWND window);
+// Sets (NextT) or clears (NextTxxx) the deferred reset. 1; 0 without a
+// document.
+int map_UndoReset_NextT(HWND window);
+int map_UndoReset_NextTxxx(HWND window);
+
 // The clipboard check: when the window owns the clipboard and its pending
 // copy belongs to a step beyond the current position, the copy can no
 // longer be rendered: empty the clipboard and disable pasting.

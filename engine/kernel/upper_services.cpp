@@ -17,12 +17,8 @@ std::atomic<void (*)(const char *)> missHandler{nullptr};
 template <class F>
 F answering(F f, const char *name)
 {
-    if (!f) {
-        if (const auto handler = missHandler.load())
-            handler(name);
-        else
-            std::fprintf(stderr, "map kernel: the service \"%s\" of the floors above is not entered\n", name);
-    }
+    if (!f)
+        ReportUpperServiceMiss(name);
     return f;
 }
 
@@ -56,6 +52,14 @@ std::vector<std::string> MissingKernelUpperServices()
 }
 
 void SetUpperServiceMissHandler(void (*handler)(const char *service)) { missHandler = handler; }
+
+void ReportUpperServiceMiss(const char *service)
+{
+    if (const auto handler = missHandler.load())
+        handler(service);
+    else
+        std::fprintf(stderr, "map kernel: the service \"%s\" of the floors above is not entered\n", service);
+}
 
 void UpperPageUpdate(HWND window)
 {

@@ -74,6 +74,9 @@ std::vector<std::string> MissingKernelUpperServices();
 // "nothing" never passes for a result. Null: the miss is written on the
 // error output.
 void SetUpperServiceMissHandler(void (*handler)(const char *service));
+// Reports a miss as the kernel's own services do; the floors between the
+// kernel and the window (the view's window services) report theirs here too.
+void ReportUpperServiceMiss(const char *service);
 
 // The calls of the kernel; each reports a miss (not the three notices) and
 // does nothing, or answers 0, while its service is not entered.

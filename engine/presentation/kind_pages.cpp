@@ -1,6 +1,7 @@
 #include "engine/presentation/kind_pages.h"
 
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/number_format.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/window_record.h"
@@ -15,7 +16,6 @@
 #include "engine/view/dialogs/projection_wizard.h"
 #include "engine/view/dialogs/text_dialog_model.h"
 #include "engine/view/dialogs/text_dialogs.h"
-#include "engine/window/map_notifications.h"
 #include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/colour_dialog.h"

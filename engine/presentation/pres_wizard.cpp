@@ -7,7 +7,6 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
-#include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/grid/grid_engine.h"
@@ -16,26 +15,19 @@
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
-#include "engine/presentation/pres_records.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_view.h"
 #include "platform/wait_cursor.h"
 
-#include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QWidget>
-
 #include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr char kSubkey[] = "Presentations";
 
 OBJHANDLE findPresLayer(HWND window)
 {
@@ -164,22 +156,6 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
     }
     map_rect_Invalidate(window, nullptr);
     return r;
-}
-
-bool WizardRectGet(RECT *rect)
-{
-    unsigned char bytes[16];
-    // A value of another size than 16 bytes is not a rectangle.
-    if (m_RegValueGet(kSubkey, kWizardRectValue, bytes, 15, 1) ||
-        !m_RegValueGet(kSubkey, kWizardRectValue, bytes, 16, 1))
-        return false;
-    int32_t v[4];
-    std::memcpy(v, bytes, sizeof v);
-    if (v[2] <= v[0] || v[3] <= v[1])
-        return false;
-    if (rect)
-        *rect = RECT{v[0], v[1], v[2], v[3]};
-    return true;
 }
 
 extern "C" {
@@ -330,50 +306,6 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
         std::memcpy(data, &anchor, sizeof anchor);
     }
     SendOBJectMessage(kernel, present, present, 0, GRM_INVALIDATE, 0, 0);
-    return 1;
-}
-
-namespace {
-
-// Stores the watched dialog's rectangle when it is hidden: a dialog that was
-// never shown has none of its own and stores nothing.
-class WizardRectKeeper : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide && watched->isWidgetType() && !event->spontaneous()) {
-            const QRect g = static_cast<QWidget *>(watched)->geometry();
-            if (g.isValid()) {
-                const int32_t v[4] = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
-                m_RegValueSet(kSubkey, kWizardRectValue, v, DWORD(sizeof v));
-            }
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-void WizardRectStoreOnClose(QWidget *dialog)
-{
-    if (dialog)
-        dialog->installEventFilter(new WizardRectKeeper(dialog));
-}
-
-int WizardWindowPlace(QWidget *dialog)
-{
-    RECT r;
-    if (!dialog || !WizardRectGet(&r))
-        return 0;
-    const QPoint corner(r.left, r.top);
-    // A rectangle stored on another screen setup must not put the dialog
-    // out of reach.
-    if (!QGuiApplication::screenAt(corner))
-        return 0;
-    dialog->move(corner);
     return 1;
 }
 

@@ -2,19 +2,20 @@
 // making a presentation's objects on the layer "Pres_Layer", actualizing a
 // presentation from its data, following changed data sources, the
 // dispatch through which the display pass draws and moves presentation
-// objects, and the placement of the wizard's dialogs.
+// objects. The wizard's dialogs are placed as every wizard of the engine
+// places its pages (wizard_place.h).
 //
 // The walk runs over PresWizardPages so that it can be driven without
 // dialogs.
 #pragma once
 
 #include "engine/kernel/kernel_types.h"
+#include "engine/view/dialogs/wizard_place.h"
 #include "platform/types.h"
 
 #include <cstdint>
 
 struct GraphDispl;
-class QWidget;
 
 // Results of the wizard's pages.
 inline constexpr int WIZ_FINISH = 1;
@@ -25,9 +26,6 @@ inline constexpr int WIZ_BACK = 1073;
 // Undo operation codes of the wizard.
 inline constexpr uint16_t kUndoPresentation = 7;
 inline constexpr uint16_t kUndoPresentationDelete = 101;
-
-// The registry value that places the wizard's dialogs.
-inline constexpr char kWizardRectValue[] = "Wizard rectangle";
 
 class PresWizardPages {
 public:
@@ -54,10 +52,6 @@ void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr);
 // objects, leaving no undo records.
 void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
 
-// The rectangle of "Wizard rectangle" when it holds exactly 16 bytes of a
-// non-empty rectangle; false otherwise.
-bool WizardRectGet(RECT *rect);
-
 // Whether a presentation object draws anything of its own in a display
 // pass (grids, pies, symbols, texts): dot density and ranges objects are
 // drawn with their map objects, and PresObjectDisplay draws nothing for
@@ -71,11 +65,5 @@ void ActualizePresentation(HWND window, OBJHANDLE descr);
 int PresKindWizard(HWND window, OBJHANDLE descr);
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
-// Moves the dialog to the stored rectangle's corner when that corner lies
-// on a screen; 1 when moved.
-int WizardWindowPlace(QWidget *dialog);
-// From now on the dialog stores its rectangle (left, top, right, bottom of
-// its geometry) as "Wizard rectangle" whenever it is hidden after showing.
-void WizardRectStoreOnClose(QWidget *dialog);
 
 } // extern "C"

@@ -1,10 +1,10 @@
 #include "engine/presentation/ranges_dialogs.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
-#include "engine/window/map_notifications.h"
 #include "engine/window/settings/colour_chooser.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

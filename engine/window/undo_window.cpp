@@ -137,37 +137,6 @@ int32_t map_Redo_N_Times(HWND window, int32_t n)
 
 int32_t map_Redo(HWND window) { return map_Redo_N_Times(window, 1) == 1 ? 1 : 0; }
 
-int map_UndoReset(HWND window)
-{
-    OBJectKernel *kernel = kernelOf(window);
-    if (!kernel)
-        return 0;
-    Undo_Reset(kernel);
-    Undo_SendCaptions(window, kernel);
-    Undo_SendState(window, MAPN_ENABLE, MAPN_UNDO);
-    if (!Undo_HasRedoStep(kernel))
-        Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
-    if (!Undo_HasUndoStep(kernel))
-        Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
-    return 1;
-}
-
-static int setResetNext(HWND window, uint32_t flag)
-{
-    OBJectKernel *kernel = kernelOf(window);
-    if (!kernel)
-        return 0;
-    Undo_SetResetNext(kernel, flag);
-    Undo_SendCaptions(window, kernel);
-    Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
-    Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
-    return 1;
-}
-
-int map_UndoReset_NextT(HWND window) { return setResetNext(window, 1); }
-
-int map_UndoReset_NextTxxx(HWND window) { return setResetNext(window, 0); }
-
 int32_t Undo_UndoStepsCount(HWND window) { return Undo_KernelUndoStepsCount(kernelOf(window)); }
 
 int32_t Undo_RedoStepsCount(HWND window) { return Undo_KernelRedoStepsCount(kernelOf(window)); }

@@ -1,10 +1,11 @@
 // The undo and redo commands of a map window: undoing and redoing one or
-// several steps, resetting the history, step counts and lists, and the
-// notifications that keep the window's commands and captions up to date.
+// several steps, step counts and lists, and the notifications that keep the
+// window's commands and captions up to date. Resetting the history is the
+// kernel's (undo.h).
 #pragma once
 
 #include "engine/kernel/kernel_types.h"
-#include "engine/kernel/undo.h"
+#include "engine/kernel/undo.h" // map_UndoReset
 #include "platform/types.h"
 
 #include <functional>
@@ -17,12 +18,6 @@ int32_t map_Undo_N_Times(HWND window, int32_t n);
 int32_t map_Undo(HWND window);
 int32_t map_Redo_N_Times(HWND window, int32_t n);
 int32_t map_Redo(HWND window);
-// Frees the history at once. 1; 0 for a window without a document.
-int map_UndoReset(HWND window);
-// Sets (NextT) or clears (NextTxxx) the deferred reset. 1; 0 without a
-// document.
-int map_UndoReset_NextT(HWND window);
-int map_UndoReset_NextTxxx(HWND window);
 // Number of undo or redo steps; 0 for a window without a document.
 int32_t Undo_UndoStepsCount(HWND window);
 int32_t Undo_RedoStepsCount(HWND window);

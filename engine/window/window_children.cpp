@@ -3,7 +3,7 @@
 #include "engine/kernel/groups.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 
 #include <algorithm>
 

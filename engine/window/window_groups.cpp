@@ -1,8 +1,8 @@
 #include "engine/window/window_groups.h"
 
 #include "engine/kernel/references.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/object_wrappers.h"
-#include "engine/window/window_access.h"
 #include "engine/window/window_children.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
+#include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/window_heights.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "engine/window/window_heights.h"
 
 #include "engine/kernel/object_classes.h"
+#include "engine/kernel/window_access.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/window_access.h"
-#include "engine/window/window_text.h"
+#include "engine/view/text/window_text.h"
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/window_children.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/object_wrappers.h"
-#include "engine/window/window_access.h"
 #include "engine/window/window_children.h"
 
 #include <algorithm>

@@ -4,8 +4,8 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/kernel/window_access.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
-#include "engine/window/window_access.h"
 #include "engine/window/window_children.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/unimplemented.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_access.h"
 #include "platform/menu.h"
 #include "platform/window.h"
 

@@ -1,12 +1,12 @@
 #include "engine/window/window_view.h"
 
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/window_access.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/page.h"
-#include "engine/window/window_access.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
 

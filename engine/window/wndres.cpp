@@ -17,13 +17,13 @@
 #include "engine/window/engine_startup.h"
 #include "engine/window/page.h"
 #include "engine/window/page_setup/window_page_setup.h"
-#include "platform/printers.h"
 #include "engine/window/view_display.h"
 #include "platform/event.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
+#include "platform/printers.h"
 #include "platform/profile.h"
 #include "platform/system_colors.h"
 #include "platform/window.h"
@@ -107,6 +107,9 @@ void WndResInstallViewServices()
         s.shiftVertexBitmap = [](HWND hwnd, int dx, int dy) { PointsScroll(hwnd, dx, dy); };
         s.pageOrgExt = [](HWND hwnd, MAP_COORDPT *origin, MAP_COORDPT *extent) {
             return PageGetFromWindow(hwnd) && PageGetOrgExtInWindow(hwnd, origin, extent);
+        };
+        s.pageSetOrgExt = [](HWND hwnd, const MAP_COORDPT *origin, const MAP_COORDPT *extent) {
+            return PageSetOrgExtInWindow(hwnd, origin, extent) != 0;
         };
         PM_SetWindowServices(std::move(s));
     });

@@ -9,18 +9,18 @@
 // multiplier.
 //
 // First: the kernel's headers use a name that Qt's headers define as a macro.
-#include "engine/kernel/kernel_types.h"
 #include "engine/kernel/identifiers.h"
+#include "engine/kernel/kernel_types.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/converters/converter_entries.h"
+#include "engine/view/raster/converter_entries.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/window_children.h"
 #include "engine/window/window_identifiers.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_objects.h"
 #include "engine/window/window_points.h"
-#include "engine/window/window_text.h"
 #include "modules/miff/mif_format.h"
 #include "modules/raster_io/module_export.h"
 #include "platform/file.h"

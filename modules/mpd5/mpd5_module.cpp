@@ -1,7 +1,7 @@
 // "mpd5.cnv": the reader of map documents as a registered import converter
 // ("MPD5") and as the native clipboard reader ("GormClipbImport").
 #include "engine/kernel/kernel_types.h"
-#include "engine/window/converters/converter_entries.h"
+#include "engine/view/raster/converter_entries.h"
 #include "modules/mpd5/map_merge.h"
 #include "modules/raster_io/module_export.h"
 #include "platform/file.h"

@@ -2,8 +2,8 @@
 // order, on the thread that handles them.
 #include "control_fixture.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/map_notify_codes.h"
-#include "engine/window/map_notifications.h"
 #include "platform/window.h"
 
 namespace {

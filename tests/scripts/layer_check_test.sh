@@ -31,6 +31,8 @@ cases=(
   "tests/engine/view/clipping_reference/t.cpp|tests/engine/window/window_fixture.h"
   "engine/polygon/u.cpp|engine/polygon/buffer/buffer_geometry.h"
   "engine/view/linestyle/v.cpp|engine/kernel/coords.h"
+  "engine/view/dialogs/y.cpp|engine/window/undo_window.h"
+  "engine/view/dialogs/z.h|engine/presentation/pres_wizard.h"
 )
 for c in "${cases[@]}"; do
   file=${c%%|*} include=${c##*|}
@@ -48,5 +50,8 @@ printf '#include "engine/kernel/coords.h"\n' >"$plant/engine/kernel/i.cpp"
 mkdir -p "$plant/engine/view/text" "$plant/engine/polygon"
 printf '#include "engine/geometry/point_set.h"\n' >"$plant/engine/view/text/w.cpp"
 printf '#include "engine/polygon/graph.h"\n' >"$plant/engine/polygon/x.cpp"
+mkdir -p "$plant/engine/view/dialogs"
+printf '#include "engine/view/viewrecord/view_zoom.h"\n#include "engine/kernel/dialogs/object_browser.h"\n' \
+  >"$plant/engine/view/dialogs/a.cpp"
 "$check" "$plant" >/dev/null || fail "downward includes refused"
 echo "layer check: every planted include refused, the tree clean"

@@ -28,7 +28,6 @@
 namespace {
 
 constexpr const char *kNewMapName = "New Map";
-constexpr const char *kTabCaptionRoom = "      "; // leaves room for the glyph
 constexpr int kLockRefreshMs = 30000;
 constexpr uint8_t kToolViewRefresh = 201;
 constexpr const char *kSaveStamp = "Version 5.61";

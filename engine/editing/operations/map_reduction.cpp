@@ -1,7 +1,7 @@
 #include "engine/editing/operations/map_reduction.h"
 
 #include "engine/kernel/graph_object.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/window_heights.h"
 #include "engine/window/window_points.h"
 

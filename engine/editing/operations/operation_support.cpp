@@ -6,7 +6,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/window_selection.h"
 #include "engine/window/window_view.h"
 

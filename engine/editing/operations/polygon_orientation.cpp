@@ -4,7 +4,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/window_access.h"
+#include "engine/kernel/window_access.h"
 #include "engine/window/window_points.h"
 #include "platform/message_box.h"
 

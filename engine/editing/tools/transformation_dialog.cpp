@@ -1,6 +1,6 @@
 #include "engine/editing/tools/transformation_dialog.h"
 
-#include "engine/window/map_notifications.h"
+#include "engine/kernel/map_notifications.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"

@@ -8,8 +8,8 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_access.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "engine/polygon/buffer/buffering_dialog.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/map_notifications.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 

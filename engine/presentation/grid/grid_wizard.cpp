@@ -1,5 +1,6 @@
 #include "engine/presentation/grid/grid_wizard.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/geo_text.h"
@@ -10,7 +11,6 @@
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/view/dialogs/projection_wizard.h"
-#include "engine/window/map_notifications.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/wait_cursor.h"

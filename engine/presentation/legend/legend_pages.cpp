@@ -2,12 +2,12 @@
 // RunModalDialog, so a hook can work its controls (found by their numbers)
 // without showing it.
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/topics_layout.h"
 #include "engine/view/dialogs/text_dialogs.h"
-#include "engine/window/map_notifications.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

@@ -1,11 +1,11 @@
 // First: the kernel's headers use a name that Qt's headers define as a macro.
-#include "engine/window/map_notifications.h"
+#include "engine/kernel/map_notifications.h"
 
 #include "engine/view/dialogs/coordinate_system_dialog.h"
 
+#include "engine/view/dialogs/bitmap_push_button.h"
 #include "engine/view/projection/datum_table.h"
 #include "engine/view/projection/unit_table.h"
-#include "engine/window/bitmap_push_button.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"

@@ -1,10 +1,10 @@
 #include "engine/view/dialogs/projection_wizard.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
-#include "engine/presentation/pres_wizard.h"
+#include "engine/view/dialogs/wizard_place.h"
 #include "engine/view/projection/datum_table.h"
-#include "engine/window/map_notifications.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

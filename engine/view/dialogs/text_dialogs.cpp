@@ -2,6 +2,7 @@
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -10,8 +11,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/map_notifications.h"
-#include "engine/window/window_text.h"
+#include "engine/view/text/window_text.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/screen_metrics.h"

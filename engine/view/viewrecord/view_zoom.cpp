@@ -1,5 +1,6 @@
 #include "engine/view/viewrecord/view_zoom.h"
 
+#include "engine/kernel/upper_services.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -233,6 +234,32 @@ void PM_SetWindowServices(ViewWindowServices s) { services() = std::move(s); }
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent)
 {
     return services().pageOrgExt && services().pageOrgExt(window, origin, extent);
+}
+
+bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent)
+{
+    if (!services().pageSetOrgExt) {
+        ReportUpperServiceMiss("view page origin and extent set");
+        return false;
+    }
+    return services().pageSetOrgExt(window, origin, extent);
+}
+
+std::vector<std::string> PM_MissingWindowServices()
+{
+    const ViewWindowServices &s = services();
+    const std::pair<bool, const char *> entries[] = {
+        {bool(s.stopDrawing), "stop drawing"},
+        {bool(s.resizeVertexBitmap), "resize vertex bitmap"},
+        {bool(s.shiftVertexBitmap), "shift vertex bitmap"},
+        {bool(s.pageOrgExt), "page origin and extent"},
+        {bool(s.pageSetOrgExt), "view page origin and extent set"},
+    };
+    std::vector<std::string> missing;
+    for (const auto &[entered, name] : entries)
+        if (!entered)
+            missing.emplace_back(name);
+    return missing;
 }
 
 double PM_WorldLineLength(const PresentationManager *view, MAP_COORDPT a, MAP_COORDPT b)

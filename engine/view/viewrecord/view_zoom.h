@@ -6,6 +6,8 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 
 #include <functional>
+#include <string>
+#include <vector>
 
 // What these operations need of the map window record that owns the view.
 // The window record installs them; each may be left empty.
@@ -18,6 +20,9 @@ struct ViewWindowServices {
     std::function<void(HWND, int dx, int dy)> shiftVertexBitmap;
     // The page's origin and extent in map units; false when there is no page.
     std::function<bool(HWND, MAP_COORDPT *origin, MAP_COORDPT *extent)> pageOrgExt;
+    // Gives the page a new origin and extent in map units (the document was
+    // converted to another system); false when there is no page.
+    std::function<bool(HWND, const MAP_COORDPT *origin, const MAP_COORDPT *extent)> pageSetOrgExt;
     // Fills an uncovered strip with white; with paintNow, paints the map into it.
     std::function<void(HWND, const RECT &, bool paintNow)> fillStrip;
 };
@@ -25,6 +30,12 @@ void PM_SetWindowServices(ViewWindowServices services);
 // The page's origin and extent through the window's services; false when
 // there is no page or no service.
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent);
+// Sets them; false when there is no page. Without the service the miss is
+// reported (ReportUpperServiceMiss) and the page stays as it is.
+bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent);
+// The names of the services the window record must enter and has not
+// (fillStrip may stay empty: no strip is filled then).
+std::vector<std::string> PM_MissingWindowServices();
 
 #include "engine/kernel/map_notify_codes.h" // MAPN_REPAINT
 

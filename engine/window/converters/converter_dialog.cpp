@@ -1,6 +1,6 @@
 #include "engine/window/converters/converter_dialog.h"
 
-#include "engine/window/converters/converter_entries.h"
+#include "engine/view/raster/converter_entries.h"
 #include "platform/beep.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

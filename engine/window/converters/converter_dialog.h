@@ -7,7 +7,7 @@
 
 // First: the kernel's headers use a name that Qt's headers define as a macro.
 #include "engine/kernel/kernel_types.h"
-#include "engine/window/converters/converter_table.h"
+#include "engine/view/raster/converter_table.h"
 #include "platform/types.h"
 
 #include <QDialog>

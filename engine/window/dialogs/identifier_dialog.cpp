@@ -1,7 +1,7 @@
 #include "engine/window/dialogs/identifier_dialog.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/map_notify_codes.h"
-#include "engine/window/map_notifications.h"
 #include "engine/window/window_selection.h"
 #include "platform/beep.h"
 #include "platform/message_box.h"

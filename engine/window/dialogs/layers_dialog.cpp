@@ -4,13 +4,13 @@
 
 #include "engine/window/dialogs/layers_dialog.h"
 
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/view/dialogs/line_style_picker.h"
 #include "engine/view/linestyle/line_style.h"
-#include "engine/window/map_notifications.h"
-#include "platform/message_box.h"
 #include "platform/dc.h"
+#include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/resources.h"
 #include "platform/system_colors.h"

@@ -1,10 +1,10 @@
 #include "engine/window/image_export/image_export.h"
 
 #include "engine/kernel/window_record.h"
-#include "engine/window/converters/converter_table.h"
+#include "engine/view/raster/converter_table.h"
 #include "engine/window/image_export/map_image_render.h"
-#include "platform/file.h"
 #include "platform/dc.h"
+#include "platform/file.h"
 #include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/module.h"

@@ -1,7 +1,7 @@
 #include "engine/window/page_setup/page_setup_dialog_model.h"
 
 #include "engine/kernel/graph_rect.h"
-#include "engine/window/map_notifications.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/window/page.h"
 
 #include <cctype>

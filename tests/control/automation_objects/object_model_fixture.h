@@ -5,11 +5,11 @@
 #include "tests/control/control_fixture.h"
 
 #include "control/automation/krt_objects.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/window_children.h"
 #include "engine/window/window_identifiers.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_objects.h"
-#include "engine/window/window_text.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -6,10 +6,10 @@
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/text/text_object.h"
+#include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/window/window_objects.h"
 #include "engine/window/window_rasters.h"
-#include "engine/window/window_text.h"
 #include "platform/mouse_capture.h"
 
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "engine/editing/polyline_queue.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
-#include "engine/window/map_notifications.h"
 #include "tests/engine/editing/editing_fixture.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 cases=(
   "kernel|LockPointSet"
   "geometry|PM_MapToWindow"
-  "view|map_text_Create"
+  "view|map_layer_Create"
+  "view_dialogs|map_Undo"
 )
 for c in "${cases[@]}"; do
   floor=${c%%|*} symbol=${c##*|}

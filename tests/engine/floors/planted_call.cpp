@@ -17,12 +17,15 @@ int plantedUpwardCall(OBJectKernel *)
     return PM_MapToWindow(nullptr, nullptr, &window, 0);
 }
 #elif defined(PLANT_IN_VIEW) // the view calls the window
-#include "engine/window/window_text.h"
+#include "engine/window/window_layers.h"
 int plantedUpwardCall(OBJectKernel *)
 {
-    OBJHANDLE text = 0;
-    return map_text_Create(0, &text, "", nullptr, "", 0, 0, 0, 0, 0, 0, 0);
+    OBJHANDLE layer = 0;
+    return map_layer_Create(0, &layer, nullptr, 0, 0, "", 0, 0, 0, 0, 0, 0, 0);
 }
+#elif defined(PLANT_IN_VIEW_DIALOGS) // the view's dialogs call the window
+#include "engine/window/undo_window.h"
+int plantedUpwardCall(OBJectKernel *) { return map_Undo(0); }
 #endif
 
 int main() { return plantedUpwardCall(nullptr); }

@@ -4,6 +4,7 @@
 #include "engine/kernel/upper_services.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/view/text/text_object.h"
+#include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/engine_startup.h"
 
 #include <gtest/gtest.h>
@@ -12,5 +13,6 @@ TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
     EngineStartup();
     EXPECT_EQ(MissingKernelUpperServices(), std::vector<std::string>{});
+    EXPECT_EQ(PM_MissingWindowServices(), std::vector<std::string>{});
     EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
 }

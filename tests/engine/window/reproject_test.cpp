@@ -1,4 +1,4 @@
-#include "engine/window/reproject.h"
+#include "engine/view/viewrecord/reproject.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -9,9 +9,9 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
+#include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/page.h"
-#include "engine/window/window_text.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 

@@ -2,12 +2,12 @@
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/map_notifications.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/map_notifications.h"
 #include "platform/registry.h"
 #include "tests/support/temp_settings.h"
 #include "window_fixture.h"

@@ -3,19 +3,19 @@
 // objects to compare two maps by, and the messages the modules show.
 #pragma once
 
-#include "engine/kernel/kernel_types.h"
 #include "engine/kernel/coords.h"
+#include "engine/kernel/kernel_types.h"
 #include "engine/kernel/layers.h"
-#include "engine/window/converters/converter_entries.h"
+#include "engine/view/raster/converter_entries.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/window_children.h"
 #include "engine/window/window_layers.h"
 #include "engine/window/window_objects.h"
 #include "engine/window/window_points.h"
-#include "engine/window/window_text.h"
 #include "platform/message_box.h"
 #include "platform/module.h"
-#include "tests/engine/window/window_fixture.h"
 #include "test_paths.h"
+#include "tests/engine/window/window_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "tests/engine/window/image_export/image_fixture.h"
 
 #include "engine/kernel/settings.h"
+#include "engine/view/raster/converter_table.h"
 #include "engine/window/converters/converter_service.h"
-#include "engine/window/converters/converter_table.h"
 #include "engine/window/page.h"
 #include "engine/window/window_selection.h"
 #include "platform/message_box.h"

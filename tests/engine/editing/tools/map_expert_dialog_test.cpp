@@ -2,7 +2,7 @@
 #include "tests/engine/editing/tools/tools_fixture.h"
 
 #include "engine/editing/tools/map_expert_dialog.h"
-#include "engine/window/window_text.h"
+#include "engine/view/text/window_text.h"
 #include "platform/modal_dialog.h"
 
 #include <QLabel>

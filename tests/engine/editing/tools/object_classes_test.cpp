@@ -10,9 +10,9 @@
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/text/text_object.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/page.h"
 #include "engine/window/window_objects.h"
-#include "engine/window/window_text.h"
 
 #include <cstring>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/window_text.h"
+#include "engine/view/text/window_text.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
 
 #include <cmath>

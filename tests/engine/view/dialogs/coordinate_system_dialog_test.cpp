@@ -2,8 +2,8 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/view/projection/unit_table.h"
 
+#include "engine/view/dialogs/bitmap_push_button.h"
 #include "engine/view/dialogs/coordinate_system_dialog.h"
-#include "engine/window/bitmap_push_button.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 

@@ -1,11 +1,11 @@
 #include "clipboard_fixture.h"
 
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/settings.h"
 #include "engine/view/text/text_object.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/window_groups.h"
 #include "engine/window/window_rasters.h"
-#include "engine/window/window_text.h"
-#include "engine/kernel/settings.h"
 #include "platform/device_limit.h"
 #include "platform/file.h"
 

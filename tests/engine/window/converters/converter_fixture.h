@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/kernel/settings.h"
-#include "engine/window/converters/converter_table.h"
+#include "engine/view/raster/converter_table.h"
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "test_paths.h"

@@ -1,6 +1,6 @@
 // The registered converters: splitting a registry value, finding a module
 // in the modules folder, and which converters the table lists.
-#include "engine/window/converters/converter_table.h"
+#include "engine/view/raster/converter_table.h"
 #include "tests/engine/window/converters/converter_fixture.h"
 #include "tests/support/temp_settings.h"
 

@@ -1,11 +1,11 @@
 #include "tests/engine/window/clipboard/clipboard_fixture.h"
 
 #include "engine/kernel/settings.h"
+#include "engine/view/text/window_text.h"
 #include "engine/window/page.h"
 #include "engine/window/page_copy.h"
 #include "engine/window/window_identifiers.h"
 #include "engine/window/window_objects.h"
-#include "engine/window/window_text.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/window/reproject.h"
+#include "engine/view/viewrecord/reproject.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -9,7 +9,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/page.h"
+#include "engine/view/viewrecord/view_zoom.h"
 
 #include <algorithm>
 #include <cmath>
@@ -172,8 +172,9 @@ void PM_ReprojectPage(HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
     MAP_COORDPT origin, extension;
-    if (!rec || !rec->displayView || !PageGetOrgExtInWindow(window, &origin, &extension) ||
-        !PageGetFromWindow(window))
+    // The page is the window's: its origin and extent come and go through
+    // the window's services.
+    if (!rec || !rec->displayView || !PM_PageOrgExt(window, &origin, &extension))
         return;
     PresentationManager *view = rec->displayView;
     MAP_COORDPT corners[2] = {
@@ -183,7 +184,7 @@ void PM_ReprojectPage(HWND window)
     const MAP_COORDPT moved{corners[0]};
     const MAP_COORDPT size{int32_t(int64_t(corners[1].x) - corners[0].x),
                            int32_t(int64_t(corners[1].y) - corners[0].y)};
-    PageSetOrgExtInWindow(window, &moved, &size);
+    PM_PageSetOrgExt(window, &moved, &size);
 }
 
 int PM_ReprojectObjects(HWND window)

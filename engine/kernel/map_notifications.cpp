@@ -1,4 +1,4 @@
-#include "engine/window/map_notifications.h"
+#include "engine/kernel/map_notifications.h"
 
 #include "engine/kernel/window_record.h"
 

@@ -1,4 +1,4 @@
-#include "engine/window/bitmap_push_button.h"
+#include "engine/view/dialogs/bitmap_push_button.h"
 
 #include "engine/kernel/module_startup.h"
 #include "platform/gdi_objects.h"

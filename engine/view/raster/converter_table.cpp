@@ -1,8 +1,8 @@
-#include "engine/window/converters/converter_table.h"
+#include "engine/view/raster/converter_table.h"
 
 #include "engine/kernel/settings.h"
 #include "engine/view/projection/projection_manager.h"
-#include "engine/window/converters/converter_entries.h"
+#include "engine/view/raster/converter_entries.h"
 #include "platform/module.h"
 #include "platform/registry.h"
 

@@ -1,4 +1,4 @@
-#include "engine/window/window_text.h"
+#include "engine/view/text/window_text.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

@@ -2,7 +2,10 @@
 // "Converters\Exports" of the engine's registry key: each value names one
 // converter and holds its description, file pattern and module file. Only
 // converters whose module is found in the engine's modules folder (the name
-// compared ignoring case) and exports its main entry are listed.
+// compared ignoring case) and exports its main entry are listed. The table
+// lies with the rasters, the lowest floor that loads converter modules: the
+// raster dialog lists its converters from it, the window's import and export
+// theirs.
 #pragma once
 
 #include "platform/types.h"
