@@ -13,11 +13,14 @@
 
 #include <arpa/inet.h>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -75,9 +78,37 @@ std::string Feature(Client &client) { return client->GetMapFeature("svc", "feat"
 
 std::string Reply(std::string_view payload) { return "SendData " + std::to_string(payload.size()) + "\r\n"; }
 
+// The servers listen at the protocol's fixed port, which another run of
+// these tests on the machine (another build's, another clone's) would hold
+// at the same time: each test holds a lock of the whole machine on the port
+// while it runs, given back by the system also when the process dies.
+class PortLock {
+public:
+    PortLock()
+        : fd_(::open(("/tmp/map-tests-port-" + std::to_string(KrtASPUtils::kPort) + ".lock").c_str(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0666))
+    {
+        EXPECT_GE(fd_, 0) << "cannot make the port's lock file";
+        if (fd_ >= 0)
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~PortLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    PortLock(const PortLock &) = delete;
+    PortLock &operator=(const PortLock &) = delete;
+
+private:
+    int fd_;
+};
+
 class AspUtils : public ::testing::Test {
 protected:
     ~AspUtils() override { SetSocketFaultForTesting(SocketFault::None); }
+    PortLock port;
     TempSettingsFolders folders;
 };
 
