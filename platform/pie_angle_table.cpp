@@ -30,8 +30,9 @@ PieAngleTable::PieAngleTable(int side) : side_(side)
     for (int y = 0; y < side; ++y) {
         const double v = (y + 0.5 - radius) / radius, vv = v * v;
         for (int x = 0; x < side; ++x) {
-            const double u = (x + 0.5 - radius) / radius;
-            if (!(u * u + vv <= 1.0))
+            // The square apart from the sum, as Ellipse has it: never fused.
+            const double u = (x + 0.5 - radius) / radius, uu = u * u;
+            if (!(uu + vv <= 1.0))
                 continue;
             inside[size_t(y) * size_t(side) + size_t(x)] = true;
             if (2 * x + 1 == side && 2 * y + 1 == side)
