@@ -5,12 +5,14 @@
 #include "platform/font_object.h"
 #include "platform/line_dda.h"
 #include "platform/palette.h"
+#include "platform/pie_angle_table.h"
 #include "platform/polygon_scan.h"
 
 #include <QImage>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace gdi {
@@ -287,6 +289,7 @@ void DeviceContext::DrawLineTo(int x, int y)
 } // namespace gdi
 
 using gdi::DeviceContext;
+using gdi::PieAngleTable;
 
 namespace {
 
@@ -818,6 +821,90 @@ void drawPie(DeviceContext *dc, const ShapeBox &box, int xr1, int yr1, int xr2, 
     }
 }
 
+// One wedge of PieWedges: its colour (as a solid brush of it holds it) and
+// radials.
+struct PieWedgeLook {
+    uint32_t rgb = 0;
+    PieRadials radials;
+};
+
+// Draws the wedges (none whole) of a square box of a side the angle table
+// keeps as Pie draws them one after the other under the copy raster
+// operation: each wedge's pixels are one run of the table's order, written
+// over the wedges' before it. False, with nothing drawn, when the box or
+// the radials are beyond the table's exact reach.
+bool fillWedgesByAngle(DeviceContext *dc, const ShapeBox &box, const PieWedge *wedges,
+                       const PieWedgeLook *run, int n)
+{
+    if (box.r - box.l != box.b - box.t)
+        return false;
+    const PieAngleTable *table = PieAngleTable::OfSquare(int(box.r - box.l));
+    if (!table)
+        return false;
+    // Pie decides whether a wedge is whole or above a half turn by cross
+    // products of its radials in doubles: exact below these lengths, so
+    // that the table's exact angles give the same pixels.
+    constexpr double kExact = double(1 << 23);
+    for (int k = 0; k < n; ++k) {
+        const PieRadials &w = run[k].radials;
+        if (w.whole || !(std::fabs(w.ux) < kExact && std::fabs(w.uy) < kExact && std::fabs(w.vx) < kExact &&
+                         std::fabs(w.vy) < kExact))
+            return false;
+    }
+    const PieAngleTable::Pixel *pixels = table->Pixels();
+    const int size = table->Size();
+    // A pixel of a wedge at `first` of `count` places has a side neighbour
+    // outside it (Pie gives it the pen) when a neighbour's place lies
+    // beyond the run.
+    const auto edge = [size](const int16_t *side, int first, int count) {
+        bool out = false;
+        for (int s = 0; s < 4; ++s) {
+            int d = side[s] - first;
+            d += d < 0 ? size : 0;
+            out |= d >= count;
+        }
+        return out;
+    };
+    const bool pen = box.pen;
+    const uint32_t penRgb = dc->penRgb;
+    // Inside the image with no clip region, pixels are written as they are.
+    const bool direct = !dc->clip && box.l >= 0 && box.t >= 0 && box.r <= dc->width && box.b <= dc->height;
+    const qsizetype stride = dc->bytesPerLine / qsizetype(sizeof(uint32_t));
+    uint32_t *const origin = direct ? dc->Row(int(box.t)) + box.l : nullptr;
+    const auto put = [&](int x, int y, uint32_t rgb) {
+        if (direct)
+            origin[y * stride + x] = rgb;
+        else
+            dc->PutRop(int(box.l + x), int(box.t + y), rgb);
+    };
+    int first = 0, count = 0;
+    for (int k = 0; k < n; ++k) {
+        const int64_t ux = int64_t(wedges[k].start.x) - box.l, uy = int64_t(wedges[k].start.y) - box.t;
+        const int64_t vx = int64_t(wedges[k].end.x) - box.l, vy = int64_t(wedges[k].end.y) - box.t;
+        first = table->Lower(ux, uy);
+        count = table->Upper(vx, vy) - first;
+        // The run goes round past the end of the order when the end radial's
+        // angle is below the start's.
+        if (count < 0 || (count == 0 && table->AngleBelow(vx, vy, ux, uy)))
+            count += size;
+        if (first == size)
+            first = 0;
+        const uint32_t brush = run[k].rgb;
+        for (int j = 0, i = first; j < count; ++j) {
+            const PieAngleTable::Pixel &p = pixels[i];
+            put(p.x, p.y, pen && edge(p.side, first, count) ? penRgb : brush);
+            if (++i == size)
+                i = 0;
+        }
+    }
+    // The centre lies in every wedge: the last one drawn owns it.
+    if (table->HasCentre()) {
+        const int c = table->CentreXY();
+        put(c, c, pen && edge(table->CentreSides(), first, count) ? penRgb : run[n - 1].rgb);
+    }
+    return true;
+}
+
 } // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
@@ -855,16 +942,12 @@ BOOL PieWedges(HDC hdc, int left, int top, int right, int bottom, const PieWedge
         return FALSE;
     if (count == 0)
         return TRUE;
-    // Each wedge's colour (as a solid brush of it holds it) and radials; the
-    // few of a chart on the stack.
-    struct Wedge {
-        uint32_t rgb = 0;
-        PieRadials radials;
-    };
-    Wedge smallWedges[32];
+    // The few wedges of a chart on the stack, made as they are filled in.
+    using Wedge = PieWedgeLook;
+    alignas(Wedge) unsigned char smallWedges[32 * sizeof(Wedge)];
     std::vector<Wedge> largeWedges;
-    Wedge *all = smallWedges;
-    if (size_t(count) > std::size(smallWedges)) {
+    Wedge *all = reinterpret_cast<Wedge *>(smallWedges);
+    if (size_t(count) > 32) {
         largeWedges.resize(size_t(count));
         all = largeWedges.data();
     }
@@ -875,8 +958,8 @@ BOOL PieWedges(HDC hdc, int left, int top, int right, int bottom, const PieWedge
         return TRUE;
     for (int i = 0; i < count; ++i) {
         const PieWedge &w = wedges[i];
-        all[i].rgb = gdi::ToPixel(ColorRefToRgb(w.colour));
-        all[i].radials = PieRadials(box, w.start.x, w.start.y, w.end.x, w.end.y);
+        std::construct_at(all + i, Wedge{gdi::ToPixel(ColorRefToRgb(w.colour)),
+                                         PieRadials(box, w.start.x, w.start.y, w.end.x, w.end.y)});
     }
     // One pass stands for the wedges drawn one over the other where the
     // last one drawn on a pixel decides it alone: under the copy raster
@@ -905,6 +988,8 @@ BOOL PieWedges(HDC hdc, int left, int top, int right, int bottom, const PieWedge
         dc->brushHatch = savedHatch;
         dc->brushRgb = savedRgb;
     }
+    if (first < count && fillWedgesByAngle(dc, box, wedges + first, all + first, count - first))
+        return TRUE;
     // The mask names a pixel's owner in a byte: up to 255 wedges a pass.
     constexpr int kPass = 255;
     for (int from = first; from < count; from += kPass) {

@@ -171,8 +171,12 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
     } else if (flagged || !SendOBJectMessage(kernel, holder, element, memberRef, GRM_GETVISIBLE, 0, 0)) {
         return;
     }
+    // A presentation object draws by its own blocks, not by its attributes:
+    // they only decide whether it is drawn, which inherited ones that hold
+    // anything have already decided.
     GraphDispl a{};
-    SendOBJectMessage(kernel, holder, element, memberRef, GRM_GETATTRIBUTES, 1, LPARAM(&a));
+    if (cls != CLASS_PRESENT || !w.inherited || (w.inherited->mask & 0xFF) == 0)
+        SendOBJectMessage(kernel, holder, element, memberRef, GRM_GETATTRIBUTES, 1, LPARAM(&a));
     if (w.inherited) {
         if (w.inheritedWins)
             MergeGraphAttributes(w.inherited, &a, &a);

@@ -1,3 +1,4 @@
+#include "platform/address_sanitizer.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 #include "platform/palette.h"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,106 @@ TEST_F(PieWedgesTest, DrawnTogetherTheyLeaveWhatPiesDrawnOneByOneLeave)
     for (const auto &c : cases)
         for (const Look &look : looks)
             expectSameAsOneByOne(c.name, c.width, c.height, c.box, wedges(c.box, c.specs), look);
+}
+
+// Random charts and wedges of every kind, each drawn together and one Pie
+// at a time, compared over the box and its surroundings: small boxes (those
+// of map charts) most, radials on the rim as a chart places them, anywhere
+// near the box, at the centre or far off; with and without the pen, in and
+// partly outside the image and the clip region.
+TEST_F(PieWedgesTest, RandomChartsLeaveWhatPiesDrawnOneByOneLeave)
+{
+    constexpr int kCharts = MAP_ADDRESS_SANITIZER ? 20000 : 200000;
+    constexpr int kSize = 96;
+    Canvas together(kSize, kSize), oneByOne(kSize, kSize);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    HRGN clip = CreateRectRgn(10, 12, 80, 70);
+    std::mt19937 random(20240611);
+    const auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto chance = [&](int percent) { return uniform(0, 99) < percent; };
+    std::vector<PieWedge> w;
+    for (int chart = 0; chart < kCharts; ++chart) {
+        // A side up to the table's reach mostly small, sometimes beyond it
+        // or not square.
+        int side = chance(80) ? uniform(1, 20) : uniform(1, 72);
+        const int other = chance(5) ? uniform(1, 30) : side;
+        const int left = chance(85) ? uniform(2, kSize - side - 2) : uniform(-side, kSize - 1);
+        const int top = chance(85) ? uniform(2, kSize - other - 2) : uniform(-other, kSize - 1);
+        const RECT box{left, top, left + side, top + other};
+        const bool penOn = chance(70), clipped = chance(10), xorRop = chance(3);
+        const double cx = left + side / 2.0, cy = top + other / 2.0, r = side / 2.0;
+        w.clear();
+        const int n = uniform(1, 8);
+        double theta = uniform(0, 628) / 100.0;
+        POINT end{};
+        for (int k = 0; k < n; ++k) {
+            const auto anyPoint = [&]() -> POINT {
+                switch (uniform(0, 9)) {
+                case 0: // far off
+                    return {uniform(-1000000, 1000000), uniform(-1000000, 1000000)};
+                case 1: // the box's centre, or its corner pixel
+                    return {LONG(std::floor(cx)), LONG(std::floor(cy))};
+                case 2:
+                    return {LONG(std::lround(cx + uniform(-1, 1))), LONG(std::lround(cy + uniform(-1, 1)))};
+                default: // near the box
+                    return {left + uniform(-5, side + 5), top + uniform(-5, other + 5)};
+                }
+            };
+            const auto rimPoint = [&](double a) {
+                return POINT{LONG(std::trunc(cx + r * std::cos(a))), LONG(std::trunc(cy + r * std::sin(a)))};
+            };
+            POINT start = k > 0 && chance(80) ? end : chance(70) ? rimPoint(theta) : anyPoint();
+            if (chance(70)) {
+                theta -= uniform(1, 300) / 100.0;
+                end = rimPoint(theta);
+            } else {
+                end = chance(10) ? start : anyPoint();
+            }
+            w.push_back(PieWedge{start, end, RGB(uniform(0, 255), uniform(0, 255), uniform(0, 255))});
+        }
+        // The surroundings the wedges may reach, filled alike before each
+        // chart.
+        const int x0 = std::max(0, left - 2), y0 = std::max(0, top - 2);
+        const int x1 = std::min(kSize, left + side + 2), y1 = std::min(kSize, top + other + 2);
+        for (Canvas *c : {&together, &oneByOne}) {
+            for (int y = y0; y < y1; ++y) {
+                auto *row = reinterpret_cast<QRgb *>(c->image.scanLine(y));
+                for (int x = x0; x < x1; ++x)
+                    row[x] = qRgb((x * 37 + chart) & 0xFF, (y * 53) & 0xFF, 200);
+            }
+            SelectObject(c->dc, penOn ? pen : HPEN(GetStockObject(NULL_PEN)));
+            SetROP2(c->dc, xorRop ? R2_XORPEN : R2_COPYPEN);
+            SelectClipRgn(c->dc, clipped ? clip : 0);
+        }
+        ASSERT_TRUE(
+            PieWedges(together.dc, box.left, box.top, box.right, box.bottom, w.data(), int(w.size())));
+        for (const PieWedge &p : w) {
+            HBRUSH brush = CreateSolidBrush(p.colour);
+            const HGDIOBJ old = SelectObject(oneByOne.dc, brush);
+            Pie(oneByOne.dc, box.left, box.top, box.right, box.bottom, p.start.x, p.start.y, p.end.x,
+                p.end.y);
+            SelectObject(oneByOne.dc, old);
+            DeleteObject(brush);
+        }
+        for (int y = y0; y < y1; ++y)
+            if (x0 < x1 &&
+                std::memcmp(together.image.constScanLine(y) + 4 * x0,
+                            oneByOne.image.constScanLine(y) + 4 * x0, size_t(4 * (x1 - x0))) != 0) {
+                std::string radials;
+                for (const PieWedge &p : w)
+                    radials += " (" + std::to_string(p.start.x) + "," + std::to_string(p.start.y) + ")-(" +
+                               std::to_string(p.end.x) + "," + std::to_string(p.end.y) + ")";
+                FAIL() << "chart " << chart << ": box " << left << "," << top << " " << side << "x" << other
+                       << (penOn ? " pen" : " no pen") << (clipped ? " clipped" : "")
+                       << (xorRop ? " xor" : "") << ", row " << y << "; radials" << radials;
+            }
+    }
+    for (Canvas *c : {&together, &oneByOne}) {
+        SelectObject(c->dc, GetStockObject(BLACK_PEN));
+        SelectClipRgn(c->dc, 0);
+    }
+    DeleteObject(clip);
+    DeleteObject(pen);
 }
 
 TEST_F(PieWedgesTest, BadInputDrawsNothing)
