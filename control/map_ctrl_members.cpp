@@ -8,6 +8,7 @@
 #include "engine/window/converters/converter_service.h"
 #include "control/variant_values.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/map_file.h"
@@ -172,7 +173,11 @@ int32_t CMapCtrl::Save(const VARIANT &fileName)
     if (!m_pWndRes)
         return 0;
     StopDrawingThread();
-    return MapSave(m_hWnd, name.c_str());
+    const int32_t saved = MapSave(m_hWnd, name.c_str());
+    // Scripts and the user alike see why the file was not written.
+    if (!saved)
+        ShowFailure(m_hWnd, MapSaveFailure());
+    return saved;
 }
 
 // --- Properties ---------------------------------------------------------------

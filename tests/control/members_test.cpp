@@ -2,6 +2,7 @@
 // properties, conversions, units and zoom, and what bad input gets.
 #include "control_fixture.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/file_dialog.h"
@@ -111,6 +112,36 @@ TEST_F(Members, AFailedOpenKeepsTheDocument)
     EXPECT_EQ(Put("FileName", VariantFromString(cases[1].name)), S_OK);
     EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), original);
     EXPECT_EQ(ctl->wndRes()->kernel, kernel);
+}
+
+// The engine only reports why a save wrote nothing; the control shows it
+// over its window, to the user and to scripts alike, and returns 0.
+TEST_F(Members, AFailedSaveShowsTheReasonOverTheMap)
+{
+    Fixture("original.mpd");
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    const std::string missing = (dir.path() + "/missing/a.mpd").toStdString();
+    const int32_t result = Call("Save", {VariantFromString(missing)}).lVal;
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, hwnd());
+    EXPECT_EQ(shown[0].text, MapSaveFailure().text);
+    EXPECT_NE(shown[0].text.find(missing), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("No such file"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+
+    // A cancelled dialog is no failure: nothing to show.
+    dialogAnswer.reset();
+    boxes.clear();
+    EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 0);
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Members, OpenWithoutANameAsksAndACancelChangesNothing)
