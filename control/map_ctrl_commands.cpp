@@ -20,6 +20,7 @@
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/transformation_dialog.h"
 #include "engine/kernel/dialogs/object_browser.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -361,7 +362,10 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdPrinterSetup:
-        oneShot([&] { PrinterSetup(m_hWnd); });
+        oneShot([&] {
+            PrinterSetup(m_hWnd);
+            ShowFailure(GetActiveWindow(), PrintFailure());
+        });
         return 1;
     case mCmdProjectionSetup:
         oneShot([&] {
@@ -402,6 +406,7 @@ int32_t CMapCtrl::Command(int32_t id)
         oneShot([&] {
             StopDrawingThread();
             PrintMap(m_hWnd, 1);
+            ShowFailure(GetActiveWindow(), PrintFailure());
         });
         return 1;
     case mCmdSettingsDialog:
