@@ -535,16 +535,25 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
     StopDrawingThread();
-    if (ImportService(m_hWnd, HWND(sheetWindow)))
+    const int imported = ImportService(m_hWnd, HWND(sheetWindow));
+    ShowFailure(m_hWnd, ConverterFailure());
+    if (imported)
         FitPageToSelection();
     return 1;
 }
 
-int32_t CMapCtrl::Export(int32_t sheetWindow) { return ExportService(m_hWnd, HWND(sheetWindow)); }
+int32_t CMapCtrl::Export(int32_t sheetWindow)
+{
+    const int32_t result = ExportService(m_hWnd, HWND(sheetWindow));
+    ShowFailure(m_hWnd, ConverterFailure());
+    return result;
+}
 
 int32_t CMapCtrl::ExportEx(const std::string &exportName, const std::string &fileName, bool showDialog)
 {
-    return ExportServiceEx(m_hWnd, exportName.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    const long result = ExportServiceEx(m_hWnd, exportName.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    ShowFailure(m_hWnd, ConverterFailure());
+    return int32_t(result);
 }
 
 int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fileName, bool showDialog)
@@ -556,6 +565,7 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.
     const long result = ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    ShowFailure(m_hWnd, ConverterFailure());
     if (result == CONVERT_DONE)
         FitPageToSelection();
     return int32_t(result);

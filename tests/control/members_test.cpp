@@ -5,6 +5,7 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/window/converters/converter_service.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -142,6 +143,38 @@ TEST_F(Members, AFailedSaveShowsTheReasonOverTheMap)
     boxes.clear();
     EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 0);
     EXPECT_TRUE(boxes.empty());
+}
+
+// The converter service reports why it did nothing; the control shows it
+// over the map, once, with the service's caption, and returns its code.
+TEST_F(Members, ConverterFailuresShowTheirBoxOverTheMap)
+{
+    const std::string longName(200, 'F');
+    struct Case {
+        const char *member;
+        const char *caption;
+    };
+    for (const Case &c : {Case{"ImportEx", "Gorm Import"}, Case{"ExportEx", "Gorm Export"}}) {
+        std::vector<MessageBoxRequest> shown;
+        auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+            shown.push_back(r);
+            return IDOK;
+        });
+        const int32_t result =
+            Call(c.member, {VariantFromString(longName), VariantFromString("a.ful"), VariantFromBool(false)})
+                .lVal;
+        const int32_t unknown =
+            Call(c.member, {VariantFromString("NOSUCH"), VariantFromString("a.ful"), VariantFromBool(false)})
+                .lVal;
+        SetMessageBoxHook(previous);
+        EXPECT_EQ(result, CONVERT_UNKNOWN) << c.member;
+        EXPECT_EQ(unknown, CONVERT_UNKNOWN) << c.member;
+        ASSERT_EQ(shown.size(), 1u) << c.member << ": an unknown name is not told";
+        EXPECT_EQ(shown[0].owner, hwnd());
+        EXPECT_EQ(shown[0].caption, c.caption);
+        EXPECT_EQ(shown[0].text.rfind("Wrong file name or file format", 0), 0u) << shown[0].text;
+        EXPECT_EQ(shown[0].type, UINT(MB_OK));
+    }
 }
 
 TEST_F(Members, OpenWithoutANameAsksAndACancelChangesNothing)
