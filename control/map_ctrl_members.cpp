@@ -599,7 +599,8 @@ void CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileNa
     const MAP_COORDRECT area = MapRectOf(*r);
     const _EXPORTPARAMS engine{uint16_t(values[0]), uint16_t(values[1]), uint16_t(values[2]),
                                uint16_t(values[3])};
-    DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine);
+    if (!DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine))
+        ShowFailure(m_hWnd, ImageExportFailure());
     SetWaitCursor(false);
 }
 

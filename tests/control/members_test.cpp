@@ -2,10 +2,13 @@
 // properties, conversions, units and zoom, and what bad input gets.
 #include "control_fixture.h"
 
+#include "control/automation/krt_projection.h"
+#include "control/krt_geometry.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/converters/converter_service.h"
+#include "engine/window/image_export/image_export.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -175,6 +178,37 @@ TEST_F(Members, ConverterFailuresShowTheirBoxOverTheMap)
         EXPECT_EQ(shown[0].text.rfind("Wrong file name or file format", 0), 0u) << shown[0].text;
         EXPECT_EQ(shown[0].type, UINT(MB_OK));
     }
+}
+
+// A BMP the engine cannot create: the control shows the engine's reason over
+// the map, once; a folder that can be written gets the file and no box.
+TEST_F(Members, AnUncreatableRasterExportShowsWhyOverTheMap)
+{
+    Polygon({{0, 0}, {1000, 0}, {1000, 800}});
+    auto rect = ComPtr<KrtRect>::Adopt(new KrtRect);
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = 1000;
+    rect->bottom = 800;
+    auto options = ComPtr<KrtExportParameters>::Adopt(new KrtExportParameters);
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    ctl->ExportRasterRect(rect.get(), (dir.path() + "/missing/x.bmp").toStdString(), 50, 50, kExportBmp,
+                          options.get());
+    const size_t afterFailure = shown.size();
+    ctl->ExportRasterRect(rect.get(), (dir.path() + "/x.bmp").toStdString(), 50, 50, kExportBmp,
+                          options.get());
+    SetMessageBoxHook(previous);
+    ASSERT_EQ(afterFailure, 1u);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, hwnd());
+    EXPECT_EQ(shown[0].text, "ERROR CREATE BMP FILE.!\n");
+    EXPECT_EQ(shown[0].caption, "Information !");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/x.bmp"));
 }
 
 TEST_F(Members, OpenWithoutANameAsksAndACancelChangesNothing)

@@ -1,5 +1,6 @@
 #include "engine/window/clipboard/clipboard_images.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "platform/message_box.h"
@@ -29,5 +30,7 @@ bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitm
         WriteBitmapFile(window, path.c_str(), reinterpret_cast<const BITMAPINFO *>(info.data()), bitmap, dc);
     if (dc)
         ReleaseDC(window, dc);
+    if (!written)
+        ShowFailure(window, ImageExportFailure());
     return written != 0;
 }
