@@ -48,6 +48,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/page_copy.h"
 #include "engine/presentation/grid/sample_csv.h"
@@ -295,7 +296,10 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdObjectCopy:
-        oneShot([&] { DstrEditCopy(m_hWnd, 202); });
+        oneShot([&] {
+            DstrEditCopy(m_hWnd, 202);
+            ShowFailure(m_hWnd, ClipboardFailure());
+        });
         return 1;
     case mCmdObjectIdentification:
         oneShot([&] { IdDlgSettings(m_hWnd); });
@@ -419,13 +423,20 @@ int32_t CMapCtrl::Command(int32_t id)
         oneShot([&] {
             StopDrawingThread();
             DstrEditCopy(m_hWnd, 201);
+            ShowFailure(m_hWnd, ClipboardFailure());
         });
         return 1;
     case mCmdObjectCopyAll:
-        oneShot([&] { DstrEditCopy(m_hWnd, 203); });
+        oneShot([&] {
+            DstrEditCopy(m_hWnd, 203);
+            ShowFailure(m_hWnd, ClipboardFailure());
+        });
         return 1;
     case mCmdCopyAllSecondMode:
-        oneShot([&] { DstrEditCopy(m_hWnd, 210); });
+        oneShot([&] {
+            DstrEditCopy(m_hWnd, 210);
+            ShowFailure(m_hWnd, ClipboardFailure());
+        });
         return 1;
     case mCmdObjectPaste:
         oneShot([&] {
@@ -439,14 +450,17 @@ int32_t CMapCtrl::Command(int32_t id)
             if (!hasObjects && IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(m_hWnd)) {
                 Text_Paste(m_hWnd, 1, MAP_COORDPT{});
                 CloseClipboard();
+                ShowFailure(GetActiveWindow(), ClipboardFailure());
                 return;
             }
             DstrEditPaste(m_hWnd);
+            ShowFailure(GetActiveWindow(), ClipboardFailure());
         });
         return 1;
     case mCmdPasteSpecial: {
         StopDrawingThread();
         const int choice = int(DstrEditPasteSpecial(m_hWnd));
+        ShowFailure(GetActiveWindow(), ClipboardFailure());
         const int32_t tools[] = {0, mCmdPasteText, mCmdPasteBitmap, mCmdPasteHere};
         if (choice >= 1 && choice <= 3) {
             UpdateToolState(tools[choice]);

@@ -1,6 +1,7 @@
 #include "engine/window/clipboard/clipboard_images.h"
 
 #include "engine/kernel/failure_report.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "platform/message_box.h"
@@ -21,8 +22,7 @@ bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitm
 {
     const std::vector<uint8_t> info = MakeBitmapInfo(window, bitmap);
     if (info.empty()) {
-        MessageBoxA(GetActiveWindow(), "ERROR CREATE BMP FILE.!\n", "Information !",
-                    MB_OK | MB_ICONEXCLAMATION);
+        ReportClipboardFailure({"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION});
         return false;
     }
     const HDC dc = GetDC(window);
@@ -31,6 +31,6 @@ bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitm
     if (dc)
         ReleaseDC(window, dc);
     if (!written)
-        ShowFailure(window, ImageExportFailure());
+        ReportClipboardFailure(ImageExportFailure());
     return written != 0;
 }
