@@ -504,7 +504,10 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdTestDataSheet:
-        oneShot([&] { genCSVfile(m_hWnd); });
+        oneShot([&] {
+            if (!genCSVfile(m_hWnd))
+                ShowFailure(m_hWnd, SampleCsvFailure());
+        });
         return 1;
     case mCmdMapExpert:
         UpdateToolState(id);
