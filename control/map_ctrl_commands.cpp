@@ -20,6 +20,7 @@
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/transformation_dialog.h"
 #include "engine/kernel/dialogs/object_browser.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -47,6 +48,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/page_copy.h"
 #include "engine/presentation/grid/sample_csv.h"
@@ -294,7 +296,10 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdObjectCopy:
-        oneShot([&] { DstrEditCopy(m_hWnd, 202); });
+        oneShot([&] {
+            DstrEditCopy(m_hWnd, 202);
+            ShowFailure(m_hWnd, ClipboardFailure());
+        });
         return 1;
     case mCmdObjectIdentification:
         oneShot([&] { IdDlgSettings(m_hWnd); });
@@ -361,7 +366,10 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdPrinterSetup:
-        oneShot([&] { PrinterSetup(m_hWnd); });
+        oneShot([&] {
+            PrinterSetup(m_hWnd);
+            ShowFailure(GetActiveWindow(), PrintFailure());
+        });
         return 1;
     case mCmdProjectionSetup:
         oneShot([&] {
@@ -402,6 +410,7 @@ int32_t CMapCtrl::Command(int32_t id)
         oneShot([&] {
             StopDrawingThread();
             PrintMap(m_hWnd, 1);
+            ShowFailure(GetActiveWindow(), PrintFailure());
         });
         return 1;
     case mCmdSettingsDialog:
@@ -414,13 +423,20 @@ int32_t CMapCtrl::Command(int32_t id)
         oneShot([&] {
             StopDrawingThread();
             DstrEditCopy(m_hWnd, 201);
+            ShowFailure(m_hWnd, ClipboardFailure());
         });
         return 1;
     case mCmdObjectCopyAll:
-        oneShot([&] { DstrEditCopy(m_hWnd, 203); });
+        oneShot([&] {
+            DstrEditCopy(m_hWnd, 203);
+            ShowFailure(m_hWnd, ClipboardFailure());
+        });
         return 1;
     case mCmdCopyAllSecondMode:
-        oneShot([&] { DstrEditCopy(m_hWnd, 210); });
+        oneShot([&] {
+            DstrEditCopy(m_hWnd, 210);
+            ShowFailure(m_hWnd, ClipboardFailure());
+        });
         return 1;
     case mCmdObjectPaste:
         oneShot([&] {
@@ -434,14 +450,17 @@ int32_t CMapCtrl::Command(int32_t id)
             if (!hasObjects && IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(m_hWnd)) {
                 Text_Paste(m_hWnd, 1, MAP_COORDPT{});
                 CloseClipboard();
+                ShowFailure(GetActiveWindow(), ClipboardFailure());
                 return;
             }
             DstrEditPaste(m_hWnd);
+            ShowFailure(GetActiveWindow(), ClipboardFailure());
         });
         return 1;
     case mCmdPasteSpecial: {
         StopDrawingThread();
         const int choice = int(DstrEditPasteSpecial(m_hWnd));
+        ShowFailure(GetActiveWindow(), ClipboardFailure());
         const int32_t tools[] = {0, mCmdPasteText, mCmdPasteBitmap, mCmdPasteHere};
         if (choice >= 1 && choice <= 3) {
             UpdateToolState(tools[choice]);
@@ -485,7 +504,10 @@ int32_t CMapCtrl::Command(int32_t id)
         });
         return 1;
     case mCmdTestDataSheet:
-        oneShot([&] { genCSVfile(m_hWnd); });
+        oneShot([&] {
+            if (!genCSVfile(m_hWnd))
+                ShowFailure(m_hWnd, SampleCsvFailure());
+        });
         return 1;
     case mCmdMapExpert:
         UpdateToolState(id);

@@ -8,6 +8,7 @@
 #include "engine/window/converters/converter_service.h"
 #include "control/variant_values.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/map_file.h"
@@ -172,7 +173,11 @@ int32_t CMapCtrl::Save(const VARIANT &fileName)
     if (!m_pWndRes)
         return 0;
     StopDrawingThread();
-    return MapSave(m_hWnd, name.c_str());
+    const int32_t saved = MapSave(m_hWnd, name.c_str());
+    // Scripts and the user alike see why the file was not written.
+    if (!saved)
+        ShowFailure(m_hWnd, MapSaveFailure());
+    return saved;
 }
 
 // --- Properties ---------------------------------------------------------------
@@ -530,16 +535,25 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
     StopDrawingThread();
-    if (ImportService(m_hWnd, HWND(sheetWindow)))
+    const int imported = ImportService(m_hWnd, HWND(sheetWindow));
+    ShowFailure(m_hWnd, ConverterFailure());
+    if (imported)
         FitPageToSelection();
     return 1;
 }
 
-int32_t CMapCtrl::Export(int32_t sheetWindow) { return ExportService(m_hWnd, HWND(sheetWindow)); }
+int32_t CMapCtrl::Export(int32_t sheetWindow)
+{
+    const int32_t result = ExportService(m_hWnd, HWND(sheetWindow));
+    ShowFailure(m_hWnd, ConverterFailure());
+    return result;
+}
 
 int32_t CMapCtrl::ExportEx(const std::string &exportName, const std::string &fileName, bool showDialog)
 {
-    return ExportServiceEx(m_hWnd, exportName.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    const long result = ExportServiceEx(m_hWnd, exportName.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    ShowFailure(m_hWnd, ConverterFailure());
+    return int32_t(result);
 }
 
 int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fileName, bool showDialog)
@@ -551,6 +565,7 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.
     const long result = ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0);
+    ShowFailure(m_hWnd, ConverterFailure());
     if (result == CONVERT_DONE)
         FitPageToSelection();
     return int32_t(result);
@@ -584,7 +599,8 @@ void CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileNa
     const MAP_COORDRECT area = MapRectOf(*r);
     const _EXPORTPARAMS engine{uint16_t(values[0]), uint16_t(values[1]), uint16_t(values[2]),
                                uint16_t(values[3])};
-    DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine);
+    if (!DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine))
+        ShowFailure(m_hWnd, ImageExportFailure());
     SetWaitCursor(false);
 }
 

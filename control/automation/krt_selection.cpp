@@ -10,6 +10,7 @@
 #include "control/map_ctrl.h"
 #include "control/variant_values.h"
 #include "engine/geometry/point_set.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -157,7 +158,10 @@ std::shared_ptr<const MemberTable> KrtSelection::Table()
                            return;
                        }
                        ctl->StopDrawingThread();
-                       c.SetLong(MapSaveSelection(ctl->hwnd(), name.c_str()));
+                       const int saved = MapSaveSelection(ctl->hwnd(), name.c_str());
+                       if (!saved)
+                           ShowFailure(ctl->hwnd(), MapSaveFailure());
+                       c.SetLong(saved);
                    })),
         },
     });

@@ -8,6 +8,7 @@
 #include "control/automation/library_objects.h"
 #include "control/map_ctrl.h"
 #include "engine/kernel/coords.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
@@ -16,6 +17,7 @@
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/grid_block.h"
 #include "engine/presentation/pres_dots_block.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_pie_block.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols_block.h"
@@ -264,6 +266,7 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
     WritePresentationSettings(control, *p);
     // A make that yields nothing removes the descriptor: no step, no handle.
     if (MakePresentation(window, d) <= 0) {
+        ShowFailure(window, PresentationFailure());
         p->hObject = 0;
         InvalidateRect(window, nullptr, TRUE);
         return 0;

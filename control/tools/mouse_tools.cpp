@@ -12,6 +12,7 @@
 #include "engine/editing/selection_by_point.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/nail.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -26,6 +27,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/map_painting.h"
 #include "engine/window/window_points.h"
@@ -509,6 +511,7 @@ int32_t CMapCtrl::OnToolLButtonDown(WPARAM keys, POINT point)
             Bitmap_Paste(m_hWnd, 0, p);
         else
             GormObjects_Paste(m_hWnd, 0, p);
+        ShowFailure(GetActiveWindow(), ClipboardFailure());
         m_nOperationState = 0;
         EndTool(0);
         return 1;

@@ -1,5 +1,6 @@
 #include "engine/kernel/graph_rect.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_window.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -155,27 +156,46 @@ GraphStringSource SetGraphStringSource(GraphStringSource source)
     return old;
 }
 
-int GraphErrorMessage(HWND window, int stringId, ...)
+namespace {
+
+FailureReport graphErrorReport(int stringId, va_list args)
 {
-    (void)window; // the box belongs to the active window
     std::string format;
     {
         std::lock_guard lock(g_stringMutex);
         if (!stringSource()(stringId, format))
-            return 0;
+            return {};
     }
     format.resize(std::min<size_t>(format.size(), 131));
     char text[132];
-    va_list args;
-    va_start(args, stringId);
     // Longer results are cut to the room of the buffer.
     std::vsnprintf(text, sizeof text, format.c_str(), args);
-    va_end(args);
     std::string shown;
     for (const char *p = text; *p; ++p)
         if (static_cast<unsigned char>(*p) >= 0x20)
             shown += *p;
-    MessageBoxA(GetActiveWindow(), shown.c_str(), "", MB_OK | MB_ICONSTOP);
+    return {shown, std::string(), MB_OK | MB_ICONSTOP};
+}
+
+} // namespace
+
+FailureReport GraphErrorReport(int stringId, ...)
+{
+    va_list args;
+    va_start(args, stringId);
+    FailureReport report = graphErrorReport(stringId, args);
+    va_end(args);
+    return report;
+}
+
+int GraphErrorMessage(HWND window, int stringId, ...)
+{
+    (void)window; // the box belongs to the active window
+    va_list args;
+    va_start(args, stringId);
+    const FailureReport report = graphErrorReport(stringId, args);
+    va_end(args);
+    ShowFailure(GetActiveWindow(), report);
     return 0;
 }
 

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+struct FailureReport;
+
 // The empty bound rectangle (0x7FFFFFFF, 0x7FFFFFFF, 0x80000001, 0x80000001):
 // x1 > x2, so that the first union with a real rectangle yields that one.
 inline constexpr _COORDRECT kEmptyBoundRect{INT32_MAX, INT32_MAX, -INT32_MAX, -INT32_MAX};
@@ -47,6 +49,9 @@ void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin);
 // Shows the engine string of that id, formatted with the further arguments,
 // in a stop box on the active window. Nothing when the string is unknown.
 int GraphErrorMessage(HWND window, int stringId, ...);
+// The same box as a report for the caller to show; empty when the string is
+// unknown.
+FailureReport GraphErrorReport(int stringId, ...);
 // Where GraphErrorMessage finds its strings: returns false when the id has
 // no string. The default knows the strings the graphical code reports; the
 // library's string table replaces it.

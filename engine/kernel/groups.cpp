@@ -1,5 +1,6 @@
 #include "engine/kernel/groups.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"
@@ -329,12 +330,21 @@ int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target)
     return InsertRefInPos(kernel, target, REF_GROUP_MEMBER, object, -1, -1) == OBJ_INVALID ? 0 : 1;
 }
 
+namespace {
+
+// Why the last MakeGroup or UnGroup on this thread refused.
+thread_local FailureReport groupingFailure;
+
+} // namespace
+
+const FailureReport &GroupingFailure() { return groupingFailure; }
+
 OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList)
 {
+    groupingFailure = {};
     const OBJHANDLE aspect = GetActiveAspect(kernel, groupsRoot);
     if (!aspect || !IsClass(kernel, list, CLASS_SELLIST))
         return 0;
-    const HWND window = GetOBJectWnd(kernel, list);
 
     // An object selected twice is grouped once.
     std::vector<OBJHANDLE> members;
@@ -342,7 +352,7 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
         if (std::find(members.begin(), members.end(), o) == members.end())
             members.push_back(o);
     if (members.size() < 2) {
-        GraphErrorMessage(window, kStrTooFewToGroup);
+        groupingFailure = GraphErrorReport(kStrTooFewToGroup);
         return 0;
     }
     OBJHANDLE parent = 0;
@@ -353,7 +363,7 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
         if (i == 0)
             parent = p;
         else if (p != parent) {
-            GraphErrorMessage(window, kStrDifferentParents);
+            groupingFailure = GraphErrorReport(kStrDifferentParents);
             return 0;
         }
     }
@@ -393,10 +403,11 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
 
 OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList)
 {
+    groupingFailure = {};
     if (!kernel)
         return 0;
     if (!IsClass(kernel, group, CLASS_GROUP) || !IsClass(kernel, list, CLASS_SELLIST)) {
-        GraphErrorMessage(GetOBJectWnd(kernel, group ? group : list), kStrNotAGroup);
+        groupingFailure = GraphErrorReport(kStrNotAGroup);
         return 0;
     }
     const OBJHANDLE parent = GroupParentGet(kernel, group);

@@ -16,6 +16,7 @@
 #include <string>
 
 class FileStream;
+struct FailureReport;
 class MemoryFile;
 struct FileDialogRequest;
 
@@ -98,10 +99,15 @@ std::optional<std::string> ShowMapSaveDialog(const FileDialogRequest &request, i
 // (open = 0) offers "Save Selection"; its state goes to selectionOnly.
 int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOnly);
 // 1 the map was saved, 2 the selection was saved, 0 nothing was saved. The
-// file is replaced only when the whole document was written.
+// file is replaced only when the whole document was written. A file that
+// could not be created or written is reported in MapSaveFailure; the caller
+// shows it to the user.
 int MapSaveInt(HWND window, const char *fileName, int selectionOnly);
 int MapSave(HWND window, const char *fileName);
 int MapSaveSelection(HWND window, const char *fileName);
+// Why the last save on this thread wrote nothing, as the box that tells the
+// user; empty after a save, a cancelled dialog or nothing to save.
+const FailureReport &MapSaveFailure();
 // Writes the clipboard stream of a command into the memory file: 1 the map
 // or page, 2 the selection, 0 nothing. Never changes the modified flag.
 int MapSaveToClipboard(HWND window, MemoryFile &file, int command);

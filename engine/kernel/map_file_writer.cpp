@@ -1,4 +1,5 @@
 #include "engine/kernel/bank.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/map_file.h"
@@ -140,6 +141,14 @@ void progress(HWND window, LPARAM value)
         SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_WRITING, value);
 }
 
+// Why the last save on this thread wrote nothing.
+thread_local FailureReport saveFailure;
+
+void reportSaveFailure(FileOperation operation, int error, const std::string &name)
+{
+    saveFailure = {FileErrorText(operation, error, name), std::nullopt, MB_OK | MB_ICONEXCLAMATION};
+}
+
 MapSaveDialogHook &saveDialogHook()
 {
     static MapSaveDialogHook hook;
@@ -192,8 +201,11 @@ int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOn
     return 1;
 }
 
+const FailureReport &MapSaveFailure() { return saveFailure; }
+
 int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
 {
+    saveFailure = {};
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return 0;
@@ -207,8 +219,7 @@ int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
 
     File file;
     if (!file.Open(name, File::Mode::ReplaceAtomic)) {
-        MessageBoxA(window, FileErrorText(FileOperation::Create, file.Error(), name).c_str(), nullptr,
-                    MB_OK | MB_ICONEXCLAMATION);
+        reportSaveFailure(FileOperation::Create, file.Error(), name);
         return 0;
     }
     progress(window, MAPN_PROGRESS_START);
@@ -232,8 +243,7 @@ int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
     progress(window, MAPN_PROGRESS_END);
     if (!ok) {
         if (written < 0 || error)
-            MessageBoxA(window, FileErrorText(FileOperation::Write, error, name).c_str(), nullptr,
-                        MB_OK | MB_ICONEXCLAMATION);
+            reportSaveFailure(FileOperation::Write, error, name);
         return 0;
     }
     if (!selectionOnly)

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_pie.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -11,6 +12,7 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_kind_common.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
@@ -394,7 +396,8 @@ int MakePie(HWND window, OBJHANDLE descr)
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
         return 1;
     if (C_Count(kernel, descr) > kPieMaxColumns) {
-        MessageBoxA(window, kPieTooManyColumns, "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION);
+        ReportPresentationFailure(
+            {kPieTooManyColumns, "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION});
         return 0;
     }
     const WaitCursor wait;

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_wizard.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -13,6 +14,7 @@
 #include "engine/presentation/grid/grid_wizard.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
@@ -124,7 +126,9 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
         case Step::Finish:
             if (r == WIZ_FINISH) {
                 if (!PresIsListed(kernel, d)) {
-                    if (MakePresentation(window, d) > 0) {
+                    const int32_t made = MakePresentation(window, d);
+                    ShowFailure(window, PresentationFailure());
+                    if (made > 0) {
                         PresUndoRecordMade(window, kernel, d);
                         if (P_GetId(kernel, d) == PRES_GRID)
                             ActualizePresentation(window, d);
@@ -162,6 +166,7 @@ extern "C" {
 
 int32_t MakePresentation(HWND window, OBJHANDLE descr)
 {
+    ReportPresentationFailure({});
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
         return 0;

@@ -60,6 +60,9 @@ bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
 
 extern "C" {
 
+// Makes the descriptor's presentation: the number of objects made; with none
+// the descriptor goes. PresentationFailure tells why when the user is to
+// know; the caller shows it.
 int32_t MakePresentation(HWND window, OBJHANDLE descr);
 void ActualizePresentation(HWND window, OBJHANDLE descr);
 int PresKindWizard(HWND window, OBJHANDLE descr);

@@ -2,6 +2,7 @@
 
 #include "engine/editing/object_finders.h"
 #include "engine/editing/operations/polygon_boolean.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
@@ -10,6 +11,7 @@
 #include "engine/polygon/cutting/active_layers.h"
 #include "engine/polygon/cutting/cutting_tools.h"
 #include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/page.h"
 #include "engine/window/window_identifiers.h"
@@ -160,6 +162,7 @@ int CopyPage(HWND window)
         SetSelection(window, &h, 1, 1, 0);
     }
     DstrEditCopy(window, COPY_SELECTION);
+    ShowFailure(window, ClipboardFailure());
     map_selection_Clear(window, 0);
     if (!noted.empty())
         SetSelection(window, noted.data(), uint32_t(noted.size()), 1, 0);
@@ -185,6 +188,7 @@ int PastePage(HWND window)
 
     const std::vector<OBJHANDLE> before = found(window, strip, 0, FINDER_OBJECTS);
     DstrEditPaste(window);
+    ShowFailure(GetActiveWindow(), ClipboardFailure());
     std::vector<OBJHANDLE> pasted;
     for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
         if (!contains(before, h))

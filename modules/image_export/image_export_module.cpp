@@ -23,6 +23,7 @@
 // First: the kernel's headers use a name that Qt's headers define as a macro.
 #include "engine/kernel/kernel_types.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
@@ -241,7 +242,9 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
     }
     const std::string reason = std::string("The image \"") + fileName + "\" could not be written.";
     if (exportType() == kExportBmp) {
-        lastError = reason; // the engine has said so already
+        // The engine's own reason, when it has one, is what the user sees.
+        lastError = reason;
+        ShowFailure(map, ImageExportFailure());
         return 0;
     }
     return fail(map, reason);

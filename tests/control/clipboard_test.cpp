@@ -5,6 +5,7 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 #include "engine/window/window_selection.h"
 #include "platform/clipboard.h"
+#include "platform/message_box.h"
 #include "platform/window.h"
 
 #include <QClipboard>
@@ -44,6 +45,39 @@ TEST_F(ControlClipboard, CopyRendersOnRequestAndPasteBringsTheObjectBack)
                       nullptr, 0);
     EXPECT_EQ(count, 1) << "the pasted polygon is selected";
     EXPECT_NE(all[0], p);
+}
+
+// A clipboard another window holds: the engine reports it and the commands
+// show the box, once each, the copy over the map, the pastes over the active
+// window; nothing is cut.
+TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
+{
+    OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
+    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    const HWND other = CreateHeadlessWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    ASSERT_TRUE(OpenClipboard(other));
+    command(mCmdObjectCopy);
+    command(mCmdObjectCut);
+    command(mCmdObjectPaste);
+    CloseClipboard();
+    SetMessageBoxHook(previous);
+    DestroyWindow(other);
+    ASSERT_EQ(shown.size(), 3u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].text, "Another window has the clipboard open.!\n") << i;
+        EXPECT_EQ(shown[i].caption, "Information !") << i;
+        EXPECT_EQ(shown[i].type, UINT(MB_OK | MB_ICONINFORMATION)) << i;
+        EXPECT_EQ(shown[i].owner, i < 2 ? hwnd() : GetActiveWindow()) << i;
+    }
+    int32_t count = 0;
+    map_selection_Get(hwnd(), &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    EXPECT_EQ(count, 1) << "the cut deleted nothing";
 }
 
 } // namespace

@@ -11,15 +11,19 @@
 #include "engine/window/page.h"
 #include "engine/window/window_objects.h"
 #include "engine/window/window_selection.h"
+#include "platform/file_dialog.h"
+#include "platform/global_memory.h"
 #include "platform/window.h"
 #include "platform/key_state.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window_messages.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -229,6 +233,56 @@ TEST_F(Commands, GroupingTheSelectionLeavesNoToolAndReportsTheSelection)
 }
 
 } // namespace
+
+// Printing without a printer: the engine says why, the command shows it
+// over the active window with the text, caption and icon it always had.
+TEST_F(Commands, PrintingWithoutAPrinterShowsWhy)
+{
+    if (ctl->wndRes()->devNames)
+        GlobalFree(ctl->wndRes()->devNames);
+    ctl->wndRes()->devNames = 0;
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    const int32_t print = Cmd(mCmdPrint), setup = Cmd(mCmdPrinterSetup);
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(print, 1);
+    EXPECT_EQ(setup, 1);
+    ASSERT_EQ(shown.size(), 2u);
+    for (const MessageBoxRequest &r : shown) {
+        EXPECT_EQ(r.text, "NO INSTALED DEFAULT PRINTER\n For more information search in Windows Help");
+        EXPECT_EQ(r.caption, "Information !");
+        EXPECT_EQ(r.type, UINT(MB_OK | MB_ICONINFORMATION));
+        EXPECT_EQ(r.owner, GetActiveWindow());
+    }
+}
+
+// The sample data sheet that cannot be written: the engine says why, the
+// command shows it over the map.
+TEST_F(Commands, ASampleSheetThatCannotBeWrittenShowsWhy)
+{
+    QTemporaryDir dir;
+    const std::string blocked = dir.filePath("blocked.csv").toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked)));
+    auto previousDialog = SetFileDialogHook([&](const FileDialogRequest &) { return blocked; });
+    std::vector<MessageBoxRequest> shown;
+    auto previousBox = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    const int32_t result = Cmd(mCmdTestDataSheet);
+    SetMessageBoxHook(previousBox);
+    SetFileDialogHook(previousDialog);
+    EXPECT_EQ(result, 1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, hwnd());
+    EXPECT_EQ(shown[0].text.rfind("The file " + blocked + " could not be written:\n", 0), 0u)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+}
 
 // Layers Setup installs the dialog's new root; the map is redrawn only when
 // a line changed, and the document counts as modified either way.

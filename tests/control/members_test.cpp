@@ -2,8 +2,13 @@
 // properties, conversions, units and zoom, and what bad input gets.
 #include "control_fixture.h"
 
+#include "control/automation/krt_projection.h"
+#include "control/krt_geometry.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/window/converters/converter_service.h"
+#include "engine/window/image_export/image_export.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
@@ -111,6 +116,99 @@ TEST_F(Members, AFailedOpenKeepsTheDocument)
     EXPECT_EQ(Put("FileName", VariantFromString(cases[1].name)), S_OK);
     EXPECT_EQ(BstrToWindows1252(Get("FileName").bstrVal), original);
     EXPECT_EQ(ctl->wndRes()->kernel, kernel);
+}
+
+// The engine only reports why a save wrote nothing; the control shows it
+// over its window, to the user and to scripts alike, and returns 0.
+TEST_F(Members, AFailedSaveShowsTheReasonOverTheMap)
+{
+    Fixture("original.mpd");
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    const std::string missing = (dir.path() + "/missing/a.mpd").toStdString();
+    const int32_t result = Call("Save", {VariantFromString(missing)}).lVal;
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, hwnd());
+    EXPECT_EQ(shown[0].text, MapSaveFailure().text);
+    EXPECT_NE(shown[0].text.find(missing), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("No such file"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(missing)));
+
+    // A cancelled dialog is no failure: nothing to show.
+    dialogAnswer.reset();
+    boxes.clear();
+    EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The converter service reports why it did nothing; the control shows it
+// over the map, once, with the service's caption, and returns its code.
+TEST_F(Members, ConverterFailuresShowTheirBoxOverTheMap)
+{
+    const std::string longName(200, 'F');
+    struct Case {
+        const char *member;
+        const char *caption;
+    };
+    for (const Case &c : {Case{"ImportEx", "Gorm Import"}, Case{"ExportEx", "Gorm Export"}}) {
+        std::vector<MessageBoxRequest> shown;
+        auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+            shown.push_back(r);
+            return IDOK;
+        });
+        const int32_t result =
+            Call(c.member, {VariantFromString(longName), VariantFromString("a.ful"), VariantFromBool(false)})
+                .lVal;
+        const int32_t unknown =
+            Call(c.member, {VariantFromString("NOSUCH"), VariantFromString("a.ful"), VariantFromBool(false)})
+                .lVal;
+        SetMessageBoxHook(previous);
+        EXPECT_EQ(result, CONVERT_UNKNOWN) << c.member;
+        EXPECT_EQ(unknown, CONVERT_UNKNOWN) << c.member;
+        ASSERT_EQ(shown.size(), 1u) << c.member << ": an unknown name is not told";
+        EXPECT_EQ(shown[0].owner, hwnd());
+        EXPECT_EQ(shown[0].caption, c.caption);
+        EXPECT_EQ(shown[0].text.rfind("Wrong file name or file format", 0), 0u) << shown[0].text;
+        EXPECT_EQ(shown[0].type, UINT(MB_OK));
+    }
+}
+
+// A BMP the engine cannot create: the control shows the engine's reason over
+// the map, once; a folder that can be written gets the file and no box.
+TEST_F(Members, AnUncreatableRasterExportShowsWhyOverTheMap)
+{
+    Polygon({{0, 0}, {1000, 0}, {1000, 800}});
+    auto rect = ComPtr<KrtRect>::Adopt(new KrtRect);
+    rect->left = 0;
+    rect->top = 0;
+    rect->right = 1000;
+    rect->bottom = 800;
+    auto options = ComPtr<KrtExportParameters>::Adopt(new KrtExportParameters);
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    ctl->ExportRasterRect(rect.get(), (dir.path() + "/missing/x.bmp").toStdString(), 50, 50, kExportBmp,
+                          options.get());
+    const size_t afterFailure = shown.size();
+    ctl->ExportRasterRect(rect.get(), (dir.path() + "/x.bmp").toStdString(), 50, 50, kExportBmp,
+                          options.get());
+    SetMessageBoxHook(previous);
+    ASSERT_EQ(afterFailure, 1u);
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, hwnd());
+    EXPECT_EQ(shown[0].text, "ERROR CREATE BMP FILE.!\n");
+    EXPECT_EQ(shown[0].caption, "Information !");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/x.bmp"));
 }
 
 TEST_F(Members, OpenWithoutANameAsksAndACancelChangesNothing)

@@ -1,5 +1,6 @@
 #include "engine/presentation/grid/sample_csv.h"
 
+#include "engine/kernel/failure_report.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/wait_cursor.h"
@@ -64,8 +65,18 @@ bool SampleCsvWrite(const std::string &path, std::string *error)
     return failure == 0;
 }
 
+namespace {
+
+// Why the last genCSVfile on this thread wrote no file.
+thread_local FailureReport sampleCsvFailure;
+
+} // namespace
+
+const FailureReport &SampleCsvFailure() { return sampleCsvFailure; }
+
 extern "C" int genCSVfile(HWND window)
 {
+    sampleCsvFailure = {};
     FileDialogRequest request;
     request.owner = window;
     request.initialPath = "csv_try1";
@@ -77,8 +88,8 @@ extern "C" int genCSVfile(HWND window)
     const WaitCursor wait;
     std::string reason;
     if (!SampleCsvWrite(*path, &reason)) {
-        const std::string text = "The file " + *path + " could not be written:\n" + reason;
-        MessageBoxA(window, text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        sampleCsvFailure = {"The file " + *path + " could not be written:\n" + reason, std::nullopt,
+                            MB_OK | MB_ICONEXCLAMATION};
         return 0;
     }
     return 1;

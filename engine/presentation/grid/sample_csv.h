@@ -6,6 +6,8 @@
 
 #include <string>
 
+struct FailureReport;
+
 inline constexpr int kSampleCsvRows = 600000;
 
 // Writes the file at path (created or truncated); false with the system's
@@ -15,7 +17,11 @@ bool SampleCsvWrite(const std::string &path, std::string *error);
 
 extern "C" {
 // Asks for the file in a save dialog over the window and writes it: 1 when
-// written or when the dialog was cancelled, 0 (after a message) when the
-// file cannot be written.
+// written or when the dialog was cancelled, 0 when the file cannot be
+// written (SampleCsvFailure tells why; the caller shows it).
 int genCSVfile(HWND window);
 }
+
+// Why the last genCSVfile on this thread wrote no file, as the box that
+// tells the user; empty after a file was written or the dialog cancelled.
+const FailureReport &SampleCsvFailure();

@@ -1,5 +1,6 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
@@ -9,6 +10,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_images.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/clipboard/map_clip_data.h"
@@ -168,10 +170,10 @@ void freeRendered(UINT format, uint32_t handle)
         GlobalFree(handle);
 }
 
-void clipboardBusy(HWND window)
+void clipboardBusy()
 {
-    MessageBoxA(window, "Another window has the clipboard open.!\n", "Information !",
-                MB_OK | MB_ICONINFORMATION);
+    ReportClipboardFailure(
+        {"Another window has the clipboard open.!\n", "Information !", MB_OK | MB_ICONINFORMATION});
 }
 
 } // namespace
@@ -206,6 +208,7 @@ extern "C" {
 
 long DstrEditCopy(HWND window, unsigned command)
 {
+    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc || (!isSelectionCopy(command) && command != COPY_MAP && command != COPY_PAGE))
         return 0;
@@ -215,7 +218,7 @@ long DstrEditCopy(HWND window, unsigned command)
     if (isSelectionCopy(command) && (!list || !FirstReference(doc.kernel, list, REF_SELECTED, nullptr)))
         return 1;
     if (!OpenClipboard(window)) {
-        clipboardBusy(window);
+        clipboardBusy();
         return 0;
     }
     if (isSelectionCopy(command)) {
@@ -288,6 +291,7 @@ long DstrEditRenderCopy(HWND window, UINT format, long)
 
 int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, unsigned long formatBits)
 {
+    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc)
         return 0;
@@ -295,7 +299,10 @@ int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, un
         return 1; // nothing to copy
     const WaitCursor wait;
     if (!OpenClipboard(window)) {
-        clipboardBusy(window);
+        // The exported copy has no command above it in this library: it
+        // shows its own reason, as callers of the engine's interface expect.
+        clipboardBusy();
+        ShowFailure(window, ClipboardFailure());
         return 0;
     }
     EmptyClipboard();

@@ -24,8 +24,8 @@ extern "C" {
 // Starts a copy of the command's kind. 1 when done, or when nothing is
 // selected for a selection copy (the clipboard is then left as it was); 0
 // for an unknown command, a window without document, a clipboard another
-// window holds (with a message; a cut then deletes nothing) or a selection
-// copy that cannot be taken.
+// window holds (ClipboardFailure tells the user why; a cut then deletes
+// nothing) or a selection copy that cannot be taken.
 long DstrEditCopy(HWND window, unsigned command);
 // Renders one announced format onto the clipboard (the owner's answer to
 // WM_RENDERFORMAT; reserved is not used). 1 when rendered, also for a
@@ -39,7 +39,7 @@ long DstrEditRenderCopy(HWND window, UINT format, long reserved);
 // (count 0xFFFFFFFF without objects); format bits 1 "Map", 2 CF_TEXT, 0
 // all. Bits 4 (CF_BITMAP) and 8 (CF_METAFILEPICT) name formats no renderer
 // answers, so they are not offered. 1; 0 for a window without document or
-// a clipboard another window holds.
+// a clipboard another window holds (with a message).
 int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, unsigned long formatBits);
 
 } // extern "C"

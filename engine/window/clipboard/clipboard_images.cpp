@@ -1,5 +1,7 @@
 #include "engine/window/clipboard/clipboard_images.h"
 
+#include "engine/kernel/failure_report.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "platform/message_box.h"
@@ -20,8 +22,7 @@ bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitm
 {
     const std::vector<uint8_t> info = MakeBitmapInfo(window, bitmap);
     if (info.empty()) {
-        MessageBoxA(GetActiveWindow(), "ERROR CREATE BMP FILE.!\n", "Information !",
-                    MB_OK | MB_ICONEXCLAMATION);
+        ReportClipboardFailure({"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION});
         return false;
     }
     const HDC dc = GetDC(window);
@@ -29,5 +30,7 @@ bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitm
         WriteBitmapFile(window, path.c_str(), reinterpret_cast<const BITMAPINFO *>(info.data()), bitmap, dc);
     if (dc)
         ReleaseDC(window, dc);
+    if (!written)
+        ReportClipboardFailure(ImageExportFailure());
     return written != 0;
 }

@@ -14,6 +14,7 @@ HBITMAP ClipboardBitmapOfSet(HWND window, OBJHANDLE set, int command);
 // The vector picture (a CF_ENHMETAFILE block) of the set for the copy
 // command; 0 when none could be made.
 HGLOBAL ClipboardPictureOfSet(HWND window, OBJHANDLE set, int command);
-// Writes the bitmap as a BMP file; false, after the message "ERROR CREATE
-// BMP FILE.!\n", when the file cannot be written.
+// Writes the bitmap as a BMP file; false when the file cannot be written,
+// with the reason ("ERROR CREATE BMP FILE.!\n") in ClipboardFailure when the
+// user is told.
 bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitmap);

@@ -2,6 +2,7 @@
 
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/map_expert.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -17,6 +18,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_images.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"
@@ -42,10 +44,7 @@
 
 namespace {
 
-void inform(const char *text)
-{
-    MessageBoxA(GetActiveWindow(), text, "Information !", MB_OK | MB_ICONINFORMATION);
-}
+void inform(const char *text) { ReportClipboardFailure({text, "Information !", MB_OK | MB_ICONINFORMATION}); }
 
 // Holds the clipboard for one paste unless the caller already does.
 class ClipboardHold {
@@ -148,10 +147,10 @@ private:
     size_t position_ = 0;
 };
 
-void nativeModuleMissing(HWND window)
+void nativeModuleMissing()
 {
-    const std::string text = LoadStringMapOr(856, "No converter library loaded: ") + kNativeReaderModule;
-    MessageBoxA(window, text.c_str(), LoadStringMapOr(711, "Gorm Import").c_str(), MB_OK);
+    ReportClipboardFailure({LoadStringMapOr(856, "No converter library loaded: ") + kNativeReaderModule,
+                            LoadStringMapOr(711, "Gorm Import"), MB_OK});
 }
 
 } // namespace
@@ -193,6 +192,7 @@ void Enable_Disable_Paste_Buttons(HWND window)
 
 long DstrEditPaste(HWND window)
 {
+    ReportClipboardFailure({});
     const ClipboardHold hold(window, false);
     if (!hold)
         return 0;
@@ -205,6 +205,7 @@ long DstrEditPaste(HWND window)
 
 long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 {
+    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc)
         return 0;
@@ -222,7 +223,7 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
         return 0;
     const HMODULE module = LoadLibraryA((RasterModulesFolder() + kNativeReaderModule).c_str());
     if (!module) {
-        nativeModuleMissing(window);
+        nativeModuleMissing();
         return 0;
     }
     long result = 0;
@@ -249,6 +250,7 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 
 long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 {
+    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc)
         return 0;
@@ -278,6 +280,7 @@ long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 
 long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 {
+    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc)
         return 0;
@@ -322,6 +325,7 @@ long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 
 long DstrEditPasteSpecial(HWND window)
 {
+    ReportClipboardFailure({});
     const ClipboardHold hold(window, false);
     if (!hold)
         return 0;
@@ -357,7 +361,11 @@ long DstrEditPasteSpecial(HWND window)
     return PASTE_HERE_NONE;
 }
 
-int map_edit_Paste(HWND window, unsigned formatBits)
+} // extern "C"
+
+namespace {
+
+int editPaste(HWND window, unsigned formatBits)
 {
     const MapDoc doc(window);
     if (!doc)
@@ -408,6 +416,20 @@ int map_edit_Paste(HWND window, unsigned formatBits)
     if (!IsClipboardFormatAvailable(CF_TEXT) || (formatBits != 0 && !(formatBits & 2)))
         return 0;
     return DstrEditPasteSpecial(window, -65536, nullptr, 4);
+}
+
+} // namespace
+
+extern "C" {
+
+// The exported paste has no command above it in this library: it shows its
+// own reason, as callers of the engine's interface expect.
+int map_edit_Paste(HWND window, unsigned formatBits)
+{
+    ReportClipboardFailure({});
+    const int pasted = editPaste(window, formatBits);
+    ShowFailure(GetActiveWindow(), ClipboardFailure());
+    return pasted;
 }
 
 } // extern "C"

@@ -19,6 +19,9 @@ inline constexpr double PASTE_BITMAP_DPI = 200.0;
 // At most this many characters of clipboard text become a text object.
 inline constexpr size_t PASTE_TEXT_LIMIT = 20;
 
+// The pastes below report why they pasted nothing (a clipboard another
+// window holds, data that is gone, a missing reader) in ClipboardFailure;
+// the command that called them shows it. map_edit_Paste shows it itself.
 extern "C" {
 
 // The native objects at their copied coordinates: 1 when native data was

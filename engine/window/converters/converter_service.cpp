@@ -1,5 +1,6 @@
 #include "engine/window/converters/converter_service.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
@@ -31,19 +32,23 @@ std::string caption(ConverterKind kind)
                                          : LoadStringMapOr(kExportCaption, "Gorm Export");
 }
 
+// Why the last service call on this thread did nothing.
+thread_local FailureReport converterFailure;
+
+void report(ConverterKind kind, const std::string &text) { converterFailure = {text, caption(kind), MB_OK}; }
+
 void noConvertersMessage(ConverterKind kind)
 {
     const std::string text =
         kind == ConverterKind::Import
             ? LoadStringMapOr(713, "No imports registered\nUpdate your registry,\nor update your cnv files.")
             : LoadStringMapOr(714, "No exports registered\nUpdate your registry,\nor update your cnv files.");
-    MessageBoxA(GetActiveWindow(), text.c_str(), caption(kind).c_str(), MB_OK);
+    report(kind, text);
 }
 
-void notLoadedMessage(HWND map, ConverterKind kind, const std::string &library)
+void notLoadedMessage(ConverterKind kind, const std::string &library)
 {
-    const std::string text = LoadStringMapOr(856, "No converter library loaded: ") + library;
-    MessageBoxA(map, text.c_str(), caption(kind).c_str(), MB_OK);
+    report(kind, LoadStringMapOr(856, "No converter library loaded: ") + library);
 }
 
 void markModified(HWND map)
@@ -83,13 +88,14 @@ bool usableTable(ConverterKind kind, ConverterTable *table)
 
 long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *fileName, int showDialog)
 {
+    converterFailure = {};
     const std::string name = converter ? converter : "";
     std::string file = fileName ? fileName : "";
     if (name.size() > kMaxConverterNameLength) {
         // Refused whole rather than cut to a name that may be another's.
         const std::string text =
             DispatchErrorText(kErrorWrongFileOrFormat) + ":\n" + name.substr(0, 40) + "...";
-        MessageBoxA(map, text.c_str(), caption(kind).c_str(), MB_OK);
+        report(kind, text);
         return CONVERT_UNKNOWN;
     }
     if (name.empty()) {
@@ -125,9 +131,10 @@ long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *
 int ImportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
                                HWND sheet, int *shared)
 {
+    converterFailure = {};
     const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
     if (!module) {
-        notLoadedMessage(map, ConverterKind::Import, modulePath);
+        notLoadedMessage(ConverterKind::Import, modulePath);
         return 0;
     }
     // A file the converter refused brought nothing: the view and the page
@@ -144,9 +151,10 @@ int ImportFileThroughConverter(HWND map, const std::string &fileName, const std:
 int ExportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
                                HWND sheet)
 {
+    converterFailure = {};
     const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
     if (!module) {
-        notLoadedMessage(map, ConverterKind::Export, modulePath);
+        notLoadedMessage(ConverterKind::Export, modulePath);
         return 0;
     }
     int result = 0;
@@ -158,8 +166,11 @@ int ExportFileThroughConverter(HWND map, const std::string &fileName, const std:
     return result;
 }
 
+const FailureReport &ConverterFailure() { return converterFailure; }
+
 int ImportService(HWND map, HWND sheet)
 {
+    converterFailure = {};
     ConverterTable table;
     if (!usableTable(ConverterKind::Import, &table))
         return 0;
@@ -184,6 +195,7 @@ int ImportService(HWND map, HWND sheet)
 
 int ExportService(HWND map, HWND sheet)
 {
+    converterFailure = {};
     ConverterTable table;
     if (!usableTable(ConverterKind::Export, &table))
         return 0;

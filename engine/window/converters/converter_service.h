@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct FailureReport;
+
 // Result codes of ImportServiceEx and ExportServiceEx.
 inline constexpr long CONVERT_DONE = 0;
 inline constexpr long CONVERT_DIALOG_FAILED = 1;
@@ -31,10 +33,16 @@ long ImportServiceEx(HWND map, const char *converter, const char *fileName, int 
 long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog);
 }
 
+// Why the last call of the service on this thread did nothing, as the box
+// that tells the user: no converter registered, a module that could not be
+// loaded, a converter name too long. Empty when there is nothing to tell
+// (done, cancelled, refused by the converter). The caller shows it.
+const FailureReport &ConverterFailure();
+
 // One file through the module of the given full path: 1 when its import
 // entry took the file (the view and the page are then fitted to the map),
-// 0 when the module could not be loaded (with a message), lacks the entry,
-// or its entry refused the file.
+// 0 when the module could not be loaded (ConverterFailure tells), lacks the
+// entry, or its entry refused the file.
 int ImportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
                                HWND sheet, int *shared);
 // The export entry's result; 0 when the module cannot be loaded or lacks it.

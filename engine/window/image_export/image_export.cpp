@@ -1,5 +1,6 @@
 #include "engine/window/image_export/image_export.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/raster/converter_table.h"
 #include "engine/window/image_export/map_image_render.h"
@@ -109,9 +110,12 @@ void put(std::vector<uint8_t> &out, T value)
     out.insert(out.end(), p, p + sizeof value);
 }
 
-void createFailed(HWND window)
+// Why the last export on this thread wrote no file, when the user is told.
+thread_local FailureReport exportFailure;
+
+void createFailed()
 {
-    MessageBoxA(window, "ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION);
+    exportFailure = {"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION};
 }
 
 } // namespace
@@ -140,8 +144,11 @@ std::vector<uint8_t> MakeBitmapInfo(HWND, HBITMAP bitmap)
     return block;
 }
 
-int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc)
+const FailureReport &ImageExportFailure() { return exportFailure; }
+
+int WriteBitmapFile(HWND, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc)
 {
+    exportFailure = {};
     if (!fileName || !*fileName || !info)
         return 0;
     const BITMAPINFOHEADER &h = info->bmiHeader;
@@ -171,7 +178,7 @@ int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, H
     bytes.append(reinterpret_cast<const char *>(bits.data()), h.biSizeImage);
     const AtomicSave saved = SaveFileAtomically(fileName, bytes);
     if (saved.stage == AtomicSave::Open)
-        createFailed(window);
+        createFailed();
     return saved ? 1 : 0;
 }
 
@@ -197,6 +204,7 @@ RgbRows BitmapRgbRows(HWND, HBITMAP bitmap)
 int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size, int type,
                       const _EXPORTPARAMS *parameters)
 {
+    exportFailure = {};
     if (type < kExportBmp || type > kExportGif || !fileName || !*fileName)
         return 0;
     const _EXPORTPARAMS p = parameters ? *parameters : _EXPORTPARAMS{kDefaultJpegQuality, uint16_t(-1), 0, 0};

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+struct FailureReport;
+
 // The export settings the control hands over.
 struct _EXPORTPARAMS {
     uint16_t JpgCompressionDegree;   // the JPEG module's quality
@@ -39,9 +41,13 @@ std::vector<uint8_t> MakeBitmapInfo(HWND window, HBITMAP bitmap);
 // Writes the bitmap as a BMP file in the depth of info (from MakeBitmapInfo):
 // file header, info with its colour table, rows bottom-up. The file appears
 // only once it is whole; an existing file is replaced then, and kept when
-// anything fails. When the file cannot be created the message "ERROR CREATE
-// BMP FILE.!" is shown. 1 when written, else 0.
+// anything fails. A file that cannot be created is reported in
+// ImageExportFailure ("ERROR CREATE BMP FILE.!"), for the caller to show.
+// 1 when written, else 0.
 int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc);
+// Why the last WriteBitmapFile or DIBFileExportRect on this thread wrote no
+// file, as the box that tells the user; empty when the user is not told.
+const FailureReport &ImageExportFailure();
 
 // Renders the rectangle (RenderMapRectToBitmap, the scale kept when the
 // parameters say so) into a file of the export type (0 BMP, 1 JPEG, 2 TIFF,

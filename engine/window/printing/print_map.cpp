@@ -1,6 +1,7 @@
 #include "engine/window/printing/print_map.h"
 
 #include "engine/editing/display_pass.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -79,7 +80,14 @@ bool correctPaperNumber(HGLOBAL pageSetup, HGLOBAL devNames, bool *papersUnreada
     return true;
 }
 
-HWND messageOwner() { return GetActiveWindow(); }
+// Why the last print or printer set-up on this thread stopped, or what it
+// warns of.
+thread_local FailureReport printFailure;
+
+void reportPrintFailure(const char *text, const char *caption, UINT style)
+{
+    printFailure = {text, caption ? std::optional<std::string>(caption) : std::nullopt, style};
+}
 
 // Where a margin band or clip edge lies: edge + 5 when that stays below the
 // limit, else edge + 3.
@@ -259,7 +267,7 @@ bool runPrintDialog(_WNDRES *rec, HWND window, DWORD flags, PRINTDLGA *request)
     request->Flags = flags;
     if (!PrintDlgA(request)) {
         if (CommDlgExtendedError())
-            MessageBoxA(0, "Can't display print dialog\n", nullptr, MB_OK | MB_ICONEXCLAMATION);
+            reportPrintFailure("Can't display print dialog\n", nullptr, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     rec->devMode = request->hDevMode;
@@ -302,10 +310,11 @@ bool PrintLayoutGet(HWND window, HDC dc, PrintLayout *layout)
 
 void PrintMap(HWND window, int showDialog)
 {
+    printFailure = {};
     const std::string name = documentName(window);
     _WNDRES *rec = IsWindow(window) ? GetWndRes(window) : nullptr;
     if (!rec || !rec->devNames) {
-        MessageBoxA(messageOwner(), kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
+        reportPrintFailure(kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
         return;
     }
     int selectionOnly = 0;
@@ -335,7 +344,7 @@ void PrintMap(HWND window, int showDialog)
 
     const HDC dc = PrinterDCCreate(rec->devNames, rec->devMode);
     if (!dc) {
-        MessageBoxA(messageOwner(), "Create DC error !", nullptr, MB_OK);
+        reportPrintFailure("Create DC error !", nullptr, MB_OK);
         return;
     }
     PrintLayout layout;
@@ -350,9 +359,10 @@ void PrintMap(HWND window, int showDialog)
 
 void PrinterSetup(HWND window)
 {
+    printFailure = {};
     _WNDRES *rec = IsWindow(window) ? GetWndRes(window) : nullptr;
     if (!rec || !rec->devNames) {
-        MessageBoxA(messageOwner(), kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
+        reportPrintFailure(kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
         return;
     }
     PRINTDLGA request{};
@@ -360,15 +370,16 @@ void PrinterSetup(HWND window)
         return;
     bool papersUnreadable = false;
     if (!correctPaperNumber(rec->pageSetup, rec->devNames, &papersUnreadable)) {
-        MessageBoxA(messageOwner(), "WLOCK(GETWNDRES(hWnd,WNDRES,hVp),VPAGE) returned null", kInformation,
-                    MB_OK | MB_ICONINFORMATION);
+        reportPrintFailure("WLOCK(GETWNDRES(hWnd,WNDRES,hVp),VPAGE) returned null", kInformation,
+                           MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (papersUnreadable)
-        MessageBoxA(messageOwner(),
-                    "PrinterSetup exception, you printer driver does not support the papers:", kInformation,
-                    MB_OK | MB_ICONINFORMATION);
+        reportPrintFailure("PrinterSetup exception, you printer driver does not support the papers:",
+                           kInformation, MB_OK | MB_ICONINFORMATION);
 }
+
+const FailureReport &PrintFailure() { return printFailure; }
 
 void PageSetupShowDlg(HWND window, int undo)
 {

@@ -5,12 +5,20 @@
 
 #include "platform/types.h"
 
+struct FailureReport;
+
 // Prints the window's page. With showDialog 1 the print dialog asks first
 // (and may choose another printer or the selection alone); otherwise the
 // job goes to the window's printer. Tiled jobs report progress kind 5.
+// Without a printer or a printer context nothing is printed and PrintFailure
+// tells why; the caller shows it over the active window.
 void PrintMap(HWND window, int showDialog);
-// The printer set-up dialog for the window's printer blocks.
+// The printer set-up dialog for the window's printer blocks. PrintFailure
+// tells why there was none, or warns of papers the driver did not list.
 void PrinterSetup(HWND window);
+// What the last PrintMap or PrinterSetup on this thread has to tell the user;
+// empty when it has nothing.
+const FailureReport &PrintFailure();
 // The Page Setup dialog over a new page setup of the window (saving to the
 // registry, an undo step when undo is set); nothing for a window without a
 // record.

@@ -6,7 +6,9 @@
 #include "control/automation/krt_projection.h"
 #include "control/automation/krt_selection.h"
 #include "control/automation/krt_line_style.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/undo.h"
@@ -24,6 +26,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -94,6 +97,31 @@ TEST_F(SelectionTest, LookRadiusLengthAndAngleWithoutAnOperation)
     EXPECT_EQ(On(loose.get(), "Objects").pdispVal, nullptr);
     EXPECT_EQ(On(loose.get(), "SelectedPoint").pdispVal, nullptr);
     EXPECT_EQ(Long(On(loose.get(), "Angle")), -1);
+}
+
+// A selection that cannot be written shows the engine's reason over the map
+// and returns 0; the map keeps its modified state.
+TEST_F(SelectionTest, AFailedSaveShowsTheReasonOverTheMap)
+{
+    const OBJHANDLE polygon = Polygon({{0, 0}, {100, 0}, {100, 100}});
+    SelectAt(polygon, {0, 0});
+    ctl->SetIsModified(true);
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    QTemporaryDir dir;
+    const std::string missing = (dir.path() + "/no such folder/sel.mpd").toStdString();
+    const int32_t result = Long(On(Selection().get(), "Save", {VariantFromString(missing)}));
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].owner, hwnd());
+    EXPECT_EQ(shown[0].text, MapSaveFailure().text);
+    EXPECT_NE(shown[0].text.find("sel.mpd"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(ctl->GetIsModified());
 }
 
 TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)

@@ -16,6 +16,7 @@
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/grid_block.h"
 #include "engine/presentation/pres_dots_block.h"
+#include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_pie_block.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols_block.h"
@@ -519,6 +520,22 @@ TEST_F(PresentationBridge, ColumnsAreKeyedAndFilledByTheirLinks)
 // What cannot be made makes nothing: no descriptor, no step, 0 from Add
 // (whose event still comes), hObject left 0; other objects of the library
 // are no presentations; odd settings are drawn or not, never a crash.
+// A pie of more columns than a pie has slices: the engine reports it, the
+// control shows the box once over the map and makes nothing.
+TEST_F(PresentationBridge, APieOfTooManyColumnsShowsWhyAndMakesNothing)
+{
+    std::vector<ColumnSpec> columns{Ids()};
+    for (int i = 0; i < 33; ++i)
+        columns.push_back(Data("C", {1, 2, 3, 4}));
+    PresPtr p = MakePresentation(KrtPresentation::kPieChart, columns);
+    const int32_t before = steps();
+    boxes.clear();
+    EXPECT_EQ(Add(p.get()), 0u);
+    EXPECT_EQ(p->hObject, 0u);
+    EXPECT_EQ(steps(), before);
+    EXPECT_EQ(boxes, std::vector<std::string>{kPieTooManyColumns});
+}
+
 TEST_F(PresentationBridge, BadPresentationsMakeNothingAndOddSettingsDrawSafely)
 {
     const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_PRESLIST);

@@ -1,5 +1,9 @@
 #include "docmodel_fixture.h"
 
+#include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_rect.h"
+#include "platform/message_box.h"
+
 #include <cstring>
 
 using namespace docmodeltest;
@@ -173,19 +177,36 @@ TEST_F(GroupsTest, CycleInADamagedTreeIsRefused)
     EXPECT_NE(SelectNextGroupLevel(kernel, selList, obj, nullptr), 0u);
 }
 
-TEST_F(GroupsTest, MakeGroupRefusalsShowNothing)
+// Refusals show no box: they report the engine's string of the reason (none
+// without a string table that has it) for the caller to show.
+TEST_F(GroupsTest, MakeGroupRefusalsShowNothingAndReportWhy)
 {
     const OBJHANDLE a = makeObject(layer0);
     const OBJHANDLE b = makeObject(layer0);
-    const OBJHANDLE c = makeObject(layer0);
     makeGroup(aspect, {b});
     AddToSelectionWithoutRemoving(kernel, selList, a);
     EXPECT_EQ(MakeGroup(kernel, groups, selList, 0), 0u);
+    EXPECT_FALSE(GroupingFailure()) << "the built-in strings have no reason";
+
+    auto previous = SetGraphStringSource([](int id, std::string &text) {
+        text = "reason " + std::to_string(id) + "\n";
+        return id >= 107 && id <= 109;
+    });
+    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0), 0u);
+    EXPECT_EQ(GroupingFailure().text, "reason 107") << "control characters are left out";
+    EXPECT_EQ(GroupingFailure().caption, "");
+    EXPECT_EQ(GroupingFailure().style, UINT(MB_OK | MB_ICONSTOP));
     AddToSelectionWithoutRemoving(kernel, selList, b); // b has another parent
     EXPECT_EQ(MakeGroup(kernel, groups, selList, 0), 0u);
+    EXPECT_EQ(GroupingFailure().text, "reason 108");
+    EXPECT_EQ(UnGroup(kernel, a, selList, 0), 0u);
+    EXPECT_EQ(GroupingFailure().text, "reason 109");
+    EXPECT_NE(UnGroup(kernel, GroupParentGet(kernel, b), selList, 0), 0u);
+    EXPECT_FALSE(GroupingFailure());
+    SetGraphStringSource(previous);
+
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(GroupParentGet(kernel, a), 0u);
-    (void)c;
 }
 
 TEST_F(GroupsTest, MakeGroupGathersTheSelectionAndSelectsTheGroup)

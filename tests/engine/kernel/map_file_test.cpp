@@ -3,6 +3,7 @@
 #include "docmodel_fixture.h"
 
 #include "engine/kernel/bank.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/upper_services.h"
@@ -841,8 +842,9 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOriginal)
     EXPECT_EQ(r, 0);
     EXPECT_EQ(readAll(path("a.mpd")), original);
     EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("a.mpd"), std::string::npos);
+    // The engine reports why; the caller shows it.
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NE(MapSaveFailure().text.find("a.mpd"), std::string::npos) << MapSaveFailure().text;
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     const auto writing = progressOf(MAPN_KIND_WRITING);
@@ -874,7 +876,7 @@ TEST_F(MapFileTest, SaveHonoursPermissions)
             boxes.clear();
             if (MapSave(window, path(name).c_str()) != 0)
                 return 1;
-            if (boxes.size() != 1 || boxes[0].text.find("Permission denied") == std::string::npos)
+            if (!boxes.empty() || MapSaveFailure().text.find("Permission denied") == std::string::npos)
                 return 2;
             return 0;
         });
@@ -940,11 +942,29 @@ TEST_F(MapFileTest, KilledSaveLeavesOldOrNewDocument)
     }
 }
 
-TEST_F(MapFileTest, UncreatableFileShowsTheReason)
+// A file that cannot be created is reported as the box the caller shows
+// (the default caption, an exclamation mark); the next save that writes,
+// or that the user cancels, reports nothing.
+TEST_F(MapFileTest, UncreatableFileReportsTheReason)
 {
-    EXPECT_EQ(MapSave(window, (dir_ / "missing" / "a.mpd").c_str()), 0);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find("No such file"), std::string::npos) << boxes[0].text;
+    buildDocument();
+    const std::string missing = (dir_ / "missing" / "a.mpd").string();
+    EXPECT_EQ(MapSave(window, missing.c_str()), 0);
+    EXPECT_EQ(MapSaveSelection(window, missing.c_str()), 0);
+    const FailureReport &failure = MapSaveFailure();
+    EXPECT_NE(failure.text.find("No such file"), std::string::npos) << failure.text;
+    EXPECT_NE(failure.text.find(missing), std::string::npos) << failure.text;
+    EXPECT_FALSE(failure.caption);
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(boxes.empty());
+
+    ASSERT_EQ(MapSave(window, path("a.mpd").c_str()), 1);
+    EXPECT_FALSE(MapSaveFailure());
+    EXPECT_EQ(MapSave(window, missing.c_str()), 0);
+    auto old = SetMapSaveDialogHook([](const FileDialogRequest &, int *) { return std::nullopt; });
+    EXPECT_EQ(MapSave(window, nullptr), 0);
+    SetMapSaveDialogHook(old);
+    EXPECT_FALSE(MapSaveFailure()) << "a cancelled save has nothing to tell";
 }
 
 TEST_F(MapFileTest, SaveWithoutNameAsksAndHonoursTheCheckBox)

@@ -2,12 +2,14 @@
 // numbers (dot counts and shares, pie radii and sweeps, symbol sizes, the
 // lines of a text block), make and actualize over clipboard data, and bad
 // input: refused values, damaged blocks, rich text that names no symbol.
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_dots.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_records.h"
@@ -715,8 +717,15 @@ TEST_F(KindsTest, PieOfMoreColumnsThanSlicesIsRefusedWithAMessage)
     ASSERT_TRUE(PresDataRead(kernel(), C_GetNth(kernel(), d, 32), CLASS_PRESDESCRCOL, 0, &last, sizeof last));
     EXPECT_EQ(last.colour, 0u);
     EXPECT_EQ(MakePresentation(window, d), 0);
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], kPieTooManyColumns);
+    // The make reports why; the wizard or the control shows it.
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(PresentationFailure().text, kPieTooManyColumns);
+    EXPECT_EQ(PresentationFailure().caption, "Presentation Wizard - Pie");
+    EXPECT_EQ(PresentationFailure().style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    // The next make that succeeds has nothing to tell.
+    const OBJHANDLE fine = descr(PRES_PIE, {1, 2});
+    EXPECT_GT(MakePresentation(window, fine), 0);
+    EXPECT_FALSE(PresentationFailure());
 }
 
 TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)

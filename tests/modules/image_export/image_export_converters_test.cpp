@@ -102,6 +102,19 @@ TEST_F(ImageExportConvertersTest, AFormatsOwnSettingsComeBeforeTheSharedOnes)
     EXPECT_EQ(sizeOf(gdalinfo(file("shared.tif"))).width(), 320);
 }
 
+// A BMP the engine cannot create: the exporter shows the engine's reason,
+// once; a PNG it cannot write gets the exporter's own.
+TEST_F(ImageExportConvertersTest, AnUncreatableImageShowsOneReason)
+{
+    EXPECT_EQ(ExportServiceEx(window, "DIB", "/nonexistent-folder/x.bmp", 0), CONVERT_FAILED);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "ERROR CREATE BMP FILE.!\n");
+    messages.clear();
+    EXPECT_EQ(ExportServiceEx(window, "PNG", "/nonexistent-folder/x.png", 0), CONVERT_FAILED);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "The image \"/nonexistent-folder/x.png\" could not be written.");
+}
+
 TEST_F(ImageExportConvertersTest, SelectedObjectsAndThePageAreaChooseTheRectangle)
 {
     set("DIB", "Size of exported bitmap", 200);

@@ -1,5 +1,6 @@
 #include "engine/presentation/grid/sample_csv.h"
 
+#include "engine/kernel/failure_report.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
@@ -89,16 +90,22 @@ TEST(SampleCsv, CommandCancelledUnwritableAndWritten)
     EXPECT_NE(hooks.dialogs[0].flags & OFN_OVERWRITEPROMPT, 0u);
     EXPECT_EQ(hooks.dialogs[0].initialPath, "csv_try1");
     EXPECT_TRUE(hooks.messages.empty());
-    // A folder in the way of the file: a message naming it, 0, the folder kept.
+    EXPECT_FALSE(SampleCsvFailure());
+    // A folder in the way of the file: 0 and a reason naming it for the
+    // caller to show, the folder kept.
     const std::string blocked = dir.filePath("blocked.csv").toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked)));
     hooks.answer = blocked;
     EXPECT_EQ(genCSVfile(0), 0);
-    ASSERT_EQ(hooks.messages.size(), 1u);
-    EXPECT_NE(hooks.messages[0].text.find(blocked), std::string::npos);
+    EXPECT_TRUE(hooks.messages.empty());
+    EXPECT_EQ(SampleCsvFailure().text.rfind("The file " + blocked + " could not be written:\n", 0), 0u)
+        << SampleCsvFailure().text;
+    EXPECT_FALSE(SampleCsvFailure().caption);
+    EXPECT_EQ(SampleCsvFailure().style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(QDir(QString::fromStdString(blocked)).exists());
     // Written.
     hooks.answer = dir.filePath("made").toStdString();
     EXPECT_EQ(genCSVfile(0), 1);
+    EXPECT_FALSE(SampleCsvFailure());
     EXPECT_EQ(ReadAll(dir.filePath("made.csv").toStdString()).size(), PlainLoop().size());
 }

@@ -1,9 +1,11 @@
 #include "clipboard_fixture.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/window_groups.h"
 #include "engine/window/window_rasters.h"
 #include "platform/device_limit.h"
@@ -279,8 +281,10 @@ TEST_F(ClipboardCopy, AClipboardHeldElsewhereStopsACutBeforeItDeletes)
     CloseClipboard();
     EXPECT_FALSE(IsUndoneObj(kernel, a));
     EXPECT_EQ(rec.copyCommand, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "Another window has the clipboard open.!\n");
+    // The copy reports why; the command above it shows the box.
+    EXPECT_EQ(ClipboardFailure().text, "Another window has the clipboard open.!\n");
+    EXPECT_EQ(ClipboardFailure().caption, "Information !");
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(readText(), "before");
 }
 

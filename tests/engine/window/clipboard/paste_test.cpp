@@ -1,8 +1,10 @@
 #include "clipboard_fixture.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/text/text_object.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"
 #include "engine/window/window_view.h"
@@ -98,20 +100,34 @@ TEST_F(ClipboardPaste, NativeObjectsComeBackAtTheirCoordinatesAndCannotBeUndone)
     EXPECT_EQ(renders[native], 1) << "the paste asked the window for its own data";
 }
 
+// The pastes report why (the command above shows it); the exported
+// map_edit_Paste has no command above it and shows its reason itself.
 TEST_F(ClipboardPaste, WithoutNativeDataOrWithTheClipboardHeldNothingIsPasted)
 {
+    std::vector<std::string> told;
+    const auto tell = [&] {
+        const FailureReport &f = ClipboardFailure();
+        EXPECT_EQ(f.caption, "Information !");
+        EXPECT_EQ(f.style, UINT(MB_OK | MB_ICONINFORMATION));
+        told.push_back(f.text);
+    };
     EXPECT_EQ(DstrEditPaste(window), 0);
+    tell();
     ASSERT_TRUE(OpenClipboard(other));
     EXPECT_EQ(DstrEditPaste(window), 0);
+    tell();
     EXPECT_EQ(Text_Paste(window, 0, {0, 0}), 0);
+    tell();
     EXPECT_EQ(Bitmap_Paste(window, 0, {0, 0}), 0);
+    tell();
+    EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(map_edit_Paste(window, 0), 0);
     CloseClipboard();
-    const std::vector<std::string> expected{
-        "There are no any GORM Objects in clipboard!\n", "Another window has the clipboard open.!\n",
-        "Another window has the clipboard open.!\n", "Another window has the clipboard open.!\n",
-        "Another window has the clipboard open.!\n"};
-    EXPECT_EQ(messages, expected);
+    const std::string held = "Another window has the clipboard open.!\n";
+    const std::vector<std::string> expected{"There are no any GORM Objects in clipboard!\n", held, held,
+                                            held};
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(messages, std::vector<std::string>{held});
     EXPECT_TRUE(objectsOf(CLASS_TEXT).empty());
 }
 
@@ -133,10 +149,14 @@ TEST_F(ClipboardPaste, DamagedNativeDataOrAMissingReaderPastesNothing)
 
     QTemporaryDir empty;
     setenv("MAP_MODULES_DIR", empty.path().toLocal8Bit().constData(), 1);
+    const size_t shownBefore = messages.size();
     EXPECT_EQ(GormObjects_Paste(window, 0, MAP_COORDPT{5, 5}), 0);
     unsetenv("MAP_MODULES_DIR");
-    EXPECT_EQ(messages.back().rfind("No converter library loaded: ", 0), 0u) << messages.back();
-    EXPECT_EQ(messages.back().substr(messages.back().size() - 8), "mpd5.cnv");
+    const FailureReport &missing = ClipboardFailure();
+    EXPECT_EQ(missing.text.rfind("No converter library loaded: ", 0), 0u) << missing.text;
+    EXPECT_EQ(missing.text.substr(missing.text.size() - 8), "mpd5.cnv");
+    EXPECT_EQ(missing.caption, "Gorm Import");
+    EXPECT_EQ(messages.size(), shownBefore) << "the engine shows nothing itself";
     EXPECT_EQ(objectsOf(CLASS_POLYGON).size(), 1u);
 }
 
@@ -189,8 +209,10 @@ TEST_F(ClipboardPaste, TextBecomesATextObjectOfItsFirstTwentyCharacters)
     ASSERT_TRUE(OpenClipboard(other));
     EmptyClipboard();
     CloseClipboard();
+    messages.clear();
     EXPECT_EQ(Text_Paste(window, 0, MAP_COORDPT{0, 0}), 0);
-    EXPECT_EQ(messages.back(), "Clipboard was changed. There is no text!\n");
+    EXPECT_EQ(ClipboardFailure().text, "Clipboard was changed. There is no text!\n");
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST(PasteScale, TheDenominatorFollowsThePageScale)
@@ -239,6 +261,7 @@ TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
     putBitmap(40, 20);
     saveAs.reset();
     EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 1) << "cancelled";
+    EXPECT_FALSE(ClipboardFailure()) << "a cancel has nothing to tell";
     saveAs = dir.path().toStdString() + "/no/such/folder/x.bmp";
     EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 1)
         << "a folder that is not there counts as cancelled";
@@ -249,12 +272,15 @@ TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
     const bool root = ::geteuid() == 0;
     if (!root) {
         EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 0);
-        EXPECT_EQ(messages.back(), "ERROR CREATE BMP FILE.!\n");
+        EXPECT_EQ(ClipboardFailure().text, "ERROR CREATE BMP FILE.!\n");
     }
     saveAs = dir.path().toStdString() + "/folder.bmp"; // a folder is no file to write
     std::filesystem::create_directory(*saveAs);
     EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 0);
-    EXPECT_EQ(messages.back(), "ERROR CREATE BMP FILE.!\n");
+    EXPECT_EQ(ClipboardFailure().text, "ERROR CREATE BMP FILE.!\n");
+    EXPECT_EQ(ClipboardFailure().caption, "Information !");
+    EXPECT_EQ(ClipboardFailure().style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(objectsOf(CLASS_BITMAP).empty());
     EXPECT_FALSE(Undo_HasUndoStep(kernel));
 }

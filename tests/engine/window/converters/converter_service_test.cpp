@@ -2,9 +2,11 @@
 // codes, over stub converters that log their calls.
 #include "engine/window/converters/converter_service.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/window/converters/converter_dialog.h"
+#include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/window/converters/converter_fixture.h"
 #include "tests/engine/window/window_fixture.h"
@@ -64,13 +66,22 @@ TEST_F(ConverterServiceTest, NamedImportResultCodes)
         {"full", "a.ful", 0, CONVERT_UNKNOWN},  {"NOENTRY", "a.ful", 0, CONVERT_UNKNOWN},
         {"OTHER", "a.ful", 1, CONVERT_UNKNOWN}, {longName.c_str(), "a.ful", 0, CONVERT_UNKNOWN},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(ImportServiceEx(window, c.name, c.file, c.showDialog), c.code)
-            << (c.name ? c.name : "null");
+    // Only the over-long name has something to tell; the service reports
+    // it and shows nothing itself.
+    for (const auto &c : cases) {
+        const std::string name = c.name ? c.name : "null";
+        EXPECT_EQ(ImportServiceEx(window, c.name, c.file, c.showDialog), c.code) << name;
+        const FailureReport &failure = ConverterFailure();
+        if (c.name != longName.c_str()) {
+            EXPECT_FALSE(failure) << name << ": " << failure.text;
+            continue;
+        }
+        EXPECT_EQ(failure.caption, "Gorm Import");
+        EXPECT_EQ(failure.text.rfind("Wrong file name or file format", 0), 0u) << failure.text;
+        EXPECT_EQ(failure.style, UINT(MB_OK));
+    }
     EXPECT_TRUE(conv.Calls().empty()) << "no converter was called";
-    ASSERT_EQ(conv.messages.size(), 1u) << "the over-long name";
-    EXPECT_EQ(conv.messages[0].caption, "Gorm Import");
-    EXPECT_EQ(conv.messages[0].text.rfind("Wrong file name or file format", 0), 0u);
+    EXPECT_TRUE(conv.messages.empty());
 }
 
 TEST_F(ConverterServiceTest, NamedImportCallsTheConverterAndItsOptionsFirst)
@@ -157,29 +168,31 @@ TEST_F(ConverterServiceTest, NothingRegisteredIsTold)
 {
     TempSettingsFolders empty; // a registry without converters
     EXPECT_EQ(ImportService(window, 0), 0);
-    EXPECT_EQ(ExportService(window, 0), 0);
-    ASSERT_EQ(conv.messages.size(), 2u);
-    EXPECT_EQ(conv.messages[0].caption, "Gorm Import");
-    EXPECT_EQ(conv.messages[0].text,
+    EXPECT_EQ(ConverterFailure().caption, "Gorm Import");
+    EXPECT_EQ(ConverterFailure().text,
               "No imports registered\nUpdate your registry,\nor update your cnv files.");
-    EXPECT_EQ(conv.messages[1].caption, "Gorm Export");
-    EXPECT_EQ(conv.messages[1].text,
+    EXPECT_EQ(ExportService(window, 0), 0);
+    EXPECT_EQ(ConverterFailure().caption, "Gorm Export");
+    EXPECT_EQ(ConverterFailure().text,
               "No exports registered\nUpdate your registry,\nor update your cnv files.");
+    EXPECT_TRUE(conv.messages.empty());
 }
 
 TEST_F(ConverterServiceTest, ModuleThatCannotBeLoadedIsTold)
 {
     const std::string gone = conv.Modules() + "gone.cnv";
     EXPECT_EQ(ImportFileThroughConverter(window, "a", gone, 0, nullptr), 0);
+    EXPECT_EQ(ConverterFailure().caption, "Gorm Import");
+    EXPECT_EQ(ConverterFailure().text, "No converter library loaded: \n" + gone);
     EXPECT_EQ(ExportFileThroughConverter(window, "a", gone, 0), 0);
-    ASSERT_EQ(conv.messages.size(), 2u);
-    EXPECT_EQ(conv.messages[0].owner, window);
-    EXPECT_EQ(conv.messages[0].caption, "Gorm Import");
-    EXPECT_EQ(conv.messages[0].text, "No converter library loaded: \n" + gone);
-    EXPECT_EQ(conv.messages[1].caption, "Gorm Export");
-    // A module without the entry is loaded but not called.
+    EXPECT_EQ(ConverterFailure().caption, "Gorm Export");
+    EXPECT_EQ(ConverterFailure().text, "No converter library loaded: \n" + gone);
+    EXPECT_TRUE(conv.messages.empty());
+    // A module without the entry is loaded but not called: nothing to tell.
     EXPECT_EQ(ImportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0, nullptr), 0);
+    EXPECT_FALSE(ConverterFailure());
     EXPECT_EQ(ExportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0), 0);
+    EXPECT_FALSE(ConverterFailure());
     EXPECT_TRUE(conv.Calls().empty());
 }
 

@@ -1,5 +1,6 @@
 #include "tests/engine/window/image_export/image_fixture.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "platform/global_memory.h"
@@ -223,16 +224,25 @@ TEST_F(ImageExportTest, AMissingModuleOrEntryWritesNothing)
 
 TEST_F(ImageExportTest, AnUnwritableBmpPathIsReportedAndAFolderOfThatNameKept)
 {
+    // The engine reports the box its caller shows, and shows none itself.
+    const auto reported = [] {
+        const FailureReport &f = ImageExportFailure();
+        return f.text + "|" + f.caption.value_or("<default>") + "|" + std::to_string(f.style);
+    };
+    const std::string createError =
+        "ERROR CREATE BMP FILE.!\n|Information !|" + std::to_string(MB_OK | MB_ICONEXCLAMATION);
     EXPECT_EQ(DIBFileExportRect(window, "/nonexistent-folder/x.bmp", &wide, 100, kExportBmp, &params), 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "ERROR CREATE BMP FILE.!\n|Information !");
+    EXPECT_EQ(reported(), createError);
+    ASSERT_EQ(DIBFileExportRect(window, file("ok.bmp").c_str(), &wide, 100, kExportBmp, &params), 1);
+    EXPECT_FALSE(ImageExportFailure());
     // A folder of that name cannot be replaced by the file.
     const QString folder = dir.path() + "/taken.bmp";
     ASSERT_TRUE(QDir().mkdir(folder));
     EXPECT_EQ(DIBFileExportRect(window, folder.toLocal8Bit().constData(), &wide, 100, kExportBmp, &params),
               0);
     EXPECT_TRUE(QFileInfo(folder).isDir());
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(reported(), createError);
+    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/engine/editing/display_fixture.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/map_painting.h"
@@ -368,28 +369,34 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     // No printer.
     GlobalFree(rec.devNames);
     rec.devNames = 0;
+    // The engine shows no box: it reports what the caller shows.
+    const auto said = [] {
+        const FailureReport &f = PrintFailure();
+        return f.text + "|" + f.caption.value_or("<default>") + "|" + std::to_string(f.style);
+    };
+    const std::string noPrinter = "NO INSTALED DEFAULT PRINTER\n For more information search in Windows "
+                                  "Help|Information !|" +
+                                  std::to_string(MB_OK | MB_ICONINFORMATION);
     PrintMap(window, 1);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0],
-              "NO INSTALED DEFAULT PRINTER\n For more information search in Windows Help|Information !");
+    EXPECT_EQ(said(), noPrinter);
     PrinterSetup(window);
-    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(said(), noPrinter);
+    EXPECT_TRUE(messages.empty());
 
     // A printer that refuses a context.
     FakePrinter refusing = a4Printer(pdf("never.pdf"));
     refusing.refusesContext = true;
     usePrinter(refusing);
-    messages.clear();
     PrintMap(window, 0);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].substr(0, 18), "Create DC error !|");
+    EXPECT_EQ(said(), "Create DC error !|<default>|" + std::to_string(MB_OK));
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(IsWindowEnabled(window));
 
     // Cancelling the dialog prints nothing and says nothing.
     usePrinter(a4Printer(pdf("cancelled.pdf")));
-    messages.clear();
     SetModalDialogHook([](QDialog &, int) { return IDCANCEL; });
     PrintMap(window, 1);
+    EXPECT_FALSE(PrintFailure());
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(QFile::exists(pdf("cancelled.pdf")));
 
@@ -440,6 +447,7 @@ TEST_F(PrintMapTest, PrinterSetupTakesTheChosenPrinter)
     ASSERT_TRUE(ReadDevNamesBlock(rec.devNames, &names));
     EXPECT_EQ(names.device, "Other");
     EXPECT_EQ(setup().paperNumber, 256) << "A4 is not offered by the new printer";
+    EXPECT_FALSE(PrintFailure());
     EXPECT_TRUE(messages.empty());
 }
 

@@ -1,0 +1,10 @@
+// Why the last paste or copy on this thread did nothing: the engine's
+// clipboard calls report it here and the command that called them shows it.
+#pragma once
+
+struct FailureReport;
+
+// The box that tells the user; empty when there is nothing to tell.
+const FailureReport &ClipboardFailure();
+// Replaces the report; an empty one clears it (each paste and copy starts so).
+void ReportClipboardFailure(FailureReport report);
