@@ -2,13 +2,7 @@
 
 #include "platform/automation_dispatch.h"
 
-#include <QDataStream>
-#include <QIODevice>
-
 namespace {
-
-constexpr quint32 kMagic = 0x50424147; // "PBAG"
-constexpr quint32 kFormat = 1;
 
 bool Persistable(VARTYPE vt)
 {
@@ -53,115 +47,6 @@ HRESULT PropertyBag::Read(std::string_view name, VARIANT *out) const
         if (FoldName(item.name) == folded)
             return VariantCopy(out, &item.value);
     return E_INVALIDARG;
-}
-
-bool PropertyBag::Contains(std::string_view name) const
-{
-    Variant scratch;
-    return SUCCEEDED(Read(name, &scratch));
-}
-
-QByteArray PropertyBag::Save() const
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_0);
-    out << kMagic << kFormat << quint32(items_.size());
-    for (const Item &item : items_) {
-        out << QByteArray::fromStdString(item.name) << quint16(item.value.vt);
-        switch (item.value.vt) {
-        case VT_I2:
-            out << qint16(item.value.iVal);
-            break;
-        case VT_I4:
-            out << qint32(item.value.lVal);
-            break;
-        case VT_R4:
-            out << double(item.value.fltVal);
-            break;
-        case VT_R8:
-            out << item.value.dblVal;
-            break;
-        case VT_CY:
-            out << qint64(item.value.cyVal.int64);
-            break;
-        case VT_BSTR:
-            out << BstrToQString(item.value.bstrVal);
-            break;
-        case VT_BOOL:
-            out << qint16(item.value.boolVal);
-            break;
-        default: // EMPTY
-            break;
-        }
-    }
-    return bytes;
-}
-
-bool PropertyBag::Load(const QByteArray &bytes)
-{
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_0);
-    quint32 magic = 0, format = 0, count = 0;
-    in >> magic >> format >> count;
-    if (in.status() != QDataStream::Ok || magic != kMagic || format != kFormat)
-        return false;
-    PropertyBag loaded;
-    for (quint32 i = 0; i < count; ++i) {
-        QByteArray name;
-        quint16 vt = 0;
-        in >> name >> vt;
-        if (in.status() != QDataStream::Ok || !Persistable(vt))
-            return false;
-        Variant v;
-        qint16 i16 = 0;
-        qint32 i32 = 0;
-        qint64 i64 = 0;
-        double d = 0;
-        QString text;
-        switch (vt) {
-        case VT_I2:
-            in >> i16;
-            v = VariantFromShort(i16);
-            break;
-        case VT_I4:
-            in >> i32;
-            v = VariantFromLong(i32);
-            break;
-        case VT_R4:
-            in >> d;
-            v.vt = VT_R4;
-            v.fltVal = float(d);
-            break;
-        case VT_R8:
-            in >> d;
-            v = VariantFromDouble(d);
-            break;
-        case VT_CY:
-            in >> i64;
-            v.vt = VT_CY;
-            v.cyVal.int64 = i64;
-            break;
-        case VT_BSTR:
-            in >> text;
-            v.bstrVal = BstrFromQString(text);
-            v.vt = VT_BSTR;
-            break;
-        case VT_BOOL:
-            in >> i16;
-            v = VariantFromBool(i16 != 0);
-            break;
-        default:
-            break;
-        }
-        if (in.status() != QDataStream::Ok)
-            return false;
-        loaded.Write(name.toStdString(), v);
-    }
-    if (!in.atEnd())
-        return false;
-    items_ = std::move(loaded.items_);
-    return true;
 }
 
 bool PropExchange::Fetch(std::string_view name, VARTYPE vt, Variant *out) const

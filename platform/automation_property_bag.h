@@ -1,12 +1,11 @@
 // Persistence of an object's properties: a bag of named values (names
-// matched without regard to case, kept in the order first written), saved to
-// and loaded from bytes, and the exchange that reads or writes a property with
-// its default in one call, as a class's persistence routine does.
+// matched without regard to case, kept in the order first written), and the
+// exchange that reads or writes a property with its default in one call, as a
+// class's persistence routine does.
 #pragma once
 
 #include "platform/automation_variant.h"
 
-#include <QByteArray>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +18,7 @@ public:
     HRESULT Write(std::string_view name, const VARIANT &value);
     // E_INVALIDARG when the name is not in the bag; *out is left as it was.
     HRESULT Read(std::string_view name, VARIANT *out) const;
-    bool Contains(std::string_view name) const;
     size_t size() const { return items_.size(); }
-
-    QByteArray Save() const;
-    // False for damaged or foreign bytes, and the bag is left as it was.
-    bool Load(const QByteArray &bytes);
 
 private:
     struct Item {

@@ -5,7 +5,6 @@
 #include <new>
 
 ModuleLock::ModuleLock(ServerModule &module) : module_(module) { module_.Lock(); }
-ModuleLock::ModuleLock(const ModuleLock &other) : module_(other.module_) { module_.Lock(); }
 ModuleLock::~ModuleLock() { module_.Unlock(); }
 
 void ServerModule::AddClass(ClassRegistration registration, ObjectMaker make)

@@ -31,7 +31,7 @@ class ServerModule;
 class ModuleLock {
 public:
     explicit ModuleLock(ServerModule &module);
-    ModuleLock(const ModuleLock &other);
+    ModuleLock(const ModuleLock &) = delete;
     ModuleLock &operator=(const ModuleLock &) = delete;
     ~ModuleLock();
 

@@ -53,7 +53,7 @@ TEST(Enumerator, NextSkipResetAndClone)
     EXPECT_EQ(e->Next(1, nullptr, &fetched), E_POINTER);
 }
 
-TEST(PropertyBag, SavesAndLoadsValuesByNameInAnyCase)
+TEST(PropertyBag, KeepsValuesByNameInAnyCase)
 {
     PropertyBag bag;
     Variant cy;
@@ -74,39 +74,19 @@ TEST(PropertyBag, SavesAndLoadsValuesByNameInAnyCase)
     EXPECT_EQ(bag.Write("Object", VariantFromDispatch(object)), E_INVALIDARG);
     object->Release();
 
-    PropertyBag loaded;
-    ASSERT_TRUE(loaded.Load(bag.Save()));
+    // A by-reference value was kept as what it referred to, not as a pointer.
+    shortValue = 99;
     Variant v;
-    ASSERT_EQ(loaded.Read("FILENAME", &v), S_OK);
+    ASSERT_EQ(bag.Read("FILENAME", &v), S_OK);
     EXPECT_EQ(BstrToWindows1252(v.bstrVal), std::string("a\0\xE9", 3));
-    ASSERT_EQ(loaded.Read("MapScale", &v), S_OK);
+    ASSERT_EQ(bag.Read("MapScale", &v), S_OK);
     EXPECT_EQ(v.dblVal, 5000);
-    ASSERT_EQ(loaded.Read("money", &v), S_OK);
+    ASSERT_EQ(bag.Read("money", &v), S_OK);
     EXPECT_EQ(v.cyVal.int64, -123456);
-    ASSERT_EQ(loaded.Read("Small", &v), S_OK);
+    ASSERT_EQ(bag.Read("Small", &v), S_OK);
     EXPECT_EQ(v.vt, VT_I2);
     EXPECT_EQ(v.iVal, -3);
-    EXPECT_EQ(loaded.Read("Missing", &v), E_INVALIDARG);
-    EXPECT_EQ(loaded.Save(), bag.Save());
-}
-
-TEST(PropertyBag, DamagedBytesLoseNothing)
-{
-    PropertyBag bag;
-    bag.Write("Name", VariantFromString("value"));
-    bag.Write("Count", VariantFromLong(4));
-    const QByteArray good = bag.Save();
-
-    PropertyBag target;
-    target.Write("Kept", VariantFromLong(1));
-    const QByteArray before = target.Save();
-    for (qsizetype n = 0; n < good.size(); ++n)
-        EXPECT_FALSE(target.Load(good.left(n))) << n;
-    QByteArray foreign = good;
-    foreign[0] = 'X';
-    EXPECT_FALSE(target.Load(foreign));
-    EXPECT_FALSE(target.Load(good + "extra"));
-    EXPECT_EQ(target.Save(), before);
+    EXPECT_EQ(bag.Read("Missing", &v), E_INVALIDARG);
 }
 
 TEST(PropExchange, WritesThenReadsWithDefaults)
