@@ -103,6 +103,9 @@ protected:
         case QEvent::Wheel:
             ++wheels_;
             break;
+        case QEvent::MouseButtonDblClick:
+            ++doubles_;
+            break;
         default:
             break;
         }
@@ -121,7 +124,12 @@ private:
         QStringList lines;
         lines << "title\t" + Clean(form_.windowTitle());
         lines << "window\t" + Rect(form_.frameGeometry());
-        lines << QString("inputs\t%1\t%2\t%3\t%4").arg(presses_).arg(releases_).arg(keys_).arg(wheels_);
+        lines << QString("inputs\t%1\t%2\t%3\t%4\t%5")
+                     .arg(presses_)
+                     .arg(releases_)
+                     .arg(keys_)
+                     .arg(wheels_)
+                     .arg(doubles_);
         lines << QString("mouse\t%1\t%2").arg(mouse_.x()).arg(mouse_.y());
         lines << QString("triggered\t%1\t%2").arg(triggered_).arg(lastTriggered_);
         // Commands ended: their count and the last one's tool id.
@@ -269,6 +277,7 @@ private:
     int64_t releases_ = 0;
     int64_t keys_ = 0;
     int64_t wheels_ = 0;
+    int64_t doubles_ = 0;
     int64_t triggered_ = 0;
     int64_t done_ = 0;
     int lastDone_ = 0;

@@ -12,10 +12,11 @@
 //   serial   <n>                     grows with every write
 //   title    <text>                  the main window's caption
 //   window   <x> <y> <w> <h>         the main window, its frame included
-//   inputs   <presses> <releases> <keys> <wheels>
+//   inputs   <presses> <releases> <keys> <wheels> <doubles>
 //                                    mouse presses and releases, key presses
 //                                    and wheel turns the program's windows
-//                                    received from the window system
+//                                    received from the window system, and
+//                                    the presses Qt took as double clicks
 //   mouse    <x> <y>                 where the last of those mouse events (or
 //                                    of a move, or of a window's entry) was
 //   grab     <class>                 the widget holding the mouse, else empty

@@ -582,10 +582,17 @@ void VelkastScenario::DoubleClick(QPoint p)
 {
     MoveTo(p);
     const ReadOut before = Current();
-    Xdotool({"click", "--repeat", "2", "--delay", "30", "1"});
-    WaitFor("the double click", [&before](const ReadOut &r) {
+    // Both clicks in one xdotool run with no pause between them: the X
+    // server stamps each event as it takes it, and a pause that a loaded
+    // machine stretches past the double-click interval (400 ms) makes two
+    // single clicks of it.
+    Xdotool({"mousedown", "1", "mouseup", "1", "mousedown", "1", "mouseup", "1"});
+    const ReadOut after = WaitFor("the double click", [&before](const ReadOut &r) {
         return r.Presses() >= before.Presses() + 2 && r.Releases() >= before.Releases() + 2;
     });
+    if (after.DoubleClicks() == before.DoubleClicks())
+        Fail("the double click at " + std::to_string(p.x()) + "," + std::to_string(p.y()) +
+             " came as two single clicks");
 }
 
 void VelkastScenario::Drag(QPoint from, QPoint to, int button)

@@ -104,6 +104,7 @@ public:
     int64_t Releases() const { return Line("inputs").value(1).toLongLong(); }
     int64_t Keys() const { return Line("inputs").value(2).toLongLong(); }
     int64_t Wheels() const { return Line("inputs").value(3).toLongLong(); }
+    int64_t DoubleClicks() const { return Line("inputs").value(4).toLongLong(); }
     QPoint Mouse() const { return {Line("mouse").value(0).toInt(), Line("mouse").value(1).toInt()}; }
     QString Grab() const { return Line("grab").value(0); }
     // The text of the line edit that has the keyboard focus.
