@@ -29,7 +29,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/window/window_identifiers.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 #include "tests/support/map_test_server.h"

@@ -14,7 +14,7 @@
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/event.h"
 #include "platform/window_dc.h"

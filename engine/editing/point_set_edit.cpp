@@ -18,7 +18,7 @@
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/view/raster/raster_object.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/view/text/text_object.h"
 #include "engine/window/wndres.h"
 

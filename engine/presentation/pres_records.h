@@ -168,8 +168,5 @@ int32_t ObjectAnchorPoint(OBJectKernel *kernel, OBJHANDLE object, MAP_COORDPT *p
 // member was measured.
 OBJHANDLE GroupLargestMember(OBJectKernel *kernel, OBJHANDLE group);
 void PresSelectionMarks(HWND window, HDC dc, OBJHANDLE object);
-// The bounding-rectangle test of a legend or a presentation object, edges
-// included; 0 for other classes.
-int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32_t y);
 
 } // extern "C"

@@ -2,8 +2,8 @@
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/object_wrappers.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/object_wrappers.h"
+#include "engine/editing/window_level/window_children.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/grid_block.h"
 #include "engine/presentation/pres_dots_block.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -11,8 +11,8 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <algorithm>
 #include <cmath>

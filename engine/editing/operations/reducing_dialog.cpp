@@ -10,7 +10,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/window/window_heights.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"

@@ -6,7 +6,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/window/undo_window.h"
 #include "engine/window/window_groups.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <QFile>
 #include <QTemporaryDir>

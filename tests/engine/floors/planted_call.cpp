@@ -17,7 +17,7 @@ int plantedUpwardCall(OBJectKernel *)
     return PM_MapToWindow(nullptr, nullptr, &window, 0);
 }
 #elif defined(PLANT_IN_VIEW) // the view calls the window
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 int plantedUpwardCall(OBJectKernel *)
 {
     OBJHANDLE layer = 0;

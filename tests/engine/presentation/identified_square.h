@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/window/window_identifiers.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/map_painting.h"
 #include "engine/window/window_identifiers.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/dc.h"
 #include "platform/palette.h"
 #include "tests/engine/presentation/clipboard_fixture.h"

@@ -5,7 +5,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/ranges_dialogs.h"
-#include "engine/window/settings/colour_chooser.h"
+#include "engine/view/dialogs/colour_chooser.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
@@ -289,7 +289,7 @@ TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
 #include "engine/presentation/wizard_pages.h"
 #include "engine/window/undo_window.h"
 #include "engine/window/window_identifiers.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/topics_click.h"
 

@@ -22,7 +22,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/map_painting.h"
 #include "engine/window/window_identifiers.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/dc.h"
 #include "test_paths.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"

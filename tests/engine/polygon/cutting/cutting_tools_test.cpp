@@ -9,10 +9,10 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/window_children.h"
 #include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/wait_cursor.h"
 #include "tests/engine/polygon/polygon_command_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_view.h"
 
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/window_access.h"
@@ -6,7 +6,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
 

@@ -1,7 +1,7 @@
 // Drawing the page: its frame, the dotted frame of the printable area and
 // the marks on its corner handles.
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
