@@ -14,7 +14,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_objects.h"
 
 std::string CMapCtrl::GetObjectID(OBJHANDLE object, bool primary)

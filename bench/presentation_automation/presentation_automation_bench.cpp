@@ -28,7 +28,7 @@
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/registry.h"
 #include "platform/window.h"

@@ -17,7 +17,8 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/editing/window_level/page.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <cstdlib>
 

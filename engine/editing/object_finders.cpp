@@ -19,7 +19,8 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/editing/window_level/page.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <algorithm>
 #include <cmath>

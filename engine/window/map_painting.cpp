@@ -98,20 +98,6 @@ long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
     return paintMapObjects(rec, dc, rect, selectionOnly, true);
 }
 
-void RefreshMapWindow(HWND window)
-{
-    const _WNDRES *rec = GetWndRes(window);
-    if (rec && rec->kernel) {
-        const OBJHANDLE layers = GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS);
-        _COORDRECT bound{2147483647, 2147483647, -2147483647, -2147483647};
-        if (layers &&
-            (SendOBJectMessage(rec->kernel, 0, layers, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound)), true) &&
-            bound.x1 <= bound.x2)
-            InvalidateGraphRect(window, &bound, 4);
-    }
-    InvalidateRect(window, nullptr, TRUE);
-}
-
 long OnDstrRBD(HWND window, POINT point)
 {
     // A click on the nail shows its popup menu and does nothing else.

@@ -17,7 +17,7 @@
 #include "engine/view/raster/converter_entries.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_points.h"

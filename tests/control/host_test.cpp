@@ -16,7 +16,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/range_sets.h"

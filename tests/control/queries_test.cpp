@@ -3,7 +3,7 @@
 #include "control_fixture.h"
 
 #include "engine/editing/window_level/window_children.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"

@@ -9,7 +9,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_heights.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

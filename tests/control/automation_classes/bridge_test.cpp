@@ -23,7 +23,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/window/window_queries.h"

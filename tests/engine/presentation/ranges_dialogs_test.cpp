@@ -288,7 +288,7 @@ TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/wizard_pages.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/topics_click.h"

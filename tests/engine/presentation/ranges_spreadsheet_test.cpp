@@ -8,7 +8,7 @@
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/sheet_change.h"
 #include "engine/presentation/spreadsheet_link.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/identified_square.h"

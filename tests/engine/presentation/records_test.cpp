@@ -14,7 +14,7 @@
 #include "engine/presentation/pres_symbols_block.h"
 #include "engine/presentation/pres_texts_block.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_shapes.h"
 #include "platform/clipboard.h"

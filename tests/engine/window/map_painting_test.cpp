@@ -1,6 +1,7 @@
 #include "tests/engine/editing/display_fixture.h"
 
 #include "engine/kernel/references.h"
+#include "engine/editing/window_level/window_view.h"
 #include "engine/window/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/view_display.h"

@@ -1,7 +1,7 @@
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"

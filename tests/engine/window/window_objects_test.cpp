@@ -1,5 +1,5 @@
 #include "engine/editing/window_level/page.h"
-#include "engine/window/window_heights.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/window/window_stubs.h"
 #include "engine/editing/window_level/window_view.h"

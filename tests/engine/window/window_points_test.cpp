@@ -1,6 +1,6 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/window_heights.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_shapes.h"

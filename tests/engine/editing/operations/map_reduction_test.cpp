@@ -2,7 +2,7 @@
 
 #include "engine/editing/operations/reducing_dialog.h"
 #include "engine/kernel/settings.h"
-#include "engine/window/window_heights.h"
+#include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"

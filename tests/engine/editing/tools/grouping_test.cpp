@@ -2,7 +2,7 @@
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
 

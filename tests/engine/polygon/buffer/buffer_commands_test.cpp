@@ -11,7 +11,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

@@ -10,7 +10,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_children.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/wait_cursor.h"

@@ -4,7 +4,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "engine/window/window_rasters.h"
 #include "platform/device_limit.h"
 #include "platform/file.h"

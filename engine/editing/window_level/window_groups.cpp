@@ -1,4 +1,4 @@
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
