@@ -64,9 +64,10 @@ endfunction()
 
 # map_engine_floor_folder(floor): the .cpp files of the calling folder join
 # the library map_<floor> of the engine, one of the floors made of several
-# folders (view: view records, texts, clipping, bitmaps, rasters; upper: the
-# window, editing and presentation folders, which still call one another),
-# or of one (view_dialogs).
+# folders (view: view records, texts, clipping, bitmaps, rasters; editing:
+# editing, its operations, tools and window-level functions; the polygon
+# operations; the presentations, their grids and legends; upper: the
+# window's folders), or of one (view_dialogs).
 # engine/CMakeLists.txt makes each library once every folder has joined.
 function(map_engine_floor_folder floor)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)

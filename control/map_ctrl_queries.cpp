@@ -5,9 +5,9 @@
 
 #include "engine/editing/object_finders.h"
 #include "engine/kernel/map_obj_arr.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_layers.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <memory>
 #include <new>

@@ -13,9 +13,9 @@
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_objects.h"
 
 std::string CMapCtrl::GetObjectID(OBJHANDLE object, bool primary)
 {

@@ -13,6 +13,10 @@
 #                                   polygon, view/dialogs (nor, in those tests, their test fixtures)
 #   engine/view/dialogs/            the floors below (the view, the kernel and its dialogs), nothing of
 #                                   engine/window, editing, presentation, polygon
+#   engine/editing/                 the floors below, nothing of engine/window, presentation, nor the
+#                                   polygon operations (engine/polygon/<folder>/)
+#   engine/polygon/<folder>/        (the polygon operations) nothing of engine/window, presentation
+#   engine/presentation/            nothing of engine/window, nor the polygon operations
 #   platform/                       nothing of engine/, control/, editor/, modules/
 #   engine/                         nothing of control/, editor/, modules/
 #   modules/                        nothing of control/, editor/
@@ -62,6 +66,12 @@ check tests/engine/view/clipping_reference '(engine|tests/engine)/(window|editin
     "the view floor's own tests link that floor alone"
 check engine/view/dialogs 'engine/(window|editing|presentation|polygon)/' \
     "the view's dialogs know nothing of the floors above them"
+check engine/editing 'engine/(window|presentation|polygon/[a-z_]+)/' \
+    "the editing floor knows nothing of the polygon operations, presentations or window above it"
+check "$(echo engine/polygon/*/)" 'engine/(window|presentation)/' \
+    "the polygon operations know nothing of the presentations or the window"
+check engine/presentation 'engine/(window|polygon/[a-z_]+)/' \
+    "the presentations know nothing of the polygon operations or the window"
 check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"
 check engine 'control/|editor/|modules/' "the engine knows nothing of the control, the editor or the modules"
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"

@@ -23,8 +23,8 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/window/window_queries.h"
 
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/map_painting.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"

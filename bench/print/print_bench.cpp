@@ -14,7 +14,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/window/map_painting.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"

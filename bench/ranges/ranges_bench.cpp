@@ -16,7 +16,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/window/map_painting.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
 #include "platform/window.h"

@@ -4,7 +4,7 @@
 #include "control/automation/member_helpers.h"
 #include "control/krtmap_module.h"
 #include "engine/kernel/layer_groups.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "platform/map_control_contract.h"
 
 #include <vector>

@@ -9,7 +9,7 @@
 #include "engine/kernel/groups.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "platform/map_control_contract.h"
 
 namespace m = automation_members;

@@ -18,9 +18,9 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/window.h"
 
 using namespace model;

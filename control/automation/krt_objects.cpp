@@ -21,9 +21,9 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_layers.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/window/window_queries.h"
 
 #include <algorithm>

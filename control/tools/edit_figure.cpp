@@ -9,7 +9,7 @@
 #include "engine/polygon/area_labels/area_labels.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/window/wndres.h"
 #include "platform/key_state.h"
 #include "platform/window_dc.h"

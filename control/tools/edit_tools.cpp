@@ -23,8 +23,8 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/page_setup/page_set.h"
-#include "engine/window/window_points.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/window/wndres.h"
 #include "platform/window.h"
 

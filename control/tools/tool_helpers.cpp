@@ -11,7 +11,7 @@
 #include "engine/kernel/references.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/window/wndres.h"
 #include "platform/mouse_capture.h"
 #include "platform/window.h"

@@ -11,10 +11,9 @@
 #include "engine/kernel/references.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/text/text_object.h"
-#include "engine/presentation/legend/legend.h"
-#include "engine/presentation/pres_wizard.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/upper_services.h"
 #include "platform/dc.h"
 #include "platform/event.h"
 #include "platform/window_dc.h"
@@ -162,7 +161,7 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
         return;
     // Dot density and ranges objects are drawn with their map objects: a
     // layer of them asks nothing more of each.
-    if (cls == CLASS_PRESENT && !PresObjectDrawnAlone(kernel, element))
+    if (cls == CLASS_PRESENT && !UpperPresObjectDrawnAlone(kernel, element))
         return;
     const bool flagged = SendOBJectMessage(kernel, 0, element, 0, GRM_GETFLAGS, kMarkSelected, 0) != 0;
     if (w.mode & DM_SELECTED_ONLY) {
@@ -233,10 +232,10 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
                             &a);
         break;
     case CLASS_PRESENT:
-        PresObjectDisplay(window, w.dc, element, uint16_t(w.mode), &a);
+        UpperPresObjectDisplay(window, w.dc, element, uint16_t(w.mode), &a);
         break;
     case CLASS_LEGEND:
-        LegendDisplay(window, w.dc, element, uint16_t(w.mode), 0);
+        UpperLegendDisplay(window, w.dc, element, uint16_t(w.mode), 0);
         break;
     default:
         break;

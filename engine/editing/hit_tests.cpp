@@ -16,8 +16,9 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/page.h"
-#include "engine/window/wndres.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <cstdlib>
 

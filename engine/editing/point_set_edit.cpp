@@ -15,12 +15,12 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/editing/tools/nail.h"
-#include "engine/presentation/legend/legend.h"
-#include "engine/presentation/pres_wizard.h"
 #include "engine/view/raster/raster_object.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/upper_services.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -367,7 +367,7 @@ int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, u
         mover = RasterObjectMove;
         break;
     case CLASS_LEGEND:
-        mover = LegendMove;
+        mover = UpperLegendMove;
         break;
     case CLASS_PAGE:
         mover = PageMoveOrigin;
@@ -376,7 +376,7 @@ int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, u
         mover = NailMove;
         break;
     case CLASS_PRESENT:
-        mover = PresObjectMove;
+        mover = UpperPresObjectMove;
         break;
     default:
         // A class without a mover is left as it is, and no undo record is

@@ -6,7 +6,8 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "engine/editing/polygon_painters.h"
 
 #include "engine/editing/display_mode.h"
+#include "engine/editing/upper_services.h"
 #include "engine/kernel/buffer.h"
 #include "engine/kernel/graph_services.h"
 #include "engine/kernel/module_startup.h"
@@ -10,9 +11,6 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/clipping/object_points.h"
 #include "engine/view/linestyle/line_style.h"
-#include "engine/presentation/pres_dots.h"
-#include "engine/presentation/pres_ranges.h"
-#include "engine/presentation/pres_records.h"
 #include "engine/view/text/text_object.h" // BitmapDraw
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -141,8 +139,8 @@ void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE poly
     std::vector<MAP_COORDPT> visible;
     if (clipped)
         readItems(&view->clippedPoints, BufferGetValidNumber(&view->clippedPoints), visible);
-    PresDotDensityDisplay(window, dc, mode, polygon, points.data(), int32_t(points.size()),
-                          visible.empty() ? nullptr : visible.data(), int32_t(visible.size()));
+    UpperPresDotDensityDisplay(window, dc, mode, polygon, points.data(), int32_t(points.size()),
+                               visible.empty() ? nullptr : visible.data(), int32_t(visible.size()));
 }
 
 // The selected device context, given or the window's own, released at the
@@ -380,9 +378,9 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
     recordVertices(window, dc, mode, recordedVertices(s, false));
     // Most polygons carry no presentation, or one drawn on its own (pies,
     // texts): neither the ranges' look nor the dots are looked for.
-    const PresKindsCarried kinds = PresKindsOf(rec->kernel, polygon);
+    const PresKindsCarried kinds = UpperPresKindsOf(rec->kernel, polygon);
     if (kinds.ranges)
-        PresRangesObjectStyle(rec->kernel, polygon, &a);
+        UpperPresRangesObjectStyle(rec->kernel, polygon, &a);
 
     const COLORREF windowColour = GetSysColor(COLOR_WINDOW);
     const int32_t n = int32_t(s.points.size());
@@ -551,7 +549,7 @@ int PolylineDisplay(HWND window, HDC dc, OBJHANDLE polyline, uint16_t mode, Grap
         return 0;
     if (preview)
         width = 1;
-    PresRangesObjectStyle(rec->kernel, polyline, &a);
+    UpperPresRangesObjectStyle(rec->kernel, polyline, &a);
 
     const int style = knownStyle(a);
     const bool simple = simplePolylineOutline(style, width);

@@ -9,7 +9,8 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 
 uint16_t SetMemberReference(uint16_t listClass)
 {

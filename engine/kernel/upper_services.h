@@ -75,7 +75,8 @@ std::vector<std::string> MissingKernelUpperServices();
 // error output.
 void SetUpperServiceMissHandler(void (*handler)(const char *service));
 // Reports a miss as the kernel's own services do; the floors between the
-// kernel and the window (the view's window services) report theirs here too.
+// kernel and the window (the view's window services, the editing floor's
+// services) report theirs here too.
 void ReportUpperServiceMiss(const char *service);
 
 // The calls of the kernel; each reports a miss (not the three notices) and

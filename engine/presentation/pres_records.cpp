@@ -693,15 +693,4 @@ void PresSelectionMarks(HWND window, HDC dc, OBJHANDLE object)
     }
 }
 
-int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32_t y)
-{
-    if (!kernel)
-        return 0;
-    const uint16_t cls = GetOBJectClassID(kernel, object);
-    if (cls != CLASS_LEGEND && cls != CLASS_PRESENT)
-        return 0;
-    const MAP_COORDRECT r = boundsOf(kernel, object);
-    return GraphRectContainsPoint(&r, x, y);
-}
-
 } // extern "C"

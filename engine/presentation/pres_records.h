@@ -10,6 +10,7 @@
 // pointers into an object's block.
 #pragma once
 
+#include "engine/editing/upper_services.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -113,10 +114,8 @@ bool PresentWrite(OBJectKernel *kernel, OBJHANDLE present, const PresentRecord &
 // bounding rectangle; the document store of a map window (null without).
 std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
 // The kinds among an object's presentation objects that its painter draws
-// with it; its references are walked in place, not gathered.
-struct PresKindsCarried {
-    bool dots = false, ranges = false;
-};
+// with it (the record is the editing floor's, whose painters ask for it);
+// its references are walked in place, not gathered.
 PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object);
 MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object);
 OBJectKernel *PresKernelOf(HWND window);
@@ -168,8 +167,5 @@ int32_t ObjectAnchorPoint(OBJectKernel *kernel, OBJHANDLE object, MAP_COORDPT *p
 // member was measured.
 OBJHANDLE GroupLargestMember(OBJectKernel *kernel, OBJHANDLE group);
 void PresSelectionMarks(HWND window, HDC dc, OBJHANDLE object);
-// The bounding-rectangle test of a legend or a presentation object, edges
-// included; 0 for other classes.
-int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32_t y);
 
 } // extern "C"

@@ -22,8 +22,8 @@
 #include "engine/presentation/pres_texts.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
-#include "engine/window/window_layers.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_view.h"
 #include "platform/wait_cursor.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
-#include "engine/window/settings/colour_chooser.h"
+#include "engine/view/dialogs/colour_chooser.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 

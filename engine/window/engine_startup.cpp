@@ -1,20 +1,26 @@
 #include "engine/window/engine_startup.h"
 
 #include "engine/editing/set_geometry.h"
+#include "engine/editing/upper_services.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
+#include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/presentation/grid/grid_engine.h"
+#include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_ranges.h"
+#include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_wizard.h"
 #include "engine/view/clipping/point_clipping.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/text/identifier_texts.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/settings/settings_sheet.h"
 #include "engine/window/wndres.h"
 
@@ -48,6 +54,17 @@ void EngineStartup()
         services.polygonBoundChanged = GridPolygonChanged;
         services.storeDeleted = GridEnginesRelease;
         SetKernelUpperServices(services);
+        EditingUpperServices editing;
+        editing.presObjectDrawnAlone = PresObjectDrawnAlone;
+        editing.presObjectDisplay = PresObjectDisplay;
+        editing.legendDisplay = LegendDisplay;
+        editing.presObjectMove = PresObjectMove;
+        editing.legendMove = LegendMove;
+        editing.presKindsOf = PresKindsOf;
+        editing.presRangesObjectStyle = PresRangesObjectStyle;
+        editing.presDotDensityDisplay = PresDotDensityDisplay;
+        editing.cutObjectsByCutter = CutObjectsByCutter;
+        SetEditingUpperServices(editing);
         WndResInstallViewServices();
         InstallPointListClipper();
     });

@@ -15,7 +15,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/view_display.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/window_children.h"
 #include "platform/dc.h"
 #include "platform/window.h"
 
@@ -96,20 +96,6 @@ long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
 long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
 {
     return paintMapObjects(rec, dc, rect, selectionOnly, true);
-}
-
-void RefreshMapWindow(HWND window)
-{
-    const _WNDRES *rec = GetWndRes(window);
-    if (rec && rec->kernel) {
-        const OBJHANDLE layers = GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS);
-        _COORDRECT bound{2147483647, 2147483647, -2147483647, -2147483647};
-        if (layers &&
-            (SendOBJectMessage(rec->kernel, 0, layers, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound)), true) &&
-            bound.x1 <= bound.x2)
-            InvalidateGraphRect(window, &bound, 4);
-    }
-    InvalidateRect(window, nullptr, TRUE);
 }
 
 long OnDstrRBD(HWND window, POINT point)

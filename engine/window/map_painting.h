@@ -20,10 +20,6 @@ long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
 // selectionOnly the selected objects alone.
 long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
 
-// Invalidates the map's stored extent (with a 4-pixel margin) and the whole
-// client area.
-void RefreshMapWindow(HWND window);
-
 // The right button on the map: a click on the nail shows the nail's popup
 // menu. Raster objects, which answer it with a dialog, have no such
 // handling yet. Always 1.

@@ -13,11 +13,11 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 #include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
-#include "engine/window/page.h"
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <algorithm>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/window_page_setup.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

@@ -10,7 +10,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/window_scroll.h"
 
 namespace {

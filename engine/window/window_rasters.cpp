@@ -10,8 +10,8 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_view.h"
 #include "platform/dispatch_exception.h"
 #include "platform/global_memory.h"
 

@@ -15,7 +15,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/engine_startup.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/window_page_setup.h"
 #include "engine/window/view_display.h"
 #include "platform/event.h"

@@ -10,8 +10,8 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_layers.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_objects.h"
 
 #include <cstring>
 #include <memory>

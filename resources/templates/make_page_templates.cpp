@@ -5,8 +5,8 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/projection/projection_module.h"
-#include "engine/window/page.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_view.h"
 #include "engine/window/wndres.h"
 #include "platform/window.h"
 

@@ -3,7 +3,7 @@
 #include "control_fixture.h"
 
 #include "engine/window/clipboard/clipboard_copy.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "platform/window.h"

@@ -8,7 +8,7 @@
 #include "control/map_control_object.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/automation_connection.h"
 #include "tests/support/temp_settings.h"
 

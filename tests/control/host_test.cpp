@@ -16,14 +16,14 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/grid_block.h"
 #include "engine/presentation/pres_dots_block.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 
 #include <QFileInfo>
 #include <QImage>

@@ -9,7 +9,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/wizard_pages.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"

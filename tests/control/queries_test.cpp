@@ -2,11 +2,11 @@
 // end marker.
 #include "control_fixture.h"
 
-#include "engine/window/window_children.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_layers.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_selection.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "engine/kernel/map_file.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <QTemporaryDir>
 

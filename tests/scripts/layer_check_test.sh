@@ -33,6 +33,13 @@ cases=(
   "engine/view/linestyle/v.cpp|engine/kernel/coords.h"
   "engine/view/dialogs/y.cpp|engine/window/undo_window.h"
   "engine/view/dialogs/z.h|engine/presentation/pres_wizard.h"
+  "engine/editing/aa.cpp|engine/window/wndres.h"
+  "engine/editing/window_level/ab.h|engine/presentation/pres_records.h"
+  "engine/editing/tools/ac.cpp|engine/polygon/cutting/cutting_engine.h"
+  "engine/polygon/cutting/ad.cpp|engine/window/undo_window.h"
+  "engine/polygon/buffer/ae.cpp|engine/presentation/legend/legend.h"
+  "engine/presentation/af.cpp|engine/window/wndres.h"
+  "engine/presentation/grid/ag.cpp|engine/polygon/cutting/cutting_engine.h"
 )
 for c in "${cases[@]}"; do
   file=${c%%|*} include=${c##*|}
@@ -53,5 +60,10 @@ printf '#include "engine/polygon/graph.h"\n' >"$plant/engine/polygon/x.cpp"
 mkdir -p "$plant/engine/view/dialogs"
 printf '#include "engine/view/viewrecord/view_zoom.h"\n#include "engine/kernel/dialogs/object_browser.h"\n' \
   >"$plant/engine/view/dialogs/a.cpp"
+mkdir -p "$plant/engine/editing/tools" "$plant/engine/polygon/cutting" "$plant/engine/presentation/legend"
+printf '#include "engine/polygon/graph.h"\n#include "engine/view/viewrecord/view_zoom.h"\n' \
+  >"$plant/engine/editing/tools/b.cpp"
+printf '#include "engine/editing/window_level/window_points.h"\n' >"$plant/engine/polygon/cutting/c.cpp"
+printf '#include "engine/editing/upper_services.h"\n' >"$plant/engine/presentation/legend/d.cpp"
 "$check" "$plant" >/dev/null || fail "downward includes refused"
 echo "layer check: every planted include refused, the tree clean"

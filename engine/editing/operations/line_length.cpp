@@ -10,9 +10,9 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <algorithm>
 #include <cmath>

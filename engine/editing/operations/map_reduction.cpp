@@ -2,8 +2,8 @@
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_heights.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <cmath>
 #include <utility>

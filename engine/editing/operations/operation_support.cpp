@@ -7,8 +7,8 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_selection.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_selection.h"
+#include "engine/editing/window_level/window_view.h"
 
 #include <unordered_set>
 

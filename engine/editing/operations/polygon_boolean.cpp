@@ -15,10 +15,10 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <memory>
 #include <vector>

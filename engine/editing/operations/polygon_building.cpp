@@ -12,7 +12,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/polygon/polygon_logical.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 
 #include <algorithm>

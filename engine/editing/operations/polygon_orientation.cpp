@@ -5,7 +5,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 
 #include <algorithm>

@@ -12,11 +12,11 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <new>
 #include <vector>

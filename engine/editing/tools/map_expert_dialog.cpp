@@ -1,7 +1,7 @@
 #include "engine/editing/tools/map_expert_dialog.h"
 
-#include "engine/window/map_painting.h"
-#include "engine/window/undo_window.h"
+#include "engine/editing/window_level/window_view.h"
+#include "engine/kernel/undo.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 

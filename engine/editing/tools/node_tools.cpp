@@ -4,6 +4,7 @@
 #include "engine/editing/hit_tests.h"
 #include "engine/geometry/point_set.h"
 #include "engine/editing/tools/undo_helpers.h"
+#include "engine/editing/upper_services.h"
 #include "engine/kernel/global_memory_helpers.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -15,7 +16,6 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
-#include "engine/polygon/cutting/cutting_engine.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -344,7 +344,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         UndoRecordSelection(window);
         Undo_ChangeObject(kernel, layer);
         const int done =
-            CutObjectsByCutter(window, 0, &cut, &cutter, &pieces, &count, &others, &otherCount, 0);
+            UpperCutObjectsByCutter(window, 0, &cut, &cutter, &pieces, &count, &others, &otherCount, 0);
         if (others)
             GlobalFree(others);
         if (!done || !pieces || count == 0) {

@@ -12,7 +12,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/unit_text.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 
 #include <cmath>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 
 int SetActLayers(void *, int32_t number, int, HWND window, OBJHANDLE object)
 {

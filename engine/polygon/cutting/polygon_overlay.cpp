@@ -7,7 +7,7 @@
 #include "engine/polygon/cutting/polyline_cut.h"
 #include "engine/polygon/cutting/vertex_ring.h"
 #include "engine/polygon/polygon_logical.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include <algorithm>
 #include <memory>

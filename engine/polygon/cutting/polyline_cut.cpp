@@ -7,7 +7,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/polygon/cutting/vertex_ring.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>

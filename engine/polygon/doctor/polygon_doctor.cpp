@@ -9,7 +9,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "platform/message_box.h"
 
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "engine/window/clipboard/clipboard_images.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/clipboard/map_clip_data.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/clipboard.h"
 #include "platform/file.h"
 #include "platform/gdi_objects.h"

@@ -2,7 +2,7 @@
 
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/map_notify_codes.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/beep.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

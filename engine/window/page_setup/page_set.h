@@ -12,7 +12,7 @@
 #pragma once
 
 #include "engine/kernel/window_record.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/paper_type.h"
 #include "platform/types.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/map_notifications.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include <cctype>
 #include <charconv>

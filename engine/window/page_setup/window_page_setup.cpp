@@ -1,6 +1,6 @@
 #include "engine/window/page_setup/window_page_setup.h"
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/page_set.h"
 #include "engine/window/printing/printer_helpers.h"
 #include "platform/global_memory.h"

@@ -1,7 +1,7 @@
 #include "engine/window/settings/selection_page.h"
 
 #include "engine/view/dialogs/line_style_picker.h"
-#include "engine/window/settings/colour_chooser.h"
+#include "engine/view/dialogs/colour_chooser.h"
 #include "platform/modal_dialog.h"
 
 #include <QButtonGroup>

@@ -3,7 +3,7 @@
 #include "object_model_fixture.h"
 
 #include "control/automation/krt_poly.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 
 namespace {
 

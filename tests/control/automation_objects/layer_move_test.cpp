@@ -5,7 +5,7 @@
 
 #include "engine/kernel/undo.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 
 #include <QTemporaryDir>
 

@@ -6,10 +6,10 @@
 
 #include "control/automation/krt_objects.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_layers.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_layers.h"
+#include "engine/editing/window_level/window_objects.h"
 
 #include <QByteArray>
 #include <QFile>

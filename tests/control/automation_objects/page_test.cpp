@@ -3,7 +3,7 @@
 #include "object_model_fixture.h"
 
 #include "control/automation/krt_page.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/page_set.h"
 #include "platform/global_memory.h"
 #include "platform/printers.h"

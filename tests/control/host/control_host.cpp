@@ -26,7 +26,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/modal_dialog.h"
 #include "engine/window/map_painting.h"
 #include "platform/automation_bstr.h"

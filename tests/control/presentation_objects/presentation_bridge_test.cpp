@@ -25,7 +25,7 @@
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "platform/automation_bstr.h"
 #include "platform/message_box.h"
 #include "engine/presentation/data_links.h"

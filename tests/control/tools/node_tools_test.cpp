@@ -3,7 +3,7 @@
 #include "tools_fixture.h"
 
 #include "engine/kernel/settings.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/window_timer.h"
 
 namespace {

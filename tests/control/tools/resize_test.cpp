@@ -8,7 +8,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/window/window_rasters.h"
 #include "platform/mouse_capture.h"
 

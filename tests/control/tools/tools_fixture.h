@@ -13,7 +13,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/window/map_painting.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
 #include "platform/input_turns.h"

@@ -1,7 +1,7 @@
 #include "tests/engine/editing/display_fixture.h"
 
 #include "engine/kernel/references.h"
-#include "engine/window/object_wrappers.h"
+#include "engine/editing/window_level/object_wrappers.h"
 #include "platform/event.h"
 #include "platform/window_dc.h"
 

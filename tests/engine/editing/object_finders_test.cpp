@@ -7,7 +7,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "tests/engine/editing/editing_fixture.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "engine/kernel/references.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/key_state.h"
 #include "tests/engine/editing/editing_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/global_memory.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/object_store.h"

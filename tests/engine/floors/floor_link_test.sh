@@ -10,6 +10,9 @@ cases=(
   "geometry|PM_MapToWindow"
   "view|map_layer_Create"
   "view_dialogs|map_Undo"
+  "editing|LegendMove"
+  "polygon_operations|map_Redo"
+  "presentation|map_Undo_N_Times"
 )
 for c in "${cases[@]}"; do
   floor=${c%%|*} symbol=${c##*|}

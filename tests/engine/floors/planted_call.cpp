@@ -17,7 +17,7 @@ int plantedUpwardCall(OBJectKernel *)
     return PM_MapToWindow(nullptr, nullptr, &window, 0);
 }
 #elif defined(PLANT_IN_VIEW) // the view calls the window
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 int plantedUpwardCall(OBJectKernel *)
 {
     OBJHANDLE layer = 0;
@@ -26,6 +26,15 @@ int plantedUpwardCall(OBJectKernel *)
 #elif defined(PLANT_IN_VIEW_DIALOGS) // the view's dialogs call the window
 #include "engine/window/undo_window.h"
 int plantedUpwardCall(OBJectKernel *) { return map_Undo(0); }
+#elif defined(PLANT_IN_EDITING) // the editing floor calls the presentations
+#include "engine/presentation/legend/legend.h"
+int plantedUpwardCall(OBJectKernel *kernel) { return LegendMove(kernel, 1, 1, 1); }
+#elif defined(PLANT_IN_POLYGON_OPERATIONS) // the polygon operations call the window
+#include "engine/window/undo_window.h"
+int plantedUpwardCall(OBJectKernel *) { return map_Redo(0); }
+#elif defined(PLANT_IN_PRESENTATION) // the presentations call the window
+#include "engine/window/undo_window.h"
+int plantedUpwardCall(OBJectKernel *) { return map_Undo_N_Times(0, 1); }
 #endif
 
 int main() { return plantedUpwardCall(nullptr); }

@@ -9,7 +9,7 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/selection_list.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/editing/editing_fixture.h"

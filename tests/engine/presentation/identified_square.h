@@ -3,8 +3,8 @@
 // identifier code id (none for a null id).
 #pragma once
 
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include <gtest/gtest.h>
 

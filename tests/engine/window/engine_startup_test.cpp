@@ -1,6 +1,7 @@
-// The engine's start-up enters every service the kernel and the view floor
-// ask of the floors above them: none is left to answer "nothing" in a
+// The engine's start-up enters every service the kernel, the view floor and
+// the editing floor ask of the floors above them: none is left to answer "nothing" in a
 // program of the whole engine.
+#include "engine/editing/upper_services.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/view/text/text_object.h"
@@ -14,5 +15,6 @@ TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
     EngineStartup();
     EXPECT_EQ(MissingKernelUpperServices(), std::vector<std::string>{});
     EXPECT_EQ(PM_MissingWindowServices(), std::vector<std::string>{});
+    EXPECT_EQ(MissingEditingUpperServices(), std::vector<std::string>{});
     EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
 }

@@ -1,8 +1,9 @@
 #include "tests/engine/editing/display_fixture.h"
 
 #include "engine/kernel/references.h"
+#include "engine/editing/window_level/window_view.h"
 #include "engine/window/map_painting.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/view_display.h"
 #include "platform/event.h"
 #include "platform/surface_widget.h"

@@ -1,4 +1,4 @@
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -11,7 +11,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/view_display.h"
-#include "engine/window/view_window.h"
+#include "engine/editing/window_level/view_window.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"

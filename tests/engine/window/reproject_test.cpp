@@ -11,7 +11,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 

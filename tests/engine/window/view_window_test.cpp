@@ -1,4 +1,4 @@
-#include "engine/window/view_window.h"
+#include "engine/editing/window_level/view_window.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layers.h"
@@ -7,7 +7,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "window_fixture.h"

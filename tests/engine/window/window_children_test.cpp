@@ -1,9 +1,9 @@
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_notify_codes.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "tests/engine/window/window_functions_fixture.h"
 

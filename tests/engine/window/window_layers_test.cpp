@@ -1,5 +1,5 @@
-#include "engine/window/window_children.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
 #include <cstring>

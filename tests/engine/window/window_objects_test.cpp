@@ -1,8 +1,8 @@
-#include "engine/window/page.h"
-#include "engine/window/window_heights.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "engine/window/window_stubs.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_view.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
 #include <QFile>

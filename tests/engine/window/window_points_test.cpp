@@ -1,9 +1,9 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/window_heights.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
-#include "engine/window/window_shapes.h"
+#include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_shapes.h"
 #include "platform/global_memory.h"
 #include "tests/engine/window/window_functions_fixture.h"
 

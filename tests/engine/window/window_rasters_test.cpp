@@ -11,7 +11,7 @@
 #include "engine/kernel/raster_images.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/dispatch_exception.h"
 #include "platform/gdi_objects.h"

@@ -16,7 +16,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/diagnostics.h"
 #include "platform/file.h"
 #include "platform/message_box.h"

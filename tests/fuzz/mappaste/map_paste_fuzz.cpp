@@ -14,7 +14,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/window/clipboard/map_clip_data.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/window/window_rasters.h"
 #include "engine/window/wndres.h"
 #include "platform/diagnostics.h"

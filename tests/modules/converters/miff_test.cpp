@@ -3,7 +3,7 @@
 // again.
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/settings.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 #include "modules/miff/mif_format.h"
 #include "tests/support/comma_locale.h"
 #include "tests/modules/converters/module_fixture.h"

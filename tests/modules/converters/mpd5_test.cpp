@@ -3,8 +3,8 @@
 // merged objects selected.
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_store.h"
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/file.h"
 #include "tests/modules/converters/module_fixture.h"
 

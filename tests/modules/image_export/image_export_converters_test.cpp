@@ -5,8 +5,8 @@
 #include "engine/kernel/settings.h"
 #include "engine/view/raster/converter_table.h"
 #include "engine/window/converters/converter_service.h"
-#include "engine/window/page.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 
 #include <QFileInfo>

@@ -8,9 +8,9 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/projection/projection_module.h"
-#include "engine/window/object_wrappers.h"
+#include "engine/editing/window_level/object_wrappers.h"
 #include "engine/window/window_rasters.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_view.h"
 #include "engine/window/wndres.h"
 #include "platform/window.h"
 

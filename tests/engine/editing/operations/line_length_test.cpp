@@ -1,7 +1,7 @@
 #include "engine/editing/operations/line_length.h"
 
 #include "engine/kernel/graph_object.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include "engine/editing/operations/reducing_dialog.h"
 #include "engine/kernel/settings.h"
-#include "engine/window/window_heights.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/modal_dialog.h"
 #include "platform/profile.h"
 #include "tests/engine/editing/operations/operations_fixture.h"

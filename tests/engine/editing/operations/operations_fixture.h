@@ -13,7 +13,7 @@
 #include "engine/kernel/window_access.h"
 #include "engine/window/undo_window.h"
 #include "engine/window/window_queries.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
 

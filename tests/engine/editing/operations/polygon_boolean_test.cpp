@@ -6,7 +6,7 @@
 #include "engine/kernel/map_obj_arr.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/settings.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "platform/beep.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 

@@ -3,7 +3,7 @@
 #include "engine/editing/set_geometry.h"
 #include "engine/kernel/map_obj_arr.h"
 #include "engine/kernel/settings.h"
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 
 #include <algorithm>

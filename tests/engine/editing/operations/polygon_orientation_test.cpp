@@ -1,6 +1,6 @@
 #include "engine/editing/operations/polygon_orientation.h"
 
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 #include "tests/engine/editing/operations/operations_fixture.h"
 
 namespace {

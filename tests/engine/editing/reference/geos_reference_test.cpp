@@ -7,7 +7,7 @@
 #include "engine/editing/object_finders.h"
 #include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/global_memory.h"
 #include "tests/engine/editing/editing_fixture.h"
 

@@ -2,8 +2,8 @@
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_objects.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
-#include "engine/window/window_groups.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_groups.h"
+#include "engine/editing/window_level/window_identifiers.h"
 
 #include <algorithm>
 

@@ -11,8 +11,8 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/page.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/window_objects.h"
 
 #include <cstring>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/active_layers.h"
 #include "engine/polygon/cutting/cutting_engine.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "platform/global_memory.h"
 #include "tests/engine/editing/editing_fixture.h"
 

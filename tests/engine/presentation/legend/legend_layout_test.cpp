@@ -5,7 +5,7 @@
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/layers.h"
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/kernel/number_format.h"
 #include "engine/kernel/settings.h"
 #include "engine/presentation/pres_ranges.h"

@@ -8,7 +8,7 @@
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/window_identifiers.h"
+#include "engine/editing/window_level/window_identifiers.h"
 
 #include <cstring>
 #include <filesystem>

@@ -19,7 +19,7 @@
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/window_dc.h"

@@ -7,7 +7,7 @@
 #include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_view.h"
 #include "platform/file_dialog.h"
 #include "platform/gdi_objects.h"
 #include "platform/modal_dialog.h"

@@ -3,9 +3,9 @@
 // map exported by name.
 #include "engine/kernel/map_file.h"
 #include "engine/window/converters/converter_service.h"
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "tests/engine/window/window_fixture.h"
 
 #include <QFileInfo>

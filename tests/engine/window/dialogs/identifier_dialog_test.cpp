@@ -11,7 +11,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/window/dialogs/identifier_dialog.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

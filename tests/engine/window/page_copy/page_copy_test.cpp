@@ -2,10 +2,10 @@
 
 #include "engine/kernel/settings.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_copy.h"
-#include "engine/window/window_identifiers.h"
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_identifiers.h"
+#include "engine/editing/window_level/window_objects.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "engine/window/window_points.h"
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_selection.h"
 #include "page_set_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/page_set.h"
 #include "platform/global_memory.h"
 #include "platform/printers.h"

@@ -1,5 +1,5 @@
 #include "engine/kernel/settings.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/page_set.h"
 #include "engine/window/page_setup/window_page_setup.h"
 #include "platform/global_memory.h"

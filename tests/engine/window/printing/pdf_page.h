@@ -9,8 +9,8 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/page.h"
-#include "engine/window/view_window.h"
+#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/view_window.h"
 #include "platform/global_memory.h"
 #include "platform/printers.h"
 

@@ -1,6 +1,6 @@
 #include "engine/window/printing/printer_helpers.h"
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"

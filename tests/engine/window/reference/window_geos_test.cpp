@@ -1,9 +1,9 @@
 // Containment, enclosed and neighbouring objects and the orientation of
 // polygons, as the window-level functions answer them, against GEOS on a
 // random map of star-shaped polygons.
-#include "engine/window/window_objects.h"
-#include "engine/window/window_points.h"
-#include "engine/window/window_shapes.h"
+#include "engine/editing/window_level/window_objects.h"
+#include "engine/editing/window_level/window_points.h"
+#include "engine/editing/window_level/window_shapes.h"
 #include "tests/engine/window/window_functions_fixture.h"
 
 #include <geos_c.h>

@@ -4,7 +4,7 @@
 
 #include "engine/kernel/settings.h"
 #include "engine/view/dialogs/line_style_picker.h"
-#include "engine/window/settings/colour_chooser.h"
+#include "engine/view/dialogs/colour_chooser.h"
 #include "engine/window/settings/selection_page.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

@@ -1,9 +1,9 @@
-#include "engine/window/window_groups.h"
+#include "engine/editing/window_level/window_groups.h"
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/object_wrappers.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/object_wrappers.h"
+#include "engine/editing/window_level/window_children.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The page object of a map window: finding and creating it, its origin and
 // extension, and the recompute of its rectangles from the page set-up block.
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

@@ -1,7 +1,7 @@
 // The sixteen handles of the page object: their positions, dragging one and
 // finding the one under a window point.
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"

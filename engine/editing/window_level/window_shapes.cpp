@@ -1,4 +1,4 @@
-#include "engine/window/window_shapes.h"
+#include "engine/editing/window_level/window_shapes.h"
 
 #include "engine/editing/handle_list.h"
 #include "engine/editing/set_geometry.h"
@@ -8,10 +8,9 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
-#include "engine/presentation/pres_records.h"
-#include "engine/window/object_wrappers.h"
-#include "engine/window/window_children.h"
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/object_wrappers.h"
+#include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_points.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -227,6 +226,19 @@ int32_t map_get_ContainPoint(HWND window, const MAP_COORDPT *point, int32_t *cou
     if (count)
         *count = int32_t(std::min<int64_t>(search.hits, INT32_MAX));
     return int32_t(std::min<int64_t>(search.hits, std::max(capacity, 0)));
+}
+
+int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32_t y)
+{
+    if (!kernel)
+        return 0;
+    const uint16_t cls = GetOBJectClassID(kernel, object);
+    if (cls != CLASS_LEGEND && cls != CLASS_PRESENT)
+        return 0;
+    MAP_COORDRECT r;
+    InitBoundRect(&r);
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    return GraphRectContainsPoint(&r, x, y);
 }
 
 int32_t map_get_Enclosed(HWND window, const OBJHANDLE *objects, int32_t count, int32_t *found, void *result,

@@ -1,4 +1,4 @@
-#include "engine/window/window_selection.h"
+#include "engine/editing/window_level/window_selection.h"
 
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"
@@ -6,7 +6,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_access.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/window_children.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "engine/window/window_points.h"
+#include "engine/editing/window_level/window_points.h"
 
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"
@@ -9,8 +9,8 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/object_wrappers.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/object_wrappers.h"
+#include "engine/editing/window_level/window_children.h"
 
 #include <algorithm>
 #include <vector>

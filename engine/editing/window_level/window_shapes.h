@@ -33,5 +33,8 @@ int32_t map_get_Enclosed(HWND window, const OBJHANDLE *objects, int32_t count, i
                          int32_t capacity);
 int32_t map_get_Neighbours(HWND window, const OBJHANDLE *objects, int32_t count, int32_t *found, void *result,
                            int32_t capacity);
+// The bounding-rectangle test of a legend or a presentation object, edges
+// included; 0 for other classes.
+int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32_t y);
 
 } // extern "C"

@@ -1,6 +1,6 @@
 // The class procedure of the page object.
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

@@ -1,4 +1,4 @@
-#include "engine/window/settings/colour_chooser.h"
+#include "engine/view/dialogs/colour_chooser.h"
 
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"

@@ -1,12 +1,15 @@
-#include "engine/window/window_view.h"
+#include "engine/editing/window_level/window_view.h"
 
+#include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/object_classes.h"
 #include "engine/kernel/window_access.h"
+#include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
 
@@ -334,3 +337,17 @@ int TraceGorm(const char *fileName, const char *text)
 }
 
 } // extern "C"
+
+void RefreshMapWindow(HWND window)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    if (rec && rec->kernel) {
+        const OBJHANDLE layers = GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_LAYERS);
+        _COORDRECT bound{2147483647, 2147483647, -2147483647, -2147483647};
+        if (layers &&
+            (SendOBJectMessage(rec->kernel, 0, layers, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound)), true) &&
+            bound.x1 <= bound.x2)
+            InvalidateGraphRect(window, &bound, 4);
+    }
+    InvalidateRect(window, nullptr, TRUE);
+}

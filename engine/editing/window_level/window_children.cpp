@@ -1,4 +1,4 @@
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/window_children.h"
 
 #include "engine/kernel/groups.h"
 #include "engine/kernel/references.h"

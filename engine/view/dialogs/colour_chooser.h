@@ -1,5 +1,6 @@
-// The colour chooser of the settings pages: Qt's colour dialog inside a
-// dialog run through the platform's modal call, so a test hook answers it.
+// The colour chooser of the settings pages and the presentations' dialogs:
+// Qt's colour dialog inside a dialog run through the platform's modal call,
+// so a test hook answers it.
 #pragma once
 
 #include "platform/types.h"

@@ -1,4 +1,4 @@
-#include "engine/window/window_heights.h"
+#include "engine/editing/window_level/window_heights.h"
 
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/window_access.h"

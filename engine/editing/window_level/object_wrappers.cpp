@@ -1,4 +1,4 @@
-#include "engine/window/object_wrappers.h"
+#include "engine/editing/window_level/object_wrappers.h"
 
 #include "engine/kernel/bank.h"
 #include "engine/kernel/graph_object.h"

@@ -4,7 +4,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_heights.h"
+#include "engine/editing/window_level/window_heights.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/window/window_layers.h"
+#include "engine/editing/window_level/window_layers.h"
 
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/layers.h"
@@ -7,7 +7,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/window_children.h"
+#include "engine/editing/window_level/window_children.h"
 
 #include <algorithm>
 #include <cstddef>

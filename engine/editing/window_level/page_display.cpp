@@ -1,14 +1,15 @@
 // Drawing the page: its frame, the dotted frame of the printable area and
 // the marks on its corner handles.
 
-#include "engine/window/page.h"
+#include "engine/editing/window_level/page.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
+#include "engine/view/viewrecord/vertex_bitmap.h"
 #include "platform/bitblt.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"

@@ -52,3 +52,7 @@ int map_presentation_Get(HWND window, uint32_t *bits);
 int TraceGorm(const char *fileName, const char *text);
 
 } // extern "C"
+
+// Invalidates the map's stored extent (with a 4-pixel margin) and the whole
+// client area.
+void RefreshMapWindow(HWND window);

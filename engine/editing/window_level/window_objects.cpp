@@ -1,4 +1,4 @@
-#include "engine/window/window_objects.h"
+#include "engine/editing/window_level/window_objects.h"
 
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"

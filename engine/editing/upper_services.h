@@ -1,0 +1,75 @@
+// What the editing floor asks of the floors above it. The display pass draws
+// presentation and legend objects, the painters give a polygon or polyline
+// the look of its ranges and draw a polygon's dot density, a move of the
+// selection moves legends and presentation objects, and the node tools cut
+// an object by the selected line: that code lives with the presentations and
+// the polygon operations, which stand on this floor, so they enter it here
+// when the engine starts (EngineStartup). The editing floor includes and
+// links nothing of them.
+//
+// A call whose service is not entered is a miss, reported as the kernel's
+// are (ReportUpperServiceMiss; tests make it a failure); it then draws,
+// moves or cuts nothing. MissingEditingUpperServices lists the services not
+// entered, and the start-up's test holds the list empty.
+#pragma once
+
+#include "engine/kernel/coords.h"
+#include "engine/kernel/kernel_types.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GraphDispl;
+
+// The kinds among an object's presentation objects that its painter draws
+// with it.
+struct PresKindsCarried {
+    bool dots = false, ranges = false;
+};
+
+struct EditingUpperServices {
+    // Whether a presentation object is drawn on its own (pies, symbols,
+    // texts) rather than with its map object (dots, ranges).
+    bool (*presObjectDrawnAlone)(OBJectKernel *kernel, OBJHANDLE present) = nullptr;
+    // Draw a presentation object, a legend.
+    int (*presObjectDisplay)(HWND window, HDC dc, OBJHANDLE present, uint16_t mode,
+                             GraphDispl *attributes) = nullptr;
+    int (*legendDisplay)(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word) = nullptr;
+    // Move a presentation object, a legend, by map units.
+    int (*presObjectMove)(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy) = nullptr;
+    int (*legendMove)(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy) = nullptr;
+    // The kinds of presentation an object carries, the look its ranges give
+    // it, and the dots of a polygon's dot density (as PresDotDensityDisplay).
+    PresKindsCarried (*presKindsOf)(OBJectKernel *kernel, OBJHANDLE object) = nullptr;
+    int (*presRangesObjectStyle)(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record) = nullptr;
+    void (*presDotDensityDisplay)(HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
+                                  const MAP_COORDPT *points, int32_t count, const MAP_COORDPT *clipped,
+                                  int32_t clippedCount) = nullptr;
+    // Cuts an object by a cutter (as CutObjectsByCutter).
+    int (*cutObjectsByCutter)(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
+                              uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused) = nullptr;
+};
+
+// Replaces the services (all at once, before any document is opened).
+void SetEditingUpperServices(const EditingUpperServices &services);
+// The services in force.
+EditingUpperServices GetEditingUpperServices();
+// The names of the services not entered: none once the engine has started.
+std::vector<std::string> MissingEditingUpperServices();
+
+// The calls of the editing floor; each reports a miss and answers 0 (false,
+// no kinds, nothing drawn, moved or cut) while its service is not entered.
+bool UpperPresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
+int UpperPresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
+int UpperLegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word);
+int UpperPresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
+int UpperLegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy);
+PresKindsCarried UpperPresKindsOf(OBJectKernel *kernel, OBJHANDLE object);
+int UpperPresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);
+void UpperPresDotDensityDisplay(HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
+                                const MAP_COORDPT *points, int32_t count, const MAP_COORDPT *clipped,
+                                int32_t clippedCount);
+int UpperCutObjectsByCutter(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
+                            uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused);
