@@ -202,7 +202,7 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
     const MAP_COORDRECT &r = scatter.placement;
     if (scatter.count <= 0 || r.x2 < r.x1 || r.y2 < r.y1)
         return 0;
-    const double width = double(r.x2) - r.x1, height = double(r.y2) - r.y1;
+    const int64_t width = int64_t(r.x2) - r.x1, height = int64_t(r.y2) - r.y1;
     DotRandom random(scatter.seed);
     const double step = scatter.area > 0 ? std::sqrt(scatter.area / double(scatter.count)) : 0.0;
     const double x0 = r.x1 - step / 2;
@@ -214,12 +214,12 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
             break;
         MAP_COORDPT p;
         if (gridDone) {
+            // The offsets lie within the width and height: the sums stay in
+            // the placement.
             const int rx = random.Next();
             const int ry = random.Next();
-            // The fractions of the width and height lie in [0, 2^33]: the
-            // conversion truncates as std::trunc does, without its call.
-            p.x = toCoordinate(double(int64_t(rx / double(kDotRandomMax) * width)) + r.x1);
-            p.y = toCoordinate(double(int64_t(ry / double(kDotRandomMax) * height)) + r.y1);
+            p.x = int32_t(r.x1 + DotRandomOffset(rx, width));
+            p.y = int32_t(r.y1 + DotRandomOffset(ry, height));
         } else {
             if (r.x2 < cx) {
                 cy += step;
