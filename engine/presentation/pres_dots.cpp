@@ -12,6 +12,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
+#include "engine/presentation/pres_dots_rows.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/pres_pass_kept.h"
@@ -373,11 +374,12 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                           PresClampCoord(int64_t(at.x) + (w + 1) / 2),
                           PresClampCoord(int64_t(at.y) + (h + 1) / 2));
         };
+        thread_local DotRingRows ring;
+        ring.Reset(points, uint32_t(count), placement.y1, placement.y2,
+                   DotRingRows::WorthKeeping(uint32_t(count), int64_t(placement.y2) - placement.y1 + 1,
+                                             scatter.count));
         scatterDots(
-            scatter,
-            [points, count](const MAP_COORDPT &p) {
-                return PointRingContainsPoint(points, uint32_t(count), &p) != 0;
-            },
+            scatter, [](const MAP_COORDPT &p) { return ring.Contains(p); },
             [&](const MAP_COORDPT &p) {
                 placed.push_back(p);
                 if (placed.size() >= kDotBatch)

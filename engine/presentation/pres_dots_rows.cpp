@@ -1,0 +1,95 @@
+#include "engine/presentation/pres_dots_rows.h"
+
+#include "engine/geometry/point_set.h"
+
+namespace {
+
+// The most rows kept for a drawing.
+constexpr int64_t kMostRows = int64_t(1) << 18;
+
+// floor(a / b) for b > 0.
+int64_t floorDivide(__int128 a, int64_t b)
+{
+    __int128 q = a / b;
+    if (a % b != 0 && a < 0)
+        --q;
+    return int64_t(q);
+}
+
+} // namespace
+
+void DotRingRows::Reset(const MAP_COORDPT *points, uint32_t n, int32_t lowestRow, int32_t highestRow,
+                        bool keepRows)
+{
+    points_ = points;
+    n_ = n;
+    lowest_ = lowestRow;
+    rows_.clear();
+    spans_.clear();
+    const int64_t rows = int64_t(highestRow) - lowestRow + 1;
+    if (keepRows && points && n >= 3 && rows > 0 && rows <= kMostRows)
+        rows_.resize(size_t(rows));
+}
+
+bool DotRingRows::walk(const MAP_COORDPT &p) const { return PointRingContainsPoint(points_, n_, &p) != 0; }
+
+// The rules of the walk, for the points of row y: a vertex and a point
+// inside a horizontal edge are inside; an edge that is not horizontal
+// counts for a point when the edge's crossing of the row lies left of it
+// (a vertical edge: at or left of it), an end on the row counting only as
+// the edge's upper end; odd counts are inside. Each crossing becomes the
+// first whole x it counts for, so that the row's inside spans run between
+// pairs of them in order.
+void DotRingRows::build(int32_t y, Row &row)
+{
+    const int64_t py = y;
+    from_.clear();
+    pieces_.clear();
+    MAP_COORDPT s = points_[n_ - 1];
+    for (uint32_t k = 0; k < n_; ++k) {
+        const MAP_COORDPT e = points_[k];
+        const int64_t sx = s.x, sy = s.y, ex = e.x, ey = e.y;
+        s = e;
+        if (sy == py)
+            pieces_.emplace_back(sx, sx); // each vertex starts one edge
+        if (sy == ey) {
+            if (sy == py)
+                pieces_.emplace_back(std::min(sx, ex), std::max(sx, ex));
+        } else if (ey == py) {
+            if (ey > sy)
+                from_.push_back(ex + 1);
+        } else if (sy == py) {
+            if (sy > ey)
+                from_.push_back(sx + 1);
+        } else if ((sy < py) != (ey < py)) {
+            if (sx == ex) {
+                from_.push_back(sx);
+            } else {
+                // The crossing, sx + (ex - sx)(py - sy) / (ey - sy), counts
+                // from the whole number after its floor.
+                __int128 across = __int128(ex - sx) * (py - sy);
+                int64_t dy = ey - sy;
+                if (dy < 0) {
+                    across = -across;
+                    dy = -dy;
+                }
+                from_.push_back(sx + floorDivide(across, dy) + 1);
+            }
+        }
+    }
+    std::sort(from_.begin(), from_.end());
+    for (size_t k = 0; k < from_.size(); k += 2) {
+        const int64_t to = k + 1 < from_.size() ? from_[k + 1] - 1 : INT64_MAX;
+        if (from_[k] <= to)
+            pieces_.emplace_back(from_[k], to);
+    }
+    std::sort(pieces_.begin(), pieces_.end());
+    row.begin = spans_.size();
+    for (const Span &piece : pieces_) {
+        if (spans_.size() > row.begin && piece.first <= spans_.back().second)
+            spans_.back().second = std::max(spans_.back().second, piece.second);
+        else
+            spans_.push_back(piece);
+    }
+    row.end = spans_.size();
+}
