@@ -147,6 +147,13 @@ std::vector<MAP_COORDPT> &dotWorldBatch()
     return batch;
 }
 
+// The inside test of a drawing's candidates, its room reused.
+DotRingRows &dotRing()
+{
+    thread_local DotRingRows ring;
+    return ring;
+}
+
 // Whether the layer (of a dots presentation object) is there and visible:
 // asked for every polygon drawn, kept for the rest of a display pass.
 bool dotsLayerShown(OBJectKernel *kernel, OBJHANDLE layer)
@@ -273,7 +280,7 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
     const PresentationManager *view = rec ? rec->displayView : nullptr;
     if (!kernel || !view || !dc || !points || count < 3)
         return;
-    bool prepared = false;
+    bool prepared = false, areaKnown = false;
     MAP_COORDRECT world{}, placement{};
     double area = 0, share = 0;
     int32_t pos = -1;
@@ -288,12 +295,13 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
             prepared = true;
             const MAP_COORDRECT bound = PresBoundsOf(kernel, polygon);
             PM_MapToWorldRect(view, &bound, &world);
-            const double whole = ringArea(points, count);
             if (!clipped || clippedCount <= 0) {
+                // Its area sets the step of a regular grid alone: worked
+                // out when one is drawn.
                 placement = world;
-                area = whole;
                 share = 1.0;
             } else {
+                const double whole = ringArea(points, count);
                 // The visible part: where the clipped points lie.
                 placement = MAP_COORDRECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
                 for (int32_t i = 0; i < clippedCount; ++i) {
@@ -307,6 +315,7 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                 placement.x2 = std::min(placement.x2, world.x2);
                 placement.y2 = std::min(placement.y2, world.y2);
                 area = ringArea(clipped, clippedCount);
+                areaKnown = true;
                 share = whole > 0 ? area / whole : 0.0;
             }
         }
@@ -331,9 +340,13 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
         const int64_t cap = PresTruncClamped(pixelsWide * pixelsHigh, 0, int64_t(1) << 40);
         DotScatter scatter;
         scatter.placement = placement;
-        scatter.area = area;
         scatter.count = DotDensityCount(value, block.valuePerDot, share, cap);
         scatter.random = (block.flags & DOTS_RANDOM) != 0;
+        if (!scatter.random && !areaKnown) {
+            area = ringArea(points, count);
+            areaKnown = true;
+        }
+        scatter.area = area;
         scatter.seed = uint32_t(descr);
         if (scatter.count == 0)
             continue;
@@ -374,12 +387,12 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                           PresClampCoord(int64_t(at.x) + (w + 1) / 2),
                           PresClampCoord(int64_t(at.y) + (h + 1) / 2));
         };
-        thread_local DotRingRows ring;
+        DotRingRows &ring = dotRing();
         ring.Reset(points, uint32_t(count), placement.y1, placement.y2,
                    DotRingRows::WorthKeeping(uint32_t(count), int64_t(placement.y2) - placement.y1 + 1,
                                              scatter.count));
         scatterDots(
-            scatter, [](const MAP_COORDPT &p) { return ring.Contains(p); },
+            scatter, [&ring](const MAP_COORDPT &p) { return ring.Contains(p); },
             [&](const MAP_COORDPT &p) {
                 placed.push_back(p);
                 if (placed.size() >= kDotBatch)

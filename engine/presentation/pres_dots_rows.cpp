@@ -1,7 +1,5 @@
 #include "engine/presentation/pres_dots_rows.h"
 
-#include "engine/geometry/point_set.h"
-
 namespace {
 
 // The most rows kept for a drawing.
@@ -30,8 +28,6 @@ void DotRingRows::Reset(const MAP_COORDPT *points, uint32_t n, int32_t lowestRow
     if (keepRows && points && n >= 3 && rows > 0 && rows <= kMostRows)
         rows_.resize(size_t(rows));
 }
-
-bool DotRingRows::walk(const MAP_COORDPT &p) const { return PointRingContainsPoint(points_, n_, &p) != 0; }
 
 // The rules of the walk, for the points of row y: a vertex and a point
 // inside a horizontal edge are inside; an edge that is not horizontal

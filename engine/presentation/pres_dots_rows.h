@@ -5,6 +5,7 @@
 // candidate is a look-up among a few spans rather than a walk of the ring.
 #pragma once
 
+#include "engine/geometry/ring_walk.h"
 #include "engine/kernel/coords.h"
 
 #include <algorithm>
@@ -49,7 +50,11 @@ private:
         size_t begin = kUnbuilt, end = 0; // in spans_
     };
 
-    bool walk(const MAP_COORDPT &p) const;
+    bool walk(const MAP_COORDPT &p) const
+    {
+        return points_ && n_ >= 3 &&
+               ring_walk::RingContains(n_, p, [this](uint32_t k) { return points_[k]; });
+    }
     void build(int32_t y, Row &row);
 
     const MAP_COORDPT *points_ = nullptr;
