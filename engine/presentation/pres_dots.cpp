@@ -389,8 +389,8 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
         };
         DotRingRows &ring = dotRing();
         ring.Reset(points, uint32_t(count), placement.y1, placement.y2,
-                   DotRingRows::WorthKeeping(uint32_t(count), int64_t(placement.y2) - placement.y1 + 1,
-                                             scatter.count));
+                   DotRingRows::WorthKeeping(points, uint32_t(count),
+                                             int64_t(placement.y2) - placement.y1 + 1, scatter.count));
         scatterDots(
             scatter, [&ring](const MAP_COORDPT &p) { return ring.Contains(p); },
             [&](const MAP_COORDPT &p) {

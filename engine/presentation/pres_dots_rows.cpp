@@ -29,25 +29,54 @@ void DotRingRows::Reset(const MAP_COORDPT *points, uint32_t n, int32_t lowestRow
         rows_.resize(size_t(rows));
 }
 
+bool DotRingRows::WorthKeeping(const MAP_COORDPT *points, uint32_t n, int64_t rows,
+                               int64_t expectedCandidates)
+{
+    if (!points || n < 3 || rows <= 0)
+        return false;
+    if (n >= 8 && rows * 2 <= expectedCandidates)
+        return true;
+    if (rows > expectedCandidates * int64_t(n))
+        return false;
+    MAP_COORDPT s = points[n - 1];
+    for (uint32_t k = 0; k < n; ++k) {
+        if (s.x != points[k].x && s.y != points[k].y)
+            return false;
+        s = points[k];
+    }
+    return true;
+}
+
 // The rules of the walk, for the points of row y: a vertex and a point
 // inside a horizontal edge are inside; an edge that is not horizontal
 // counts for a point when the edge's crossing of the row lies left of it
 // (a vertical edge: at or left of it), an end on the row counting only as
 // the edge's upper end; odd counts are inside. Each crossing becomes the
 // first whole x it counts for, so that the row's inside spans run between
-// pairs of them in order.
+// pairs of them in order. A row that no vertex lies on and only vertical
+// edges cross has the spans of every row between the nearest vertices'
+// heights below and above it.
 void DotRingRows::build(int32_t y, Row &row)
 {
     const int64_t py = y;
     from_.clear();
     pieces_.clear();
+    bool shared = true;
+    int64_t below = INT64_MIN, above = INT64_MAX;
     MAP_COORDPT s = points_[n_ - 1];
     for (uint32_t k = 0; k < n_; ++k) {
         const MAP_COORDPT e = points_[k];
         const int64_t sx = s.x, sy = s.y, ex = e.x, ey = e.y;
         s = e;
-        if (sy == py)
-            pieces_.emplace_back(sx, sx); // each vertex starts one edge
+        // Each vertex starts one edge.
+        if (sy == py) {
+            pieces_.emplace_back(sx, sx);
+            shared = false;
+        } else if (sy < py) {
+            below = std::max(below, sy);
+        } else {
+            above = std::min(above, sy);
+        }
         if (sy == ey) {
             if (sy == py)
                 pieces_.emplace_back(std::min(sx, ex), std::max(sx, ex));
@@ -61,6 +90,7 @@ void DotRingRows::build(int32_t y, Row &row)
             if (sx == ex) {
                 from_.push_back(sx);
             } else {
+                shared = false;
                 // The crossing, sx + (ex - sx)(py - sy) / (ey - sy), counts
                 // from the whole number after its floor.
                 __int128 across = __int128(ex - sx) * (py - sy);
@@ -88,4 +118,15 @@ void DotRingRows::build(int32_t y, Row &row)
             spans_.push_back(piece);
     }
     row.end = spans_.size();
+    if (shared)
+        share(below, above, row);
+}
+
+void DotRingRows::share(int64_t below, int64_t above, const Row &row)
+{
+    const int64_t first = std::max(below + 1, lowest_) - lowest_;
+    const int64_t last = std::min(above - 1, lowest_ + int64_t(rows_.size()) - 1) - lowest_;
+    const Row kept = row;
+    for (int64_t r = first; r <= last; ++r)
+        rows_[size_t(r)] = kept;
 }

@@ -17,12 +17,12 @@
 class DotRingRows {
 public:
     // Whether rows are worth keeping for a drawing: a row costs about a walk
-    // of the ring, so only for rings of several edges and rows that take
-    // a few candidates each.
-    static bool WorthKeeping(uint32_t n, int64_t rows, int64_t expectedCandidates)
-    {
-        return n >= 8 && rows > 0 && rows * 2 <= expectedCandidates;
-    }
+    // of the ring, and the rows between two vertices' heights that only
+    // vertical edges cross share one. So for rings of several edges and rows
+    // that take a few candidates each, and for rings of vertical and
+    // horizontal edges alone, whose rows are mostly shared, unless there
+    // are many more rows than the candidates' walks would take edges.
+    static bool WorthKeeping(const MAP_COORDPT *points, uint32_t n, int64_t rows, int64_t expectedCandidates);
     // The ring (n points, kept by the caller while it is asked) and the rows
     // its candidates fall in, lowest to highest; without keepRows, or for
     // millions of rows, every candidate walks the ring.
@@ -56,6 +56,7 @@ private:
                ring_walk::RingContains(n_, p, [this](uint32_t k) { return points_[k]; });
     }
     void build(int32_t y, Row &row);
+    void share(int64_t below, int64_t above, const Row &row);
 
     const MAP_COORDPT *points_ = nullptr;
     uint32_t n_ = 0;

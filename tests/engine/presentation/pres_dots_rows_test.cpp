@@ -151,19 +151,25 @@ TEST(DotRingRows, AgreeOnLongSlantedEdgesNearTheCoordinateRangesEnds)
     }
 }
 
-TEST(DotRingRows, AreKeptForRingsOfSeveralEdgesWithSeveralCandidatesARowAndAnswerAllTheSameWithout)
+TEST(DotRingRows, AreKeptForDenseDotsOrUprightRingsAndAnswerAllTheSameWithout)
 {
+    // A slanted ring of 8 and of 4 edges, and rectangles.
+    const Ring octagon = {{2, 0}, {4, 0}, {6, 2}, {6, 4}, {4, 6}, {2, 6}, {0, 4}, {0, 2}};
+    const Ring diamond = {{6, 0}, {12, 6}, {6, 12}, {0, 6}};
+    const Ring box = square(0, 0, 10, 100), notch = {{0, 0}, {9, 0}, {9, 5}, {4, 5}, {4, 9}, {0, 9}};
     const struct {
-        uint32_t n;
+        const Ring *ring;
         int64_t rows, candidates;
         bool kept;
     } cases[] = {
-        {4, 10, 1000, false}, {8, 10, 20, true},   {8, 10, 19, false},
-        {64, 1, 2, true},     {64, 0, 100, false}, {256, 1000000, 20, false},
+        {&octagon, 10, 20, true},    {&octagon, 10, 19, false}, {&octagon, 0, 100, false},
+        {&diamond, 10, 1000, false}, {&box, 9, 20, true},       {&box, 80, 20, true},
+        {&box, 81, 20, false},       {&notch, 10, 2, true},     {&notch, 1000000, 20, false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(DotRingRows::WorthKeeping(c.n, c.rows, c.candidates), c.kept)
-            << c.n << " points, " << c.rows << " rows, " << c.candidates << " candidates";
+        EXPECT_EQ(DotRingRows::WorthKeeping(c.ring->data(), uint32_t(c.ring->size()), c.rows, c.candidates),
+                  c.kept)
+            << describe(*c.ring) << ", " << c.rows << " rows, " << c.candidates << " candidates";
 
     // Without rows, or with more than are ever kept, the walk answers.
     const Ring ring = square(0, 0, 10, 1000000);
