@@ -47,6 +47,23 @@ bool DotRingRows::WorthKeeping(const MAP_COORDPT *points, uint32_t n, int64_t ro
     return true;
 }
 
+// A candidate outside the rows, in a row not yet built or in one of many
+// spans.
+bool DotRingRows::containsFar(const MAP_COORDPT &p)
+{
+    const int64_t row = int64_t(p.y) - lowest_;
+    if (row < 0 || row >= int64_t(rows_.size()))
+        return walk(p);
+    Row &r = rows_[size_t(row)];
+    if (!r.Built())
+        build(p.y, r);
+    // The last span starting at or left of x.
+    const auto begin = spans_.begin() + ptrdiff_t(r.begin), end = spans_.begin() + ptrdiff_t(r.end);
+    const auto after =
+        std::upper_bound(begin, end, int64_t(p.x), [](int64_t x, const Span &s) { return x < s.first; });
+    return after != begin && int64_t(p.x) <= std::prev(after)->second;
+}
+
 // The rules of the walk, for the points of row y: a vertex and a point
 // inside a horizontal edge are inside; an edge that is not horizontal
 // counts for a point when the edge's crossing of the row lies left of it

@@ -30,25 +30,36 @@ public:
 
     bool Contains(const MAP_COORDPT &p)
     {
-        const int64_t row = int64_t(p.y) - lowest_;
-        if (row < 0 || row >= int64_t(rows_.size()))
-            return walk(p);
-        Row &r = rows_[size_t(row)];
-        if (r.begin == kUnbuilt)
-            build(p.y, r);
-        // The last span starting at or left of x.
-        const auto begin = spans_.begin() + r.begin, end = spans_.begin() + r.end;
-        const auto after =
-            std::upper_bound(begin, end, int64_t(p.x), [](int64_t x, const Span &s) { return x < s.first; });
-        return after != begin && int64_t(p.x) <= std::prev(after)->second;
+        // A built row's few spans are looked through here, the rest out of
+        // line.
+        const uint64_t row = uint64_t(int64_t(p.y) - lowest_);
+        if (row < rows_.size()) {
+            const Row &r = rows_[row];
+            if (r.end - r.begin <= kScannedSpans) {
+                const int64_t x = p.x;
+                for (size_t k = r.begin; k < r.end; ++k) {
+                    if (x < spans_[k].first)
+                        return false;
+                    if (x <= spans_[k].second)
+                        return true;
+                }
+                return false;
+            }
+        }
+        return containsFar(p);
     }
 
 private:
     using Span = std::pair<int64_t, int64_t>; // whole x from, to (both inside)
-    static constexpr size_t kUnbuilt = SIZE_MAX;
+    static constexpr size_t kScannedSpans = 8;
+    // In spans_; an unbuilt row ends before it begins, so that its count of
+    // spans, end - begin, wraps past any scanned.
     struct Row {
-        size_t begin = kUnbuilt, end = 0; // in spans_
+        size_t begin = 1, end = 0;
+        bool Built() const { return end >= begin; }
     };
+
+    bool containsFar(const MAP_COORDPT &p);
 
     bool walk(const MAP_COORDPT &p) const
     {

@@ -71,7 +71,7 @@ TEST(DotRingRows, AgreeWithTheWalkOnEveryPointOfSmallRandomRings)
 
 TEST(DotRingRows, AgreeOnHolesSelfTouchingRingsAndDegenerateOnes)
 {
-    const std::vector<std::pair<const char *, Ring>> rings = {
+    std::vector<std::pair<const char *, Ring>> rings = {
         {"square", square(0, 0, 10, 6)},
         // An outer square, a bridge in to a hole walked the other way, back
         // along the same bridge.
@@ -118,6 +118,16 @@ TEST(DotRingRows, AgreeOnHolesSelfTouchingRingsAndDegenerateOnes)
         {"a point", {{3, 3}, {3, 3}, {3, 3}}},
         {"horizontal line", {{0, 4}, {9, 4}, {4, 4}}},
     };
+    // A comb of 15 upright teeth and one of 10 slanted ones: rows of more
+    // spans than are looked through one by one.
+    Ring comb = {{0, 0}, {30, 0}}, slantedComb = {{0, 0}, {30, 0}};
+    for (int32_t x = 30; x > 0; x -= 2) {
+        comb.insert(comb.end(), {{x, 20}, {x - 1, 20}, {x - 1, 2}, {x - 2, 2}});
+        if (x % 3 == 0)
+            slantedComb.insert(slantedComb.end(), {{x, 20}, {x - 2, 2}, {x - 3, 20}});
+    }
+    rings.emplace_back("comb", comb);
+    rings.emplace_back("slanted comb", slantedComb);
     for (const auto &[name, ring] : rings) {
         int64_t inside = 0;
         // Rows kept for all, for part (the rest walk) and for none.
