@@ -224,8 +224,8 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
         if (gridDone) {
             // The offsets lie within the width and height: the sums stay in
             // the placement.
-            const int rx = random.Next();
-            const int ry = random.Next();
+            int rx = 0, ry = 0;
+            random.NextTwo(&rx, &ry);
             p.x = int32_t(r.x1 + DotRandomOffset(rx, width));
             p.y = int32_t(r.y1 + DotRandomOffset(ry, height));
         } else {

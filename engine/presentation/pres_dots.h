@@ -30,6 +30,16 @@ public:
         state_ = state_ * 1103515245u + 12345u;
         return int((state_ >> 16) & 0x7FFF);
     }
+    // Two draws, as two calls of Next() give them; the state steps over
+    // the first (multiplier and increment of two steps in one), so that a
+    // drawing's chain of states takes one multiplication a candidate.
+    void NextTwo(int *first, int *second)
+    {
+        const uint32_t between = state_ * 1103515245u + 12345u;
+        state_ = state_ * 0xC2A29A69u + 0xD3DC167Eu;
+        *first = int((between >> 16) & 0x7FFF);
+        *second = int((state_ >> 16) & 0x7FFF);
+    }
 
 private:
     uint32_t state_;

@@ -103,6 +103,17 @@ TEST(DotDensityNumbers, TheGeneratorIsTheStandardsExampleAndBelongsToOneDrawing)
         differs = differs || x != c.Next();
     }
     EXPECT_TRUE(differs);
+
+    // Two draws at once are the next two, from any state.
+    for (const uint32_t seed : {0u, 1u, 12345u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        DotRandom one(seed), two(seed);
+        for (int i = 0; i < 1000; ++i) {
+            int first = -1, second = -1;
+            two.NextTwo(&first, &second);
+            ASSERT_EQ(first, one.Next()) << seed << " draw " << i;
+            ASSERT_EQ(second, one.Next()) << seed << " draw " << i;
+        }
+    }
 }
 
 TEST(DotDensityNumbers, RandomOffsetsAreTheDoublesTruncatedForEveryDraw)
