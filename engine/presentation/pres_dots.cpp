@@ -220,14 +220,14 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
     while (drawn < scatter.count && misses < kDotMaxMisses) {
         if ((++candidates & 0xFF) == 0 && stop())
             break;
-        MAP_COORDPT p;
+        int32_t x = 0, y = 0;
         if (gridDone) {
             // The offsets lie within the width and height: the sums stay in
             // the placement.
             int rx = 0, ry = 0;
             random.NextTwo(&rx, &ry);
-            p.x = int32_t(r.x1 + DotRandomOffset(rx, width));
-            p.y = int32_t(r.y1 + DotRandomOffset(ry, height));
+            x = int32_t(r.x1 + DotRandomOffset(rx, width));
+            y = int32_t(r.y1 + DotRandomOffset(ry, height));
         } else {
             if (r.x2 < cx) {
                 cy += step;
@@ -239,9 +239,13 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
                 gridDone = true; // the rest at random
                 continue;
             }
-            p.x = toCoordinate(cx + 0.5);
-            p.y = toCoordinate(cy + 0.5);
+            x = toCoordinate(cx + 0.5);
+            y = toCoordinate(cy + 0.5);
         }
+        // Const: the calls cannot change it, so its halves stay at hand
+        // rather than being read back whole from where they were stored
+        // apart.
+        const MAP_COORDPT p{x, y};
         if (!inside(p)) {
             ++misses;
             continue;

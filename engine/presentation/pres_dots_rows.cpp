@@ -49,7 +49,7 @@ bool DotRingRows::WorthKeeping(const MAP_COORDPT *points, uint32_t n, int64_t ro
 
 // A candidate outside the rows, in a row not yet built or in one of many
 // spans.
-bool DotRingRows::containsFar(const MAP_COORDPT &p)
+bool DotRingRows::containsFar(MAP_COORDPT p)
 {
     const int64_t row = int64_t(p.y) - lowest_;
     if (row < 0 || row >= int64_t(rows_.size()))

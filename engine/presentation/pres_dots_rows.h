@@ -28,7 +28,8 @@ public:
     // millions of rows, every candidate walks the ring.
     void Reset(const MAP_COORDPT *points, uint32_t n, int32_t lowestRow, int32_t highestRow, bool keepRows);
 
-    bool Contains(const MAP_COORDPT &p)
+    // By value: a point in a register.
+    bool Contains(MAP_COORDPT p)
     {
         // A built row's few spans are looked through here, the rest out of
         // line.
@@ -59,9 +60,9 @@ private:
         bool Built() const { return end >= begin; }
     };
 
-    bool containsFar(const MAP_COORDPT &p);
+    bool containsFar(MAP_COORDPT p);
 
-    bool walk(const MAP_COORDPT &p) const
+    bool walk(MAP_COORDPT p) const
     {
         return points_ && n_ >= 3 &&
                ring_walk::RingContains(n_, p, [this](uint32_t k) { return points_[k]; });
