@@ -279,7 +279,10 @@ void ActualizeDotDensity(HWND window, OBJHANDLE descr) { walkRows(window, descr,
 void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, const MAP_COORDPT *points,
                            int32_t count, const MAP_COORDPT *clipped, int32_t clippedCount)
 {
-    const _WNDRES *rec = GetWndRes(window);
+    // The window's record, asked for every polygon drawn: kept for the rest
+    // of a display pass.
+    thread_local PresPassKept<HWND, const _WNDRES *> keptRecord;
+    const _WNDRES *rec = keptRecord.Get(window, [window] { return GetWndRes(window); });
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     const PresentationManager *view = rec ? rec->displayView : nullptr;
     if (!kernel || !view || !dc || !points || count < 3)

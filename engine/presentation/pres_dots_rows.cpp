@@ -14,6 +14,24 @@ int64_t floorDivide(__int128 a, int64_t b)
     return int64_t(q);
 }
 
+// Sorts v; a row's few crossings and pieces by insertion, without the
+// general sort's set-up.
+template <typename T>
+void sortFew(std::vector<T> &v)
+{
+    if (v.size() > 16) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    for (size_t k = 1; k < v.size(); ++k) {
+        const T item = v[k];
+        size_t at = k;
+        for (; at > 0 && item < v[at - 1]; --at)
+            v[at] = v[at - 1];
+        v[at] = item;
+    }
+}
+
 } // namespace
 
 void DotRingRows::Reset(const MAP_COORDPT *points, uint32_t n, int32_t lowestRow, int32_t highestRow,
@@ -26,7 +44,7 @@ void DotRingRows::Reset(const MAP_COORDPT *points, uint32_t n, int32_t lowestRow
     spans_.clear();
     const int64_t rows = int64_t(highestRow) - lowestRow + 1;
     if (keepRows && points && n >= 3 && rows > 0 && rows <= kMostRows)
-        rows_.resize(size_t(rows));
+        rows_.assign(size_t(rows), Row{});
 }
 
 bool DotRingRows::WorthKeeping(const MAP_COORDPT *points, uint32_t n, int64_t rows,
@@ -120,13 +138,13 @@ void DotRingRows::build(int32_t y, Row &row)
             }
         }
     }
-    std::sort(from_.begin(), from_.end());
+    sortFew(from_);
     for (size_t k = 0; k < from_.size(); k += 2) {
         const int64_t to = k + 1 < from_.size() ? from_[k + 1] - 1 : INT64_MAX;
         if (from_[k] <= to)
             pieces_.emplace_back(from_[k], to);
     }
-    std::sort(pieces_.begin(), pieces_.end());
+    sortFew(pieces_);
     row.begin = spans_.size();
     for (const Span &piece : pieces_) {
         if (spans_.size() > row.begin && piece.first <= spans_.back().second)
