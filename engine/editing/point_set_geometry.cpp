@@ -1,6 +1,7 @@
 // Point-in-polygon, polygon area in ground units and ring corners.
 #include "engine/geometry/integer_math.h"
 #include "engine/geometry/point_set.h"
+#include "engine/geometry/ring_walk.h"
 #include "engine/editing/set_geometry.h"
 
 #include "engine/kernel/graph_classes.h"
@@ -12,63 +13,11 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// One edge's contribution to the leftward ray from p: 1 when it crosses,
-// -1 when p lies on it in a way that makes p inside, else 0.
-inline int rayCrossing(int64_t px, int64_t py, int64_t sx, int64_t sy, int64_t ex, int64_t ey)
-{
-    if (sx > px && ex > px)
-        return 0;
-    if ((sx == px && sy == py) || (ex == px && ey == py))
-        return -1;
-    if (sy == ey) {
-        if (sy == py && std::min(sx, ex) < px && px < std::max(sx, ex))
-            return -1;
-        return 0;
-    }
-    if (ey == py)
-        return (ex < px && ey > sy) ? 1 : 0;
-    if (sy == py)
-        return (sx < px && sy > ey) ? 1 : 0;
-    if ((sy < py) == (ey < py))
-        return 0; // both ends on one side of the ray's line
-    if (sx <= px && ex <= px)
-        return 1;
-    // The crossing x is left of p exactly when sx + dx (py - sy) / dy < px;
-    // compared without division, in 128 bits.
-    const int64_t dy = ey - sy;
-    const __int128 lhs = __int128(ex - sx) * (py - sy);
-    const __int128 rhs = __int128(px - sx) * dy;
-    return (dy > 0 ? lhs < rhs : lhs > rhs) ? 1 : 0;
-}
-
-// Even-odd count of the ring's edges crossing the ray from p to the left;
-// 1 as soon as p lies on an edge. pointAt(k) gives vertex k of n.
-template <typename PointAt>
-int ringContains(uint32_t n, const MAP_COORDPT &p, PointAt pointAt)
-{
-    const int64_t px = p.x, py = p.y;
-    uint32_t count = 0;
-    MAP_COORDPT s = pointAt(n - 1);
-    for (uint32_t k = 0; k < n; ++k) {
-        const MAP_COORDPT e = pointAt(k);
-        const int c = rayCrossing(px, py, s.x, s.y, e.x, e.y);
-        if (c < 0)
-            return 1;
-        count += uint32_t(c);
-        s = e;
-    }
-    return count & 1;
-}
-
-} // namespace
-
 int PointRingContainsPoint(const MAP_COORDPT *points, uint32_t n, const MAP_COORDPT *point)
 {
     if (!points || !point || n < 3)
         return 0;
-    return ringContains(n, *point, [points](uint32_t k) { return points[k]; });
+    return ring_walk::RingContains(n, *point, [points](uint32_t k) { return points[k]; });
 }
 
 int PolygonContainsPoint(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COORDPT *point)
@@ -79,7 +28,7 @@ int PolygonContainsPoint(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COOR
     const MAP_COORDRECT r = a.bound();
     if (point->x < r.x1 || point->x > r.x2 || point->y < r.y1 || point->y > r.y2)
         return 0;
-    return ringContains(a.count, *point, [&a](uint32_t k) { return a.at(k); });
+    return ring_walk::RingContains(a.count, *point, [&a](uint32_t k) { return a.at(k); });
 }
 
 double PolygonAreaInUnits(OBJectKernel *kernel, OBJHANDLE polygon)

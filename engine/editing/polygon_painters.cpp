@@ -107,13 +107,14 @@ const WindowShape *convert(HWND window, _WNDRES *rec, OBJHANDLE object, bool bri
     return &s;
 }
 
-// The object's map points, as stored (a polygon's ring open).
-std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
+// The object's map points, as stored (a polygon's ring open), into out
+// (its room reused).
+void readMapPoints(OBJectKernel *kernel, OBJHANDLE object, std::vector<MAP_COORDPT> &out)
 {
-    std::vector<MAP_COORDPT> out;
+    out.clear();
     char *fixed = OBJectLock(kernel, object);
     if (!fixed)
-        return out;
+        return;
     const bool heights = LoadField<uint16_t>(fixed, PS_ZFLAGS) & 1;
     const uint32_t stride = heights ? 12 : 8;
     const uint32_t held = DataSpaceSize(kernel, object) / stride;
@@ -122,6 +123,11 @@ std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
     out.resize(count);
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(&out[i], data + size_t(i) * stride, sizeof(MAP_COORDPT));
+}
+std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
+{
+    std::vector<MAP_COORDPT> out;
+    readMapPoints(kernel, object, out);
     return out;
 }
 
@@ -133,10 +139,12 @@ void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE poly
 {
     OBJectKernel *kernel = rec->kernel;
     PresentationManager *view = rec->displayView;
-    std::vector<MAP_COORDPT> points = mapPoints(kernel, polygon);
+    // One pair of buffers per drawing thread.
+    thread_local std::vector<MAP_COORDPT> points, visible;
+    readMapPoints(kernel, polygon, points);
     if (view->projection.hLib && !points.empty())
         PM_MapToWorld(view, points.data(), points.data(), int32_t(points.size()));
-    std::vector<MAP_COORDPT> visible;
+    visible.clear();
     if (clipped)
         readItems(&view->clippedPoints, BufferGetValidNumber(&view->clippedPoints), visible);
     UpperPresDotDensityDisplay(window, dc, mode, polygon, points.data(), int32_t(points.size()),

@@ -12,6 +12,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
+#include "engine/presentation/pres_dots_rows.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/pres_pass_kept.h"
@@ -146,6 +147,13 @@ std::vector<MAP_COORDPT> &dotWorldBatch()
     return batch;
 }
 
+// The inside test of a drawing's candidates, its room reused.
+DotRingRows &dotRing()
+{
+    thread_local DotRingRows ring;
+    return ring;
+}
+
 // Whether the layer (of a dots presentation object) is there and visible:
 // asked for every polygon drawn, kept for the rest of a display pass.
 bool dotsLayerShown(OBJectKernel *kernel, OBJHANDLE layer)
@@ -202,7 +210,7 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
     const MAP_COORDRECT &r = scatter.placement;
     if (scatter.count <= 0 || r.x2 < r.x1 || r.y2 < r.y1)
         return 0;
-    const double width = double(r.x2) - r.x1, height = double(r.y2) - r.y1;
+    const int64_t width = int64_t(r.x2) - r.x1, height = int64_t(r.y2) - r.y1;
     DotRandom random(scatter.seed);
     const double step = scatter.area > 0 ? std::sqrt(scatter.area / double(scatter.count)) : 0.0;
     const double x0 = r.x1 - step / 2;
@@ -212,14 +220,14 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
     while (drawn < scatter.count && misses < kDotMaxMisses) {
         if ((++candidates & 0xFF) == 0 && stop())
             break;
-        MAP_COORDPT p;
+        int32_t x = 0, y = 0;
         if (gridDone) {
-            const int rx = random.Next();
-            const int ry = random.Next();
-            // The fractions of the width and height lie in [0, 2^33]: the
-            // conversion truncates as std::trunc does, without its call.
-            p.x = toCoordinate(double(int64_t(rx / double(kDotRandomMax) * width)) + r.x1);
-            p.y = toCoordinate(double(int64_t(ry / double(kDotRandomMax) * height)) + r.y1);
+            // The offsets lie within the width and height: the sums stay in
+            // the placement.
+            int rx = 0, ry = 0;
+            random.NextTwo(&rx, &ry);
+            x = int32_t(r.x1 + DotRandomOffset(rx, width));
+            y = int32_t(r.y1 + DotRandomOffset(ry, height));
         } else {
             if (r.x2 < cx) {
                 cy += step;
@@ -231,9 +239,13 @@ int64_t scatterDots(const DotScatter &scatter, Inside &&inside, Dot &&dot, Stop 
                 gridDone = true; // the rest at random
                 continue;
             }
-            p.x = toCoordinate(cx + 0.5);
-            p.y = toCoordinate(cy + 0.5);
+            x = toCoordinate(cx + 0.5);
+            y = toCoordinate(cy + 0.5);
         }
+        // Const: the calls cannot change it, so its halves stay at hand
+        // rather than being read back whole from where they were stored
+        // apart.
+        const MAP_COORDPT p{x, y};
         if (!inside(p)) {
             ++misses;
             continue;
@@ -267,12 +279,15 @@ void ActualizeDotDensity(HWND window, OBJHANDLE descr) { walkRows(window, descr,
 void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, const MAP_COORDPT *points,
                            int32_t count, const MAP_COORDPT *clipped, int32_t clippedCount)
 {
-    const _WNDRES *rec = GetWndRes(window);
+    // The window's record, asked for every polygon drawn: kept for the rest
+    // of a display pass.
+    thread_local PresPassKept<HWND, const _WNDRES *> keptRecord;
+    const _WNDRES *rec = keptRecord.Get(window, [window] { return GetWndRes(window); });
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     const PresentationManager *view = rec ? rec->displayView : nullptr;
     if (!kernel || !view || !dc || !points || count < 3)
         return;
-    bool prepared = false;
+    bool prepared = false, areaKnown = false;
     MAP_COORDRECT world{}, placement{};
     double area = 0, share = 0;
     int32_t pos = -1;
@@ -287,12 +302,13 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
             prepared = true;
             const MAP_COORDRECT bound = PresBoundsOf(kernel, polygon);
             PM_MapToWorldRect(view, &bound, &world);
-            const double whole = ringArea(points, count);
             if (!clipped || clippedCount <= 0) {
+                // Its area sets the step of a regular grid alone: worked
+                // out when one is drawn.
                 placement = world;
-                area = whole;
                 share = 1.0;
             } else {
+                const double whole = ringArea(points, count);
                 // The visible part: where the clipped points lie.
                 placement = MAP_COORDRECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
                 for (int32_t i = 0; i < clippedCount; ++i) {
@@ -306,6 +322,7 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                 placement.x2 = std::min(placement.x2, world.x2);
                 placement.y2 = std::min(placement.y2, world.y2);
                 area = ringArea(clipped, clippedCount);
+                areaKnown = true;
                 share = whole > 0 ? area / whole : 0.0;
             }
         }
@@ -330,9 +347,13 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
         const int64_t cap = PresTruncClamped(pixelsWide * pixelsHigh, 0, int64_t(1) << 40);
         DotScatter scatter;
         scatter.placement = placement;
-        scatter.area = area;
         scatter.count = DotDensityCount(value, block.valuePerDot, share, cap);
         scatter.random = (block.flags & DOTS_RANDOM) != 0;
+        if (!scatter.random && !areaKnown) {
+            area = ringArea(points, count);
+            areaKnown = true;
+        }
+        scatter.area = area;
         scatter.seed = uint32_t(descr);
         if (scatter.count == 0)
             continue;
@@ -373,11 +394,12 @@ void PresDotDensityDisplay(HWND window, HDC dc, uint16_t, OBJHANDLE polygon, con
                           PresClampCoord(int64_t(at.x) + (w + 1) / 2),
                           PresClampCoord(int64_t(at.y) + (h + 1) / 2));
         };
+        DotRingRows &ring = dotRing();
+        ring.Reset(points, uint32_t(count), placement.y1, placement.y2,
+                   DotRingRows::WorthKeeping(points, uint32_t(count),
+                                             int64_t(placement.y2) - placement.y1 + 1, scatter.count));
         scatterDots(
-            scatter,
-            [points, count](const MAP_COORDPT &p) {
-                return PointRingContainsPoint(points, uint32_t(count), &p) != 0;
-            },
+            scatter, [&ring](const MAP_COORDPT &p) { return ring.Contains(p); },
             [&](const MAP_COORDPT &p) {
                 placed.push_back(p);
                 if (placed.size() >= kDotBatch)

@@ -30,10 +30,35 @@ public:
         state_ = state_ * 1103515245u + 12345u;
         return int((state_ >> 16) & 0x7FFF);
     }
+    // Two draws, as two calls of Next() give them; the state steps over
+    // the first (multiplier and increment of two steps in one), so that a
+    // drawing's chain of states takes one multiplication a candidate.
+    void NextTwo(int *first, int *second)
+    {
+        const uint32_t between = state_ * 1103515245u + 12345u;
+        state_ = state_ * 0xC2A29A69u + 0xD3DC167Eu;
+        *first = int((between >> 16) & 0x7FFF);
+        *second = int((state_ >> 16) & 0x7FFF);
+    }
 
 private:
     uint32_t state_;
 };
+
+// The offset of a random candidate within an extent (0 to 2^32 - 1):
+// draw / kDotRandomMax * extent in doubles, truncated. Worked out in whole
+// numbers: unless draw * extent divides evenly, the quotient lies at least
+// 1 / kDotRandomMax from a whole number, far beyond the doubles' rounding
+// (under 2^-19 for these extents), so both truncate alike; an even
+// division, where the doubles may fall just short, takes their way.
+inline int64_t DotRandomOffset(int draw, int64_t extent)
+{
+    const int64_t product = int64_t(draw) * extent;
+    const int64_t quotient = product / kDotRandomMax;
+    if (product != quotient * kDotRandomMax)
+        return quotient;
+    return int64_t(draw / double(kDotRandomMax) * double(extent));
+}
 
 // Candidates outside the polygon after which a drawing gives up.
 inline constexpr int64_t kDotMaxMisses = 32767;

@@ -388,4 +388,58 @@ TEST_F(KindsGolden, DotsAreTheScatteredPlacesEachDrawnAsASquare)
         }
 }
 
+// Many dots in a concave ring of many edges (drawn by rows of the ring's
+// spans): the places the walk of the ring accepts, pixel for pixel.
+TEST_F(KindsGolden, ManyDotsInAStarAreThePlacesTheRingsWalkAccepts)
+{
+    std::vector<MAP_COORDPT> ring;
+    for (int k = 0; k < 14; ++k) {
+        const double angle = k * M_PI / 7, radius = k % 2 ? 15 : 40;
+        ring.push_back({int32_t(std::lround(60 + radius * std::cos(angle))),
+                        int32_t(std::lround(60 + radius * std::sin(angle)))});
+    }
+    ring.push_back({60, 60}); // a vertex on a spike's way in
+    ring.push_back(ring.front());
+    polygon(ring, "ST");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("ST\t1500\r\n"));
+    const OBJHANDLE d = descr(PRES_DOTS, {1});
+    ASSERT_EQ(MakePresentation(window, d), 1);
+    DotDensityBlock b;
+    ASSERT_TRUE(PresBlockRead(rec.kernel, d, PRES_DOTS, &b));
+    b.colour = kDots;
+    b.valuePerDot = 1;
+    b.dotSize = 1;
+    b.flags = DOTS_RANDOM;
+    ASSERT_TRUE(PresBlockWrite(rec.kernel, d, PRES_DOTS, b));
+    const QImage image = paint();
+    MAP_COORDRECT bound{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const MAP_COORDPT &p : ring)
+        bound = {std::min(bound.x1, p.x), std::min(bound.y1, p.y), std::max(bound.x2, p.x),
+                 std::max(bound.y2, p.y)};
+    DotScatter scatter;
+    scatter.placement = bound;
+    scatter.count = 1500;
+    scatter.seed = uint32_t(d);
+    std::set<std::pair<int, int>> want;
+    DotDensityScatter(
+        scatter,
+        [&](const MAP_COORDPT &p) {
+            return PointRingContainsPoint(ring.data(), uint32_t(ring.size()), &p) != 0;
+        },
+        [&](const MAP_COORDPT &p) {
+            POINT at{};
+            PM_WorldToWindow(rec.displayView, &p, &at, 1);
+            want.emplace(at.x, at.y);
+        },
+        nullptr);
+    std::set<std::pair<int, int>> drawn;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            if (image.pixel(x, y) == qRgb(GetRValue(kDots), GetGValue(kDots), GetBValue(kDots)))
+                drawn.emplace(x, y);
+    EXPECT_GT(drawn.size(), 500u);
+    EXPECT_EQ(drawn, want);
+}
+
 } // namespace

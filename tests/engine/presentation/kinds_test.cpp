@@ -105,6 +105,46 @@ TEST(DotDensityNumbers, TheGeneratorIsTheStandardsExampleAndBelongsToOneDrawing)
         differs = differs || x != c.Next();
     }
     EXPECT_TRUE(differs);
+
+    // Two draws at once are the next two, from any state.
+    for (const uint32_t seed : {0u, 1u, 12345u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        DotRandom one(seed), two(seed);
+        for (int i = 0; i < 1000; ++i) {
+            int first = -1, second = -1;
+            two.NextTwo(&first, &second);
+            ASSERT_EQ(first, one.Next()) << seed << " draw " << i;
+            ASSERT_EQ(second, one.Next()) << seed << " draw " << i;
+        }
+    }
+}
+
+TEST(DotDensityNumbers, RandomOffsetsAreTheDoublesTruncatedForEveryDraw)
+{
+    // Extents whose products with some draws divide evenly (multiples and
+    // factors of 32767 = 7 x 31 x 151), just off them, powers of two and the
+    // largest an int32 rectangle has.
+    std::vector<int64_t> extents = {0,           1,
+                                    2,           7,
+                                    16,          31,
+                                    151,         217,
+                                    4681,        32766,
+                                    32767,       32768,
+                                    65534,       65535,
+                                    1000003,     32767 * 97,
+                                    1 << 20,     (1 << 30) - 1,
+                                    1LL << 31,   4294967294LL,
+                                    4294967295LL};
+    uint64_t state = 12345;
+    for (int i = 0; i < 40; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        extents.push_back(int64_t(state >> 32));
+    }
+    for (const int64_t extent : extents) {
+        int64_t wrong = 0;
+        for (int draw = 0; draw <= kDotRandomMax; ++draw)
+            wrong += DotRandomOffset(draw, extent) != int64_t(draw / double(kDotRandomMax) * double(extent));
+        EXPECT_EQ(wrong, 0) << "extent " << extent;
+    }
 }
 
 TEST(DotDensityNumbers, ScatterPlacesRegularAndRandomDotsInsideAndStaysBounded)
