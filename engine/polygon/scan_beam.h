@@ -22,8 +22,11 @@ class Node;
 class IScanBeam : public Line, public Pooled<IScanBeam> {
 public:
     // Computes the line parameters at once ("length = 0" for a zero-length
-    // link); the caller sets _ysp.
-    explicit IScanBeam(Link *link);
+    // link); the caller sets _ysp. Without lineNow they wait for the first
+    // height asked of the record on its fixed ends (Calc_Ysp_Fixed): the
+    // flag sweep asks few of its records, and the square root and divisions
+    // are a good part of a record's cost there.
+    explicit IScanBeam(Link *link, bool lineNow = true);
 
     void Set_Direction();
     void Calc_Ysp(Node *node) { Calc_Ysp_At(node, node->GetX(), node->GetY()); }
@@ -43,7 +46,12 @@ public:
     // the flag sweep changes only flags, so there these read the copies
     // instead of following the link to its nodes. Hole linking does move them
     // and keeps to the link.
-    void Calc_Ysp_Fixed(const Node *node, double x, double y) { _ysp = YspFixedAt(node, x, y); }
+    void Calc_Ysp_Fixed(const Node *node, double x, double y)
+    {
+        if (!_valid)
+            CalculateLineParameters();
+        _ysp = YspFixedAt(node, x, y);
+    }
     double YspFixedAt(const Node *node, double x, double y) const
     {
         if (node == _begin || node == _end || _bx == _ex)
