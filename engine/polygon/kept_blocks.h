@@ -17,6 +17,13 @@ inline constexpr std::size_t kKeptBlockBytes = std::size_t(8) << 20;
 std::pmr::memory_resource *ThreadKeptBlocks();
 std::size_t ThreadKeptBlockBytes();
 
+// Memory for arrays that come and go with a step and grow as it goes: the
+// thread's kept blocks (the plain heap under the address sanitizer).
+inline std::pmr::memory_resource *KeptMemory()
+{
+    return MAP_ADDRESS_SANITIZER ? std::pmr::new_delete_resource() : ThreadKeptBlocks();
+}
+
 // The working memory of one step: an arena over the thread's kept blocks,
 // which get them back when the arena goes. Under the address sanitizer the
 // plain heap instead, so that a stale pointer is reported.

@@ -178,7 +178,7 @@ ScanBeam::~ScanBeam() noexcept(false)
             DropRecordAtBI();
         _BI.Attach();
     }
-    for (std::vector<PairCheck> *queue : {&_events, &_checkNow, &_checkNext})
+    for (PairChecks *queue : {&_events, &_checkNow, &_checkNext})
         for (const PairCheck &check : *queue)
             Taken(check.upper);
     for (Node *node : _newnodes)
@@ -225,7 +225,7 @@ void ScanBeam::RebuildIndex()
 
 // ---------------------------------------------------------------- pair checks
 
-void ScanBeam::Queue(std::vector<PairCheck> *queue, const PairCheck &check)
+void ScanBeam::Queue(PairChecks *queue, const PairCheck &check)
 {
     check.upper->_checks++;
     queue->push_back(check);

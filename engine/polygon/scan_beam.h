@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "engine/polygon/beam_index.h"
 #include "engine/polygon/dl_list.h"
 #include "engine/polygon/graph.h"
+#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/line.h"
 #include "engine/polygon/node.h"
 #include "engine/polygon/object_pool.h"
@@ -139,10 +141,14 @@ private:
         uint32_t version;
         bool operator>(const PairCheck &other) const { return x > other.x; }
     };
+    // The queues and the new nodes grow with the sweep (to hundreds of
+    // kilobytes on a large graph): held in kept blocks, they do not start on
+    // fresh pages in every sweep.
+    using PairChecks = std::pmr::vector<PairCheck>;
     // The pair of upper and the record below it is new: check it.
     void Watch(IScanBeam *upper);
     void CheckPair(const PairCheck &check);
-    void Queue(std::vector<PairCheck> *queue, const PairCheck &check);
+    void Queue(PairChecks *queue, const PairCheck &check);
     // A check was taken from its queue: false when its record is gone.
     bool Taken(IScanBeam *upper);
     // Puts the beam in order at the new x.
@@ -176,9 +182,9 @@ private:
     // the records' copies of the ends, without following the links.
     bool _fixedEnds;
     BeamIndex _index;
-    std::vector<PairCheck> _events; // a heap by x
-    std::vector<PairCheck> _checkNow;
-    std::vector<PairCheck> _checkNext;
+    PairChecks _events{KeptMemory()}; // a heap by x
+    PairChecks _checkNow{KeptMemory()};
+    PairChecks _checkNext{KeptMemory()};
     Node *_low = nullptr;
     DL_Iter<IScanBeam *> _BI;
     int32_t _same_x = 0;
@@ -190,5 +196,5 @@ private:
     double _step_y = 0.0;
     // Crossing nodes this beam made: any that is still without links when
     // the sweep ends (an error cut it short) is freed with the beam.
-    std::vector<Node *> _newnodes;
+    std::pmr::vector<Node *> _newnodes{KeptMemory()};
 };
