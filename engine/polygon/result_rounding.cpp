@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory_resource>
 #include <span>
@@ -512,25 +513,16 @@ public:
         _ring.reserve(nodes);
     }
 
-    GridRing Cycle(int ring) const
+    // The ring's points from its head, into cycle.
+    void Cycle(int ring, WorkRing *cycle) const
     {
-        GridRing cycle;
+        cycle->clear();
         const int head = _heads[size_t(ring)];
-        // Counted first: the ring is copied into memory of its size, not
-        // into arrays doubled step by step (each on fresh pages).
-        size_t length = 0;
         int node = head;
         do {
-            length++;
+            cycle->push_back(_points[size_t(node)]);
             node = _next[size_t(node)];
-        } while (node != head && length <= _points.size());
-        cycle.reserve(length);
-        node = head;
-        do {
-            cycle.push_back(_points[size_t(node)]);
-            node = _next[size_t(node)];
-        } while (node != head && cycle.size() <= _points.size());
-        return cycle;
+        } while (node != head && cycle->size() <= _points.size());
     }
     const GridPoint &Point(int node) const { return _points[size_t(node)]; }
     int Head(int ring) const { return _heads[size_t(ring)]; }
@@ -765,7 +757,8 @@ bool RingCycles::Bridge(int top)
 
 } // namespace
 
-std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
+void RoundResultRings(std::span<const std::span<const LPoint>> rings,
+                      const std::function<void(std::span<const GridPoint>)> &take)
 {
     // Every array is sized before it is filled: grown step by step, it would
     // be copied and touch fresh memory (a page fault per page) several times.
@@ -775,11 +768,11 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
     Array<Segment> segments(memory);
     {
         size_t total = 0;
-        for (const std::vector<LPoint> &ring : rings)
+        for (std::span<const LPoint> ring : rings)
             total += ring.size();
         segments.reserve(total);
     }
-    for (const std::vector<LPoint> &ring : rings) {
+    for (std::span<const LPoint> ring : rings) {
         if (ring.size() < 2)
             continue;
         // Turned clockwise by its area (relative to its first point, so that
@@ -839,19 +832,29 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
         const GridPoint &p = cycles.Point(a.second), &q = cycles.Point(b.second);
         return p.y != q.y ? p.y > q.y : p.x < q.x;
     });
-    std::vector<GridRing> result;
     if (!holes.empty())
         cycles.BuildIndex();
+    WorkRing cycle(memory);
     for (const auto &[ring, top] : holes) {
         if (cycles.Bridge(top))
             continue;
         // Nothing around it: a ring that came the wrong way round. Turned,
         // it stands on its own.
-        GridRing turned = cycles.Cycle(ring);
-        std::reverse(turned.begin(), turned.end());
-        result.push_back(std::move(turned));
+        cycles.Cycle(ring, &cycle);
+        std::reverse(cycle.begin(), cycle.end());
+        take(cycle);
     }
-    for (int shell : shells)
-        result.push_back(cycles.Cycle(shell));
+    for (int shell : shells) {
+        cycles.Cycle(shell, &cycle);
+        take(cycle);
+    }
+}
+
+std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
+{
+    std::vector<std::span<const LPoint>> spans(rings.begin(), rings.end());
+    std::vector<GridRing> result;
+    RoundResultRings(spans,
+                     [&](std::span<const GridPoint> ring) { result.emplace_back(ring.begin(), ring.end()); });
     return result;
 }
