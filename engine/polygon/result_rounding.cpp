@@ -308,9 +308,18 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         for (const uint32_t *k = byPixel.Begin(cell); k != byPixel.End(cell); k++) {
             const GridPoint &h = hot[*k];
             near.clear();
+            // A segment whose box misses the pixel's by a unit cannot pass it,
+            // rounding errors of the exact test included: most segments of a
+            // cell go without its divisions.
+            const double left = double(h.x) - kNearPixel - 1, right = double(h.x) + kNearPixel + 1;
+            const double bottom = double(h.y) - kNearPixel - 1, top = double(h.y) + kNearPixel + 1;
             for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++) {
+                const Segment &s = segments[*i];
+                if (std::max(s.ax, s.bx) < left || std::min(s.ax, s.bx) > right ||
+                    std::max(s.ay, s.by) < bottom || std::min(s.ay, s.by) > top)
+                    continue;
                 double t;
-                if (PassesPixel(segments[*i], h, &t, kNearPixel)) {
+                if (PassesPixel(s, h, &t, kNearPixel)) {
                     near.push_back(*i);
                     hit(*i, h);
                 }
