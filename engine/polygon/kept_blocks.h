@@ -25,20 +25,24 @@ inline std::pmr::memory_resource *KeptMemory()
 }
 
 // The working memory of one step: an arena over the thread's kept blocks,
-// which get them back when the arena goes. Under the address sanitizer the
-// plain heap instead, so that a stale pointer is reported.
+// which get them back when the arena goes. An arena reuses nothing before
+// it goes, so a step whose arrays would outgrow the kept blocks (small
+// false) takes the plain heap, which reuses what the step frees; so does
+// every step under the address sanitizer, so that a stale pointer is
+// reported.
 class KeptArena {
 public:
-    KeptArena() : _arena(kFirstBuffer, ThreadKeptBlocks()) {}
+    explicit KeptArena(bool small = true) : _small(small), _arena(kFirstBuffer, ThreadKeptBlocks()) {}
     KeptArena(const KeptArena &) = delete;
     KeptArena &operator=(const KeptArena &) = delete;
 
     std::pmr::memory_resource *Memory()
     {
-        return MAP_ADDRESS_SANITIZER ? std::pmr::new_delete_resource() : &_arena;
+        return MAP_ADDRESS_SANITIZER || !_small ? std::pmr::new_delete_resource() : &_arena;
     }
 
 private:
     static constexpr std::size_t kFirstBuffer = std::size_t(64) << 10;
+    bool _small;
     std::pmr::monotonic_buffer_resource _arena;
 };

@@ -159,8 +159,14 @@ PlgOpResult *ValidResult(const Rings &rings)
 {
     KeptArena arena;
     const std::pmr::vector<std::span<const LPoint>> spans(rings.begin(), rings.end(), arena.Memory());
+    size_t total = 0;
+    for (std::span<const LPoint> ring : spans)
+        total += ring.size();
+    // The rounding gives back about as many points as it takes.
     std::pmr::vector<PlgList> points(arena.Memory());
+    points.reserve(total + total / 8);
     std::pmr::vector<int32_t> counts(arena.Memory());
+    counts.reserve(spans.size());
     RoundResultRings(spans, [&](std::span<const GridPoint> ring) {
         for (const GridPoint &p : ring)
             points.push_back({HeldToMap(p.x), HeldToMap(p.y)});

@@ -772,15 +772,15 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
     // Every array is sized before it is filled: grown step by step, it would
     // be copied and touch fresh memory (a page fault per page) several times.
     // The working arrays live in blocks the thread keeps between operations.
-    KeptArena arena;
+    size_t total = 0;
+    for (std::span<const LPoint> ring : rings)
+        total += ring.size();
+    // Some hundreds of bytes a point, in many arrays.
+    constexpr size_t kKeptPoints = kKeptBlockBytes / 512;
+    KeptArena arena(total <= kKeptPoints);
     Memory *memory = arena.Memory();
     Array<Segment> segments(memory);
-    {
-        size_t total = 0;
-        for (std::span<const LPoint> ring : rings)
-            total += ring.size();
-        segments.reserve(total);
-    }
+    segments.reserve(total);
     for (std::span<const LPoint> ring : rings) {
         if (ring.size() < 2)
             continue;
