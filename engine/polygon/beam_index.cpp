@@ -1,11 +1,18 @@
 #include "engine/polygon/beam_index.h"
 
+#include <memory>
 #include <utility>
 
 #include "engine/polygon/scan_beam.h"
 
 namespace {
 constexpr size_t kChunk = 1024;
+}
+
+BeamIndex::~BeamIndex()
+{
+    for (Slot *chunk : _chunks)
+        _chunks.get_allocator().resource()->deallocate(chunk, kChunk * sizeof(Slot), alignof(Slot));
 }
 
 BeamIndex::Slot *BeamIndex::NewSlot()
@@ -16,7 +23,9 @@ BeamIndex::Slot *BeamIndex::NewSlot()
         _free.pop_back();
     } else {
         if (_chunks.empty() || _chunkUsed == kChunk) {
-            _chunks.push_back(std::make_unique<Slot[]>(kChunk));
+            void *chunk = _chunks.get_allocator().resource()->allocate(kChunk * sizeof(Slot), alignof(Slot));
+            _chunks.push_back(std::uninitialized_value_construct_n(static_cast<Slot *>(chunk), kChunk) -
+                              kChunk);
             _chunkUsed = 0;
         }
         slot = &_chunks.back()[_chunkUsed++];

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <memory_resource>
 #include <vector>
+
+#include "engine/polygon/kept_blocks.h"
 
 class IScanBeam;
 
@@ -22,6 +24,7 @@ public:
     };
 
     BeamIndex() = default;
+    ~BeamIndex();
     BeamIndex(const BeamIndex &) = delete;
     BeamIndex &operator=(const BeamIndex &) = delete;
 
@@ -58,7 +61,8 @@ private:
 
     Slot *_root = nullptr;
     uint32_t _seed = 2463534242u;
-    std::vector<std::unique_ptr<Slot[]>> _chunks;
+    // Chunks of slots, in kept blocks (every sweep has an index of its own).
+    std::pmr::vector<Slot *> _chunks{KeptMemory()};
     size_t _chunkUsed = 0;
-    std::vector<Slot *> _free;
+    std::pmr::vector<Slot *> _free{KeptMemory()};
 };

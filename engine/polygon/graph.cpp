@@ -1,9 +1,11 @@
 #include "engine/polygon/graph.h"
 
+#include <memory_resource>
 #include <vector>
 
 #include "engine/polygon/engine_operation.h"
 #include "engine/polygon/graph_link_walks.h"
+#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/link.h"
 #include "engine/polygon/node.h"
 
@@ -13,7 +15,7 @@ Graph::~Graph() noexcept(false)
 {
     // The links go even when an iterator is still attached to the list; the
     // list's own destructor reports that case once everything is freed.
-    std::vector<Link *> links;
+    std::pmr::vector<Link *> links(KeptMemory());
     links.reserve(static_cast<size_t>(_linklist->count()));
     {
         DL_Iter<Link *> iter(_linklist);

@@ -85,28 +85,27 @@ bool Redundant(const LPoint *previous, const LPoint *point, const LPoint *next)
 }
 
 // The points of a graph's ring in map units, from the begin node of its
-// first link along the links.
-std::vector<LPoint> RingWalk(Graph *graph)
+// first link along the links, into walk (empty).
+template <class Points>
+void RingWalk(Graph *graph, Points *walk)
 {
     const EngineParameters &parameters = GetEngineParameters();
     DL_List<Link *> *links = graph->GetLinkList();
-    std::vector<LPoint> walk;
     const int n = links->count();
     if (n > 0) {
-        walk.reserve(static_cast<size_t>(n));
+        walk->reserve(static_cast<size_t>(n));
         DL_Iter<Link *> linkIter(links);
         linkIter.tohead();
         Link *link = linkIter.item();
         Node *node = link->GetBeginNode();
         for (int i = 0; i < n && link; i++) {
-            walk.emplace_back(node->GetX() / parameters.internalGrid / parameters.inputStep,
-                              node->GetY() / parameters.internalGrid / parameters.inputStep);
+            walk->emplace_back(node->GetX() / parameters.internalGrid / parameters.inputStep,
+                               node->GetY() / parameters.internalGrid / parameters.inputStep);
             node = link->GetOtherNode(node);
             // A node without exactly two links ends the walk (an open chain).
             link = link->NextAt(node);
         }
     }
-    return walk;
 }
 
 } // namespace
@@ -116,7 +115,8 @@ int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool ke
     EngineStatus("convert graphs to polygons");
     DL_Iter<Graph *> graphIter(graphs);
     while (graphIter.iterate()) {
-        const std::vector<LPoint> walk = RingWalk(graphIter.item());
+        std::vector<LPoint> walk;
+        RingWalk(graphIter.item(), &walk);
         // Each point is judged once against its neighbours as they stand; the
         // first and the last are always kept.
         auto ring = std::make_unique<EnginePolygon>();
@@ -138,12 +138,12 @@ int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool ke
     return 1;
 }
 
-void ConvertGraphsToRings(GraphList *graphs, std::vector<std::vector<LPoint>> *rings)
+void ConvertGraphsToRings(GraphList *graphs, ResultRings *rings)
 {
     EngineStatus("convert graphs to polygons");
     DL_Iter<Graph *> graphIter(graphs);
     while (graphIter.iterate())
-        rings->push_back(RingWalk(graphIter.item()));
+        RingWalk(graphIter.item(), &rings->emplace_back());
 }
 
 // ------------------------------------------------------------ list operations

@@ -3,6 +3,7 @@
 // share. Also the conversions between working rings and graphs.
 #pragma once
 
+#include <memory_resource>
 #include <vector>
 
 #include "engine/polygon/dl_list.h"
@@ -35,7 +36,10 @@ void BuildGraphFromPolygon(EnginePolygon *ring, Graph *graph);
 // itself, keeping their topology); otherwise points that rounding makes
 // redundant are dropped.
 int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool keepEveryPoint = false);
+// Rings in map units on their way to the entry's rounding, in memory the
+// caller chose (kept blocks).
+using ResultRings = std::pmr::vector<std::pmr::vector<LPoint>>;
 // Every graph's ring with every node, in map units, as the plain rings
 // that the entry rounds keeping their topology (the same rings as
 // ConvertGraphsToPolygons with keepEveryPoint, without the working list).
-void ConvertGraphsToRings(GraphList *graphs, std::vector<std::vector<LPoint>> *rings);
+void ConvertGraphsToRings(GraphList *graphs, ResultRings *rings);

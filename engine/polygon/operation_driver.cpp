@@ -70,8 +70,7 @@ void RunEngineOperation(EnginePolygonList *list, int operation)
     });
 }
 
-bool RunEngineOperationToRings(EnginePolygonList *list, int operation,
-                               std::vector<std::vector<LPoint>> *rings)
+bool RunEngineOperationToRings(EnginePolygonList *list, int operation, ResultRings *rings)
 {
     return RunOnGraphs(list, operation, [&](GraphList *graphs) { ConvertGraphsToRings(graphs, rings); });
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/polygon/engine_operation.h"
+#include "engine/polygon/graph_list.h"
 #include "engine/polygon/lpoint.h"
 
 class EnginePolygonList;
@@ -17,5 +18,4 @@ void RunEngineOperation(EnginePolygonList *list, int operation);
 // result the entry rounds itself: the result rings, every node kept, go to
 // rings in map units, and the list keeps the input. False when nothing ran
 // (an empty list or an unknown operation): the list is the result then.
-bool RunEngineOperationToRings(EnginePolygonList *list, int operation,
-                               std::vector<std::vector<LPoint>> *rings);
+bool RunEngineOperationToRings(EnginePolygonList *list, int operation, ResultRings *rings);

@@ -4,12 +4,15 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <memory_resource>
 #include <new>
+#include <span>
 #include <vector>
 
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/gds_error.h"
+#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/operation_driver.h"
 #include "engine/polygon/result_rounding.h"
 
@@ -126,17 +129,50 @@ std::vector<std::vector<LPoint>> ListRings(EnginePolygonList *list)
     return rings;
 }
 
-std::vector<std::vector<PlgList>> ValidRings(const std::vector<std::vector<LPoint>> &rings)
+// A result set of rings given as their points one after another and the
+// number of points of each.
+PlgOpResult *PackedResult(std::span<const PlgList> points, std::span<const int32_t> counts)
 {
-    std::vector<std::vector<PlgList>> result;
-    for (const GridRing &ring : RoundResultRings(rings)) {
-        std::vector<PlgList> out;
-        out.reserve(ring.size());
-        for (const GridPoint &p : ring)
-            out.push_back({HeldToMap(p.x), HeldToMap(p.y)});
-        result.push_back(std::move(out));
+    if (points.empty())
+        return EmptyResult();
+    auto polygons = std::make_unique<PlgListWithNumPoints[]>(counts.size());
+    int32_t next = 0;
+    for (size_t i = 0; i < counts.size(); i++) {
+        polygons[i] = {next, counts[i]};
+        next += counts[i];
     }
+    auto packed = std::make_unique<PlgList[]>(points.size());
+    std::copy(points.begin(), points.end(), packed.get());
+    PlgOpResult *result = EmptyResult();
+    result->polygons = polygons.release();
+    result->points = packed.release();
+    result->totalPoints = static_cast<int32_t>(points.size());
+    result->numPolygons = static_cast<int32_t>(counts.size());
     return result;
+}
+
+// The rings rounded keeping their topology: a valid polygon set. The
+// rounding's rings are gathered in kept memory and copied once, into the
+// result's own arrays.
+template <class Rings>
+PlgOpResult *ValidResult(const Rings &rings)
+{
+    KeptArena arena;
+    const std::pmr::vector<std::span<const LPoint>> spans(rings.begin(), rings.end(), arena.Memory());
+    size_t total = 0;
+    for (std::span<const LPoint> ring : spans)
+        total += ring.size();
+    // The rounding gives back about as many points as it takes.
+    std::pmr::vector<PlgList> points(arena.Memory());
+    points.reserve(total + total / 8);
+    std::pmr::vector<int32_t> counts(arena.Memory());
+    counts.reserve(spans.size());
+    RoundResultRings(spans, [&](std::span<const GridPoint> ring) {
+        for (const GridPoint &p : ring)
+            points.push_back({HeldToMap(p.x), HeldToMap(p.y)});
+        counts.push_back(static_cast<int32_t>(ring.size()));
+    });
+    return PackedResult(points, counts);
 }
 
 PlgOpResult *PackedResult(const std::vector<std::vector<PlgList>> &rings)
@@ -176,7 +212,7 @@ Rounding RoundingFor(int operation)
 PlgOpResult *BuildResult(EnginePolygonList *list, Rounding rounding)
 {
     if (rounding == Rounding::VALID)
-        return PackedResult(ValidRings(ListRings(list)));
+        return ValidResult(ListRings(list));
     std::vector<std::vector<PlgList>> rings;
     for (const std::vector<LPoint> &points : ListRings(list)) {
         std::vector<PlgList> ring;
@@ -196,9 +232,11 @@ PlgOpResult *OperationResult(EnginePolygonList *list, int operation)
 {
     const Rounding rounding = RoundingFor(operation);
     if (rounding == Rounding::VALID) {
-        std::vector<std::vector<LPoint>> rings;
+        // The graphs' rings wait for the rounding in kept memory.
+        KeptArena arena;
+        ResultRings rings(arena.Memory());
         if (RunEngineOperationToRings(list, InternalCode(operation), &rings))
-            return PackedResult(ValidRings(rings));
+            return ValidResult(rings);
         return BuildResult(list, rounding);
     }
     if (IsOperation(operation))

@@ -3,13 +3,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <memory_resource>
+#include <span>
 #include <unordered_map>
 #include <utility>
+
+#include "engine/polygon/kept_blocks.h"
 
 namespace {
 
 using Wide = __int128;
+using Memory = std::pmr::memory_resource;
+template <class T>
+using Array = std::pmr::vector<T>;
+// A ring while the rounding works on it.
+using WorkRing = Array<GridPoint>;
 
 // Coordinates far beyond the 32-bit map range are held here, so that the
 // exact products below stay within 128 bits.
@@ -60,7 +70,7 @@ bool CounterClockwiseOrder(const GridPoint &p, const GridPoint &q, const GridPoi
 }
 
 // Twice the signed area (counter-clockwise positive), exact.
-Wide Area2(const GridRing &ring)
+Wide Area2(std::span<const GridPoint> ring)
 {
     Wide sum = 0;
     for (size_t i = 0; i < ring.size(); i++)
@@ -131,6 +141,7 @@ private:
 // cell of the item.
 class CellLists {
 public:
+    explicit CellLists(Memory *memory) : _start(memory), _items(memory) {}
     template <class Emit>
     void Build(int64_t cells, size_t items, Emit emit)
     {
@@ -140,7 +151,7 @@ public:
         for (size_t c = 1; c < _start.size(); c++)
             _start[c] += _start[c - 1];
         _items.resize(_start.back());
-        std::vector<uint32_t> fill(_start.begin(), _start.end() - 1);
+        Array<uint32_t> fill(_start.begin(), _start.end() - 1, _start.get_allocator());
         for (size_t i = 0; i < items; i++)
             emit(i, [&](int64_t cell) { _items[fill[size_t(cell)]++] = uint32_t(i); });
     }
@@ -149,11 +160,11 @@ public:
     bool Empty(int64_t cell) const { return _start[size_t(cell)] == _start[size_t(cell) + 1]; }
 
 private:
-    std::vector<uint32_t> _start;
-    std::vector<uint32_t> _items;
+    Array<uint32_t> _start;
+    Array<uint32_t> _items;
 };
 
-GridLayout LayoutOf(const std::vector<Segment> &segments)
+GridLayout LayoutOf(const Array<Segment> &segments)
 {
     double x0 = std::numeric_limits<double>::max(), y0 = x0;
     double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
@@ -253,25 +264,25 @@ struct Hit {
 };
 
 // Lattice edges of the snapped segments, in the direction of the segments.
-std::vector<std::pair<GridPoint, GridPoint>> SnapRound(const std::vector<Segment> &segments)
+Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments, Memory *memory)
 {
-    std::vector<std::pair<GridPoint, GridPoint>> edges;
+    Array<std::pair<GridPoint, GridPoint>> edges(memory);
     if (segments.empty())
         return edges;
     const GridLayout grid = LayoutOf(segments);
-    CellLists bySegment;
+    CellLists bySegment(memory);
     bySegment.Build(grid.CellCount(), segments.size(), [&](size_t i, auto f) {
         const Segment &s = segments[i];
         grid.ForCells(s.ax, s.ay, s.bx, s.by, f);
     });
 
-    std::vector<GridPoint> hot;
+    Array<GridPoint> hot(memory);
     hot.reserve(segments.size());
     for (const Segment &s : segments)
         hot.push_back({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
     std::sort(hot.begin(), hot.end());
     hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
-    CellLists byPixel;
+    CellLists byPixel(memory);
     byPixel.Build(grid.CellCount(), hot.size(),
                   [&](size_t i, auto f) { f(grid.CellOf(double(hot[i].x), double(hot[i].y))); });
 
@@ -279,7 +290,7 @@ std::vector<std::pair<GridPoint, GridPoint>> SnapRound(const std::vector<Segment
     // inside its own pixel is where the chain starts or stops anyway; an end
     // on a pixel's border may touch others first, so its pixel is ordered
     // with the rest.
-    std::vector<Hit> hits;
+    Array<Hit> hits(memory);
     auto hit = [&](uint32_t segment, const GridPoint &h) {
         const Segment &s = segments[segment];
         double t;
@@ -291,15 +302,24 @@ std::vector<std::pair<GridPoint, GridPoint>> SnapRound(const std::vector<Segment
     // closer than a ten-thousandth: a crossing this left lies that close to
     // a node, so both of its segments pass the node's pixel widened a
     // little. Only segments near one pixel are paired.
-    std::vector<GridPoint> crossings;
-    std::vector<uint32_t> near;
+    Array<GridPoint> crossings(memory);
+    Array<uint32_t> near(memory);
     for (int64_t cell = 0; cell < grid.CellCount(); cell++) {
         for (const uint32_t *k = byPixel.Begin(cell); k != byPixel.End(cell); k++) {
             const GridPoint &h = hot[*k];
             near.clear();
+            // A segment whose box misses the pixel's by a unit cannot pass it,
+            // rounding errors of the exact test included: most segments of a
+            // cell go without its divisions.
+            const double left = double(h.x) - kNearPixel - 1, right = double(h.x) + kNearPixel + 1;
+            const double bottom = double(h.y) - kNearPixel - 1, top = double(h.y) + kNearPixel + 1;
             for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++) {
+                const Segment &s = segments[*i];
+                if (std::max(s.ax, s.bx) < left || std::min(s.ax, s.bx) > right ||
+                    std::max(s.ay, s.by) < bottom || std::min(s.ay, s.by) > top)
+                    continue;
                 double t;
-                if (PassesPixel(segments[*i], h, &t, kNearPixel)) {
+                if (PassesPixel(s, h, &t, kNearPixel)) {
                     near.push_back(*i);
                     hit(*i, h);
                 }
@@ -347,7 +367,7 @@ std::vector<std::pair<GridPoint, GridPoint>> SnapRound(const std::vector<Segment
 // Grid points numbered through an open-addressing table.
 class PointNumbers {
 public:
-    explicit PointNumbers(size_t expected)
+    PointNumbers(size_t expected, Memory *memory) : points(memory), _slots(memory)
     {
         size_t size = 16;
         while (size < expected * 2)
@@ -372,10 +392,10 @@ public:
                 return uint32_t(_slots[slot]);
         }
     }
-    std::vector<GridPoint> points;
+    Array<GridPoint> points;
 
 private:
-    std::vector<int64_t> _slots;
+    Array<int64_t> _slots;
     size_t _mask = 0;
 };
 
@@ -384,27 +404,27 @@ private:
 // each face's boundary is followed by turning, at every node, to the first
 // outgoing edge counter-clockwise from the way back, so that rings meet
 // only at points and never cross.
-std::vector<GridRing> TraceRings(const std::vector<std::pair<GridPoint, GridPoint>> &lattice)
+Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Memory *memory)
 {
-    PointNumbers numbers(lattice.size());
-    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    PointNumbers numbers(lattice.size(), memory);
+    Array<std::pair<uint32_t, uint32_t>> edges(memory);
     edges.reserve(lattice.size());
     for (const auto &[a, b] : lattice)
         edges.push_back({numbers.Number(a), numbers.Number(b)});
-    const std::vector<GridPoint> &points = numbers.points;
+    const Array<GridPoint> &points = numbers.points;
 
-    std::vector<uint32_t> start(points.size() + 1, 0);
+    Array<uint32_t> start(points.size() + 1, 0, memory);
     for (const auto &e : edges)
         start[e.first + 1]++;
     for (size_t i = 1; i < start.size(); i++)
         start[i] += start[i - 1];
-    std::vector<uint32_t> out(edges.size());
+    Array<uint32_t> out(edges.size(), memory);
     {
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        Array<uint32_t> fill(start.begin(), start.end() - 1, memory);
         for (uint32_t e = 0; e < edges.size(); e++)
             out[fill[edges[e].first]++] = e;
     }
-    std::vector<char> alive(edges.size(), 1);
+    Array<char> alive(edges.size(), 1, memory);
     for (uint32_t e = 0; e < edges.size(); e++) {
         if (!alive[e])
             continue;
@@ -424,7 +444,7 @@ std::vector<GridRing> TraceRings(const std::vector<std::pair<GridPoint, GridPoin
                   [&](uint32_t p, uint32_t q) { return AngleLess(direction(p), direction(q)); });
     }
 
-    std::vector<char> used(edges.size(), 0);
+    Array<char> used(edges.size(), 0, memory);
     auto nextEdge = [&](uint32_t arriving) -> int64_t {
         const uint32_t node = edges[arriving].second;
         const GridPoint back = Minus(points[edges[arriving].first], points[node]);
@@ -441,9 +461,9 @@ std::vector<GridRing> TraceRings(const std::vector<std::pair<GridPoint, GridPoin
         return -1;
     };
 
-    std::vector<GridRing> rings;
+    Array<WorkRing> rings(memory);
     // Each ring is followed into one array and copied out at its length.
-    GridRing walk;
+    WorkRing walk(memory);
     walk.reserve(edges.size());
     for (uint32_t e = 0; e < edges.size(); e++) {
         if (!alive[e] || used[e])
@@ -465,7 +485,12 @@ std::vector<GridRing> TraceRings(const std::vector<std::pair<GridPoint, GridPoin
 // The rings as cycles of vertices that holes are spliced into.
 class RingCycles {
 public:
-    int AddRing(const GridRing &ring)
+    explicit RingCycles(Memory *memory)
+        : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _placed(memory),
+          _cells(memory), _added(memory)
+    {
+    }
+    int AddRing(std::span<const GridPoint> ring)
     {
         const int id = int(_heads.size());
         const int first = int(_points.size());
@@ -497,16 +522,16 @@ public:
         _ring.reserve(nodes);
     }
 
-    GridRing Cycle(int ring) const
+    // The ring's points from its head, into cycle.
+    void Cycle(int ring, WorkRing *cycle) const
     {
-        GridRing cycle;
+        cycle->clear();
         const int head = _heads[size_t(ring)];
         int node = head;
         do {
-            cycle.push_back(_points[size_t(node)]);
+            cycle->push_back(_points[size_t(node)]);
             node = _next[size_t(node)];
-        } while (node != head && cycle.size() <= _points.size());
-        return cycle;
+        } while (node != head && cycle->size() <= _points.size());
     }
     const GridPoint &Point(int node) const { return _points[size_t(node)]; }
     int Head(int ring) const { return _heads[size_t(ring)]; }
@@ -548,12 +573,12 @@ private:
         });
     }
 
-    std::vector<GridPoint> _points;
-    std::vector<int> _next, _prev, _ring, _heads;
-    std::vector<bool> _placed;
+    Array<GridPoint> _points;
+    Array<int> _next, _prev, _ring, _heads;
+    Array<bool> _placed;
     GridLayout _grid;
     CellLists _cells;
-    std::unordered_map<int64_t, std::vector<int>> _added;
+    std::pmr::unordered_map<int64_t, Array<int>> _added;
 };
 
 void RingCycles::BuildIndex()
@@ -741,18 +766,22 @@ bool RingCycles::Bridge(int top)
 
 } // namespace
 
-std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
+void RoundResultRings(std::span<const std::span<const LPoint>> rings,
+                      const std::function<void(std::span<const GridPoint>)> &take)
 {
     // Every array is sized before it is filled: grown step by step, it would
     // be copied and touch fresh memory (a page fault per page) several times.
-    std::vector<Segment> segments;
-    {
-        size_t total = 0;
-        for (const std::vector<LPoint> &ring : rings)
-            total += ring.size();
-        segments.reserve(total);
-    }
-    for (const std::vector<LPoint> &ring : rings) {
+    // The working arrays live in blocks the thread keeps between operations.
+    size_t total = 0;
+    for (std::span<const LPoint> ring : rings)
+        total += ring.size();
+    // Some hundreds of bytes a point, in many arrays.
+    constexpr size_t kKeptPoints = kKeptBlockBytes / 512;
+    KeptArena arena(total <= kKeptPoints);
+    Memory *memory = arena.Memory();
+    Array<Segment> segments(memory);
+    segments.reserve(total);
+    for (std::span<const LPoint> ring : rings) {
         if (ring.size() < 2)
             continue;
         // Turned clockwise by its area (relative to its first point, so that
@@ -776,18 +805,18 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
         }
     }
 
-    const std::vector<GridRing> traced = TraceRings(SnapRound(segments));
+    const Array<WorkRing> traced = TraceRings(SnapRound(segments, memory), memory);
 
-    RingCycles cycles;
+    RingCycles cycles(memory);
     {
         size_t points = 0;
-        for (const GridRing &ring : traced)
+        for (const WorkRing &ring : traced)
             points += ring.size();
         cycles.Reserve(points, traced.size());
     }
-    std::vector<int> shells;
-    std::vector<std::pair<int, int>> holes; // ring, top node
-    for (const GridRing &ring : traced) {
+    Array<int> shells(memory);
+    Array<std::pair<int, int>> holes(memory); // ring, top node
+    for (const WorkRing &ring : traced) {
         const Wide area = Area2(ring);
         if (area == 0 || ring.size() < 3)
             continue;
@@ -812,19 +841,29 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
         const GridPoint &p = cycles.Point(a.second), &q = cycles.Point(b.second);
         return p.y != q.y ? p.y > q.y : p.x < q.x;
     });
-    std::vector<GridRing> result;
     if (!holes.empty())
         cycles.BuildIndex();
+    WorkRing cycle(memory);
     for (const auto &[ring, top] : holes) {
         if (cycles.Bridge(top))
             continue;
         // Nothing around it: a ring that came the wrong way round. Turned,
         // it stands on its own.
-        GridRing turned = cycles.Cycle(ring);
-        std::reverse(turned.begin(), turned.end());
-        result.push_back(std::move(turned));
+        cycles.Cycle(ring, &cycle);
+        std::reverse(cycle.begin(), cycle.end());
+        take(cycle);
     }
-    for (int shell : shells)
-        result.push_back(cycles.Cycle(shell));
+    for (int shell : shells) {
+        cycles.Cycle(shell, &cycle);
+        take(cycle);
+    }
+}
+
+std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
+{
+    std::vector<std::span<const LPoint>> spans(rings.begin(), rings.end());
+    std::vector<GridRing> result;
+    RoundResultRings(spans,
+                     [&](std::span<const GridPoint> ring) { result.emplace_back(ring.begin(), ring.end()); });
     return result;
 }

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "engine/polygon/lpoint.h"
@@ -25,3 +27,8 @@ using GridRing = std::vector<GridPoint>;
 // direction cancel, the rings are traced anew face by face and every hole
 // is bridged to the first node or link above it.
 std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings);
+// The same, handing each result ring to take as it is made (its points last
+// for the call only): the rings' working arrays, the one a ring is gathered
+// in included, are in blocks the thread keeps between operations.
+void RoundResultRings(std::span<const std::span<const LPoint>> rings,
+                      const std::function<void(std::span<const GridPoint>)> &take);

@@ -14,11 +14,14 @@ constexpr double kLargest = std::numeric_limits<double>::max();
 
 // ---------------------------------------------------------------- IScanBeam
 
-IScanBeam::IScanBeam(Link *link)
+IScanBeam::IScanBeam(Link *link, bool lineNow)
     : Line(link), _begin(link->GetBeginNode()), _end(link->GetEndNode()), _bx(_begin->GetX()),
       _by(_begin->GetY()), _ex(_end->GetX()), _ey(_end->GetY())
 {
-    CalculateLineParameters();
+    // A zero-length link is refused at once either way.
+    const double a = _ey - _by, b = _bx - _ex;
+    if (lineNow || a * a + b * b == 0)
+        CalculateLineParameters();
 }
 
 void IScanBeam::Set_Direction()
@@ -175,7 +178,7 @@ ScanBeam::~ScanBeam() noexcept(false)
             DropRecordAtBI();
         _BI.Attach();
     }
-    for (std::vector<PairCheck> *queue : {&_events, &_checkNow, &_checkNext})
+    for (PairChecks *queue : {&_events, &_checkNow, &_checkNext})
         for (const PairCheck &check : *queue)
             Taken(check.upper);
     for (Node *node : _newnodes)
@@ -222,7 +225,7 @@ void ScanBeam::RebuildIndex()
 
 // ---------------------------------------------------------------- pair checks
 
-void ScanBeam::Queue(std::vector<PairCheck> *queue, const PairCheck &check)
+void ScanBeam::Queue(PairChecks *queue, const PairCheck &check)
 {
     check.upper->_checks++;
     queue->push_back(check);
@@ -448,7 +451,7 @@ int ScanBeam::FindNew(ScanMode mode, DL_Iter<Link *> *graphIter)
                 vertical.ProcessCrossings(graphIter);
             }
         } else {
-            IScanBeam *record = new IScanBeam(link);
+            IScanBeam *record = new IScanBeam(link, mode != ScanMode::GROUP_FLAGS);
             record->_ysp = _low->GetY();
             record->Set_Direction();
             InsertAtBI(record);

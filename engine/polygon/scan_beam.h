@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "engine/polygon/beam_index.h"
 #include "engine/polygon/dl_list.h"
 #include "engine/polygon/graph.h"
+#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/line.h"
 #include "engine/polygon/node.h"
 #include "engine/polygon/object_pool.h"
@@ -22,8 +24,11 @@ class Node;
 class IScanBeam : public Line, public Pooled<IScanBeam> {
 public:
     // Computes the line parameters at once ("length = 0" for a zero-length
-    // link); the caller sets _ysp.
-    explicit IScanBeam(Link *link);
+    // link); the caller sets _ysp. Without lineNow they wait for the first
+    // height asked of the record on its fixed ends (Calc_Ysp_Fixed): the
+    // flag sweep asks few of its records, and the square root and divisions
+    // are a good part of a record's cost there.
+    explicit IScanBeam(Link *link, bool lineNow = true);
 
     void Set_Direction();
     void Calc_Ysp(Node *node) { Calc_Ysp_At(node, node->GetX(), node->GetY()); }
@@ -43,7 +48,12 @@ public:
     // the flag sweep changes only flags, so there these read the copies
     // instead of following the link to its nodes. Hole linking does move them
     // and keeps to the link.
-    void Calc_Ysp_Fixed(const Node *node, double x, double y) { _ysp = YspFixedAt(node, x, y); }
+    void Calc_Ysp_Fixed(const Node *node, double x, double y)
+    {
+        if (!_valid)
+            CalculateLineParameters();
+        _ysp = YspFixedAt(node, x, y);
+    }
     double YspFixedAt(const Node *node, double x, double y) const
     {
         if (node == _begin || node == _end || _bx == _ex)
@@ -131,10 +141,14 @@ private:
         uint32_t version;
         bool operator>(const PairCheck &other) const { return x > other.x; }
     };
+    // The queues and the new nodes grow with the sweep (to hundreds of
+    // kilobytes on a large graph): held in kept blocks, they do not start on
+    // fresh pages in every sweep.
+    using PairChecks = std::pmr::vector<PairCheck>;
     // The pair of upper and the record below it is new: check it.
     void Watch(IScanBeam *upper);
     void CheckPair(const PairCheck &check);
-    void Queue(std::vector<PairCheck> *queue, const PairCheck &check);
+    void Queue(PairChecks *queue, const PairCheck &check);
     // A check was taken from its queue: false when its record is gone.
     bool Taken(IScanBeam *upper);
     // Puts the beam in order at the new x.
@@ -168,9 +182,9 @@ private:
     // the records' copies of the ends, without following the links.
     bool _fixedEnds;
     BeamIndex _index;
-    std::vector<PairCheck> _events; // a heap by x
-    std::vector<PairCheck> _checkNow;
-    std::vector<PairCheck> _checkNext;
+    PairChecks _events{KeptMemory()}; // a heap by x
+    PairChecks _checkNow{KeptMemory()};
+    PairChecks _checkNext{KeptMemory()};
     Node *_low = nullptr;
     DL_Iter<IScanBeam *> _BI;
     int32_t _same_x = 0;
@@ -182,5 +196,5 @@ private:
     double _step_y = 0.0;
     // Crossing nodes this beam made: any that is still without links when
     // the sweep ends (an error cut it short) is freed with the beam.
-    std::vector<Node *> _newnodes;
+    std::pmr::vector<Node *> _newnodes{KeptMemory()};
 };

@@ -1,0 +1,48 @@
+// Memory for steps of an operation that fill many short-lived arrays (the
+// rounding of a result): blocks that the thread keeps from one operation to
+// the next. Fresh heap pages cost a page fault each on their first touch,
+// and the arrays of a large result span hundreds of them; blocks handed
+// back are kept by size class, up to kKeptBlockBytes per thread, and given
+// out again to the next request of their class.
+#pragma once
+
+#include <cstddef>
+#include <memory_resource>
+
+#include "platform/address_sanitizer.h"
+
+inline constexpr std::size_t kKeptBlockBytes = std::size_t(8) << 20;
+
+// The calling thread's kept blocks, and the bytes they hold while unused.
+std::pmr::memory_resource *ThreadKeptBlocks();
+std::size_t ThreadKeptBlockBytes();
+
+// Memory for arrays that come and go with a step and grow as it goes: the
+// thread's kept blocks (the plain heap under the address sanitizer).
+inline std::pmr::memory_resource *KeptMemory()
+{
+    return MAP_ADDRESS_SANITIZER ? std::pmr::new_delete_resource() : ThreadKeptBlocks();
+}
+
+// The working memory of one step: an arena over the thread's kept blocks,
+// which get them back when the arena goes. An arena reuses nothing before
+// it goes, so a step whose arrays would outgrow the kept blocks (small
+// false) takes the plain heap, which reuses what the step frees; so does
+// every step under the address sanitizer, so that a stale pointer is
+// reported.
+class KeptArena {
+public:
+    explicit KeptArena(bool small = true) : _small(small), _arena(kFirstBuffer, ThreadKeptBlocks()) {}
+    KeptArena(const KeptArena &) = delete;
+    KeptArena &operator=(const KeptArena &) = delete;
+
+    std::pmr::memory_resource *Memory()
+    {
+        return MAP_ADDRESS_SANITIZER || !_small ? std::pmr::new_delete_resource() : &_arena;
+    }
+
+private:
+    static constexpr std::size_t kFirstBuffer = std::size_t(64) << 10;
+    bool _small;
+    std::pmr::monotonic_buffer_resource _arena;
+};

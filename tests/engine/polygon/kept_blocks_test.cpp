@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "engine/polygon/kept_blocks.h"
+
+namespace {
+
+// Each case runs on a thread of its own: the kept blocks are the thread's,
+// and the test thread's hold what earlier operations left.
+template <class F>
+void OnFreshThread(F f)
+{
+    std::thread thread(f);
+    thread.join();
+}
+
+} // namespace
+
+// A block handed back serves the next request of its size class, whatever
+// the size asked within the class; blocks of other classes do not mix.
+TEST(KeptBlocksTest, BlocksHandedBackServeTheNextRequestsOfTheirClass)
+{
+    OnFreshThread([] {
+        std::pmr::memory_resource *blocks = ThreadKeptBlocks();
+        struct Request {
+            std::size_t first, second; // sizes of one class
+        } const requests[] = {{100, 4096}, {5000, 8192}, {100000, 70000}, {3u << 20, (2u << 20) + 1}};
+        std::vector<void *> given;
+        for (const Request &r : requests) {
+            void *block = blocks->allocate(r.first);
+            std::memset(block, 0x5a, r.first);
+            given.push_back(block);
+        }
+        EXPECT_EQ(ThreadKeptBlockBytes(), 0u);
+        for (size_t i = 0; i < given.size(); i++)
+            blocks->deallocate(given[i], requests[i].first);
+        EXPECT_EQ(ThreadKeptBlockBytes(), 4096u + 8192u + (128u << 10) + (4u << 20));
+        // Asked in the opposite order, by the class's other size.
+        for (size_t i = given.size(); i-- > 0;) {
+            void *block = blocks->allocate(requests[i].second);
+            EXPECT_EQ(block, given[i]) << "request " << i;
+            std::memset(block, 0xa5, requests[i].second);
+            blocks->deallocate(block, requests[i].second);
+        }
+    });
+}
+
+// Blocks beyond kKeptBlockBytes go back to the heap: a thread keeps no more
+// than that between operations however much one of them used.
+TEST(KeptBlocksTest, KeepsNoMoreThanItsBound)
+{
+    OnFreshThread([] {
+        std::pmr::memory_resource *blocks = ThreadKeptBlocks();
+        const std::size_t size = kKeptBlockBytes / 2;
+        std::vector<void *> given;
+        for (int i = 0; i < 3; i++)
+            given.push_back(blocks->allocate(size));
+        for (void *block : given)
+            blocks->deallocate(block, size);
+        EXPECT_EQ(ThreadKeptBlockBytes(), kKeptBlockBytes);
+        // The two kept come back, newest first.
+        void *first = blocks->allocate(size);
+        void *second = blocks->allocate(size);
+        EXPECT_EQ(first, given[1]);
+        EXPECT_EQ(second, given[0]);
+        EXPECT_EQ(ThreadKeptBlockBytes(), 0u);
+        blocks->deallocate(first, size);
+        blocks->deallocate(second, size);
+    });
+}
+
+// The arena of one step takes its memory from the blocks the step before
+// gave back, and gives it back in turn when it goes.
+TEST(KeptBlocksTest, ArenasOfSuccessiveStepsShareTheKeptBlocks)
+{
+    if (MAP_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "arenas are the plain heap under the address sanitizer";
+    OnFreshThread([] {
+        void *earlier = nullptr;
+        for (int step = 0; step < 3; step++) {
+            KeptArena arena;
+            std::pmr::vector<int> numbers(arena.Memory());
+            numbers.assign(50000, step);
+            EXPECT_EQ(ThreadKeptBlockBytes(), 0u) << "step " << step;
+            if (step > 0)
+                EXPECT_EQ(static_cast<void *>(numbers.data()), earlier) << "step " << step;
+            earlier = numbers.data();
+        }
+        EXPECT_GT(ThreadKeptBlockBytes(), 50000 * sizeof(int));
+    });
+}
