@@ -13,15 +13,6 @@ KernelUpperServices &services()
 
 std::atomic<void (*)(const char *)> missHandler{nullptr};
 
-// The service's entry, or a report of the miss when it has none.
-template <class F>
-F answering(F f, const char *name)
-{
-    if (!f)
-        ReportUpperServiceMiss(name);
-    return f;
-}
-
 } // namespace
 
 void SetKernelUpperServices(const KernelUpperServices &s) { services() = s; }
@@ -44,6 +35,11 @@ std::vector<std::string> MissingKernelUpperServices()
         {s.polygonBoundChanged != nullptr, "polygon bound changed"},
         {s.storeDeleted != nullptr, "store deleted"},
     };
+    return UnenteredServices(entries);
+}
+
+std::vector<std::string> UnenteredServices(std::span<const std::pair<bool, const char *>> entries)
+{
     std::vector<std::string> missing;
     for (const auto &[entered, name] : entries)
         if (!entered)
@@ -69,20 +65,20 @@ void UpperPageUpdate(HWND window)
 
 int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out)
 {
-    const auto f = answering(services().viewProjectionGet, "view projection get");
+    const auto f = UpperServiceOrMiss(services().viewProjectionGet, "view projection get");
     return f ? f(view, out) : 0;
 }
 
 int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in)
 {
-    const auto f = answering(services().viewProjectionSet, "view projection set");
+    const auto f = UpperServiceOrMiss(services().viewProjectionSet, "view projection set");
     return f ? f(view, in) : 0;
 }
 
 OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COORDPT *anchor, const char *face,
                                     int32_t size, int style, uint16_t flags)
 {
-    const auto f = answering(services().identifierTextCreate, "identifier text create");
+    const auto f = UpperServiceOrMiss(services().identifierTextCreate, "identifier text create");
     return f ? f(window, string, anchor, face, size, style, flags) : 0;
 }
 
@@ -90,13 +86,13 @@ int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, i
 {
     if (buffer && size > 0)
         buffer[0] = 0;
-    const auto f = answering(services().identifierTextGet, "identifier text get");
+    const auto f = UpperServiceOrMiss(services().identifierTextGet, "identifier text get");
     return f ? f(kernel, text, buffer, size) : 0;
 }
 
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string)
 {
-    const auto f = answering(services().identifierTextSet, "identifier text set");
+    const auto f = UpperServiceOrMiss(services().identifierTextSet, "identifier text set");
     return f ? f(kernel, window, text, string) : 0;
 }
 
@@ -114,18 +110,18 @@ void UpperStoreDeleted(OBJectKernel *kernel)
 
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    const auto f = answering(services().polygonArea, "polygon area");
+    const auto f = UpperServiceOrMiss(services().polygonArea, "polygon area");
     return f ? f(kernel, polygon) : -1.0;
 }
 
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed)
 {
-    const auto f = answering(services().pointSetLength, "point-set length");
+    const auto f = UpperServiceOrMiss(services().pointSetLength, "point-set length");
     return f ? f(kernel, object, closed) : 0.0;
 }
 
 int UpperDefaultSettings(_WNDRES *record)
 {
-    const auto f = answering(services().defaultSettings, "default settings");
+    const auto f = UpperServiceOrMiss(services().defaultSettings, "default settings");
     return f ? f(record) : 0;
 }

@@ -27,7 +27,9 @@
 #include "engine/kernel/view_projection_record.h"
 #include "platform/types.h"
 
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct PresentationManager;
@@ -78,6 +80,16 @@ void SetUpperServiceMissHandler(void (*handler)(const char *service));
 // kernel and the window (the view's window services, the editing floor's
 // services) report theirs here too.
 void ReportUpperServiceMiss(const char *service);
+// The service's entry, or a reported miss under its name when it has none.
+template <class F>
+F UpperServiceOrMiss(F f, const char *name)
+{
+    if (!f)
+        ReportUpperServiceMiss(name);
+    return f;
+}
+// The names of a hook table's entries that are not entered, in order.
+std::vector<std::string> UnenteredServices(std::span<const std::pair<bool, const char *>> entries);
 
 // The calls of the kernel; each reports a miss (not the three notices) and
 // does nothing, or answers 0, while its service is not entered.

@@ -255,11 +255,7 @@ std::vector<std::string> PM_MissingWindowServices()
         {bool(s.pageOrgExt), "page origin and extent"},
         {bool(s.pageSetOrgExt), "view page origin and extent set"},
     };
-    std::vector<std::string> missing;
-    for (const auto &[entered, name] : entries)
-        if (!entered)
-            missing.emplace_back(name);
-    return missing;
+    return UnenteredServices(entries);
 }
 
 double PM_WorldLineLength(const PresentationManager *view, MAP_COORDPT a, MAP_COORDPT b)
