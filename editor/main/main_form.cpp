@@ -744,6 +744,8 @@ void TfrmMain::OnSelection(TPMap &sender)
             InvokeTool(nullptr, 75);
     }
     SetButtonStates();
+    if (SelectionShown)
+        SelectionShown();
 }
 
 void TfrmMain::OnMapProgress(TPMap &, int32_t operationId, int32_t progress)

@@ -83,6 +83,9 @@ public:
     // Runs with a tool id each time a command taken through InvokeTool has
     // ended (a command run inside another ends first).
     std::function<void(uint8_t id)> CommandDone;
+    // Runs each time a change of the current map's selection has been shown
+    // whole: the status panels and the commands' enabled states follow it.
+    std::function<void()> SelectionShown;
 
     // --- Busy state and progress ---
     // Busy from the first progress value, and for the whole of a progress

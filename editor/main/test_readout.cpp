@@ -78,6 +78,7 @@ public:
             ++done_;
             lastDone_ = id;
         };
+        form_.SelectionShown = [this] { ++selections_; };
         auto *timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, [this] { Write(); });
         timer->start(20);
@@ -134,6 +135,8 @@ private:
         lines << QString("triggered\t%1\t%2").arg(triggered_).arg(lastTriggered_);
         // Commands ended: their count and the last one's tool id.
         lines << QString("done\t%1\t%2").arg(done_).arg(lastDone_);
+        // Selection changes shown whole, with the enabled states they give.
+        lines << QString("selections\t%1").arg(selections_);
         const QWidget *grabber = QWidget::mouseGrabber();
         lines << QString("grab\t") + (grabber ? grabber->metaObject()->className() : "");
         // The widget with the keyboard, and a line edit's text: what was
@@ -281,6 +284,7 @@ private:
     int64_t triggered_ = 0;
     int64_t done_ = 0;
     int lastDone_ = 0;
+    int64_t selections_ = 0;
     QString lastTriggered_;
     QPoint mouse_;
     bool painted_ = false;

@@ -22,7 +22,14 @@
 //   grab     <class>                 the widget holding the mouse, else empty
 //   active   <class>                 the window with the keyboard focus, else
 //                                    empty
+//   triggered <n> <text>             menu commands chosen, and the last one
+//   done     <n> <id>                commands ended, and the last one's tool id
+//   selections <n>                   changes of the selection shown whole:
+//                                    status panels and enabled states set
+//   focus    <class> <text>          the widget with the keyboard, and a line
+//                                    edit's text
 //   painted  <0|1>                   the first map has been painted
+//   busy     <0|1>                   a long command runs and takes no other
 //   map      <x> <y> <w> <h>         the current map's window, when a map is open
 //   layers   <mode> <x> <y> <w> <h>  the layer list's mode (1 layers, 2 themes,
 //                                    3 scale ranges) and rows' area

@@ -717,12 +717,15 @@ QPoint VelkastScenario::MapPoint(int dx, int dy) const { return Current().Map().
 void VelkastScenario::DrawFigure(const QString &toolHint, const std::vector<QPoint> &points)
 {
     ChooseTool(toolHint);
+    // A selection of one shown before the figure, the last figure's say,
+    // looks the same in the status: the window must have shown a change
+    // since, with the commands' states that follow it.
+    const int64_t shown = Current().SelectionsShown();
     for (size_t i = 0; i + 1 < points.size(); ++i)
         Click(points[i]);
-    // The figure is made while the double click is handled, so the read-out
-    // that counted the click shows it.
     DoubleClick(points.back());
-    WaitFor("the new figure selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    WaitFor("the new figure selected",
+            [shown](const ReadOut &r) { return r.SelectionsShown() > shown && r.Status(1).endsWith("(1)"); });
 }
 
 double VelkastScenario::DrawSpreadFigures()

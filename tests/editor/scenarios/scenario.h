@@ -117,6 +117,9 @@ public:
     // How many commands have ended, and the tool id of the last.
     int64_t CommandsDone() const { return Line("done").value(0).toLongLong(); }
     int LastCommand() const { return Line("done").value(1).toInt(); }
+    // Changes of the selection the window has shown whole (its status and
+    // the commands' enabled states).
+    int64_t SelectionsShown() const { return Line("selections").value(0).toLongLong(); }
 
     struct Control {
         QString text; // hint of a button, caption of an item
