@@ -4,12 +4,14 @@
 #include "engine/editing/upper_services.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/geometry/point_set.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
@@ -67,6 +69,10 @@ void EngineStartup()
         SetEditingUpperServices(editing);
         WndResInstallViewServices();
         InstallPointListClipper();
+        // The boxes the floors below hand up are shown as they come: a
+        // grid's failure met on a notice over the map.
+        SetPresNoticeFailureShow(
+            [](HWND window, const FailureReport &report) { ShowFailure(window, report); });
     });
 }
 
