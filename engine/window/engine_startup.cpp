@@ -9,6 +9,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/polygon/cutting/cutting_engine.h"
+#include "engine/polygon/doctor/polygon_doctor.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_failure.h"
@@ -70,9 +71,13 @@ void EngineStartup()
         WndResInstallViewServices();
         InstallPointListClipper();
         // The boxes the floors below hand up are shown as they come: a
-        // grid's failure met on a notice over the map.
+        // grid's failure met on a notice over the map, and the polygon
+        // doctor's question over its window (its answer is the user's).
         SetPresNoticeFailureShow(
             [](HWND window, const FailureReport &report) { ShowFailure(window, report); });
+        SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
+            return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
+        });
     });
 }
 
