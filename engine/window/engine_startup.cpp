@@ -22,6 +22,7 @@
 #include "engine/view/text/identifier_texts.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
+#include "engine/view/projection/projection_manager.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/settings/settings_sheet.h"
@@ -71,13 +72,15 @@ void EngineStartup()
         WndResInstallViewServices();
         InstallPointListClipper();
         // The boxes the floors below hand up are shown as they come: a
-        // grid's failure met on a notice over the map, and the polygon
-        // doctor's question over its window (its answer is the user's).
+        // grid's failure met on a notice over the map, the polygon doctor's
+        // question over its window (its answer is the user's) and the
+        // projections' warnings.
         SetPresNoticeFailureShow(
             [](HWND window, const FailureReport &report) { ShowFailure(window, report); });
         SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
             return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
         });
+        SetProjectionWarningHandler([](const FailureReport &warning) { ShowFailure(0, warning); });
     });
 }
 
