@@ -8,6 +8,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/visible_error.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/polygon/doctor/polygon_doctor.h"
 #include "engine/presentation/grid/grid_engine.h"
@@ -73,14 +74,15 @@ void EngineStartup()
         InstallPointListClipper();
         // The boxes the floors below hand up are shown as they come: a
         // grid's failure met on a notice over the map, the polygon doctor's
-        // question over its window (its answer is the user's) and the
-        // projections' warnings.
+        // question over its window (its answer is the user's), the
+        // projections' warnings and the internal-error boxes.
         SetPresNoticeFailureShow(
             [](HWND window, const FailureReport &report) { ShowFailure(window, report); });
         SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
             return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
         });
         SetProjectionWarningHandler([](const FailureReport &warning) { ShowFailure(0, warning); });
+        SetInternalErrorBoxShow([](HWND owner, const FailureReport &box) { ShowFailure(owner, box); });
     });
 }
 
