@@ -4,6 +4,7 @@
 #include "control/gdi_thread.h"
 #include "engine/editing/polyline_queue.h"
 #include "engine/editing/tools/nail.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -19,6 +20,7 @@
 #include "platform/window_messages.h"
 #include "platform/window_scroll.h"
 #include "engine/window/clipboard/clipboard_copy.h"
+#include "engine/window/clipboard/clipboard_failure.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -268,7 +270,11 @@ LRESULT CMapCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         // The rendering moves the history and swaps the selection: the
         // drawing thread must not be reading them.
         StopDrawingThread();
-        return DstrEditRenderCopy(m_hWnd, UINT(wParam), 0);
+        {
+            const long rendered = DstrEditRenderCopy(m_hWnd, UINT(wParam), 0);
+            ShowFailure(GetActiveWindow(), ClipboardFailure());
+            return rendered;
+        }
     case WM_DISPLAYCHANGE:
         if (m_pView)
             PM_ScaleWordToDisplayUpdate(m_pView, m_hWnd);

@@ -270,8 +270,10 @@ int32_t CMapCtrl::Command(int32_t id)
         UpdateToolState(id);
         StopDrawingThread();
         const int result = PerformMultiselectCut(m_hWnd);
-        if (result != 0)
+        if (result != 0) {
             ToolMultiselectCut(m_hWnd);
+            ShowFailure(0, FaceTracingFailure());
+        }
         selectionOrTool(result);
         return 1;
     }
@@ -520,6 +522,7 @@ int32_t CMapCtrl::Command(int32_t id)
         oneShot([&] {
             StopDrawingThread();
             ClosePolygons(m_hWnd);
+            ShowFailure(0, FaceTracingFailure());
         });
         return 1;
     case mCmdFitPage:

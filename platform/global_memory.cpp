@@ -1,8 +1,11 @@
 #include "platform/global_memory.h"
+#include "platform/global_memory_refusal.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,10 +38,46 @@ Table &table()
     return t;
 }
 
+// The tests' refusal, asked outside the table's lock (it may allocate).
+struct Refusal {
+    std::mutex mutex;
+    GlobalAllocRefusal refuse;
+    std::atomic<bool> entered{false};
+};
+
+Refusal &refusal()
+{
+    static Refusal r;
+    return r;
+}
+
+bool refused(size_t bytes)
+{
+    Refusal &r = refusal();
+    if (!r.entered.load(std::memory_order_acquire))
+        return false;
+    GlobalAllocRefusal refuse;
+    {
+        std::lock_guard lock(r.mutex);
+        refuse = r.refuse;
+    }
+    return refuse && refuse(bytes);
+}
+
 } // namespace
+
+GlobalAllocRefusal SetGlobalAllocRefusalForTesting(GlobalAllocRefusal refuse)
+{
+    Refusal &r = refusal();
+    std::lock_guard lock(r.mutex);
+    r.entered.store(bool(refuse), std::memory_order_release);
+    return std::exchange(r.refuse, std::move(refuse));
+}
 
 HGLOBAL GlobalAlloc(UINT, size_t bytes)
 {
+    if (refused(bytes))
+        return 0;
     // calloc(0) may return null; keep one byte so every block has an address.
     void *data = std::calloc(1, bytes ? bytes : 1);
     if (!data)

@@ -288,8 +288,10 @@ OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object)
     if (control.wndRes()->undoEnabled == 0)
         Undo_ChangeObject(kernel, p->hObject);
     WritePresentationSettings(control, *p);
-    if (p->type == KrtPresentation::kGrid && P_GetId(kernel, p->hObject) == PRES_GRID)
+    if (p->type == KrtPresentation::kGrid && P_GetId(kernel, p->hObject) == PRES_GRID) {
         ModifyGrid(p->hObject, control.hwnd());
+        ShowFailure(control.hwnd(), GridFailure());
+    }
     // The document changed and the map shows the new settings.
     MarkMapModified(control);
     InvalidateRect(control.hwnd(), nullptr, TRUE);

@@ -1,6 +1,8 @@
 // The text description of an object (GRM_DESCRIBE): class, identifier,
 // layer, bound rectangle and the class's own details, handed out as a
 // moveable global memory block.
+#include "engine/kernel/graph_describe.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_store.h"
@@ -167,8 +169,17 @@ void describeObject(OBJectKernel *kernel, OBJHANDLE object, std::string &out)
 
 } // namespace
 
+namespace {
+
+thread_local FailureReport describeFailure;
+
+} // namespace
+
+const FailureReport &GraphDescribeFailure() { return describeFailure; }
+
 HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object)
 {
+    describeFailure = {};
     const uint16_t cls = kernel ? GetOBJectClassID(kernel, object) : 0;
     if (!cls)
         return 0;
@@ -194,7 +205,7 @@ HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object)
     if (!p) {
         if (mem)
             GlobalFree(mem);
-        MessageBoxA(GetActiveWindow(), "Memory allocation problem.", "Error", MB_OK | MB_ICONSTOP);
+        describeFailure = {"Memory allocation problem.", "Error", MB_OK | MB_ICONSTOP};
         return 0;
     }
     std::memcpy(p, text.data(), text.size());

@@ -211,7 +211,7 @@ int SetVisible(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t *v
                int32_t reserved, int32_t siblingIndex, int last);
 
 // The text description of GRM_DESCRIBE, as a moveable global memory block;
-// 0 after an allocation failure (shown to the user).
+// 0 after an allocation failure (GraphDescribeFailure in graph_describe.h).
 HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object);
 
 // Reading the head of an object: null when the handle is bad or the class's

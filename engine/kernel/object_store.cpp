@@ -1,7 +1,9 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/visible_error.h"
 
 #include "engine/kernel/bank.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/raster_images.h"
@@ -13,8 +15,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -162,6 +166,46 @@ void KernelBadHandleError(OBJHANDLE handle)
     ReportInternalError(text);
 }
 
+namespace {
+
+thread_local FailureReport lastBox;
+
+// Entered once when the engine loads; read from any thread.
+struct BoxShow {
+    std::mutex mutex;
+    InternalErrorBoxShow show;
+};
+
+BoxShow &boxShow()
+{
+    static BoxShow b;
+    return b;
+}
+
+} // namespace
+
+InternalErrorBoxShow SetInternalErrorBoxShow(InternalErrorBoxShow show)
+{
+    BoxShow &b = boxShow();
+    const std::lock_guard lock(b.mutex);
+    return std::exchange(b.show, std::move(show));
+}
+
+void HandInternalErrorBox(HWND owner, const FailureReport &box)
+{
+    lastBox = box;
+    InternalErrorBoxShow show;
+    {
+        BoxShow &b = boxShow();
+        const std::lock_guard lock(b.mutex);
+        show = b.show;
+    }
+    if (show)
+        show(owner, lastBox);
+}
+
+const FailureReport &LastInternalErrorBox() { return lastBox; }
+
 void KernelVisibleInternalError(const char *text)
 {
     ReportInternalError(text);
@@ -171,7 +215,7 @@ void KernelVisibleInternalError(const char *text)
     for (const char *p = text; *p; ++p)
         if (static_cast<unsigned char>(*p) >= 0x20)
             shown += *p;
-    MessageBoxA(0, shown.c_str(), "", MB_OK | MB_ICONSTOP);
+    HandInternalErrorBox(0, {shown, std::string(), MB_OK | MB_ICONSTOP});
 }
 
 void EnableInternalErrorMessages() { g_internalErrorMessages = true; }

@@ -55,7 +55,7 @@ uint32_t GetNumberOfOBJects(uint16_t classId);
 int KernelTimerCompactBank();
 int ReadGormIni(uint16_t, void *);
 
-// The switch that lets the one visible internal error show its box.
+// The switch that lets the one visible internal error be shown.
 void EnableInternalErrorMessages();
 void DisableInternalErrorMessages();
 int GetStateInternalErrorMessages();
@@ -63,5 +63,5 @@ int GetStateInternalErrorMessages();
 // Internal to the kernel: the store's reports.
 void KernelInternalError(const char *text);
 void KernelBadHandleError(OBJHANDLE handle);
-// Shows "Unlegal reference number" when the switch is on.
+// Reports it, and its box when the switch is on (visible_error.h).
 void KernelVisibleInternalError(const char *text);

@@ -130,13 +130,16 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
                     ShowFailure(window, PresentationFailure());
                     if (made > 0) {
                         PresUndoRecordMade(window, kernel, d);
-                        if (P_GetId(kernel, d) == PRES_GRID)
+                        if (P_GetId(kernel, d) == PRES_GRID) {
                             ActualizePresentation(window, d);
+                            ShowFailure(window, PresentationFailure());
+                        }
                     }
                     d = 0; // made, or removed by the make
                 } else if (const uint16_t type = P_GetId(kernel, d);
                            type == PRES_RANGES || type == PRES_GRID) {
                     ActualizePresentation(window, d);
+                    ShowFailure(window, PresentationFailure());
                 }
                 step = Step::End;
             } else if (r == WIZ_BACK) {
@@ -196,6 +199,7 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
             break;
         case PRES_GRID:
             GridMake(window, descr, 1);
+            ReportPresentationFailure(GridFailure());
             break;
         case PRES_PIE:
             MakePie(window, descr);
@@ -237,6 +241,7 @@ extern "C" {
 
 void ActualizePresentation(HWND window, OBJHANDLE descr)
 {
+    ReportPresentationFailure({});
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return;
@@ -249,6 +254,7 @@ void ActualizePresentation(HWND window, OBJHANDLE descr)
         break;
     case PRES_GRID:
         GridActualize(window, descr);
+        ReportPresentationFailure(GridFailure());
         break;
     case PRES_PIE:
         ActualizePie(window, descr);

@@ -64,6 +64,9 @@ extern "C" {
 // the descriptor goes. PresentationFailure tells why when the user is to
 // know; the caller shows it.
 int32_t MakePresentation(HWND window, OBJHANDLE descr);
+// Makes the presentation again from its data; PresentationFailure tells
+// why it failed when the user is to know (a grid that could not be
+// computed, which then goes); the caller shows it.
 void ActualizePresentation(HWND window, OBJHANDLE descr);
 int PresKindWizard(HWND window, OBJHANDLE descr);
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);

@@ -1,9 +1,11 @@
 #include "engine/presentation/sheet_change.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 
@@ -76,6 +78,7 @@ extern "C" int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)
             const OBJHANDLE d = P_GetNth(kernel, list, i);
             if (readsFrom(kernel, d, wParam, item)) {
                 ActualizePresentation(window, d);
+                ShowPresNoticeFailure(window, PresentationFailure());
                 call.actualized.push_back(d);
             }
         }

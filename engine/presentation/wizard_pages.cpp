@@ -1,5 +1,6 @@
 #include "engine/presentation/wizard_pages.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -11,6 +12,7 @@
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/multi_sel_tree.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
@@ -351,6 +353,7 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
                 DeletePresentation(kernel, c);
                 retitleLegend(window_, d, name);
                 ActualizePresentation(window_, d);
+                ShowFailure(window_, PresentationFailure());
                 deleted = true;
             }
         }

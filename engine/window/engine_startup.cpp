@@ -4,12 +4,16 @@
 #include "engine/editing/upper_services.h"
 #include "engine/editing/tools/nail.h"
 #include "engine/geometry/point_set.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/visible_error.h"
 #include "engine/polygon/cutting/cutting_engine.h"
+#include "engine/polygon/doctor/polygon_doctor.h"
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
@@ -19,6 +23,7 @@
 #include "engine/view/text/identifier_texts.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
+#include "engine/view/projection/projection_manager.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/settings/settings_sheet.h"
@@ -67,6 +72,17 @@ void EngineStartup()
         SetEditingUpperServices(editing);
         WndResInstallViewServices();
         InstallPointListClipper();
+        // The boxes the floors below hand up are shown as they come: a
+        // grid's failure met on a notice over the map, the polygon doctor's
+        // question over its window (its answer is the user's), the
+        // projections' warnings and the internal-error boxes.
+        SetPresNoticeFailureShow(
+            [](HWND window, const FailureReport &report) { ShowFailure(window, report); });
+        SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
+            return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
+        });
+        SetProjectionWarningHandler([](const FailureReport &warning) { ShowFailure(0, warning); });
+        SetInternalErrorBoxShow([](HWND owner, const FailureReport &box) { ShowFailure(owner, box); });
     });
 }
 

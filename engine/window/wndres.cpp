@@ -2,6 +2,7 @@
 #include "engine/editing/display_pass.h"
 
 #include "engine/kernel/buffer.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -11,6 +12,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/visible_error.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_zoom.h"
@@ -168,7 +170,8 @@ int WndRes_AttachToWindow(_WNDRES *rec, HWND hwnd, int createPage)
             gui->noSelectionCursor = 0;
             rec->gui = gui;
         } else {
-            MessageBoxA(hwnd, "WndRes_AttachToWindow: Internal Error lpGui=NULL", "MAP.DLL", MB_OK);
+            HandInternalErrorBox(hwnd,
+                                 {"WndRes_AttachToWindow: Internal Error lpGui=NULL", "MAP.DLL", MB_OK});
         }
     }
     WndRes_InitFromRegistry(rec, 0);

@@ -5,6 +5,7 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/clipboard.h"
+#include "platform/global_memory_refusal.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 
@@ -78,6 +79,34 @@ TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
     map_selection_Get(hwnd(), &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                       nullptr, nullptr, 0);
     EXPECT_EQ(count, 1) << "the cut deleted nothing";
+}
+
+// A text the map window cannot render for want of memory: the window shows
+// why over the active window when a reader asks, once, and the reader gets
+// no text; asked again with the memory there, it gets the text.
+TEST_F(ControlClipboard, ATextWithoutMemoryIsShownWhenAReaderAsks)
+{
+    OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
+    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    command(mCmdObjectCopy);
+    std::vector<MessageBoxRequest> shown;
+    auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    // The description's first block is 2,048 bytes.
+    const GlobalAllocRefusal kept =
+        SetGlobalAllocRefusalForTesting([](size_t bytes) { return bytes == 2048; });
+    const QString none = QGuiApplication::clipboard()->text();
+    SetGlobalAllocRefusalForTesting(kept);
+    SetMessageBoxHook(previous);
+    EXPECT_TRUE(none.isEmpty()) << none.toStdString();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Memory allocation problem.");
+    EXPECT_EQ(shown[0].caption, "Error");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(shown[0].owner, GetActiveWindow());
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("ObjClass:Polygon;"));
 }
 
 } // namespace

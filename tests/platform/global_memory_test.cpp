@@ -1,4 +1,5 @@
 #include "platform/global_memory.h"
+#include "platform/global_memory_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,24 @@ TEST(GlobalMemory, HandlesAre32BitIdsAndStaleOnesFail)
         EXPECT_EQ(GlobalReAlloc(bad, 10, 0), 0u) << bad;
         EXPECT_FALSE(GlobalUnlock(bad)) << bad;
     }
+}
+
+// A refusal entered by a test stands for a machine out of memory, for the
+// sizes it names only; removed, every size is had again.
+TEST(GlobalMemory, AnEnteredRefusalFailsTheSizesItNames)
+{
+    const size_t before = GlobalBlockCount();
+    EXPECT_FALSE(SetGlobalAllocRefusalForTesting([](size_t bytes) { return bytes >= 4096; }));
+    EXPECT_EQ(GlobalAlloc(GHND, 4096), 0u);
+    const HGLOBAL small = GlobalAlloc(GHND, 100);
+    EXPECT_NE(small, 0u);
+    EXPECT_EQ(GlobalBlockCount(), before + 1);
+    EXPECT_TRUE(SetGlobalAllocRefusalForTesting({}));
+    const HGLOBAL large = GlobalAlloc(GHND, 4096);
+    EXPECT_NE(large, 0u);
+    GlobalFree(small);
+    GlobalFree(large);
+    EXPECT_EQ(GlobalBlockCount(), before);
 }
 
 } // namespace

@@ -320,6 +320,8 @@ private:
     std::deque<MAP_COORDPT> ring_;
 };
 
+thread_local FailureReport faceTracingFailure;
+
 // One attempt from an edge: true when a face was accepted.
 bool TryRing(CPolylineList &edges, RingTracer &tracer, int32_t start,
              const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept)
@@ -331,7 +333,7 @@ bool TryRing(CPolylineList &edges, RingTracer &tracer, int32_t start,
         return false;
     bool accepted = false;
     if (!concatenated)
-        MessageBoxA(0, "Could Not Concatenate edges !!!", nullptr, MB_OK);
+        faceTracingFailure = {"Could Not Concatenate edges !!!", std::nullopt, MB_OK};
     else if (RingFromPath(ring))
         accepted = accept(ring);
     // A ring that is refused, or incomplete, gives its edges back.
@@ -513,6 +515,10 @@ int32_t CPolylineList::NodeOf(MAP_COORDPT p)
     return it->second;
 }
 
+const FailureReport &FaceTracingFailure() { return faceTracingFailure; }
+
+void ReportFaceTracingFailure(FailureReport report) { faceTracingFailure = std::move(report); }
+
 int TraceFaces(CPolylineList &edges, const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept,
                const std::function<void(size_t, size_t)> &progress)
 {
@@ -594,6 +600,7 @@ int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select,
 
 void ClosePolygons(HWND window)
 {
+    faceTracingFailure = {};
     const MapDoc doc(window);
     if (!doc)
         return;

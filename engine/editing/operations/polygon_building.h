@@ -10,6 +10,7 @@
 #pragma once
 
 #include "engine/kernel/coords.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -91,6 +92,15 @@ private:
 int TraceFaces(CPolylineList &edges, const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept,
                const std::function<void(size_t examined, size_t total)> &progress = {});
 
+// Why a face search on this thread left a traced ring unmade because its
+// edges did not join up ("Could Not Concatenate edges !!!", once however
+// many rings): the searches leave it for the command that ran them, which
+// starts with an empty report (ClosePolygons and the cut tools do) and
+// shows it when it is done.
+const FailureReport &FaceTracingFailure();
+// Replaces the report; an empty one clears it.
+void ReportFaceTracingFailure(FailureReport report);
+
 // The rings of the faces of a network, in the order found, with the
 // overlap test of the polygon maker but without making objects.
 std::vector<std::vector<MAP_COORDPT>> FindFaceRings(CPolylineList &edges);
@@ -101,6 +111,7 @@ std::vector<std::vector<MAP_COORDPT>> FindFaceRings(CPolylineList &edges);
 int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select, int progress);
 
 // The selected polylines' faces as polygons, one undo step 217.
+// FaceTracingFailure tells of rings left unmade; the caller shows it.
 void ClosePolygons(HWND window);
 
 // Splits the polygon by the polyline into the faces of its outline and the

@@ -13,11 +13,12 @@
 
 namespace {
 
-void Orient(HWND window, bool clockwise)
+std::vector<FailureReport> Orient(HWND window, bool clockwise)
 {
+    std::vector<FailureReport> notes;
     const MapDoc doc(window);
     if (!doc)
-        return;
+        return notes;
     UndoStepScope step(window);
     for (OBJHANDLE h : SelectedObjects(window)) {
         if (doc.classOf(h) != CLASS_POLYGON)
@@ -39,15 +40,16 @@ void Orient(HWND window, bool clockwise)
             map_polygon_Set(window, h, points.data(), int32_t(points.size()), 0);
             text = clockwise ? "SETTING CLOCKWISTE.!\n" : "SETTINTG COUNTERCLOCKWISE.!\n";
         }
-        MessageBoxA(window, text, "Information !", MB_ICONINFORMATION);
+        notes.push_back({text, "Information !", MB_ICONINFORMATION});
     }
     // The reversals are recorded, so that undo and the modified mark (and
     // with it the question to save) know of them.
     step.Close(kUndoTransformations);
+    return notes;
 }
 
 } // namespace
 
-void SetSelPolygonsClockwise(HWND window) { Orient(window, true); }
+std::vector<FailureReport> SetSelPolygonsClockwise(HWND window) { return Orient(window, true); }
 
-void SetSelPolygonsCounterClockwise(HWND window) { Orient(window, false); }
+std::vector<FailureReport> SetSelPolygonsCounterClockwise(HWND window) { return Orient(window, false); }

@@ -222,6 +222,7 @@ void Progress(HWND window, WPARAM kind, LPARAM value) { SendMessageA(window, MAP
 // The command behind both tools; a cutter of 0 cuts the items by each other.
 int RunCut(HWND window, OBJHANDLE cutter)
 {
+    ReportFaceTracingFailure({});
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return 0;

@@ -17,7 +17,9 @@ inline constexpr uint16_t UNDO_CODE_CLIP = 215;
 extern "C" {
 
 // Cuts every selected item by every other one and closes one undo step. 0
-// when fewer than two items are selected (nothing changes), else 1.
+// when fewer than two items are selected (nothing changes), else 1. Both
+// tools start the face searches' report afresh (FaceTracingFailure), for
+// their caller to show.
 int ToolMultiselectCut(HWND window);
 // Cuts every selected item by the cutter, into the undo step the caller
 // closes. 0 when the cutter is not a polygon or polyline, else 1.

@@ -10,13 +10,18 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_objects.h"
-#include "platform/message_box.h"
 
 #include <cstdio>
 #include <utility>
 #include <string>
 
 namespace {
+
+PolygonDoctorAsk &asker()
+{
+    static PolygonDoctorAsk ask;
+    return ask;
+}
 
 bool ZeroLength(const Linesegment &e) { return e.x1 == e.x2 && e.y1 == e.y2; }
 
@@ -97,6 +102,8 @@ bool RepairEdges(OBJectKernel *kernel, OBJHANDLE polygon)
 
 } // namespace
 
+PolygonDoctorAsk SetPolygonDoctorAsk(PolygonDoctorAsk ask) { return std::exchange(asker(), std::move(ask)); }
+
 int PolygonDoctor(OBJHANDLE *polygon, HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
@@ -134,7 +141,10 @@ int PolygonDoctor(OBJHANDLE *polygon, HWND window)
     std::snprintf(text, sizeof text, format, unsigned(count < 0 ? 0 : count),
                   unsigned(GetOBJectLayerNumber(kernel, *polygon)), code, name, long(bound.x1),
                   long(bound.y1), long(bound.x2), long(bound.y2));
-    if (MessageBoxA(window, text, "Doctor", MB_YESNO) == IDYES) {
+    PolygonDoctorQuestion question;
+    question.window = window;
+    question.text = text;
+    if (asker() && asker()(question)) {
         SetMapModified(window);
         DeleteTree(kernel, *polygon, 0xC001);
         *polygon = 0;

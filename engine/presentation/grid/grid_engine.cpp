@@ -15,6 +15,7 @@
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/grid/grid_cells.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
@@ -129,7 +130,10 @@ private:
     QElapsedTimer timer_;
 };
 
-void fail(HWND window, const char *text) { MessageBoxA(window, text, nullptr, MB_OK | MB_ICONSTOP); }
+thread_local FailureReport gridFailure;
+
+// The box of a failed computation, for the caller to show.
+void fail(const char *text) { gridFailure = {text, std::nullopt, MB_OK | MB_ICONSTOP}; }
 
 bool hasDigit(std::string_view s)
 {
@@ -450,8 +454,11 @@ void GridAreasCollect(GridEngine &e)
     e.extent = extent;
 }
 
+const FailureReport &GridFailure() { return gridFailure; }
+
 bool GridAcquireLattice(GridEngine &e)
 {
+    gridFailure = {};
     e.ranges.highest = -1.7976931348623157e308;
     e.ranges.lowest = 1.7976931348623157e308;
     if (!GridReadSamples(e, nullptr) || e.samples.size() < 2)
@@ -467,7 +474,7 @@ bool GridAcquireLattice(GridEngine &e)
     while (run < s.size() && std::fabs((along(s[run]) - along(s[run - 1])) - step) <= std::fabs(step * 0.1))
         ++run;
     if (run < 3) {
-        fail(e.window, "Too few columns");
+        fail("Too few columns");
         return false;
     }
     const size_t runs = s.size() / run;
@@ -532,12 +539,13 @@ void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer)
 
 bool GridCompute(GridEngine &e)
 {
+    gridFailure = {};
     if (!GridCountsValid(e.columns, e.rows) || emptyRect(e.extent)) {
-        fail(e.window, kNoArea);
+        fail(kNoArea);
         return false;
     }
     if (e.samples.empty()) {
-        fail(e.window, e.sampleError.empty() ? kNoSamples : e.sampleError.c_str());
+        fail(e.sampleError.empty() ? kNoSamples : e.sampleError.c_str());
         return false;
     }
     try {
@@ -548,7 +556,7 @@ bool GridCompute(GridEngine &e)
                 samples, e.duplicates == GRID_DUPLICATES_DONT_CARE ? GRID_DUPLICATES_AVERAGE : e.duplicates,
                 nullptr);
         if (kriging && samples.size() >= kKrigingSampleLimit) {
-            fail(e.window, kNoMemory);
+            fail(kNoMemory);
             return false;
         }
         DialogProgress progress(e.window);
@@ -562,7 +570,7 @@ bool GridCompute(GridEngine &e)
                 KrigingEstimator::Make(samples, e.model, &progress, &cancelled);
             if (!k) {
                 if (!cancelled)
-                    fail(e.window, kSingular);
+                    fail(kSingular);
                 return false;
             }
             e.range = k->Range();
@@ -584,7 +592,7 @@ bool GridCompute(GridEngine &e)
         if (result == GridFillResult::Cancelled)
             return false;
         if (result == GridFillResult::NotFinite) {
-            fail(e.window, kSingular);
+            fail(kSingular);
             return false;
         }
         e.values = std::move(values);
@@ -593,7 +601,7 @@ bool GridCompute(GridEngine &e)
         e.recompute = 0;
         return true;
     } catch (const std::bad_alloc &) {
-        fail(e.window, kNoMemory);
+        fail(kNoMemory);
         return false;
     }
 }
@@ -714,8 +722,10 @@ void drainPending()
     for (const auto &[kernel, polygon] : pending) {
         const HWND window = GetOBJectWnd(kernel, polygon);
         if (window && GetWndRes(window) && GetWndRes(window)->kernel == kernel &&
-            IsOBJectInDocument(kernel, polygon))
+            IsOBJectInDocument(kernel, polygon)) {
             GridPresOnObjectChanged(window, kernel, polygon, 0, 1);
+            ShowPresNoticeFailure(window, GridFailure());
+        }
     }
 }
 
@@ -809,6 +819,7 @@ extern "C" {
 
 void ModifyGrid(OBJHANDLE descr, HWND window)
 {
+    gridFailure = {};
     if (gModifying)
         return; // one at a time
     modify(descr, window);
@@ -849,6 +860,7 @@ bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
 
 void GridMake(HWND window, OBJHANDLE descr, int isNew)
 {
+    gridFailure = {};
     OBJectKernel *kernel = kernelOf(window);
     GridTypeBlock b;
     if (!GridBlockRead(kernel, descr, &b))
@@ -908,13 +920,14 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
 
 void GridActualize(HWND window, OBJHANDLE descr)
 {
+    gridFailure = {};
     GridEngine *e = GridEngineFor(window, descr);
     if (!e)
         return;
     const std::vector<GridSample> before = e->samples;
     std::string error;
     if (!GridReadSamples(*e, &error)) {
-        fail(window, error.c_str());
+        fail(error.c_str());
         return;
     }
     const bool same =
@@ -935,6 +948,7 @@ void GridDefaults(HWND window, OBJHANDLE descr)
 
 void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t, int windowGiven)
 {
+    gridFailure = {};
     if (!windowGiven)
         window = GetOBJectWnd(kernel, polygon);
     if (!window || !GetWndRes(window) || GetWndRes(window)->kernel != kernel)

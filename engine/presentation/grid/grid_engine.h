@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/kernel/coords.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/grid/grid_interpolation.h"
 #include "engine/presentation/grid/polygon_list.h"
@@ -79,8 +80,8 @@ bool PolygonHoldsSample(const GridEngine &engine, OBJHANDLE polygon);
 // extent, method and apply to.
 void GridEngineToBlock(const GridEngine &engine, GridTypeBlock &block);
 
-// Computes the grid under the progress window; false when it failed (after
-// its message) or was cancelled.
+// Computes the grid under the progress window; false when it failed (with
+// its report) or was cancelled (without one).
 bool GridCompute(GridEngine &engine);
 // Writes the values and the polygon list behind the intervals, growing the
 // data space when needed; false when the store refuses the size.
@@ -89,6 +90,15 @@ bool GridStoreValues(GridEngine &engine);
 // Lets tests see each progress window the computation pumps (they may
 // press its Cancel); an empty function removes the observer.
 void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer);
+
+// Why the last call on this thread of GridCompute, GridAcquireLattice,
+// ModifyGrid, GridMake, GridActualize or GridPresOnObjectChanged failed,
+// when the user is to be told (a box with a stop sign and the default
+// caption); each starts with an empty report. The caller shows it: the
+// presentation driver passes it on as PresentationFailure, the grid page
+// and the control show it, and the queued polygon-change notices hand it
+// to ShowPresNoticeFailure.
+const FailureReport &GridFailure();
 
 extern "C" {
 void ModifyGrid(OBJHANDLE descr, HWND window);

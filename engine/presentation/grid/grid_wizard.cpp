@@ -484,8 +484,10 @@ int GridWizard(HWND window, OBJHANDLE descr)
         return true;
     };
     m.acquire = [e](GridPageModel &page) {
-        if (!GridAcquireLattice(*e))
+        if (!GridAcquireLattice(*e)) {
+            ShowFailure(e->window, GridFailure());
             return false;
+        }
         page.columns = e->columns;
         page.rows = e->rows;
         page.dx = e->dx;

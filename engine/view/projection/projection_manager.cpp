@@ -12,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,11 +348,46 @@ int ProjMan_GetProjInfo(ProjectionTag *tag, tagProjInfo *info)
     return tag->GetProjInfo(tag->hInstanceData, info);
 }
 
+namespace {
+
+thread_local FailureReport lastWarning;
+
+// Entered once when the engine loads; warnings may come from any thread.
+struct WarningHandler {
+    std::mutex mutex;
+    ProjectionWarningHandler handler;
+};
+
+WarningHandler &warningHandler()
+{
+    static WarningHandler h;
+    return h;
+}
+
+} // namespace
+
 int ProjMan_Warning(const char *text)
 {
-    MessageBoxA(0, text, kProjectionWarningCaption, MB_OK);
+    lastWarning = {text ? text : "", kProjectionWarningCaption, MB_OK};
+    ProjectionWarningHandler handler;
+    {
+        WarningHandler &h = warningHandler();
+        const std::lock_guard lock(h.mutex);
+        handler = h.handler;
+    }
+    if (handler)
+        handler(lastWarning);
     return 1;
 }
+
+ProjectionWarningHandler SetProjectionWarningHandler(ProjectionWarningHandler handler)
+{
+    WarningHandler &h = warningHandler();
+    const std::lock_guard lock(h.mutex);
+    return std::exchange(h.handler, std::move(handler));
+}
+
+const FailureReport &ProjectionLastWarning() { return lastWarning; }
 
 int ProjMan_dummy()
 {

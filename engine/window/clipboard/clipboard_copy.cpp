@@ -1,6 +1,7 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_describe.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
@@ -151,8 +152,12 @@ uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command
     if (native && format == native)
         return RenderNativeClipboardData(doc.window, command);
     switch (format) {
-    case CF_TEXT:
-        return OBJectInfoText(doc.kernel, set);
+    case CF_TEXT: {
+        const HGLOBAL text = OBJectInfoText(doc.kernel, set);
+        if (!text)
+            ReportClipboardFailure(GraphDescribeFailure());
+        return text;
+    }
     case CF_BITMAP:
         return ClipboardBitmapOfSet(doc.window, set, command);
     case CF_ENHMETAFILE:
@@ -250,6 +255,7 @@ long DstrEditCopy(HWND window, unsigned command)
 
 long DstrEditRenderCopy(HWND window, UINT format, long)
 {
+    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc || doc.rec->copyCommand == 0)
         return 0;
@@ -335,9 +341,13 @@ int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, un
                 SetClipboardData(format, h);
         }
     }
-    if ((bits & 2) && described)
+    if ((bits & 2) && described) {
         if (const HGLOBAL text = OBJectInfoText(doc.kernel, described))
             SetClipboardData(CF_TEXT, text);
+        else
+            ShowFailure(GetActiveWindow(),
+                        GraphDescribeFailure()); // no command above, as for the busy clipboard
+    }
     CloseClipboard();
     return 1;
 }

@@ -32,14 +32,16 @@ long DstrEditCopy(HWND window, unsigned command);
 // format the engine does not make or an empty saved selection; 0 when there
 // is no pending copy, no saved selection, the undo history cannot reach the
 // copy's step or a copied object is gone. The document is always left as
-// it was found.
+// it was found. A text that could not be had leaves its reason in
+// ClipboardFailure, which the owner shows.
 long DstrEditRenderCopy(HWND window, UINT format, long reserved);
 // The older copy: the given objects, the selection (count 0 and no
 // objects, or a count below 0xFFFFFFFF without objects) or the whole map
 // (count 0xFFFFFFFF without objects); format bits 1 "Map", 2 CF_TEXT, 0
 // all. Bits 4 (CF_BITMAP) and 8 (CF_METAFILEPICT) name formats no renderer
 // answers, so they are not offered. 1; 0 for a window without document or
-// a clipboard another window holds (with a message).
+// a clipboard another window holds (with a message); a text that could not
+// be had is left out, with its message.
 int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, unsigned long formatBits);
 
 } // extern "C"

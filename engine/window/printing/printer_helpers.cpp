@@ -1,6 +1,8 @@
 #include "engine/window/printing/printer_helpers.h"
 
 #include "engine/editing/window_level/page.h"
+#include "engine/kernel/failure_report.h"
+#include "engine/kernel/visible_error.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -382,7 +384,7 @@ int VP_Default(HGLOBAL pageSetup, HGLOBAL devMode, HGLOBAL devNames, _STATICS *s
                 break;
             }
             if (!statics->deviceName[0] || !statics->portName[0] || !statics->driverName[0])
-                MessageBoxA(0, "WPFL HAS GOT NULL ", nullptr, MB_OK | MB_SYSTEMMODAL);
+                HandInternalErrorBox(0, {"WPFL HAS GOT NULL ", std::nullopt, MB_OK | MB_SYSTEMMODAL});
             else
                 *statics = _STATICS{};
             result = 1;

@@ -447,6 +447,39 @@ TEST_F(PresentationBridge, WritingBackChangesTheBlocksAndRecomputesAGrid)
         << "the object's own class, whatever asked";
 }
 
+// A grid that the written-back settings send into a computation that fails
+// goes; the control shows the engine's report over the map once, and a
+// recomputation that works shows nothing.
+TEST_F(PresentationBridge, AGridThatCannotBeRecomputedShowsWhyOverTheMap)
+{
+    PresPtr grid = MakePresentation(KrtPresentation::kGrid, GridColumns());
+    const OBJHANDLE gd = Add(grid.get());
+    ASSERT_NE(gd, 0u);
+    std::vector<HWND> owners;
+    const MessageBoxHook fixture = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        boxes.push_back(r.text);
+        owners.push_back(r.owner);
+        EXPECT_EQ(r.type, UINT(MB_OK | MB_ICONSTOP));
+        return IDOK;
+    });
+    boxes.clear();
+    grid->gridMethod = GRID_METHOD_KRIGING;
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, grid.get()), gd);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(listed(gd));
+    // Kriging over one sample cannot be computed.
+    GridEngine *e = GridEngineFind(hwnd(), gd);
+    ASSERT_NE(e, nullptr);
+    e->samples.resize(1);
+    e->recompute = 1;
+    EXPECT_EQ(KrtObjectUpdateEngine(*ctl, grid.get()), gd);
+    SetMessageBoxHook(fixture);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Couldnot Inverse Matrix"), std::string::npos) << boxes[0];
+    EXPECT_EQ(owners, std::vector<HWND>{hwnd()});
+    EXPECT_FALSE(listed(gd));
+}
+
 // The keys of the columns: an identifier or X column's values, or the
 // spreadsheet column its item names; columns of other applications stay
 // unfilled.

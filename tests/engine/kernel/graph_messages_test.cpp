@@ -1,7 +1,10 @@
 #include "graph_fixture.h"
 
+#include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_describe.h"
 #include "engine/kernel/graph_services.h"
 #include "platform/global_memory.h"
+#include "platform/global_memory_refusal.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -358,6 +361,26 @@ TEST_F(GraphTest, DescribeTexts)
     const std::string d = describe(kernel, text);
     EXPECT_EQ(d.rfind("ObjClass:Text;Id:;Bounding Rect: ", 0), 0u);
     EXPECT_EQ(d.substr(d.size() - body.size() - 5), "Text:" + body);
+}
+
+// A block that cannot be had gives none and is reported, not shown; the
+// next description that is had clears the report.
+TEST_F(GraphTest, DescribeWithoutMemoryReportsWhy)
+{
+    const OBJHANDLE line = makePointSet(CLASS_POLYLINE, {{0, 0}, {10, 0}});
+    putOn(layer, line);
+    const size_t blocks = GlobalBlockCount();
+    const GlobalAllocRefusal previous = SetGlobalAllocRefusalForTesting([](size_t) { return true; });
+    EXPECT_EQ(GraphDescribe(kernel, line), 0u);
+    EXPECT_EQ(send(kernel, line, GRM_DESCRIBE), 0);
+    SetGlobalAllocRefusalForTesting(previous);
+    EXPECT_EQ(GlobalBlockCount(), blocks);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(GraphDescribeFailure().text, "Memory allocation problem.");
+    EXPECT_EQ(GraphDescribeFailure().caption, "Error");
+    EXPECT_EQ(GraphDescribeFailure().style, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(describe(kernel, line).rfind("ObjClass:Polyline;", 0), 0u);
+    EXPECT_FALSE(GraphDescribeFailure());
 }
 
 TEST_F(GraphTest, DescribeOfBadObjectsGivesNoBlock)

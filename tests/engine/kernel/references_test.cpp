@@ -1,6 +1,8 @@
 #include "kernel_fixture.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/store_upkeep.h"
+#include "engine/kernel/visible_error.h"
 
 #include <algorithm>
 #include <random>
@@ -342,20 +344,39 @@ TEST_F(References, CopyAndMoveReferences)
 // ---------------------------------------------------------------------------
 // The one visible internal error
 
-TEST_F(References, BadSlotInRemRefShowsTheBoxWhileTheSwitchIsOn)
+// The kernel shows no box of its own: the box goes to the way the floor
+// above entered, and with none entered (the kernel alone) it is only kept.
+TEST_F(References, BadSlotInRemRefHandsOnTheBoxWhileTheSwitchIsOn)
 {
     const OBJHANDLE a = make();
+    const size_t errorsBefore = errors.size();
+    std::vector<FailureReport> handed;
+    std::vector<HWND> owners;
+    const InternalErrorBoxShow previous = SetInternalErrorBoxShow([&](HWND owner, const FailureReport &r) {
+        owners.push_back(owner);
+        handed.push_back(r);
+    });
     EXPECT_EQ(RemRef(kernel, a, 3), OBJ_INVALID);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Unlegal reference number");
-    EXPECT_EQ(boxes[0].caption, "");
-    EXPECT_EQ(boxes[0].type & MB_ICONSTOP, MB_ICONSTOP);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].text, "Unlegal reference number");
+    EXPECT_EQ(handed[0].caption, "");
+    EXPECT_EQ(handed[0].style, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(owners, std::vector<HWND>{0});
     DisableInternalErrorMessages();
     EXPECT_EQ(RemRef(kernel, a, -1), OBJ_INVALID);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(handed.size(), 1u);
     // Bad slots elsewhere are silent.
     EXPECT_EQ(GetNthReferenced(kernel, a, 3), 0u);
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(handed.size(), 1u);
+    // Nobody entered: kept, shown to nobody.
+    SetInternalErrorBoxShow({});
+    EnableInternalErrorMessages();
+    EXPECT_EQ(RemRef(kernel, a, 7), OBJ_INVALID);
+    SetInternalErrorBoxShow(previous);
+    EXPECT_EQ(handed.size(), 1u);
+    EXPECT_EQ(LastInternalErrorBox().text, "Unlegal reference number");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(errors.size(), errorsBefore + 3) << "each goes to the internal-error sink";
 }
 
 // ---------------------------------------------------------------------------

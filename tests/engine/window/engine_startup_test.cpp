@@ -2,13 +2,22 @@
 // the editing floor ask of the floors above them: none is left to answer "nothing" in a
 // program of the whole engine.
 #include "engine/editing/upper_services.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/visible_error.h"
+#include "engine/polygon/doctor/polygon_doctor.h"
+#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_ranges.h"
+#include "engine/view/projection/projection_manager.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/engine_startup.h"
+#include "platform/message_box.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
@@ -17,4 +26,56 @@ TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
     EXPECT_EQ(PM_MissingWindowServices(), std::vector<std::string>{});
     EXPECT_EQ(MissingEditingUpperServices(), std::vector<std::string>{});
     EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
+}
+
+// The boxes the floors below no longer show themselves are shown by what the
+// start-up enters, as they were: the projections' warnings with no owner,
+// the polygon doctor's question over its window with the user's answer, and
+// a grid's failure met on a notice over the map, an internal-error box over
+// the window it names.
+TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
+{
+    EngineStartup();
+    std::vector<MessageBoxRequest> shown;
+    int answer = IDYES;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return answer;
+    });
+    EXPECT_EQ(ProjMan_Warning("Invalid Scale"), 1);
+    const PolygonDoctorAsk ask = SetPolygonDoctorAsk({});
+    SetPolygonDoctorAsk(ask);
+    ASSERT_TRUE(ask);
+    PolygonDoctorQuestion question;
+    question.window = HWND(7);
+    question.text = "Polygon has only 2 points.\nDELETE IT?";
+    const bool yes = ask(question);
+    answer = IDNO;
+    const bool no = ask(question);
+    ShowPresNoticeFailure(HWND(9), {"Couldnot Inverse Matrix", std::nullopt, MB_OK | MB_ICONSTOP});
+    ShowPresNoticeFailure(HWND(9), {});
+    HandInternalErrorBox(HWND(5), {"WndRes_AttachToWindow: Internal Error lpGui=NULL", "MAP.DLL", MB_OK});
+    SetMessageBoxHook(previous);
+    EXPECT_TRUE(yes);
+    EXPECT_FALSE(no);
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].owner, HWND(0));
+    EXPECT_EQ(shown[0].text, "Invalid Scale");
+    EXPECT_EQ(shown[0].caption, "Projection Manager Warning");
+    EXPECT_EQ(shown[0].type, UINT(MB_OK));
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(shown[i].owner, HWND(7));
+        EXPECT_EQ(shown[i].text, question.text);
+        EXPECT_EQ(shown[i].caption, "Doctor");
+        EXPECT_EQ(shown[i].type, UINT(MB_YESNO));
+    }
+    EXPECT_EQ(shown[3].owner, HWND(9));
+    EXPECT_EQ(shown[3].text, "Couldnot Inverse Matrix");
+    EXPECT_EQ(shown[3].caption, "Error"); // the default caption
+    EXPECT_EQ(shown[3].type, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(shown[4].owner, HWND(5));
+    EXPECT_EQ(shown[4].text, "WndRes_AttachToWindow: Internal Error lpGui=NULL");
+    EXPECT_EQ(shown[4].caption, "MAP.DLL");
+    EXPECT_EQ(shown[4].type, UINT(MB_OK));
+    EXPECT_EQ(LastInternalErrorBox().text, shown[4].text);
 }

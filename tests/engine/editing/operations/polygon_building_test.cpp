@@ -83,6 +83,37 @@ TEST(PolygonBuilding, NetworksGiveTheirFaces)
     }
 }
 
+// A traced ring whose edges do not join up is left unmade and reported,
+// not shown; a whole network reports nothing.
+TEST(PolygonBuilding, EdgesThatDoNotJoinUpAreReportedNotShown)
+{
+    std::vector<MessageBoxRequest> shown;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        shown.push_back(r);
+        return IDOK;
+    });
+    const std::vector<Points> square = {
+        {{0, 0}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}};
+    ReportFaceTracingFailure({});
+    EXPECT_EQ(SortedAreas(Faces(square)), std::vector<double>{100});
+    EXPECT_FALSE(FaceTracingFailure()) << FaceTracingFailure().text;
+    CPolylineList edges;
+    for (const Points &l : square)
+        edges.Add(l, 0);
+    // The top side's points move a unit up after its nodes were taken: the
+    // path still closes through the nodes, the points no longer meet.
+    edges[1].points = {{0, 11}, {10, 11}};
+    int accepted = 0;
+    TraceFaces(edges, [&](const Points &) { return ++accepted > 0; });
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(accepted, 0);
+    EXPECT_EQ(FaceTracingFailure().text, "Could Not Concatenate edges !!!");
+    EXPECT_EQ(FaceTracingFailure().caption, std::nullopt);
+    EXPECT_EQ(FaceTracingFailure().style, UINT(MB_OK));
+    EXPECT_TRUE(shown.empty());
+    ReportFaceTracingFailure({});
+}
+
 TEST(PolygonBuilding, GridOfTenThousandEdgesRunsOnExplicitStacks)
 {
     // 70 x 70 cells with every cell side its own polyline: 9940 edges. The
@@ -179,7 +210,10 @@ TEST_F(PolygonBuildingTest, NothingToCloseRecordsNothing)
     for (const std::vector<OBJHANDLE> &selection :
          {std::vector<OBJHANDLE>{a, b}, std::vector<OBJHANDLE>{g}, std::vector<OBJHANDLE>{}}) {
         select(selection);
+        // Each run starts with an empty report.
+        ReportFaceTracingFailure({"Could Not Concatenate edges !!!", std::nullopt, MB_OK});
         expectNoChange([&] { ClosePolygons(window); });
+        EXPECT_FALSE(FaceTracingFailure());
     }
     ClosePolygons(0);
 }

@@ -5,19 +5,22 @@
 
 namespace {
 
+// The orientation shows no box: it returns a note for each polygon, an
+// information box for its caller to show.
 class PolygonOrientationTest : public OperationsTest {
 protected:
-    std::vector<std::string> texts()
+    std::vector<std::string> texts(const std::vector<FailureReport> &notes)
     {
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text;
         std::vector<std::string> out;
-        for (const MessageBoxRequest &b : boxes) {
-            EXPECT_EQ(b.caption, "Information !");
-            EXPECT_EQ(b.type, MB_ICONINFORMATION);
-            out.push_back(b.text);
+        for (const FailureReport &n : notes) {
+            EXPECT_EQ(n.caption, "Information !");
+            EXPECT_EQ(n.style, MB_ICONINFORMATION);
+            out.push_back(n.text);
         }
-        boxes.clear();
         return out;
     }
+    std::vector<FailureReport> notes;
 };
 
 using Points = std::vector<MAP_COORDPT>;
@@ -26,24 +29,42 @@ TEST_F(PolygonOrientationTest, SquareIsReversedOnlyWhenNeeded)
 {
     const OBJHANDLE square = polygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
     select({square});
-    expectNoChange([&] { SetSelPolygonsClockwise(window); });
-    EXPECT_EQ(texts(), std::vector<std::string>{"POLYGON IS CLOCKWISE.!\n"});
+    expectNoChange([&] { notes = SetSelPolygonsClockwise(window); });
+    EXPECT_EQ(texts(notes), std::vector<std::string>{"POLYGON IS CLOCKWISE.!\n"});
 
-    expectOneUndoStep([&] { SetSelPolygonsCounterClockwise(window); }, kUndoTransformations);
+    expectOneUndoStep([&] { notes = SetSelPolygonsCounterClockwise(window); }, kUndoTransformations);
     EXPECT_EQ(points(square), (Points{{1, 0}, {1, 1}, {0, 1}, {0, 0}}));
-    EXPECT_EQ(texts(), std::vector<std::string>{"SETTINTG COUNTERCLOCKWISE.!\n"});
+    EXPECT_EQ(texts(notes), std::vector<std::string>{"SETTINTG COUNTERCLOCKWISE.!\n"});
+    // A caller shows the note as the box it describes.
+    ShowFailure(window, notes.at(0));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "SETTINTG COUNTERCLOCKWISE.!\n");
+    EXPECT_EQ(boxes[0].caption, "Information !");
+    EXPECT_EQ(boxes[0].type, MB_ICONINFORMATION);
+    EXPECT_EQ(boxes[0].owner, window);
+    boxes.clear();
+}
+
+// One note for each polygon of the selection, in its order.
+TEST_F(PolygonOrientationTest, EachSelectedPolygonHasItsNote)
+{
+    const OBJHANDLE clockwise = polygon({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    const OBJHANDLE counter = polygon({{1, 0}, {1, 1}, {0, 1}, {0, 0}});
+    select({clockwise, polyline({{1, 0}, {1, 1}, {0, 1}}), counter});
+    EXPECT_EQ(texts(SetSelPolygonsClockwise(window)),
+              (std::vector<std::string>{"POLYGON IS CLOCKWISE.!\n", "SETTING CLOCKWISTE.!\n"}));
+    EXPECT_EQ(points(counter), (Points{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
 }
 
 TEST_F(PolygonOrientationTest, ZeroAreaCountsAsCounterClockwise)
 {
     const OBJHANDLE flat = polygon({{0, 0}, {5, 0}, {10, 0}});
     select({flat});
-    expectNoChange([&] { SetSelPolygonsCounterClockwise(window); });
-    EXPECT_EQ(texts(), std::vector<std::string>{"POLYGON IS COUNTERCLOCKWISE.!\n"});
-    for (int run = 0; run < 2; ++run) {
-        SetSelPolygonsClockwise(window);
-        EXPECT_EQ(texts(), std::vector<std::string>{"SETTING CLOCKWISTE.!\n"}) << "reversed every time";
-    }
+    expectNoChange([&] { notes = SetSelPolygonsCounterClockwise(window); });
+    EXPECT_EQ(texts(notes), std::vector<std::string>{"POLYGON IS COUNTERCLOCKWISE.!\n"});
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(texts(SetSelPolygonsClockwise(window)), std::vector<std::string>{"SETTING CLOCKWISTE.!\n"})
+            << "reversed every time";
     EXPECT_EQ(points(flat), (Points{{0, 0}, {5, 0}, {10, 0}}));
 }
 
@@ -57,10 +78,11 @@ TEST_F(PolygonOrientationTest, GroupsEmptyPolygonsAndOtherObjectsAreLeftAlone)
     for (const std::vector<OBJHANDLE> &selection :
          {std::vector<OBJHANDLE>{g}, std::vector<OBJHANDLE>{empty, line}, std::vector<OBJHANDLE>{}}) {
         select(selection);
-        expectNoChange([&] { SetSelPolygonsClockwise(window); });
+        expectNoChange([&] { notes = SetSelPolygonsClockwise(window); });
+        EXPECT_TRUE(notes.empty());
     }
     EXPECT_TRUE(boxes.empty());
-    SetSelPolygonsClockwise(0);
+    EXPECT_TRUE(SetSelPolygonsClockwise(0).empty());
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/kernel/dialogs/object_browser.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/visible_error.h"
 #include "platform/modal_dialog.h"
 #include "tests/engine/kernel/docmodel_fixture.h"
 
@@ -33,11 +35,15 @@ protected:
     }
 };
 
+// The box goes to the way of showing it that the floor above enters.
 TEST_F(ObjectBrowserTest, WithoutAStartObjectTheInternalErrorBoxShowsAndNothingOpens)
 {
     EnableInternalErrorMessages();
+    const InternalErrorBoxShow previous =
+        SetInternalErrorBoxShow([](HWND owner, const FailureReport &r) { ShowFailure(owner, r); });
     ObjectBrowserModel m(kernel);
     EXPECT_FALSE(m.Open(0));
+    SetInternalErrorBoxShow(previous);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "No object to start walk");
     EXPECT_EQ(OBJectWalk(kernel, window, 0), 0);

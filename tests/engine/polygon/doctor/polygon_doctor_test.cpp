@@ -61,6 +61,8 @@ TEST_F(PolygonDoctorTest, RepeatedPointsAndBackLoopsGoWithoutAQuestion)
     EXPECT_TRUE(asked.empty());
 }
 
+// The question comes in the box the window floor enters when the engine
+// loads, with the answer the user gives.
 TEST_F(PolygonDoctorTest, TooFewPointsAskBeforeDeleting)
 {
     struct Case {
@@ -106,6 +108,50 @@ TEST_F(PolygonDoctorTest, TooFewPointsAskBeforeDeleting)
             EXPECT_FALSE(rec.flags & WNDRES_MODIFIED);
         }
     }
+}
+
+// The doctor asks whoever the floor above entered, never a box of its own:
+// an entered answer decides without a box, and with nobody entered the
+// answer is No and the polygon stays. The question is the one the box asks.
+TEST_F(PolygonDoctorTest, TheQuestionGoesToWhoeverIsEnteredAndNobodyMeansNo)
+{
+    struct Case {
+        const char *name;
+        bool entered;
+        bool answer;
+    } cases[] = {{"nobody", false, false}, {"keeps", true, false}, {"deletes", true, true}};
+    for (const Case &c : cases) {
+        std::vector<PolygonDoctorQuestion> questions;
+        PolygonDoctorAsk ask;
+        if (c.entered)
+            ask = [&](const PolygonDoctorQuestion &q) {
+                questions.push_back(q);
+                return c.answer;
+            };
+        const PolygonDoctorAsk box = SetPolygonDoctorAsk(ask);
+        asked.clear();
+        rec.flags &= ~WNDRES_MODIFIED;
+        OBJHANDLE h = polygon({{0, 0}, {100, 0}});
+        const OBJHANDLE original = h;
+        EXPECT_EQ(PolygonDoctor(&h, window), 1) << c.name;
+        SetPolygonDoctorAsk(box);
+        EXPECT_TRUE(asked.empty()) << c.name;
+        ASSERT_EQ(questions.size(), c.entered ? 1u : 0u) << c.name;
+        if (c.entered) {
+            EXPECT_EQ(questions[0].window, window);
+            EXPECT_EQ(questions[0].text.rfind("Polygon has only 2 points.", 0), 0u) << questions[0].text;
+            EXPECT_EQ(std::string(questions[0].caption), "Doctor");
+            EXPECT_EQ(questions[0].style, UINT(MB_YESNO));
+        }
+        EXPECT_EQ(h, c.answer ? 0u : original) << c.name;
+        EXPECT_EQ(GetOBJectClassID(kernel(), original), c.answer ? 0u : uint32_t(CLASS_POLYGON)) << c.name;
+        EXPECT_EQ((rec.flags & WNDRES_MODIFIED) != 0, c.answer) << c.name;
+    }
+    // The box the engine enters when it loads asks again.
+    OBJHANDLE h = polygon({{0, 0}, {100, 0}});
+    asked.clear();
+    EXPECT_EQ(PolygonDoctor(&h, window), 1);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(PolygonDoctorTest, BadHandlesAreRefused)

@@ -8,6 +8,7 @@
 // PNG before committing it.
 #include "tests/engine/presentation/grid/grid_fixture.h"
 
+#include "engine/presentation/pres_failure.h"
 #include "engine/window/printing/print_map.h"
 #include "platform/region.h"
 #include "tests/engine/window/printing/pdf_page.h"
@@ -208,7 +209,7 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
         const char *samples;
         const char *method;
         bool cancel;
-        const char *message; // expected in the message, null for none
+        const char *message; // expected in the report, null for none
     } cases[] = {
         {kSamples, "InverseDistance", true, nullptr},
         {kSamples, "Kriging", true, nullptr},
@@ -236,11 +237,16 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
         if (c.cancel) {
             EXPECT_GT(pumped, 0);
         }
+        // The make shows nothing: it reports the box for the wizard or the
+        // control to show.
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        const FailureReport &report = PresentationFailure();
         if (c.message) {
-            ASSERT_EQ(messages.size(), 1u) << c.samples;
-            EXPECT_NE(messages[0].find(c.message), std::string::npos) << messages[0];
+            EXPECT_NE(report.text.find(c.message), std::string::npos) << report.text;
+            EXPECT_EQ(report.caption, std::nullopt);
+            EXPECT_EQ(report.style, UINT(MB_OK | MB_ICONSTOP));
         } else {
-            EXPECT_TRUE(messages.empty());
+            EXPECT_FALSE(report) << report.text;
         }
         EXPECT_EQ(GetOBJectClassID(kernel(), a), CLASS_POLYGON);
         const MAP_COORDRECT now = PresBoundsOf(kernel(), presLayer);
@@ -263,11 +269,61 @@ TEST_F(GridPresTest, ALaterFailureDeletesThePresentationAsOneUndoStep)
     ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
     ASSERT_TRUE(ClipboardContent::PutText("20\t20\t1\r\n"));
     ActualizePresentation(window, d);
-    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_NE(PresentationFailure().text.find("Couldnot Inverse Matrix"), std::string::npos);
+    EXPECT_EQ(PresentationFailure().text, GridFailure().text);
     EXPECT_EQ(P_Count(kernel(), list), 0);
     EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
     ASSERT_EQ(Undo_Undo(kernel()), 1);
     EXPECT_EQ(P_Count(kernel(), list), 1);
+}
+
+// A grid made again by ModifyGrid reports nothing when it is computed;
+// one that a polygon's change sends into a failed computation goes, and the
+// box comes over the map once, after the kernel's message has returned,
+// through the way the window floor entered; with none entered nobody sees
+// it and the report stays.
+TEST_F(GridPresTest, AFailureAfterAPolygonsChangeIsShownOverTheMap)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText(kSamples));
+    const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
+    std::vector<HWND> owners;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        messages.push_back(r.text);
+        owners.push_back(r.owner);
+        return IDOK;
+    });
+    for (const bool entered : {true, false}) {
+        messages.clear();
+        owners.clear();
+        const OBJHANDLE d = gridDescr();
+        ASSERT_EQ(MakePresentation(window, d), 1);
+        ModifyGrid(d, window);
+        EXPECT_FALSE(GridFailure()) << GridFailure().text;
+        ASSERT_EQ(P_Count(kernel(), list), 1);
+        // Kriging over one sample cannot be computed.
+        GridTypeBlock g = block(d);
+        g.method = GRID_METHOD_KRIGING;
+        ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
+        GridEngineFind(window, d)->samples.resize(1);
+        const PresNoticeFailureShow kept = entered ? PresNoticeFailureShow{} : SetPresNoticeFailureShow({});
+        const int32_t x = entered ? 25 : 40;
+        ASSERT_EQ(ObjectMove(kernel(), b, x, 10, CLASS_POLYGON, 0), 1);
+        EXPECT_TRUE(messages.empty()); // not inside the kernel's message
+        ASSERT_TRUE(waitFor([&] { return P_Count(kernel(), list) == 0; }));
+        if (!entered)
+            SetPresNoticeFailureShow(kept);
+        EXPECT_NE(GridFailure().text.find("Couldnot Inverse Matrix"), std::string::npos);
+        if (entered) {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], GridFailure().text);
+            EXPECT_EQ(owners, std::vector<HWND>{window});
+        } else {
+            EXPECT_TRUE(messages.empty()) << messages.front();
+        }
+    }
+    SetMessageBoxHook(previous);
 }
 
 TEST_F(GridPresTest, DamagedBlocksDrawNothingAndCrashNothing)

@@ -345,8 +345,8 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         EXPECT_EQ(e->acquired, 1);
     }
     EXPECT_TRUE(messages.empty());
-    // A run of two: "Too few columns"; a first pair at one place: refused
-    // without a word.
+    // A run of two: "Too few columns", reported for the page to show; a
+    // first pair at one place: refused without a word.
     struct Bad {
         const char *rows;
         bool message;
@@ -358,9 +358,52 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         const OBJHANDLE d = gridDescr();
         GridDefaults(window, d);
         EXPECT_FALSE(GridAcquireLattice(*GridEngineFind(window, d))) << b.rows;
-        EXPECT_EQ(messages,
-                  b.message ? std::vector<std::string>{"Too few columns"} : std::vector<std::string>{});
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(GridFailure().text, b.message ? "Too few columns" : "");
+        if (b.message) {
+            EXPECT_EQ(GridFailure().caption, std::nullopt);
+            EXPECT_EQ(GridFailure().style, UINT(MB_OK | MB_ICONSTOP));
+        }
     }
+    // A lattice taken clears the last report.
+    ASSERT_TRUE(ClipboardContent::PutText(LatticeRows(byX)));
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    ASSERT_TRUE(GridAcquireLattice(*GridEngineFind(window, d)));
+    EXPECT_FALSE(GridFailure());
+}
+
+// The grid page's acquire button shows the refusal over the map once and
+// stays in the computing mode.
+TEST_F(GridWizardTest, TheGridPageShowsWhyALatticeWasRefused)
+{
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("0\t0\t1\r\n10\t0\t2\r\n50\t0\t3\r\n60\t0\t4\r\n"));
+    const OBJHANDLE d = gridDescr();
+    GridDefaults(window, d);
+    std::vector<HWND> owners;
+    const MessageBoxHook previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
+        messages.push_back(r.text);
+        owners.push_back(r.owner);
+        EXPECT_EQ(r.caption, "Error"); // the default caption
+        EXPECT_EQ(r.type, UINT(MB_OK | MB_ICONSTOP));
+        return IDOK;
+    });
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        auto *acquire = DialogItemAs<QPushButton>(&dialog, kGridAcquire);
+        const QString label = acquire->text();
+        acquire->click();
+        EXPECT_EQ(messages, std::vector<std::string>{"Too few columns"});
+        EXPECT_EQ(acquire->text(), label) << "the button still acquires";
+        EXPECT_TRUE(DialogItem(&dialog, kGridMethod)->isEnabled());
+        DialogItemAs<QPushButton>(&dialog, IDCANCEL)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(GridWizard(window, d), WIZ_CANCEL);
+    SetMessageBoxHook(previous);
+    EXPECT_EQ(messages, std::vector<std::string>{"Too few columns"});
+    EXPECT_EQ(owners, std::vector<HWND>{window});
+    EXPECT_EQ(GridEngineFind(window, d)->acquired, 0);
 }
 
 TEST_F(GridWizardTest, AnAcquiredGridIsStoredAsTakenAndStays)

@@ -37,6 +37,24 @@ ProjectionTag EmptyTag()
     return t;
 }
 
+// The warnings handed to the handler a floor above would enter, while it
+// lives.
+class WarningsSeen {
+public:
+    WarningsSeen()
+    {
+        previous_ = SetProjectionWarningHandler([this](const FailureReport &w) { warnings.push_back(w); });
+    }
+    ~WarningsSeen() { SetProjectionWarningHandler(previous_); }
+    WarningsSeen(const WarningsSeen &) = delete;
+    WarningsSeen &operator=(const WarningsSeen &) = delete;
+
+    std::vector<FailureReport> warnings;
+
+private:
+    ProjectionWarningHandler previous_;
+};
+
 std::vector<std::string> ListEntries(HGLOBAL list)
 {
     std::vector<std::string> out;
@@ -51,9 +69,11 @@ std::vector<std::string> ListEntries(HGLOBAL list)
 
 } // namespace
 
+// The warnings go to the handler entered, never to a box of the floor's own.
 TEST(ProjectionManager, EmptyRecordHasPlaceholdersThatWarnAndReturnZero)
 {
     ModuleSandbox sandbox;
+    WarningsSeen seen;
     ProjectionTag t = EmptyTag();
     EXPECT_EQ(t.hLib, 0u);
     MAP_COORDPT p{1, 2}, q{0, 0};
@@ -62,13 +82,31 @@ TEST(ProjectionManager, EmptyRecordHasPlaceholdersThatWarnAndReturnZero)
     EXPECT_EQ(t.Constructor(), 0u);
     char name[10];
     EXPECT_EQ(ProjMan_Identify(&t, name, 10), 0);
-    ASSERT_EQ(sandbox.boxes.size(), 4u);
-    EXPECT_EQ(sandbox.boxes[0].caption, "Projection Manager Warning");
-    EXPECT_EQ(sandbox.boxes[0].text.rfind("ProjMan_DUMMY:\n this function should not be called", 0), 0u);
+    EXPECT_TRUE(sandbox.boxes.empty());
+    ASSERT_EQ(seen.warnings.size(), 4u);
+    for (const FailureReport &w : seen.warnings) {
+        EXPECT_EQ(w.caption, "Projection Manager Warning");
+        EXPECT_EQ(w.style, UINT(MB_OK));
+        EXPECT_EQ(w.text.rfind("ProjMan_DUMMY:\n this function should not be called", 0), 0u) << w.text;
+    }
+    EXPECT_EQ(ProjectionLastWarning().text, seen.warnings.back().text);
     EXPECT_EQ(t.baseUnit, 4);
     EXPECT_EQ(t.baseDatum, 43);
     EXPECT_EQ(t.areaUnit, 20);
     EXPECT_EQ(t.lengthUnit, 5);
+}
+
+// With no handler entered, which is how the floor starts, a warning is kept
+// as the thread's last and shown to nobody.
+TEST(ProjectionManager, AWarningWithNoHandlerIsKeptAndShownToNobody)
+{
+    ModuleSandbox sandbox;
+    const ProjectionWarningHandler entered = SetProjectionWarningHandler({});
+    EXPECT_EQ(ProjMan_Warning("Invalid Scale"), 1);
+    SetProjectionWarningHandler(entered);
+    EXPECT_TRUE(sandbox.boxes.empty());
+    EXPECT_EQ(ProjectionLastWarning().text, "Invalid Scale");
+    EXPECT_EQ(ProjectionLastWarning().caption, "Projection Manager Warning");
 }
 
 TEST(ProjectionManager, LoadsOnlyRegisteredModulesFromTheModulesFolder)
@@ -122,6 +160,7 @@ TEST(ProjectionManager, ListsRegisteredModulesByTheirNames)
 TEST(ProjectionManager, ModuleLackingAnEntryIsNotLoaded)
 {
     ModuleSandbox sandbox;
+    WarningsSeen seen;
     sandbox.Register("r", "recording_no_setup.so");
     sandbox.Register("t", "tm.so");
     ProjectionTag t = EmptyTag();
@@ -137,10 +176,11 @@ TEST(ProjectionManager, ModuleLackingAnEntryIsNotLoaded)
     EXPECT_EQ(ProjMan_LoadProjection("recording_no_setup.so", &t), 0);
     EXPECT_EQ(t.hLib, tm);
     EXPECT_EQ(t.hInstanceData, state);
-    ASSERT_EQ(sandbox.boxes.size(), 2u);
-    for (const MessageBoxRequest &box : sandbox.boxes) {
-        EXPECT_EQ(box.text, "error loading function from projection dll");
-        EXPECT_EQ(box.caption, "Projection Manager Warning");
+    EXPECT_TRUE(sandbox.boxes.empty());
+    ASSERT_EQ(seen.warnings.size(), 2u);
+    for (const FailureReport &w : seen.warnings) {
+        EXPECT_EQ(w.text, "error loading function from projection dll");
+        EXPECT_EQ(w.caption, "Projection Manager Warning");
     }
     // Nor does the list offer it.
     const HGLOBAL list = ProjMan_GetProjectionList();

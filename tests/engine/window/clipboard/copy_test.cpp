@@ -1,6 +1,7 @@
 #include "clipboard_fixture.h"
 
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/graph_describe.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/text/text_object.h"
@@ -10,6 +11,7 @@
 #include "engine/window/window_rasters.h"
 #include "platform/device_limit.h"
 #include "platform/file.h"
+#include "platform/global_memory_refusal.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -270,6 +272,35 @@ TEST_F(ClipboardCopy, ARenderThatCannotReachTheCopyRendersNothing)
     EXPECT_TRUE(OpenClipboard(window));
     EXPECT_EQ(DstrEditRenderCopy(window, CF_TEXT, 0), 0);
     CloseClipboard();
+}
+
+// A description whose block cannot be had: the rendering leaves the text
+// out and reports why for the owner to show; the older exported copy, with
+// no command above it, shows the box itself and still copies the map.
+TEST_F(ClipboardCopy, ATextWithoutMemoryIsReportedByTheRenderingAndShownByTheOlderCopy)
+{
+    const OBJHANDLE a = make(CLASS_POLYGON, {{0, 0}, {100, 0}, {100, 50}});
+    select({a});
+    ASSERT_EQ(DstrEditCopy(window, COPY_SELECTION), 1);
+    // The description's first block is 2,048 bytes.
+    const GlobalAllocRefusal previous =
+        SetGlobalAllocRefusalForTesting([](size_t bytes) { return bytes == 2048; });
+    EXPECT_EQ(DstrEditRenderCopy(window, CF_TEXT, 0), 1);
+    SetGlobalAllocRefusalForTesting(previous);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(ClipboardFailure().text, "Memory allocation problem.");
+    EXPECT_EQ(ClipboardFailure().caption, "Error");
+    EXPECT_EQ(ClipboardFailure().style, UINT(MB_OK | MB_ICONSTOP));
+    // Rendered when the memory is there: nothing to tell.
+    EXPECT_EQ(readText().rfind("ObjClass:Polygon;", 0), 0u);
+    EXPECT_FALSE(ClipboardFailure());
+
+    SetGlobalAllocRefusalForTesting([](size_t bytes) { return bytes == 2048; });
+    EXPECT_EQ(map_edit_Copy(window, &a, 1, 3), 1);
+    SetGlobalAllocRefusalForTesting(previous);
+    EXPECT_EQ(messages, std::vector<std::string>{"Memory allocation problem."});
+    EXPECT_FALSE(read(RegisterClipboardFormatA(kMapClipboardFormat)).empty());
+    EXPECT_EQ(readText(), "");
 }
 
 TEST_F(ClipboardCopy, AClipboardHeldElsewhereStopsACutBeforeItDeletes)
