@@ -14,12 +14,8 @@
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
-#include "engine/view/clipping/point_clipping.h"
-#include "engine/view/raster/raster_object.h"
-#include "engine/view/text/identifier_texts.h"
 #include "engine/view/text/text_object.h"
-#include "engine/view/text/window_text.h"
-#include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/view/viewrecord/view_startup.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/settings/settings_sheet.h"
 #include "engine/window/wndres.h"
@@ -30,26 +26,15 @@ void EngineStartup()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        EnterGraphClassProc(CLASS_TEXT, TextProc);
+        ViewFloorStartup();
         EnterGraphClassProc(CLASS_PAGE, PageProc);
         EnterGraphClassProc(CLASS_NAIL, NailClassProc);
-        EnterGraphClassProc(CLASS_BITMAP, BitMapProc);
         TextSetPresentationStyleProc(PresRangesObjectStyle);
         KernelUpperServices services;
+        ViewFloorKernelServices(&services);
         services.pageUpdate = [](HWND window) { PageUpdateInWindow(window); };
-        services.viewProjectionGet = PM_GetInitStruct;
-        services.viewProjectionSet = PM_InitFromInitStruct;
         services.polygonArea = PolygonAreaInUnits;
         services.pointSetLength = SetOfLinesegmentLength;
-        // A text in the window's active layer with the own colour 0 (black).
-        services.identifierTextCreate = [](HWND window, const char *string, const _COORDPT *anchor,
-                                           const char *face, int32_t size, int style, uint16_t flags) {
-            OBJHANDLE text = 0;
-            map_text_Create(window, &text, string, anchor, face, size, style, 0, 0, 0, flags, 0);
-            return text;
-        };
-        services.identifierTextGet = TextObjectTextGet;
-        services.identifierTextSet = IdentifierTextSet;
         services.defaultSettings = RunDefaultSettingsSheet;
         services.polygonBoundChanged = GridPolygonChanged;
         services.storeDeleted = GridEnginesRelease;
@@ -66,7 +51,6 @@ void EngineStartup()
         editing.cutObjectsByCutter = CutObjectsByCutter;
         SetEditingUpperServices(editing);
         WndResInstallViewServices();
-        InstallPointListClipper();
     });
 }
 
