@@ -62,7 +62,7 @@ check "engine/geometry tests/engine/geometry" 'engine/(view|window|polygon|editi
     "the point-set geometry stands on the kernel"
 check "$(echo engine/view/{viewrecord,text,clipping,dib,raster})" 'engine/(window|editing|presentation|polygon|view/dialogs)/' \
     "the view floor knows nothing of the floors above it"
-check "tests/engine/view/clipping_reference tests/engine/view/viewrecord tests/engine/view/clipping tests/engine/view/dib tests/engine/view/view_window_fixture.h" '(engine|tests/engine)/(window|editing|presentation|polygon|view/dialogs)/' \
+check "$(echo tests/engine/view/{clipping_reference,viewrecord,clipping,dib,text,raster} tests/engine/view/view_window_fixture.h)" '(engine|tests/engine)/(window|editing|presentation|polygon|view/dialogs)/' \
     "the view floor's own tests link that floor alone"
 check engine/view/dialogs 'engine/(window|editing|presentation|polygon)/' \
     "the view's dialogs know nothing of the floors above them"

@@ -10,6 +10,7 @@
 #include "engine/window/wndres.h"
 #include "platform/window.h"
 #include "tests/support/temp_settings.h"
+#include "tests/support/coord_rect_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -91,10 +92,6 @@ protected:
 };
 
 inline bool operator==(const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }
-inline bool operator==(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
 inline bool operator==(const Linesegment &a, const Linesegment &b)
 {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
@@ -102,10 +99,6 @@ inline bool operator==(const Linesegment &a, const Linesegment &b)
 inline std::ostream &operator<<(std::ostream &o, const MAP_COORDPT &p)
 {
     return o << "(" << p.x << "," << p.y << ")";
-}
-inline std::ostream &operator<<(std::ostream &o, const MAP_COORDRECT &r)
-{
-    return o << "[" << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2 << "]";
 }
 inline std::ostream &operator<<(std::ostream &o, const Linesegment &s)
 {

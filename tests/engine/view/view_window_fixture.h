@@ -5,7 +5,9 @@
 // headless window of 400 x 300 pixels with its own registry and profile
 // folders. The window floor's start-up is not linked here: what a floor
 // above would answer, a test enters itself (a page: usePage), and a kernel
-// or view service asked with none entered fails the test.
+// or view service asked with none entered fails the test. The services in
+// force before (a program that links the floors above has the engine's) are
+// back after each test.
 #pragma once
 
 #include "engine/kernel/graph_classes.h"
@@ -22,6 +24,8 @@ class ViewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        kernelServices_ = GetKernelUpperServices();
+        windowServices_ = PM_GetWindowServices();
         SetUpperServiceMissHandler(failOnMiss);
         ClearClassTable();
         ASSERT_EQ(InitGraphClasses(0), 1);
@@ -38,8 +42,8 @@ protected:
     {
         WndResFree(&rec);
         DestroyWindow(window);
-        PM_SetWindowServices({});
-        SetKernelUpperServices({});
+        PM_SetWindowServices(windowServices_);
+        SetKernelUpperServices(kernelServices_);
         SetUpperServiceMissHandler(nullptr);
     }
 
@@ -78,6 +82,8 @@ private:
     struct {
         MAP_COORDPT origin, extent;
     } page_{};
+    KernelUpperServices kernelServices_;
+    ViewWindowServices windowServices_;
 };
 
 // The same, bound to its window from the start.
