@@ -11,7 +11,7 @@
 #   engine/view/ viewrecord, text, clipping, dib, raster (and the tests that link that floor alone)
 #                                   the floors below, nothing of engine/window, editing, presentation,
 #                                   polygon, view/dialogs (nor, in those tests, their test fixtures)
-#   engine/view/dialogs/            the floors below (the view, the kernel and its dialogs), nothing of
+#   engine/view/dialogs/ (and tests) the floors below (the view, the kernel and its dialogs), nothing of
 #                                   engine/window, editing, presentation, polygon
 #   engine/editing/                 the floors below, nothing of engine/window, presentation, nor the
 #                                   polygon operations (engine/polygon/<folder>/)
@@ -66,6 +66,8 @@ check "$(echo tests/engine/view/{clipping_reference,viewrecord,clipping,dib,text
     "the view floor's own tests link that floor alone"
 check engine/view/dialogs 'engine/(window|editing|presentation|polygon)/' \
     "the view's dialogs know nothing of the floors above them"
+check tests/engine/view/dialogs '(engine|tests/engine)/(window|editing|presentation|polygon)/' \
+    "the view dialogs' tests link that floor and the floors below it alone"
 check engine/editing 'engine/(window|presentation|polygon/[a-z_]+)/' \
     "the editing floor knows nothing of the polygon operations, presentations or window above it"
 check "$(echo engine/polygon/*/)" 'engine/(window|presentation)/' \
