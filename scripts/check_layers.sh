@@ -13,7 +13,7 @@
 #                                   polygon, view/dialogs (nor, in those tests, their test fixtures)
 #   engine/view/dialogs/ (and tests) the floors below (the view, the kernel and its dialogs), nothing of
 #                                   engine/window, editing, presentation, polygon
-#   engine/editing/                 the floors below, nothing of engine/window, presentation, nor the
+#   engine/editing/ (and tests)     the floors below, nothing of engine/window, presentation, nor the
 #                                   polygon operations (engine/polygon/<folder>/)
 #   engine/polygon/<folder>/        (the polygon operations) nothing of engine/window, presentation
 #   engine/presentation/            nothing of engine/window, nor the polygon operations
@@ -70,6 +70,8 @@ check tests/engine/view/dialogs '(engine|tests/engine)/(window|editing|presentat
     "the view dialogs' tests link that floor and the floors below it alone"
 check engine/editing 'engine/(window|presentation|polygon/[a-z_]+)/' \
     "the editing floor knows nothing of the polygon operations, presentations or window above it"
+check tests/engine/editing '(engine|tests/engine)/(window|presentation|polygon/[a-z_]+)/' \
+    "the editing floor's tests link that floor and the floors below it alone"
 check "$(echo engine/polygon/*/)" 'engine/(window|presentation)/' \
     "the polygon operations know nothing of the presentations or the window"
 check engine/presentation 'engine/(window|polygon/[a-z_]+)/' \

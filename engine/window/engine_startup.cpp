@@ -1,9 +1,7 @@
 #include "engine/window/engine_startup.h"
 
-#include "engine/editing/set_geometry.h"
 #include "engine/editing/upper_services.h"
-#include "engine/editing/tools/nail.h"
-#include "engine/geometry/point_set.h"
+#include "engine/editing/window_level/editing_startup.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/upper_services.h"
@@ -15,8 +13,6 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/view/text/text_object.h"
-#include "engine/view/viewrecord/view_startup.h"
-#include "engine/editing/window_level/page.h"
 #include "engine/window/settings/settings_sheet.h"
 #include "engine/window/wndres.h"
 
@@ -26,15 +22,10 @@ void EngineStartup()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        ViewFloorStartup();
-        EnterGraphClassProc(CLASS_PAGE, PageProc);
-        EnterGraphClassProc(CLASS_NAIL, NailClassProc);
+        EditingFloorStartup();
         TextSetPresentationStyleProc(PresRangesObjectStyle);
         KernelUpperServices services;
-        ViewFloorKernelServices(&services);
-        services.pageUpdate = [](HWND window) { PageUpdateInWindow(window); };
-        services.polygonArea = PolygonAreaInUnits;
-        services.pointSetLength = SetOfLinesegmentLength;
+        EditingFloorKernelServices(&services);
         services.defaultSettings = RunDefaultSettingsSheet;
         services.polygonBoundChanged = GridPolygonChanged;
         services.storeDeleted = GridEnginesRelease;

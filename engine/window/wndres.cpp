@@ -2,11 +2,11 @@
 #include "engine/editing/display_pass.h"
 
 #include "engine/kernel/window_record.h"
-#include "engine/editing/window_level/page.h"
+#include "engine/editing/window_level/editing_startup.h"
 #include "engine/view/viewrecord/window_record_life.h"
 #include "engine/window/engine_startup.h"
 #include "engine/window/page_setup/window_page_setup.h"
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 #include "platform/gdi_objects.h"
 #include "platform/module.h"
 
@@ -19,20 +19,7 @@
 void WndResInstallViewServices()
 {
     static std::once_flag once;
-    std::call_once(once, [] {
-        ViewWindowServices s = WndResVertexBitmapServices();
-        // A change of the view waits for the drawing to stop, so that no
-        // pass reads the view (or writes the vertex bitmap) half-changed,
-        // and leaves the event clear for the next paint.
-        s.stopDrawing = [](HWND hwnd) { StopAndWaitDrawing(GetWndRes(hwnd)); };
-        s.pageOrgExt = [](HWND hwnd, MAP_COORDPT *origin, MAP_COORDPT *extent) {
-            return PageGetFromWindow(hwnd) && PageGetOrgExtInWindow(hwnd, origin, extent);
-        };
-        s.pageSetOrgExt = [](HWND hwnd, const MAP_COORDPT *origin, const MAP_COORDPT *extent) {
-            return PageSetOrgExtInWindow(hwnd, origin, extent) != 0;
-        };
-        PM_SetWindowServices(std::move(s));
-    });
+    std::call_once(once, [] { PM_SetWindowServices(EditingWindowServices()); });
 }
 
 int WndRes_Constructor(_WNDRES *rec)

@@ -32,7 +32,7 @@
 #include "platform/dc.h"
 #include "platform/palette.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/unit_view.h"
+#include "tests/engine/view/unit_view.h"
 #include "tests/engine/window/whole_window_paint.h"
 #include "tests/engine/window/window_fixture.h"
 #include "tests/support/golden_image.h"

@@ -27,7 +27,7 @@
 #include "test_paths.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/unit_view.h"
+#include "tests/engine/view/unit_view.h"
 #include "tests/engine/window/whole_window_paint.h"
 #include "tests/engine/window/window_fixture.h"
 #include "tests/support/golden_image.h"

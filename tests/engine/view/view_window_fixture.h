@@ -29,13 +29,11 @@ protected:
         SetUpperServiceMissHandler(failOnMiss);
         ClearClassTable();
         ASSERT_EQ(InitGraphClasses(0), 1);
-        ViewFloorStartup();
-        KernelUpperServices services;
-        ViewFloorKernelServices(&services);
-        SetKernelUpperServices(services);
-        PM_SetWindowServices(WndResVertexBitmapServices());
-        ASSERT_EQ(WndResFill(&rec), 1);
-        window = CreateHeadlessWindow(nullptr);
+        enterFloor();
+        fill();
+        if (HasFatalFailure())
+            return;
+        window = CreateHeadlessWindow(windowProc());
         SetClientSize(window, 400, 300);
     }
     void TearDown() override
@@ -47,8 +45,24 @@ protected:
         SetUpperServiceMissHandler(nullptr);
     }
 
+    // What the floor of the tests gives the floors below it: here the view
+    // floor's class procedures, kernel services and window services.
+    virtual void enterFloor()
+    {
+        ViewFloorStartup();
+        KernelUpperServices services;
+        ViewFloorKernelServices(&services);
+        SetKernelUpperServices(services);
+        PM_SetWindowServices(WndResVertexBitmapServices());
+    }
+    // Fills the record.
+    virtual void fill() { ASSERT_EQ(WndResFill(&rec), 1); }
     // As the control binds the record to its window (the page aside).
-    void attach() { ASSERT_EQ(WndResBind(&rec, window), 1); }
+    virtual void attach() { ASSERT_EQ(WndResBind(&rec, window), 1); }
+    // The window's own message handler; none by default.
+    virtual WNDPROC windowProc() { return nullptr; }
+    // The kernel's services in force before the test.
+    const KernelUpperServices &servicesBefore() const { return kernelServices_; }
 
     // The page that the window floor would keep: its origin and extent in
     // map units, read and set through the view's window services.
@@ -75,7 +89,7 @@ protected:
 private:
     static void failOnMiss(const char *service)
     {
-        ADD_FAILURE() << "the view floor's test asked for the " << service
+        ADD_FAILURE() << "the test asked for the " << service
                       << " with no service entered: the test enters what it needs";
     }
 

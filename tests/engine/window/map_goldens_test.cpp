@@ -10,7 +10,7 @@
 // PNG before committing it.
 #include "tests/engine/window/window_fixture.h"
 
-#include "tests/engine/window/unit_view.h"
+#include "tests/engine/view/unit_view.h"
 #include "tests/support/golden_image.h"
 
 #include "engine/editing/display_pass.h"

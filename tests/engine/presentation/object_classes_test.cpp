@@ -1,6 +1,8 @@
 // Every class of drawable object through the common editing entries: the
 // object move (with its undo record) and the window-level move, and the
-// vertex search over the layers.
+// vertex search over the layers. The classes include legends and
+// presentation objects, whose moves the presentations make: these tests run
+// with the presentation floor.
 #include "tests/engine/editing/tools/tools_fixture.h"
 
 #include "engine/editing/hit_tests.h"
