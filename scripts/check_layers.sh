@@ -15,7 +15,7 @@
 #                                   engine/window, editing, presentation, polygon
 #   engine/editing/ (and tests)     the floors below, nothing of engine/window, presentation, nor the
 #                                   polygon operations (engine/polygon/<folder>/)
-#   engine/polygon/<folder>/        (the polygon operations) nothing of engine/window, presentation
+#   engine/polygon/<folder>/ (and tests) (the polygon operations) nothing of engine/window, presentation
 #   engine/presentation/            nothing of engine/window, nor the polygon operations
 #   platform/                       nothing of engine/, control/, editor/, modules/
 #   engine/                         nothing of control/, editor/, modules/
@@ -74,6 +74,8 @@ check tests/engine/editing '(engine|tests/engine)/(window|presentation|polygon/[
     "the editing floor's tests link that floor and the floors below it alone"
 check "$(echo engine/polygon/*/)" 'engine/(window|presentation)/' \
     "the polygon operations know nothing of the presentations or the window"
+check "$(echo tests/engine/polygon/*/)" '(engine|tests/engine)/(window|presentation)/' \
+    "the polygon operations' tests link that floor and the floors below it alone"
 check engine/presentation 'engine/(window|polygon/[a-z_]+)/' \
     "the presentations know nothing of the polygon operations or the window"
 check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"

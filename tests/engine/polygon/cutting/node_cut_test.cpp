@@ -2,6 +2,8 @@
 // (the editing floor asks it through its upper services): a click on an
 // object that is not selected, with a line selected, cuts the object.
 #include "engine/editing/tools/node_tools.h"
+#include "engine/editing/upper_services.h"
+#include "engine/polygon/cutting/cutting_engine.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/selection_list.h"
@@ -11,7 +13,27 @@ namespace {
 
 using Points = std::vector<MAP_COORDPT>;
 
-class NodeCutTest : public ToolsTest {};
+// The editing floor's node tools ask the cut of this floor's engine: the
+// test enters it, as the engine's start-up does.
+class NodeCutTest : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        before_ = GetEditingUpperServices();
+        EditingUpperServices services = before_;
+        services.cutObjectsByCutter = CutObjectsByCutter;
+        SetEditingUpperServices(services);
+        ToolsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ToolsTest::TearDown();
+        SetEditingUpperServices(before_);
+    }
+
+private:
+    EditingUpperServices before_;
+};
 
 // A click on an object that is not selected, with a line selected: the line
 // cuts the object; undo gives back the objects and the selection.
