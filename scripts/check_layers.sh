@@ -16,7 +16,7 @@
 #   engine/editing/ (and tests)     the floors below, nothing of engine/window, presentation, nor the
 #                                   polygon operations (engine/polygon/<folder>/)
 #   engine/polygon/<folder>/ (and tests) (the polygon operations) nothing of engine/window, presentation
-#   engine/presentation/            nothing of engine/window, nor the polygon operations
+#   engine/presentation/ (and tests) nothing of engine/window, nor the polygon operations
 #   platform/                       nothing of engine/, control/, editor/, modules/
 #   engine/                         nothing of control/, editor/, modules/
 #   modules/                        nothing of control/, editor/
@@ -78,6 +78,8 @@ check "$(echo tests/engine/polygon/*/)" '(engine|tests/engine)/(window|presentat
     "the polygon operations' tests link that floor and the floors below it alone"
 check engine/presentation 'engine/(window|polygon/[a-z_]+)/' \
     "the presentations know nothing of the polygon operations or the window"
+check tests/engine/presentation '(engine|tests/engine)/(window|polygon/[a-z_]+)/' \
+    "the presentations' tests link that floor and the floors below it alone"
 check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"
 check engine 'control/|editor/|modules/' "the engine knows nothing of the control, the editor or the modules"
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"

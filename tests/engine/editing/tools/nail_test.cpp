@@ -9,9 +9,11 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/dc.h"
 #include "platform/modal_dialog.h"
 #include "platform/menu.h"
+#include "platform/popup_menu.h"
 #include "tests/support/comma_locale.h"
 
 #include <QCheckBox>
@@ -181,7 +183,7 @@ TEST_F(NailTest, DrawnAsItsIconWithTheCircleWhenSelected)
     DeleteDC(dc);
 }
 
-TEST_F(NailTest, ThePopupMenuShowsTheSwitches)
+TEST_F(NailTest, ThePopupMenuSendsItsCommands)
 {
     const MAP_COORDPT at{2000, 1500};
     SetNailObj2(window, &at);
@@ -192,6 +194,14 @@ TEST_F(NailTest, ThePopupMenuShowsTheSwitches)
     EXPECT_FALSE(GetMenuState(menu, ID_NAIL_SCALING_FREE, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_EQ(GetMenuItemID(menu, 3), ID_NAIL_DELETE);
     DestroyMenu(menu);
+    const PopupMenuHook previous = SetPopupMenuHook([](HMENU, int, int) { return ID_NAIL_DELETE; });
+    received.clear();
+    // The right button on the icon, then beside it.
+    EXPECT_EQ(OnDstrRBD(window, pixel({2000, 1600})), 1);
+    EXPECT_EQ(receivedOf(WM_COMMAND), std::vector<WPARAM>{ID_NAIL_DELETE});
+    EXPECT_EQ(OnDstrRBD(window, pixel({500, 500})), 1);
+    EXPECT_EQ(receivedOf(WM_COMMAND).size(), 1u);
+    SetPopupMenuHook(previous);
 }
 
 // The drag read-outs take the nail's centre and reference point.

@@ -14,7 +14,7 @@
 #include "engine/view/dialogs/raster_dialog.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/window/window_rasters.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"

@@ -1,4 +1,4 @@
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 
 #include "engine/editing/tools/nail.h"
 
