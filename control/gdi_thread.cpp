@@ -4,7 +4,7 @@
 #include "control/map_ctrl.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/hold_point.h"
 #include "platform/window.h"
 #include "platform/window_dc.h"

@@ -9,7 +9,7 @@
 #include "engine/kernel/coords.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/bitblt.h"
 #include "platform/clipboard.h"
 #include "platform/dc.h"

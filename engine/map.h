@@ -66,7 +66,7 @@
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/undo_window.h"
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 #include "engine/editing/window_level/view_window.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"

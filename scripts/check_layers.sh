@@ -11,12 +11,12 @@
 #   engine/view/ viewrecord, text, clipping, dib, raster (and the tests that link that floor alone)
 #                                   the floors below, nothing of engine/window, editing, presentation,
 #                                   polygon, view/dialogs (nor, in those tests, their test fixtures)
-#   engine/view/dialogs/            the floors below (the view, the kernel and its dialogs), nothing of
+#   engine/view/dialogs/ (and tests) the floors below (the view, the kernel and its dialogs), nothing of
 #                                   engine/window, editing, presentation, polygon
-#   engine/editing/                 the floors below, nothing of engine/window, presentation, nor the
+#   engine/editing/ (and tests)     the floors below, nothing of engine/window, presentation, nor the
 #                                   polygon operations (engine/polygon/<folder>/)
-#   engine/polygon/<folder>/        (the polygon operations) nothing of engine/window, presentation
-#   engine/presentation/            nothing of engine/window, nor the polygon operations
+#   engine/polygon/<folder>/ (and tests) (the polygon operations) nothing of engine/window, presentation
+#   engine/presentation/ (and tests) nothing of engine/window, nor the polygon operations
 #   platform/                       nothing of engine/, control/, editor/, modules/
 #   engine/                         nothing of control/, editor/, modules/
 #   modules/                        nothing of control/, editor/
@@ -62,16 +62,24 @@ check "engine/geometry tests/engine/geometry" 'engine/(view|window|polygon|editi
     "the point-set geometry stands on the kernel"
 check "$(echo engine/view/{viewrecord,text,clipping,dib,raster})" 'engine/(window|editing|presentation|polygon|view/dialogs)/' \
     "the view floor knows nothing of the floors above it"
-check tests/engine/view/clipping_reference '(engine|tests/engine)/(window|editing|presentation|polygon|view/dialogs)/' \
+check "$(echo tests/engine/view/{clipping_reference,viewrecord,clipping,dib,text,raster} tests/engine/view/view_window_fixture.h)" '(engine|tests/engine)/(window|editing|presentation|polygon|view/dialogs)/' \
     "the view floor's own tests link that floor alone"
 check engine/view/dialogs 'engine/(window|editing|presentation|polygon)/' \
     "the view's dialogs know nothing of the floors above them"
+check tests/engine/view/dialogs '(engine|tests/engine)/(window|editing|presentation|polygon)/' \
+    "the view dialogs' tests link that floor and the floors below it alone"
 check engine/editing 'engine/(window|presentation|polygon/[a-z_]+)/' \
     "the editing floor knows nothing of the polygon operations, presentations or window above it"
+check tests/engine/editing '(engine|tests/engine)/(window|presentation|polygon/[a-z_]+)/' \
+    "the editing floor's tests link that floor and the floors below it alone"
 check "$(echo engine/polygon/*/)" 'engine/(window|presentation)/' \
     "the polygon operations know nothing of the presentations or the window"
+check "$(echo tests/engine/polygon/*/)" '(engine|tests/engine)/(window|presentation)/' \
+    "the polygon operations' tests link that floor and the floors below it alone"
 check engine/presentation 'engine/(window|polygon/[a-z_]+)/' \
     "the presentations know nothing of the polygon operations or the window"
+check tests/engine/presentation '(engine|tests/engine)/(window|polygon/[a-z_]+)/' \
+    "the presentations' tests link that floor and the floors below it alone"
 check platform 'engine/|control/|editor/|modules/' "the platform layer knows nothing above it"
 check engine 'control/|editor/|modules/' "the engine knows nothing of the control, the editor or the modules"
 check modules 'control/|editor/' "outside modules know nothing of the control or the editor"

@@ -14,7 +14,7 @@
 #include "bench/support/bench_control.h"
 #include "bench/support/bench_harness.h"
 #include "engine/kernel/graph_classes.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/dc.h"
 #include "platform/window.h"

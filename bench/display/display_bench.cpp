@@ -19,7 +19,7 @@
 #include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
 #include "platform/window.h"

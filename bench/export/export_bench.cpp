@@ -13,7 +13,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/window/image_export/image_export.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"
 

@@ -25,7 +25,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/window/wndres.h"

@@ -13,7 +13,7 @@
 #include "bench/support/bench_timing.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
 #include "engine/window/wndres.h"

@@ -15,7 +15,7 @@
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"

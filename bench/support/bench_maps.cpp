@@ -8,7 +8,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/dc.h"
 #include "platform/window.h"
 

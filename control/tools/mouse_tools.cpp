@@ -29,7 +29,7 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/window/wndres.h"

@@ -5,7 +5,7 @@
 
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/dc.h"
 #include "platform/event.h"

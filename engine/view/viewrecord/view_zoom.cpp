@@ -231,6 +231,8 @@ int OnScroll(PresentationManager *view, HWND window, int code, int thumb, bool v
 
 void PM_SetWindowServices(ViewWindowServices s) { services() = std::move(s); }
 
+ViewWindowServices PM_GetWindowServices() { return services(); }
+
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent)
 {
     return services().pageOrgExt && services().pageOrgExt(window, origin, extent);

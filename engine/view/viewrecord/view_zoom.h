@@ -27,6 +27,8 @@ struct ViewWindowServices {
     std::function<void(HWND, const RECT &, bool paintNow)> fillStrip;
 };
 void PM_SetWindowServices(ViewWindowServices services);
+// The services in force.
+ViewWindowServices PM_GetWindowServices();
 // The page's origin and extent through the window's services; false when
 // there is no page or no service.
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent);

@@ -22,7 +22,7 @@
 #include "engine/window/clipboard/clipboard_images.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/window/undo_window.h"
 #include "engine/window/window_rasters.h"
 #include "engine/editing/window_level/window_selection.h"

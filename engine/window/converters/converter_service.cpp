@@ -12,7 +12,7 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/converters/converter_dialog.h"
 #include "engine/editing/window_level/page.h"
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "platform/dispatch_exception.h"
 #include "platform/message_box.h"

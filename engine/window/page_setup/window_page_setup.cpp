@@ -1,5 +1,6 @@
 #include "engine/window/page_setup/window_page_setup.h"
 
+#include "engine/editing/window_level/editing_startup.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/page_set.h"
 #include "engine/window/printing/printer_helpers.h"
@@ -19,11 +20,8 @@ void WindowPageSetupCreate(_WNDRES *rec)
 
 int WindowPageAttach(_WNDRES *rec)
 {
-    if (!rec || !rec->hWnd || !PageCreate(rec->kernel, rec->rootObject))
+    if (!WndResAttachPage(rec))
         return 0;
-    const MAP_COORDPT origin{0, 0}, extension{100000, 200000};
-    PageSetOrgExtInWindow(rec->hWnd, &origin, &extension);
-    PageUpdateInWindow(rec->hWnd);
     // The registry's page values win over the start values.
     CPageSet pageSet(rec, 0, 0, 0);
     if (pageSet.Failed())

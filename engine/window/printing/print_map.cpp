@@ -5,7 +5,7 @@
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/page_setup_dialog.h"
 #include "engine/window/printing/printer_helpers.h"

@@ -28,7 +28,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/modal_dialog.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/automation_bstr.h"
 #include "platform/automation_control.h"
 #include "platform/automation_creation.h"

@@ -29,7 +29,7 @@
 #include "platform/automation_bstr.h"
 #include "platform/message_box.h"
 #include "engine/presentation/data_links.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/dc.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "tests/support/dde_test_server.h"

@@ -5,16 +5,18 @@
 #pragma once
 
 // First: the kernel's headers use a name that Qt's headers define as a macro.
-#include "tests/engine/window/unit_view.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/unit_view.h"
+#include "tests/engine/editing/editing_window_fixture.h"
 
 #include "engine/editing/display_pass.h"
 #include "engine/editing/polygon_painters.h"
+#include "engine/editing/upper_services.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -36,7 +38,7 @@ struct LayerLook {
     int transparency = 0;
 };
 
-class DisplayTest : public AttachedMapWindowTest {
+class DisplayTest : public AttachedEditingWindowTest {
 public:
     static constexpr int W = 64, H = 48;
 
@@ -46,9 +48,27 @@ protected:
         // The library's start-up loads the marker images (and registers the
         // classes, which the window fixture registers afresh).
         MapLibraryStartup();
-        AttachedMapWindowTest::SetUp();
+        AttachedEditingWindowTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The painters ask the presentations what an object carries; these
+        // documents carry none, so without the presentation floor (a
+        // program of the editing floor) the answers for an object without
+        // presentations stand in: no kinds, no look of ranges. An object
+        // that does carry one fails the test.
+        editingServices_ = GetEditingUpperServices();
+        EditingUpperServices services = editingServices_;
+        if (!services.presKindsOf)
+            services.presKindsOf = [](OBJectKernel *kernel, OBJHANDLE object) {
+                expectNoPresentation(kernel, object);
+                return PresKindsCarried{};
+            };
+        if (!services.presRangesObjectStyle)
+            services.presRangesObjectStyle = [](OBJectKernel *kernel, OBJHANDLE object, GraphDispl *) {
+                expectNoPresentation(kernel, object);
+                return 0;
+            };
+        SetEditingUpperServices(services);
         SetClientSize(window, W, H);
         SetUpViewOnly();
         image = QImage(W, H, QImage::Format_RGB32);
@@ -70,10 +90,17 @@ protected:
         if (char *p = OBJectLock(rec.kernel, GetPageLayer(window)))
             StoreField<uint8_t>(p, offsetof(Layer, visible), shown ? 1 : 0);
     }
+    static void expectNoPresentation(OBJectKernel *kernel, OBJHANDLE object)
+    {
+        int32_t pos = -1;
+        EXPECT_EQ(GetReference(kernel, object, REF_PRES_OBJECT, &pos), 0u)
+            << "an object with a presentation needs the presentation floor";
+    }
     void TearDown() override
     {
         DeleteDC(dc);
-        AttachedMapWindowTest::TearDown();
+        SetEditingUpperServices(editingServices_);
+        AttachedEditingWindowTest::TearDown();
     }
 
     OBJHANDLE layer(const LayerLook &look = {}, int32_t number = -1)
@@ -159,6 +186,7 @@ protected:
     HDC dc = 0;
     OBJHANDLE layers = 0, selection = 0;
     int32_t lastLayer = 0;
+    EditingUpperServices editingServices_;
 };
 
 inline const std::vector<MAP_COORDPT> kSquare{{10, 10}, {30, 10}, {30, 30}, {10, 30}};

@@ -1,4 +1,5 @@
-// A map window with its document for the editing tests, and helpers that
+// A map window with its document for the editing tests (made by the editing
+// floor: editing_window_fixture.h), and helpers that
 // make polygons and polylines in the active layer.
 #pragma once
 
@@ -7,9 +8,9 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/wndres.h"
 #include "platform/window.h"
-#include "tests/support/temp_settings.h"
+#include "tests/engine/editing/editing_window_fixture.h"
+#include "tests/support/coord_rect_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -22,30 +23,20 @@ struct ReceivedMessage {
     LPARAM lParam;
 };
 
-class EditingTest : public ::testing::Test {
+class EditingTest : public AttachedEditingWindowTest {
 protected:
-    void SetUp() override
+    WNDPROC windowProc() override
     {
-        ClearClassTable();
-        ASSERT_EQ(InitGraphClasses(0), 1);
-        ASSERT_EQ(WndRes_Constructor(&rec), 1);
-        window = CreateHeadlessWindow([this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
             received.push_back({msg, wParam, lParam});
             return 0;
-        });
-        SetClientSize(window, 400, 300);
-        ASSERT_EQ(WndRes_AttachToWindow(&rec, window, 1), 1);
+        };
     }
     // Makes the view show the map rectangle.
     void showWorld(MAP_COORDRECT r)
     {
         PM_OnWndSize(rec.displayView, window, 0, nullptr);
         ASSERT_NE(PM_SetWorldRect(rec.displayView, window, &r, 0), 0);
-    }
-    void TearDown() override
-    {
-        WndRes_Destructor(&rec);
-        DestroyWindow(window);
     }
 
     OBJectKernel *kernel() const { return rec.kernel; }
@@ -84,17 +75,10 @@ protected:
         return out;
     }
 
-    TempSettingsFolders folders;
-    _WNDRES rec;
-    HWND window = 0;
     std::vector<ReceivedMessage> received;
 };
 
 inline bool operator==(const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }
-inline bool operator==(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
 inline bool operator==(const Linesegment &a, const Linesegment &b)
 {
     return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
@@ -102,10 +86,6 @@ inline bool operator==(const Linesegment &a, const Linesegment &b)
 inline std::ostream &operator<<(std::ostream &o, const MAP_COORDPT &p)
 {
     return o << "(" << p.x << "," << p.y << ")";
-}
-inline std::ostream &operator<<(std::ostream &o, const MAP_COORDRECT &r)
-{
-    return o << "[" << r.x1 << "," << r.y1 << "," << r.x2 << "," << r.y2 << "]";
 }
 inline std::ostream &operator<<(std::ostream &o, const Linesegment &s)
 {

@@ -3,7 +3,7 @@
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <sys/stat.h>
 
@@ -171,11 +171,11 @@ TEST(IntervalModel, EditsBoundsAndLegend)
     EXPECT_EQ(out.lower, 99);
 }
 
-class RangesPageModelTest : public AttachedMapWindowTest {
+class RangesPageModelTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         ASSERT_TRUE(attr.ok());
         path = attr.path;
         pres = CreatePresDescr(rec.kernel, PRES_RANGES, "population");

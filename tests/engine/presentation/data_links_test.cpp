@@ -10,7 +10,7 @@
 #include "platform/text_codec.h"
 #include "platform/window.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -81,12 +81,12 @@ struct Sheet {
     }
 };
 
-class DataLinksTest : public AttachedMapWindowTest {
+class DataLinksTest : public AttachedPresentationWindowTest {
 protected:
     void TearDown() override
     {
         ClipboardContent::Clear();
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJHANDLE column(const char *name, uint16_t linkType, uint32_t link, int32_t key, int32_t value)
     {

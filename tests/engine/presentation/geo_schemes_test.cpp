@@ -6,7 +6,7 @@
 #include "engine/view/projection/projection_module.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "platform/registry.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include "test_paths.h"
 
@@ -20,12 +20,12 @@ namespace {
 
 constexpr char kTm[] = "Transverse Mercator (UTM, BNG, ITM)";
 
-class GeoSchemesTest : public AttachedMapWindowTest {
+class GeoSchemesTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
         setenv("MAP_MODULES_DIR", MAP_MODULES_DIR, 1);
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         HKEY key = 0;
         const std::string path = std::string(kEngineSettingsKey) + "\\" + kProjectionsSubkey;
         RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override
     {
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
         unsetenv("MAP_MODULES_DIR");
     }
     static void scheme(const char *name, const char *projection1, const char *setup1,

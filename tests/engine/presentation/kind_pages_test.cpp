@@ -14,7 +14,7 @@
 #include "platform/beep.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/widget_input.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
@@ -181,11 +181,11 @@ TEST(KindPageModels, DotDensityPageRefusesValuesThatDrawNothing)
 // ---------------------------------------------------------------------------
 // The dialogs, answered through the hook
 
-class KindPagesTest : public AttachedMapWindowTest {
+class KindPagesTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         previous = SetModalDialogHook([this](QDialog &dialog, int id) {
@@ -201,7 +201,7 @@ protected:
     {
         SetModalDialogHook(previous);
         SetMessageBoxHook(previousBox);
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJHANDLE descr(uint16_t type, int columns)
     {

@@ -26,15 +26,15 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/dc.h"
 #include "platform/palette.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/unit_view.h"
-#include "tests/engine/window/whole_window_paint.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/unit_view.h"
+#include "tests/engine/editing/whole_window_paint.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/golden_image.h"
 #include "test_paths.h"
 
@@ -53,12 +53,12 @@ constexpr int W = 200, H = 150;
 constexpr COLORREF kDots = RGB(200, 0, 0);
 const std::string kDisplay = std::string(MAP_TEST_DATA_DIR) + "/display/";
 
-class KindsGolden : public AttachedMapWindowTest {
+class KindsGolden : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
         MapLibraryStartup();
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         SetUnitView(rec, window, W, H);
@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         ClipboardContent::Clear();
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJHANDLE polygon(std::vector<MAP_COORDPT> pts, const char *id)
     {

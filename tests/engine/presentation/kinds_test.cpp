@@ -19,7 +19,7 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/kernel/layers.h"
@@ -31,7 +31,7 @@
 #include "platform/palette.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/engine/presentation/identified_square.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <QImage>
 
@@ -527,11 +527,11 @@ TEST(TextNumbers, LinesAlignOnTheWidestLinesBox)
 // ---------------------------------------------------------------------------
 // Make, actualize and display in a map window
 
-class KindsTest : public AttachedMapWindowTest {
+class KindsTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         previousBox = SetMessageBoxHook([this](const MessageBoxRequest &r) {
@@ -543,7 +543,7 @@ protected:
     {
         SetMessageBoxHook(previousBox);
         ClipboardContent::Clear();
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJectKernel *kernel() const { return rec.kernel; }
 

@@ -16,7 +16,6 @@
 #include "engine/presentation/sheet_change.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/undo_window.h"
 #include "platform/window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_identifiers.h"
@@ -25,7 +24,7 @@
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/identified_square.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,18 +37,18 @@ namespace {
 
 constexpr COLORREF kLow = 0x0000FF, kHigh = 0x00FF00;
 
-class RangesPresTest : public AttachedMapWindowTest {
+class RangesPresTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         rec.undoEnabled = 1;
         ASSERT_TRUE(attr.ok());
     }
     void TearDown() override
     {
         ClipboardContent::Clear();
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJectKernel *kernel() const { return rec.kernel; }
     OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
@@ -121,9 +120,9 @@ TEST_F(RangesPresTest, MakeClassifiesEachMatchedObject)
         ClipboardContent::PutText("A\t10\r\nB\t15\r\nC\t99\r\nL\t5\r\nG\t15\r\nE\t3\r\nX\tabc\r\nY\t\r\n"
                                   "\t4\r\nB\t12\tmore\r\n"));
     const OBJHANDLE d = rangesDescr();
-    const int32_t undoSteps = Undo_UndoStepsCount(window);
+    const int32_t undoSteps = Undo_KernelUndoStepsCount(rec.kernel);
     ASSERT_EQ(MakePresentation(window, d), 7); // A, B, C, L, X and the group's two members
-    EXPECT_EQ(Undo_UndoStepsCount(window), undoSteps);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), undoSteps);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
     EXPECT_EQ(P_Count(kernel(), presList()), 1);
 
@@ -433,14 +432,14 @@ TEST_F(RangesPresTest, WizardWalks)
         PresWizardRun(window, pages);
         EXPECT_EQ(pages.calls, c.calls);
         EXPECT_EQ(P_Count(kernel(), presList()), c.presentations);
-        EXPECT_EQ(Undo_UndoStepsCount(window), c.undoSteps);
+        EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), c.undoSteps);
         if (c.presentations == 0) { // nothing left behind but at most "Pres_Layer"
             EXPECT_LE(KernGiveAllObjectsAmount(kernel()), objectsBefore + 1);
         }
         // Undo takes the presentation away as one step.
         if (c.undoSteps) {
-            EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), kUndoPresentation);
-            ASSERT_EQ(map_Undo(window), 1);
+            EXPECT_EQ(Undo_KernelStepWithIndex(rec.kernel, 0, 1), kUndoPresentation);
+            ASSERT_EQ(Undo_Undo(rec.kernel), 1);
             EXPECT_EQ(P_Count(kernel(), presList()), 0);
         }
     }
@@ -464,7 +463,7 @@ TEST_F(RangesPresTest, ExistingRangesPresentationGoesStraightToItsPage)
     PresWizardRun(window, pages);
     EXPECT_EQ(pages.calls, "TP");
     EXPECT_EQ(P_Count(kernel(), presList()), 1);
-    EXPECT_EQ(Undo_UndoStepsCount(window), 0);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 0);
     // Finish actualized it.
     EXPECT_EQ(styleOf(FindOBJectByIDText(window, "A", nullptr)).fill, kHigh);
 }

@@ -9,7 +9,7 @@
 #include "engine/presentation/range_intervals.h"
 #include "engine/presentation/range_sets.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <sys/stat.h>
 
@@ -56,11 +56,11 @@ RangeSet makeSet(const char *name, int intervals, uint16_t isDefault, double bas
     return s;
 }
 
-class RangeSetsTest : public AttachedMapWindowTest {
+class RangeSetsTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         ASSERT_TRUE(attr.ok());
         dir = attr.dir;
         path = attr.path;

@@ -10,7 +10,7 @@
 #include "platform/modal_dialog.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/identified_square.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <QColorDialog>
 #include <QDialog>
@@ -25,11 +25,11 @@
 
 namespace {
 
-class RangesDialogsTest : public AttachedMapWindowTest {
+class RangesDialogsTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         ASSERT_TRUE(attr.ok());
         SetModalDialogHook([this](QDialog &dialog, int id) {
             ++opened[id];
@@ -45,7 +45,7 @@ protected:
     {
         SetModalDialogHook({});
         SetMessageBoxHook({});
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     static void click(QDialog &dialog, int id)
     {
@@ -287,7 +287,6 @@ TEST_F(RangesDialogsTest, WizardRectanglePlacesOnlyWhenSound)
 #include "engine/kernel/undo.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/wizard_pages.h"
-#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
@@ -352,8 +351,8 @@ TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
     ASSERT_TRUE(RangesPresentRead(rec.kernel, GetPresentOfObject(rec.kernel, b, d), &db));
     EXPECT_EQ(da.colour, 0u);
     EXPECT_EQ(db.colour, COLORREF(0xFCFCFC));
-    EXPECT_EQ(Undo_UndoStepsCount(window), 1);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), kUndoPresentation);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(rec.kernel, 0, 1), kUndoPresentation);
 
     // A second run deletes it in the topics page: one step that undo takes
     // back with the layer.
@@ -372,8 +371,8 @@ TEST_F(WizardPagesTest, ClipboardColumnsBecomeARangesPresentationAsOneStep)
     ASSERT_EQ(PresentationWizard(window), 1);
     EXPECT_EQ(P_Count(rec.kernel, presList()), 0);
     EXPECT_EQ(FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), kUndoPresentationDelete);
-    ASSERT_EQ(map_Undo(window), 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(rec.kernel, 0, 1), kUndoPresentationDelete);
+    ASSERT_EQ(Undo_Undo(rec.kernel), 1);
     EXPECT_EQ(P_Count(rec.kernel, presList()), 1);
     EXPECT_NE(FindLayer(rec.kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName), 0u);
 }

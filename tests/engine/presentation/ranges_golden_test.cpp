@@ -20,16 +20,16 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_identifiers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/dc.h"
 #include "test_paths.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/unit_view.h"
-#include "tests/engine/window/whole_window_paint.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/unit_view.h"
+#include "tests/engine/editing/whole_window_paint.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/golden_image.h"
 
 #include <QImage>
@@ -45,12 +45,12 @@ constexpr COLORREF kRed = RGB(220, 0, 0), kBlue = RGB(0, 0, 200), kGreen = RGB(0
 
 QRgb rgbOf(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
-class RangesGolden : public AttachedMapWindowTest {
+class RangesGolden : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
         MapLibraryStartup();
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         SetUnitView(rec, window, W, H);

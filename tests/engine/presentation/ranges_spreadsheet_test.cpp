@@ -12,7 +12,7 @@
 #include "engine/editing/window_level/window_points.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/identified_square.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/dde_test_server.h"
 
 #include <QCoreApplication>
@@ -25,11 +25,11 @@ namespace {
 
 constexpr COLORREF kLow = 0x0000FF, kHigh = 0xFF0000;
 
-class RangesSpreadsheetTest : public AttachedMapWindowTest {
+class RangesSpreadsheetTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         PresSheetChangeCallsClear();
         ASSERT_TRUE(cells.open());
         cells.write("Name\tValue\r\nalpha\t10\r\nbeta\t20\r\n");
@@ -45,7 +45,7 @@ protected:
         for (int32_t i = 0, n = P_Count(rec.kernel, list); i < n; ++i)
             DisconnectPresColumns(rec.kernel, P_GetNth(rec.kernel, list, i));
         server.reset();
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJHANDLE square(int32_t x, const char *id) { return IdentifiedSquare(window, x, id); }
     COLORREF fillOf(OBJHANDLE object)

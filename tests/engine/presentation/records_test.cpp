@@ -13,7 +13,6 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols_block.h"
 #include "engine/presentation/pres_texts_block.h"
-#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_shapes.h"
@@ -24,7 +23,7 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
 #include "tests/support/canvas.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,7 @@
 
 namespace {
 
-class PresRecordsTest : public AttachedMapWindowTest {
+class PresRecordsTest : public AttachedPresentationWindowTest {
 protected:
     OBJectKernel *kernel() const { return rec.kernel; }
     OBJHANDLE presList() const { return GetRootOBJect(window, CLASS_PRESLIST); }
@@ -420,7 +419,7 @@ TEST_F(PresRecordsTest, DeletionIsUndoneWhole)
     EXPECT_EQ(P_Count(kernel(), presList()), 0);
     EXPECT_EQ(GetPresentOfObject(kernel(), square, m.descr), 0u);
 
-    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_EQ(Undo_Undo(rec.kernel), 1);
     for (OBJHANDLE h : {m.descr, m.col1, m.col2, m.present, m.legend})
         EXPECT_TRUE(IsOBJectInDocument(kernel(), h)) << h;
     EXPECT_EQ(P_Count(kernel(), presList()), 1);

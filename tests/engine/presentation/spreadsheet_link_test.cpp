@@ -10,7 +10,7 @@
 #include "engine/presentation/sheet_change.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/dde_test_server.h"
 
 #include <QCoreApplication>
@@ -208,11 +208,11 @@ TEST_F(LinkTopicTest, LinkAvailability)
 }
 
 // A map window with a listed presentation over the tests' spreadsheet.
-class SpreadsheetColumnsTest : public AttachedMapWindowTest {
+class SpreadsheetColumnsTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         PresSheetChangeCallsClear();
         ASSERT_TRUE(cells_.open());
         cells_.write("Name\tValue\tMore\r\nalpha\t10\t1.5\r\nbeta\t20\t2.5\r\n");
@@ -228,7 +228,7 @@ protected:
         ClipboardContent::Clear();
         server_.reset();
         unsetenv("MAP_DDE_DIR");
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     std::unique_ptr<DdeTestServer> start(const QString &folder = QString())
     {
@@ -403,7 +403,7 @@ TEST_F(SpreadsheetColumnsTest, DeletingThePresentationEndsItsConversation)
 
 namespace {
 
-class SheetChangeLogTest : public AttachedMapWindowTest {};
+class SheetChangeLogTest : public AttachedPresentationWindowTest {};
 
 TEST_F(SheetChangeLogTest, KeepsOnlyTheLatestCalls)
 {

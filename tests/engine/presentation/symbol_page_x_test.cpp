@@ -10,7 +10,7 @@
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_wizard.h"
 #include "platform/modal_dialog.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/x_display_child.h"
 // After the engine headers: it brings Qt's keywords.
 #include "engine/view/dialogs/text_dialogs.h"
@@ -61,7 +61,7 @@ void activate(const QString &titleStart)
     runClient("xdotool", {"search", "--sync", "--name", "^" + titleStart, "windowactivate", "--sync", "%1"});
 }
 
-class SymbolPageXTest : public AttachedMapWindowTest {};
+class SymbolPageXTest : public AttachedPresentationWindowTest {};
 
 void childBody(HWND window, _WNDRES &rec)
 {

@@ -22,7 +22,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include "engine/presentation/topics_layout.h"
 
@@ -125,11 +125,11 @@ TEST(TopicsPageLayout, TreeAboveARowOfButtons)
     }
 }
 
-class TopicsLookTest : public AttachedMapWindowTest {
+class TopicsLookTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         SetModalDialogHook(
             [this](QDialog &dialog, int id) { return id == kTopicsTemplate ? onTopics(dialog) : 2; });
         previousPopup = SetPopupMenuHook([this](HMENU menu, int, int) {
@@ -143,7 +143,7 @@ protected:
     {
         SetModalDialogHook({});
         SetPopupMenuHook(previousPopup);
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     static QTreeWidgetItem *find(QTreeWidget &tree, const char *text)
     {

@@ -12,7 +12,7 @@
 #include "engine/presentation/sheet_change.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "tests/support/dde_test_server.h"
 #include "tests/support/x_display.h"
 
@@ -36,7 +36,7 @@ bool waitFor(Condition condition)
     return condition();
 }
 
-class XLinkTest : public AttachedMapWindowTest {};
+class XLinkTest : public AttachedPresentationWindowTest {};
 
 void childBody(HWND window, _WNDRES &rec)
 {

@@ -10,7 +10,7 @@
 // PNG before committing it.
 #include "tests/engine/window/window_fixture.h"
 
-#include "tests/engine/window/unit_view.h"
+#include "tests/engine/view/unit_view.h"
 #include "tests/support/golden_image.h"
 
 #include "engine/editing/display_pass.h"
@@ -24,7 +24,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/window_dc.h"

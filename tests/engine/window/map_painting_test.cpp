@@ -2,9 +2,9 @@
 
 #include "engine/kernel/references.h"
 #include "engine/editing/window_level/window_view.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 #include "platform/event.h"
 #include "platform/surface_widget.h"
 #include "platform/window_dc.h"

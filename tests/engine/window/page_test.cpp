@@ -10,7 +10,7 @@
 #include "engine/kernel/references.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 #include "engine/editing/window_level/view_window.h"
 #include "engine/window/wndres.h"
 #include "platform/dc.h"

@@ -17,6 +17,7 @@
 #include "platform/gdi_objects.h"
 #include "platform/module.h"
 #include "test_paths.h"
+#include "tests/support/coord_rect_ops.h"
 
 #include <QFile>
 #include <QImage>
@@ -30,16 +31,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-
-inline bool operator==(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
-inline std::ostream &operator<<(std::ostream &os, const MAP_COORDRECT &r)
-{
-    return os << "(" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
-}
 
 namespace {
 

@@ -11,8 +11,6 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/undo_window.h"
-#include "engine/window/window_queries.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
@@ -59,19 +57,19 @@ protected:
     void expectOneUndoStep(const std::function<void()> &operation, uint16_t code)
     {
         const std::vector<char> before = saved();
-        const int stepsBefore = Undo_UndoStepsCount(window);
+        const int stepsBefore = Undo_KernelUndoStepsCount(kernel());
         rec.flags &= uint16_t(~WNDRES_MODIFIED);
         operation();
         EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the map is marked modified";
-        ASSERT_EQ(Undo_UndoStepsCount(window), stepsBefore + 1) << "one step";
+        ASSERT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore + 1) << "one step";
         EXPECT_EQ(Undo_CurrentStep(kernel()).code, code);
         const std::vector<char> after = saved();
         EXPECT_NE(after, before) << "the operation changed the document";
-        ASSERT_EQ(map_Undo(window), 1);
+        ASSERT_EQ(Undo_Undo(kernel()), 1);
         const std::vector<char> undone = saved();
         EXPECT_EQ(undone, before) << "undo restores the document byte for byte"
                                   << firstDifference(undone, before);
-        ASSERT_EQ(map_Redo(window), 1);
+        ASSERT_EQ(Undo_Redo(kernel()), 1);
         EXPECT_EQ(saved(), after) << "redo gives the document after the operation";
     }
 
@@ -96,9 +94,9 @@ protected:
     void expectNoChange(const std::function<void()> &operation)
     {
         const std::vector<char> before = saved();
-        const int stepsBefore = Undo_UndoStepsCount(window);
+        const int stepsBefore = Undo_KernelUndoStepsCount(kernel());
         operation();
-        EXPECT_EQ(Undo_UndoStepsCount(window), stepsBefore) << "no step";
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), stepsBefore) << "no step";
         EXPECT_EQ(saved(), before) << "nothing changed";
     }
 

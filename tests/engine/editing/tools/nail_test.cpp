@@ -9,7 +9,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/dc.h"
 #include "platform/modal_dialog.h"
 #include "platform/menu.h"

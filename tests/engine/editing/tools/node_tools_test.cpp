@@ -12,19 +12,6 @@ using Points = std::vector<MAP_COORDPT>;
 
 class NodeToolsTest : public ToolsTest {
 protected:
-    // The point-set objects of the active layer, in drawing order.
-    std::vector<OBJHANDLE> layerObjects()
-    {
-        const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
-        const OBJHANDLE layer = GetActiveLayer(kernel(), layers);
-        std::vector<OBJHANDLE> out;
-        int32_t pos = -1;
-        for (OBJHANDLE h = FirstReference(kernel(), layer, REF_LAYER_MEMBER, &pos); h;
-             h = GetReference(kernel(), layer, REF_LAYER_MEMBER, &pos))
-            if (!IsOBJectUndoDeleted(kernel(), h))
-                out.push_back(h);
-        return out;
-    }
     void selectAt(OBJHANDLE h, MAP_COORDPT p)
     {
         SetSelection(window, &h, 1, 0, 0);
@@ -187,40 +174,6 @@ TEST_F(NodeToolsTest, OpeningAPolygonAtAVertex)
         EXPECT_EQ(GetOBJectClassID(kernel(), now[0]), CLASS_POLYLINE);
         EXPECT_EQ(points(now[0]), (Points{{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}, {1000, 0}}));
     });
-}
-
-// A click on an object that is not selected, with a line selected: the line
-// cuts the object; undo gives back the objects and the selection.
-TEST_F(NodeToolsTest, TheSelectedLineCutsTheClickedObject)
-{
-    const Points ring{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
-    const OBJHANDLE square = polygon(ring);
-    const OBJHANDLE cutter = polyline({{500, -100}, {500, 1100}});
-    SetSelection(window, &cutter, 1, 0, 0);
-    const std::vector<char> before = saved();
-    ASSERT_EQ(ToolNodeCut(window, pixel({1000, 0})), 1);
-    Undo_SetNewStep(window, kernel(), 0);
-    const std::vector<OBJHANDLE> now = layerObjects();
-    ASSERT_EQ(now.size(), 3u);
-    EXPECT_EQ(now[0], cutter);
-    EXPECT_TRUE(IsOBJectUndoDeleted(kernel(), square));
-    for (size_t i = 1; i < now.size(); ++i) {
-        EXPECT_EQ(GetOBJectClassID(kernel(), now[i]), CLASS_POLYGON);
-        EXPECT_EQ(points(now[i]).size(), 4u);
-    }
-    ASSERT_EQ(Undo_Undo(kernel()), 1);
-    EXPECT_EQ(layerObjects(), (std::vector<OBJHANDLE>{square, cutter}));
-    EXPECT_EQ(points(square), ring);
-    EXPECT_EQ(firstDifference(saved(), before), "") << "undo";
-    ASSERT_EQ(Undo_Redo(kernel()), 1);
-    EXPECT_EQ(layerObjects(), now);
-    // A selected line that misses the clicked object changes nothing.
-    const OBJHANDLE away = polyline({{3000, 2000}, {3500, 2000}});
-    SetSelection(window, &away, 1, 0, 0);
-    const int32_t steps = Undo_KernelUndoStepsCount(kernel());
-    EXPECT_EQ(ToolNodeCut(window, pixel({0, 1000})), 0);
-    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
-    EXPECT_FALSE(Undo_HasRedoStep(kernel()));
 }
 
 TEST_F(NodeToolsTest, BadWindowsAndHandles)

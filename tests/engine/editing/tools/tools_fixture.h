@@ -3,7 +3,9 @@
 // undo, save gives the same file; redo gives the file saved after).
 #pragma once
 
+#include "engine/kernel/layers.h"
 #include "engine/kernel/map_file.h"
+#include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/message_box.h"
@@ -33,6 +35,21 @@ protected:
     {
         SetMessageBoxHook(previousHook);
         EditingTest::TearDown();
+    }
+
+    // The objects of the active layer that are not deleted, in drawing
+    // order.
+    std::vector<OBJHANDLE> layerObjects()
+    {
+        const OBJHANDLE layers = GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS);
+        const OBJHANDLE layer = GetActiveLayer(kernel(), layers);
+        std::vector<OBJHANDLE> out;
+        int32_t pos = -1;
+        for (OBJHANDLE h = FirstReference(kernel(), layer, REF_LAYER_MEMBER, &pos); h;
+             h = GetReference(kernel(), layer, REF_LAYER_MEMBER, &pos))
+            if (!IsOBJectUndoDeleted(kernel(), h))
+                out.push_back(h);
+        return out;
     }
 
     POINT pixel(MAP_COORDPT p) const

@@ -9,7 +9,6 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/arcs/arcs.h"
-#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_objects.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/message_box.h"
@@ -64,7 +63,7 @@ TEST_F(CircleDialogTest, FirstUseShowsTheDefaultsAndStoresThem)
 {
     std::map<int, QString> shown;
     answer({}, &shown);
-    const int steps = Undo_UndoStepsCount(window);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
     EXPECT_EQ(DlgCircle(window, 0, {500, 700}), 1);
     EXPECT_EQ(shown[kCircleCentreXId], "500");
     EXPECT_EQ(shown[kCircleCentreYId], "700");
@@ -75,8 +74,8 @@ TEST_F(CircleDialogTest, FirstUseShowsTheDefaultsAndStoresThem)
     const std::vector<OBJHANDLE> made = selected();
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(points(made[0]).size(), 10u);
-    EXPECT_EQ(Undo_UndoStepsCount(window), steps + 1);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), UNDO_CODE_CIRCLE);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(kernel(), 0, 1), UNDO_CODE_CIRCLE);
 }
 
 TEST_F(CircleDialogTest, RedefiningReplacesTheCircleInOneUndoStep)
@@ -85,7 +84,7 @@ TEST_F(CircleDialogTest, RedefiningReplacesTheCircleInOneUndoStep)
     ASSERT_NE(old, 0u);
     select(old);
     const std::vector<char> before = saved();
-    const int steps = Undo_UndoStepsCount(window);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
     std::map<int, QString> shown;
     answer({{kCircleSegmentsId, "36"}}, &shown);
     ASSERT_EQ(ReDefCircle(window), 1);
@@ -98,10 +97,10 @@ TEST_F(CircleDialogTest, RedefiningReplacesTheCircleInOneUndoStep)
     ASSERT_EQ(ring.size(), 36u);
     for (const MAP_COORDPT &p : ring)
         EXPECT_NEAR(std::hypot(p.x - 1000.0, p.y - 2000.0), 300, 1);
-    EXPECT_EQ(Undo_UndoStepsCount(window), steps + 1);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), UNDO_CODE_CIRCLE);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(kernel(), 0, 1), UNDO_CODE_CIRCLE);
     // Undo brings the old circle back, selected, as it was.
-    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
     EXPECT_EQ(saved(), before);
 }
 
@@ -138,10 +137,10 @@ TEST_F(CircleDialogTest, OnlyPolygonsWithVerticesRoundOneCentreCanBeRedefined)
     // Cancel on a real circle changes nothing.
     const OBJHANDLE real = CirclePolygonCreate(window, 800, 800, 100, 12);
     select(real);
-    const int steps = Undo_UndoStepsCount(window);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
     EXPECT_EQ(ReDefCircle(window), 1);
     EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(Undo_UndoStepsCount(window), steps);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps);
     EXPECT_EQ(selected(), std::vector<OBJHANDLE>{real});
 }
 
@@ -158,10 +157,10 @@ TEST_F(CircleDialogTest, NoCircleMeansNoUndoStepAndTheOldCircleStays)
     for (const Case &c : cases) {
         select(old);
         const std::vector<char> before = saved();
-        const int steps = Undo_UndoStepsCount(window);
+        const int steps = Undo_KernelUndoStepsCount(kernel());
         answer({{kCircleRadiusId, c.radius}, {kCircleSegmentsId, c.segments}});
         EXPECT_EQ(ReDefCircle(window), 1) << c.name;
-        EXPECT_EQ(Undo_UndoStepsCount(window), steps) << c.name;
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.name;
         EXPECT_EQ(selected(), std::vector<OBJHANDLE>{old}) << c.name;
         // Only the stored radius and segments differ; restore them.
         uint32_t r = 300, s = 10;

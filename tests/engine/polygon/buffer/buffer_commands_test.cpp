@@ -9,7 +9,6 @@
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/buffer/buffering_dialog.h"
 #include "engine/view/text/window_text.h"
-#include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_selection.h"
@@ -76,7 +75,7 @@ TEST_F(BufferCommandsTest, ZonesAreNewSelectedPolygonsOfOneUndoStep)
     const OBJHANDLE label = text({1000, 1000});
     select({sq, line, label});
     const std::vector<char> before = saved();
-    const int steps = Undo_UndoStepsCount(window);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
     received.clear();
 
     ASSERT_EQ(map_create_buffer2(window, 10, 10, mc_EndingsNo, mc_CornerSharped, mc_BufferOuter, 15,
@@ -99,11 +98,11 @@ TEST_F(BufferCommandsTest, ZonesAreNewSelectedPolygonsOfOneUndoStep)
     EXPECT_EQ(points(sq), (Ring{{0, 0}, {100, 0}, {100, 100}, {0, 100}}));
     EXPECT_EQ(progressRuns(), 2);
     EXPECT_FALSE(receivedOf(MAPN_SELCOUNT).empty());
-    EXPECT_EQ(Undo_UndoStepsCount(window), steps + 1);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), UNDO_CODE_BUFFERING);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(kernel(), 0, 1), UNDO_CODE_BUFFERING);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
 
-    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
     EXPECT_EQ(saved(), before);
 }
 
@@ -154,12 +153,12 @@ TEST_F(BufferCommandsTest, NothingToBufferLeavesTheMapAlone)
         if (!c.selection.empty())
             select(c.selection);
         const std::vector<char> before = saved();
-        const int steps = Undo_UndoStepsCount(window);
+        const int steps = Undo_KernelUndoStepsCount(kernel());
         EXPECT_EQ(map_create_buffer2(window, c.size, c.segments, c.endings, c.corners, c.type, c.times,
                                      c.calculation),
                   0)
             << c.name;
-        EXPECT_EQ(Undo_UndoStepsCount(window), steps) << c.name;
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.name;
         EXPECT_TRUE(selected().empty() || !c.selection.empty()) << c.name;
         // Only the selection may have gone.
         SetOfObjectsUnSelect(window, GetRootOBJKern(kernel(), rec.rootObject, CLASS_LAYERS));
@@ -187,13 +186,13 @@ TEST_F(BufferCommandsTest, DegenerateObjectsEndTheirProgressAndMakeNothing)
         for (int calculation : {0, 1}) {
             const OBJHANDLE h = make(c.cls, c.points);
             select({h});
-            const int steps = Undo_UndoStepsCount(window);
+            const int steps = Undo_KernelUndoStepsCount(kernel());
             received.clear();
             EXPECT_EQ(map_create_buffer2(window, c.size, 10, 2, 1, mc_BufferBoth, 15, calculation), 1)
                 << c.name;
             EXPECT_EQ(progressRuns(), 1) << c.name;
             EXPECT_TRUE(selected().empty()) << c.name;
-            EXPECT_EQ(Undo_UndoStepsCount(window), steps) << c.name;
+            EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.name;
         }
 }
 
@@ -211,10 +210,10 @@ TEST_F(BufferCommandsTest, HugeSizesAndFineArcsStillMakeZones)
     };
     for (const Case &c : cases) {
         select({sq});
-        const int steps = Undo_UndoStepsCount(window);
+        const int steps = Undo_KernelUndoStepsCount(kernel());
         EXPECT_EQ(map_create_buffer2(window, c.size, c.segments, 2, 1, c.type, 15, 0), 1);
         EXPECT_EQ(selected().size(), c.made ? 1u : 0u) << c.size;
-        EXPECT_EQ(Undo_UndoStepsCount(window), steps + (c.made ? 1 : 0));
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + (c.made ? 1 : 0));
     }
 }
 
@@ -232,14 +231,14 @@ TEST_F(BufferCommandsTest, SingleBufferTakesTheFirstSelectedPolygonOrPolyline)
     EXPECT_EQ(dialogs, 0);
 
     select({line, label});
-    const int steps = Undo_UndoStepsCount(window);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
     ASSERT_EQ(map_create_buffer_single(window), 1);
     EXPECT_EQ(dialogs, 1);
     const std::vector<OBJHANDLE> zones = selected();
     ASSERT_EQ(zones.size(), 1u);
     // The stored defaults: size 10, no ending.
     EXPECT_EQ(area(zones[0]), 20.0 * 100);
-    EXPECT_EQ(Undo_UndoStepsCount(window), steps + 1);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
 }
 
 TEST_F(BufferCommandsTest, DialogRoadUsesTheTypedSizeAndTheStoredSwitches)

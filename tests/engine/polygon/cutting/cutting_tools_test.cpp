@@ -8,7 +8,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/undo_window.h"
+#include "engine/kernel/undo.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_groups.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -56,7 +56,7 @@ TEST_F(CuttingToolsTest, CrossingPolylinesAreReplacedByTheirPiecesInOneUndoStep)
     const OBJHANDLE layer = activeLayer();
     select({a, b});
     const std::vector<char> before = saved();
-    const int steps = Undo_UndoStepsCount(window);
+    const int steps = Undo_KernelUndoStepsCount(kernel());
     received.clear();
 
     ASSERT_EQ(ToolMultiselectCut(window), 1);
@@ -78,11 +78,11 @@ TEST_F(CuttingToolsTest, CrossingPolylinesAreReplacedByTheirPiecesInOneUndoStep)
                                                                   {MAPN_KIND_RUNNING, 50},
                                                                   {MAPN_KIND_RUNNING, 100},
                                                                   {MAPN_KIND_RUNNING, MAPN_PROGRESS_END}}));
-    EXPECT_EQ(Undo_UndoStepsCount(window), steps + 1);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), UNDO_CODE_CLIP);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps + 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(kernel(), 0, 1), UNDO_CODE_CLIP);
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
 
-    ASSERT_EQ(map_Undo(window), 1);
+    ASSERT_EQ(Undo_Undo(kernel()), 1);
     EXPECT_EQ(saved(), before);
 }
 

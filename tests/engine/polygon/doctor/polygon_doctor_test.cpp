@@ -3,7 +3,6 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
-#include "engine/window/undo_window.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
 
@@ -87,7 +86,7 @@ TEST_F(PolygonDoctorTest, TooFewPointsAskBeforeDeleting)
         asked.clear();
         answer = c.answer;
         rec.flags &= ~WNDRES_MODIFIED;
-        const int steps = Undo_UndoStepsCount(window);
+        const int steps = Undo_KernelUndoStepsCount(kernel());
         EXPECT_EQ(PolygonDoctor(&h, window), 1) << c.name;
         ASSERT_EQ(asked.size(), 1u) << c.name;
         EXPECT_EQ(asked[0].caption, "Doctor");
@@ -97,7 +96,7 @@ TEST_F(PolygonDoctorTest, TooFewPointsAskBeforeDeleting)
             std::string::npos)
             << asked[0].text;
         EXPECT_NE(asked[0].text.find("DELETE IT?"), std::string::npos);
-        EXPECT_EQ(Undo_UndoStepsCount(window), steps) << c.name;
+        EXPECT_EQ(Undo_KernelUndoStepsCount(kernel()), steps) << c.name;
         if (c.answer == IDYES) {
             EXPECT_EQ(h, 0u);
             EXPECT_EQ(GetOBJectClassID(kernel(), original), 0u);

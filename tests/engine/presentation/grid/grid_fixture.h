@@ -19,16 +19,16 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "tests/engine/presentation/attr_dir_fixture.h"
 #include "tests/engine/presentation/clipboard_fixture.h"
-#include "tests/engine/window/unit_view.h"
-#include "tests/engine/window/whole_window_paint.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/unit_view.h"
+#include "tests/engine/editing/whole_window_paint.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 #include "test_paths.h"
 
 #include <QCoreApplication>
@@ -39,12 +39,12 @@
 inline constexpr int W = 160, H = 120;
 inline constexpr char kSamples[] = "20\t20\t1\r\n60\t60\t5\r\n100\t20\t2\r\n140\t60\t4\r\n80\t40\t3\r\n";
 
-class GridPresTest : public AttachedMapWindowTest {
+class GridPresTest : public AttachedPresentationWindowTest {
 protected:
     void SetUp() override
     {
         MapLibraryStartup();
-        AttachedMapWindowTest::SetUp();
+        AttachedPresentationWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         rec.undoEnabled = 1;
@@ -67,7 +67,7 @@ protected:
         SetGridProgressObserver({});
         SetMessageBoxHook(oldBox);
         ClipboardContent::Clear();
-        AttachedMapWindowTest::TearDown();
+        AttachedPresentationWindowTest::TearDown();
     }
     OBJectKernel *kernel() const { return rec.kernel; }
     OBJHANDLE square(int x, int y, int size)

@@ -7,7 +7,7 @@
 
 // First: the class table's headers use names that Qt's headers define as
 // macros.
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/presentation/presentation_window_fixture.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/module_startup.h"
@@ -31,17 +31,19 @@
 #include <string>
 #include <vector>
 
-class LegendTest : public MapWindowTest {
+class LegendTest : public PresentationWindowTest {
 protected:
     static constexpr int W = 400, H = 300;
 
     void SetUp() override
     {
         MapLibraryStartup(); // the marker bitmaps of the selection marks
-        MapWindowTest::SetUp();
+        PresentationWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(WndRes_AttachToWindow(&rec, window, 1), 1);
+        attach();
+        if (HasFatalFailure())
+            return;
         kernel = rec.kernel;
         void *p = GlobalLock(rec.pageSetup);
         ASSERT_NE(p, nullptr);

@@ -8,7 +8,6 @@
 #include "engine/kernel/undo.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/wizard_pages.h"
-#include "engine/window/undo_window.h"
 
 #include <QTreeWidget>
 
@@ -71,7 +70,7 @@ TEST_F(PresentationLegendTest, DeletingTheTitlingColumnRetitlesTheLegend)
         ASSERT_TRUE(page.Delete({presentation->child(1)}));
         EXPECT_EQ(C_Count(kernel, d), 1);
         EXPECT_EQ(LegendTitle(record(l)), c.expected);
-        ASSERT_EQ(map_Undo(window), 1);
+        ASSERT_EQ(Undo_Undo(rec.kernel), 1);
         EXPECT_EQ(C_Count(kernel, d), 2);
         EXPECT_EQ(LegendTitle(record(l)), c.title) << "undo brings the title back";
         ASSERT_EQ(DeletePresentation(kernel, d), 1);

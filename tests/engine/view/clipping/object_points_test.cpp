@@ -5,7 +5,7 @@
 #include "engine/view/clipping/point_clipping.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "tests/engine/view/clipping/clip_support.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/view_window_fixture.h"
 
 #include <cstring>
 
@@ -13,11 +13,11 @@ namespace {
 
 using Points = std::vector<MAP_COORDPT>;
 
-class ObjectPoints : public AttachedMapWindowTest {
+class ObjectPoints : public AttachedViewWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedViewWindowTest::SetUp();
         // One world unit per pixel; world (0, 300) at the window's top left.
         show(0, 300, 1.0);
         view()->clipFlag = 0;

@@ -7,7 +7,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/view_window_fixture.h"
 
 #include "engine/view/dialogs/projections_dialog.h"
 #include "platform/message_box.h"
@@ -24,12 +24,12 @@
 #include <map>
 #include <string>
 
-class ProjectionDialogTest : public AttachedMapWindowTest {
+class ProjectionDialogTest : public AttachedViewWindowTest {
 protected:
     void SetUp() override
     {
         ASSERT_EQ(MapLibraryStartup(), 1);
-        AttachedMapWindowTest::SetUp();
+        AttachedViewWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         setenv("MAP_MODULES_DIR", modules_.path().toLocal8Bit().constData(), 1);
@@ -55,7 +55,7 @@ protected:
         SetModalDialogHook({});
         SetMessageBoxHook(oldBoxHook_);
         unsetenv("MAP_MODULES_DIR");
-        AttachedMapWindowTest::TearDown();
+        AttachedViewWindowTest::TearDown();
     }
 
     void registerModule(const std::string &value, const std::string &file)

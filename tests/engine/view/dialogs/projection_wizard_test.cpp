@@ -1,8 +1,8 @@
 #include "projection_fixture.h"
 
 #include "engine/kernel/settings.h"
-#include "engine/presentation/pres_wizard.h"
 #include "engine/view/dialogs/projection_wizard.h"
+#include "engine/view/dialogs/wizard_place.h"
 
 #include <QComboBox>
 #include <QLabel>

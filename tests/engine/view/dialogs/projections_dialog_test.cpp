@@ -6,7 +6,6 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
-#include "engine/window/undo_window.h"
 #include "platform/global_memory.h"
 
 #include <QCheckBox>
@@ -208,7 +207,7 @@ TEST_F(ProjectionsModelTest, ANoInversionModuleConvertsTheDocumentForGood)
     ASSERT_NE(InsertLayerRef(kernel, line, layer), OBJ_INVALID);
     ASSERT_EQ(Undo_AddNew(kernel, line), 1);
     ASSERT_EQ(Undo_SetNewStep(window, kernel, 3), 1);
-    ASSERT_EQ(Undo_UndoStepsCount(window), 1);
+    ASSERT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1);
     view->transformedDatum = 40;
 
     bool permanentLocked = false;
@@ -234,7 +233,7 @@ TEST_F(ProjectionsModelTest, ANoInversionModuleConvertsTheDocumentForGood)
     EXPECT_EQ(now[0].y, 2020);
     EXPECT_EQ(now[1].x, 1300);
     EXPECT_EQ(now[1].y, 2400);
-    EXPECT_EQ(Undo_UndoStepsCount(window), 0) << "the history is reset";
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 0) << "the history is reset";
     EXPECT_EQ(view->hLib, 0u) << "the view shows the converted coordinates unchanged";
     EXPECT_EQ(view->baseKind, view->transformedKind);
     EXPECT_EQ(view->baseUnit, view->transformedUnit);

@@ -4,7 +4,6 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/view/dialogs/text_dialogs.h"
-#include "engine/window/undo_window.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -118,8 +117,8 @@ TEST_F(TextDialogsTest, ANewTextStartsFromTheDefaultsAndIsCreatedAsOneUndoStep)
     EXPECT_EQ(d.anchorX, 1500);
     EXPECT_EQ(d.colorMode, 1) << "the default colour 0 is an own colour";
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED);
-    EXPECT_EQ(Undo_GetStepWithIndex(window, 0, 1), 4) << "\"Create Text\"";
-    EXPECT_EQ(Undo_UndoStepsCount(window), 1);
+    EXPECT_EQ(Undo_KernelStepWithIndex(rec.kernel, 0, 1), 4) << "\"Create Text\"";
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 1);
     const OBJHANDLE selList = GetRootOBJKern(kernel, rec.rootObject, CLASS_SELLIST);
     EXPECT_EQ(GetNumberOfSelected(kernel, selList), 1) << "the new text alone is selected";
 
@@ -183,7 +182,7 @@ TEST_F(TextDialogsTest, CancelAndAnEmptyNewTextChangeNothing)
     answers["TEXTDIALOG"] = [](QDialog &d) { return click(d, IDOK); };
     EXPECT_EQ(DlgText(window, 0, MAP_COORDPT{0, 0}), -1);
     EXPECT_TRUE(layerTexts().empty());
-    EXPECT_EQ(Undo_UndoStepsCount(window), 0);
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 0);
     EXPECT_EQ(regInt("Size"), 12) << "an empty text still writes the defaults";
 }
 
@@ -223,7 +222,7 @@ TEST_F(TextDialogsTest, TheFontDialogRunsInsideWithItsLayerColourSwitch)
     EXPECT_EQ(d.colorMode, 0);
     EXPECT_EQ(text(h), "Edit me") << "an unedited text stays as it was";
     EXPECT_TRUE(rec.flags & WNDRES_MODIFIED) << "the change is marked";
-    EXPECT_EQ(Undo_UndoStepsCount(window), 0) << "no undo step for an edit";
+    EXPECT_EQ(Undo_KernelUndoStepsCount(rec.kernel), 0) << "no undo step for an edit";
 }
 
 TEST_F(TextDialogsTest, ACancelledFontDialogKeepsColoursAndTheRoundedSize)

@@ -2,7 +2,7 @@
 // shows map (0, 0)-(40000, 30000) in 400 x 300 pixels: 100 map units to the
 // pixel. Pictures are made at 1, 4, 8 and 24 bits; the same view drawn
 // directly, in quadrants, in bands and cropped must give the same pixels.
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/view_window_fixture.h"
 
 #include "engine/view/dib/dib_drawing.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -91,11 +91,11 @@ struct Blocks {
     }
 };
 
-class DibDrawingTest : public AttachedMapWindowTest {
+class DibDrawingTest : public AttachedViewWindowTest {
 protected:
     void SetUp() override
     {
-        AttachedMapWindowTest::SetUp();
+        AttachedViewWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         PresentationManager *v = rec.displayView;

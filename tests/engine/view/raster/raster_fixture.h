@@ -1,12 +1,12 @@
-// A map window for the raster tests: a page, a screen view showing map
-// (0, 0)-(40000, 30000) in metres in 400 x 300 pixels (one pixel is 100 map
-// units, window y = (30000 - map y) / 100), a folder of test images and
-// helpers that make and draw rasters.
+// A map window of the view floor (view_window_fixture.h) for the raster
+// tests: a screen view showing map (0, 0)-(40000, 30000) in metres in
+// 400 x 300 pixels (one pixel is 100 map units, window y = (30000 - map y) /
+// 100), a folder of test images and helpers that make and draw rasters.
 #pragma once
 
 // First: the class table's headers use names that Qt's headers define as
 // macros.
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/view_window_fixture.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -19,7 +19,6 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
@@ -27,6 +26,7 @@
 
 #include "raster_test_paths.h"
 #include "test_paths.h"
+#include "tests/support/coord_rect_ops.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,16 +37,6 @@
 #include <cstdlib>
 #include <string>
 
-inline bool operator==(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
-inline std::ostream &operator<<(std::ostream &os, const MAP_COORDRECT &r)
-{
-    return os << "(" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
-}
-
 // A picture of one colour.
 inline QImage SolidImage(int w, int h, QRgb colour)
 {
@@ -55,15 +45,15 @@ inline QImage SolidImage(int w, int h, QRgb colour)
     return img;
 }
 
-class RasterTest : public MapWindowTest {
+class RasterTest : public ViewWindowTest {
 protected:
     void SetUp() override
     {
         MapLibraryStartup(); // the marker bitmaps of the selection marks
-        MapWindowTest::SetUp();
+        ViewWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_EQ(WndRes_AttachToWindow(&rec, window, 1), 1);
+        attach();
         ASSERT_TRUE(images_.isValid());
         kernel = rec.kernel;
         layers = GetRootOBJect(window, CLASS_LAYERS);
@@ -78,7 +68,7 @@ protected:
     void TearDown() override
     {
         unsetenv("MAP_MODULES_DIR");
-        MapWindowTest::TearDown();
+        ViewWindowTest::TearDown();
     }
 
     void setView(const MAP_COORDRECT &world, double scale)

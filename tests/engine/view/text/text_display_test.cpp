@@ -1,5 +1,6 @@
 #include "text_fixture.h"
 
+#include "engine/view/viewrecord/vertex_bitmap.h"
 #include "platform/bitblt.h"
 #include "platform/system_colors.h"
 #include "platform/window_dc.h"

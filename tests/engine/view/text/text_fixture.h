@@ -4,14 +4,20 @@
 //   Z = 2100 / (10000 * 210000) = 1e-6 (1 : 1 000 000);
 // - the screen view shows map (0, 0)-(40000, 30000) in 400 x 300 pixels: one
 //   pixel is 100 map units.
+// TextTestOn<Window> makes its window with the fixture Window and lets a
+// subclass attach it with a page (attachWithPage). TextTest's window is the
+// view floor's (view_window_fixture.h): the page is the test's own, given to
+// the view through its window services, and the page set-up block holds the
+// paper width alone.
 #pragma once
 
 // First: the class table's headers use names that Qt's headers define as
 // macros.
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/view_window_fixture.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -19,35 +25,33 @@
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/editing/window_level/page.h"
 #include "platform/dc.h"
 #include "platform/global_memory.h"
 #include "platform/window_dc.h"
+#include "tests/support/coord_rect_ops.h"
 
 #include <cstring>
 
-inline bool operator==(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
-inline std::ostream &operator<<(std::ostream &os, const MAP_COORDRECT &r)
-{
-    return os << "(" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
-}
-
-class TextTest : public MapWindowTest {
+template <class Window>
+class TextTestOn : public Window {
 protected:
     static constexpr int32_t kPageWidth = 210000;
+    using Window::rec;
+    using Window::window;
+
+    // Binds the record to the window and gives it a page and a page set-up
+    // block.
+    virtual void attachWithPage() = 0;
 
     void SetUp() override
     {
         MapLibraryStartup(); // the marker bitmaps of the selection marks
-        MapWindowTest::SetUp();
-        if (HasFatalFailure())
+        Window::SetUp();
+        if (this->HasFatalFailure())
             return;
-        ASSERT_EQ(WndRes_AttachToWindow(&rec, window, 1), 1);
-        ASSERT_NE(PageGetFromWindow(window), 0u);
+        attachWithPage();
+        if (this->HasFatalFailure())
+            return;
         kernel = rec.kernel;
         setPaperWidth(2100);
         setPageWidth(kPageWidth);
@@ -71,7 +75,7 @@ protected:
     void setPageWidth(int32_t width)
     {
         const MAP_COORDPT origin{0, 0}, extension{width, width / 210 * 297};
-        ASSERT_EQ(PageSetOrgExtInWindow(window, &origin, &extension), 1);
+        ASSERT_TRUE(PM_PageSetOrgExt(window, &origin, &extension));
     }
 
     // A text made through the window-level creation (face "Arial", own
@@ -115,4 +119,15 @@ protected:
     }
 
     OBJectKernel *kernel = nullptr;
+};
+
+class TextTest : public TextTestOn<ViewWindowTest> {
+protected:
+    void attachWithPage() override
+    {
+        attach();
+        rec.pageSetup = GlobalAlloc(GHND, MAPDOC_PAGESETUP_SIZE);
+        ASSERT_NE(rec.pageSetup, HGLOBAL(0));
+        usePage({0, 0}, {0, 0});
+    }
 };

@@ -6,7 +6,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "tests/engine/window/window_fixture.h"
+#include "tests/engine/view/view_window_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 
 namespace {
 
-class VertexBitmapWindow : public AttachedMapWindowTest {
+class VertexBitmapWindow : public AttachedViewWindowTest {
 protected:
     // A client area of width x height pixels with its bitmap made, as a
     // size change makes it.

@@ -3,7 +3,7 @@
 // what OK records and Cancel takes back, the typed search, the copy of the
 // list, the text made an identifier before the object; and the dialog
 // itself opened and closed offscreen.
-#include "tests/engine/view/text/text_fixture.h"
+#include "tests/engine/window/window_text_fixture.h"
 
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"
@@ -32,11 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class IdentifierDialogTest : public TextTest {
+class IdentifierDialogTest : public WindowTextTest {
 protected:
     void SetUp() override
     {
-        TextTest::SetUp();
+        WindowTextTest::SetUp();
         if (HasFatalFailure())
             return;
         layers = GetRootOBJect(window, CLASS_LAYERS);
@@ -63,7 +63,7 @@ protected:
         SetMessageBoxHook({});
         SetModalDialogHook({});
         fs::remove_all(dir);
-        TextTest::TearDown();
+        WindowTextTest::TearDown();
     }
 
     OBJHANDLE line(int32_t x)

@@ -3,7 +3,7 @@
 // deleting and moving lines, what OK builds (checked in the store, in a
 // saved and re-read file, and by reopening) and what Cancel leaves; and the
 // dialog itself opened and closed offscreen.
-#include "tests/engine/view/text/text_fixture.h"
+#include "tests/engine/window/window_text_fixture.h"
 
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
@@ -42,11 +42,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LayersDialogTest : public TextTest {
+class LayersDialogTest : public WindowTextTest {
 protected:
     void SetUp() override
     {
-        TextTest::SetUp();
+        WindowTextTest::SetUp();
         if (HasFatalFailure())
             return;
         root = GetRootOBJect(window, CLASS_LAYERS);
@@ -73,7 +73,7 @@ protected:
     {
         SetMessageBoxHook({});
         SetModalDialogHook({});
-        TextTest::TearDown();
+        WindowTextTest::TearDown();
     }
 
     OBJHANDLE makeLayer(int32_t number, const char *name, COLORREF colour)

@@ -2,7 +2,7 @@
 
 #include "engine/kernel/settings.h"
 #include "engine/window/image_export/map_image_render.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "platform/clipboard.h"
 #include "platform/device_limit.h"
 #include "platform/window.h"

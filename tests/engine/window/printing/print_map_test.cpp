@@ -3,7 +3,7 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/view/viewrecord/presentation_manager.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
 #include "engine/editing/window_level/view_window.h"

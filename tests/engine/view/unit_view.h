@@ -4,7 +4,7 @@
 
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
-#include "engine/window/wndres.h"
+#include "engine/kernel/window_record.h"
 #include "platform/window.h"
 
 // The view alone, for a window of that size already.

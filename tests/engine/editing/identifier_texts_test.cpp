@@ -2,7 +2,7 @@
 // the window-level identifier function, placed at the object's centre,
 // measured again when their string changes, removed with the identifier,
 // and put back by undo as they were saved.
-#include "text_fixture.h"
+#include "tests/engine/view/text/text_fixture.h"
 
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"

@@ -1,6 +1,8 @@
 // Every class of drawable object through the common editing entries: the
 // object move (with its undo record) and the window-level move, and the
-// vertex search over the layers.
+// vertex search over the layers. The classes include legends and
+// presentation objects, whose moves the presentations make: these tests run
+// with the presentation floor.
 #include "tests/engine/editing/tools/tools_fixture.h"
 
 #include "engine/editing/hit_tests.h"
@@ -9,6 +11,7 @@
 #include "engine/kernel/layers.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/presentation_startup.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/page.h"
@@ -36,8 +39,26 @@ std::vector<MAP_COORDPT> Shifted(std::vector<MAP_COORDPT> points, int32_t dx, in
     return points;
 }
 
+// The editing floor's window of the tool tests; the moves of legends and
+// presentation objects are this floor's, entered as the start-up enters
+// them.
 class ObjectClassesTest : public ToolsTest {
 protected:
+    void SetUp() override
+    {
+        before_ = GetEditingUpperServices();
+        EditingUpperServices services = before_;
+        PresentationEditingServices(&services);
+        SetEditingUpperServices(services);
+        ToolsTest::SetUp();
+    }
+    void TearDown() override
+    {
+        ToolsTest::TearDown();
+        SetEditingUpperServices(before_);
+    }
+    EditingUpperServices before_;
+
     MAP_COORDRECT boundOf(OBJHANDLE h)
     {
         MAP_COORDRECT r{};

@@ -2,7 +2,9 @@
 // the fields as the dialog opens, the ties between width, height,
 // resolution and scale, the visibility boxes, browsing for another file
 // (and failing to), and EditRasterObject writing back only a confirmed
-// copy, with the image table left as it was.
+// copy, with the image table left as it was. The raster is made and opened
+// as the window makes and opens it (map_raster_Create, the right button on
+// a selected raster), so these tests run with the window's.
 #include "tests/engine/window/window_functions_fixture.h"
 
 #include "engine/kernel/raster_images.h"
@@ -12,7 +14,7 @@
 #include "engine/view/dialogs/raster_dialog.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/window/window_rasters.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"

@@ -1,4 +1,4 @@
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 
 #include "engine/editing/tools/nail.h"
 
@@ -14,7 +14,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 #include "engine/editing/window_level/window_children.h"
 #include "platform/dc.h"
 #include "platform/window.h"

@@ -1,4 +1,4 @@
-#include "engine/window/view_display.h"
+#include "engine/editing/window_level/view_display.h"
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"

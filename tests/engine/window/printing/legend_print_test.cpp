@@ -8,7 +8,7 @@
 #include "engine/kernel/references.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/window/map_painting.h"
+#include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
 #include "engine/editing/window_level/view_window.h"

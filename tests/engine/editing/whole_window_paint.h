@@ -3,8 +3,8 @@
 // the engine's headers.
 #pragma once
 
-#include "engine/window/map_painting.h"
-#include "engine/window/wndres.h"
+#include "engine/editing/window_level/map_painting.h"
+#include "engine/kernel/window_record.h"
 #include "platform/dc.h"
 
 #include <QImage>

@@ -1,0 +1,44 @@
+// A map window for the presentation floor's tests: the editing floor's
+// window (tests/engine/editing/editing_window_fixture.h) with the
+// presentations' text style, kernel notices and editing services entered
+// (over those in force, and given back after each test).
+#pragma once
+
+#include "engine/editing/upper_services.h"
+#include "engine/presentation/presentation_startup.h"
+#include "tests/engine/editing/editing_window_fixture.h"
+
+class PresentationWindowTest : public EditingWindowTest {
+protected:
+    void enterFloor() override
+    {
+        EditingWindowTest::enterFloor();
+        PresentationFloorStartup();
+        KernelUpperServices kernel = GetKernelUpperServices();
+        PresentationKernelServices(&kernel);
+        SetKernelUpperServices(kernel);
+        editingBefore_ = GetEditingUpperServices();
+        EditingUpperServices editing = editingBefore_;
+        PresentationEditingServices(&editing);
+        SetEditingUpperServices(editing);
+    }
+    void TearDown() override
+    {
+        EditingWindowTest::TearDown();
+        SetEditingUpperServices(editingBefore_);
+    }
+
+private:
+    EditingUpperServices editingBefore_;
+};
+
+// The same, attached to its window from the start.
+class AttachedPresentationWindowTest : public PresentationWindowTest {
+protected:
+    void SetUp() override
+    {
+        PresentationWindowTest::SetUp();
+        if (!HasFatalFailure())
+            attach();
+    }
+};

@@ -1,0 +1,112 @@
+// A map window for the view floor's tests, made by the view floor alone: the
+// engine's class table with the view's class procedures and kernel services
+// entered, a record filled and bound by the view floor's part of its life
+// (window_record_life.h: no page set-up block, no page object), and a
+// headless window of 400 x 300 pixels with its own registry and profile
+// folders. The window floor's start-up is not linked here: what a floor
+// above would answer, a test enters itself (a page: usePage), and a kernel
+// or view service asked with none entered fails the test. The services in
+// force before (a program that links the floors above has the engine's) are
+// back after each test.
+#pragma once
+
+#include "engine/kernel/graph_classes.h"
+#include "engine/kernel/object_classes.h"
+#include "engine/kernel/upper_services.h"
+#include "engine/view/viewrecord/view_startup.h"
+#include "engine/view/viewrecord/window_record_life.h"
+#include "platform/window.h"
+#include "tests/support/temp_settings.h"
+
+#include <gtest/gtest.h>
+
+class ViewWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kernelServices_ = GetKernelUpperServices();
+        windowServices_ = PM_GetWindowServices();
+        SetUpperServiceMissHandler(failOnMiss);
+        ClearClassTable();
+        ASSERT_EQ(InitGraphClasses(0), 1);
+        enterFloor();
+        fill();
+        if (HasFatalFailure())
+            return;
+        window = CreateHeadlessWindow(windowProc());
+        SetClientSize(window, 400, 300);
+    }
+    void TearDown() override
+    {
+        WndResFree(&rec);
+        DestroyWindow(window);
+        PM_SetWindowServices(windowServices_);
+        SetKernelUpperServices(kernelServices_);
+        SetUpperServiceMissHandler(nullptr);
+    }
+
+    // What the floor of the tests gives the floors below it: here the view
+    // floor's class procedures, kernel services and window services.
+    virtual void enterFloor()
+    {
+        ViewFloorStartup();
+        KernelUpperServices services;
+        ViewFloorKernelServices(&services);
+        SetKernelUpperServices(services);
+        PM_SetWindowServices(WndResVertexBitmapServices());
+    }
+    // Fills the record.
+    virtual void fill() { ASSERT_EQ(WndResFill(&rec), 1); }
+    // As the control binds the record to its window (the page aside).
+    virtual void attach() { ASSERT_EQ(WndResBind(&rec, window), 1); }
+    // The window's own message handler; none by default.
+    virtual WNDPROC windowProc() { return nullptr; }
+    // The kernel's services in force before the test.
+    const KernelUpperServices &servicesBefore() const { return kernelServices_; }
+
+    // The page that the window floor would keep: its origin and extent in
+    // map units, read and set through the view's window services.
+    void usePage(MAP_COORDPT origin, MAP_COORDPT extent)
+    {
+        page_ = {origin, extent};
+        ViewWindowServices s = WndResVertexBitmapServices();
+        s.pageOrgExt = [this](HWND, MAP_COORDPT *o, MAP_COORDPT *e) {
+            *o = page_.origin;
+            *e = page_.extent;
+            return true;
+        };
+        s.pageSetOrgExt = [this](HWND, const MAP_COORDPT *o, const MAP_COORDPT *e) {
+            page_ = {*o, *e};
+            return true;
+        };
+        PM_SetWindowServices(std::move(s));
+    }
+
+    TempSettingsFolders folders;
+    _WNDRES rec;
+    HWND window = 0;
+
+private:
+    static void failOnMiss(const char *service)
+    {
+        ADD_FAILURE() << "the test asked for the " << service
+                      << " with no service entered: the test enters what it needs";
+    }
+
+    struct {
+        MAP_COORDPT origin, extent;
+    } page_{};
+    KernelUpperServices kernelServices_;
+    ViewWindowServices windowServices_;
+};
+
+// The same, bound to its window from the start.
+class AttachedViewWindowTest : public ViewWindowTest {
+protected:
+    void SetUp() override
+    {
+        ViewWindowTest::SetUp();
+        if (!HasFatalFailure())
+            attach();
+    }
+};

@@ -1,0 +1,17 @@
+// Comparing and printing map rectangles in test expectations; one
+// definition for every fixture that a test program may bring together.
+#pragma once
+
+#include "engine/kernel/coords.h"
+
+#include <ostream>
+
+inline bool operator==(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+inline std::ostream &operator<<(std::ostream &os, const MAP_COORDRECT &r)
+{
+    return os << "(" << r.x1 << ", " << r.y1 << ", " << r.x2 << ", " << r.y2 << ")";
+}
