@@ -25,14 +25,23 @@ protected:
             asked.push_back(r);
             return answer;
         });
+        // The question asked in the box the window floor enters when the
+        // engine loads.
+        previousAsk_ = SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
+            return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
+        });
     }
     void TearDown() override
     {
+        SetPolygonDoctorAsk(previousAsk_);
         SetMessageBoxHook({});
         EditingTest::TearDown();
     }
     std::vector<MessageBoxRequest> asked;
     int answer = IDNO;
+
+private:
+    PolygonDoctorAsk previousAsk_;
 };
 
 TEST_F(PolygonDoctorTest, RepeatedPointsAndBackLoopsGoWithoutAQuestion)

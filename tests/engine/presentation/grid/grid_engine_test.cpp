@@ -270,13 +270,16 @@ TEST_F(GridPresTest, AFailureAfterAPolygonsChangeIsShownOverTheMap)
         g.method = GRID_METHOD_KRIGING;
         ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
         GridEngineFind(window, d)->samples.resize(1);
-        const PresNoticeFailureShow kept = entered ? PresNoticeFailureShow{} : SetPresNoticeFailureShow({});
+        // Entered as the window floor enters it when the engine loads, or not.
+        const PresNoticeFailureShow kept = SetPresNoticeFailureShow(
+            entered
+                ? PresNoticeFailureShow([](HWND w, const FailureReport &report) { ShowFailure(w, report); })
+                : PresNoticeFailureShow{});
         const int32_t x = entered ? 25 : 40;
         ASSERT_EQ(ObjectMove(kernel(), b, x, 10, CLASS_POLYGON, 0), 1);
         EXPECT_TRUE(messages.empty()); // not inside the kernel's message
         ASSERT_TRUE(waitFor([&] { return P_Count(kernel(), list) == 0; }));
-        if (!entered)
-            SetPresNoticeFailureShow(kept);
+        SetPresNoticeFailureShow(kept);
         EXPECT_NE(GridFailure().text.find("Couldnot Inverse Matrix"), std::string::npos);
         if (entered) {
             ASSERT_EQ(messages.size(), 1u);

@@ -1,3 +1,4 @@
+#include "engine/kernel/failure_report.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "tests/engine/view/viewrecord/view_support.h"
 #include "platform/window.h"
@@ -66,6 +67,9 @@ TEST(ViewRecord, InitStructWithModuleRoundTrips)
 TEST(ViewRecord, MissingSavedModuleIsNamedAndKeptForTheNextSave)
 {
     ModuleSandbox sandbox; // nothing registered
+    // The warning shown as the window floor shows it once the engine loads.
+    const ProjectionWarningHandler entered =
+        SetProjectionWarningHandler([](const FailureReport &warning) { ShowFailure(0, warning); });
     ScopedView v;
     PM_InitStructTag saved{};
     saved.baseKind = CS_CARTESIAN;
@@ -86,6 +90,7 @@ TEST(ViewRecord, MissingSavedModuleIsNamedAndKeptForTheNextSave)
     PM_ForgetPendingProjection(v.get());
     PM_GetInitStruct(v.get(), &written);
     EXPECT_EQ(written.modulePath[0], 0);
+    SetProjectionWarningHandler(entered);
 }
 
 TEST(ViewRecord, Version4UnitsAreRenumbered)
