@@ -6,20 +6,7 @@
 
 namespace {
 
-class RasterDisplayPassTest : public RasterTest {
-protected:
-    void SetUp() override
-    {
-        RasterTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        green = writeImage("green.png", SolidImage(8, 8, qRgb(0, 200, 0)));
-    }
-
-    bool isColour(QRgb pixel, QRgb wanted) { return (pixel & 0xFFFFFF) == (wanted & 0xFFFFFF); }
-
-    std::string green;
-};
+class RasterDisplayPassTest : public GreenRasterTest {};
 
 TEST_F(RasterDisplayPassTest, TheDrawingLoopDrawsRastersWithTheirLayer)
 {

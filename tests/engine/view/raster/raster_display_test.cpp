@@ -21,20 +21,7 @@ namespace {
 
 constexpr QRgb kRed = qRgb(255, 0, 0);
 
-class RasterDisplayTest : public RasterTest {
-protected:
-    void SetUp() override
-    {
-        RasterTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        green = writeImage("green.png", SolidImage(8, 8, qRgb(0, 200, 0)));
-    }
-
-    bool isColour(QRgb pixel, QRgb wanted) { return (pixel & 0xFFFFFF) == (wanted & 0xFFFFFF); }
-
-    std::string green;
-};
+class RasterDisplayTest : public GreenRasterTest {};
 
 TEST_F(RasterDisplayTest, DrawingLoadsTheImageAndStretchesItIntoPlace)
 {

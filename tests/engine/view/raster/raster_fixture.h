@@ -168,3 +168,18 @@ protected:
     size_t blocksAtStart_ = 0;
     QTemporaryDir images_;
 };
+// With a green image of 8 x 8 pixels written to the test's folder.
+class GreenRasterTest : public RasterTest {
+protected:
+    void SetUp() override
+    {
+        RasterTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        green = writeImage("green.png", SolidImage(8, 8, qRgb(0, 200, 0)));
+    }
+
+    static bool isColour(QRgb pixel, QRgb wanted) { return (pixel & 0xFFFFFF) == (wanted & 0xFFFFFF); }
+
+    std::string green;
+};
