@@ -5,10 +5,10 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_record.h"
-#include "engine/polygon/doctor/polygon_doctor.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
+#include "tests/engine/polygon/doctor/doctor_box.h"
 
 #include <gtest/gtest.h>
 
@@ -136,11 +136,7 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         boxes.push_back(r);
         return answer;
     });
-    // The doctor's question asked in the box the window floor enters when the
-    // engine loads.
-    const PolygonDoctorAsk previousAsk = SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
-        return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
-    });
+    const DoctorAskedInABox doctorBox;
     // A square with a spike from (100, 50) out to (150, 50) and back.
     const std::vector<MAP_COORDPT> spiked = {{0, 0},    {100, 0},   {100, 50}, {150, 50},
                                              {100, 50}, {100, 100}, {0, 100}};
@@ -172,6 +168,5 @@ TEST_F(CuttingEngineTest, TheDoctorCleansThePolygonBeforeTheCut)
         EXPECT_EQ(boxes[0].text.rfind("Polygon has only 2 points.", 0), 0u) << boxes[0].text;
         EXPECT_EQ(points(flat), two);
     }
-    SetPolygonDoctorAsk(previousAsk);
     SetMessageBoxHook(previous);
 }

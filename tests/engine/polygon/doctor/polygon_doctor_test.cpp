@@ -5,6 +5,7 @@
 #include "engine/kernel/window_record.h"
 #include "platform/message_box.h"
 #include "tests/engine/editing/editing_fixture.h"
+#include "tests/engine/polygon/doctor/doctor_box.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,9 @@ protected:
             asked.push_back(r);
             return answer;
         });
-        // The question asked in the box the window floor enters when the
-        // engine loads.
-        previousAsk_ = SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
-            return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
-        });
     }
     void TearDown() override
     {
-        SetPolygonDoctorAsk(previousAsk_);
         SetMessageBoxHook({});
         EditingTest::TearDown();
     }
@@ -41,7 +36,8 @@ protected:
     int answer = IDNO;
 
 private:
-    PolygonDoctorAsk previousAsk_;
+    // The question asked in the box the window floor enters.
+    const DoctorAskedInABox doctorBox_;
 };
 
 TEST_F(PolygonDoctorTest, RepeatedPointsAndBackLoopsGoWithoutAQuestion)
