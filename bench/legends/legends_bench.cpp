@@ -1,12 +1,12 @@
 // The display pass over a page of 10^4 polygons with ten legends of mixed
 // kinds (dot density, ranges, grid, pie, symbols, texts) against the same
-// page without them. Before the ratio (legends / plain, at most 1.3) is
-// reported, the two pictures must be the same pixels outside the legends'
-// rectangles, and every legend must have drawn inside its own; both passes
-// are timed side by side in each round so that a load weighs on both.
-#include "bench/support/bench_check.h"
+// page without them, in alternating rounds. Before the ratio (legends /
+// plain) counts, the two pictures must be the same pixels outside the
+// legends' rectangles, and every legend must have drawn its key inside its
+// own rectangle in the colours of its presentation's items.
+#include "bench/legends/legends_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
-#include "bench/support/bench_timing.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -20,10 +20,12 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -31,11 +33,28 @@ namespace {
 constexpr int kWidth = 1600, kHeight = 1200;
 constexpr int kSide = 100; // 100 x 100 polygons
 constexpr int32_t kWorld = 200000, kWorldHeight = 150000;
+constexpr int kLegends = 10;
+
+// The colours each kind's key draws its items in (the presentations of
+// legend_kinds.h): the dot, the class boxes, the grid's classes, the pie's
+// sectors, the symbol, the text columns other than the black one.
+const std::map<std::string, std::vector<QRgb>> &KeyColours()
+{
+    static const std::map<std::string, std::vector<QRgb>> colours = {
+        {"dots", {qRgb(200, 0, 0)}},
+        {"ranges", {qRgb(220, 0, 0), qRgb(0, 160, 0), qRgb(0, 0, 200)}},
+        {"grid", {qRgb(250, 200, 0), qRgb(0, 120, 120)}},
+        {"pie", {qRgb(230, 120, 0), qRgb(0, 150, 60), qRgb(90, 0, 160)}},
+        {"symbols", {qRgb(160, 0, 80)}},
+        {"texts", {qRgb(0, 100, 0), qRgb(150, 0, 0)}},
+    };
+    return colours;
+}
 
 struct Scene : BenchMapPicture {
-    std::vector<QRect> legendAreas;
+    std::vector<legends_bench::Legend> legends;
 
-    explicit Scene(bool legends) : BenchMapPicture(kWidth, kHeight, 1)
+    explicit Scene(bool withLegends) : BenchMapPicture(kWidth, kHeight, 1)
     {
         ShowBenchWorld(&rec, MAP_COORDRECT{0, 0, kWorld, kWorldHeight}, kWidth, kHeight);
         // A page of 1 : 1 000 000: ten points are 3527 map units.
@@ -55,104 +74,53 @@ struct Scene : BenchMapPicture {
                 pts = {{x, y}, {x + cw - 300, y}, {x + cw - 300, y + ch - 300}, {x, y + ch - 300}};
                 AddBenchObject(rec.kernel, CLASS_POLYGON, pts, layers.areas[0]);
             }
-        if (!legends)
+        if (!withLegends)
             return;
-        OBJHANDLE legendLayer = 0;
         const BenchLayerLook plain[] = {{RGB(0, 0, 0), 0, 1, LAYER_NO_FILL, 0}};
-        legendLayer = AddBenchLayers(&rec, {}, plain).areas[0];
+        const OBJHANDLE legendLayer = AddBenchLayers(&rec, {}, plain).areas[0];
         const std::vector<LegendKind> &kinds = LegendKinds();
-        for (int i = 0; i < 10; ++i) {
+        for (int i = 0; i < kLegends; ++i) {
+            const LegendKind &kind = kinds[size_t(i) % kinds.size()];
             const POINT corner{60 + (i % 5) * 300, 80 + (i / 5) * 500};
             MAP_COORDPT at{};
             PM_WindowToMap(rec.displayView, &corner, &at, 1);
-            const OBJHANDLE l =
-                PlaceLegend(window, rec.kernel, kinds[size_t(i) % kinds.size()], at, legendLayer);
+            const OBJHANDLE l = PlaceLegend(window, rec.kernel, kind, at, legendLayer);
             LegendRecord r{};
             LegendRead(rec.kernel, l, &r);
             RECT w{};
             LegendWindowRect(window, r, &w);
-            legendAreas.push_back(QRect(QPoint(w.left, w.top), QPoint(w.right, w.bottom)));
+            legends.push_back({kind.name, QRect(QPoint(w.left, w.top), QPoint(w.right, w.bottom)),
+                               KeyColours().at(kind.name)});
         }
     }
 };
 
-Scene &scene(bool legends)
-{
-    static std::unique_ptr<Scene> *scenes = new std::unique_ptr<Scene>[2];
-    std::unique_ptr<Scene> &s = scenes[legends ? 1 : 0];
-    if (!s)
-        s = std::make_unique<Scene>(legends);
-    return *s;
-}
-
-bool checkPictures(benchmark::State &state)
-{
-    Scene &plain = scene(false), &legends = scene(true);
-    plain.redraw();
-    legends.redraw();
-    auto inLegend = [&](int x, int y) {
-        for (const QRect &a : legends.legendAreas)
-            if (a.adjusted(-1, -1, 1, 1).contains(x, y))
-                return true;
-        return false;
-    };
-    double outside = 0, silent = 0;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            if (!inLegend(x, y))
-                outside += plain.image().pixel(x, y) != legends.image().pixel(x, y);
-    for (const QRect &a : legends.legendAreas) {
-        int changed = 0;
-        for (int y = a.top(); y <= a.bottom(); ++y)
-            for (int x = a.left(); x <= a.right(); ++x)
-                changed += plain.image().pixel(x, y) != legends.image().pixel(x, y);
-        silent += changed < 50;
-    }
-    return CheckResult(&state, "legends", "differing pixels outside the legends", outside, 0) &&
-           CheckResult(&state, "legends", "legends that drew nothing", silent, 0);
-}
-
-void BM_PlainPage(benchmark::State &state)
-{
-    Scene &s = scene(false);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-}
-
-void BM_PageWithLegends(benchmark::State &state)
-{
-    Scene &s = scene(true);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.redraw());
-    checkPictures(state);
-}
-
-// Legends against plain, side by side: the median over the rounds of each
-// round's ratio.
-void BM_LegendsOverPlain(benchmark::State &state)
-{
-    if (!checkPictures(state))
-        return;
-    Scene &plain = scene(false), &legends = scene(true);
-    const double ratio = SideBySideRatio(
-        state, [&] { benchmark::DoNotOptimize(plain.redraw()); },
-        [&] { benchmark::DoNotOptimize(legends.redraw()); });
-    state.counters["legends/plain"] = ratio;
-    if (ResultsMatched({"legends"}))
-        std::printf("legends over plain: %.3f (target at most 1.3)\n", ratio);
-}
-
 } // namespace
-
-BENCHMARK(BM_PlainPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageWithLegends)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LegendsOverPlain)->Iterations(9)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     // Legends draw text, which needs a GUI application; no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    return RunCheckedBenchmarks(argc, argv);
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    bench::Harness harness("legends: the page with legends / the plain page", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const std::string name = "page with 10 legends / plain page";
+    if (harness.Wanted(name)) {
+        // Both pages built before either clock starts; kept for the life of
+        // the process (the engine's tables are gone by the time static
+        // objects are destroyed).
+        Scene &withLegends = *new Scene(true);
+        Scene &plain = *new Scene(false);
+        // Each legend here draws well over 1000 pixels and each of its key
+        // colours over 400: a legend or an item left out falls far short.
+        harness.Run({name, [&] { withLegends.redraw(); }, [&] { plain.redraw(); },
+                     [&] {
+                         return legends_bench::CheckLegendPage(withLegends.image(), plain.image(),
+                                                               withLegends.legends, kLegends, 500, 100);
+                     }});
+    }
+    return harness.Finish();
 }
