@@ -1,22 +1,25 @@
 // The presentation automation and the map server client against what they
-// wrap, each pair timed side by side in every round so that a load weighs
-// on both:
+// wrap, on the shared harness (ours and the reference in alternating
+// rounds):
 // - a ranges KrtPresentation over 10^4 identified polygons added by
 //   dispatch (MapObjects.Add through Invoke) against the engine calls the
 //   bridge makes on the same data: descriptor, column filled from value
-//   arrays, defaults, make, repaint request and the undo step (target at
-//   most 1.3). Each round's presentation is undone outside the timing.
-//   Before the ratio is reported both sides must have made an object for
-//   every polygon with the same values;
+//   arrays, defaults, make, repaint request and the undo step. Each side
+//   works on a control of its own; the presentation of its last run is
+//   undone, and the KrtPresentation to add made, before each run
+//   (untimed). Both sides must have added one undo step and made an object
+//   for every polygon with the value written for it, the same objects on
+//   both sides;
 // - a 2 MiB GetMapFeature from a map server on a loopback address against
 //   a plain loop that sends the same request and reads the same reply in
-//   256-byte reads (target at most 1.3). Before the ratio is reported the
+//   256-byte reads (by the wall clock: both wait on the server). The
 //   client's payload must equal the one the plain loop read out of the
-//   reply, byte for byte.
+//   reply, byte for byte, and that one the payload served.
 // Run: build/<config>/bench/presentation_automation/presentation_automation
-#include "bench/support/bench_check.h"
+#include "bench/control/control_app.h"
+#include "bench/presentation_automation/presentation_automation_checks.h"
 #include "bench/support/bench_control.h"
-#include "bench/support/bench_timing.h"
+#include "bench/support/bench_harness.h"
 #include "control/automation/krt_asp_utils.h"
 #include "control/automation/krt_objects.h"
 #include "control/automation/krt_presentation.h"
@@ -26,6 +29,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
+#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/editing/window_level/window_identifiers.h"
@@ -35,36 +39,18 @@
 #include "tests/support/map_test_server.h"
 
 #include <arpa/inet.h>
-#include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr int kPolygons = 10000;
-
-// One round of two things timed side by side, each going first in every
-// other round; ours / reference is appended.
-void AlternatingRound(std::vector<double> &ratios, const std::function<void()> &reference,
-                      const std::function<void()> &ours)
-{
-    double r = 0, o = 0;
-    if (ratios.size() % 2 == 0) {
-        r = SecondsOf(reference);
-        o = SecondsOf(ours);
-    } else {
-        o = SecondsOf(ours);
-        r = SecondsOf(reference);
-    }
-    ratios.push_back(o / r);
-}
 
 // ---------------------------------------------------------------------------
 // Presentations
@@ -87,22 +73,50 @@ struct Squares : BenchControl {
     OBJectKernel *kernel() { return ctl->wndRes()->kernel; }
 };
 
-// The presentation's objects: how many, and the sum of the values they
-// keep (the first double of each one's data).
-struct Made {
-    double objects = 0, sum = 0;
-};
-Made MadeBy(OBJectKernel *kernel, OBJHANDLE descr)
+using presentation_automation_bench::Made;
+using presentation_automation_bench::Present;
+using presentation_automation_bench::Written;
+
+// The corner of polygon i, and the value written for it.
+Written WrittenRow(int i) { return {double((i % 100) * 100), double((i / 100) * 100), double(i % 97)}; }
+
+// The presentation's objects read back out of the kernel: the polygon each
+// one stands on (by its back reference), its value and class.
+std::vector<Present> ObjectsOf(OBJectKernel *kernel, OBJHANDLE descr)
 {
-    Made m;
+    std::vector<Present> objects;
+    if (!descr)
+        return objects;
     for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
-        double value = 0;
-        PresDataRead(kernel, p, CLASS_PRESENT, 0, &value, sizeof value);
-        m.objects += 1;
-        m.sum += value;
+        int32_t pos = 0;
+        const OBJHANDLE polygon = FirstReference(kernel, p, REF_PRES_OBJECT_BACK, &pos);
+        const MAP_COORDRECT b = polygon ? PresBoundsOf(kernel, polygon)
+                                        : MAP_COORDRECT{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN};
+        RangesPresentData d{};
+        PresDataRead(kernel, p, CLASS_PRESENT, 0, &d, sizeof d);
+        objects.push_back({double(b.x1), double(b.y1), d.value, double(d.colour), double(d.hatch)});
     }
-    return m;
+    return objects;
 }
+
+// One side's control and what its last run made.
+struct Side : Squares {
+    OBJHANDLE descr = 0;
+    int32_t stepsBefore = 0;
+    // Takes back the last run's presentation; the undo steps from here on
+    // are the next run's.
+    void Reset()
+    {
+        if (descr)
+            Undo_Undo(kernel());
+        descr = 0;
+        stepsBefore = Undo_KernelUndoStepsCount(kernel());
+    }
+    Made Result()
+    {
+        return {ObjectsOf(kernel(), descr), int64_t(Undo_KernelUndoStepsCount(kernel())) - stepsBefore};
+    }
+};
 
 ComPtr<KrtPresentation> RangesOf(const Squares &s)
 {
@@ -141,63 +155,53 @@ OBJHANDLE RangesByEngine(Squares &s, uint32_t keys, uint32_t values)
     return d;
 }
 
-void BM_RangesByDispatchOverEngine(benchmark::State &state)
+void RangesCase(bench::Harness &harness)
 {
-    Squares s;
-    Variant collection = CallByName(s.object.get(), "MapObjects", DISPATCH_PROPERTYGET);
+    const std::string name = "ranges of 10^4 identifiers by dispatch / engine";
+    if (!harness.Wanted(name))
+        return;
+    Side byDispatch, byEngine;
+    Variant collection = CallByName(byDispatch.object.get(), "MapObjects", DISPATCH_PROPERTYGET);
     IDispatch *objects = collection.pdispVal;
     DISPID add = DISPID_UNKNOWN;
-    const std::string name = "Add";
-    objects->GetIDsOfNames({&name, 1}, {&add, 1});
+    const std::string addName = "Add";
+    objects->GetIDsOfNames({&addName, 1}, {&add, 1});
     // The engine's side reads the same values through value arrays of its
     // own.
     std::vector<const VARIANT *> keyList, valueList;
     for (int i = 0; i < kPolygons; ++i) {
-        keyList.push_back(&s.ids[size_t(i)]);
-        valueList.push_back(&s.values[size_t(i)]);
+        keyList.push_back(&byEngine.ids[size_t(i)]);
+        valueList.push_back(&byEngine.values[size_t(i)]);
     }
     const uint32_t keys = PresValueArrayRegister(keyList.data(), kPolygons);
     const uint32_t values = PresValueArrayRegister(valueList.data(), kPolygons);
-
-    OBJHANDLE byDispatch = 0, byEngine = 0;
-    Made dispatchMade, engineMade;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ComPtr<KrtPresentation> p = RangesOf(s);
-        state.ResumeTiming();
-        auto engine = [&] { byEngine = RangesByEngine(s, keys, values); };
-        auto dispatch = [&] {
-            Variant arg = VariantFromDispatch(p.get());
+    std::vector<Written> written;
+    for (int i = 0; i < kPolygons; ++i)
+        written.push_back(WrittenRow(i));
+    ComPtr<KrtPresentation> presentation;
+    bench::Case c(
+        name,
+        [&] {
+            Variant arg = VariantFromDispatch(presentation.get());
             DISPPARAMS params{&arg, nullptr, 1, 0};
             Variant result;
             objects->Invoke(add, DISPATCH_METHOD, params, &result, nullptr, nullptr);
-            byDispatch = OBJHANDLE(result.lVal);
-        };
-        AlternatingRound(ratios, engine, dispatch);
-        state.PauseTiming();
-        dispatchMade = MadeBy(s.kernel(), byDispatch);
-        engineMade = MadeBy(s.kernel(), byEngine);
-        Undo_Undo(s.kernel());
-        Undo_Undo(s.kernel());
-        state.ResumeTiming();
-    }
+            byDispatch.descr = OBJHANDLE(result.lVal);
+        },
+        [&] { byEngine.descr = RangesByEngine(byEngine, keys, values); },
+        [&] {
+            return presentation_automation_bench::CheckRanges(byDispatch.Result(), byEngine.Result(),
+                                                              written);
+        });
+    c.prepareOurs = [&] {
+        byDispatch.Reset();
+        presentation = RangesOf(byDispatch);
+    };
+    c.prepareReference = [&] { byEngine.Reset(); };
+    harness.Run(c);
     PresValueArrayUnregister(keys);
     PresValueArrayUnregister(values);
-    double expectedSum = 0;
-    for (int i = 0; i < kPolygons; ++i)
-        expectedSum += i % 97;
-    const char *topic = "ranges";
-    if (CheckResult(&state, topic, "objects by the engine", engineMade.objects, kPolygons) &&
-        CheckResult(&state, topic, "values by the engine", engineMade.sum, expectedSum) &&
-        CheckResult(&state, topic, "objects by dispatch", dispatchMade.objects, engineMade.objects))
-        CheckResult(&state, topic, "values by dispatch", dispatchMade.sum, engineMade.sum);
-    const double ratio = MedianOf(ratios);
-    state.counters["dispatch/engine"] = ratio;
-    if (ResultsMatched({topic}))
-        std::printf("ranges of 10^4 identifiers, dispatch over engine: %.3f (target at most 1.3)\n", ratio);
 }
-BENCHMARK(BM_RangesByDispatchOverEngine)->Iterations(11)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The map server client
@@ -229,15 +233,18 @@ std::string PlainRead(const std::string &request)
     return reply.substr(start + 2, reply.size() - start - 2 - 4);
 }
 
-void BM_FeatureOverPlainRead(benchmark::State &state)
+void FeatureCase(bench::Harness &harness)
 {
+    const std::string name = "2 MiB feature by the client / plain reads";
+    if (!harness.Wanted(name))
+        return;
     std::string payload(kFeatureSize, '\0');
     for (size_t i = 0; i < payload.size(); ++i)
         payload[i] = char(' ' + (i * 7919) % 90);
     MapTestServer server(kServerAddress, KrtASPUtils::kPort, MapTestServer::Manner::Reply,
                          {"SendData " + std::to_string(payload.size()) + "\r\n" + payload + "#End"});
     if (!server.Listening()) {
-        state.SkipWithError("cannot listen on the loopback address");
+        harness.Fail(name, std::string("cannot listen on ") + kServerAddress);
         return;
     }
     HKEY key = 0;
@@ -249,23 +256,21 @@ void BM_FeatureOverPlainRead(benchmark::State &state)
     auto client = ComPtr<KrtASPUtils>::Adopt(new KrtASPUtils);
     const std::string request = "GetJpeg #svc;roads;p=1\r\n"; // what the client sends
     std::string ours, plain;
-    auto plainRead = [&] { plain = PlainRead(request); };
-    auto clientRead = [&] { ours = client->GetMapFeature("svc", "roads", "p=1").value_or(std::string()); };
-    std::vector<double> ratios;
-    for (auto _ : state)
-        AlternatingRound(ratios, plainRead, clientRead);
-    const double ratio = MedianOf(ratios);
-    const char *topic = "feature";
-    if (CheckResult(&state, topic, "bytes read plainly", double(plain.size()), double(payload.size())) &&
-        CheckResult(&state, topic, "plain bytes equal", plain == payload ? 1 : 0, 1) &&
-        CheckResult(&state, topic, "bytes of the client", double(ours.size()), double(plain.size())))
-        CheckResult(&state, topic, "client bytes equal", ours == plain ? 1 : 0, 1);
-    state.counters["client/plain"] = ratio;
-    if (ResultsMatched({topic}))
-        std::printf("2 MiB feature, client over plain reads: %.3f (target at most 1.3)\n", ratio);
+    harness.Run({name, [&] { ours = client->GetMapFeature("svc", "roads", "p=1").value_or(std::string()); },
+                 [&] { plain = PlainRead(request); },
+                 [&] { return presentation_automation_bench::CheckFeature(ours, plain, payload); }, 0,
+                 bench::Clock::Wall});
 }
-BENCHMARK(BM_FeatureOverPlainRead)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv) { return RunControlBenchmarks(argc, argv); }
+int main(int argc, char **argv)
+{
+    const ControlBenchApp app(argv);
+    bench::Harness harness("presentation automation: the object model's time / the engine's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    RangesCase(harness);
+    FeatureCase(harness);
+    return harness.Finish();
+}
