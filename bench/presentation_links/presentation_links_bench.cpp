@@ -1,11 +1,13 @@
 // A column of 10^5 rows of 10 cells: read from clipboard text by
 // ReadClipboardColumn against splitting the same text with
-// std::string_view (target at most 2 times), and read over the
-// conversation service by ReadDdeColumn from an in-process server against
-// the same answer's bytes over a plain socket pair, split the same way
-// (target at most 1.5 times). Both sides' rows must equal the reference
-// column before a ratio is printed.
-#include "bench/support/bench_check.h"
+// std::string_view, and read over the conversation service by
+// ReadDdeColumn from an in-process server against the same answer's bytes
+// over a plain socket pair, split the same way (by the wall clock: both
+// sides wait on the other end). On the shared harness, ours and the
+// reference in alternating rounds; our rows and the reference's must equal
+// the column the text was made from, row by row, before a ratio counts.
+#include "bench/presentation_links/presentation_links_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -20,8 +22,6 @@
 
 #include <QTemporaryDir>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -37,8 +37,6 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kCells = 10;
 constexpr int kColumn = 3;
-constexpr const char *kClipTopic = "clipboard column";
-constexpr const char *kDdeTopic = "conversation column";
 
 // The sheet as clipboard text, and one column's answer as a spreadsheet
 // gives it (CR LF after each row).
@@ -80,12 +78,6 @@ const QTemporaryDir &folders()
         return dir;
     }();
     return *d;
-}
-
-double &seconds(int which)
-{
-    static double times[4] = {0, 0, 0, 0};
-    return times[which];
 }
 
 bool sendAll(int fd, const std::string &bytes)
@@ -155,24 +147,32 @@ std::vector<std::string_view> splitAnswer(std::string_view text)
     }
 }
 
-bool sameRows(const std::vector<std::string_view> &got)
-{
-    if (got.size() != texts().rows.size())
-        return false;
-    for (size_t i = 0; i < got.size(); ++i)
-        if (got[i] != texts().rows[i])
-            return false;
-    return true;
-}
+// A row buffer of ours, freed when the next read replaces it.
+struct Rows {
+    char *rows = nullptr;
+    int32_t count = 0;
+    ~Rows() { PresRowsFree(rows); }
+    void Free()
+    {
+        PresRowsFree(rows);
+        rows = nullptr;
+        count = 0;
+    }
+    std::vector<std::string_view> Split() const
+    {
+        return rows ? PresRowsSplit(rows, count) : std::vector<std::string_view>();
+    }
+};
 
-bool sameRows(const char *rows, int32_t count) { return sameRows(PresRowsSplit(rows, count)); }
-
-void BM_ClipboardColumn(benchmark::State &state)
+void ClipboardCase(bench::Harness &harness)
 {
+    const std::string name = "clipboard column / string_view split";
+    if (!harness.Wanted(name))
+        return;
     folders();
     const std::string &table = texts().table;
     if (!OpenClipboard(0)) {
-        state.SkipWithError("no clipboard");
+        harness.Fail(name, "the clipboard cannot be opened");
         return;
     }
     EmptyClipboard();
@@ -181,49 +181,36 @@ void BM_ClipboardColumn(benchmark::State &state)
     GlobalUnlock(h);
     SetClipboardData(CF_TEXT, h);
     CloseClipboard();
-    double total = 0;
-    for (auto _ : state) {
-        int32_t count = 0;
-        const auto started = std::chrono::steady_clock::now();
-        char *rows = ReadClipboardColumn(0, kColumn, &count);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.PauseTiming();
-        CheckResult(&state, kClipTopic, "rows equal to the column (ours)", sameRows(rows, count) ? 1 : 0, 1);
-        PresRowsFree(rows);
-        state.ResumeTiming();
-    }
-    seconds(0) = total / double(state.iterations());
-}
-
-void BM_StringViewSplit(benchmark::State &state)
-{
-    const std::string &table = texts().table;
-    double total = 0;
-    for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        std::vector<std::string_view> rows;
-        std::string_view rest(table);
-        while (!rest.empty()) {
-            const size_t end = rest.find("\r\n");
-            const std::string_view line = rest.substr(0, end);
-            std::string_view cell = line;
-            for (int i = 0; i < kColumn && !cell.empty(); ++i) {
-                const size_t tab = cell.find('\t');
-                cell = tab == cell.npos ? std::string_view() : cell.substr(tab + 1);
+    Rows ours;
+    std::vector<std::string_view> split;
+    bench::Case c(
+        name, [&] { ours.rows = ReadClipboardColumn(0, kColumn, &ours.count); },
+        [&] {
+            std::string_view rest(table);
+            while (!rest.empty()) {
+                const size_t end = rest.find("\r\n");
+                const std::string_view line = rest.substr(0, end);
+                std::string_view cell = line;
+                for (int i = 0; i < kColumn && !cell.empty(); ++i) {
+                    const size_t tab = cell.find('\t');
+                    cell = tab == cell.npos ? std::string_view() : cell.substr(tab + 1);
+                }
+                split.push_back(cell.substr(0, cell.find('\t')));
+                rest = end == rest.npos ? std::string_view() : rest.substr(end + 2);
             }
-            rows.push_back(cell.substr(0, cell.find('\t')));
-            rest = end == rest.npos ? std::string_view() : rest.substr(end + 2);
-        }
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.PauseTiming();
-        CheckResult(&state, kClipTopic, "rows equal to the column (string_view)", sameRows(rows) ? 1 : 0, 1);
-        state.ResumeTiming();
-    }
-    seconds(1) = total / double(state.iterations());
+        },
+        [&] { return presentation_links_bench::CheckColumn(ours.Split(), split, texts().rows); });
+    c.prepareOurs = [&] { ours.Free(); };
+    // A fresh list each run, as each read of ours makes its buffer anew.
+    c.prepareReference = [&] { split = std::vector<std::string_view>(); };
+    harness.Run(c);
 }
 
-void BM_DdeColumn(benchmark::State &state)
+void ConversationCase(bench::Harness &harness)
 {
+    const std::string name = "conversation column / plain socket pair";
+    if (!harness.Wanted(name))
+        return;
     folders();
     const std::string path = DdeServicePath(kSpreadsheetService);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -232,10 +219,25 @@ void BM_DdeColumn(benchmark::State &state)
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     if (listener < 0 || ::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 ||
         ::listen(listener, 4) != 0) {
-        state.SkipWithError("no service socket");
+        harness.Fail(name, "no service socket at " + path);
+        return;
+    }
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
+        harness.Fail(name, "no socket pair");
+        ::close(listener);
+        ::unlink(path.c_str());
         return;
     }
     std::thread server(serve, listener);
+    // The other end of the pair answers every request byte with the
+    // column's bytes.
+    std::thread answerer([fd = pair[1]] {
+        char request;
+        while (::recv(fd, &request, 1, 0) == 1)
+            sendAll(fd, texts().column);
+        ::close(fd);
+    });
     _WNDRES &rec = KeptForTheProcess<_WNDRES>();
     const HWND window = OpenBenchMapWindow(&rec, 100, 100, 0);
     const OBJHANDLE descr = CreatePresDescr(rec.kernel, 1029, "bench");
@@ -245,80 +247,51 @@ void BM_DdeColumn(benchmark::State &state)
     PresDdeConnect(window, descr);
     PresColumnRecord r{};
     PresColumnRead(rec.kernel, column, &r);
-    double total = 0;
-    for (auto _ : state) {
-        int32_t count = 0;
-        const auto started = std::chrono::steady_clock::now();
-        char *rows = ReadDdeColumn(r.conversation, kColumn, 0, 0, &count);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.PauseTiming();
-        CheckResult(&state, kDdeTopic, "rows equal to the column (conversation)",
-                    sameRows(rows, count) ? 1 : 0, 1);
-        PresRowsFree(rows);
-        state.ResumeTiming();
-    }
-    seconds(2) = total / double(state.iterations());
+    const size_t size = texts().column.size();
+    Rows ours;
+    std::string answer;
+    std::vector<std::string_view> split;
+    bench::Case c(
+        name, [&] { ours.rows = ReadDdeColumn(r.conversation, kColumn, 0, 0, &ours.count); },
+        [&] {
+            sendAll(pair[0], "?");
+            answer.reserve(size);
+            char buffer[65536];
+            while (answer.size() < size) {
+                const ssize_t n = ::recv(pair[0], buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                answer.append(buffer, size_t(n));
+            }
+            split = splitAnswer(answer);
+        },
+        [&] { return presentation_links_bench::CheckColumn(ours.Split(), split, texts().rows); }, 0,
+        bench::Clock::Wall);
+    c.prepareOurs = [&] { ours.Free(); };
+    // A fresh answer each run, as each read of ours makes its buffer anew.
+    c.prepareReference = [&] {
+        split.clear();
+        answer = std::string();
+    };
+    harness.Run(c);
+    ours.Free();
     DisconnectPresColumns(rec.kernel, descr);
     server.join();
-    ::close(listener);
-    ::unlink(path.c_str());
-}
-
-void BM_SocketPair(benchmark::State &state)
-{
-    int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {
-        state.SkipWithError("no socket pair");
-        return;
-    }
-    // The other end answers every request byte with the column's bytes.
-    std::thread answerer([fd = pair[1]] {
-        char request;
-        while (::recv(fd, &request, 1, 0) == 1)
-            sendAll(fd, texts().column);
-        ::close(fd);
-    });
-    const size_t size = texts().column.size();
-    double total = 0;
-    for (auto _ : state) {
-        const auto started = std::chrono::steady_clock::now();
-        sendAll(pair[0], "?");
-        std::string answer;
-        answer.reserve(size);
-        char buffer[65536];
-        while (answer.size() < size) {
-            const ssize_t n = ::recv(pair[0], buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            answer.append(buffer, size_t(n));
-        }
-        const std::vector<std::string_view> rows = splitAnswer(answer);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        state.PauseTiming();
-        CheckResult(&state, kDdeTopic, "rows equal to the column (socket pair)", sameRows(rows) ? 1 : 0, 1);
-        state.ResumeTiming();
-    }
-    seconds(3) = total / double(state.iterations());
     ::shutdown(pair[0], SHUT_RDWR);
     ::close(pair[0]);
     answerer.join();
+    ::close(listener);
+    ::unlink(path.c_str());
 }
-
-BENCHMARK(BM_ClipboardColumn)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StringViewSplit)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DdeColumn)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SocketPair)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    const int status = RunCheckedBenchmarks(argc, argv);
-    if (ResultsMatched({kClipTopic}) && seconds(1) > 0)
-        std::printf("clipboard column / string_view split, 10^5 rows of 10 cells: %.2f (target at most 2)\n",
-                    seconds(0) / seconds(1));
-    if (ResultsMatched({kDdeTopic}) && seconds(3) > 0)
-        std::printf("conversation column / plain socket pair, 10^5 rows: %.2f (target at most 1.5)\n",
-                    seconds(2) / seconds(3));
-    return status;
+    bench::Harness harness("presentation links: our column readers / plain splits", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    ClipboardCase(harness);
+    ConversationCase(harness);
+    return harness.Finish();
 }
