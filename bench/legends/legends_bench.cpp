@@ -1,6 +1,6 @@
 // The display pass over a page of 10^4 polygons with ten legends of mixed
 // kinds (dot density, ranges, grid, pie, symbols, texts) against the same
-// page without them, in alternating rounds. Before the ratio (legends /
+// page without them, in alternating rounds (target: at most 1.3 times). Before the ratio (legends /
 // plain) counts, the two pictures must be the same pixels outside the
 // legends' rectangles, and every legend must have drawn its key inside its
 // own rectangle in the colours of its presentation's items.
@@ -120,7 +120,8 @@ int main(int argc, char **argv)
                      [&] {
                          return legends_bench::CheckLegendPage(withLegends.image(), plain.image(),
                                                                withLegends.legends, kLegends, 500, 100);
-                     }});
+                     },
+                     1.3});
     }
     return harness.Finish();
 }

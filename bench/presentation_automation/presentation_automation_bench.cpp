@@ -7,7 +7,7 @@
 //   arrays, defaults, make, repaint request and the undo step. Each side
 //   works on a control of its own; the presentation of its last run is
 //   undone, and the KrtPresentation to add made, before each run
-//   (untimed). Both sides must have added one undo step and made an object
+//   (untimed; target at most 1.3 times). Both sides must have added one undo step and made an object
 //   for every polygon with the value written for it, the same objects on
 //   both sides;
 // - a 2 MiB GetMapFeature from a map server on a loopback address against
@@ -198,6 +198,7 @@ void RangesCase(bench::Harness &harness)
         presentation = RangesOf(byDispatch);
     };
     c.prepareReference = [&] { byEngine.Reset(); };
+    c.target = 1.3;
     harness.Run(c);
     PresValueArrayUnregister(keys);
     PresValueArrayUnregister(values);
@@ -258,7 +259,7 @@ void FeatureCase(bench::Harness &harness)
     std::string ours, plain;
     harness.Run({name, [&] { ours = client->GetMapFeature("svc", "roads", "p=1").value_or(std::string()); },
                  [&] { plain = PlainRead(request); },
-                 [&] { return presentation_automation_bench::CheckFeature(ours, plain, payload); }, 0,
+                 [&] { return presentation_automation_bench::CheckFeature(ours, plain, payload); }, 1.3,
                  bench::Clock::Wall});
 }
 

@@ -1,9 +1,9 @@
 // A column of 10^5 rows of 10 cells: read from clipboard text by
 // ReadClipboardColumn against splitting the same text with
-// std::string_view, and read over the conversation service by
+// std::string_view (target at most 2 times), and read over the conversation service by
 // ReadDdeColumn from an in-process server against the same answer's bytes
 // over a plain socket pair, split the same way (by the wall clock: both
-// sides wait on the other end). On the shared harness, ours and the
+// sides wait on the other end; target at most 1.5 times). On the shared harness, ours and the
 // reference in alternating rounds; our rows and the reference's must equal
 // the column the text was made from, row by row, before a ratio counts.
 #include "bench/presentation_links/presentation_links_checks.h"
@@ -203,6 +203,7 @@ void ClipboardCase(bench::Harness &harness)
     c.prepareOurs = [&] { ours.Free(); };
     // A fresh list each run, as each read of ours makes its buffer anew.
     c.prepareReference = [&] { split = std::vector<std::string_view>(); };
+    c.target = 2;
     harness.Run(c);
 }
 
@@ -265,7 +266,7 @@ void ConversationCase(bench::Harness &harness)
             }
             split = splitAnswer(answer);
         },
-        [&] { return presentation_links_bench::CheckColumn(ours.Split(), split, texts().rows); }, 0,
+        [&] { return presentation_links_bench::CheckColumn(ours.Split(), split, texts().rows); }, 1.5,
         bench::Clock::Wall);
     c.prepareOurs = [&] { ours.Free(); };
     // A fresh answer each run, as each read of ours makes its buffer anew.
