@@ -2,31 +2,29 @@
 // letting pending messages run as its dialog does) over 100 000 polygons of
 // 4 to 20 vertices on 10 layers, as a shapefile import leaves them: a tenth
 // of them exact copies of others on their layer, and 1 000 of the others
-// with a vertex repeated, which the cleaner rebuilds. Against it, in the
-// same rounds (each round times both, one after the other), a plain pass
-// that reads the same objects through the same control members and puts
-// each polygon's layer, type and points into one std::unordered_set.
-// Target: the cleaner takes at most 2.5 times the plain pass (measured
-// 1.98: the cleaner 1.27 s, the plain pass 0.60 s, the medians of 3 rounds
-// on 4 processors of a loaded machine). Outside the timed part both must
-// have found the same number of duplicates and of polygons with a repeated
-// vertex, the cleaned map must hold no duplicate and no repeat and one
-// polygon fewer for each duplicate, and Undo must bring every object back;
-// the ratio is printed only when they match.
-// Run: build/<config>/bench/cleaner/cleaner
-#include "bench/support/bench_check.h"
+// with a vertex repeated, which the cleaner rebuilds. Against it, in
+// alternating rounds (bench_harness.h), a plain pass that reads the same
+// objects through the same control members and puts each polygon's layer,
+// type and points into one std::unordered_set. Timed by the processor time
+// of the process; before each run of the plain pass, untimed, the map the
+// cleaner left is read and Undo gives the objects back. Checked after the
+// warm-up and the last round (cleaner_checks.h): the plain pass read the
+// polygons the fixture made (so Undo gave every one back), and the cleaner
+// left exactly the plain pass's distinct polygons, each without its
+// repeated vertex, found as many polygons with a repeat and said so in its
+// summary. Target: the cleaner takes at most 2.5 times the plain pass.
+// Run: build/<config>/bench/cleaner/cleaner [--rounds=N]
+#include "bench/cleaner/cleaner_checks.h"
 #include "bench/support/bench_editor_map.h"
-#include "bench/support/bench_timing.h"
+#include "bench/support/bench_harness.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/tools/map_cleaner.h"
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,10 +41,10 @@ constexpr int kRepeats = 1000;
 constexpr int32_t kCleanerStep = 40;
 constexpr double kTargetRatio = 2.5;
 
-// One object as the plain pass files it: layer, type, then x and y of each
-// point.
+using cleaner_bench::Key;
+
 struct KeyHash {
-    size_t operator()(const std::vector<int32_t> &key) const
+    size_t operator()(const Key &key) const
     {
         uint64_t h = 1469598103934665603ull;
         for (const int32_t v : key)
@@ -55,9 +53,31 @@ struct KeyHash {
     }
 };
 
+// The keys of the map's polylines and polygons, read through the control.
+std::vector<Key> KeysOf(TPMap &map)
+{
+    std::vector<Key> keys;
+    TMapEnumerator e(map.Control().MapObjects());
+    for (IKrtObject o = e.Next(); o; o = e.Next()) {
+        const int32_t type = o.ObjectType();
+        if (type != otPolyline && type != otPolygon)
+            continue;
+        const IKrtPoints points = o.Poly().Points();
+        Key key{o.hLayer(), type};
+        for (int32_t i = 0; i < points.Count(); ++i) {
+            const IKrtPoint p = points.Item(i);
+            key.push_back(p.x());
+            key.push_back(p.y());
+        }
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
 // The real control and a map holding the objects.
 struct Fixture : BenchEditorMap {
     bool ready = false;
+    std::vector<Key> made; // the keys of the objects added
 
     Fixture() : BenchEditorMap(MAP_REAL_CONTROL)
     {
@@ -91,33 +111,23 @@ struct Fixture : BenchEditorMap {
         for (const auto &[poly, layer] : all)
             map->AddPolyGeometry(poly, layers[size_t(layer)]);
         map->ClearUndoHistory();
-        ready = true;
+        made = KeysOf(*map);
+        ready = int(made.size()) == kObjects;
     }
 };
 
 std::unique_ptr<Fixture> g_fixture;
-Fixture &fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
+
+using KeySet = std::unordered_set<Key, KeyHash>;
 
 // The plain pass: every map object read through the control members the
-// cleaner reads, each polygon filed once; the number of polygons found
-// again, of those with a vertex repeated, and of those read.
-struct PlainResult {
-    int duplicates = 0;
-    int repeats = 0;
-    int objects = 0;
-};
-PlainResult PlainPass(TPMap &map)
+// cleaner reads, each polygon filed once in `seen` (empty before).
+cleaner_bench::PlainResult PlainPass(TPMap &map, KeySet &seen)
 {
-    PlainResult result;
-    std::unordered_set<std::vector<int32_t>, KeyHash> seen;
+    cleaner_bench::PlainResult result;
     seen.reserve(size_t(kObjects));
     TMapEnumerator e(map.Control().MapObjects());
-    std::vector<int32_t> key;
+    Key key;
     for (IKrtObject o = e.Next(); o; o = e.Next()) {
         const int32_t type = o.ObjectType();
         if (type != otPolyline && type != otPolygon)
@@ -141,75 +151,65 @@ PlainResult PlainPass(TPMap &map)
     return result;
 }
 
-// Each round: the plain pass, then the cleaner in its undo step, both
-// timed; Undo, untimed, gives the next round its objects back.
-void BM_CleanerAgainstPlainPass(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    std::vector<double> plainTimes, cleanerTimes;
-    PlainResult plain, cleaned, undone;
-    int errors = -1;
-    std::string summary;
-    bool first = true;
-    for (auto _ : state) {
-        const double plainSeconds = SecondsOf([&] { plain = PlainPass(*f.map); });
-        int found = 0;
-        const double cleanerSeconds = SecondsOf([&] {
-            TMapCleaner cleaner(f.map.get());
-            cleaner.Pump = [] { QCoreApplication::processEvents(); };
-            f.map->BeginUndoStep();
-            summary = cleaner.Run();
-            f.map->EndUndoStep(kCleanerStep);
-            found = cleaner.ErrorsFound();
-        });
-        state.SetIterationTime(plainSeconds + cleanerSeconds);
-        plainTimes.push_back(plainSeconds);
-        cleanerTimes.push_back(cleanerSeconds);
-        state.PauseTiming();
-        if (first) {
-            errors = found;
-            cleaned = PlainPass(*f.map);
-            first = false;
-        }
-        f.map->RunCommand(mCmdUndo);
-        undone = PlainPass(*f.map);
-        state.ResumeTiming();
-    }
-    CheckResult(&state, "cleaner", "objects read", plain.objects, kObjects);
-    CheckResult(&state, "cleaner", "polygons with a repeat fixed by the cleaner", errors, plain.repeats);
-    CheckResult(&state, "cleaner", "summary",
-                summary == TMapCleaner::Summary(plain.repeats, plain.duplicates) ? 1 : 0, 1);
-    CheckResult(&state, "cleaner", "duplicates left by the cleaner", cleaned.duplicates, 0);
-    CheckResult(&state, "cleaner", "repeats left by the cleaner", cleaned.repeats, 0);
-    CheckResult(&state, "cleaner", "objects left by the cleaner", cleaned.objects,
-                plain.objects - plain.duplicates);
-    CheckResult(&state, "cleaner", "objects after Undo", undone.objects, plain.objects);
-    CheckResult(&state, "cleaner", "duplicates after Undo", undone.duplicates, plain.duplicates);
-    CheckResult(&state, "cleaner", "repeats after Undo", undone.repeats, plain.repeats);
-    if (ResultsMatched({"cleaner"})) {
-        const double ratio = MedianRatioOf(cleanerTimes, plainTimes);
-        state.counters["plain_ms"] = MedianOf(plainTimes) * 1000;
-        state.counters["cleaner_ms"] = MedianOf(cleanerTimes) * 1000;
-        state.counters["ratio"] = ratio;
-        std::printf(
-            "cleaner / plain pass: %.3f (target at most %.1f: %s); cleaner %.0f ms, plain pass %.0f ms\n",
-            ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "MISSED", MedianOf(cleanerTimes) * 1000,
-            MedianOf(plainTimes) * 1000);
-    }
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    fixture();
-    RunTimedByHand(argc, argv, 3, {{"BM_CleanerAgainstPlainPass", BM_CleanerAgainstPlainPass}});
+    bench::Harness harness("cleaner: the cleaner's processor time / the plain pass's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const std::string name = "map cleaner / plain pass";
+    if (harness.Wanted(name)) {
+        g_fixture = std::make_unique<Fixture>();
+        Fixture &f = *g_fixture;
+        if (!f.ready) {
+            harness.Fail(name, "no control, or the map does not hold the polygons added");
+        } else {
+            cleaner_bench::PlainResult plain;
+            KeySet seen; // the plain pass's, emptied before each of its runs
+            cleaner_bench::CleanerResult cleaned;
+            bool cleanedInMap = false;
+            // Reads the map the cleaner left, then gives the objects back.
+            const auto readAndUndo = [&] {
+                if (!cleanedInMap)
+                    return;
+                cleaned.left = KeysOf(*f.map);
+                f.map->RunCommand(mCmdUndo);
+                cleanedInMap = false;
+            };
+            bench::Case c{name,
+                          [&] {
+                              TMapCleaner cleaner(f.map.get());
+                              cleaner.Pump = [] { QCoreApplication::processEvents(); };
+                              f.map->BeginUndoStep();
+                              cleaned.summary = cleaner.Run();
+                              f.map->EndUndoStep(kCleanerStep);
+                              cleaned.errorsFound = cleaner.ErrorsFound();
+                              cleanedInMap = true;
+                          },
+                          [&] { plain = PlainPass(*f.map, seen); },
+                          [&] {
+                              readAndUndo();
+                              cleaner_bench::PlainResult found = plain;
+                              found.distinct.assign(seen.begin(), seen.end());
+                              cleaned.expectedSummary =
+                                  TMapCleaner::Summary(int(found.repeats), int(found.duplicates));
+                              return cleaner_bench::CheckCleaner(cleaned, found, f.made);
+                          },
+                          kTargetRatio};
+            c.prepareOurs = readAndUndo;
+            c.prepareReference = [&] {
+                readAndUndo();
+                seen = KeySet();
+            };
+            c.rounds = 5;
+            c.minRunSeconds = 0;
+            harness.Run(c);
+        }
+    }
+    const int status = harness.Finish();
     g_fixture.reset(); // before the application object
-    return ResultCheckStatus();
+    return status;
 }

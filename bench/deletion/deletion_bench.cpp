@@ -1,16 +1,19 @@
 // Undoable deletion of 1000 polylines (4 to 20 points, so that many share
-// the largest data space) from one layer of 10^3, 10^4 and 10^5 of them, in
-// one undo step: the time per deletion at each size, and the ratio of the
-// largest layer's to the smallest's, which shows how much a deletion costs
-// more in a big layer (no target; a removal leaves a hole in the layer's
-// slots, closed up in one pass when the layer is next read in order or
-// written, here when the step closes). Outside the timed part every run is
-// checked: the layer lists the polylines left in their order, its largest
-// data space is the largest of theirs, and Undo gives back the whole layer
-// in its order. The ratio is printed only when they all match.
-// Run: build/<config>/bench/deletion/deletion
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_timing.h"
+// the largest data space) from one layer of 10^4 and of 10^5 of them, in
+// one undo step, against the same deletion from a layer of 10^3 (all of
+// its members): a deletion must not cost much more in a big layer (target:
+// at most twice the small layer's, for 10^5; 10^4 has no target). A
+// removal leaves a hole in the layer's slots, closed up in one pass when
+// the layer is next read in order or written, here when the step closes.
+// Timed: the deletions alone, by processor time; before each run, untimed,
+// the last run's step is closed and undone and a new step opened. Checked
+// after the warm-up and the last round, for both layers: every deletion
+// took, the layer lists the members left in their order with the largest
+// data space of theirs, and Undo gives back the whole layer in its order
+// (deletion_checks.h).
+// Run: build/<config>/bench/deletion/deletion [--rounds=N] [--filter=TEXT]
+#include "bench/deletion/deletion_checks.h"
+#include "bench/support/bench_harness.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_window.h"
@@ -22,11 +25,8 @@
 #include "engine/kernel/window_record.h"
 #include "platform/window.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -35,9 +35,7 @@
 namespace {
 
 constexpr int kDeleted = 1000;
-constexpr const char *kTopic = "deletion";
-
-std::map<int64_t, double> g_perDeletion; // seconds, by layer size
+constexpr uint16_t kOpenCode = 9;
 
 struct Document {
     HWND window = 0;
@@ -75,6 +73,8 @@ struct Document {
             InsertRefInPos(k, layer, REF_LAYER_MEMBER, h, -1, -1);
         }
     }
+    Document(const Document &) = delete;
+    Document &operator=(const Document &) = delete;
 
     ~Document()
     {
@@ -82,9 +82,9 @@ struct Document {
         KernelDelete(record.kernel);
     }
 
-    std::vector<OBJHANDLE> members() const
+    std::vector<uint32_t> Members() const
     {
-        std::vector<OBJHANDLE> out;
+        std::vector<uint32_t> out;
         int32_t pos = -1;
         for (OBJHANDLE t = FirstReference(record.kernel, layer, REF_LAYER_MEMBER, &pos); t;
              t = GetReference(record.kernel, layer, REF_LAYER_MEMBER, &pos))
@@ -92,86 +92,96 @@ struct Document {
         return out;
     }
 
-    // The layer's stored largest data space against its members'.
-    void checkLargest(benchmark::State &state, const std::vector<OBJHANDLE> &members) const
+    deletion_bench::LayerState State() const
     {
-        uint32_t largest = 0;
-        for (OBJHANDLE h : members)
-            largest = std::max(largest, DataSpaceSize(record.kernel, h));
-        const auto stored = SendOBJectMessage(record.kernel, 0, layer, 0, GRM_GETMAXDATASPACE, 0, 0);
-        CheckResult(&state, kTopic, "largest data space of the layer", double(stored), largest);
+        deletion_bench::LayerState s;
+        s.members = Members();
+        for (const uint32_t h : s.members)
+            s.largest = std::max(s.largest, DataSpaceSize(record.kernel, h));
+        s.storedLargest = uint32_t(SendOBJectMessage(record.kernel, 0, layer, 0, GRM_GETMAXDATASPACE, 0, 0));
+        return s;
     }
 };
 
-// Whether the two lists hold the same handles in the same order: the
-// number of places where they differ, or the difference of their lengths.
-double Differences(const std::vector<OBJHANDLE> &a, const std::vector<OBJHANDLE> &b)
-{
-    if (a.size() != b.size())
-        return double(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) + 1e9;
-    double n = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        n += a[i] != b[i];
-    return n;
-}
+// One layer, the members a run deletes, what the run must leave and what
+// the last run left.
+struct Side {
+    std::unique_ptr<Document> doc;
+    std::vector<OBJHANDLE> doomed;
+    deletion_bench::Expected expected;
+    deletion_bench::DeletionRun last;
+    bool pending = false; // a run's step not yet closed and undone
 
-void BM_UndoableDeletion(benchmark::State &state)
-{
-    const int size = int(state.range(0));
-    Document doc(size);
-    OBJectKernel *k = doc.record.kernel;
-    const std::vector<OBJHANDLE> all = doc.members();
-    std::vector<OBJHANDLE> doomed = all;
-    std::shuffle(doomed.begin(), doomed.end(), std::mt19937(7));
-    doomed.resize(std::min<size_t>(kDeleted, doomed.size()));
-    const std::unordered_set<OBJHANDLE> gone(doomed.begin(), doomed.end());
-    std::vector<OBJHANDLE> left;
-    for (OBJHANDLE h : all)
-        if (!gone.count(h))
-            left.push_back(h);
-    std::vector<double> times;
-    for (auto _ : state) {
-        Undo_SetNewStep(doc.window, k, 9);
-        const double seconds = SecondsOf([&] {
-            for (OBJHANDLE h : doomed)
-                Undo_DeleteOBJect(k, h);
-        });
-        state.SetIterationTime(seconds);
-        times.push_back(seconds / double(doomed.size()));
-        Undo_SetNewStep(doc.window, k, UNDO_OP_DELETE);
-        CheckResult(&state, kTopic, "layer members out of place after the deletions",
-                    Differences(doc.members(), left), 0);
-        doc.checkLargest(state, left);
-        CheckResult(&state, kTopic, "Undo", Undo_Undo(k), 1);
-        CheckResult(&state, kTopic, "layer members out of place after Undo", Differences(doc.members(), all),
-                    0);
-        doc.checkLargest(state, all);
+    explicit Side(int size) : doc(std::make_unique<Document>(size))
+    {
+        const std::vector<uint32_t> all = doc->Members();
+        doomed.assign(all.begin(), all.end());
+        std::shuffle(doomed.begin(), doomed.end(), std::mt19937(7));
+        doomed.resize(std::min<size_t>(kDeleted, doomed.size()));
+        const std::unordered_set<OBJHANDLE> gone(doomed.begin(), doomed.end());
+        expected.deleted = int64_t(doomed.size());
+        expected.all = all;
+        for (const uint32_t h : all)
+            if (!gone.count(h))
+                expected.left.push_back(h);
     }
-    g_perDeletion[size] = MedianOf(times);
-    state.counters["us_per_deletion"] = g_perDeletion[size] * 1e6;
-}
 
-BENCHMARK(BM_UndoableDeletion)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    // Timed: the deletions of one step.
+    void Delete()
+    {
+        OBJectKernel *k = doc->record.kernel;
+        int64_t deleted = 0;
+        for (const OBJHANDLE h : doomed)
+            deleted += Undo_DeleteOBJect(k, h);
+        last.deleted = deleted;
+        pending = true;
+    }
+    // Untimed: closes the last run's step, reads the layer, undoes the step
+    // and reads it again.
+    void CloseAndUndo()
+    {
+        if (!pending)
+            return;
+        OBJectKernel *k = doc->record.kernel;
+        Undo_SetNewStep(doc->window, k, UNDO_OP_DELETE);
+        last.afterDeletion = doc->State();
+        last.undone = Undo_Undo(k);
+        last.afterUndo = doc->State();
+        pending = false;
+    }
+    void Prepare()
+    {
+        CloseAndUndo();
+        Undo_SetNewStep(doc->window, doc->record.kernel, kOpenCode);
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    bench::Harness harness("deletion: per deletion, the big layer's processor time / the 10^3 layer's", argc,
+                           argv);
+    if (harness.BadArguments())
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    const auto small = g_perDeletion.find(1000), big = g_perDeletion.find(100000);
-    if (ResultsMatched({kTopic}) && small != g_perDeletion.end() && big != g_perDeletion.end() &&
-        small->second > 0)
-        std::printf("deletion from 10^5 / from 10^3 members, per deletion: %.2f (no target)\n",
-                    big->second / small->second);
-    return ResultCheckStatus();
+    Side small(1000);
+    for (const auto &[size, label, target] :
+         {std::tuple{10000, "10^4", 0.0}, std::tuple{100000, "10^5", 2.0}}) {
+        const std::string name = std::string("1000 deletions from ") + label + " / from 10^3";
+        if (!harness.Wanted(name))
+            continue;
+        Side big(size);
+        bench::Case c{name, [&] { big.Delete(); }, [&] { small.Delete(); },
+                      [&] {
+                          big.CloseAndUndo();
+                          small.CloseAndUndo();
+                          return deletion_bench::CheckDeletions(big.last, big.expected, small.last,
+                                                                small.expected);
+                      },
+                      target};
+        c.prepareOurs = [&] { big.Prepare(); };
+        c.prepareReference = [&] { small.Prepare(); };
+        harness.Run(c);
+    }
+    return harness.Finish();
 }

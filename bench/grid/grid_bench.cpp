@@ -1,19 +1,28 @@
-// The grid presentation's interpolation:
+// The grid presentation's interpolation, each case on samples built before
+// the clock starts, in alternating rounds (bench_harness.h):
 // - ordinary kriging (exponential model, sill 1, no nugget, range the
 //   largest planar sample distance) of 200 x 200 cell centres from 500
-//   samples, against gstat's krige over the same samples and model, timed
-//   inside R with system.time (R's start-up and the files left out); every
-//   node must agree to 1e-9 relative first; ratio ours / gstat, at most 1.0;
+//   samples, against gstat's krige over the same samples, nodes and model
+//   inside R: ours by the processor time of this process, gstat's by the
+//   processor time (user and system) R's system.time gives for the krige
+//   call alone (R's start-up and the files left out); every node within
+//   1e-9 of gstat's value, relatively; target: ours takes at most gstat's
+//   time. Without Rscript and gstat the case is skipped, and says why;
 // - inverse distance (power 2, every sample) against a plain loop over the
-//   same samples; the values must be equal; speed ours / plain, at least 0.8;
-// - the kriging system's peak bytes against 16 (n + 1)^2 (the matrix and
-//   its inverse), at most 1.0, and no allocation per node.
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_timing.h"
+//   same samples: the same value at every node; target: ours takes at most
+//   1.25 times the loop (at least 0.8 of its speed);
+// - the kriging system's set-up and 4 000 node estimates, timed alone:
+//   checked, no allocation while nodes are estimated; its peak bytes are
+//   printed against their target, at most 16 (n + 1)^2 (the matrix and its
+//   inverse), beside the table (a missed target, as a missed ratio, does
+//   not fail the program).
+// The checks are in grid_checks.h.
+// Run: build/<config>/bench/grid/grid [--rounds=N] [--filter=TEXT]
+#include "bench/grid/grid_checks.h"
+#include "bench/support/bench_harness.h"
 #include "engine/presentation/grid/grid_interpolation.h"
 
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cmath>
@@ -22,7 +31,6 @@
 #include <fstream>
 #include <new>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,60 +66,56 @@ void operator delete(void *p, std::size_t) noexcept { operator delete(p); }
 namespace {
 
 constexpr int kSamples = 500, kSide = 200;
+constexpr size_t kNodeCount = size_t(kSide) * kSide;
 constexpr double kExtent = 1000.0, kCell = kExtent / kSide;
-
-const std::vector<GridSample> &samples()
-{
-    static const std::vector<GridSample> s = [] {
-        std::mt19937 rng(500);
-        std::uniform_real_distribution<double> pos(0.0, kExtent), val(10.0, 100.0);
-        std::vector<GridSample> out(kSamples);
-        for (GridSample &g : out)
-            g = {pos(rng), pos(rng), val(rng)};
-        return out;
-    }();
-    return s;
-}
-
 const GridNodes kNodes{0.0, 0.0, kCell, kCell, kSide, kSide};
 
-std::vector<double> krigeOurs()
+std::vector<GridSample> MakeSamples()
 {
-    std::vector<double> values;
-    const std::optional<KrigingEstimator> k =
-        KrigingEstimator::Make(samples(), GRID_VARIOGRAM_EXPONENTIAL, nullptr, nullptr);
-    if (!k)
-        return values;
-    GridFillNodes(kNodes, values, nullptr, nullptr, nullptr,
-                  [&](double x, double y) { return k->Value(x, y); });
-    return values;
+    std::mt19937 rng(500);
+    std::uniform_real_distribution<double> pos(0.0, kExtent), val(10.0, 100.0);
+    std::vector<GridSample> out(kSamples);
+    for (GridSample &g : out)
+        g = {pos(rng), pos(rng), val(rng)};
+    return out;
 }
 
-// gstat's grid and the seconds of its krige call, once per process.
-struct Gstat {
-    std::vector<double> values;
-    double seconds = -1;
-};
-const Gstat &gstat()
+void KrigeOurs(const std::vector<GridSample> &samples, std::vector<double> &values)
 {
-    static const Gstat g = [] {
-        Gstat out;
-        QTemporaryDir dir;
-        const std::string base = dir.path().toStdString();
+    values.clear();
+    const std::optional<KrigingEstimator> k =
+        KrigingEstimator::Make(samples, GRID_VARIOGRAM_EXPONENTIAL, nullptr, nullptr);
+    if (k)
+        GridFillNodes(kNodes, values, nullptr, nullptr, nullptr,
+                      [&](double x, double y) { return k->Value(x, y); });
+}
+
+// gstat's krige in R: the samples and the script written once, each run
+// one R process that writes the processor seconds of its krige call and
+// the grid.
+class Gstat {
+public:
+    explicit Gstat(const std::vector<GridSample> &samples)
+    {
+        if (!dir_.isValid()) {
+            why_ = "no temporary folder for R's files";
+            return;
+        }
+        base_ = dir_.path().toStdString();
         {
-            std::ofstream s(base + "/samples.csv");
+            std::ofstream s(base_ + "/samples.csv");
             s << "x,y,v\n";
             char line[128];
-            for (const GridSample &g : samples()) {
+            for (const GridSample &g : samples) {
                 std::snprintf(line, sizeof line, "%.17g,%.17g,%.17g\n", g.x, g.y, g.value);
                 s << line;
             }
         }
         {
-            std::ofstream r(base + "/krige.R");
+            std::ofstream r(base_ + "/krige.R");
             r << "suppressPackageStartupMessages({library(sp); library(gstat)})\n"
                  "s <- read.csv('"
-              << base
+              << base_
               << "/samples.csv')\n"
                  "a <- max(dist(as.matrix(s[, c('x', 'y')])))\n"
                  "coordinates(s) <- ~x + y\n"
@@ -122,39 +126,46 @@ const Gstat &gstat()
                  "coordinates(n) <- ~x + y\n"
                  "m <- vgm(1, 'Exp', a, 0)\n"
                  "t <- system.time(k <- krige(v ~ 1, s, n, model = m, debug.level = 0))\n"
-                 "write(formatC(t[['elapsed']], digits = 17, format = 'g'), '"
-              << base
+                 "write(formatC(t[['user.self']] + t[['sys.self']], digits = 17, format = 'g'), '"
+              << base_
               << "/seconds.txt')\n"
                  "write(formatC(k$var1.pred, digits = 17, format = 'g'), '"
-              << base << "/grid.txt', ncolumns = 1)\n";
+              << base_ << "/grid.txt', ncolumns = 1)\n";
         }
-        const std::string command = "Rscript '" + base + "/krige.R' 2>&1";
+        const std::string probe =
+            "Rscript -e 'suppressPackageStartupMessages({library(sp); library(gstat)})' "
+            ">/dev/null 2>&1";
+        if (std::system(probe.c_str()) != 0)
+            why_ = "Rscript with the sp and gstat packages was not found";
+    }
+    // Why gstat cannot be run; empty when it can.
+    const std::string &Unavailable() const { return why_; }
+
+    // One run: the seconds of its krige call (0 when it failed, values
+    // emptied).
+    double Run(std::vector<double> &values)
+    {
+        values.clear();
+        std::remove((base_ + "/seconds.txt").c_str());
+        std::remove((base_ + "/grid.txt").c_str());
+        const std::string command = "Rscript '" + base_ + "/krige.R' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
-            return out;
-        std::ifstream seconds(base + "/seconds.txt"), grid(base + "/grid.txt");
-        seconds >> out.seconds;
+            return 0;
+        std::ifstream seconds(base_ + "/seconds.txt"), grid(base_ + "/grid.txt");
+        double s = 0;
+        seconds >> s;
         double v;
         while (grid >> v)
-            out.values.push_back(v);
-        return out;
-    }();
-    return g;
-}
+            values.push_back(v);
+        return s;
+    }
 
-bool checkKriging(benchmark::State &state)
-{
-    const std::vector<double> ours = krigeOurs();
-    const Gstat &g = gstat();
-    if (!CheckResult(&state, "kriging", "nodes", double(ours.size()), double(g.values.size())) ||
-        !CheckResult(&state, "kriging", "nodes", double(ours.size()), double(kSide * kSide)))
-        return false;
-    double worst = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        worst = std::max(worst, std::fabs(ours[i] - g.values[i]) / std::fabs(g.values[i]));
-    return CheckResult(&state, "kriging", "largest relative difference", worst, 0, {1e-9, 0});
-}
+private:
+    QTemporaryDir dir_;
+    std::string base_, why_;
+};
 
-double idwPlain(const std::vector<GridSample> &s, double x, double y)
+double IdwPlain(const std::vector<GridSample> &s, double x, double y)
 {
     double num = 0, den = 0;
     for (const GridSample &g : s) {
@@ -168,94 +179,82 @@ double idwPlain(const std::vector<GridSample> &s, double x, double y)
     return num / den;
 }
 
-std::vector<double> idwGrid(bool plain)
-{
-    std::vector<double> values;
-    if (plain)
-        GridFillNodes(kNodes, values, nullptr, nullptr, nullptr,
-                      [&](double x, double y) { return idwPlain(samples(), x, y); });
-    else
-        GridFillNodes(kNodes, values, nullptr, nullptr, nullptr,
-                      [&](double x, double y) { return InverseDistanceAll(samples(), x, y, 2); });
-    return values;
-}
-
-bool checkIdw(benchmark::State &state)
-{
-    const std::vector<double> ours = idwGrid(false), plain = idwGrid(true);
-    double differing = 0;
-    for (size_t i = 0; i < ours.size(); ++i)
-        differing += ours[i] != plain[i];
-    return CheckResult(&state, "inverse distance", "nodes", double(ours.size()), double(plain.size())) &&
-           CheckResult(&state, "inverse distance", "differing nodes", differing, 0);
-}
-
-void BM_KrigingOurs(benchmark::State &state)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(krigeOurs());
-}
-
-void BM_KrigingOverGstat(benchmark::State &state)
-{
-    if (!checkKriging(state))
-        return;
-    std::vector<double> seconds;
-    for (auto _ : state)
-        seconds.push_back(SecondsOf([] { benchmark::DoNotOptimize(krigeOurs()); }));
-    const double ratio = MedianOf(seconds) / gstat().seconds;
-    state.counters["ours/gstat"] = ratio;
-    if (ResultsMatched({"kriging"}))
-        std::printf("kriging over gstat's krige: %.3f (%.3f s against %.3f s; target at most 1.0)\n", ratio,
-                    MedianOf(seconds), gstat().seconds);
-}
-
-void BM_InverseDistanceOverPlain(benchmark::State &state)
-{
-    if (!checkIdw(state))
-        return;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double plain = SecondsOf([] { benchmark::DoNotOptimize(idwGrid(true)); });
-        const double ours = SecondsOf([] { benchmark::DoNotOptimize(idwGrid(false)); });
-        ratios.push_back(plain / ours);
-    }
-    const double speed = MedianOf(ratios);
-    state.counters["speed ours/plain"] = speed;
-    if (ResultsMatched({"inverse distance"}))
-        std::printf("inverse distance, speed against the plain loop: %.3f (target at least 0.8)\n", speed);
-}
-
-void BM_KrigingPeakMemory(benchmark::State &state)
-{
-    const size_t n = samples().size();
-    const double budget = 16.0 * double(n + 1) * double(n + 1);
-    double ratio = 0;
-    long long perNode = -1;
-    for (auto _ : state) {
-        const long long base = gInUse.load();
-        gPeak = base;
-        std::optional<KrigingEstimator> k =
-            KrigingEstimator::Make(samples(), GRID_VARIOGRAM_EXPONENTIAL, nullptr, nullptr);
-        ratio = double(gPeak.load() - base) / budget;
-        const long long before = gAllocations.load();
-        double sum = 0;
-        for (int j = 0; j < kSide; j += 10)
-            for (int i = 0; i < kSide; ++i)
-                sum += k->Value(i * kCell + kCell / 2, j * kCell + kCell / 2);
-        benchmark::DoNotOptimize(sum);
-        perNode = gAllocations.load() - before;
-    }
-    state.counters["peak/16(n+1)^2"] = ratio;
-    if (CheckResult(&state, "kriging memory", "allocations in the node loop", double(perNode), 0))
-        std::printf("kriging system's peak bytes against 16(n+1)^2: %.3f (target at most 1.0)\n", ratio);
-}
-
 } // namespace
 
-BENCHMARK(BM_KrigingOurs)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KrigingOverGstat)->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InverseDistanceOverPlain)->Iterations(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_KrigingPeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+int main(int argc, char **argv)
+{
+    bench::Harness harness("grid: our processor time / the reference's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const std::vector<GridSample> samples = MakeSamples();
+    std::string skipped, peakLine;
 
-int main(int argc, char **argv) { return RunCheckedBenchmarks(argc, argv); }
+    const std::string krigingName = "kriging / gstat krige";
+    if (harness.Wanted(krigingName)) {
+        Gstat gstat(samples);
+        if (!gstat.Unavailable().empty()) {
+            skipped = krigingName + ": SKIPPED, no reference (" + gstat.Unavailable() + ")";
+            std::printf("%s\n", skipped.c_str());
+        } else {
+            std::vector<double> ours, reference;
+            bench::Case c{krigingName, [&] { KrigeOurs(samples, ours); }, nullptr,
+                          [&] { return grid_bench::CheckNodes(ours, reference, kNodeCount, 1e-9); }, 1.0};
+            c.referenceMeasured = [&] { return gstat.Run(reference); };
+            c.rounds = 5;
+            harness.Run(c);
+        }
+    }
+
+    {
+        std::vector<double> ours, plain;
+        harness.Run({"inverse distance / plain loop",
+                     [&] {
+                         GridFillNodes(kNodes, ours, nullptr, nullptr, nullptr, [&](double x, double y) {
+                             return InverseDistanceAll(samples, x, y, 2);
+                         });
+                     },
+                     [&] {
+                         GridFillNodes(kNodes, plain, nullptr, nullptr, nullptr,
+                                       [&](double x, double y) { return IdwPlain(samples, x, y); });
+                     },
+                     [&] { return grid_bench::CheckNodes(ours, plain, kNodeCount, 0); }, 1.25});
+    }
+
+    const std::string memoryName = "kriging system set-up and 4000 nodes";
+    if (harness.Wanted(memoryName)) {
+        const double budget = 16.0 * double(samples.size() + 1) * double(samples.size() + 1);
+        long long peak = 0, nodeLoopAllocations = -1;
+        bool made = false;
+        double estimates = 0; // kept, so that the estimates are made
+        harness.Run({memoryName,
+                     [&] {
+                         const long long base = gInUse.load();
+                         gPeak = base;
+                         const std::optional<KrigingEstimator> k =
+                             KrigingEstimator::Make(samples, GRID_VARIOGRAM_EXPONENTIAL, nullptr, nullptr);
+                         peak = gPeak.load() - base;
+                         made = bool(k);
+                         if (!k)
+                             return;
+                         const long long before = gAllocations.load();
+                         double sum = 0;
+                         for (int j = 0; j < kSide; j += 10)
+                             for (int i = 0; i < kSide; ++i)
+                                 sum += k->Value(i * kCell + kCell / 2, j * kCell + kCell / 2);
+                         nodeLoopAllocations = gAllocations.load() - before;
+                         estimates = sum;
+                     },
+                     nullptr,
+                     [&] { return grid_bench::CheckKrigingSystem(made, estimates, nodeLoopAllocations); }});
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "kriging system's peak bytes / 16 (n + 1)^2: %.4f (%lld bytes; target at most 1: %s)",
+                      double(peak) / budget, peak, double(peak) <= budget ? "met" : "missed");
+        peakLine = line;
+    }
+    const int status = harness.Finish();
+    for (const std::string &line : {peakLine, skipped})
+        if (!line.empty())
+            std::printf("%s\n", line.c_str());
+    return status;
+}

@@ -1,26 +1,31 @@
 // The parallel line of a 10^4-vertex polyline (a wave whose turns stay
 // under 90 degrees, offset where its bends cross themselves) against
 // GEOSOffsetCurve of the same coordinates on the same side with mitred
-// joins. Before the ratio counts, the two lines must lie within 1.5 map
-// units of each other (Hausdorff distance): the editor moves each edge by a
-// whole number of units and rounds its corners to whole units, which over
-// ten thousand corners of shallow turns comes to a little over one unit
-// somewhere. Ratio ours / GEOS, target at most 1.0.
-#include "bench/support/bench_check.h"
-#include "bench/support/bench_times.h"
+// joins, both from lines built before the clock starts, in alternating
+// rounds (bench_harness.h) timed by processor time. Checked after the
+// warm-up and the last round (parallels_checks.h): the two lines lie within
+// 1.5 map units of each other (Hausdorff distance) and end at the same
+// places: the editor moves each edge by a whole number of units and rounds
+// its corners to whole units, which over ten thousand corners of shallow
+// turns comes to a little over one unit somewhere. Target: ours takes at
+// most GEOS's time.
+// Run: build/<config>/bench/parallels/parallels [--rounds=N]
+#include "bench/parallels/parallels_checks.h"
+#include "bench/support/bench_harness.h"
 
-#include <benchmark/benchmark.h>
 #include <geos_c.h>
 
 #include "editor/tools/parallels_tool.h"
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kVertices = 10000;
 constexpr int32_t kSpacing = 600;
+constexpr double kTolerance = 1.5;
 
 TPoly Wave()
 {
@@ -30,62 +35,53 @@ TPoly Wave()
     return line;
 }
 
-struct Geos {
-    Geos() : h(GEOS_init_r()) {}
-    ~Geos() { GEOS_finish_r(h); }
-    GEOSGeometry *Line(const TPoly &poly) const
-    {
-        const std::vector<TPoint> &p = poly.Points.Items();
-        GEOSCoordSequence *s = GEOSCoordSeq_create_r(h, unsigned(p.size()), 2);
-        for (size_t i = 0; i < p.size(); i++)
-            GEOSCoordSeq_setXY_r(h, s, unsigned(i), p[i].x, p[i].y);
-        return GEOSGeom_createLineString_r(h, s);
-    }
-    GEOSGeometry *Offset(const GEOSGeometry *g) const
-    {
-        return GEOSOffsetCurve_r(h, g, -kSpacing, 8, GEOSBUF_JOIN_MITRE, 10.0);
-    }
-    GEOSContextHandle_t h;
-};
-
-void OursParallel(benchmark::State &state)
+parallels_bench::Line PointsOf(const TPoly &poly)
 {
-    const TPoly line = Wave();
-    TPoly result;
-    for (auto _ : state) {
-        result = TParallelModel::Parallel(line, kSpacing);
-        benchmark::DoNotOptimize(result);
-    }
-    const Geos geos;
-    GEOSGeometry *source = geos.Line(line);
-    GEOSGeometry *reference = geos.Offset(source);
-    GEOSGeometry *ours = geos.Line(result);
-    double hausdorff = -1;
-    GEOSHausdorffDistance_r(geos.h, ours, reference, &hausdorff);
-    CheckResult(&state, "parallel", "Hausdorff distance to GEOS's curve (map units)", hausdorff, 0, {1.5, 0});
-    for (GEOSGeometry *g : {source, reference, ours})
-        GEOSGeom_destroy_r(geos.h, g);
+    parallels_bench::Line out;
+    for (const TPoint &p : poly.Points.Items())
+        out.emplace_back(p.x, p.y);
+    return out;
 }
 
-void GeosParallel(benchmark::State &state)
+parallels_bench::Line PointsOf(GEOSContextHandle_t h, const GEOSGeometry *g)
 {
-    const Geos geos;
-    GEOSGeometry *source = geos.Line(Wave());
-    for (auto _ : state) {
-        GEOSGeometry *result = geos.Offset(source);
-        benchmark::DoNotOptimize(result);
-        GEOSGeom_destroy_r(geos.h, result);
+    parallels_bench::Line out;
+    const GEOSCoordSequence *s =
+        g && GEOSGeomTypeId_r(h, g) == GEOS_LINESTRING ? GEOSGeom_getCoordSeq_r(h, g) : nullptr;
+    unsigned n = 0;
+    if (!s || !GEOSCoordSeq_getSize_r(h, s, &n))
+        return out;
+    for (unsigned i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        GEOSCoordSeq_getXY_r(h, s, i, &x, &y);
+        out.emplace_back(x, y);
     }
-    GEOSGeom_destroy_r(geos.h, source);
+    return out;
 }
-
-BENCHMARK(OursParallel)->Unit(benchmark::kMillisecond);
-BENCHMARK(GeosParallel)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    return RunRatioBenchmarks(
-        argc, argv, 34, {{"parallel: ours / GEOS", "OursParallel", "GeosParallel", "parallel", "<= 1.0"}});
+    bench::Harness harness("parallels: our processor time / GEOS's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    const TPoly line = Wave();
+    const parallels_bench::Line linePoints = PointsOf(line);
+    const bench::GeosJudge geos;
+    const GEOSContextHandle_t h = geos.Handle();
+    GEOSGeometry *source = parallels_bench::LineString(geos, linePoints);
+    TPoly ours;
+    GEOSGeometry *reference = nullptr;
+    harness.Run(
+        {"parallel line / GEOSOffsetCurve", [&] { ours = TParallelModel::Parallel(line, kSpacing); },
+         [&] {
+             GEOSGeom_destroy_r(h, reference);
+             reference = GEOSOffsetCurve_r(h, source, -kSpacing, 8, GEOSBUF_JOIN_MITRE, 10.0);
+         },
+         [&] { return parallels_bench::CheckParallel(PointsOf(ours), PointsOf(h, reference), kTolerance); },
+         1.0});
+    GEOSGeom_destroy_r(h, reference);
+    GEOSGeom_destroy_r(h, source);
+    return harness.Finish();
 }
