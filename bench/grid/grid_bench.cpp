@@ -13,8 +13,8 @@
 //   1.25 times the loop (at least 0.8 of its speed);
 // - the kriging system's set-up and 4 000 node estimates, timed alone:
 //   checked, no allocation while nodes are estimated; its peak bytes are
-//   printed against their target, at most 16 (n + 1)^2 (the matrix and its
-//   inverse), beside the table (a missed target, as a missed ratio, does
+//   printed against their target, at most 16 (n + 1)^2 (room for two
+//   matrices; the system holds one), beside the table (a missed target, as a missed ratio, does
 //   not fail the program).
 // The checks are in grid_checks.h.
 // Run: build/<config>/bench/grid/grid [--rounds=N] [--filter=TEXT]

@@ -179,21 +179,30 @@ double SampleRange(const std::vector<GridSample> &samples)
     return largest;
 }
 
+namespace {
+
+// Element (i, j) of the kriging system of order n + 1: the variogram
+// between samples i and j, bordered by ones and a zero corner.
+double KrigingEntry(const std::vector<GridSample> &samples, int32_t model, double range, size_t i, size_t j)
+{
+    const size_t n = samples.size();
+    if (i == n || j == n)
+        return i == j ? 0.0 : 1.0;
+    const double h = i == j ? 0.0
+                            : std::sqrt((samples[i].x - samples[j].x) * (samples[i].x - samples[j].x) +
+                                        (samples[i].y - samples[j].y) * (samples[i].y - samples[j].y));
+    return Variogram(model, h, range);
+}
+
+} // namespace
+
 std::vector<double> KrigingMatrix(const std::vector<GridSample> &samples, int32_t model, double range)
 {
-    const size_t n = samples.size(), order = n + 1;
-    std::vector<double> k(order * order, 0.0);
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < n; ++j) {
-            const double h = i == j
-                                 ? 0.0
-                                 : std::sqrt((samples[i].x - samples[j].x) * (samples[i].x - samples[j].x) +
-                                             (samples[i].y - samples[j].y) * (samples[i].y - samples[j].y));
-            k[i * order + j] = Variogram(model, h, range);
-        }
-        k[i * order + n] = 1.0;
-        k[n * order + i] = 1.0;
-    }
+    const size_t order = samples.size() + 1;
+    std::vector<double> k(order * order);
+    for (size_t i = 0; i < order; ++i)
+        for (size_t j = 0; j < order; ++j)
+            k[i * order + j] = KrigingEntry(samples, model, range, i, j);
     return k;
 }
 
@@ -329,8 +338,9 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
     const size_t n = samples.size(), order = n + 1;
     // lambda = K^-T [v; 0]: element c is column c of K^-1 weighed by the
     // values, so the inverse is never held whole.
+    // k is factored in place; the check below works its elements out
+    // again rather than keep a copy, so the system costs one matrix.
     std::vector<double> k = KrigingMatrix(samples, model, e.range_);
-    const std::vector<double> system = k; // k is factored in place
     e.lambda_.assign(order, 0.0);
     if (!SolveUnitColumns(k, order, progress, cancelled, [&](size_t c, const std::vector<double> &x) {
             double sum = 0.0;
@@ -347,7 +357,7 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
     for (size_t i = 0; i < order; ++i) {
         double sum = 0.0;
         for (size_t j = 0; j < order; ++j)
-            sum += system[i * order + j] * e.lambda_[j];
+            sum += KrigingEntry(samples, model, e.range_, i, j) * e.lambda_[j];
         const double expected = i < n ? samples[i].value : 0.0;
         if (!(std::fabs(sum - expected) <= kKrigingResidual * std::max(scale, 1.0)))
             return std::nullopt;
