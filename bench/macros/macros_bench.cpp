@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -175,6 +176,13 @@ int main(int argc, char **argv)
     bench::Harness harness("macros: the macro's processor time / the direct calls'", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // A run of each side takes seconds: fewer rounds than the harness's
+    // unless asked for.
+    bool roundsGiven = std::getenv("BENCH_ROUNDS") != nullptr;
+    for (int i = 1; i < argc; ++i)
+        roundsGiven = roundsGiven || std::string_view(argv[i]).starts_with("--rounds=");
+    if (!roundsGiven)
+        harness.SetRounds(5);
     const std::string name = "macro of 10000 commands / the same calls made directly";
     {
         Fixture f;
@@ -190,7 +198,6 @@ int main(int argc, char **argv)
                               return macros_bench::CheckEnds(StateOf(*f.map), StateOf(*f.second), f.start,
                                                              kObjects, failedRuns);
                           }};
-            c.rounds = 5; // a run of each side takes seconds
             c.minRunSeconds = 0;
             harness.Run(c);
         }
