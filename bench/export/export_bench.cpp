@@ -2,14 +2,15 @@
 // styles, filled polygons) at 4000 x 3000 pixels through the engine's image
 // export (DIBFileExportRect, type 3), against the display pass drawing the
 // same map into a QImage of that size followed by QImage::save at the same
-// compression (zlib's default), measured in the same run. BM_ExportToQtRatio
-// times the two in turn, so that a load on the machine weighs on both, and
-// reports the median ratio (target: at most 1.2) once the two PNG files
-// have been read back and compared outside the timed part (kAllowedShare
-// below).
+// compression (zlib's default), in alternating rounds timed by the
+// processor time of the process. Checked before the ratio
+// (export_checks.h): both files, read back by GDAL's raster reader, are
+// 4000 x 3000, the reference's shows the map, and at most 0.5 % of the
+// pixels differ between them.
+// Run: build/<config>/bench/export/export [--rounds=N]
+#include "bench/export/export_checks.h"
+#include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
-#include "bench/support/bench_pixels.h"
-#include "bench/support/bench_timing.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/window/image_export/image_export.h"
@@ -19,9 +20,11 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
+#include <gdal.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,75 +97,53 @@ struct Scene {
     }
 };
 
-Scene &scene() { return KeptForTheProcess<Scene>(); }
+// A PNG file read by GDAL's raster reader (its own PNG driver, not Qt's):
+// red, green and blue bands, a grey band, or a band of palette indices.
+// A null picture when GDAL cannot read it.
+QImage ReadWithGdal(const std::string &path)
+{
+    GDALDatasetH ds = GDALOpen(path.c_str(), GA_ReadOnly);
+    if (!ds)
+        return {};
+    const int width = GDALGetRasterXSize(ds), height = GDALGetRasterYSize(ds), bands = GDALGetRasterCount(ds);
+    QImage image;
+    std::vector<uint8_t> channel[3];
+    bool ok = bands >= 1 && width > 0 && height > 0;
+    for (int b = 0; b < (bands >= 3 ? 3 : 1) && ok; ++b) {
+        channel[b].resize(size_t(width) * size_t(height));
+        ok = GDALRasterIO(GDALGetRasterBand(ds, b + 1), GF_Read, 0, 0, width, height, channel[b].data(),
+                          width, height, GDT_Byte, 0, 0) == CE_None;
+    }
+    if (ok) {
+        GDALColorTableH palette = bands < 3 ? GDALGetRasterColorTable(GDALGetRasterBand(ds, 1)) : nullptr;
+        image = QImage(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                if (bands >= 3) {
+                    line[x] = qRgb(channel[0][i], channel[1][i], channel[2][i]);
+                } else if (palette) {
+                    const GDALColorEntry *e = GDALGetColorEntry(palette, channel[0][i]);
+                    line[x] = e ? qRgb(e->c1, e->c2, e->c3) : qRgb(0, 0, 0);
+                } else {
+                    line[x] = qRgb(channel[0][i], channel[0][i], channel[0][i]);
+                }
+            }
+        }
+    }
+    GDALClose(ds);
+    return image;
+}
 
 // The same map drawn by the same display pass, so most pixels are equal;
 // objects that cross the picture's edges, and some styled lines, come out
 // a little otherwise (about 0.1 % of the pixels differ). At most 0.5 % may.
-constexpr const char *kTopic = "export against display pass and save";
-constexpr int kChannelTolerance = 0;
 constexpr double kAllowedShare = 0.005;
-
-// The two PNG files, written once more and read back, compared; every run
-// reports the outcome of that one comparison.
-void CheckFiles(benchmark::State &state)
-{
-    static double differing = -1, total = 0;
-    if (differing < 0) {
-        Scene &s = scene();
-        QImage ours, qt;
-        if (s.exportPng() && s.paintAndSave()) {
-            ours.load(QString::fromStdString(s.path("export.png")));
-            qt.load(QString::fromStdString(s.path("qt.png")));
-        }
-        total = double(kWidth) * kHeight;
-        differing = qt.isNull() || ours.size() != qt.size()
-                        ? total
-                        : double(DifferingPixels(ours, qt, kChannelTolerance));
-    }
-    CheckShare(&state, kTopic, "pixels that differ", differing, total, kAllowedShare);
-}
-
-void BM_ExportPng(benchmark::State &state)
-{
-    Scene &s = scene();
-    for (auto _ : state)
-        if (!s.exportPng())
-            state.SkipWithError("the export failed");
-    if (!state.error_occurred())
-        CheckFiles(state);
-}
-
-void BM_DisplayPassAndQtSave(benchmark::State &state)
-{
-    Scene &s = scene();
-    for (auto _ : state)
-        if (!s.paintAndSave())
-            state.SkipWithError("Qt could not save");
-    if (!state.error_occurred())
-        CheckFiles(state);
-}
-
-void BM_ExportToQtRatio(benchmark::State &state)
-{
-    Scene &s = scene();
-    CheckFiles(state);
-    if (state.error_occurred())
-        return; // no ratio of results that differ
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        const double ours = SecondsOf([&s] { benchmark::DoNotOptimize(s.exportPng()); });
-        const double qt = SecondsOf([&s] { benchmark::DoNotOptimize(s.paintAndSave()); });
-        ratios.push_back(ours / qt);
-    }
-    state.counters["export / (pass + save)"] = MedianOf(ratios);
-}
+// The map covers most of the picture (the polylines are dense).
+constexpr double kLeastInked = 0.5;
 
 } // namespace
-
-BENCHMARK(BM_ExportPng)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DisplayPassAndQtSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExportToQtRatio)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -172,11 +153,32 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("MAP_MODULES_DIR"))
         qputenv("MAP_MODULES_DIR", BENCH_MODULES_DIR);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    GDALAllRegister();
+    bench::Harness harness("export: the PNG export's processor time / the display pass and Qt's PNG writer's",
+                           argc, argv);
+    if (harness.BadArguments())
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    const std::string name = "PNG of 10^5 objects at 4000 x 3000: export / display pass + QImage::save";
+    if (!harness.Wanted(name))
+        return harness.Finish();
+    Scene &s = KeptForTheProcess<Scene>();
+    bool exported = true, saved = true;
+    bench::Case c{name, [&] { exported = s.exportPng() && exported; },
+                  [&] { saved = s.paintAndSave() && saved; },
+                  [&] {
+                      if (!exported || !saved)
+                          return bench::Verdict{false, !exported ? "the export failed" : "Qt could not save"};
+                      return export_bench::CheckPictures(ReadWithGdal(s.path("export.png")),
+                                                         ReadWithGdal(s.path("qt.png")), kWidth, kHeight,
+                                                         kLeastInked, kAllowedShare);
+                  }};
+    // Each run writes its file afresh.
+    c.prepareOurs = [&] { QFile::remove(QString::fromStdString(s.path("export.png"))); };
+    c.prepareReference = [&] { QFile::remove(QString::fromStdString(s.path("qt.png"))); };
+    c.rounds = 7;
+    c.minRunSeconds = 0;
+    harness.Run(c);
+    return harness.Finish();
 }

@@ -3,21 +3,20 @@
 // control through the import dialog, as the File menu runs it: the
 // dialog's activation (the table's sample), then its Import with the
 // dialog's first choices (a new layer, no identifiers), which draws every
-// shape in one undo step with the progress bar moving; against
-// GDAL's ogr2ogr (its library function, GDALVectorTranslate) converting the
-// same file into another shapefile. The two run side by side in each round
-// and the ratio is the median of the rounds' ratios of wall time; the
-// import is taken back by Undo outside the timed part. Outside the timed
-// part the map is compared with what GDAL reads from the file: the number
-// of polygons on the new layer, and the outer rings of a few parcels
-// without a hole vertex for vertex. Target: the import takes at most 3
-// times ogr2ogr's conversion.
+// shape in one undo step with the progress bar moving; against GDAL's
+// ogr2ogr (its library function, GDALVectorTranslate) converting the same
+// file into another shapefile. The two alternate round by round, timed by
+// the wall clock (what the user waits); the import is taken back by Undo
+// before each run of ours, outside the clock. Checked before the ratio
+// (import_large_checks.h): the map holds as many parcels and holes as OGR
+// reads from ogr2ogr's conversion, the same sum of areas and the same
+// rings point for point (a hash of each ring's points in order).
 // The file is made once by tests/data/shapefile/make_parcels.py and ogr2ogr.
-// Run: build/<config>/bench/import_large/import_large (IMPORT_BENCH_COUNT
-// sets another number of parcels).
-#include "bench/support/bench_check.h"
+// Run: build/<config>/bench/import_large/import_large [--rounds=N]
+// (IMPORT_BENCH_COUNT sets another number of parcels).
+#include "bench/import_large/import_large_checks.h"
 #include "bench/support/bench_editor_map.h"
-#include "bench/support/bench_timing.h"
+#include "bench/support/bench_harness.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
@@ -27,8 +26,8 @@
 #include "test_paths.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QProcess>
-#include <benchmark/benchmark.h>
 #include <gdal.h>
 #include <gdal_utils.h>
 #include <ogr_api.h>
@@ -38,7 +37,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,8 +47,6 @@ namespace {
 
 const int kParcels =
     std::getenv("IMPORT_BENCH_COUNT") ? std::atoi(std::getenv("IMPORT_BENCH_COUNT")) : 100000;
-
-double g_ratio = 0;
 
 // A program run to its end; false when it failed.
 bool RunProgram(const QString &program, const QStringList &arguments)
@@ -93,39 +92,35 @@ bool Ogr2ogr(const std::string &from, const std::string &to)
     return ok;
 }
 
-using Ring = std::vector<std::pair<int32_t, int32_t>>;
-
-// What GDAL reads from the file: the number of features and the sorted
-// outer ring (map units, without the closing vertex) of each feature asked
-// for.
-struct GdalReading {
-    int64_t features = -1;
-    std::vector<Ring> rings;
-};
-
-GdalReading ReadWithGdal(const std::string &file, const std::vector<int> &fids)
+// What OGR reads from a file of parcels: every feature's rings in map
+// units (the metres of the file times 100, rounded) and its area.
+import_large_bench::Parcels ReadWithOgr(const std::string &file)
 {
-    GdalReading reading;
+    import_large_bench::Parcels parcels;
     GDALDatasetH ds = GDALOpenEx(file.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
     if (!ds)
-        return reading;
+        return parcels;
     OGRLayerH layer = GDALDatasetGetLayer(ds, 0);
-    reading.features = OGR_L_GetFeatureCount(layer, TRUE);
-    for (int fid : fids) {
-        Ring ring;
-        if (OGRFeatureH feature = OGR_L_GetFeature(layer, fid)) {
-            OGRGeometryH polygon = OGR_F_GetGeometryRef(feature);
-            OGRGeometryH outer = polygon ? OGR_G_GetGeometryRef(polygon, 0) : nullptr;
-            for (int k = 0; outer && k + 1 < OGR_G_GetPointCount(outer); ++k)
-                ring.emplace_back(int32_t(std::lround(OGR_G_GetX(outer, k) * 100)),
-                                  int32_t(std::lround(OGR_G_GetY(outer, k) * 100)));
-            OGR_F_Destroy(feature);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        OGRGeometryH polygon = OGR_F_GetGeometryRef(feature);
+        if (polygon && wkbFlatten(OGR_G_GetGeometryType(polygon)) == wkbPolygon) {
+            ++parcels.polygons;
+            parcels.area += OGR_G_Area(polygon);
+            for (int r = 0; r < OGR_G_GetGeometryCount(polygon); ++r) {
+                OGRGeometryH ring = OGR_G_GetGeometryRef(polygon, r);
+                std::vector<int32_t> xy;
+                for (int k = 0; k < OGR_G_GetPointCount(ring); ++k) {
+                    xy.push_back(int32_t(std::lround(OGR_G_GetX(ring, k) * 100)));
+                    xy.push_back(int32_t(std::lround(OGR_G_GetY(ring, k) * 100)));
+                }
+                parcels.AddRing(std::move(xy), r > 0);
+            }
         }
-        std::sort(ring.begin(), ring.end());
-        reading.rings.push_back(std::move(ring));
+        OGR_F_Destroy(feature);
     }
     GDALClose(ds);
-    return reading;
+    return parcels;
 }
 
 struct Fixture : BenchEditorMap {
@@ -149,100 +144,98 @@ struct Fixture : BenchEditorMap {
         map.reset();
     }
 
-    // The polygons on the layer "parcels" and the sorted vertices of the
-    // parcels of those record numbers (each record draws one polygon, in
-    // record order).
-    std::pair<int64_t, std::vector<Ring>> Imported(const std::vector<int> &fids) const
+    // Every polygon of the map (it holds nothing else), its holes taken
+    // out of the ring they were joined into.
+    import_large_bench::Parcels Imported() const
     {
-        int64_t polygons = 0;
-        std::vector<Ring> rings(fids.size());
-        int32_t parcels = 0;
-        TMapEnumerator layers(map->Control().MapLayers());
-        while (const IKrtObject l = layers.Next())
-            if (l.Layer().Name() == "parcels")
-                parcels = l.hObject();
+        import_large_bench::Parcels parcels;
         TMapEnumerator all(map->Control().MapObjects());
         while (const IKrtObject o = all.Next()) {
-            if (o.ObjectType() != otPolygon || o.hLayer() != parcels)
+            if (o.ObjectType() != otPolygon)
                 continue;
-            const int64_t record = polygons++;
-            for (size_t i = 0; i < fids.size(); ++i) {
-                if (fids[i] != record)
-                    continue;
-                TPoly poly;
-                FromKrtPoly(poly, o.Poly());
-                for (int k = 0; k < poly.Count(); ++k)
-                    rings[i].emplace_back(poly.Get(k).x, poly.Get(k).y);
-                std::sort(rings[i].begin(), rings[i].end());
+            ++parcels.polygons;
+            TPoly poly;
+            FromKrtPoly(poly, o.Poly());
+            const auto ringOf = [](const TPoly &ring) {
+                std::vector<int32_t> xy;
+                for (int k = 0; k < ring.Count(); ++k) {
+                    xy.push_back(ring.Get(k).x);
+                    xy.push_back(ring.Get(k).y);
+                }
+                return xy;
+            };
+            while (const std::optional<TPoly> hole = poly.SplitHole()) {
+                std::vector<int32_t> xy = ringOf(*hole);
+                parcels.area -= import_large_bench::RingArea(xy);
+                parcels.AddRing(std::move(xy), true);
             }
+            std::vector<int32_t> xy = ringOf(poly);
+            parcels.area += import_large_bench::RingArea(xy);
+            parcels.AddRing(std::move(xy), false);
         }
-        return {polygons, rings};
+        return parcels;
     }
 };
-
-std::unique_ptr<Fixture> g_fixture;
-
-void BM_ImportOverOgr2ogr(benchmark::State &state)
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    Fixture &f = *g_fixture;
-    if (!f.registered || f.file.empty()) {
-        state.SkipWithError("no map control or no file");
-        return;
-    }
-    std::vector<double> ours, reference, activation;
-    bool imported = true;
-    int round = 0;
-    std::pair<int64_t, std::vector<Ring>> result;
-    const std::vector<int> fids = {1, 2, kParcels / 2 + 1, kParcels - 1};
-    for (auto _ : state) {
-        const std::string converted =
-            f.folder.path().toStdString() + "/ogr" + std::to_string(round++) + ".shp";
-        bool conversionOk = false;
-        reference.push_back(SecondsOf([&] { conversionOk = Ogr2ogr(f.file, converted); }));
-        CheckResult(&state, "import", "ogr2ogr failed", conversionOk ? 0 : 1, 0);
-        ours.push_back(SecondsOf([&] {
-            activation.push_back(SecondsOf([&] { f.form->FormActivate(); }));
-            f.form->ImportClick();
-        }));
-        state.SetIterationTime(ours.back());
-        state.PauseTiming();
-        imported = imported && f.form->result() == QDialog::Accepted;
-        if (round == 1)
-            result = f.Imported(fids);
-        f.map->RunCommand(mCmdUndo);
-        state.ResumeTiming();
-    }
-    const GdalReading gdal = ReadWithGdal(f.file, fids);
-    CheckResult(&state, "import", "imports refused", imported ? 0 : 1, 0);
-    CheckResult(&state, "import", "features", double(gdal.features), kParcels);
-    CheckResult(&state, "import", "polygons", double(result.first), double(gdal.features));
-    for (size_t i = 0; i < fids.size(); ++i) {
-        const std::string what = "parcel " + std::to_string(fids[i]);
-        CheckResult(&state, "import", what + " vertices", double(result.second[i].size()),
-                    double(gdal.rings[i].size()));
-        CheckResult(&state, "import", what + " vertices that differ from GDAL's",
-                    result.second[i] == gdal.rings[i] && !gdal.rings[i].empty() ? 0 : 1, 0);
-    }
-    std::printf("%d parcels: import %.0f ms (of which the dialog's activation %.0f ms), ogr2ogr %.0f ms "
-                "(medians of wall time over %zu rounds)\n",
-                kParcels, 1e3 * MedianOf(ours), 1e3 * MedianOf(activation), 1e3 * MedianOf(reference),
-                ours.size());
-    g_ratio = MedianRatioOf(ours, reference);
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     GDALAllRegister();
-    RunTimedByHand(argc, argv, 3, {{"BM_ImportOverOgr2ogr", BM_ImportOverOgr2ogr}});
-    if (ResultsMatched({"import"}) && g_ratio > 0)
-        std::printf("import of %d parcels / ogr2ogr: %.3f by wall time (target at most 3)\n", kParcels,
-                    g_ratio);
-    g_fixture.reset(); // before the application object
-    return ResultCheckStatus();
+    bench::Harness harness("import_large: the import's wall time / ogr2ogr's", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    // A run of each side takes seconds: fewer rounds than the harness's
+    // unless asked for.
+    bool roundsGiven = std::getenv("BENCH_ROUNDS") != nullptr;
+    for (int i = 1; i < argc; ++i)
+        roundsGiven = roundsGiven || std::string_view(argv[i]).starts_with("--rounds=");
+    if (!roundsGiven)
+        harness.SetRounds(5);
+    const std::string name = std::to_string(kParcels) + " parcels: import through the dialog / ogr2ogr";
+    if (!harness.Wanted(name))
+        return harness.Finish();
+    {
+        Fixture f;
+        if (!f.registered || f.file.empty()) {
+            harness.Fail(name, "no map control or no file");
+        } else {
+            const QString converted = f.folder.path() + "/ogr";
+            const std::string convertedFile = converted.toStdString() + "/parcels.shp";
+            bool imported = false, accepted = true, conversionOk = true;
+            bench::Case c{name,
+                          [&] {
+                              f.form->FormActivate();
+                              f.form->ImportClick();
+                              imported = true;
+                              accepted = f.form->result() == QDialog::Accepted && accepted;
+                          },
+                          [&] { conversionOk = Ogr2ogr(f.file, convertedFile) && conversionOk; },
+                          [&] {
+                              if (!conversionOk)
+                                  return bench::Verdict{false, "ogr2ogr failed"};
+                              return import_large_bench::CheckImport(f.Imported(), ReadWithOgr(convertedFile),
+                                                                     kParcels, accepted);
+                          },
+                          0,
+                          bench::Clock::Wall};
+            // The import is taken back, and the conversion's folder made
+            // afresh, before each run of its side.
+            c.prepareOurs = [&] {
+                if (imported)
+                    f.map->RunCommand(mCmdUndo);
+                imported = false;
+            };
+            c.prepareReference = [&] {
+                QDir(converted).removeRecursively();
+                QDir().mkpath(converted);
+            };
+            c.minRunSeconds = 0;
+            harness.Run(c);
+        }
+    } // the map goes before the application object
+    return harness.Finish();
 }

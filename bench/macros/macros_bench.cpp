@@ -1,14 +1,15 @@
 // A macro of 10 000 commands (layer, colour, selection and move commands)
 // over 1 000 polygons on 10 layers, run by TMacro::Run with the trace log
 // on, against the same control calls made directly, each on a map of its
-// own built alike. Target: the macro takes at most 1.5 times the direct
-// calls. Outside the timed part both maps must end alike (every polygon on
-// the same layer and selected alike, every layer in the same colours, the
-// same active layer); the ratio is printed only when they do.
-// Run: build/<config>/bench/macros/macros
-#include "bench/support/bench_check.h"
+// own built alike, in alternating rounds timed by the processor time of
+// the process. Checked before the ratio (macros_checks.h): both maps end
+// alike, polygon by polygon (its layer, whether it is selected) and layer
+// by layer (line and fill colours), with the same active layer, every
+// macro run completed, and the runs moved polygons and recoloured layers.
+// Run: build/<config>/bench/macros/macros [--rounds=N]
+#include "bench/macros/macros_checks.h"
 #include "bench/support/bench_editor_map.h"
-#include "bench/support/bench_timing.h"
+#include "bench/support/bench_harness.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
@@ -16,12 +17,12 @@
 #include "editor/tools/macro.h"
 
 #include <QApplication>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -97,17 +98,9 @@ void Direct(TPMap &map)
     map.FireEvent(meSelectionChanged);
 }
 
-// What both runs must leave alike.
-struct State {
-    std::map<std::string, std::pair<std::string, bool>> objects; // id: layer name, selected
-    std::map<std::string, std::pair<int32_t, int32_t>> layers;   // name: line and fill colour
-    std::string active;
-    bool operator==(const State &) const = default;
-};
-
-State StateOf(TPMap &map)
+macros_bench::MapState StateOf(TPMap &map)
 {
-    State s;
+    macros_bench::MapState s;
     std::map<int32_t, std::string> names;
     for (int k = 0; k < kLayers; ++k) {
         const IKrtObject layer = map.GetLayerByName(LayerName(k));
@@ -130,6 +123,7 @@ State StateOf(TPMap &map)
 struct Fixture : BenchEditorMap {
     std::unique_ptr<TPMap> second;
     TMacro macro;
+    macros_bench::MapState start;
     bool ready = false;
 
     Fixture() : BenchEditorMap(MAP_REAL_CONTROL)
@@ -166,65 +160,47 @@ struct Fixture : BenchEditorMap {
         }
         macro.Map = map.get();
         Global().StartLog(dir.path().toStdString());
-        ready = StateOf(*map) == StateOf(*second);
+        start = StateOf(*map);
+        ready = start == StateOf(*second);
     }
     ~Fixture() { Global().StopLog(); }
 };
-
-std::unique_ptr<Fixture> g_fixture;
-Fixture &fixture()
-{
-    if (!g_fixture)
-        g_fixture = std::make_unique<Fixture>();
-    return *g_fixture;
-}
-
-double g_macroSeconds = 0, g_directSeconds = 0;
-int g_macroRuns = 0, g_directRuns = 0;
-bool g_completed = true;
-
-void BM_Macro(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    g_macroSeconds = TimedMedian(state, [&] {
-        g_completed = f.macro.Run() && g_completed;
-        ++g_macroRuns;
-    });
-}
-
-void BM_Direct(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    if (!f.ready) {
-        state.SkipWithError("no control");
-        return;
-    }
-    g_directSeconds = TimedMedian(state, [&] {
-        Direct(*f.second);
-        ++g_directRuns;
-    });
-    // As many runs of each from the same start: the same end.
-    const State a = StateOf(*f.map), b = StateOf(*f.second);
-    CheckResult(&state, "macros", "runs of each", g_macroRuns, g_directRuns);
-    CheckResult(&state, "macros", "macro runs completed", g_completed ? 1 : 0, 1);
-    CheckResult(&state, "macros", "polygons", int(a.objects.size()), kObjects);
-    CheckResult(&state, "macros", "maps that end alike", a == b ? 1 : 0, 1);
-}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    fixture();
-    RunTimedByHand(argc, argv, 3, {{"BM_Macro", BM_Macro}, {"BM_Direct", BM_Direct}});
-    if (ResultsMatched({"macros"}) && g_directSeconds > 0)
-        std::printf("macro / direct calls: %.3f (target at most 1.5)\n", g_macroSeconds / g_directSeconds);
-    g_fixture.reset(); // before the application object
-    return ResultCheckStatus();
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    bench::Harness harness("macros: the macro's processor time / the direct calls'", argc, argv);
+    if (harness.BadArguments())
+        return 1;
+    // A run of each side takes seconds: fewer rounds than the harness's
+    // unless asked for.
+    bool roundsGiven = std::getenv("BENCH_ROUNDS") != nullptr;
+    for (int i = 1; i < argc; ++i)
+        roundsGiven = roundsGiven || std::string_view(argv[i]).starts_with("--rounds=");
+    if (!roundsGiven)
+        harness.SetRounds(5);
+    const std::string name = "macro of 10000 commands / the same calls made directly";
+    {
+        Fixture f;
+        if (!f.ready) {
+            harness.Fail(name, "no control, or the two maps were not built alike");
+        } else {
+            // Each run sets every polygon's layer, selection and colours the
+            // same way whatever the run before left, so that every run of
+            // either side starts from, and leaves, the same map.
+            int64_t failedRuns = 0;
+            bench::Case c{name, [&] { failedRuns += f.macro.Run() ? 0 : 1; }, [&] { Direct(*f.second); },
+                          [&] {
+                              return macros_bench::CheckEnds(StateOf(*f.map), StateOf(*f.second), f.start,
+                                                             kObjects, failedRuns);
+                          }};
+            c.minRunSeconds = 0;
+            harness.Run(c);
+        }
+    } // the maps go before the application object
+    return harness.Finish();
 }

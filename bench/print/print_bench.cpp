@@ -1,16 +1,17 @@
 // Printing a map of 10^5 objects (91 % polylines in plain and styled pens,
 // 9 % filled polygons) on one A4 landscape sheet of a 150 dpi printer that
 // writes a PDF file, against OnDstrPaint of the same map into a 1920 x 1080
-// image; BM_PrintAgainstDisplay times both in each iteration and reports
-// their ratio (print / display). The two results are of different kinds (a
-// PDF file, a picture) and no PDF reader is at hand, so the check outside
-// the timed part is of what each must be: the display pass covered the
-// window with the map, and the printer wrote a PDF file of exactly one page
-// with at least a byte for each object. The ratio is given
-// only then.
+// image, in alternating rounds timed by the processor time of the process
+// (ratio print / display). Checked before the ratio (print_checks.h): the
+// PDF, read back by poppler's tools, has one A4 landscape page; rendered
+// at the printer's 150 dpi, the part of the page that shows the display's
+// map matches the display's picture cell by cell (mean colours of 32 x 18
+// cells); and the display pass drew the map.
+// Run: build/<config>/bench/print/print [--rounds=N]
 #include "bench/support/bench_maps.h"
-#include "bench/support/bench_pixels.h"
-#include "bench/support/bench_timing.h"
+#include "bench/print/print_checks.h"
+#include "bench/support/bench_harness.h"
+#include "bench/support/bench_picture.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
 #include "engine/editing/window_level/map_painting.h"
@@ -21,11 +22,11 @@
 #include "platform/global_memory.h"
 #include "platform/printers.h"
 #include "platform/window.h"
+#include "tests/support/pdf_tools.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <QFile>
 
@@ -38,6 +39,13 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr int kObjects = 100000;
+constexpr int kPrinterDpi = 150;
+// The page and the display, cut into cells of 60 display pixels, differ
+// by at most 16 in a cell's mean channel (hatches and pens of other
+// pixels); 20 allows for that, while the map moved by 10 pixels on the
+// page makes 3 % of the cells differ by more. At most 1 % may.
+constexpr double kCellTolerance = 20;
+constexpr double kAllowedCells = 0.01;
 
 const BenchLayerLook kLineLooks[] = {
     {RGB(0, 0, 0), 0, 1, LAYER_NO_FILL},    {RGB(200, 0, 0), 1, 1, LAYER_NO_FILL},
@@ -130,84 +138,21 @@ private:
     }
 };
 
-Scene &scene() { return KeptForTheProcess<Scene>(); }
-
-// The pages of the PDF file that the last print wrote (page objects).
-int PdfPages(const QString &path)
+// What the printer wrote, read back by poppler's tools.
+print_bench::Printed ReadPrinted(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray pdf = file.readAll();
-    if (!pdf.startsWith("%PDF-"))
-        return 0;
-    int pages = 0;
-    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0; at = pdf.indexOf("/Type /Page", at + 1))
-        pages += at + 11 >= pdf.size() || pdf[at + 11] != 's';
-    return pages;
-}
-
-void CheckPrinted(benchmark::State &state)
-{
-    QFile::remove(scene().pdfPath());
-    scene().print();
-    if (CheckResult(&state, "print", "PDF pages", PdfPages(scene().pdfPath()), 1)) {
-        // At least a byte of drawing for each object (compressed): a page
-        // left blank is a few kilobytes.
-        const double bytes = double(QFile(scene().pdfPath()).size());
-        CheckResult(&state, "print", "PDF bytes short of one per object", std::max(0.0, kObjects - bytes), 0);
-    }
-}
-
-// The map covers the window: at most half of its pixels may stay white
-// (about a tenth do).
-void CheckDisplayed(benchmark::State &state)
-{
-    scene().display();
-    const QImage &image = scene().image;
-    const double white = double(image.width()) * image.height() - double(InkedPixels(image));
-    CheckShare(&state, "display", "white pixels", white, double(image.width()) * image.height(), 0.5);
-}
-
-void BM_DisplayInto1920x1080(benchmark::State &state)
-{
-    Scene &s = scene();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.display());
-    CheckDisplayed(state);
-    state.counters["objects"] = kObjects;
-}
-
-void BM_PrintToPdf(benchmark::State &state)
-{
-    Scene &s = scene();
-    for (auto _ : state)
-        s.print();
-    CheckPrinted(state);
-    state.counters["objects"] = kObjects;
-}
-
-// Both in each iteration; ratio = print time / display time.
-void BM_PrintAgainstDisplay(benchmark::State &state)
-{
-    Scene &s = scene();
-    CheckPrinted(state);
-    CheckDisplayed(state);
-    if (state.error_occurred())
-        return; // no ratio of results that are not what they must be
-    double printSeconds = 0, displaySeconds = 0;
-    for (auto _ : state) {
-        printSeconds += SecondsOf([&s] { s.print(); });
-        displaySeconds += SecondsOf([&s] { benchmark::DoNotOptimize(s.display()); });
-    }
-    state.counters["ratio"] = displaySeconds > 0 ? printSeconds / displaySeconds : 0;
+    print_bench::Printed printed;
+    const PdfInfo info = ReadPdfInfo(path);
+    if (!info.ok)
+        return printed;
+    printed.pages = info.pages;
+    printed.widthPoints = info.width;
+    printed.heightPoints = info.height;
+    printed.page = RenderPdfPage(path, 1, kPrinterDpi);
+    return printed;
 }
 
 } // namespace
-
-BENCHMARK(BM_DisplayInto1920x1080)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintToPdf)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrintAgainstDisplay)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
@@ -215,11 +160,23 @@ int main(int argc, char **argv)
     // application; no screen is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+    bench::Harness harness("print: printing's processor time / the display pass's", argc, argv);
+    if (harness.BadArguments())
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return ResultCheckStatus();
+    const std::string name = "10^5 objects: print to a PDF page / display pass into 1920 x 1080";
+    if (!harness.Wanted(name))
+        return harness.Finish();
+    Scene &s = KeptForTheProcess<Scene>();
+    bench::Case c{name, [&s] { s.print(); }, [&s] { s.display(); },
+                  [&s] {
+                      // A4 landscape in points; cells of 60 display pixels.
+                      return print_bench::CheckPrinted(ReadPrinted(s.pdfPath()), s.image, 841.89, 595.28, 32,
+                                                       18, kCellTolerance, kAllowedCells, 0.5);
+                  }};
+    c.prepareOurs = [&s] { QFile::remove(s.pdfPath()); }; // each print writes the file afresh
+    c.minRunSeconds = 0;
+    harness.Run(c);
+    return harness.Finish();
 }
