@@ -6,7 +6,7 @@
 // processor time of the process. Checked before the ratio
 // (export_checks.h): both files, read back by GDAL's raster reader, are
 // 4000 x 3000, the reference's shows the map, and at most 0.5 % of the
-// pixels differ between them.
+// pixels differ between them. Target: at most 1.2 times the reference.
 // Run: build/<config>/bench/export/export [--rounds=N]
 #include "bench/export/export_checks.h"
 #include "bench/support/bench_harness.h"
@@ -179,6 +179,7 @@ int main(int argc, char **argv)
     c.prepareReference = [&] { QFile::remove(QString::fromStdString(s.path("qt.png"))); };
     c.rounds = 7;
     c.minRunSeconds = 0;
+    c.target = 1.2;
     harness.Run(c);
     return harness.Finish();
 }

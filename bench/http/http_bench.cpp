@@ -4,7 +4,7 @@
 // invocation, in alternating rounds timed by the wall clock (both wait on
 // the server; curl's time includes its start). Checked before the ratio:
 // curl wrote 50 equal PNG answers and each of our 50 bodies is that answer
-// byte for byte (http_checks.h).
+// byte for byte (http_checks.h). Target: at most 1.2 times curl's time.
 // Run: build/<config>/bench/http/http [--rounds=N]
 #include "bench/http/http_checks.h"
 #include "bench/support/bench_harness.h"
@@ -82,6 +82,7 @@ int main(int argc, char **argv)
                   bench::Clock::Wall};
     c.prepareReference = [&] { QFile::remove(output); };
     c.minRunSeconds = 0;
+    c.target = 1.2;
     harness.Run(c);
     return harness.Finish();
 }

@@ -10,7 +10,8 @@
 // before each run of ours, outside the clock. Checked before the ratio
 // (import_large_checks.h): the map holds as many parcels and holes as OGR
 // reads from ogr2ogr's conversion, the same sum of areas and the same
-// rings point for point (a hash of each ring's points in order).
+// rings point for point (a hash of each ring's points in order). Target:
+// at most 3 times ogr2ogr's time.
 // The file is made once by tests/data/shapefile/make_parcels.py and ogr2ogr.
 // Run: build/<config>/bench/import_large/import_large [--rounds=N]
 // (IMPORT_BENCH_COUNT sets another number of parcels).
@@ -234,6 +235,7 @@ int main(int argc, char **argv)
                 QDir().mkpath(converted);
             };
             c.minRunSeconds = 0;
+            c.target = 3;
             harness.Run(c);
         }
     } // the map goes before the application object

@@ -6,6 +6,7 @@
 // alike, polygon by polygon (its layer, whether it is selected) and layer
 // by layer (line and fill colours), with the same active layer, every
 // macro run completed, and the runs moved polygons and recoloured layers.
+// Target: at most 1.5 times the direct calls.
 // Run: build/<config>/bench/macros/macros [--rounds=N]
 #include "bench/macros/macros_checks.h"
 #include "bench/support/bench_editor_map.h"
@@ -199,6 +200,7 @@ int main(int argc, char **argv)
                                                              kObjects, failedRuns);
                           }};
             c.minRunSeconds = 0;
+            c.target = 1.5;
             harness.Run(c);
         }
     } // the maps go before the application object
