@@ -47,7 +47,7 @@ function(map_add_bench)
   set_target_properties(bench_${B_NAME} PROPERTIES
     OUTPUT_NAME ${B_NAME}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  target_link_libraries(bench_${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
+  target_link_libraries(bench_${B_NAME} PRIVATE ${B_LIBS})
 endfunction()
 
 # map_engine_subsystem(name DEPS lib...): a static library map_<name> of the

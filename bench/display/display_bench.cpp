@@ -15,7 +15,6 @@
 #include "bench/display/display_checks.h"
 #include "bench/support/bench_harness.h"
 #include "bench/support/bench_maps.h"
-#include "bench/support/bench_pixels.h"
 #include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"

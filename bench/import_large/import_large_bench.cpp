@@ -189,13 +189,6 @@ int main(int argc, char **argv)
     bench::Harness harness("import_large: the import's wall time / ogr2ogr's", argc, argv);
     if (harness.BadArguments())
         return 1;
-    // A run of each side takes seconds: fewer rounds than the harness's
-    // unless asked for.
-    bool roundsGiven = std::getenv("BENCH_ROUNDS") != nullptr;
-    for (int i = 1; i < argc; ++i)
-        roundsGiven = roundsGiven || std::string_view(argv[i]).starts_with("--rounds=");
-    if (!roundsGiven)
-        harness.SetRounds(5);
     const std::string name = std::to_string(kParcels) + " parcels: import through the dialog / ogr2ogr";
     if (!harness.Wanted(name))
         return harness.Finish();
@@ -235,6 +228,7 @@ int main(int argc, char **argv)
                 QDir().mkpath(converted);
             };
             c.minRunSeconds = 0;
+            c.rounds = 5; // a run of each side takes seconds
             c.target = 3;
             harness.Run(c);
         }

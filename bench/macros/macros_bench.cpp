@@ -177,13 +177,6 @@ int main(int argc, char **argv)
     bench::Harness harness("macros: the macro's processor time / the direct calls'", argc, argv);
     if (harness.BadArguments())
         return 1;
-    // A run of each side takes seconds: fewer rounds than the harness's
-    // unless asked for.
-    bool roundsGiven = std::getenv("BENCH_ROUNDS") != nullptr;
-    for (int i = 1; i < argc; ++i)
-        roundsGiven = roundsGiven || std::string_view(argv[i]).starts_with("--rounds=");
-    if (!roundsGiven)
-        harness.SetRounds(5);
     const std::string name = "macro of 10000 commands / the same calls made directly";
     {
         Fixture f;
@@ -200,6 +193,7 @@ int main(int argc, char **argv)
                                                              kObjects, failedRuns);
                           }};
             c.minRunSeconds = 0;
+            c.rounds = 5; // a run of each side takes seconds
             c.target = 1.5;
             harness.Run(c);
         }

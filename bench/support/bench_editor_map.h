@@ -1,8 +1,7 @@
 // An editor map (TPMap) over the real map control, for the benchmarks of the
 // editor's tools: the control library registered in a registry and profiles
 // of the benchmark's own (in a temporary folder), and the map on a tab that
-// is never shown; and the run of benchmarks timed by hand. Header-only; the
-// program links the editor's libraries.
+// is never shown. Header-only; the program links the editor's libraries.
 #pragma once
 
 #include "editor/shell/map/tpmap.h"
@@ -11,14 +10,11 @@
 
 #include <QTemporaryDir>
 #include <QWidget>
-#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <initializer_list>
 #include <memory>
-#include <utility>
 
 struct BenchEditorMap {
     QTemporaryDir dir;
@@ -44,19 +40,3 @@ struct BenchEditorMap {
         registered = true;
     }
 };
-
-// Registers the benchmarks, each timed by hand (SetIterationTime) in
-// milliseconds over the same number of iterations, and runs them.
-inline void
-RunTimedByHand(int &argc, char **argv, int iterations,
-               std::initializer_list<std::pair<const char *, void (*)(benchmark::State &)>> benchmarks)
-{
-    for (const auto &[name, run] : benchmarks)
-        benchmark::RegisterBenchmark(name, run)
-            ->UseManualTime()
-            ->Iterations(iterations)
-            ->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-}

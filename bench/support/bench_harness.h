@@ -267,7 +267,7 @@ struct Case {
     // reports): when set they are run instead of ours and reference, and
     // the seconds they return count instead of the clock's.
     std::function<double()> oursMeasured, referenceMeasured;
-    int rounds = 0;            // 0: the harness's
+    int rounds = 0;            // 0: the harness's; --rounds and BENCH_ROUNDS win
     double minRunSeconds = -1; // below it a run is repeated; < 0: the harness's
 };
 
@@ -291,13 +291,16 @@ public:
     Harness(std::string title, int argc = 0, char **argv = nullptr, std::FILE *out = stdout)
         : title_(std::move(title)), out_(out)
     {
-        if (const char *env = std::getenv("BENCH_ROUNDS"))
+        if (const char *env = std::getenv("BENCH_ROUNDS")) {
             rounds_ = std::max(1, std::atoi(env));
+            roundsGiven_ = true;
+        }
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
-            if (arg.rfind("--rounds=", 0) == 0)
+            if (arg.rfind("--rounds=", 0) == 0) {
                 rounds_ = std::max(1, std::atoi(arg.c_str() + 9));
-            else if (arg.rfind("--filter=", 0) == 0)
+                roundsGiven_ = true;
+            } else if (arg.rfind("--filter=", 0) == 0)
                 filter_ = arg.substr(9);
             else if (arg.rfind("--min-run=", 0) == 0 &&
                      std::from_chars(arg.data() + 10, arg.data() + arg.size(), minRunSeconds_).ec ==
@@ -437,7 +440,7 @@ private:
         };
         r.repeats = repeatsFor(warmOurs);
         r.referenceRepeats = repeatsFor(warmReference);
-        r.rounds = c.rounds > 0 ? c.rounds : rounds_;
+        r.rounds = c.rounds > 0 && !roundsGiven_ ? c.rounds : rounds_;
         std::vector<double> ours, reference, ratios;
         for (int round = 0; round < r.rounds; ++round) {
             ours.push_back(oursRun(r.repeats) / r.repeats);
@@ -458,6 +461,7 @@ private:
     std::FILE *out_;
     std::string filter_;
     int rounds_ = 11;
+    bool roundsGiven_ = false; // by --rounds or BENCH_ROUNDS, over a case's own
     double minRunSeconds_ = 0.02;
     bool badArguments_ = false;
     std::vector<Row> rows_;

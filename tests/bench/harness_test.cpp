@@ -191,6 +191,22 @@ TEST(BenchHarness, ReadsItsArgumentsAndRefusesUnknownOnes)
     }
 }
 
+TEST(BenchHarness, ACasesOwnRoundsGiveWayToThoseAskedFor)
+{
+    CapturedOutput out;
+    char name[] = "bench", rounds[] = "--rounds=2";
+    char *asked[] = {name, rounds};
+    for (const bool given : {false, true}) {
+        bench::Harness harness("rounds", given ? 2 : 1, asked, out.file);
+        harness.SetMinRunSeconds(0);
+        bench::Case c{"own rounds", [] {}, [] {}, [] { return bench::Verdict{}; }};
+        c.rounds = 5;
+        harness.Run(c);
+        ASSERT_EQ(harness.Rows().size(), 1u);
+        EXPECT_EQ(harness.Rows()[0].rounds, given ? 2 : 5) << (given ? "--rounds=2" : "no argument");
+    }
+}
+
 TEST(BenchHarness, MedianOfOddAndEvenCounts)
 {
     EXPECT_EQ(bench::Median({3, 1, 2}), 2);
