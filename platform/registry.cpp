@@ -393,6 +393,10 @@ LONG RegSetValueExA(HKEY key, const char *name, DWORD, DWORD type, const BYTE *d
     return WithOpenKey(key, [&](Registry &r, Handle &h) -> LONG {
         std::string bytes(reinterpret_cast<const char *>(data), data ? dataSize : 0);
         if (Value *v = h.key->find(name ? name : "")) {
+            // The programs set many values to what they hold already at
+            // each start: the file is only written again for a change.
+            if (v->type == type && v->data == bytes)
+                return ERROR_SUCCESS;
             v->type = type;
             v->data = std::move(bytes);
         } else {

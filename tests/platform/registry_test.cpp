@@ -88,6 +88,33 @@ TEST_F(RegistryTest, TypedValuesSurviveAReload)
     RegCloseKey(key);
 }
 
+TEST_F(RegistryTest, TheFileIsWrittenAgainOnlyForAChange)
+{
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\KRT\\Same");
+    const DWORD one = 1, two = 2;
+    const auto set = [&](DWORD type, const DWORD &value) {
+        return RegSetValueExA(key, "Value", 0, type, reinterpret_cast<const BYTE *>(&value), 4);
+    };
+    ASSERT_EQ(set(REG_DWORD, one), ERROR_SUCCESS);
+    // A mark in place of the file shows whether it was written since.
+    const std::string file = dir_.filePath("HKEY_CURRENT_USER.reg").toStdString();
+    const auto mark = [&] { std::ofstream(file, std::ios::trunc) << "mark\n"; };
+    const auto marked = [&] {
+        std::ifstream in(file);
+        std::string line;
+        return std::getline(in, line) && line == "mark";
+    };
+    mark();
+    EXPECT_EQ(set(REG_DWORD, one), ERROR_SUCCESS);
+    EXPECT_TRUE(marked()) << "written again for the same value";
+    EXPECT_EQ(set(REG_BINARY, one), ERROR_SUCCESS);
+    EXPECT_FALSE(marked()) << "not written for the same bytes as another type";
+    mark();
+    EXPECT_EQ(set(REG_BINARY, two), ERROR_SUCCESS);
+    EXPECT_FALSE(marked()) << "not written for another value";
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, OpenDoesNotCreateAndDeleteKeepsParents)
 {
     HKEY key = 0;
