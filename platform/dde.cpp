@@ -118,9 +118,17 @@ bool readSome(Conversation &c)
 {
     constexpr size_t kChunk = 256 * 1024;
     for (;;) {
-        // Straight into the input's tail, without a buffer between.
-        if (c.input.size() < c.used + kChunk)
-            c.input.resize(std::max(c.input.size() * 2, c.used + kChunk));
+        // Straight into the input's tail, without a buffer between; once a
+        // frame's length is known its whole room is made at once, so that
+        // a large answer is not copied again as the input grows.
+        size_t wanted = c.used + kChunk;
+        if (c.used >= 4) {
+            const uint32_t length = dde_frame::get32(c.input.data());
+            if (length <= dde_frame::kMaxFrame)
+                wanted = std::max(wanted, 4 + size_t(length));
+        }
+        if (c.input.size() < wanted)
+            c.input.resize(std::max(c.input.size() * 2, wanted));
         const ssize_t n = ::recv(c.fd, c.input.data() + c.used, kChunk, MSG_DONTWAIT);
         if (n > 0)
             c.used += size_t(n);
