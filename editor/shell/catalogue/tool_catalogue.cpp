@@ -2,6 +2,7 @@
 
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/support/global.h"
+#include "platform/hex_digit.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -270,17 +271,6 @@ public:
     const int32_t Number;
     const QPixmap Picture;
 };
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 int DisabledChannel(int c) { return c <= 100 ? c + 96 : 196; }
 
