@@ -166,14 +166,6 @@ void TShpImportModel::NothingToImport()
     InfoMessage(text);
 }
 
-std::string TShpImportModel::NullShapesText(int nullShapes, int records)
-{
-    const std::string held =
-        nullShapes == 1 ? "One record of " + std::to_string(records) + " holds"
-                        : std::to_string(nullShapes) + " records of " + std::to_string(records) + " hold";
-    return held + " no shape (a null shape) and " + (nullShapes == 1 ? "was" : "were") + " not imported.";
-}
-
 void TShpImportModel::SetDescription(TPMap &map, const IKrtObject &object, const std::string &text)
 {
     if (!map.Idents.SetDescription(object, text, true))

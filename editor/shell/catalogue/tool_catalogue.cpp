@@ -276,22 +276,6 @@ int DisabledChannel(int c) { return c <= 100 ? c + 96 : 196; }
 
 } // namespace
 
-std::string GroupCaption(int32_t group)
-{
-    switch (group) {
-    case kGroupDrawingTools:
-        return "Drawing Tools";
-    case kGroupLayerTools:
-        return "Layer Tools";
-    case kGroupMapOperations:
-        return "Map Operations";
-    case kGroupOthers:
-        return "Others";
-    default:
-        return {};
-    }
-}
-
 int CataloguePositionOfPair(const std::string &text, size_t at)
 {
     if (at + 2 > text.size())
