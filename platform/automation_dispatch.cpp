@@ -78,9 +78,8 @@ std::string MemberCall::String(size_t i) const
     return v.vt == VT_BSTR ? BstrToWindows1252(v.bstrVal) : std::string();
 }
 
-IDispatch *MemberCall::Dispatch(size_t i) const
+IDispatch *ObjectOf(const VARIANT &v)
 {
-    const VARIANT &v = arg(i);
     if (v.vt == VT_DISPATCH)
         return v.pdispVal;
     if (v.vt == (VT_BYREF | VT_DISPATCH) && v.ppdispVal)
@@ -89,6 +88,8 @@ IDispatch *MemberCall::Dispatch(size_t i) const
         return v.pvarVal->pdispVal;
     return nullptr;
 }
+
+IDispatch *MemberCall::Dispatch(size_t i) const { return ObjectOf(arg(i)); }
 
 // Numbers go straight into the result, which was cleared before the call.
 void MemberCall::SetLong(int32_t v)

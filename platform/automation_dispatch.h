@@ -72,6 +72,10 @@ public:
 
 class DispatchObject;
 
+// The object a value holds, directly or by reference; null for any other
+// value.
+IDispatch *ObjectOf(const VARIANT &v);
+
 // One call of a member, its arguments coerced to the declared types and in
 // the natural order (argument 0 first). A put's value is not among them.
 class MemberCall {

@@ -1,19 +1,9 @@
 #include "platform/automation_guid.h"
 
+#include "platform/hex_digit.h"
 #include <cstdio>
 
 namespace {
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Reads `digits` hex digits at text[pos]; false when one is not a digit.
 bool ReadHex(std::string_view text, size_t pos, int digits, uint64_t *out)

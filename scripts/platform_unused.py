@@ -53,11 +53,11 @@ def dynamic_symbols(path, defined):
     return {line.split()[0].split('@')[0] for line in out.splitlines() if line.strip()}
 
 
-def compile_flags(build):
-    """The platform library's compile flags, without optimisation, precompiled
-    header, output and input."""
+def compile_flags(build, target='platform'):
+    """The compile flags of a target of the build (the platform library by
+    default), without optimisation, precompiled header, output and input."""
     for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
-        if '/platform/CMakeFiles/platform.dir/' not in entry.get('output', entry['command']):
+        if f'CMakeFiles/{target}.dir/' not in entry.get('output', entry['command']):
             continue
         args = shlex.split(entry['command'])[1:]
         flags, i = [], 0
@@ -78,7 +78,22 @@ def compile_flags(build):
             flags.append(a)
             i += 1
         return flags
-    sys.exit('no compile command of the platform library in ' + build)
+    sys.exit(f'no compile command of {target} in {build}')
+
+
+def dropped_functions(link_log):
+    """(object file path without .o, demangled name, symbol) of the functions
+    whose sections the linker's --print-gc-sections log says it removed.
+    Sections of out-of-line functions only: a comdat group (inline and
+    template code) is named with its group in brackets. The standard
+    library's and Qt's are left out, and a lambda goes with the function
+    that holds it."""
+    dropped = re.findall(r"removing unused section '\.text\.([^'\[]+)' in file '(.*)\.o'", link_log)
+    names = subprocess.run(['c++filt'], input='\n'.join(s for s, _ in dropped), capture_output=True,
+                           text=True).stdout.splitlines()
+    library = re.compile(r'(^|[\s*&])(std::|__gnu_cxx::|QtPrivate::|__clang|__gthread|__cxx)')
+    return {(f, n, s) for (s, f), n in zip(dropped, names)
+            if not library.search(n.replace('(anonymous namespace)', '').split('(')[0]) and '::$_' not in n}
 
 
 def main():
@@ -119,15 +134,7 @@ def main():
                                *libs, '-ldl'], capture_output=True, text=True)
         if link.returncode:
             sys.exit(link.stderr)
-    # Sections of out-of-line functions only: a comdat group (inline and
-    # template code) is named with its group in brackets.
-    dropped = re.findall(r"removing unused section '\.text\.([^'\[]+)' in file '.*/([^/']+)\.o'", link.stderr)
-    names = subprocess.run(['c++filt'], input='\n'.join(s for s, _ in dropped), capture_output=True,
-                           text=True).stdout.splitlines()
-    library = re.compile(r'(^|[\s*&])(std::|__gnu_cxx::|QtPrivate::|__clang|__gthread|__cxx)')
-    # A lambda goes with the function that holds it.
-    found = sorted({(f, n) for (_, f), n in zip(dropped, names)
-                    if not library.search(n.split('(')[0]) and '::$_' not in n})
+    found = sorted((os.path.basename(f), n) for f, n, _ in dropped_functions(link.stderr))
     for f, n in found:
         print(f'platform/{f}.cpp: {n}')
     print(f'{len(found)} functions reached by no caller ({len(roots)} roots)', file=sys.stderr)

@@ -255,8 +255,6 @@ KrtObjects::KrtObjects(const MapLink &map, int32_t kind, OBJHANDLE group, OBJHAN
 
 KrtObjects::~KrtObjects() = default;
 
-KrtObjects *AsKrtObjects(IDispatch *object) { return dynamic_cast<KrtObjects *>(object); }
-
 int32_t KrtObjects::LiveCount() const
 {
     _WNDRES *rec = map_.record();

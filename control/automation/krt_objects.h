@@ -131,7 +131,6 @@ private:
 };
 
 KrtObject *AsKrtObject(IDispatch *object);
-KrtObjects *AsKrtObjects(IDispatch *object);
 
 // Registers the object model's classes with the library (called once while
 // the library registers its classes) and their member tables for the type

@@ -10,7 +10,6 @@
 
 namespace m = automation_members;
 using model::Method;
-using model::ObjectOf;
 using model::Prop;
 using model::ReadOnly;
 using model::Self;

@@ -58,19 +58,6 @@ inline MemberInfo Id(DISPID id, MemberInfo m)
 inline constexpr int32_t kBadOleTypeCode = 1000;
 [[noreturn]] inline void ThrowBadOleType() { throw AutomationException(kBadOleTypeCode, "Bad OLE type"); }
 
-// The object a value holds, directly or by reference; null for any other
-// value.
-inline IDispatch *ObjectOf(const VARIANT &v)
-{
-    if (v.vt == VT_DISPATCH)
-        return v.pdispVal;
-    if (v.vt == (VT_BYREF | VT_DISPATCH) && v.ppdispVal)
-        return *v.ppdispVal;
-    if (v.vt == (VT_BYREF | VT_VARIANT) && v.pvarVal && v.pvarVal->vt == VT_DISPATCH)
-        return v.pvarVal->pdispVal;
-    return nullptr;
-}
-
 // The object of class T behind a member call's self.
 template <class T>
 T &Self(DispatchObject &o)

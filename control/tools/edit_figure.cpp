@@ -73,6 +73,16 @@ void EditFigure::UpdateAxisLocks(const MAP_COORDPT &point)
     }
 }
 
+MAP_COORDPT EditFigure::LockedStep(MAP_COORDPT point)
+{
+    UpdateAxisLocks(current);
+    if (xLock)
+        point.x = lockedX;
+    if (yLock)
+        point.y = lockedY;
+    return point;
+}
+
 int EditFigure::ToolFigureLength(HWND window)
 {
     if (points.empty())

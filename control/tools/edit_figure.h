@@ -70,6 +70,9 @@ struct EditFigure {
     // Axis locks at one step: a lock begins (recording the point's
     // coordinate) while its key is down and ends when it is up.
     void UpdateAxisLocks(const MAP_COORDPT &point);
+    // The point a step moves to under the locks, updated at the current
+    // point.
+    MAP_COORDPT LockedStep(MAP_COORDPT point);
 };
 
 // Draws one segment of the figure through the engine (flags of

@@ -177,12 +177,7 @@ int32_t CMapCtrl::BeginNodeDrag(WPARAM, POINT point)
 void CMapCtrl::NodeDragMoveStep(POINT point)
 {
     EditFigure &f = m_EditFigure;
-    MAP_COORDPT p = SnappedPoint(point);
-    f.UpdateAxisLocks(f.current);
-    if (f.xLock)
-        p.x = f.lockedX;
-    if (f.yLock)
-        p.y = f.lockedY;
+    const MAP_COORDPT p = f.LockedStep(SnappedPoint(point));
     f.previous = f.current;
     f.current = p;
     MeasureEditFigure();
@@ -246,12 +241,7 @@ void CMapCtrl::EndNodeDrag(WPARAM, POINT point)
     MAP_COORDPT p = f.current;
     if (!m_bFocusLossRelease) {
         if (state == 8 || state == 9) {
-            p = SnappedPoint(point);
-            f.UpdateAxisLocks(f.current);
-            if (f.xLock)
-                p.x = f.lockedX;
-            if (f.yLock)
-                p.y = f.lockedY;
+            p = f.LockedStep(SnappedPoint(point));
         } else {
             p = m_RubberBand.startMap;
         }
@@ -460,12 +450,7 @@ void CMapCtrl::ObjectMoveStep(POINT point)
 void CMapCtrl::PolylineMoveStep(POINT point)
 {
     EditFigure &f = m_EditFigure;
-    MAP_COORDPT p = SnappedPoint(point);
-    f.UpdateAxisLocks(f.current);
-    if (f.xLock)
-        p.x = f.lockedX;
-    if (f.yLock)
-        p.y = f.lockedY;
+    const MAP_COORDPT p = f.LockedStep(SnappedPoint(point));
     if (p.x == f.current.x && p.y == f.current.y)
         return;
     const int64_t dx = int64_t(p.x) - f.current.x;

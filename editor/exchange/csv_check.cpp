@@ -7,6 +7,7 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/parser.h"
 #include "editor/shell/support/paths.h"
+#include "platform/hex_digit.h"
 
 #include <QFile>
 #include <QString>
@@ -196,11 +197,7 @@ bool TCSVImportModel::ParseFormat(const std::string &text, TCSVColumns &columns)
             return false;
         unsigned v = 0;
         for (size_t i = at; i < at + 2; ++i) {
-            const char c = text[i];
-            const int d = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                 : -1;
+            const int d = HexDigit(text[i]);
             if (d < 0)
                 return false;
             v = v * 16 + unsigned(d);

@@ -204,36 +204,14 @@ bool TRPAImportModel::CheckValid(TPMap &map, const std::string &shapeFile, TCoor
                                  TImportReport &report)
 {
     Global().TraceEntry("ImportRPA.CheckValid");
-    bool valid = false;
-    std::string reason;
-    if (Shp.Error == shpSequence && Shp.Count() > 1) {
-        Shp.DeleteRecord(Shp.Count() - 1);
-        const std::string text = "A record sequence error has been found.\r\rA repair has been attempted.";
-        Global().TraceText(text);
-        InfoMessage(text);
-        Shp.Error = shpNoError;
+    const std::optional<bool> valid = DecideShpNumbers(shapeFile, Shp, map.GridSystem(), coordinator, report);
+    if (!valid) {
+        const std::string reason = Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText();
+        Global().TraceError("RPA import failed : " + reason + " (" + shapeFile + ")");
+        ErrorMessage("File import failed with the following error message :\r\r" + reason + ".");
     }
-    if (Shp.Error == shpNoError && Shp.Count() > 0) {
-        // One reading of the numbers for the whole file.
-        const TCoordinator::THint hint = FollowPrj(shapeFile, Shp, map.GridSystem(), report);
-        Shp.ObserveAll(coordinator);
-        valid = coordinator.Decide(hint);
-        if (coordinator.Kind == TCoordinator::kLatLon && coordinator.Fitting < coordinator.Observed)
-            report.Warn(coordinator.Decision);
-        else
-            report.Note(coordinator.Decision);
-        if (coordinator.Mismatch) {
-            Global().TraceText("### Inconsistent data warning ###");
-            Global().TraceText(valid ? "Data accepted" : "Data declined");
-        }
-        Global().TraceExit("ImportRPA.CheckValid");
-        return valid;
-    }
-    reason = Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText();
-    Global().TraceError("RPA import failed : " + reason + " (" + shapeFile + ")");
-    ErrorMessage("File import failed with the following error message :\r\r" + reason + ".");
     Global().TraceExit("ImportRPA.CheckValid");
-    return false;
+    return valid.value_or(false);
 }
 
 bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)

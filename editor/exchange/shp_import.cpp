@@ -151,37 +151,11 @@ void TShpImportModel::Fail(const std::string &reason)
 bool TShpImportModel::CheckValid(TPMap &map, TCoordinator &coordinator, TImportReport &report)
 {
     Global().TraceEntry("ImportSHP.CheckValid");
-    bool valid = false;
-    if (Shp.Error == shpSequence && Shp.Count() > 1) {
-        Shp.DeleteRecord(Shp.Count() - 1);
-        const std::string text = "A record sequence error has been found.\r\rA repair has been attempted.";
-        Global().TraceText(text);
-        InfoMessage(text);
-        Shp.Error = shpNoError;
-        valid = true;
-    }
-    if (Shp.Error == shpNoError && Shp.Count() > 0) {
-        // One reading of the numbers for the whole file.
-        const TCoordinator::THint hint = FollowPrj(fileName_, Shp, map.GridSystem(), report);
-        Shp.ObserveAll(coordinator);
-        valid = coordinator.Decide(hint);
-        if (coordinator.Kind == TCoordinator::kLatLon && coordinator.Fitting < coordinator.Observed)
-            report.Warn(coordinator.Decision);
-        else
-            report.Note(coordinator.Decision);
-        if (coordinator.Mismatch) {
-            Global().TraceText("### Inconsistent data warning ###");
-            Global().TraceText(valid ? "Data accepted" : "Data declined");
-        }
-        if (!valid) {
-            Global().TraceExit("ImportSHP.CheckValid");
-            return false;
-        }
-    }
+    const std::optional<bool> valid = DecideShpNumbers(fileName_, Shp, map.GridSystem(), coordinator, report);
     if (!valid)
         Fail(Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText());
     Global().TraceExit("ImportSHP.CheckValid");
-    return valid;
+    return valid.value_or(false);
 }
 
 void TShpImportModel::NothingToImport()
@@ -190,14 +164,6 @@ void TShpImportModel::NothingToImport()
         "The file " + ExtractFileName(fileName_) + " holds no shapes.\r\rNothing has been imported.";
     Global().TraceText("SHP file holds no shapes : " + fileName_);
     InfoMessage(text);
-}
-
-std::string TShpImportModel::NullShapesText(int nullShapes, int records)
-{
-    const std::string held =
-        nullShapes == 1 ? "One record of " + std::to_string(records) + " holds"
-                        : std::to_string(nullShapes) + " records of " + std::to_string(records) + " hold";
-    return held + " no shape (a null shape) and " + (nullShapes == 1 ? "was" : "were") + " not imported.";
 }
 
 void TShpImportModel::SetDescription(TPMap &map, const IKrtObject &object, const std::string &text)

@@ -77,9 +77,6 @@ public:
     static std::vector<TPoly> NestRings(std::vector<TPoly> rings);
     // The marker text size of a marker height in map metres on the page.
     static int32_t MarkerTextSize(int size, bool portrait, double pageScale);
-    // What the user is told of the records without a shape that were left
-    // out.
-    static std::string NullShapesText(int nullShapes, int records);
 
     TShpFile Shp;
     TdBaseTable Table;

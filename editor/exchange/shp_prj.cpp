@@ -2,6 +2,8 @@
 
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/messages.h"
 #include "platform/file.h"
 
 #include <QByteArray>
@@ -313,4 +315,31 @@ TCoordinator::THint FollowPrj(const std::string &fileName, TShpFile &shp, int gr
         report.Warn("The file's .prj names the system \"" + prj.Name + "\", not the map's grid (" +
                     TGeoLib::GridShortName(grid) + "): its positions were placed without reprojection.");
     return TCoordinator::kHintProjected;
+}
+
+std::optional<bool> DecideShpNumbers(const std::string &fileName, TShpFile &shp, int grid,
+                                     TCoordinator &coordinator, TImportReport &report)
+{
+    if (shp.Error == shpSequence && shp.Count() > 1) {
+        shp.DeleteRecord(shp.Count() - 1);
+        const std::string text = "A record sequence error has been found.\r\rA repair has been attempted.";
+        Global().TraceText(text);
+        InfoMessage(text);
+        shp.Error = shpNoError;
+    }
+    if (shp.Error != shpNoError || shp.Count() == 0)
+        return std::nullopt;
+    // One reading of the numbers for the whole file.
+    const TCoordinator::THint hint = FollowPrj(fileName, shp, grid, report);
+    shp.ObserveAll(coordinator);
+    const bool valid = coordinator.Decide(hint);
+    if (coordinator.Kind == TCoordinator::kLatLon && coordinator.Fitting < coordinator.Observed)
+        report.Warn(coordinator.Decision);
+    else
+        report.Note(coordinator.Decision);
+    if (coordinator.Mismatch) {
+        Global().TraceText("### Inconsistent data warning ###");
+        Global().TraceText(valid ? "Data accepted" : "Data declined");
+    }
+    return valid;
 }

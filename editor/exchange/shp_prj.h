@@ -7,6 +7,7 @@
 #include "editor/shell/geo/coordinator.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class TImportReport;
@@ -58,3 +59,10 @@ std::string PrjName(const std::string &shpName);
 // shift); the hint for the coordinator's decision (degrees
 // for a geographic system, projected metres, or none without a .prj).
 TCoordinator::THint FollowPrj(const std::string &fileName, TShpFile &shp, int grid, TImportReport &report);
+// Decides what the numbers of a shapefile just read are: a last record that
+// breaks the sequence is dropped (the user is told), then the whole file is
+// read once on FollowPrj's hint and the decision goes into the report.
+// Whether the coordinator took the numbers; nullopt when the file has an
+// error or no records.
+std::optional<bool> DecideShpNumbers(const std::string &fileName, TShpFile &shp, int grid,
+                                     TCoordinator &coordinator, TImportReport &report);

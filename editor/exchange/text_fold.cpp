@@ -25,5 +25,3 @@ std::string FoldToWindows1252(const QString &text)
     }
     return folded;
 }
-
-std::string Utf8ToWindows1252(const std::string &utf8) { return FoldToWindows1252(QString::fromUtf8(utf8)); }

@@ -8,4 +8,3 @@
 #include <string>
 
 std::string FoldToWindows1252(const QString &text);
-std::string Utf8ToWindows1252(const std::string &utf8);

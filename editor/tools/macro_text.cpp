@@ -4,6 +4,7 @@
 #include "editor/tools/macro.h"
 
 #include "editor/shell/support/text_routines.h"
+#include "platform/hex_digit.h"
 
 #include <algorithm>
 
@@ -80,14 +81,8 @@ int32_t TMacro::HexValue(const std::string &argument)
         return -1;
     uint32_t v = 0;
     for (const char c : argument) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = HexDigit(c);
+        if (digit < 0)
             return -1;
         v = v * 16 + uint32_t(digit);
     }

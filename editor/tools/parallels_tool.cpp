@@ -280,12 +280,6 @@ void TParallelTool::SetEnds(int ends)
         ends_[size_t(std::clamp(ends, 0, 2))]->setChecked(true);
 }
 
-void TParallelTool::SetCorners(int corners)
-{
-    if (corners_[0])
-        corners_[size_t(std::clamp(corners, 0, 1))]->setChecked(true);
-}
-
 int TParallelTool::Ends() const
 {
     for (int i = 0; i < 3; ++i)

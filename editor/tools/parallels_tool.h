@@ -83,7 +83,6 @@ public:
     QLineEdit *Spacing() const { return spacing_; }
     QSpinBox *LiningMillimetres() const { return width_; }
     void SetEnds(int ends);
-    void SetCorners(int corners);
     IKrtObject LastParallel() const { return lastParallel_; }
 
 private:

@@ -66,11 +66,6 @@ int32_t TTextSettings::AngleOfEscapement(int32_t escapement)
     return angle < 0 ? angle + 360 : angle;
 }
 
-uint8_t TTextSettings::StyleBits() const
-{
-    return uint8_t((Bold ? 1 : 0) | (Italic ? 2 : 0) | (Underline ? 4 : 0));
-}
-
 std::string TTextSettings::Content() const
 {
     std::string text;

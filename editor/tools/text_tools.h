@@ -74,8 +74,6 @@ public:
     static int32_t EscapementOfAngle(int32_t angle);
     // The geographic angle of an escapement, within 0 .. 359.
     static int32_t AngleOfEscapement(int32_t escapement);
-    // Bold 1, italic 2, underline 4.
-    uint8_t StyleBits() const;
     // The lines joined with LF.
     std::string Content() const;
     // A text's content as lines: split at LF, a CR before it dropped.

@@ -2,6 +2,7 @@
 
 #include "editor/shell/support/numbers.h"
 #include "platform/file.h"
+#include "platform/hex_digit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,9 +99,7 @@ bool ColourNumber(std::string_view field, int32_t &v)
         return false;
     uint32_t n = 0;
     for (char c : field) {
-        const int d = std::isdigit(static_cast<unsigned char>(c))    ? c - '0'
-                      : std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
-                                                                     : -1;
+        const int d = HexDigit(c);
         if (d < 0)
             return false;
         n = n << 4 | uint32_t(d);

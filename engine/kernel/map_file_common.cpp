@@ -18,11 +18,6 @@ void storeName(_WNDRES *rec, const std::string &name)
     rec->fileName[n] = '\0';
 }
 
-std::string loadName(const _WNDRES *rec)
-{
-    return std::string(rec->fileName, strnlen(rec->fileName, sizeof rec->fileName));
-}
-
 } // namespace
 
 OBJHANDLE MapFilePageObject(HWND window, OBJectKernel *kernel)
@@ -38,5 +33,3 @@ void MapFileSetWindowFileName(_WNDRES *rec, const std::string &name)
     if (rec)
         storeName(rec, name);
 }
-
-std::string MapFileWindowFileName(const _WNDRES *rec) { return rec ? loadName(rec) : std::string(); }

@@ -13,5 +13,3 @@ OBJHANDLE MapFilePageObject(HWND window, OBJectKernel *kernel);
 // Stores the document's file name in the window record (at most 127
 // characters), where the record has the field.
 void MapFileSetWindowFileName(_WNDRES *rec, const std::string &name);
-// The window record's file name; empty where the record has no field.
-std::string MapFileWindowFileName(const _WNDRES *rec);

@@ -1584,6 +1584,16 @@ OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, 
     return scanReferences(head, std::max<int64_t>(*pos, -1) + 1, 1, filter, pos, -1, end);
 }
 
+std::vector<OBJHANDLE> ReferenceTargets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter)
+{
+    std::vector<OBJHANDLE> out;
+    int32_t pos = -1;
+    for (OBJHANDLE h = FirstReference(kernel, holder, filter, &pos); h;
+         h = GetReference(kernel, holder, filter, &pos))
+        out.push_back(h);
+    return out;
+}
+
 OBJHANDLE LastReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
 {
     if (pos)

@@ -5,6 +5,8 @@
 
 #include "engine/kernel/kernel_types.h"
 
+#include <vector>
+
 // True when a reference id matches a filter (0 matches every id).
 constexpr bool RefMatchesFilter(uint16_t id, uint16_t filter)
 {
@@ -46,6 +48,8 @@ OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter
 OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
 OBJHANDLE LastReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
 OBJHANDLE PrevReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
+// Every target through the filter, in the order of the enumeration.
+std::vector<OBJHANDLE> ReferenceTargets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter);
 // The first target through the filter whose class is classId; 0 when none.
 OBJHANDLE FirstReferenceOfClass(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint16_t classId);
 

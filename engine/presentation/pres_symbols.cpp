@@ -18,6 +18,7 @@
 #include "platform/dc.h"
 #include "platform/font.h"
 #include "platform/gdi_objects.h"
+#include "platform/hex_digit.h"
 #include "platform/map_mode.h"
 #include "platform/wait_cursor.h"
 #include "platform/window.h"
@@ -35,17 +36,6 @@ constexpr char kEngineSubkey[] = "Presentations";
 bool readPresent(OBJectKernel *kernel, OBJHANDLE present, SymbolPresentData *d)
 {
     return PresDataRead(kernel, present, CLASS_PRESENT, 0, d, sizeof *d);
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool hasValue(const std::string &value) { return !value.empty(); }
@@ -174,7 +164,7 @@ bool RtfSymbolCode(std::string_view rtf, uint8_t *code)
     const size_t quote = group.find('\'');
     if (quote == std::string_view::npos || quote + 2 >= group.size())
         return false;
-    const int hi = hexDigit(group[quote + 1]), lo = hexDigit(group[quote + 2]);
+    const int hi = HexDigit(group[quote + 1]), lo = HexDigit(group[quote + 2]);
     if (hi < 0 || lo < 0)
         return false;
     *code = uint8_t(hi * 16 + lo);

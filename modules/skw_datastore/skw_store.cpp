@@ -681,8 +681,6 @@ std::optional<int32_t> MapSet::FindFieldPosition(Owner owner, int64_t ownerId, c
     return row ? std::optional<int32_t>(row->second) : std::nullopt;
 }
 
-int32_t MapSet::FieldPosition(int64_t field) { return int32_t(FieldColumn(field, "position")); }
-
 void MapSet::SetFieldColumn(int64_t field, const char *column, int64_t value)
 {
     if (!Allowed(column, kFieldColumns))

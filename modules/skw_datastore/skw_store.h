@@ -100,7 +100,6 @@ public:
     std::optional<int64_t> AddField(Owner owner, int64_t ownerId, const std::string &name,
                                     const std::string &alias, int32_t type);
     std::optional<int64_t> FindField(Owner owner, int64_t ownerId, const std::string &name);
-    int32_t FieldPosition(int64_t field);
     // The position of the owner's field of that name.
     std::optional<int32_t> FindFieldPosition(Owner owner, int64_t ownerId, const std::string &name);
     // A field column (flags, settings, widths, modes): integers or text.

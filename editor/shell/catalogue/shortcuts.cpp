@@ -3,22 +3,12 @@
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
+#include "platform/hex_digit.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
 
 // A catalogue position that names a tool: not the divider, not the unused
 // position, not past the table.
@@ -122,9 +112,9 @@ bool TShortcut::ParseValueName(const std::string &name)
 {
     if (name.size() != 4 || (name[0] != 'K' && name[0] != 'k'))
         return false;
-    const int flags = HexValue(name[1]);
-    const int high = HexValue(name[2]);
-    const int low = HexValue(name[3]);
+    const int flags = HexDigit(name[1]);
+    const int high = HexDigit(name[2]);
+    const int low = HexDigit(name[3]);
     if (flags < 0 || high < 0 || low < 0)
         return false;
     Flags = flags;

@@ -2,6 +2,7 @@
 
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/support/global.h"
+#include "platform/hex_digit.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -271,36 +272,9 @@ public:
     const QPixmap Picture;
 };
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 int DisabledChannel(int c) { return c <= 100 ? c + 96 : 196; }
 
 } // namespace
-
-std::string GroupCaption(int32_t group)
-{
-    switch (group) {
-    case kGroupDrawingTools:
-        return "Drawing Tools";
-    case kGroupLayerTools:
-        return "Layer Tools";
-    case kGroupMapOperations:
-        return "Map Operations";
-    case kGroupOthers:
-        return "Others";
-    default:
-        return {};
-    }
-}
 
 int CataloguePositionOfPair(const std::string &text, size_t at)
 {

@@ -25,8 +25,6 @@ inline constexpr int32_t kGroupDrawingTools = 1;
 inline constexpr int32_t kGroupLayerTools = 2;
 inline constexpr int32_t kGroupMapOperations = 3;
 inline constexpr int32_t kGroupOthers = 4;
-// The caption of a function group; empty for 0 and unknown groups.
-std::string GroupCaption(int32_t group);
 
 // One catalogue entry.
 struct TToolData {

@@ -336,8 +336,6 @@ QPointer<TfrmCharSet> &ThePicker()
 }
 } // namespace
 
-TfrmCharSet *TfrmCharSet::Instance() { return ThePicker().data(); }
-
 void TfrmCharSet::ShowFor(const std::string &fontName, QWidget *target)
 {
     QPointer<TfrmCharSet> &picker = ThePicker();

@@ -103,7 +103,6 @@ public:
     // The program's picker (made on first use, in the target's window) for
     // the font, its picks going into the target (a plain text edit).
     static void ShowFor(const std::string &fontName, QWidget *target);
-    static TfrmCharSet *Instance();
     const std::optional<TSymbolFontRow> &Row() const { return row_; }
     int Columns() const;
     QWidget *PaintBox() const { return box_; }

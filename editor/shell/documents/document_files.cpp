@@ -55,8 +55,6 @@ bool LockIsFresh(double lockTime, double now)
     return age < kLockLifetimeDays && -age <= kLockLifetimeDays;
 }
 
-bool IsNetworkFileSystemType(int64_t type) { return DriveTypeOfFileSystem(type) == DRIVE_REMOTE; }
-
 bool IsNetworkFolder(const std::string &folder) { return DriveType(folder) == DRIVE_REMOTE; }
 
 std::string OpenFailureReason(const std::string &fileName)

@@ -24,10 +24,6 @@ std::optional<double> ParseLockText(const std::string &text);
 // wrong must not lock a document for ever).
 bool LockIsFresh(double lockTime, double now);
 
-// True for the statfs file system types of network file systems (NFS,
-// SMB/CIFS, SMB2, NCP, Ceph, AFS, and FUSE, which carries sshfs and the
-// other remote mounts).
-bool IsNetworkFileSystemType(int64_t type);
 // True when the folder lies on a network file system.
 bool IsNetworkFolder(const std::string &folder);
 

@@ -41,8 +41,6 @@ const tmerc::Projection &EditorTMProjection(const TTMParams &p)
 
 TTMParams UTMProjection(int zone) { return {0.0, 6.0 * zone - 183.0, 0.9996, 500000.0, 0.0}; }
 
-double TMLongitudeRange() { return tmerc::kMaxLongitudeDifference; }
-
 bool LatLonToTM(const TTMParams &p, double latitude, double longitude, double &easting, double &northing)
 {
     // A longitude beyond a whole turn is no angle anyone typed: its

@@ -28,13 +28,10 @@ inline constexpr TTMParams kITMProjection{53.5, -8.0, 0.99982, 600000.0, 750000.
 // equator.
 TTMParams UTMProjection(int zone);
 
-// How far from the central meridian a position is projected, degrees.
-double TMLongitudeRange();
-
 // Latitude and longitude (degrees) to easting and northing (metres); false,
 // nothing given, for a non-finite position, a latitude beyond 90 degrees
 // either way, a longitude beyond 360 either way, or one (taken modulo 360)
-// more than TMLongitudeRange degrees from the central meridian.
+// more than tmerc::kMaxLongitudeDifference degrees from the central meridian.
 bool LatLonToTM(const TTMParams &p, double latitude, double longitude, double &easting, double &northing);
 // Back; false, nothing given, for a non-finite grid point or one whose
 // position lies beyond that range (or that does not project back onto

@@ -97,11 +97,6 @@ void TLayerList::resizeEvent(QResizeEvent *event)
     Refresh();
 }
 
-void TLayerList::PaintRow(QPainter &p, int row, const QRect &rect)
-{
-    PaintRowLook(p, row, rect, model_.LookOf(row));
-}
-
 void TLayerList::PaintRowLook(QPainter &p, int row, const QRect &rect, const TLayerRowLook &look)
 {
     const bool selected = model_.IsSelected(row);

@@ -53,8 +53,6 @@ public:
 
     void BeginRename();
     void EndRename();
-    // Paints one row into a painter at its rectangle.
-    void PaintRow(class QPainter &painter, int row, const QRect &rect);
 
     // What the last paints put on the screen, by row of the viewport from
     // the top: a row painted whole shows its look; one only partly painted

@@ -23,20 +23,10 @@
 
 namespace {
 
-std::vector<OBJHANDLE> targets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, holder, id, &pos); h;
-         h = GetReference(kernel, holder, id, &pos))
-        out.push_back(h);
-    return out;
-}
-
 std::vector<OBJHANDLE> selected(HWND window, OBJectKernel *kernel)
 {
     const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
-    return list ? targets(kernel, list, REF_SELECTED) : std::vector<OBJHANDLE>{};
+    return list ? ReferenceTargets(kernel, list, REF_SELECTED) : std::vector<OBJHANDLE>{};
 }
 
 // Counts the members of the class in a group; without all the walk of one
@@ -46,7 +36,7 @@ int32_t countInGroup(OBJectKernel *kernel, OBJHANDLE group, uint16_t classId, bo
     if (depth > kMaxSetDepth)
         return 0;
     int32_t n = 0;
-    for (const OBJHANDLE m : targets(kernel, group, REF_GROUP_MEMBER)) {
+    for (const OBJHANDLE m : ReferenceTargets(kernel, group, REF_GROUP_MEMBER)) {
         const uint16_t cls = GetOBJectClassID(kernel, m);
         if (cls == CLASS_GROUP) {
             n += countInGroup(kernel, m, classId, all, depth + 1);
@@ -68,7 +58,7 @@ int32_t textsIn(OBJectKernel *kernel, OBJHANDLE h, bool all, int depth)
         return all || !DoesTextContainId(kernel, h) ? 1 : 0;
     int32_t n = 0;
     if (cls == CLASS_GROUP)
-        for (const OBJHANDLE m : targets(kernel, h, REF_GROUP_MEMBER))
+        for (const OBJHANDLE m : ReferenceTargets(kernel, h, REF_GROUP_MEMBER))
             n += textsIn(kernel, m, all, depth + 1);
     return n;
 }
@@ -81,7 +71,7 @@ bool holdsLine(OBJectKernel *kernel, OBJHANDLE h, int depth)
     if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE)
         return true;
     if (cls == CLASS_GROUP)
-        for (const OBJHANDLE m : targets(kernel, h, REF_GROUP_MEMBER))
+        for (const OBJHANDLE m : ReferenceTargets(kernel, h, REF_GROUP_MEMBER))
             if (holdsLine(kernel, m, depth + 1))
                 return true;
     return false;
@@ -148,7 +138,7 @@ int Tool_UnGroup(HWND window, int undo)
     if (chosen.size() != 1 || map_object_type_Get(window, chosen[0]) != MOT_GROUP)
         return GROUP_BAD_SELECTION;
     const OBJHANDLE group = chosen[0];
-    const std::vector<OBJHANDLE> members = targets(kernel, group, REF_GROUP_MEMBER);
+    const std::vector<OBJHANDLE> members = ReferenceTargets(kernel, group, REF_GROUP_MEMBER);
     if (members.empty()) {
         map_object_id_Set(window, group, "", "", 0, 0, 0);
         OBJectDelete(kernel, group);

@@ -25,16 +25,6 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 
-std::vector<OBJHANDLE> targets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, holder, id, &pos); h;
-         h = GetReference(kernel, holder, id, &pos))
-        out.push_back(h);
-    return out;
-}
-
 struct Store {
     HWND window = 0;
     OBJectKernel *kernel = nullptr;
@@ -49,13 +39,16 @@ struct Store {
     }
     explicit operator bool() const { return kernel != nullptr; }
     OBJHANDLE rootOf(uint16_t cls) const { return GetRootOBJKern(kernel, root, cls); }
-    std::vector<OBJHANDLE> layers() const { return targets(kernel, rootOf(CLASS_LAYERS), REF_LAYER_MEMBER); }
+    std::vector<OBJHANDLE> layers() const
+    {
+        return ReferenceTargets(kernel, rootOf(CLASS_LAYERS), REF_LAYER_MEMBER);
+    }
     // Every object of every layer, each layer's from the last to the first.
     std::vector<OBJHANDLE> layerObjectsBackwards() const
     {
         std::vector<OBJHANDLE> out;
         for (const OBJHANDLE layer : layers()) {
-            std::vector<OBJHANDLE> members = targets(kernel, layer, REF_LAYER_MEMBER);
+            std::vector<OBJHANDLE> members = ReferenceTargets(kernel, layer, REF_LAYER_MEMBER);
             out.insert(out.end(), members.rbegin(), members.rend());
         }
         return out;
@@ -201,7 +194,7 @@ int IdentifiersExpert(HWND window, std::string *report)
     if (!s)
         return 0;
     const OBJHANDLE list = s.rootOf(CLASS_IDSLIST);
-    std::vector<OBJHANDLE> ids = targets(s.kernel, list, REF_IDLIST_MEMBER);
+    std::vector<OBJHANDLE> ids = ReferenceTargets(s.kernel, list, REF_IDLIST_MEMBER);
     int count = 0, text1 = 0, text2 = 0, deleted = 0, deleted1 = 0, deleted2 = 0;
     for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
         const OBJHANDLE id = *it;
@@ -298,14 +291,14 @@ int GroupsExpert(HWND window, std::string *report, uint32_t *problems)
                 continue;
             groups.push_back(h);
         }
-        const std::vector<OBJHANDLE> members = targets(s.kernel, h, REF_GROUP_MEMBER);
+        const std::vector<OBJHANDLE> members = ReferenceTargets(s.kernel, h, REF_GROUP_MEMBER);
         for (auto it = members.rbegin(); it != members.rend(); ++it)
             if (s.classOf(*it) & CLASSBIT_GROUPTREE)
                 stack.push_back({*it, depth + 1});
     }
     long long improper = 0;
     for (const OBJHANDLE g : groups) {
-        if (!targets(s.kernel, g, REF_GROUP_MEMBER).empty() || LG_IsLayerGroup(s.kernel, g))
+        if (!ReferenceTargets(s.kernel, g, REF_GROUP_MEMBER).empty() || LG_IsLayerGroup(s.kernel, g))
             continue;
         DeleteTree(s.kernel, g, REF_FILTER_FORWARD);
         ++improper;
@@ -336,7 +329,7 @@ int KernelExpert(HWND window, std::string *report)
         if (!h || h >= limit || reached[h] || !HeadLock(s.kernel, h))
             continue;
         reached[h] = true;
-        for (const OBJHANDLE t : targets(s.kernel, h, REF_FILTER_FORWARD))
+        for (const OBJHANDLE t : ReferenceTargets(s.kernel, h, REF_FILTER_FORWARD))
             stack.push_back(t);
     }
     std::vector<OBJHANDLE> unreached;
@@ -401,7 +394,7 @@ void processBounds(OBJectKernel *kernel, OBJHANDLE h, int depth)
     default:
         break;
     }
-    for (const OBJHANDLE t : targets(kernel, h, REF_FILTER_FORWARD))
+    for (const OBJHANDLE t : ReferenceTargets(kernel, h, REF_FILTER_FORWARD))
         processBounds(kernel, t, depth + 1);
 }
 
@@ -476,7 +469,7 @@ int ReferenceCorr(OBJectKernel *kernel, OBJHANDLE object, int *counter)
             continue;
         seen[h] = true;
         reached.push_back(h);
-        for (const OBJHANDLE t : targets(kernel, h, REF_FILTER_FORWARD))
+        for (const OBJHANDLE t : ReferenceTargets(kernel, h, REF_FILTER_FORWARD))
             stack.push_back(t);
     }
     std::sort(reached.begin(), reached.end());

@@ -23,23 +23,13 @@ namespace {
 
 using Finder = int (*)(HWND, OBJHANDLE, uint32_t *, HGLOBAL *);
 
-std::vector<OBJHANDLE> targets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, holder, id, &pos); h;
-         h = GetReference(kernel, holder, id, &pos))
-        out.push_back(h);
-    return out;
-}
-
 // The selected objects, the members of selected groups at every depth.
 void leaves(OBJectKernel *kernel, OBJHANDLE h, std::vector<OBJHANDLE> &out, int depth)
 {
     if (depth > kMaxSetDepth)
         return;
     if (GetOBJectClassID(kernel, h) == CLASS_GROUP) {
-        for (const OBJHANDLE m : targets(kernel, h, REF_GROUP_MEMBER))
+        for (const OBJHANDLE m : ReferenceTargets(kernel, h, REF_GROUP_MEMBER))
             leaves(kernel, m, out, depth + 1);
     } else {
         out.push_back(h);
@@ -67,7 +57,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
     const bool keep = GetKeyState(VK_CONTROL) < 0;
     std::vector<bool> flagged(KernGiveAllObjectsAmount(kernel) + 1, false);
     std::vector<OBJHANDLE> selected;
-    for (const OBJHANDLE h : targets(kernel, list, REF_SELECTED))
+    for (const OBJHANDLE h : ReferenceTargets(kernel, list, REF_SELECTED))
         leaves(kernel, h, selected, 0);
     for (const OBJHANDLE h : selected) {
         if (!accepted(GetOBJectClassID(kernel, h), polylines))
@@ -113,7 +103,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
     MAP_COORDRECT after = kEmptyBoundRect;
     SendOBJectMessage(kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&after));
     InvalidateGraphRect(window, &after, 1);
-    SendMessageA(window, MAPN_SELCOUNT, WPARAM(targets(kernel, list, REF_SELECTED).size()), 0);
+    SendMessageA(window, MAPN_SELCOUNT, WPARAM(ReferenceTargets(kernel, list, REF_SELECTED).size()), 0);
     return 1;
 }
 

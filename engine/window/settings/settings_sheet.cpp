@@ -77,8 +77,6 @@ CSettingsPSheet::~CSettingsPSheet()
     }
 }
 
-QWidget *CSettingsPSheet::PageWidget(Page page) const { return tabs_->widget(int(page)); }
-
 void CSettingsPSheet::ApplyAll()
 {
     for (const auto &apply : applies_)

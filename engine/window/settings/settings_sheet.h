@@ -23,7 +23,6 @@ public:
     ~CSettingsPSheet() override;
 
     QTabWidget *Tabs() const { return tabs_; }
-    QWidget *PageWidget(Page page) const;
     // Every page's apply (OK and Apply).
     void ApplyAll();
 

@@ -220,10 +220,10 @@ TEST(XMLTree, LoadingKeepsTheChildrenAlreadyHeldFirstAndListsTagsInDocumentOrder
 
 TEST(TextFold, LettersWithoutAWindowsFormKeepTheirBase)
 {
-    EXPECT_EQ(Utf8ToWindows1252("\xC5\xB5\xC5\xB7 \xC5\xB6"), "wy Y");
-    EXPECT_EQ(Utf8ToWindows1252("\xC2\xA3 \xE2\x82\xAC"), "\xA3 \x80");
-    EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD?"), "??");
-    EXPECT_EQ(Utf8ToWindows1252("\xF0\x9F\x98\x80"), "?");
+    EXPECT_EQ(FoldToWindows1252(QString::fromUtf8("\xC5\xB5\xC5\xB7 \xC5\xB6")), "wy Y");
+    EXPECT_EQ(FoldToWindows1252(QString::fromUtf8("\xC2\xA3 \xE2\x82\xAC")), "\xA3 \x80");
+    EXPECT_EQ(FoldToWindows1252(QString::fromUtf8("\xE4\xB8\xAD?")), "??");
+    EXPECT_EQ(FoldToWindows1252(QString::fromUtf8("\xF0\x9F\x98\x80")), "?");
 }
 
 // --- KML ---

@@ -42,18 +42,6 @@ TEST(TextSettings, ContentStyleAndPosition)
     EXPECT_EQ(TTextSettings::TrimEnd(" \n"), "");
 
     const struct {
-        bool bold, italic, underline;
-        uint8_t bits;
-    } styles[] = {{false, false, false, 0}, {true, false, false, 1}, {false, true, false, 2},
-                  {false, false, true, 4},  {true, true, true, 7},   {true, false, true, 5}};
-    for (const auto &c : styles) {
-        s.Bold = c.bold;
-        s.Italic = c.italic;
-        s.Underline = c.underline;
-        EXPECT_EQ(s.StyleBits(), c.bits);
-    }
-
-    const struct {
         const char *easting, *northing;
         bool valid;
         int32_t x, y;

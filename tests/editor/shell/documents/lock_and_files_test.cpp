@@ -1,4 +1,5 @@
 #include "editor/shell/documents/document_files.h"
+#include "editor/shell/support/file_routines.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(NetworkFolders, FileSystemTypes)
         {0, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type);
-        EXPECT_EQ(IsNetworkFileSystemType(c.type), c.network);
+        EXPECT_EQ(DriveTypeOfFileSystem(c.type) == DRIVE_REMOTE, c.network);
     }
     EXPECT_FALSE(IsNetworkFolder("/tmp"));
     EXPECT_FALSE(IsNetworkFolder(""));

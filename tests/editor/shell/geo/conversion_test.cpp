@@ -85,7 +85,7 @@ TEST(TransverseMercator, MatchesCs2csToAMillimetreOverTheWholeRangeAndRefusesBey
     for (const std::string &line : lines)
         widest = std::max(widest, ExpectForwardAndBackToAMillimetre(line).second);
     EXPECT_GT(widest, 29.0);
-    EXPECT_EQ(TMLongitudeRange(), 30.0);
+    EXPECT_EQ(tmerc::kMaxLongitudeDifference, 30.0);
     const std::vector<std::string> far = FixtureLines("tm_far.txt");
     ASSERT_EQ(far.size(), 40u);
     for (const std::string &line : far) {
