@@ -54,6 +54,9 @@ public:
     void Rotate(int plus90);
     // Makes every crossing and every touching point a node.
     int Intersect();
+    // Whether some node may lie within distance of a link it does not end
+    // (false only when none does, with a margin for the sweeps' rounding).
+    bool AnyNodeNearLink(double distance);
     // Planar, on the grid, flagged for both groups, marked for every
     // operation, doubles and inner links gone.
     void Prepare();

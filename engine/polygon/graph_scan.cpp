@@ -334,13 +334,19 @@ int Graph::Intersect()
         if (_linklist->count() < 3)
             return merges;
         EngineStatus("Node to Link 0");
-        ScanPass(ScanMode::NODE_TO_LINK);
-        EngineStatus("Rotate -90");
-        Rotate(0);
-        EngineStatus("Node to Link -90");
-        ScanPass(ScanMode::NODE_TO_LINK);
-        EngineStatus("Rotate +90");
-        Rotate(1);
+        // Without a node near a link the node-to-link sweeps split nothing,
+        // and the crossing sweep sorts the links as it would after them (the
+        // sorts are stable, and links of one begin node keep their order in
+        // both turns of the graph).
+        if (AnyNodeNearLink(GetEngineParameters().pointTolerance)) {
+            ScanPass(ScanMode::NODE_TO_LINK);
+            EngineStatus("Rotate -90");
+            Rotate(0);
+            EngineStatus("Node to Link -90");
+            ScanPass(ScanMode::NODE_TO_LINK);
+            EngineStatus("Rotate +90");
+            Rotate(1);
+        }
         EngineStatus("intersect");
         ScanPass(ScanMode::LINK_CROSSINGS);
         EngineStatus("Node to Node");

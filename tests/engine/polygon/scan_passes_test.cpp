@@ -235,6 +235,79 @@ TEST_F(ScanPassTest, ANodeBesideAVerticalLinkNeedsTheTurnedPass)
     EXPECT_EQ(NodeAt(&graph, 10, 10)->GetX(), 100000.0);
 }
 
+namespace {
+
+// Links before and after both node-to-link sweeps, as a round of the
+// intersection runs them.
+std::pair<int, int> NodeToLinkSplits(Graph *graph)
+{
+    const int before = LinkCount(graph);
+    graph->ScanPass(ScanMode::NODE_TO_LINK);
+    graph->Rotate(0);
+    graph->ScanPass(ScanMode::NODE_TO_LINK);
+    graph->Rotate(1);
+    return {before, LinkCount(graph)};
+}
+
+} // namespace
+
+TEST_F(ScanPassTest, TheNearNodeScreenFindsWhatTheNodeToLinkSweepsWouldSplit)
+{
+    const double tolerance = GetEngineParameters().pointTolerance;
+    // Nodes 0.05 units off a link: above a flat one, beside an upright one,
+    // beside a steep one far from the origin; and a node well clear.
+    struct Case {
+        const char *name;
+        std::vector<MapPoint> a, b;
+        bool near;
+    };
+    const Case cases[] = {
+        {"above a flat link", Square(0, 0, 10, 10), {{5, 10.05}, {4, 14}, {6, 14}}, true},
+        {"beside an upright link", Square(0, 0, 10, 10), {{10.05, 5}, {14, 6}, {14, 4}}, true},
+        {"beside a steep link far out",
+         {{1e6, 1e6}, {1e6 + 1, 1e6 + 1000}, {1e6 + 5, 1e6}},
+         {{1e6 + 0.45, 1e6 + 500}, {1e6 - 3, 1e6 + 490}, {1e6 - 3, 1e6 + 510}},
+         true},
+        {"clear", Square(0, 0, 10, 10), {{5, 10.5}, {4, 14}, {6, 14}}, false},
+    };
+    for (const Case &c : cases) {
+        Graph graph;
+        AddRing(&graph, c.a, 0);
+        AddRing(&graph, c.b, 1);
+        EXPECT_EQ(graph.AnyNodeNearLink(tolerance), c.near) << c.name;
+        const auto [before, after] = NodeToLinkSplits(&graph);
+        EXPECT_EQ(after > before, c.near) << c.name;
+    }
+
+    // Random rings on a 0.01 grid, crowded enough that nodes often come
+    // within the tolerance of a link: wherever the sweeps split a link the
+    // screen must have seen a node near it.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 3000);
+    std::uniform_int_distribution<int> corners(3, 6);
+    int screenedOut = 0, split = 0;
+    for (int round = 0; round < 300; round++) {
+        Graph graph;
+        const double origin = round % 2 ? 1e6 : 0.0;
+        for (int ring = 0; ring < 4; ring++) {
+            std::vector<MapPoint> points;
+            for (int k = corners(random); k > 0; k--)
+                points.push_back({origin + step(random) * 0.01, origin + step(random) * 0.01});
+            AddRing(&graph, points, ring & 1);
+        }
+        graph.JoinCloseNodes();
+        const bool near = graph.AnyNodeNearLink(tolerance);
+        const auto [before, after] = NodeToLinkSplits(&graph);
+        if (!near) {
+            screenedOut++;
+            EXPECT_EQ(after, before) << "round " << round;
+        }
+        split += after > before ? 1 : 0;
+    }
+    EXPECT_GT(screenedOut, 30);
+    EXPECT_GT(split, 30);
+}
+
 TEST_F(ScanPassTest, CrossedLinksAreSplitIntoMarkedPiecesOfTheirGraph)
 {
     Graph graph;
