@@ -36,33 +36,37 @@ public:
         _size = std::max({least, std::sqrt(w * h / n), std::max(w, h) / (2 * n + 8)});
         _columns = int64_t(w / _size) + 1;
         _rows = int64_t(h / _size) + 1;
+        _perCell = 1.0 / _size;
     }
     int64_t CellCount() const { return _columns * _rows; }
     int64_t Column(double x) const
     {
-        return std::clamp(int64_t((x - _x0) / _size), int64_t(0), _columns - 1);
+        return std::clamp(int64_t((x - _x0) * _perCell), int64_t(0), _columns - 1);
     }
-    int64_t Row(double y) const { return std::clamp(int64_t((y - _y0) / _size), int64_t(0), _rows - 1); }
+    int64_t Row(double y) const { return std::clamp(int64_t((y - _y0) * _perCell), int64_t(0), _rows - 1); }
     int64_t Cell(int64_t column, int64_t row) const { return row * _columns + column; }
     double ColumnLeft(int64_t column) const { return _x0 + double(column) * _size; }
     double Size() const { return _size; }
 
 private:
-    double _x0, _y0, _size;
+    double _x0, _y0, _size, _perCell = 1.0;
     int64_t _columns, _rows;
 };
 
-// Whether p lies within reach of the segment (exact enough: reach holds a
-// margin far above the rounding errors of these few operations).
-bool WithinReach(const ScreenSegment &s, const ScreenPoint &p, double reach)
+// Whether p lies within reach of the segment, or a little beyond its ends
+// (the strip along it, with square caps): length is the segment's. No
+// division, and exact enough: the reach holds a margin far above the
+// rounding errors of these few products.
+bool WithinReach(const ScreenSegment &s, const ScreenPoint &p, double reach, double length)
 {
     const double dx = s.ex - s.bx, dy = s.ey - s.by;
     const double px = p.x - s.bx, py = p.y - s.by;
-    const double lengthSquared = dx * dx + dy * dy;
-    double t = lengthSquared > 0 ? (px * dx + py * dy) / lengthSquared : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    const double qx = px - t * dx, qy = py - t * dy;
-    return qx * qx + qy * qy <= reach * reach;
+    if (length == 0)
+        return px * px + py * py <= reach * reach;
+    const double across = dx * py - dy * px;
+    const double along = dx * px + dy * py;
+    const double band = reach * length;
+    return DoubleAbs(across) <= band && along >= -band && along <= length * length + band;
 }
 
 } // namespace
@@ -148,6 +152,7 @@ bool Graph::AnyNodeNearLink(double distance)
         const double minX = std::min(s.bx, s.ex) - reach, maxX = std::max(s.bx, s.ex) + reach;
         const double minY = std::min(s.by, s.ey) - reach, maxY = std::max(s.by, s.ey) + reach;
         const double slope = s.ex != s.bx ? (s.ey - s.by) / (s.ex - s.bx) : 0.0;
+        const double length = std::sqrt((s.ex - s.bx) * (s.ex - s.bx) + (s.ey - s.by) * (s.ey - s.by));
         for (int64_t c = grid.Column(minX), c1 = grid.Column(maxX); c <= c1; c++) {
             // The segment's heights over the column's width (widened by the reach).
             double ya = minY, yb = maxY;
@@ -167,10 +172,12 @@ bool Graph::AnyNodeNearLink(double distance)
                 const int64_t cell = grid.Cell(c, r);
                 for (uint32_t k = start[cell]; k < start[cell + 1]; k++) {
                     const ScreenPoint &p = points[items[k]];
-                    if (p.node == s.begin || p.node == s.end || p.x < minX || p.x > maxX || p.y < minY ||
-                        p.y > maxY)
+                    // One branch, mostly taken, instead of six.
+                    const bool apart = (p.node == s.begin) | (p.node == s.end) | (p.x < minX) | (p.x > maxX) |
+                                       (p.y < minY) | (p.y > maxY);
+                    if (apart)
                         continue;
-                    if (WithinReach(s, p, reach))
+                    if (WithinReach(s, p, reach, length))
                         return true;
                 }
             }
