@@ -1,6 +1,9 @@
 // A quick look for nodes lying close to a link they do not end, before the
 // node-to-link sweeps: on most graphs there is none, and then both sweeps,
-// and the turns of the graph between them, would change nothing.
+// and the turns of the graph between them, would change nothing. The
+// upright sweep meets a node straight above or below a link, the turned
+// one a node straight beside it: after the upright sweep, the turned one
+// runs only where a node is near in its sense.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -71,11 +74,11 @@ bool WithinReach(const ScreenSegment &s, const ScreenPoint &p, double reach, dou
 
 } // namespace
 
-bool Graph::AnyNodeNearLink(double distance)
+int Graph::NodesNearLinks(double distance, int senses)
 {
     const auto count = static_cast<size_t>(_linklist->count());
-    if (count < 2)
-        return false;
+    if (count < 2 || senses == 0)
+        return 0;
     static_assert(std::is_trivially_copyable_v<ScreenSegment> && std::is_trivially_copyable_v<ScreenPoint>);
     // Every node begins a link: the begin nodes are all the nodes (some more
     // than once, which costs a repeated test only).
@@ -115,24 +118,19 @@ bool Graph::AnyNodeNearLink(double distance)
         }
     }
     if (!(x0 <= x1 && y0 <= y1))
-        return true; // not a number somewhere: let the sweeps judge
+        return senses; // not a number somewhere: let the sweeps judge
     // The sweeps judge a node against a link's height (or, turned, its
     // place across) worked out from the link's line: a half unit above it
     // by design, and off by rounding that grows with the coordinates and
     // with the link's slope against the sweep. A node farther from every
     // link than the distance with that margin is met by no sweep.
     const double magnitude = std::max({DoubleAbs(x0), DoubleAbs(x1), DoubleAbs(y0), DoubleAbs(y1), 1.0});
-    auto reachOf = [&](const ScreenSegment &s) {
-        const double dx = DoubleAbs(s.ex - s.bx), dy = DoubleAbs(s.ey - s.by);
-        const double steep = dx > 0 ? dy / dx : 0.0;
-        const double flat = dy > 0 ? dx / dy : 0.0;
-        return distance + 2.0 + 1e-11 * magnitude * (2.0 * std::max(steep, flat) + 1.0);
-    };
+    auto reachAt = [&](double slope) { return distance + 2.0 + 1e-11 * magnitude * (2.0 * slope + 1.0); };
 
     const ScreenGrid grid(x0, y0, x1, y1, count, std::max(distance, 1.0));
     const auto cells = static_cast<size_t>(grid.CellCount());
     if (cells > cellLimit)
-        return true; // cannot happen with the sizes above; a guard only
+        return senses; // cannot happen with the sizes above; a guard only
     uint32_t *items = start + cells + 1;
     // Each cell's nodes by counts summed up to its end, then filled from the
     // back, which leaves start[c] at the first of cell c's.
@@ -148,15 +146,38 @@ bool Graph::AnyNodeNearLink(double distance)
 
     for (size_t i = 0; i < count; i++) {
         const ScreenSegment &s = segments[i];
-        const double reach = reachOf(s);
+        const double dx = s.ex - s.bx, dy = s.ey - s.by;
+        // A link straight up or down is never split by the upright sweep (it
+        // only looks for nodes beside it), nor a flat one by the turned one.
+        const bool inY = (senses & NEAR_IN_Y) && dx != 0;
+        const bool inX = (senses & NEAR_IN_X) && dy != 0;
+        if (!inY && !inX)
+            continue;
+        const double steep = dx != 0 ? DoubleAbs(dy / dx) : 0.0;
+        const double flat = dy != 0 ? DoubleAbs(dx / dy) : 0.0;
+        const double reachY = reachAt(steep), reachX = reachAt(flat);
+        const double reach = std::max(inY ? reachY : 0.0, inX ? reachX : 0.0);
         const double minX = std::min(s.bx, s.ex) - reach, maxX = std::max(s.bx, s.ex) + reach;
         const double minY = std::min(s.by, s.ey) - reach, maxY = std::max(s.by, s.ey) + reach;
-        const double slope = s.ex != s.bx ? (s.ey - s.by) / (s.ex - s.bx) : 0.0;
-        const double length = std::sqrt((s.ex - s.bx) * (s.ex - s.bx) + (s.ey - s.by) * (s.ey - s.by));
+        const double slope = dx != 0 ? dy / dx : 0.0;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        // Which sweep meets the node: the upright one where the node lies
+        // over the link's run in x and off its height by the reach, the
+        // turned one likewise across.
+        auto senseOf = [&](const ScreenPoint &p) {
+            int sense = 0;
+            if (inY && p.x >= std::min(s.bx, s.ex) && p.x <= std::max(s.bx, s.ex) &&
+                DoubleAbs(s.by + (p.x - s.bx) * slope - p.y) <= reachY)
+                sense |= NEAR_IN_Y;
+            if (inX && p.y >= std::min(s.by, s.ey) && p.y <= std::max(s.by, s.ey) &&
+                DoubleAbs(s.bx + (p.y - s.by) * (dx / dy) - p.x) <= reachX)
+                sense |= NEAR_IN_X;
+            return sense;
+        };
         for (int64_t c = grid.Column(minX), c1 = grid.Column(maxX); c <= c1; c++) {
             // The segment's heights over the column's width (widened by the reach).
             double ya = minY, yb = maxY;
-            if (s.ex != s.bx) {
+            if (dx != 0) {
                 const double left = std::max(std::min(s.bx, s.ex), grid.ColumnLeft(c) - reach);
                 const double right = std::min(std::max(s.bx, s.ex), grid.ColumnLeft(c) + grid.Size() + reach);
                 if (left <= right) {
@@ -175,13 +196,13 @@ bool Graph::AnyNodeNearLink(double distance)
                     // One branch, mostly taken, instead of six.
                     const bool apart = (p.node == s.begin) | (p.node == s.end) | (p.x < minX) | (p.x > maxX) |
                                        (p.y < minY) | (p.y > maxY);
-                    if (apart)
+                    if (apart || !WithinReach(s, p, reach, length))
                         continue;
-                    if (WithinReach(s, p, reach, length))
-                        return true;
+                    if (const int sense = senseOf(p))
+                        return sense;
                 }
             }
         }
     }
-    return false;
+    return 0;
 }
