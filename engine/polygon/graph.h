@@ -11,6 +11,11 @@ class Line;
 class Link;
 class Node;
 
+// The ways a node can be near a link for the node-to-link sweeps: straight
+// above or below it (the upright sweep finds it) or straight beside it (the
+// sweep over the graph turned a quarter finds it).
+enum NearSense : int { NEAR_IN_Y = 1, NEAR_IN_X = 2 };
+
 // The jobs of one sweep of the scan beam over a graph.
 enum class ScanMode : int {
     NODE_TO_LINK = 0,   // split links at nodes lying on them
@@ -54,6 +59,11 @@ public:
     void Rotate(int plus90);
     // Makes every crossing and every touching point a node.
     int Intersect();
+    // A sense of those asked (NearSense bits) in which some node may lie
+    // within distance of a link it does not end, straight above or below it
+    // or straight beside it; 0 only when no node is near in any of them
+    // (with a margin for the sweeps' rounding).
+    int NodesNearLinks(double distance, int senses);
     // Planar, on the grid, flagged for both groups, marked for every
     // operation, doubles and inner links gone.
     void Prepare();

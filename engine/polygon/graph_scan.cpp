@@ -334,13 +334,25 @@ int Graph::Intersect()
         if (_linklist->count() < 3)
             return merges;
         EngineStatus("Node to Link 0");
-        ScanPass(ScanMode::NODE_TO_LINK);
-        EngineStatus("Rotate -90");
-        Rotate(0);
-        EngineStatus("Node to Link -90");
-        ScanPass(ScanMode::NODE_TO_LINK);
-        EngineStatus("Rotate +90");
-        Rotate(1);
+        // Without a node near a link in a sweep's sense that sweep splits
+        // nothing, and the sweeps after it sort the links as they would after
+        // it (the sorts are stable, and links of one begin node keep their
+        // order in both turns of the graph): it is left out. The turned
+        // sweep is judged on the graph the upright one leaves (its splits
+        // bend links by up to the tolerance, and take nodes near links off
+        // them).
+        const double tolerance = GetEngineParameters().pointTolerance;
+        if (NodesNearLinks(tolerance, NEAR_IN_Y | NEAR_IN_X)) {
+            ScanPass(ScanMode::NODE_TO_LINK);
+            if (NodesNearLinks(tolerance, NEAR_IN_X)) {
+                EngineStatus("Rotate -90");
+                Rotate(0);
+                EngineStatus("Node to Link -90");
+                ScanPass(ScanMode::NODE_TO_LINK);
+                EngineStatus("Rotate +90");
+                Rotate(1);
+            }
+        }
         EngineStatus("intersect");
         ScanPass(ScanMode::LINK_CROSSINGS);
         EngineStatus("Node to Node");

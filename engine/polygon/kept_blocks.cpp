@@ -3,12 +3,36 @@
 #include <bit>
 #include <new>
 
+#include "platform/large_block.h"
+
 namespace {
 
 // Blocks come in powers of two from 4 KB: a block handed back fits every
 // later request of its class.
 constexpr std::size_t kSmallestClass = 12;
 constexpr std::size_t kClasses = 64;
+// Blocks of 2 MB and more are mapped on their own with the advice for huge
+// pages: their first touch costs a page fault per 2 MB instead of per 4 KB
+// (some 25 us each on a busy machine, more than the work on the memory).
+constexpr std::size_t kMappedClass = 21;
+
+void *NewBlock(std::size_t c)
+{
+    if (c < kMappedClass)
+        return ::operator new(std::size_t(1) << c);
+    void *block = MapHugePageBlock(std::size_t(1) << c);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void FreeBlock(void *block, std::size_t c)
+{
+    if (c < kMappedClass)
+        ::operator delete(block);
+    else
+        UnmapHugePageBlock(block, std::size_t(1) << c);
+}
 
 struct SpareBlock {
     SpareBlock *next;
@@ -30,10 +54,10 @@ public:
     KeptBlocks &operator=(const KeptBlocks &) = delete;
     ~KeptBlocks() override
     {
-        for (SpareBlock *&head : _spare)
-            while (SpareBlock *block = head) {
-                head = block->next;
-                ::operator delete(block);
+        for (std::size_t c = 0; c < kClasses; c++)
+            while (SpareBlock *block = _spare[c]) {
+                _spare[c] = block->next;
+                FreeBlock(block, c);
             }
     }
 
@@ -48,7 +72,7 @@ private:
             _keptBytes -= std::size_t(1) << c;
             return block;
         }
-        return ::operator new(std::size_t(1) << c);
+        return NewBlock(c);
     }
 
     void do_deallocate(void *pointer, std::size_t bytes, std::size_t) override
@@ -56,7 +80,7 @@ private:
         const std::size_t c = ClassOf(bytes);
         const std::size_t size = std::size_t(1) << c;
         if (_keptBytes + size > kKeptBlockBytes) {
-            ::operator delete(pointer);
+            FreeBlock(pointer, c);
             return;
         }
         auto *block = static_cast<SpareBlock *>(pointer);
@@ -89,3 +113,33 @@ KeptBlocks &ThreadBlocks()
 std::pmr::memory_resource *ThreadKeptBlocks() { return &ThreadBlocks(); }
 
 std::size_t ThreadKeptBlockBytes() { return ThreadBlocks().KeptBytes(); }
+
+namespace {
+
+// Small requests from the heap, large ones from the thread's kept blocks.
+class LargeFromKeptBlocks final : public std::pmr::memory_resource {
+    void *do_allocate(std::size_t bytes, std::size_t alignment) override
+    {
+        return bytes >= kLargeStepRequest ? ThreadBlocks().allocate(bytes, alignment)
+                                          : std::pmr::new_delete_resource()->allocate(bytes, alignment);
+    }
+    void do_deallocate(void *pointer, std::size_t bytes, std::size_t alignment) override
+    {
+        if (bytes >= kLargeStepRequest)
+            ThreadBlocks().deallocate(pointer, bytes, alignment);
+        else
+            std::pmr::new_delete_resource()->deallocate(pointer, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource &other) const noexcept override
+    {
+        return this == &other;
+    }
+};
+
+} // namespace
+
+std::pmr::memory_resource *LargeStepMemory()
+{
+    static LargeFromKeptBlocks memory;
+    return &memory;
+}

@@ -14,8 +14,17 @@
 inline constexpr std::size_t kKeptBlockBytes = std::size_t(8) << 20;
 
 // The calling thread's kept blocks, and the bytes they hold while unused.
+// Blocks from 2 MB up are mapped with the advice for huge pages.
 std::pmr::memory_resource *ThreadKeptBlocks();
 std::size_t ThreadKeptBlockBytes();
+
+// Requests from this size up go to the kept blocks in a large step.
+inline constexpr std::size_t kLargeStepRequest = std::size_t(1) << 20;
+// The memory of a step too large for an arena: the plain heap, which reuses
+// what the step frees, for small arrays, and the calling thread's kept
+// blocks for large ones (their class holds any request of it, so they are
+// reused as well, and they come in huge pages).
+std::pmr::memory_resource *LargeStepMemory();
 
 // Memory for arrays that come and go with a step and grow as it goes: the
 // thread's kept blocks (the plain heap under the address sanitizer).
@@ -27,9 +36,9 @@ inline std::pmr::memory_resource *KeptMemory()
 // The working memory of one step: an arena over the thread's kept blocks,
 // which get them back when the arena goes. An arena reuses nothing before
 // it goes, so a step whose arrays would outgrow the kept blocks (small
-// false) takes the plain heap, which reuses what the step frees; so does
-// every step under the address sanitizer, so that a stale pointer is
-// reported.
+// false) takes LargeStepMemory, which reuses what the step frees; every
+// step under the address sanitizer takes the plain heap, so that a stale
+// pointer is reported.
 class KeptArena {
 public:
     explicit KeptArena(bool small = true) : _small(small), _arena(kFirstBuffer, ThreadKeptBlocks()) {}
@@ -38,7 +47,9 @@ public:
 
     std::pmr::memory_resource *Memory()
     {
-        return MAP_ADDRESS_SANITIZER || !_small ? std::pmr::new_delete_resource() : &_arena;
+        if (MAP_ADDRESS_SANITIZER)
+            return std::pmr::new_delete_resource();
+        return _small ? &_arena : LargeStepMemory();
     }
 
 private:

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory_resource>
 #include <span>
-#include <unordered_map>
 #include <utility>
 
 #include "engine/polygon/kept_blocks.h"
@@ -487,7 +486,7 @@ class RingCycles {
 public:
     explicit RingCycles(Memory *memory)
         : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _placed(memory),
-          _cells(memory), _added(memory)
+          _cells(memory), _addedFirst(memory), _addedLast(memory), _addedNode(memory), _addedNext(memory)
     {
     }
     int AddRing(std::span<const GridPoint> ring)
@@ -560,9 +559,9 @@ private:
     {
         for (const uint32_t *i = _cells.Begin(cell); i != _cells.End(cell); i++)
             f(int(*i));
-        if (auto it = _added.find(cell); it != _added.end())
-            for (int node : it->second)
-                f(node);
+        if (!_addedFirst.empty())
+            for (int32_t entry = _addedFirst[size_t(cell)]; entry >= 0; entry = _addedNext[size_t(entry)])
+                f(_addedNode[size_t(entry)]);
     }
     template <class F>
     void ForNodesAt(const GridPoint &p, F f) const
@@ -578,7 +577,12 @@ private:
     Array<bool> _placed;
     GridLayout _grid;
     CellLists _cells;
-    std::pmr::unordered_map<int64_t, Array<int>> _added;
+    // Edges registered since the index was built, each cell's in the order
+    // they came: a chain through _addedNext from its first entry to its
+    // last (-1 where a cell has none; sized at the first registration).
+    Array<int32_t> _addedFirst, _addedLast;
+    Array<int> _addedNode;
+    Array<int32_t> _addedNext;
 };
 
 void RingCycles::BuildIndex()
@@ -601,8 +605,21 @@ void RingCycles::BuildIndex()
 void RingCycles::Register(int node)
 {
     const GridPoint &p = _points[size_t(node)], &q = _points[size_t(_next[size_t(node)])];
-    _grid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y),
-                   [&](int64_t cell) { _added[cell].push_back(node); });
+    if (_addedFirst.empty()) {
+        _addedFirst.assign(size_t(_grid.CellCount()), -1);
+        _addedLast.assign(size_t(_grid.CellCount()), -1);
+    }
+    _grid.ForCells(double(p.x), double(p.y), double(q.x), double(q.y), [&](int64_t cell) {
+        const auto entry = int32_t(_addedNode.size());
+        _addedNode.push_back(node);
+        _addedNext.push_back(-1);
+        int32_t &last = _addedLast[size_t(cell)];
+        if (last < 0)
+            _addedFirst[size_t(cell)] = entry;
+        else
+            _addedNext[size_t(last)] = entry;
+        last = entry;
+    });
 }
 
 int RingCycles::SplitEdge(int a, const GridPoint &p)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -91,5 +92,51 @@ TEST(KeptBlocksTest, ArenasOfSuccessiveStepsShareTheKeptBlocks)
             earlier = numbers.data();
         }
         EXPECT_GT(ThreadKeptBlockBytes(), 50000 * sizeof(int));
+    });
+}
+
+// Blocks from 2 MB up start on a 2 MB boundary, where a huge page can back
+// them, and stay kept like the others; a smaller one is heap memory.
+TEST(KeptBlocksTest, LargeBlocksStartWhereAHugePageCanBackThem)
+{
+    OnFreshThread([] {
+        std::pmr::memory_resource *blocks = ThreadKeptBlocks();
+        constexpr std::size_t kHuge = std::size_t(2) << 20;
+        for (std::size_t size : {kHuge, kHuge + 1}) {
+            void *block = blocks->allocate(size);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHuge, 0u) << size;
+            std::memset(block, 0x5a, size);
+            blocks->deallocate(block, size);
+            EXPECT_EQ(blocks->allocate(size), block) << size;
+            blocks->deallocate(block, size);
+        }
+        EXPECT_EQ(ThreadKeptBlockBytes(), kHuge + 2 * kHuge);
+    });
+}
+
+// A step too large for an arena keeps only its large arrays' blocks for the
+// next one: its small arrays come from the heap (a small array in a block
+// of at least 4 KB would waste most of it, and a large result has hundreds
+// of thousands of them).
+TEST(KeptBlocksTest, ALargeStepKeepsOnlyItsLargeArrays)
+{
+    if (MAP_ADDRESS_SANITIZER)
+        GTEST_SKIP() << "steps take the plain heap under the address sanitizer";
+    OnFreshThread([] {
+        void *large = nullptr;
+        for (int step = 0; step < 2; step++) {
+            KeptArena arena(false);
+            std::pmr::vector<std::pmr::vector<int>> rings(arena.Memory());
+            for (int i = 0; i < 1000; i++)
+                rings.emplace_back(10, i);
+            std::pmr::vector<int> points(arena.Memory());
+            points.assign(kLargeStepRequest / sizeof(int) + 1, step);
+            if (step > 0)
+                EXPECT_EQ(static_cast<void *>(points.data()), large);
+            large = points.data();
+        }
+        // The large array's 2 MB class; the small arrays and the array of
+        // rings (16 KB) are not kept.
+        EXPECT_EQ(ThreadKeptBlockBytes(), std::size_t(2) << 20);
     });
 }

@@ -235,6 +235,92 @@ TEST_F(ScanPassTest, ANodeBesideAVerticalLinkNeedsTheTurnedPass)
     EXPECT_EQ(NodeAt(&graph, 10, 10)->GetX(), 100000.0);
 }
 
+namespace {
+
+// Whether one node-to-link sweep splits a link: the upright one (NEAR_IN_Y)
+// or the one over the graph turned a quarter (NEAR_IN_X).
+bool SweepSplits(Graph *graph, int sense)
+{
+    const int before = LinkCount(graph);
+    if (sense == NEAR_IN_Y) {
+        graph->ScanPass(ScanMode::NODE_TO_LINK);
+    } else {
+        graph->Rotate(0);
+        graph->ScanPass(ScanMode::NODE_TO_LINK);
+        graph->Rotate(1);
+    }
+    return LinkCount(graph) > before;
+}
+
+} // namespace
+
+TEST_F(ScanPassTest, TheNearNodeScreenFindsWhatEachNodeToLinkSweepWouldSplit)
+{
+    const double tolerance = GetEngineParameters().pointTolerance;
+    const int both = NEAR_IN_Y | NEAR_IN_X;
+    // Nodes 0.05 units off a link: above a flat one, beside an upright one,
+    // beside a steep one far from the origin (50 units below or above it);
+    // and a node well clear.
+    struct Case {
+        const char *name;
+        std::vector<MapPoint> a, b;
+        int near;
+    };
+    const Case cases[] = {
+        {"above a flat link", Square(0, 0, 10, 10), {{5, 10.05}, {4, 14}, {6, 14}}, NEAR_IN_Y},
+        {"beside an upright link", Square(0, 0, 10, 10), {{10.05, 5}, {14, 6}, {14, 4}}, NEAR_IN_X},
+        {"beside a steep link far out",
+         {{1e6, 1e6}, {1e6 + 1, 1e6 + 1000}, {1e6 + 5, 1e6}},
+         {{1e6 + 0.45, 1e6 + 500}, {1e6 - 3, 1e6 + 490}, {1e6 - 3, 1e6 + 510}},
+         NEAR_IN_X},
+        {"clear", Square(0, 0, 10, 10), {{5, 10.5}, {4, 14}, {6, 14}}, 0},
+    };
+    for (const Case &c : cases) {
+        for (int sense : {NEAR_IN_Y, NEAR_IN_X}) {
+            Graph graph;
+            AddRing(&graph, c.a, 0);
+            AddRing(&graph, c.b, 1);
+            EXPECT_EQ(graph.NodesNearLinks(tolerance, both), c.near) << c.name;
+            EXPECT_EQ(graph.NodesNearLinks(tolerance, sense), c.near & sense) << c.name << " sense " << sense;
+            EXPECT_EQ(SweepSplits(&graph, sense), (c.near & sense) != 0) << c.name << " sense " << sense;
+        }
+    }
+
+    // Random rings on a 0.01 grid, crowded enough that nodes often come
+    // within the tolerance of a link: wherever a sweep splits a link the
+    // screen must have seen a node near it in that sweep's sense.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> step(0, 3000);
+    std::uniform_int_distribution<int> corners(3, 6);
+    int screenedOut[2] = {}, split[2] = {};
+    for (int round = 0; round < 300; round++) {
+        const double origin = round % 2 ? 1e6 : 0.0;
+        std::vector<std::vector<MapPoint>> rings(4);
+        for (std::vector<MapPoint> &ring : rings)
+            for (int k = corners(random); k > 0; k--)
+                ring.push_back({origin + step(random) * 0.01, origin + step(random) * 0.01});
+        for (int sense : {NEAR_IN_Y, NEAR_IN_X}) {
+            Graph graph;
+            for (size_t ring = 0; ring < rings.size(); ring++)
+                AddRing(&graph, rings[ring], int(ring & 1));
+            graph.JoinCloseNodes();
+            const int near = graph.NodesNearLinks(tolerance, sense);
+            EXPECT_EQ(graph.NodesNearLinks(tolerance, both) == 0,
+                      near == 0 && !graph.NodesNearLinks(tolerance, both ^ sense));
+            const bool splits = SweepSplits(&graph, sense);
+            if (!near) {
+                screenedOut[sense - 1]++;
+                EXPECT_FALSE(splits) << "round " << round << " sense " << sense;
+            }
+            split[sense - 1] += splits ? 1 : 0;
+        }
+    }
+    for (int i = 0; i < 2; i++) {
+        EXPECT_GT(screenedOut[i], 30) << i;
+        EXPECT_GT(split[i], 30) << i;
+    }
+}
+
 TEST_F(ScanPassTest, CrossedLinksAreSplitIntoMarkedPiecesOfTheirGraph)
 {
     Graph graph;
