@@ -6,8 +6,7 @@
 // case does not run on pages a large one left mapped). Checked before any
 // ratio: our result's area against the reference's (kAreaTolerance), and
 // our rings, holes bridged, a valid multipolygon by GEOS. Ratio ours /
-// reference: target at most 1.0 against GEOS; Clipper's is reported
-// without a target. After the table, the growth of our time from 10^4 to
+// reference: target at most 1.0 against GEOS and against Clipper. After the table, the growth of our time from 10^4 to
 // 10^5 vertices on the stars around one centre against n log n's.
 //
 // Stars come in two cases. Around one centre ("stars-same", 10^3..10^5
@@ -234,7 +233,8 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
                           if (!done)
                               return bench::Verdict{false, "Clipper made no result"};
                           return check(ClipperArea(solution));
-                      }};
+                      },
+                      1.0};
         c.prepareOurs = c.prepareReference = trim;
         c.rounds = rounds;
         harness.Run(c);
