@@ -630,8 +630,10 @@ TXmlPullReader::Token TXmlPullReader::StartTag()
         }
         if (out)
             out->append(run, p);
+        // A namespace declared twice on one element takes the later
+        // value, as Qt's reader has it.
         for (const RawAttribute &a : raw_)
-            if (a.qname == name)
+            if (a.qname == name && name != "xmlns" && name.substr(0, 6) != "xmlns:")
                 return Fail(value, "the attribute \"" + Shown(name) + "\" is given twice");
         raw_.push_back({name, {value, size_t(p - value)}, decoded});
         ++p;

@@ -77,6 +77,8 @@ TEST(XmlPull, WellFormedDocumentsGiveTheirTokens)
          "<{}a {}b=1 2 3 4>\nx\ny\nz\r\n</{}a>\nend"},
         {"a byte-order mark and names beyond ASCII", "\xEF\xBB\xBF<\xC3\xA9 \xC3\xBC='\xE2\x82\xAC'/>",
          "<{}\xC3\xA9 {}\xC3\xBC=\xE2\x82\xAC>\n</{}\xC3\xA9>\nend"},
+        {"a namespace declared twice takes the later value", "<p:a xmlns:p='urn:1' xmlns:p='urn:2'/>",
+         "<{urn:2}a>\n</{urn:2}a>\nend"},
         {"end tags with white space, text of ']' and '>'", "<a><b>]>]]</b ></a>",
          "<{}a>\n<{}b>\n]>]]\n</{}b>\n</{}a>\nend"},
     };
@@ -289,6 +291,66 @@ TEST(GMLTokenizer, MalformedAndOtherEncodingsKeepTheReadersTexts)
     ASSERT_EQ(file.Features.size(), 1u);
     EXPECT_EQ(file.Features[0].Text, "Caf\xE9");
     EXPECT_EQ(file.Features[0].Id, 9u);
+}
+
+TEST(GMLTokenizer, RefusesWhatQtsReaderRefuses)
+{
+    // Namespace declarations, names, characters, comments, declarations and
+    // attributes at the edges of XML, each read both ways: the same answer
+    // and the same features.
+    const std::string osgb = "http://www.ordnancesurvey.co.uk/xml/namespaces/osgb";
+    const std::string text = "<osgb:CartographicText fid='osgb7'><osgb:textString>X</osgb:textString>"
+                             "</osgb:CartographicText>";
+    const std::string inside[] = {
+        "<x:y xmlns:x='urn:a' xmlns:x='" + osgb + "'><x:CartographicText fid='osgb7'/></x:y>",
+        "<x:y xmlns:x='" + osgb + "' xmlns:x='urn:a'><x:CartographicText fid='osgb7'/></x:y>",
+        "<y xmlns='urn:a' xmlns='" + osgb + "'><CartographicText fid='osgb7'/></y>",
+        "<x:y xmlns:x='urn:a' xmlns:x='urn:b' x:a='1' x:a='2'/>",
+        "<a xmlns:p='urn:1' xmlns:q='urn:1' p:b='1' q:b='2'/>",
+        "<a b='1' b='2'/>",
+        "<a xmlns:p=''/>",
+        "<a:b:c xmlns:a='urn:x'/>",
+        "<a xmlns:xml='urn:x'/>",
+        "<a xmlns='http://www.w3.org/XML/1998/namespace'/>",
+        "<!-- a -- b -->",
+        "<a>]]></a>",
+        "<?xml version='1.0'?>",
+        "<?XmL x?>",
+        "<?pi?>",
+        "<\xC3\x97/>",
+        "<a\xCC\x80/>",
+        "&#xFFFE;",
+        "\xEF\xBF\xBE",
+        "<a>&#1;</a>",
+        "<a/ >",
+        "<a b='&#60;'/>",
+        "<a b=\"\x7F\"/>",
+        "<osgb:CartographicText fid='osgb7'><osgb:textString><![CDATA[a\r\nb\rc]]></osgb:textString>"
+        "</osgb:CartographicText>",
+        "<osgb:CartographicText fid='osgb7'><osgb:textString>a\xC2\x85"
+        "b&#x85;</osgb:textString>"
+        "</osgb:CartographicText>",
+        "<osgb:TopographicLine fid='osgb7'><gml:coordinates cs='&#9;' ts='\t'>1\t2 3\t4</gml:coordinates>"
+        "</osgb:TopographicLine>",
+        "<osgb:TopographicLine fid='osgb7'><gml:coordinates cs='&#9;' ts='&#10;'>1\t2\n3\t4</gml:coordinates>"
+        "</osgb:TopographicLine>",
+    };
+    std::vector<std::string> docs;
+    for (const std::string &part : inside)
+        docs.push_back(kHead + part + text + kFoot);
+    for (const char *declaration :
+         {"<?xml version='1.0' encoding='utf-8' ?>", "<?xml version='1.0' standalone='no'?>",
+          "<?xml version='1.0' encoding='US-ASCII'?>", "<?xml version='1.0'encoding='UTF-8'?>",
+          "<?xml  version = \"1.0\" ?>"})
+        docs.push_back(declaration + kHead + text + kFoot);
+    docs.push_back(kHead + text + kFoot + "after the end<<");
+    for (const std::string &doc : docs) {
+        TOSGMLFile own, qt;
+        const Outcome a = Read(own, &doc, false), b = Read(qt, &doc, true);
+        EXPECT_EQ(a.ok, b.ok) << doc << ": " << a.error << " / " << b.error;
+        EXPECT_EQ(a.features, b.features) << doc;
+        EXPECT_EQ(a.tags, b.tags) << doc;
+    }
 }
 
 } // namespace
