@@ -7,6 +7,9 @@
 #include "editor/exchange/gml_reader.h"
 #include "editor/exchange/xml_pull.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -291,6 +294,18 @@ TEST(GMLTokenizer, MalformedAndOtherEncodingsKeepTheReadersTexts)
     ASSERT_EQ(file.Features.size(), 1u);
     EXPECT_EQ(file.Features[0].Text, "Caf\xE9");
     EXPECT_EQ(file.Features[0].Id, 9u);
+    // And so does such a file, from its start.
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("latin1.gml").toStdString();
+    {
+        QFile out(QString::fromStdString(path));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(latin1.data(), qint64(latin1.size())), qint64(latin1.size()));
+    }
+    TOSGMLFile onDisk(path);
+    ASSERT_TRUE(onDisk.Read()) << onDisk.Error;
+    ASSERT_EQ(onDisk.Features.size(), 1u);
+    EXPECT_EQ(onDisk.Features[0].Text, "Caf\xE9");
 }
 
 TEST(GMLTokenizer, RefusesWhatQtsReaderRefuses)
