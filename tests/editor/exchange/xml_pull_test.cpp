@@ -121,6 +121,8 @@ TEST(XmlPull, MalformedDocumentsStopAtTheirLine)
         {"a reference to character 0", "<a>\n&#0;</a>", Fault::NotWellFormed, 2},
         {"a reference beyond Unicode", "<a>&#x110000;</a>", Fault::NotWellFormed, 1},
         {"a nul byte", std::string("<a>\n\n\nx\0y</a>", 13), Fault::NotWellFormed, 4},
+        // Qt's reader reads over nul bytes inside a name.
+        {"nul bytes inside a name", std::string("<a>\n<b c\0\0d='1'/></a>", 21), Fault::NotWellFormed, 2},
         {"bytes that are not UTF-8", "<a>\n\xC3\x28</a>", Fault::NotWellFormed, 2},
         {"an undeclared prefix", "<a>\n<p:b/></a>", Fault::NotWellFormed, 2},
         {"an undeclared attribute prefix", "<a\n p:x='1'/>", Fault::NotWellFormed, 1},
