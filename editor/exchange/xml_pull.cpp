@@ -389,6 +389,10 @@ bool TXmlPullReader::ProcessingInstruction()
         Fail(pos_, "the XML declaration is not at the start of the document");
         return false;
     }
+    if (target.find(':') != std::string_view::npos) {
+        Fail(pos_, "a processing instruction's target holds \":\"");
+        return false;
+    }
     if (!StartsWith(p, end_, "?>") && !IsSpace(*p)) {
         if (CutInside(p, end_, "?>")) {
             Cut(end_);

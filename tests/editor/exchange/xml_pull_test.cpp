@@ -134,6 +134,7 @@ TEST(XmlPull, MalformedDocumentsStopAtTheirLine)
         {"a second element", "<a/>\n<b/>", Fault::NotWellFormed, 2},
         {"a declaration not at the start", "\n<?xml version='1.0'?><a/>", Fault::NotWellFormed, 2},
         {"a declaration without version", "<?xml encoding='UTF-8'?><a/>", Fault::NotWellFormed, 1},
+        {"a processing instruction's target with a colon", "<a>\n<?p:i x?></a>", Fault::NotWellFormed, 2},
         {"a name starting with a digit", "<a>\n<1b/></a>", Fault::NotWellFormed, 2},
         {"'<!' of nothing", "<a><!x></a>", Fault::NotWellFormed, 1},
     };
@@ -334,6 +335,7 @@ TEST(GMLTokenizer, RefusesWhatQtsReaderRefuses)
         "<?xml version='1.0'?>",
         "<?XmL x?>",
         "<?pi?>",
+        "<?p:i x?>",
         "<\xC3\x97/>",
         "<a\xCC\x80/>",
         "&#xFFFE;",
