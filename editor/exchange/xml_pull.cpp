@@ -1,5 +1,7 @@
 #include "editor/exchange/xml_pull.h"
 
+#include <QChar>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -80,17 +82,42 @@ bool IsXmlChar(uint32_t cp)
            (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
 }
 
+// Letters and digits beyond ASCII in names, by their Unicode category as
+// the first editions of XML 1.0 have them (and Qt's reader with them):
+// letters start a name; marks, modifier letters, digits and the middle dots
+// may follow. Characters beyond the Basic Multilingual Plane are none.
 bool IsNameStart(uint32_t c)
 {
-    return (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) ||
-           (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) ||
-           (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) ||
-           (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+    if (c > 0xFFFF)
+        return false;
+    switch (QChar::category(char32_t(c))) {
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Other:
+    case QChar::Letter_Titlecase:
+    case QChar::Number_Letter:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsNameChar(uint32_t c)
 {
-    return IsNameStart(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+    if (IsNameStart(c) || c == 0xB7 || c == 0x387)
+        return true;
+    if (c > 0xFFFF)
+        return false;
+    switch (QChar::category(char32_t(c))) {
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Mark_NonSpacing:
+    case QChar::Letter_Modifier:
+    case QChar::Number_DecimalDigit:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void AppendUtf8(std::string &out, uint32_t cp)
@@ -872,7 +899,7 @@ TXmlPullReader::Token TXmlPullReader::Next()
             if (StartsWith(pos_, end_, "<!DOCTYPE")) {
                 if (!rootSeen_)
                     return Unsupported(pos_, "a DOCTYPE");
-                return Fail(pos_, "a DOCTYPE after the document element");
+                return Fail(pos_, "a DOCTYPE inside or after the document element");
             }
             if (CutInside(pos_, end_, "<!--") || CutInside(pos_, end_, "<![CDATA[") ||
                 CutInside(pos_, end_, "<!DOCTYPE"))

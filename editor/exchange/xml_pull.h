@@ -7,9 +7,10 @@
 //
 // It checks what a well-formed document needs: start and end tags that
 // match, quoted attribute values without "<", attributes given once, names
-// and characters that XML allows (UTF-8 included), known entities and valid
-// character references, declared namespace prefixes, one document element
-// with only comments, processing instructions and white space around it.
+// of the characters the first editions of XML 1.0 allow, characters that
+// XML allows (in UTF-8), known entities and valid character references,
+// declared namespace prefixes, one document element with only comments,
+// processing instructions and white space around it.
 // A document whose declaration names an encoding other than UTF-8 or
 // US-ASCII, that starts in UTF-16 or UTF-32, or that has a DOCTYPE, is
 // refused as Unsupported before its first element: another reader takes it.

@@ -135,6 +135,8 @@ TEST(XmlPull, MalformedDocumentsStopAtTheirLine)
         {"a declaration not at the start", "\n<?xml version='1.0'?><a/>", Fault::NotWellFormed, 2},
         {"a declaration without version", "<?xml encoding='UTF-8'?><a/>", Fault::NotWellFormed, 1},
         {"a processing instruction's target with a colon", "<a>\n<?p:i x?></a>", Fault::NotWellFormed, 2},
+        // Qt's reader reads over a DOCTYPE inside an element.
+        {"a DOCTYPE inside the element", "<a>\n<!DOCTYPE a></a>", Fault::NotWellFormed, 2},
         {"a name starting with a digit", "<a>\n<1b/></a>", Fault::NotWellFormed, 2},
         {"'<!' of nothing", "<a><!x></a>", Fault::NotWellFormed, 1},
     };
@@ -338,6 +340,10 @@ TEST(GMLTokenizer, RefusesWhatQtsReaderRefuses)
         "<?p:i x?>",
         "<\xC3\x97/>",
         "<a\xCC\x80/>",
+        "<\xE3\x80\x81/>",
+        "<a\xE2\x80\xBF/>",
+        "<\xF0\x90\x80\x80/>",
+        "<a\xC2\xB7\xCB\x90/>",
         "&#xFFFE;",
         "\xEF\xBF\xBE",
         "<a>&#1;</a>",
