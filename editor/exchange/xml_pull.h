@@ -6,11 +6,13 @@
 // resolved through the declarations in scope.
 //
 // It checks what a well-formed document needs: start and end tags that
-// match, quoted attribute values without "<", attributes given once, names
-// of the characters the first editions of XML 1.0 allow, characters that
-// XML allows (in UTF-8), known entities and valid character references,
-// declared namespace prefixes, one document element with only comments,
-// processing instructions and white space around it.
+// match, quoted attribute values without "<", attributes given once,
+// characters that XML allows (in UTF-8), names of elements, entities and
+// processing instructions as the first editions of XML 1.0 have them
+// (attribute names, which the reader only compares, of any characters but
+// those that end them, as Qt's reader has it), known entities and valid
+// character references, declared namespace prefixes, one document element
+// with only comments, processing instructions and white space around it.
 // A document whose declaration names an encoding other than UTF-8 or
 // US-ASCII, that starts in UTF-16 or UTF-32, or that has a DOCTYPE, is
 // refused as Unsupported before its first element: another reader takes it.
@@ -103,6 +105,7 @@ private:
     bool SkipUntil(std::string_view stop, const char *&p);
     bool CheckChar(const char *&p);
     bool ScanName(const char *&p, std::string_view &name);
+    bool ScanAttributeName(const char *&p, std::string_view &name);
     bool Entity(const char *&p, std::string &out);
     bool Resolve(std::string_view qname, bool element, std::string_view &uri, std::string_view &local);
 

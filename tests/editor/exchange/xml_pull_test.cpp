@@ -378,4 +378,34 @@ TEST(GMLTokenizer, RefusesWhatQtsReaderRefuses)
     }
 }
 
+TEST(GMLTokenizer, TakesEveryCharacterWhereQtsReaderTakesIt)
+{
+    // Each character below U+0800 (then a sample of the rest of the Basic
+    // Multilingual Plane, and two beyond it) in a name, a text, a value, an
+    // attribute name and a processing instruction: read or refused as Qt's
+    // reader has it.
+    const std::string text = "<osgb:CartographicText fid='osgb7'><osgb:textString>X</osgb:textString>"
+                             "</osgb:CartographicText>";
+    std::vector<char32_t> characters;
+    for (char32_t c = 1; c < 0x10000; c += c < 0x800 ? 1 : 13)
+        if (c < 0xD800 || c > 0xDFFF)
+            characters.push_back(c);
+    characters.insert(characters.end(), {0xFFFE, 0xFFFF, 0x10000, 0x1F600});
+    std::string differences;
+    for (const char32_t c : characters) {
+        const std::string ch = QString::fromUcs4(&c, 1).toStdString();
+        const std::string places[] = {"<a b" + ch + "c='1'/>", "<a" + ch + "b/>",      "<a>x" + ch + "y</a>",
+                                      "<a b='x" + ch + "y'/>", "<a " + ch + "b='1'/>", "<a b" + ch + "='1'/>",
+                                      "<" + ch + "a/>",        "<?a" + ch + " x?>"};
+        for (size_t place = 0; place < std::size(places); ++place) {
+            const std::string doc = kHead + places[place] + text + kFoot;
+            TOSGMLFile own, qt;
+            const Outcome a = Read(own, &doc, false), b = Read(qt, &doc, true);
+            if (a.ok != b.ok && differences.size() < 400)
+                differences += " U+" + QString::number(uint(c), 16).toStdString() + " in " + places[place];
+        }
+    }
+    EXPECT_EQ(differences, "");
+}
+
 } // namespace
