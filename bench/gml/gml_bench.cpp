@@ -32,13 +32,14 @@ struct Written : gml_bench::Tally {
 };
 
 // Areas of a square and a hole, lines and texts, written in chunks so that
-// writing does not raise the process's peak memory.
+// writing does not raise the process's peak memory. The folder goes with
+// the file when the program exits.
 const Written &File()
 {
-    static QTemporaryDir *dir = new QTemporaryDir;
+    static QTemporaryDir dir;
     static const Written written = [] {
         Written w;
-        w.path = dir->filePath("synthetic.gml").toStdString();
+        w.path = dir.filePath("synthetic.gml").toStdString();
         std::ofstream out(w.path, std::ios::binary);
         const auto tags = [&](const std::string &text) {
             for (char c : text)

@@ -1,6 +1,7 @@
 #include "editor/exchange/gml_reader.h"
 
 #include "editor/exchange/text_fold.h"
+#include "editor/exchange/xml_pull.h"
 
 #include <QFile>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -277,12 +279,13 @@ bool IsWhite16(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c =
 // sign, whole digits, the decimal point and decimals (the first two count),
 // or a number with an exponent; p is left on the first character after it.
 // False for no number or one beyond the map's range.
-bool GmlCentimetres(const char16_t *&p, const char16_t *e, char16_t decimal, int32_t &out)
+template <class C>
+bool GmlCentimetres(const C *&p, const C *e, char16_t decimal, int32_t &out)
 {
-    const char16_t *start = p;
+    const C *start = p;
     const bool negative = p < e && *p == u'-';
     p += (p < e && (*p == u'-' || *p == u'+')) ? 1 : 0;
-    const char16_t *first = p;
+    const C *first = p;
     int64_t whole = 0;
     while (p < e && unsigned(*p - u'0') < 10 && p - first < 11) {
         whole = whole * 10 + (*p - u'0');
@@ -295,7 +298,7 @@ bool GmlCentimetres(const char16_t *&p, const char16_t *e, char16_t decimal, int
     ptrdiff_t decimals = 0;
     if (p < e && *p == decimal) {
         ++p;
-        const char16_t *fraction = p;
+        const C *fraction = p;
         while (p < e && unsigned(*p - u'0') < 10)
             ++p;
         decimals = p - fraction;
@@ -310,14 +313,14 @@ bool GmlCentimetres(const char16_t *&p, const char16_t *e, char16_t decimal, int
         // Rare in these files: the whole number through the library.
         ++p;
         p += (p < e && (*p == u'-' || *p == u'+')) ? 1 : 0;
-        const char16_t *exponent = p;
+        const C *exponent = p;
         while (p < e && unsigned(*p - u'0') < 10)
             ++p;
         if (p == exponent || p - start > 60)
             return false;
         char text[64];
         size_t n = 0;
-        for (const char16_t *q = start; q < p; ++q)
+        for (const C *q = start; q < p; ++q)
             text[n++] = *q == decimal ? '.' : char(*q);
         double v = 0;
         const auto [end, ec] = std::from_chars(text, text + n, v);
@@ -345,13 +348,14 @@ bool GmlListFault(std::u16string_view text, const char16_t *at, std::string &err
     return false;
 }
 
-} // namespace
-
-bool TOSGMLParser::ParseCoordinates(std::u16string_view text, const TOSTupleFormat &format, TOSCoords &coords,
-                                    std::string &error)
+// The list parsers over UTF-16 or UTF-8 text; false at the first fault,
+// which the UTF-16 caller describes.
+template <class C>
+bool CoordinateList(std::basic_string_view<C> text, const TOSTupleFormat &format, TOSCoords &coords,
+                    const C *&p)
 {
-    const char16_t *p = text.data();
-    const char16_t *const e = p + text.size();
+    p = text.data();
+    const C *const e = p + text.size();
     const bool csWhite = IsWhite16(format.Cs);
     const bool tsWhite = IsWhite16(format.Ts);
     // A tuple takes some twenty characters.
@@ -362,11 +366,11 @@ bool TOSGMLParser::ParseCoordinates(std::u16string_view text, const TOSTupleForm
         ++p;
     while (p < e) {
         if (count == 3 || !GmlCentimetres(p, e, format.Decimal, values[count]))
-            return GmlListFault(text, p, error);
+            return false;
         ++count;
         // The separator after the number: cs, ts, white space standing for
         // either, or the end.
-        const char16_t *after = p;
+        const C *after = p;
         while (p < e && IsWhite16(*p))
             ++p;
         bool tupleEnds;
@@ -383,20 +387,70 @@ bool TOSGMLParser::ParseCoordinates(std::u16string_view text, const TOSTupleForm
         } else if (p != after && tsWhite) {
             tupleEnds = true;
         } else {
-            return GmlListFault(text, p, error);
+            return false;
         }
         while (p < e && IsWhite16(*p))
             ++p;
         if (!tupleEnds)
             continue;
         if (count < 2)
-            return GmlListFault(text, p, error);
+            return false;
         coords.Add(values[0], values[1]);
         count = 0;
     }
     if (count != 0)
-        return GmlListFault(text, p, error);
+        return false;
     return true;
+}
+
+template <class C>
+bool PositionList(std::basic_string_view<C> text, int dimension, TOSCoords &coords, const C *&p)
+{
+    p = text.data();
+    const C *const e = p + text.size();
+    int32_t values[3] = {0, 0, 0};
+    int count = 0;
+    while (p < e && IsWhite16(*p))
+        ++p;
+    while (p < e) {
+        if (!GmlCentimetres(p, e, u'.', values[count]) || (p < e && !IsWhite16(*p)))
+            return false;
+        if (++count == dimension) {
+            coords.Add(values[0], values[1]);
+            count = 0;
+        }
+        while (p < e && IsWhite16(*p))
+            ++p;
+    }
+    if (count != 0)
+        return false;
+    return true;
+}
+
+} // namespace
+
+bool TOSGMLParser::ParseCoordinates(std::u16string_view text, const TOSTupleFormat &format, TOSCoords &coords,
+                                    std::string &error)
+{
+    const char16_t *p = nullptr;
+    return CoordinateList(text, format, coords, p) || GmlListFault(text, p, error);
+}
+
+bool TOSGMLParser::ParseCoordinates(std::string_view text, const TOSTupleFormat &format, TOSCoords &coords,
+                                    std::string &error)
+{
+    // Separators beyond ASCII are single UTF-16 characters; a fault is
+    // described as in the UTF-16 text.
+    const char *p = nullptr;
+    const size_t held = coords.Points.size();
+    const TOSBox box = coords.Box;
+    if (format.Decimal < 0x80 && format.Cs < 0x80 && format.Ts < 0x80 &&
+        CoordinateList(text, format, coords, p))
+        return true;
+    coords.Points.resize(held);
+    coords.Box = box;
+    return ParseCoordinates(QString::fromUtf8(text.data(), qsizetype(text.size())).toStdU16String(), format,
+                            coords, error);
 }
 
 bool TOSGMLParser::ParsePositions(std::u16string_view text, int dimension, TOSCoords &coords,
@@ -406,25 +460,21 @@ bool TOSGMLParser::ParsePositions(std::u16string_view text, int dimension, TOSCo
         error = "The positions have " + std::to_string(dimension) + " numbers each; 2 or 3 are read";
         return false;
     }
-    const char16_t *p = text.data();
-    const char16_t *const e = p + text.size();
-    int32_t values[3] = {0, 0, 0};
-    int count = 0;
-    while (p < e && IsWhite16(*p))
-        ++p;
-    while (p < e) {
-        if (!GmlCentimetres(p, e, u'.', values[count]) || (p < e && !IsWhite16(*p)))
-            return GmlListFault(text, p, error);
-        if (++count == dimension) {
-            coords.Add(values[0], values[1]);
-            count = 0;
-        }
-        while (p < e && IsWhite16(*p))
-            ++p;
-    }
-    if (count != 0)
-        return GmlListFault(text, p, error);
-    return true;
+    const char16_t *p = nullptr;
+    return PositionList(text, dimension, coords, p) || GmlListFault(text, p, error);
+}
+
+bool TOSGMLParser::ParsePositions(std::string_view text, int dimension, TOSCoords &coords, std::string &error)
+{
+    const char *p = nullptr;
+    const size_t held = coords.Points.size();
+    const TOSBox box = coords.Box;
+    if (dimension >= 2 && dimension <= 3 && PositionList(text, dimension, coords, p))
+        return true;
+    coords.Points.resize(held);
+    coords.Box = box;
+    return ParsePositions(QString::fromUtf8(text.data(), qsizetype(text.size())).toStdU16String(), dimension,
+                          coords, error);
 }
 
 int TOSGMLParser::GroupNumber(std::string_view text)
@@ -487,71 +537,11 @@ bool TOSGMLFile::IsMine() const
     return IsMineText(head, vectorMap_);
 }
 
-bool TOSGMLFile::Read()
-{
-    Features.clear();
-    UnknownGroups.clear();
-    UnknownTerms.clear();
-    Error.clear();
-    TagCount = 0;
-    if (!IsMine()) {
-        Error = vectorMap_ ? "This is not a VectorMap GML file" : "This is not a MasterMap GML file";
-        return false;
-    }
-    Status("Opening file ...");
-    QFile file(QString::fromStdString(FileName));
-    Status("Reading file ...");
-    bool ok = file.open(QIODevice::ReadOnly);
-    if (!ok) {
-        Error = "The file could not be opened: " + FileName;
-    } else {
-        QXmlStreamReader xml(&file);
-        ok = Scan(xml, file.size());
-        if (!ok && file.error() != QFileDevice::NoError)
-            Error = "The file could not be read: " + file.errorString().toStdString();
-    }
-    Status("Closed file");
-    return ok;
-}
-
-bool TOSGMLFile::ReadMemory(std::string_view data)
-{
-    Features.clear();
-    UnknownGroups.clear();
-    UnknownTerms.clear();
-    Error.clear();
-    TagCount = 0;
-    if (!IsMineText(data, vectorMap_)) {
-        Error = vectorMap_ ? "This is not a VectorMap GML file" : "This is not a MasterMap GML file";
-        return false;
-    }
-    const QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
-    QXmlStreamReader xml(bytes);
-    return Scan(xml, 0);
-}
-
-bool TOSGMLFile::Scan(QXmlStreamReader &xml, int64_t size)
-{
-    if (ScanProduct(xml, size))
-        return true;
-    // Nothing of a damaged or cut file is kept.
-    Features.clear();
-    if (Error.empty()) {
-        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError || !xml.hasError())
-            Error = "The file ends before the end tag of its feature collection: it may have been cut short";
-        else
-            Error = "The file is not well-formed XML (line " + std::to_string(xml.lineNumber()) +
-                    ", column " + std::to_string(xml.columnNumber()) +
-                    "): " + xml.errorString().toStdString();
-    }
-    return false;
-}
-
 namespace {
 
-const QLatin1StringView kOsgbNamespace("http://www.ordnancesurvey.co.uk/xml/namespaces/osgb");
-const QLatin1StringView kGmlNamespace("http://www.opengis.net/gml");
-const QLatin1StringView kGml32Namespace("http://www.opengis.net/gml/3.2");
+constexpr std::string_view kOsgbNamespace("http://www.ordnancesurvey.co.uk/xml/namespaces/osgb");
+constexpr std::string_view kGmlNamespace("http://www.opengis.net/gml");
+constexpr std::string_view kGml32Namespace("http://www.opengis.net/gml/3.2");
 
 // What the reader does at an element.
 enum class TGmlAct : uint8_t {
@@ -571,93 +561,256 @@ enum class TGmlAct : uint8_t {
 };
 
 struct TGmlElement {
-    QLatin1StringView name;
+    std::string_view name;
     TGmlAct act;
     TOSKind kind = TOSKind::Line;
 };
 
 // The elements of the osgb namespace each product acts on.
-const TGmlElement kMasterMapElements[] = {
-    {QLatin1StringView("BoundaryLine"), TGmlAct::Start, TOSKind::Boundary},
-    {QLatin1StringView("TopographicLine"), TGmlAct::Start, TOSKind::Line},
-    {QLatin1StringView("TopographicPoint"), TGmlAct::Start, TOSKind::Point},
-    {QLatin1StringView("TopographicArea"), TGmlAct::Start, TOSKind::Area},
-    {QLatin1StringView("CartographicSymbol"), TGmlAct::Start, TOSKind::Symbol},
-    {QLatin1StringView("CartographicText"), TGmlAct::Start, TOSKind::Text},
-    {QLatin1StringView("featureCode"), TGmlAct::Code},
-    {QLatin1StringView("descriptiveGroup"), TGmlAct::Group},
-    {QLatin1StringView("descriptiveTerm"), TGmlAct::Term},
-    {QLatin1StringView("textString"), TGmlAct::Text},
-    {QLatin1StringView("height"), TGmlAct::Height},
-    {QLatin1StringView("anchorPosition"), TGmlAct::Anchor},
-    {QLatin1StringView("orientation"), TGmlAct::Orientation},
-    {QLatin1StringView("FeatureCollection"), TGmlAct::Collection},
+constexpr TGmlElement kMasterMapElements[] = {
+    {"BoundaryLine", TGmlAct::Start, TOSKind::Boundary},
+    {"TopographicLine", TGmlAct::Start, TOSKind::Line},
+    {"TopographicPoint", TGmlAct::Start, TOSKind::Point},
+    {"TopographicArea", TGmlAct::Start, TOSKind::Area},
+    {"CartographicSymbol", TGmlAct::Start, TOSKind::Symbol},
+    {"CartographicText", TGmlAct::Start, TOSKind::Text},
+    {"featureCode", TGmlAct::Code},
+    {"descriptiveGroup", TGmlAct::Group},
+    {"descriptiveTerm", TGmlAct::Term},
+    {"textString", TGmlAct::Text},
+    {"height", TGmlAct::Height},
+    {"anchorPosition", TGmlAct::Anchor},
+    {"orientation", TGmlAct::Orientation},
+    {"FeatureCollection", TGmlAct::Collection},
 };
 
-const TGmlElement kVectorMapElements[] = {
-    {QLatin1StringView("textMember"), TGmlAct::Start, TOSKind::Text},
-    {QLatin1StringView("lineMember"), TGmlAct::Start, TOSKind::Line},
-    {QLatin1StringView("roadCLineMember"), TGmlAct::Start, TOSKind::Line},
-    {QLatin1StringView("areaMember"), TGmlAct::Start, TOSKind::Area},
-    {QLatin1StringView("pointMember"), TGmlAct::Start, TOSKind::Point},
-    {QLatin1StringView("featureCode"), TGmlAct::Code},
-    {QLatin1StringView("textString"), TGmlAct::Text},
-    {QLatin1StringView("height"), TGmlAct::Height},
-    {QLatin1StringView("anchorPosition"), TGmlAct::Anchor},
-    {QLatin1StringView("orientation"), TGmlAct::Orientation},
-    {QLatin1StringView("FeatureCollection"), TGmlAct::Collection},
+constexpr TGmlElement kVectorMapElements[] = {
+    {"textMember", TGmlAct::Start, TOSKind::Text},
+    {"lineMember", TGmlAct::Start, TOSKind::Line},
+    {"roadCLineMember", TGmlAct::Start, TOSKind::Line},
+    {"areaMember", TGmlAct::Start, TOSKind::Area},
+    {"pointMember", TGmlAct::Start, TOSKind::Point},
+    {"featureCode", TGmlAct::Code},
+    {"textString", TGmlAct::Text},
+    {"height", TGmlAct::Height},
+    {"anchorPosition", TGmlAct::Anchor},
+    {"orientation", TGmlAct::Orientation},
+    {"FeatureCollection", TGmlAct::Collection},
 };
 
-const TGmlElement kGmlElements[] = {
-    {QLatin1StringView("coordinates"), TGmlAct::Coordinates},
-    {QLatin1StringView("posList"), TGmlAct::PosList},
-    {QLatin1StringView("pos"), TGmlAct::Pos},
+constexpr TGmlElement kGmlElements[] = {
+    {"coordinates", TGmlAct::Coordinates},
+    {"posList", TGmlAct::PosList},
+    {"pos", TGmlAct::Pos},
 };
 
 template <size_t N>
-const TGmlElement *FindGmlElement(const TGmlElement (&table)[N], QStringView name)
+const TGmlElement *FindGmlElement(const TGmlElement (&table)[N], std::string_view name)
 {
     for (const TGmlElement &e : table)
-        if (e.name.size() == name.size() && name == e.name)
+        if (e.name == name)
             return &e;
     return nullptr;
 }
 
-std::u16string_view U16(QStringView v)
+QString FromUtf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+bool IsAscii(std::string_view text)
 {
-    return {reinterpret_cast<const char16_t *>(v.utf16()), size_t(v.size())};
+    return std::all_of(text.begin(), text.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+
+// The length of UTF-8 text in UTF-16 characters.
+size_t Utf16Length(std::string_view text)
+{
+    size_t n = 0;
+    for (char c : text)
+        n += size_t((uint8_t(c) & 0xC0) != 0x80) + size_t(uint8_t(c) >= 0xF0);
+    return n;
+}
+
+// A whole number of an attribute as QString::toInt reads it: 0 when it
+// is none.
+int AttributeNumber(std::string_view text)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size())
+        return value;
+    return FromUtf8(text).toInt();
 }
 
 // The number of an identifier: the digits after its letters
 // ("osgb1000000347738391"); 0 for an identifier of another form.
-bool GmlIdentifier(QStringView value, uint64_t &id, std::string &error)
+bool GmlIdentifier(std::string_view value, uint64_t &id, std::string &error)
 {
     id = 0;
-    qsizetype i = 0;
-    while (i < value.size() && value[i].isLetter())
-        ++i;
-    const QStringView digits = value.mid(i);
-    if (digits.isEmpty())
-        return true;
-    for (QChar c : digits)
-        if (!c.isDigit() || c.unicode() > u'9')
+    if (!IsAscii(value)) {
+        // Letters and digits of other scripts, as Qt knows them.
+        const QString text = FromUtf8(value);
+        qsizetype i = 0;
+        while (i < text.size() && text[i].isLetter())
+            ++i;
+        const QStringView digits = QStringView(text).mid(i);
+        if (digits.isEmpty())
             return true;
-    bool ok = false;
-    id = digits.toULongLong(&ok);
-    if (!ok) {
+        for (QChar c : digits)
+            if (!c.isDigit() || c.unicode() > u'9')
+                return true;
+        bool ok = false;
+        id = digits.toULongLong(&ok);
+        if (!ok) {
+            id = 0;
+            error = "The identifier \"" + text.left(80).toStdString() + "\" is not a number within range";
+            return false;
+        }
+        return true;
+    }
+    size_t i = 0;
+    while (i < value.size() && ((value[i] >= 'a' && value[i] <= 'z') || (value[i] >= 'A' && value[i] <= 'Z')))
+        ++i;
+    const std::string_view digits = value.substr(i);
+    if (digits.empty())
+        return true;
+    for (char c : digits)
+        if (c < '0' || c > '9')
+            return true;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (ec != std::errc()) {
         id = 0;
-        error =
-            "The identifier \"" + value.left(80).toString().toStdString() + "\" is not a number within range";
+        error = "The identifier \"" + std::string(value.substr(0, 80)) + "\" is not a number within range";
         return false;
     }
     return true;
 }
 
-// The reader's state between elements.
+enum class TGmlToken : uint8_t { StartElement, EndElement, Characters, End };
+
+// The byte tokenizer as the scan's source. Over a mapped file, the pages
+// read are given back as the scan goes on, so that memory stays small
+// however large the file is (they come back from the file if looked at
+// again).
+class TPullSource {
+public:
+    TPullSource(std::string_view data, bool mapped) : xml_(data), data_(data), mapped_(mapped) {}
+
+    TGmlToken Next()
+    {
+        if (mapped_ && xml_.Offset() - released_ >= kReleaseStep)
+            Release();
+        switch (xml_.Next()) {
+        case TXmlPullReader::Token::StartElement:
+            return TGmlToken::StartElement;
+        case TXmlPullReader::Token::EndElement:
+            return TGmlToken::EndElement;
+        case TXmlPullReader::Token::Characters:
+            return TGmlToken::Characters;
+        default:
+            return TGmlToken::End;
+        }
+    }
+    std::string_view NamespaceUri() const { return xml_.NamespaceUri(); }
+    std::string_view Name() const { return xml_.Name(); }
+    std::string_view QualifiedName() const { return xml_.QualifiedName(); }
+    std::string_view Attribute(std::string_view qualifiedName) const
+    {
+        const TXmlAttribute *a = xml_.Attribute(qualifiedName);
+        return a ? a->Value : std::string_view();
+    }
+    std::string_view Attribute(std::string_view namespaceUri, std::string_view name) const
+    {
+        const TXmlAttribute *a = xml_.Attribute(namespaceUri, name);
+        return a ? a->Value : std::string_view();
+    }
+    std::string_view Text() const { return xml_.Text(); }
+    bool IsCData() const { return xml_.IsCData(); }
+    int64_t Offset() const { return int64_t(xml_.Offset()); }
+    const TXmlPullReader &Reader() const { return xml_; }
+
+private:
+    static constexpr size_t kReleaseStep = 8 << 20;
+
+    void Release()
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const auto base = reinterpret_cast<uintptr_t>(data_.data());
+        const uintptr_t from = (base + released_) / page * page;
+        const uintptr_t to = (base + xml_.Offset()) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void *>(from), to - from, MADV_DONTNEED);
+        released_ = xml_.Offset();
+    }
+
+    TXmlPullReader xml_;
+    std::string_view data_;
+    bool mapped_;
+    size_t released_ = 0;
+};
+
+// Qt's XML reader as the scan's source, for the documents the tokenizer
+// leaves to it; its names and texts come as UTF-8 copies.
+class TQtSource {
+public:
+    explicit TQtSource(QXmlStreamReader &xml) : xml_(xml) {}
+
+    TGmlToken Next()
+    {
+        while (!xml_.atEnd()) {
+            switch (xml_.readNext()) {
+            case QXmlStreamReader::StartElement:
+                Names();
+                attributes_ = xml_.attributes();
+                return TGmlToken::StartElement;
+            case QXmlStreamReader::EndElement:
+                Names();
+                return TGmlToken::EndElement;
+            case QXmlStreamReader::Characters:
+                text_ = xml_.text().toUtf8().toStdString();
+                return TGmlToken::Characters;
+            default:
+                break;
+            }
+        }
+        return TGmlToken::End;
+    }
+    std::string_view NamespaceUri() const { return uri_; }
+    std::string_view Name() const { return name_; }
+    std::string_view QualifiedName() const { return qname_; }
+    std::string Attribute(std::string_view qualifiedName) const
+    {
+        return attributes_.value(QLatin1StringView(qualifiedName.data(), qsizetype(qualifiedName.size())))
+            .toUtf8()
+            .toStdString();
+    }
+    std::string Attribute(std::string_view namespaceUri, std::string_view name) const
+    {
+        return attributes_
+            .value(FromUtf8(namespaceUri), QLatin1StringView(name.data(), qsizetype(name.size())))
+            .toUtf8()
+            .toStdString();
+    }
+    std::string_view Text() const { return text_; }
+    bool IsCData() const { return xml_.isCDATA(); }
+    int64_t Offset() const { return xml_.characterOffset(); }
+
+private:
+    void Names()
+    {
+        uri_ = xml_.namespaceUri().toUtf8().toStdString();
+        name_ = xml_.name().toUtf8().toStdString();
+        qname_ = xml_.qualifiedName().toUtf8().toStdString();
+    }
+
+    QXmlStreamReader &xml_;
+    QXmlStreamAttributes attributes_;
+    std::string uri_, name_, qname_, text_;
+};
+
+// The reader's state between elements, over either source.
+template <class Source>
 class TGmlScan {
 public:
-    TGmlScan(QXmlStreamReader &xml, TOSGMLFile &file, bool vectorMap)
-        : xml_(xml), file_(file), vectorMap_(vectorMap)
+    TGmlScan(Source &xml, TOSGMLFile &file, bool vectorMap) : xml_(xml), file_(file), vectorMap_(vectorMap)
     {
         text_.reserve(4096);
     }
@@ -666,21 +819,21 @@ public:
     {
         int64_t tokens = 0;
         int lastPercent = -1;
-        while (!xml_.atEnd()) {
-            const QXmlStreamReader::TokenType token = xml_.readNext();
+        for (;;) {
+            const TGmlToken token = xml_.Next();
             if ((++tokens & 4095) == 0 && size > 0 && progress) {
-                const int percent = int(std::min<int64_t>(100, xml_.characterOffset() * 100 / size));
+                const int percent = int(std::min<int64_t>(100, xml_.Offset() * 100 / size));
                 if (percent != lastPercent)
                     progress(lastPercent = percent);
             }
             switch (token) {
-            case QXmlStreamReader::StartElement:
+            case TGmlToken::StartElement:
                 ++file_.TagCount;
                 ++depth_;
                 if (!StartElement())
                     return false;
                 break;
-            case QXmlStreamReader::EndElement:
+            case TGmlToken::EndElement:
                 ++file_.TagCount;
                 if (!EndElement())
                     return false;
@@ -688,40 +841,42 @@ public:
                     return true;
                 --depth_;
                 break;
-            case QXmlStreamReader::Characters:
+            case TGmlToken::Characters:
                 if (collecting_ != TGmlAct::None) {
-                    if (text_.size() + xml_.text().size() > kMaxContent) {
+                    const std::string_view t = xml_.Text();
+                    if (text_.size() + t.size() > kMaxContent &&
+                        Utf16Length(text_) + Utf16Length(t) > kMaxContent) {
                         file_.Error = "The file holds a text or coordinate list longer than " +
                                       std::to_string(kMaxContent) + " characters";
                         return false;
                     }
                     // Texts keep the entity of an ampersand written in
                     // the file's character data, as the drawing reads it.
-                    if (collecting_ == TGmlAct::Text && !xml_.isCDATA())
-                        AppendEscaped(xml_.text());
+                    if (collecting_ == TGmlAct::Text && !xml_.IsCData())
+                        AppendEscaped(t);
                     else
-                        text_.append(xml_.text());
+                        text_.append(t);
                 }
                 break;
-            default:
-                break;
+            case TGmlToken::End:
+                return false;
             }
         }
-        return false;
     }
 
 private:
-    static constexpr qsizetype kMaxContent = 16 * 1024 * 1024;
+    // In UTF-16 characters.
+    static constexpr size_t kMaxContent = 16 * 1024 * 1024;
 
-    void AppendEscaped(QStringView t)
+    void AppendEscaped(std::string_view t)
     {
-        qsizetype from = 0;
-        for (qsizetype at = t.indexOf(u'&'); at >= 0; at = t.indexOf(u'&', from)) {
-            text_.append(t.mid(from, at - from));
-            text_.append(QLatin1StringView("&amp;"));
+        size_t from = 0;
+        for (size_t at = t.find('&'); at != std::string_view::npos; at = t.find('&', from)) {
+            text_.append(t.substr(from, at - from));
+            text_.append("&amp;");
             from = at + 1;
         }
-        text_.append(t.mid(from));
+        text_.append(t.substr(from));
     }
 
     bool Active() const { return featureDepth_ > 0; }
@@ -753,20 +908,37 @@ private:
         return list;
     }
 
+    static bool IsGml(std::string_view ns) { return ns == kGmlNamespace || ns == kGml32Namespace; }
+
+    // A one-character attribute of a coordinate list (one UTF-16 character).
+    static bool OneCharacter(std::string_view v, char16_t &out)
+    {
+        if (v.size() == 1 && uint8_t(v[0]) < 0x80) {
+            out = char16_t(v[0]);
+            return true;
+        }
+        if (v.empty() || IsAscii(v))
+            return v.empty();
+        const QString text = FromUtf8(v);
+        if (text.size() == 1)
+            out = text[0].unicode();
+        return text.size() == 1;
+    }
+
     bool StartElement()
     {
-        const QStringView ns = xml_.namespaceUri();
+        const std::string_view ns = xml_.NamespaceUri();
         const TGmlElement *e = nullptr;
         if (ns == kOsgbNamespace)
-            e = vectorMap_ ? FindGmlElement(kVectorMapElements, xml_.name())
-                           : FindGmlElement(kMasterMapElements, xml_.name());
-        else if (ns == kGmlNamespace || ns == kGml32Namespace)
-            e = FindGmlElement(kGmlElements, xml_.name());
-        if (Active() && (ns == kGmlNamespace || ns == kGml32Namespace)) {
+            e = vectorMap_ ? FindGmlElement(kVectorMapElements, xml_.Name())
+                           : FindGmlElement(kMasterMapElements, xml_.Name());
+        else if (IsGml(ns))
+            e = FindGmlElement(kGmlElements, xml_.Name());
+        if (Active() && IsGml(ns)) {
             // A dimension given on a geometry holds for the positions in it.
-            const QStringView dimension = xml_.attributes().value(QLatin1StringView("srsDimension"));
-            if (!dimension.isEmpty())
-                dimension_ = dimension.toInt();
+            const auto dimension = xml_.Attribute("srsDimension");
+            if (!std::string_view(dimension).empty())
+                dimension_ = AttributeNumber(dimension);
         }
         if (!e)
             return true;
@@ -780,12 +952,11 @@ private:
             posDepth_ = 0;
             if (vectorMap_)
                 return true;
-            const QXmlStreamAttributes attributes = xml_.attributes();
-            QStringView id = attributes.value(QLatin1StringView("fid"));
-            if (id.isEmpty())
-                id = attributes.value(kGmlNamespace, QLatin1StringView("id"));
-            if (id.isEmpty())
-                id = attributes.value(kGml32Namespace, QLatin1StringView("id"));
+            auto id = xml_.Attribute("fid");
+            if (std::string_view(id).empty())
+                id = xml_.Attribute(kGmlNamespace, "id");
+            if (std::string_view(id).empty())
+                id = xml_.Attribute(kGml32Namespace, "id");
             return GmlIdentifier(id, current_.Id, file_.Error);
         }
         case TGmlAct::Collection:
@@ -809,16 +980,10 @@ private:
                 return true;
             break;
         case TGmlAct::Coordinates: {
-            const QXmlStreamAttributes attributes = xml_.attributes();
             format_ = TOSTupleFormat{};
-            const auto one = [&](QLatin1StringView name, char16_t &out) {
-                const QStringView v = attributes.value(name);
-                if (v.size() == 1)
-                    out = v[0].unicode();
-                return v.isEmpty() || v.size() == 1;
-            };
-            if (!one(QLatin1StringView("decimal"), format_.Decimal) ||
-                !one(QLatin1StringView("cs"), format_.Cs) || !one(QLatin1StringView("ts"), format_.Ts)) {
+            if (!OneCharacter(xml_.Attribute("decimal"), format_.Decimal) ||
+                !OneCharacter(xml_.Attribute("cs"), format_.Cs) ||
+                !OneCharacter(xml_.Attribute("ts"), format_.Ts)) {
                 file_.Error =
                     "The coordinate list's decimal, cs or ts attribute is longer than one character";
                 return false;
@@ -827,8 +992,9 @@ private:
         }
         case TGmlAct::PosList:
         case TGmlAct::Pos: {
-            const QStringView dimension = xml_.attributes().value(QLatin1StringView("srsDimension"));
-            positionDimension_ = dimension.isEmpty() ? dimension_ : dimension.toInt();
+            const auto dimension = xml_.Attribute("srsDimension");
+            positionDimension_ =
+                std::string_view(dimension).empty() ? dimension_ : AttributeNumber(dimension);
             break;
         }
         default:
@@ -838,8 +1004,8 @@ private:
             return true;
         collecting_ = e->act;
         collectDepth_ = depth_;
-        // Emptied, not cleared: clear() would give the buffer back and every
-        // coordinate list would allocate another.
+        // Emptied, not cleared: the buffer keeps its memory for the next
+        // coordinate list.
         text_.resize(0);
         return true;
     }
@@ -871,15 +1037,30 @@ private:
         return true;
     }
 
+    // The text read as QString::toInt reads it after trimming; plain digits
+    // directly.
     bool Number(int32_t &value)
     {
-        const QStringView t = QStringView(text_).trimmed();
+        std::string_view t = text_;
+        while (!t.empty() &&
+               (t.front() == ' ' || t.front() == '\n' || t.front() == '\t' || t.front() == '\r'))
+            t.remove_prefix(1);
+        while (!t.empty() && (t.back() == ' ' || t.back() == '\n' || t.back() == '\t' || t.back() == '\r'))
+            t.remove_suffix(1);
+        const bool negative = !t.empty() && t[0] == '-';
+        const std::string_view digits = t.substr(negative ? 1 : 0);
+        if (!digits.empty() && digits.size() <= 9 &&
+            std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::from_chars(t.data(), t.data() + t.size(), value);
+            return true;
+        }
+        const QString text = FromUtf8(text_);
+        const QStringView trimmed = QStringView(text).trimmed();
         bool ok = false;
-        value = t.toInt(&ok);
+        value = trimmed.toInt(&ok);
         if (!ok) {
-            file_.Error = "\"" + t.left(40).toString().toStdString() + "\" in <" +
-                          xml_.qualifiedName().toString().toStdString() +
-                          "> is not a whole number within range";
+            file_.Error = "\"" + trimmed.left(40).toString().toStdString() + "\" in <" +
+                          std::string(xml_.QualifiedName()) + "> is not a whole number within range";
             return false;
         }
         return true;
@@ -895,7 +1076,8 @@ private:
         case TGmlAct::Orientation:
             return Number(current_.Orientation);
         case TGmlAct::Height: {
-            const QStringView t = QStringView(text_).trimmed();
+            const QString text = FromUtf8(text_);
+            const QStringView t = QStringView(text).trimmed();
             bool ok = false;
             const double v = t.toDouble(&ok);
             if (!ok || !(std::abs(v) < 1e30)) {
@@ -906,12 +1088,12 @@ private:
             return true;
         }
         case TGmlAct::Text:
-            current_.Text = FoldToWindows1252(text_);
+            current_.Text = FoldToWindows1252(FromUtf8(text_));
             return true;
         case TGmlAct::Group:
         case TGmlAct::Term: {
             const bool group = act == TGmlAct::Group;
-            const std::string text = FoldToWindows1252(text_);
+            const std::string text = IsAscii(text_) ? text_ : FoldToWindows1252(FromUtf8(text_));
             const int number = group ? TOSGMLParser::GroupNumber(text) : TOSGMLParser::TermNumber(text);
             const bool unknown = number == (group ? TOSGMLParser::kUnknownGroup : TOSGMLParser::kUnknownTerm);
             auto &list = group ? file_.UnknownGroups : file_.UnknownTerms;
@@ -923,14 +1105,15 @@ private:
         }
         case TGmlAct::Coordinates: {
             TOSCoords coords = SpareCoords();
-            if (!TOSGMLParser::ParseCoordinates(U16(text_), format_, coords, file_.Error))
+            if (!TOSGMLParser::ParseCoordinates(std::string_view(text_), format_, coords, file_.Error))
                 return false;
             current_.Coords.Add(std::move(coords));
             return true;
         }
         case TGmlAct::PosList: {
             TOSCoords coords = SpareCoords();
-            if (!TOSGMLParser::ParsePositions(U16(text_), positionDimension_, coords, file_.Error))
+            if (!TOSGMLParser::ParsePositions(std::string_view(text_), positionDimension_, coords,
+                                              file_.Error))
                 return false;
             current_.Coords.Add(std::move(coords));
             return true;
@@ -938,13 +1121,14 @@ private:
         case TGmlAct::Pos:
             if (posDepth_ == 0)
                 posDepth_ = depth_ - 1;
-            return TOSGMLParser::ParsePositions(U16(text_), positionDimension_, positions_, file_.Error);
+            return TOSGMLParser::ParsePositions(std::string_view(text_), positionDimension_, positions_,
+                                                file_.Error);
         default:
             return true;
         }
     }
 
-    QXmlStreamReader &xml_;
+    Source &xml_;
     TOSGMLFile &file_;
     bool vectorMap_;
     int depth_ = 0;
@@ -953,7 +1137,7 @@ private:
     bool done_ = false;
     TGmlAct collecting_ = TGmlAct::None;
     int collectDepth_ = 0;
-    QString text_;
+    std::string text_;
     TOSFeature current_;
     TOSTupleFormat format_;
     int dimension_ = 2;
@@ -966,10 +1150,116 @@ private:
     int posDepth_ = 0;
 };
 
+const char kCutShort[] =
+    "The file ends before the end tag of its feature collection: it may have been cut short";
+
+std::string NotWellFormed(int64_t line, int64_t column, const std::string &reason)
+{
+    return "The file is not well-formed XML (line " + std::to_string(line) + ", column " +
+           std::to_string(column) + "): " + reason;
+}
+
 } // namespace
 
-bool TOSGMLFile::ScanProduct(QXmlStreamReader &xml, int64_t size)
+bool TOSGMLFile::Read()
 {
-    TGmlScan scan(xml, *this, vectorMap_);
-    return scan.Run(size, OnProgress);
+    Features.clear();
+    UnknownGroups.clear();
+    UnknownTerms.clear();
+    Error.clear();
+    TagCount = 0;
+    if (!IsMine()) {
+        Error = vectorMap_ ? "This is not a VectorMap GML file" : "This is not a MasterMap GML file";
+        return false;
+    }
+    Status("Opening file ...");
+    QFile file(QString::fromStdString(FileName));
+    Status("Reading file ...");
+    bool ok = file.open(QIODevice::ReadOnly);
+    if (!ok) {
+        Error = "The file could not be opened: " + FileName;
+        Status("Closed file");
+        return false;
+    }
+    // The bytes mapped for the tokenizer; Qt's reader reads the file when
+    // they cannot be, or the tokenizer leaves the document to it.
+    const int64_t size = file.size();
+    uchar *mapped = QtReader || size <= 0 ? nullptr : file.map(0, size);
+    bool handedOver = true;
+    if (mapped) {
+        madvise(mapped, size_t(size), MADV_SEQUENTIAL);
+        ok = Scan(std::string_view(reinterpret_cast<const char *>(mapped), size_t(size)), size, true,
+                  handedOver);
+        file.unmap(mapped);
+    }
+    if (handedOver) {
+        QXmlStreamReader xml(&file);
+        ok = Scan(xml, size);
+        if (!ok && file.error() != QFileDevice::NoError)
+            Error = "The file could not be read: " + file.errorString().toStdString();
+    }
+    Status("Closed file");
+    return ok;
+}
+
+bool TOSGMLFile::ReadMemory(std::string_view data)
+{
+    Features.clear();
+    UnknownGroups.clear();
+    UnknownTerms.clear();
+    Error.clear();
+    TagCount = 0;
+    if (!IsMineText(data, vectorMap_)) {
+        Error = vectorMap_ ? "This is not a VectorMap GML file" : "This is not a MasterMap GML file";
+        return false;
+    }
+    bool handedOver = true;
+    if (!QtReader) {
+        const bool ok = Scan(data, 0, false, handedOver);
+        if (!handedOver)
+            return ok;
+    }
+    const QByteArray bytes = QByteArray::fromRawData(data.data(), qsizetype(data.size()));
+    QXmlStreamReader xml(bytes);
+    return Scan(xml, 0);
+}
+
+bool TOSGMLFile::Scan(std::string_view data, int64_t size, bool mapped, bool &handedOver)
+{
+    TPullSource source(data, mapped);
+    TGmlScan<TPullSource> scan(source, *this, vectorMap_);
+    handedOver = false;
+    if (scan.Run(size, OnProgress))
+        return true;
+    const TXmlPullReader &xml = source.Reader();
+    if (xml.FaultKind() == TXmlPullReader::Fault::Unsupported && TagCount == 0) {
+        handedOver = true;
+        return false;
+    }
+    // Nothing of a damaged or cut file is kept.
+    Features.clear();
+    if (Error.empty()) {
+        if (xml.FaultKind() == TXmlPullReader::Fault::NotWellFormed)
+            Error = NotWellFormed(xml.LineNumber(), xml.ColumnNumber(), xml.ErrorString());
+        else
+            Error = kCutShort;
+    }
+    return false;
+}
+
+bool TOSGMLFile::Scan(QXmlStreamReader &xml, int64_t size)
+{
+    TQtSource source(xml);
+    TGmlScan<TQtSource> scan(source, *this, vectorMap_);
+    if (scan.Run(size, OnProgress))
+        return true;
+    // Nothing of a damaged or cut file is kept.
+    Features.clear();
+    if (Error.empty()) {
+        if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError || !xml.hasError())
+            Error = kCutShort;
+        else
+            Error = NotWellFormed(xml.lineNumber(), xml.columnNumber(), xml.errorString().toStdString());
+    }
+    return false;
 }

@@ -1,7 +1,8 @@
 // Ordnance Survey MasterMap and VectorMap GML, read in one streaming pass
-// of an XML reader. The files run to hundreds of megabytes: the reader
-// keeps only the features (lines, areas, points, symbols, texts) with their
-// feature code, descriptive groups and terms and coordinates in
+// of the byte tokenizer over the mapped file (Qt's XML reader takes a
+// document in another encoding). The files run to hundreds of megabytes:
+// the reader keeps only the features (lines, areas, points, symbols, texts)
+// with their feature code, descriptive groups and terms and coordinates in
 // centimetres of the British National Grid, knows the elements it acts on
 // by namespace and local name, and converts their contents from views of
 // the reader's buffers into buffers it reuses.
@@ -112,10 +113,13 @@ public:
     // list or a number beyond the map's range.
     static bool ParseCoordinates(std::u16string_view text, const TOSTupleFormat &format, TOSCoords &coords,
                                  std::string &error);
+    static bool ParseCoordinates(std::string_view utf8, const TOSTupleFormat &format, TOSCoords &coords,
+                                 std::string &error);
     // A gml:posList or gml:pos: numbers separated by white space,
     // `dimension` of them to a position (2 or 3).
     static bool ParsePositions(std::u16string_view text, int dimension, TOSCoords &coords,
                                std::string &error);
+    static bool ParsePositions(std::string_view utf8, int dimension, TOSCoords &coords, std::string &error);
 
     // Descriptive group (1-119, 120 unknown) and term (1-209, 210 unknown)
     // numbers of a content text.
@@ -161,11 +165,18 @@ public:
     std::function<void(TOSFeature &)> OnFeature;
     // Start and end tags met by the last read.
     int64_t TagCount = 0;
+    // Reads every document through Qt's XML reader, as the byte tokenizer
+    // leaves it those in other encodings: for comparing the two.
+    bool QtReader = false;
 
 private:
-    // Reads the document; size is the file's size for progress (0: none).
+    // Reads the document through the byte tokenizer; size is the file's
+    // size for progress (0: none), mapped says the bytes are a mapped file.
+    // handedOver, with false returned and nothing read, when the tokenizer
+    // leaves the document to Qt's reader (another encoding, a DOCTYPE).
+    bool Scan(std::string_view data, int64_t size, bool mapped, bool &handedOver);
+    // Reads the document through Qt's reader.
     bool Scan(QXmlStreamReader &xml, int64_t size);
-    bool ScanProduct(QXmlStreamReader &xml, int64_t size);
     void Status(const std::string &text)
     {
         if (OnStatus)
