@@ -20,6 +20,7 @@
 #include "platform/dde_framing.h"
 #include "platform/global_memory.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -294,5 +295,8 @@ int main(int argc, char **argv)
         return 1;
     ClipboardCase(harness);
     ConversationCase(harness);
-    return harness.Finish();
+    const int status = harness.Finish();
+    // The folders outlive every static user of them; they go at the end.
+    QDir(folders().path()).removeRecursively();
+    return status;
 }
