@@ -109,11 +109,13 @@ Cs2csUtm30(const std::vector<std::pair<double, double>> &lonLat)
 // one of them.
 inline std::string GmlFixture(const std::string &name)
 {
-    static QTemporaryDir *folder = [] {
-        auto *dir = new QTemporaryDir;
-        RunTool(
-            {"python3", std::string(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", dir->path().toStdString()});
-        return dir;
+    // Removed with the program's statics at its exit.
+    static QTemporaryDir folder;
+    static const bool written = [] {
+        RunTool({"python3", std::string(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py",
+                 folder.path().toStdString()});
+        return true;
     }();
-    return folder->path().toStdString() + "/" + name;
+    (void)written;
+    return folder.path().toStdString() + "/" + name;
 }

@@ -26,13 +26,13 @@ constexpr int32_t kAcres = 30;
 
 const std::string &Deliveries()
 {
-    static QTemporaryDir *dir = [] {
-        auto *d = new QTemporaryDir;
+    // Removed with the program's statics at its exit.
+    static QTemporaryDir dir;
+    static const std::string path = [] {
         RunTool({"python3", std::string(MAP_TEST_DATA_DIR) + "/parcels/make_parcels.py",
-                 d->path().toStdString()});
-        return d;
+                 dir.path().toStdString()});
+        return dir.path().toStdString();
     }();
-    static const std::string path = dir->path().toStdString();
     return path;
 }
 
