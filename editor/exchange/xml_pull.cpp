@@ -848,6 +848,26 @@ TXmlPullReader::Token TXmlPullReader::EndTag()
     return Token::EndElement;
 }
 
+void TXmlPullReader::Decoding(const char *start, const char *run, const char *p, bool &decoding)
+{
+    if (!decoding) {
+        textBuffer_.assign(start, p);
+        decoding = true;
+    } else {
+        textBuffer_.append(run, p);
+    }
+}
+
+void TXmlPullReader::SetText(const char *start, const char *run, const char *p, bool decoding)
+{
+    if (decoding) {
+        textBuffer_.append(run, p);
+        text_ = textBuffer_;
+    } else {
+        text_ = {start, size_t(p - start)};
+    }
+}
+
 TXmlPullReader::Token TXmlPullReader::TextRun()
 {
     const char *p = pos_;
@@ -860,12 +880,7 @@ TXmlPullReader::Token TXmlPullReader::TextRun()
             break;
         const char c = *p;
         if (c == '&' || c == '\r') {
-            if (!decoding) {
-                textBuffer_.assign(pos_, p);
-                decoding = true;
-            } else {
-                textBuffer_.append(run, p);
-            }
+            Decoding(pos_, run, p, decoding);
             if (c == '&') {
                 if (!Entity(p, textBuffer_))
                     return Token::Invalid;
@@ -885,12 +900,7 @@ TXmlPullReader::Token TXmlPullReader::TextRun()
         if (!CheckChar(p))
             return Token::Invalid;
     }
-    if (decoding) {
-        textBuffer_.append(run, p);
-        text_ = textBuffer_;
-    } else {
-        text_ = {pos_, size_t(p - pos_)};
-    }
+    SetText(pos_, run, p, decoding);
     cdata_ = false;
     pos_ = p;
     return Token::Characters;
@@ -916,12 +926,7 @@ TXmlPullReader::Token TXmlPullReader::CData()
             continue;
         }
         if (*p == '\r') {
-            if (!decoding) {
-                textBuffer_.assign(start, p);
-                decoding = true;
-            } else {
-                textBuffer_.append(run, p);
-            }
+            Decoding(start, run, p, decoding);
             textBuffer_ += '\n';
             p += (p + 1 < end_ && p[1] == '\n') ? 2 : 1;
             run = p;
@@ -930,12 +935,7 @@ TXmlPullReader::Token TXmlPullReader::CData()
         if (!CheckChar(p))
             return Token::Invalid;
     }
-    if (decoding) {
-        textBuffer_.append(run, p);
-        text_ = textBuffer_;
-    } else {
-        text_ = {start, size_t(p - start)};
-    }
+    SetText(start, run, p, decoding);
     cdata_ = true;
     pos_ = p + 3;
     return Token::Characters;

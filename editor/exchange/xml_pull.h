@@ -100,6 +100,11 @@ private:
     Token EndTag();
     Token TextRun();
     Token CData();
+    // A text from start to p is a view of the file until it needs decoding
+    // (an entity, a CR): from then on it is built in textBuffer_, the bytes
+    // since run appended before each decoded piece.
+    void Decoding(const char *start, const char *run, const char *p, bool &decoding);
+    void SetText(const char *start, const char *run, const char *p, bool decoding);
     bool Comment();
     bool ProcessingInstruction();
     bool SkipUntil(std::string_view stop, const char *&p);
