@@ -10,6 +10,7 @@
 #include "platform/global_memory.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,27 @@ public:
         at[text.size() + 1] = '\n';
         used_ += text.size() + 2;
         ++count_;
+    }
+    // Rows given as lines each ended by CR LF, the whole of text: the
+    // lines are copied in one block and each CR LF, as long as a row's
+    // end, becomes it in place. A CR without its LF stays in the text.
+    void addCrLfLines(std::string_view text)
+    {
+        if (failed_ || text.empty() || !grow(used_ + text.size()))
+            return;
+        char *at = block_ + used_;
+        char *end = at + text.size();
+        std::memcpy(at, text.data(), text.size());
+        if (std::memchr(at, 0, text.size()))
+            std::replace(at, end, '\0', ' ');
+        for (char *p = at; (p = static_cast<char *>(std::memchr(p, '\r', size_t(end - p))));) {
+            if (p + 1 < end && p[1] == '\n') {
+                *p = '\0';
+                ++count_;
+            }
+            ++p;
+        }
+        used_ += text.size();
     }
     int32_t count() const { return count_; }
     char *release()
@@ -379,22 +401,10 @@ char *ReadDdeColumn(HCONV conversation, int32_t column, int32_t firstRow, int32_
     DWORD size = 0;
     const char *bytes = reinterpret_cast<const char *>(DdeAccessData(data, &size));
     // Every line ended by CR LF is a row; text after the last one is not.
+    const std::string_view answer = bytes ? std::string_view(bytes, size) : std::string_view();
+    const size_t last = answer.rfind("\r\n");
     RowWriter rows;
-    rows.reserve(size_t(size) + 64);
-    const char *p = bytes, *end = bytes ? bytes + size : nullptr;
-    const char *search = p;
-    while (search && search < end) {
-        const void *cr = std::memchr(search, '\r', size_t(end - search));
-        if (!cr)
-            break;
-        const char *at = static_cast<const char *>(cr);
-        if (at + 1 < end && at[1] == '\n') {
-            rows.add(std::string_view(p, size_t(at - p)));
-            p = search = at + 2;
-        } else {
-            search = at + 1; // a CR without its LF stays in the row's text
-        }
-    }
+    rows.addCrLfLines(answer.substr(0, last == answer.npos ? 0 : last + 2));
     DdeUnaccessData(data);
     DdeFreeDataHandle(data);
     if (count)

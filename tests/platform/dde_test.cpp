@@ -109,6 +109,7 @@ protected:
     }
 
     QTemporaryFile cells_;
+    std::unique_ptr<DdeTestServer> retired_; // a server replaced in a test; its folder stays
     std::unique_ptr<DdeTestServer> server_;
     DWORD instance_ = 0;
     std::vector<HCONV> conversations_;
@@ -208,6 +209,63 @@ TEST_F(DdeTest, AServerThatGoesEndsTheConversation)
     ASSERT_NE(d, 0u);
     EXPECT_NE(d, c);
     EXPECT_EQ(request(d, "R2C1"), "alpha\r\n");
+}
+
+// Answers larger than a read: each handle keeps its own bytes while
+// others come and go, also with advise data arriving behind an answer.
+TEST_F(DdeTest, LargeAnswersKeepTheirOwnBytes)
+{
+    QTemporaryFile big;
+    ASSERT_TRUE(big.open());
+    std::string first, second;
+    for (int row = 0; row < 30000; ++row) {
+        const std::string a = "row" + std::to_string(row), b = std::to_string(row * 7);
+        big.write((a + "\t" + b + "\r\n").c_str());
+        first += a + "\r\n";
+        second += b + "\r\n";
+    }
+    big.close();
+    ASSERT_GT(second.size(), 128u * 1024);
+    server_->Command("exit");
+    ASSERT_TRUE(server_->WaitEnd());
+    DdeTestServer::Options o;
+    o.cells = big.fileName().toStdString();
+    retired_ = std::move(server_);
+    server_ = std::make_unique<DdeTestServer>(o, retired_->Folder());
+    ASSERT_TRUE(server_->Ready());
+    const HCONV c = connect("[Book1]Sheet1");
+    ASSERT_NE(c, 0u);
+    auto take = [&](const char *item) {
+        const HSZ i = DdeCreateStringHandleA(instance_, item, CP_WINANSI);
+        const HDDEDATA d = DdeClientTransaction(nullptr, 0, c, i, 1, XTYP_REQUEST, 10000, nullptr);
+        DdeFreeStringHandle(instance_, i);
+        return d;
+    };
+    auto text = [](HDDEDATA d) {
+        DWORD size = 0;
+        const BYTE *p = DdeAccessData(d, &size);
+        return p ? std::string(reinterpret_cast<const char *>(p), size) : std::string("<none>");
+    };
+    const HDDEDATA a = take("C1"), b = take("C2");
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(text(a), first);
+    EXPECT_EQ(text(b), second);
+    // The freed buffer serves the next answer; the live one is untouched.
+    EXPECT_EQ(DdeFreeDataHandle(a), TRUE);
+    EXPECT_EQ(request(c, "C2"), second);
+    EXPECT_EQ(text(b), second);
+    // With advise data sent behind each answer.
+    ASSERT_TRUE(adviseStart(c, "R1C1", false));
+    server_->Command("noisy on");
+    ASSERT_TRUE(server_->WaitLine("noisy on"));
+    EXPECT_EQ(request(c, "C1"), first);
+    EXPECT_EQ(request(c, "C2"), second);
+    EXPECT_EQ(text(b), second);
+    EXPECT_EQ(DdeFreeDataHandle(b), TRUE);
+    ASSERT_TRUE(waitSeen(2));
+    for (const Seen &s : g_seen)
+        EXPECT_EQ(s.data, "row0\r\n");
 }
 
 TEST_F(DdeTest, AStalledServerTimesOut)

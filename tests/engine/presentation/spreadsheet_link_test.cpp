@@ -370,6 +370,26 @@ TEST_F(SpreadsheetColumnsTest, FailingSpreadsheetsFallBackToTheClipboard)
     EXPECT_EQ(read(c).second, (Rows{"Value", "10", "20"}));
 }
 
+// An answer's rows end at CR LF only: a lone CR stays in its cell, and a
+// NUL, which would end the row for every reader, becomes a space.
+TEST_F(SpreadsheetColumnsTest, RowsKeepALoneCrAndLoseTheirNuls)
+{
+    server_->Command("exit");
+    ASSERT_TRUE(server_->WaitEnd());
+    QTemporaryFile cells;
+    ASSERT_TRUE(cells.open());
+    const char text[] = "k\tVa\rlue\r\nk\t1\0002\r\nk\t\r\n";
+    cells.write(text, sizeof text - 1);
+    cells.close();
+    DdeTestServer::Options o;
+    o.cells = cells.fileName().toStdString();
+    DdeTestServer again(o, server_->Folder());
+    ASSERT_TRUE(again.Ready());
+    const OBJHANDLE c = column(1);
+    ASSERT_EQ(PresDdeConnect(window, descr_), 1);
+    EXPECT_EQ(read(c).second, (Rows{"Va\rlue", "1 2", ""}));
+}
+
 TEST_F(SpreadsheetColumnsTest, TheOtherNotationIsUsedOnceLearned)
 {
     server_.reset();
