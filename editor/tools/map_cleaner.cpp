@@ -151,6 +151,10 @@ void TMapCleaner::Scan()
     keys_.clear();
     const IKrtObjects objects = map_->Control().MapObjects();
     const int32_t n = objects.Count();
+    // Room for a bucket per object at once: no rehashing or moving of the
+    // buckets as the scan fills them.
+    keys_.reserve(size_t(std::max(n, 0)));
+    buckets_.reserve(size_t(std::max(n, 0)));
     SetStatus("Scanning for errors ...");
     TMapEnumerator e(objects);
     int64_t k = 0;
