@@ -55,8 +55,8 @@ int ScanBeam::VerticalCrossings(Line *vertical)
             !record->TouchesFixed(link->GetBeginNode()) && !record->TouchesFixed(link->GetEndNode())) {
             Node *crossing = new Node(_low->GetX(), ysp);
             _newnodes.push_back(crossing);
-            vertical->AddCrossing(crossing);
-            record->AddCrossing(crossing);
+            vertical->AddNewCrossing(crossing);
+            record->AddNewCrossing(crossing);
             count++;
         }
     }

@@ -22,6 +22,7 @@ void Line::DropCrossings()
     _crossings = nullptr;
     delete _crossingSet;
     _crossingSet = nullptr;
+    _unindexed = 0;
 }
 
 void Line::SetParameters(const LPoint &begin, const LPoint &end)
@@ -113,8 +114,8 @@ Node *Line::Intersect(Line *other)
     LPoint crossing;
     IntersectionPoint(&crossing, other);
     Node *node = new Node(&crossing);
-    AddCrossing(node);
-    other->AddCrossing(node);
+    AddNewCrossing(node);
+    other->AddNewCrossing(node);
     return node;
 }
 
@@ -134,12 +135,13 @@ void Line::AddCrossing(Node *node)
         if (look.has(node))
             return;
     } else {
-        if (!_crossingSet || _crossingSet->size() != static_cast<size_t>(_crossings->count())) {
+        if (!_crossingSet || _crossingSet->size() + _unindexed != static_cast<size_t>(_crossings->count())) {
             delete _crossingSet;
             _crossingSet = new std::unordered_set<Node *>;
             DL_Iter<Node *> all(_crossings);
             while (all.iterate())
                 _crossingSet->insert(all.item());
+            _unindexed = 0;
         }
         if (!_crossingSet->insert(node).second)
             return;
@@ -147,11 +149,12 @@ void Line::AddCrossing(Node *node)
     _crossings->insend(node);
 }
 
-Node *Line::AddCrossing(double x, double y)
+void Line::AddNewCrossing(Node *node)
 {
-    Node *node = new Node(x, y);
-    AddCrossing(node);
-    return node;
+    if (!_crossings)
+        _crossings = new DL_List<Node *>;
+    _crossings->insend(node);
+    _unindexed++;
 }
 
 bool Line::CrossingsEmpty() const { return !_crossings || _crossings->empty(); }

@@ -52,7 +52,10 @@ public:
     Node *Intersect(Line *other);
 
     void AddCrossing(Node *node);
-    Node *AddCrossing(double x, double y);
+    // A node just made for a crossing of this line: held by no list, so it is
+    // added without the check against doubles (nor is it given to
+    // AddCrossing of this line later).
+    void AddNewCrossing(Node *node);
     DL_List<Node *> *GetCrossings() const { return _crossings; }
     bool CrossingsEmpty() const;
 
@@ -80,6 +83,9 @@ protected:
     double _c = 0.0;
     Link *_link = nullptr;
     int32_t _valid = 0;
+    // New crossings added since the index below was built: it leaves them
+    // out, as no other node can be one of them.
+    uint32_t _unindexed = 0;
     DL_List<Node *> *_crossings = nullptr;
 
 private:

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "engine/polygon/line.h"
@@ -171,6 +172,40 @@ TEST_F(LinePrimitivesTest, LongCrossingListsStayDistinct)
     EXPECT_EQ(line.GetCrossings()->count(), 39);
     line.AddCrossing(link->GetBeginNode());
     EXPECT_EQ(line.GetCrossings()->count(), 39);
+}
+
+// New crossings go in unchecked and stay out of the index; the nodes added
+// with the check among them are still held once, and taken ones come back.
+TEST_F(LinePrimitivesTest, NewCrossingsKeepTheCheckedNodesDistinct)
+{
+    auto link = MakeLink(0, 0, 100, 0);
+    Line line(link.get());
+    std::vector<std::unique_ptr<Node>> made, foreign;
+    for (int i = 0; i < 30; i++) {
+        made.push_back(std::make_unique<Node>(i + 0.25, 0.0));
+        foreign.push_back(std::make_unique<Node>(i + 0.75, 0.0));
+    }
+    auto distinctCount = [&line] {
+        std::set<Node *> held;
+        DL_Iter<Node *> all(line.GetCrossings());
+        while (all.iterate())
+            held.insert(all.item());
+        EXPECT_EQ(held.size(), size_t(line.GetCrossings()->count()));
+        return line.GetCrossings()->count();
+    };
+    for (int i = 0; i < 29; i++) {
+        line.AddNewCrossing(made[size_t(i)].get());
+        line.AddCrossing(foreign[size_t(i)].get());
+        line.AddCrossing(foreign[size_t(i / 2)].get());
+    }
+    EXPECT_EQ(distinctCount(), 58);
+    // The head now: made 0, foreign 0, made 1, foreign 1, made 2.
+    for (int i = 0; i < 5; i++)
+        line.GetCrossings()->removehead();
+    line.AddNewCrossing(made[29].get());
+    for (auto &node : foreign)
+        line.AddCrossing(node.get());
+    EXPECT_EQ(distinctCount(), 58 - 5 + 1 + 3);
 }
 
 TEST_F(LinePrimitivesTest, CrossingListsHoldDistinctForeignNodes)
