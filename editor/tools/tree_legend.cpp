@@ -52,12 +52,6 @@ std::string Trim(const std::string &s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
 // The keyword of a template line (before the first "=", trimmed, upper
 // case) and its fields (after it, split at "|", trimmed).
 std::string Keyword(const std::string &line, std::vector<std::string> *fields = nullptr)
@@ -76,7 +70,7 @@ std::string Keyword(const std::string &line, std::vector<std::string> *fields = 
             start = bar + 1;
         }
     }
-    return Upper(Trim(line.substr(0, eq)));
+    return UpperAscii(Trim(line.substr(0, eq)));
 }
 
 // Whether the keyword is one of the template language's.
