@@ -4,6 +4,7 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 
@@ -210,16 +211,11 @@ int TTreeLegend::Draw(const std::vector<std::string> &lines)
             Map->SetPage(page);
             turned = true;
             scale_ = Map->GetPage().Scale();
-            Map->BeginUndoStep();
-            try {
+            InUndoStep(*Map, kUndoLegend, [&] {
                 Remove();
                 if (EnsureLayers())
                     Process(lines);
-            } catch (...) {
-                Map->EndUndoStep(kUndoLegend);
-                throw;
-            }
-            Map->EndUndoStep(kUndoLegend);
+            });
         }
     } catch (...) {
         finish();
@@ -283,25 +279,18 @@ bool TTreeLegend::ProcessLine(const std::string &line)
 {
     std::vector<std::string> f;
     const std::string keyword = Keyword(line, &f);
+    using TAction = bool (TTreeLegend::*)(const std::vector<std::string> &);
+    static const std::pair<const char *, TAction> kActions[] = {
+        {"SIZE", &TTreeLegend::DoSize},     {"FONT", &TTreeLegend::DoFont},
+        {"TEXT", &TTreeLegend::DoText},     {"LINE", &TTreeLegend::DoLine},
+        {"CANOPY", &TTreeLegend::DoCanopy}, {"RPA", &TTreeLegend::DoRPA},
+        {"SHADOW", &TTreeLegend::DoShadow}, {"SCALE", &TTreeLegend::DoScale}};
+    if (keyword == "TITLE")
+        return true;
     try {
-        if (keyword == "TITLE")
-            return true;
-        if (keyword == "SIZE")
-            return DoSize(f);
-        if (keyword == "FONT")
-            return DoFont(f);
-        if (keyword == "TEXT")
-            return DoText(f);
-        if (keyword == "LINE")
-            return DoLine(f);
-        if (keyword == "CANOPY")
-            return DoCanopy(f);
-        if (keyword == "RPA")
-            return DoRPA(f);
-        if (keyword == "SHADOW")
-            return DoShadow(f);
-        if (keyword == "SCALE")
-            return DoScale(f);
+        for (const auto &[name, action] : kActions)
+            if (keyword == name)
+                return (this->*action)(f);
     } catch (const EGeometryOverflow &) {
         // A size or a point beyond the map's units fails its line.
     } catch (const std::invalid_argument &) {
