@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QLabel>
@@ -26,7 +25,7 @@ constexpr const char *kFormatValue = "CSVFormat";
 
 } // namespace
 
-TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm("CSVLib", parent)
+TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm(parent)
 {
     setWindowTitle("Import Comma Separated Values ...");
     setModal(true);
@@ -57,24 +56,9 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm("CSVLib", parent)
     categoriesLayout->addRow(Boxes[ccCategory]);
     layout->addWidget(categories);
 
-    auto *marker = new QGroupBox(" Marker Symbol ");
-    marker->setMinimumSize(420, 110);
-    auto *markerText = new QLabel(
-        "Select the marker symbol style and size. Size is approximate symbol height in map metres :", marker);
-    markerText->setGeometry(8, 20, 280, 40);
-    markerText->setWordWrap(true);
-    SymbolBox = new QLineEdit(marker);
-    SymbolBox->setReadOnly(true);
-    SymbolBox->setGeometry(230, 60, 50, 40);
-    Picker = new TMarkerPicker(marker);
-    Picker->move(300, 24);
-    Picker->Attach(SymbolBox);
-    SizeList = new QComboBox(marker);
-    for (int size : {1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20})
-        SizeList->addItem(QString::number(size), size);
-    SizeList->setCurrentIndex(3);
-    SizeList->setGeometry(300, 56, 104, 24);
-    layout->addWidget(marker);
+    AddMarkerBox(layout, " Marker Symbol ",
+                 "Select the marker symbol style and size. Size is approximate symbol height in map metres :",
+                 SymbolBox, Picker, SizeList, 3);
 
     Grid = new TSampleGrid(3, 2);
     Grid->setToolTip("Sample of data in CSV file");
@@ -87,16 +71,11 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm("CSVLib", parent)
     layout->addWidget(HeaderBox);
     connect(HeaderBox, &QCheckBox::toggled, this, &TfrmImportCSV::SetHeaderRow);
 
-    auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton("Cancel");
     auto *remember = new QPushButton("Remember this format");
     auto *import = new QPushButton("Import");
     import->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(remember);
-    buttons->addWidget(import);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cancel, remember, import});
     connect(cancel, &QPushButton::clicked, this, [this] {
         Model.Records.clear();
         reject();

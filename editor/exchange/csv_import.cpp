@@ -9,6 +9,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
+#include "editor/shell/support/text_routines.h"
 
 #include "platform/wait_cursor.h"
 
@@ -22,13 +23,6 @@
 namespace {
 
 constexpr int kAskFromCategories = 9;
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return char(std::tolower(uint8_t(c))); });
-    return text;
-}
 
 // Six significant digits, with a point whatever the locale.
 std::string NumberText(double v)
@@ -94,7 +88,7 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
     {
         TMapEnumerator all(map.Control().MapLayers());
         while (const IKrtObject l = all.Next())
-            layers.emplace(Lower(l.Layer().Name()), l);
+            layers.emplace(LowerAscii(l.Layer().Name()), l);
     }
     const std::string base = BaseName(fileName_);
     InUndoStep(map, kUndoCode, [&] {
@@ -102,8 +96,8 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
         if (columns[ccCategory] > 0) {
             for (const TCSVRec &r : Records) {
                 const std::string name = r.Category.empty() ? "No Category" : r.Category;
-                if (!layers.count(Lower(name)))
-                    layers[Lower(name)] = map.NewLayer(name, map.NextLayerNumber());
+                if (!layers.count(LowerAscii(name)))
+                    layers[LowerAscii(name)] = map.NewLayer(name, map.NextLayerNumber());
             }
         } else {
             single = map.NewLayer(base, map.NextLayerNumber());
@@ -117,9 +111,9 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
         if (active)
             map.SetActiveLayer(active);
         for (const TCSVRec &r : Records) {
-            const IKrtObject &layer = columns[ccCategory] > 0
-                                          ? layers[Lower(r.Category.empty() ? "No Category" : r.Category)]
-                                          : single;
+            const IKrtObject &layer =
+                columns[ccCategory] > 0 ? layers[LowerAscii(r.Category.empty() ? "No Category" : r.Category)]
+                                        : single;
             const IKrtObject symbol = map.NewSymbol(marker, r.X, r.Y, markerSize, layer);
             if (!symbol)
                 continue;
@@ -167,7 +161,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
     } else {
         std::set<std::string> categories;
         for (const TCSVRec &r : Records)
-            categories.insert(Lower(r.Category));
+            categories.insert(LowerAscii(r.Category));
         const int n = int(categories.size());
         if (n < kAskFromCategories || AskYesNo("This data requires " + std::to_string(n) +
                                                " category layers.\r\rDo you want to continue?")) {

@@ -37,13 +37,6 @@ bool NumberOf(const TDXFGroup &group, double &value, std::string &error)
     return false;
 }
 
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return char(std::toupper(uint8_t(c))); });
-    return text;
-}
-
 class TDXFLayer : public TDXFObject {
 public:
     TDXFLayer() : TDXFObject(TDXFKind::Layer, {{2, "Default"}, {6, "CONTINUOUS"}, {62, "0"}}) {}
@@ -432,7 +425,7 @@ bool TDXFBlock::TakeGroup(const TDXFGroup &group, std::string &error)
         return true;
     headerMode_ = false;
     current_ = nullptr;
-    if (Upper(group.Value) == "ENDBLK")
+    if (UpperAscii(group.Value) == "ENDBLK")
         return false;
     std::unique_ptr<TDXFObject> entity = MakeDXFObject(group.Value);
     if (entity && (entity->Kind() == TDXFKind::Line || entity->Kind() == TDXFKind::Arc ||
@@ -446,7 +439,7 @@ bool TDXFBlock::TakeGroup(const TDXFGroup &group, std::string &error)
     // nested insert it belongs to, which is counted already, and an
     // attribute's definition draws nothing at an insert (the insert's own
     // attributes carry its values).
-    const std::string name = Upper(group.Value);
+    const std::string name = UpperAscii(group.Value);
     if (name != "SEQEND" && name != "VERTEX" && name != "ATTRIB" && name != "ATTDEF")
         ++LeftOut[name];
     return true;
@@ -454,7 +447,7 @@ bool TDXFBlock::TakeGroup(const TDXFGroup &group, std::string &error)
 
 std::unique_ptr<TDXFObject> MakeDXFObject(const std::string &name)
 {
-    const std::string n = Upper(name);
+    const std::string n = UpperAscii(name);
     if (n == "LAYER")
         return std::make_unique<TDXFLayer>();
     if (n == "BLOCK")

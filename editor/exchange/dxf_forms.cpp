@@ -37,7 +37,7 @@ constexpr int32_t kInternalLayers = 65535;
 
 // --- Import ---
 
-TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm("DXFLib", parent)
+TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent)
 {
     setModal(true);
     auto *layout = new QVBoxLayout(this);
@@ -87,16 +87,11 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm("DXFLib", parent)
     warningsLayout->addWidget(Warnings);
     layout->addWidget(WarningsGroup);
 
-    auto *buttons = new QHBoxLayout;
     WarningsButton = new QPushButton("Warnings ...");
     CancelButton = new QPushButton("Cancel");
     ImportButton = new QPushButton("Import");
     ImportButton->setDefault(true);
-    buttons->addWidget(WarningsButton);
-    buttons->addStretch();
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(ImportButton);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {CancelButton, ImportButton}, {WarningsButton});
     connect(CancelButton, &QPushButton::clicked, this, [this] {
         RunCleaner = false;
         reject();
@@ -226,7 +221,7 @@ void TfrmImportDXF::cmdImportClick()
 
 // --- Export ---
 
-TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm("DXFLib", parent)
+TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent)
 {
     setWindowTitle("Export DXF ...");
     setModal(true);
@@ -249,14 +244,10 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm("DXFLib", parent)
     Progress->setRange(0, 100);
     progressLayout->addWidget(Progress);
     layout->addWidget(progressGroup);
-    auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export ...");
     ExportButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ExportButton);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cancel, ExportButton});
     connect(all, &QPushButton::clicked, this, [this] { AllLayersClick(true); });
     connect(none, &QPushButton::clicked, this, [this] { AllLayersClick(false); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,5 +1,7 @@
 #include "editor/exchange/dxf_reader.h"
 
+#include "editor/exchange/text_lines.h"
+
 #include "editor/shell/support/asc_reader.h"
 
 #include <algorithm>
@@ -10,8 +12,6 @@
 namespace {
 
 constexpr const char *kBinarySentinel = "AutoCAD Binary DXF";
-
-bool StartsWith(const std::string &text, const char *prefix) { return text.rfind(prefix, 0) == 0; }
 
 // A whole decimal integer with an optional sign.
 bool ParseCode(const std::string &text, int &code)
@@ -51,10 +51,8 @@ bool DXFNumber(const std::string &text, double &value)
 
 int32_t TDXFReader::NameKey(const std::string &value)
 {
-    std::string upper = value;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return char(std::toupper(uint8_t(c))); });
-    if (StartsWith(upper, "BLOC") && upper != "BLOCK")
+    const std::string upper = UpperAscii(value);
+    if (upper.starts_with("BLOC") && upper != "BLOCK")
         return 0;
     int32_t key = 0;
     for (size_t i = 0; i < value.size() && i < 4; ++i)
@@ -78,7 +76,7 @@ int64_t TDXFReader::Read(const std::string &fileName)
         Error = "The file cannot be read as a DXF drawing.";
         return 0;
     }
-    if (StartsWith(reader.Header(), kBinarySentinel)) {
+    if (reader.Header().starts_with(kBinarySentinel)) {
         Error = "The file is a binary DXF drawing; only ASCII DXF drawings can be read.";
         return 0;
     }
@@ -248,9 +246,9 @@ int TDXFReader::DetectOrigin() const
         for (const TDXFGroup &g : s) {
             if (g.Code != 2)
                 continue;
-            if (StartsWith(g.Value, "G801"))
+            if (g.Value.starts_with("G801"))
                 flags |= dxoLandLine;
-            else if (StartsWith(g.Value, "G803"))
+            else if (g.Value.starts_with("G803"))
                 flags |= dxoSuperPlan;
             else if (g.Value != "0")
                 flags |= dxoOther;

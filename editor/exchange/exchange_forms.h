@@ -2,9 +2,9 @@
 // their own: they carry what the main window's import and export commands
 // hand over (the current map, the chosen file, the refresh of the tools'
 // panels) and what an import hands back (the flag that asks for the map
-// cleaner), so that the main window drives every format alike by its library
-// key. Each dialog is made once with the main window and reused; its
-// per-file work runs once per Execute.
+// cleaner), so that the main window drives every format alike. Each dialog
+// is made once with the main window and reused; its per-file work runs once
+// per Execute.
 #pragma once
 
 #include <QDialog>
@@ -17,11 +17,7 @@ class TPMap;
 
 class TExporterForm : public QDialog {
 public:
-    explicit TExporterForm(std::string libraryKey, QWidget *parent = nullptr)
-        : QDialog(parent), libraryKey_(std::move(libraryKey))
-    {
-    }
-    const std::string &LibraryKey() const { return libraryKey_; }
+    using QDialog::QDialog;
 
     TPMap *Map = nullptr;
     // Filled in for imports only: refreshes the panels of the tools after an
@@ -31,9 +27,6 @@ public:
     // Shows the dialog modally and gives its result: QDialog::Accepted,
     // Rejected, or (imports) kRetry to choose another file.
     virtual int Execute() = 0;
-
-private:
-    std::string libraryKey_;
 };
 
 class TImporterForm : public TExporterForm {

@@ -1,15 +1,21 @@
 #include "editor/exchange/exchange_widgets.h"
 
+#include "editor/shell/dialogs/marker_picker.h"
+
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QMimeData>
 #include <QRadioButton>
 
@@ -33,6 +39,52 @@ QRadioButton *Radio(QButtonGroup *group, QLayout *layout, const char *caption, i
     group->addButton(button, id);
     layout->addWidget(button);
     return button;
+}
+
+QButtonGroup *RadioBox(QWidget *owner, QBoxLayout *layout, const char *title,
+                       std::initializer_list<std::pair<const char *, int>> buttons, int checked, bool across)
+{
+    auto *box = new QGroupBox(title);
+    QBoxLayout *inner = across ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+    auto *group = new QButtonGroup(owner);
+    for (const auto &[caption, id] : buttons)
+        Radio(group, inner, caption, id)->setChecked(id == checked);
+    layout->addWidget(box);
+    return group;
+}
+
+void AddMarkerBox(QBoxLayout *layout, const char *title, const char *caption, QLineEdit *&symbol,
+                  TMarkerPicker *&picker, QComboBox *&sizes, int sizeIndex)
+{
+    auto *box = new QGroupBox(title);
+    box->setMinimumSize(420, 110);
+    auto *text = new QLabel(caption, box);
+    text->setGeometry(8, 20, 280, 40);
+    text->setWordWrap(true);
+    symbol = new QLineEdit(box);
+    symbol->setReadOnly(true);
+    symbol->setGeometry(230, 60, 50, 40);
+    picker = new TMarkerPicker(box);
+    picker->move(300, 24);
+    picker->Attach(symbol);
+    sizes = new QComboBox(box);
+    for (int size : {1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20})
+        sizes->addItem(QString::number(size), size);
+    sizes->setCurrentIndex(sizeIndex);
+    sizes->setGeometry(300, 56, 104, 24);
+    layout->addWidget(box);
+}
+
+void AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> right,
+                  std::initializer_list<QWidget *> left)
+{
+    auto *row = new QHBoxLayout;
+    for (QWidget *button : left)
+        row->addWidget(button);
+    row->addStretch();
+    for (QWidget *button : right)
+        row->addWidget(button);
+    layout->addLayout(row);
 }
 
 TColumnBox::TColumnBox(TDrop onDrop, QWidget *parent) : QLineEdit(parent), onDrop_(std::move(onDrop))

@@ -10,11 +10,16 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
+class QBoxLayout;
 class QButtonGroup;
+class QComboBox;
 class QDialog;
 class QLayout;
 class QRadioButton;
+class TMarkerPicker;
 
 // A modal run's result in the dialogs' terms: OK, Cancel or the code the
 // dialog ended with.
@@ -22,6 +27,24 @@ int ModalResult(QDialog &dialog, int id);
 
 // A radio button of the group, added to the layout.
 QRadioButton *Radio(QButtonGroup *group, QLayout *layout, const char *caption, int id);
+
+// A titled box of radio buttons (caption and id each, the one of id checked),
+// laid out in a column or, with across, in a row, and added to the layout;
+// the group is the owner's.
+QButtonGroup *RadioBox(QWidget *owner, QBoxLayout *layout, const char *title,
+                       std::initializer_list<std::pair<const char *, int>> buttons, int checked,
+                       bool across = false);
+
+// The marker box of a point import, added to the layout: its caption, the
+// picker with the box that shows the chosen symbol, and the symbol's sizes in
+// map metres, the one at sizeIndex chosen.
+void AddMarkerBox(QBoxLayout *layout, const char *title, const char *caption, QLineEdit *&symbol,
+                  TMarkerPicker *&picker, QComboBox *&sizes, int sizeIndex);
+
+// A row of buttons added to the layout: the left ones at its left edge, the
+// others after a stretch at its right.
+void AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> right,
+                  std::initializer_list<QWidget *> left = {});
 
 // A read-only box that takes a column dropped from a sample grid; its tag
 // (property "tag") is the column + 1, 0 for none.

@@ -1,5 +1,7 @@
 #include "editor/exchange/gml_forms.h"
 
+#include "editor/exchange/exchange_widgets.h"
+
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/paths.h"
 
@@ -11,7 +13,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -24,7 +25,7 @@ constexpr int kGMLDialogId = 7204;
 
 } // namespace
 
-TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm("GMLLib", parent)
+TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent)
 {
     setWindowTitle("Import GML File");
     setModal(true);
@@ -52,18 +53,12 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm("GMLLib", parent)
     chkFastTrack = new QCheckBox("Apply FastTrack filter");
     chkFastTrack->hide();
     layout->addWidget(chkFastTrack);
-    auto *buttons = new QHBoxLayout;
     cmdAnother = new QPushButton("Import another file ...");
     cmdImport = new QPushButton("Import");
     cmdImport->setDefault(true);
     cmdCancel = new QPushButton("Cancel");
     cmdFinish = new QPushButton("Finish");
-    buttons->addWidget(cmdAnother);
-    buttons->addStretch();
-    buttons->addWidget(cmdImport);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdFinish);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cmdImport, cmdCancel, cmdFinish}, {cmdAnother});
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdImport, &QPushButton::clicked, this, &TfrmImportGML::cmdImportClick);
     connect(cmdFinish, &QPushButton::clicked, this, &TfrmImportGML::cmdFinishClick);

@@ -1,5 +1,7 @@
 #include "editor/exchange/gml_rules.h"
 
+#include "editor/exchange/text_lines.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -15,14 +17,6 @@ std::string Trim(const std::string &s)
         return {};
     const size_t b = s.find_last_not_of(" \t\r\n");
     return s.substr(a, b - a + 1);
-}
-
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
 }
 
 // A decimal integer, all of the text; false for anything else.
@@ -86,7 +80,7 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
             continue;
         anyLine = true;
         if (line[0] == '[') {
-            const std::string u = Upper(line);
+            const std::string u = UpperAscii(line);
             if (u.find("[LAYERS]") != std::string::npos)
                 section = kLayers;
             else if (u.find("[RULEA]") != std::string::npos)
@@ -130,7 +124,7 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
             p.LineStyle = int32_t(numbers[2]);
             p.LineWidth = int32_t(numbers[3]);
             p.FillColour = uint32_t(fill);
-            p.NoFill = f.size() > 7 && !f[7].empty() && Upper(f[7]) != "F";
+            p.NoFill = f.size() > 7 && !f[7].empty() && UpperAscii(f[7]) != "F";
             p.Hatch = int32_t(hatch);
             Layers.push_back(std::move(p));
         } else if (section == kRuleA) {

@@ -19,25 +19,13 @@ void TImportReport::LeftOut(const std::string &singular, const std::string &plur
 
 void TImportReport::IdentifierProblems(const TIDLogger &logger)
 {
-    int empty = 0, duplicate = 0, tooLong = 0, description = 0;
-    for (int i = 0; i < logger.Count(); ++i) {
-        switch (logger.Get(i) & 15) {
-        case TIDLogger::kEmpty:
-            ++empty;
-            break;
-        case TIDLogger::kDuplicate:
-            ++duplicate;
-            break;
-        case TIDLogger::kTooLong:
-            ++tooLong;
-            break;
-        case TIDLogger::kDescriptionCut:
-            ++description;
-            break;
-        default:
-            break;
-        }
-    }
+    // Entries by their kind (the low four bits); an entry of two kinds at
+    // once counts as neither.
+    int kinds[16] = {};
+    for (int i = 0; i < logger.Count(); ++i)
+        ++kinds[logger.Get(i) & 15];
+    const int empty = kinds[TIDLogger::kEmpty], duplicate = kinds[TIDLogger::kDuplicate];
+    const int tooLong = kinds[TIDLogger::kTooLong], description = kinds[TIDLogger::kDescriptionCut];
     LeftOut("empty identifier", "empty identifiers", "no identifier was given", empty);
     LeftOut("identifier cut short", "identifiers cut short",
             "longer than " + std::to_string(TIdents::kMaxLength) + " characters", tooLong);

@@ -3,6 +3,7 @@
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <QString>
 
@@ -13,17 +14,6 @@
 namespace {
 
 const char kNamespace[] = "http://www.opengis.net/kml/2.2";
-
-bool SameTextNoCase(const std::string &a, const char *b)
-{
-    const std::string other(b);
-    if (a.size() != other.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(uint8_t(a[i])) != std::tolower(uint8_t(other[i])))
-            return false;
-    return true;
-}
 
 // The first two comma-separated fields of a tuple as numbers; false when
 // either is missing or not a number.
@@ -160,7 +150,7 @@ bool TKMLFile::IsKMLFile(const std::string &fileName)
 std::string TKMLFile::SampleCoordinate()
 {
     for (TXMLElement *e : Root.Tags())
-        if (SameTextNoCase(e->Name, "coordinates") && !e->Values.empty())
+        if (LowerAscii(e->Name) == "coordinates" && !e->Values.empty())
             return e->Values[e->Values.size() / 2];
     return {};
 }

@@ -1,5 +1,7 @@
 #include "editor/exchange/kml_forms.h"
 
+#include "editor/exchange/exchange_widgets.h"
+
 #include "editor/shell/support/global.h"
 
 #include "platform/message_box.h"
@@ -8,11 +10,9 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -21,7 +21,7 @@ constexpr int kKMLDialogId = 7203;
 
 } // namespace
 
-TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm("KMLLib", parent)
+TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent)
 {
     setWindowTitle("Import KML File");
     setModal(true);
@@ -33,25 +33,12 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm("KMLLib", parent)
     inner->addWidget(txtFilename);
     lblStatus = new QLabel;
     inner->addWidget(lblStatus);
-    auto *layerBox = new QGroupBox(" Import to Layer ... ");
-    auto *layerLayout = new QHBoxLayout(layerBox);
-    rdoLayer = new QButtonGroup(this);
-    auto *current = new QRadioButton("Current Layer");
-    auto *fresh = new QRadioButton("New Layer");
-    rdoLayer->addButton(current, 0);
-    rdoLayer->addButton(fresh, 1);
-    layerLayout->addWidget(current);
-    layerLayout->addWidget(fresh);
-    fresh->setChecked(true);
-    inner->addWidget(layerBox);
-    auto *buttons = new QHBoxLayout;
+    rdoLayer =
+        RadioBox(this, inner, " Import to Layer ... ", {{"Current Layer", 0}, {"New Layer", 1}}, 1, true);
     cmdImport = new QPushButton("Import");
     cmdImport->setDefault(true);
     cmdCancel = new QPushButton("Cancel");
-    buttons->addStretch();
-    buttons->addWidget(cmdImport);
-    buttons->addWidget(cmdCancel);
-    inner->addLayout(buttons);
+    AddButtonRow(inner, {cmdImport, cmdCancel});
     layout->addWidget(group);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdImport, &QPushButton::clicked, this, &TfrmImportKML::cmdImportClick);

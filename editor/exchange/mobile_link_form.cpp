@@ -1,6 +1,7 @@
 #include "editor/exchange/mobile_link_form.h"
 
 #include "editor/exchange/ce_rapi.h"
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/exchange/skw_remote.h"
 
 #include "platform/event_wait.h"
@@ -44,15 +45,11 @@ TfrmMobileLink::TfrmMobileLink(QWidget *parent) : QDialog(parent)
     cmdConnect->setObjectName("cmdConnect");
     cmdClose = new QPushButton("Close", group);
     cmdClose->setObjectName("cmdClose");
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdConnect);
-    buttons->addWidget(cmdClose);
     auto *inner = new QVBoxLayout(group);
     inner->addWidget(lblStatus);
     inner->addWidget(lblAdder);
     inner->addWidget(pbrConnect);
-    inner->addLayout(buttons);
+    AddButtonRow(inner, {cmdConnect, cmdClose});
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(group);
     connect(cmdConnect, &QPushButton::clicked, this, [this] { cmdConnectClick(); });

@@ -1,5 +1,7 @@
 #include "editor/exchange/parcel_forms.h"
 
+#include "editor/exchange/exchange_widgets.h"
+
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 
@@ -8,7 +10,6 @@
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,7 +20,7 @@ constexpr int kRPADialogId = 7205;
 
 } // namespace
 
-TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm("RPALib", parent)
+TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent)
 {
     setWindowTitle("Import RPA File");
     setModal(true);
@@ -32,12 +33,9 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm("RPALib", parent)
     lblReport->setWordWrap(true);
     lblReport->hide();
     layout->addWidget(lblReport);
-    auto *buttons = new QHBoxLayout;
     cmdOk = new QPushButton("Ok");
     cmdOk->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cmdOk);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cmdOk});
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
     Model.OnStatus = [this](const std::string &text) {
         lblStatus->setText(FromWindows1252(text));

@@ -5,6 +5,7 @@
 
 #include "editor/exchange/held_event.h"
 #include "editor/exchange/shp_import.h"
+#include "editor/exchange/text_lines.h"
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/tpmap.h"
@@ -30,18 +31,10 @@ constexpr const char *kZipProgId = "XceedSoftware.XceedZip.4";
 
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
 
-std::string Upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return s;
-}
-
 const TdBaseField *FindField(const TdBaseTable &table, const char *name)
 {
     for (int i = 0; i < table.FieldCount(); ++i)
-        if (Upper(table.Field(i)->Name) == name)
+        if (UpperAscii(table.Field(i)->Name) == name)
             return table.Field(i);
     return nullptr;
 }

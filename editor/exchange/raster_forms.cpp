@@ -39,7 +39,7 @@ constexpr int kExportDialogId = 7206;
 
 // --- Import ---
 
-TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm("RasterLib", parent)
+TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent)
 {
     setWindowTitle("Import Raster File");
     setModal(true);
@@ -58,16 +58,11 @@ TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm("RasterLib",
     infoLayout->addWidget(Progress);
     infoLayout->addWidget(NoGeoReference);
     layout->addWidget(info);
-    auto *buttons = new QHBoxLayout;
     CancelButton = new QPushButton("Cancel");
     RepeatButton = new QPushButton("Import another file");
     ActionButton = new QPushButton("Import");
     ActionButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(RepeatButton);
-    buttons->addWidget(ActionButton);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {CancelButton, RepeatButton, ActionButton});
     setMinimumWidth(460);
     connect(CancelButton, &QPushButton::clicked, this, &TfrmImportRaster::reject);
     connect(RepeatButton, &QPushButton::clicked, this, &TfrmImportRaster::cmdRepeatClick);
@@ -213,7 +208,7 @@ void TfrmImportRaster::reject()
 
 // --- Export ---
 
-TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm("", parent)
+TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm(parent)
 {
     setWindowTitle("Export data to Raster file ...");
     setModal(true);
@@ -225,13 +220,11 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm("", parent)
         Radio(Format, formatLayout, TRasterExportModel::Formats()[i].Text.c_str(), int(i));
     Format->button(TRasterExportModel::kDIB)->setChecked(true);
     layout->addWidget(formatGroup);
-    auto *itemsGroup = new QGroupBox(" Items ");
-    auto *itemsLayout = new QVBoxLayout(itemsGroup);
-    Items = new QButtonGroup(this);
-    Radio(Items, itemsLayout, "Export all objects", TRasterExportModel::itAll)->setChecked(true);
-    Radio(Items, itemsLayout, "Export selected objects", TRasterExportModel::itSelected);
-    Radio(Items, itemsLayout, "Export current page area", TRasterExportModel::itPage);
-    layout->addWidget(itemsGroup);
+    Items = RadioBox(this, layout, " Items ",
+                     {{"Export all objects", TRasterExportModel::itAll},
+                      {"Export selected objects", TRasterExportModel::itSelected},
+                      {"Export current page area", TRasterExportModel::itPage}},
+                     TRasterExportModel::itAll);
     auto *widthRow = new QHBoxLayout;
     widthRow->addWidget(new QLabel("Width of exported image (pixels) :"));
     Width = new QLineEdit;
@@ -249,14 +242,10 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm("", parent)
     qualityRow->addWidget(QualityLabel);
     qualityRow->addWidget(Quality);
     layout->addLayout(qualityRow);
-    auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export");
     ExportButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ExportButton);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cancel, ExportButton});
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ExportButton, &QPushButton::clicked, this, &TfrmExportRaster::cmdExportClick);
     connect(Format, &QButtonGroup::idClicked, this, [this](int) { rdgFormatClick(); });

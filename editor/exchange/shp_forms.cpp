@@ -17,12 +17,10 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -38,7 +36,7 @@ int Tag(const QLineEdit *box) { return box->property("tag").toInt(); }
 
 // --- Import ---
 
-TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
+TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent)
 {
     setWindowTitle("Import Shapefile ...");
     setModal(true);
@@ -79,33 +77,12 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
     descrLayout->addWidget(DescrBox);
     layout->addWidget(descrGroup);
 
-    auto *layerGroup = new QGroupBox(" Import to Layer ... ");
-    auto *layerLayout = new QHBoxLayout(layerGroup);
-    LayerChoice = new QButtonGroup(this);
-    Radio(LayerChoice, layerLayout, "Current Layer", 0);
-    Radio(LayerChoice, layerLayout, "New layer", 1)->setChecked(true);
-    layout->addWidget(layerGroup);
+    LayerChoice =
+        RadioBox(this, layout, " Import to Layer ... ", {{"Current Layer", 0}, {"New layer", 1}}, 1, true);
 
-    auto *markerGroup = new QGroupBox(" Point Data Marker ");
-    markerGroup->setMinimumHeight(90);
-    auto *markerText =
-        new QLabel("Select marker symbol style and size. Size is approximate symbol height in map metres :",
-                   markerGroup);
-    markerText->setGeometry(8, 20, 280, 40);
-    markerText->setWordWrap(true);
-    SymbolBox = new QLineEdit(markerGroup);
-    SymbolBox->setReadOnly(true);
-    SymbolBox->setGeometry(230, 60, 50, 40);
-    Picker = new TMarkerPicker(markerGroup);
-    Picker->move(300, 24);
-    Picker->Attach(SymbolBox);
-    SizeList = new QComboBox(markerGroup);
-    for (int size : {1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16, 18, 20})
-        SizeList->addItem(QString::number(size), size);
-    SizeList->setCurrentIndex(2);
-    SizeList->setGeometry(300, 56, 104, 24);
-    markerGroup->setMinimumSize(420, 110);
-    layout->addWidget(markerGroup);
+    AddMarkerBox(layout, " Point Data Marker ",
+                 "Select marker symbol style and size. Size is approximate symbol height in map metres :",
+                 SymbolBox, Picker, SizeList, 2);
 
     Grid = new TSampleGrid(3, 2);
     Grid->verticalHeader()->hide();
@@ -118,14 +95,10 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm("SHPLib", parent)
     Progress = new TImportProgress;
     layout->addWidget(Progress);
 
-    auto *buttons = new QHBoxLayout;
     CancelButton = new QPushButton("Cancel");
     ImportButton = new QPushButton("Import");
     ImportButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(ImportButton);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {CancelButton, ImportButton});
     connect(CancelButton, &QPushButton::clicked, this, &TfrmImportSHP::reject);
     Model.OnProgress = [this](int done, int total) { return Progress->Step(done, total); };
     connect(ImportButton, &QPushButton::clicked, this, &TfrmImportSHP::ImportClick);
@@ -206,43 +179,33 @@ void TfrmImportSHP::ImportClick()
 
 // --- Export ---
 
-TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm("SHPLib", parent)
+TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm(parent)
 {
     setWindowTitle("Export Shapefile");
     setModal(true);
     auto *layout = new QVBoxLayout(this);
-    auto *sourceGroup = new QGroupBox(" Source ");
-    auto *sourceLayout = new QVBoxLayout(sourceGroup);
-    SourceChoice = new QButtonGroup(this);
-    Radio(SourceChoice, sourceLayout, "Current Selection", TShpExportModel::kSelection);
-    Radio(SourceChoice, sourceLayout, "Current Layer", TShpExportModel::kLayer);
-    Radio(SourceChoice, sourceLayout, "Whole Map", TShpExportModel::kWholeMap);
-    layout->addWidget(sourceGroup);
-    auto *itemsGroup = new QGroupBox(" Items ");
-    auto *itemsLayout = new QVBoxLayout(itemsGroup);
-    ItemsChoice = new QButtonGroup(this);
-    Radio(ItemsChoice, itemsLayout, "Texts", TShpExportModel::kTexts);
-    Radio(ItemsChoice, itemsLayout, "Lines", TShpExportModel::kLines)->setChecked(true);
-    Radio(ItemsChoice, itemsLayout, "Polygons", TShpExportModel::kPolygons);
-    Radio(ItemsChoice, itemsLayout, "All Types", TShpExportModel::kAllTypes);
-    layout->addWidget(itemsGroup);
-    auto *valuesGroup = new QGroupBox(" Data Values ");
-    auto *valuesLayout = new QVBoxLayout(valuesGroup);
-    ValuesChoice = new QButtonGroup(this);
-    Radio(ValuesChoice, valuesLayout, "Latitude/Longitude (WGS84)", TShpExportModel::kLatLon);
-    Radio(ValuesChoice, valuesLayout, "Grid Coordinates (metres)", TShpExportModel::kGridMetres)
-        ->setChecked(true);
-    layout->addWidget(valuesGroup);
+    // No source is checked until the dialog first opens.
+    SourceChoice = RadioBox(this, layout, " Source ",
+                            {{"Current Selection", TShpExportModel::kSelection},
+                             {"Current Layer", TShpExportModel::kLayer},
+                             {"Whole Map", TShpExportModel::kWholeMap}},
+                            -1);
+    ItemsChoice = RadioBox(this, layout, " Items ",
+                           {{"Texts", TShpExportModel::kTexts},
+                            {"Lines", TShpExportModel::kLines},
+                            {"Polygons", TShpExportModel::kPolygons},
+                            {"All Types", TShpExportModel::kAllTypes}},
+                           TShpExportModel::kLines);
+    ValuesChoice = RadioBox(this, layout, " Data Values ",
+                            {{"Latitude/Longitude (WGS84)", TShpExportModel::kLatLon},
+                             {"Grid Coordinates (metres)", TShpExportModel::kGridMetres}},
+                            TShpExportModel::kGridMetres);
     StatusLine = new QLabel;
     layout->addWidget(StatusLine);
-    auto *buttons = new QHBoxLayout;
     CancelButton = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export ...");
     ExportButton->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(CancelButton);
-    buttons->addWidget(ExportButton);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {CancelButton, ExportButton});
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(ExportButton, &QPushButton::clicked, this, &TfrmExportSHP::cmdExportClick);
     Model.OnStatus = [this](const std::string &text) {

@@ -2,6 +2,7 @@
 
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
+#include "editor/exchange/text_lines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "platform/file.h"
@@ -32,13 +33,6 @@ struct TWktNode {
         return nullptr;
     }
 };
-
-std::string PrjUpper(std::string text)
-{
-    for (char &c : text)
-        c = char(std::toupper(uint8_t(c)));
-    return text;
-}
 
 class TWktParser {
 public:
@@ -129,13 +123,13 @@ int PrjGridOf(const TWktNode &projcs, double unitMetres)
 {
     const TWktNode *projection = projcs.Child("PROJECTION");
     if (!projection || projection->Values.empty() ||
-        PrjUpper(projection->Values[0]).find("TRANSVERSE_MERCATOR") == std::string::npos)
+        UpperAscii(projection->Values[0]).find("TRANSVERSE_MERCATOR") == std::string::npos)
         return -1;
     double cm = NAN, k = NAN, fe = NAN, fn = NAN, lat = 0;
     for (const auto &c : projcs.Children) {
         if (c->Keyword != "PARAMETER" || c->Values.size() < 2)
             continue;
-        const std::string name = PrjUpper(c->Values[0]);
+        const std::string name = UpperAscii(c->Values[0]);
         double v = 0;
         if (!PrjNumber(c->Values[1], v))
             continue;

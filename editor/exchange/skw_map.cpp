@@ -6,6 +6,7 @@
 #include "editor/shell/map/geom_poly_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <QProgressBar>
 
@@ -32,14 +33,6 @@ constexpr TRGB kPalette[16] = {{0, 0, 0},   {192, 192, 192}, {128, 128, 128}, {2
                                {128, 0, 0}, {255, 255, 0},   {128, 128, 0},   {0, 255, 0},
                                {0, 128, 0}, {0, 255, 255},   {0, 128, 128},   {0, 0, 255},
                                {0, 0, 128}, {255, 0, 255},   {128, 0, 128},   {255, 255, 255}};
-
-std::string Lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return s;
-}
 
 } // namespace
 
@@ -285,13 +278,13 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
         const fs::path path(source);
         std::string name = path.filename().string();
         for (int n = 2;; ++n) {
-            const auto used = tiles_.find(Lower(name));
+            const auto used = tiles_.find(LowerAscii(name));
             if (used == tiles_.end() || used->second == source)
                 break;
             name = path.stem().string() + "_" + std::to_string(n) + path.extension().string();
         }
-        const bool copied = tiles_.count(Lower(name)) != 0;
-        tiles_[Lower(name)] = source;
+        const bool copied = tiles_.count(LowerAscii(name)) != 0;
+        tiles_[LowerAscii(name)] = source;
         if (!copied) {
             fs::create_directories(folder, ec);
             fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing, ec);

@@ -75,8 +75,6 @@ public:
     // Why a template cannot be written as a survey data set; empty when it can.
     static std::string TemplateProblem(const TSurveyDefn &defn);
 
-    const KrtDispatch &MapSetObject() const { return mapSet_; }
-
     bool OutlineOnly = false;
     QProgressBar *ProgressBar = nullptr;
     std::function<void(TSKWMap &sender, int percent)> OnProgress;

@@ -2,6 +2,7 @@
 
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,17 +13,6 @@ namespace {
 
 constexpr size_t kMaxValue = 99;
 
-// Blanks and control bytes off both ends.
-std::string Trimmed(const std::string &s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 bool Begins(const std::string &line, const char *key) { return line.rfind(key, 0) == 0; }
 
 bool Flag(const std::string &line) { return SurveyValue(line).starts_with('T'); }
@@ -32,7 +22,7 @@ bool ReadTrimmedLines(const std::string &fileName, std::vector<std::string> &lin
     if (!ReadTextLines(fileName, lines))
         return false;
     for (std::string &l : lines)
-        l = Trimmed(l);
+        l = std::string(TrimControls(l));
     return true;
 }
 
@@ -76,7 +66,7 @@ bool TSurveyLineReader::Next(std::string &line)
 
 bool TSurveyLineReader::Integer(const std::string &value, int &result)
 {
-    const std::string v = Trimmed(value);
+    const std::string v(TrimControls(value));
     const char *b = v.data();
     const char *e = b + v.size();
     if (b != e && *b == '+')

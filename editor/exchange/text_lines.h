@@ -1,4 +1,5 @@
-// Text files read whole into lines, whatever their line ends.
+// Text files read whole into lines, whatever their line ends, and the upper
+// case their keywords are compared in.
 #pragma once
 
 #include <string>
@@ -7,3 +8,5 @@
 // The lines of a text file split at LF, CR LF or CR, without their ends;
 // false when the file cannot be read.
 bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines);
+// The text with a..z in upper case, other bytes as they are.
+std::string UpperAscii(std::string text);

@@ -106,7 +106,6 @@ public:
     void ShowRecord(const std::vector<std::string> &values);
     void ClearRecord();
 
-    const std::string &LinkedPath() const { return path_; }
     bool Locked() const { return locked_; }
     bool Cleared() const { return cleared_; }
     const TDataBundle *Bundle() const { return bundle_; }

@@ -5,6 +5,7 @@
 #include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
@@ -40,13 +41,6 @@ std::string FirstChars(const std::string &text, int n)
             ++at;
     }
     return text.substr(0, at);
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 // The list's items (roles of each item: the object's handle, its
@@ -117,9 +111,9 @@ int TIdentEdits::Find(const std::vector<std::string> &items, const std::string &
 {
     if (search.empty())
         return -1;
-    const std::string wanted = Lower(search);
+    const std::string wanted = LowerAscii(search);
     for (size_t i = 0; i < items.size(); ++i)
-        if (Lower(items[i]).rfind(wanted, 0) == 0)
+        if (LowerAscii(items[i]).rfind(wanted, 0) == 0)
             return int(i);
     return -1;
 }
@@ -360,10 +354,7 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
         if (list_)
             list_->clearSelection();
         current_ = IKrtObject();
-        std::vector<IKrtObject> selected;
-        TMapEnumerator e(map_->GetSelected());
-        for (IKrtObject o = e.Next(); o; o = e.Next())
-            selected.push_back(o);
+        const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
         if (selected.size() == 1)
             current_ = selected.front();
         if (list_)
@@ -428,23 +419,22 @@ void TIdentifiersTool::OnEdit(QObject *control)
         return;
     const bool noId = current_ && current_.PrimaryID().empty();
     const bool noDescription = current_ && current_.SecondaryID().empty();
-    if (control == id_) {
-        const std::string cleaned = TIdentEdits::Identifier(id_->text().toStdString());
-        if (cleaned != id_->text().toStdString()) {
-            const int caret = id_->cursorPosition();
-            id_->setText(QString::fromStdString(cleaned));
-            id_->setCursorPosition(std::min(caret, int(id_->text().size())));
+    // The box's text as its rule cleans it, the caret kept where it can be.
+    const auto clean = [](QLineEdit *box, std::string (*rule)(const std::string &)) {
+        const std::string cleaned = rule(box->text().toStdString());
+        if (cleaned != box->text().toStdString()) {
+            const int caret = box->cursorPosition();
+            box->setText(QString::fromStdString(cleaned));
+            box->setCursorPosition(std::min(caret, int(box->text().size())));
         }
+    };
+    if (control == id_) {
+        clean(id_, TIdentEdits::Identifier);
         pending_ |= TIdentEdits::IdChanged;
         if (noId)
             showId_->setChecked(labelPreferences_ & 1);
     } else if (control == description_) {
-        const std::string cleaned = TIdentEdits::Description(description_->text().toStdString());
-        if (cleaned != description_->text().toStdString()) {
-            const int caret = description_->cursorPosition();
-            description_->setText(QString::fromStdString(cleaned));
-            description_->setCursorPosition(std::min(caret, int(description_->text().size())));
-        }
+        clean(description_, TIdentEdits::Description);
         pending_ |= TIdentEdits::DescriptionChanged;
         if (noDescription)
             showDescription_->setChecked(labelPreferences_ & 2);

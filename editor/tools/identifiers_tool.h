@@ -74,12 +74,10 @@ public:
     void LoadLabelFont();
 
     QLineEdit *IdEdit() const { return id_; }
-    QLineEdit *DescriptionEdit() const { return description_; }
     QCheckBox *ShowId() const { return showId_; }
     QCheckBox *ShowDescription() const { return showDescription_; }
     QListWidget *List() const { return list_; }
     QLineEdit *SearchEdit() const { return search_; }
-    QCheckBox *OrderByDescription() const { return byDescription_; }
     QComboBox *FontCombo() const { return font_; }
     QSpinBox *SizeEdit() const { return size_; }
     int Pending() const { return pending_; }

@@ -26,15 +26,6 @@ const char *const kHeadingId = "_LgndTitle";
 
 int32_t R(double v) { return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX))); }
 
-std::vector<IKrtObject> ObjectsOfLayer(const TPMap &map, const IKrtObject &layer)
-{
-    std::vector<IKrtObject> all;
-    TMapEnumerator e(map.GetLayerObjects(layer));
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        all.push_back(o);
-    return all;
-}
-
 } // namespace
 
 // --- Model -------------------------------------------------------------------------
@@ -611,7 +602,7 @@ bool TLegendTool::Extract()
         privateLayers = true;
         ++layerCount_;
         bool lineKey = false;
-        for (const IKrtObject &o : ObjectsOfLayer(*map_, layer)) {
+        for (const IKrtObject &o : ObjectsOf(map_->GetLayerObjects(layer))) {
             objects_.push_back(o);
             lineKey = lineKey || o.ObjectType() == otPolyline;
             if (n != 1 || o.ObjectType() != otText)

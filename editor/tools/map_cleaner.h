@@ -74,7 +74,6 @@ public:
     // Whether the last run changed the map.
     bool Changed() const { return changed_; }
     const std::vector<TMapError> &Errors() const { return errors_; }
-    int BucketCount() const { return int(buckets_.size()); }
     // How many times the last run's duplicate search ordered two objects.
     int64_t Comparisons() const { return comparisons_; }
 

@@ -90,7 +90,6 @@ public:
     QCheckBox *UseLatLon() const { return latLon_; }
     QLabel *EastingLabel() const { return eastingLabel_; }
     TMarkerPicker *Picker() const { return picker_; }
-    QListWidget *KindList() const { return list_; }
 
 private:
     void OnCommandChanged(TPMap &map);

@@ -26,16 +26,6 @@ constexpr int32_t kParallelStep = 28;
 constexpr int32_t kRedLiningStep = 29;
 constexpr int32_t kRed = 255;
 
-// Every selected object, in the selection's order.
-std::vector<IKrtObject> SelectedObjects(const TPMap &map)
-{
-    std::vector<IKrtObject> all;
-    TMapEnumerator e(map.GetSelected());
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        all.push_back(o);
-    return all;
-}
-
 TPoly GeometryOf(const IKrtObject &o)
 {
     TPoly poly;
@@ -381,7 +371,7 @@ bool TParallelTool::DrawLineStep(bool ownStep)
     Global().TraceEntry("ParallelTool.DrawLine()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
-        const std::vector<IKrtObject> selected = SelectedObjects(*map_);
+        const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
         const IKrtObject source =
             !selected.empty() && IsShape(selected.front()) ? selected.front() : IKrtObject();
         if (source)
@@ -485,7 +475,7 @@ void TParallelTool::SelectionChanged(TPMap &map)
     // Only what the buffering made is post-processed; a selection that
     // holds nothing new leaves the user's objects alone.
     std::vector<IKrtObject> made;
-    for (const IKrtObject &o : SelectedObjects(map))
+    for (const IKrtObject &o : ObjectsOf(map.GetSelected()))
         if (!request.before.count(o.hObject()) && IsShape(o))
             made.push_back(o);
     if (made.empty()) {
@@ -532,7 +522,8 @@ bool TParallelTool::DrawPoly()
 {
     Global().TraceEntry("ParallelTool.DrawPoly()");
     bool ok = false;
-    const std::vector<IKrtObject> selected = map_ ? SelectedObjects(*map_) : std::vector<IKrtObject>();
+    const std::vector<IKrtObject> selected =
+        map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
     if (map_ && ReadSpacing() && !selected.empty() && selected.front().ObjectType() == otPolygon) {
         const WaitCursor hourglass;
         outline_ = TParallelModel::OuterRing(GeometryOf(selected.front()));
@@ -588,7 +579,8 @@ bool TParallelTool::DrawRedLining()
 {
     Global().TraceEntry("RedLiningTool.DrawRedLining()");
     bool ok = false;
-    const std::vector<IKrtObject> selected = map_ ? SelectedObjects(*map_) : std::vector<IKrtObject>();
+    const std::vector<IKrtObject> selected =
+        map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
     if (map_ && selected.size() == 1 && selected.front().ObjectType() == otPolygon) {
         map_->BeginUndoStep();
         if (EnsureRedLiningLayer()) {

@@ -77,11 +77,9 @@ public:
     bool DrawMulti();
     bool DrawRedLining();
 
-    QRadioButton *FirstSide() const { return first_; }
     QRadioButton *SecondSide() const { return second_; }
     QCheckBox *Enclose() const { return enclose_; }
     QLineEdit *Spacing() const { return spacing_; }
-    QSpinBox *LiningMillimetres() const { return width_; }
     void SetEnds(int ends);
     IKrtObject LastParallel() const { return lastParallel_; }
 

@@ -27,8 +27,6 @@ std::string_view Trim(std::string_view s) { return TrimControls(s); }
 
 std::string Lower(std::string_view s) { return LowerAscii(std::string(s)); }
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
-
 // The shortest text that reads back as the value, with a point.
 std::string NumberText(double value)
 {
@@ -369,9 +367,9 @@ void TPitch::Compile()
                 caption[0] = char(caption[0] - 'a' + 'A');
             ExtraCaption = caption;
         }
-        if (StartsWith(entry.Value, "point"))
+        if (entry.Value.starts_with("point"))
             ReadPoint(entry);
-        else if (StartsWith(entry.Value, "line"))
+        else if (entry.Value.starts_with("line"))
             ReadLine(entry);
     }
     line_ = 0;

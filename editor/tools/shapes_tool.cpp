@@ -525,38 +525,26 @@ bool TShapesTool::DrawAt(int32_t x, int32_t y)
     double a = 0, b = 0;
     if (!map_ || !ReadDimensions(a, b))
         return false;
-    TPoly poly;
-    int32_t code = kDrawnLine;
-    if (shape_ == skLine) {
-        Global().TraceEntry("TShapesTool.DrawLine()");
-        const std::optional<TPoint> end = TShapeModel::LineEnd(x, y, a, b);
-        Global().TraceExit("TShapesTool.DrawLine()");
-        if (!end) {
-            ErrorMessage("The shape would lie outside the map's coordinate range.");
-            return false;
-        }
-        poly = GeometryFactory().Line(x, y, end->x, end->y);
-    } else if (shape_ == skBox) {
-        Global().TraceEntry("TShapesTool.DrawBox()");
-        std::optional<TPoly> box = TShapeModel::Box(x, y, a, b);
-        Global().TraceExit("TShapesTool.DrawBox()");
-        if (!box) {
-            ErrorMessage("The shape would lie outside the map's coordinate range.");
-            return false;
-        }
-        poly = *box;
-        code = kDrawnBox;
-    } else {
-        Global().TraceEntry("TShapesTool.DrawCircle)");
-        std::optional<TPoly> circle = TShapeModel::Circle(x, y, a, b);
-        Global().TraceExit("TShapesTool.DrawCircle)");
-        if (!circle) {
-            ErrorMessage("The shape would lie outside the map's coordinate range.");
-            return false;
-        }
-        poly = *circle;
-        code = kDrawnCircle;
+    // The shape's trace name and undo code, by its kind (0 to 2).
+    static const char *const kTraces[] = {"TShapesTool.DrawLine()", "TShapesTool.DrawBox()",
+                                          "TShapesTool.DrawCircle)"};
+    static const int32_t kCodes[] = {kDrawnLine, kDrawnBox, kDrawnCircle};
+    Global().TraceEntry(kTraces[shape_]);
+    std::optional<TPoint> end;
+    std::optional<TPoly> drawn;
+    if (shape_ == skLine)
+        end = TShapeModel::LineEnd(x, y, a, b);
+    else
+        drawn = shape_ == skBox ? TShapeModel::Box(x, y, a, b) : TShapeModel::Circle(x, y, a, b);
+    Global().TraceExit(kTraces[shape_]);
+    if (end)
+        drawn = GeometryFactory().Line(x, y, end->x, end->y);
+    if (!drawn) {
+        ErrorMessage("The shape would lie outside the map's coordinate range.");
+        return false;
     }
+    const TPoly &poly = *drawn;
+    const int32_t code = kCodes[shape_];
     map_->BeginUndoStep();
     try {
         map_->AddPolyGeometry(poly, IKrtObject());

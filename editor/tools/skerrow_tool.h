@@ -57,7 +57,6 @@ public:
     // creation, holds the staging folder; empty when the system has none.
     const std::string &LocalDataFolder() const { return localData_; }
     void SetLocalDataFolder(const std::string &folder) { localData_ = folder; }
-    const std::string &DesktopBaseFolder() const { return desktopBase_; }
     std::string StagingFolder() const;
     std::string DesktopDatabaseFolder() const;
     std::string TemplatesFolder() const;

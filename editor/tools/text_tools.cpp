@@ -217,17 +217,16 @@ void TTextTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     case 80:
     case 81:
     case 82:
-        for (uint8_t b = 80; b <= 82; ++b)
-            SetButtonDown(b, b == id);
-        ApplyToSelection(TTextControl::Horizontal);
-        break;
     case 83:
     case 84:
-    case 85:
-        for (uint8_t b = 83; b <= 85; ++b)
+    case 85: {
+        // Two rows of three alignment buttons: one down in the clicked row.
+        const uint8_t first = id < 83 ? 80 : 83;
+        for (uint8_t b = first; b < first + 3; ++b)
             SetButtonDown(b, b == id);
-        ApplyToSelection(TTextControl::Vertical);
+        ApplyToSelection(id < 83 ? TTextControl::Horizontal : TTextControl::Vertical);
         break;
+    }
     case kAddTextId:
         // The polyline command gives the drawing cursor; the click is ours.
         map_->SetCommand(ToolIdToCommand(kPolylineToolId));

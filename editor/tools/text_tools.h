@@ -128,10 +128,7 @@ public:
 
     // The tab's controls, for the tests and the main window's read-out.
     QPlainTextEdit *Memo() const { return memo_.data(); }
-    QComboBox *FontBox() const { return font_.data(); }
     QSpinBox *SizeBox() const { return size_.data(); }
-    QLineEdit *ColourBox() const { return colour_.data(); }
-    QCheckBox *LayerColourBox() const { return layerColour_.data(); }
     QSpinBox *AngleBox() const { return angle_.data(); }
     QLineEdit *EastingBox() const { return easting_.data(); }
     QLineEdit *NorthingBox() const { return northing_.data(); }

@@ -674,14 +674,9 @@ void TTitleBoxTool::Remove()
         map_->SetCommand(mCmdDeselect);
         map_->BeginUndoStep();
         for (int i = 4; i >= 0; --i)
-            if (const IKrtObject layer = GetLayer(i)) {
-                std::vector<IKrtObject> objects;
-                TMapEnumerator e(map_->GetLayerObjects(layer));
-                for (IKrtObject o = e.Next(); o; o = e.Next())
-                    objects.push_back(o);
-                for (const IKrtObject &o : objects)
+            if (const IKrtObject layer = GetLayer(i))
+                for (const IKrtObject &o : ObjectsOf(map_->GetLayerObjects(layer)))
                     map_->DeleteObject(o);
-            }
         map_->EndUndoStep(kTitleBoxRemovalStep);
         map_->HoldEvent(meNone);
         map_->FireEvent(meObjectsRemoved);

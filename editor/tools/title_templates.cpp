@@ -1,6 +1,8 @@
 #include "editor/tools/title_templates.h"
 
+#include "editor/exchange/text_lines.h"
 #include "editor/shell/support/numbers.h"
+#include "editor/shell/support/text_routines.h"
 #include "platform/file.h"
 #include "platform/hex_digit.h"
 
@@ -23,22 +25,6 @@ std::string_view TrimBlanks(std::string_view s)
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
         s.remove_suffix(1);
     return s;
-}
-
-std::string Upper(std::string_view s)
-{
-    std::string u(s);
-    for (char &c : u)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return u;
-}
-
-std::string Lower(std::string_view s)
-{
-    std::string u(s);
-    for (char &c : u)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return u;
 }
 
 // The fields after "=": separated by "|", the last running to the end.
@@ -125,7 +111,7 @@ std::string TemplateKeyword(std::string_view line)
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos)
         return {};
-    return Upper(TrimBlanks(line.substr(0, eq)));
+    return UpperAscii(std::string(TrimBlanks(line.substr(0, eq))));
 }
 
 std::optional<std::string> TemplateTitleName(std::string_view line)
@@ -341,9 +327,9 @@ bool TTitleLibrary::Write(const std::string &path, std::string &error) const
 
 int TTitleLibrary::Find(const std::string &name) const
 {
-    const std::string wanted = Lower(name);
+    const std::string wanted = LowerAscii(name);
     for (size_t i = 0; i < Items.size(); ++i)
-        if (Lower(Items[i].Name) == wanted)
+        if (LowerAscii(Items[i].Name) == wanted)
             return int(i);
     return -1;
 }

@@ -25,23 +25,6 @@ constexpr int32_t kTransformCode = 39;
 
 double N(double v) { return RoundHalfEven(v); }
 
-std::string Trim(const std::string &text)
-{
-    const size_t a = text.find_first_not_of(' ');
-    if (a == std::string::npos)
-        return {};
-    return text.substr(a, text.find_last_not_of(' ') - a + 1);
-}
-
-std::vector<IKrtObject> Snapshot(const IKrtObjects &collection)
-{
-    std::vector<IKrtObject> all;
-    TMapEnumerator e(collection);
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        all.push_back(o);
-    return all;
-}
-
 } // namespace
 
 // --- The model ---
@@ -51,8 +34,8 @@ std::optional<TPoint> TTransformModel::PickedPoint(const std::string &text)
     const size_t colon = text.find(':');
     if (colon == std::string::npos)
         return std::nullopt;
-    const std::optional<int32_t> x = TORVUITool::TextToCenti(Trim(text.substr(0, colon)));
-    const std::optional<int32_t> y = TORVUITool::TextToCenti(Trim(text.substr(colon + 1)));
+    const std::optional<int32_t> x = TORVUITool::TextToCenti(StripBlanks(text.substr(0, colon)));
+    const std::optional<int32_t> y = TORVUITool::TextToCenti(StripBlanks(text.substr(colon + 1)));
     if (!x || !y)
         return std::nullopt;
     return TPoint(*x, *y);
@@ -311,7 +294,7 @@ bool TTransformTool::TransformMap()
     std::vector<IKrtObject> objects;
     TBounds bounds{{std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
                    {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()}};
-    for (const IKrtObject &o : Snapshot(map_->Control().MapObjects())) {
+    for (const IKrtObject &o : ObjectsOf(map_->Control().MapObjects())) {
         const int32_t type = o.ObjectType();
         if (type != otPolyline && type != otPolygon && type != otText && type != otRaster)
             continue;

@@ -23,12 +23,6 @@ constexpr size_t kLongestFirstLine = 4094;
 // The columns a saved layout can name (two hexadecimal digits).
 constexpr int kMaxSetupColumn = 255;
 
-std::string Lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 double Number(const std::string &text)
 {
     double v = 0;
@@ -102,15 +96,15 @@ bool TTreeImportModel::RecogniseFormat()
         return false;
     const std::vector<std::string> &row = sample_.front();
     for (const TTreeFormat &format : Formats) {
-        const std::string title = Lower(format.Title);
+        const std::string title = LowerAscii(format.Title);
         if (std::none_of(row.begin(), row.end(),
-                         [&](const std::string &cell) { return Lower(cell) == title; }))
+                         [&](const std::string &cell) { return LowerAscii(cell) == title; }))
             continue;
         for (int field = 0; field < kTreeFieldCount; ++field) {
-            const std::string key = Lower(kTreeFieldKeys[field]) + "=";
+            const std::string key = LowerAscii(kTreeFieldKeys[field]) + "=";
             std::string value;
             for (const std::string &line : format.Lines)
-                if (Lower(line.substr(0, key.size())) == key) {
+                if (LowerAscii(line.substr(0, key.size())) == key) {
                     value = line.substr(key.size());
                     break;
                 }

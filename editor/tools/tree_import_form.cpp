@@ -13,7 +13,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -145,7 +144,6 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     sgrMain->setMinimumHeight(80);
     layout->addWidget(sgrMain);
 
-    auto *buttons = new QHBoxLayout;
     cmdCancel = new QPushButton("Cancel");
     cmdCancel->setToolTip("Close without importing data");
     cmdSaveSetup = new QPushButton("Remember this format");
@@ -153,11 +151,7 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     cmdImport = new QPushButton("Import");
     cmdImport->setToolTip("Read data and add it to map");
     cmdImport->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdSaveSetup);
-    buttons->addWidget(cmdImport);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cmdCancel, cmdSaveSetup, cmdImport});
 
     connect(chkGeoRefData, &QCheckBox::clicked, this, &TfrmImportTrees::chkGeoRefDataClick);
     connect(chkUseDiameter, &QCheckBox::clicked, this, &TfrmImportTrees::chkUseDiameterClick);

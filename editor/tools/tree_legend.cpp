@@ -4,6 +4,7 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 
@@ -52,12 +53,6 @@ std::string Trim(const std::string &s)
     return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-std::string Upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return s;
-}
-
 // The keyword of a template line (before the first "=", trimmed, upper
 // case) and its fields (after it, split at "|", trimmed).
 std::string Keyword(const std::string &line, std::vector<std::string> *fields = nullptr)
@@ -76,7 +71,7 @@ std::string Keyword(const std::string &line, std::vector<std::string> *fields = 
             start = bar + 1;
         }
     }
-    return Upper(Trim(line.substr(0, eq)));
+    return UpperAscii(Trim(line.substr(0, eq)));
 }
 
 // Whether the keyword is one of the template language's.
@@ -216,16 +211,11 @@ int TTreeLegend::Draw(const std::vector<std::string> &lines)
             Map->SetPage(page);
             turned = true;
             scale_ = Map->GetPage().Scale();
-            Map->BeginUndoStep();
-            try {
+            InUndoStep(*Map, kUndoLegend, [&] {
                 Remove();
                 if (EnsureLayers())
                     Process(lines);
-            } catch (...) {
-                Map->EndUndoStep(kUndoLegend);
-                throw;
-            }
-            Map->EndUndoStep(kUndoLegend);
+            });
         }
     } catch (...) {
         finish();
@@ -289,25 +279,18 @@ bool TTreeLegend::ProcessLine(const std::string &line)
 {
     std::vector<std::string> f;
     const std::string keyword = Keyword(line, &f);
+    using TAction = bool (TTreeLegend::*)(const std::vector<std::string> &);
+    static const std::pair<const char *, TAction> kActions[] = {
+        {"SIZE", &TTreeLegend::DoSize},     {"FONT", &TTreeLegend::DoFont},
+        {"TEXT", &TTreeLegend::DoText},     {"LINE", &TTreeLegend::DoLine},
+        {"CANOPY", &TTreeLegend::DoCanopy}, {"RPA", &TTreeLegend::DoRPA},
+        {"SHADOW", &TTreeLegend::DoShadow}, {"SCALE", &TTreeLegend::DoScale}};
+    if (keyword == "TITLE")
+        return true;
     try {
-        if (keyword == "TITLE")
-            return true;
-        if (keyword == "SIZE")
-            return DoSize(f);
-        if (keyword == "FONT")
-            return DoFont(f);
-        if (keyword == "TEXT")
-            return DoText(f);
-        if (keyword == "LINE")
-            return DoLine(f);
-        if (keyword == "CANOPY")
-            return DoCanopy(f);
-        if (keyword == "RPA")
-            return DoRPA(f);
-        if (keyword == "SHADOW")
-            return DoShadow(f);
-        if (keyword == "SCALE")
-            return DoScale(f);
+        for (const auto &[name, action] : kActions)
+            if (keyword == name)
+                return (this->*action)(f);
     } catch (const EGeometryOverflow &) {
         // A size or a point beyond the map's units fails its line.
     } catch (const std::invalid_argument &) {
