@@ -33,6 +33,9 @@
 #include <QPointer>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr uintptr_t kRestTimer = 999;
@@ -484,32 +487,18 @@ void CMapCtrl::SyncScrollBars()
 
 void CMapCtrl::OnScrollBarAction(int bar, int action)
 {
-    int code = SB_ENDSCROLL;
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-        code = SB_LINEDOWN;
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-        code = SB_LINEUP;
-        break;
-    case QAbstractSlider::SliderPageStepAdd:
-        code = SB_PAGEDOWN;
-        break;
-    case QAbstractSlider::SliderPageStepSub:
-        code = SB_PAGEUP;
-        break;
-    case QAbstractSlider::SliderToMinimum:
-        code = SB_TOP;
-        break;
-    case QAbstractSlider::SliderToMaximum:
-        code = SB_BOTTOM;
-        break;
-    case QAbstractSlider::SliderMove:
-        code = SB_THUMBTRACK;
-        break;
-    default:
+    // The scroll code of each slider action; the others send nothing.
+    static constexpr std::pair<int, int> kCodes[] = {{QAbstractSlider::SliderSingleStepAdd, SB_LINEDOWN},
+                                                     {QAbstractSlider::SliderSingleStepSub, SB_LINEUP},
+                                                     {QAbstractSlider::SliderPageStepAdd, SB_PAGEDOWN},
+                                                     {QAbstractSlider::SliderPageStepSub, SB_PAGEUP},
+                                                     {QAbstractSlider::SliderToMinimum, SB_TOP},
+                                                     {QAbstractSlider::SliderToMaximum, SB_BOTTOM},
+                                                     {QAbstractSlider::SliderMove, SB_THUMBTRACK}};
+    const auto found = std::ranges::find(kCodes, action, &std::pair<int, int>::first);
+    if (found == std::end(kCodes))
         return;
-    }
+    const int code = found->second;
     QScrollBar *q = bar == SB_HORZ ? m_hScroll : m_vScroll;
     const WPARAM w = WPARAM(code) | (WPARAM(uint16_t(q->sliderPosition())) << 16);
     SendMessageA(m_hWnd, bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, w, 0);

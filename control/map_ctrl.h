@@ -294,6 +294,10 @@ private:
     QRect ClientArea() const;
     void SyncScrollBars();
     void OnScrollBarAction(int bar, int action);
+    // An object's length or area (measure: SUMMEASURE_LENGTH or _AREA) in
+    // the map's units; without one, that of the figure being drawn or else
+    // of the selection.
+    double Measure(OBJHANDLE object, uint32_t measure, double figure, double selection) const;
     void SchedulePaint();
     // Stops and deletes the drawing thread; true when a pass was stopped
     // before it finished (its area is pending again).

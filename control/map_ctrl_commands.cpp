@@ -331,23 +331,18 @@ int32_t CMapCtrl::Command(int32_t id)
         SetToolCursor();
         return 1;
     case mCmdText:
-        StopDrawingThread();
-        if (ReDefTextObj(m_hWnd))
-            return 1;
-        tool(true);
-        return 1;
     case mCmdLegend:
+    case mCmdCircle: {
+        // The engine's redefinition of the kind comes first; when it does
+        // nothing the tool is taken.
         StopDrawingThread();
-        if (ReDefLegend(m_hWnd))
-            return 1;
-        tool(true);
+        int (*redefine)(HWND) = id == mCmdText     ? ReDefTextObj
+                                : id == mCmdLegend ? ReDefLegend
+                                                   : ::ReDefCircle;
+        if (!redefine(m_hWnd))
+            tool(true);
         return 1;
-    case mCmdCircle:
-        StopDrawingThread();
-        if (::ReDefCircle(m_hWnd))
-            return 1;
-        tool(true);
-        return 1;
+    }
     case mCmdTransformation:
         oneShot([&] {
             StopDrawingThread();

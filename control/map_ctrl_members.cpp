@@ -30,13 +30,60 @@
 namespace {
 
 MAP_COORDRECT MapRectOf(const KrtRect &r) { return {r.left, r.top, r.right, r.bottom}; }
-RECT WindowRectOf(const KrtRect &r) { return {r.left, r.top, r.right, r.bottom}; }
 void Store(KrtRect &r, int32_t a, int32_t b, int32_t c, int32_t d)
 {
     r.left = a;
     r.top = b;
     r.right = c;
     r.bottom = d;
+}
+void Store(KrtRect &r, const MAP_COORDRECT &m) { Store(r, m.x1, m.y1, m.x2, m.y2); }
+void Store(KrtRect &r, const RECT &w) { Store(r, w.left, w.top, w.right, w.bottom); }
+
+// The conversions between the window's, the map's and the world's
+// coordinates: the point (or rectangle) `from` names goes through the display
+// view's conversion into the one `to` names. 0 without both or a view.
+template <class In, class Out>
+int32_t ConvertPoint(const _WNDRES *wnd, IDispatch *from, IDispatch *to,
+                     int32_t (*convert)(const PresentationManager *, const In *, Out *, int32_t))
+{
+    KrtPoint *in = AsKrtPoint(from);
+    KrtPoint *out = AsKrtPoint(to);
+    const PresentationManager *view = wnd ? wnd->displayView : nullptr;
+    if (!in || !out || !view)
+        return 0;
+    const In p{in->x, in->y};
+    Out q{};
+    convert(view, &p, &q, 1);
+    out->x = q.x;
+    out->y = q.y;
+    return 1;
+}
+
+template <class In, class Out>
+int32_t ConvertRect(const _WNDRES *wnd, IDispatch *from, IDispatch *to,
+                    int (*convert)(const PresentationManager *, const In *, Out *))
+{
+    KrtRect *in = AsKrtRect(from);
+    KrtRect *out = AsKrtRect(to);
+    const PresentationManager *view = wnd ? wnd->displayView : nullptr;
+    if (!in || !out || !view)
+        return 0;
+    const In r{in->left, in->top, in->right, in->bottom};
+    Out q{};
+    convert(view, &r, &q);
+    Store(*out, q);
+    return 1;
+}
+
+// The unit that UnitsGet and UnitsSet name: 1 the base, 2 the transformed,
+// 3 the length and 4 the area unit; null for any other.
+int32_t *UnitField(ProjectionTag &p, int32_t which)
+{
+    static constexpr int32_t ProjectionTag::*kUnits[] = {
+        &ProjectionTag::baseUnit, &ProjectionTag::transformedUnit, &ProjectionTag::lengthUnit,
+        &ProjectionTag::areaUnit};
+    return which >= 1 && which <= 4 ? &(p.*kUnits[which - 1]) : nullptr;
 }
 
 // A document's record name: the engine keeps at most 127 characters.
@@ -335,118 +382,42 @@ bool CMapCtrl::ShowScrolls(bool visible, bool redraw)
 
 int32_t CMapCtrl::WindowToMap(IDispatch *windowPoint, IDispatch *mapPoint)
 {
-    KrtPoint *in = AsKrtPoint(windowPoint);
-    KrtPoint *out = AsKrtPoint(mapPoint);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const POINT p{in->x, in->y};
-    MAP_COORDPT m{};
-    PM_WindowToMap(view, &p, &m, 1);
-    out->x = m.x;
-    out->y = m.y;
-    return 1;
+    return ConvertPoint(m_pWndRes, windowPoint, mapPoint, PM_WindowToMap);
 }
 
 int32_t CMapCtrl::MapToWindow(IDispatch *mapPoint, IDispatch *windowPoint)
 {
-    KrtPoint *in = AsKrtPoint(mapPoint);
-    KrtPoint *out = AsKrtPoint(windowPoint);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const MAP_COORDPT m{in->x, in->y};
-    POINT p{};
-    PM_MapToWindow(view, &m, &p, 1);
-    out->x = p.x;
-    out->y = p.y;
-    return 1;
+    return ConvertPoint(m_pWndRes, mapPoint, windowPoint, PM_MapToWindow);
 }
 
 int32_t CMapCtrl::MapToWorld(IDispatch *mapPoint, IDispatch *worldPoint)
 {
-    KrtPoint *in = AsKrtPoint(mapPoint);
-    KrtPoint *out = AsKrtPoint(worldPoint);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const MAP_COORDPT m{in->x, in->y};
-    MAP_COORDPT w{};
-    PM_MapToWorld(view, &m, &w, 1);
-    out->x = w.x;
-    out->y = w.y;
-    return 1;
+    return ConvertPoint(m_pWndRes, mapPoint, worldPoint, PM_MapToWorld);
 }
 
 int32_t CMapCtrl::WorldToMap(IDispatch *worldPoint, IDispatch *mapPoint)
 {
-    KrtPoint *in = AsKrtPoint(worldPoint);
-    KrtPoint *out = AsKrtPoint(mapPoint);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const MAP_COORDPT w{in->x, in->y};
-    MAP_COORDPT m{};
-    PM_WorldToMap(view, &w, &m, 1);
-    out->x = m.x;
-    out->y = m.y;
-    return 1;
+    return ConvertPoint(m_pWndRes, worldPoint, mapPoint, PM_WorldToMap);
 }
 
 int32_t CMapCtrl::WindowToMapRect(IDispatch *windowRect, IDispatch *mapRect)
 {
-    KrtRect *in = AsKrtRect(windowRect);
-    KrtRect *out = AsKrtRect(mapRect);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const RECT w = WindowRectOf(*in);
-    MAP_COORDRECT m{};
-    PM_WindowToMapRect(view, &w, &m);
-    Store(*out, m.x1, m.y1, m.x2, m.y2);
-    return 1;
+    return ConvertRect(m_pWndRes, windowRect, mapRect, PM_WindowToMapRect);
 }
 
 int32_t CMapCtrl::MapToWindowRect(IDispatch *mapRect, IDispatch *windowRect)
 {
-    KrtRect *in = AsKrtRect(mapRect);
-    KrtRect *out = AsKrtRect(windowRect);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const MAP_COORDRECT m = MapRectOf(*in);
-    RECT w{};
-    PM_MapToWindowRect(view, &m, &w);
-    Store(*out, w.left, w.top, w.right, w.bottom);
-    return 1;
+    return ConvertRect(m_pWndRes, mapRect, windowRect, PM_MapToWindowRect);
 }
 
 int32_t CMapCtrl::MapToWorldRect(IDispatch *mapRect, IDispatch *worldRect)
 {
-    KrtRect *in = AsKrtRect(mapRect);
-    KrtRect *out = AsKrtRect(worldRect);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const MAP_COORDRECT m = MapRectOf(*in);
-    MAP_COORDRECT w{};
-    PM_MapToWorldRect(view, &m, &w);
-    Store(*out, w.x1, w.y1, w.x2, w.y2);
-    return 1;
+    return ConvertRect(m_pWndRes, mapRect, worldRect, PM_MapToWorldRect);
 }
 
 int32_t CMapCtrl::WorldToMapRect(IDispatch *worldRect, IDispatch *mapRect)
 {
-    KrtRect *in = AsKrtRect(worldRect);
-    KrtRect *out = AsKrtRect(mapRect);
-    PresentationManager *view = m_pWndRes ? m_pWndRes->displayView : nullptr;
-    if (!in || !out || !view)
-        return 0;
-    const MAP_COORDRECT w = MapRectOf(*in);
-    MAP_COORDRECT m{};
-    PM_WorldToMapRect(view, &w, &m);
-    Store(*out, m.x1, m.y1, m.x2, m.y2);
-    return 1;
+    return ConvertRect(m_pWndRes, worldRect, mapRect, PM_WorldToMapRect);
 }
 
 int32_t CMapCtrl::Zoom(IDispatch *mapRect, bool zoomIn)
@@ -472,21 +443,8 @@ void CMapCtrl::Refresh() { UpdateWindow(m_hWnd); }
 
 int32_t CMapCtrl::UnitsGet(int32_t which)
 {
-    if (!m_pView)
-        return 0;
-    const ProjectionTag &p = m_pView->projection;
-    switch (which) {
-    case 1:
-        return p.baseUnit;
-    case 2:
-        return p.transformedUnit;
-    case 3:
-        return p.lengthUnit;
-    case 4:
-        return p.areaUnit;
-    default:
-        return 0;
-    }
+    const int32_t *unit = m_pView ? UnitField(m_pView->projection, which) : nullptr;
+    return unit ? *unit : 0;
 }
 
 void CMapCtrl::UnitsSet(int32_t which, int32_t unit)
@@ -494,23 +452,8 @@ void CMapCtrl::UnitsSet(int32_t which, int32_t unit)
     if (!m_pView)
         return;
     StopDrawingThread();
-    ProjectionTag &p = m_pView->projection;
-    switch (which) {
-    case 1:
-        p.baseUnit = unit;
-        break;
-    case 2:
-        p.transformedUnit = unit;
-        break;
-    case 3:
-        p.lengthUnit = unit;
-        break;
-    case 4:
-        p.areaUnit = unit;
-        break;
-    default:
-        break;
-    }
+    if (int32_t *field = UnitField(m_pView->projection, which))
+        *field = unit;
 }
 
 std::string CMapCtrl::UnitStringGet(int32_t unit, int32_t shortString)

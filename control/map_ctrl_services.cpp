@@ -65,34 +65,28 @@ double CMapCtrl::GetObjectLength(OBJHANDLE object)
 {
     if (!m_pWndRes || !m_pView)
         return 0.0;
-    double length = 0.0;
-    if (object) {
-        if (m_pWndRes->kernel)
-            SendOBJectMessage(m_pWndRes->kernel, 0, object, 0xC001, GRM_SUMMEASURE,
-                              SUMMEASURE_ALL | SUMMEASURE_LENGTH, LPARAM(&length));
-    } else if (m_nOperationState == 2 || m_nOperationState == 8 || m_nOperationState == 9) {
-        length = figureLength;
-    } else {
-        length = m_pWndRes->selLength;
-    }
-    return ValueInUnit(m_pView, m_pView->projection.lengthUnit, length);
+    return ValueInUnit(m_pView, m_pView->projection.lengthUnit,
+                       Measure(object, SUMMEASURE_LENGTH, figureLength, m_pWndRes->selLength));
 }
 
 double CMapCtrl::GetObjectArea(OBJHANDLE object)
 {
     if (!m_pWndRes || !m_pView)
         return 0.0;
-    double area = 0.0;
-    if (object) {
-        if (m_pWndRes->kernel)
-            SendOBJectMessage(m_pWndRes->kernel, 0, object, 0xC001, GRM_SUMMEASURE,
-                              SUMMEASURE_ALL | SUMMEASURE_AREA, LPARAM(&area));
-    } else if (m_nOperationState == 2 || m_nOperationState == 8 || m_nOperationState == 9) {
-        area = figureArea;
-    } else {
-        area = m_pWndRes->selArea;
-    }
-    return ValueInUnit(m_pView, m_pView->projection.areaUnit, area);
+    return ValueInUnit(m_pView, m_pView->projection.areaUnit,
+                       Measure(object, SUMMEASURE_AREA, figureArea, m_pWndRes->selArea));
+}
+
+double CMapCtrl::Measure(OBJHANDLE object, uint32_t measure, double figure, double selection) const
+{
+    if (!object)
+        return m_nOperationState == 2 || m_nOperationState == 8 || m_nOperationState == 9 ? figure
+                                                                                          : selection;
+    double value = 0.0;
+    if (m_pWndRes->kernel)
+        SendOBJectMessage(m_pWndRes->kernel, 0, object, 0xC001, GRM_SUMMEASURE, SUMMEASURE_ALL | measure,
+                          LPARAM(&value));
+    return value;
 }
 
 double CMapCtrl::ValueInUnit(const PresentationManager *view, int unit, double value)

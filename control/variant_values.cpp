@@ -56,11 +56,9 @@ int VariantGetLong(const VARIANT &value, int32_t *out)
         return 1;
     case VT_BSTR:
     case VT_BYREF | VT_BSTR: {
-        if (v->vt != VT_BSTR && !v->pbstrVal)
-            return 0;
-        const std::string text = BstrToWindows1252(v->vt == VT_BSTR ? v->bstrVal : *v->pbstrVal);
+        std::string text;
         int number = 0;
-        if (std::sscanf(text.c_str(), "%d", &number) != 1)
+        if (!VariantGetString(*v, &text) || std::sscanf(text.c_str(), "%d", &number) != 1)
             return 0;
         *out = number;
         return 1;

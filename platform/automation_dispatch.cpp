@@ -1,16 +1,11 @@
 #include "platform/automation_dispatch.h"
 
+#include "platform/ascii_case.h"
+
 #include <new>
 #include <stdexcept>
 
-std::string FoldName(std::string_view name)
-{
-    std::string r(name);
-    for (char &c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return r;
-}
+std::string FoldName(std::string_view name) { return AsciiFolded(name); }
 
 // --- MemberCall -----------------------------------------------------------
 
@@ -91,41 +86,33 @@ IDispatch *ObjectOf(const VARIANT &v)
 
 IDispatch *MemberCall::Dispatch(size_t i) const { return ObjectOf(arg(i)); }
 
-// Numbers go straight into the result, which was cleared before the call.
-void MemberCall::SetLong(int32_t v)
+namespace {
+
+// Numbers and objects go straight into the result, whatever it held.
+template <class T>
+void SetResult(VARIANT *result, VARTYPE vt, T VARIANT::*field, T value)
 {
-    VariantClear(result_);
-    result_->vt = VT_I4;
-    result_->lVal = v;
+    VariantClear(result);
+    result->vt = vt;
+    result->*field = value;
 }
-void MemberCall::SetShort(int16_t v)
-{
-    VariantClear(result_);
-    result_->vt = VT_I2;
-    result_->iVal = v;
-}
-void MemberCall::SetDouble(double v)
-{
-    VariantClear(result_);
-    result_->vt = VT_R8;
-    result_->dblVal = v;
-}
+
+} // namespace
+
+void MemberCall::SetLong(int32_t v) { SetResult(result_, VT_I4, &VARIANT::lVal, v); }
+void MemberCall::SetShort(int16_t v) { SetResult(result_, VT_I2, &VARIANT::iVal, v); }
+void MemberCall::SetDouble(double v) { SetResult(result_, VT_R8, &VARIANT::dblVal, v); }
 void MemberCall::SetBool(bool v)
 {
-    VariantClear(result_);
-    result_->vt = VT_BOOL;
-    result_->boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
+    SetResult(result_, VT_BOOL, &VARIANT::boolVal, v ? VARIANT_TRUE : VARIANT_FALSE);
 }
 void MemberCall::SetString(std::string_view text)
 {
     *static_cast<Variant *>(result_) = VariantFromString(text);
 }
-
 void MemberCall::SetDispatch(IDispatch *adopted)
 {
-    VariantClear(result_);
-    result_->vt = VT_DISPATCH;
-    result_->pdispVal = adopted;
+    SetResult(result_, VT_DISPATCH, &VARIANT::pdispVal, adopted);
 }
 
 // --- MemberTable ----------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/automation_safearray.h"
 
 #include <QString>
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
@@ -13,23 +14,9 @@ namespace {
 
 bool KnownBaseType(VARTYPE t)
 {
-    switch (t) {
-    case VT_EMPTY:
-    case VT_NULL:
-    case VT_I2:
-    case VT_I4:
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_BSTR:
-    case VT_DISPATCH:
-    case VT_ERROR:
-    case VT_BOOL:
-    case VT_UNKNOWN:
-        return true;
-    default:
-        return false;
-    }
+    static constexpr VARTYPE kKnown[] = {VT_EMPTY, VT_NULL, VT_I2,       VT_I4,    VT_R4,   VT_R8,
+                                         VT_CY,    VT_BSTR, VT_DISPATCH, VT_ERROR, VT_BOOL, VT_UNKNOWN};
+    return std::ranges::find(kKnown, t) != std::end(kKnown);
 }
 
 bool KnownType(VARTYPE vt)

@@ -1,5 +1,6 @@
 #include "platform/clipboard.h"
 
+#include "platform/ascii_case.h"
 #include "platform/gdi_objects.h"
 #include "platform/global_memory.h"
 #include "platform/text_codec.h"
@@ -115,18 +116,6 @@ State::State() { GlobalSize(0); }
 
 State::~State() { freeAll(*this); }
 
-bool equalNoCase(const std::string &a, const std::string &b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 bool isRegistered(const State &s, UINT format)
 {
     return format >= CF_FIRST_REGISTERED && format - CF_FIRST_REGISTERED < s.formatNames.size();
@@ -147,7 +136,7 @@ QString mimeOf(const State &s, UINT format)
     }
     if (isRegistered(s, format)) {
         const std::string &registered = s.formatNames[format - CF_FIRST_REGISTERED];
-        if (equalNoCase(registered, "Rich Text Format"))
+        if (EqualNoCase(registered, "Rich Text Format"))
             return QStringLiteral("text/rtf");
         const QByteArray name = QByteArray::fromStdString(registered);
         return QStringLiteral("application/x-map-format-") + QString::fromLatin1(name.toPercentEncoding());
@@ -208,6 +197,15 @@ uint32_t render(State &s, std::unique_lock<std::recursive_mutex> &lock, UINT for
     return it == s.data.end() ? 0 : it->second;
 }
 
+// The formats our contents offer: those set and those announced.
+std::set<UINT> offered(const State &s)
+{
+    std::set<UINT> all = s.announced;
+    for (auto [format, handle] : s.data)
+        all.insert(format);
+    return all;
+}
+
 // Our contents as Qt sees them. Formats and data are read from the state
 // when asked, so that formats set after the publishing are seen and an
 // announced format is rendered only when a reader wants its data.
@@ -223,10 +221,7 @@ public:
         if (s.generation != generation_ || s.imported)
             return list;
         list << QString::fromLatin1(kStampMime);
-        std::set<UINT> all = s.announced;
-        for (auto [format, handle] : s.data)
-            all.insert(format);
-        for (UINT format : all) {
+        for (UINT format : offered(s)) {
             const QString mime = mimeOf(s, format);
             if (!mime.isEmpty() && !list.contains(mime))
                 list << mime;
@@ -254,10 +249,7 @@ protected:
         if (mime == QLatin1String(kStampMime))
             return stampOf(generation_);
         UINT format = 0;
-        std::set<UINT> all = s.announced;
-        for (auto [f, handle] : s.data)
-            all.insert(f);
-        for (UINT f : all)
+        for (UINT f : offered(s))
             if (mimeOf(s, f) == mime) {
                 format = f;
                 break;
@@ -552,7 +544,7 @@ UINT RegisterClipboardFormatA(const char *name)
     State &s = state();
     std::lock_guard lock(s.mutex);
     for (size_t i = 0; i < s.formatNames.size(); ++i)
-        if (equalNoCase(s.formatNames[i], name))
+        if (EqualNoCase(s.formatNames[i], name))
             return UINT(CF_FIRST_REGISTERED + i);
     if (CF_FIRST_REGISTERED + s.formatNames.size() > 0xFFFF)
         return 0;

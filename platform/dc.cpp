@@ -905,34 +905,35 @@ bool fillWedgesByAngle(DeviceContext *dc, const ShapeBox &box, const PieWedge *w
     return true;
 }
 
+// Draws an elliptic figure into the box, when the context draws and the box
+// holds a pixel.
+template <typename Draw>
+BOOL drawInBox(HDC hdc, int left, int top, int right, int bottom, Draw draw)
+{
+    DeviceContext *dc = gdi::FindDC(hdc);
+    if (!dc)
+        return FALSE;
+    if (!dc->Begin())
+        return TRUE;
+    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
+    if (box.r > box.l && box.b > box.t)
+        draw(dc, box);
+    return TRUE;
+}
+
 } // namespace
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
-    DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc)
-        return FALSE;
-    if (!dc->Begin())
-        return TRUE;
-    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
-    if (box.r <= box.l || box.b <= box.t)
-        return TRUE;
-    fillEllipticFigure(dc, box, [](double, double) { return true; });
-    return TRUE;
+    return drawInBox(hdc, left, top, right, bottom, [](DeviceContext *dc, const ShapeBox &box) {
+        fillEllipticFigure(dc, box, [](double, double) { return true; });
+    });
 }
 
 BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xr1, int yr1, int xr2, int yr2)
 {
-    DeviceContext *dc = gdi::FindDC(hdc);
-    if (!dc)
-        return FALSE;
-    if (!dc->Begin())
-        return TRUE;
-    const ShapeBox box = shapeBox(dc, left, top, right, bottom);
-    if (box.r <= box.l || box.b <= box.t)
-        return TRUE;
-    drawPie(dc, box, xr1, yr1, xr2, yr2);
-    return TRUE;
+    return drawInBox(hdc, left, top, right, bottom,
+                     [&](DeviceContext *dc, const ShapeBox &box) { drawPie(dc, box, xr1, yr1, xr2, yr2); });
 }
 
 BOOL PieWedges(HDC hdc, int left, int top, int right, int bottom, const PieWedge *wedges, int count)

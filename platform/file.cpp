@@ -65,25 +65,15 @@ std::string folderOf(const std::string &path)
 
 std::string FileErrorText(FileOperation operation, int error, const std::string &path)
 {
-    const char *what = "";
-    switch (operation) {
-    case FileOperation::Open:
-        what = "Unable to open the file";
-        break;
-    case FileOperation::Create:
-        what = "Unable to create the file";
-        break;
-    case FileOperation::Read:
-        what = "An error occurred while reading the file";
-        break;
-    case FileOperation::Write:
-        what = "An error occurred while writing the file";
-        break;
-    case FileOperation::Close:
-        what = "An error occurred while closing the file";
-        break;
-    }
-    return std::string(what) + " \"" + path + "\": " + systemReason(error) + ".";
+    // In the order of FileOperation.
+    static const char *const kWhat[] = {
+        "Unable to open the file",
+        "Unable to create the file",
+        "An error occurred while reading the file",
+        "An error occurred while writing the file",
+        "An error occurred while closing the file",
+    };
+    return std::string(kWhat[size_t(operation)]) + " \"" + path + "\": " + systemReason(error) + ".";
 }
 
 // ---------------------------------------------------------------------------

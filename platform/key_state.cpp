@@ -31,20 +31,15 @@ int virtualKeyOf(int qtKey)
         return 'A' + (qtKey - Qt::Key_A);
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return '0' + (qtKey - Qt::Key_0);
-    switch (qtKey) {
-    case Qt::Key_Shift:
-        return VK_SHIFT;
-    case Qt::Key_Control:
-        return VK_CONTROL;
-    case Qt::Key_Alt:
-        return VK_MENU;
-    case Qt::Key_Escape:
-        return VK_ESCAPE;
-    case Qt::Key_Space:
-        return VK_SPACE;
-    default:
-        return -1;
-    }
+    static constexpr std::pair<int, int> kKeys[] = {{Qt::Key_Shift, VK_SHIFT},
+                                                    {Qt::Key_Control, VK_CONTROL},
+                                                    {Qt::Key_Alt, VK_MENU},
+                                                    {Qt::Key_Escape, VK_ESCAPE},
+                                                    {Qt::Key_Space, VK_SPACE}};
+    for (const auto &[key, virtualKey] : kKeys)
+        if (key == qtKey)
+            return virtualKey;
+    return -1;
 }
 
 void setOne(KeyTable &t, int vk, bool down)

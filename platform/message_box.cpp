@@ -55,22 +55,14 @@ int showQtBox(const MessageBoxRequest &r)
     QMessageBox box;
     box.setWindowTitle(FromWindows1252(r.caption));
     box.setText(FromWindows1252(MessageBoxLines(r.text)));
-    switch (r.type & 0xF0) {
-    case MB_ICONHAND:
-        box.setIcon(QMessageBox::Critical);
-        break;
-    case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MB_ICONEXCLAMATION:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
-    }
+    static constexpr std::pair<UINT, QMessageBox::Icon> kIcons[] = {
+        {MB_ICONHAND, QMessageBox::Critical},
+        {MB_ICONQUESTION, QMessageBox::Question},
+        {MB_ICONEXCLAMATION, QMessageBox::Warning},
+        {MB_ICONINFORMATION, QMessageBox::Information}};
+    for (const auto &[type, icon] : kIcons)
+        if ((r.type & 0xF0) == type)
+            box.setIcon(icon);
     struct Map {
         int id;
         QMessageBox::StandardButton button;

@@ -245,6 +245,13 @@ PrinterDevice *findPrinter(HDC hdc)
     return dc ? dynamic_cast<PrinterDevice *>(dc->device.get()) : nullptr;
 }
 
+// A step of the printer's document; SP_ERROR on a context of no printer.
+int printerStep(HDC dc, int (PrinterDevice::*step)())
+{
+    PrinterDevice *p = findPrinter(dc);
+    return p ? (p->*step)() : SP_ERROR;
+}
+
 } // namespace
 
 HDC CreateDCA(const char *, const char *device, const char *port, const DEVMODEA *devMode)
@@ -270,29 +277,13 @@ int StartDocA(HDC dc, const DOCINFOA *info)
     return p ? p->StartDoc(info) : SP_ERROR;
 }
 
-int StartPage(HDC dc)
-{
-    PrinterDevice *p = findPrinter(dc);
-    return p ? p->StartPage() : SP_ERROR;
-}
+int StartPage(HDC dc) { return printerStep(dc, &PrinterDevice::StartPage); }
 
-int EndPage(HDC dc)
-{
-    PrinterDevice *p = findPrinter(dc);
-    return p ? p->EndPage() : SP_ERROR;
-}
+int EndPage(HDC dc) { return printerStep(dc, &PrinterDevice::EndPage); }
 
-int EndDoc(HDC dc)
-{
-    PrinterDevice *p = findPrinter(dc);
-    return p ? p->EndDoc() : SP_ERROR;
-}
+int EndDoc(HDC dc) { return printerStep(dc, &PrinterDevice::EndDoc); }
 
-int AbortDoc(HDC dc)
-{
-    PrinterDevice *p = findPrinter(dc);
-    return p ? p->Abort() : SP_ERROR;
-}
+int AbortDoc(HDC dc) { return printerStep(dc, &PrinterDevice::Abort); }
 
 int SetAbortProc(HDC dc, ABORTPROC proc)
 {

@@ -1,5 +1,7 @@
 #include "platform/profile.h"
 
+#include "platform/ascii_case.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,14 +39,6 @@ std::mutex &profileMutex()
 {
     static std::mutex m;
     return m;
-}
-
-bool equalNoCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-               return lower(x) == lower(y);
-           });
 }
 
 std::string_view trim(std::string_view s)
@@ -107,7 +101,7 @@ QByteArray serialise(const Profile &p)
 
 bool isWinIni(const std::string &path)
 {
-    return equalNoCase(QFileInfo(QString::fromStdString(path)).fileName().toStdString(), "WIN.INI");
+    return EqualNoCase(QFileInfo(QString::fromStdString(path)).fileName().toStdString(), "WIN.INI");
 }
 
 Profile load(const std::string &path)
@@ -132,7 +126,7 @@ bool save(const std::string &path, const Profile &p)
 Section *findSection(Profile &p, std::string_view name)
 {
     for (Section &s : p)
-        if (equalNoCase(s.name, name))
+        if (EqualNoCase(s.name, name))
             return &s;
     return nullptr;
 }
@@ -142,11 +136,11 @@ std::optional<std::string> lookup(Profile &p, const std::string &path, std::stri
 {
     if (Section *s = findSection(p, section))
         for (const Entry &e : s->entries)
-            if (equalNoCase(e.key, key))
+            if (EqualNoCase(e.key, key))
                 return e.value;
-    if (isWinIni(path) && equalNoCase(section, "intl"))
+    if (isWinIni(path) && EqualNoCase(section, "intl"))
         for (auto [k, v] : kIntlDefaults)
-            if (equalNoCase(k, key))
+            if (EqualNoCase(k, key))
                 return std::string(v);
     return std::nullopt;
 }
@@ -269,7 +263,7 @@ BOOL WritePrivateProfileStringA(const char *section, const char *key, const char
         s = &p.back();
     }
     auto it = std::find_if(s->entries.begin(), s->entries.end(),
-                           [key](const Entry &e) { return equalNoCase(e.key, key); });
+                           [key](const Entry &e) { return EqualNoCase(e.key, key); });
     if (!value) {
         if (it != s->entries.end())
             s->entries.erase(it);

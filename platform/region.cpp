@@ -272,28 +272,18 @@ int CombineRgn(HRGN dest, HRGN source1, HRGN source2, int mode)
     const Region *b = mode == RGN_COPY ? a : findRegion(source2);
     if (!d || !a || !b)
         return RGN_ERROR;
-    RegionShape::Op op{};
-    switch (mode) {
-    case RGN_AND:
-        op = RegionShape::Op::And;
-        break;
-    case RGN_OR:
-        op = RegionShape::Op::Or;
-        break;
-    case RGN_XOR:
-        op = RegionShape::Op::Xor;
-        break;
-    case RGN_DIFF:
-        op = RegionShape::Op::Diff;
-        break;
-    case RGN_COPY:
+    if (mode == RGN_COPY) {
         d->shape = a->shape;
         return kindOf(*d->shape);
-    default:
-        return RGN_ERROR;
     }
+    using Op = RegionShape::Op;
+    static constexpr std::pair<int, Op> kOps[] = {
+        {RGN_AND, Op::And}, {RGN_OR, Op::Or}, {RGN_XOR, Op::Xor}, {RGN_DIFF, Op::Diff}};
+    const auto op = std::ranges::find(kOps, mode, &std::pair<int, Op>::first);
+    if (op == std::end(kOps))
+        return RGN_ERROR;
     auto shape = std::make_shared<RegionShape>();
-    shape->op = op;
+    shape->op = op->second;
     shape->first = a->shape;
     shape->second = b->shape;
     d->shape = std::move(shape);

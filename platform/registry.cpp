@@ -1,6 +1,8 @@
 #include "platform/registry.h"
 #include "platform/registry_changes.h"
 
+#include "platform/ascii_case.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -19,15 +21,6 @@
 
 namespace {
 
-std::string Fold(std::string_view s)
-{
-    std::string r(s);
-    for (char &c : r)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return r;
-}
-
 struct Value {
     std::string name;
     DWORD type;
@@ -42,9 +35,8 @@ struct Key {
 
     Value *find(std::string_view valueName)
     {
-        const std::string f = Fold(valueName);
         for (Value &v : values)
-            if (Fold(v.name) == f)
+            if (EqualNoCase(v.name, valueName))
                 return &v;
         return nullptr;
     }
@@ -174,7 +166,7 @@ std::shared_ptr<Key> Load(const std::string &file)
                 continue;
             current = tree;
             for (const std::string &part : SplitPath(path)) {
-                auto &slot = current->subkeys[Fold(part)];
+                auto &slot = current->subkeys[AsciiFolded(part)];
                 if (!slot) {
                     slot = std::make_shared<Key>();
                     slot->name = part;
@@ -318,7 +310,7 @@ LONG WithOpenKey(HKEY key, Body body)
 std::shared_ptr<Key> Descend(std::shared_ptr<Key> key, const std::string *begin, const std::string *end)
 {
     for (const std::string *part = begin; key && part != end; ++part) {
-        auto it = key->subkeys.find(Fold(*part));
+        auto it = key->subkeys.find(AsciiFolded(*part));
         key = it == key->subkeys.end() ? nullptr : it->second;
     }
     return key;
@@ -348,7 +340,7 @@ LONG RegCreateKeyExA(HKEY key, const char *subKey, DWORD, char *, DWORD, REGSAM,
     return WithOpenKey(key, [&](Registry &r, Handle &h) -> LONG {
         bool created = false;
         for (const std::string &part : SplitPath(subKey ? subKey : "")) {
-            auto &slot = h.key->subkeys[Fold(part)];
+            auto &slot = h.key->subkeys[AsciiFolded(part)];
             if (!slot) {
                 slot = std::make_shared<Key>();
                 slot->name = part;
@@ -439,9 +431,9 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, char *name, DWORD *nameLength, DWORD *
 LONG RegDeleteValueA(HKEY key, const char *name)
 {
     return WithOpenKey(key, [&](Registry &r, Handle &h) -> LONG {
-        const std::string f = Fold(name ? name : "");
         auto &vals = h.key->values;
-        auto it = std::find_if(vals.begin(), vals.end(), [&](const Value &v) { return Fold(v.name) == f; });
+        auto it =
+            std::ranges::find_if(vals, [&](const Value &v) { return EqualNoCase(v.name, name ? name : ""); });
         if (it == vals.end())
             return ERROR_FILE_NOT_FOUND;
         vals.erase(it);
@@ -462,7 +454,7 @@ LONG DeleteSubkey(HKEY key, const char *subKey, bool withSubkeys)
         const std::shared_ptr<Key> parent = Descend(h.key, parts.data(), parts.data() + parts.size() - 1);
         if (!parent)
             return ERROR_FILE_NOT_FOUND;
-        auto it = parent->subkeys.find(Fold(parts.back()));
+        auto it = parent->subkeys.find(AsciiFolded(parts.back()));
         if (it == parent->subkeys.end())
             return ERROR_FILE_NOT_FOUND;
         if (!withSubkeys && !it->second->subkeys.empty())

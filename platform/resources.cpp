@@ -123,36 +123,18 @@ std::optional<QPoint> hotSpotOf(const std::string &folder, UINT id)
 
 std::optional<Qt::CursorShape> systemCursor(UINT id)
 {
-    switch (id) {
-    case IDC_ARROW:
-        return Qt::ArrowCursor;
-    case IDC_IBEAM:
-        return Qt::IBeamCursor;
-    case IDC_WAIT:
-        return Qt::WaitCursor;
-    case IDC_CROSS:
-        return Qt::CrossCursor;
-    case IDC_UPARROW:
-        return Qt::UpArrowCursor;
-    case IDC_SIZENWSE:
-        return Qt::SizeFDiagCursor;
-    case IDC_SIZENESW:
-        return Qt::SizeBDiagCursor;
-    case IDC_SIZEWE:
-        return Qt::SizeHorCursor;
-    case IDC_SIZENS:
-        return Qt::SizeVerCursor;
-    case IDC_SIZEALL:
-        return Qt::SizeAllCursor;
-    case IDC_NO:
-        return Qt::ForbiddenCursor;
-    case IDC_HAND:
-        return Qt::PointingHandCursor;
-    case IDC_APPSTARTING:
-        return Qt::BusyCursor;
-    default:
-        return std::nullopt;
-    }
+    static constexpr std::pair<UINT, Qt::CursorShape> kShapes[] = {
+        {IDC_ARROW, Qt::ArrowCursor},        {IDC_IBEAM, Qt::IBeamCursor},
+        {IDC_WAIT, Qt::WaitCursor},          {IDC_CROSS, Qt::CrossCursor},
+        {IDC_UPARROW, Qt::UpArrowCursor},    {IDC_SIZENWSE, Qt::SizeFDiagCursor},
+        {IDC_SIZENESW, Qt::SizeBDiagCursor}, {IDC_SIZEWE, Qt::SizeHorCursor},
+        {IDC_SIZENS, Qt::SizeVerCursor},     {IDC_SIZEALL, Qt::SizeAllCursor},
+        {IDC_NO, Qt::ForbiddenCursor},       {IDC_HAND, Qt::PointingHandCursor},
+        {IDC_APPSTARTING, Qt::BusyCursor}};
+    for (const auto &[cursor, shape] : kShapes)
+        if (cursor == id)
+            return shape;
+    return std::nullopt;
 }
 
 uint32_t addCursor(Tables &t, CursorRecord record)

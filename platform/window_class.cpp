@@ -1,5 +1,6 @@
 #include "platform/window_class.h"
 
+#include "platform/ascii_case.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -19,17 +20,6 @@ Registry &registry()
 {
     static Registry r;
     return r;
-}
-
-bool equalNoCase(const std::string &a, const char *b)
-{
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return i == a.size() && !b[i];
 }
 
 // Window ids are never reused, so a destroyed window's entry can only be
@@ -65,7 +55,7 @@ HWND FindWindowA(const char *className, const char *windowName)
     std::lock_guard lock(r.mutex);
     pruneDead(r);
     for (const auto &e : r.names)
-        if (equalNoCase(e.second, className))
+        if (EqualNoCase(e.second, className))
             return e.first;
     return 0;
 }

@@ -43,28 +43,16 @@ constexpr size_t kFaceDumpLength = 32;
 // The element name of an engine class in the dump; empty for the others.
 const char *TypeName(uint16_t classId, bool groups)
 {
-    switch (classId) {
-    case CLASS_POLYGON:
-        return "Polygon";
-    case CLASS_POLYLINE:
-        return "Polyline";
-    case CLASS_TEXT:
-        return "Text";
-    case CLASS_LEGEND:
-        return "Legend";
-    case CLASS_BITMAP:
-        return "Raster";
-    case CLASS_PAGE:
-        return "Page";
-    case CLASS_NAIL:
-        return "Nail";
-    case CLASS_LAYER:
-        return "Layer";
-    case CLASS_GROUP:
+    if (classId == CLASS_GROUP)
         return groups ? "Group" : "";
-    default:
-        return "";
-    }
+    static constexpr std::pair<uint16_t, const char *> kNames[] = {
+        {CLASS_POLYGON, "Polygon"}, {CLASS_POLYLINE, "Polyline"}, {CLASS_TEXT, "Text"},
+        {CLASS_LEGEND, "Legend"},   {CLASS_BITMAP, "Raster"},     {CLASS_PAGE, "Page"},
+        {CLASS_NAIL, "Nail"},       {CLASS_LAYER, "Layer"}};
+    for (const auto &[id, name] : kNames)
+        if (id == classId)
+            return name;
+    return "";
 }
 
 // A face name the dump can show: none of its bytes before the first zero

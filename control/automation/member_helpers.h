@@ -31,6 +31,17 @@ MemberInfo Long(const char *name, F T::*field)
             .put = [field](DispatchObject &o, MemberCall &c) { As<T>(o).*field = F(c.value().lVal); }};
 }
 
+// A field shown as a 16-bit integer.
+template <class T, class F>
+MemberInfo Short(const char *name, F T::*field)
+{
+    return {.name = name,
+            .kind = MemberKind::Property,
+            .type = VT_I2,
+            .get = [field](DispatchObject &o, MemberCall &c) { c.SetShort(int16_t(As<T>(o).*field)); },
+            .put = [field](DispatchObject &o, MemberCall &c) { As<T>(o).*field = F(c.value().iVal); }};
+}
+
 template <class T>
 MemberInfo Double(const char *name, double T::*field)
 {
