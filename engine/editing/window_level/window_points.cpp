@@ -221,30 +221,28 @@ OBJHANDLE createForCode(const MapDoc &doc, uint16_t cls)
     return object;
 }
 
+// A new plain point set; *object is what was made (0 for nothing).
+int createPointSet(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, uint16_t classId)
+{
+    OBJHANDLE made = 0;
+    const int result = pointWorker(window, &made, points, count, classId);
+    if (object)
+        *object = made;
+    return result;
+}
+
 } // namespace
 
 extern "C" {
 
 int map_polyline_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int)
 {
-    if (object)
-        *object = 0;
-    OBJHANDLE made = 0;
-    const int result = pointWorker(window, &made, points, count, CLASS_POLYLINE);
-    if (object)
-        *object = made;
-    return result;
+    return createPointSet(window, object, points, count, CLASS_POLYLINE);
 }
 
 int map_polygon_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int)
 {
-    if (object)
-        *object = 0;
-    OBJHANDLE made = 0;
-    const int result = pointWorker(window, &made, points, count, CLASS_POLYGON);
-    if (object)
-        *object = made;
-    return result;
+    return createPointSet(window, object, points, count, CLASS_POLYGON);
 }
 
 int map_polyline_Set(HWND window, OBJHANDLE object, const MAP_COORDPT *points, int32_t count, int)
