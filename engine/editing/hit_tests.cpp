@@ -17,6 +17,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/editing/window_level/page.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 
@@ -37,8 +38,7 @@ int PointSetFindVertex(OBJectKernel *kernel, OBJHANDLE object, const Presentatio
         if (PM_MapToWindow(view, &m, &w, 1) != 1)
             continue;
         if (CoordPtNear(MAP_COORDPT{w.x, w.y}, target, radius)) {
-            if (out)
-                *out = m;
+            PutIfAsked(out, m);
             return 1;
         }
     }
@@ -208,15 +208,12 @@ struct Search {
         bool hit = pass(*set, !cycling, 0, &slot);
         if (!hit && cycling)
             hit = pass(*set, true, 0, &slot);
-        if (index)
-            *index = hit ? slot : -1;
+        PutIfAsked(index, hit ? slot : -1);
         if (!hit) {
-            if (objectOut)
-                *objectOut = 0;
+            PutIfAsked(objectOut, 0);
             return 0;
         }
-        if (objectOut)
-            *objectOut = object;
+        PutIfAsked(objectOut, object);
         *set = holder;
         return 1;
     }
@@ -240,10 +237,8 @@ bool validSet(OBJectKernel *kernel, const OBJHANDLE *set) { return kernel && set
 
 int refuse(OBJHANDLE *object, int32_t *index)
 {
-    if (object)
-        *object = 0;
-    if (index)
-        *index = -1;
+    PutIfAsked(object, 0);
+    PutIfAsked(index, -1);
     return 0;
 }
 
@@ -282,8 +277,7 @@ int SetOfObjectsFindInsidePoint_2(OBJectKernel *kernel, OBJHANDLE *set, const MA
 
 int FindSnappingPoint(HWND window, POINT windowPoint, MAP_COORDPT *out, OBJHANDLE *object)
 {
-    if (object)
-        *object = 0;
+    PutIfAsked(object, 0);
     const _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !rec->displayView)
         return 0;
@@ -296,7 +290,6 @@ int FindSnappingPoint(HWND window, POINT windowPoint, MAP_COORDPT *out, OBJHANDL
     int32_t index = -1;
     const int hit =
         SetOfObjectsFindVertex(rec->kernel, &set, rec->displayView, &windowPoint, out, &found, &index, 1);
-    if (object)
-        *object = hit ? found : 0;
+    PutIfAsked(object, hit ? found : 0);
     return hit;
 }

@@ -108,6 +108,30 @@ int32_t heightOn(MAP_COORDPT a, int32_t za, MAP_COORDPT b, int32_t zb, MAP_COORD
     return int32_t(std::lround(za + (double(zb) - za) * t));
 }
 
+// The vertex two edges share and each one's other end; false when they
+// share none.
+bool sharedVertex(const Linesegment &e1, const Linesegment &e2, MAP_COORDPT *shared, MAP_COORDPT *far1,
+                  MAP_COORDPT *far2)
+{
+    const MAP_COORDPT a[2] = {{e1.x1, e1.y1}, {e1.x2, e1.y2}};
+    const MAP_COORDPT b[2] = {{e2.x1, e2.y1}, {e2.x2, e2.y2}};
+    for (int s1 = 0; s1 < 2; ++s1)
+        for (int s2 = 0; s2 < 2; ++s2)
+            if (CoordPtEqual(a[s1], b[s2])) {
+                *shared = a[s1];
+                *far1 = a[1 - s1];
+                *far2 = b[1 - s2];
+                return true;
+            }
+    return false;
+}
+
+// True when p and q are a and b, in either order.
+bool samePair(MAP_COORDPT p, MAP_COORDPT q, MAP_COORDPT a, MAP_COORDPT b)
+{
+    return (CoordPtEqual(p, a) && CoordPtEqual(q, b)) || (CoordPtEqual(p, b) && CoordPtEqual(q, a));
+}
+
 } // namespace
 
 // ---- inserting a vertex -----------------------------------------------------
@@ -128,23 +152,8 @@ int SetOfLinesegmentExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linese
         index = a.count; // the closing edge: after the last point
 
     // The new edges meet at N; their other ends are the old edge's ends.
-    const MAP_COORDPT e1[2] = {{newEdge1->x1, newEdge1->y1}, {newEdge1->x2, newEdge1->y2}};
-    const MAP_COORDPT e2[2] = {{newEdge2->x1, newEdge2->y1}, {newEdge2->x2, newEdge2->y2}};
-    bool shared = false;
     MAP_COORDPT n{}, far1{}, far2{};
-    for (int s1 = 0; s1 < 2 && !shared; ++s1)
-        for (int s2 = 0; s2 < 2 && !shared; ++s2)
-            if (CoordPtEqual(e1[s1], e2[s2])) {
-                shared = true;
-                n = e1[s1];
-                far1 = e1[1 - s1];
-                far2 = e2[1 - s2];
-            }
-    if (!shared)
-        return 0;
-    const bool ends = (CoordPtEqual(far1, o1) && CoordPtEqual(far2, o2)) ||
-                      (CoordPtEqual(far1, o2) && CoordPtEqual(far2, o1));
-    if (!ends)
+    if (!sharedVertex(*newEdge1, *newEdge2, &n, &far1, &far2) || !samePair(far1, far2, o1, o2))
         return 0;
 
     OBJHANDLE h = *object;
@@ -207,19 +216,8 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
         return removeIndex(kernel, object, a, uint32_t(i));
     }
 
-    const MAP_COORDPT e1[2] = {{edge1->x1, edge1->y1}, {edge1->x2, edge1->y2}};
-    const MAP_COORDPT e2[2] = {{edge2->x1, edge2->y1}, {edge2->x2, edge2->y2}};
-    bool shared = false;
     MAP_COORDPT v{}, farA{}, farB{};
-    for (int s1 = 0; s1 < 2 && !shared; ++s1)
-        for (int s2 = 0; s2 < 2 && !shared; ++s2)
-            if (CoordPtEqual(e1[s1], e2[s2])) {
-                shared = true;
-                v = e1[s1];
-                farA = e1[1 - s1];
-                farB = e2[1 - s2];
-            }
-    if (!shared)
+    if (!sharedVertex(*edge1, *edge2, &v, &farA, &farB))
         return 0;
     if (newEdge)
         *newEdge = {farA.x, farA.y, farB.x, farB.y};
@@ -232,9 +230,7 @@ int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const L
     if (n < 2)
         return 0;
     const MAP_COORDPT prev = a.at(i == 0 ? n - 1 : i - 1), next = a.at(i == n - 1 ? 0 : i + 1);
-    const bool neighbours = (CoordPtEqual(prev, farA) && CoordPtEqual(next, farB)) ||
-                            (CoordPtEqual(prev, farB) && CoordPtEqual(next, farA));
-    if (!neighbours)
+    if (!samePair(prev, next, farA, farB))
         return 0;
     return removeIndex(kernel, object, a, i);
 }

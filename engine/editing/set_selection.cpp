@@ -2,6 +2,7 @@
 #include "engine/editing/beep.h"
 #include "engine/editing/handle_list.h"
 #include "engine/editing/set_geometry.h"
+#include "engine/editing/put_if_asked.h"
 
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
@@ -33,8 +34,7 @@ OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, M
 {
     MAP_COORDPT p{};
     const LRESULT answer = SendOBJectMessage(kernel, list, list, 0, GRM_GETSELECTED, 0, LPARAM(&p));
-    if (point)
-        *point = p;
+    PutIfAsked(point, p);
     OBJHANDLE element = 0;
     int32_t at = -1;
     if (GetOBJectClassID(kernel, list) == CLASS_SELLIST) {
@@ -52,8 +52,7 @@ OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, M
     }
     if (!GetOBJectClassID(kernel, element))
         element = 0;
-    if (slot)
-        *slot = at;
+    PutIfAsked(slot, at);
     return element;
 }
 
@@ -107,12 +106,9 @@ int SetOfObjectsUnSelect(HWND window, OBJHANDLE set)
 int SetOfObjectsGetSelected(OBJectKernel *kernel, OBJHANDLE *set, uint16_t *classId, int32_t *index,
                             OBJHANDLE *object, MAP_COORDPT *point, GraphDispl *attributes)
 {
-    if (index)
-        *index = -1;
-    if (object)
-        *object = 0;
-    if (classId)
-        *classId = 0;
+    PutIfAsked(index, -1);
+    PutIfAsked(object, 0);
+    PutIfAsked(classId, 0);
     if (!kernel || !set || !isList(kernel, *set))
         return 0;
     for (int depth = 0; depth < kMaxSetDepth; ++depth) {
@@ -130,14 +126,10 @@ int SetOfObjectsGetSelected(OBJectKernel *kernel, OBJHANDLE *set, uint16_t *clas
             *set = element;
             continue;
         }
-        if (index)
-            *index = slot;
-        if (object)
-            *object = element;
-        if (classId)
-            *classId = cls;
-        if (point)
-            *point = p;
+        PutIfAsked(index, slot);
+        PutIfAsked(object, element);
+        PutIfAsked(classId, cls);
+        PutIfAsked(point, p);
         if (attributes)
             if (const OBJHANDLE layer = FirstReferenceOfClass(kernel, element, REF_LAYER_BACK, CLASS_LAYER))
                 SendOBJectMessage(kernel, element, layer, REF_LAYER_BACK, GRM_GETATTRIBUTES, 1,

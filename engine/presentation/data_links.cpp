@@ -5,6 +5,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/spreadsheet_link.h"
+#include "engine/editing/put_if_asked.h"
 #include "platform/automation_bstr.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
@@ -349,8 +350,7 @@ char *SplitTextColumn(std::string_view text, int32_t column, int32_t *count)
             ++p;
         }
     }
-    if (count)
-        *count = rows.count();
+    PutIfAsked(count, rows.count());
     return rows.release();
 }
 
@@ -373,8 +373,7 @@ char *ReadSheetColumn(HWND sheet, int32_t column, int32_t *count)
         cell.text[sizeof cell.text - 1] = 0;
         rows.add(cell.text);
     }
-    if (count)
-        *count = rows.count();
+    PutIfAsked(count, rows.count());
     return rows.release();
 }
 
@@ -407,8 +406,7 @@ char *ReadDdeColumn(HCONV conversation, int32_t column, int32_t firstRow, int32_
     rows.addCrLfLines(answer.substr(0, last == answer.npos ? 0 : last + 2));
     DdeUnaccessData(data);
     DdeFreeDataHandle(data);
-    if (count)
-        *count = rows.count();
+    PutIfAsked(count, rows.count());
     return rows.release();
 }
 
@@ -449,8 +447,7 @@ char *ReadVariantColumn(uint32_t array, int32_t *count)
             text.resize(kVariantRowLimit);
         rows.add(text);
     }
-    if (count)
-        *count = rows.count();
+    PutIfAsked(count, rows.count());
     return rows.release();
 }
 

@@ -11,13 +11,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
-#include "engine/presentation/grid/grid_engine.h"
-#include "engine/presentation/pres_dots.h"
 #include "engine/presentation/pres_pass_kept.h"
-#include "engine/presentation/pres_pie.h"
-#include "engine/presentation/pres_symbols.h"
-#include "engine/presentation/pres_texts.h"
-#include "engine/presentation/range_sets.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
@@ -512,37 +506,6 @@ void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type)
     r.type = type;
     PresDescrWrite(kernel, descr, r);
     PresDefault(window, descr);
-}
-
-void PresDefault(HWND window, OBJHANDLE descr)
-{
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
-    PresDescrRecord r;
-    if (!PresDescrRead(kernel, descr, &r))
-        return;
-    switch (r.type) {
-    case PRES_DOTS:
-        DotDensityDefault(window, descr);
-        break;
-    case PRES_PIE:
-        PieDefault(window, descr);
-        break;
-    case PRES_SYMBOLS:
-        SymbolsDefault(kernel, descr);
-        break;
-    case PRES_TEXT:
-        TextPresDefault(window, descr);
-        break;
-    case PRES_RANGES:
-        RangesDefault(window, descr);
-        break;
-    case PRES_GRID:
-        GridDefaults(window, descr);
-        break;
-    default:
-        break;
-    }
 }
 
 int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object)

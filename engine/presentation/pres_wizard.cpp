@@ -20,6 +20,7 @@
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols.h"
 #include "engine/presentation/pres_texts.h"
+#include "engine/presentation/range_sets.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/editing/window_level/window_layers.h"
@@ -40,6 +41,49 @@ OBJHANDLE findPresLayer(HWND window)
 bool presTypeDrawnAlone(uint16_t type)
 {
     return type == PRES_GRID || type == PRES_PIE || type == PRES_SYMBOLS || type == PRES_TEXT;
+}
+
+// What each kind does for its descriptor: put in its default settings, show
+// its own wizard page, make and actualize its objects.
+struct KindSteps {
+    uint16_t type;
+    void (*defaults)(HWND, OBJHANDLE);
+    int (*wizard)(HWND, OBJHANDLE);
+    void (*make)(HWND, OBJHANDLE);
+    void (*actualize)(HWND, OBJHANDLE);
+};
+
+constexpr KindSteps kKindSteps[] = {
+    {PRES_DOTS, DotDensityDefault, DotDensityWizard, MakeDotDensity, ActualizeDotDensity},
+    {PRES_RANGES, RangesDefault, RangesWizard, RangesMake, RangesActualize},
+    {PRES_GRID, GridDefaults,
+     [](HWND window, OBJHANDLE descr) {
+         const int r = GridProjectionStep(window, descr);
+         return r == WIZ_FINISH ? GridWizard(window, descr) : r;
+     },
+     [](HWND window, OBJHANDLE descr) {
+         GridMake(window, descr, 1);
+         ReportPresentationFailure(GridFailure());
+     },
+     [](HWND window, OBJHANDLE descr) {
+         GridActualize(window, descr);
+         ReportPresentationFailure(GridFailure());
+     }},
+    {PRES_PIE, PieDefault, PieWizard, [](HWND window, OBJHANDLE descr) { MakePie(window, descr); },
+     ActualizePie},
+    {PRES_SYMBOLS, [](HWND window, OBJHANDLE descr) { SymbolsDefault(PresKernelOf(window), descr); },
+     SymbolWizard, MakeSymbols, ActualizeSymbols},
+    {PRES_TEXT, TextPresDefault, TextWizard, MakeTexts, ActualizeTexts},
+};
+
+// Null for other ids: they have no steps.
+const KindSteps *kindSteps(OBJectKernel *kernel, OBJHANDLE descr)
+{
+    const uint16_t type = P_GetId(kernel, descr);
+    for (const KindSteps &k : kKindSteps)
+        if (k.type == type)
+            return &k;
+    return nullptr;
 }
 
 } // namespace
@@ -190,30 +234,8 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
     PresDdeConnect(window, descr);
     {
         const WaitCursor wait;
-        switch (P_GetId(kernel, descr)) {
-        case PRES_DOTS:
-            MakeDotDensity(window, descr);
-            break;
-        case PRES_RANGES:
-            RangesMake(window, descr);
-            break;
-        case PRES_GRID:
-            GridMake(window, descr, 1);
-            ReportPresentationFailure(GridFailure());
-            break;
-        case PRES_PIE:
-            MakePie(window, descr);
-            break;
-        case PRES_SYMBOLS:
-            MakeSymbols(window, descr);
-            break;
-        case PRES_TEXT:
-            MakeTexts(window, descr);
-            break;
-        default:
-            // Other ids make nothing.
-            break;
-        }
+        if (const KindSteps *k = kindSteps(kernel, descr))
+            k->make(window, descr);
     }
     const int32_t made = int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_RESULT));
     if (made > 0) {
@@ -245,30 +267,8 @@ void ActualizePresentation(HWND window, OBJHANDLE descr)
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return;
-    switch (P_GetId(kernel, descr)) {
-    case PRES_DOTS:
-        ActualizeDotDensity(window, descr);
-        break;
-    case PRES_RANGES:
-        RangesActualize(window, descr);
-        break;
-    case PRES_GRID:
-        GridActualize(window, descr);
-        ReportPresentationFailure(GridFailure());
-        break;
-    case PRES_PIE:
-        ActualizePie(window, descr);
-        break;
-    case PRES_SYMBOLS:
-        ActualizeSymbols(window, descr);
-        break;
-    case PRES_TEXT:
-        ActualizeTexts(window, descr);
-        break;
-    default:
-        // Other ids have nothing to actualize.
-        break;
-    }
+    if (const KindSteps *k = kindSteps(kernel, descr))
+        k->actualize(window, descr);
 }
 
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
@@ -320,27 +320,17 @@ int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t 
     return 1;
 }
 
+void PresDefault(HWND window, OBJHANDLE descr)
+{
+    if (const KindSteps *k = kindSteps(PresKernelOf(window), descr))
+        k->defaults(window, descr);
+}
+
 int PresKindWizard(HWND window, OBJHANDLE descr)
 {
-    switch (P_GetId(PresKernelOf(window), descr)) {
-    case PRES_DOTS:
-        return DotDensityWizard(window, descr);
-    case PRES_RANGES:
-        return RangesWizard(window, descr);
-    case PRES_GRID: {
-        const int r = GridProjectionStep(window, descr);
-        return r == WIZ_FINISH ? GridWizard(window, descr) : r;
-    }
-    case PRES_PIE:
-        return PieWizard(window, descr);
-    case PRES_SYMBOLS:
-        return SymbolWizard(window, descr);
-    case PRES_TEXT:
-        return TextWizard(window, descr);
-    default:
-        // No pages for other ids: back to the topics.
-        return 0;
-    }
+    // No pages for other ids: back to the topics.
+    const KindSteps *k = kindSteps(PresKernelOf(window), descr);
+    return k ? k->wizard(window, descr) : 0;
 }
 
 } // extern "C"

@@ -27,29 +27,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 QColor qcolour(COLORREF c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
+// The hatch styles 0..5 (horizontal, vertical, the two diagonals, the two
+// crosses); any other hatch is solid.
 Qt::BrushStyle hatchStyle(int32_t hatch)
 {
-    switch (hatch) {
-    case 0:
-        return Qt::HorPattern;
-    case 1:
-        return Qt::VerPattern;
-    case 2:
-        return Qt::FDiagPattern;
-    case 3:
-        return Qt::BDiagPattern;
-    case 4:
-        return Qt::CrossPattern;
-    case 5:
-        return Qt::DiagCrossPattern;
-    default:
-        return Qt::SolidPattern;
-    }
+    constexpr Qt::BrushStyle kHatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
+                                           Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+    return hatch >= 0 && hatch < int32_t(std::size(kHatches)) ? kHatches[hatch] : Qt::SolidPattern;
 }
 
 QPixmap sample(COLORREF colour, int32_t hatch, int w, int h)

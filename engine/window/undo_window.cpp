@@ -38,24 +38,27 @@ void setModified(HWND window)
         rec->flags |= WNDRES_MODIFIED;
 }
 
-// After undoing: the window repaints, learns the captions, can redo, and
-// can no longer undo when nothing is left.
-void afterUndo(HWND window, OBJectKernel *kernel)
-{
-    InvalidateRect(window, nullptr, TRUE);
-    Undo_SendCaptions(window, kernel);
-    Undo_SendState(window, MAPN_ENABLE, MAPN_REDO);
-    if (!Undo_HasUndoStep(kernel))
-        Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
-}
+// One way through the history: its step, whether a step is left, and its
+// command, which the other way's enables.
+struct Way {
+    bool undo;
+    int (*once)(OBJectKernel *);
+    bool (*hasStep)(OBJectKernel *);
+    LPARAM command;
+};
 
-void afterRedo(HWND window, OBJectKernel *kernel)
+constexpr Way kUndo{true, Undo_Undo, Undo_HasUndoStep, MAPN_UNDO};
+constexpr Way kRedo{false, Undo_Redo, Undo_HasRedoStep, MAPN_REDO};
+
+// After going one way: the window repaints, learns the captions, can go the
+// other way, and can no longer go this way when nothing is left.
+void after(HWND window, OBJectKernel *kernel, const Way &way, const Way &other)
 {
     InvalidateRect(window, nullptr, TRUE);
     Undo_SendCaptions(window, kernel);
-    Undo_SendState(window, MAPN_ENABLE, MAPN_UNDO);
-    if (!Undo_HasRedoStep(kernel))
-        Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
+    Undo_SendState(window, MAPN_ENABLE, other.command);
+    if (!way.hasStep(kernel))
+        Undo_SendState(window, MAPN_DISABLE, way.command);
 }
 
 // The page's fixed data, empty without a page.
@@ -71,11 +74,11 @@ std::string pageBytes(HWND window, OBJectKernel *kernel)
 // block's sheet, the sheet turns with it. Texts are sized for the page they
 // were set on: when the steps put another page back, they are sized for it
 // again, as setting that page did.
-int32_t repeat(HWND window, OBJectKernel *kernel, int32_t n, int (*once)(OBJectKernel *))
+int32_t repeat(HWND window, OBJectKernel *kernel, int32_t n, const Way &way)
 {
     const std::string page = pageBytes(window, kernel);
     int32_t done = 0;
-    while (done < n && once(kernel))
+    while (done < n && way.once(kernel))
         ++done;
     if (done > 0 && pageBytes(window, kernel) != page) {
         WindowPageSetupFollowPage(window);
@@ -105,35 +108,43 @@ CUndoRedoListDlg::Hook &dialogHook()
     return hook;
 }
 
-} // namespace
-
-int32_t map_Undo_N_Times(HWND window, int32_t n)
+int32_t goTimes(HWND window, int32_t n, const Way &way, const Way &other)
 {
     OBJectKernel *kernel = kernelOf(window);
     if (!kernel || n <= 0)
         return 0;
-    const int32_t done = repeat(window, kernel, n, Undo_Undo);
+    const int32_t done = repeat(window, kernel, n, way);
     if (done == 0)
         return 0;
-    afterUndo(window, kernel);
+    after(window, kernel, way, other);
     setModified(window);
     return done;
 }
+
+// The list of this way's steps; the steps chosen are taken.
+unsigned showStepsList(HWND window, const Way &way, const Way &other)
+{
+    OBJectKernel *kernel = kernelOf(window);
+    if (!kernel)
+        return 0;
+    CUndoRedoListDlg dlg(window);
+    dlg.SetMode(way.undo ? 1 : 0);
+    fillSteps(dlg, kernel, way.undo);
+    const int chosen = dlg.DoModal();
+    if (chosen > 0) {
+        repeat(window, kernel, chosen, way);
+        after(window, kernel, way, other);
+    }
+    return 1;
+}
+
+} // namespace
+
+int32_t map_Undo_N_Times(HWND window, int32_t n) { return goTimes(window, n, kUndo, kRedo); }
 
 int32_t map_Undo(HWND window) { return map_Undo_N_Times(window, 1) == 1 ? 1 : 0; }
 
-int32_t map_Redo_N_Times(HWND window, int32_t n)
-{
-    OBJectKernel *kernel = kernelOf(window);
-    if (!kernel || n <= 0)
-        return 0;
-    const int32_t done = repeat(window, kernel, n, Undo_Redo);
-    if (done == 0)
-        return 0;
-    afterRedo(window, kernel);
-    setModified(window);
-    return done;
-}
+int32_t map_Redo_N_Times(HWND window, int32_t n) { return goTimes(window, n, kRedo, kUndo); }
 
 int32_t map_Redo(HWND window) { return map_Redo_N_Times(window, 1) == 1 ? 1 : 0; }
 
@@ -146,37 +157,9 @@ uint16_t Undo_GetStepWithIndex(HWND window, int32_t index, int undo)
     return Undo_KernelStepWithIndex(kernelOf(window), index, undo);
 }
 
-unsigned Undo_UndoShowStepsList(HWND window)
-{
-    OBJectKernel *kernel = kernelOf(window);
-    if (!kernel)
-        return 0;
-    CUndoRedoListDlg dlg(window);
-    dlg.SetMode(1);
-    fillSteps(dlg, kernel, true);
-    const int chosen = dlg.DoModal();
-    if (chosen > 0) {
-        repeat(window, kernel, chosen, Undo_Undo);
-        afterUndo(window, kernel);
-    }
-    return 1;
-}
+unsigned Undo_UndoShowStepsList(HWND window) { return showStepsList(window, kUndo, kRedo); }
 
-unsigned Undo_RedoShowStepsList(HWND window)
-{
-    OBJectKernel *kernel = kernelOf(window);
-    if (!kernel)
-        return 0;
-    CUndoRedoListDlg dlg(window);
-    dlg.SetMode(0);
-    fillSteps(dlg, kernel, false);
-    const int chosen = dlg.DoModal();
-    if (chosen > 0) {
-        repeat(window, kernel, chosen, Undo_Redo);
-        afterRedo(window, kernel);
-    }
-    return 1;
-}
+unsigned Undo_RedoShowStepsList(HWND window) { return showStepsList(window, kRedo, kUndo); }
 
 // ---------------------------------------------------------------------------
 

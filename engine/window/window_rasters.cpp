@@ -12,6 +12,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_view.h"
+#include "engine/editing/put_if_asked.h"
 #include "platform/dispatch_exception.h"
 #include "platform/global_memory.h"
 
@@ -208,8 +209,7 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
     if (!h)
         ThrowDispatchException(kErrorWrongFileOrFormat,
                                DispatchErrorText(kErrorWrongFileOrFormat) + ": the map has no active layer");
-    if (raster)
-        *raster = h;
+    PutIfAsked(raster, h);
     return 1;
 }
 
@@ -267,8 +267,7 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
         makeRaster(window, w, images, file, format, frameVisible, imageVisible, clipping, n, rect);
     if (!h)
         return 0;
-    if (raster)
-        *raster = h;
+    PutIfAsked(raster, h);
     return 1;
 }
 
@@ -296,8 +295,7 @@ int map_RasterCreate2(HWND window, OBJHANDLE *raster, const char *file, const ch
         makeRaster(window, w, none, file, format, frameVisible, imageVisible, clipping, n, rect);
     if (!h)
         return 0;
-    if (raster)
-        *raster = h;
+    PutIfAsked(raster, h);
     return 1;
 }
 

@@ -29,24 +29,10 @@ MAP_COORDPT rectHandle(const MAP_COORDRECT &r, int n)
 {
     const int32_t mx = int32_t((int64_t(r.x1) + r.x2) / 2);
     const int32_t my = int32_t((int64_t(r.y1) + r.y2) / 2);
-    switch (n & 7) {
-    case 0:
-        return {r.x1, r.y1};
-    case 1:
-        return {mx, r.y1};
-    case 2:
-        return {r.x2, r.y1};
-    case 3:
-        return {r.x2, my};
-    case 4:
-        return {r.x2, r.y2};
-    case 5:
-        return {mx, r.y2};
-    case 6:
-        return {r.x1, r.y2};
-    default:
-        return {r.x1, my};
-    }
+    // Each handle's x and y: 0 the low side, 1 the middle, 2 the high side.
+    constexpr int kPlaces[8][2] = {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}};
+    const int32_t xs[3] = {r.x1, mx, r.x2}, ys[3] = {r.y1, my, r.y2};
+    return {xs[kPlaces[n & 7][0]], ys[kPlaces[n & 7][1]]};
 }
 
 MAP_COORDPT handleOf(const PageRecord &page, int n)

@@ -6,6 +6,7 @@
 #include "engine/kernel/window_access.h"
 
 #include <algorithm>
+#include <utility>
 
 uint16_t ContainerChildKind(uint16_t classId)
 {
@@ -165,32 +166,18 @@ int32_t map_identified_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_
 
 int map_object_type_Get(HWND window, OBJHANDLE object)
 {
-    switch (MapDoc(window).classOf(object)) {
-    case CLASS_POLYLINE:
-        return MOT_POLYLINE;
-    case CLASS_POLYGON:
-        return MOT_POLYGON;
-    case CLASS_TEXT:
-        return MOT_TEXT;
-    case CLASS_LEGEND:
-        return MOT_LEGEND;
-    case CLASS_BITMAP:
-        return MOT_RASTER;
-    case CLASS_PAGE:
-        return MOT_PAGE;
-    case CLASS_NAIL:
-        return MOT_NAIL;
-    case CLASS_PRESDESCR:
-        return MOT_PRESDESCR;
-    case CLASS_PRESENT:
-        return MOT_PRESENTATION;
-    case CLASS_LAYER:
-        return MOT_LAYER;
-    case CLASS_GROUP:
-        return MOT_GROUP;
-    default:
-        return MOT_NONE;
-    }
+    // The classes that have an object type; the others have none.
+    static constexpr std::pair<uint16_t, int> kTypes[] = {
+        {CLASS_POLYLINE, MOT_POLYLINE}, {CLASS_POLYGON, MOT_POLYGON},     {CLASS_TEXT, MOT_TEXT},
+        {CLASS_LEGEND, MOT_LEGEND},     {CLASS_BITMAP, MOT_RASTER},       {CLASS_PAGE, MOT_PAGE},
+        {CLASS_NAIL, MOT_NAIL},         {CLASS_PRESDESCR, MOT_PRESDESCR}, {CLASS_PRESENT, MOT_PRESENTATION},
+        {CLASS_LAYER, MOT_LAYER},       {CLASS_GROUP, MOT_GROUP},
+    };
+    const uint16_t cls = MapDoc(window).classOf(object);
+    for (const auto &[c, type] : kTypes)
+        if (c == cls)
+            return type;
+    return MOT_NONE;
 }
 
 } // extern "C"

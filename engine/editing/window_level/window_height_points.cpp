@@ -5,6 +5,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/window_heights.h"
+#include "engine/editing/put_if_asked.h"
 
 #include <algorithm>
 
@@ -68,20 +69,17 @@ int32_t pointReader3d(HWND window, OBJHANDLE object, uint16_t classId, int32_t *
         const MAP_COORDPT p = access.at(i);
         points[i] = {p.x, p.y, access.z(i)};
     }
-    if (total)
-        *total = int32_t(access.count);
+    PutIfAsked(total, int32_t(access.count));
     return int32_t(n);
 }
 
 int create3d(HWND window, OBJHANDLE *object, const MAP3D_COORDPT *points, int32_t count, int undo,
              uint16_t cls)
 {
-    if (object)
-        *object = 0;
+    PutIfAsked(object, 0);
     OBJHANDLE made = 0;
     const int result = pointWorker3d(window, &made, points, count, undo, cls);
-    if (object)
-        *object = made;
+    PutIfAsked(object, made);
     return result;
 }
 

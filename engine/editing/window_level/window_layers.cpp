@@ -8,6 +8,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/window_children.h"
+#include "engine/editing/put_if_asked.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -196,14 +197,12 @@ int map_layer_Create(HWND window, OBJHANDLE *layer, const OBJHANDLE *children, i
                      int32_t number, const char *name, COLORREF colour, int32_t fill, int32_t lineStyle,
                      int32_t width, uint16_t displayFlags, uint16_t layerFlags, int replace)
 {
-    if (layer)
-        *layer = 0;
+    PutIfAsked(layer, 0);
     OBJHANDLE made = 0;
     const LayerLook look{colour, fill, lineStyle, width, displayFlags, layerFlags};
     if (!layerWorker(window, &made, children, childCount, number, name, look, replace))
         return 0;
-    if (layer)
-        *layer = made;
+    PutIfAsked(layer, made);
     const MapDoc doc(window);
     OBJHANDLE groupRoot = LG_RootGet(doc.kernel, made);
     if (!groupRoot)
@@ -246,22 +245,17 @@ int32_t map_layer_Get(HWND window, OBJHANDLE layer, int32_t *childCount, OBJHAND
         return 0;
     const int32_t copied = CHILDREN_Get(window, layer, childCount, children, capacity, 0);
     const char *p = OBJectLock(doc.kernel, layer);
-    if (number)
-        *number = LoadField<int32_t>(p, offsetof(Layer, number));
+    PutIfAsked(number, LoadField<int32_t>(p, offsetof(Layer, number)));
     if (name && nameSize) {
         char stored[LAYER_NAME_SIZE + 1] = {};
         std::memcpy(stored, p + offsetof(Layer, name), LAYER_NAME_SIZE);
         copyText(name, nameSize, stored);
     }
-    if (colour)
-        *colour = LoadField<COLORREF>(p, offsetof(Layer, lineColor));
+    PutIfAsked(colour, LoadField<COLORREF>(p, offsetof(Layer, lineColor)));
     const uint32_t storedFill = LoadField<uint32_t>(p, offsetof(Layer, fill));
-    if (fill)
-        *fill = int32_t(storedFill);
-    if (lineStyle)
-        *lineStyle = LoadField<uint8_t>(p, offsetof(Layer, lineStyle));
-    if (width)
-        *width = int32_t(LoadField<uint32_t>(p, offsetof(Layer, lineWidth)));
+    PutIfAsked(fill, int32_t(storedFill));
+    PutIfAsked(lineStyle, LoadField<uint8_t>(p, offsetof(Layer, lineStyle)));
+    PutIfAsked(width, int32_t(LoadField<uint32_t>(p, offsetof(Layer, lineWidth))));
     if (displayFlags) {
         const OBJHANDLE root = doc.root(CLASS_LAYERS);
         uint16_t d = 0;
@@ -277,8 +271,7 @@ int32_t map_layer_Get(HWND window, OBJHANDLE layer, int32_t *childCount, OBJHAND
             d |= LDF_NO_FILL;
         *displayFlags = d;
     }
-    if (layerFlags)
-        *layerFlags = uint16_t(LoadField<uint8_t>(p, offsetof(Layer, lineOptions)) & kLayerFlagBits);
+    PutIfAsked(layerFlags, uint16_t(LoadField<uint8_t>(p, offsetof(Layer, lineOptions)) & kLayerFlagBits));
     return copied;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/editing/window_level/window_objects.h"
 
+#include "engine/editing/put_if_asked.h"
+
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/identifiers.h"
@@ -98,10 +100,8 @@ int map_object_id_Get(HWND window, OBJHANDLE object, char *code, int32_t codeSiz
     GetIDOBJs(doc.kernel, id, storedCode, storedName, nullptr, nullptr, nullptr, &text1, &text2);
     copyCut(code, codeSize, storedCode);
     copyCut(name, nameSize, storedName);
-    if (codeText)
-        *codeText = text1;
-    if (nameText)
-        *nameText = text2;
+    PutIfAsked(codeText, text1);
+    PutIfAsked(nameText, text2);
     return 1;
 }
 
@@ -152,10 +152,8 @@ int map_object_extradata_Get(HWND window, OBJHANDLE object, uint16_t *type, uint
     const char *p = extra ? OBJectLock(doc.kernel, extra) : nullptr;
     if (!p)
         return 0;
-    if (type)
-        *type = LoadField<uint16_t>(p, EXTRA_TYPE);
-    if (value)
-        *value = LoadField<uint32_t>(p, EXTRA_VALUE);
+    PutIfAsked(type, LoadField<uint16_t>(p, EXTRA_TYPE));
+    PutIfAsked(value, LoadField<uint32_t>(p, EXTRA_VALUE));
     if (size) {
         const uint32_t stored = DataSpaceSize(doc.kernel, extra);
         if (!buffer) {

@@ -11,6 +11,7 @@
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
+#include "engine/editing/put_if_asked.h"
 
 #include <algorithm>
 #include <vector>
@@ -93,8 +94,7 @@ int32_t pointReader(HWND window, OBJHANDLE object, uint16_t classId, int32_t *to
     const uint32_t n = std::min<uint32_t>(access.count, capacity > 0 ? uint32_t(capacity) : 0);
     for (uint32_t i = 0; points && i < n; ++i)
         points[i] = access.at(i);
-    if (total)
-        *total = int32_t(access.count);
+    PutIfAsked(total, int32_t(access.count));
     return int32_t(n);
 }
 
@@ -221,30 +221,27 @@ OBJHANDLE createForCode(const MapDoc &doc, uint16_t cls)
     return object;
 }
 
+// A new plain point set; *object is what was made (0 for nothing).
+int createPointSet(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, uint16_t classId)
+{
+    OBJHANDLE made = 0;
+    const int result = pointWorker(window, &made, points, count, classId);
+    PutIfAsked(object, made);
+    return result;
+}
+
 } // namespace
 
 extern "C" {
 
 int map_polyline_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int)
 {
-    if (object)
-        *object = 0;
-    OBJHANDLE made = 0;
-    const int result = pointWorker(window, &made, points, count, CLASS_POLYLINE);
-    if (object)
-        *object = made;
-    return result;
+    return createPointSet(window, object, points, count, CLASS_POLYLINE);
 }
 
 int map_polygon_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int)
 {
-    if (object)
-        *object = 0;
-    OBJHANDLE made = 0;
-    const int result = pointWorker(window, &made, points, count, CLASS_POLYGON);
-    if (object)
-        *object = made;
-    return result;
+    return createPointSet(window, object, points, count, CLASS_POLYGON);
 }
 
 int map_polyline_Set(HWND window, OBJHANDLE object, const MAP_COORDPT *points, int32_t count, int)
@@ -377,8 +374,7 @@ uint32_t OBJECT_Get(HWND window, int query, uint32_t flags, OBJHANDLE object, in
             n = *pointCount;
         for (int32_t i = 0; points && i < n; ++i)
             points[i] = corners[i];
-        if (pointCount)
-            *pointCount = 2;
+        PutIfAsked(pointCount, 2);
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include "engine/kernel/window_access.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/editing/window_level/window_children.h"
+#include "engine/editing/put_if_asked.h"
 
 #include <algorithm>
 #include <vector>
@@ -81,20 +82,13 @@ int32_t map_selection_Get(HWND window, int32_t *count, OBJHANDLE *objects, int32
         return 0;
     const int32_t copied = CHILDREN_Get(window, list, count, objects, capacity, leavesOnly);
     const _WNDRES *rec = doc.rec;
-    if (lineFlags)
-        *lineFlags = rec->selLineFlags;
-    if (colour)
-        *colour = rec->selLineColor;
-    if (lineStyle)
-        *lineStyle = rec->selLineStyle;
-    if (width)
-        *width = rec->selLineWidth;
-    if (showNodes)
-        *showNodes = rec->showSelectedNodes;
-    if (noSelectionCursor)
-        *noSelectionCursor = rec->gui ? rec->gui->noSelectionCursor : 0;
-    if (pickRadius)
-        *pickRadius = uint16_t(rec->gui ? rec->gui->pickRadius : 0);
+    PutIfAsked(lineFlags, rec->selLineFlags);
+    PutIfAsked(colour, rec->selLineColor);
+    PutIfAsked(lineStyle, rec->selLineStyle);
+    PutIfAsked(width, rec->selLineWidth);
+    PutIfAsked(showNodes, rec->showSelectedNodes);
+    PutIfAsked(noSelectionCursor, rec->gui ? rec->gui->noSelectionCursor : 0);
+    PutIfAsked(pickRadius, uint16_t(rec->gui ? rec->gui->pickRadius : 0));
     if (bounds)
         *bounds = boundsOf(doc.kernel, list);
     return copied;

@@ -11,6 +11,7 @@
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_points.h"
+#include "engine/editing/put_if_asked.h"
 #include "platform/global_memory.h"
 
 #include <algorithm>
@@ -108,8 +109,7 @@ struct ContainSearch {
 int32_t collectAround(HWND window, const OBJHANDLE *objects, int32_t count, int32_t *found, void *result,
                       int32_t capacity, uint32_t flag)
 {
-    if (found)
-        *found = 0;
+    PutIfAsked(found, 0);
     const MapDoc doc(window);
     if (!doc || !objects || count <= 0)
         return 0;
@@ -123,8 +123,7 @@ int32_t collectAround(HWND window, const OBJHANDLE *objects, int32_t count, int3
     HGLOBAL list = 0;
     ObjectChildrenListCollect(window, group, REF_FILTER_FORWARD, flag, &n, &list);
     OBJectDelete(doc.kernel, group);
-    if (found)
-        *found = int32_t(n);
+    PutIfAsked(found, int32_t(n));
     if (capacity == 0) {
         if (result)
             *static_cast<HGLOBAL *>(result) = list;
@@ -223,8 +222,7 @@ int32_t map_get_ContainPoint(HWND window, const MAP_COORDPT *point, int32_t *cou
     ContainSearch search{doc.kernel, *point, objects, std::max(capacity, 0), 0, 0, 0};
     search.limit = uint64_t(KernGiveAllObjectsAmount(doc.kernel)) + 1;
     search.search(layers, 0);
-    if (count)
-        *count = int32_t(std::min<int64_t>(search.hits, INT32_MAX));
+    PutIfAsked(count, int32_t(std::min<int64_t>(search.hits, INT32_MAX)));
     return int32_t(std::min<int64_t>(search.hits, std::max(capacity, 0)));
 }
 

@@ -10,6 +10,7 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/editing/window_level/page.h"
+#include "engine/editing/put_if_asked.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
 
@@ -116,8 +117,7 @@ int map_rect_Zoom(HWND window, const MAP_COORDRECT *rect)
 int map_rect_Intersect(MAP_COORDRECT *result, const MAP_COORDRECT *a, const MAP_COORDRECT *b)
 {
     if (!a || !b) {
-        if (result)
-            *result = {0, 0, 0, 0};
+        PutIfAsked(result, {0, 0, 0, 0});
         return 0;
     }
     const int meet = GraphRectsIntersect(a, b);
@@ -184,22 +184,14 @@ int map_projection_Get(HWND window, char *module, int32_t *moduleLength, int32_t
     init.parameterText[sizeof init.parameterText - 1] = '\0';
     bool whole = copyOrCut(module, moduleSize, init.modulePath);
     whole = copyOrCut(parameters, parametersSize, init.parameterText) && whole;
-    if (moduleLength)
-        *moduleLength = int32_t(std::strlen(init.modulePath));
-    if (parametersLength)
-        *parametersLength = int32_t(std::strlen(init.parameterText));
-    if (sourceKind)
-        *sourceKind = init.baseKind;
-    if (sourceUnit)
-        *sourceUnit = init.baseUnit;
-    if (targetKind)
-        *targetKind = init.transformedKind;
-    if (targetUnit)
-        *targetUnit = init.transformedUnit;
-    if (areaUnit)
-        *areaUnit = init.areaUnit;
-    if (lengthUnit)
-        *lengthUnit = init.lengthUnit;
+    PutIfAsked(moduleLength, int32_t(std::strlen(init.modulePath)));
+    PutIfAsked(parametersLength, int32_t(std::strlen(init.parameterText)));
+    PutIfAsked(sourceKind, init.baseKind);
+    PutIfAsked(sourceUnit, init.baseUnit);
+    PutIfAsked(targetKind, init.transformedKind);
+    PutIfAsked(targetUnit, init.transformedUnit);
+    PutIfAsked(areaUnit, init.areaUnit);
+    PutIfAsked(lengthUnit, init.lengthUnit);
     return whole ? 1 : 0;
 }
 
@@ -271,20 +263,15 @@ int map_page_Get(HWND window, char *paperName, int32_t nameSize, int32_t *paperN
         std::memcpy(paperName, s->paperName, n);
         paperName[n] = '\0';
     }
-    if (paperNumber)
-        *paperNumber = s->paperNumber;
+    PutIfAsked(paperNumber, s->paperNumber);
     if (landscape)
         *landscape = s->orientation == VP_ORIENT_LANDSCAPE  ? 1
                      : s->orientation == VP_ORIENT_PORTRAIT ? 0
                                                             : -1;
-    if (width)
-        *width = uint16_t(s->paperWidth);
-    if (height)
-        *height = uint16_t(s->paperHeight);
-    if (margins)
-        *margins = RECT{s->leftMargin, s->topMargin, s->rightMargin, s->bottomMargin};
-    if (origin)
-        *origin = org;
+    PutIfAsked(width, uint16_t(s->paperWidth));
+    PutIfAsked(height, uint16_t(s->paperHeight));
+    PutIfAsked(margins, RECT{s->leftMargin, s->topMargin, s->rightMargin, s->bottomMargin});
+    PutIfAsked(origin, org);
     if (scale && rec->displayView) {
         const tagUnitInfo *unit = FindUnitInfo(rec->displayView->projection.transformedUnit);
         if (unit && unit->factor > 0 && s->paperWidth > 0 && ext.x != 0) {
@@ -319,8 +306,7 @@ int map_presentation_Get(HWND window, uint32_t *bits)
     for (const auto &m : kOptionMap)
         if (uint32_t(rec->gui->displayOptions) & m[1])
             out |= m[0];
-    if (bits)
-        *bits = out;
+    PutIfAsked(bits, out);
     return 1;
 }
 

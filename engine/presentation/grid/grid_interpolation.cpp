@@ -1,5 +1,7 @@
 #include "engine/presentation/grid/grid_interpolation.h"
 
+#include "engine/editing/put_if_asked.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -228,8 +230,7 @@ template <typename Column>
 bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, bool *cancelled,
                       Column &&column)
 {
-    if (cancelled)
-        *cancelled = false;
+    PutIfAsked(cancelled, false);
     if (n == 0)
         return false;
     double norm = 0.0; // the largest column sum of |a|
@@ -269,8 +270,7 @@ bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, 
             rowI[k] = f;
         }
         if (progress && (k & 31) == 31 && !progress->Advance(int64_t(k), int64_t(2 * n))) {
-            if (cancelled)
-                *cancelled = true;
+            PutIfAsked(cancelled, true);
             return false;
         }
     }
@@ -303,8 +303,7 @@ bool SolveUnitColumns(std::vector<double> &a, size_t n, GridProgress *progress, 
             return false; // also for a NaN
         column(c, x);
         if (progress && (c & 31) == 31 && !progress->Advance(int64_t(n + c), int64_t(2 * n))) {
-            if (cancelled)
-                *cancelled = true;
+            PutIfAsked(cancelled, true);
             return false;
         }
     }
@@ -327,8 +326,7 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
 std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSample> &samples, int32_t model,
                                                        GridProgress *progress, bool *cancelled)
 {
-    if (cancelled)
-        *cancelled = false;
+    PutIfAsked(cancelled, false);
     if (samples.size() < 2 || samples.size() >= kKrigingSampleLimit)
         return std::nullopt;
     KrigingEstimator e;

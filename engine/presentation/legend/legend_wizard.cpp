@@ -101,6 +101,30 @@ int legendPages(HWND window, OBJectKernel *kernel, OBJHANDLE legend, LegendWizar
     return result;
 }
 
+// Each kind's caption and help topic on the legend page.
+struct LegendKindPage {
+    uint16_t kind;
+    const char *caption;
+    int helpTopic;
+};
+
+constexpr LegendKindPage kLegendKindPages[] = {
+    {PRES_DOTS, "Legend Wizard - Dot Density", 303}, {PRES_RANGES, "Legend Wizard - Ranges", 302},
+    {PRES_GRID, "Legend Wizard - Ranges", 307},      {PRES_PIE, "Legend Wizard - Pie", 304},
+    {PRES_SYMBOLS, "Legend Wizard - Symbols", 305},  {PRES_TEXT, "Legend Wizard - Text", 301},
+};
+
+// Other kinds have the template's.
+constexpr LegendKindPage kOtherKindPage{0, "Legend Wizard ", kLegendTemplate};
+
+const LegendKindPage &kindPage(uint16_t kind)
+{
+    for (const LegendKindPage &p : kLegendKindPages)
+        if (p.kind == kind)
+            return p;
+    return kOtherKindPage;
+}
+
 } // namespace
 
 void LegendFontsStore(const LegendRecord &r)
@@ -223,44 +247,9 @@ LegendRecord LegendPageModel::Record() const
 
 void LegendPageModel::write(const LegendRecord &r) const { LegendWrite(kernel_, legend_, r); }
 
-std::string LegendPageModel::Caption() const
-{
-    switch (kind_) {
-    case PRES_DOTS:
-        return "Legend Wizard - Dot Density";
-    case PRES_RANGES:
-    case PRES_GRID:
-        return "Legend Wizard - Ranges";
-    case PRES_PIE:
-        return "Legend Wizard - Pie";
-    case PRES_SYMBOLS:
-        return "Legend Wizard - Symbols";
-    case PRES_TEXT:
-        return "Legend Wizard - Text";
-    default:
-        return "Legend Wizard ";
-    }
-}
+std::string LegendPageModel::Caption() const { return kindPage(kind_).caption; }
 
-int LegendPageModel::HelpTopic() const
-{
-    switch (kind_) {
-    case PRES_DOTS:
-        return 303;
-    case PRES_RANGES:
-        return 302;
-    case PRES_PIE:
-        return 304;
-    case PRES_SYMBOLS:
-        return 305;
-    case PRES_TEXT:
-        return 301;
-    case PRES_GRID:
-        return 307;
-    default:
-        return kLegendTemplate;
-    }
-}
+int LegendPageModel::HelpTopic() const { return kindPage(kind_).helpTopic; }
 
 LegendPageModel::Check LegendPageModel::CheckBox(int index) const
 {

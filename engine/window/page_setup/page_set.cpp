@@ -277,40 +277,33 @@ bool CPageSet::SetMargins(const RECT *m)
     return true;
 }
 
-bool CPageSet::SetLeftMargin(LONG m)
+bool CPageSet::SetMargin(LONG *margin, LONG m, LONG opposite, LONG paper)
 {
-    if (m < 0 || int64_t(m) + setup_.rightMargin >= setup_.paperWidth)
+    if (m < 0 || int64_t(m) + opposite >= paper)
         return false;
-    setup_.leftMargin = m;
+    *margin = m;
     UpdatePageObjectCoords();
     return true;
+}
+
+bool CPageSet::SetLeftMargin(LONG m)
+{
+    return SetMargin(&setup_.leftMargin, m, setup_.rightMargin, setup_.paperWidth);
 }
 
 bool CPageSet::SetRightMargin(LONG m)
 {
-    if (m < 0 || int64_t(m) + setup_.leftMargin >= setup_.paperWidth)
-        return false;
-    setup_.rightMargin = m;
-    UpdatePageObjectCoords();
-    return true;
+    return SetMargin(&setup_.rightMargin, m, setup_.leftMargin, setup_.paperWidth);
 }
 
 bool CPageSet::SetTopMargin(LONG m)
 {
-    if (m < 0 || int64_t(m) + setup_.bottomMargin >= setup_.paperHeight)
-        return false;
-    setup_.topMargin = m;
-    UpdatePageObjectCoords();
-    return true;
+    return SetMargin(&setup_.topMargin, m, setup_.bottomMargin, setup_.paperHeight);
 }
 
 bool CPageSet::SetBottomMargin(LONG m)
 {
-    if (m < 0 || int64_t(m) + setup_.topMargin >= setup_.paperHeight)
-        return false;
-    setup_.bottomMargin = m;
-    UpdatePageObjectCoords();
-    return true;
+    return SetMargin(&setup_.bottomMargin, m, setup_.topMargin, setup_.paperHeight);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "engine/window/printing/printer_helpers.h"
 
 #include "engine/editing/window_level/page.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/visible_error.h"
 #include "platform/dc.h"
@@ -233,8 +234,7 @@ int PaperNameAndSizeGet(int code, char *name, POINT *size)
         if (known)
             std::strcpy(name, kStandardPapers[code - 1].name);
     }
-    if (size)
-        *size = known ? kStandardPapers[code - 1].size : POINT{0, 0};
+    PutIfAsked(size, known ? kStandardPapers[code - 1].size : POINT{0, 0});
     return known ? 1 : 0;
 }
 
@@ -269,12 +269,10 @@ int PhysicalPageGet(HDC dc, HGLOBAL devNames, int *number, char *name, POINT *si
             std::swap(w, h);
             orientation = 2;
         }
-        if (number)
-            *number = 9999;
+        PutIfAsked(number, 9999);
         if (name)
             name[0] = 0;
-        if (size)
-            *size = POINT{w, h};
+        PutIfAsked(size, POINT{w, h});
         return orientation;
     });
 }
@@ -286,8 +284,7 @@ int PrintableSizeGet(HDC dc, HGLOBAL devNames, POINT *size)
         LONG h = tenths(GetDeviceCaps(context, VERTRES), GetDeviceCaps(context, LOGPIXELSY), 2970);
         if (w > h)
             std::swap(w, h);
-        if (size)
-            *size = POINT{w, h};
+        PutIfAsked(size, POINT{w, h});
         return 1;
     });
 }
@@ -300,8 +297,7 @@ int CentredMarginsGet(HDC dc, HGLOBAL devNames, RECT *margins)
             !PrintableSizeGet(context, 0, &printable))
             return 0;
         const LONG x = (page.x - printable.x) / 2, y = (page.y - printable.y) / 2;
-        if (margins)
-            *margins = RECT{x, y, x, y};
+        PutIfAsked(margins, RECT{x, y, x, y});
         return x >= 0 && y >= 0 ? 1 : 0;
     });
 }
