@@ -4,6 +4,7 @@
 #include "engine/view/dialogs/coordinate_system_dialog.h"
 
 #include "engine/view/dialogs/bitmap_push_button.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/projection/datum_table.h"
 #include "engine/view/projection/unit_table.h"
 #include "platform/message_box.h"
@@ -24,15 +25,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kHelpId = 57670;
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
 
 std::string unitLongName(int id)
 {

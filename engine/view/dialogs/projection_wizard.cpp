@@ -4,6 +4,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/dialogs/coordinate_system_dialog.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/dialogs/wizard_place.h"
 #include "engine/view/projection/datum_table.h"
 #include "platform/global_memory.h"
@@ -52,13 +53,6 @@ std::string *fieldOf(ProjectionScheme &s, int value)
 {
     std::string *fields[6] = {&s.fromDatum, &s.toDatum, &s.projection1, &s.projection2, &s.setup1, &s.setup2};
     return fields[value];
-}
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
 }
 
 } // namespace

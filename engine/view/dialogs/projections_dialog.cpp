@@ -6,6 +6,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/dialogs/bitmap_push_button.h"
 #include "engine/view/dialogs/coordinate_system_dialog.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/reproject.h"
 #include "platform/global_memory.h"
@@ -30,15 +31,6 @@
 #include <strings.h>
 
 namespace {
-
-constexpr int kHelpId = 57670;
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
 
 std::string unitName(int id)
 {

@@ -10,6 +10,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "platform/message_box.h"
@@ -39,15 +40,7 @@
 
 namespace {
 
-constexpr int kHelpId = 57670;
 constexpr uint16_t kOperationCreateText = 4;
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
 
 // The symbol picker built beside the program (modules/symbol_picker), else
 // the one on the search path.
