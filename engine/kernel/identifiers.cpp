@@ -447,23 +447,21 @@ LRESULT writeInfoLine(LPARAM buffer, const std::string &line)
 LRESULT idInfoLine(OBJectKernel *kernel, OBJHANDLE id, const char *p, WPARAM line, LPARAM buffer)
 {
     const IdRecord r = loadRecord(p);
+    // An attribute's line: its value when the identifier supplies it.
+    const auto attribute = [&](unsigned bit, const char *format, unsigned value, const char *none) {
+        return writeInfoLine(buffer, (r.mask & bit) ? infoLine(format, value) : std::string(none));
+    };
     switch (line) {
     case 0:
         return writeInfoLine(buffer, "-- <Id> OBJECT INFORMATIONS -----------");
     case 1:
-        return writeInfoLine(buffer, (r.mask & GD_FILLCOLOR) ? infoLine("FillColor:   %08X", r.colour)
-                                                             : std::string("No FillColor"));
+        return attribute(GD_FILLCOLOR, "FillColor:   %08X", r.colour, "No FillColor");
     case 2:
-        return writeInfoLine(buffer, (r.mask & GD_FILLCOLOR)
-                                         ? infoLine("FillPattern: %04X", unsigned(r.hatch))
-                                         : std::string("No FillPattern"));
+        return attribute(GD_FILLCOLOR, "FillPattern: %04X", r.hatch, "No FillPattern");
     case 3:
-        return writeInfoLine(buffer, (r.mask & GD_LINESTYLE)
-                                         ? infoLine("LineStyle: %u", unsigned(r.lineStyle))
-                                         : std::string("No LineStyle"));
+        return attribute(GD_LINESTYLE, "LineStyle: %u", r.lineStyle, "No LineStyle");
     case 4:
-        return writeInfoLine(buffer, (r.mask & GD_LINEWIDTH) ? infoLine("LineWidth: %u", r.lineWidth)
-                                                             : std::string("No LineWidth"));
+        return attribute(GD_LINEWIDTH, "LineWidth: %u", r.lineWidth, "No LineWidth");
     case 5:
         return writeInfoLine(buffer, infoLine("Id Strings size: %u", unsigned(uint16_t(r.textLength - 2))));
     case 6: {

@@ -197,65 +197,29 @@ bool generalForm(double a, int n, bool signed_, bool lzero, char decimal, char e
     return true;
 }
 
-// Places the currency symbol S as the [intl] convention says; number is
-// the printed amount with its sign.
+// Places the currency symbol as the [intl] convention says; number is the
+// printed amount with its sign. In the forms '$' stands for the symbol and
+// 'n' for the amount (without its '-' when negative).
 std::string currencyDecorate(const std::string &number, bool negative)
 {
-    const std::string S(&cache()[INTL_CURRENCY_SYMBOL],
-                        strnlen(&cache()[INTL_CURRENCY_SYMBOL], INTL_CACHE_SIZE - INTL_CURRENCY_SYMBOL));
-    if (!negative) {
-        switch (cache()[INTL_CURRENCY]) {
-        case 0:
-            return S + number;
-        case 1:
-            return number + S;
-        case 2:
-            return S + " " + number;
-        case 3:
-            return number + " " + S;
-        default:
-            return number;
-        }
-    }
-    const std::string x = number.substr(1); // without the '-'
-    switch (cache()[INTL_NEG_CURR]) {
-    case 0:
-        return "(" + S + x + ")";
-    case 1:
-        return "-" + S + x;
-    case 2:
-        return S + "-" + x;
-    case 3:
-        return S + x + "-";
-    case 4:
-        return "(" + x + S + ")";
-    case 5:
-        return "-" + x + S;
-    case 6:
-        return x + "-" + S;
-    case 7:
-        return x + S + "-";
-    // The further forms of the same convention, so that no amount loses its
-    // sign.
-    case 8:
-        return "-" + x + " " + S;
-    case 9:
-        return "-" + S + " " + x;
-    case 10:
-        return x + " " + S + "-";
-    case 11:
-        return S + " " + x + "-";
-    case 12:
-        return S + " -" + x;
-    case 13:
-        return x + "- " + S;
-    case 14:
-        return "(" + S + " " + x + ")";
-    case 15:
-        return "(" + x + " " + S + ")";
-    default:
-        return "-" + S + x;
-    }
+    static constexpr const char *kPositive[] = {"$n", "n$", "$ n", "n $"};
+    // iNegCurr 0 to 7, then the further forms of the same convention, so
+    // that no amount loses its sign.
+    static constexpr const char *kNegative[] = {"($n)", "-$n",  "$-n",   "$n-",  "(n$)", "-n$",
+                                                "n-$",  "n$-",  "-n $",  "-$ n", "n $-", "$ n-",
+                                                "$ -n", "n- $", "($ n)", "(n $)"};
+    const std::string symbol(&cache()[INTL_CURRENCY_SYMBOL],
+                             strnlen(&cache()[INTL_CURRENCY_SYMBOL], INTL_CACHE_SIZE - INTL_CURRENCY_SYMBOL));
+    const auto form = [](const auto &forms, int index, const char *otherwise) {
+        return index >= 0 && index < int(std::size(forms)) ? forms[index] : otherwise;
+    };
+    const char *pattern = negative ? form(kNegative, cache()[INTL_NEG_CURR], "-$n")
+                                   : form(kPositive, cache()[INTL_CURRENCY], "n");
+    const std::string amount = negative ? number.substr(1) : number;
+    std::string out;
+    for (const char *c = pattern; *c; ++c)
+        out += *c == '$' ? symbol : *c == 'n' ? amount : std::string(1, *c);
+    return out;
 }
 
 int copyOut(char *buffer, size_t size, const std::string &text)

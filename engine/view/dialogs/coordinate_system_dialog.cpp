@@ -4,6 +4,7 @@
 #include "engine/view/dialogs/coordinate_system_dialog.h"
 
 #include "engine/view/dialogs/bitmap_push_button.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/projection/datum_table.h"
 #include "engine/view/projection/unit_table.h"
 #include "platform/message_box.h"
@@ -25,15 +26,6 @@
 
 namespace {
 
-constexpr int kHelpId = 57670;
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 std::string unitLongName(int id)
 {
     char buffer[200] = {};
@@ -43,19 +35,32 @@ std::string unitLongName(int id)
 
 } // namespace
 
+std::vector<std::string> DatumNames()
+{
+    std::vector<std::string> names;
+    const DatumInfo *table = DatumTable();
+    for (int row = 0; row < kDatumRowCount && table[row].name[0]; ++row)
+        names.emplace_back(table[row].name, strnlen(table[row].name, sizeof table[row].name));
+    return names;
+}
+
 CoordinateSystemModel::CoordinateSystemModel(int kind, int unit, int datum)
     : spheric_((kind & 4) != 0), unit_(unit), datum_(datum)
 {
 }
 
-std::vector<int> CoordinateSystemModel::UnitIds() const
+std::vector<int> UnitIdsOfKinds(const tagUnitInfo *table, int mask)
 {
-    const int mask = spheric_ ? UNIT_ANGLE : (UNIT_METRIC | UNIT_IMPERIAL);
     std::vector<int> ids;
-    for (const tagUnitInfo *u = GetPtrUnitInfo(); u && u->id != -1; ++u)
+    for (const tagUnitInfo *u = table; u && u->id != -1; ++u)
         if (u->kind & mask)
             ids.push_back(u->id);
     return ids;
+}
+
+std::vector<int> CoordinateSystemModel::UnitIds() const
+{
+    return UnitIdsOfKinds(GetPtrUnitInfo(), spheric_ ? UNIT_ANGLE : (UNIT_METRIC | UNIT_IMPERIAL));
 }
 
 std::vector<std::string> CoordinateSystemModel::UnitNames() const
@@ -82,15 +87,6 @@ void CoordinateSystemModel::ChooseUnit(const std::string &longName)
             unit_ = id;
             return;
         }
-}
-
-std::vector<std::string> CoordinateSystemModel::DatumNames()
-{
-    std::vector<std::string> names;
-    const DatumInfo *table = DatumTable();
-    for (int row = 0; row < kDatumRowCount && table[row].name[0]; ++row)
-        names.emplace_back(table[row].name, strnlen(table[row].name, sizeof table[row].name));
-    return names;
 }
 
 std::string CoordinateSystemModel::Ellipsoid() const
@@ -147,7 +143,7 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
     buttons->addStretch();
     grid->addLayout(buttons, 0, 1, 3, 1);
 
-    for (const std::string &name : CoordinateSystemModel::DatumNames())
+    for (const std::string &name : DatumNames())
         datums_->addItem(FromWindows1252(name));
     (model_.Spheric() ? spheric_ : cartesian_)->setChecked(true);
     showState();

@@ -16,6 +16,13 @@ class QPushButton;
 class QRadioButton;
 class CBitmapPushButton;
 
+struct tagUnitInfo;
+
+// The names of the datum table's rows from row 0 up to the first unnamed one.
+std::vector<std::string> DatumNames();
+// The ids of a unit table's units of the kinds in mask, in table order.
+std::vector<int> UnitIdsOfKinds(const tagUnitInfo *table, int mask);
+
 // The triple being edited, without a window.
 class CoordinateSystemModel {
 public:
@@ -37,8 +44,6 @@ public:
     // The unit of the chosen kind with exactly that long name.
     void ChooseUnit(const std::string &longName);
 
-    // Datum names from row 0 up to the first empty one.
-    static std::vector<std::string> DatumNames();
     void ChooseDatum(int row) { datum_ = row; }
     // The ellipsoid of the current datum; empty for row 0.
     std::string Ellipsoid() const;

@@ -3,6 +3,8 @@
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/settings.h"
+#include "engine/view/dialogs/coordinate_system_dialog.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/dialogs/wizard_place.h"
 #include "engine/view/projection/datum_table.h"
 #include "platform/global_memory.h"
@@ -42,14 +44,8 @@ constexpr int kHelp = 1072;
 // The six stored values, in order.
 constexpr const char *kValueNames[6] = {"1", "2", "3", "4", "Setup1", "Setup2"};
 
-std::string str(unsigned id, const char *fallback)
-{
-    char buffer[128] = {};
-    return LoadStringMap(id, buffer, int(sizeof buffer)) > 0 ? std::string(buffer) : fallback;
-}
-
-std::string noneText() { return str(30, "< None >"); }
-std::string voidText() { return str(807, "< VOID >"); }
+std::string noneText() { return LoadStringMapOr(30, "< None >"); }
+std::string voidText() { return LoadStringMapOr(807, "< VOID >"); }
 
 std::string schemeKey(const std::string &name) { return std::string(kSchemesKey) + "\\" + name; }
 
@@ -59,24 +55,15 @@ std::string *fieldOf(ProjectionScheme &s, int value)
     return fields[value];
 }
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 
 int SchemeDatumRow(const std::string &name)
 {
-    const DatumInfo *table = DatumTable();
-    for (int row = 0; row < kDatumRowCount && table[row].name[0]; ++row)
-        if (std::string(table[row].name, strnlen(table[row].name, sizeof table[row].name)) == name)
-            return row;
-    return -1;
+    const std::vector<std::string> names = DatumNames();
+    const auto at = std::find(names.begin(), names.end(), name);
+    return at == names.end() ? -1 : int(at - names.begin());
 }
 
 ProjectionScheme DefaultProjectionScheme()
@@ -197,24 +184,16 @@ void ProjectionWizardModel::DeleteChoice() { DeleteProjectionScheme(scheme.name)
 std::map<int, std::string> ProjectionWizardModel::ChoiceInformation() const
 {
     const bool shift = scheme.fromDatum != scheme.toDatum;
-    const std::string from = str(800, "From :"), to = str(799, "To :"), v = voidText();
+    const std::string from = LoadStringMapOr(800, "From :"), to = LoadStringMapOr(799, "To :"),
+                      v = voidText();
     auto proj = [&](const std::string &p) { return p == NoProjectionText() ? v : p; };
     return {
-        {1246, shift ? str(805, "Datum shift ") : ""},
+        {1246, shift ? LoadStringMapOr(805, "Datum shift ") : ""},
         {1229, shift ? from + " " + scheme.fromDatum : from},
         {1230, shift ? to + " " + scheme.toDatum : scheme.toDatum},
         {1231, to + " " + proj(scheme.projection1)},
         {1232, to + " " + proj(scheme.projection2)},
     };
-}
-
-std::vector<std::string> ProjectionWizardModel::DatumNames()
-{
-    std::vector<std::string> names;
-    const DatumInfo *table = DatumTable();
-    for (int row = 0; row < kDatumRowCount && table[row].name[0]; ++row)
-        names.emplace_back(table[row].name, strnlen(table[row].name, sizeof table[row].name));
-    return names;
 }
 
 void ProjectionWizardModel::ChooseFromDatum(int row)
@@ -326,14 +305,15 @@ std::map<int, std::string> ProjectionWizardModel::StepInformation(int) const
     const bool shift = scheme.fromDatum != scheme.toDatum;
     auto proj = [&](const std::string &p) { return p == NoProjectionText() ? voidText() : p; };
     return {
-        {1236, shift ? str(809, "Step 1, Datum Shift : ") : str(819, "Step 1, From Datum :")},
-        {1237, shift ? str(800, "From :") + scheme.fromDatum : scheme.fromDatum},
-        {1238, shift ? str(799, "To :") + scheme.toDatum : ""},
-        {1239, str(810, "Step 2, Projection 1 : ")},
+        {1236, shift ? LoadStringMapOr(809, "Step 1, Datum Shift : ")
+                     : LoadStringMapOr(819, "Step 1, From Datum :")},
+        {1237, shift ? LoadStringMapOr(800, "From :") + scheme.fromDatum : scheme.fromDatum},
+        {1238, shift ? LoadStringMapOr(799, "To :") + scheme.toDatum : ""},
+        {1239, LoadStringMapOr(810, "Step 2, Projection 1 : ")},
         {1240, proj(scheme.projection1)},
-        {1241, str(811, "Step 3, Projection 2 : ")},
+        {1241, LoadStringMapOr(811, "Step 3, Projection 2 : ")},
         {1242, proj(scheme.projection2)},
-        {1243, str(812, "Step 4, Scheme name : ")},
+        {1243, LoadStringMapOr(812, "Step 4, Scheme name : ")},
         {1244, scheme.name},
     };
 }
@@ -367,7 +347,7 @@ public:
     // Information texts, by control id.
     QGroupBox *information(int groupId, const std::vector<int> &ids)
     {
-        auto *box = item(new QGroupBox(FromWindows1252(str(801, "Information :"))), groupId);
+        auto *box = item(new QGroupBox(FromWindows1252(LoadStringMapOr(801, "Information :"))), groupId);
         auto *l = new QVBoxLayout(box);
         for (int id : ids) {
             auto *label = item(new QLabel, id);
@@ -406,8 +386,9 @@ public:
 
     int choicePage()
     {
-        WizardPage page(168, str(817, "Projection Wizard - Which projection?"));
-        page.body()->addWidget(item(new QLabel(FromWindows1252(str(802, "Select projection scheme"))), 1199));
+        WizardPage page(168, LoadStringMapOr(817, "Projection Wizard - Which projection?"));
+        page.body()->addWidget(
+            item(new QLabel(FromWindows1252(LoadStringMapOr(802, "Select projection scheme"))), 1199));
         auto *list = item(new QListWidget, 1198);
         page.body()->addWidget(list);
         auto *actions = new QHBoxLayout;
@@ -466,30 +447,33 @@ public:
                                        "Projection Wizard - Projection 1 ( Step 2 of 4 )",
                                        "Projection Wizard - Projection 2 ( Step 3 of 4 )",
                                        "Projection Wizard - Sheme name ( Step 4 of 4 )"};
-        WizardPage page(168 + step, str(unsigned(812 + step), titles[step - 1]));
+        WizardPage page(168 + step, LoadStringMapOr(unsigned(812 + step), titles[step - 1]));
         QComboBox *from = nullptr, *to = nullptr, *projections = nullptr;
         QPushButton *setup = nullptr;
         QLineEdit *name = nullptr;
         auto *form = new QGridLayout;
         if (step == 1) {
-            form->addWidget(item(new QLabel(FromWindows1252(str(803, "From Datum : "))), 1201), 0, 0);
+            form->addWidget(item(new QLabel(FromWindows1252(LoadStringMapOr(803, "From Datum : "))), 1201), 0,
+                            0);
             form->addWidget(from = item(new QComboBox, 1203), 0, 1);
-            form->addWidget(item(new QLabel(FromWindows1252(str(804, "To Datum :"))), 1202), 1, 0);
+            form->addWidget(item(new QLabel(FromWindows1252(LoadStringMapOr(804, "To Datum :"))), 1202), 1,
+                            0);
             form->addWidget(to = item(new QComboBox, 1204), 1, 1);
-            for (const std::string &n : ProjectionWizardModel::DatumNames()) {
+            for (const std::string &n : DatumNames()) {
                 from->addItem(FromWindows1252(n));
                 to->addItem(FromWindows1252(n));
             }
         } else if (step <= 3) {
-            const std::string label = str(806, "Projection") + (step == 2 ? " 1 : " : " 2 :");
+            const std::string label = LoadStringMapOr(806, "Projection") + (step == 2 ? " 1 : " : " 2 :");
             form->addWidget(item(new QLabel(FromWindows1252(label)), 1216), 0, 0);
             form->addWidget(projections = item(new QComboBox, 1233), 0, 1);
             form->addWidget(setup = page.button("Setup", 1207, false), 0, 2);
             for (const std::string &n : m_.ProjectionEntries(step))
                 projections->addItem(FromWindows1252(n));
         } else {
-            form->addWidget(item(new QLabel(FromWindows1252(str(818, "Projection Scheme name :"))), 1234), 0,
-                            0);
+            form->addWidget(
+                item(new QLabel(FromWindows1252(LoadStringMapOr(818, "Projection Scheme name :"))), 1234), 0,
+                0);
             form->addWidget(name = item(new QLineEdit, 1235), 0, 1);
             // Only a name that can be stored can finish the scheme.
             name->setMaxLength(int(SchemeNameKeyMax()));

@@ -72,8 +72,7 @@ public:
     // The choice page's information texts by control id.
     std::map<int, std::string> ChoiceInformation() const;
 
-    // Step 1: the datum names in table order; a chosen row.
-    static std::vector<std::string> DatumNames();
+    // Step 1: a chosen datum row.
     void ChooseFromDatum(int row);
     void ChooseToDatum(int row);
 

@@ -6,6 +6,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/dialogs/bitmap_push_button.h"
 #include "engine/view/dialogs/coordinate_system_dialog.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/reproject.h"
 #include "platform/global_memory.h"
@@ -31,21 +32,6 @@
 
 namespace {
 
-constexpr int kHelpId = 57670;
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
-std::string libraryString(unsigned id, const char *fallback)
-{
-    char buffer[128] = {};
-    return LoadStringMap(id, buffer, int(sizeof buffer)) > 0 ? std::string(buffer) : fallback;
-}
-
 std::string unitName(int id)
 {
     char buffer[100] = {};
@@ -58,15 +44,6 @@ std::string datumName(int row)
     std::string name;
     DatumNameGet(row, name);
     return name;
-}
-
-std::vector<int> unitsOfKinds(const tagUnitInfo *table, int mask)
-{
-    std::vector<int> ids;
-    for (const tagUnitInfo *u = table; u && u->id != -1; ++u)
-        if (u->kind & mask)
-            ids.push_back(u->id);
-    return ids;
 }
 
 // Sorted as a sorted list box sorts: without regard to case.
@@ -87,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> ProjectionListEntries(const cha
     return out;
 }
 
-std::string NoProjectionText() { return libraryString(27, " < No Projection >"); }
+std::string NoProjectionText() { return LoadStringMapOr(27, " < No Projection >"); }
 
 // ---------------------------------------------------------------------------
 
@@ -104,7 +81,7 @@ std::string ProjectionsModel::KindText(bool base) const
 {
     const int kind = base ? ctx_.work->baseKind : ctx_.work->transformedKind;
     const unsigned id = unsigned(((kind & 4) | 112) >> 2);
-    return libraryString(id, id == 29 ? "Spheric" : "Cartesian");
+    return LoadStringMapOr(id, id == 29 ? "Spheric" : "Cartesian");
 }
 
 const char *ProjectionsModel::PictureName(bool base) const
@@ -138,7 +115,7 @@ std::string ProjectionsModel::UnitName(bool base) const
 std::vector<std::string> ProjectionsModel::LengthUnitNames() const
 {
     std::vector<std::string> names;
-    for (int id : unitsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL))
+    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL))
         names.push_back(unitName(id));
     return names;
 }
@@ -146,21 +123,21 @@ std::vector<std::string> ProjectionsModel::LengthUnitNames() const
 std::vector<std::string> ProjectionsModel::AreaUnitNames() const
 {
     std::vector<std::string> names;
-    for (int id : unitsOfKinds(ctx_.units, UNIT_AREA))
+    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_AREA))
         names.push_back(unitName(id));
     return names;
 }
 
 int ProjectionsModel::LengthUnitPosition() const
 {
-    const std::vector<int> ids = unitsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL);
+    const std::vector<int> ids = UnitIdsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL);
     const auto at = std::find(ids.begin(), ids.end(), ctx_.work->lengthUnit);
     return at == ids.end() ? -1 : int(at - ids.begin());
 }
 
 int ProjectionsModel::AreaUnitPosition() const
 {
-    const std::vector<int> ids = unitsOfKinds(ctx_.units, UNIT_AREA);
+    const std::vector<int> ids = UnitIdsOfKinds(ctx_.units, UNIT_AREA);
     const auto at = std::find(ids.begin(), ids.end(), ctx_.work->areaUnit);
     return at == ids.end() ? -1 : int(at - ids.begin());
 }
@@ -211,7 +188,7 @@ void ProjectionsModel::ProjectionChosen(const ProjectionTag &scratch)
 
 void ProjectionsModel::LengthUnitChosen(const std::string &longName)
 {
-    for (int id : unitsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL))
+    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL))
         if (unitName(id) == longName) {
             ctx_.work->lengthUnit = id;
             ctx_.changeFlags |= PROJCHANGE_LENGTH_UNIT;
@@ -221,7 +198,7 @@ void ProjectionsModel::LengthUnitChosen(const std::string &longName)
 
 void ProjectionsModel::AreaUnitChosen(const std::string &longName)
 {
-    for (int id : unitsOfKinds(ctx_.units, UNIT_AREA))
+    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_AREA))
         if (unitName(id) == longName) {
             ctx_.work->areaUnit = id;
             ctx_.changeFlags |= PROJCHANGE_AREA_UNIT;

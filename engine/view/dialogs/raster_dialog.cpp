@@ -11,6 +11,7 @@
 #include "engine/kernel/raster_images.h"
 #include "engine/kernel/unimplemented.h"
 #include "engine/kernel/window_access.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/raster/raster_object.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -30,13 +31,6 @@
 #include <cstring>
 
 namespace {
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
 
 // The margin around invalidated rectangles, map units.
 constexpr int kInvalidateMargin = 1;

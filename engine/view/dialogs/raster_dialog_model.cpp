@@ -142,72 +142,57 @@ int RasterDialogModel::Recalc(int id)
     int32_t p = 0, q = 0;
     if (!pixelSize(&p, &q))
         return 1;
+    const bool sizeEdited = id == IDC_RASTERDLG_WIDTH || id == IDC_RASTERDLG_HEIGHT;
+    if (!sizeEdited && id != IDC_RASTERDLG_SCALE && id != IDC_RASTERDLG_RES_X && id != IDC_RASTERDLG_RES_Y)
+        return 1;
+    const long s = id == IDC_RASTERDLG_SCALE ? std::atol(text(IDC_RASTERDLG_SCALE).c_str()) : 1;
+    if (s <= 0)
+        return 1;
     ready_ = false;
-    bool badX = false, badY = false;
-    double rx = 0, ry = 0;
-    int64_t width = 0, height = 0;
-    if (id == IDC_RASTERDLG_WIDTH || id == IDC_RASTERDLG_HEIGHT) {
-        width = std::atol(text(IDC_RASTERDLG_WIDTH).c_str());
-        badX = width <= 0;
-        height = std::atol(text(IDC_RASTERDLG_HEIGHT).c_str());
-        badY = height <= 0;
-        if (!badX)
-            badX = !((rx = resOrDim(p, double(width))) > 0);
-        if (!badY)
-            badY = !((ry = resOrDim(q, double(height))) > 0);
-    } else {
-        if (id == IDC_RASTERDLG_SCALE) {
-            const long s = std::atol(text(IDC_RASTERDLG_SCALE).c_str());
-            if (s <= 0) {
-                ready_ = true;
-                return 1;
-            }
-            scale_ = truncToInt32(double(s));
-            if (char *rec = RasterObjectLock(kernel_, copy_)) {
-                RasterObjectData d = RasterRecordLoad(rec);
-                d.scale = scale_;
-                RasterRecordStore(rec, d);
-            }
-        } else if (id != IDC_RASTERDLG_RES_X && id != IDC_RASTERDLG_RES_Y) {
-            ready_ = true;
-            return 1;
+    if (id == IDC_RASTERDLG_SCALE) {
+        scale_ = truncToInt32(double(s));
+        if (char *rec = RasterObjectLock(kernel_, copy_)) {
+            RasterObjectData d = RasterRecordLoad(rec);
+            d.scale = scale_;
+            RasterRecordStore(rec, d);
         }
-        // The " dpi" behind the number is ignored.
-        rx = CNumberScan(text(IDC_RASTERDLG_RES_X).c_str());
-        badX = !(rx > 0);
-        ry = CNumberScan(text(IDC_RASTERDLG_RES_Y).c_str());
-        badY = !(ry > 0);
-        if (!badX) {
-            width = truncToInt32(resOrDim(p, rx));
-            badX = width <= 0;
-        }
-        if (!badY) {
-            height = truncToInt32(resOrDim(q, ry));
-            badY = height <= 0;
-        }
-        if (!badX)
-            badX = !((rx = resOrDim(p, double(width))) > 0);
-        if (!badY)
-            badY = !((ry = resOrDim(q, double(height))) > 0);
     }
-    // A field that cannot be used falls back to what the rectangle gives.
+    // Each axis: the size edited gives the resolution, else the resolution
+    // (the " dpi" behind the number is ignored) gives the size and then the
+    // resolution of that size. A field that cannot be used falls back to
+    // what the rectangle gives.
     _COORDRECT r = bound();
-    if (!badX) {
-        r.x2 = truncToInt32(double(r.x1) + double(width));
-        texts_[IDC_RASTERDLG_WIDTH] = unitText(unit_, width);
-    } else {
-        texts_[IDC_RASTERDLG_WIDTH] = unitText(unit_, int64_t(r.x2) - r.x1);
-        rx = resOrDim(p, double(int64_t(r.x2) - r.x1));
-    }
-    if (!badY) {
-        r.y2 = truncToInt32(double(r.y1) + double(height));
-        texts_[IDC_RASTERDLG_HEIGHT] = unitText(unit_, height);
-    } else {
-        texts_[IDC_RASTERDLG_HEIGHT] = unitText(unit_, int64_t(r.y2) - r.y1);
-        ry = resOrDim(q, double(int64_t(r.y2) - r.y1));
+    double res[2] = {};
+    const int sizeIds[2] = {IDC_RASTERDLG_WIDTH, IDC_RASTERDLG_HEIGHT};
+    const int resIds[2] = {IDC_RASTERDLG_RES_X, IDC_RASTERDLG_RES_Y};
+    const int32_t pixels[2] = {p, q};
+    int32_t *low[2] = {&r.x1, &r.y1}, *high[2] = {&r.x2, &r.y2};
+    for (int k = 0; k < 2; ++k) {
+        int64_t size = 0;
+        bool bad = false;
+        if (sizeEdited) {
+            size = std::atol(text(sizeIds[k]).c_str());
+            bad = size <= 0;
+        } else {
+            res[k] = CNumberScan(text(resIds[k]).c_str());
+            bad = !(res[k] > 0);
+            if (!bad) {
+                size = truncToInt32(resOrDim(pixels[k], res[k]));
+                bad = size <= 0;
+            }
+        }
+        if (!bad)
+            bad = !((res[k] = resOrDim(pixels[k], double(size))) > 0);
+        if (!bad) {
+            *high[k] = truncToInt32(double(*low[k]) + double(size));
+            texts_[sizeIds[k]] = unitText(unit_, size);
+        } else {
+            texts_[sizeIds[k]] = unitText(unit_, int64_t(*high[k]) - *low[k]);
+            res[k] = resOrDim(pixels[k], double(int64_t(*high[k]) - *low[k]));
+        }
     }
     setBound(r);
-    showResolutions(rx, ry);
+    showResolutions(res[0], res[1]);
     ready_ = true;
     return 1;
 }

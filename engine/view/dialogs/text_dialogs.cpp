@@ -10,6 +10,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "platform/message_box.h"
@@ -39,21 +40,7 @@
 
 namespace {
 
-constexpr int kHelpId = 57670;
 constexpr uint16_t kOperationCreateText = 4;
-
-std::string libraryString(unsigned id, int size, const char *fallback)
-{
-    std::vector<char> buffer(size_t(size), 0);
-    return LoadStringMap(id, buffer.data(), size) > 0 ? std::string(buffer.data()) : fallback;
-}
-
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
 
 // The symbol picker built beside the program (modules/symbol_picker), else
 // the one on the search path.
@@ -131,8 +118,7 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
         colours_->addItem(QString::fromLatin1(c.name), QVariant::fromValue(uint(c.colour)));
     effects->addWidget(colourLabel_);
     effects->addWidget(colours_);
-    layerColour_ =
-        item(new QCheckBox(FromWindows1252(libraryString(718, 64, "Layer Color"))), kLayerColourId);
+    layerColour_ = item(new QCheckBox(FromWindows1252(LoadStringMapOr(718, "Layer Color"))), kLayerColourId);
     effects->addWidget(layerColour_);
     effects->addStretch();
     layout->addLayout(effects);
@@ -252,7 +238,7 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
                         std::initializer_list<std::pair<unsigned, const char *>> texts) {
         auto *list = item(new QComboBox, id);
         for (auto [sid, fallback] : texts)
-            list->addItem(FromWindows1252(libraryString(sid, 64, fallback)));
+            list->addItem(FromWindows1252(LoadStringMapOr(sid, fallback)));
         lists->addRow(QString::fromLatin1(label), list);
         return list;
     };
@@ -339,7 +325,7 @@ void CTextObjectDlg::OnCharMap()
     if (QProcess::startDetached(QString::fromStdString(charMapProgram()), {}))
         return;
     const std::string text =
-        libraryString(719, 128, "Windows accessory Charmap is not installed,\nplease install it");
+        LoadStringMapOr(719, "Windows accessory Charmap is not installed,\nplease install it");
     MessageBoxA(window_, text.c_str(), "", MB_OK | MB_ICONEXCLAMATION);
 }
 

@@ -263,25 +263,36 @@ POINT squareShift(const LineStyleContext *ctx)
             Trunc(g.directionSigns.y * s * g.absDy / g.segmentLength)};
 }
 
-void SelectCapSpans(LineStyleContext *ctx)
+// The span procedures of a walk: the full and inner spans, and the sides'
+// halves as the style's sides ask. A style without sides keeps the side
+// procedures, or has none with clearNone.
+void setSpanProcs(LineStyleContext *ctx, LineSpanProc full, LineSpanExProc inner, LineSpanProc plus,
+                  LineSpanProc minus, bool clearNone)
 {
-    ctx->spanProc = LineCapSpanFull;
-    ctx->spanProcEx = LineCapSpanInner;
+    ctx->spanProc = full;
+    ctx->spanProcEx = inner;
     switch (StyleSides(ctx->style)) {
     case Sides::FullFull:
-        ctx->leftSideProc = ctx->rightSideProc = LineCapSpanFull;
+        ctx->leftSideProc = ctx->rightSideProc = full;
         break;
     case Sides::PlusMinus:
-        ctx->leftSideProc = LineCapSpanHalfPlus;
-        ctx->rightSideProc = LineCapSpanHalfMinus;
+        ctx->leftSideProc = plus;
+        ctx->rightSideProc = minus;
         break;
     case Sides::MinusPlus:
-        ctx->leftSideProc = LineCapSpanHalfMinus;
-        ctx->rightSideProc = LineCapSpanHalfPlus;
+        ctx->leftSideProc = minus;
+        ctx->rightSideProc = plus;
         break;
     case Sides::None:
+        if (clearNone)
+            ctx->leftSideProc = ctx->rightSideProc = nullptr;
         break;
     }
+}
+
+void SelectCapSpans(LineStyleContext *ctx)
+{
+    setSpanProcs(ctx, LineCapSpanFull, LineCapSpanInner, LineCapSpanHalfPlus, LineCapSpanHalfMinus, false);
     ctx->capSpanValid = false;
     ctx->capInnerValid = false;
 }
@@ -301,24 +312,7 @@ void startCapWalk(LineStyleContext *ctx, POINT centre, POINT tip)
 
 void RestoreSpans(LineStyleContext *ctx)
 {
-    ctx->spanProc = LineSpanFull;
-    ctx->spanProcEx = LineSpanInner;
-    switch (StyleSides(ctx->style)) {
-    case Sides::FullFull:
-        ctx->leftSideProc = ctx->rightSideProc = LineSpanFull;
-        break;
-    case Sides::PlusMinus:
-        ctx->leftSideProc = LineSpanHalfPlus;
-        ctx->rightSideProc = LineSpanHalfMinus;
-        break;
-    case Sides::MinusPlus:
-        ctx->leftSideProc = LineSpanHalfMinus;
-        ctx->rightSideProc = LineSpanHalfPlus;
-        break;
-    case Sides::None:
-        ctx->leftSideProc = ctx->rightSideProc = nullptr;
-        break;
-    }
+    setSpanProcs(ctx, LineSpanFull, LineSpanInner, LineSpanHalfPlus, LineSpanHalfMinus, true);
 }
 
 // The start cap: the square start is applied when the first segment is

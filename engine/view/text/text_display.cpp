@@ -68,7 +68,7 @@ private:
 int TextOpacityFromTransparency(int transparency)
 {
     const float v = 255.0f - float(transparency) * 0.01f * 255.0f;
-    return int(textobj::Trunc32(double(v))) & 0xFF;
+    return int(truncToInt32(double(v))) & 0xFF;
 }
 
 void BitmapDraw(HDC dc, HBITMAP bitmap, int width, int height, int x, int y, DWORD rop)
@@ -222,8 +222,8 @@ int TextObjectDisplay(HWND window, HDC dc, OBJHANDLE text, uint16_t mode, GraphD
             if (!line.empty() && line.back() == '\r')
                 line.remove_suffix(1);
             start = std::min(end + 1, all.size());
-            const int x = textobj::Clamp32(p0.x + int64_t(textobj::Trunc32(double(i) * sx / double(n))));
-            const int y = textobj::Clamp32(p0.y + int64_t(textobj::Trunc32(double(i) * sy / double(n))));
+            const int x = textobj::Clamp32(p0.x + int64_t(truncToInt32(double(i) * sx / double(n))));
+            const int y = textobj::Clamp32(p0.y + int64_t(truncToInt32(double(i) * sy / double(n))));
             if (transparency <= 0)
                 TextOutA(dc, x, y, line.data(), int(line.size()));
             else

@@ -105,8 +105,8 @@ void TextObjectZoom(HWND window, OBJHANDLE text, const MAP_COORDRECT *r)
     const int64_t oldHeight = int64_t(old.y2) - old.y1;
     if (oldHeight != 0) {
         const double f = double(int64_t(r->y2) - r->y1) / double(oldHeight);
-        d.size = textobj::Clamp16(textobj::Trunc32(d.size * f));
-        d.mapHeight = textobj::Trunc32(d.mapHeight * f);
+        d.size = textobj::Clamp16(truncToInt32(d.size * f));
+        d.mapHeight = truncToInt32(d.mapHeight * f);
     }
     if (d.flags & TEXT_ALIGN_RIGHT)
         d.anchorX = r->x2;

@@ -9,19 +9,6 @@
 
 namespace textobj {
 
-// Truncation toward zero, saturated to 32 bits (NaN gives 0): sizes of a
-// damaged or extreme document must not overflow.
-inline int32_t Trunc32(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return int32_t(v);
-}
-
 inline int32_t Clamp32(int64_t v)
 {
     return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v);

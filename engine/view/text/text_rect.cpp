@@ -92,17 +92,16 @@ void placeBox(TextObjectData &d, int64_t h, const Extent &e)
         c = std::cos(a);
         s = std::sin(a);
     }
-    using textobj::Trunc32;
-    d.offsetX = Trunc32(double(dx) * c - double(dy) * s);
-    d.offsetY = Trunc32(double(dx) * s + double(dy) * c);
+    d.offsetX = truncToInt32(double(dx) * c - double(dy) * s);
+    d.offsetY = truncToInt32(double(dx) * s + double(dy) * c);
     const int64_t x0 = int64_t(d.anchorX) + d.offsetX, y0 = int64_t(d.anchorY) + d.offsetY;
-    const int64_t wc = Trunc32(double(w) * c), ws = Trunc32(double(w) * s);
-    const int64_t ts = Trunc32(double(t) * s), tc = Trunc32(double(t) * c);
+    const int64_t wc = truncToInt32(double(w) * c), ws = truncToInt32(double(w) * s);
+    const int64_t ts = truncToInt32(double(t) * s), tc = truncToInt32(double(t) * c);
     const int64_t xs[4] = {x0, x0 + wc, x0 + ts + wc, x0 + ts};
     const int64_t ys[4] = {y0, y0 + ws, y0 + ws - tc, y0 - tc};
-    using textobj::Clamp32;
-    d.bound = {Clamp32(*std::min_element(xs, xs + 4)), Clamp32(*std::min_element(ys, ys + 4)),
-               Clamp32(*std::max_element(xs, xs + 4)), Clamp32(*std::max_element(ys, ys + 4))};
+    d.bound = {
+        textobj::Clamp32(*std::min_element(xs, xs + 4)), textobj::Clamp32(*std::min_element(ys, ys + 4)),
+        textobj::Clamp32(*std::max_element(xs, xs + 4)), textobj::Clamp32(*std::max_element(ys, ys + 4))};
 }
 
 void recalc(HWND window, HDC dc, OBJHANDLE text, bool invalidate)

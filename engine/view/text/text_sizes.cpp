@@ -87,7 +87,7 @@ int32_t PointsToMap(HWND window, int32_t points)
     const double z = PageZoomFactorGet(window);
     if (!rec || z == 0)
         return 0;
-    return Trunc32(points / (z * TEXT_POINTS_PER_METRE) * worldUnitFactor(rec));
+    return truncToInt32(points / (z * TEXT_POINTS_PER_METRE) * worldUnitFactor(rec));
 }
 
 int32_t TextHeightInMap(HWND window, TextObjectData &d)
@@ -101,14 +101,14 @@ int32_t TextHeightInMap(HWND window, TextObjectData &d)
         const POINT pixels[2] = {{0, 0}, {0, d.size}};
         MAP_COORDPT map[2]{};
         PM_WindowToMap(rec->displayView, pixels, map, 2);
-        return Clamp32(std::llabs(int64_t(map[0].y) - map[1].y));
+        return textobj::Clamp32(std::llabs(int64_t(map[0].y) - map[1].y));
     }
     if (d.flags & TEXT_LOCK_MAP) {
         if (d.mapHeight == 0)
             d.mapHeight = PointsToMap(window, d.size);
         // The size shown in points follows the page scale.
         const double z = PageZoomFactorGet(window);
-        d.size = Clamp16(Trunc32(z * TEXT_POINTS_PER_METRE / worldUnitFactor(rec) * d.mapHeight + 0.5));
+        d.size = Clamp16(truncToInt32(z * TEXT_POINTS_PER_METRE / worldUnitFactor(rec) * d.mapHeight + 0.5));
         return d.mapHeight;
     }
     return PointsToMap(window, d.size);

@@ -70,6 +70,35 @@ MAP_COORDRECT BoundOf(const MAP_COORDPT *pts, int32_t n)
     return r;
 }
 
+// The rectangle with corners a and b through a point conversion, made
+// negative.
+template <class From, class To, class Rect>
+int ConvertedCorners(int32_t (*convert)(const PresentationManager *, const From *, To *, int32_t),
+                     const PresentationManager *view, From a, From b, Rect *out)
+{
+    const From corners[2] = {a, b};
+    To pts[2];
+    convert(view, corners, pts, 2);
+    *out = Rect{pts[0].x, pts[0].y, pts[1].x, pts[1].y};
+    RectMakeNegative(out);
+    return 2;
+}
+
+// The bound of a rectangle's samples through a projection direction.
+int SampledBound(int32_t (*convert)(const PresentationManager *, const MAP_COORDPT *, MAP_COORDPT *, int32_t),
+                 const PresentationManager *view, const MAP_COORDRECT *in, MAP_COORDRECT *out)
+{
+    if (!HasModule(view)) {
+        *out = *in;
+        return 2;
+    }
+    MAP_COORDPT samples[28];
+    RectSamples(*in, samples, false);
+    const int32_t m = std::clamp(convert(view, samples, samples, 28), 0, 28);
+    *out = BoundOf(samples, m);
+    return 2;
+}
+
 } // namespace
 
 int32_t PM_Round(double v)
@@ -158,60 +187,31 @@ int32_t PM_WindowToMap(const PresentationManager *view, const POINT *window, MAP
 
 int PM_WorldToWindowRect(const PresentationManager *view, const MAP_COORDRECT *world, RECT *window)
 {
-    const MAP_COORDPT corners[2] = {{world->x1, world->y1}, {world->x2, world->y2}};
-    POINT out[2];
-    PM_WorldToWindow(view, corners, out, 2);
-    *window = RECT{out[0].x, out[0].y, out[1].x, out[1].y};
-    RectMakeNegative(window);
-    return 2;
+    return ConvertedCorners(PM_WorldToWindow, view, MAP_COORDPT{world->x1, world->y1},
+                            MAP_COORDPT{world->x2, world->y2}, window);
 }
 
 int PM_WindowToWorldRect(const PresentationManager *view, const RECT *window, MAP_COORDRECT *world)
 {
-    const POINT corners[2] = {{window->left, window->top}, {window->right, window->bottom}};
-    MAP_COORDPT out[2];
-    PM_WindowToWorld(view, corners, out, 2);
-    *world = MAP_COORDRECT{out[0].x, out[0].y, out[1].x, out[1].y};
-    RectMakeNegative(world);
-    return 2;
+    return ConvertedCorners(PM_WindowToWorld, view, POINT{window->left, window->top},
+                            POINT{window->right, window->bottom}, world);
 }
 
 int PM_MapToWorldRect(const PresentationManager *view, const MAP_COORDRECT *map, MAP_COORDRECT *world)
 {
-    if (!HasModule(view)) {
-        *world = *map;
-        return 2;
-    }
-    MAP_COORDPT samples[28];
-    RectSamples(*map, samples, false);
-    const int32_t m = std::clamp(PM_MapToWorld(view, samples, samples, 28), 0, 28);
-    *world = BoundOf(samples, m);
-    return 2;
+    return SampledBound(PM_MapToWorld, view, map, world);
 }
 
 int PM_WorldToMapRect(const PresentationManager *view, const MAP_COORDRECT *world, MAP_COORDRECT *map)
 {
-    if (!HasModule(view)) {
-        *map = *world;
-        return 2;
-    }
-    MAP_COORDPT samples[28];
-    RectSamples(*world, samples, false);
-    const int32_t m = std::clamp(PM_WorldToMap(view, samples, samples, 28), 0, 28);
-    *map = BoundOf(samples, m);
-    return 2;
+    return SampledBound(PM_WorldToMap, view, world, map);
 }
 
 int PM_WindowToMapRect(const PresentationManager *view, const RECT *window, MAP_COORDRECT *map)
 {
-    if (!HasModule(view)) {
-        const POINT corners[2] = {{window->left, window->top}, {window->right, window->bottom}};
-        MAP_COORDPT out[2];
-        PM_WindowToMap(view, corners, out, 2);
-        *map = MAP_COORDRECT{out[0].x, out[0].y, out[1].x, out[1].y};
-        RectMakeNegative(map);
-        return 2;
-    }
+    if (!HasModule(view))
+        return ConvertedCorners(PM_WindowToMap, view, POINT{window->left, window->top},
+                                POINT{window->right, window->bottom}, map);
     MAP_COORDRECT asRect;
     RectToWorldRect(window, &asRect);
     MAP_COORDPT samples[28];
@@ -226,14 +226,9 @@ int PM_WindowToMapRect(const PresentationManager *view, const RECT *window, MAP_
 
 int PM_MapToWindowRect(const PresentationManager *view, const MAP_COORDRECT *map, RECT *window)
 {
-    if (!HasModule(view)) {
-        const MAP_COORDPT corners[2] = {{map->x1, map->y1}, {map->x2, map->y2}};
-        POINT out[2];
-        PM_MapToWindow(view, corners, out, 2);
-        *window = RECT{out[0].x, out[0].y, out[1].x, out[1].y};
-        RectMakeNegative(window);
-        return 2;
-    }
+    if (!HasModule(view))
+        return ConvertedCorners(PM_MapToWindow, view, MAP_COORDPT{map->x1, map->y1},
+                                MAP_COORDPT{map->x2, map->y2}, window);
     MAP_COORDRECT world;
     PM_MapToWorldRect(view, map, &world);
     return PM_WorldToWindowRect(view, &world, window);

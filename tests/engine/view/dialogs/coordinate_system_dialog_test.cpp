@@ -49,7 +49,7 @@ TEST_F(CoordinateSystemTest, UnitsFollowTheKindAndOkNeedsAListedUnit)
 
 TEST_F(CoordinateSystemTest, DatumsShowTheirEllipsoid)
 {
-    const std::vector<std::string> names = CoordinateSystemModel::DatumNames();
+    const std::vector<std::string> names = DatumNames();
     ASSERT_GT(names.size(), 40u);
     EXPECT_EQ(names[0], "<None>");
     CoordinateSystemModel m(3, 4, 0);

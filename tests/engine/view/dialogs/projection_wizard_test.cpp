@@ -1,6 +1,7 @@
 #include "projection_fixture.h"
 
 #include "engine/kernel/settings.h"
+#include "engine/view/dialogs/coordinate_system_dialog.h"
 #include "engine/view/dialogs/projection_wizard.h"
 #include "engine/view/dialogs/wizard_place.h"
 
@@ -267,7 +268,7 @@ TEST_F(ProjectionWizardTest, EditStoresTheChangedSchemeAndDeleteRemovesOne)
     EXPECT_EQ(ProjectionWizard(window, name, 0), 0);
     ProjectionScheme alpha;
     ASSERT_TRUE(ReadProjectionScheme("Alpha", alpha));
-    EXPECT_EQ(alpha.toDatum, ProjectionWizardModel::DatumNames()[40]) << "an edit is kept under its name";
+    EXPECT_EQ(alpha.toDatum, DatumNames()[40]) << "an edit is kept under its name";
 
     std::vector<std::string> after;
     script({[&](QDialog &d) {
