@@ -37,30 +37,30 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <map>
+
 namespace {
 
 constexpr int32_t kCleanerActionCode = 40;
 constexpr uint8_t kDeselectToolId = 223;
 
-// The open dialog's filter and the import dialog by library key.
-const char *ImportFilter(const std::string &key)
-{
-    if (key == "GMLLib")
-        return "GML Files (*.gml)|*.gml";
-    if (key == "DXFLib")
-        return "DXF Files (*.dxf)|*.dxf";
-    if (key == "KMLLib")
-        return "KML Files (*.kml)|*.kml";
-    if (key == "SHPLib")
-        return "SHP Files (*.shp)|*.shp";
-    if (key == "RPALib")
-        return "RPA Files (*.shp, *.zip)|*.shp; *.zip";
-    if (key == "CSVLib")
-        return "Comma Separated Variable Files (*.csv, *.txt)|*.csv; *.txt";
-    if (key == "RasterLib")
-        return "Raster Files (*.bmp, *.png, *.jpg, *.tif)|*.bmp; *.png; *.jpg; *.tif|All Files (*.*)|*.*";
-    return "";
-}
+// The open dialog's filter of each import library.
+const std::map<std::string, const char *> kImportFilters = {
+    {"GMLLib", "GML Files (*.gml)|*.gml"},
+    {"DXFLib", "DXF Files (*.dxf)|*.dxf"},
+    {"KMLLib", "KML Files (*.kml)|*.kml"},
+    {"SHPLib", "SHP Files (*.shp)|*.shp"},
+    {"RPALib", "RPA Files (*.shp, *.zip)|*.shp; *.zip"},
+    {"CSVLib", "Comma Separated Variable Files (*.csv, *.txt)|*.csv; *.txt"},
+    {"RasterLib", "Raster Files (*.bmp, *.png, *.jpg, *.tif)|*.bmp; *.png; *.jpg; *.tif|All Files (*.*)|*.*"},
+};
+
+// The import and export commands by tool id, with their library's key.
+const std::map<uint8_t, std::string> kImportCommands = {
+    {19, "GMLLib"},    {20, "DXFLib"}, {21, "SHPLib"}, {22, "RPALib"},
+    {24, "RasterLib"}, {25, "KMLLib"}, {26, "CSVLib"}, {27, "DXFLib"},
+};
+const std::map<uint8_t, std::string> kExportCommands = {{31, "DXFLib"}, {32, "SHPLib"}, {33, ""}};
 
 // The Qt key of a Windows arrow key code.
 Qt::Key QtKeyOfArrow(int virtualKey)
@@ -148,6 +148,14 @@ void TfrmMain::ReleaseMapTool()
 
 void TfrmMain::RunMainCommand(uint8_t id)
 {
+    if (const auto import = kImportCommands.find(id); import != kImportCommands.end()) {
+        Import(import->second);
+        return;
+    }
+    if (const auto exporter = kExportCommands.find(id); exporter != kExportCommands.end()) {
+        Export(exporter->second);
+        return;
+    }
     switch (id) {
     case 2:
     case 3:
@@ -174,42 +182,11 @@ void TfrmMain::RunMainCommand(uint8_t id)
     case 15:
         ShowOptions(2);
         return;
-    case 19:
-        Import("GMLLib");
-        return;
-    case 20:
-    case 27:
-        Import("DXFLib");
-        return;
-    case 21:
-        Import("SHPLib");
-        return;
-    case 22:
-        Import("RPALib");
-        return;
     case 23:
         ImportKRT("MPD5");
         return;
-    case 24:
-        Import("RasterLib");
-        return;
-    case 25:
-        Import("KMLLib");
-        return;
-    case 26:
-        Import("CSVLib");
-        return;
     case 28:
         ImportKRT("MIFF");
-        return;
-    case 31:
-        Export("DXFLib");
-        return;
-    case 32:
-        Export("SHPLib");
-        return;
-    case 33:
-        Export("");
         return;
     case 35:
         ExportKRT("MIFF");
@@ -671,7 +648,8 @@ bool TfrmMain::Import(const std::string &libraryKey)
     FileDialogRequest request;
     request.owner = 0;
     request.initialPath = Global().AppKey().GetString(libraryKey, Global().DocumentsFolder());
-    request.filters = ParseFileFilter(ImportFilter(libraryKey));
+    const auto filter = kImportFilters.find(libraryKey);
+    request.filters = ParseFileFilter(filter != kImportFilters.end() ? filter->second : "");
     request.flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
     for (;;) {
         const std::optional<std::string> chosen = ShowOpenFileDialog(request);

@@ -97,7 +97,6 @@ public:
     {
         return busyMark_ >= 0 || progressMode_ || (documents_ && documents_->Installing());
     }
-    int BusyMark() const { return busyMark_; }
     void SetProgressMode(bool on) override;
     void ShowProgress(int percent);
     bool InProgressMode() const { return progressMode_; }
@@ -178,7 +177,6 @@ public:
     TToolPanel *MainPanel() const { return mainPanel_; }
     TToolPanelMgr *PanelMgr() const { return panelMgr_.get(); }
     QMenu *UnitsMenu() const { return unitsMenu_; }
-    QMenu *OfficeMenu() const { return officeMenu_; }
     // The import or export dialog of a library key ("" the raster export).
     TImporterForm *Importer(const std::string &key) const;
     TExporterForm *Exporter(const std::string &key) const;

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,58 +93,21 @@ bool IsLengthUnitTool(uint8_t id) { return id >= 38 && id <= 42; }
 
 TEnableRule EnableRuleOf(uint8_t id)
 {
-    switch (id) {
-    case 0:
-        return TEnableRule::Never;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-    case 14:
-    case 36:
-    case 37:
-    case 62:
-    case 64:
-    case 65:
-    case 75:
-    case 86:
-    case 92:
-    case 95:
-    case 103:
-    case 119:
-    case 125:
-    case 126:
-    case 129:
-    case 134:
-    case 137:
-    case 147:
-        return TEnableRule::Always;
-    case 12:
-        return TEnableRule::MapWritable;
-    case 13:
-    case 59:
-    case 60:
-    case 107:
-    case 160:
-    case 162:
-    case 163:
-    case 165:
-    case 202:
-    case 216:
-        return TEnableRule::MapExists;
-    case 61:
-        return TEnableRule::UserManual;
-    case 63:
-        return TEnableRule::UpdateChecker;
-    case 159:
-        return TEnableRule::LayerStates;
-    default:
-        break;
-    }
+    // The ids with a rule of their own; after them the ranges of map
+    // commands, and the tools answer for every other id.
+    static const std::pair<TEnableRule, std::vector<uint8_t>> kRules[] = {
+        {TEnableRule::Never, {0}},
+        {TEnableRule::Always, {2,  3,  4,  5,  7,  8,   10,  11,  14,  36,  37,  62,  64,
+                               65, 75, 86, 92, 95, 103, 119, 125, 126, 129, 134, 137, 147}},
+        {TEnableRule::MapWritable, {12}},
+        {TEnableRule::MapExists, {13, 59, 60, 107, 160, 162, 163, 165, 202, 216}},
+        {TEnableRule::UserManual, {61}},
+        {TEnableRule::UpdateChecker, {63}},
+        {TEnableRule::LayerStates, {159}},
+    };
+    for (const auto &[rule, ids] : kRules)
+        if (std::find(ids.begin(), ids.end(), id) != ids.end())
+            return rule;
     if ((id >= 15 && id <= 28) || (id >= 30 && id <= 33) || id == 35 || (id >= 38 && id <= 48) ||
         (id >= 152 && id <= 158))
         return TEnableRule::MapExists;

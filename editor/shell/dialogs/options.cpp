@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <locale>
+#include <map>
 #include <sstream>
 
 const int kOptionBoxBits[15] = {0, 11, 4, 12, 13, 1, 2, 10, 18, 3, 5, 15, 16, 17, 14};
@@ -44,40 +45,25 @@ const std::vector<std::string> kCustomPaperSizes = {"A4  210 x 297 mm",  "A3  29
 
 std::string OptionCaption(int bit)
 {
-    switch (bit) {
-    case 0:
-        return "Start new map documents with Page in Landscape orientation.";
-    case 1:
-        return "Show OS Grid Reference of pointer position in status bar.";
-    case 2:
-        return "Show coordinates of pointer position in Latitude/Longitude.";
-    case 3:
-        return "Update Title Box date before printing a map.";
-    case 4:
-        return "Automatically keep a backup (*.bak) when opening a map file.";
-    case 5:
-        return "Reverse order of bilingual names in \"Streets\" tab (eg Welsh/English).";
-    case 10:
-        return "Show Latitude/Longitude in degrees-minutes-seconds.";
-    case 11:
-        return "Reload most recently used map document at start-up.";
-    case 12:
-        return "Display Layers by Theme as Layer List default style.";
-    case 13:
-        return "Start with Themes displayed in expanded state.";
-    case 14:
-        return "Redraw map \"off-screen\" to reduce flicker.";
-    case 15:
-        return "Omit page margins outline when printing pages.";
-    case 16:
-        return "Delete original polygons after using \"Combine\" tool.";
-    case 17:
-        return "Delete original polygons after using \"Overlap\" tool.";
-    case 18:
-        return "Choose a coordinate grid system when starting a map.";
-    default:
-        return {};
-    }
+    static const std::map<int, std::string> kCaptions = {
+        {0, "Start new map documents with Page in Landscape orientation."},
+        {1, "Show OS Grid Reference of pointer position in status bar."},
+        {2, "Show coordinates of pointer position in Latitude/Longitude."},
+        {3, "Update Title Box date before printing a map."},
+        {4, "Automatically keep a backup (*.bak) when opening a map file."},
+        {5, "Reverse order of bilingual names in \"Streets\" tab (eg Welsh/English)."},
+        {10, "Show Latitude/Longitude in degrees-minutes-seconds."},
+        {11, "Reload most recently used map document at start-up."},
+        {12, "Display Layers by Theme as Layer List default style."},
+        {13, "Start with Themes displayed in expanded state."},
+        {14, "Redraw map \"off-screen\" to reduce flicker."},
+        {15, "Omit page margins outline when printing pages."},
+        {16, "Delete original polygons after using \"Combine\" tool."},
+        {17, "Delete original polygons after using \"Overlap\" tool."},
+        {18, "Choose a coordinate grid system when starting a map."},
+    };
+    const auto caption = kCaptions.find(bit);
+    return caption != kCaptions.end() ? caption->second : std::string();
 }
 
 namespace {

@@ -291,11 +291,6 @@ bool TGeoLib::ParseTileName(const std::string &text, int32_t &x, int32_t &y, int
     int32_t s = 0;
     if (rest.empty()) {
         s = 10000000;
-    } else if (rest.size() == 2 && AllDigits(rest)) {
-        const int d = std::stoi(rest);
-        ox += 1000000 * (d / 10);
-        oy += 1000000 * (d % 10);
-        s = 1000000;
     } else if (rest.size() == 4 && AllDigits(rest.substr(0, 2)) &&
                (rest.substr(2) == "NE" || rest.substr(2) == "NW" || rest.substr(2) == "SE" ||
                 rest.substr(2) == "SW")) {
@@ -307,16 +302,13 @@ bool TGeoLib::ParseTileName(const std::string &text, int32_t &x, int32_t &y, int
         if (rest[3] == 'E')
             ox += 500000;
         s = 500000;
-    } else if (rest.size() == 4 && AllDigits(rest)) {
-        const int d = std::stoi(rest);
-        ox += 100000 * (d / 100);
-        oy += 100000 * (d % 100);
-        s = 100000;
-    } else if (rest.size() == 6 && AllDigits(rest)) {
-        const int d = std::stoi(rest);
-        ox += 10000 * (d / 1000);
-        oy += 10000 * (d % 1000);
-        s = 10000;
+    } else if ((rest.size() == 2 || rest.size() == 4 || rest.size() == 6) && AllDigits(rest)) {
+        // The first half of the digits counts east, the second north, in
+        // squares of 10, 1 or 0.1 km.
+        const size_t half = rest.size() / 2;
+        s = half == 1 ? 1000000 : half == 2 ? 100000 : 10000;
+        ox += s * std::stoi(rest.substr(0, half));
+        oy += s * std::stoi(rest.substr(half));
     } else {
         return false;
     }

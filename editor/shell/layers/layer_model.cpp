@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -1129,17 +1130,13 @@ void TLayerListModel::ReadLayerProperty(const IKrtObject &object, TLayerProperty
     default:
         return;
     }
+    const auto values = [](auto &p) { return std::tie(p.Text, p.Integer, p.Real, p.Flag, p.Colour); };
     if (v.First) {
-        v.Text = now.Text;
-        v.Integer = now.Integer;
-        v.Real = now.Real;
-        v.Flag = now.Flag;
-        v.Colour = now.Colour;
+        values(v) = values(now);
         v.First = false;
-        return;
+    } else {
+        v.Same = values(v) == values(now);
     }
-    v.Same = v.Text == now.Text && v.Integer == now.Integer && v.Real == now.Real && v.Flag == now.Flag &&
-             v.Colour == now.Colour;
 }
 
 void TLayerListModel::ReadProperty(TLayerPropertyValue &value) const

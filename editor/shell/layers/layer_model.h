@@ -221,7 +221,6 @@ public:
     // The y of the drop line for the pointer, -1 when no row is under it.
     int DropLineY(int y) const;
     void DragDrop(int y);
-    void CancelDrag() { dragging_ = false; }
 
     // --- In-place rename ---
     // Whether the row can be renamed, with the text and left edge.

@@ -22,6 +22,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -126,53 +127,28 @@ QImage LineStyleSample(int style, int width, int height)
 
 QImage HatchSample(int hatch, int width, int height)
 {
+    // The line families of hatches 1 to 6: 1 horizontal, 2 vertical, 4 down
+    // to the right, 8 up to the right.
+    static constexpr int kFamilies[] = {1, 2, 4, 8, 1 | 2, 4 | 8};
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setPen(QColor(0x80, 0x80, 0x80));
-    auto horizontal = [&] {
+    if (hatch == 0)
+        p.fillRect(0, 0, width, height, QColor(0xC0, 0xC0, 0xC0));
+    const int families = hatch >= 1 && hatch <= 6 ? kFamilies[hatch - 1] : 0;
+    if (families & 1)
         for (int y = 4; y < height; y += 7)
             p.drawLine(0, y, width - 1, y);
-    };
-    auto vertical = [&] {
+    if (families & 2)
         for (int x = 2; x < width; x += 7)
             p.drawLine(x, 1, x, 15);
-    };
-    auto down = [&] {
+    if (families & 4)
         for (int x = -12; x < width; x += 7)
             p.drawLine(x, 1, x + 14, 15);
-    };
-    auto up = [&] {
+    if (families & 8)
         for (int x = -12; x < width; x += 7)
             p.drawLine(x, 15, x + 14, 1);
-    };
-    switch (hatch) {
-    case 0:
-        p.fillRect(0, 0, width, height, QColor(0xC0, 0xC0, 0xC0));
-        break;
-    case 1:
-        horizontal();
-        break;
-    case 2:
-        vertical();
-        break;
-    case 3:
-        down();
-        break;
-    case 4:
-        up();
-        break;
-    case 5:
-        horizontal();
-        vertical();
-        break;
-    case 6:
-        down();
-        up();
-        break;
-    default:
-        break;
-    }
     return image;
 }
 
@@ -198,18 +174,10 @@ void TLayerPropertiesModel::Read()
 
     F.Themes = list_.ThemeNames();
     F.Theme = -1;
-    {
-        TLayerPropertyValue t;
-        t.Id = lpTheme;
-        const std::vector<IKrtObject> layers = list_.SelectedLayers();
-        if (!layers.empty()) {
-            const std::string theme = layers[0].Layer().Theme().Name();
-            for (size_t i = 0; i < F.Themes.size(); ++i)
-                if (F.Themes[i] == theme) {
-                    F.Theme = int(i);
-                    break;
-                }
-        }
+    if (const std::vector<IKrtObject> layers = list_.SelectedLayers(); !layers.empty()) {
+        const auto theme = std::find(F.Themes.begin(), F.Themes.end(), layers[0].Layer().Theme().Name());
+        if (theme != F.Themes.end())
+            F.Theme = int(theme - F.Themes.begin());
     }
     const TLayerPropertyValue from = read(lpFromScale);
     if (!from.Same)

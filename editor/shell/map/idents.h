@@ -112,7 +112,6 @@ public:
 
     // The index: identifiers in the order built or added.
     int IndexCount() const { return int(index_.size()); }
-    const std::string &IndexText(int i) const { return index_.at(size_t(i)).text; }
     // Whether the index holds the identifier (in any case).
     bool IndexHolds(const std::string &identifier) const;
     // Adds an identifier with its object to the index.

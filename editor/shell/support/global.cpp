@@ -85,41 +85,18 @@ std::string TGlobal::AppDataFolder() const { return EditorDataFolder(CSIDL_APPDA
 std::string TGlobal::LocalDataFolder() const { return EditorDataFolder(CSIDL_LOCAL_APPDATA); }
 std::string TGlobal::DocumentsFolder() const { return EditorDataFolder(CSIDL_PERSONAL); }
 
-void TGlobal::TraceEntry(const std::string &name)
+void TGlobal::Trace(void (TTracerModel::*line)(const std::string &), const std::string &text)
 {
     if (tracer_)
-        tracer_->Model().TraceEntry(name);
+        (tracer_->Model().*line)(text);
 }
 
-void TGlobal::TraceExit(const std::string &name)
-{
-    if (tracer_)
-        tracer_->Model().TraceExit(name);
-}
-
-void TGlobal::TraceNote(const std::string &text)
-{
-    if (tracer_)
-        tracer_->Model().TraceNote(text);
-}
-
-void TGlobal::TraceText(const std::string &text)
-{
-    if (tracer_)
-        tracer_->Model().TraceText(text);
-}
-
-void TGlobal::TraceProblem(const std::string &text)
-{
-    if (tracer_)
-        tracer_->Model().TraceProblem(text);
-}
-
-void TGlobal::TraceError(const std::string &text)
-{
-    if (tracer_)
-        tracer_->Model().TraceError(text);
-}
+void TGlobal::TraceEntry(const std::string &name) { Trace(&TTracerModel::TraceEntry, name); }
+void TGlobal::TraceExit(const std::string &name) { Trace(&TTracerModel::TraceExit, name); }
+void TGlobal::TraceNote(const std::string &text) { Trace(&TTracerModel::TraceNote, text); }
+void TGlobal::TraceText(const std::string &text) { Trace(&TTracerModel::TraceText, text); }
+void TGlobal::TraceProblem(const std::string &text) { Trace(&TTracerModel::TraceProblem, text); }
+void TGlobal::TraceError(const std::string &text) { Trace(&TTracerModel::TraceError, text); }
 
 TGlobal &Global()
 {

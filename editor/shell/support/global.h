@@ -12,6 +12,7 @@
 #include <string>
 
 class TTracerForm;
+class TTracerModel;
 
 // Bits of the "Options" value.
 inline constexpr int kOptionLandscapePages = 0;
@@ -95,6 +96,8 @@ public:
 
 private:
     TRegLink &Link(std::unique_ptr<TRegLink> &link, const char *key);
+    // Writes the line through the trace window's model once the log runs.
+    void Trace(void (TTracerModel::*line)(const std::string &), const std::string &text);
 
     bool debugMode_ = false;
     bool officeMode_ = false;

@@ -16,7 +16,6 @@ public:
     void SetSorted(bool sorted);
     bool Sorted() const { return sorted_; }
     void SetAllowDuplicates(bool allow) { allowDuplicates_ = allow; }
-    bool AllowDuplicates() const { return allowDuplicates_; }
     void SetObjects(std::vector<void *> *objects) { objects_ = objects; }
     std::vector<void *> *Objects() const { return objects_; }
 

@@ -15,7 +15,6 @@ public:
     void SetSeparator(char separator) { separator_ = separator; }
     char Separator() const { return separator_; }
     void SetHonourQuotes(bool on) { honourQuotes_ = on; }
-    bool HonourQuotes() const { return honourQuotes_; }
 
     // Keeps the trimmed text and starts again from its beginning.
     void SetText(const std::string &text);

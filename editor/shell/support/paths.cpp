@@ -4,16 +4,7 @@
 
 namespace {
 
-size_t LastSeparator(std::string_view path)
-{
-    const size_t slash = path.rfind('/');
-    const size_t back = path.rfind('\\');
-    if (slash == std::string_view::npos)
-        return back;
-    if (back == std::string_view::npos)
-        return slash;
-    return std::max(slash, back);
-}
+size_t LastSeparator(std::string_view path) { return path.find_last_of("/\\"); }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,10 +15,7 @@ namespace {
 // The platform's paths carry no leading backslash.
 std::string PlatformPath(const std::string &key)
 {
-    size_t start = 0;
-    while (start < key.size() && key[start] == '\\')
-        ++start;
-    return key.substr(start);
+    return key.substr(std::min(key.find_first_not_of('\\'), key.size()));
 }
 
 // An open key, closed when it goes.

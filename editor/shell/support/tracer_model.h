@@ -24,7 +24,6 @@ public:
 
     // Keeps the name and makes the file empty.
     void OpenLog(const std::string &file);
-    const std::string &LogFile() const { return logFile_; }
     bool Tracing() const { return tracing_; }
     const std::string &Indent() const { return indent_; }
 

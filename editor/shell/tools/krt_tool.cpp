@@ -4,6 +4,9 @@
 #include "editor/shell/tools/copy_paste_tool.h"
 #include "editor/shell/tools/tool_manager.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 constexpr uint8_t kFirstCommandId = 166;
@@ -12,6 +15,11 @@ constexpr uint8_t kFirstCommandId = 166;
 constexpr int32_t kPolygonType = 2;
 constexpr int32_t kPageType = 6;
 constexpr int32_t kGroupType = 33;
+
+bool OneOf(uint8_t id, std::initializer_list<uint8_t> ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
 
 } // namespace
 
@@ -57,44 +65,13 @@ bool TKRTTool::GetState(uint8_t id, bool &owned)
     // Pasting needs copied map objects on the clipboard.
     if (id == 205 || id == 209)
         return ClipboardHoldsMapObjects();
-    switch (id) {
-    case 166:
-    case 167:
-    case 168:
-    case 169:
-    case 170:
-    case 174:
-    case 175:
-    case 182:
-    case 184:
-    case 188:
-    case 191:
-    case 192:
-    case 198:
-    case 199:
-    case 201:
-    case 204:
-    case 218:
-    case 222:
-    case 223:
-    case 224:
+    if (OneOf(id, {166, 167, 168, 169, 170, 174, 175, 182, 184, 188,
+                   191, 192, 198, 199, 201, 204, 218, 222, 223, 224}))
         return true;
-    default:
-        break;
-    }
     const int32_t selected = map_->SelectedCount();
-    switch (id) {
-    case 176:
-    case 177:
-    case 181:
-    case 186:
-    case 187:
-    case 193:
-    case 200:
-    case 203:
-    case 214:
-    case 220:
+    if (OneOf(id, {176, 177, 181, 186, 187, 193, 200, 203, 214, 220}))
         return selected > 0;
+    switch (id) {
     case 171:
     case 172:
     case 173:
