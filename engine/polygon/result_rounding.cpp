@@ -144,15 +144,22 @@ public:
     template <class Emit>
     void Build(int64_t cells, size_t items, Emit emit)
     {
+        // The cells are walked once: item and cell pairs in item order, then
+        // placed by a counting sort that keeps that order within each cell.
+        Array<std::pair<uint32_t, uint32_t>> pairs(_start.get_allocator());
+        pairs.reserve(items * 2);
         _start.assign(size_t(cells + 1), 0);
         for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) { _start[size_t(cell) + 1]++; });
+            emit(i, [&](int64_t cell) {
+                pairs.push_back({uint32_t(i), uint32_t(cell)});
+                _start[size_t(cell) + 1]++;
+            });
         for (size_t c = 1; c < _start.size(); c++)
             _start[c] += _start[c - 1];
         _items.resize(_start.back());
         Array<uint32_t> fill(_start.begin(), _start.end() - 1, _start.get_allocator());
-        for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) { _items[fill[size_t(cell)]++] = uint32_t(i); });
+        for (const auto &[item, cell] : pairs)
+            _items[fill[cell]++] = item;
     }
     const uint32_t *Begin(int64_t cell) const { return _items.data() + _start[size_t(cell)]; }
     const uint32_t *End(int64_t cell) const { return _items.data() + _start[size_t(cell) + 1]; }
@@ -312,11 +319,21 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
             // cell go without its divisions.
             const double left = double(h.x) - kNearPixel - 1, right = double(h.x) + kNearPixel + 1;
             const double bottom = double(h.y) - kNearPixel - 1, top = double(h.y) + kNearPixel + 1;
+            const double hx = double(h.x), hy = double(h.y);
+            auto inside = [&](double x, double y) {
+                return std::fabs(x - hx) < 0.5 && std::fabs(y - hy) < 0.5 && InnerPixel(x, y) == h;
+            };
             for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++) {
                 const Segment &s = segments[*i];
                 if (std::max(s.ax, s.bx) < left || std::min(s.ax, s.bx) > right ||
                     std::max(s.ay, s.by) < bottom || std::min(s.ay, s.by) > top)
                     continue;
+                // An end strictly inside the pixel: the segment passes it, and
+                // the pixel is that end's own.
+                if (inside(s.ax, s.ay) || inside(s.bx, s.by)) {
+                    near.push_back(*i);
+                    continue;
+                }
                 double t;
                 if (PassesPixel(s, h, &t, kNearPixel)) {
                     near.push_back(*i);
@@ -325,8 +342,12 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
             }
             for (size_t i = 0; i < near.size(); i++)
                 for (size_t j = i + 1; j < near.size(); j++) {
+                    const Segment &p = segments[near[i]], &q = segments[near[j]];
+                    // Neighbours along a ring meet at their shared end only.
+                    if ((p.bx == q.ax && p.by == q.ay) || (q.bx == p.ax && q.by == p.ay))
+                        continue;
                     double x, y;
-                    if (ProperCrossing(segments[near[i]], segments[near[j]], &x, &y))
+                    if (ProperCrossing(p, q, &x, &y))
                         crossings.push_back({RoundHalfAway(x), RoundHalfAway(y)});
                 }
         }
@@ -403,7 +424,14 @@ private:
 // each face's boundary is followed by turning, at every node, to the first
 // outgoing edge counter-clockwise from the way back, so that rings meet
 // only at points and never cross.
-Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Memory *memory)
+struct TracedRings {
+    explicit TracedRings(Memory *memory) : points(memory), sizes(memory) {}
+    // The rings' points one ring after another, and each ring's count.
+    WorkRing points;
+    Array<uint32_t> sizes;
+};
+
+TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Memory *memory)
 {
     PointNumbers numbers(lattice.size(), memory);
     Array<std::pair<uint32_t, uint32_t>> edges(memory);
@@ -460,21 +488,19 @@ Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice
         return -1;
     };
 
-    Array<WorkRing> rings(memory);
-    // Each ring is followed into one array and copied out at its length.
-    WorkRing walk(memory);
-    walk.reserve(edges.size());
+    TracedRings rings(memory);
+    rings.points.reserve(edges.size());
     for (uint32_t e = 0; e < edges.size(); e++) {
         if (!alive[e] || used[e])
             continue;
-        walk.clear();
+        const size_t first = rings.points.size();
         int64_t current = e;
         while (current >= 0 && !used[size_t(current)]) {
             used[size_t(current)] = 1;
-            walk.push_back(points[edges[size_t(current)].first]);
+            rings.points.push_back(points[edges[size_t(current)].first]);
             current = nextEdge(uint32_t(current));
         }
-        rings.emplace_back(walk.begin(), walk.end());
+        rings.sizes.push_back(uint32_t(rings.points.size() - first));
     }
     return rings;
 }
@@ -485,11 +511,13 @@ Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice
 class RingCycles {
 public:
     explicit RingCycles(Memory *memory)
-        : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _placed(memory),
+        : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _active(memory),
           _cells(memory), _addedFirst(memory), _addedLast(memory), _addedNode(memory), _addedNext(memory)
     {
     }
-    int AddRing(std::span<const GridPoint> ring)
+    // A ring placed from the start (a shell) takes part in the bridges at
+    // once; a hole does when it is bridged.
+    int AddRing(std::span<const GridPoint> ring, bool placed)
     {
         const int id = int(_heads.size());
         const int first = int(_points.size());
@@ -498,12 +526,11 @@ public:
             _next.push_back(first + int((i + 1) % ring.size()));
             _prev.push_back(first + int((i + ring.size() - 1) % ring.size()));
             _ring.push_back(id);
+            _active.push_back(placed);
         }
         _heads.push_back(first);
-        _placed.push_back(false);
         return id;
     }
-    void Place(int ring) { _placed[size_t(ring)] = true; }
     // Indexes the edges by cell; needed before the first bridge.
     void BuildIndex();
 
@@ -519,6 +546,7 @@ public:
         _next.reserve(nodes);
         _prev.reserve(nodes);
         _ring.reserve(nodes);
+        _active.reserve(nodes);
     }
 
     // The ring's points from its head, into cycle.
@@ -537,12 +565,14 @@ public:
     int Next(int node) const { return _next[size_t(node)]; }
 
 private:
+    // A node made on a placed ring.
     int NewNode(const GridPoint &p, int ring)
     {
         _points.push_back(p);
         _next.push_back(-1);
         _prev.push_back(-1);
         _ring.push_back(ring);
+        _active.push_back(1);
         return int(_points.size() - 1);
     }
     // Splits the edge from node a at p (and its twin, a bridge running the
@@ -550,7 +580,7 @@ private:
     int SplitEdge(int a, const GridPoint &p);
     // Of the nodes at point p, the one whose region takes in direction d.
     int Occurrence(const GridPoint &p, const GridPoint &d) const;
-    bool Active(int node) const { return _placed[size_t(_ring[size_t(node)])]; }
+    bool Active(int node) const { return _active[size_t(node)] != 0; }
     // Lists the edge from node in the index (edges that shrink keep their
     // old cells: every query checks the edges as they stand).
     void Register(int node);
@@ -574,7 +604,8 @@ private:
 
     Array<GridPoint> _points;
     Array<int> _next, _prev, _ring, _heads;
-    Array<bool> _placed;
+    // Per node: whether its ring is placed.
+    Array<char> _active;
     GridLayout _grid;
     CellLists _cells;
     // Edges registered since the index was built, each cell's in the order
@@ -764,6 +795,7 @@ bool RingCycles::Bridge(int top)
     const int targetCopy = NewNode(_points[size_t(target)], ring);
     for (int node = top;;) {
         _ring[size_t(node)] = ring;
+        _active[size_t(node)] = 1;
         node = _next[size_t(node)];
         if (node == top)
             break;
@@ -822,24 +854,21 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
         }
     }
 
-    const Array<WorkRing> traced = TraceRings(SnapRound(segments, memory), memory);
+    const TracedRings traced = TraceRings(SnapRound(segments, memory), memory);
 
     RingCycles cycles(memory);
-    {
-        size_t points = 0;
-        for (const WorkRing &ring : traced)
-            points += ring.size();
-        cycles.Reserve(points, traced.size());
-    }
+    cycles.Reserve(traced.points.size(), traced.sizes.size());
     Array<int> shells(memory);
     Array<std::pair<int, int>> holes(memory); // ring, top node
-    for (const WorkRing &ring : traced) {
+    size_t first = 0;
+    for (const uint32_t size : traced.sizes) {
+        const std::span<const GridPoint> ring(traced.points.data() + first, size);
+        first += size;
         const Wide area = Area2(ring);
         if (area == 0 || ring.size() < 3)
             continue;
-        const int id = cycles.AddRing(ring);
+        const int id = cycles.AddRing(ring, area < 0);
         if (area < 0) {
-            cycles.Place(id);
             shells.push_back(id);
             continue;
         }
