@@ -161,6 +161,14 @@ public:
         for (const auto &[item, cell] : pairs)
             _items[fill[cell]++] = item;
     }
+    // Orders the items of every cell by less.
+    template <class Less>
+    void SortEach(Less less)
+    {
+        for (size_t c = 0; c + 1 < _start.size(); c++)
+            if (_start[c + 1] - _start[c] > 1)
+                std::sort(_items.begin() + _start[c], _items.begin() + _start[c + 1], less);
+    }
     const uint32_t *Begin(int64_t cell) const { return _items.data() + _start[size_t(cell)]; }
     const uint32_t *End(int64_t cell) const { return _items.data() + _start[size_t(cell) + 1]; }
     bool Empty(int64_t cell) const { return _start[size_t(cell)] == _start[size_t(cell) + 1]; }
@@ -253,6 +261,54 @@ bool ProperCrossing(const Segment &p, const Segment &q, double *x, double *y)
 
 // ------------------------------------------------------------ snap rounding
 
+// Grid points numbered through an open-addressing table.
+class PointNumbers {
+public:
+    PointNumbers(size_t expected, Memory *memory) : points(memory), _slots(memory)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        _slots.assign(size, -1);
+        _mask = size - 1;
+        points.reserve(expected);
+    }
+    uint32_t Number(const GridPoint &p)
+    {
+        for (size_t slot = Slot(p);; slot = (slot + 1) & _mask) {
+            if (_slots[slot] < 0) {
+                _slots[slot] = int64_t(points.size());
+                points.push_back(p);
+                return uint32_t(points.size() - 1);
+            }
+            if (points[size_t(_slots[slot])] == p)
+                return uint32_t(_slots[slot]);
+        }
+    }
+    bool Contains(const GridPoint &p) const
+    {
+        for (size_t slot = Slot(p);; slot = (slot + 1) & _mask) {
+            if (_slots[slot] < 0)
+                return false;
+            if (points[size_t(_slots[slot])] == p)
+                return true;
+        }
+    }
+    Array<GridPoint> points;
+
+private:
+    size_t Slot(const GridPoint &p) const
+    {
+        uint64_t h = uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ (uint64_t(p.y) + 0x632BE59BD9B4E019ull);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return h & _mask;
+    }
+    Array<int64_t> _slots;
+    size_t _mask = 0;
+};
+
 // The pixel of a point that lies strictly inside it, else a point that
 // is no pixel.
 GridPoint InnerPixel(double x, double y)
@@ -282,15 +338,16 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         grid.ForCells(s.ax, s.ay, s.bx, s.by, f);
     });
 
-    Array<GridPoint> hot(memory);
-    hot.reserve(segments.size());
+    PointNumbers hotNumbers(segments.size(), memory);
     for (const Segment &s : segments)
-        hot.push_back({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
-    std::sort(hot.begin(), hot.end());
-    hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
+        hotNumbers.Number({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
+    const Array<GridPoint> &hot = hotNumbers.points;
+    // Each cell's pixels in their order as points, the order the hits are
+    // found in.
     CellLists byPixel(memory);
     byPixel.Build(grid.CellCount(), hot.size(),
                   [&](size_t i, auto f) { f(grid.CellOf(double(hot[i].x), double(hot[i].y))); });
+    byPixel.SortEach([&](uint32_t a, uint32_t b) { return hot[a] < hot[b]; });
 
     // Pixels a segment passes besides those of its own ends. An end strictly
     // inside its own pixel is where the chain starts or stops anyway; an end
@@ -355,7 +412,7 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     std::sort(crossings.begin(), crossings.end());
     crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
     for (const GridPoint &h : crossings) {
-        if (std::binary_search(hot.begin(), hot.end(), h))
+        if (hotNumbers.Contains(h))
             continue;
         const int64_t cell = grid.CellOf(double(h.x), double(h.y));
         for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++)
@@ -383,41 +440,6 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
 }
 
 // ------------------------------------------------------------ tracing
-
-// Grid points numbered through an open-addressing table.
-class PointNumbers {
-public:
-    PointNumbers(size_t expected, Memory *memory) : points(memory), _slots(memory)
-    {
-        size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        _slots.assign(size, -1);
-        _mask = size - 1;
-        points.reserve(expected);
-    }
-    uint32_t Number(const GridPoint &p)
-    {
-        uint64_t h = uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ (uint64_t(p.y) + 0x632BE59BD9B4E019ull);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 32;
-        for (size_t slot = h & _mask;; slot = (slot + 1) & _mask) {
-            if (_slots[slot] < 0) {
-                _slots[slot] = int64_t(points.size());
-                points.push_back(p);
-                return uint32_t(points.size() - 1);
-            }
-            if (points[size_t(_slots[slot])] == p)
-                return uint32_t(_slots[slot]);
-        }
-    }
-    Array<GridPoint> points;
-
-private:
-    Array<int64_t> _slots;
-    size_t _mask = 0;
-};
 
 // Rings of the lattice edges: opposite coincident edges cancel (spikes,
 // zero-width gaps and slivers go, rings that touch along an edge join), and
