@@ -144,22 +144,15 @@ public:
     template <class Emit>
     void Build(int64_t cells, size_t items, Emit emit)
     {
-        // The cells are walked once: item and cell pairs in item order, then
-        // placed by a counting sort that keeps that order within each cell.
-        Array<std::pair<uint32_t, uint32_t>> pairs(_start.get_allocator());
-        pairs.reserve(items * 2);
         _start.assign(size_t(cells + 1), 0);
         for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) {
-                pairs.push_back({uint32_t(i), uint32_t(cell)});
-                _start[size_t(cell) + 1]++;
-            });
+            emit(i, [&](int64_t cell) { _start[size_t(cell) + 1]++; });
         for (size_t c = 1; c < _start.size(); c++)
             _start[c] += _start[c - 1];
         _items.resize(_start.back());
         Array<uint32_t> fill(_start.begin(), _start.end() - 1, _start.get_allocator());
-        for (const auto &[item, cell] : pairs)
-            _items[fill[cell]++] = item;
+        for (size_t i = 0; i < items; i++)
+            emit(i, [&](int64_t cell) { _items[fill[size_t(cell)]++] = uint32_t(i); });
     }
     // Orders the items of every cell by less.
     template <class Less>
