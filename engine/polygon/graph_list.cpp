@@ -20,16 +20,14 @@ GraphList::~GraphList() noexcept(false)
 
 // ------------------------------------------------------------ conversions
 
-void BuildGraphFromPolygon(EnginePolygon *ring, Graph *graph)
+void BuildGraphFromRing(std::span<const LPoint> ring, Graph *graph)
 {
     const double scale = GetEngineParameters().InternalScale();
-    DL_Iter<LPoint *> iter(&ring->points);
-    iter.tohead();
-    auto scaled = [scale](const LPoint *p) { return new Node(p->GetX() * scale, p->GetY() * scale); };
-    Node *first = scaled(iter.item());
+    auto scaled = [scale](const LPoint &p) { return new Node(p.GetX() * scale, p.GetY() * scale); };
+    Node *first = scaled(ring[0]);
     Node *previous = first;
-    for (iter++; !iter.hitroot(); iter++) {
-        Node *node = scaled(iter.item());
+    for (const LPoint &p : ring.subspan(1)) {
+        Node *node = scaled(p);
         graph->AddLink(previous, node);
         previous = node;
     }
@@ -38,10 +36,18 @@ void BuildGraphFromPolygon(EnginePolygon *ring, Graph *graph)
 
 void ConvertPolygonsToGraphs(EnginePolygonList *rings, GraphList *graphs)
 {
+    std::vector<LPoint> points;
     DL_Iter<EnginePolygon *> iter(rings);
     while (iter.iterate()) {
+        points.clear();
+        DL_Iter<LPoint *> pointIter(&iter.item()->points);
+        // A ring without points stops the operation with the iterator's error.
+        pointIter.tohead();
+        points.push_back(*pointIter.item());
+        for (pointIter++; !pointIter.hitroot(); pointIter++)
+            points.push_back(*pointIter.item());
         auto graph = std::make_unique<Graph>();
-        BuildGraphFromPolygon(iter.item(), graph.get());
+        BuildGraphFromRing(points, graph.get());
         graph->SetGroup(iter.item()->group);
         graphs->insbegin(graph.release());
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory_resource>
+#include <span>
 #include <vector>
 
 #include "engine/polygon/dl_list.h"
@@ -31,7 +32,8 @@ public:
 };
 
 void ConvertPolygonsToGraphs(EnginePolygonList *rings, GraphList *graphs);
-void BuildGraphFromPolygon(EnginePolygon *ring, Graph *graph);
+// The graph of one ring given in map units (at least one point).
+void BuildGraphFromRing(std::span<const LPoint> ring, Graph *graph);
 // With keepEveryPoint the rings keep every node (the entry rounds them
 // itself, keeping their topology); otherwise points that rounding makes
 // redundant are dropped.

@@ -17,12 +17,13 @@ bool KnownOperation(int operation)
 
 namespace {
 
-// Runs the operation on the rings' graphs and hands the result graphs to
-// deliver; false when nothing ran (no rings, or an unknown operation).
-template <class Deliver>
-bool RunOnGraphs(EnginePolygonList *list, int operation, Deliver deliver)
+// Runs the operation on the graphs that make gives and hands the result
+// graphs to deliver; false when nothing ran (no graphs, or an unknown
+// operation).
+template <class Make, class Deliver>
+bool RunOnGraphs(bool any, Make make, int operation, Deliver deliver)
 {
-    if (list->empty())
+    if (!any)
         return false;
     if (!KnownOperation(operation)) {
         EngineWarning("Wrong operation", "Command Error");
@@ -39,7 +40,9 @@ bool RunOnGraphs(EnginePolygonList *list, int operation, Deliver deliver)
         ~TrimScratchOnExit() { TrimSortScratch(); }
     } trimScratch;
     GraphList graphs;
-    ConvertPolygonsToGraphs(list, &graphs);
+    make(&graphs);
+    if (graphs.empty())
+        return false;
     switch (operation) {
     case OP_MAKE_RING:
         graphs.MakeRing();
@@ -62,7 +65,8 @@ bool RunOnGraphs(EnginePolygonList *list, int operation, Deliver deliver)
 
 void RunEngineOperation(EnginePolygonList *list, int operation)
 {
-    RunOnGraphs(list, operation, [&](GraphList *graphs) {
+    auto make = [&](GraphList *graphs) { ConvertPolygonsToGraphs(list, graphs); };
+    RunOnGraphs(!list->empty(), make, operation, [&](GraphList *graphs) {
         list->DeleteAll();
         // The regions (Boolean results and corrections) are rounded to map
         // units by the entry keeping their topology, from every node.
@@ -70,7 +74,9 @@ void RunEngineOperation(EnginePolygonList *list, int operation)
     });
 }
 
-bool RunEngineOperationToRings(EnginePolygonList *list, int operation, ResultRings *rings)
+bool RunEngineOperationToRings(const std::function<void(GraphList *)> &makeGraphs, int operation,
+                               ResultRings *rings)
 {
-    return RunOnGraphs(list, operation, [&](GraphList *graphs) { ConvertGraphsToRings(graphs, rings); });
+    return RunOnGraphs(true, makeGraphs, operation,
+                       [&](GraphList *graphs) { ConvertGraphsToRings(graphs, rings); });
 }

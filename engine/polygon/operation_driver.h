@@ -2,6 +2,7 @@
 // in internal units.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "engine/polygon/engine_operation.h"
@@ -14,8 +15,10 @@ class EnginePolygonList;
 // the result rings (group A). Parameters are scaled for the run and put back
 // on every path; an engine error passes out with the list's rings intact.
 void RunEngineOperation(EnginePolygonList *list, int operation);
-// The same for a region operation (a Boolean one or the correction) whose
-// result the entry rounds itself: the result rings, every node kept, go to
-// rings in map units, and the list keeps the input. False when nothing ran
-// (an empty list or an unknown operation): the list is the result then.
-bool RunEngineOperationToRings(EnginePolygonList *list, int operation, ResultRings *rings);
+// A region operation (a Boolean one or the correction) whose result the
+// entry rounds itself, on the graphs that makeGraphs puts in the list it is
+// given (in internal units, which hold while it runs): the result rings,
+// every node kept, go to rings in map units. False when nothing ran (no
+// graphs, or an unknown operation).
+bool RunEngineOperationToRings(const std::function<void(GraphList *)> &makeGraphs, int operation,
+                               ResultRings *rings);

@@ -12,6 +12,7 @@
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/gds_error.h"
+#include "engine/polygon/graph_list.h"
 #include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/operation_driver.h"
 #include "engine/polygon/result_rounding.h"
@@ -225,20 +226,11 @@ PlgOpResult *BuildResult(EnginePolygonList *list, Rounding rounding)
     return PackedResult(rings);
 }
 
-// Runs the operation on the list's rings and builds the result. A region's
-// result rings go straight from the graphs to the rounding, without a
-// working list between.
+// Runs the operation on the list's rings and builds the result (of an
+// operation that gives no region: those go by RegionResult).
 PlgOpResult *OperationResult(EnginePolygonList *list, int operation)
 {
     const Rounding rounding = RoundingFor(operation);
-    if (rounding == Rounding::VALID) {
-        // The graphs' rings wait for the rounding in kept memory.
-        KeptArena arena;
-        ResultRings rings(arena.Memory());
-        if (RunEngineOperationToRings(list, InternalCode(operation), &rings))
-            return ValidResult(rings);
-        return BuildResult(list, rounding);
-    }
     if (IsOperation(operation))
         RunEngineOperation(list, InternalCode(operation));
     return BuildResult(list, rounding);
@@ -248,9 +240,10 @@ PlgOpResult *OperationResult(EnginePolygonList *list, int operation)
 // the ring turns straight back along itself): neither adds to the region,
 // and a spike would leave a zero-width tail that the graph operations do
 // not take apart reliably.
-std::vector<PlgList> WithoutSpikes(const PlgList *points, int32_t count)
+void WithoutSpikes(const PlgList *points, int32_t count, std::vector<PlgList> *out)
 {
-    std::vector<PlgList> kept;
+    std::vector<PlgList> &kept = *out;
+    kept.clear();
     auto turnsBack = [](const PlgList &a, const PlgList &b, const PlgList &c) {
         const int64_t ux = int64_t(a.x) - b.x, uy = int64_t(a.y) - b.y;
         const int64_t wx = int64_t(c.x) - b.x, wy = int64_t(c.y) - b.y;
@@ -283,18 +276,10 @@ std::vector<PlgList> WithoutSpikes(const PlgList *points, int32_t count)
             changed = true;
         }
     }
-    return kept;
 }
 
-void AppendRing(EnginePolygonList *list, const PlgList *points, int32_t count, int group, bool skipShort,
-                bool dropSpikes)
+void AppendRing(EnginePolygonList *list, const PlgList *points, int32_t count, int group, bool skipShort)
 {
-    std::vector<PlgList> cleaned;
-    if (dropSpikes) {
-        cleaned = WithoutSpikes(points, count);
-        points = cleaned.data();
-        count = int32_t(cleaned.size());
-    }
     if (skipShort && count < 3)
         return;
     auto ring = std::make_unique<EnginePolygon>();
@@ -304,8 +289,16 @@ void AppendRing(EnginePolygonList *list, const PlgList *points, int32_t count, i
     list->insend(ring.release());
 }
 
-// False when the set's counts would read beyond its arrays.
-bool AppendSet(EnginePolygonList *list, const PlgOpResult *set, int group, bool skipShort, bool dropSpikes)
+// A ring of an entry's set, and its group.
+struct EntryRing {
+    const PlgList *points;
+    int32_t count;
+    int group;
+};
+
+// Adds the set's rings to rings; false when the set's counts would read
+// beyond its arrays.
+bool GatherSet(const PlgOpResult *set, int group, std::vector<EntryRing> *rings)
 {
     if (!set || set->numPolygons <= 0)
         return true;
@@ -319,10 +312,38 @@ bool AppendSet(EnginePolygonList *list, const PlgOpResult *set, int group, bool 
     int64_t start = 0;
     for (int32_t i = 0; i < set->numPolygons; i++) {
         const int32_t count = std::max(set->polygons[i].numPoints, 0);
-        AppendRing(list, set->points + start, count, group, skipShort, dropSpikes);
+        rings->push_back({set->points + start, count, group});
         start += count;
     }
     return true;
+}
+
+// A region operation on the rings, each cleaned of spikes, straight to
+// graphs without a working list; rings left with fewer than three points
+// take no part.
+PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
+{
+    KeptArena arena;
+    ResultRings result(arena.Memory());
+    auto makeGraphs = [&](GraphList *graphs) {
+        std::vector<PlgList> cleaned;
+        std::vector<LPoint> points;
+        for (const EntryRing &ring : rings) {
+            WithoutSpikes(ring.points, ring.count, &cleaned);
+            if (cleaned.size() < 3)
+                continue;
+            points.clear();
+            for (const PlgList &p : cleaned)
+                points.emplace_back(p.x, p.y);
+            auto graph = std::make_unique<Graph>();
+            BuildGraphFromRing(points, graph.get());
+            graph->SetGroup(ring.group);
+            graphs->insbegin(graph.release());
+        }
+    };
+    if (RunEngineOperationToRings(makeGraphs, InternalCode(operation), &result))
+        return ValidResult(result);
+    return EmptyResult();
 }
 
 // Runs the operation under fresh handlers and answers how it ended; an
@@ -378,11 +399,16 @@ PlgOpResult *main_polygon_logical(const PlgOpResult *setA, const PlgOpResult *se
     PlgOpResult *result = nullptr;
     const bool isOperation = IsOperation(operation);
     const PlgOpStatus outcome = Guarded([&] {
-        EnginePolygonList list;
-        const bool region = RoundingFor(operation) == Rounding::VALID;
-        if (!AppendSet(&list, setA, 0, isOperation, region) ||
-            !AppendSet(&list, setB, 1, isOperation, region))
+        std::vector<EntryRing> rings;
+        if (!GatherSet(setA, 0, &rings) || !GatherSet(setB, 1, &rings))
             return false;
+        if (RoundingFor(operation) == Rounding::VALID) {
+            result = RegionResult(rings, operation);
+            return true;
+        }
+        EnginePolygonList list;
+        for (const EntryRing &ring : rings)
+            AppendRing(&list, ring.points, ring.count, ring.group, isOperation);
         result = OperationResult(&list, operation);
         return true;
     });
@@ -397,10 +423,14 @@ PlgOpResult *main_polygon_logical(const PlgList *ringA, int32_t countA, const Pl
     const PlgOpStatus outcome = Guarded([&] {
         if ((countA > 0 && !ringA) || (countB > 0 && !ringB))
             return false;
+        const EntryRing rings[] = {{ringA, std::max(countA, 0), 0}, {ringB, std::max(countB, 0), 1}};
+        if (RoundingFor(operation) == Rounding::VALID) {
+            result = RegionResult(rings, operation);
+            return true;
+        }
         EnginePolygonList list;
-        const bool region = RoundingFor(operation) == Rounding::VALID;
-        AppendRing(&list, ringA, std::max(countA, 0), 0, isOperation, region);
-        AppendRing(&list, ringB, std::max(countB, 0), 1, isOperation, region);
+        for (const EntryRing &ring : rings)
+            AppendRing(&list, ring.points, ring.count, ring.group, isOperation);
         result = OperationResult(&list, operation);
         return true;
     });

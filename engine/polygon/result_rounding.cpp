@@ -154,6 +154,14 @@ public:
         for (size_t i = 0; i < items; i++)
             emit(i, [&](int64_t cell) { _items[fill[size_t(cell)]++] = uint32_t(i); });
     }
+    // Orders the items of every cell by less.
+    template <class Less>
+    void SortEach(Less less)
+    {
+        for (size_t c = 0; c + 1 < _start.size(); c++)
+            if (_start[c + 1] - _start[c] > 1)
+                std::sort(_items.begin() + _start[c], _items.begin() + _start[c + 1], less);
+    }
     const uint32_t *Begin(int64_t cell) const { return _items.data() + _start[size_t(cell)]; }
     const uint32_t *End(int64_t cell) const { return _items.data() + _start[size_t(cell) + 1]; }
     bool Empty(int64_t cell) const { return _start[size_t(cell)] == _start[size_t(cell) + 1]; }
@@ -246,6 +254,54 @@ bool ProperCrossing(const Segment &p, const Segment &q, double *x, double *y)
 
 // ------------------------------------------------------------ snap rounding
 
+// Grid points numbered through an open-addressing table.
+class PointNumbers {
+public:
+    PointNumbers(size_t expected, Memory *memory) : points(memory), _slots(memory)
+    {
+        size_t size = 16;
+        while (size < expected * 2)
+            size *= 2;
+        _slots.assign(size, -1);
+        _mask = size - 1;
+        points.reserve(expected);
+    }
+    uint32_t Number(const GridPoint &p)
+    {
+        for (size_t slot = Slot(p);; slot = (slot + 1) & _mask) {
+            if (_slots[slot] < 0) {
+                _slots[slot] = int64_t(points.size());
+                points.push_back(p);
+                return uint32_t(points.size() - 1);
+            }
+            if (points[size_t(_slots[slot])] == p)
+                return uint32_t(_slots[slot]);
+        }
+    }
+    bool Contains(const GridPoint &p) const
+    {
+        for (size_t slot = Slot(p);; slot = (slot + 1) & _mask) {
+            if (_slots[slot] < 0)
+                return false;
+            if (points[size_t(_slots[slot])] == p)
+                return true;
+        }
+    }
+    Array<GridPoint> points;
+
+private:
+    size_t Slot(const GridPoint &p) const
+    {
+        uint64_t h = uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ (uint64_t(p.y) + 0x632BE59BD9B4E019ull);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 32;
+        return h & _mask;
+    }
+    Array<int64_t> _slots;
+    size_t _mask = 0;
+};
+
 // The pixel of a point that lies strictly inside it, else a point that
 // is no pixel.
 GridPoint InnerPixel(double x, double y)
@@ -275,15 +331,16 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         grid.ForCells(s.ax, s.ay, s.bx, s.by, f);
     });
 
-    Array<GridPoint> hot(memory);
-    hot.reserve(segments.size());
+    PointNumbers hotNumbers(segments.size(), memory);
     for (const Segment &s : segments)
-        hot.push_back({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
-    std::sort(hot.begin(), hot.end());
-    hot.erase(std::unique(hot.begin(), hot.end()), hot.end());
+        hotNumbers.Number({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
+    const Array<GridPoint> &hot = hotNumbers.points;
+    // Each cell's pixels in their order as points, the order the hits are
+    // found in.
     CellLists byPixel(memory);
     byPixel.Build(grid.CellCount(), hot.size(),
                   [&](size_t i, auto f) { f(grid.CellOf(double(hot[i].x), double(hot[i].y))); });
+    byPixel.SortEach([&](uint32_t a, uint32_t b) { return hot[a] < hot[b]; });
 
     // Pixels a segment passes besides those of its own ends. An end strictly
     // inside its own pixel is where the chain starts or stops anyway; an end
@@ -312,11 +369,21 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
             // cell go without its divisions.
             const double left = double(h.x) - kNearPixel - 1, right = double(h.x) + kNearPixel + 1;
             const double bottom = double(h.y) - kNearPixel - 1, top = double(h.y) + kNearPixel + 1;
+            const double hx = double(h.x), hy = double(h.y);
+            auto inside = [&](double x, double y) {
+                return std::fabs(x - hx) < 0.5 && std::fabs(y - hy) < 0.5 && InnerPixel(x, y) == h;
+            };
             for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++) {
                 const Segment &s = segments[*i];
                 if (std::max(s.ax, s.bx) < left || std::min(s.ax, s.bx) > right ||
                     std::max(s.ay, s.by) < bottom || std::min(s.ay, s.by) > top)
                     continue;
+                // An end strictly inside the pixel: the segment passes it, and
+                // the pixel is that end's own.
+                if (inside(s.ax, s.ay) || inside(s.bx, s.by)) {
+                    near.push_back(*i);
+                    continue;
+                }
                 double t;
                 if (PassesPixel(s, h, &t, kNearPixel)) {
                     near.push_back(*i);
@@ -325,8 +392,12 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
             }
             for (size_t i = 0; i < near.size(); i++)
                 for (size_t j = i + 1; j < near.size(); j++) {
+                    const Segment &p = segments[near[i]], &q = segments[near[j]];
+                    // Neighbours along a ring meet at their shared end only.
+                    if ((p.bx == q.ax && p.by == q.ay) || (q.bx == p.ax && q.by == p.ay))
+                        continue;
                     double x, y;
-                    if (ProperCrossing(segments[near[i]], segments[near[j]], &x, &y))
+                    if (ProperCrossing(p, q, &x, &y))
                         crossings.push_back({RoundHalfAway(x), RoundHalfAway(y)});
                 }
         }
@@ -334,7 +405,7 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     std::sort(crossings.begin(), crossings.end());
     crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
     for (const GridPoint &h : crossings) {
-        if (std::binary_search(hot.begin(), hot.end(), h))
+        if (hotNumbers.Contains(h))
             continue;
         const int64_t cell = grid.CellOf(double(h.x), double(h.y));
         for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++)
@@ -363,47 +434,19 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
 
 // ------------------------------------------------------------ tracing
 
-// Grid points numbered through an open-addressing table.
-class PointNumbers {
-public:
-    PointNumbers(size_t expected, Memory *memory) : points(memory), _slots(memory)
-    {
-        size_t size = 16;
-        while (size < expected * 2)
-            size *= 2;
-        _slots.assign(size, -1);
-        _mask = size - 1;
-        points.reserve(expected);
-    }
-    uint32_t Number(const GridPoint &p)
-    {
-        uint64_t h = uint64_t(p.x) * 0x9E3779B97F4A7C15ull ^ (uint64_t(p.y) + 0x632BE59BD9B4E019ull);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 32;
-        for (size_t slot = h & _mask;; slot = (slot + 1) & _mask) {
-            if (_slots[slot] < 0) {
-                _slots[slot] = int64_t(points.size());
-                points.push_back(p);
-                return uint32_t(points.size() - 1);
-            }
-            if (points[size_t(_slots[slot])] == p)
-                return uint32_t(_slots[slot]);
-        }
-    }
-    Array<GridPoint> points;
-
-private:
-    Array<int64_t> _slots;
-    size_t _mask = 0;
-};
-
 // Rings of the lattice edges: opposite coincident edges cancel (spikes,
 // zero-width gaps and slivers go, rings that touch along an edge join), and
 // each face's boundary is followed by turning, at every node, to the first
 // outgoing edge counter-clockwise from the way back, so that rings meet
 // only at points and never cross.
-Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Memory *memory)
+struct TracedRings {
+    explicit TracedRings(Memory *memory) : points(memory), sizes(memory) {}
+    // The rings' points one ring after another, and each ring's count.
+    WorkRing points;
+    Array<uint32_t> sizes;
+};
+
+TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Memory *memory)
 {
     PointNumbers numbers(lattice.size(), memory);
     Array<std::pair<uint32_t, uint32_t>> edges(memory);
@@ -460,21 +503,19 @@ Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice
         return -1;
     };
 
-    Array<WorkRing> rings(memory);
-    // Each ring is followed into one array and copied out at its length.
-    WorkRing walk(memory);
-    walk.reserve(edges.size());
+    TracedRings rings(memory);
+    rings.points.reserve(edges.size());
     for (uint32_t e = 0; e < edges.size(); e++) {
         if (!alive[e] || used[e])
             continue;
-        walk.clear();
+        const size_t first = rings.points.size();
         int64_t current = e;
         while (current >= 0 && !used[size_t(current)]) {
             used[size_t(current)] = 1;
-            walk.push_back(points[edges[size_t(current)].first]);
+            rings.points.push_back(points[edges[size_t(current)].first]);
             current = nextEdge(uint32_t(current));
         }
-        rings.emplace_back(walk.begin(), walk.end());
+        rings.sizes.push_back(uint32_t(rings.points.size() - first));
     }
     return rings;
 }
@@ -485,11 +526,13 @@ Array<WorkRing> TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice
 class RingCycles {
 public:
     explicit RingCycles(Memory *memory)
-        : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _placed(memory),
+        : _points(memory), _next(memory), _prev(memory), _ring(memory), _heads(memory), _active(memory),
           _cells(memory), _addedFirst(memory), _addedLast(memory), _addedNode(memory), _addedNext(memory)
     {
     }
-    int AddRing(std::span<const GridPoint> ring)
+    // A ring placed from the start (a shell) takes part in the bridges at
+    // once; a hole does when it is bridged.
+    int AddRing(std::span<const GridPoint> ring, bool placed)
     {
         const int id = int(_heads.size());
         const int first = int(_points.size());
@@ -498,12 +541,11 @@ public:
             _next.push_back(first + int((i + 1) % ring.size()));
             _prev.push_back(first + int((i + ring.size() - 1) % ring.size()));
             _ring.push_back(id);
+            _active.push_back(placed);
         }
         _heads.push_back(first);
-        _placed.push_back(false);
         return id;
     }
-    void Place(int ring) { _placed[size_t(ring)] = true; }
     // Indexes the edges by cell; needed before the first bridge.
     void BuildIndex();
 
@@ -519,6 +561,7 @@ public:
         _next.reserve(nodes);
         _prev.reserve(nodes);
         _ring.reserve(nodes);
+        _active.reserve(nodes);
     }
 
     // The ring's points from its head, into cycle.
@@ -537,12 +580,14 @@ public:
     int Next(int node) const { return _next[size_t(node)]; }
 
 private:
+    // A node made on a placed ring.
     int NewNode(const GridPoint &p, int ring)
     {
         _points.push_back(p);
         _next.push_back(-1);
         _prev.push_back(-1);
         _ring.push_back(ring);
+        _active.push_back(1);
         return int(_points.size() - 1);
     }
     // Splits the edge from node a at p (and its twin, a bridge running the
@@ -550,7 +595,7 @@ private:
     int SplitEdge(int a, const GridPoint &p);
     // Of the nodes at point p, the one whose region takes in direction d.
     int Occurrence(const GridPoint &p, const GridPoint &d) const;
-    bool Active(int node) const { return _placed[size_t(_ring[size_t(node)])]; }
+    bool Active(int node) const { return _active[size_t(node)] != 0; }
     // Lists the edge from node in the index (edges that shrink keep their
     // old cells: every query checks the edges as they stand).
     void Register(int node);
@@ -574,7 +619,8 @@ private:
 
     Array<GridPoint> _points;
     Array<int> _next, _prev, _ring, _heads;
-    Array<bool> _placed;
+    // Per node: whether its ring is placed.
+    Array<char> _active;
     GridLayout _grid;
     CellLists _cells;
     // Edges registered since the index was built, each cell's in the order
@@ -764,6 +810,7 @@ bool RingCycles::Bridge(int top)
     const int targetCopy = NewNode(_points[size_t(target)], ring);
     for (int node = top;;) {
         _ring[size_t(node)] = ring;
+        _active[size_t(node)] = 1;
         node = _next[size_t(node)];
         if (node == top)
             break;
@@ -822,24 +869,21 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
         }
     }
 
-    const Array<WorkRing> traced = TraceRings(SnapRound(segments, memory), memory);
+    const TracedRings traced = TraceRings(SnapRound(segments, memory), memory);
 
     RingCycles cycles(memory);
-    {
-        size_t points = 0;
-        for (const WorkRing &ring : traced)
-            points += ring.size();
-        cycles.Reserve(points, traced.size());
-    }
+    cycles.Reserve(traced.points.size(), traced.sizes.size());
     Array<int> shells(memory);
     Array<std::pair<int, int>> holes(memory); // ring, top node
-    for (const WorkRing &ring : traced) {
+    size_t first = 0;
+    for (const uint32_t size : traced.sizes) {
+        const std::span<const GridPoint> ring(traced.points.data() + first, size);
+        first += size;
         const Wide area = Area2(ring);
         if (area == 0 || ring.size() < 3)
             continue;
-        const int id = cycles.AddRing(ring);
+        const int id = cycles.AddRing(ring, area < 0);
         if (area < 0) {
-            cycles.Place(id);
             shells.push_back(id);
             continue;
         }
