@@ -28,6 +28,15 @@ int RunModalDialog(QDialog &dialog, int templateId);
 
 // Names a control by its identifier.
 void SetDialogItemId(QWidget *control, int id);
+
+// The control, given its dialog item id: a dialog's controls are made and
+// numbered in one expression.
+template <class W>
+W *WithItemId(W *control, int id)
+{
+    SetDialogItemId(control, id);
+    return control;
+}
 // The control of that identifier inside the dialog, or null.
 QWidget *DialogItem(const QWidget *dialog, int id);
 template <class W>

@@ -73,16 +73,9 @@ Value stepValue(Key key, Value first, const Step<Key, Value> (&steps)[N])
     return v;
 }
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 QPushButton *button(QDialog &dialog, const char *text, int id)
 {
-    return item(new QPushButton(QString::fromLatin1(text), &dialog), id);
+    return WithItemId(new QPushButton(QString::fromLatin1(text), &dialog), id);
 }
 
 QColor qcolour(COLORREF c)
@@ -149,7 +142,7 @@ QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
 QLineEdit *nameEdit(QDialog &dialog, QGridLayout *layout, int row, const std::string &name)
 {
     layout->addWidget(new QLabel(QStringLiteral("Name:"), &dialog), row, 0);
-    auto *edit = item(new QLineEdit(FromWindows1252(name), &dialog), kPageName);
+    auto *edit = WithItemId(new QLineEdit(FromWindows1252(name), &dialog), kPageName);
     edit->setMaxLength(128);
     layout->addWidget(edit, row, 1, 1, 3);
     return edit;
@@ -176,10 +169,10 @@ struct SpinFields {
 
 SpinFields spinFields(QDialog &dialog, const std::string &high, const std::string &low)
 {
-    const SpinFields f{item(new QLineEdit(QString::fromStdString(high), &dialog), kPageHigh),
-                       item(new QLineEdit(QString::fromStdString(low), &dialog), kPageLow),
-                       item(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin),
-                       item(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin)};
+    const SpinFields f{WithItemId(new QLineEdit(QString::fromStdString(high), &dialog), kPageHigh),
+                       WithItemId(new QLineEdit(QString::fromStdString(low), &dialog), kPageLow),
+                       WithItemId(new QScrollBar(Qt::Vertical, &dialog), kPageHighSpin),
+                       WithItemId(new QScrollBar(Qt::Vertical, &dialog), kPageLowSpin)};
     for (QScrollBar *s : {f.highSpin, f.lowSpin}) {
         s->setRange(0, 2);
         s->setValue(1);
@@ -641,25 +634,25 @@ int DotDensityPageRun(HWND window, OBJHANDLE descr)
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - DotDens"));
     auto *layout = new QGridLayout(&dialog);
     auto *scatter = new QGroupBox(QStringLiteral("Scatter"), &dialog);
-    auto *random = item(new QRadioButton(QStringLiteral("Random"), scatter), kDotsRandom);
-    auto *regular = item(new QRadioButton(QStringLiteral("Regular Intervals"), scatter), kDotsRegular);
+    auto *random = WithItemId(new QRadioButton(QStringLiteral("Random"), scatter), kDotsRandom);
+    auto *regular = WithItemId(new QRadioButton(QStringLiteral("Regular Intervals"), scatter), kDotsRegular);
     inRow(scatter, {random, regular});
     (model.flags & DOTS_RANDOM ? random : regular)->setChecked(true);
     layout->addWidget(scatter, 0, 0, 1, 4);
     auto *sizeBox = new QGroupBox(QStringLiteral("Size of dots"), &dialog);
-    auto *size = item(new QLineEdit(QString::fromStdString(model.SizeText()), sizeBox), kDotsSize);
-    auto *units = item(new QRadioButton(QStringLiteral("Units"), sizeBox), kDotsUnits);
-    auto *pixels = item(new QRadioButton(QStringLiteral("Pixels"), sizeBox), kDotsPixels);
+    auto *size = WithItemId(new QLineEdit(QString::fromStdString(model.SizeText()), sizeBox), kDotsSize);
+    auto *units = WithItemId(new QRadioButton(QStringLiteral("Units"), sizeBox), kDotsUnits);
+    auto *pixels = WithItemId(new QRadioButton(QStringLiteral("Pixels"), sizeBox), kDotsPixels);
     inRow(sizeBox, {size, units, pixels});
     (model.flags & DOTS_MAP_UNITS ? units : pixels)->setChecked(true);
     layout->addWidget(sizeBox, 1, 0, 1, 4);
     auto *valueBox = new QGroupBox(QStringLiteral("Value per dot"), &dialog);
-    auto *value = item(new QLineEdit(QString::fromStdString(model.ValueText()), valueBox), kDotsValue);
+    auto *value = WithItemId(new QLineEdit(QString::fromStdString(model.ValueText()), valueBox), kDotsValue);
     inRow(valueBox, {value});
     layout->addWidget(valueBox, 2, 0, 1, 2);
     auto *colourBox = new QGroupBox(QStringLiteral("Color"), &dialog);
-    auto *change = item(new QPushButton(QStringLiteral("Change"), colourBox), kDotsChange);
-    auto *swatch = item(new PreviewWidget(colourBox), kDotsColour);
+    auto *change = WithItemId(new QPushButton(QStringLiteral("Change"), colourBox), kDotsChange);
+    auto *swatch = WithItemId(new PreviewWidget(colourBox), kDotsColour);
     swatch->setMinimumSize(40, 20);
     swatch->paint = [&model, swatch](QPainter &p) {
         p.fillRect(QRect(0, 0, swatch->width() - 1, swatch->height() - 1), qcolour(model.colour));
@@ -740,7 +733,7 @@ int PiePageRun(HWND window, OBJHANDLE descr)
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Pie"));
     auto *layout = new QGridLayout(&dialog);
-    auto *preview = item(new PreviewWidget(&dialog), kPiePreview);
+    auto *preview = WithItemId(new PreviewWidget(&dialog), kPiePreview);
     preview->setFixedSize(model.width, model.height);
     layout->addWidget(preview, 0, 0, 6, 1);
     // The switches in column 1 from the top, each with its model flag and
@@ -758,17 +751,17 @@ int PiePageRun(HWND window, OBJHANDLE descr)
         {"&Area true", kPageAreaTrue, model.areaTrue, [](PiePageModel &m, bool on) { m.areaTrue = on; }}};
     std::vector<QCheckBox *> boxes;
     for (const auto &s : switches) {
-        boxes.push_back(item(new QCheckBox(QString::fromLatin1(s.text), &dialog), s.id));
+        boxes.push_back(WithItemId(new QCheckBox(QString::fromLatin1(s.text), &dialog), s.id));
         boxes.back()->setChecked(s.on);
         layout->addWidget(boxes.back(), int(boxes.size()) - 1, 1);
     }
     const SpinFields diameters = spinFields(dialog, PiePageModel::DiameterText(model.diameterHigh),
                                             PiePageModel::DiameterText(model.diameterLow));
     QLineEdit *high = diameters.high, *low = diameters.low;
-    auto *lowLabel = item(new QLabel(QStringLiteral("Diameter Low :"), &dialog), 1093);
+    auto *lowLabel = WithItemId(new QLabel(QStringLiteral("Diameter Low :"), &dialog), 1093);
     placeSpinFields(layout, 4, new QLabel(QStringLiteral("Diameter High:"), &dialog), lowLabel, diameters);
-    auto *font = item(new QPushButton(QStringLiteral("&Font"), &dialog), kPieFont);
-    auto *colour = item(new QPushButton(QStringLiteral("&Colour"), &dialog), kPageColour);
+    auto *font = WithItemId(new QPushButton(QStringLiteral("&Font"), &dialog), kPieFont);
+    auto *colour = WithItemId(new QPushButton(QStringLiteral("&Colour"), &dialog), kPageColour);
     layout->addWidget(font, 6, 1);
     layout->addWidget(colour, 6, 2);
     auto *name = nameEdit(dialog, layout, 7, presName);
@@ -931,16 +924,16 @@ int SymbolPageRun(HWND window, SymbolPage &page)
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Scaled Symbols"));
     auto *layout = new QGridLayout(&dialog);
-    auto *preview = item(new PreviewWidget(&dialog), kSymbolPreview);
+    auto *preview = WithItemId(new PreviewWidget(&dialog), kSymbolPreview);
     layout->addWidget(preview, 0, 0, 6, 1);
-    auto *colour = item(new QPushButton(QStringLiteral("Colour"), &dialog), kPageColour);
-    auto *symbol = item(new QPushButton(QStringLiteral("Symbol"), &dialog), kSymbolButton);
-    auto *fontLine = item(new QLabel(FromWindows1252(model.FontLine()), &dialog), kSymbolFontLine);
+    auto *colour = WithItemId(new QPushButton(QStringLiteral("Colour"), &dialog), kPageColour);
+    auto *symbol = WithItemId(new QPushButton(QStringLiteral("Symbol"), &dialog), kSymbolButton);
+    auto *fontLine = WithItemId(new QLabel(FromWindows1252(model.FontLine()), &dialog), kSymbolFontLine);
     const SpinFields sizes =
         spinFields(dialog, SymbolPageModel::SizeText(page.sizeMax), SymbolPageModel::SizeText(page.sizeMin));
     QLineEdit *max = sizes.high, *min = sizes.low;
-    auto *geocoding = item(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
-    auto *areaTrue = item(new QCheckBox(QStringLiteral("&Area true"), &dialog), kPageAreaTrue);
+    auto *geocoding = WithItemId(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
+    auto *areaTrue = WithItemId(new QCheckBox(QStringLiteral("&Area true"), &dialog), kPageAreaTrue);
     geocoding->setChecked(page.geocoding);
     areaTrue->setChecked(page.areaTrue);
     layout->addWidget(colour, 0, 1);
@@ -1055,17 +1048,17 @@ int TextPageRun(HWND window, OBJHANDLE descr, std::string *scheme)
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Text"));
     auto *layout = new QGridLayout(&dialog);
-    auto *preview = item(new PreviewWidget(&dialog), kTextPreview);
+    auto *preview = WithItemId(new PreviewWidget(&dialog), kTextPreview);
     preview->setFixedSize(240, model.frameHeight);
     layout->addWidget(preview, 0, 0, 5, 1);
-    auto *font = item(new QPushButton(QStringLiteral("Font"), &dialog), kTextFont);
-    auto *fontLine = item(new QLabel(&dialog), kTextFontLine);
-    auto *left = item(new QRadioButton(QStringLiteral("Left"), &dialog), kTextLeft);
-    auto *centre = item(new QRadioButton(QStringLiteral("Center"), &dialog), kTextCentre);
-    auto *right = item(new QRadioButton(QStringLiteral("Right"), &dialog), kTextRight);
+    auto *font = WithItemId(new QPushButton(QStringLiteral("Font"), &dialog), kTextFont);
+    auto *fontLine = WithItemId(new QLabel(&dialog), kTextFontLine);
+    auto *left = WithItemId(new QRadioButton(QStringLiteral("Left"), &dialog), kTextLeft);
+    auto *centre = WithItemId(new QRadioButton(QStringLiteral("Center"), &dialog), kTextCentre);
+    auto *right = WithItemId(new QRadioButton(QStringLiteral("Right"), &dialog), kTextRight);
     QRadioButton *aligns[3] = {left, centre, right};
     aligns[model.alignment]->setChecked(true);
-    auto *geocoding = item(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
+    auto *geocoding = WithItemId(new QCheckBox(QStringLiteral("&Geocoding"), &dialog), kPageGeocoding);
     geocoding->setChecked(geocodingOn);
     layout->addWidget(font, 0, 1);
     layout->addWidget(fontLine, 1, 1, 1, 2);

@@ -292,41 +292,41 @@ public:
         setWindowTitle(QStringLiteral("Dialog"));
         auto *grid = new QGridLayout(this);
         auto *top = new QHBoxLayout;
-        top->addWidget(item(new QLabel(QStringLiteral("HANDLE :")), 117));
-        top->addWidget(item(handle_ = new QLabel, 118));
-        top->addWidget(item(new QLabel(QStringLiteral("Type:")), 101));
-        top->addWidget(item(class_ = new QLabel, 108));
+        top->addWidget(WithItemId(new QLabel(QStringLiteral("HANDLE :")), 117));
+        top->addWidget(WithItemId(handle_ = new QLabel, 118));
+        top->addWidget(WithItemId(new QLabel(QStringLiteral("Type:")), 101));
+        top->addWidget(WithItemId(class_ = new QLabel, 108));
         grid->addLayout(top, 0, 0, 1, 2);
-        item(info_ = new QListWidget, 102);
+        WithItemId(info_ = new QListWidget, 102);
         info_->setSelectionMode(QAbstractItemView::NoSelection);
         info_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         grid->addWidget(info_, 1, 0, 1, 2);
 
         auto *buttons = new QVBoxLayout;
-        auto *close = item(new QPushButton(QStringLiteral("Close")), 120);
+        auto *close = WithItemId(new QPushButton(QStringLiteral("Close")), 120);
         close->setDefault(true);
         buttons->addWidget(close);
-        buttons->addWidget(item(goTo_ = new QPushButton(QStringLiteral("Go To ...")), 121));
-        buttons->addWidget(item(goBack_ = new QPushButton(QStringLiteral("Go Back...")), 122));
+        buttons->addWidget(WithItemId(goTo_ = new QPushButton(QStringLiteral("Go To ...")), 121));
+        buttons->addWidget(WithItemId(goBack_ = new QPushButton(QStringLiteral("Go Back...")), 122));
         buttons->addStretch();
         grid->addLayout(buttons, 0, 2, 2, 1);
 
-        refBox_ = item(new QGroupBox, 125);
+        refBox_ = WithItemId(new QGroupBox, 125);
         auto *refLayout = new QVBoxLayout(refBox_);
         auto *refRadios = new QHBoxLayout;
-        refRadios->addWidget(item(refList_ = new QRadioButton(QStringLiteral("Ref.List")), 150));
-        refRadios->addWidget(item(tree_ = new QRadioButton(QStringLiteral("Tree")), 151));
+        refRadios->addWidget(WithItemId(refList_ = new QRadioButton(QStringLiteral("Ref.List")), 150));
+        refRadios->addWidget(WithItemId(tree_ = new QRadioButton(QStringLiteral("Tree")), 151));
         refLayout->addLayout(refRadios);
-        refLayout->addWidget(item(refs_ = new QListWidget, 124));
+        refLayout->addWidget(WithItemId(refs_ = new QListWidget, 124));
         grid->addWidget(refBox_, 2, 0);
 
-        dataBox_ = item(new QGroupBox, 127);
+        dataBox_ = WithItemId(new QGroupBox, 127);
         auto *dataLayout = new QVBoxLayout(dataBox_);
         auto *dataRadios = new QHBoxLayout;
-        dataRadios->addWidget(item(data_ = new QRadioButton(QStringLiteral("Data")), 152));
-        dataRadios->addWidget(item(struct_ = new QRadioButton(QStringLiteral("Struct.")), 153));
+        dataRadios->addWidget(WithItemId(data_ = new QRadioButton(QStringLiteral("Data")), 152));
+        dataRadios->addWidget(WithItemId(struct_ = new QRadioButton(QStringLiteral("Struct.")), 153));
         dataLayout->addLayout(dataRadios);
-        dataLayout->addWidget(item(words_ = new QListWidget, 126));
+        dataLayout->addWidget(WithItemId(words_ = new QListWidget, 126));
         grid->addWidget(dataBox_, 2, 1);
 
         connect(close, &QPushButton::clicked, this, [this] { done(IDOK); });
@@ -352,13 +352,6 @@ public:
     }
 
 private:
-    template <class W>
-    static W *item(W *w, int id)
-    {
-        SetDialogItemId(w, id);
-        return w;
-    }
-
     template <class F>
     void run(F f)
     {

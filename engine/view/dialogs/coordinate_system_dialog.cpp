@@ -109,35 +109,35 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
     auto *kindBox = new QGroupBox(QStringLiteral("Co-ordinate system"));
     auto *kindLayout = new QHBoxLayout(kindBox);
     auto *radios = new QVBoxLayout;
-    radios->addWidget(spheric_ = item(new QRadioButton(QStringLiteral("Spheric")), 601));
-    radios->addWidget(cartesian_ = item(new QRadioButton(QStringLiteral("Cartesian")), 602));
+    radios->addWidget(spheric_ = WithItemId(new QRadioButton(QStringLiteral("Spheric")), 601));
+    radios->addWidget(cartesian_ = WithItemId(new QRadioButton(QStringLiteral("Cartesian")), 602));
     kindLayout->addLayout(radios);
-    picture_ = item(new CBitmapPushButton(this), 624);
+    picture_ = WithItemId(new CBitmapPushButton(this), 624);
     picture_->SetPushFrame(false);
     kindLayout->addWidget(picture_);
     grid->addWidget(kindBox, 0, 0);
 
     auto *datumBox = new QGroupBox(QStringLiteral("Datum"));
     auto *datumLayout = new QGridLayout(datumBox);
-    datumLayout->addWidget(datums_ = item(new QComboBox, 614), 0, 0, 1, 2);
+    datumLayout->addWidget(datums_ = WithItemId(new QComboBox, 614), 0, 0, 1, 2);
     datums_->setEditable(true);
     datums_->setInsertPolicy(QComboBox::NoInsert);
     datumLayout->addWidget(new QLabel(QStringLiteral("Ellipsoid:")), 1, 0);
-    datumLayout->addWidget(ellipsoid_ = item(new QLabel, 631), 1, 1);
+    datumLayout->addWidget(ellipsoid_ = WithItemId(new QLabel, 631), 1, 1);
     grid->addWidget(datumBox, 1, 0);
 
     auto *unitBox = new QGroupBox(QStringLiteral("Units"));
     auto *unitLayout = new QVBoxLayout(unitBox);
-    unitLayout->addWidget(units_ = item(new QComboBox, 625));
+    unitLayout->addWidget(units_ = WithItemId(new QComboBox, 625));
     units_->setEditable(true);
     units_->setInsertPolicy(QComboBox::NoInsert);
     grid->addWidget(unitBox, 2, 0);
 
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(ok_ = item(new QPushButton(QStringLiteral("OK")), IDOK));
+    buttons->addWidget(ok_ = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK));
     ok_->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    auto *help = item(new QPushButton(QStringLiteral("&Help")), kHelpId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help")), kHelpId);
     buttons->addWidget(cancel);
     buttons->addWidget(help);
     buttons->addStretch();

@@ -335,7 +335,7 @@ public:
     QVBoxLayout *body() { return layout_; }
     QPushButton *button(const char *text, int id, bool ends = true)
     {
-        auto *b = item(new QPushButton(QString::fromLatin1(text)), id);
+        auto *b = WithItemId(new QPushButton(QString::fromLatin1(text)), id);
         if (ends)
             connect(b, &QPushButton::clicked, this, [this, id] {
                 if (beforeEnd)
@@ -347,10 +347,11 @@ public:
     // Information texts, by control id.
     QGroupBox *information(int groupId, const std::vector<int> &ids)
     {
-        auto *box = item(new QGroupBox(FromWindows1252(LoadStringMapOr(801, "Information :"))), groupId);
+        auto *box =
+            WithItemId(new QGroupBox(FromWindows1252(LoadStringMapOr(801, "Information :"))), groupId);
         auto *l = new QVBoxLayout(box);
         for (int id : ids) {
-            auto *label = item(new QLabel, id);
+            auto *label = WithItemId(new QLabel, id);
             l->addWidget(label);
             labels_[id] = label;
         }
@@ -388,8 +389,8 @@ public:
     {
         WizardPage page(168, LoadStringMapOr(817, "Projection Wizard - Which projection?"));
         page.body()->addWidget(
-            item(new QLabel(FromWindows1252(LoadStringMapOr(802, "Select projection scheme"))), 1199));
-        auto *list = item(new QListWidget, 1198);
+            WithItemId(new QLabel(FromWindows1252(LoadStringMapOr(802, "Select projection scheme"))), 1199));
+        auto *list = WithItemId(new QListWidget, 1198);
         page.body()->addWidget(list);
         auto *actions = new QHBoxLayout;
         QPushButton *edit = page.button("Edit ...", kEdit);
@@ -453,28 +454,29 @@ public:
         QLineEdit *name = nullptr;
         auto *form = new QGridLayout;
         if (step == 1) {
-            form->addWidget(item(new QLabel(FromWindows1252(LoadStringMapOr(803, "From Datum : "))), 1201), 0,
-                            0);
-            form->addWidget(from = item(new QComboBox, 1203), 0, 1);
-            form->addWidget(item(new QLabel(FromWindows1252(LoadStringMapOr(804, "To Datum :"))), 1202), 1,
-                            0);
-            form->addWidget(to = item(new QComboBox, 1204), 1, 1);
+            form->addWidget(
+                WithItemId(new QLabel(FromWindows1252(LoadStringMapOr(803, "From Datum : "))), 1201), 0, 0);
+            form->addWidget(from = WithItemId(new QComboBox, 1203), 0, 1);
+            form->addWidget(WithItemId(new QLabel(FromWindows1252(LoadStringMapOr(804, "To Datum :"))), 1202),
+                            1, 0);
+            form->addWidget(to = WithItemId(new QComboBox, 1204), 1, 1);
             for (const std::string &n : DatumNames()) {
                 from->addItem(FromWindows1252(n));
                 to->addItem(FromWindows1252(n));
             }
         } else if (step <= 3) {
             const std::string label = LoadStringMapOr(806, "Projection") + (step == 2 ? " 1 : " : " 2 :");
-            form->addWidget(item(new QLabel(FromWindows1252(label)), 1216), 0, 0);
-            form->addWidget(projections = item(new QComboBox, 1233), 0, 1);
+            form->addWidget(WithItemId(new QLabel(FromWindows1252(label)), 1216), 0, 0);
+            form->addWidget(projections = WithItemId(new QComboBox, 1233), 0, 1);
             form->addWidget(setup = page.button("Setup", 1207, false), 0, 2);
             for (const std::string &n : m_.ProjectionEntries(step))
                 projections->addItem(FromWindows1252(n));
         } else {
             form->addWidget(
-                item(new QLabel(FromWindows1252(LoadStringMapOr(818, "Projection Scheme name :"))), 1234), 0,
-                0);
-            form->addWidget(name = item(new QLineEdit, 1235), 0, 1);
+                WithItemId(new QLabel(FromWindows1252(LoadStringMapOr(818, "Projection Scheme name :"))),
+                           1234),
+                0, 0);
+            form->addWidget(name = WithItemId(new QLineEdit, 1235), 0, 1);
             // Only a name that can be stored can finish the scheme.
             name->setMaxLength(int(SchemeNameKeyMax()));
             name->setText(FromWindows1252(m_.scheme.name));

@@ -273,17 +273,17 @@ CSelectProjectionDlg::CSelectProjectionDlg(SelectProjectionModel &model, HWND he
     setWindowTitle(QStringLiteral("Select Projection"));
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Used:")), 0, 0);
-    grid->addWidget(used_ = item(new QLabel, 605), 0, 1);
+    grid->addWidget(used_ = WithItemId(new QLabel, 605), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Projections:")), 1, 0, 1, 2);
-    grid->addWidget(list_ = item(new QListWidget, 600), 2, 0, 1, 2);
+    grid->addWidget(list_ = WithItemId(new QListWidget, 600), 2, 0, 1, 2);
     for (const std::string &e : model_.Entries())
         list_->addItem(FromWindows1252(e));
     auto *buttons = new QVBoxLayout;
-    auto *ok = item(new QPushButton(QStringLiteral("OK")), IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    setup_ = item(new QPushButton(QStringLiteral("Setup")), 603);
-    auto *help = item(new QPushButton(QStringLiteral("Help")), kHelpId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    setup_ = WithItemId(new QPushButton(QStringLiteral("Setup")), 603);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("Help")), kHelpId);
     for (QPushButton *b : {ok, cancel, setup_, help})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -326,11 +326,11 @@ CProjectionsDlg::CProjectionsDlg(ProjectionsModel &model, QWidget *parent) : QDi
                          CBitmapPushButton **button, QLabel **kind, QLabel **unit, QLabel **datum) {
         auto *box = new QGroupBox(QString::fromLatin1(title));
         auto *g = new QGridLayout(box);
-        g->addWidget(*button = item(new CBitmapPushButton(box), buttonId), 0, 0, 3, 1);
-        g->addWidget(*kind = item(new QLabel, kindId), 0, 1, 1, 2);
+        g->addWidget(*button = WithItemId(new CBitmapPushButton(box), buttonId), 0, 0, 3, 1);
+        g->addWidget(*kind = WithItemId(new QLabel, kindId), 0, 1, 1, 2);
         g->addWidget(new QLabel(QStringLiteral("Units:")), 1, 1);
-        g->addWidget(*unit = item(new QLabel, unitId), 1, 2);
-        g->addWidget(*datum = item(new QLabel, datumId), 2, 1, 1, 2);
+        g->addWidget(*unit = WithItemId(new QLabel, unitId), 1, 2);
+        g->addWidget(*datum = WithItemId(new QLabel, datumId), 2, 1, 1, 2);
         return box;
     };
     grid->addWidget(
@@ -338,8 +338,8 @@ CProjectionsDlg::CProjectionsDlg(ProjectionsModel &model, QWidget *parent) : QDi
         0, 0);
     auto *projectionBox = new QGroupBox(QStringLiteral("Projection"));
     auto *pl = new QVBoxLayout(projectionBox);
-    pl->addWidget(module_ = item(new QLabel, 605));
-    pl->addWidget(permanent_ = item(new QCheckBox(QStringLiteral("Permanent")), 614));
+    pl->addWidget(module_ = WithItemId(new QLabel, 605));
+    pl->addWidget(permanent_ = WithItemId(new QCheckBox(QStringLiteral("Permanent")), 614));
     grid->addWidget(projectionBox, 1, 0);
     grid->addWidget(systemBox("Transformed co-ordinates", 625, 623, 622, 632, &transformedButton_,
                               &transformedKind_, &transformedUnit_, &toDatum_),
@@ -347,18 +347,18 @@ CProjectionsDlg::CProjectionsDlg(ProjectionsModel &model, QWidget *parent) : QDi
     auto *measures = new QGroupBox(QStringLiteral("Measures"));
     auto *ml = new QGridLayout(measures);
     ml->addWidget(new QLabel(QStringLiteral("Area:")), 0, 0);
-    ml->addWidget(areaUnits_ = item(new QComboBox, 111), 0, 1);
+    ml->addWidget(areaUnits_ = WithItemId(new QComboBox, 111), 0, 1);
     ml->addWidget(new QLabel(QStringLiteral("Length:")), 1, 0);
-    ml->addWidget(lengthUnits_ = item(new QComboBox, 112), 1, 1);
+    ml->addWidget(lengthUnits_ = WithItemId(new QComboBox, 112), 1, 1);
     measures->setVisible(false); // the group and its lists stay hidden
     grid->addWidget(measures, 3, 0);
 
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(ok_ = item(new QPushButton(QStringLiteral("OK")), IDOK));
+    buttons->addWidget(ok_ = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK));
     ok_->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    auto *projection = item(new QPushButton(QStringLiteral("&Projection")), 610);
-    auto *help = item(new QPushButton(QStringLiteral("&Help")), kHelpId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *projection = WithItemId(new QPushButton(QStringLiteral("&Projection")), 610);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help")), kHelpId);
     for (QPushButton *b : {cancel, projection, help})
         buttons->addWidget(b);
     buttons->addStretch();

@@ -62,7 +62,8 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Raster Object"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *placement = item(new QGroupBox(QStringLiteral("Image placement")), IDC_RASTERDLG_PLACEMENT_GROUP);
+    auto *placement =
+        WithItemId(new QGroupBox(QStringLiteral("Image placement")), IDC_RASTERDLG_PLACEMENT_GROUP);
     auto *placementGrid = new QGridLayout(placement);
     const struct {
         int label, edit;
@@ -73,50 +74,51 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
                   {IDC_RASTERDLG_HEIGHT_LABEL, IDC_RASTERDLG_HEIGHT, "Hight:"}};
     int row = 0;
     for (const auto &p : places) {
-        placementGrid->addWidget(item(new QLabel(QString::fromLatin1(p.text)), p.label), row / 2,
+        placementGrid->addWidget(WithItemId(new QLabel(QString::fromLatin1(p.text)), p.label), row / 2,
                                  (row % 2) * 2);
-        placementGrid->addWidget(edits_[p.edit] = item(new QLineEdit, p.edit), row / 2, (row % 2) * 2 + 1);
+        placementGrid->addWidget(edits_[p.edit] = WithItemId(new QLineEdit, p.edit), row / 2,
+                                 (row % 2) * 2 + 1);
         ++row;
     }
     layout->addWidget(placement);
 
     auto *middle = new QHBoxLayout;
-    auto *visual = item(new QGroupBox(QStringLiteral("Visualization")), IDC_RASTERDLG_VISUAL_GROUP);
+    auto *visual = WithItemId(new QGroupBox(QStringLiteral("Visualization")), IDC_RASTERDLG_VISUAL_GROUP);
     auto *visualBox = new QVBoxLayout(visual);
     visualBox->addWidget(checks_[IDC_RASTERDLG_FRAME] =
-                             item(new QCheckBox(QStringLiteral("Frame")), IDC_RASTERDLG_FRAME));
+                             WithItemId(new QCheckBox(QStringLiteral("Frame")), IDC_RASTERDLG_FRAME));
     visualBox->addWidget(checks_[IDC_RASTERDLG_IMAGE] =
-                             item(new QCheckBox(QStringLiteral("Raster image")), IDC_RASTERDLG_IMAGE));
-    visualBox->addWidget(checks_[IDC_RASTERDLG_CLIPPING] =
-                             item(new QCheckBox(QStringLiteral("Clipping mode")), IDC_RASTERDLG_CLIPPING));
+                             WithItemId(new QCheckBox(QStringLiteral("Raster image")), IDC_RASTERDLG_IMAGE));
+    visualBox->addWidget(checks_[IDC_RASTERDLG_CLIPPING] = WithItemId(
+                             new QCheckBox(QStringLiteral("Clipping mode")), IDC_RASTERDLG_CLIPPING));
     middle->addWidget(visual);
-    auto *resolution = item(new QGroupBox(QStringLiteral("Resolution")), IDC_RASTERDLG_RES_GROUP);
+    auto *resolution = WithItemId(new QGroupBox(QStringLiteral("Resolution")), IDC_RASTERDLG_RES_GROUP);
     auto *resGrid = new QGridLayout(resolution);
-    resGrid->addWidget(item(new QLabel(QStringLiteral("X:")), IDC_RASTERDLG_RES_X_LABEL), 0, 0);
-    resGrid->addWidget(edits_[IDC_RASTERDLG_RES_X] = item(new QLineEdit, IDC_RASTERDLG_RES_X), 0, 1);
-    resGrid->addWidget(item(new QLabel(QStringLiteral("Y:")), IDC_RASTERDLG_RES_Y_LABEL), 1, 0);
-    resGrid->addWidget(edits_[IDC_RASTERDLG_RES_Y] = item(new QLineEdit, IDC_RASTERDLG_RES_Y), 1, 1);
+    resGrid->addWidget(WithItemId(new QLabel(QStringLiteral("X:")), IDC_RASTERDLG_RES_X_LABEL), 0, 0);
+    resGrid->addWidget(edits_[IDC_RASTERDLG_RES_X] = WithItemId(new QLineEdit, IDC_RASTERDLG_RES_X), 0, 1);
+    resGrid->addWidget(WithItemId(new QLabel(QStringLiteral("Y:")), IDC_RASTERDLG_RES_Y_LABEL), 1, 0);
+    resGrid->addWidget(edits_[IDC_RASTERDLG_RES_Y] = WithItemId(new QLineEdit, IDC_RASTERDLG_RES_Y), 1, 1);
     middle->addWidget(resolution);
     layout->addLayout(middle);
 
     auto *scaleRow = new QHBoxLayout;
     scaleRow->addWidget(new QLabel(QStringLiteral("Scale:    1 :")));
-    scaleRow->addWidget(edits_[IDC_RASTERDLG_SCALE] = item(new QLineEdit, IDC_RASTERDLG_SCALE));
+    scaleRow->addWidget(edits_[IDC_RASTERDLG_SCALE] = WithItemId(new QLineEdit, IDC_RASTERDLG_SCALE));
     layout->addLayout(scaleRow);
 
     auto *fileRow = new QHBoxLayout;
-    fileRow->addWidget(item(new QLabel(QStringLiteral("Raster file:")), IDC_RASTERDLG_FILE_LABEL));
-    fileRow->addWidget(edits_[IDC_RASTERDLG_FILE] = item(new QLineEdit, IDC_RASTERDLG_FILE), 1);
+    fileRow->addWidget(WithItemId(new QLabel(QStringLiteral("Raster file:")), IDC_RASTERDLG_FILE_LABEL));
+    fileRow->addWidget(edits_[IDC_RASTERDLG_FILE] = WithItemId(new QLineEdit, IDC_RASTERDLG_FILE), 1);
     edits_[IDC_RASTERDLG_FILE]->setReadOnly(true);
-    auto *browse = item(new QPushButton(QStringLiteral("Browse")), IDC_RASTERDLG_BROWSE);
+    auto *browse = WithItemId(new QPushButton(QStringLiteral("Browse")), IDC_RASTERDLG_BROWSE);
     fileRow->addWidget(browse);
     layout->addLayout(fileRow);
 
     auto *buttons = new QHBoxLayout;
-    auto *ok = item(new QPushButton(QStringLiteral("Ok")), IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("Ok")), IDOK);
     ok->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    auto *help = item(new QPushButton(QStringLiteral("Help")), IDC_RASTERDLG_HELP);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("Help")), IDC_RASTERDLG_HELP);
     buttons->addStretch();
     for (QPushButton *b : {ok, cancel, help})
         buttons->addWidget(b);

@@ -112,21 +112,22 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
     chooser_->setWindowFlags(Qt::Widget);
     layout->addWidget(chooser_);
     auto *effects = new QHBoxLayout;
-    colourLabel_ = item(new QLabel(QStringLiteral("Colour:")), kColourLabelId);
-    colours_ = item(new QComboBox, kColourListId);
+    colourLabel_ = WithItemId(new QLabel(QStringLiteral("Colour:")), kColourLabelId);
+    colours_ = WithItemId(new QComboBox, kColourListId);
     for (const NamedColour &c : kColours)
         colours_->addItem(QString::fromLatin1(c.name), QVariant::fromValue(uint(c.colour)));
     effects->addWidget(colourLabel_);
     effects->addWidget(colours_);
-    layerColour_ = item(new QCheckBox(FromWindows1252(LoadStringMapOr(718, "Layer Color"))), kLayerColourId);
+    layerColour_ =
+        WithItemId(new QCheckBox(FromWindows1252(LoadStringMapOr(718, "Layer Color"))), kLayerColourId);
     effects->addWidget(layerColour_);
     effects->addStretch();
     layout->addLayout(effects);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *ok = item(new QPushButton(QStringLiteral("OK")), IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
@@ -185,22 +186,22 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     setObjectName(QStringLiteral("TOORIENT"));
     setWindowTitle(QStringLiteral("Text Orientation"));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(item(new QLabel(QStringLiteral("&Escapement:")), 180), 0, 0);
-    grid->addWidget(edit_ = item(new QLineEdit, 181), 0, 1);
-    auto *rotationLabel = item(new QLabel(QStringLiteral("&Rotation:")), 182);
-    auto *rotation = item(new QLineEdit, 183);
+    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&Escapement:")), 180), 0, 0);
+    grid->addWidget(edit_ = WithItemId(new QLineEdit, 181), 0, 1);
+    auto *rotationLabel = WithItemId(new QLabel(QStringLiteral("&Rotation:")), 182);
+    auto *rotation = WithItemId(new QLineEdit, 183);
     rotationLabel->setEnabled(false);
     rotation->setEnabled(false);
     grid->addWidget(rotationLabel, 1, 0);
     grid->addWidget(rotation, 1, 1);
-    auto *picture = item(new QPushButton, 184); // a frame that nothing draws
+    auto *picture = WithItemId(new QPushButton, 184); // a frame that nothing draws
     picture->setFixedSize(72, 72);
     picture->setFlat(true);
     grid->addWidget(picture, 0, 2, 2, 1);
-    auto *ok = item(new QPushButton(QStringLiteral("OK")), IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    auto *help = item(new QPushButton(QStringLiteral("&Help")), kHelpId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help")), kHelpId);
     auto *buttons = new QVBoxLayout;
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -227,16 +228,16 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("T&ext to edit:  (for new line press CTRL+ENTER)")), 0, 0, 1,
                     4);
-    text_ = item(new QPlainTextEdit, 150);
+    text_ = WithItemId(new QPlainTextEdit, 150);
     grid->addWidget(text_, 1, 0, 1, 4);
-    grid->addWidget(item(new QLabel(QStringLiteral("&x:")), 174), 2, 0);
-    grid->addWidget(x_ = item(new QLineEdit, 171), 2, 1);
-    grid->addWidget(item(new QLabel(QStringLiteral("&y:")), 175), 2, 2);
-    grid->addWidget(y_ = item(new QLineEdit, 172), 2, 3);
+    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&x:")), 174), 2, 0);
+    grid->addWidget(x_ = WithItemId(new QLineEdit, 171), 2, 1);
+    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&y:")), 175), 2, 2);
+    grid->addWidget(y_ = WithItemId(new QLineEdit, 172), 2, 3);
     auto *lists = new QFormLayout;
     auto makeList = [&](int id, const char *label,
                         std::initializer_list<std::pair<unsigned, const char *>> texts) {
-        auto *list = item(new QComboBox, id);
+        auto *list = WithItemId(new QComboBox, id);
         for (auto [sid, fallback] : texts)
             list->addItem(FromWindows1252(LoadStringMapOr(sid, fallback)));
         lists->addRow(QString::fromLatin1(label), list);
@@ -246,17 +247,17 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     vert_ = makeList(161, "Vertical:", {{166, "Top"}, {164, "Center"}, {167, "Bottom"}});
     lock_ = makeList(162, "Locked to:", {{169, "Page"}, {168, "Map"}, {170, "Screen"}});
     grid->addLayout(lists, 3, 0, 1, 4);
-    fontLabel_ = item(new QLabel, 157);
+    fontLabel_ = WithItemId(new QLabel, 157);
     grid->addWidget(fontLabel_, 4, 0, 1, 4);
 
     auto *buttons = new QVBoxLayout;
-    auto *ok = item(new QPushButton(QStringLiteral("OK")), IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    auto *font = item(new QPushButton(QStringLiteral("&Font...")), 151);
-    auto *orientation = item(new QPushButton(QStringLiteral("&Orientation...")), 152);
-    auto *charMap = item(new QPushButton(QStringLiteral("CharMap")), 177);
-    auto *help = item(new QPushButton(QStringLiteral("Help")), kHelpId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *font = WithItemId(new QPushButton(QStringLiteral("&Font...")), 151);
+    auto *orientation = WithItemId(new QPushButton(QStringLiteral("&Orientation...")), 152);
+    auto *charMap = WithItemId(new QPushButton(QStringLiteral("CharMap")), 177);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("Help")), kHelpId);
     for (QPushButton *b : {ok, cancel, font, orientation, charMap, help})
         buttons->addWidget(b);
     buttons->addStretch();

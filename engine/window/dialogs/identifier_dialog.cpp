@@ -56,13 +56,6 @@ Qt::CheckState checkState(IdCheck c)
                                          : Qt::Unchecked;
 }
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 int selectedObjects(HWND window)
 {
     int32_t count = 0;
@@ -78,43 +71,44 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
     setObjectName(QStringLiteral("IDDlg"));
     setWindowTitle(FromWindows1252(model_.caption()));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(item(new QLabel(QStringLiteral("&Primary:")), IDC_IDDLG_PRIMARY_LABEL), 0, 0);
-    grid->addWidget(code_ = item(new QLineEdit, IDC_IDDLG_CODE), 0, 1);
-    grid->addWidget(item(new QLabel(QStringLiteral("&Secondary:")), IDC_IDDLG_SECONDARY_LABEL), 1, 0);
-    grid->addWidget(name_ = item(new QLineEdit, IDC_IDDLG_NAME), 1, 1);
+    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&Primary:")), IDC_IDDLG_PRIMARY_LABEL), 0, 0);
+    grid->addWidget(code_ = WithItemId(new QLineEdit, IDC_IDDLG_CODE), 0, 1);
+    grid->addWidget(WithItemId(new QLabel(QStringLiteral("&Secondary:")), IDC_IDDLG_SECONDARY_LABEL), 1, 0);
+    grid->addWidget(name_ = WithItemId(new QLineEdit, IDC_IDDLG_NAME), 1, 1);
     code_->setMaxLength(12);
     name_->setMaxLength(32);
-    grid->addWidget(item(new QLabel(QStringLiteral("&Existing identifiers:")), IDC_IDDLG_EXISTING_LABEL), 2,
-                    0, 1, 2);
-    grid->addWidget(list_ = item(new QListWidget, IDC_IDDLG_LIST), 3, 0, 1, 2);
+    grid->addWidget(
+        WithItemId(new QLabel(QStringLiteral("&Existing identifiers:")), IDC_IDDLG_EXISTING_LABEL), 2, 0, 1,
+        2);
+    grid->addWidget(list_ = WithItemId(new QListWidget, IDC_IDDLG_LIST), 3, 0, 1, 2);
     list_->setSelectionMode(model_.objectMode() ? QAbstractItemView::SingleSelection
                                                 : QAbstractItemView::ExtendedSelection);
     list_->setItemDelegate(new FramedItemDelegate(model_, list_));
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *orders = new QHBoxLayout;
-    auto *order = item(new QGroupBox(QStringLiteral("&Order")), IDC_IDDLG_ORDER_GROUP);
+    auto *order = WithItemId(new QGroupBox(QStringLiteral("&Order")), IDC_IDDLG_ORDER_GROUP);
     auto *orderBox = new QVBoxLayout(order);
-    orderBox->addWidget(codeFirst_ = item(new QRadioButton(QStringLiteral("Primary, secondary")),
-                                          IDC_IDDLG_ORDER_CODE_FIRST));
-    orderBox->addWidget(nameFirst_ = item(new QRadioButton(QStringLiteral("Secondary, primary")),
-                                          IDC_IDDLG_ORDER_NAME_FIRST));
-    auto *texts = item(new QGroupBox(QStringLiteral("&Text Object")), IDC_IDDLG_TEXT_GROUP);
+    orderBox->addWidget(codeFirst_ = WithItemId(new QRadioButton(QStringLiteral("Primary, secondary")),
+                                                IDC_IDDLG_ORDER_CODE_FIRST));
+    orderBox->addWidget(nameFirst_ = WithItemId(new QRadioButton(QStringLiteral("Secondary, primary")),
+                                                IDC_IDDLG_ORDER_NAME_FIRST));
+    auto *texts = WithItemId(new QGroupBox(QStringLiteral("&Text Object")), IDC_IDDLG_TEXT_GROUP);
     auto *textBox = new QVBoxLayout(texts);
-    textBox->addWidget(showCode_ =
-                           item(new QCheckBox(QStringLiteral("Include primary ID")), IDC_IDDLG_SHOW_CODE));
-    textBox->addWidget(showName_ =
-                           item(new QCheckBox(QStringLiteral("Include secondary ID")), IDC_IDDLG_SHOW_NAME));
+    textBox->addWidget(
+        showCode_ = WithItemId(new QCheckBox(QStringLiteral("Include primary ID")), IDC_IDDLG_SHOW_CODE));
+    textBox->addWidget(
+        showName_ = WithItemId(new QCheckBox(QStringLiteral("Include secondary ID")), IDC_IDDLG_SHOW_NAME));
     orders->addWidget(order);
     orders->addWidget(texts);
     grid->addLayout(orders, 4, 0, 1, 2);
 
     auto *buttons = new QVBoxLayout;
-    auto *ok = item(new QPushButton(QStringLiteral("OK")), IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("OK")), IDOK);
     ok->setDefault(true);
-    auto *cancel = item(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
-    auto *help = item(new QPushButton(QStringLiteral("&Help")), IDC_IDDLG_HELP);
-    delete_ = item(new QPushButton(QStringLiteral("&Delete")), IDC_IDDLG_DELETE);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help")), IDC_IDDLG_HELP);
+    delete_ = WithItemId(new QPushButton(QStringLiteral("&Delete")), IDC_IDDLG_DELETE);
     for (QPushButton *b : {ok, cancel, help})
         buttons->addWidget(b);
     buttons->addStretch();

@@ -44,13 +44,6 @@
 
 namespace {
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 Qt::CheckState checkState(LayerCheck c)
 {
     return c == LayerCheck::Checked         ? Qt::Checked
@@ -364,11 +357,11 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
                                                    {IDC_LAYERS_HEADER_STYLE, "Color-Style"}};
     size_t column = 0;
     for (const auto &[id, text] : labels) {
-        headers_[column] = item(new QLabel(QString::fromLatin1(text), this), id);
+        headers_[column] = WithItemId(new QLabel(QString::fromLatin1(text), this), id);
         headers->addWidget(headers_[column++]);
     }
     grid->addLayout(headers, 0, 0, 1, 2);
-    list_ = item(new QListWidget(this), IDC_LAYERS_LIST);
+    list_ = WithItemId(new QListWidget(this), IDC_LAYERS_LIST);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->addWidget(list_, 1, 0, 6, 1);
     list_->setItemDelegate(new LayerLineDelegate(*this));
@@ -376,9 +369,9 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
     list_->viewport()->setMouseTracking(true);
 
     auto *fields = new QGridLayout;
-    number_ = item(new QLineEdit(this), IDC_LAYERS_NUMBER);
+    number_ = WithItemId(new QLineEdit(this), IDC_LAYERS_NUMBER);
     number_->setMaxLength(20);
-    name_ = item(new QLineEdit(this), IDC_LAYERS_NAME);
+    name_ = WithItemId(new QLineEdit(this), IDC_LAYERS_NAME);
     name_->setMaxLength(47);
     number_->installEventFilter(this);
     name_->installEventFilter(this);
@@ -394,9 +387,9 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
 
     auto *line = new QGroupBox(QStringLiteral("&Line"), this);
     auto *lineGrid = new QGridLayout(line);
-    width_ = item(new QLineEdit(line), IDC_LAYERS_WIDTH);
-    auto *up = item(new WidthButton(true, line), IDC_LAYERS_WIDTH_UP);
-    auto *down = item(new WidthButton(false, line), IDC_LAYERS_WIDTH_DOWN);
+    width_ = WithItemId(new QLineEdit(line), IDC_LAYERS_WIDTH);
+    auto *up = WithItemId(new WidthButton(true, line), IDC_LAYERS_WIDTH_UP);
+    auto *down = WithItemId(new WidthButton(false, line), IDC_LAYERS_WIDTH_DOWN);
     // Held down, the width buttons step every 70 ms or more; a shorter
     // click steps once. The hold is polled more often than it steps.
     repeatTimer_ = new QTimer(this);
@@ -419,16 +412,17 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
                 stepWidth();
         });
     }
-    pixels_ = item(new QRadioButton(QStringLiteral("&Pixels"), line), IDC_LAYERS_PIXELS);
-    units_ = item(new QRadioButton(QStringLiteral("&Units"), line), IDC_LAYERS_UNITS);
+    pixels_ = WithItemId(new QRadioButton(QStringLiteral("&Pixels"), line), IDC_LAYERS_PIXELS);
+    units_ = WithItemId(new QRadioButton(QStringLiteral("&Units"), line), IDC_LAYERS_UNITS);
     auto *unitGroup = new QButtonGroup(line);
     unitGroup->addButton(pixels_);
     unitGroup->addButton(units_);
-    style_ = item(new CLineStylePicker(line), IDC_LAYERS_STYLE);
+    style_ = WithItemId(new CLineStylePicker(line), IDC_LAYERS_STYLE);
     style_->Initialize();
     auto *styleLabel = new QLabel(QStringLiteral("&Style:"), line);
     styleLabel->setBuddy(style_);
-    colour_ = item(new OwnerDrawnButton([this](QPainter &p, const QRect &r,
+    colour_ =
+        WithItemId(new OwnerDrawnButton([this](QPainter &p, const QRect &r,
                                                bool) { PaintColourButton(p, r, model_.fields().lineColour); },
                                         line),
                    IDC_LAYERS_COLOUR);
@@ -447,35 +441,35 @@ CLayersDlg::CLayersDlg(LayersDialogModel &model, QWidget *parent) : QDialog(pare
 
     auto *fillBox = new QGroupBox(QStringLiteral("&Fill"), this);
     auto *fillRow = new QHBoxLayout(fillBox);
-    fill_ = item(new OwnerDrawnButton(
-                     [this](QPainter &p, const QRect &r, bool pressed) {
-                         PaintFillButton(p, r, model_.currentFill(), model_.currentLineColour(),
-                                         std::max(model_.fields().style, 0), pressed);
-                     },
-                     fillBox),
-                 IDC_LAYERS_FILL);
+    fill_ = WithItemId(new OwnerDrawnButton(
+                           [this](QPainter &p, const QRect &r, bool pressed) {
+                               PaintFillButton(p, r, model_.currentFill(), model_.currentLineColour(),
+                                               std::max(model_.fields().style, 0), pressed);
+                           },
+                           fillBox),
+                       IDC_LAYERS_FILL);
     fill_->setMinimumSize(48, 32);
-    noFill_ = item(new QCheckBox(QStringLiteral("<non&e>"), fillBox), IDC_LAYERS_NO_FILL);
+    noFill_ = WithItemId(new QCheckBox(QStringLiteral("<non&e>"), fillBox), IDC_LAYERS_NO_FILL);
     fillRow->addWidget(fill_);
     fillRow->addWidget(noFill_);
     grid->addWidget(fillBox, 3, 1);
 
     auto *checks = new QHBoxLayout;
-    visible_ = item(new QCheckBox(QStringLiteral("&Visible"), this), IDC_LAYERS_VISIBLE);
-    selectable_ = item(new QCheckBox(QStringLiteral("Selecta&ble"), this), IDC_LAYERS_SELECTABLE);
-    active_ = item(new QCheckBox(QStringLiteral("Acti&ve"), this), IDC_LAYERS_ACTIVE);
+    visible_ = WithItemId(new QCheckBox(QStringLiteral("&Visible"), this), IDC_LAYERS_VISIBLE);
+    selectable_ = WithItemId(new QCheckBox(QStringLiteral("Selecta&ble"), this), IDC_LAYERS_SELECTABLE);
+    active_ = WithItemId(new QCheckBox(QStringLiteral("Acti&ve"), this), IDC_LAYERS_ACTIVE);
     checks->addWidget(visible_);
     checks->addWidget(selectable_);
     checks->addWidget(active_);
     grid->addLayout(checks, 4, 1);
 
     auto *buttons = new QHBoxLayout;
-    auto *add = item(new QPushButton(QStringLiteral("&Add Layer"), this), IDC_LAYERS_ADD);
-    delete_ = item(new QPushButton(QStringLiteral("&Delete"), this), IDC_LAYERS_DELETE);
-    auto *options = item(new QPushButton(QStringLiteral("Op&tions"), this), IDC_LAYERS_OPTIONS);
-    auto *help = item(new QPushButton(QStringLiteral("&Help"), this), IDC_LAYERS_HELP);
-    auto *ok = item(new QPushButton(QStringLiteral("&OK"), this), IDOK);
-    auto *cancel = item(new QPushButton(QStringLiteral("&Cancel"), this), IDCANCEL);
+    auto *add = WithItemId(new QPushButton(QStringLiteral("&Add Layer"), this), IDC_LAYERS_ADD);
+    delete_ = WithItemId(new QPushButton(QStringLiteral("&Delete"), this), IDC_LAYERS_DELETE);
+    auto *options = WithItemId(new QPushButton(QStringLiteral("Op&tions"), this), IDC_LAYERS_OPTIONS);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), IDC_LAYERS_HELP);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("&OK"), this), IDOK);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("&Cancel"), this), IDCANCEL);
     for (QPushButton *b : std::initializer_list<QPushButton *>{add, delete_, options, help, ok, cancel})
         buttons->addWidget(b);
     ok->setDefault(true);
@@ -730,18 +724,20 @@ void CLayersDlg::runOptions()
     auto *layout = new QHBoxLayout(&options);
     auto *endings = new QGroupBox(QStringLiteral("&Endings"), &options);
     auto *corners = new QGroupBox(QStringLiteral("&Corners"), &options);
-    auto *endRound = item(new QRadioButton(QStringLiteral("Round"), endings), IDC_LAYERS_END_ROUND);
-    auto *endSquare = item(new QRadioButton(QStringLiteral("Square"), endings), IDC_LAYERS_END_SQUARE);
-    auto *cornerSquare = item(new QRadioButton(QStringLiteral("Square"), corners), IDC_LAYERS_CORNER_SQUARE);
-    auto *cornerRound = item(new QRadioButton(QStringLiteral("Round"), corners), IDC_LAYERS_CORNER_ROUND);
+    auto *endRound = WithItemId(new QRadioButton(QStringLiteral("Round"), endings), IDC_LAYERS_END_ROUND);
+    auto *endSquare = WithItemId(new QRadioButton(QStringLiteral("Square"), endings), IDC_LAYERS_END_SQUARE);
+    auto *cornerSquare =
+        WithItemId(new QRadioButton(QStringLiteral("Square"), corners), IDC_LAYERS_CORNER_SQUARE);
+    auto *cornerRound =
+        WithItemId(new QRadioButton(QStringLiteral("Round"), corners), IDC_LAYERS_CORNER_ROUND);
     (new QVBoxLayout(endings))->addWidget(endRound);
     endings->layout()->addWidget(endSquare);
     (new QVBoxLayout(corners))->addWidget(cornerSquare);
     corners->layout()->addWidget(cornerRound);
     layout->addWidget(endings);
     layout->addWidget(corners);
-    auto *ok = item(new QPushButton(QStringLiteral("&OK"), &options), IDOK);
-    auto *cancel = item(new QPushButton(QStringLiteral("&Cancel"), &options), IDCANCEL);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("&OK"), &options), IDOK);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("&Cancel"), &options), IDCANCEL);
     layout->addWidget(ok);
     layout->addWidget(cancel);
     connect(ok, &QPushButton::clicked, &options, [&options] { options.done(IDOK); });

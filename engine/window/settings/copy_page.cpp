@@ -11,13 +11,6 @@
 
 namespace {
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 } // namespace
 
 CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent) : QWidget(parent), model_(rec)
@@ -26,18 +19,18 @@ CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent) : QWidget(parent), model
     setWindowTitle(QStringLiteral("Copy"));
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Bitmap width:")), 0, 0);
-    grid->addWidget(bitmap_ = item(new QLineEdit, 1129), 0, 1);
-    grid->addWidget(item(new QLabel(QStringLiteral("in pixels.")), 1137), 0, 2);
+    grid->addWidget(bitmap_ = WithItemId(new QLineEdit, 1129), 0, 1);
+    grid->addWidget(WithItemId(new QLabel(QStringLiteral("in pixels.")), 1137), 0, 2);
     grid->addWidget(new QLabel(FromWindows1252(model_.limitText())), 1, 1, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("Metafile width:")), 2, 0);
-    grid->addWidget(metafile_ = item(new QLineEdit, 1128), 2, 1);
-    grid->addWidget(unit_ = item(new QLabel, 1140), 2, 2);
-    grid->addWidget(metric_ = item(new QRadioButton(QStringLiteral("Metrics")), 1132), 3, 1);
-    grid->addWidget(inches_ = item(new QRadioButton(QStringLiteral("Inches")), 1133), 3, 2);
+    grid->addWidget(metafile_ = WithItemId(new QLineEdit, 1128), 2, 1);
+    grid->addWidget(unit_ = WithItemId(new QLabel, 1140), 2, 2);
+    grid->addWidget(metric_ = WithItemId(new QRadioButton(QStringLiteral("Metrics")), 1132), 3, 1);
+    grid->addWidget(inches_ = WithItemId(new QRadioButton(QStringLiteral("Inches")), 1133), 3, 2);
     grid->addWidget(new QLabel(QStringLiteral("Screen width:")), 4, 0);
-    grid->addWidget(item(new QLabel(QString::number(model_.screenWidth())), 1141), 4, 1);
+    grid->addWidget(WithItemId(new QLabel(QString::number(model_.screenWidth())), 1141), 4, 1);
     grid->addWidget(new QLabel(QStringLiteral("Printer page width:")), 5, 0);
-    grid->addWidget(item(new QLabel(QString::number(model_.printerWidth())), 1142), 5, 1);
+    grid->addWidget(WithItemId(new QLabel(QString::number(model_.printerWidth())), 1142), 5, 1);
     metric_->setChecked(true);
     connect(metric_, &QRadioButton::clicked, this, [this] {
         model_.SetInches(false);

@@ -22,16 +22,9 @@
 
 namespace {
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 QComboBox *list(int id, const std::vector<std::string> &items)
 {
-    auto *combo = item(new QComboBox, id);
+    auto *combo = WithItemId(new QComboBox, id);
     for (const std::string &text : items)
         combo->addItem(QString::fromStdString(text));
     return combo;
@@ -70,21 +63,21 @@ CGPSDlg::CGPSDlg(_WNDRES *rec, QWidget *parent) : QWidget(parent), rec_(rec), mo
     grid->addWidget(
         new QLabel(QStringLiteral("(*) Recommended value, must correspond with your GPS hardware settings")),
         5, 0, 1, 2);
-    grid->addWidget(item(new QPushButton(QStringLiteral("Spy")), kSpyId), 6, 1);
+    grid->addWidget(WithItemId(new QPushButton(QStringLiteral("Spy")), kSpyId), 6, 1);
     layout->addWidget(portBox);
     auto *projectionBox = new QGroupBox(QStringLiteral("Projection"));
     auto *projectionLayout = new QVBoxLayout(projectionBox);
-    projectionLayout->addWidget(projection_ = item(new QLabel, kProjectionId));
+    projectionLayout->addWidget(projection_ = WithItemId(new QLabel, kProjectionId));
     projectionLayout->addWidget(
-        item(new QPushButton(QStringLiteral("Select Projection")), kSelectProjectionId));
+        WithItemId(new QPushButton(QStringLiteral("Select Projection")), kSelectProjectionId));
     layout->addWidget(projectionBox);
     auto *markerBox = new QGroupBox(QStringLiteral("GPS System Marker"));
     auto *markerLayout = new QGridLayout(markerBox);
     markerLayout->addWidget(
         new QLabel(QStringLiteral("Symbol used for showing position and direction of the GPS unit")), 0, 0, 1,
         2);
-    markerLayout->addWidget(symbol_ = item(new QPushButton, kSymbolId), 1, 0);
-    markerLayout->addWidget(spin_ = item(new QSpinBox, kSpinId), 1, 1);
+    markerLayout->addWidget(symbol_ = WithItemId(new QPushButton, kSymbolId), 1, 0);
+    markerLayout->addWidget(spin_ = WithItemId(new QSpinBox, kSpinId), 1, 1);
     spin_->setRange(-1, 1);
     layout->addWidget(markerBox);
 

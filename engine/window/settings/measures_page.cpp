@@ -11,13 +11,6 @@
 
 namespace {
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 void fillUnits(QComboBox *combo, const std::vector<MeasuresSettingsModel::Unit> &units, int current)
 {
     for (const auto &u : units) {
@@ -35,19 +28,19 @@ CMeasureDlg::CMeasureDlg(_WNDRES *rec, QWidget *parent) : QWidget(parent), model
     setWindowTitle(QStringLiteral("Measures"));
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Area:")), 0, 0);
-    grid->addWidget(area_ = item(new QComboBox, 111), 0, 1, 1, 3);
+    grid->addWidget(area_ = WithItemId(new QComboBox, 111), 0, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Length:")), 1, 0);
-    grid->addWidget(length_ = item(new QComboBox, 112), 1, 1, 1, 3);
+    grid->addWidget(length_ = WithItemId(new QComboBox, 112), 1, 1, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("UTM Zone : ")), 2, 0);
-    grid->addWidget(zone_ = item(new QComboBox, 1218), 2, 1);
+    grid->addWidget(zone_ = WithItemId(new QComboBox, 1218), 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Number of digits : ")), 3, 0);
-    grid->addWidget(digits_ = item(new QLineEdit, 1226), 3, 1);
+    grid->addWidget(digits_ = WithItemId(new QLineEdit, 1226), 3, 1);
     grid->addWidget(new QLabel(QStringLiteral("X :")), 4, 0);
-    grid->addWidget(sizeX_ = item(new QLineEdit, 1263), 4, 1);
-    grid->addWidget(unitX_ = item(new QLabel, 1269), 4, 2);
+    grid->addWidget(sizeX_ = WithItemId(new QLineEdit, 1263), 4, 1);
+    grid->addWidget(unitX_ = WithItemId(new QLabel, 1269), 4, 2);
     grid->addWidget(new QLabel(QStringLiteral("Y :")), 5, 0);
-    grid->addWidget(sizeY_ = item(new QLineEdit, 1264), 5, 1);
-    grid->addWidget(unitY_ = item(new QLabel, 1270), 5, 2);
+    grid->addWidget(sizeY_ = WithItemId(new QLineEdit, 1264), 5, 1);
+    grid->addWidget(unitY_ = WithItemId(new QLabel, 1270), 5, 2);
 
     fillUnits(area_, model_.areaUnits, model_.areaUnit);
     fillUnits(length_, model_.lengthUnits, model_.lengthUnit);

@@ -17,13 +17,6 @@
 
 namespace {
 
-template <class W>
-W *item(W *w, int id)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 } // namespace
 
 ColourSwatch::ColourSwatch(QWidget *parent) : QWidget(parent) { setMinimumSize(40, 16); }
@@ -52,15 +45,15 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
     setWindowTitle(QStringLiteral("Selection"));
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(QStringLiteral("Co&lor:")), 0, 0);
-    grid->addWidget(swatch_ = item(new ColourSwatch, 1056), 0, 1);
+    grid->addWidget(swatch_ = WithItemId(new ColourSwatch, 1056), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("&Style:")), 1, 0);
-    grid->addWidget(picker_ = item(new CLineStylePicker(this), 1030), 1, 1);
+    grid->addWidget(picker_ = WithItemId(new CLineStylePicker(this), 1030), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("&Width:")), 2, 0);
-    auto *width = item(new QSpinBox, 1063);
+    auto *width = WithItemId(new QSpinBox, 1063);
     SetDialogItemId(width->findChild<QWidget *>(), 1033); // the spin's edit
     grid->addWidget(width, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("&Radius:")), 3, 0);
-    auto *radius = item(new QSpinBox, 1055);
+    auto *radius = WithItemId(new QSpinBox, 1055);
     SetDialogItemId(radius->findChild<QWidget *>(), 1053);
     grid->addWidget(radius, 3, 1);
 
@@ -70,7 +63,7 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
         auto *layout = new QHBoxLayout(box);
         auto *group = new QButtonGroup(box);
         for (const auto &[id, text] : {std::pair{first, firstText}, std::pair{second, secondText}}) {
-            auto *radio = item(new QRadioButton(QString::fromLatin1(text)), id);
+            auto *radio = WithItemId(new QRadioButton(QString::fromLatin1(text)), id);
             radio->setChecked(id == checked);
             group->addButton(radio);
             layout->addWidget(radio);
@@ -86,10 +79,10 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
                "", model_.cornerRadio);
     auto *nodes = new QGroupBox(QStringLiteral("Nodes"));
     auto *nodesLayout = new QHBoxLayout(nodes);
-    auto *show = item(new QCheckBox(QStringLiteral("S&how")), 1052);
+    auto *show = WithItemId(new QCheckBox(QStringLiteral("S&how")), 1052);
     nodesLayout->addWidget(show);
     grid->addWidget(nodes, 7, 0, 1, 2);
-    auto *cursor = item(new QCheckBox(QStringLiteral("&Change Cursor")), 1051);
+    auto *cursor = WithItemId(new QCheckBox(QStringLiteral("&Change Cursor")), 1051);
     grid->addWidget(cursor, 8, 0, 1, 2);
 
     swatch_->SetColour(model_.colour);
