@@ -346,6 +346,19 @@ PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
     return EmptyResult();
 }
 
+// The operation's result over the gathered rings: a region operation
+// straight from graphs, the others through the working list.
+PlgOpResult *ResultOf(std::span<const EntryRing> rings, int operation)
+{
+    if (RoundingFor(operation) == Rounding::VALID)
+        return RegionResult(rings, operation);
+    EnginePolygonList list;
+    const bool isOperation = IsOperation(operation);
+    for (const EntryRing &ring : rings)
+        AppendRing(&list, ring.points, ring.count, ring.group, isOperation);
+    return OperationResult(&list, operation);
+}
+
 // Runs the operation under fresh handlers and answers how it ended; an
 // engine error leaves nothing behind (parameters, lists and handlers are
 // restored or freed on the way out).
@@ -397,19 +410,11 @@ PlgOpResult *main_polygon_logical(const PlgOpResult *setA, const PlgOpResult *se
                                   PlgOpStatus *status)
 {
     PlgOpResult *result = nullptr;
-    const bool isOperation = IsOperation(operation);
     const PlgOpStatus outcome = Guarded([&] {
         std::vector<EntryRing> rings;
         if (!GatherSet(setA, 0, &rings) || !GatherSet(setB, 1, &rings))
             return false;
-        if (RoundingFor(operation) == Rounding::VALID) {
-            result = RegionResult(rings, operation);
-            return true;
-        }
-        EnginePolygonList list;
-        for (const EntryRing &ring : rings)
-            AppendRing(&list, ring.points, ring.count, ring.group, isOperation);
-        result = OperationResult(&list, operation);
+        result = ResultOf(rings, operation);
         return true;
     });
     return Finish(outcome, result, status);
@@ -419,19 +424,11 @@ PlgOpResult *main_polygon_logical(const PlgList *ringA, int32_t countA, const Pl
                                   int operation, PlgOpStatus *status)
 {
     PlgOpResult *result = nullptr;
-    const bool isOperation = IsOperation(operation);
     const PlgOpStatus outcome = Guarded([&] {
         if ((countA > 0 && !ringA) || (countB > 0 && !ringB))
             return false;
         const EntryRing rings[] = {{ringA, std::max(countA, 0), 0}, {ringB, std::max(countB, 0), 1}};
-        if (RoundingFor(operation) == Rounding::VALID) {
-            result = RegionResult(rings, operation);
-            return true;
-        }
-        EnginePolygonList list;
-        for (const EntryRing &ring : rings)
-            AppendRing(&list, ring.points, ring.count, ring.group, isOperation);
-        result = OperationResult(&list, operation);
+        result = ResultOf(rings, operation);
         return true;
     });
     return Finish(outcome, result, status);
