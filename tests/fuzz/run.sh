@@ -127,7 +127,8 @@ spawn fuzz attrsets attr_sets_fuzz ATTRSETS_FUZZ_SEEDS 65536
 fuzz_titles() {
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/titles/titles_fuzz.cpp" "$src/editor/tools/title_templates.cpp" \
-    "$src/editor/shell/support/numbers.cpp" "$libplatform" $(pkg-config --cflags --libs Qt6Core) \
+    "$src/editor/shell/support/numbers.cpp" "$src/editor/shell/support/text_routines.cpp" \
+    "$src/editor/exchange/text_lines.cpp" "$libplatform" $(pkg-config --cflags --libs Qt6Core) \
     -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/titles_fuzz"
   corpus="$build/corpus/titles"
   mkdir -p "$corpus"
