@@ -42,6 +42,8 @@ TEST(VariantValues, StringsAndNumbersThroughReferences)
         {VariantFromLong(70000), 1, 70000}, {VariantFromString("42abc"), 1, 42},
         {VariantFromString("  -9"), 1, -9}, {VariantFromString("abc"), 0, 11},
         {VariantFromDouble(4.0), 0, 11},    {Variant(), 0, 11},
+        {VariantFromString("\t+7"), 1, 7},  {VariantFromString("99999999999"), 0, 11},
+        {VariantFromString("+-3"), 0, 11},
     };
     for (const Case &c : cases) {
         int32_t n = 11;
