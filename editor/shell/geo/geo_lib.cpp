@@ -6,8 +6,10 @@
 #include "editor/shell/support/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -288,13 +290,19 @@ bool TGeoLib::ParseTileName(const std::string &text, int32_t &x, int32_t &y, int
     if (t.size() < 2 || !SquareOrigin(t.substr(0, 2), ox, oy))
         return false;
     const std::string rest = t.substr(2);
+    // Digits only reach here (AllDigits), a few at a time.
+    auto number = [](std::string_view digits) {
+        int32_t v = 0;
+        std::from_chars(digits.data(), digits.data() + digits.size(), v);
+        return v;
+    };
     int32_t s = 0;
     if (rest.empty()) {
         s = 10000000;
     } else if (rest.size() == 4 && AllDigits(rest.substr(0, 2)) &&
                (rest.substr(2) == "NE" || rest.substr(2) == "NW" || rest.substr(2) == "SE" ||
                 rest.substr(2) == "SW")) {
-        const int d = std::stoi(rest.substr(0, 2));
+        const int32_t d = number(std::string_view(rest).substr(0, 2));
         ox += 1000000 * (d / 10);
         oy += 1000000 * (d % 10);
         if (rest[2] == 'N')
@@ -307,8 +315,8 @@ bool TGeoLib::ParseTileName(const std::string &text, int32_t &x, int32_t &y, int
         // squares of 10, 1 or 0.1 km.
         const size_t half = rest.size() / 2;
         s = half == 1 ? 1000000 : half == 2 ? 100000 : 10000;
-        ox += s * std::stoi(rest.substr(0, half));
-        oy += s * std::stoi(rest.substr(half));
+        ox += s * number(std::string_view(rest).substr(0, half));
+        oy += s * number(std::string_view(rest).substr(half));
     } else {
         return false;
     }
