@@ -1,7 +1,6 @@
 #include "control/variant_values.h"
 
-#include <charconv>
-#include <string_view>
+#include "platform/leading_number.h"
 
 namespace {
 
@@ -11,19 +10,6 @@ const VARIANT *Unwrap(const VARIANT &value)
     if (value.vt == (VT_BYREF | VT_VARIANT))
         return value.pvarVal;
     return &value;
-}
-
-// The whole number at the start of text, after blanks and an optional
-// sign, whatever follows it; false when there is none or it does not fit.
-bool LeadingNumber(const std::string &text, int *out)
-{
-    const char *p = text.c_str(), *end = p + text.size();
-    while (p < end && std::string_view(" \t\n\v\f\r").find(*p) != std::string_view::npos)
-        ++p;
-    if (p < end && *p == '+' && ++p < end && *p == '-')
-        return false; // one sign only
-    const auto [rest, error] = std::from_chars(p, end, *out);
-    return error == std::errc() && rest != p;
 }
 
 } // namespace
@@ -71,10 +57,12 @@ int VariantGetLong(const VARIANT &value, int32_t *out)
     case VT_BSTR:
     case VT_BYREF | VT_BSTR: {
         std::string text;
-        int number = 0;
-        if (!VariantGetString(*v, &text) || !LeadingNumber(text, &number))
+        if (!VariantGetString(*v, &text))
             return 0;
-        *out = number;
+        const std::optional<int32_t> number = LeadingNumber<int32_t>(text);
+        if (!number)
+            return 0;
+        *out = *number;
         return 1;
     }
     default:

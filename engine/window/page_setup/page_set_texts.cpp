@@ -10,6 +10,7 @@
 
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "platform/leading_number.h"
 #include "platform/profile.h"
 
 #include <cctype>
@@ -101,17 +102,4 @@ std::string CPageSet::ConvToGormUI(LONG v) const
     return text + name;
 }
 
-std::optional<LONG> LeadingInteger(const std::string &text)
-{
-    const char *p = text.c_str();
-    const char *end = p + text.size();
-    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    if (p < end && *p == '+')
-        ++p;
-    LONG v = 0;
-    const auto [rest, error] = std::from_chars(p, end, v);
-    if (error != std::errc{} || rest == p)
-        return std::nullopt;
-    return v;
-}
+std::optional<LONG> LeadingInteger(const std::string &text) { return LeadingNumber<LONG>(text); }
