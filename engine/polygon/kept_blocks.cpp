@@ -48,6 +48,7 @@ std::size_t ClassOf(std::size_t bytes)
 class KeptBlocks final : public std::pmr::memory_resource {
 public:
     std::size_t KeptBytes() const { return _keptBytes; }
+    void NextOperation() { _operation++; }
 
     KeptBlocks() = default;
     KeptBlocks(const KeptBlocks &) = delete;
@@ -67,6 +68,7 @@ private:
         if (alignment > alignof(std::max_align_t))
             throw std::bad_alloc();
         const std::size_t c = ClassOf(bytes);
+        _lastAsked[c] = _operation;
         if (SpareBlock *block = _spare[c]) {
             _spare[c] = block->next;
             _keptBytes -= std::size_t(1) << c;
@@ -79,6 +81,19 @@ private:
     {
         const std::size_t c = ClassOf(bytes);
         const std::size_t size = std::size_t(1) << c;
+        // Kept blocks of a larger class that this operation has not asked
+        // for give way: a large operation leaves the bound filled with large
+        // blocks, which the small operations after it never ask for, and
+        // their small blocks would otherwise go back to the heap every time
+        // (and come back as fresh pages, a page fault each).
+        for (std::size_t larger = kClasses - 1; larger > c && _keptBytes + size > kKeptBlockBytes; larger--)
+            while (_spare[larger] && _lastAsked[larger] != _operation &&
+                   _keptBytes + size > kKeptBlockBytes) {
+                SpareBlock *block = _spare[larger];
+                _spare[larger] = block->next;
+                _keptBytes -= std::size_t(1) << larger;
+                FreeBlock(block, larger);
+            }
         if (_keptBytes + size > kKeptBlockBytes) {
             FreeBlock(pointer, c);
             return;
@@ -96,6 +111,9 @@ private:
 
     SpareBlock *_spare[kClasses] = {};
     std::size_t _keptBytes = 0;
+    // The operation count when each class was last asked for.
+    std::size_t _lastAsked[kClasses] = {};
+    std::size_t _operation = 0;
 };
 
 } // namespace
@@ -113,6 +131,8 @@ KeptBlocks &ThreadBlocks()
 std::pmr::memory_resource *ThreadKeptBlocks() { return &ThreadBlocks(); }
 
 std::size_t ThreadKeptBlockBytes() { return ThreadBlocks().KeptBytes(); }
+
+void StartKeptBlocksOperation() { ThreadBlocks().NextOperation(); }
 
 namespace {
 

@@ -17,6 +17,11 @@ inline constexpr std::size_t kKeptBlockBytes = std::size_t(8) << 20;
 // Blocks from 2 MB up are mapped with the advice for huge pages.
 std::pmr::memory_resource *ThreadKeptBlocks();
 std::size_t ThreadKeptBlockBytes();
+// Marks the start of an operation on the calling thread. A block handed
+// back when the bound is reached displaces kept blocks of larger classes
+// that no request since the mark has asked for (those of an earlier, larger
+// operation), instead of going back to the heap.
+void StartKeptBlocksOperation();
 
 // Requests from this size up go to the kept blocks in a large step.
 inline constexpr std::size_t kLargeStepRequest = std::size_t(1) << 20;

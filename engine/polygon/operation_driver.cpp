@@ -5,6 +5,7 @@
 #include "engine/polygon/engine_parameters.h"
 #include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/graph_list.h"
+#include "engine/polygon/kept_blocks.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ bool RunOnGraphs(bool any, Make make, int operation, Deliver deliver)
     // the held nodes by their count, the scratch, once the graphs are gone
     // (also when an error ends the operation), by its size.
     KeepListNodes();
+    // The thread's kept blocks learn which of them this operation uses.
+    StartKeptBlocksOperation();
     struct TrimScratchOnExit {
         ~TrimScratchOnExit() { TrimSortScratch(); }
     } trimScratch;

@@ -140,3 +140,44 @@ TEST(KeptBlocksTest, ALargeStepKeepsOnlyItsLargeArrays)
         EXPECT_EQ(ThreadKeptBlockBytes(), std::size_t(2) << 20);
     });
 }
+
+// With the bound reached, a block handed back displaces kept blocks of
+// larger classes that no request of the current operation asked for (an
+// earlier, larger operation's), and goes back to the heap when there are
+// none.
+TEST(KeptBlocksTest, BlocksOfALaterOperationDisplaceLargeOnesItDoesNotAskFor)
+{
+    OnFreshThread([] {
+        std::pmr::memory_resource *blocks = ThreadKeptBlocks();
+        const std::size_t half = kKeptBlockBytes / 2;
+        constexpr std::size_t kSmall = 4096;
+        StartKeptBlocksOperation();
+        void *large[2] = {blocks->allocate(half), blocks->allocate(half)};
+        void *small = blocks->allocate(kSmall);
+        for (void *block : large)
+            blocks->deallocate(block, half);
+        // The large blocks were asked for in this operation: they stay.
+        blocks->deallocate(small, kSmall);
+        EXPECT_EQ(ThreadKeptBlockBytes(), kKeptBlockBytes);
+
+        // A later operation asking for one of them keeps both.
+        StartKeptBlocksOperation();
+        void *again = blocks->allocate(half);
+        EXPECT_EQ(again, large[1]);
+        small = blocks->allocate(kSmall);
+        blocks->deallocate(again, half);
+        blocks->deallocate(small, kSmall);
+        EXPECT_EQ(ThreadKeptBlockBytes(), kKeptBlockBytes);
+
+        // One that does not ask for them lets the newest go for its block.
+        StartKeptBlocksOperation();
+        small = blocks->allocate(kSmall);
+        blocks->deallocate(small, kSmall);
+        EXPECT_EQ(ThreadKeptBlockBytes(), half + kSmall);
+        EXPECT_EQ(blocks->allocate(kSmall), small);
+        EXPECT_EQ(blocks->allocate(half), large[0]);
+        EXPECT_EQ(ThreadKeptBlockBytes(), 0u);
+        blocks->deallocate(small, kSmall);
+        blocks->deallocate(large[0], half);
+    });
+}
