@@ -101,6 +101,41 @@ BeamIndex::Slot *BeamIndex::InsertBefore(Slot *position, IScanBeam *item)
     return slot;
 }
 
+BeamIndex::Slot *BeamIndex::InsertBetween(Slot *previous, Slot *position, IScanBeam *item)
+{
+    Slot *slot = NewSlot();
+    slot->item = item;
+    item->_slot = slot;
+    // Neighbours in order: either position has no left subtree, or previous
+    // is the last of it and has no right one.
+    if (position && !position->left) {
+        position->left = slot;
+        slot->parent = position;
+    } else if (previous) {
+        previous->right = slot;
+        slot->parent = previous;
+    } else {
+        _root = slot;
+        return slot;
+    }
+    while (slot->parent && slot->parent->priority < slot->priority)
+        RotateUp(slot);
+    return slot;
+}
+
+void BeamIndex::Vacate(Slot *slot)
+{
+    if (slot->item && slot->item->_slot == slot)
+        slot->item->_slot = nullptr;
+    slot->item = nullptr;
+}
+
+void BeamIndex::Fill(Slot *slot, IScanBeam *item)
+{
+    slot->item = item;
+    item->_slot = slot;
+}
+
 void BeamIndex::Erase(Slot *slot)
 {
     // Down to a leaf under its higher-priority child, then off.

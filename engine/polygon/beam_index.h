@@ -31,7 +31,16 @@ public:
     // Puts item just before position (at the end for null); the item's slot
     // is stored in its record.
     Slot *InsertBefore(Slot *position, IScanBeam *item);
+    // The same where the slot just before position is known too (null for
+    // none: item goes first): the new slot hangs below one of the two
+    // without a walk down the tree.
+    Slot *InsertBetween(Slot *previous, Slot *position, IScanBeam *item);
     void Erase(Slot *slot);
+    // A slot can stay in its place with no item, to take another item there
+    // later (Fill) instead of an Erase and a new slot. Nothing may descend
+    // the index while a slot is empty.
+    static void Vacate(Slot *slot);
+    static void Fill(Slot *slot, IScanBeam *item);
     // Neighbours in the beam exchanged places: the slots exchange items.
     static void SwapItems(Slot *a, Slot *b);
 

@@ -40,7 +40,7 @@ int ScanBeam::VerticalCrossings(Line *vertical)
     const double tolerance = GetEngineParameters().pointTolerance;
     int count = 0;
     // The beam is in order: records above highY + tolerance are passed over.
-    IScanBeam *first = _index.FirstWhere([&](IScanBeam *record) { return Ysp(record) < highY + tolerance; });
+    IScanBeam *first = FirstWhere([&](IScanBeam *record) { return Ysp(record) < highY + tolerance; });
     DL_Iter<IScanBeam *> walk(this);
     if (first)
         walk.tonode(first->_handle);

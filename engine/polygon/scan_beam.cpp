@@ -192,7 +192,22 @@ void ScanBeam::DropRecordAtBI()
     if (record->GetLink()->_beam_record == record)
         record->GetLink()->_beam_record = nullptr;
     IScanBeam *above = record->_handle->_prev != rootnode() ? record->_handle->_prev->_item : nullptr;
-    _index.Erase(record->_slot);
+    const IScanBeam *below = record->_handle->_next != rootnode() ? record->_handle->_next->_item : nullptr;
+    BeamIndex::Slot *slot = record->_slot;
+    if (_spareTaken > 0 && slot == _spare[_spareTaken - 1] && below == _spareBelow) {
+        // The last record to take a spare slot leaves again.
+        _spareTaken--;
+    } else {
+        if (SpareSlots() > 0 && record != _spareBelow)
+            DropSpareSlots();
+        if (SpareSlots() == 0) {
+            _spare.clear();
+            _spareTaken = 0;
+        }
+        _spare.push_back(slot);
+    }
+    BeamIndex::Vacate(slot);
+    _spareBelow = below;
     _BI.remove();
     record->_gone = true;
     if (record->_checks == 0)
@@ -203,7 +218,15 @@ void ScanBeam::DropRecordAtBI()
 
 void ScanBeam::InsertAtBI(IScanBeam *record)
 {
-    _index.InsertBefore(_BI.hitroot() ? nullptr : _BI.item()->_slot, record);
+    const IScanBeam *position = _BI.hitroot() ? nullptr : _BI.item();
+    if (SpareSlots() > 0 && position == _spareBelow) {
+        BeamIndex::Fill(_spare[_spareTaken++], record);
+    } else {
+        DropSpareSlots();
+        const DL_Node<IScanBeam *> *previous = _BI.node()->_prev;
+        _index.InsertBetween(previous != rootnode() ? previous->_item->_slot : nullptr,
+                             position ? position->_slot : nullptr, record);
+    }
     _BI.insbefore(record);
     record->_handle = _BI.node()->_prev;
     record->_ysp_step = _step;
@@ -215,8 +238,17 @@ void ScanBeam::InsertAtBI(IScanBeam *record)
     }
 }
 
+void ScanBeam::DropSpareSlots()
+{
+    for (size_t i = _spareTaken; i < _spare.size(); i++)
+        _index.Erase(_spare[i]);
+    _spare.clear();
+    _spareTaken = 0;
+}
+
 void ScanBeam::RebuildIndex()
 {
+    DropSpareSlots();
     for (DL_Node<IScanBeam *> *n = rootnode()->_next; n != rootnode(); n = n->_next)
         _index.Erase(n->_item->_slot);
     for (DL_Node<IScanBeam *> *n = rootnode()->_next; n != rootnode(); n = n->_next)
@@ -414,7 +446,7 @@ bool ScanBeam::InOrder()
 
 void ScanBeam::ToFirstBelow(double y)
 {
-    IScanBeam *first = _index.FirstWhere([&](IScanBeam *record) { return Ysp(record) < y; });
+    IScanBeam *first = FirstWhere([&](IScanBeam *record) { return Ysp(record) < y; });
     if (first)
         _BI.tonode(first->_handle);
     else
@@ -494,6 +526,9 @@ int ScanBeam::RemoveOld(ScanMode mode, DL_Iter<Link *> *graphIter)
     int result = 0;
     const bool hasBeamLinks = node->HasLinkMarked(1);
     const double y = node->GetY();
+    // The records below may exchange places, or leave apart from the spare
+    // slots: those go first.
+    DropSpareSlots();
     if (!_same_x)
         NewStep(node);
 
@@ -527,7 +562,7 @@ int ScanBeam::RemoveOld(ScanMode mode, DL_Iter<Link *> *graphIter)
         }
         // Records above the node's height cannot touch it: the walk starts
         // at the first one that is not.
-        IScanBeam *first = _index.FirstWhere([&](IScanBeam *record) { return !(Ysp(record) > y); });
+        IScanBeam *first = FirstWhere([&](IScanBeam *record) { return !(Ysp(record) > y); });
         if (first)
             _BI.tonode(first->_handle);
         else

@@ -158,6 +158,20 @@ private:
     // Whether lower belongs above upper at this step.
     bool OutOfOrder(IScanBeam *upper, IScanBeam *lower);
     void RebuildIndex();
+    // The index's first record for which below holds (see BeamIndex).
+    template <class Below>
+    IScanBeam *FirstWhere(Below below)
+    {
+        DropSpareSlots();
+        return _index.FirstWhere(below);
+    }
+    // Records leave at a node and the node's new ones mostly come at that
+    // very place: the slots of those that left stay in the index, empty, and
+    // the records that come there take them over in order, instead of an
+    // erase and an insertion each. Empty slots left over go before anything
+    // descends the index or the beam's order changes.
+    size_t SpareSlots() const { return _spare.size() - _spareTaken; }
+    void DropSpareSlots();
 
     void IntersectSwapped(IScanBeam *a, IScanBeam *b);
     void InsertAtBI(IScanBeam *record);
@@ -182,6 +196,11 @@ private:
     // the records' copies of the ends, without following the links.
     bool _fixedEnds;
     BeamIndex _index;
+    // Empty slots, in beam order, just above _spareBelow (null: the bottom
+    // of the beam); those before _spareTaken were taken again.
+    std::vector<BeamIndex::Slot *> _spare;
+    size_t _spareTaken = 0;
+    const IScanBeam *_spareBelow = nullptr;
     PairChecks _events{KeptMemory()}; // a heap by x
     PairChecks _checkNow{KeptMemory()};
     PairChecks _checkNext{KeptMemory()};

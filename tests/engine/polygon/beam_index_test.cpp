@@ -40,20 +40,34 @@ void ExpectOrder(const BeamIndex &index, const std::vector<IScanBeam *> &model)
 
 } // namespace
 
-TEST_F(BeamIndexTest, KeepsTheBeamOrderThroughInsertsRemovalsAndExchanges)
+TEST_F(BeamIndexTest, KeepsTheBeamOrderThroughInsertsRemovalsExchangesAndRefilledSlots)
 {
     std::mt19937 random(5);
     BeamIndex index;
     std::vector<IScanBeam *> model;
     EXPECT_TRUE(index.empty());
     for (int step = 0; step < 600; step++) {
-        const int action = int(random() % 4);
+        const int action = int(random() % 5);
         if (model.empty() || action <= 1) {
-            // Before a random record, or at the end.
+            // Before a random record, or at the end; with the record before
+            // it named or not.
             const size_t at = random() % (model.size() + 1);
             IScanBeam *record = NewRecord();
-            index.InsertBefore(at < model.size() ? model[at]->_slot : nullptr, record);
+            BeamIndex::Slot *position = at < model.size() ? model[at]->_slot : nullptr;
+            if (random() % 2)
+                index.InsertBefore(position, record);
+            else
+                index.InsertBetween(at > 0 ? model[at - 1]->_slot : nullptr, position, record);
             model.insert(model.begin() + long(at), record);
+        } else if (action == 4) {
+            // A record leaves its slot empty and a new one takes it there.
+            const size_t at = random() % model.size();
+            BeamIndex::Slot *slot = model[at]->_slot;
+            BeamIndex::Vacate(slot);
+            EXPECT_EQ(model[at]->_slot, nullptr);
+            EXPECT_EQ(slot->item, nullptr);
+            model[at] = NewRecord();
+            BeamIndex::Fill(slot, model[at]);
         } else if (action == 2) {
             const size_t at = random() % model.size();
             index.Erase(model[at]->_slot);
