@@ -35,30 +35,16 @@ std::string boundedText(const char *p, size_t size) { return std::string(p, strn
 
 const char *classWord(uint16_t cls)
 {
-    switch (cls) {
-    case CLASS_POLYGON:
-        return "Polygon;";
-    case CLASS_POLYLINE:
-        return "Polyline;";
-    case CLASS_TEXT:
-        return "Text;";
-    case CLASS_LEGEND:
-        return "Legend;";
-    case CLASS_BITMAP:
-        return "Raster;";
-    case CLASS_PAGE:
-        return "Page;";
-    case CLASS_NAIL:
-        return "Nail;";
-    case CLASS_PRESENT:
-        return "Pie;";
-    case CLASS_GROUP:
-        return "Group;";
-    case CLASS_SELLIST:
-        return "MultiSelection;";
-    default:
-        return "Unknown;";
-    }
+    static constexpr std::pair<uint16_t, const char *> kWords[] = {
+        {CLASS_POLYGON, "Polygon;"}, {CLASS_POLYLINE, "Polyline;"},
+        {CLASS_TEXT, "Text;"},       {CLASS_LEGEND, "Legend;"},
+        {CLASS_BITMAP, "Raster;"},   {CLASS_PAGE, "Page;"},
+        {CLASS_NAIL, "Nail;"},       {CLASS_PRESENT, "Pie;"},
+        {CLASS_GROUP, "Group;"},     {CLASS_SELLIST, "MultiSelection;"}};
+    for (const auto &[c, word] : kWords)
+        if (c == cls)
+            return word;
+    return "Unknown;";
 }
 
 // An identifier's text is the code, a byte below 10 and the name.
