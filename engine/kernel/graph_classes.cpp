@@ -276,9 +276,7 @@ int32_t GraphGetNumberOfLeafOBJS(HWND window)
     if (!layers)
         return int32_t(OBJ_INVALID);
     int64_t sum = 0;
-    int32_t pos = -1;
-    for (OBJHANDLE layer = GetReference(doc.kernel, layers, REF_LAYER_MEMBER, &pos); layer;
-         layer = GetReference(doc.kernel, layers, REF_LAYER_MEMBER, &pos)) {
+    for (const OBJHANDLE layer : ReferenceTargets(doc.kernel, layers, REF_LAYER_MEMBER)) {
         // Only the layer's objects count: besides its back link to the
         // Layers root a layer also holds its link into the layer groups.
         const uint32_t held = GetNumberOfReferencesFrom(doc.kernel, layer, REF_LAYER_MEMBER);

@@ -82,12 +82,10 @@ std::string idPart(OBJectKernel *kernel, OBJHANDLE object)
 
 uint32_t countLinks(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE *first)
 {
-    uint32_t n = 0;
-    int32_t pos = -1;
-    for (OBJHANDLE t = GetReference(kernel, holder, id, &pos); t; t = GetReference(kernel, holder, id, &pos))
-        if (n++ == 0 && first)
-            *first = t;
-    return n;
+    const std::vector<OBJHANDLE> targets = ReferenceTargets(kernel, holder, id);
+    if (!targets.empty() && first)
+        *first = targets.front();
+    return uint32_t(targets.size());
 }
 
 void describeObject(OBJectKernel *kernel, OBJHANDLE object, std::string &out)

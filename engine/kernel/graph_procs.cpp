@@ -655,19 +655,14 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         }
         return 0;
     case OBJM_REFERENCED:
-        if (subCode == REF_LAYER_MEMBER)
-            notifyFor(kernel, h, sender, MAPNC_PUT_INTO, h, false);
+    case OBJM_UNREFERENCED: {
+        const bool taken = message == OBJM_UNREFERENCED;
+        if (subCode == REF_LAYER_MEMBER || (subCode == REF_GROUP_MEMBER && cls == CLASS_GROUP))
+            notifyFor(kernel, h, sender, taken ? MAPNC_TAKEN_FROM : MAPNC_PUT_INTO, h, taken);
         else if (subCode == REF_GROUP_MEMBER)
-            cls == CLASS_GROUP ? notifyFor(kernel, h, sender, MAPNC_PUT_INTO, h, false)
-                               : notifyFor(kernel, h, sender, MAPNC_GROUP_CHANGED, sender, false);
+            notifyFor(kernel, h, sender, MAPNC_GROUP_CHANGED, sender, taken);
         return 0;
-    case OBJM_UNREFERENCED:
-        if (subCode == REF_LAYER_MEMBER)
-            notifyFor(kernel, h, sender, MAPNC_TAKEN_FROM, h, true);
-        else if (subCode == REF_GROUP_MEMBER)
-            cls == CLASS_GROUP ? notifyFor(kernel, h, sender, MAPNC_TAKEN_FROM, h, true)
-                               : notifyFor(kernel, h, sender, MAPNC_GROUP_CHANGED, sender, true);
-        return 0;
+    }
     case OBJM_RESIZED:
         if (!list) {
             const int64_t before = int64_t(DataSpaceSize(kernel, h)) - int64_t(lParam);

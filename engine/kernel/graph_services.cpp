@@ -81,9 +81,7 @@ void z_CalculateBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter, 
         return;
     Z_BOUNDS now;
     InitZB(&now);
-    int32_t pos = -1;
-    for (OBJHANDLE t = GetReference(kernel, object, filter, &pos); t;
-         t = GetReference(kernel, object, filter, &pos))
+    for (const OBJHANDLE t : ReferenceTargets(kernel, object, filter))
         unite(now, askRange(kernel, object, t));
     const Z_BOUNDS prev = askRange(kernel, object, object);
     if (sameRange(now, prev))

@@ -650,10 +650,7 @@ void deleteTree(OBJectKernel *kernel, OBJHANDLE h, uint16_t childFilter, std::un
 void deleteChildren(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter, uint16_t subtreeFilter,
                     std::unordered_set<OBJHANDLE> &path)
 {
-    std::vector<OBJHANDLE> children;
-    int32_t pos = -1;
-    for (OBJHANDLE c = FirstReference(kernel, h, filter, &pos); c; c = GetReference(kernel, h, filter, &pos))
-        children.push_back(c);
+    const std::vector<OBJHANDLE> children = ReferenceTargets(kernel, h, filter);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (!isHidden(headOf(kernel, *it)))
             deleteTree(kernel, *it, subtreeFilter, path);
@@ -674,9 +671,7 @@ void deleteTree(OBJectKernel *kernel, OBJHANDLE h, uint16_t childFilter, std::un
 std::vector<OBJHANDLE> groupsOfMembers(OBJectKernel *kernel, OBJHANDLE layer)
 {
     std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    for (OBJHANDLE m = FirstReference(kernel, layer, REF_LAYER_MEMBER, &pos); m;
-         m = GetReference(kernel, layer, REF_LAYER_MEMBER, &pos))
+    for (const OBJHANDLE m : ReferenceTargets(kernel, layer, REF_LAYER_MEMBER))
         if (const OBJHANDLE g = GroupParentGet(kernel, m);
             g && std::find(out.begin(), out.end(), g) == out.end())
             out.push_back(g);

@@ -208,9 +208,7 @@ int PM_ReprojectObjects(HWND window)
         return 0;
     }
 
-    int32_t pos = 0;
-    for (OBJHANDLE layer = FirstReference(kernel, layers, REF_LAYER_MEMBER, &pos); layer;
-         layer = GetReference(kernel, layers, REF_LAYER_MEMBER, &pos)) {
+    for (const OBJHANDLE layer : ReferenceTargets(kernel, layers, REF_LAYER_MEMBER)) {
         _COORDRECT empty;
         InitBoundRect(&empty);
         setBound(kernel, layer, empty);
