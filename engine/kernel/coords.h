@@ -62,6 +62,17 @@ inline constexpr MAP3D_COORDCUBE kEmptyCube{INT32_MAX,  INT32_MAX,  INT32_MAX,
 // would be undefined) and NaN reads as 0.
 int32_t truncToInt32(double v);
 
+inline bool SameRect(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
+{
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+}
+
+// Whether the point lies in the rectangle, its edges included.
+inline bool RectHolds(const MAP_COORDRECT &r, const MAP_COORDPT &p)
+{
+    return r.x1 <= p.x && p.x <= r.x2 && r.y1 <= p.y && p.y <= r.y2;
+}
+
 // All helpers do nothing (and answer 0 where they answer) for a null pointer.
 
 void WorldRectInit(MAP_COORDRECT *rect);

@@ -8,6 +8,7 @@
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/layer_groups.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+
+using namespace docmodel;
 
 namespace {
 
@@ -78,24 +81,6 @@ uint16_t resolveRootClass(OBJectKernel *kernel, OBJHANDLE object, uint16_t class
     if (own & CLASSBIT_GROUPTREE)
         return CLASS_GROUPS;
     return CLASS_ALLOBJECTS;
-}
-
-// A climb longer than the number of handles has met a cycle of back links
-// (a damaged document can hold one).
-uint64_t climbLimit(OBJectKernel *kernel) { return uint64_t(KernGiveAllObjectsAmount(kernel)) + 1; }
-
-struct WindowDocument {
-    OBJectKernel *kernel = nullptr;
-    OBJHANDLE all = 0;
-};
-
-WindowDocument windowDocument(HWND window)
-{
-    const _WNDRES *record = GetWndRes(window);
-    if (!record || !record->kernel || !record->rootObject ||
-        GetOBJectClassID(record->kernel, record->rootObject) != CLASS_ALLOBJECTS)
-        return {};
-    return {record->kernel, record->rootObject};
 }
 
 // Procedures entered by the floors above the kernel for classes they own.
@@ -189,7 +174,7 @@ OBJHANDLE CreateRootOBJects(OBJectKernel *kernel, HWND window, OBJHANDLE *layers
 
 OBJHANDLE GetRootOBJect(HWND window, uint16_t classId)
 {
-    const WindowDocument doc = windowDocument(window);
+    const DocWindow doc = DocOfWindow(window);
     if (!doc.kernel)
         return 0;
     if (classId & CLASSBIT_LAYERTREE)
@@ -218,7 +203,7 @@ OBJHANDLE SetRootOBJect(HWND window, OBJHANDLE object)
         record->rootObject = object;
         return object;
     }
-    const WindowDocument doc = windowDocument(window);
+    const DocWindow doc = DocOfWindow(window);
     if (!doc.kernel)
         return 0;
     const OBJHANDLE old = rootOfClass(kernel, doc.all, classId);
@@ -237,7 +222,7 @@ OBJHANDLE GetRootOBJectOf(OBJectKernel *kernel, OBJHANDLE object, uint16_t class
         return 0;
     classId = resolveRootClass(kernel, object, classId);
     OBJHANDLE current = object;
-    for (uint64_t step = 0, limit = climbLimit(kernel); current && step < limit; ++step) {
+    for (uint64_t step = 0, limit = WalkLimit(kernel); current && step < limit; ++step) {
         const uint16_t cls = GetOBJectClassID(kernel, current);
         if (cls == classId)
             return current;
@@ -254,7 +239,7 @@ OBJHANDLE FindRootOBJect(OBJectKernel *kernel, OBJHANDLE object, uint16_t classI
         return 0;
     classId = resolveRootClass(kernel, object, classId);
     OBJHANDLE current = object;
-    for (uint64_t step = 0, limit = climbLimit(kernel); current && step < limit; ++step) {
+    for (uint64_t step = 0, limit = WalkLimit(kernel); current && step < limit; ++step) {
         if (GetOBJectClassID(kernel, current) == CLASS_ALLOBJECTS)
             return classId == CLASS_ALLOBJECTS ? current : rootOfClass(kernel, current, classId);
         current = FirstReference(kernel, current, REF_FILTER_BACK, nullptr);
@@ -271,14 +256,12 @@ HWND GetOBJectWnd(OBJectKernel *kernel, OBJHANDLE object)
 
 int32_t GraphGetNumberOfLeafOBJS(HWND window)
 {
-    const WindowDocument doc = windowDocument(window);
+    const DocWindow doc = DocOfWindow(window);
     const OBJHANDLE layers = doc.kernel ? rootOfClass(doc.kernel, doc.all, CLASS_LAYERS) : 0;
     if (!layers)
         return int32_t(OBJ_INVALID);
     int64_t sum = 0;
-    int32_t pos = -1;
-    for (OBJHANDLE layer = GetReference(doc.kernel, layers, REF_LAYER_MEMBER, &pos); layer;
-         layer = GetReference(doc.kernel, layers, REF_LAYER_MEMBER, &pos)) {
+    for (const OBJHANDLE layer : ReferenceTargets(doc.kernel, layers, REF_LAYER_MEMBER)) {
         // Only the layer's objects count: besides its back link to the
         // Layers root a layer also holds its link into the layer groups.
         const uint32_t held = GetNumberOfReferencesFrom(doc.kernel, layer, REF_LAYER_MEMBER);
@@ -290,7 +273,7 @@ int32_t GraphGetNumberOfLeafOBJS(HWND window)
 
 void SelListPointsGet(HWND window, _COORDPT *point1, _COORDPT *point2)
 {
-    const WindowDocument doc = windowDocument(window);
+    const DocWindow doc = DocOfWindow(window);
     if (!doc.kernel)
         return;
     const OBJHANDLE list = rootOfClass(doc.kernel, doc.all, CLASS_SELLIST);
@@ -305,7 +288,7 @@ void SelListPointsGet(HWND window, _COORDPT *point1, _COORDPT *point2)
 
 void SelListPointsSet(HWND window, const _COORDPT *point1, const _COORDPT *point2)
 {
-    const WindowDocument doc = windowDocument(window);
+    const DocWindow doc = DocOfWindow(window);
     if (!doc.kernel)
         return;
     const OBJHANDLE list = rootOfClass(doc.kernel, doc.all, CLASS_SELLIST);
@@ -318,7 +301,7 @@ void SelListPointsSet(HWND window, const _COORDPT *point1, const _COORDPT *point
 
 void UndoWithSelection(HWND window)
 {
-    const WindowDocument doc = windowDocument(window);
+    const DocWindow doc = DocOfWindow(window);
     if (!doc.kernel)
         return;
     const OBJHANDLE list = rootOfClass(doc.kernel, doc.all, CLASS_SELLIST);

@@ -35,30 +35,16 @@ std::string boundedText(const char *p, size_t size) { return std::string(p, strn
 
 const char *classWord(uint16_t cls)
 {
-    switch (cls) {
-    case CLASS_POLYGON:
-        return "Polygon;";
-    case CLASS_POLYLINE:
-        return "Polyline;";
-    case CLASS_TEXT:
-        return "Text;";
-    case CLASS_LEGEND:
-        return "Legend;";
-    case CLASS_BITMAP:
-        return "Raster;";
-    case CLASS_PAGE:
-        return "Page;";
-    case CLASS_NAIL:
-        return "Nail;";
-    case CLASS_PRESENT:
-        return "Pie;";
-    case CLASS_GROUP:
-        return "Group;";
-    case CLASS_SELLIST:
-        return "MultiSelection;";
-    default:
-        return "Unknown;";
-    }
+    static constexpr std::pair<uint16_t, const char *> kWords[] = {
+        {CLASS_POLYGON, "Polygon;"}, {CLASS_POLYLINE, "Polyline;"},
+        {CLASS_TEXT, "Text;"},       {CLASS_LEGEND, "Legend;"},
+        {CLASS_BITMAP, "Raster;"},   {CLASS_PAGE, "Page;"},
+        {CLASS_NAIL, "Nail;"},       {CLASS_PRESENT, "Pie;"},
+        {CLASS_GROUP, "Group;"},     {CLASS_SELLIST, "MultiSelection;"}};
+    for (const auto &[c, word] : kWords)
+        if (c == cls)
+            return word;
+    return "Unknown;";
 }
 
 // An identifier's text is the code, a byte below 10 and the name.
@@ -96,12 +82,10 @@ std::string idPart(OBJectKernel *kernel, OBJHANDLE object)
 
 uint32_t countLinks(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE *first)
 {
-    uint32_t n = 0;
-    int32_t pos = -1;
-    for (OBJHANDLE t = GetReference(kernel, holder, id, &pos); t; t = GetReference(kernel, holder, id, &pos))
-        if (n++ == 0 && first)
-            *first = t;
-    return n;
+    const std::vector<OBJHANDLE> targets = ReferenceTargets(kernel, holder, id);
+    if (!targets.empty() && first)
+        *first = targets.front();
+    return uint32_t(targets.size());
 }
 
 void describeObject(OBJectKernel *kernel, OBJHANDLE object, std::string &out)

@@ -7,6 +7,7 @@
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"
 #include "engine/kernel/graph_window.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -25,6 +26,8 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+using docmodel::GraphFlags;
 
 namespace {
 
@@ -61,12 +64,6 @@ _COORDRECT storedBound(OBJectKernel *kernel, OBJHANDLE h)
     return p ? LoadField<_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
 }
 
-uint16_t storedFlags(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<uint16_t>(p, GOH_FLAGS) : 0;
-}
-
 void storeFlags(OBJectKernel *kernel, OBJHANDLE h, uint16_t flags)
 {
     if (char *p = GraphHeadLock(kernel, h, GOH_SIZE))
@@ -95,11 +92,6 @@ uint32_t storedMax(OBJectKernel *kernel, OBJHANDLE h)
 {
     const char *p = GraphHeadLock(kernel, h, GOH_LIST_SIZE);
     return p ? LoadField<uint32_t>(p, GOH_MAXDATA) : 0;
-}
-
-bool sameRect(const _COORDRECT &a, const _COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
 }
 
 _COORDRECT askBound(OBJectKernel *kernel, OBJHANDLE from, OBJHANDLE member)
@@ -145,7 +137,7 @@ void recomputeBound(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
         }
     }
     const _COORDRECT prev = storedBound(kernel, h);
-    if (!sameRect(now, prev))
+    if (!SameRect(now, prev))
         replaceBound(kernel, h, now, prev);
 }
 
@@ -300,7 +292,7 @@ std::optional<Widening> widenedBy(OBJectKernel *kernel, OBJHANDLE list, OBJHANDL
 {
     const std::optional<Widening> w = takeWidening(kernel, list);
     if (!w || w->member != member || w->refsHeld != refsHeld ||
-        !sameRect(w->after, storedBound(kernel, list)))
+        !SameRect(w->after, storedBound(kernel, list)))
         return std::nullopt;
     return w;
 }
@@ -330,10 +322,10 @@ void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint1
     const _COORDRECT r = storedBound(kernel, list);
     // The member has left: the list held one more when it was recorded.
     std::optional<Widening> w = widenedBy(kernel, list, member, refsHeldBy(kernel, list) + 1);
-    if (w && !sameRect(w->memberBound, m))
+    if (w && !SameRect(w->memberBound, m))
         w.reset();
     if (w) {
-        if (!sameRect(w->before, r))
+        if (!SameRect(w->before, r))
             replaceBound(kernel, list, w->before, r);
     } else if (m.x1 == r.x1 || m.y1 == r.y1 || m.x2 == r.x2 || m.y2 == r.y2) {
         recomputeBound(kernel, list, id);
@@ -554,7 +546,7 @@ void setSelected(OBJectKernel *kernel, OBJHANDLE h, uint16_t cls, WPARAM wParam,
 LRESULT visibility(OBJectKernel *kernel, OBJHANDLE h, uint16_t cls, uint16_t subCode, uint16_t message,
                    bool testFlag)
 {
-    if (testFlag && !(storedFlags(kernel, h) & GF_SHOWN))
+    if (testFlag && !(GraphFlags(kernel, h) & GF_SHOWN))
         return 0;
     if (subCode == REF_LAYER_MEMBER || isList(cls))
         return 1;
@@ -633,13 +625,13 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         return 0;
     case OBJM_REFINSERTED:
         if (isIdLink(subCode))
-            storeFlags(kernel, h, storedFlags(kernel, h) | GF_HASID);
+            storeFlags(kernel, h, GraphFlags(kernel, h) | GF_HASID);
         if (keepsMembers(cls) && !isUndoCopy(kernel, h) && isMemberLinkFamily(subCode) && (subCode & 1))
             memberInserted(kernel, h, sender);
         return 0;
     case OBJM_REFREMOVED:
         if (isIdLink(subCode))
-            storeFlags(kernel, h, uint16_t(storedFlags(kernel, h) & ~GF_HASID));
+            storeFlags(kernel, h, uint16_t(GraphFlags(kernel, h) & ~GF_HASID));
         if (keepsMembers(cls) && !isUndoCopy(kernel, h) && isMemberLinkFamily(subCode)) {
             const int32_t removed = int32_t(lParam);
             const int32_t selected = storedSlot(kernel, h);
@@ -655,19 +647,14 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         }
         return 0;
     case OBJM_REFERENCED:
-        if (subCode == REF_LAYER_MEMBER)
-            notifyFor(kernel, h, sender, MAPNC_PUT_INTO, h, false);
+    case OBJM_UNREFERENCED: {
+        const bool taken = message == OBJM_UNREFERENCED;
+        if (subCode == REF_LAYER_MEMBER || (subCode == REF_GROUP_MEMBER && cls == CLASS_GROUP))
+            notifyFor(kernel, h, sender, taken ? MAPNC_TAKEN_FROM : MAPNC_PUT_INTO, h, taken);
         else if (subCode == REF_GROUP_MEMBER)
-            cls == CLASS_GROUP ? notifyFor(kernel, h, sender, MAPNC_PUT_INTO, h, false)
-                               : notifyFor(kernel, h, sender, MAPNC_GROUP_CHANGED, sender, false);
+            notifyFor(kernel, h, sender, MAPNC_GROUP_CHANGED, sender, taken);
         return 0;
-    case OBJM_UNREFERENCED:
-        if (subCode == REF_LAYER_MEMBER)
-            notifyFor(kernel, h, sender, MAPNC_TAKEN_FROM, h, true);
-        else if (subCode == REF_GROUP_MEMBER)
-            cls == CLASS_GROUP ? notifyFor(kernel, h, sender, MAPNC_TAKEN_FROM, h, true)
-                               : notifyFor(kernel, h, sender, MAPNC_GROUP_CHANGED, sender, true);
-        return 0;
+    }
     case OBJM_RESIZED:
         if (!list) {
             const int64_t before = int64_t(DataSpaceSize(kernel, h)) - int64_t(lParam);
@@ -678,7 +665,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
     case OBJM_INFOLINE:
         return infoLine(kernel, h, wParam, reinterpret_cast<char *>(lParam));
     case OBJM_PACKEDCOPY:
-        storeFlags(kernel, h, uint16_t(storedFlags(kernel, h) & ~GF_SELECTED));
+        storeFlags(kernel, h, uint16_t(GraphFlags(kernel, h) & ~GF_SELECTED));
         if (lParam > 0 && list) {
             recomputeBound(kernel, h, REF_FILTER_LINK_FORWARD);
             recomputeMax(kernel, h, REF_FILTER_LINK_FORWARD);
@@ -711,11 +698,11 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
                                  (prev->x2 == before.x2 && n.x2 < prev->x2) ||
                                  (prev->y2 == before.y2 && n.y2 < prev->y2);
         if (latest && latest->member == sender && latest->refsHeld == refsHeldBy(kernel, h) &&
-            sameRect(latest->after, before)) {
+            SameRect(latest->after, before)) {
             // The others' bound is known: the list's is it with the member's.
             _COORDRECT now = latest->before;
             SumBoundRect(&now, &n);
-            if (!sameRect(now, before))
+            if (!SameRect(now, before))
                 replaceBound(kernel, h, now, before);
             noteWidening(kernel, h, sender, n, latest->before, latest->beforeMax);
         } else if (movedInward) {
@@ -723,7 +710,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         } else {
             widenBound(kernel, h, n);
         }
-        if (cls == CLASS_GROUP && !sameRect(before, storedBound(kernel, h)))
+        if (cls == CLASS_GROUP && !SameRect(before, storedBound(kernel, h)))
             if (const HWND wnd = GetOBJectWnd(kernel, h))
                 SendMessageA(wnd, MAPN_LISTCHANGED, 0, LPARAM(h));
         return 0;
@@ -739,7 +726,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
                 // them short of it. Lists tell their holders themselves when
                 // they compute their bound; an object that undo hid or saved
                 // is in no list.
-                if (!keepsMembers(cls) && !sameRect(prev, now) && !IsUndoneObj(kernel, h))
+                if (!keepsMembers(cls) && !SameRect(prev, now) && !IsUndoneObj(kernel, h))
                     PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_CHILDBOUNDRECT, 0,
                                            LPARAM(&prev));
             }
@@ -786,12 +773,12 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
     case GRM_GETSELECTABLE:
         return visibility(kernel, h, cls, subCode, message, false);
     case GRM_GETFLAGS:
-        return storedFlags(kernel, h) & uint16_t(wParam);
+        return GraphFlags(kernel, h) & uint16_t(wParam);
     case GRM_SETFLAGS: {
         if (!GraphHeadLock(kernel, h, GOH_SIZE))
             return 0;
         const uint16_t mask = uint16_t(wParam);
-        const uint16_t flags = uint16_t((storedFlags(kernel, h) & ~mask) | (mask & uint16_t(lParam)));
+        const uint16_t flags = uint16_t((GraphFlags(kernel, h) & ~mask) | (mask & uint16_t(lParam)));
         storeFlags(kernel, h, flags);
         return flags;
     }

@@ -35,23 +35,13 @@ int z_ToBounds(Z_BOUNDS *range, int32_t z)
 int IsObject3d(OBJectKernel *kernel, OBJHANDLE object)
 {
     const uint16_t cls = kernel ? GetOBJectClassID(kernel, object) : 0;
-    size_t at;
-    switch (cls) {
-    case CLASS_POLYGON:
-    case CLASS_POLYLINE:
-        at = PS_ZFLAGS;
-        break;
-    case CLASS_TEXT:
-        at = 180;
-        break;
-    case CLASS_BITMAP:
-    case CLASS_PAGE:
-    case CLASS_NAIL:
-        at = 28;
-        break;
-    default:
+    // The offset of the height flags; none for the other classes.
+    const size_t at = cls == CLASS_POLYGON || cls == CLASS_POLYLINE                   ? PS_ZFLAGS
+                      : cls == CLASS_TEXT                                             ? 180
+                      : cls == CLASS_BITMAP || cls == CLASS_PAGE || cls == CLASS_NAIL ? 28
+                                                                                      : 0;
+    if (at == 0)
         return 0;
-    }
     const char *p = GraphHeadLock(kernel, object, uint32_t(at + 1));
     return p && (LoadField<uint8_t>(p, at) & 1);
 }
@@ -91,9 +81,7 @@ void z_CalculateBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter, 
         return;
     Z_BOUNDS now;
     InitZB(&now);
-    int32_t pos = -1;
-    for (OBJHANDLE t = GetReference(kernel, object, filter, &pos); t;
-         t = GetReference(kernel, object, filter, &pos))
+    for (const OBJHANDLE t : ReferenceTargets(kernel, object, filter))
         unite(now, askRange(kernel, object, t));
     const Z_BOUNDS prev = askRange(kernel, object, object);
     if (sameRange(now, prev))

@@ -4,6 +4,7 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/number_format.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -25,10 +25,10 @@
 #include <string_view>
 #include <vector>
 
+using namespace docmodel;
+
 namespace {
 
-// Room the object browser gives one information line.
-constexpr size_t kInfoLineSize = 130;
 // The text objects' string as SetID compares it.
 constexpr int kTextCompareSize = 128;
 // Drawing mode of the five-argument text display after a change.
@@ -243,11 +243,6 @@ OBJHANDLE memberAt(OBJectKernel *kernel, OBJHANDLE list, int32_t slot)
     return idLock(kernel, h) ? h : 0;
 }
 
-OBJHANDLE firstTarget(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    return FirstReference(kernel, holder, id, nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // The code and name texts
 
@@ -360,7 +355,7 @@ void createText(const SetIdContext &c, const TextRole &role, const std::string &
     if (c.undo)
         Undo_AddNew(c.kernel, text);
     InsertRefInPos(c.kernel, c.id, role.link, text, -1, -1);
-    const OBJHANDLE parent = firstTarget(c.kernel, c.object, REF_GROUP_PARENT);
+    const OBJHANDLE parent = FirstTarget(c.kernel, c.object, REF_GROUP_PARENT);
     if (parent && GetOBJectClassID(c.kernel, parent) == CLASS_GROUP)
         InsertRefInPos(c.kernel, parent, REF_GROUP_MEMBER, text, -1, -1);
     showText(c, text);
@@ -399,7 +394,7 @@ void refreshText(const SetIdContext &c, OBJHANDLE text, const std::string &strin
 // Step of one text: newText null leaves an existing text alone.
 void updateText(const SetIdContext &c, const TextRole &role, const std::string *newText, int show)
 {
-    const OBJHANDLE text = firstTarget(c.kernel, c.id, role.link);
+    const OBJHANDLE text = FirstTarget(c.kernel, c.id, role.link);
     if (!text) {
         if (newText && !newText->empty() && show > 0 && c.activeLayer)
             createText(c, role, *newText);
@@ -427,16 +422,6 @@ void linkIntoList(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE id)
         InsertRefInPos(kernel, list, REF_IDLIST_MEMBER, id, -1, -1);
 }
 
-std::string infoLine(const char *format, ...)
-{
-    char line[kInfoLineSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
-
 LRESULT writeInfoLine(LPARAM buffer, const std::string &line)
 {
     if (buffer)
@@ -449,7 +434,7 @@ LRESULT idInfoLine(OBJectKernel *kernel, OBJHANDLE id, const char *p, WPARAM lin
     const IdRecord r = loadRecord(p);
     // An attribute's line: its value when the identifier supplies it.
     const auto attribute = [&](unsigned bit, const char *format, unsigned value, const char *none) {
-        return writeInfoLine(buffer, (r.mask & bit) ? infoLine(format, value) : std::string(none));
+        return writeInfoLine(buffer, (r.mask & bit) ? InfoText(format, value) : std::string(none));
     };
     switch (line) {
     case 0:
@@ -463,7 +448,7 @@ LRESULT idInfoLine(OBJectKernel *kernel, OBJHANDLE id, const char *p, WPARAM lin
     case 4:
         return attribute(GD_LINEWIDTH, "LineWidth: %u", r.lineWidth, "No LineWidth");
     case 5:
-        return writeInfoLine(buffer, infoLine("Id Strings size: %u", unsigned(uint16_t(r.textLength - 2))));
+        return writeInfoLine(buffer, InfoText("Id Strings size: %u", unsigned(uint16_t(r.textLength - 2))));
     case 6: {
         const std::string_view data = dataOf(kernel, id);
         if (data.size() < 3)
@@ -471,7 +456,7 @@ LRESULT idInfoLine(OBJectKernel *kernel, OBJHANDLE id, const char *p, WPARAM lin
         return writeInfoLine(buffer, "Id Strings: " + std::string(textOf(data)));
     }
     case 7:
-        return writeInfoLine(buffer, infoLine("Number of values: %u", unsigned(r.valueCount)));
+        return writeInfoLine(buffer, InfoText("Number of values: %u", unsigned(r.valueCount)));
     case 8: {
         if (r.valueCount == 0)
             return 0;
@@ -547,7 +532,7 @@ OBJHANDLE GetID(OBJectKernel *kernel, OBJHANDLE object)
 {
     if (!kernel || !object || !HeadLock(kernel, object))
         return 0;
-    return firstTarget(kernel, object, REF_ID);
+    return FirstTarget(kernel, object, REF_ID);
 }
 
 OBJHANDLE GetIDWnd(HWND window, OBJHANDLE object)
@@ -567,23 +552,23 @@ void GetIDOBJs(OBJectKernel *kernel, OBJHANDLE id, char code[ID_CODE_MAX + 1], c
     if (name)
         copyPart(name, namePart(data), ID_NAME_MAX);
     if (user)
-        *user = firstTarget(kernel, id, REF_ID_USER);
-    const OBJHANDLE owner = firstTarget(kernel, id, REF_IDLIST_BACK);
+        *user = FirstTarget(kernel, id, REF_ID_USER);
+    const OBJHANDLE owner = FirstTarget(kernel, id, REF_IDLIST_BACK);
     if (list)
         *list = owner;
     if (slot && owner)
         *slot = FindReference(kernel, owner, REF_IDLIST_MEMBER, id);
     if (codeText)
-        *codeText = firstTarget(kernel, id, REF_ID_TEXT1);
+        *codeText = FirstTarget(kernel, id, REF_ID_TEXT1);
     if (nameText)
-        *nameText = firstTarget(kernel, id, REF_ID_TEXT2);
+        *nameText = FirstTarget(kernel, id, REF_ID_TEXT2);
 }
 
 int IsFromIDText(OBJectKernel *kernel, OBJHANDLE object)
 {
     if (!kernel || !HeadLock(kernel, object))
         return 0;
-    return firstTarget(kernel, object, REF_ID_TEXT1_BACK) || firstTarget(kernel, object, REF_ID_TEXT2_BACK)
+    return FirstTarget(kernel, object, REF_ID_TEXT1_BACK) || FirstTarget(kernel, object, REF_ID_TEXT2_BACK)
                ? 1
                : 0;
 }
@@ -647,7 +632,7 @@ OBJHANDLE FindOBJectByIDText(HWND window, const char *code, const char *name)
     if (!rec || !list)
         return 0;
     const OBJHANDLE id = memberAt(rec->kernel, list, FindIDSlot(rec->kernel, list, code, name));
-    return id ? firstTarget(rec->kernel, id, REF_ID_USER) : 0;
+    return id ? FirstTarget(rec->kernel, id, REF_ID_USER) : 0;
 }
 
 double IdValueGet(OBJectKernel *kernel, OBJHANDLE objectOrId, uint16_t n)
@@ -735,7 +720,7 @@ OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDL
         linkIntoList(kernel, list, id);
         InsertRefInPos(kernel, id, REF_ID_USER, object, -1, 0);
     } else if (!keepText && (newCode != curCode || newName != curName)) {
-        const OBJHANDLE owner = firstTarget(kernel, id, REF_IDLIST_BACK);
+        const OBJHANDLE owner = FirstTarget(kernel, id, REF_IDLIST_BACK);
         if (!list)
             list = owner;
         const OBJHANDLE other =

@@ -152,11 +152,7 @@ OBJectKernel *KernFromSel(HWND window)
     if (selList)
         CopyTree(src, selList, bank);
     CopyToBank(src, root, bank);
-    std::vector<OBJHANDLE> rootMembers;
-    int32_t pos = 0;
-    for (OBJHANDLE h = FirstReference(src, root, REF_ROOT, &pos); h;
-         h = GetReference(src, root, REF_ROOT, &pos))
-        rootMembers.push_back(h);
+    const std::vector<OBJHANDLE> rootMembers = ReferenceTargets(src, root, REF_ROOT);
     for (auto it = rootMembers.rbegin(); it != rootMembers.rend(); ++it)
         CopyToBank(src, *it, bank);
 

@@ -47,9 +47,7 @@ struct ClassInfo {
 // name no object when the file did not hold it: they are cleared.
 void clearStaleHandles(OBJectKernel *kernel, OBJHANDLE root)
 {
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, root, REF_ROOT, &pos); h;
-         h = GetReference(kernel, root, REF_ROOT, &pos)) {
+    for (const OBJHANDLE h : ReferenceTargets(kernel, root, REF_ROOT)) {
         const uint16_t cls = GetOBJectClassID(kernel, h);
         const OBJectHead *head = HeadLock(kernel, h);
         char *fixed = OBJectLock(kernel, h);
@@ -605,17 +603,8 @@ void ResetPreview(OBJectKernel *kernel, OBJHANDLE root)
 {
     if (!kernel || !root)
         return;
-    OBJHANDLE layers = root;
-    int32_t pos = 0;
-    for (OBJHANDLE h = FirstReference(kernel, root, REF_ROOT, &pos); h;
-         h = GetReference(kernel, root, REF_ROOT, &pos))
-        if (GetOBJectClassID(kernel, h) == CLASS_LAYERS) {
-            layers = h;
-            break;
-        }
-    pos = 0;
-    for (OBJHANDLE h = FirstReference(kernel, layers, REF_LAYER_MEMBER, &pos); h;
-         h = GetReference(kernel, layers, REF_LAYER_MEMBER, &pos)) {
+    const OBJHANDLE found = FirstReferenceOfClass(kernel, root, REF_ROOT, CLASS_LAYERS);
+    for (const OBJHANDLE h : ReferenceTargets(kernel, found ? found : root, REF_LAYER_MEMBER)) {
         const OBJectHead *head = HeadLock(kernel, h);
         char *fixed = OBJectLock(kernel, h);
         if (!fixed || head->refOffset < OBJ_HEAD_SIZE + offsetof(Layer, display) + 2)

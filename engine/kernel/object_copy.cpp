@@ -4,6 +4,7 @@
 #include "engine/kernel/global_memory_helpers.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/groups.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/store_upkeep.h"
@@ -174,16 +175,11 @@ OBJHANDLE bareCopy(OBJectKernel *kernel, OBJHANDLE source)
     return copy;
 }
 
-OBJHANDLE firstTarget(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    return FirstReference(kernel, holder, id, nullptr);
-}
-
 // Copy of an object that is not a group: kept only when the object lies on
 // a layer, whose drawing order receives the copy last.
 OBJHANDLE leafCopy(OBJectKernel *kernel, OBJHANDLE object)
 {
-    const OBJHANDLE layer = firstTarget(kernel, object, REF_LAYER_BACK);
+    const OBJHANDLE layer = docmodel::FirstTarget(kernel, object, REF_LAYER_BACK);
     if (!layer || classIdOf(kernel, layer) != CLASS_LAYER)
         return 0;
     const OBJHANDLE copy = bareCopy(kernel, object);
@@ -551,7 +547,7 @@ OBJHANDLE CopyStruct(OBJHANDLE parent, OBJectKernel *kernel, OBJHANDLE object)
     if (!soundHead(kernel, object))
         return 0;
     const bool isGroup = classIdOf(kernel, object) == CLASS_GROUP;
-    const OBJHANDLE sourceParent = firstTarget(kernel, object, REF_GROUP_PARENT);
+    const OBJHANDLE sourceParent = docmodel::FirstTarget(kernel, object, REF_GROUP_PARENT);
     const OBJHANDLE copy = structCopy(kernel, object);
     if (!copy)
         return 0;

@@ -23,16 +23,6 @@ constexpr TypeBit kTypeBits[] = {
     {OTM_LAYER, CLASS_LAYER},       {OTM_GROUP, CLASS_GROUP},
 };
 
-// Targets of the holder's references of one id, in slot order.
-std::vector<OBJHANDLE> targetsOf(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    for (OBJHANDLE t = GetReference(kernel, holder, id, &pos); t; t = GetReference(kernel, holder, id, &pos))
-        out.push_back(t);
-    return out;
-}
-
 } // namespace
 
 int CheckType(OBJectKernel *kernel, OBJHANDLE handle, ObjTypeMask mask)
@@ -124,10 +114,10 @@ int32_t AddEnclosingGroups(OBJectKernel *kernel, HGLOBAL *mem, int32_t *count, i
         for (size_t i = from; i < to; ++i) {
             if (!isMarked(list[i]))
                 continue;
-            for (const OBJHANDLE group : targetsOf(kernel, list[i], REF_GROUP_PARENT)) {
+            for (const OBJHANDLE group : ReferenceTargets(kernel, list[i], REF_GROUP_PARENT)) {
                 if (!valid(group) || isMarked(group) || GetOBJectClassID(kernel, group) != CLASS_GROUP)
                     continue;
-                const std::vector<OBJHANDLE> members = targetsOf(kernel, group, REF_GROUP_MEMBER);
+                const std::vector<OBJHANDLE> members = ReferenceTargets(kernel, group, REF_GROUP_MEMBER);
                 if (onlyComplete && !std::all_of(members.begin(), members.end(), isMarked))
                     continue;
                 list.push_back(group);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -409,22 +410,16 @@ int GetOwnProfileString(const char *section, const char *key, const char *defaul
 {
     if (!buffer || bufferSize == 0)
         return 0;
-    for (const std::string &source : firstLevelSources(module, file, letters)) {
-        const std::string text = readProfile(source, section, key);
-        if (!text.empty()) {
-            const size_t n = std::min<size_t>(text.size(), bufferSize - 1);
-            std::memcpy(buffer, text.data(), n);
-            buffer[n] = 0;
-            return int(n);
-        }
-    }
-    buffer[0] = 0;
-    if (!defaultValue)
-        return 0;
-    const size_t n = std::min<size_t>(std::strlen(defaultValue), bufferSize - 1);
-    std::memcpy(buffer, defaultValue, n);
-    buffer[n] = 0;
-    return int(n);
+    auto put = [&](std::string_view text) {
+        const size_t n = std::min<size_t>(text.size(), bufferSize - 1);
+        std::memcpy(buffer, text.data(), n);
+        buffer[n] = 0;
+        return int(n);
+    };
+    for (const std::string &source : firstLevelSources(module, file, letters))
+        if (const std::string text = readProfile(source, section, key); !text.empty())
+            return put(text);
+    return put(defaultValue ? defaultValue : "");
 }
 
 int GetOwnProfileInt(const char *section, const char *key, int defaultValue, HMODULE module, const char *file,
@@ -499,21 +494,14 @@ std::string textAt(const void *p, size_t maxLength)
 
 int WriteGormIni(uint16_t code, const void *pointer)
 {
-    const auto value = int32_t(reinterpret_cast<intptr_t>(pointer));
-    switch (code) {
-    case 8:
-        return writeGorm("GORM", "DisplayOptions", format("%ld", long(value)));
-    case 9:
-        return writeGorm("GORM", "CursorChange", format("%d", value));
-    case 11:
-        return writeGorm("GORM", "SelectionRange", format("%d", value));
-    case 12:
-        return writeGorm("GORM", "FractionDigitsNo", format("%d", value));
-    case 13:
-        return writeGorm("GORM", "MinimizeOnUse", format("%d", value));
-    default:
-        break;
-    }
+    // The codes that pass their value in place of a pointer.
+    static constexpr std::pair<uint16_t, const char *> kValueKeys[] = {
+        {8, "DisplayOptions"},    {9, "CursorChange"},   {11, "SelectionRange"},
+        {12, "FractionDigitsNo"}, {13, "MinimizeOnUse"},
+    };
+    for (const auto &[c, key] : kValueKeys)
+        if (c == code)
+            return writeGorm("GORM", key, format("%d", int32_t(reinterpret_cast<intptr_t>(pointer))));
     if (!pointer)
         return 0;
     switch (code) {

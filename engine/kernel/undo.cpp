@@ -650,10 +650,7 @@ void deleteTree(OBJectKernel *kernel, OBJHANDLE h, uint16_t childFilter, std::un
 void deleteChildren(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter, uint16_t subtreeFilter,
                     std::unordered_set<OBJHANDLE> &path)
 {
-    std::vector<OBJHANDLE> children;
-    int32_t pos = -1;
-    for (OBJHANDLE c = FirstReference(kernel, h, filter, &pos); c; c = GetReference(kernel, h, filter, &pos))
-        children.push_back(c);
+    const std::vector<OBJHANDLE> children = ReferenceTargets(kernel, h, filter);
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         if (!isHidden(headOf(kernel, *it)))
             deleteTree(kernel, *it, subtreeFilter, path);
@@ -674,9 +671,7 @@ void deleteTree(OBJectKernel *kernel, OBJHANDLE h, uint16_t childFilter, std::un
 std::vector<OBJHANDLE> groupsOfMembers(OBJectKernel *kernel, OBJHANDLE layer)
 {
     std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    for (OBJHANDLE m = FirstReference(kernel, layer, REF_LAYER_MEMBER, &pos); m;
-         m = GetReference(kernel, layer, REF_LAYER_MEMBER, &pos))
+    for (const OBJHANDLE m : ReferenceTargets(kernel, layer, REF_LAYER_MEMBER))
         if (const OBJHANDLE g = GroupParentGet(kernel, m);
             g && std::find(out.begin(), out.end(), g) == out.end())
             out.push_back(g);
@@ -1106,6 +1101,40 @@ void *redoOne(OBJectKernel *kernel, StepWork &work)
     return bank->undoRecords[bank->undoPosition - 1];
 }
 
+// Frees the records from `from` up to `end` (within the history): the objects
+// that records of kind `gone` name go for good, and the copies of changed
+// blocks with them.
+uint32_t freeRecords(OBJectKernel *kernel, uint32_t from, uint32_t end, uint16_t gone)
+{
+    BankDesc *bank = kernel->bank;
+    end = std::min<uint32_t>(end, uint32_t(bank->undoRecords.size()));
+    for (uint32_t i = from; i < end; ++i) {
+        const void *record = bank->undoRecords[i];
+        if (UndoRecordKind(record) == gone)
+            finalFree(kernel, static_cast<const UndoObjectRecord *>(record)->handle);
+        else if (UndoRecordKind(record) == UNDO_CHANGED) {
+            const auto *r = static_cast<const UndoChangeRecord *>(record);
+            freeCopy(kernel, r->handle, r->copy);
+        }
+        freeRecordAt(bank, i);
+    }
+    return end;
+}
+
+// The first step marker from record i on, by `dir`, while i stays in
+// [lo, end); an empty slot ends the search.
+UndoStepInfo stepFrom(const BankDesc *bank, int64_t i, int64_t lo, int64_t end, int dir)
+{
+    for (; bank && i >= lo && i < end; i += dir) {
+        const uint16_t kind = kindAt(bank, uint32_t(i));
+        if (kind == 0)
+            break;
+        if (kind == UNDO_STEP)
+            return {codeAt(bank, uint32_t(i)), int32_t(i)};
+    }
+    return {0, -1};
+}
+
 } // namespace
 
 void *Undo_One(OBJectKernel *kernel)
@@ -1201,17 +1230,7 @@ int Undo_FreeFromCur(OBJectKernel *kernel)
     BankDesc *bank = bankOf(kernel);
     if (!bank)
         return 0;
-    const uint32_t end = std::min<uint32_t>(bank->undoEnd, uint32_t(bank->undoRecords.size()));
-    for (uint32_t i = bank->undoPosition; i < end; ++i) {
-        const void *record = bank->undoRecords[i];
-        if (UndoRecordKind(record) == UNDO_ADDED)
-            finalFree(kernel, static_cast<const UndoObjectRecord *>(record)->handle);
-        else if (UndoRecordKind(record) == UNDO_CHANGED) {
-            const auto *r = static_cast<const UndoChangeRecord *>(record);
-            freeCopy(kernel, r->handle, r->copy);
-        }
-        freeRecordAt(bank, i);
-    }
+    const uint32_t end = freeRecords(kernel, bank->undoPosition, bank->undoEnd, UNDO_ADDED);
     bank->undoRecords.resize(std::min<size_t>(bank->undoPosition, bank->undoRecords.size()));
     bank->undoEnd = bank->undoPosition;
     dropLayoutsFrom(bank, bank->undoPosition);
@@ -1227,17 +1246,7 @@ int Undo_Reset(OBJectKernel *kernel)
     if (!bank)
         return 0;
     Undo_FreeFromCur(kernel);
-    const uint32_t end = std::min<uint32_t>(bank->undoPosition, uint32_t(bank->undoRecords.size()));
-    for (uint32_t i = 0; i < end; ++i) {
-        const void *record = bank->undoRecords[i];
-        if (UndoRecordKind(record) == UNDO_DELETED)
-            finalFree(kernel, static_cast<const UndoObjectRecord *>(record)->handle);
-        else if (UndoRecordKind(record) == UNDO_CHANGED) {
-            const auto *r = static_cast<const UndoChangeRecord *>(record);
-            freeCopy(kernel, r->handle, r->copy);
-        }
-        freeRecordAt(bank, i);
-    }
+    freeRecords(kernel, 0, bank->undoPosition, UNDO_DELETED);
     std::vector<void *>().swap(bank->undoRecords);
     bank->undoLayouts.clear();
     bank->undoPendingLayouts.clear();
@@ -1350,33 +1359,15 @@ UndoStepInfo Undo_CurrentStep(OBJectKernel *kernel)
 UndoStepInfo Undo_PreviousStep(OBJectKernel *kernel, int32_t before)
 {
     const BankDesc *bank = bankOf(kernel);
-    if (!bank)
-        return {0, -1};
-    const int64_t top = std::min<int64_t>(int64_t(before) - 1, int64_t(bank->undoRecords.size()) - 1);
-    for (int64_t i = top; i >= 1; --i) {
-        const uint16_t kind = kindAt(bank, uint32_t(i));
-        if (kind == 0)
-            break;
-        if (kind == UNDO_STEP)
-            return {codeAt(bank, uint32_t(i)), int32_t(i)};
-    }
-    return {0, -1};
+    const int64_t size = bank ? int64_t(bank->undoRecords.size()) : 0;
+    return stepFrom(bank, std::min<int64_t>(int64_t(before) - 1, size - 1), 1, size, -1);
 }
 
 UndoStepInfo Undo_NextRedoStep(OBJectKernel *kernel, int32_t after)
 {
     const BankDesc *bank = bankOf(kernel);
-    if (!bank)
-        return {0, -1};
-    const int64_t end = std::min<int64_t>(bank->undoEnd, int64_t(bank->undoRecords.size()));
-    for (int64_t i = std::max<int64_t>(int64_t(after) + 1, 0); i < end; ++i) {
-        const uint16_t kind = kindAt(bank, uint32_t(i));
-        if (kind == 0)
-            break;
-        if (kind == UNDO_STEP)
-            return {codeAt(bank, uint32_t(i)), int32_t(i)};
-    }
-    return {0, -1};
+    const int64_t end = bank ? std::min<int64_t>(bank->undoEnd, int64_t(bank->undoRecords.size())) : 0;
+    return stepFrom(bank, std::max<int64_t>(int64_t(after) + 1, 0), 0, end, 1);
 }
 
 bool Undo_HasUndoStep(OBJectKernel *kernel) { return hasStep(Undo_CurrentStep(kernel)); }

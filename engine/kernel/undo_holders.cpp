@@ -40,12 +40,7 @@ OBJHANDLE kernelRoot(OBJectKernel *kernel)
 
 OBJHANDLE rootChild(OBJectKernel *kernel, OBJHANDLE root, uint16_t classId)
 {
-    int32_t pos = -1;
-    for (OBJHANDLE h = FirstReference(kernel, root, REF_ROOT, &pos); h;
-         h = GetReference(kernel, root, REF_ROOT, &pos))
-        if (GetOBJectClassID(kernel, h) == classId)
-            return h;
-    return 0;
+    return FirstReferenceOfClass(kernel, root, REF_ROOT, classId);
 }
 
 // Classes whose selected number is not a slot of theirs (their procedures
@@ -252,9 +247,7 @@ std::vector<UndoHolderState> UndoTakeHolderStates(OBJectKernel *kernel)
             if (const UndoHolderState s = stateOf(kernel, h); s.holder)
                 out.push_back(s);
     };
-    int32_t pos = -1;
-    for (OBJHANDLE top = FirstReference(kernel, root, REF_ROOT, &pos); top;
-         top = GetReference(kernel, root, REF_ROOT, &pos)) {
+    for (const OBJHANDLE top : ReferenceTargets(kernel, root, REF_ROOT)) {
         const uint16_t cls = GetOBJectClassID(kernel, top);
         if (!(cls & CLASSBIT_LIST) || cls == CLASS_UNDO)
             continue;
@@ -263,9 +256,7 @@ std::vector<UndoHolderState> UndoTakeHolderStates(OBJectKernel *kernel)
             continue;
         // The layers, aspects and layer groups under a root; groups keep
         // their fields in their own blocks, which the history records.
-        int32_t at = -1;
-        for (OBJHANDLE m = FirstReference(kernel, top, REF_FILTER_LINK_FORWARD, &at); m;
-             m = GetReference(kernel, top, REF_FILTER_LINK_FORWARD, &at)) {
+        for (const OBJHANDLE m : ReferenceTargets(kernel, top, REF_FILTER_LINK_FORWARD)) {
             const uint16_t mc = GetOBJectClassID(kernel, m);
             if ((mc & CLASSBIT_LIST) && mc != CLASS_GROUP && live(kernel, m))
                 add(m);

@@ -26,12 +26,7 @@ OBJHANDLE GetRootOBJKern(OBJectKernel *kernel, OBJHANDLE rootObject, uint16_t cl
         classId = CLASS_GROUPS;
     if (classId == CLASS_ALLOBJECTS)
         return rootObject;
-    int32_t pos = 0;
-    for (OBJHANDLE h = FirstReference(kernel, rootObject, REF_ROOT, &pos); h;
-         h = GetReference(kernel, rootObject, REF_ROOT, &pos))
-        if (GetOBJectClassID(kernel, h) == classId)
-            return h;
-    return 0;
+    return FirstReferenceOfClass(kernel, rootObject, REF_ROOT, classId);
 }
 
 UINT map_notification_Set(HWND window, HWND target, UINT message)

@@ -36,11 +36,6 @@ bool contains(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
     return a.x1 <= b.x1 && a.x2 >= b.x2 && a.y1 <= b.y1 && a.y2 >= b.y2;
 }
 
-bool inside(const MAP_COORDRECT &r, const MAP_COORDPT &p)
-{
-    return r.x1 <= p.x && p.x <= r.x2 && r.y1 <= p.y && p.y <= r.y2;
-}
-
 MAP_COORDRECT intersection(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
 {
     return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
@@ -210,9 +205,9 @@ int32_t ObjectPointsToWindow(HWND window, OBJHANDLE object, Buffer *windowPoints
             MAP_COORDPT ends[2] = {pts[0], pts[count - 1]};
             PM_MapToWorld(view, ends, ends, 2);
             if (firstVisible)
-                *firstVisible = inside(clipTo, ends[0]) ? 1 : 0;
+                *firstVisible = RectHolds(clipTo, ends[0]) ? 1 : 0;
             if (lastVisible)
-                *lastVisible = !polygon && inside(clipTo, ends[1]) ? 1 : 0;
+                *lastVisible = !polygon && RectHolds(clipTo, ends[1]) ? 1 : 0;
             if (polygon)
                 pts[n++] = pts[0];
         }
@@ -265,5 +260,5 @@ int PM_PointInClipRect(const PresentationManager *view, const MAP_COORDPT *point
         return 1;
     MAP_COORDPT world = *point;
     PM_MapToWorld(view, &world, &world, 1);
-    return inside(view->clipRect, world) ? 1 : 0;
+    return RectHolds(view->clipRect, world) ? 1 : 0;
 }

@@ -14,11 +14,6 @@ namespace {
 // Stands for an unbounded parameter in the polygon clipper.
 constexpr double kInfinity = 1e17;
 
-bool inside(const MAP_COORDRECT &r, const MAP_COORDPT &p)
-{
-    return r.x1 <= p.x && p.x <= r.x2 && r.y1 <= p.y && p.y <= r.y2;
-}
-
 // An inverted rectangle holds no point: nothing passes it.
 bool ordered(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
 
@@ -277,7 +272,7 @@ int32_t ClipPolygon(Buffer *source, int32_t n, Buffer *clipped, Buffer *parts, B
             return 0;
         const MAP_COORDRECT r = *rect;
         const double x1 = r.x1, y1 = r.y1, x2 = r.x2, y2 = r.y2;
-        bool stateInside = inside(r, in[0]);
+        bool stateInside = RectHolds(r, in[0]);
         const auto put = [&](MAP_COORDPT pt, uint8_t c) {
             out[written] = pt;
             code[written] = c;

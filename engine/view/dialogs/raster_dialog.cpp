@@ -35,11 +35,6 @@ namespace {
 // The margin around invalidated rectangles, map units.
 constexpr int kInvalidateMargin = 1;
 
-bool sameRect(const _COORDRECT &a, const _COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
 // The raster's pixels go when its image is not shown.
 void dropHiddenPixels(OBJectKernel *kernel, OBJHANDLE raster)
 {
@@ -231,9 +226,9 @@ int EditRasterObject(HWND window, OBJHANDLE raster)
         const RasterObjectData old = RasterRecordLoad(RasterObjectLock(kernel, raster));
         RasterObjectData edited = RasterRecordLoad(RasterObjectLock(kernel, copy));
         _WNDRES *ownerRec = GetWndRes(owner);
-        bool moved = !sameRect(old.bound, edited.bound) ||
+        bool moved = !SameRect(old.bound, edited.bound) ||
                      (old.clippingMode != edited.clippingMode && edited.imageVisible);
-        if (!sameRect(old.bound, edited.bound) && ownerRec)
+        if (!SameRect(old.bound, edited.bound) && ownerRec)
             ownerRec->flags |= WNDRES_MODIFIED;
         bool repaint = false;
         if (std::strncmp(old.fileName, edited.fileName, sizeof old.fileName) != 0) {

@@ -409,9 +409,7 @@ std::vector<OBJHANDLE> selectedTexts(HWND window)
     if (!rec || !rec->kernel)
         return out;
     const OBJHANDLE list = GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_SELLIST);
-    int32_t pos = -1;
-    for (OBJHANDLE h = GetReference(rec->kernel, list, REF_SELECTED, &pos); h;
-         h = GetReference(rec->kernel, list, REF_SELECTED, &pos))
+    for (const OBJHANDLE h : ReferenceTargets(rec->kernel, list, REF_SELECTED))
         if (GetOBJectClassID(rec->kernel, h) == CLASS_TEXT)
             out.push_back(h);
     return out;
@@ -513,12 +511,11 @@ int ReDefTextObj(HWND window)
         if (mask & TEXTDLG_ROTATION)
             d.rotation = first.rotation;
         uint16_t flags = d.flags;
-        if (mask & TEXTDLG_HORZ)
-            flags = uint16_t((flags & ~0x03) | (first.flags & 0x03));
-        if (mask & TEXTDLG_VERT)
-            flags = uint16_t((flags & ~0x0C) | (first.flags & 0x0C));
-        if (mask & TEXTDLG_LOCK)
-            flags = uint16_t((flags & ~0x30) | (first.flags & 0x30));
+        constexpr std::pair<int, int> kFlagBits[] = {
+            {TEXTDLG_HORZ, 0x03}, {TEXTDLG_VERT, 0x0C}, {TEXTDLG_LOCK, 0x30}};
+        for (const auto &[change, bits] : kFlagBits)
+            if (mask & change)
+                flags = uint16_t((flags & ~bits) | (first.flags & bits));
         if (mask & (TEXTDLG_HORZ | TEXTDLG_VERT | TEXTDLG_LOCK))
             d.flags = uint16_t(flags & 0x00FF);
         TextRecordStore(p, d);

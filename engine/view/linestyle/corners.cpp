@@ -36,9 +36,7 @@ void roundFanAt(LineStyleContext *ctx, int u, int v)
 
 void RoundFanFull(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        roundFanAt(ctx, ctx->penPos.x, y);
-    roundFanAt(ctx, x, y);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { roundFanAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
 
@@ -46,11 +44,8 @@ void RoundFanFull(int x, int y, LineStyleContext *ctx)
 // side marks stay on their side.
 void roundFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
 {
-    if (plus == (ctx->cornerSide == 1)) {
-        if (ctx->penPos.x != x && ctx->penPos.y != y)
-            roundFanAt(ctx, ctx->penPos.x, y);
-        roundFanAt(ctx, x, y);
-    }
+    if (plus == (ctx->cornerSide == 1))
+        StrokeStep(ctx, x, y, [ctx](int u, int v) { roundFanAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
 void RoundFanHalfPlus(int x, int y, LineStyleContext *ctx)
@@ -96,9 +91,7 @@ void polyFanAt(LineStyleContext *ctx, int u, int v)
 
 void PolyFanFull(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        polyFanAt(ctx, ctx->penPos.x, y);
-    polyFanAt(ctx, x, y);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { polyFanAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
 
@@ -107,7 +100,7 @@ void PolyFanFull(int x, int y, LineStyleContext *ctx)
 // other.
 void polyFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
 {
-    auto at = [&](int u, int v) {
+    StrokeStep(ctx, x, y, [&](int u, int v) {
         const POINT j = innerJoin(ctx);
         const int mx = int(std::floor((double(u) + j.x + 1) / 2)),
                   my = int(std::floor((double(v) + j.y + 1) / 2));
@@ -115,10 +108,7 @@ void polyFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
             DrawStroke(ctx, mx, my, u, v);
         else
             DrawStroke(ctx, mx, my, j.x, j.y);
-    };
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        at(ctx->penPos.x, y);
-    at(x, y);
+    });
     ctx->penPos = {x, y};
 }
 void PolyFanHalfPlus(int x, int y, LineStyleContext *ctx)
@@ -142,25 +132,10 @@ void PolyFanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 
 void selectJoinSpans(LineStyleContext *ctx, bool round)
 {
-    ctx->spanProc = round ? RoundFanFull : PolyFanFull;
-    ctx->spanProcEx = round ? RoundFanInner : PolyFanInner;
-    const LineSpanProc plus = round ? RoundFanHalfPlus : PolyFanHalfPlus;
-    const LineSpanProc minus = round ? RoundFanHalfMinus : PolyFanHalfMinus;
-    switch (StyleSides(ctx->style)) {
-    case Sides::FullFull:
-        ctx->leftSideProc = ctx->rightSideProc = ctx->spanProc;
-        break;
-    case Sides::PlusMinus:
-        ctx->leftSideProc = plus;
-        ctx->rightSideProc = minus;
-        break;
-    case Sides::MinusPlus:
-        ctx->leftSideProc = minus;
-        ctx->rightSideProc = plus;
-        break;
-    case Sides::None:
-        break;
-    }
+    if (round)
+        SetSpanProcs(ctx, RoundFanFull, RoundFanInner, RoundFanHalfPlus, RoundFanHalfMinus, false);
+    else
+        SetSpanProcs(ctx, PolyFanFull, PolyFanInner, PolyFanHalfPlus, PolyFanHalfMinus, false);
     ctx->fanEndsValid = false;
 }
 

@@ -17,6 +17,8 @@ inline constexpr int kMaxWidth = 2000;
 // How a style's two side routines are bound.
 enum class Sides : uint8_t { None, FullFull, PlusMinus, MinusPlus };
 Sides StyleSides(int style);
+void SetSpanProcs(LineStyleContext *ctx, LineSpanProc full, LineSpanExProc inner, LineSpanProc plus,
+                  LineSpanProc minus, bool clearNone);
 
 inline int Trunc(double v) { return int(std::trunc(v)); }
 
@@ -72,6 +74,17 @@ inline void DrawStroke(LineStyleContext *ctx, int x0, int y0, int x1, int y1)
 {
     DrawLine(ctx, x0, y0, x1, y1);
     PutPixel(ctx, x1, y1);
+}
+
+// A span routine's strokes at a pixel of the walk: at the pixel, and first
+// at the corner between the pen and the pixel when the walk stepped
+// diagonally, so that the strokes leave no gap.
+template <class At>
+void StrokeStep(const LineStyleContext *ctx, int x, int y, At at)
+{
+    if (ctx->penPos.x != x && ctx->penPos.y != y)
+        at(ctx->penPos.x, y);
+    at(x, y);
 }
 
 inline int SpanSignX(const LineSpanGeometry &g) { return g.spanSigns.x == 1.0 ? 1 : -1; }

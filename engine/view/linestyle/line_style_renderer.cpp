@@ -495,35 +495,27 @@ void halfSpanAt(LineStyleContext *ctx, int u, int v, bool plus)
 
 void LineSpanFull(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        fullSpanAt(ctx, ctx->penPos.x, y);
-    fullSpanAt(ctx, x, y);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { fullSpanAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
 
 void LineSpanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        innerSpanAt(ctx, ctx->penPos.x, y);
-    innerSpanAt(ctx, x, y);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { innerSpanAt(ctx, u, v); });
     if (update)
         ctx->penPos = {x, y};
 }
 
 void LineSpanHalfPlus(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        halfSpanAt(ctx, ctx->penPos.x, y, true);
-    halfSpanAt(ctx, x, y, true);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { halfSpanAt(ctx, u, v, true); });
     ctx->penPos = {x, y};
     ctx->lastSideProc = LineSpanHalfPlus;
 }
 
 void LineSpanHalfMinus(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        halfSpanAt(ctx, ctx->penPos.x, y, false);
-    halfSpanAt(ctx, x, y, false);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { halfSpanAt(ctx, u, v, false); });
     ctx->penPos = {x, y};
     ctx->lastSideProc = LineSpanHalfMinus;
 }

@@ -31,9 +31,7 @@ void markAt(LineStyleContext *ctx, int qx, int qy)
 
 void MarkProc(LineStyleContext *ctx, int x, int y)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        markAt(ctx, ctx->penPos.x, y);
-    markAt(ctx, x, y);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { markAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
 

@@ -356,8 +356,6 @@ using namespace linestyle;
 
 void MultiLineProcStraight(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        MultiLineStamp(ctx, ctx->penPos.x, y);
-    MultiLineStamp(ctx, x, y);
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { MultiLineStamp(ctx, u, v); });
     ctx->penPos = {x, y};
 }

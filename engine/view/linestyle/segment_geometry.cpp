@@ -241,32 +241,10 @@ POINT StepTowards(POINT p, POINT t, bool away)
 
 // ---- line ends ----
 
-namespace {
-
-POINT endShift(const LineStyleContext *ctx)
-{
-    const LineSpanGeometry &g = ctx->geo;
-    return {Trunc(g.directionSigns.x * g.endShiftX), Trunc(g.directionSigns.y * g.endShiftY)};
-}
-
-// The square ends' shift: half a width along the segment (the end shift of
-// the multi-line styles is their band thickness instead).
-POINT squareShift(const LineStyleContext *ctx)
-{
-    if (!(ctx->shapeFlags & kShapeMultiLine))
-        return endShift(ctx);
-    const LineSpanGeometry &g = ctx->geo;
-    const double s = ctx->width / 2.0;
-    if (g.segmentLength <= 0)
-        return {0, 0};
-    return {Trunc(g.directionSigns.x * s * g.absDx / g.segmentLength),
-            Trunc(g.directionSigns.y * s * g.absDy / g.segmentLength)};
-}
-
 // The span procedures of a walk: the full and inner spans, and the sides'
 // halves as the style's sides ask. A style without sides keeps the side
 // procedures, or has none with clearNone.
-void setSpanProcs(LineStyleContext *ctx, LineSpanProc full, LineSpanExProc inner, LineSpanProc plus,
+void SetSpanProcs(LineStyleContext *ctx, LineSpanProc full, LineSpanExProc inner, LineSpanProc plus,
                   LineSpanProc minus, bool clearNone)
 {
     ctx->spanProc = full;
@@ -290,9 +268,31 @@ void setSpanProcs(LineStyleContext *ctx, LineSpanProc full, LineSpanExProc inner
     }
 }
 
+namespace {
+
+POINT endShift(const LineStyleContext *ctx)
+{
+    const LineSpanGeometry &g = ctx->geo;
+    return {Trunc(g.directionSigns.x * g.endShiftX), Trunc(g.directionSigns.y * g.endShiftY)};
+}
+
+// The square ends' shift: half a width along the segment (the end shift of
+// the multi-line styles is their band thickness instead).
+POINT squareShift(const LineStyleContext *ctx)
+{
+    if (!(ctx->shapeFlags & kShapeMultiLine))
+        return endShift(ctx);
+    const LineSpanGeometry &g = ctx->geo;
+    const double s = ctx->width / 2.0;
+    if (g.segmentLength <= 0)
+        return {0, 0};
+    return {Trunc(g.directionSigns.x * s * g.absDx / g.segmentLength),
+            Trunc(g.directionSigns.y * s * g.absDy / g.segmentLength)};
+}
+
 void SelectCapSpans(LineStyleContext *ctx)
 {
-    setSpanProcs(ctx, LineCapSpanFull, LineCapSpanInner, LineCapSpanHalfPlus, LineCapSpanHalfMinus, false);
+    SetSpanProcs(ctx, LineCapSpanFull, LineCapSpanInner, LineCapSpanHalfPlus, LineCapSpanHalfMinus, false);
     ctx->capSpanValid = false;
     ctx->capInnerValid = false;
 }
@@ -312,7 +312,7 @@ void startCapWalk(LineStyleContext *ctx, POINT centre, POINT tip)
 
 void RestoreSpans(LineStyleContext *ctx)
 {
-    setSpanProcs(ctx, LineSpanFull, LineSpanInner, LineSpanHalfPlus, LineSpanHalfMinus, true);
+    SetSpanProcs(ctx, LineSpanFull, LineSpanInner, LineSpanHalfPlus, LineSpanHalfMinus, true);
 }
 
 // The start cap: the square start is applied when the first segment is
@@ -422,21 +422,17 @@ void capSpanAt(LineStyleContext *ctx, int u, int v, bool inner, double lf, doubl
 
 void LineCapSpanFull(int x, int y, LineStyleContext *ctx)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y) {
-        const int u = ctx->penPos.x;
-        capSpanAt(ctx, u, y, false, RoundEndFactor(ctx, u, y, 0), RoundEndFactor(ctx, u, y, 1));
-    }
-    capSpanAt(ctx, x, y, false, RoundEndFactor(ctx, x, y, 0), RoundEndFactor(ctx, x, y, 1));
+    StrokeStep(ctx, x, y, [ctx](int u, int v) {
+        capSpanAt(ctx, u, v, false, RoundEndFactor(ctx, u, v, 0), RoundEndFactor(ctx, u, v, 1));
+    });
     ctx->penPos = {x, y};
 }
 
 void LineCapSpanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 {
-    if (ctx->penPos.x != x && ctx->penPos.y != y) {
-        const int u = ctx->penPos.x;
-        capSpanAt(ctx, u, y, true, RoundEndInnerFactor(ctx, u, y, 0), RoundEndInnerFactor(ctx, u, y, 1));
-    }
-    capSpanAt(ctx, x, y, true, RoundEndInnerFactor(ctx, x, y, 0), RoundEndInnerFactor(ctx, x, y, 1));
+    StrokeStep(ctx, x, y, [ctx](int u, int v) {
+        capSpanAt(ctx, u, v, true, RoundEndInnerFactor(ctx, u, v, 0), RoundEndInnerFactor(ctx, u, v, 1));
+    });
     if (update)
         ctx->penPos = {x, y};
 }
@@ -445,7 +441,7 @@ namespace {
 
 void capHalf(LineStyleContext *ctx, int x, int y, bool plus)
 {
-    auto at = [&](int u, int v) {
+    StrokeStep(ctx, x, y, [&](int u, int v) {
         const LineSpanGeometry &g = ctx->geo;
         const LineStyleDPoint n = g.normalSigns;
         const bool useRightX = n.x != g.spanSigns.x, useRightY = n.y != g.spanSigns.y;
@@ -455,10 +451,7 @@ void capHalf(LineStyleContext *ctx, int x, int y, bool plus)
                                               : g.leftOffset.y * RoundEndFactor(ctx, u, v, 0);
         const int s = plus ? 1 : -1;
         DrawStroke(ctx, u, v, u + s * Trunc(fx * n.x), v + s * Trunc(fy * n.y));
-    };
-    if (ctx->penPos.x != x && ctx->penPos.y != y)
-        at(ctx->penPos.x, y);
-    at(x, y);
+    });
     ctx->penPos = {x, y};
 }
 

@@ -328,14 +328,7 @@ int ProjMan_CopyProjection(ProjectionTag *destination, const ProjectionTag *sour
             }
         }
     }
-    destination->baseKind = source->baseKind;
-    destination->baseUnit = source->baseUnit;
-    destination->baseDatum = source->baseDatum;
-    destination->transformedKind = source->transformedKind;
-    destination->transformedUnit = source->transformedUnit;
-    destination->transformedDatum = source->transformedDatum;
-    destination->areaUnit = source->areaUnit;
-    destination->lengthUnit = source->lengthUnit;
+    CopyCoordinateSystems(*destination, *source);
     return result;
 }
 

@@ -44,6 +44,20 @@ inline constexpr const char *kProjectionsSubkey = "Projections";
 int ProjMan_InitProjection(ProjectionTag *tag);
 int ProjMan_SetInternalDynamicFunctions(ProjectionTag *tag);
 void ProjMan_SetDefaultUnits(ProjectionTag *tag);
+// The coordinate systems' kinds, units and datums and the measure units from
+// one record to another: projection records and the views' init structures.
+template <class To, class From>
+void CopyCoordinateSystems(To &to, const From &from)
+{
+    to.baseKind = from.baseKind;
+    to.baseUnit = from.baseUnit;
+    to.baseDatum = from.baseDatum;
+    to.transformedKind = from.transformedKind;
+    to.transformedUnit = from.transformedUnit;
+    to.transformedDatum = from.transformedDatum;
+    to.areaUnit = from.areaUnit;
+    to.lengthUnit = from.lengthUnit;
+}
 // Loads a registered module by the file name part of the path, always from
 // the modules folder; 1 loaded, 0 not registered, not loadable or lacking
 // one of the ten entries (with the binding warning; the module is freed).

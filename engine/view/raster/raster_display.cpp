@@ -38,11 +38,6 @@ namespace {
 
 bool isDisplay(HDC dc) { return dc && GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY; }
 
-bool sameRect(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
-}
-
 bool isFile(const std::string &path)
 {
     return !path.empty() && QFileInfo(QString::fromLocal8Bit(path.c_str())).isFile();
@@ -295,7 +290,7 @@ int RasterObjectDisplay(int offScreen, HWND window, HDC dc, OBJHANDLE raster, ui
 
     if (std::strncmp(d.formatName, "WMS", 3) == 0) {
         const MAP_COORDRECT v = offScreen ? visibleMap(view) : screenView(window, view).map;
-        if (!sameRect(d.bound, v))
+        if (!SameRect(d.bound, v))
             RasterObjectFreeImages(kernel, raster);
     }
 

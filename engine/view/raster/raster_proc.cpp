@@ -175,7 +175,7 @@ int RasterObjectContainsPoint(OBJectKernel *kernel, OBJHANDLE raster, const MAP_
     _COORDRECT r{};
     if (!point || !boundOf(kernel, raster, &r))
         return 0;
-    return r.x1 <= point->x && point->x <= r.x2 && r.y1 <= point->y && point->y <= r.y2 ? 1 : 0;
+    return RectHolds(r, *point) ? 1 : 0;
 }
 
 int RasterObjectMove(OBJectKernel *kernel, OBJHANDLE raster, int32_t dx, int32_t dy)

@@ -156,5 +156,5 @@ int TextObjectContainsPoint(OBJectKernel *kernel, OBJHANDLE text, int32_t x, int
     if (!p)
         return 0;
     const _COORDRECT b = TextRecordLoad(p).bound;
-    return b.x1 <= x && x <= b.x2 && b.y1 <= y && y <= b.y2 ? 1 : 0;
+    return RectHolds(b, MAP_COORDPT{x, y}) ? 1 : 0;
 }

@@ -126,14 +126,7 @@ int PM_GetInitStruct(PresentationManager *view, PM_InitStructTag *init)
         *init = view->pendingProjection;
         return 1;
     }
-    init->baseKind = p.baseKind;
-    init->baseUnit = p.baseUnit;
-    init->baseDatum = p.baseDatum;
-    init->transformedKind = p.transformedKind;
-    init->transformedUnit = p.transformedUnit;
-    init->transformedDatum = p.transformedDatum;
-    init->areaUnit = p.areaUnit;
-    init->lengthUnit = p.lengthUnit;
+    CopyCoordinateSystems(*init, p);
     init->modulePath[0] = '\0';
     init->parameterText[0] = '\0';
     std::memset(init->reserved, 0, sizeof init->reserved);
@@ -165,14 +158,7 @@ int PM_InitFromInitStruct(PresentationManager *view, const PM_InitStructTag *ini
     ProjectionTag &p = view->projection;
     ProjMan_FreeProjection(&p);
     view->hasPendingProjection = 0;
-    p.baseKind = saved.baseKind;
-    p.baseUnit = saved.baseUnit;
-    p.baseDatum = saved.baseDatum;
-    p.transformedKind = saved.transformedKind;
-    p.transformedUnit = saved.transformedUnit;
-    p.transformedDatum = saved.transformedDatum;
-    p.areaUnit = saved.areaUnit;
-    p.lengthUnit = saved.lengthUnit;
+    CopyCoordinateSystems(p, saved);
     char path[260];
     CopyField(path, sizeof path, std::string(saved.modulePath, strnlen(saved.modulePath, 259)).c_str());
     if (!path[0])

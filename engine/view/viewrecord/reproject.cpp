@@ -208,9 +208,7 @@ int PM_ReprojectObjects(HWND window)
         return 0;
     }
 
-    int32_t pos = 0;
-    for (OBJHANDLE layer = FirstReference(kernel, layers, REF_LAYER_MEMBER, &pos); layer;
-         layer = GetReference(kernel, layers, REF_LAYER_MEMBER, &pos)) {
+    for (const OBJHANDLE layer : ReferenceTargets(kernel, layers, REF_LAYER_MEMBER)) {
         _COORDRECT empty;
         InitBoundRect(&empty);
         setBound(kernel, layer, empty);
@@ -219,26 +217,15 @@ int PM_ReprojectObjects(HWND window)
     const uint32_t got = GetChildrenOBJS(kernel, layers, kLayerObjects, int32_t(count), objects.data(), 1);
     for (uint32_t i = 0; i < got && i < count; ++i) {
         const OBJHANDLE h = objects[i];
-        switch (GetOBJectClassID(kernel, h)) {
-        case CLASS_POLYGON:
-        case CLASS_POLYLINE:
+        const uint16_t cls = GetOBJectClassID(kernel, h);
+        if (cls == CLASS_POLYGON || cls == CLASS_POLYLINE)
             reprojectPointSet(kernel, h, view->projection);
-            break;
-        case CLASS_LEGEND:
-            reprojectPlacement(kernel, h, view, false);
-            break;
-        case CLASS_BITMAP:
-            reprojectPlacement(kernel, h, view, true);
-            break;
-        case CLASS_PRESENT:
+        else if (cls == CLASS_LEGEND || cls == CLASS_BITMAP)
+            reprojectPlacement(kernel, h, view, cls == CLASS_BITMAP);
+        else if (cls == CLASS_PRESENT)
             reprojectSymbol(kernel, h, view);
-            break;
-        case CLASS_TEXT:
+        else if (cls == CLASS_TEXT)
             reprojectText(window, kernel, h, view->projection);
-            break;
-        default:
-            break;
-        }
     }
     return 1;
 }

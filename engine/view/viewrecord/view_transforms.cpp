@@ -37,15 +37,10 @@ bool Equal(const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.
 void RectSamples(const MAP_COORDRECT &r, MAP_COORDPT out[28], bool doubleSteps)
 {
     const int64_t w = int64_t(r.x2) - r.x1, h = int64_t(r.y2) - r.y1;
-    auto stepX = [&](int k) -> int32_t {
+    auto step = [&](int32_t lo, int64_t size, int k) -> int32_t {
         if (doubleSteps)
-            return Saturate(r.x1 + int64_t(k * (double(w) * (1.0 / 7.0))));
-        return Saturate(r.x1 + k * (w / 7));
-    };
-    auto stepY = [&](int k) -> int32_t {
-        if (doubleSteps)
-            return Saturate(r.y1 + int64_t(k * (double(h) * (1.0 / 7.0))));
-        return Saturate(r.y1 + k * (h / 7));
+            return Saturate(lo + int64_t(k * (double(size) * (1.0 / 7.0))));
+        return Saturate(lo + k * (size / 7));
     };
     int i = 0;
     out[i++] = {r.x1, r.y1};
@@ -53,12 +48,12 @@ void RectSamples(const MAP_COORDRECT &r, MAP_COORDPT out[28], bool doubleSteps)
     out[i++] = {r.x2, r.y1};
     out[i++] = {r.x2, r.y2};
     for (int k = 1; k <= 6; ++k) {
-        out[i++] = {stepX(k), r.y1};
-        out[i++] = {stepX(k), r.y2};
+        out[i++] = {step(r.x1, w, k), r.y1};
+        out[i++] = {step(r.x1, w, k), r.y2};
     }
     for (int k = 1; k <= 6; ++k) {
-        out[i++] = {r.x1, stepY(k)};
-        out[i++] = {r.x2, stepY(k)};
+        out[i++] = {r.x1, step(r.y1, h, k)};
+        out[i++] = {r.x2, step(r.y1, h, k)};
     }
 }
 
@@ -379,20 +374,16 @@ int PM_SplitPartsAtBridges(uint16_t classId, Buffer *parts, Buffer *runs, const 
         }
     }
     const int32_t items = int32_t(out.size());
-    if (runs) {
-        SizeFor(runs, items);
+    for (Buffer *b : {runs, parts}) {
+        if (!b)
+            continue;
+        SizeFor(b, items);
         if (items) {
-            BufferItemsLock r(runs);
-            std::memcpy(r.as<int32_t>(), out.data(), out.size() * sizeof(int32_t));
+            BufferItemsLock l(b);
+            std::memcpy(l.as<int32_t>(), out.data(), out.size() * sizeof(int32_t));
         }
-        BufferSetValidNumber(runs, uint32_t(items / 2));
+        BufferSetValidNumber(b, uint32_t(items / 2));
     }
-    SizeFor(parts, items);
-    if (items) {
-        BufferItemsLock p(parts);
-        std::memcpy(p.as<int32_t>(), out.data(), out.size() * sizeof(int32_t));
-    }
-    BufferSetValidNumber(parts, uint32_t(items / 2));
     return split ? 1 : 0;
 }
 

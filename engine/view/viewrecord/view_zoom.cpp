@@ -192,34 +192,12 @@ int OnScroll(PresentationManager *view, HWND window, int code, int thumb, bool v
     const int32_t pos = vertical ? view->vScrollPos : view->hScrollPos;
     const int line = Trunc(range * view->lineStep), page = Trunc(range * view->pageStep);
     int next = pos;
-    switch (code) {
-    case 0:
-        next = pos - line;
-        break;
-    case 1:
-        next = pos + line;
-        break;
-    case 2:
-        next = pos - page;
-        break;
-    case 3:
-        next = pos + page;
-        break;
-    case 5:
-        next = thumb;
-        break;
-    case 6:
-        next = 0;
-        break;
-    case 7:
-        next = range;
-        break;
-    case 4:
-    case 8:
+    if (code >= 0 && code <= 3) // a line (0, 1) or a page (2, 3), back or on
+        next = code % 2 ? pos + (code < 2 ? line : page) : pos - (code < 2 ? line : page);
+    else if (code >= 5 && code <= 7) // the thumb, the start, the end
+        next = code == 5 ? thumb : code == 6 ? 0 : range;
+    else if (code == 4 || code == 8)
         return 1;
-    default:
-        break;
-    }
     if (vertical)
         PM_ScrollWindowToPosition(view, window, view->hScrollPos, next);
     else
