@@ -68,12 +68,6 @@ namespace {
 
 bool isRingClass(uint16_t cls) { return cls == CLASS_TEXT || cls == CLASS_LEGEND || cls == CLASS_BITMAP; }
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
 bool validRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
 
 bool rectsMeet(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
@@ -112,7 +106,7 @@ bool shapeOf(OBJectKernel *kernel, OBJHANDLE h, Shape &s)
     }
     if (!isRingClass(s.cls))
         return false;
-    s.rect = boundOf(kernel, h);
+    s.rect = StoredBoundRect(kernel, h);
     if (!validRect(s.rect))
         return false;
     const MAP_COORDRECT &r = s.rect;
@@ -221,7 +215,7 @@ int ObjectTouches(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE candidate)
 {
     if (!kernel || !object || object == candidate)
         return 0;
-    const MAP_COORDRECT ro = boundOf(kernel, object), rc = boundOf(kernel, candidate);
+    const MAP_COORDRECT ro = StoredBoundRect(kernel, object), rc = StoredBoundRect(kernel, candidate);
     if (!rectsMeet(ro, rc))
         return 0;
     Shape o, x;
@@ -337,8 +331,8 @@ void filterList(OBJectKernel *kernel, HGLOBAL list, uint32_t *count, uint32_t fl
 void collectByObject(const _WNDRES *rec, OBJHANDLE object, uint32_t flags, Collector &out)
 {
     OBJectKernel *kernel = rec->kernel;
-    const MAP_COORDRECT ro = boundOf(kernel, object);
-    const auto enter = [&](OBJHANDLE l) { return rectsMeet(boundOf(kernel, l), ro); };
+    const MAP_COORDRECT ro = StoredBoundRect(kernel, object);
+    const auto enter = [&](OBJHANDLE l) { return rectsMeet(StoredBoundRect(kernel, l), ro); };
     if (flags & COLLECT_ENCLOSED) {
         Shape c;
         const bool usable = shapeOf(kernel, object, c) && (!c.pointSet || c.cls == CLASS_POLYGON);
@@ -412,9 +406,10 @@ int ObjectListCollect(HWND window, int mode, const void *where, uint32_t flags, 
         const MAP_COORDPT pt = *static_cast<const MAP_COORDPT *>(where);
         const MAP_COORDRECT at{pt.x, pt.y, pt.x, pt.y};
         walk(
-            kernel, layers, 0, [&](OBJHANDLE l) { return rectsMeet(boundOf(kernel, l), at); },
+            kernel, layers, 0, [&](OBJHANDLE l) { return rectsMeet(StoredBoundRect(kernel, l), at); },
             [&](OBJHANDLE m) {
-                if (!IsPointSetClass(GetOBJectClassID(kernel, m)) || !rectsMeet(boundOf(kernel, m), at))
+                if (!IsPointSetClass(GetOBJectClassID(kernel, m)) ||
+                    !rectsMeet(StoredBoundRect(kernel, m), at))
                     return;
                 const bool hit = (flags & COLLECT_ENDPOINT) ? SetOfLinesegmentIsEndPoint(kernel, m, &pt) != 0
                                                             : SetOfLinesegmentOwnsPoint(kernel, m, &pt) >= 0;

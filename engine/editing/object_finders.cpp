@@ -47,12 +47,6 @@ namespace {
 
 constexpr int32_t kGrowth = 500;
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
 bool valid(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
 
 bool meets(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
@@ -97,14 +91,16 @@ public:
         int32_t lp = -1;
         for (OBJHANDLE layer = GetReference(kernel_, root, REF_LAYER_MEMBER, &lp); layer;
              layer = GetReference(kernel_, root, REF_LAYER_MEMBER, &lp)) {
-            if (GetOBJectClassID(kernel_, layer) != CLASS_LAYER || !meets(boundOf(kernel_, layer), area))
+            if (GetOBJectClassID(kernel_, layer) != CLASS_LAYER ||
+                !meets(StoredBoundRect(kernel_, layer), area))
                 continue;
             int32_t op = -1;
             for (OBJHANDLE h = GetReference(kernel_, layer, REF_LAYER_MEMBER, &op); h;
                  h = GetReference(kernel_, layer, REF_LAYER_MEMBER, &op))
                 // Groups are reached by climbing from their members.
-                if (!(GetOBJectClassID(kernel_, h) & CLASSBIT_LIST) && meets(boundOf(kernel_, h), area))
-                    visit(h, boundOf(kernel_, h));
+                if (!(GetOBJectClassID(kernel_, h) & CLASSBIT_LIST) &&
+                    meets(StoredBoundRect(kernel_, h), area))
+                    visit(h, StoredBoundRect(kernel_, h));
         }
     }
 
@@ -182,7 +178,7 @@ void pointQuery(Finder &finder, MAP_COORDPT p)
 void rectQuery(Finder &finder, const MAP_COORDRECT &rect, bool enclosed)
 {
     OBJectKernel *kernel = finder.kernel();
-    auto groupTaken = [&](OBJHANDLE g) { return !enclosed || enclosedIn(rect, boundOf(kernel, g)); };
+    auto groupTaken = [&](OBJHANDLE g) { return !enclosed || enclosedIn(rect, StoredBoundRect(kernel, g)); };
     finder.walk(rect, [&](OBJHANDLE h, const MAP_COORDRECT &bound) {
         bool hit;
         if (enclosed) {
@@ -266,7 +262,7 @@ bool cornersWithin(const MAP_COORDRECT &b, MAP_COORDPT p, double r)
 
 bool memberWithin(OBJectKernel *kernel, OBJHANDLE m, MAP_COORDPT p, double r)
 {
-    if (cornersWithin(boundOf(kernel, m), p, r))
+    if (cornersWithin(StoredBoundRect(kernel, m), p, r))
         return true;
     const uint16_t cls = GetOBJectClassID(kernel, m);
     return (cls == CLASS_POLYLINE || cls == CLASS_POLYGON) && verticesWithin(kernel, m, p, r);
@@ -274,7 +270,7 @@ bool memberWithin(OBJectKernel *kernel, OBJHANDLE m, MAP_COORDPT p, double r)
 
 bool groupWithin(OBJectKernel *kernel, OBJHANDLE g, MAP_COORDPT p, double r)
 {
-    if (cornersWithin(boundOf(kernel, g), p, r))
+    if (cornersWithin(StoredBoundRect(kernel, g), p, r))
         return true;
     int32_t pos = -1;
     bool any = false;

@@ -6,6 +6,7 @@
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/kernel_types.h"
 
 // Earth radii of the ground measures: great-circle lengths and cell areas.
@@ -46,6 +47,16 @@ OBJHANDLE SetOfObjectsSelectByRect(OBJectKernel *kernel, OBJHANDLE set, OBJHANDL
                                    const MAP_COORDRECT *rect, const MAP_COORDPT *position, int enclosed,
                                    int crossing, HGLOBAL *list, uint32_t *count);
 int ObjectInvalidate(HWND window, int unused, OBJHANDLE sender, OBJHANDLE object);
+// The bound rectangle kept in the object's graphical head; the empty bound
+// rectangle when the head cannot be read.
+inline MAP_COORDRECT StoredBoundRect(OBJectKernel *kernel, OBJHANDLE object)
+{
+    const char *p = GraphHeadLock(kernel, object, GOH_SIZE);
+    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
+}
+// The bound rectangle the object gives itself (GRM_GETBOUNDRECT from the
+// object); the empty bound rectangle when it gives none.
+MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object);
 
 // The member reference of a list: the groups tree, the layers tree and the
 // selection list have their own, other lists every forward reference.

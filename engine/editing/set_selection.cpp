@@ -56,12 +56,6 @@ OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, M
     return element;
 }
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
 OBJHANDLE selectionListOf(const _WNDRES *rec)
 {
     return GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_SELLIST);
@@ -95,7 +89,7 @@ int SetOfObjectsUnSelect(HWND window, OBJHANDLE set)
     if (!selection)
         return 1;
     SendOBJectMessage(kernel, selection, selection, 0, GRM_CLEARSELECTED, 0, 0);
-    const MAP_COORDRECT covered = boundOf(kernel, selection);
+    const MAP_COORDRECT covered = StoredBoundRect(kernel, selection);
     const MAP_COORDRECT empty = kEmptyBoundRect;
     SendOBJectMessage(kernel, selection, selection, 0, GRM_SETBOUNDRECT, 0, LPARAM(&empty));
     SelListClear(kernel, selection);
@@ -251,7 +245,7 @@ struct RectWalk {
              m = GetReference(kernel, set, ref, &pos)) {
             if (!SendOBJectMessage(kernel, m, m, 0, GRM_GETSELECTABLE, 0, 0))
                 continue;
-            const MAP_COORDRECT b = boundOf(kernel, m);
+            const MAP_COORDRECT b = StoredBoundRect(kernel, m);
             if (!meets(b, rect))
                 continue;
             if (isList(kernel, m)) {
@@ -275,7 +269,7 @@ struct RectWalk {
         for (int level = 0; enclosed && level < kMaxSetDepth; ++level) {
             if (!chosen || chosen == m || GetOBJectClassID(kernel, chosen) != CLASS_GROUP)
                 break;
-            const MAP_COORDRECT b = boundOf(kernel, chosen);
+            const MAP_COORDRECT b = StoredBoundRect(kernel, chosen);
             if (held(rect, b.x1, b.y1) && held(rect, b.x2, b.y2))
                 break;
             const OBJHANDLE next = SelectNextGroupLevel(kernel, selection, m, position);
@@ -304,7 +298,14 @@ int ObjectInvalidate(HWND window, int, OBJHANDLE, OBJHANDLE object)
     const _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !GetOBJectClassID(rec->kernel, object))
         return 0;
-    const MAP_COORDRECT r = boundOf(rec->kernel, object);
+    const MAP_COORDRECT r = StoredBoundRect(rec->kernel, object);
     InvalidateGraphRect(window, &r, 1);
     return 1;
+}
+
+MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object)
+{
+    MAP_COORDRECT r = kEmptyBoundRect;
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    return r;
 }

@@ -1,5 +1,6 @@
 #include "engine/editing/tools/nail.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/kernel/graph_classes.h"
@@ -68,13 +69,6 @@ void recalc(OBJectKernel *kernel, OBJHANDLE nail)
         return;
     n.bound = iconRect(kernel, nail, n.centre);
     NailWrite(kernel, nail, n);
-}
-
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
 }
 
 // The nail among the first two objects of the page layer.
@@ -193,7 +187,7 @@ OBJHANDLE CreateNailOBJOnPage(HWND window, const MAP_COORDPT *point)
         at = *point;
     } else {
         const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
-        const MAP_COORDRECT r = boundOf(kernel, layers);
+        const MAP_COORDRECT r = ObjectBoundRect(kernel, layers);
         if (r.x1 <= r.x2 && r.y1 <= r.y2)
             at = {int32_t((int64_t(r.x1) + r.x2) / 2), int32_t((int64_t(r.y1) + r.y2) / 2)};
     }
@@ -209,10 +203,10 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
         return;
     OBJectKernel *kernel = rec->kernel;
     if (const OBJHANDLE nail = GetNailOBJFromPage(window)) {
-        const MAP_COORDRECT before = boundOf(kernel, nail);
+        const MAP_COORDRECT before = ObjectBoundRect(kernel, nail);
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILSETPOINT, 0, LPARAM(point));
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILRECALC, 0, 0);
-        const MAP_COORDRECT after = boundOf(kernel, nail);
+        const MAP_COORDRECT after = ObjectBoundRect(kernel, nail);
         SendOBJectMessage(kernel, nail, nail, 0, GRM_INVALIDATE, 0, LPARAM(&before));
         InvalidateGraphRect(window, &before, 1);
         InvalidateGraphRect(window, &after, 1);
@@ -224,7 +218,7 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
     Undo_AddNew(kernel, nail);
     Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_NAIL);
     MarkMapModified(window);
-    const MAP_COORDRECT r = boundOf(kernel, nail);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, nail);
     InvalidateGraphRect(window, &r, 1);
 }
 
@@ -252,7 +246,7 @@ void NailDelete(HWND window)
     const OBJHANDLE nail = GetNailOBJFromPage(window);
     if (!nail)
         return;
-    const MAP_COORDRECT r = boundOf(kernel, nail);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, nail);
     // The deletion is not a step of the history: the steps that name the
     // nail must not reach its handle once it is freed.
     UndoForgetObject(kernel, nail);
@@ -341,7 +335,7 @@ int PointInObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object, const MAP_COO
 {
     if (!point || !GetOBJectClassID(kernel, object))
         return 0;
-    const MAP_COORDRECT r = boundOf(kernel, object);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
     return point->x >= r.x1 && point->x <= r.x2 && point->y >= r.y1 && point->y <= r.y2 ? 1 : 0;
 }
 
