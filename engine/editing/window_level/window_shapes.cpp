@@ -226,9 +226,7 @@ int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32
     const uint16_t cls = GetOBJectClassID(kernel, object);
     if (cls != CLASS_LEGEND && cls != CLASS_PRESENT)
         return 0;
-    MAP_COORDRECT r;
-    InitBoundRect(&r);
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
     return GraphRectContainsPoint(&r, x, y);
 }
 

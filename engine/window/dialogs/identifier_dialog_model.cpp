@@ -438,9 +438,7 @@ int IdentifierDialogModel::Ok()
         for (int s : selected_)
             users.push_back(userOf(items_[size_t(s)].id));
         SetSelection(window_, users.data(), uint32_t(users.size()), 0, 0);
-        _COORDRECT r;
-        InitBoundRect(&r);
-        SendOBJectMessage(kernel_, selList_, selList_, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        const _COORDRECT r = ObjectBoundRect(kernel_, selList_);
         SumBoundRect(&changed_, &r);
     }
     if (char *p = idsList_ ? OBJectLock(kernel_, idsList_) : nullptr)
