@@ -183,13 +183,6 @@ int ObjectSelectAtPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDP
 
 namespace {
 
-bool validRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
-
-bool meets(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return validRect(a) && validRect(b) && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-}
-
 bool held(const MAP_COORDRECT &r, int32_t x, int32_t y)
 {
     return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
@@ -246,7 +239,7 @@ struct RectWalk {
             if (!SendOBJectMessage(kernel, m, m, 0, GRM_GETSELECTABLE, 0, 0))
                 continue;
             const MAP_COORDRECT b = StoredBoundRect(kernel, m);
-            if (!meets(b, rect))
+            if (!RectsMeet(b, rect))
                 continue;
             if (isList(kernel, m)) {
                 run(m, depth + 1);
@@ -286,7 +279,7 @@ OBJHANDLE SetOfObjectsSelectByRect(OBJectKernel *kernel, OBJHANDLE set, OBJHANDL
                                    const MAP_COORDRECT *rect, const MAP_COORDPT *position, int enclosed,
                                    int crossing, HGLOBAL *list, uint32_t *count)
 {
-    if (!kernel || !rect || !validRect(*rect) || !GetOBJectClassID(kernel, set))
+    if (!kernel || !rect || !ValidRect(*rect) || !GetOBJectClassID(kernel, set))
         return selectionList;
     RectWalk walk{kernel, selectionList, *rect, position, enclosed != 0, crossing != 0, list, count};
     walk.run(set, 0);
