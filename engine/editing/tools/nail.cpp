@@ -12,6 +12,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -84,12 +85,6 @@ OBJHANDLE findNail(OBJectKernel *kernel, OBJHANDLE pageLayer)
     return GetOBJectClassID(kernel, second) == CLASS_NAIL ? second : 0;
 }
 
-OBJectKernel *kernelOf(HWND window)
-{
-    _WNDRES *rec = GetWndRes(window);
-    return rec ? rec->kernel : nullptr;
-}
-
 } // namespace
 
 bool NailRead(OBJectKernel *kernel, OBJHANDLE nail, NailRecord *out)
@@ -159,7 +154,7 @@ LRESULT NailClassProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver
 
 OBJHANDLE GetNailOBJFromPage(HWND window)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     return kernel ? findNail(kernel, GetPageLayer(window)) : 0;
 }
 
@@ -226,7 +221,7 @@ namespace {
 
 void toggle(HWND window, uint32_t NailRecord::*field)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     const OBJHANDLE nail = GetNailOBJFromPage(window);
     NailRecord n{};
     if (!NailRead(kernel, nail, &n))
@@ -242,7 +237,7 @@ void NailScalfree(HWND window) { toggle(window, &NailRecord::scalingFree); }
 
 void NailDelete(HWND window)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     const OBJHANDLE nail = GetNailOBJFromPage(window);
     if (!nail)
         return;
@@ -256,7 +251,7 @@ void NailDelete(HWND window)
 
 int DoNailOperations(HWND window, int recordUndo)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     NailRecord n{};
     if (!NailRead(kernel, GetNailOBJFromPage(window), &n))
         return 0;
@@ -341,7 +336,7 @@ int PointInObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object, const MAP_COO
 
 int NailHitTest(HWND window, OBJHANDLE nail, const PresentationManager *view, POINT windowPoint)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     if (!kernel || !view || GetOBJectClassID(kernel, nail) != CLASS_NAIL)
         return 0;
     MAP_COORDPT m{};
@@ -353,7 +348,7 @@ int NailHitTest(HWND window, OBJHANDLE nail, const PresentationManager *view, PO
 HMENU NailMenuCreate(HWND window, OBJHANDLE nail)
 {
     NailRecord n{};
-    if (!NailRead(kernelOf(window), nail, &n))
+    if (!NailRead(MapDoc(window).kernel, nail, &n))
         return 0;
     const HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING | (n.rotationFree ? MF_CHECKED : 0), ID_NAIL_ROTATION_FREE, "Rotation Free");
