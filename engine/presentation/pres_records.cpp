@@ -11,6 +11,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/spreadsheet_link.h"
@@ -232,11 +233,7 @@ PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object)
 
 MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object) { return ObjectBoundRect(kernel, object); }
 
-OBJectKernel *PresKernelOf(HWND window)
-{
-    const _WNDRES *rec = GetWndRes(window);
-    return rec ? rec->kernel : nullptr;
-}
+OBJectKernel *PresKernelOf(HWND window) { return MapDoc(window).kernel; }
 
 int32_t PresTypeBlockSize(uint16_t type)
 {
