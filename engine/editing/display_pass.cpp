@@ -97,15 +97,6 @@ bool meets(const _COORDRECT &a, const MAP_COORDRECT &b)
     return a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
 }
 
-// The bounding rectangle every graphical object keeps at the start of its
-// head; empty for an object without a head.
-_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    const char *p = GraphHeadLock(kernel, object, GOH_SIZE);
-    return p ? LoadField<_COORDRECT>(p, GOH_BOUND)
-             : _COORDRECT{2147483647, 2147483647, -2147483647, -2147483647};
-}
-
 // The transparency of a layer in percent, 0..100 (a damaged file may hold
 // more); 0 for a handle that is not a layer.
 int layerTransparency(OBJectKernel *kernel, OBJHANDLE layer)
@@ -157,7 +148,7 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
     OBJectKernel *kernel = w.rec->kernel;
     const HWND window = w.rec->hWnd;
     // The clip test first: it is the cheapest and rejects the most.
-    if (w.clip && !meets(boundOf(kernel, element), w.clipRect))
+    if (w.clip && !meets(StoredBoundRect(kernel, element), w.clipRect))
         return;
     // Dot density and ranges objects are drawn with their map objects: a
     // layer of them asks nothing more of each.
@@ -310,7 +301,7 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
 
     MAP_COORDRECT clipRect{};
     const bool clip = LayersClipRectGet(rec->hWnd, 0, &clipRect) != 0;
-    if (clip && !meets(boundOf(kernel, set), clipRect))
+    if (clip && !meets(StoredBoundRect(kernel, set), clipRect))
         return 0;
 
     GraphDispl merged{};

@@ -68,22 +68,9 @@ namespace {
 
 bool isRingClass(uint16_t cls) { return cls == CLASS_TEXT || cls == CLASS_LEGEND || cls == CLASS_BITMAP; }
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
-bool validRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
-
-bool rectsMeet(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return validRect(a) && validRect(b) && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-}
-
 bool rectInside(const MAP_COORDRECT &inner, const MAP_COORDRECT &outer)
 {
-    return validRect(inner) && validRect(outer) && inner.x1 >= outer.x1 && inner.x2 <= outer.x2 &&
+    return ValidRect(inner) && ValidRect(outer) && inner.x1 >= outer.x1 && inner.x2 <= outer.x2 &&
            inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
 }
 
@@ -112,8 +99,8 @@ bool shapeOf(OBJectKernel *kernel, OBJHANDLE h, Shape &s)
     }
     if (!isRingClass(s.cls))
         return false;
-    s.rect = boundOf(kernel, h);
-    if (!validRect(s.rect))
+    s.rect = StoredBoundRect(kernel, h);
+    if (!ValidRect(s.rect))
         return false;
     const MAP_COORDRECT &r = s.rect;
     s.points = {{r.x1, r.y2}, {r.x2, r.y2}, {r.x2, r.y1}, {r.x1, r.y1}};
@@ -142,11 +129,11 @@ bool edgesCross(const Shape &a, const Shape &b)
     for (size_t i = 0; i < na; ++i) {
         const MAP_COORDPT &p1 = a.points[i], &p2 = a.points[(i + 1) % pa];
         const MAP_COORDRECT ra = edgeRect(p1, p2);
-        if (!rectsMeet(ra, b.rect))
+        if (!RectsMeet(ra, b.rect))
             continue;
         for (size_t j = 0; j < nb; ++j) {
             const MAP_COORDPT &p3 = b.points[j], &p4 = b.points[(j + 1) % pb];
-            if (rectsMeet(ra, edgeRect(p3, p4)) && LineSegmentsIntersect(&p1, &p2, &p3, &p4))
+            if (RectsMeet(ra, edgeRect(p3, p4)) && LineSegmentsIntersect(&p1, &p2, &p3, &p4))
                 return true;
         }
     }
@@ -168,7 +155,7 @@ bool enclosedShape(const Shape &container, const Shape &candidate)
 int SetOfLinesegmentMeetsRect(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDRECT *rect, int crossing)
 {
     PointSetAccess a;
-    if (!rect || !validRect(*rect) || !LockPointSet(kernel, object, a) || a.count == 0)
+    if (!rect || !ValidRect(*rect) || !LockPointSet(kernel, object, a) || a.count == 0)
         return 0;
     const MAP_COORDRECT r = *rect;
     const auto code = [&r](const MAP_COORDPT &p) {
@@ -221,8 +208,8 @@ int ObjectTouches(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE candidate)
 {
     if (!kernel || !object || object == candidate)
         return 0;
-    const MAP_COORDRECT ro = boundOf(kernel, object), rc = boundOf(kernel, candidate);
-    if (!rectsMeet(ro, rc))
+    const MAP_COORDRECT ro = StoredBoundRect(kernel, object), rc = StoredBoundRect(kernel, candidate);
+    if (!RectsMeet(ro, rc))
         return 0;
     Shape o, x;
     const bool haveO = shapeOf(kernel, object, o), haveX = shapeOf(kernel, candidate, x);
@@ -337,8 +324,8 @@ void filterList(OBJectKernel *kernel, HGLOBAL list, uint32_t *count, uint32_t fl
 void collectByObject(const _WNDRES *rec, OBJHANDLE object, uint32_t flags, Collector &out)
 {
     OBJectKernel *kernel = rec->kernel;
-    const MAP_COORDRECT ro = boundOf(kernel, object);
-    const auto enter = [&](OBJHANDLE l) { return rectsMeet(boundOf(kernel, l), ro); };
+    const MAP_COORDRECT ro = StoredBoundRect(kernel, object);
+    const auto enter = [&](OBJHANDLE l) { return RectsMeet(StoredBoundRect(kernel, l), ro); };
     if (flags & COLLECT_ENCLOSED) {
         Shape c;
         const bool usable = shapeOf(kernel, object, c) && (!c.pointSet || c.cls == CLASS_POLYGON);
@@ -412,9 +399,10 @@ int ObjectListCollect(HWND window, int mode, const void *where, uint32_t flags, 
         const MAP_COORDPT pt = *static_cast<const MAP_COORDPT *>(where);
         const MAP_COORDRECT at{pt.x, pt.y, pt.x, pt.y};
         walk(
-            kernel, layers, 0, [&](OBJHANDLE l) { return rectsMeet(boundOf(kernel, l), at); },
+            kernel, layers, 0, [&](OBJHANDLE l) { return RectsMeet(StoredBoundRect(kernel, l), at); },
             [&](OBJHANDLE m) {
-                if (!IsPointSetClass(GetOBJectClassID(kernel, m)) || !rectsMeet(boundOf(kernel, m), at))
+                if (!IsPointSetClass(GetOBJectClassID(kernel, m)) ||
+                    !RectsMeet(StoredBoundRect(kernel, m), at))
                     return;
                 const bool hit = (flags & COLLECT_ENDPOINT) ? SetOfLinesegmentIsEndPoint(kernel, m, &pt) != 0
                                                             : SetOfLinesegmentOwnsPoint(kernel, m, &pt) >= 0;

@@ -47,12 +47,6 @@ int PointSetFindVertex(OBJectKernel *kernel, OBJHANDLE object, const Presentatio
 
 namespace {
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
 bool rectHolds(const MAP_COORDRECT &r, const MAP_COORDPT &p)
 {
     return p.x >= r.x1 && p.x <= r.x2 && p.y >= r.y1 && p.y <= r.y2;
@@ -151,7 +145,7 @@ struct Search {
         case CLASS_LEGEND:
         case CLASS_PRESENT:
         case CLASS_NAIL:
-            return rectHolds(boundOf(kernel, m), point);
+            return rectHolds(StoredBoundRect(kernel, m), point);
         default:
             return false;
         }
@@ -165,7 +159,7 @@ struct Search {
             return false;
         if (!SendOBJectMessage(kernel, set, set, 0, GRM_GETSELECTABLE, 1, 0))
             return false;
-        if (test == Test::Inside && !rectHolds(boundOf(kernel, set), point))
+        if (test == Test::Inside && !rectHolds(StoredBoundRect(kernel, set), point))
             return false;
         const uint16_t ref = SetMemberReference(GetOBJectClassID(kernel, set));
         OBJHANDLE selected = 0;

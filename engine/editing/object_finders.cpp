@@ -47,19 +47,6 @@ namespace {
 
 constexpr int32_t kGrowth = 500;
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
-bool valid(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
-
-bool meets(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return valid(a) && valid(b) && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-}
-
 bool holds(const MAP_COORDRECT &r, int32_t x, int32_t y)
 {
     return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
@@ -67,7 +54,7 @@ bool holds(const MAP_COORDRECT &r, int32_t x, int32_t y)
 
 bool enclosedIn(const MAP_COORDRECT &outer, const MAP_COORDRECT &inner)
 {
-    return valid(inner) && holds(outer, inner.x1, inner.y1) && holds(outer, inner.x2, inner.y2);
+    return ValidRect(inner) && holds(outer, inner.x1, inner.y1) && holds(outer, inner.x2, inner.y2);
 }
 
 MAP_COORDRECT normalised(const MAP_COORDRECT &r)
@@ -97,14 +84,16 @@ public:
         int32_t lp = -1;
         for (OBJHANDLE layer = GetReference(kernel_, root, REF_LAYER_MEMBER, &lp); layer;
              layer = GetReference(kernel_, root, REF_LAYER_MEMBER, &lp)) {
-            if (GetOBJectClassID(kernel_, layer) != CLASS_LAYER || !meets(boundOf(kernel_, layer), area))
+            if (GetOBJectClassID(kernel_, layer) != CLASS_LAYER ||
+                !RectsMeet(StoredBoundRect(kernel_, layer), area))
                 continue;
             int32_t op = -1;
             for (OBJHANDLE h = GetReference(kernel_, layer, REF_LAYER_MEMBER, &op); h;
                  h = GetReference(kernel_, layer, REF_LAYER_MEMBER, &op))
                 // Groups are reached by climbing from their members.
-                if (!(GetOBJectClassID(kernel_, h) & CLASSBIT_LIST) && meets(boundOf(kernel_, h), area))
-                    visit(h, boundOf(kernel_, h));
+                if (!(GetOBJectClassID(kernel_, h) & CLASSBIT_LIST) &&
+                    RectsMeet(StoredBoundRect(kernel_, h), area))
+                    visit(h, StoredBoundRect(kernel_, h));
         }
     }
 
@@ -182,7 +171,7 @@ void pointQuery(Finder &finder, MAP_COORDPT p)
 void rectQuery(Finder &finder, const MAP_COORDRECT &rect, bool enclosed)
 {
     OBJectKernel *kernel = finder.kernel();
-    auto groupTaken = [&](OBJHANDLE g) { return !enclosed || enclosedIn(rect, boundOf(kernel, g)); };
+    auto groupTaken = [&](OBJHANDLE g) { return !enclosed || enclosedIn(rect, StoredBoundRect(kernel, g)); };
     finder.walk(rect, [&](OBJHANDLE h, const MAP_COORDRECT &bound) {
         bool hit;
         if (enclosed) {
@@ -261,12 +250,12 @@ bool edgeWithin(OBJectKernel *kernel, OBJHANDLE h, MAP_COORDPT p, double r)
 
 bool cornersWithin(const MAP_COORDRECT &b, MAP_COORDPT p, double r)
 {
-    return valid(b) && near({b.x1, b.y1}, p, r) && near({b.x2, b.y2}, p, r);
+    return ValidRect(b) && near({b.x1, b.y1}, p, r) && near({b.x2, b.y2}, p, r);
 }
 
 bool memberWithin(OBJectKernel *kernel, OBJHANDLE m, MAP_COORDPT p, double r)
 {
-    if (cornersWithin(boundOf(kernel, m), p, r))
+    if (cornersWithin(StoredBoundRect(kernel, m), p, r))
         return true;
     const uint16_t cls = GetOBJectClassID(kernel, m);
     return (cls == CLASS_POLYLINE || cls == CLASS_POLYGON) && verticesWithin(kernel, m, p, r);
@@ -274,7 +263,7 @@ bool memberWithin(OBJectKernel *kernel, OBJHANDLE m, MAP_COORDPT p, double r)
 
 bool groupWithin(OBJectKernel *kernel, OBJHANDLE g, MAP_COORDPT p, double r)
 {
-    if (cornersWithin(boundOf(kernel, g), p, r))
+    if (cornersWithin(StoredBoundRect(kernel, g), p, r))
         return true;
     int32_t pos = -1;
     bool any = false;

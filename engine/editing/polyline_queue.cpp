@@ -2,6 +2,7 @@
 
 #include "engine/editing/handle_list.h"
 #include "engine/geometry/point_set.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
@@ -27,12 +28,6 @@ struct Chain {
     MAP_COORDRECT before{}; // the list's rectangle at the start
 };
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
 bool openChain(HWND window, Chain &c)
 {
     const _WNDRES *rec = GetWndRes(window);
@@ -42,7 +37,7 @@ bool openChain(HWND window, Chain &c)
     c.list = GetRootOBJKern(c.kernel, rec->rootObject, CLASS_SELLIST);
     if (!c.list)
         return false;
-    c.before = boundOf(c.kernel, c.list);
+    c.before = StoredBoundRect(c.kernel, c.list);
     c.last = LastReference(c.kernel, c.list, REF_SELECTED, &c.lastSlot);
     c.taken =
         OBJHANDLE(SendOBJectMessage(c.kernel, c.list, c.list, 0, GRM_GETSELECTED, 1, LPARAM(&c.freeEnd)));
@@ -77,7 +72,7 @@ OBJHANDLE chooseCandidate(HGLOBAL list, uint32_t count, OBJHANDLE taken)
 void finish(HWND window, const Chain &c)
 {
     InvalidateGraphRect(window, &c.before, 1);
-    const MAP_COORDRECT now = boundOf(c.kernel, c.list);
+    const MAP_COORDRECT now = StoredBoundRect(c.kernel, c.list);
     InvalidateGraphRect(window, &now, 1);
     const uint32_t selected = GetNumberOfReferencesFrom(c.kernel, c.list, REF_SELECTED);
     SendMessageA(window, MAPN_SELCOUNT, WPARAM(selected), 0);
@@ -131,7 +126,7 @@ void RemovePolylineFromQueue(HWND window)
     if (!openChain(window, c))
         return;
     const OBJHANDLE removed = c.last;
-    const MAP_COORDRECT removedRect = boundOf(c.kernel, removed);
+    const MAP_COORDRECT removedRect = StoredBoundRect(c.kernel, removed);
     SendOBJectMessage(c.kernel, c.list, removed, 0, GRM_CLEARSELECTED, 0, 0);
     RemoveNthReference(c.kernel, c.list, c.lastSlot);
     InvalidateGraphRect(window, &removedRect, 1);

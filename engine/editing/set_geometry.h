@@ -6,6 +6,7 @@
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/kernel_types.h"
 
 // Earth radii of the ground measures: great-circle lengths and cell areas.
@@ -46,6 +47,23 @@ OBJHANDLE SetOfObjectsSelectByRect(OBJectKernel *kernel, OBJHANDLE set, OBJHANDL
                                    const MAP_COORDRECT *rect, const MAP_COORDPT *position, int enclosed,
                                    int crossing, HGLOBAL *list, uint32_t *count);
 int ObjectInvalidate(HWND window, int unused, OBJHANDLE sender, OBJHANDLE object);
+// A rectangle whose corners are in order (the empty bound rectangle is not).
+inline bool ValidRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
+// Two valid rectangles that share a point, edges included.
+inline bool RectsMeet(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
+{
+    return ValidRect(a) && ValidRect(b) && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+// The bound rectangle kept in the object's graphical head; the empty bound
+// rectangle when the head cannot be read.
+inline MAP_COORDRECT StoredBoundRect(OBJectKernel *kernel, OBJHANDLE object)
+{
+    const char *p = GraphHeadLock(kernel, object, GOH_SIZE);
+    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
+}
+// The bound rectangle the object gives itself (GRM_GETBOUNDRECT from the
+// object); the empty bound rectangle when it gives none.
+MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object);
 
 // The member reference of a list: the groups tree, the layers tree and the
 // selection list have their own, other lists every forward reference.

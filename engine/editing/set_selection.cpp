@@ -56,12 +56,6 @@ OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, M
     return element;
 }
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    const char *p = GraphHeadLock(kernel, h, GOH_SIZE);
-    return p ? LoadField<MAP_COORDRECT>(p, GOH_BOUND) : kEmptyBoundRect;
-}
-
 OBJHANDLE selectionListOf(const _WNDRES *rec)
 {
     return GetRootOBJKern(rec->kernel, rec->rootObject, CLASS_SELLIST);
@@ -95,7 +89,7 @@ int SetOfObjectsUnSelect(HWND window, OBJHANDLE set)
     if (!selection)
         return 1;
     SendOBJectMessage(kernel, selection, selection, 0, GRM_CLEARSELECTED, 0, 0);
-    const MAP_COORDRECT covered = boundOf(kernel, selection);
+    const MAP_COORDRECT covered = StoredBoundRect(kernel, selection);
     const MAP_COORDRECT empty = kEmptyBoundRect;
     SendOBJectMessage(kernel, selection, selection, 0, GRM_SETBOUNDRECT, 0, LPARAM(&empty));
     SelListClear(kernel, selection);
@@ -189,13 +183,6 @@ int ObjectSelectAtPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDP
 
 namespace {
 
-bool validRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
-
-bool meets(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
-{
-    return validRect(a) && validRect(b) && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
-}
-
 bool held(const MAP_COORDRECT &r, int32_t x, int32_t y)
 {
     return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
@@ -251,8 +238,8 @@ struct RectWalk {
              m = GetReference(kernel, set, ref, &pos)) {
             if (!SendOBJectMessage(kernel, m, m, 0, GRM_GETSELECTABLE, 0, 0))
                 continue;
-            const MAP_COORDRECT b = boundOf(kernel, m);
-            if (!meets(b, rect))
+            const MAP_COORDRECT b = StoredBoundRect(kernel, m);
+            if (!RectsMeet(b, rect))
                 continue;
             if (isList(kernel, m)) {
                 run(m, depth + 1);
@@ -275,7 +262,7 @@ struct RectWalk {
         for (int level = 0; enclosed && level < kMaxSetDepth; ++level) {
             if (!chosen || chosen == m || GetOBJectClassID(kernel, chosen) != CLASS_GROUP)
                 break;
-            const MAP_COORDRECT b = boundOf(kernel, chosen);
+            const MAP_COORDRECT b = StoredBoundRect(kernel, chosen);
             if (held(rect, b.x1, b.y1) && held(rect, b.x2, b.y2))
                 break;
             const OBJHANDLE next = SelectNextGroupLevel(kernel, selection, m, position);
@@ -292,7 +279,7 @@ OBJHANDLE SetOfObjectsSelectByRect(OBJectKernel *kernel, OBJHANDLE set, OBJHANDL
                                    const MAP_COORDRECT *rect, const MAP_COORDPT *position, int enclosed,
                                    int crossing, HGLOBAL *list, uint32_t *count)
 {
-    if (!kernel || !rect || !validRect(*rect) || !GetOBJectClassID(kernel, set))
+    if (!kernel || !rect || !ValidRect(*rect) || !GetOBJectClassID(kernel, set))
         return selectionList;
     RectWalk walk{kernel, selectionList, *rect, position, enclosed != 0, crossing != 0, list, count};
     walk.run(set, 0);
@@ -304,7 +291,14 @@ int ObjectInvalidate(HWND window, int, OBJHANDLE, OBJHANDLE object)
     const _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !GetOBJectClassID(rec->kernel, object))
         return 0;
-    const MAP_COORDRECT r = boundOf(rec->kernel, object);
+    const MAP_COORDRECT r = StoredBoundRect(rec->kernel, object);
     InvalidateGraphRect(window, &r, 1);
     return 1;
+}
+
+MAP_COORDRECT ObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object)
+{
+    MAP_COORDRECT r = kEmptyBoundRect;
+    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    return r;
 }

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_records.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -10,6 +11,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/spreadsheet_link.h"
@@ -121,13 +123,6 @@ OBJHANDLE nthReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, int3
     return 0;
 }
 
-std::vector<OBJHANDLE> referenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    return PresReferenced(kernel, holder, id);
-}
-
-MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object) { return PresBoundsOf(kernel, object); }
-
 MAP_COORDPT rectCentre(const MAP_COORDRECT &r)
 {
     return {int32_t((int64_t(r.x1) + r.x2) / 2), int32_t((int64_t(r.y1) + r.y2) / 2)};
@@ -189,7 +184,7 @@ OBJHANDLE largestMember(OBJectKernel *kernel, OBJHANDLE group, int depth)
     OBJHANDLE best = 0;
     double bestMeasure = 0;
     bool measured = false;
-    for (OBJHANDLE m : referenced(kernel, group, REF_FILTER_FORWARD)) {
+    for (OBJHANDLE m : ReferenceTargets(kernel, group, REF_FILTER_FORWARD)) {
         if (GetOBJectClassID(kernel, m) & CLASSBIT_GROUPTREE)
             m = largestMember(kernel, m, depth + 1);
         double v;
@@ -217,11 +212,7 @@ OBJHANDLE largestMember(OBJectKernel *kernel, OBJHANDLE group, int depth)
 
 std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
 {
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE target = GetReference(kernel, holder, id, &pos))
-        out.push_back(target);
-    return out;
+    return ReferenceTargets(kernel, holder, id);
 }
 
 PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object)
@@ -240,19 +231,9 @@ PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object)
     return kinds;
 }
 
-MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r;
-    InitBoundRect(&r);
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
+MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object) { return ObjectBoundRect(kernel, object); }
 
-OBJectKernel *PresKernelOf(HWND window)
-{
-    const _WNDRES *rec = GetWndRes(window);
-    return rec ? rec->kernel : nullptr;
-}
+OBJectKernel *PresKernelOf(HWND window) { return MapDoc(window).kernel; }
 
 int32_t PresTypeBlockSize(uint16_t type)
 {
@@ -479,7 +460,7 @@ OBJHANDLE FindColName(OBJectKernel *kernel, OBJHANDLE descr, const char *name)
     if (!kernel || !descr || !name)
         return 0;
     OBJHANDLE found = 0;
-    for (OBJHANDLE c : referenced(kernel, descr, REF_PRES_COLUMN)) {
+    for (OBJHANDLE c : ReferenceTargets(kernel, descr, REF_PRES_COLUMN)) {
         PresColumnRecord r;
         if (PresColumnRead(kernel, c, &r) && std::strncmp(r.name, name, sizeof r.name) == 0 &&
             strnlen(name, sizeof r.name) < sizeof r.name)
@@ -513,12 +494,12 @@ int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object)
     if (!kernel || !object)
         return 0;
     if (GetOBJectClassID(kernel, object) == CLASS_PRESDESCR) {
-        for (OBJHANDLE p : referenced(kernel, object, REF_PRES_RESULT))
+        for (OBJHANDLE p : ReferenceTargets(kernel, object, REF_PRES_RESULT))
             Undo_DeleteOBJect(kernel, p);
-        for (OBJHANDLE l : referenced(kernel, object, REF_PRES_LEGEND))
+        for (OBJHANDLE l : ReferenceTargets(kernel, object, REF_PRES_LEGEND))
             Undo_DeleteOBJect(kernel, l);
         DisconnectPresColumns(kernel, object);
-        for (OBJHANDLE c : referenced(kernel, object, REF_PRES_COLUMN))
+        for (OBJHANDLE c : ReferenceTargets(kernel, object, REF_PRES_COLUMN))
             Undo_DeleteOBJect(kernel, c);
     }
     return Undo_DeleteOBJect(kernel, object);
@@ -572,7 +553,7 @@ OBJHANDLE GetPresentOfObject(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE d
 {
     if (!kernel || !object)
         return 0;
-    for (OBJHANDLE p : referenced(kernel, object, REF_PRES_OBJECT))
+    for (OBJHANDLE p : ReferenceTargets(kernel, object, REF_PRES_OBJECT))
         if (GetPresFromPresent(kernel, p) == descr)
             return p;
     return 0;
@@ -584,7 +565,7 @@ OBJHANDLE GetPresentAtAnchor(HWND window, int32_t x, int32_t y, OBJHANDLE descr)
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     if (!kernel || !descr)
         return 0;
-    for (OBJHANDLE p : referenced(kernel, descr, REF_PRES_RESULT)) {
+    for (OBJHANDLE p : ReferenceTargets(kernel, descr, REF_PRES_RESULT)) {
         if (DataSpaceSize(kernel, p) < sizeof(MAP_COORDPT))
             continue;
         MAP_COORDPT anchor;
@@ -629,7 +610,7 @@ int32_t ObjectAnchorPoint(OBJectKernel *kernel, OBJHANDLE object, MAP_COORDPT *p
         break;
     }
     // Other objects, and polygons without area: the rectangle's centre.
-    *point = rectCentre(boundsOf(kernel, object));
+    *point = rectCentre(ObjectBoundRect(kernel, object));
     return 1;
 }
 
@@ -638,7 +619,7 @@ void PresSelectionMarks(HWND window, HDC dc, OBJHANDLE object)
     const _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !rec->displayView || !dc || !object)
         return;
-    const MAP_COORDRECT bounds = boundsOf(rec->kernel, object);
+    const MAP_COORDRECT bounds = ObjectBoundRect(rec->kernel, object);
     RECT r;
     if (!PM_MapToWindowRect(rec->displayView, &bounds, &r))
         return;

@@ -37,15 +37,6 @@ void endTexts(RangeSet &set)
         i.legend[kLegendTextSize - 1] = 0;
 }
 
-std::vector<OBJHANDLE> setsOf(OBJectKernel *kernel, OBJHANDLE list)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE d = GetReference(kernel, list, REF_PRES_DESCR, &pos))
-        out.push_back(d);
-    return out;
-}
-
 bool readFile(const std::string &path, std::vector<unsigned char> *bytes, bool *exists)
 {
     *exists = ::access(path.c_str(), F_OK) == 0;
@@ -276,7 +267,7 @@ OBJHANDLE AttrSetCreate(OBJectKernel *kernel, OBJHANDLE list, const RangeSet &se
 std::vector<RangeSet> AttrSetsOfList(OBJectKernel *kernel, OBJHANDLE list)
 {
     std::vector<RangeSet> out;
-    for (OBJHANDLE d : setsOf(kernel, list)) {
+    for (OBJHANDLE d : ReferenceTargets(kernel, list, REF_PRES_DESCR)) {
         RangeSet s;
         if (PresDescrRead(kernel, d, &s.record) && RangeBlockRead(kernel, d, &s.header, &s.intervals))
             out.push_back(std::move(s));
@@ -400,7 +391,7 @@ OBJHANDLE AttrSetDefault(OBJectKernel *kernel, OBJHANDLE list)
 {
     if (!kernel || !list)
         return 0;
-    for (OBJHANDLE d : setsOf(kernel, list)) {
+    for (OBJHANDLE d : ReferenceTargets(kernel, list, REF_PRES_DESCR)) {
         PresDescrRecord r;
         if (PresDescrRead(kernel, d, &r) && r.columnWord != 0)
             return d;
@@ -441,7 +432,7 @@ int RangeByName(OBJectKernel *kernel, OBJHANDLE presentation, const char *name)
         return 0;
     const OBJHANDLE list = AttrSetsLoad(kernel);
     OBJHANDLE match = 0;
-    for (OBJHANDLE d : setsOf(kernel, list)) {
+    for (OBJHANDLE d : ReferenceTargets(kernel, list, REF_PRES_DESCR)) {
         PresDescrRecord r;
         if (PresDescrRead(kernel, d, &r) && std::strncmp(r.name, name, sizeof r.name) == 0 &&
             std::strlen(name) < sizeof r.name)

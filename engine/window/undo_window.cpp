@@ -4,6 +4,7 @@
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
 #include "engine/editing/window_level/page.h"
@@ -25,12 +26,6 @@
 #include <string>
 
 namespace {
-
-OBJectKernel *kernelOf(HWND window)
-{
-    const _WNDRES *rec = GetWndRes(window);
-    return rec ? rec->kernel : nullptr;
-}
 
 void setModified(HWND window)
 {
@@ -110,7 +105,7 @@ CUndoRedoListDlg::Hook &dialogHook()
 
 int32_t goTimes(HWND window, int32_t n, const Way &way, const Way &other)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     if (!kernel || n <= 0)
         return 0;
     const int32_t done = repeat(window, kernel, n, way);
@@ -124,7 +119,7 @@ int32_t goTimes(HWND window, int32_t n, const Way &way, const Way &other)
 // The list of this way's steps; the steps chosen are taken.
 unsigned showStepsList(HWND window, const Way &way, const Way &other)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     if (!kernel)
         return 0;
     CUndoRedoListDlg dlg(window);
@@ -148,13 +143,13 @@ int32_t map_Redo_N_Times(HWND window, int32_t n) { return goTimes(window, n, kRe
 
 int32_t map_Redo(HWND window) { return map_Redo_N_Times(window, 1) == 1 ? 1 : 0; }
 
-int32_t Undo_UndoStepsCount(HWND window) { return Undo_KernelUndoStepsCount(kernelOf(window)); }
+int32_t Undo_UndoStepsCount(HWND window) { return Undo_KernelUndoStepsCount(MapDoc(window).kernel); }
 
-int32_t Undo_RedoStepsCount(HWND window) { return Undo_KernelRedoStepsCount(kernelOf(window)); }
+int32_t Undo_RedoStepsCount(HWND window) { return Undo_KernelRedoStepsCount(MapDoc(window).kernel); }
 
 uint16_t Undo_GetStepWithIndex(HWND window, int32_t index, int undo)
 {
-    return Undo_KernelStepWithIndex(kernelOf(window), index, undo);
+    return Undo_KernelStepWithIndex(MapDoc(window).kernel, index, undo);
 }
 
 unsigned Undo_UndoShowStepsList(HWND window) { return showStepsList(window, kUndo, kRedo); }

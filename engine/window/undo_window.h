@@ -48,7 +48,6 @@ public:
     int DoModal();
 
     int Mode() const { return undo_; }
-    const std::string &ModeText() const { return modeText_; }
     const std::vector<std::string> &Steps() const { return steps_; }
     HWND Owner() const { return owner_; }
     // "Undo List" or "Redo List".

@@ -118,22 +118,6 @@ Points ReadPolyline(HWND window, OBJHANDLE h)
     return p;
 }
 
-OBJHANDLE ParentGroup(const MapDoc &doc, OBJHANDLE object)
-{
-    int32_t pos = -1;
-    const OBJHANDLE parent = GetReference(doc.kernel, object, REF_GROUP_PARENT, &pos);
-    return doc.is(parent, CLASS_GROUP) ? parent : 0;
-}
-
-std::vector<OBJHANDLE> Members(const MapDoc &doc, OBJHANDLE group)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE h = GetReference(doc.kernel, group, REF_GROUP_MEMBER, &pos))
-        out.push_back(h);
-    return out;
-}
-
 // The joined polyline goes (undoably); a group it leaves empty goes too, and
 // a group left with one member hands it to its own enclosing group and goes.
 void DeleteJoined(HWND window, const MapDoc &doc, OBJHANDLE polyline)
@@ -142,7 +126,7 @@ void DeleteJoined(HWND window, const MapDoc &doc, OBJHANDLE polyline)
     Undo_DeleteTree(doc.kernel, polyline);
     if (!group)
         return;
-    const std::vector<OBJHANDLE> left = Members(doc, group);
+    const std::vector<OBJHANDLE> left = ReferenceTargets(doc.kernel, group, REF_GROUP_MEMBER);
     if (left.empty()) {
         Undo_DeleteOBJect(doc.kernel, group);
         return;

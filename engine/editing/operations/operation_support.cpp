@@ -15,14 +15,15 @@
 std::vector<OBJHANDLE> SelectedObjects(HWND window)
 {
     const MapDoc doc(window);
-    std::vector<OBJHANDLE> out;
     const OBJHANDLE list = doc.root(CLASS_SELLIST);
-    if (!list)
-        return out;
+    return list ? ReferenceTargets(doc.kernel, list, REF_SELECTED) : std::vector<OBJHANDLE>{};
+}
+
+OBJHANDLE ParentGroup(const MapDoc &doc, OBJHANDLE object)
+{
     int32_t pos = -1;
-    while (OBJHANDLE h = GetReference(doc.kernel, list, REF_SELECTED, &pos))
-        out.push_back(h);
-    return out;
+    const OBJHANDLE parent = GetReference(doc.kernel, object, REF_GROUP_PARENT, &pos);
+    return doc.is(parent, CLASS_GROUP) ? parent : 0;
 }
 
 std::vector<OBJHANDLE> GroupLeaves(OBJectKernel *kernel, OBJHANDLE group)

@@ -11,11 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+struct MapDoc;
+
 // The objects the selection list refers to directly, in selection order.
 std::vector<OBJHANDLE> SelectedObjects(HWND window);
 // The selected objects with the members of selected groups at every depth
 // in their place (the groups themselves left out), each object once.
 std::vector<OBJHANDLE> SelectedLeaves(HWND window);
+// The group directly holding the object, 0 when none.
+OBJHANDLE ParentGroup(const MapDoc &doc, OBJHANDLE object);
 // The leaves of a group at every depth, in member order; the group's own
 // members when it holds no groups.
 std::vector<OBJHANDLE> GroupLeaves(OBJectKernel *kernel, OBJHANDLE group);

@@ -69,23 +69,6 @@ void DeleteObject(HWND window, OBJectKernel *kernel, OBJHANDLE object, int undo)
         map_objects_Delete(window, &object, 1, 0);
 }
 
-std::vector<OBJHANDLE> Members(OBJectKernel *kernel, OBJHANDLE group)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE h = GetReference(kernel, group, REF_GROUP_MEMBER, &pos))
-        out.push_back(h);
-    return out;
-}
-
-// The group directly holding the object, 0 when none.
-OBJHANDLE ParentGroup(const MapDoc &doc, OBJHANDLE object)
-{
-    int32_t pos = -1;
-    const OBJHANDLE parent = GetReference(doc.kernel, object, REF_GROUP_PARENT, &pos);
-    return doc.is(parent, CLASS_GROUP) ? parent : 0;
-}
-
 OBJHANDLE OutermostGroup(const MapDoc &doc, OBJHANDLE object)
 {
     OBJHANDLE top = 0;
@@ -455,7 +438,7 @@ void DeleteGroupPolygons(HWND window, OBJHANDLE group, OBJHANDLE enclosing, int 
     if (!doc.is(group, CLASS_GROUP))
         return;
     map_selection_Clear(window, 0);
-    const std::vector<OBJHANDLE> members = Members(doc.kernel, group);
+    const std::vector<OBJHANDLE> members = ReferenceTargets(doc.kernel, group, REF_GROUP_MEMBER);
     if (members.empty())
         return;
     for (OBJHANDLE h : members) {
@@ -471,7 +454,7 @@ void DeleteGroupPolygons(HWND window, OBJHANDLE group, OBJHANDLE enclosing, int 
         else
             map_objects_Delete(window, &g, 1, 0);
     };
-    const std::vector<OBJHANDLE> left = Members(doc.kernel, group);
+    const std::vector<OBJHANDLE> left = ReferenceTargets(doc.kernel, group, REF_GROUP_MEMBER);
     if (left.empty()) {
         DeleteObject(window, doc.kernel, group, undo);
         return;
@@ -490,7 +473,7 @@ void DeleteGroupPolygons(HWND window, OBJHANDLE group, OBJHANDLE enclosing, int 
         return;
     }
     if (doc.classOf(member) == CLASS_GROUP) {
-        const std::vector<OBJHANDLE> inner = Members(doc.kernel, member);
+        const std::vector<OBJHANDLE> inner = ReferenceTargets(doc.kernel, member, REF_GROUP_MEMBER);
         if (undo) {
             Undo_ChangeObject(doc.kernel, member);
             Undo_ChangeObject(doc.kernel, group);

@@ -1,5 +1,6 @@
 #include "engine/editing/tools/map_expert.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -112,13 +113,6 @@ void dropSlot(OBJectKernel *kernel, OBJHANDLE holder, int32_t slot)
 }
 
 bool rectEmpty(const MAP_COORDRECT &r) { return r.x1 > r.x2 || r.y1 > r.y2; }
-
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
 
 } // namespace
 
@@ -570,7 +564,7 @@ int SortExpertInt(HWND window, const SortData *sort)
         return 0;
     const bool up = sort->ascending != 0;
     auto key = [&](OBJHANDLE h) -> int64_t {
-        const MAP_COORDRECT r = boundOf(s.kernel, h);
+        const MAP_COORDRECT r = ObjectBoundRect(s.kernel, h);
         switch (sort->key) {
         case EXPERT_SORT_X:
             return up ? r.x1 : r.x2;

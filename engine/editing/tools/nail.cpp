@@ -1,5 +1,6 @@
 #include "engine/editing/tools/nail.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/transform.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/kernel/graph_classes.h"
@@ -11,6 +12,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
+#include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -70,13 +72,6 @@ void recalc(OBJectKernel *kernel, OBJHANDLE nail)
     NailWrite(kernel, nail, n);
 }
 
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
-
 // The nail among the first two objects of the page layer.
 OBJHANDLE findNail(OBJectKernel *kernel, OBJHANDLE pageLayer)
 {
@@ -88,12 +83,6 @@ OBJHANDLE findNail(OBJectKernel *kernel, OBJHANDLE pageLayer)
     if (GetOBJectClassID(kernel, first) == CLASS_NAIL)
         return first;
     return GetOBJectClassID(kernel, second) == CLASS_NAIL ? second : 0;
-}
-
-OBJectKernel *kernelOf(HWND window)
-{
-    _WNDRES *rec = GetWndRes(window);
-    return rec ? rec->kernel : nullptr;
 }
 
 } // namespace
@@ -165,7 +154,7 @@ LRESULT NailClassProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver
 
 OBJHANDLE GetNailOBJFromPage(HWND window)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     return kernel ? findNail(kernel, GetPageLayer(window)) : 0;
 }
 
@@ -193,7 +182,7 @@ OBJHANDLE CreateNailOBJOnPage(HWND window, const MAP_COORDPT *point)
         at = *point;
     } else {
         const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
-        const MAP_COORDRECT r = boundOf(kernel, layers);
+        const MAP_COORDRECT r = ObjectBoundRect(kernel, layers);
         if (r.x1 <= r.x2 && r.y1 <= r.y2)
             at = {int32_t((int64_t(r.x1) + r.x2) / 2), int32_t((int64_t(r.y1) + r.y2) / 2)};
     }
@@ -209,10 +198,10 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
         return;
     OBJectKernel *kernel = rec->kernel;
     if (const OBJHANDLE nail = GetNailOBJFromPage(window)) {
-        const MAP_COORDRECT before = boundOf(kernel, nail);
+        const MAP_COORDRECT before = ObjectBoundRect(kernel, nail);
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILSETPOINT, 0, LPARAM(point));
         SendOBJectMessage(kernel, nail, nail, 0, GRM_NAILRECALC, 0, 0);
-        const MAP_COORDRECT after = boundOf(kernel, nail);
+        const MAP_COORDRECT after = ObjectBoundRect(kernel, nail);
         SendOBJectMessage(kernel, nail, nail, 0, GRM_INVALIDATE, 0, LPARAM(&before));
         InvalidateGraphRect(window, &before, 1);
         InvalidateGraphRect(window, &after, 1);
@@ -224,7 +213,7 @@ void SetNailObj2(HWND window, const MAP_COORDPT *point)
     Undo_AddNew(kernel, nail);
     Undo_SetNewStep(window, kernel, UNDO_OP_CREATE_NAIL);
     MarkMapModified(window);
-    const MAP_COORDRECT r = boundOf(kernel, nail);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, nail);
     InvalidateGraphRect(window, &r, 1);
 }
 
@@ -232,7 +221,7 @@ namespace {
 
 void toggle(HWND window, uint32_t NailRecord::*field)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     const OBJHANDLE nail = GetNailOBJFromPage(window);
     NailRecord n{};
     if (!NailRead(kernel, nail, &n))
@@ -248,11 +237,11 @@ void NailScalfree(HWND window) { toggle(window, &NailRecord::scalingFree); }
 
 void NailDelete(HWND window)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     const OBJHANDLE nail = GetNailOBJFromPage(window);
     if (!nail)
         return;
-    const MAP_COORDRECT r = boundOf(kernel, nail);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, nail);
     // The deletion is not a step of the history: the steps that name the
     // nail must not reach its handle once it is freed.
     UndoForgetObject(kernel, nail);
@@ -262,7 +251,7 @@ void NailDelete(HWND window)
 
 int DoNailOperations(HWND window, int recordUndo)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     NailRecord n{};
     if (!NailRead(kernel, GetNailOBJFromPage(window), &n))
         return 0;
@@ -341,13 +330,13 @@ int PointInObjectBoundRect(OBJectKernel *kernel, OBJHANDLE object, const MAP_COO
 {
     if (!point || !GetOBJectClassID(kernel, object))
         return 0;
-    const MAP_COORDRECT r = boundOf(kernel, object);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
     return point->x >= r.x1 && point->x <= r.x2 && point->y >= r.y1 && point->y <= r.y2 ? 1 : 0;
 }
 
 int NailHitTest(HWND window, OBJHANDLE nail, const PresentationManager *view, POINT windowPoint)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = MapDoc(window).kernel;
     if (!kernel || !view || GetOBJectClassID(kernel, nail) != CLASS_NAIL)
         return 0;
     MAP_COORDPT m{};
@@ -359,7 +348,7 @@ int NailHitTest(HWND window, OBJHANDLE nail, const PresentationManager *view, PO
 HMENU NailMenuCreate(HWND window, OBJHANDLE nail)
 {
     NailRecord n{};
-    if (!NailRead(kernelOf(window), nail, &n))
+    if (!NailRead(MapDoc(window).kernel, nail, &n))
         return 0;
     const HMENU menu = CreatePopupMenu();
     AppendMenuA(menu, MF_STRING | (n.rotationFree ? MF_CHECKED : 0), ID_NAIL_ROTATION_FREE, "Rotation Free");

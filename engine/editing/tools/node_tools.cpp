@@ -2,6 +2,7 @@
 
 #include "engine/editing/beep.h"
 #include "engine/editing/hit_tests.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/editing/tools/undo_helpers.h"
 #include "engine/editing/upper_services.h"
@@ -48,13 +49,6 @@ OBJHANDLE newPointSet(OBJectKernel *kernel, uint16_t classId, const Points &poin
         return 0;
     }
     return h;
-}
-
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
 }
 
 // The window record with its store and view; null when the window has none.
@@ -198,7 +192,7 @@ int ToolNodePlane(HWND window, POINT windowPoint, int undo)
     Linesegment edge1{}, edge2{};
     if (!ObjectGetEdges(kernel, object, &vertex, &vertex, &vertex, &edge1, &edge2, cls))
         return 0;
-    const MAP_COORDRECT before = boundOf(kernel, object);
+    const MAP_COORDRECT before = ObjectBoundRect(kernel, object);
     const int position = Undo_GetPositionCurStep(kernel);
     if (undo)
         Undo_ChangeObject(kernel, object);
@@ -297,7 +291,7 @@ int ToolNodeJoin(HWND window, POINT windowPoint, int undo)
     SetSelection(window, &made, 1, 1, 1);
     if (undo)
         Undo_SetNewStep(window, kernel, code);
-    const MAP_COORDRECT r = boundOf(kernel, made);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, made);
     finishTool(window, r);
     return 1;
 }
@@ -334,7 +328,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         const uint16_t cutterClass = GetOBJectClassID(kernel, cutter);
         if (cutterClass != CLASS_POLYGON && cutterClass != CLASS_POLYLINE)
             return 0;
-        const MAP_COORDRECT before = boundOf(kernel, object);
+        const MAP_COORDRECT before = ObjectBoundRect(kernel, object);
         HGLOBAL pieces = 0, others = 0;
         uint32_t count = 0, otherCount = 0;
         OBJHANDLE cut = object;
@@ -365,7 +359,7 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         return 1;
     }
 
-    const MAP_COORDRECT before = boundOf(kernel, object);
+    const MAP_COORDRECT before = ObjectBoundRect(kernel, object);
     OBJHANDLE piece = 0, rest = 0;
     if (cls == CLASS_POLYLINE) {
         if (!PolylineSplitAtVertex(kernel, object, &vertex, &piece, &rest))

@@ -51,8 +51,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
     const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
     if (!list)
         return 0;
-    MAP_COORDRECT before = kEmptyBoundRect;
-    SendOBJectMessage(kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&before));
+    const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
     MarkMapModified(window);
     const bool keep = GetKeyState(VK_CONTROL) < 0;
     std::vector<bool> flagged(KernGiveAllObjectsAmount(kernel) + 1, false);
@@ -100,8 +99,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
         GlobalFree(result);
     }
     InvalidateGraphRect(window, &before, 1);
-    MAP_COORDRECT after = kEmptyBoundRect;
-    SendOBJectMessage(kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&after));
+    const MAP_COORDRECT after = ObjectBoundRect(kernel, list);
     InvalidateGraphRect(window, &after, 1);
     SendMessageA(window, MAPN_SELCOUNT, WPARAM(ReferenceTargets(kernel, list, REF_SELECTED).size()), 0);
     return 1;

@@ -1,5 +1,6 @@
 #include "engine/editing/tools/transform.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -61,13 +62,6 @@ Transformation prepare(MAP_COORDPT centre, long shiftX, long shiftY, double scal
             angle,
             std::sin(radians),
             std::cos(radians)};
-}
-
-MAP_COORDRECT boundOf(OBJectKernel *kernel, OBJHANDLE h)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
 }
 
 void unite(MAP_COORDRECT *sum, const MAP_COORDRECT &r)
@@ -148,7 +142,7 @@ bool transformText(HWND window, OBJectKernel *kernel, OBJHANDLE h, const Transfo
 // is scaled; a mirrored extent is put back in order.
 bool transformRectangle(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
 {
-    const MAP_COORDRECT before = boundOf(kernel, h);
+    const MAP_COORDRECT before = ObjectBoundRect(kernel, h);
     MAP_COORDPT corner{before.x1, before.y1};
     if (!GeomOperRotScal(&t.centre, &corner, 1, t.sine, t.cosine, t.scaleX, t.scaleY, t.shiftX, t.shiftY))
         return false;
@@ -375,9 +369,9 @@ int DoOperations2(HWND window, const OBJHANDLE *objects, unsigned long count, MA
     MAP_COORDRECT area = kEmptyBoundRect;
     bool all = true;
     for (unsigned long i = 0; i < count; ++i) {
-        unite(&area, boundOf(rec->kernel, objects[i]));
+        unite(&area, ObjectBoundRect(rec->kernel, objects[i]));
         all = transformObject(window, rec->kernel, objects[i], t, recordUndo != 0) && all;
-        unite(&area, boundOf(rec->kernel, objects[i]));
+        unite(&area, ObjectBoundRect(rec->kernel, objects[i]));
     }
     InvalidateGraphRect(window, &area, 1);
     return all ? 1 : 0;
@@ -395,7 +389,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
     if (!list)
         return 0;
-    const MAP_COORDRECT before = boundOf(kernel, list);
+    const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
     std::vector<OBJHANDLE> leaves;
     int32_t pos = -1;
     for (OBJHANDLE h = FirstReference(kernel, list, REF_SELECTED, &pos); h;
@@ -408,7 +402,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     bool all = true;
     for (const OBJHANDLE h : leaves)
         all = transformObject(window, kernel, h, t, recordUndo != 0) && all;
-    const MAP_COORDRECT after = boundOf(kernel, list);
+    const MAP_COORDRECT after = ObjectBoundRect(kernel, list);
     if (before.x1 <= before.x2) {
         MAP_COORDRECT both = before;
         unite(&both, after);

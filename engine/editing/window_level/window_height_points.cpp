@@ -32,8 +32,7 @@ int pointWorker3d(HWND window, OBJHANDLE *io, const MAP3D_COORDPT *points, int32
     if (undo)
         ToUndoAddNew(kernel, doc.root(CLASS_UNDO), object);
     *io = object;
-    MAP_COORDRECT oldRect = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&oldRect));
+    MAP_COORDRECT oldRect = ObjectBoundRect(kernel, object);
     Z_BOUNDS oldRange;
     InitZB(&oldRange);
     SendOBJectMessage(kernel, object, object, 0, GRM_GETZRANGE, 0, LPARAM(&oldRange));

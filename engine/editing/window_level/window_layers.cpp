@@ -33,15 +33,6 @@ struct LayerLook {
     uint16_t layerFlags;
 };
 
-std::vector<OBJHANDLE> layersInOrder(OBJectKernel *kernel, OBJHANDLE root)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE l = GetReference(kernel, root, REF_LAYER_MEMBER, &pos))
-        out.push_back(l);
-    return out;
-}
-
 void applyLook(OBJectKernel *kernel, OBJHANDLE layer, const LayerLook &look)
 {
     char *p = OBJectLock(kernel, layer);
@@ -289,7 +280,7 @@ int32_t map_layer_predecessor_Set(HWND window, OBJHANDLE layer, OBJHANDLE predec
     if (!root)
         return -1;
     OBJectKernel *kernel = doc.kernel;
-    const std::vector<OBJHANDLE> order = layersInOrder(kernel, root);
+    const std::vector<OBJHANDLE> order = ReferenceTargets(kernel, root, REF_LAYER_MEMBER);
     const auto at = [&](OBJHANDLE h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
     const ptrdiff_t from = at(layer);
     const ptrdiff_t p = at(predecessor);
@@ -326,7 +317,7 @@ int32_t map_get_MaxLayNumber(HWND window)
         return 0;
     int32_t highest = 0;
     bool any = false;
-    for (OBJHANDLE l : layersInOrder(doc.kernel, root)) {
+    for (OBJHANDLE l : ReferenceTargets(doc.kernel, root, REF_LAYER_MEMBER)) {
         const char *p = OBJectLock(doc.kernel, l);
         if (!p || p[offsetof(Layer, name)] == '\t')
             continue;

@@ -1,5 +1,6 @@
 #include "engine/editing/window_level/window_points.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/graph_services.h"
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
 
 // Writes count plain points over the object's points. An object that had
 // heights loses them: its height bit and range are cleared and its
@@ -74,7 +68,7 @@ int pointWorker(HWND window, OBJHANDLE *io, const MAP_COORDPT *points, int32_t c
             return 0;
         *io = object;
     }
-    const MAP_COORDRECT old = boundsOf(doc.kernel, object);
+    const MAP_COORDRECT old = ObjectBoundRect(doc.kernel, object);
     if (!writePlainPoints(doc.kernel, object, points, uint32_t(count)))
         return 0;
     MAP_COORDRECT r = kEmptyBoundRect;
@@ -314,7 +308,7 @@ OBJHANDLE OBJECT_Set(HWND window, int mode, uint32_t flags, OBJHANDLE object, in
         return 0;
     }
     if (flags & 1) {
-        const MAP_COORDRECT r = boundsOf(doc.kernel, object);
+        const MAP_COORDRECT r = ObjectBoundRect(doc.kernel, object);
         InvalidateGraphRect(window, &r, 1);
     }
     return object;
@@ -367,7 +361,7 @@ uint32_t OBJECT_Get(HWND window, int query, uint32_t flags, OBJHANDLE object, in
             *pointCount = int32_t(n);
         }
     } else if (query == 3) {
-        const MAP_COORDRECT r = boundsOf(doc.kernel, object);
+        const MAP_COORDRECT r = ObjectBoundRect(doc.kernel, object);
         const MAP_COORDPT corners[2] = {{r.x1, r.y1}, {r.x2, r.y2}};
         int32_t n = 2;
         if (points && pointCount && *pointCount > 0 && *pointCount <= 2)

@@ -1,5 +1,6 @@
 #include "engine/editing/window_level/window_selection.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace {
-
-MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
 
 // The selection list of the record's document, 0 when any part is missing.
 OBJHANDLE selectionOf(const _WNDRES *record)
@@ -47,7 +41,7 @@ int map_selection_Set(HWND window, const OBJHANDLE *objects, int32_t count, uint
     const OBJHANDLE list = doc.root(CLASS_SELLIST);
     if (!list)
         return 0;
-    const MAP_COORDRECT before = boundsOf(doc.kernel, list);
+    const MAP_COORDRECT before = ObjectBoundRect(doc.kernel, list);
     SetSelection(window, objects, objects && count > 0 ? uint32_t(count) : 0, replace ? 0 : 1, 0);
     _WNDRES *rec = doc.rec;
     rec->selLineFlags = lineFlags;
@@ -66,7 +60,7 @@ int map_selection_Set(HWND window, const OBJHANDLE *objects, int32_t count, uint
     else if (vertexMode > 0)
         PointsRefresh(window);
     InvalidateGraphRect(window, &before, 1);
-    const MAP_COORDRECT after = boundsOf(doc.kernel, list);
+    const MAP_COORDRECT after = ObjectBoundRect(doc.kernel, list);
     InvalidateGraphRect(window, &after, 1);
     return 1;
 }
@@ -90,7 +84,7 @@ int32_t map_selection_Get(HWND window, int32_t *count, OBJHANDLE *objects, int32
     PutIfAsked(noSelectionCursor, rec->gui ? rec->gui->noSelectionCursor : 0);
     PutIfAsked(pickRadius, uint16_t(rec->gui ? rec->gui->pickRadius : 0));
     if (bounds)
-        *bounds = boundsOf(doc.kernel, list);
+        *bounds = ObjectBoundRect(doc.kernel, list);
     return copied;
 }
 
@@ -100,12 +94,12 @@ int map_selection_Clear(HWND window, int)
     const OBJHANDLE list = doc.root(CLASS_SELLIST);
     if (!list)
         return 0;
-    const MAP_COORDRECT before = boundsOf(doc.kernel, list);
+    const MAP_COORDRECT before = ObjectBoundRect(doc.kernel, list);
     SelListClear(doc.kernel, list);
     if (const OBJHANDLE layers = doc.root(CLASS_LAYERS))
         SendOBJectMessage(doc.kernel, layers, layers, 0, GRM_SETSELECTED, WPARAM(-1), 0);
     InvalidateGraphRect(window, &before, 1);
-    const MAP_COORDRECT after = boundsOf(doc.kernel, list);
+    const MAP_COORDRECT after = ObjectBoundRect(doc.kernel, list);
     InvalidateGraphRect(window, &after, 1);
     return 1;
 }
@@ -136,7 +130,7 @@ int map_RemoveFromSel(_WNDRES *record, OBJHANDLE object)
     if (!list || !record->hWnd || !object || !GetOBJectClassID(record->kernel, object))
         return 0;
     OBJectKernel *kernel = record->kernel;
-    const MAP_COORDRECT r = boundsOf(kernel, object);
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
     if (isSelected(kernel, list, object))
         RemoveReference(kernel, list, REF_SELECTED, object);
     SendOBJectMessage(kernel, list, list, 0, GRM_CALCBOUNDRECT, 0, 0);
@@ -170,3 +164,11 @@ int map_object_selection_Get(HWND window, OBJHANDLE object)
 }
 
 } // extern "C"
+
+int32_t SelectedCount(HWND window)
+{
+    int32_t count = 0;
+    map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0);
+    return count;
+}

@@ -37,3 +37,6 @@ int map_AddToSel(_WNDRES *record, OBJHANDLE object);
 int map_object_selection_Get(HWND window, OBJHANDLE object);
 
 } // extern "C"
+
+// The number of selected objects, as map_selection_Get counts them.
+int32_t SelectedCount(HWND window);

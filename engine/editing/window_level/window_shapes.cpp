@@ -24,13 +24,6 @@ namespace {
 constexpr double kTwoPi = 6.2831852;
 constexpr double kDegree = 0.017453292222222222;
 
-MAP_COORDRECT boundsOf(OBJectKernel *kernel, OBJHANDLE object)
-{
-    MAP_COORDRECT r = kEmptyBoundRect;
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
-    return r;
-}
-
 bool fits32(double v) { return std::isfinite(v) && v >= INT32_MIN && v <= INT32_MAX; }
 
 void reverse(const PointSetAccess &access)
@@ -70,7 +63,7 @@ struct ContainSearch {
         while (OBJHANDLE child = GetReference(kernel, container, REF_LAYER_MEMBER, &pos)) {
             if (++steps > limit)
                 return;
-            const MAP_COORDRECT r = boundsOf(kernel, child);
+            const MAP_COORDRECT r = ObjectBoundRect(kernel, child);
             if (!GraphRectContainsPoint(&r, point.x, point.y))
                 continue;
             const uint16_t cls = GetOBJectClassID(kernel, child);
@@ -206,7 +199,7 @@ int m_PolygonClockDirection(HWND window, OBJHANDLE polygon, int counterClockwise
         s = int64_t(L.y) - P.y < 1 ? 1 : -1;
     if ((s > 0 && !counterClockwise) || (s < 0 && counterClockwise)) {
         reverse(access);
-        const MAP_COORDRECT r = boundsOf(doc.kernel, polygon);
+        const MAP_COORDRECT r = ObjectBoundRect(doc.kernel, polygon);
         SendOBJectMessage(doc.kernel, polygon, polygon, 0, GRM_INVALIDATE, 0, LPARAM(&r));
     }
     return 1;
@@ -233,9 +226,7 @@ int LegendContainsPoint(OBJectKernel *kernel, OBJHANDLE object, int32_t x, int32
     const uint16_t cls = GetOBJectClassID(kernel, object);
     if (cls != CLASS_LEGEND && cls != CLASS_PRESENT)
         return 0;
-    MAP_COORDRECT r;
-    InitBoundRect(&r);
-    SendOBJectMessage(kernel, object, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
     return GraphRectContainsPoint(&r, x, y);
 }
 

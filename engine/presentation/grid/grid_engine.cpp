@@ -73,8 +73,6 @@ std::function<void(CProcessingDlg &)> &progressObserver()
     return observer;
 }
 
-OBJectKernel *kernelOf(HWND window) { return PresKernelOf(window); }
-
 bool readSamples(GridEngine &e, std::string *error);
 
 bool isGridDescr(OBJectKernel *kernel, OBJHANDLE descr)
@@ -193,7 +191,7 @@ std::unique_ptr<GridEngine> engineFromBlock(HWND window, OBJHANDLE descr, const 
     e->showAll = b.showAll;
     e->recompute = 0;
     std::vector<OBJHANDLE> polygons;
-    if (GridStoredValues(kernelOf(window), descr, &e->values, &polygons))
+    if (GridStoredValues(PresKernelOf(window), descr, &e->values, &polygons))
         for (OBJHANDLE p : polygons)
             e->polygons.Add(p);
     GridReadSamples(*e, nullptr);
@@ -255,7 +253,7 @@ bool GridStoredValues(OBJectKernel *kernel, OBJHANDLE descr, std::vector<double>
 
 GridEngine *GridEngineFind(HWND window, OBJHANDLE descr)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     if (!isGridDescr(kernel, descr))
         return nullptr;
     const std::lock_guard lock(enginesLock());
@@ -273,7 +271,7 @@ GridEngine *GridEngineFor(HWND window, OBJHANDLE descr)
 {
     if (GridEngine *e = GridEngineFind(window, descr))
         return e;
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     GridTypeBlock b;
     if (!GridBlockRead(kernel, descr, &b))
         return nullptr;
@@ -362,7 +360,7 @@ namespace {
 
 bool readSamples(GridEngine &e, std::string *error)
 {
-    OBJectKernel *kernel = kernelOf(e.window);
+    OBJectKernel *kernel = PresKernelOf(e.window);
     const _WNDRES *rec = GetWndRes(e.window);
     const OBJHANDLE column = C_GetNth(kernel, e.descr, 0);
     char *xRows = nullptr, *vRows = nullptr, *yRows = nullptr;
@@ -422,7 +420,7 @@ bool readSamples(GridEngine &e, std::string *error)
 
 bool PolygonHoldsSample(const GridEngine &e, OBJHANDLE polygon)
 {
-    OBJectKernel *kernel = kernelOf(e.window);
+    OBJectKernel *kernel = PresKernelOf(e.window);
     for (const MAP_COORDPT &p : e.positions)
         if (PolygonContainsPoint(kernel, polygon, &p))
             return true;
@@ -432,7 +430,7 @@ bool PolygonHoldsSample(const GridEngine &e, OBJHANDLE polygon)
 void GridAreasCollect(GridEngine &e)
 {
     const WaitCursor wait;
-    OBJectKernel *kernel = kernelOf(e.window);
+    OBJectKernel *kernel = PresKernelOf(e.window);
     e.polygons.DeleteAll();
     MAP_COORDRECT extent = emptyExtent();
     std::vector<OBJHANDLE> chosen;
@@ -608,7 +606,7 @@ bool GridCompute(GridEngine &e)
 
 bool GridStoreValues(GridEngine &e)
 {
-    OBJectKernel *kernel = kernelOf(e.window);
+    OBJectKernel *kernel = PresKernelOf(e.window);
     GridTypeBlock b;
     if (!GridBlockRead(kernel, e.descr, &b))
         return false;
@@ -638,7 +636,7 @@ bool gInMake = false;
 
 bool modify(OBJHANDLE descr, HWND window)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     GridTypeBlock b;
     GridEngine *e = GridEngineFor(window, descr);
     if (!e || !GridBlockRead(kernel, descr, &b))
@@ -677,7 +675,7 @@ bool modify(OBJHANDLE descr, HWND window)
 
 void gridInit(HWND window, OBJHANDLE descr)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     GridTypeBlock b;
     if (!GridBlockRead(kernel, descr, &b))
         return;
@@ -827,7 +825,7 @@ void ModifyGrid(OBJHANDLE descr, HWND window)
 
 bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     PointSetAccess given;
     if (!polygon || !LockPointSet(kernel, polygon, given))
         return false;
@@ -861,7 +859,7 @@ bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
 void GridMake(HWND window, OBJHANDLE descr, int isNew)
 {
     gridFailure = {};
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     GridTypeBlock b;
     if (!GridBlockRead(kernel, descr, &b))
         return;
@@ -999,7 +997,7 @@ void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygo
 
 int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
 {
-    OBJectKernel *kernel = kernelOf(window);
+    OBJectKernel *kernel = PresKernelOf(window);
     const _WNDRES *rec = GetWndRes(window);
     const OBJHANDLE descr = GetPresFromPresent(kernel, present);
     GridTypeBlock b;

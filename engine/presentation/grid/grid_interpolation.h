@@ -104,7 +104,6 @@ public:
     // The estimate, 0.0 when it is not above 0; NaN or infinite as computed.
     double Value(double x, double y) const;
     double Range() const { return range_; }
-    const std::vector<double> &Weights() const { return lambda_; }
 
 private:
     const std::vector<GridSample> *samples_ = nullptr;

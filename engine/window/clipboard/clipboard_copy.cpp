@@ -32,20 +32,11 @@ namespace {
 
 bool isSelectionCopy(unsigned command) { return command == COPY_CUT || command == COPY_SELECTION; }
 
-std::vector<OBJHANDLE> references(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id)
-{
-    std::vector<OBJHANDLE> out;
-    int32_t pos = -1;
-    while (OBJHANDLE h = GetReference(kernel, holder, id, &pos))
-        out.push_back(h);
-    return out;
-}
-
 // Every selected object, and every member of a selected group at any depth,
 // still holds an object.
 bool selectionExists(OBJectKernel *kernel, OBJHANDLE list)
 {
-    std::vector<OBJHANDLE> pending = references(kernel, list, REF_SELECTED);
+    std::vector<OBJHANDLE> pending = ReferenceTargets(kernel, list, REF_SELECTED);
     std::unordered_set<OBJHANDLE> seen;
     while (!pending.empty()) {
         const OBJHANDLE h = pending.back();
@@ -53,7 +44,7 @@ bool selectionExists(OBJectKernel *kernel, OBJHANDLE list)
         if (!CheckIfObjectExists(kernel, h) || IsUndoneObj(kernel, h))
             return false;
         if (GetOBJectClassID(kernel, h) == CLASS_GROUP && seen.insert(h).second)
-            for (OBJHANDLE member : references(kernel, h, REF_GROUP_MEMBER))
+            for (OBJHANDLE member : ReferenceTargets(kernel, h, REF_GROUP_MEMBER))
                 pending.push_back(member);
     }
     return true;

@@ -118,14 +118,6 @@ long finishPaste(const MapDoc &doc, OBJHANDLE made, int undoCode)
     return 1;
 }
 
-int32_t selectedCount(HWND window)
-{
-    int32_t count = 0;
-    map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0);
-    return count;
-}
-
 // A FileStream over a global block's bytes that reads them in place.
 class GlobalBlockStream final : public FileStream {
 public:
@@ -239,7 +231,7 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
         map_UndoReset_NextT(window);
         KernelExpert(window, nullptr);
         RefreshMapWindow(window);
-        SendMessageA(window, MAPN_SELCOUNT, WPARAM(selectedCount(window)), 0);
+        SendMessageA(window, MAPN_SELCOUNT, WPARAM(SelectedCount(window)), 0);
         result = 1;
     }
     if (MapDoc after(window); after)

@@ -56,14 +56,6 @@ Qt::CheckState checkState(IdCheck c)
                                          : Qt::Unchecked;
 }
 
-int selectedObjects(HWND window)
-{
-    int32_t count = 0;
-    map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0);
-    return count;
-}
-
 } // namespace
 
 CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent), model_(model)
@@ -234,7 +226,7 @@ int CIdDlg::DoModal()
 
 int IdDlgSettings(HWND window)
 {
-    const int before = selectedObjects(window);
+    const int before = SelectedCount(window);
     if (before > 1) {
         MessageBeep(MB_OK);
         return 0;
@@ -246,7 +238,7 @@ int IdDlgSettings(HWND window)
         CIdDlg dialog(model);
         dialog.DoModal();
     }
-    const int after = selectedObjects(window);
+    const int after = SelectedCount(window);
     if (after != before)
         SendMessageA(window, MAPN_SELCOUNT, WPARAM(after), 0);
     return 1;

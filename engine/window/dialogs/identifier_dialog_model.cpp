@@ -1,5 +1,6 @@
 #include "engine/window/dialogs/identifier_dialog_model.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -336,9 +337,7 @@ void IdentifierDialogModel::addChanged(OBJHANDLE object)
     const auto add = [&](OBJHANDLE h) {
         if (!h)
             return;
-        _COORDRECT r;
-        InitBoundRect(&r);
-        SendOBJectMessage(kernel_, h, h, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        const _COORDRECT r = ObjectBoundRect(kernel_, h);
         SumBoundRect(&changed_, &r);
     };
     add(object);
@@ -439,9 +438,7 @@ int IdentifierDialogModel::Ok()
         for (int s : selected_)
             users.push_back(userOf(items_[size_t(s)].id));
         SetSelection(window_, users.data(), uint32_t(users.size()), 0, 0);
-        _COORDRECT r;
-        InitBoundRect(&r);
-        SendOBJectMessage(kernel_, selList_, selList_, 0, GRM_GETBOUNDRECT, 0, LPARAM(&r));
+        const _COORDRECT r = ObjectBoundRect(kernel_, selList_);
         SumBoundRect(&changed_, &r);
     }
     if (char *p = idsList_ ? OBJectLock(kernel_, idsList_) : nullptr)

@@ -138,8 +138,6 @@ public:
     const VPSetup &Setup() const { return setup_; }
     const PageRecord &Page() const { return page_; }
     const char *DeviceName() const { return device_; }
-    const char *PortName() const { return port_; }
-    const char *DriverName() const { return driver_; }
 
 private:
     bool FillPapers();

@@ -8,6 +8,37 @@
 #include <charconv>
 #include <optional>
 
+namespace {
+
+// How a box shows its value and reads it back: a world length in the view's
+// unit, a paper length in the regional measure, or a side of the scale
+// (which commits both sides together).
+enum class BoxKind { World, Paper, Scale };
+
+struct BoxField {
+    BoxKind kind;
+    LONG (CPageSet::*get)() const;
+    bool (CPageSet::*set)(LONG);
+};
+
+// In the order of PageSetupBox.
+constexpr BoxField kBoxFields[kPageSetupBoxCount] = {
+    {BoxKind::World, &CPageSet::GetXOrigin, &CPageSet::SetXOrigin},
+    {BoxKind::World, &CPageSet::GetYOrigin, &CPageSet::SetYOrigin},
+    {BoxKind::World, &CPageSet::GetXExtension, &CPageSet::SetXExtension},
+    {BoxKind::World, &CPageSet::GetYExtension, &CPageSet::SetYExtension},
+    {BoxKind::Paper, &CPageSet::GetLeftMargin, &CPageSet::SetLeftMargin},
+    {BoxKind::Paper, &CPageSet::GetTopMargin, &CPageSet::SetTopMargin},
+    {BoxKind::Paper, &CPageSet::GetRightMargin, &CPageSet::SetRightMargin},
+    {BoxKind::Paper, &CPageSet::GetBottomMargin, &CPageSet::SetBottomMargin},
+    {BoxKind::Scale, &CPageSet::GetScalePaper, nullptr},
+    {BoxKind::Scale, &CPageSet::GetScaleMap, nullptr},
+    {BoxKind::Paper, &CPageSet::GetPageXLenght, &CPageSet::SetPageXLenght},
+    {BoxKind::Paper, &CPageSet::GetPageYLenght, &CPageSet::SetPageYLenght},
+};
+
+} // namespace
+
 PageSetupDialogModel::PageSetupDialogModel(_WNDRES *window, std::unique_ptr<CPageSet> pageSet)
     : window_(window), pageSet_(std::move(pageSet))
 {
@@ -41,19 +72,13 @@ bool PageSetupDialogModel::SizeBoxesEnabled() const
 void PageSetupDialogModel::ShowAll()
 {
     const CPageSet &s = *pageSet_;
-    auto set = [this](PageSetupBox box, std::string text) { texts_[size_t(box)] = std::move(text); };
-    set(PageSetupBox::XOrigin, s.ConvToGormUI(s.GetXOrigin()));
-    set(PageSetupBox::YOrigin, s.ConvToGormUI(s.GetYOrigin()));
-    set(PageSetupBox::XExtension, s.ConvToGormUI(s.GetXExtension()));
-    set(PageSetupBox::YExtension, s.ConvToGormUI(s.GetYExtension()));
-    set(PageSetupBox::LeftMargin, CPageSet::ConvToRegionalMeasure(s.GetLeftMargin()));
-    set(PageSetupBox::TopMargin, CPageSet::ConvToRegionalMeasure(s.GetTopMargin()));
-    set(PageSetupBox::RightMargin, CPageSet::ConvToRegionalMeasure(s.GetRightMargin()));
-    set(PageSetupBox::BottomMargin, CPageSet::ConvToRegionalMeasure(s.GetBottomMargin()));
-    set(PageSetupBox::ScalePaper, std::to_string(s.GetScalePaper()));
-    set(PageSetupBox::ScaleMap, std::to_string(s.GetScaleMap()));
-    set(PageSetupBox::PaperWidth, CPageSet::ConvToRegionalMeasure(s.GetPageXLenght()));
-    set(PageSetupBox::PaperHeight, CPageSet::ConvToRegionalMeasure(s.GetPageYLenght()));
+    for (size_t i = 0; i < kPageSetupBoxCount; ++i) {
+        const BoxField &f = kBoxFields[i];
+        const LONG v = (s.*f.get)();
+        texts_[i] = f.kind == BoxKind::World   ? s.ConvToGormUI(v)
+                    : f.kind == BoxKind::Paper ? CPageSet::ConvToRegionalMeasure(v)
+                                               : std::to_string(v);
+    }
 }
 
 void PageSetupDialogModel::Type(PageSetupBox box, const std::string &text)
@@ -74,46 +99,14 @@ void PageSetupDialogModel::CommitScale()
 void PageSetupDialogModel::Commit(PageSetupBox box)
 {
     CPageSet &s = *pageSet_;
+    const BoxField &f = kBoxFields[size_t(box)];
     const std::string &text = Text(box);
-    switch (box) {
-    case PageSetupBox::XOrigin:
-    case PageSetupBox::YOrigin:
-    case PageSetupBox::XExtension:
-    case PageSetupBox::YExtension:
-        if (const std::optional<LONG> v = LeadingInteger(text)) {
-            if (box == PageSetupBox::XOrigin)
-                s.SetXOrigin(*v);
-            else if (box == PageSetupBox::YOrigin)
-                s.SetYOrigin(*v);
-            else if (box == PageSetupBox::XExtension)
-                s.SetXExtension(*v);
-            else
-                s.SetYExtension(*v);
-        }
-        break;
-    case PageSetupBox::LeftMargin:
-        s.SetLeftMargin(CPageSet::ConvFromRegionalMeasure(text));
-        break;
-    case PageSetupBox::TopMargin:
-        s.SetTopMargin(CPageSet::ConvFromRegionalMeasure(text));
-        break;
-    case PageSetupBox::RightMargin:
-        s.SetRightMargin(CPageSet::ConvFromRegionalMeasure(text));
-        break;
-    case PageSetupBox::BottomMargin:
-        s.SetBottomMargin(CPageSet::ConvFromRegionalMeasure(text));
-        break;
-    case PageSetupBox::ScalePaper:
-    case PageSetupBox::ScaleMap:
+    if (f.kind == BoxKind::Scale)
         CommitScale();
-        break;
-    case PageSetupBox::PaperWidth:
-        s.SetPageXLenght(CPageSet::ConvFromRegionalMeasure(text));
-        break;
-    case PageSetupBox::PaperHeight:
-        s.SetPageYLenght(CPageSet::ConvFromRegionalMeasure(text));
-        break;
-    }
+    else if (f.kind == BoxKind::Paper)
+        (s.*f.set)(CPageSet::ConvFromRegionalMeasure(text));
+    else if (const std::optional<LONG> v = LeadingInteger(text))
+        (s.*f.set)(*v);
 }
 
 void PageSetupDialogModel::Leave(PageSetupBox box)
