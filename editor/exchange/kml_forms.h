@@ -16,7 +16,7 @@ public:
     int Execute() override;
     // Tests and reads the file; Import is enabled only for a KML file whose
     // sample fits the map's grid.
-    void FormActivate();
+    bool FormActivate() override;
     // Imports to the chosen layer and closes the dialog.
     void cmdImportClick();
 

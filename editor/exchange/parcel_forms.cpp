@@ -14,16 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kRPADialogId = 7205;
-
-} // namespace
-
-TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent)
+TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Import RPA File")
 {
-    setWindowTitle("Import RPA File");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     lblStatus = new QLabel;
     lblStatus->setWordWrap(true);
@@ -46,29 +38,28 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent)
 int TfrmImportRPA::Execute()
 {
     FormActivate();
-    RunModalDialog(*this, kRPADialogId);
+    RunModalDialog(*this, DialogId);
     // Closing always counts as OK.
     return QDialog::Accepted;
 }
 
-void TfrmImportRPA::FormActivate()
+bool TfrmImportRPA::FormActivate()
 {
     setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 60)));
     lblStatus->clear();
     lblReport->clear();
     lblReport->hide();
-    if (Map) {
-        try {
+    if (Map)
+        Guarded("ImportRPA", [&] {
             Model.Run(*Map, FileName);
             // What was left out, or decided on the way, below the count.
             lblReport->setText(
                 FromWindows1252(Model.LastReportWorthShowing ? Model.LastReport : std::string())
                     .replace(u'\r', u'\n'));
             lblReport->setVisible(Model.LastReportWorthShowing);
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("ImportRPA : ") + e.what());
-        }
-    }
+            return true;
+        });
     // No map cleaner after this import.
     RunCleaner = false;
+    return true;
 }

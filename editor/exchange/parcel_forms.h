@@ -14,7 +14,7 @@ public:
 
     int Execute() override;
     // Unpacks and imports the file; the status line tells the outcome.
-    void FormActivate();
+    bool FormActivate() override;
 
     TRPAImportModel Model;
     QLabel *lblStatus = nullptr;

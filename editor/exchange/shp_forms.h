@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
+class TColumnBox;
 class TImportProgress;
 class TMarkerPicker;
 
@@ -18,10 +19,8 @@ class TfrmImportSHP : public TImporterForm {
 public:
     explicit TfrmImportSHP(QWidget *parent = nullptr);
 
-    // Reads the file's table once, shows the dialog and gives its result.
-    int Execute() override;
     // The file's table into the grid and the boxes emptied.
-    void FormActivate();
+    bool FormActivate() override;
     // Imports with the choices of the controls and closes the dialog. The
     // progress bar shows while the shapes are drawn; Cancel then stops the
     // import and leaves the map as it was.
@@ -35,8 +34,8 @@ public:
 
     TShpImportModel Model;
     QTableWidget *Grid = nullptr;
-    QLineEdit *IdentBox = nullptr;
-    QLineEdit *DescrBox = nullptr;
+    TColumnBox *IdentBox = nullptr;
+    TColumnBox *DescrBox = nullptr;
     QLineEdit *AutoIdBox = nullptr;
     QLineEdit *PrefixBox = nullptr;
     QLineEdit *SymbolBox = nullptr;
@@ -53,8 +52,7 @@ class TfrmExportSHP : public TExporterForm {
 public:
     explicit TfrmExportSHP(QWidget *parent = nullptr);
 
-    int Execute() override;
-    void FormActivate();
+    bool FormActivate() override;
     // Asks for the file and exports; the dialog's result is OK unless a set
     // could not be written.
     void cmdExportClick();
