@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
+
 bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines)
 {
     lines.clear();
@@ -24,8 +26,7 @@ bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines)
 
 std::string UpperAscii(std::string text)
 {
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+    std::ranges::transform(text, text.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
     return text;
 }

@@ -99,11 +99,3 @@ std::string_view TrimControls(std::string_view text)
         text.remove_suffix(1);
     return text;
 }
-
-std::string LowerAscii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}

@@ -2,6 +2,8 @@
 // are read with a point as decimal separator, whatever the locale.
 #pragma once
 
+#include "platform/ascii_case.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +25,6 @@ std::string ReplaceChar(char c, char replacement, const std::string &text);
 std::string StripBlanks(const std::string &text);
 // The text without blanks and control bytes (codes up to 32) at either end.
 std::string_view TrimControls(std::string_view text);
-// The text with A..Z in lower case, other bytes as they are.
-std::string LowerAscii(std::string text);
 // A copy of the text without blanks.
 std::string RemoveSpaces(const std::string &text);
 // The next field of a delimited text from position (1-based; 0 or less
