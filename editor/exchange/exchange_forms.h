@@ -35,9 +35,14 @@ public:
     // false when there is nothing to show.
     virtual bool FormActivate() = 0;
     // FormActivate, then the dialog shown modally (unless there was nothing
-    // to show: Rejected); its result: QDialog::Accepted, Rejected, or
-    // (imports) kRetry to choose another file.
-    virtual int Execute();
+    // to show: Rejected); its result as Results says: QDialog::Accepted,
+    // Rejected, or (imports) kRetry to choose another file.
+    int Execute();
+
+protected:
+    // How the modal run's result counts: as given (OK, Cancel or the code
+    // the dialog ended with), OK against anything else, or always as OK.
+    enum class TResults { AsGiven, OkOrCancel, AlwaysOk } Results = TResults::AsGiven;
 };
 
 class TImporterForm : public TExporterForm {

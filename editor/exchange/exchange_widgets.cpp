@@ -37,7 +37,13 @@ int ModalResult(QDialog &dialog, int id)
 
 int TExporterForm::Execute()
 {
-    return FormActivate() ? ModalResult(*this, DialogId) : int(QDialog::Rejected);
+    if (!FormActivate())
+        return QDialog::Rejected;
+    const int result = ModalResult(*this, DialogId);
+    if (Results == TResults::AsGiven)
+        return result;
+    return Results == TResults::AlwaysOk || result == QDialog::Accepted ? QDialog::Accepted
+                                                                        : QDialog::Rejected;
 }
 
 bool Guarded(const char *name, const std::function<bool()> &step)

@@ -6,8 +6,6 @@
 #include "editor/shell/support/paths.h"
 
 #include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QCheckBox>
@@ -21,6 +19,7 @@
 
 TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Import GML File")
 {
+    Results = TResults::OkOrCancel;
     auto *layout = new QVBoxLayout(this);
     grpStatus = new QGroupBox(" Status ");
     auto *inner = new QVBoxLayout(grpStatus);
@@ -64,13 +63,6 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Imp
         lblReport->setText(FromWindows1252(text).replace('\r', '\n'));
         lblReport->show();
     };
-}
-
-int TfrmImportGML::Execute()
-{
-    FormActivate();
-    const int result = RunModalDialog(*this, DialogId);
-    return result == IDOK ? QDialog::Accepted : QDialog::Rejected;
 }
 
 bool TfrmImportGML::FormActivate()

@@ -15,7 +15,6 @@ class TfrmImportGML : public TImporterForm {
 public:
     explicit TfrmImportGML(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Recognises the file and checks the grid; Import is enabled only for a
     // recognised file on the National Grid, or where the user said so.
     bool FormActivate() override;

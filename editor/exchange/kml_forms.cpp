@@ -4,8 +4,6 @@
 
 #include "editor/shell/support/global.h"
 
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QButtonGroup>
@@ -17,6 +15,7 @@
 
 TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Import KML File")
 {
+    Results = TResults::OkOrCancel;
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(" Import Status ");
     auto *inner = new QVBoxLayout(group);
@@ -34,13 +33,6 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
     layout->addWidget(group);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdImport, &QPushButton::clicked, this, &TfrmImportKML::cmdImportClick);
-}
-
-int TfrmImportKML::Execute()
-{
-    FormActivate();
-    const int result = RunModalDialog(*this, DialogId);
-    return result == IDOK ? QDialog::Accepted : QDialog::Rejected;
 }
 
 bool TfrmImportKML::FormActivate()

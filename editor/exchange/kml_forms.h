@@ -13,7 +13,6 @@ class TfrmImportKML : public TImporterForm {
 public:
     explicit TfrmImportKML(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Tests and reads the file; Import is enabled only for a KML file whose
     // sample fits the map's grid.
     bool FormActivate() override;

@@ -5,8 +5,6 @@
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
@@ -16,6 +14,8 @@
 
 TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Import RPA File")
 {
+    // Closing always counts as OK.
+    Results = TResults::AlwaysOk;
     auto *layout = new QVBoxLayout(this);
     lblStatus = new QLabel;
     lblStatus->setWordWrap(true);
@@ -33,14 +33,6 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Imp
         lblStatus->setText(FromWindows1252(text));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
-}
-
-int TfrmImportRPA::Execute()
-{
-    FormActivate();
-    RunModalDialog(*this, DialogId);
-    // Closing always counts as OK.
-    return QDialog::Accepted;
 }
 
 bool TfrmImportRPA::FormActivate()

@@ -12,7 +12,6 @@ class TfrmImportRPA : public TImporterForm {
 public:
     explicit TfrmImportRPA(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Unpacks and imports the file; the status line tells the outcome.
     bool FormActivate() override;
 

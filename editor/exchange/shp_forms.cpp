@@ -9,8 +9,6 @@
 #include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/symbol_font.h"
 #include "platform/text_codec.h"
 

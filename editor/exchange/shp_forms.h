@@ -2,17 +2,14 @@
 #pragma once
 
 #include "editor/exchange/exchange_forms.h"
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/exchange/shp_export.h"
 #include "editor/exchange/shp_import.h"
 
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class TColumnBox;
-class TImportProgress;
 class TMarkerPicker;
 
 class TfrmImportSHP : public TImporterForm {
