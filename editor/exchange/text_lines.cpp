@@ -3,8 +3,6 @@
 #include <QFile>
 #include <QString>
 
-#include <algorithm>
-
 bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines)
 {
     lines.clear();
@@ -22,11 +20,4 @@ bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines)
         start = end + (all.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
     return true;
-}
-
-std::string UpperAscii(std::string text)
-{
-    std::ranges::transform(text, text.begin(),
-                           [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
-    return text;
 }
