@@ -20,15 +20,13 @@
 
 namespace {
 
-constexpr int kImportDialogId = 7207;
 constexpr const char *kFormatValue = "CSVFormat";
 
 } // namespace
 
-TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm(parent)
+TfrmImportCSV::TfrmImportCSV(QWidget *parent)
+    : TImporterForm(parent, 7207, "Import Comma Separated Values ...")
 {
-    setWindowTitle("Import Comma Separated Values ...");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     Tip = new QLabel;
     Tip->setWordWrap(true);
@@ -82,13 +80,6 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent) : TImporterForm(parent)
     });
     connect(remember, &QPushButton::clicked, this, &TfrmImportCSV::cmdSaveSetupClick);
     connect(import, &QPushButton::clicked, this, &TfrmImportCSV::cmdImportClick);
-}
-
-int TfrmImportCSV::Execute()
-{
-    if (!FormActivate())
-        return QDialog::Rejected;
-    return ModalResult(*this, kImportDialogId);
 }
 
 bool TfrmImportCSV::FormActivate()
@@ -160,12 +151,9 @@ void TfrmImportCSV::cmdImportClick()
 {
     if (!Map)
         return;
-    bool imported = false;
-    try {
-        imported = Model.Import(*Map, Columns(), char(Picker->Code()), SizeList->currentData().toInt());
-    } catch (const std::exception &e) {
-        Global().TraceError(std::string("ImportCSV : ") + e.what());
-    }
+    const bool imported = Guarded("ImportCSV", [&] {
+        return Model.Import(*Map, Columns(), char(Picker->Code()), SizeList->currentData().toInt());
+    });
     // Nothing drawn: the dialog stays open for other columns.
     if (!imported)
         return;

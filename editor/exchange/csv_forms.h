@@ -16,13 +16,10 @@ class TfrmImportCSV : public TImporterForm {
 public:
     explicit TfrmImportCSV(QWidget *parent = nullptr);
 
-    // Checks the file and shows the dialog; a refused file closes it at
-    // once (the user was told why).
-    int Execute() override;
     // The grid reset, the boxes emptied, the file checked and its sample
     // shown with the saved format where it applies; false for a refused
-    // file.
-    bool FormActivate();
+    // file, which is not shown (the user was told why).
+    bool FormActivate() override;
     // Puts a column (from 0) of the grid into the box, as a drop does.
     void DropColumn(QLineEdit *box, int column);
     void cmdImportClick();

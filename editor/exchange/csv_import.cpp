@@ -88,7 +88,7 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
     {
         TMapEnumerator all(map.Control().MapLayers());
         while (const IKrtObject l = all.Next())
-            layers.emplace(LowerAscii(l.Layer().Name()), l);
+            layers.emplace(AsciiFolded(l.Layer().Name()), l);
     }
     const std::string base = BaseName(fileName_);
     InUndoStep(map, kUndoCode, [&] {
@@ -96,8 +96,8 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
         if (columns[ccCategory] > 0) {
             for (const TCSVRec &r : Records) {
                 const std::string name = r.Category.empty() ? "No Category" : r.Category;
-                if (!layers.count(LowerAscii(name)))
-                    layers[LowerAscii(name)] = map.NewLayer(name, map.NextLayerNumber());
+                if (!layers.count(AsciiFolded(name)))
+                    layers[AsciiFolded(name)] = map.NewLayer(name, map.NextLayerNumber());
             }
         } else {
             single = map.NewLayer(base, map.NextLayerNumber());
@@ -112,7 +112,7 @@ void TCSVImportModel::Draw(TPMap &map, const TCSVColumns &columns, char marker, 
             map.SetActiveLayer(active);
         for (const TCSVRec &r : Records) {
             const IKrtObject &layer =
-                columns[ccCategory] > 0 ? layers[LowerAscii(r.Category.empty() ? "No Category" : r.Category)]
+                columns[ccCategory] > 0 ? layers[AsciiFolded(r.Category.empty() ? "No Category" : r.Category)]
                                         : single;
             const IKrtObject symbol = map.NewSymbol(marker, r.X, r.Y, markerSize, layer);
             if (!symbol)
@@ -161,7 +161,7 @@ bool TCSVImportModel::Import(TPMap &map, const TCSVColumns &columns, char marker
     } else {
         std::set<std::string> categories;
         for (const TCSVRec &r : Records)
-            categories.insert(LowerAscii(r.Category));
+            categories.insert(AsciiFolded(r.Category));
         const int n = int(categories.size());
         if (n < kAskFromCategories || AskYesNo("This data requires " + std::to_string(n) +
                                                " category layers.\r\rDo you want to continue?")) {

@@ -3,6 +3,7 @@
 #include "editor/exchange/shp_file.h"
 
 #include "editor/shell/support/paths.h"
+#include "editor/shell/support/text_routines.h"
 
 #include "platform/text_codec.h"
 
@@ -20,17 +21,6 @@ constexpr uint8_t kTerminator = 0x0D;
 constexpr uint8_t kEndOfFile = 0x1A;
 constexpr int kDescriptorBytes = 32;
 constexpr int kMaxNameLength = 10;
-
-std::string Trim(std::string_view text)
-{
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && text[first] == ' ')
-        ++first;
-    while (last > first && text[last - 1] == ' ')
-        --last;
-    return std::string(text.substr(first, last - first));
-}
 
 uint16_t Word(const unsigned char *p) { return uint16_t(p[0] | p[1] << 8); }
 
@@ -114,14 +104,10 @@ int64_t TdBaseTable::RowCount() const { return fields_.empty() ? 0 : int64_t(fie
 bool TdBaseTable::ReadHeader(QFile &file, int64_t fileSize, bool &versionAccepted)
 {
     unsigned char head[32];
-    if (file.read(reinterpret_cast<char *>(head), 32) != 32) {
-        Reason = "The table is too short to be a dBase table";
-        return false;
-    }
-    if (head[0] != kVersion) {
-        Reason = "The table is not a dBase III table (version " + std::to_string(head[0]) + ")";
-        return false;
-    }
+    if (file.read(reinterpret_cast<char *>(head), 32) != 32)
+        return Refuse("The table is too short to be a dBase table");
+    if (head[0] != kVersion)
+        return Refuse("The table is not a dBase III table (version " + std::to_string(head[0]) + ")");
     versionAccepted = true;
     uint32_t count = 0;
     std::memcpy(&count, head + 4, 4);
@@ -129,21 +115,15 @@ bool TdBaseTable::ReadHeader(QFile &file, int64_t fileSize, bool &versionAccepte
     HeaderLength = Word(head + 8);
     RecordLength = Word(head + 10);
     const int fieldCount = (HeaderLength - 1) / kDescriptorBytes - 1;
-    if (fieldCount <= 0 || HeaderLength > fileSize) {
-        Reason = "The table's header is damaged";
-        return false;
-    }
-    if (RecordLength >= kRecordBuffer) {
-        Reason = "The table's records are too long";
-        return false;
-    }
+    if (fieldCount <= 0 || HeaderLength > fileSize)
+        return Refuse("The table's header is damaged");
+    if (RecordLength >= kRecordBuffer)
+        return Refuse("The table's records are too long");
     int sum = 1;
     for (int i = 0; i < fieldCount; ++i) {
         unsigned char d[kDescriptorBytes];
-        if (file.read(reinterpret_cast<char *>(d), kDescriptorBytes) != kDescriptorBytes) {
-            Reason = "The table's header is damaged";
-            return false;
-        }
+        if (file.read(reinterpret_cast<char *>(d), kDescriptorBytes) != kDescriptorBytes)
+            return Refuse("The table's header is damaged");
         const size_t n = strnlen(reinterpret_cast<const char *>(d), 11);
         std::string name(reinterpret_cast<const char *>(d), n);
         if (Utf8)
@@ -215,7 +195,7 @@ int64_t TdBaseTable::LoadFirstRows(int64_t limit)
             int offset = 1;
             for (auto &f : fields_) {
                 if (live) {
-                    std::string value = Trim(std::string_view(rec + offset, size_t(f->FieldWidth)));
+                    std::string value = StripBlanks(std::string_view(rec + offset, size_t(f->FieldWidth)));
                     if (Utf8)
                         value = ToWindows1252(QString::fromUtf8(value.data(), qsizetype(value.size())));
                     f->Values.push_back(std::move(value));
@@ -244,10 +224,9 @@ bool TdBaseTable::Save()
     int length = 1;
     for (const auto &f : fields_)
         length += f->FieldWidth;
-    if (length >= kRecordBuffer) {
-        Reason = "The table's rows would be longer than " + std::to_string(kRecordBuffer - 1) + " characters";
-        return false;
-    }
+    if (length >= kRecordBuffer)
+        return Refuse("The table's rows would be longer than " + std::to_string(kRecordBuffer - 1) +
+                      " characters");
     const size_t rows = fields_[0]->Values.size();
     const int fields = FieldCount();
     std::string out;
@@ -288,16 +267,12 @@ bool TdBaseTable::Save()
     out.push_back(char(kEndOfFile));
     QFile file(QString::fromStdString(FileName));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush()) {
-        Reason = "The table " + FileName + " cannot be written";
-        return false;
-    }
+        file.write(out.data(), qint64(out.size())) != qint64(out.size()) || !file.flush())
+        return Refuse("The table " + FileName + " cannot be written");
     file.close();
     QFile cpg(QString::fromStdString(ChangeFileExt(FileName, ".cpg")));
-    if (!cpg.open(QIODevice::WriteOnly | QIODevice::Truncate) || cpg.write("1252") != 4 || !cpg.flush()) {
-        Reason = "The code page file beside " + FileName + " cannot be written";
-        return false;
-    }
+    if (!cpg.open(QIODevice::WriteOnly | QIODevice::Truncate) || cpg.write("1252") != 4 || !cpg.flush())
+        return Refuse("The code page file beside " + FileName + " cannot be written");
     written_ = true;
     return true;
 }

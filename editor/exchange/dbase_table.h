@@ -72,6 +72,12 @@ public:
     bool Utf8 = false;
 
 private:
+    // Keeps the reason; False.
+    bool Refuse(std::string reason)
+    {
+        Reason = std::move(reason);
+        return false;
+    }
     bool ReadHeader(class QFile &file, int64_t fileSize, bool &versionAccepted);
 
     std::vector<std::unique_ptr<TdBaseField>> fields_;

@@ -1,6 +1,7 @@
 #include "editor/exchange/dxf_drawing.h"
 
 #include "editor/exchange/text_lines.h"
+#include "editor/shell/support/text_routines.h"
 
 #include "platform/text_codec.h"
 
@@ -37,14 +38,28 @@ bool NumberOf(const TDXFGroup &group, double &value, std::string &error)
     return false;
 }
 
-class TDXFLayer : public TDXFObject {
-public:
-    TDXFLayer() : TDXFObject(TDXFKind::Layer, {{2, "Default"}, {6, "CONTINUOUS"}, {62, "0"}}) {}
-};
+// The groups each kind keeps, with their values where the file gives none,
+// in the order of their places.
+const TDXFDefault kLayerGroups[] = {{2, "Default"}, {6, "CONTINUOUS"}, {62, "0"}};
+const TDXFDefault kLineGroups[] = {{8, "Default"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}};
+const TDXFDefault kArcGroups[] = {{8, "Default"}, {10, "0"}, {20, "0"},  {40, "1"},  {50, "0"},
+                                  {51, "1"},      {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}};
+const TDXFDefault kCircleGroups[] = {{8, "Default"}, {10, "0"},  {20, "0"},  {40, "1"},
+                                     {30, "0"},      {210, "0"}, {220, "0"}, {230, "1"}};
+const TDXFDefault kTextGroups[] = {{8, "Default"}, {1, ""},   {7, ""},   {10, "0"},  {20, "0"},  {11, "0"},
+                                   {21, "0"},      {40, "2"}, {50, "0"}, {51, "0"},  {71, "0"},  {72, "0"},
+                                   {73, "0"},      {30, "0"}, {31, "0"}, {210, "0"}, {220, "0"}, {230, "1"}};
+const TDXFDefault kPointGroups[] = {{8, "Default"}, {10, "0"}, {20, "0"}};
+const TDXFDefault kInsertGroups[] = {{8, "Default"}, {2, "No Name"}, {10, "0"},   {20, "0"},
+                                     {41, "1.0"},    {42, "1.0"},    {50, "0.0"}, {30, "0"},
+                                     {210, "0"},     {220, "0"},     {230, "1"}};
+const TDXFDefault kPolyLineGroups[] = {{8, "Default"}, {70, "0"},  {90, "0"},  {30, "0"},
+                                       {38, "0"},      {210, "0"}, {220, "0"}, {230, "1"}};
+const TDXFDefault kBlockGroups[] = {{2, "No Name"}, {10, "0"}, {20, "0"}};
 
 class TDXFLine : public TDXFObject {
 public:
-    TDXFLine() : TDXFObject(TDXFKind::Line, {{8, "Default"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}) {}
+    TDXFLine() : TDXFObject(TDXFKind::Line, kLineGroups) {}
     int ExpandPoints(TDXFVertices &list) const override
     {
         list.Points.push_back({Number(1), Number(2), 0, 0});
@@ -83,19 +98,7 @@ int AddArc(TDXFVertices &list, double cx, double cy, double radius, double start
 
 class TDXFArc : public TDXFObject {
 public:
-    TDXFArc()
-        : TDXFObject(TDXFKind::Arc, {{8, "Default"},
-                                     {10, "0"},
-                                     {20, "0"},
-                                     {40, "1"},
-                                     {50, "0"},
-                                     {51, "1"},
-                                     {30, "0"},
-                                     {210, "0"},
-                                     {220, "0"},
-                                     {230, "1"}})
-    {
-    }
+    TDXFArc() : TDXFObject(TDXFKind::Arc, kArcGroups) {}
     int ExpandPoints(TDXFVertices &list) const override
     {
         const double start = Number(4), end = Number(5);
@@ -120,71 +123,13 @@ public:
 
 class TDXFCircle : public TDXFObject {
 public:
-    TDXFCircle()
-        : TDXFObject(TDXFKind::Circle, {{8, "Default"},
-                                        {10, "0"},
-                                        {20, "0"},
-                                        {40, "1"},
-                                        {30, "0"},
-                                        {210, "0"},
-                                        {220, "0"},
-                                        {230, "1"}})
-    {
-    }
+    TDXFCircle() : TDXFObject(TDXFKind::Circle, kCircleGroups) {}
     int ExpandPoints(TDXFVertices &list) const override
     {
         const size_t from = list.Points.size();
         const int n = AddArc(list, Number(1), Number(2), Number(3), 0, 2 * kPi);
         OutlineToWorld(list, from, Ocs(), Number(4));
         return n;
-    }
-};
-
-class TDXFText : public TDXFObject {
-public:
-    TDXFText()
-        : TDXFObject(TDXFKind::Text, {{8, "Default"},
-                                      {1, ""},
-                                      {7, ""},
-                                      {10, "0"},
-                                      {20, "0"},
-                                      {11, "0"},
-                                      {21, "0"},
-                                      {40, "2"},
-                                      {50, "0"},
-                                      {51, "0"},
-                                      {71, "0"},
-                                      {72, "0"},
-                                      {73, "0"},
-                                      {30, "0"},
-                                      {31, "0"},
-                                      {210, "0"},
-                                      {220, "0"},
-                                      {230, "1"}})
-    {
-    }
-};
-
-class TDXFPoint : public TDXFObject {
-public:
-    TDXFPoint() : TDXFObject(TDXFKind::Point, {{8, "Default"}, {10, "0"}, {20, "0"}}) {}
-};
-
-class TDXFInsert : public TDXFObject {
-public:
-    TDXFInsert()
-        : TDXFObject(TDXFKind::Insert, {{8, "Default"},
-                                        {2, "No Name"},
-                                        {10, "0"},
-                                        {20, "0"},
-                                        {41, "1.0"},
-                                        {42, "1.0"},
-                                        {50, "0.0"},
-                                        {30, "0"},
-                                        {210, "0"},
-                                        {220, "0"},
-                                        {230, "1"}})
-    {
     }
 };
 
@@ -202,8 +147,7 @@ bool ToMap(double value, double scale, int32_t &out)
 
 // --- Objects ---------------------------------------------------------------
 
-TDXFObject::TDXFObject(TDXFKind kind, std::initializer_list<std::pair<int, const char *>> defaults)
-    : kind_(kind)
+TDXFObject::TDXFObject(TDXFKind kind, std::span<const TDXFDefault> defaults) : kind_(kind)
 {
     for (const auto &[code, value] : defaults)
         groups_.push_back({code, value, 0, 0});
@@ -308,10 +252,7 @@ bool TDXFObject::TakeGroup(const TDXFGroup &group, std::string &error)
 int TDXFObject::ExpandPoints(TDXFVertices &) const { return 0; }
 
 TDXFPolyLine::TDXFPolyLine(bool lightweight)
-    : TDXFObject(
-          TDXFKind::PolyLine,
-          {{8, "Default"}, {70, "0"}, {90, "0"}, {30, "0"}, {38, "0"}, {210, "0"}, {220, "0"}, {230, "1"}}),
-      lightweight_(lightweight)
+    : TDXFObject(TDXFKind::PolyLine, kPolyLineGroups), lightweight_(lightweight)
 {
 }
 
@@ -411,7 +352,7 @@ int TDXFPolyLine::ExpandPoints(TDXFVertices &list) const
     return int(list.Points.size() - before);
 }
 
-TDXFBlock::TDXFBlock() : TDXFObject(TDXFKind::Block, {{2, "No Name"}, {10, "0"}, {20, "0"}}) {}
+TDXFBlock::TDXFBlock() : TDXFObject(TDXFKind::Block, kBlockGroups) {}
 
 bool TDXFBlock::TakeGroup(const TDXFGroup &group, std::string &error)
 {
@@ -449,11 +390,11 @@ std::unique_ptr<TDXFObject> MakeDXFObject(const std::string &name)
 {
     const std::string n = UpperAscii(name);
     if (n == "LAYER")
-        return std::make_unique<TDXFLayer>();
+        return std::make_unique<TDXFObject>(TDXFKind::Layer, kLayerGroups);
     if (n == "BLOCK")
         return std::make_unique<TDXFBlock>();
     if (n == "INSERT")
-        return std::make_unique<TDXFInsert>();
+        return std::make_unique<TDXFObject>(TDXFKind::Insert, kInsertGroups);
     if (n == "LINE")
         return std::make_unique<TDXFLine>();
     if (n == "ARC")
@@ -463,9 +404,9 @@ std::unique_ptr<TDXFObject> MakeDXFObject(const std::string &name)
     if (n == "POLYLINE" || n == "LWPOLYLINE")
         return std::make_unique<TDXFPolyLine>(n == "LWPOLYLINE");
     if (n == "TEXT")
-        return std::make_unique<TDXFText>();
+        return std::make_unique<TDXFObject>(TDXFKind::Text, kTextGroups);
     if (n == "POINT")
-        return std::make_unique<TDXFPoint>();
+        return std::make_unique<TDXFObject>(TDXFKind::Point, kPointGroups);
     return nullptr;
 }
 

@@ -14,7 +14,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QProgressBar;
@@ -62,8 +64,13 @@ struct TDXFTransform {
 
 enum class TDXFKind { Layer, Line, Arc, Circle, PolyLine, Text, Point, Block, Insert };
 
+// A group an object keeps: its code and its value where the file gives none.
+using TDXFDefault = std::pair<int, const char *>;
+
 class TDXFObject {
 public:
+    // An object of the kind with its groups at their defaults.
+    TDXFObject(TDXFKind kind, std::span<const TDXFDefault> defaults);
     virtual ~TDXFObject() = default;
     TDXFKind Kind() const { return kind_; }
 
@@ -86,7 +93,6 @@ public:
     TDXFOcs Ocs() const;
 
 protected:
-    TDXFObject(TDXFKind kind, std::initializer_list<std::pair<int, const char *>> defaults);
     bool TakeDefault(const TDXFGroup &group, std::string &error);
 
     TDXFKind kind_;
@@ -101,7 +107,6 @@ public:
     explicit TDXFPolyLine(bool lightweight = false);
     bool TakeGroup(const TDXFGroup &group, std::string &error) override;
     int ExpandPoints(TDXFVertices &list) const override;
-    bool Lightweight() const { return lightweight_; }
     std::vector<TDXFVertex> Vertices;
 
 private:

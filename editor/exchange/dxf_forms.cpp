@@ -29,17 +29,14 @@
 
 namespace {
 
-constexpr int kImportDialogId = 7203;
-constexpr int kExportDialogId = 7204;
 constexpr int32_t kInternalLayers = 65535;
 
 } // namespace
 
 // --- Import ---
 
-TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent)
+TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
 {
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *statusGroup = new QGroupBox(" Status ");
     auto *statusLayout = new QVBoxLayout(statusGroup);
@@ -100,12 +97,6 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent)
     connect(WarningsButton, &QPushButton::clicked, this, &TfrmImportDXF::cmdWarningsClick);
 }
 
-int TfrmImportDXF::Execute()
-{
-    FormActivate();
-    return ModalResult(*this, kImportDialogId);
-}
-
 void TfrmImportDXF::SetStatus(const std::string &text)
 {
     Global().TraceText("Status = " + text);
@@ -113,7 +104,7 @@ void TfrmImportDXF::SetStatus(const std::string &text)
     QCoreApplication::processEvents();
 }
 
-void TfrmImportDXF::FormActivate()
+bool TfrmImportDXF::FormActivate()
 {
     Global().TraceEntry("ImportDXF.FormActivate()");
     MarkerGroup->hide();
@@ -164,6 +155,7 @@ void TfrmImportDXF::FormActivate()
     SetStatus(readable ? (Model.Skipped().empty() ? "Ready ..." : "Ready ... " + Model.Skipped())
                        : Model.Reason());
     Global().TraceExit("ImportDXF.FormActivate()");
+    return true;
 }
 
 double TfrmImportDXF::ScaleFactor() const { return TDXFImportModel::UnitFactor(Units->currentIndex()); }
@@ -192,14 +184,11 @@ void TfrmImportDXF::cmdImportClick()
     ImportButton->setEnabled(false);
     CancelButton->setEnabled(false);
     SetStatus("Converting ...");
-    bool imported = false;
-    try {
-        imported =
-            Model.Import(*Map, Units->currentIndex(), ReplaceCodes->isVisible() && ReplaceCodes->isChecked(),
-                         char(Picker->Code()), FindProgramFile("OS DXF.ini"), Progress);
-    } catch (const std::exception &e) {
-        Global().TraceError(std::string("ImportDXF : ") + e.what());
-    }
+    const bool imported = Guarded("ImportDXF", [&] {
+        return Model.Import(*Map, Units->currentIndex(),
+                            ReplaceCodes->isVisible() && ReplaceCodes->isChecked(), char(Picker->Code()),
+                            FindProgramFile("OS DXF.ini"), Progress);
+    });
     if (!imported && Model.Declined()) {
         // A question answered No ends the dialog; the clean-up flag keeps
         // its value.
@@ -221,10 +210,8 @@ void TfrmImportDXF::cmdImportClick()
 
 // --- Export ---
 
-TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent)
+TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Export DXF ...")
 {
-    setWindowTitle("Export DXF ...");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *layerGroup = new QGroupBox(" Select Layers ");
     auto *layerLayout = new QVBoxLayout(layerGroup);
@@ -254,18 +241,12 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent)
     connect(ExportButton, &QPushButton::clicked, this, &TfrmExportDXF::cmdSaveClick);
 }
 
-int TfrmExportDXF::Execute()
-{
-    FormActivate();
-    return ModalResult(*this, kExportDialogId);
-}
-
-void TfrmExportDXF::FormActivate()
+bool TfrmExportDXF::FormActivate()
 {
     Layers->clear();
     Progress->setValue(0);
     if (!Map)
-        return;
+        return true;
     TMapEnumerator layers(Map->Control().MapLayers());
     while (const IKrtObject o = layers.Next()) {
         const IKrtLayer l = o.Layer();
@@ -278,6 +259,7 @@ void TfrmExportDXF::FormActivate()
         item->setCheckState(l.Visible() ? Qt::Checked : Qt::Unchecked);
         Layers->addItem(item);
     }
+    return true;
 }
 
 void TfrmExportDXF::AllLayersClick(bool tick)

@@ -18,10 +18,9 @@ class TfrmImportDXF : public TImporterForm {
 public:
     explicit TfrmImportDXF(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Reads the file and shows its kind, size, units and points; Import
     // stays disabled for a file that holds no drawing.
-    void FormActivate();
+    bool FormActivate() override;
     // The size text of the chosen units.
     void cboUnitsChange();
     // Imports with the choices of the controls and closes the dialog (it
@@ -53,9 +52,8 @@ class TfrmExportDXF : public TExporterForm {
 public:
     explicit TfrmExportDXF(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Lists the map's layers, ticked as they are visible.
-    void FormActivate();
+    bool FormActivate() override;
     void AllLayersClick(bool tick);
     // Collects the ticked layers, asks for the file and writes it.
     void cmdSaveClick();

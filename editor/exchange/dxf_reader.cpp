@@ -1,6 +1,7 @@
 #include "editor/exchange/dxf_reader.h"
 
 #include "editor/exchange/text_lines.h"
+#include "editor/shell/support/text_routines.h"
 
 #include "editor/shell/support/asc_reader.h"
 

@@ -17,16 +17,32 @@ class TPMap;
 
 class TExporterForm : public QDialog {
 public:
-    using QDialog::QDialog;
+    // A modal dialog of the title, run through the modal-dialog hook under
+    // its dialogId.
+    TExporterForm(QWidget *parent, int dialogId, const char *title = "") : QDialog(parent), DialogId(dialogId)
+    {
+        setWindowTitle(title);
+        setModal(true);
+    }
 
+    const int DialogId;
     TPMap *Map = nullptr;
     // Filled in for imports only: refreshes the panels of the tools after an
     // import brought objects.
     std::function<void()> RefreshTools;
 
-    // Shows the dialog modally and gives its result: QDialog::Accepted,
+    // Fills the controls for the map and the file before each showing;
+    // false when there is nothing to show.
+    virtual bool FormActivate() = 0;
+    // FormActivate, then the dialog shown modally (unless there was nothing
+    // to show: Rejected); its result as Results says: QDialog::Accepted,
     // Rejected, or (imports) kRetry to choose another file.
-    virtual int Execute() = 0;
+    int Execute();
+
+protected:
+    // How the modal run's result counts: as given (OK, Cancel or the code
+    // the dialog ended with), OK against anything else, or always as OK.
+    enum class TResults { AsGiven, OkOrCancel, AlwaysOk } Results = TResults::AsGiven;
 };
 
 class TImporterForm : public TExporterForm {

@@ -1,6 +1,8 @@
 #include "editor/exchange/exchange_widgets.h"
 
+#include "editor/exchange/exchange_forms.h"
 #include "editor/shell/dialogs/marker_picker.h"
+#include "editor/shell/support/global.h"
 
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -31,6 +33,27 @@ int ModalResult(QDialog &dialog, int id)
 {
     const int result = RunModalDialog(dialog, id);
     return result == IDOK ? QDialog::Accepted : result == IDCANCEL ? QDialog::Rejected : result;
+}
+
+int TExporterForm::Execute()
+{
+    if (!FormActivate())
+        return QDialog::Rejected;
+    const int result = ModalResult(*this, DialogId);
+    if (Results == TResults::AsGiven)
+        return result;
+    return Results == TResults::AlwaysOk || result == QDialog::Accepted ? QDialog::Accepted
+                                                                        : QDialog::Rejected;
+}
+
+bool Guarded(const char *name, const std::function<bool()> &step)
+{
+    try {
+        return step();
+    } catch (const std::exception &e) {
+        Global().TraceError(std::string(name) + " : " + e.what());
+        return false;
+    }
 }
 
 QRadioButton *Radio(QButtonGroup *group, QLayout *layout, const char *caption, int id)

@@ -25,6 +25,10 @@ class TMarkerPicker;
 // dialog ended with.
 int ModalResult(QDialog &dialog, int id);
 
+// The step's result; false when it throws, the exception traced as an error
+// under the name.
+bool Guarded(const char *name, const std::function<bool()> &step);
+
 // A radio button of the group, added to the layout.
 QRadioButton *Radio(QButtonGroup *group, QLayout *layout, const char *caption, int id);
 

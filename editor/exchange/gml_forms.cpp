@@ -6,8 +6,6 @@
 #include "editor/shell/support/paths.h"
 
 #include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QCheckBox>
@@ -19,16 +17,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kGMLDialogId = 7204;
-
-} // namespace
-
-TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent)
+TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Import GML File")
 {
-    setWindowTitle("Import GML File");
-    setModal(true);
+    Results = TResults::OkOrCancel;
     auto *layout = new QVBoxLayout(this);
     grpStatus = new QGroupBox(" Status ");
     auto *inner = new QVBoxLayout(grpStatus);
@@ -74,14 +65,7 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent)
     };
 }
 
-int TfrmImportGML::Execute()
-{
-    FormActivate();
-    const int result = RunModalDialog(*this, kGMLDialogId);
-    return result == IDOK ? QDialog::Accepted : QDialog::Rejected;
-}
-
-void TfrmImportGML::FormActivate()
+bool TfrmImportGML::FormActivate()
 {
     setWindowTitle(FromWindows1252("Import " + FileName));
     txtFilename->setText(FromWindows1252(FileName));
@@ -98,19 +82,16 @@ void TfrmImportGML::FormActivate()
     cmdFinish->setEnabled(false);
     RunCleaner = false;
     cmdImport->setEnabled(Model.Activate(FileName, Map));
+    return true;
 }
 
 void TfrmImportGML::cmdImportClick()
 {
     cmdImport->setEnabled(false);
     cmdCancel->setEnabled(false);
-    if (Map) {
-        try {
-            Model.Import(*Map, chkFastTrack->isVisible() && chkFastTrack->isChecked());
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("ImportGML : ") + e.what());
-        }
-    }
+    if (Map)
+        Guarded("ImportGML",
+                [&] { return Model.Import(*Map, chkFastTrack->isVisible() && chkFastTrack->isChecked()); });
     cmdAnother->setEnabled(true);
     cmdFinish->setEnabled(true);
 }

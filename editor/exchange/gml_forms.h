@@ -15,10 +15,9 @@ class TfrmImportGML : public TImporterForm {
 public:
     explicit TfrmImportGML(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Recognises the file and checks the grid; Import is enabled only for a
     // recognised file on the National Grid, or where the user said so.
-    void FormActivate();
+    bool FormActivate() override;
     void cmdImportClick();
     void cmdFinishClick();
     // Picks the next file and starts again; no file empties the file name.

@@ -1,6 +1,7 @@
 #include "editor/exchange/gml_rules.h"
 
 #include "editor/exchange/text_lines.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <QFile>
 
@@ -10,19 +11,10 @@
 
 namespace {
 
-std::string Trim(const std::string &s)
-{
-    const size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos)
-        return {};
-    const size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
 // A decimal integer, all of the text; false for anything else.
 bool ToNumber(const std::string &text, int64_t &value)
 {
-    const std::string t = Trim(text);
+    const std::string t = TrimWhite(text);
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
     return !t.empty() && ec == std::errc() && end == t.data() + t.size();
 }
@@ -33,7 +25,7 @@ std::vector<std::string> Split(const std::string &text, char separator)
     std::string field;
     std::istringstream in(text);
     while (std::getline(in, field, separator))
-        fields.push_back(Trim(field));
+        fields.push_back(TrimWhite(field));
     if (!text.empty() && text.back() == separator)
         fields.emplace_back();
     return fields;
@@ -130,7 +122,7 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
         } else if (section == kRuleA) {
             int64_t value = 0;
             if (!ToNumber(right, value))
-                return fail("\"" + Trim(right) + "\" is not a number");
+                return fail("\"" + TrimWhite(right) + "\" is not a number");
             if (left > INT32_MAX)
                 return fail("the feature code " + std::to_string(left) + " is out of range");
             if (value < 0 || value > 1023)
@@ -143,7 +135,7 @@ bool TOSGMLLayers::ReadRulesText(const std::string &text)
         } else if (section == kRuleB) {
             int64_t key = 0;
             if (!ToNumber(right, key))
-                return fail("\"" + Trim(right) + "\" is not a number");
+                return fail("\"" + TrimWhite(right) + "\" is not a number");
             const int64_t group = left / 1000, term = left % 1000;
             if (group > 255 || term > 255)
                 return fail("the group or term of " + std::to_string(left) + " is above 255");

@@ -150,7 +150,7 @@ bool TKMLFile::IsKMLFile(const std::string &fileName)
 std::string TKMLFile::SampleCoordinate()
 {
     for (TXMLElement *e : Root.Tags())
-        if (LowerAscii(e->Name) == "coordinates" && !e->Values.empty())
+        if (AsciiFolded(e->Name) == "coordinates" && !e->Values.empty())
             return e->Values[e->Values.size() / 2];
     return {};
 }

@@ -4,8 +4,6 @@
 
 #include "editor/shell/support/global.h"
 
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QButtonGroup>
@@ -15,16 +13,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kKMLDialogId = 7203;
-
-} // namespace
-
-TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent)
+TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Import KML File")
 {
-    setWindowTitle("Import KML File");
-    setModal(true);
+    Results = TResults::OkOrCancel;
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(" Import Status ");
     auto *inner = new QVBoxLayout(group);
@@ -44,14 +35,7 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent)
     connect(cmdImport, &QPushButton::clicked, this, &TfrmImportKML::cmdImportClick);
 }
 
-int TfrmImportKML::Execute()
-{
-    FormActivate();
-    const int result = RunModalDialog(*this, kKMLDialogId);
-    return result == IDOK ? QDialog::Accepted : QDialog::Rejected;
-}
-
-void TfrmImportKML::FormActivate()
+bool TfrmImportKML::FormActivate()
 {
     setWindowTitle(FromWindows1252("Import " + FileName));
     txtFilename->setText(FromWindows1252(FileName));
@@ -61,20 +45,15 @@ void TfrmImportKML::FormActivate()
     lblStatus->setText(FromWindows1252(Model.Status));
     cmdImport->setEnabled(ready);
     cmdCancel->setEnabled(true);
+    return true;
 }
 
 void TfrmImportKML::cmdImportClick()
 {
     cmdImport->setEnabled(false);
     cmdCancel->setEnabled(false);
-    bool imported = false;
-    if (Map) {
-        try {
-            imported = Model.Import(*Map, rdoLayer->checkedId() == 1);
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("ImportKML : ") + e.what());
-        }
-    }
+    const bool imported =
+        Map && Guarded("ImportKML", [&] { return Model.Import(*Map, rdoLayer->checkedId() == 1); });
     RunCleaner = imported;
     done(imported ? QDialog::Accepted : QDialog::Rejected);
 }

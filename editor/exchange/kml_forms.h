@@ -13,10 +13,9 @@ class TfrmImportKML : public TImporterForm {
 public:
     explicit TfrmImportKML(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Tests and reads the file; Import is enabled only for a KML file whose
     // sample fits the map's grid.
-    void FormActivate();
+    bool FormActivate() override;
     // Imports to the chosen layer and closes the dialog.
     void cmdImportClick();
 

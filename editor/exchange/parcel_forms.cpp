@@ -5,8 +5,6 @@
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
 
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
 #include <QCoreApplication>
@@ -14,16 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int kRPADialogId = 7205;
-
-} // namespace
-
-TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent)
+TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Import RPA File")
 {
-    setWindowTitle("Import RPA File");
-    setModal(true);
+    // Closing always counts as OK.
+    Results = TResults::AlwaysOk;
     auto *layout = new QVBoxLayout(this);
     lblStatus = new QLabel;
     lblStatus->setWordWrap(true);
@@ -43,32 +35,23 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent)
     };
 }
 
-int TfrmImportRPA::Execute()
-{
-    FormActivate();
-    RunModalDialog(*this, kRPADialogId);
-    // Closing always counts as OK.
-    return QDialog::Accepted;
-}
-
-void TfrmImportRPA::FormActivate()
+bool TfrmImportRPA::FormActivate()
 {
     setWindowTitle(FromWindows1252("Import " + ShortenPath(FileName, 60)));
     lblStatus->clear();
     lblReport->clear();
     lblReport->hide();
-    if (Map) {
-        try {
+    if (Map)
+        Guarded("ImportRPA", [&] {
             Model.Run(*Map, FileName);
             // What was left out, or decided on the way, below the count.
             lblReport->setText(
                 FromWindows1252(Model.LastReportWorthShowing ? Model.LastReport : std::string())
                     .replace(u'\r', u'\n'));
             lblReport->setVisible(Model.LastReportWorthShowing);
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("ImportRPA : ") + e.what());
-        }
-    }
+            return true;
+        });
     // No map cleaner after this import.
     RunCleaner = false;
+    return true;
 }

@@ -12,9 +12,8 @@ class TfrmImportRPA : public TImporterForm {
 public:
     explicit TfrmImportRPA(QWidget *parent = nullptr);
 
-    int Execute() override;
     // Unpacks and imports the file; the status line tells the outcome.
-    void FormActivate();
+    bool FormActivate() override;
 
     TRPAImportModel Model;
     QLabel *lblStatus = nullptr;

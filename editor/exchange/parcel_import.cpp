@@ -6,6 +6,7 @@
 #include "editor/exchange/held_event.h"
 #include "editor/exchange/shp_import.h"
 #include "editor/exchange/text_lines.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/geo/coordinator.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/tpmap.h"

@@ -30,19 +30,10 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr int kImportDialogId = 7205;
-constexpr int kExportDialogId = 7206;
-
-} // namespace
-
 // --- Import ---
 
-TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent)
+TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent, 7205, "Import Raster File")
 {
-    setWindowTitle("Import Raster File");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *info = new QGroupBox(" Information ");
     auto *infoLayout = new QVBoxLayout(info);
@@ -69,12 +60,6 @@ TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent)
     connect(ActionButton, &QPushButton::clicked, this, &TfrmImportRaster::cmdActionClick);
 }
 
-int TfrmImportRaster::Execute()
-{
-    FormActivate();
-    return ModalResult(*this, kImportDialogId);
-}
-
 void TfrmImportRaster::RefreshButtons()
 {
     ActionButton->setText(state_ == 1 ? "Finish" : "Import");
@@ -84,7 +69,7 @@ void TfrmImportRaster::RefreshButtons()
         b->setEnabled(!busy_);
 }
 
-void TfrmImportRaster::FormActivate()
+bool TfrmImportRaster::FormActivate()
 {
     setWindowTitle(FromWindows1252("Import " + FileName));
     busy_ = false;
@@ -94,6 +79,7 @@ void TfrmImportRaster::FormActivate()
     Progress->hide();
     BatchFiles = {FileName};
     PrepareFile();
+    return true;
 }
 
 void TfrmImportRaster::PrepareFile()
@@ -150,7 +136,7 @@ void TfrmImportRaster::cmdActionClick()
     busy_ = true;
     RefreshButtons();
     const int count = int(BatchFiles.size());
-    try {
+    Guarded("ImportRaster", [&] {
         added_ +=
             model_.Import(*Map, BatchFiles, NoGeoReference->isVisible() && NoGeoReference->isChecked(),
                           [&](int done, int added) {
@@ -161,9 +147,8 @@ void TfrmImportRaster::cmdActionClick()
                               }
                               QCoreApplication::processEvents();
                           });
-    } catch (const std::exception &e) {
-        Global().TraceError(std::string("ImportRaster : ") + e.what());
-    }
+        return true;
+    });
     busy_ = false;
     if (!batch)
         Line2->clear();
@@ -208,10 +193,9 @@ void TfrmImportRaster::reject()
 
 // --- Export ---
 
-TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm(parent)
+TfrmExportRaster::TfrmExportRaster(QWidget *parent)
+    : TExporterForm(parent, 7206, "Export data to Raster file ...")
 {
-    setWindowTitle("Export data to Raster file ...");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *formatGroup = new QGroupBox(" File Format ");
     auto *formatLayout = new QVBoxLayout(formatGroup);
@@ -252,13 +236,7 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent) : TExporterForm(parent)
     rdgFormatClick();
 }
 
-int TfrmExportRaster::Execute()
-{
-    FormActivate();
-    return ModalResult(*this, kExportDialogId);
-}
-
-void TfrmExportRaster::FormActivate()
+bool TfrmExportRaster::FormActivate()
 {
     if (Width->text().isEmpty())
         Width->setText("4800");
@@ -275,6 +253,7 @@ void TfrmExportRaster::FormActivate()
                              .arg(screenWidth - int(std::lround(panel * 2.4)) - 240)
                              .arg(printerWidth));
     rdgFormatClick();
+    return true;
 }
 
 void TfrmExportRaster::rdgFormatClick()

@@ -15,9 +15,8 @@ class TfrmImportRaster : public TImporterForm {
 public:
     explicit TfrmImportRaster(QWidget *parent = nullptr);
 
-    int Execute() override;
     // The chosen file alone in the batch, prepared.
-    void FormActivate();
+    bool FormActivate() override;
     // Imports the batch (state 0) or closes the dialog (state 1).
     void cmdActionClick();
     // Chooses further files: one is prepared, several make a batch.
@@ -53,8 +52,7 @@ class TfrmExportRaster : public TExporterForm {
 public:
     explicit TfrmExportRaster(QWidget *parent = nullptr);
 
-    int Execute() override;
-    void FormActivate();
+    bool FormActivate() override;
     void rdgFormatClick();
     // Checks the boxes, writes the settings, asks for the file and exports;
     // the dialog closes either way unless a box was refused.

@@ -163,24 +163,18 @@ bool TShpFile::LoadFromFile(const std::string &name)
 
 bool TShpFile::ReadHeader(TBinReader &reader)
 {
-    if (reader.FileSize() < kHeaderBytes) {
-        Error = shpNotShapefile;
-        return false;
-    }
+    if (reader.FileSize() < kHeaderBytes)
+        return Fail(shpNotShapefile);
     const auto *header = reinterpret_cast<const unsigned char *>(reader.DataPtr());
     FileCode = int32_t(uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 |
                        uint32_t(header[3]));
-    if ((FileCode & 0xffff) != kFileCode) {
-        Error = shpNotShapefile;
-        return false;
-    }
+    if ((FileCode & 0xffff) != kFileCode)
+        return Fail(shpNotShapefile);
     int32_t length = 0;
     std::memcpy(&length, header + 24, 4);
     FileLength = int64_t(uint32_t(BigEndian(length)));
-    if (header[32] >= 30) {
-        Error = shpUnsupportedType;
-        return false;
-    }
+    if (header[32] >= 30)
+        return Fail(shpUnsupportedType);
     ShapeType = header[32];
     double box[4];
     std::memcpy(box, header + 36, sizeof box);
@@ -241,56 +235,42 @@ bool TShpFile::ReadCoords(TBinReader &reader, std::vector<TShpCoord> &coords)
     while (left > 0) {
         const size_t piece = std::min(left, kPiece);
         std::memcpy(out, reader.DataPtr(), piece);
-        if (!reader.Skip(int64_t(piece))) {
-            Error = shpDamagedRecord;
-            return false;
-        }
+        if (!reader.Skip(int64_t(piece)))
+            return Fail(shpDamagedRecord);
         out += piece;
         left -= piece;
     }
     for (const TShpCoord &c : coords) {
-        if (!std::isfinite(c.x) || !std::isfinite(c.y)) {
-            Error = shpNotFinite;
-            return false;
-        }
+        if (!std::isfinite(c.x) || !std::isfinite(c.y))
+            return Fail(shpNotFinite);
     }
     return true;
 }
 
 bool TShpFile::ReadCoord(TBinReader &reader, TShpCoord &c)
 {
-    if (!reader.ReadPoint(c.x, c.y)) {
-        Error = shpDamagedRecord;
-        return false;
-    }
-    if (!std::isfinite(c.x) || !std::isfinite(c.y)) {
-        Error = shpNotFinite;
-        return false;
-    }
+    if (!reader.ReadPoint(c.x, c.y))
+        return Fail(shpDamagedRecord);
+    if (!std::isfinite(c.x) || !std::isfinite(c.y))
+        return Fail(shpNotFinite);
     return true;
 }
 
 bool TShpFile::ReadContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes)
 {
     int32_t type = 0;
-    if (!reader.ReadInteger(type)) {
-        Error = shpDamagedRecord;
-        return false;
-    }
-    if (type != 0 && type != ShapeType) {
-        Error = shpTypeMismatch;
-        return false;
-    }
+    if (!reader.ReadInteger(type))
+        return Fail(shpDamagedRecord);
+    if (type != 0 && type != ShapeType)
+        return Fail(shpTypeMismatch);
     rec.ShapeType = type;
     int64_t used = 4;
     if (IsPointType(type)) {
         const int64_t needed = type == 1 ? 20 : type == 21 ? 28 : 36;
         // The measure of a Z point is optional.
         const int64_t least = type == 11 ? 28 : needed;
-        if (contentBytes < least) {
-            Error = shpDamagedRecord;
-            return false;
-        }
+        if (contentBytes < least)
+            return Fail(shpDamagedRecord);
         TShpCoords part;
         part.GridId = GridId;
         part.GeoLib = GeoLib;
@@ -314,10 +294,8 @@ bool TShpFile::ReadContent(TBinReader &reader, TShpRec &rec, int64_t contentByte
     }
     // Whatever the record holds beyond what its type needs (z and m values)
     // is passed over by its content length.
-    if (!reader.Skip(contentBytes - used)) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+    if (!reader.Skip(contentBytes - used))
+        return Fail(shpDamagedRecord);
     return true;
 }
 
@@ -328,19 +306,15 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
     int32_t points = 0;
     if (contentBytes < 44 || !reader.ReadDouble(box[0]) || !reader.ReadDouble(box[1]) ||
         !reader.ReadDouble(box[2]) || !reader.ReadDouble(box[3]) || !reader.ReadInteger(parts) ||
-        !reader.ReadInteger(points)) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+        !reader.ReadInteger(points))
+        return Fail(shpDamagedRecord);
     // Every count must fit the record: 44 bytes, 4 per part, 16 per point,
     // and for z the range and one value per point.
     int64_t needed = 44 + 4 * int64_t(parts) + 16 * int64_t(points);
     if (IsZType(rec.ShapeType))
         needed += 16 + 8 * int64_t(points);
-    if (parts < 0 || points < 0 || needed > contentBytes || (parts == 0 && points > 0)) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+    if (parts < 0 || points < 0 || needed > contentBytes || (parts == 0 && points > 0))
+        return Fail(shpDamagedRecord);
     rec.Box.Min = {box[0], box[1]};
     rec.Box.Max = {box[2], box[3]};
     // Part starts: ascending, each below the point count; a repeated start
@@ -350,15 +324,11 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
     starts.reserve(size_t(parts));
     for (int32_t i = 0; i < parts; ++i) {
         int32_t start = 0;
-        if (!reader.ReadInteger(start)) {
-            Error = shpDamagedRecord;
-            return false;
-        }
+        if (!reader.ReadInteger(start))
+            return Fail(shpDamagedRecord);
         if (start < 0 || start > points || (start == points && points > 0) ||
-            (!starts.empty() && start < starts.back()) || (starts.empty() && start != 0)) {
-            Error = shpDamagedRecord;
-            return false;
-        }
+            (!starts.empty() && start < starts.back()) || (starts.empty() && start != 0))
+            return Fail(shpDamagedRecord);
         if (starts.empty() || start != starts.back())
             starts.push_back(start);
     }
@@ -375,10 +345,8 @@ bool TShpFile::ReadPolyContent(TBinReader &reader, TShpRec &rec, int64_t content
             return false;
         rec.Parts.push_back(std::move(part));
     }
-    if (!reader.Skip(contentBytes - 44 - 4 * int64_t(parts) - 16 * int64_t(points))) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+    if (!reader.Skip(contentBytes - 44 - 4 * int64_t(parts) - 16 * int64_t(points)))
+        return Fail(shpDamagedRecord);
     return true;
 }
 
@@ -387,17 +355,13 @@ bool TShpFile::ReadMultiPointContent(TBinReader &reader, TShpRec &rec, int64_t c
     double box[4];
     int32_t points = 0;
     if (contentBytes < 40 || !reader.ReadDouble(box[0]) || !reader.ReadDouble(box[1]) ||
-        !reader.ReadDouble(box[2]) || !reader.ReadDouble(box[3]) || !reader.ReadInteger(points)) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+        !reader.ReadDouble(box[2]) || !reader.ReadDouble(box[3]) || !reader.ReadInteger(points))
+        return Fail(shpDamagedRecord);
     int64_t needed = 40 + 16 * int64_t(points);
     if (IsZType(rec.ShapeType))
         needed += 16 + 8 * int64_t(points);
-    if (points < 0 || needed > contentBytes) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+    if (points < 0 || needed > contentBytes)
+        return Fail(shpDamagedRecord);
     rec.Box.Min = {box[0], box[1]};
     rec.Box.Max = {box[2], box[3]};
     TShpCoords part;
@@ -407,10 +371,8 @@ bool TShpFile::ReadMultiPointContent(TBinReader &reader, TShpRec &rec, int64_t c
     if (!ReadCoords(reader, part.Items))
         return false;
     rec.Parts.push_back(std::move(part));
-    if (!reader.Skip(contentBytes - 40 - 16 * int64_t(points))) {
-        Error = shpDamagedRecord;
-        return false;
-    }
+    if (!reader.Skip(contentBytes - 40 - 16 * int64_t(points)))
+        return Fail(shpDamagedRecord);
     return true;
 }
 

@@ -152,6 +152,12 @@ public:
     TGeoLib *GeoLib = nullptr; // not owned; handed to every new part
 
 private:
+    // Keeps the error; False.
+    bool Fail(int error)
+    {
+        Error = error;
+        return false;
+    }
     bool ReadHeader(TBinReader &reader);
     bool ReadRecord(TBinReader &reader, int64_t &offset);
     bool ReadContent(TBinReader &reader, TShpRec &rec, int64_t contentBytes);

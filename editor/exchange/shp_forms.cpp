@@ -9,8 +9,6 @@
 #include "editor/shell/dialogs/marker_picker.h"
 
 #include "platform/file_dialog.h"
-#include "platform/message_box.h"
-#include "platform/modal_dialog.h"
 #include "platform/symbol_font.h"
 #include "platform/text_codec.h"
 
@@ -24,22 +22,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// The dialogs' numbers for the modal-dialog hook.
-constexpr int kImportDialogId = 7201;
-constexpr int kExportDialogId = 7202;
-
-int Tag(const QLineEdit *box) { return box->property("tag").toInt(); }
-
-} // namespace
-
 // --- Import ---
 
-TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent)
+TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Import Shapefile ...")
 {
-    setWindowTitle("Import Shapefile ...");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     auto *tip =
         new QLabel("If required drag and drop column headings from the grid into the \"Identifiers\" and "
@@ -62,10 +48,8 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent)
     identLayout->addWidget(PrefixBox);
     layout->addWidget(identGroup);
     connect(AutoIdBox, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (!text.isEmpty()) {
-            IdentBox->clear();
-            IdentBox->setProperty("tag", 0);
-        }
+        if (!text.isEmpty())
+            IdentBox->Clear();
     });
 
     auto *descrGroup = new QGroupBox("Description (optional) ");
@@ -104,18 +88,12 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent)
     connect(ImportButton, &QPushButton::clicked, this, &TfrmImportSHP::ImportClick);
 }
 
-int TfrmImportSHP::Execute()
-{
-    FormActivate();
-    return ModalResult(*this, kImportDialogId);
-}
-
-void TfrmImportSHP::FormActivate()
+bool TfrmImportSHP::FormActivate()
 {
     setWindowTitle(QString::fromStdString("Import " + ShortenPath(FileName, 40)));
     Grid->clear();
     Grid->setColumnCount(2);
-    for (QLineEdit *box : {IdentBox, DescrBox, AutoIdBox, PrefixBox}) {
+    for (QLineEdit *box : std::initializer_list<QLineEdit *>{IdentBox, DescrBox, AutoIdBox, PrefixBox}) {
         box->clear();
         box->setProperty("tag", 0);
     }
@@ -129,6 +107,7 @@ void TfrmImportSHP::FormActivate()
     TableNote->setText(FromWindows1252(Model.TableReason()));
     // The prefix is offered in the office and debug modes only.
     PrefixBox->setVisible(Global().OfficeMode() || Global().DebugMode());
+    return true;
 }
 
 void TfrmImportSHP::reject()
@@ -154,8 +133,8 @@ void TfrmImportSHP::DropColumn(QLineEdit *box, int column)
 void TfrmImportSHP::ImportClick()
 {
     TShpImportOptions options;
-    options.IdentColumn = Tag(IdentBox) - 1;
-    options.DescrColumn = Tag(DescrBox) - 1;
+    options.IdentColumn = IdentBox->Tag() - 1;
+    options.DescrColumn = DescrBox->Tag() - 1;
     options.FirstAutoID = ToWindows1252(AutoIdBox->text());
     options.Prefix = PrefixBox->isVisible() ? ToWindows1252(PrefixBox->text()) : "";
     options.NewLayer = LayerChoice->checkedId() == 1;
@@ -165,11 +144,7 @@ void TfrmImportSHP::ImportClick()
     if (Map) {
         ImportButton->setEnabled(false);
         Progress->Begin(0);
-        try {
-            imported = Model.Import(*Map, options);
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("ImportSHP : ") + e.what());
-        }
+        imported = Guarded("ImportSHP", [&] { return Model.Import(*Map, options); });
         Progress->End();
         ImportButton->setEnabled(true);
     }
@@ -179,10 +154,8 @@ void TfrmImportSHP::ImportClick()
 
 // --- Export ---
 
-TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm(parent)
+TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm(parent, 7202, "Export Shapefile")
 {
-    setWindowTitle("Export Shapefile");
-    setModal(true);
     auto *layout = new QVBoxLayout(this);
     // No source is checked until the dialog first opens.
     SourceChoice = RadioBox(this, layout, " Source ",
@@ -214,22 +187,17 @@ TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm(parent)
     };
 }
 
-int TfrmExportSHP::Execute()
-{
-    FormActivate();
-    return ModalResult(*this, kExportDialogId);
-}
-
-void TfrmExportSHP::FormActivate()
+bool TfrmExportSHP::FormActivate()
 {
     StatusLine->clear();
     if (!Map)
-        return;
+        return true;
     Model.Source = SourceChoice->checkedId() < 0 ? TShpExportModel::kWholeMap : SourceChoice->checkedId();
     Model.Items = ItemsChoice->checkedId();
     Model.Activate(*Map);
     SourceChoice->button(Model.Source)->setChecked(true);
     ItemsChoice->button(Model.Items)->setChecked(true);
+    return true;
 }
 
 bool TfrmExportSHP::ExportTo(const std::string &fileName)
@@ -241,12 +209,7 @@ bool TfrmExportSHP::ExportTo(const std::string &fileName)
     Model.Coordinates = ValuesChoice->checkedId();
     ExportButton->setEnabled(false);
     CancelButton->setEnabled(false);
-    bool ok = false;
-    try {
-        ok = Model.Export(*Map, fileName);
-    } catch (const std::exception &e) {
-        Global().TraceError(std::string("ExportSHP : ") + e.what());
-    }
+    const bool ok = Guarded("ExportSHP", [&] { return Model.Export(*Map, fileName); });
     ExportButton->setEnabled(true);
     CancelButton->setEnabled(true);
     StatusLine->setText("Finished");

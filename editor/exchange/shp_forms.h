@@ -2,26 +2,22 @@
 #pragma once
 
 #include "editor/exchange/exchange_forms.h"
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/exchange/shp_export.h"
 #include "editor/exchange/shp_import.h"
 
 class QButtonGroup;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class TImportProgress;
 class TMarkerPicker;
 
 class TfrmImportSHP : public TImporterForm {
 public:
     explicit TfrmImportSHP(QWidget *parent = nullptr);
 
-    // Reads the file's table once, shows the dialog and gives its result.
-    int Execute() override;
     // The file's table into the grid and the boxes emptied.
-    void FormActivate();
+    bool FormActivate() override;
     // Imports with the choices of the controls and closes the dialog. The
     // progress bar shows while the shapes are drawn; Cancel then stops the
     // import and leaves the map as it was.
@@ -35,8 +31,8 @@ public:
 
     TShpImportModel Model;
     QTableWidget *Grid = nullptr;
-    QLineEdit *IdentBox = nullptr;
-    QLineEdit *DescrBox = nullptr;
+    TColumnBox *IdentBox = nullptr;
+    TColumnBox *DescrBox = nullptr;
     QLineEdit *AutoIdBox = nullptr;
     QLineEdit *PrefixBox = nullptr;
     QLineEdit *SymbolBox = nullptr;
@@ -53,8 +49,7 @@ class TfrmExportSHP : public TExporterForm {
 public:
     explicit TfrmExportSHP(QWidget *parent = nullptr);
 
-    int Execute() override;
-    void FormActivate();
+    bool FormActivate() override;
     // Asks for the file and exports; the dialog's result is OK unless a set
     // could not be written.
     void cmdExportClick();

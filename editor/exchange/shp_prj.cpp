@@ -3,6 +3,7 @@
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_file.h"
 #include "editor/exchange/text_lines.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "platform/file.h"

@@ -278,13 +278,13 @@ void TSKWMap::WriteRasters(const std::vector<IKrtObject> &rasters)
         const fs::path path(source);
         std::string name = path.filename().string();
         for (int n = 2;; ++n) {
-            const auto used = tiles_.find(LowerAscii(name));
+            const auto used = tiles_.find(AsciiFolded(name));
             if (used == tiles_.end() || used->second == source)
                 break;
             name = path.stem().string() + "_" + std::to_string(n) + path.extension().string();
         }
-        const bool copied = tiles_.count(LowerAscii(name)) != 0;
-        tiles_[LowerAscii(name)] = source;
+        const bool copied = tiles_.count(AsciiFolded(name)) != 0;
+        tiles_[AsciiFolded(name)] = source;
         if (!copied) {
             fs::create_directories(folder, ec);
             fs::copy_file(source, folder + "/" + name, fs::copy_options::overwrite_existing, ec);

@@ -21,11 +21,3 @@ bool ReadTextLines(const std::string &fileName, std::vector<std::string> &lines)
     }
     return true;
 }
-
-std::string UpperAscii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}

@@ -1,6 +1,7 @@
 #include "editor/main/main_rules.h"
 
 #include "editor/shell/support/numbers.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <QString>
 #include <algorithm>
@@ -12,13 +13,6 @@
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
 // The convention's rounding: to the nearest, an exact half to even.
 long long RoundHalfEven(double value) { return std::llrint(value); }
 
@@ -28,7 +22,7 @@ TStartupParms ParseStartupParms(const std::vector<std::string> &arguments)
 {
     TStartupParms parms;
     for (const std::string &argument : arguments) {
-        const std::string lower = Lower(argument);
+        const std::string lower = AsciiFolded(argument);
         const size_t at = lower.find(".mpd");
         if (at != std::string::npos && at + 4 == lower.size())
             parms.FileName = argument;

@@ -111,9 +111,9 @@ int TIdentEdits::Find(const std::vector<std::string> &items, const std::string &
 {
     if (search.empty())
         return -1;
-    const std::string wanted = LowerAscii(search);
+    const std::string wanted = AsciiFolded(search);
     for (size_t i = 0; i < items.size(); ++i)
-        if (LowerAscii(items[i]).rfind(wanted, 0) == 0)
+        if (AsciiFolded(items[i]).rfind(wanted, 0) == 0)
             return int(i);
     return -1;
 }

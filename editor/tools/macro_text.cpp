@@ -65,7 +65,7 @@ bool TMacro::ParseLine(const std::string &line, std::string &normalised)
     return true;
 }
 
-std::string TMacro::CommandOf(const std::string &line) { return LowerAscii(line.substr(0, line.find('('))); }
+std::string TMacro::CommandOf(const std::string &line) { return AsciiFolded(line.substr(0, line.find('('))); }
 
 std::string TMacro::ArgumentOf(const std::string &line)
 {

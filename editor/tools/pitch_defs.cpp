@@ -23,10 +23,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view Trim(std::string_view s) { return TrimControls(s); }
-
-std::string Lower(std::string_view s) { return LowerAscii(std::string(s)); }
-
 // The shortest text that reads back as the value, with a point.
 std::string NumberText(double value)
 {
@@ -35,7 +31,7 @@ std::string NumberText(double value)
     return std::string(buffer, r.ptr);
 }
 
-bool LessIgnoringCase(const std::string &a, const std::string &b) { return Lower(a) < Lower(b); }
+bool LessIgnoringCase(const std::string &a, const std::string &b) { return AsciiFolded(a) < AsciiFolded(b); }
 
 } // namespace
 
@@ -51,7 +47,7 @@ std::vector<std::string> SplitPitchLines(std::string_view text, std::vector<std:
         size_t end = text.find_first_of("\r\n", at);
         if (end == std::string_view::npos)
             end = text.size();
-        const std::string_view line = Trim(text.substr(at, end - at));
+        const std::string_view line = TrimControls(text.substr(at, end - at));
         if (line.size() > kMaxPitchLine) {
             errors.push_back("Line " + std::to_string(lines.size() + 1) + " is longer than " +
                              std::to_string(kMaxPitchLine) + " characters and was left out.");
@@ -67,13 +63,13 @@ std::vector<std::string> SplitPitchLines(std::string_view text, std::vector<std:
 
 std::optional<std::string> PitchTitle(std::string_view line)
 {
-    if (line.size() < 8 || Lower(line).find("title") == std::string::npos)
+    if (line.size() < 8 || AsciiFolded(line).find("title") == std::string::npos)
         return std::nullopt;
     const size_t eq = line.find('=', 5);
     if (eq == std::string_view::npos)
         return std::nullopt;
-    std::string_view title = Trim(line.substr(eq + 1));
-    title = Trim(title.substr(0, 99));
+    std::string_view title = TrimControls(line.substr(eq + 1));
+    title = TrimControls(title.substr(0, 99));
     if (title.empty())
         return std::nullopt;
     return std::string(title);
@@ -88,11 +84,11 @@ std::optional<std::string> NormalisePitchLine(std::string_view line)
     for (char c : line)
         if (!IsBlank(c))
             out += c;
-    out = Lower(out);
+    out = AsciiFolded(out);
     const size_t comment = out.find(';');
     if (comment != std::string::npos)
         out.erase(comment);
-    out = std::string(Trim(out));
+    out = std::string(TrimControls(out));
     const size_t at = out.find('=');
     if (at == std::string::npos || at == 0)
         return std::nullopt;
@@ -499,9 +495,9 @@ const std::vector<std::string> &TPitches::LoadNames(const std::string &fileName)
         const std::optional<std::string> title = PitchTitle(line);
         if (!title)
             continue;
-        const std::string lower = Lower(*title);
+        const std::string lower = AsciiFolded(*title);
         const auto at = std::lower_bound(Names.begin(), Names.end(), *title, LessIgnoringCase);
-        if (at == Names.end() || Lower(*at) != lower)
+        if (at == Names.end() || AsciiFolded(*at) != lower)
             Names.insert(at, *title);
     }
     if (Names.empty() && Errors.empty())
@@ -531,7 +527,7 @@ bool TPitches::Select(const std::string &name)
         if (title) {
             // Whatever else the line holds, its entry is named title.
             std::string value;
-            for (char c : Lower(*title))
+            for (char c : AsciiFolded(*title))
                 if (!IsBlank(c))
                     value += c;
             Pitch.Add("title=" + value, int(i) + 1);

@@ -52,7 +52,7 @@ std::string TStreetsTool::SwapLanguages(const std::string &name)
 
 bool TStreetsTool::IsStreetName(const std::string &name)
 {
-    const std::string lower = LowerAscii(name);
+    const std::string lower = AsciiFolded(name);
     if (lower.size() < 5 || lower.find("(um)") != std::string::npos ||
         lower.find("cycle") != std::string::npos)
         return false;
@@ -80,8 +80,9 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
             names.emplace_back(name, o.hObject());
         return true;
     });
-    std::stable_sort(names.begin(), names.end(),
-                     [](const auto &a, const auto &b) { return LowerAscii(a.first) < LowerAscii(b.first); });
+    std::stable_sort(names.begin(), names.end(), [](const auto &a, const auto &b) {
+        return AsciiFolded(a.first) < AsciiFolded(b.first);
+    });
     return names;
 }
 
@@ -128,9 +129,9 @@ bool TStreetsTool::Search(const std::string &text)
 {
     if (!list_ || text.empty())
         return false;
-    const std::string wanted = LowerAscii(text);
+    const std::string wanted = AsciiFolded(text);
     for (int i = 0; i < list_->count(); ++i) {
-        if (LowerAscii(list_->item(i)->text().toLatin1().toStdString()).rfind(wanted, 0) == 0) {
+        if (AsciiFolded(list_->item(i)->text().toLatin1().toStdString()).rfind(wanted, 0) == 0) {
             list_->setCurrentRow(i);
             QApplication::processEvents();
             Locate();

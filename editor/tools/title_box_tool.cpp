@@ -503,23 +503,23 @@ std::string TTitleBoxTool::FindLogo(const std::string &file) const
 bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
 {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    const auto fail = [&error](std::string why) {
+        error = std::move(why);
+        return false;
+    };
     switch (e.Kind) {
     case TTitleKind::Title:
         return true;
     case TTitleKind::Size: {
-        if (!ReadPoint(e.X1, e.Y1, x1, y1)) {
-            error = "the size lies outside the map's coordinates.";
-            return false;
-        }
+        if (!ReadPoint(e.X1, e.Y1, x1, y1))
+            return fail("the size lies outside the map's coordinates.");
         const IKrtObject box = map_->AddPolyGeometry(Rectangle(x0_, y0_, x1, y1), GetLayer(0));
         if (box)
             box.PutPrimaryID("_TBoxBox");
         if (e.Footer) {
             const double yf = y0_ + std::nearbyint(e.FooterHeight * units_s_ / 100);
-            if (!InRange(yf)) {
-                error = "the footer lies outside the map's coordinates.";
-                return false;
-            }
+            if (!InRange(yf))
+                return fail("the footer lies outside the map's coordinates.");
             const IKrtObject foot =
                 map_->AddPolyGeometry(Segment(x0_, int32_t(yf), x1, int32_t(yf)), GetLayer(4));
             if (foot)
@@ -529,10 +529,8 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
         return true;
     }
     case TTitleKind::Line:
-        if (!ReadPoint(e.X1, e.Y1, x1, y1) || !ReadPoint(e.X2, e.Y2, x2, y2)) {
-            error = "the line lies outside the map's coordinates.";
-            return false;
-        }
+        if (!ReadPoint(e.X1, e.Y1, x1, y1) || !ReadPoint(e.X2, e.Y2, x2, y2))
+            return fail("the line lies outside the map's coordinates.");
         map_->AddPolyGeometry(Segment(x1, y1, x2, y2), GetLayer(2));
         return true;
     case TTitleKind::Font:
@@ -548,15 +546,11 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
             text = "1 : " + ScaleText(scale_s_, 8);
             id = "_TBoxScale";
         }
-        if (!ReadPoint(e.X1, e.Y1, x1, y1)) {
-            error = "the text lies outside the map's coordinates.";
-            return false;
-        }
+        if (!ReadPoint(e.X1, e.Y1, x1, y1))
+            return fail("the text lies outside the map's coordinates.");
         const IKrtObject o = AddText(text, x1, y1, 1);
-        if (!o) {
-            error = "the text could not be added.";
-            return false;
-        }
+        if (!o)
+            return fail("the text could not be added.");
         const IKrtText t = o.Text();
         if (e.Horizontal >= 0)
             t.PutHorizontalAlignment(e.Horizontal);
@@ -571,25 +565,19 @@ bool TTitleBoxTool::Draw(const TTitleElement &e, std::string &error)
         return true;
     }
     case TTitleKind::Logo: {
-        if (!ReadPoint(e.X1, e.Y1, x1, y1) || !ReadPoint(e.X2, e.Y2, x2, y2)) {
-            error = "the logo lies outside the map's coordinates.";
-            return false;
-        }
+        if (!ReadPoint(e.X1, e.Y1, x1, y1) || !ReadPoint(e.X2, e.Y2, x2, y2))
+            return fail("the logo lies outside the map's coordinates.");
         const std::string found = FindLogo(e.Name);
-        if (found.empty()) {
-            error = "the logo \"" + e.Name + "\" was not found.";
-            return false;
-        }
+        if (found.empty())
+            return fail("the logo \"" + e.Name + "\" was not found.");
         const IKrtRaster r = IKrtRaster::New();
         r.PutOriginX(x1);
         r.PutOriginY(y1);
         r.PutWidth(x2 - x1);
         r.PutHeight(y2 - y1);
         r.PutFileName(found);
-        if (!map_->AddRasterOnLayer(r, GetLayer(3))) {
-            error = "the logo \"" + found + "\" could not be added.";
-            return false;
-        }
+        if (!map_->AddRasterOnLayer(r, GetLayer(3)))
+            return fail("the logo \"" + found + "\" could not be added.");
         return true;
     }
     }

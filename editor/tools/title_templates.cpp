@@ -327,9 +327,9 @@ bool TTitleLibrary::Write(const std::string &path, std::string &error) const
 
 int TTitleLibrary::Find(const std::string &name) const
 {
-    const std::string wanted = LowerAscii(name);
+    const std::string wanted = AsciiFolded(name);
     for (size_t i = 0; i < Items.size(); ++i)
-        if (LowerAscii(Items[i].Name) == wanted)
+        if (AsciiFolded(Items[i].Name) == wanted)
             return int(i);
     return -1;
 }

@@ -96,15 +96,15 @@ bool TTreeImportModel::RecogniseFormat()
         return false;
     const std::vector<std::string> &row = sample_.front();
     for (const TTreeFormat &format : Formats) {
-        const std::string title = LowerAscii(format.Title);
+        const std::string title = AsciiFolded(format.Title);
         if (std::none_of(row.begin(), row.end(),
-                         [&](const std::string &cell) { return LowerAscii(cell) == title; }))
+                         [&](const std::string &cell) { return AsciiFolded(cell) == title; }))
             continue;
         for (int field = 0; field < kTreeFieldCount; ++field) {
-            const std::string key = LowerAscii(kTreeFieldKeys[field]) + "=";
+            const std::string key = AsciiFolded(kTreeFieldKeys[field]) + "=";
             std::string value;
             for (const std::string &line : format.Lines)
-                if (LowerAscii(line.substr(0, key.size())) == key) {
+                if (AsciiFolded(line.substr(0, key.size())) == key) {
                     value = line.substr(key.size());
                     break;
                 }

@@ -4,6 +4,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <algorithm>
 #include <charconv>
@@ -87,13 +88,6 @@ double Bilinear(const double (&t)[R][C], int i, int j, double u, double v)
 {
     const double s00 = t[j][i], s10 = t[j][i + 1], s01 = t[j + 1][i], s11 = t[j + 1][i + 1];
     return s00 + v * (s01 - s00) + u * (s10 - s00) + u * v * (s00 - s10 + s11 - s01);
-}
-
-std::string Upper(std::string text)
-{
-    for (char &c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 bool AllDigits(const std::string &text)
@@ -247,7 +241,7 @@ bool TGeoLib::IsSquare(const std::string &text)
 {
     // Every square the letters are written for is read back: the grid's
     // range of 700 by 1300 km, less the squares east of the H squares.
-    const std::string t = Upper(text);
+    const std::string t = UpperAscii(text);
     if (t.size() != 2 || t[1] < 'A' || t[1] > 'Z' || t[1] == 'I')
         return false;
     const int k = int(std::string(kLetters).find(t[1]));
@@ -271,7 +265,7 @@ bool TGeoLib::SquareOrigin(const std::string &text, int32_t &x, int32_t &y)
 {
     if (!IsSquare(text))
         return false;
-    const std::string t = Upper(text);
+    const std::string t = UpperAscii(text);
     const int k = int(std::string(kLetters).find(t[1]));
     const int column = k % 5;
     const int row = 4 - k / 5;
@@ -285,7 +279,7 @@ bool TGeoLib::SquareOrigin(const std::string &text, int32_t &x, int32_t &y)
 
 bool TGeoLib::ParseTileName(const std::string &text, int32_t &x, int32_t &y, int32_t &size)
 {
-    const std::string t = Upper(text);
+    const std::string t = UpperAscii(text);
     int32_t ox = 0, oy = 0;
     if (t.size() < 2 || !SquareOrigin(t.substr(0, 2), ox, oy))
         return false;

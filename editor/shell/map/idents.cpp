@@ -5,6 +5,7 @@
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/shell_routines.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,13 +15,6 @@
 #include <locale>
 
 namespace {
-
-std::string Upper(std::string text)
-{
-    for (char &c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 bool LessNoCase(const std::string &a, const std::string &b)
 {
@@ -34,14 +28,6 @@ constexpr char kSuffixChars[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 constexpr int kSuffixCount = int(sizeof(kSuffixChars) - 1);
 // Suffixes of up to this many characters are tried.
 constexpr int kLongestSuffix = 3;
-
-std::string Trimmed(const std::string &text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 std::string CurrentTimeText()
 {
@@ -215,18 +201,18 @@ std::string TIDLogger::ReportFileName() { return Global().LocalDataFolder() + "I
 
 bool TIdents::IndexHolds(const std::string &identifier) const
 {
-    return counts_.count(Upper(identifier)) != 0;
+    return counts_.count(UpperAscii(identifier)) != 0;
 }
 
 void TIdents::AddToIndex(const std::string &identifier, const IKrtObject &object)
 {
     index_.push_back({identifier, TKRTObject(object)});
-    ++counts_[Upper(identifier)];
+    ++counts_[UpperAscii(identifier)];
 }
 
 void TIdents::Forget(const std::string &identifier)
 {
-    const auto it = counts_.find(Upper(identifier));
+    const auto it = counts_.find(UpperAscii(identifier));
     if (it != counts_.end() && --it->second <= 0)
         counts_.erase(it);
 }
@@ -261,7 +247,7 @@ void TIdents::Build()
             continue;
         Forget(old);
         index_[i].text = unique;
-        ++counts_[Upper(unique)];
+        ++counts_[UpperAscii(unique)];
     }
 }
 
@@ -333,7 +319,7 @@ bool TIdents::SetID(const IKrtObject &object, const std::string &identifier, boo
 
 bool TIdents::SetDescription(const IKrtObject &object, const std::string &text, bool visible)
 {
-    if (!object || Trimmed(object.PrimaryID()).empty())
+    if (!object || TrimWhite(object.PrimaryID()).empty())
         return false;
     object.SetSecondaryIDEx(text, visible);
     return true;

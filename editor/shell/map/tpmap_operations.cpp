@@ -5,6 +5,7 @@
 #include "editor/shell/map/trace_scope.h"
 
 #include "editor/shell/support/paths.h"
+#include "editor/shell/support/text_routines.h"
 #include "platform/registry.h"
 
 #include <QFileInfo>
@@ -17,15 +18,6 @@ namespace {
 
 // Rounds to the nearest integer, an exact half to the even neighbour.
 int32_t RoundEven(double v) { return int32_t(std::nearbyint(v)); }
-
-std::string Trimmed(const std::string &s)
-{
-    const size_t first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const size_t last = s.find_last_not_of(" \t\r\n");
-    return s.substr(first, last - first + 1);
-}
 
 constexpr int kSectorBase = 65536;
 // The face of symbol texts.
@@ -809,13 +801,13 @@ void TPMap::SetUnits(int32_t code) { control_.UnitsSet(code > 15 ? 4 : 3, code);
 std::string TPMap::LengthUnitName() const
 {
     const TTraceScope trace("TPMap.LengthUnitName()");
-    return Trimmed(control_.UnitStringGet(control_.UnitsGet(3), true));
+    return TrimWhite(control_.UnitStringGet(control_.UnitsGet(3), true));
 }
 
 std::string TPMap::AreaUnitName() const
 {
     const TTraceScope trace("TPMap.AreaUnitName()");
-    return Trimmed(control_.UnitStringGet(control_.UnitsGet(4), true));
+    return TrimWhite(control_.UnitStringGet(control_.UnitsGet(4), true));
 }
 
 void TPMap::BeginUndoStep() { control_.UndoRedo().BeginStep(); }

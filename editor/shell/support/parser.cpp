@@ -1,24 +1,11 @@
 #include "editor/shell/support/parser.h"
 
 #include "editor/shell/support/numbers.h"
-
-namespace {
-
-std::string Trimmed(const std::string &text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-} // namespace
+#include "editor/shell/support/text_routines.h"
 
 void TParser::SetText(const std::string &text)
 {
-    text_ = Trimmed(text);
+    text_ = TrimControls(text);
     position_ = 0;
     token_.clear();
     value_ = 0;
@@ -56,7 +43,7 @@ bool TParser::Next()
         collected = text_.substr(i, stop - i);
         i = stop + 1;
     }
-    token_ = Trimmed(collected);
+    token_ = TrimControls(collected);
     isNumber_ = ParseDecimal(token_, value_);
     position_ = i + 1;
     return true;

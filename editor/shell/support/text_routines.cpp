@@ -83,12 +83,27 @@ std::string NextField(int &position, char delimiter, const std::string &text)
     return text.substr(start, stop - start);
 }
 
-std::string StripBlanks(const std::string &text)
+std::string StripBlanks(std::string_view text)
 {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos)
         return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+std::string TrimWhite(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+}
+
+std::string UpperAscii(std::string text)
+{
+    std::ranges::transform(text, text.begin(),
+                           [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+    return text;
 }
 
 std::string_view TrimControls(std::string_view text)
@@ -97,13 +112,5 @@ std::string_view TrimControls(std::string_view text)
         text.remove_prefix(1);
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ')
         text.remove_suffix(1);
-    return text;
-}
-
-std::string LowerAscii(std::string text)
-{
-    for (char &c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
     return text;
 }

@@ -2,6 +2,8 @@
 // are read with a point as decimal separator, whatever the locale.
 #pragma once
 
+#include "platform/ascii_case.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,11 +22,13 @@ bool ValidInteger(const std::string &text, int32_t &value);
 // A copy of the text with every c replaced by replacement.
 std::string ReplaceChar(char c, char replacement, const std::string &text);
 // The text without blanks at either end.
-std::string StripBlanks(const std::string &text);
+std::string StripBlanks(std::string_view text);
+// The text without blanks, tabs, CRs and LFs at either end.
+std::string TrimWhite(std::string_view text);
 // The text without blanks and control bytes (codes up to 32) at either end.
 std::string_view TrimControls(std::string_view text);
-// The text with A..Z in lower case, other bytes as they are.
-std::string LowerAscii(std::string text);
+// The text with a..z in upper case, other bytes as they are.
+std::string UpperAscii(std::string text);
 // A copy of the text without blanks.
 std::string RemoveSpaces(const std::string &text);
 // The next field of a delimited text from position (1-based; 0 or less

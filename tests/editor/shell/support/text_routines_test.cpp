@@ -81,7 +81,7 @@ TEST(TextRoutinesTest, ReplaceAndRemove)
         {"  a b  ", "a b"}, {"", ""}, {"   ", ""}, {"\ta ", "\ta"}, {"x", "x"}};
     for (const auto &[text, expected] : stripped)
         EXPECT_EQ(StripBlanks(text), expected) << text;
-    EXPECT_EQ(LowerAscii("SetLayer(AZ az \xC9)"), "setlayer(az az \xC9)");
+    EXPECT_EQ(AsciiFolded("SetLayer(AZ az \xC9)"), "setlayer(az az \xC9)");
 }
 
 } // namespace
