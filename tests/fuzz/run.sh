@@ -109,7 +109,8 @@ fuzz_shapefile() {
     "$src/editor/exchange/shp_file.cpp" "$src/editor/exchange/dbase_table.cpp" \
     "$src/editor/shell/support/bin_reader.cpp" "$src/editor/shell/support/bin_writer.cpp" \
     "$src/editor/shell/support/file_progress.cpp" \
-    "$src/editor/shell/support/paths.cpp" \
+    "$src/editor/shell/support/paths.cpp" "$src/editor/shell/support/text_routines.cpp" \
+    "$src/editor/shell/support/numbers.cpp" \
     "$libplatform" $qt $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
     -o "$build/$2"
   corpus="$build/corpus/$2"
