@@ -1,21 +1,14 @@
 #include "platform/beep.h"
 
-#include <QApplication>
+#include "platform/hook_slot.h"
 
-#include <mutex>
-#include <utility>
+#include <QApplication>
 
 namespace {
 
-std::mutex &sinkMutex()
+HookSlot<BeepSink> &installedSink()
 {
-    static std::mutex m;
-    return m;
-}
-
-BeepSink &installedSink()
-{
-    static BeepSink sink;
+    static HookSlot<BeepSink> sink;
     return sink;
 }
 
@@ -31,11 +24,7 @@ void defaultBeep(UINT)
 
 BOOL MessageBeep(UINT type)
 {
-    BeepSink sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = installedSink();
-    }
+    const BeepSink sink = installedSink().Get();
     // Called outside the lock, so that a sink may beep or swap sinks itself.
     if (sink)
         sink(type);
@@ -44,8 +33,4 @@ BOOL MessageBeep(UINT type)
     return TRUE;
 }
 
-BeepSink SetBeepSink(BeepSink sink)
-{
-    std::lock_guard lock(sinkMutex());
-    return std::exchange(installedSink(), std::move(sink));
-}
+BeepSink SetBeepSink(BeepSink sink) { return installedSink().Exchange(std::move(sink)); }

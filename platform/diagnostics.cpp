@@ -1,21 +1,16 @@
 #include "platform/diagnostics.h"
 
+#include "platform/hook_slot.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 namespace {
 
-std::mutex &sinkMutex()
+HookSlot<InternalErrorSink> &currentSink()
 {
-    static std::mutex m;
-    return m;
-}
-
-InternalErrorSink &currentSink()
-{
-    static InternalErrorSink sink;
+    static HookSlot<InternalErrorSink> sink;
     return sink;
 }
 
@@ -23,11 +18,7 @@ InternalErrorSink &currentSink()
 
 void ReportInternalError(std::string_view text)
 {
-    InternalErrorSink sink;
-    {
-        std::lock_guard lock(sinkMutex());
-        sink = currentSink();
-    }
+    const InternalErrorSink sink = currentSink().Get();
     if (sink) {
         sink(text);
         return;
@@ -39,8 +30,5 @@ void ReportInternalError(std::string_view text)
 
 InternalErrorSink SetInternalErrorSink(InternalErrorSink sink)
 {
-    std::lock_guard lock(sinkMutex());
-    InternalErrorSink old = std::move(currentSink());
-    currentSink() = std::move(sink);
-    return old;
+    return currentSink().Exchange(std::move(sink));
 }

@@ -1,34 +1,19 @@
 #include "platform/file_dialog.h"
 
+#include "platform/hook_slot.h"
+#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
-#include <QApplication>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QStringList>
 #include <filesystem>
-#include <mutex>
 
 namespace {
 
-std::mutex &hookMutex()
+HookSlot<FileDialogHook> &currentHook()
 {
-    static std::mutex m;
-    return m;
-}
-
-FileDialogHook &currentHook()
-{
-    static FileDialogHook hook;
+    static HookSlot<FileDialogHook> hook;
     return hook;
-}
-
-bool canShowWidgets()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QString name = QGuiApplication::platformName();
-    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
 }
 
 std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::string &defaultExtension)
@@ -59,12 +44,7 @@ std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::s
 
 } // namespace
 
-FileDialogHook SetFileDialogHook(FileDialogHook hook)
-{
-    std::lock_guard lock(hookMutex());
-    std::swap(currentHook(), hook);
-    return hook;
-}
+FileDialogHook SetFileDialogHook(FileDialogHook hook) { return currentHook().Exchange(std::move(hook)); }
 
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string &filter)
 {
@@ -89,15 +69,11 @@ namespace {
 
 std::optional<std::string> showDialog(const FileDialogRequest &request, const std::string &defaultExtension)
 {
-    FileDialogHook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = currentHook();
-    }
+    const FileDialogHook hook = currentHook().Get();
     std::optional<std::string> chosen;
     if (hook)
         chosen = hook(request);
-    else if (canShowWidgets())
+    else if (CanShowDialogs())
         chosen = showQtDialog(request, defaultExtension);
     if (!chosen || chosen->empty())
         return std::nullopt;
@@ -129,14 +105,10 @@ std::vector<std::string> ShowOpenFilesDialog(const FileDialogRequest &request)
     open.flags &= ~OFN_FILEMUSTEXIST;
     std::optional<std::string> chosen;
     {
-        FileDialogHook hook;
-        {
-            std::lock_guard lock(hookMutex());
-            hook = currentHook();
-        }
+        const FileDialogHook hook = currentHook().Get();
         if (hook)
             chosen = hook(open);
-        else if (canShowWidgets())
+        else if (CanShowDialogs())
             chosen = showQtDialog(open, {});
     }
     std::vector<std::string> paths;

@@ -1,37 +1,22 @@
 #include "platform/hold_point.h"
 
-#include <mutex>
-#include <utility>
+#include "platform/hook_slot.h"
 
 namespace {
 
-std::mutex &HookMutex()
+HookSlot<HoldHook> &Hook()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-HoldHook &Hook()
-{
-    static HoldHook hook;
+    static HookSlot<HoldHook> hook;
     return hook;
 }
 
 } // namespace
 
-HoldHook SetHoldHookForTesting(HoldHook hook)
-{
-    std::lock_guard lock(HookMutex());
-    return std::exchange(Hook(), std::move(hook));
-}
+HoldHook SetHoldHookForTesting(HoldHook hook) { return Hook().Exchange(std::move(hook)); }
 
 void HoldPoint(const char *point, HANDLE stop)
 {
-    HoldHook hook;
-    {
-        std::lock_guard lock(HookMutex());
-        hook = Hook();
-    }
+    const HoldHook hook = Hook().Get();
     if (hook)
         hook(point, stop);
 }

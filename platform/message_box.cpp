@@ -1,25 +1,18 @@
 #include "platform/message_box.h"
 
+#include "platform/hook_slot.h"
+#include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
-#include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-std::mutex &hookMutex()
+HookSlot<MessageBoxHook> &currentHook()
 {
-    static std::mutex m;
-    return m;
-}
-
-MessageBoxHook &currentHook()
-{
-    static MessageBoxHook hook;
+    static HookSlot<MessageBoxHook> hook;
     return hook;
 }
 
@@ -40,14 +33,6 @@ std::vector<int> buttonsOf(UINT type)
     default:
         return {IDOK};
     }
-}
-
-bool canShowWidgets()
-{
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    const QString name = QGuiApplication::platformName();
-    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
 }
 
 int showQtBox(const MessageBoxRequest &r)
@@ -89,13 +74,7 @@ int showQtBox(const MessageBoxRequest &r)
 
 } // namespace
 
-MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
-{
-    std::lock_guard lock(hookMutex());
-    MessageBoxHook old = std::move(currentHook());
-    currentHook() = std::move(hook);
-    return old;
-}
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) { return currentHook().Exchange(std::move(hook)); }
 
 int DefaultMessageBoxAnswer(UINT type)
 {
@@ -123,14 +102,10 @@ std::string MessageBoxLines(const std::string &text)
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type)
 {
     MessageBoxRequest r{owner, text ? text : "", caption ? caption : "Error", type};
-    MessageBoxHook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = currentHook();
-    }
+    const MessageBoxHook hook = currentHook().Get();
     if (hook)
         return hook(r);
-    if (canShowWidgets())
+    if (CanShowDialogs())
         return showQtBox(r);
     std::fprintf(stderr, "[message box] %s: %s\n", r.caption.c_str(), MessageBoxLines(r.text).c_str());
     return DefaultMessageBoxAnswer(type);

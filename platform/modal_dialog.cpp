@@ -1,36 +1,24 @@
 #include "platform/modal_dialog.h"
 
 #include "platform/clipboard.h"
+#include "platform/hook_slot.h"
 #include "platform/message_box.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
-#include <mutex>
 
 namespace {
 
-std::mutex &hookMutex()
+HookSlot<ModalDialogHook> &currentHook()
 {
-    static std::mutex m;
-    return m;
-}
-
-ModalDialogHook &currentHook()
-{
-    static ModalDialogHook hook;
+    static HookSlot<ModalDialogHook> hook;
     return hook;
 }
 
 } // namespace
 
-ModalDialogHook SetModalDialogHook(ModalDialogHook hook)
-{
-    std::lock_guard lock(hookMutex());
-    ModalDialogHook old = std::move(currentHook());
-    currentHook() = std::move(hook);
-    return old;
-}
+ModalDialogHook SetModalDialogHook(ModalDialogHook hook) { return currentHook().Exchange(std::move(hook)); }
 
 bool CanShowDialogs()
 {
@@ -42,11 +30,7 @@ bool CanShowDialogs()
 
 int RunModalDialog(QDialog &dialog, int templateId)
 {
-    ModalDialogHook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = currentHook();
-    }
+    const ModalDialogHook hook = currentHook().Get();
     int result = IDCANCEL;
     // Nothing renders clipboard data behind the dialog's back.
     const ClipboardRenderBlock block;

@@ -1,5 +1,6 @@
 #include "platform/popup_menu.h"
 
+#include "platform/hook_slot.h"
 #include "platform/menu.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -8,19 +9,12 @@
 #include <QAction>
 #include <QCursor>
 #include <QMenu>
-#include <mutex>
 
 namespace {
 
-std::mutex &hookMutex()
+HookSlot<PopupMenuHook> &hookRef()
 {
-    static std::mutex m;
-    return m;
-}
-
-PopupMenuHook &hookRef()
-{
-    static PopupMenuHook hook;
+    static HookSlot<PopupMenuHook> hook;
     return hook;
 }
 
@@ -50,23 +44,13 @@ void fill(QMenu &target, HMENU menu)
 
 } // namespace
 
-PopupMenuHook SetPopupMenuHook(PopupMenuHook hook)
-{
-    std::lock_guard lock(hookMutex());
-    PopupMenuHook previous = std::move(hookRef());
-    hookRef() = std::move(hook);
-    return previous;
-}
+PopupMenuHook SetPopupMenuHook(PopupMenuHook hook) { return hookRef().Exchange(std::move(hook)); }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
 {
     if (!IsMenu(menu))
         return FALSE;
-    PopupMenuHook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = hookRef();
-    }
+    const PopupMenuHook hook = hookRef().Get();
     UINT picked = 0;
     if (hook) {
         picked = hook(menu, x, y);
