@@ -456,26 +456,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
 
 DWORD GetObjectType(HGDIOBJ object)
 {
+    // In the order of gdi::Kind.
+    static constexpr DWORD kTypes[] = {OBJ_PEN, OBJ_BRUSH, OBJ_BITMAP, OBJ_DC, OBJ_FONT, OBJ_PAL, OBJ_REGION};
     gdi::Object *o = gdi::Find(object);
     if (!o)
         return 0;
-    switch (o->kind) {
-    case gdi::Kind::Pen:
-        return OBJ_PEN;
-    case gdi::Kind::Brush:
-        return OBJ_BRUSH;
-    case gdi::Kind::Bitmap:
-        return OBJ_BITMAP;
-    case gdi::Kind::DC:
-        return static_cast<DeviceContext *>(o)->memory ? OBJ_MEMDC : OBJ_DC;
-    case gdi::Kind::Font:
-        return OBJ_FONT;
-    case gdi::Kind::Palette:
-        return OBJ_PAL;
-    case gdi::Kind::Region:
-        return OBJ_REGION;
-    }
-    return 0;
+    if (o->kind == gdi::Kind::DC && static_cast<DeviceContext *>(o)->memory)
+        return OBJ_MEMDC;
+    return kTypes[size_t(o->kind)];
 }
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT *previous)
