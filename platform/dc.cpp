@@ -77,22 +77,10 @@ struct DashPattern {
 };
 const DashPattern *dashPattern(int style)
 {
-    static const DashPattern dash{{18, 6}, 2};
-    static const DashPattern dot{{3, 3}, 2};
-    static const DashPattern dashDot{{9, 6, 3, 6}, 4};
-    static const DashPattern dashDotDot{{9, 3, 3, 3, 3, 3}, 6};
-    switch (style) {
-    case PS_DASH:
-        return &dash;
-    case PS_DOT:
-        return &dot;
-    case PS_DASHDOT:
-        return &dashDot;
-    case PS_DASHDOTDOT:
-        return &dashDotDot;
-    default:
-        return nullptr;
-    }
+    // Dash, dot, dash-dot and dash-dot-dot, by style from PS_DASH on.
+    static const DashPattern patterns[] = {
+        {{18, 6}, 2}, {{3, 3}, 2}, {{9, 6, 3, 6}, 4}, {{9, 3, 3, 3, 3, 3}, 6}};
+    return style >= PS_DASH && style <= PS_DASHDOTDOT ? &patterns[style - PS_DASH] : nullptr;
 }
 
 // True when the pattern is "on" at the phase.
