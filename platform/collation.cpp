@@ -33,32 +33,18 @@ Weight weightOf(unsigned char c)
         return Weight{uint16_t(0x200 + (c - '0')), 0, 0};
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
         return letterWeight(char(c), 0);
-    switch (c) {
-    case 0x8A:
-        return letterWeight('S', 1); // S caron
-    case 0x9A:
-        return letterWeight('s', 1);
-    case 0x8E:
-        return letterWeight('Z', 1); // Z caron
-    case 0x9E:
-        return letterWeight('z', 1);
-    case 0x9F:
-        return letterWeight('Y', 2); // Y diaeresis
-    case 0x8C:
-        return letterWeight('O', 8); // OE ligature sorts with O
-    case 0x9C:
-        return letterWeight('o', 8);
-    case 0x83:
-        return letterWeight('f', 1); // f hook
-    case 0xB2:
-        return Weight{0x202, 1, 0}; // superscript digits
-    case 0xB3:
-        return Weight{0x203, 1, 0};
-    case 0xB9:
-        return Weight{0x201, 1, 0};
-    default:
-        break;
-    }
+    // S and Z caron, Y diaeresis, the OE ligature (it sorts with O), f hook.
+    static constexpr struct {
+        unsigned char code;
+        char base;
+        uint8_t accent;
+    } kLetters[] = {{0x8A, 'S', 1}, {0x9A, 's', 1}, {0x8E, 'Z', 1}, {0x9E, 'z', 1},
+                    {0x9F, 'Y', 2}, {0x8C, 'O', 8}, {0x9C, 'o', 8}, {0x83, 'f', 1}};
+    for (const auto &letter : kLetters)
+        if (c == letter.code)
+            return letterWeight(letter.base, letter.accent);
+    if (c == 0xB2 || c == 0xB3 || c == 0xB9) // superscript digits
+        return Weight{uint16_t(c == 0xB9 ? 0x201 : 0x200 + (c - 0xB0)), 1, 0};
     if (c >= 0xC0) {
         const char base = kLatin1Base[c - 0xC0];
         if (base != '*' && base != '/')

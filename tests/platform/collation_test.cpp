@@ -23,6 +23,13 @@ TEST(Collation, WordSortApproximation)
         {nullptr, "", -1, -1},
         {nullptr, nullptr, 0, 0},
         {"Layer 10", "Layer 2", -1, -1},
+        {"\x8A", "S", 1, 1},      // S caron after S
+        {"\x9A", "t", -1, -1},    // s caron sorts with s
+        {"\x9F", "\xDD", -1, -1}, // Y diaeresis before Y acute
+        {"\x9C", "p", -1, -1},    // the oe ligature sorts with o
+        {"\x83", "g", -1, -1},    // f hook with f
+        {"\xB9", "\xB2", -1, -1}, // superscript one before two
+        {"\xB3", "3", 1, 1},      // a superscript after its digit
     };
     for (const Case &c : cases) {
         EXPECT_EQ(lstrcmpA(c.a, c.b), c.cmp) << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
