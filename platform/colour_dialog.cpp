@@ -24,8 +24,7 @@ COLORREF colourRef(const QColor &c)
 
 ColourDialogHook SetColourDialogHook(ColourDialogHook hook)
 {
-    std::swap(currentHook(), hook);
-    return hook;
+    return std::exchange(currentHook(), std::move(hook));
 }
 
 std::optional<COLORREF> ShowColourDialog(ColourDialogRequest &request)

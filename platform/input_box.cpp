@@ -14,11 +14,7 @@ InputBoxHook &currentHook()
 
 } // namespace
 
-InputBoxHook SetInputBoxHook(InputBoxHook hook)
-{
-    std::swap(currentHook(), hook);
-    return hook;
-}
+InputBoxHook SetInputBoxHook(InputBoxHook hook) { return std::exchange(currentHook(), std::move(hook)); }
 
 std::optional<std::string> InputQuery(const InputBoxRequest &request)
 {
