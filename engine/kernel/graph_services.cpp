@@ -158,9 +158,8 @@ LRESULT ZOBjectProc(OBJectKernel *, OBJHANDLE, OBJHANDLE, uint16_t, uint16_t, WP
 {
     // Height objects have no behaviour of their own yet; the call is
     // reported to the debug viewer like the other unimplemented entries.
-    ReportUnimplemented("unsigned long __stdcall ZOBjectProc(void *,void *,unsigned short,unsigned "
-                        "short,unsigned short,unsigned long)");
-    return 0;
+    return ReportUnimplemented("unsigned long __stdcall ZOBjectProc(void *,void *,unsigned short,unsigned "
+                               "short,unsigned short,unsigned long)");
 }
 
 void FreeGraphClasses(HINSTANCE) {}
