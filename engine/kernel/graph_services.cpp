@@ -121,10 +121,6 @@ LRESULT z_UpdateChildrenBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t 
 
 int CoordPtEqual(_COORDPT a, _COORDPT b) { return a.x == b.x && a.y == b.y; }
 
-namespace {
-
-} // namespace
-
 LRESULT NailProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
                  uint16_t message, WPARAM wParam, LPARAM lParam)
 {
