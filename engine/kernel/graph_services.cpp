@@ -121,10 +121,6 @@ LRESULT z_UpdateChildrenBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t 
 
 int CoordPtEqual(_COORDPT a, _COORDPT b) { return a.x == b.x && a.y == b.y; }
 
-namespace {
-
-} // namespace
-
 LRESULT NailProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
                  uint16_t message, WPARAM wParam, LPARAM lParam)
 {
@@ -158,9 +154,8 @@ LRESULT ZOBjectProc(OBJectKernel *, OBJHANDLE, OBJHANDLE, uint16_t, uint16_t, WP
 {
     // Height objects have no behaviour of their own yet; the call is
     // reported to the debug viewer like the other unimplemented entries.
-    ReportUnimplemented("unsigned long __stdcall ZOBjectProc(void *,void *,unsigned short,unsigned "
-                        "short,unsigned short,unsigned long)");
-    return 0;
+    return ReportUnimplemented("unsigned long __stdcall ZOBjectProc(void *,void *,unsigned short,unsigned "
+                               "short,unsigned short,unsigned long)");
 }
 
 void FreeGraphClasses(HINSTANCE) {}

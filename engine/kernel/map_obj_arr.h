@@ -14,7 +14,6 @@ public:
     int32_t GetSize() const { return int32_t(items_.size()); }
     int32_t GetCount() const { return GetSize(); }
     bool IsEmpty() const { return items_.empty(); }
-    int32_t GetUpperBound() const { return GetSize() - 1; }
     // Entries added when the array grows; 0 lets the array choose.
     int32_t GetGrowBy() const { return growBy_; }
 

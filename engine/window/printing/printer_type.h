@@ -32,8 +32,6 @@ public:
 
     bool IsValid() const { return valid_ != 0; }
     const char *DeviceName() const { return deviceName_; }
-    const char *PortName() const { return portName_; }
-    const char *DriverName() const { return driverName_; }
 
 private:
     void release();

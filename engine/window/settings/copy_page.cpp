@@ -9,10 +9,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-namespace {
-
-} // namespace
-
 CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent) : QWidget(parent), model_(rec)
 {
     setObjectName(QString::number(CopySettingsModel::kDialogId));

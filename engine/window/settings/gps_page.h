@@ -19,7 +19,6 @@ public:
 
     explicit CGPSDlg(_WNDRES *rec, QWidget *parent = nullptr);
     GpsSettingsModel &model() { return model_; }
-    CGPSPortParams &portParams() { return params_; }
 
     // Takes the lists' selections, saves and tells the map window.
     void Apply();

@@ -15,10 +15,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
-namespace {
-
-} // namespace
-
 ColourSwatch::ColourSwatch(QWidget *parent) : QWidget(parent) { setMinimumSize(40, 16); }
 
 void ColourSwatch::SetColour(COLORREF colour)
