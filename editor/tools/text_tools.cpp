@@ -585,18 +585,12 @@ void TTextTool::BuildUI()
 
 // --- Justify ---
 
-bool TTextJustifyTool::GetState(uint8_t id, bool &owned)
+bool TTextJustifyTool::Enabled() const
 {
-    owned = id == id_;
-    return owned && map_ && map_->SelectedCount() > 1 && map_->SelectionHasType(otText);
+    return map_ && map_->SelectedCount() > 1 && map_->SelectionHasType(otText);
 }
 
-void TTextJustifyTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        LineUp();
-}
+void TTextJustifyTool::Run() { LineUp(); }
 
 void TTextJustifyTool::LineUp()
 {
