@@ -39,34 +39,16 @@ int32_t Mirror(int32_t v, int32_t axis) { return geometry::CheckedCoord(2 * int6
 
 // --- Centre page ---
 
-bool TCentrePageTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned && map_;
-}
-
-void TCentrePageTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_)
-        return;
-    CentrePageAt(*map_, map_->ViewCentre());
-}
+void TCentrePageTool::Run() { CentrePageAt(*map_, map_->ViewCentre()); }
 
 // --- Move page to selection ---
 
-bool TCentreSelectionTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned && map_ && map_->SelectedCount() > 0;
-}
+bool TCentreSelectionTool::Enabled() const { return map_ && map_->SelectedCount() > 0; }
 
-void TCentreSelectionTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+void TCentreSelectionTool::Run()
 {
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_ || map_->SelectedCount() == 0)
-        return;
-    CentrePageAt(*map_, map_->SelectionCentre());
+    if (map_->SelectedCount() > 0)
+        CentrePageAt(*map_, map_->SelectionCentre());
 }
 
 // --- Reflect ---
@@ -129,19 +111,12 @@ void TReflectTool::Reflect(bool toEast)
 
 // --- Stencil ---
 
-bool TStencilTool::GetState(uint8_t id, bool &owned)
+bool TStencilTool::Enabled() const
 {
-    owned = id == id_;
-    return owned && map_ && map_->SelectedCount() == 1 && map_->SelectionHasType(otPolygon);
+    return map_ && map_->SelectedCount() == 1 && map_->SelectionHasType(otPolygon);
 }
 
-void TStencilTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_)
-        return;
-    CutStencil();
-}
+void TStencilTool::Run() { CutStencil(); }
 
 void TStencilTool::CutStencil()
 {

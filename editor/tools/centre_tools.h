@@ -15,19 +15,21 @@ inline constexpr uint8_t kStencilToolId = 124;
 
 // Moves the page so that its centre lies on the view's centre, then shows
 // the whole page; one undo step.
-class TCentrePageTool : public TORVTool {
+class TCentrePageTool : public TMapCommandTool {
 public:
-    explicit TCentrePageTool(TToolMgr &mgr, uint8_t id = kCentrePageToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TCentrePageTool(TToolMgr &mgr, uint8_t id = kCentrePageToolId) : TMapCommandTool(mgr, id) {}
+    void Run() override;
 };
 
 // The same with the centre of the selection's box.
-class TCentreSelectionTool : public TORVTool {
+class TCentreSelectionTool : public TMapCommandTool {
 public:
-    explicit TCentreSelectionTool(TToolMgr &mgr, uint8_t id = kCentreSelectionToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TCentreSelectionTool(TToolMgr &mgr, uint8_t id = kCentreSelectionToolId)
+        : TMapCommandTool(mgr, id)
+    {
+    }
+    bool Enabled() const override;
+    void Run() override;
 };
 
 // Adds the mirror image of every selected polyline and polygon, mirrored
@@ -43,11 +45,11 @@ public:
 
 // Cuts the map to the one selected polygon: everything outside it goes,
 // lines and polygons crossing its edge keep their pieces inside.
-class TStencilTool : public TORVTool {
+class TStencilTool : public TMapCommandTool {
 public:
-    explicit TStencilTool(TToolMgr &mgr, uint8_t id = kStencilToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TStencilTool(TToolMgr &mgr, uint8_t id = kStencilToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     // The map's progress reports -1 before the cut and -2 after it, also
     // when it fails, which the main window shows as its progress mode.
     void CutStencil();

@@ -269,8 +269,7 @@ void TDataTool::BuildUI()
     TUIBuilder ui(tab_);
     const int tabWidth = tab_ ? tab_->width() : 240;
     const int w = tabWidth - 2 * ui.Margin;
-    auto *fileBox = new QGroupBox(" Data File ");
-    ui.Place(fileBox, nullptr, 0, 4, 0, 100);
+    auto *fileBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 100, " Data File ");
     fileEdit_ = new QLineEdit;
     fileEdit_->setObjectName("txtDataFile");
     fileEdit_->setReadOnly(true);
@@ -281,8 +280,7 @@ void TDataTool::BuildUI()
         AddTabButton(mgr_, ui, buttons_, kUnlinkFileId, fileBox, w / 2 + 8, 60, w / 2 - 16);
     fileBox->setFixedHeight(TUIBuilder::Below(unlink) + 12);
 
-    auto *editBox = new QGroupBox(" Edit Data ");
-    ui.Place(editBox, nullptr, 0, TUIBuilder::Below(fileBox) + 16, 0, 64);
+    auto *editBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(fileBox) + 16, 0, 64, " Edit Data ");
     AddTabButton(mgr_, ui, buttons_, kCancelDataId, editBox, 8, 20, w / 2 - 4);
     AddTabButton(mgr_, ui, buttons_, kConfirmDataId, editBox, w / 2 + 8, 20, w / 2 - 16);
 

@@ -82,18 +82,7 @@ std::optional<TGridPlan> TOSGridTool::Plan(const TBounds &view)
     return km;
 }
 
-bool TOSGridTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned && map_;
-}
-
-void TOSGridTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        DrawGrid(map_->ViewBounds());
-}
+void TOSGridTool::Run() { DrawGrid(map_->ViewBounds()); }
 
 bool TOSGridTool::DrawGrid(const TBounds &view)
 {
@@ -131,18 +120,12 @@ bool TOSGridTool::DrawGrid(const TBounds &view)
 
 // --- Raster relocation ---
 
-bool TLocateRasterTool::GetState(uint8_t id, bool &owned)
+bool TLocateRasterTool::Enabled() const
 {
-    owned = id == id_;
-    return owned && map_ && map_->SelectedCount() == 1 && map_->SelectionHasType(otRaster);
+    return map_ && map_->SelectedCount() == 1 && map_->SelectionHasType(otRaster);
 }
 
-void TLocateRasterTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        Locate();
-}
+void TLocateRasterTool::Run() { Locate(); }
 
 void TLocateRasterTool::Locate()
 {
@@ -209,19 +192,17 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
 
 // --- Globe viewer ---
 
-bool TGoogleEarthTool::GetState(uint8_t id, bool &owned)
+bool TGoogleEarthTool::Enabled() const
 {
-    owned = id == id_;
-    if (!owned || !map_)
+    if (!map_)
         return false;
     const int32_t grid = map_->GridSystem();
     return grid != kGridNone && grid != kGridUnset && map_->SelectedCount() > 0;
 }
 
-void TGoogleEarthTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+void TGoogleEarthTool::Run()
 {
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_ && map_->SelectedCount() > 0)
+    if (map_->SelectedCount() > 0)
         ShowSelection();
 }
 
@@ -261,16 +242,11 @@ std::string TGoogleEarthTool::ShowSelection()
 
 // --- Web map viewer ---
 
-bool TGoogleMapTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned && map_ && map_->SelectedCount() > 0;
-}
+bool TGoogleMapTool::Enabled() const { return map_ && map_->SelectedCount() > 0; }
 
-void TGoogleMapTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+void TGoogleMapTool::Run()
 {
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_ || map_->SelectedCount() == 0)
+    if (map_->SelectedCount() == 0)
         return;
     const std::string link = Link();
     if (link.empty())
@@ -305,17 +281,8 @@ std::string TGoogleMapTool::Link()
 
 // --- Paste KML ---
 
-bool TGooglePasteTool::GetState(uint8_t id, bool &owned)
+void TGooglePasteTool::Run()
 {
-    owned = id == id_;
-    return owned && map_;
-}
-
-void TGooglePasteTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_)
-        return;
     const QClipboard *clipboard = QGuiApplication::clipboard();
     Paste(clipboard ? clipboard->text().toStdString() : std::string());
 }

@@ -26,7 +26,7 @@ struct TGridPlan {
     int64_t Lines = 0;
 };
 
-class TOSGridTool : public TORVTool {
+class TOSGridTool : public TMapCommandTool {
 public:
     static constexpr int64_t kKilometre = 100000;
     static constexpr int64_t kHundredMetres = 10000;
@@ -34,9 +34,8 @@ public:
     static constexpr int64_t kMaxLines = 4000;
     static constexpr int32_t kUndoCode = 27;
 
-    explicit TOSGridTool(TToolMgr &mgr, uint8_t id = kOSGridToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TOSGridTool(TToolMgr &mgr, uint8_t id = kOSGridToolId) : TMapCommandTool(mgr, id) {}
+    void Run() override;
 
     // The bounds snapped outward to the step (floor and ceiling).
     static TGridPlan Snap(const TBounds &bounds, int64_t step);
@@ -49,15 +48,15 @@ public:
     bool DrawGrid(const TBounds &view);
 };
 
-class TLocateRasterTool : public TORVTool {
+class TLocateRasterTool : public TMapCommandTool {
 public:
     // The step of a raster pointed at its moved file: the old object
     // replaced by a new one ("Object Edit").
     static constexpr int32_t kUndoCode = 15;
 
-    explicit TLocateRasterTool(TToolMgr &mgr, uint8_t id = kLocateRasterToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TLocateRasterTool(TToolMgr &mgr, uint8_t id = kLocateRasterToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     void Locate();
     // Asks for the raster's file and adds the raster anew with it, deleting
     // the old object, as one undo step; true when the raster was re-pointed.
@@ -69,21 +68,21 @@ public:
     static bool IsRasterPicture(const std::string &file);
 };
 
-class TGoogleEarthTool : public TORVTool {
+class TGoogleEarthTool : public TMapCommandTool {
 public:
-    explicit TGoogleEarthTool(TToolMgr &mgr, uint8_t id = kGlobeViewerToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TGoogleEarthTool(TToolMgr &mgr, uint8_t id = kGlobeViewerToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     // Writes the selection file and opens it; the file's name.
     std::string ShowSelection();
     static std::string SelectionFileName();
 };
 
-class TGoogleMapTool : public TORVTool {
+class TGoogleMapTool : public TMapCommandTool {
 public:
-    explicit TGoogleMapTool(TToolMgr &mgr, uint8_t id = kWebMapToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TGoogleMapTool(TToolMgr &mgr, uint8_t id = kWebMapToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     // The link page's address from the settings, "#", latitude and
     // longitude; empty when no address is set.
     std::string Link();
@@ -92,14 +91,13 @@ public:
     static constexpr const char *kLinkValue = "WebMapLinkPage";
 };
 
-class TGooglePasteTool : public TORVTool {
+class TGooglePasteTool : public TMapCommandTool {
 public:
     static constexpr int32_t kUndoCode = 9;
     static constexpr size_t kBufferBytes = 262144;
 
-    explicit TGooglePasteTool(TToolMgr &mgr, uint8_t id = kPasteKMLToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TGooglePasteTool(TToolMgr &mgr, uint8_t id = kPasteKMLToolId) : TMapCommandTool(mgr, id) {}
+    void Run() override;
     // Whether the text is KML as the globe viewer puts it on the clipboard:
     // "<kml " among its characters 39 to 47, after a declaration line.
     static bool IsKMLText(const std::string &text);

@@ -154,22 +154,16 @@ void TIdentifiersTool::BuildUI()
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
     auto *box = ui.AddBox(" Current Selection ", 0, width, 190);
-    id_ = new QLineEdit;
-    id_->setObjectName("edtIdentifier");
-    ui.Place(id_, box, 0, 36, 84, 22);
+    id_ = ui.Add<QLineEdit>("edtIdentifier", box, 0, 36, 84, 22);
     ui.AddCaption("Identifier", id_, true);
     const int buttonWidth = (width - TUIBuilder::RightOf(id_) - 24) / 2;
     AddTabButton(mgr_, ui, buttons_, kApplyIdsId, box, TUIBuilder::RightOf(id_) + 8, 34, buttonWidth);
     AddTabButton(mgr_, ui, buttons_, kCancelIdsId, box, TUIBuilder::RightOf(id_) + 16 + buttonWidth, 34,
                  buttonWidth);
-    description_ = new QLineEdit;
-    description_->setObjectName("edtDescription");
-    ui.Place(description_, box, 0, 84, 0, 22);
+    description_ = ui.Add<QLineEdit>("edtDescription", box, 0, 84, 0, 22);
     ui.AddCaption("Description", description_, true);
-    showId_ = new QCheckBox("Show Identifier on map");
-    ui.Place(showId_, box, 0, 110, 0, 20);
-    showDescription_ = new QCheckBox("Show Description on map");
-    ui.Place(showDescription_, box, 0, 130, 0, 20);
+    showId_ = ui.New<QCheckBox>(box, 0, 110, 0, 20, "Show Identifier on map");
+    showDescription_ = ui.New<QCheckBox>(box, 0, 130, 0, 20, "Show Description on map");
     for (const char *text :
          {" Identifiers      : Maximum 12 characters", " Descriptions  : Maximum 31 characters"}) {
         auto *info = new QLabel(text);
@@ -194,11 +188,9 @@ void TIdentifiersTool::BuildUI()
     ui.Place(buttons, nullptr, 0, ui.Below(fontPanel), width, 28);
     AddTabButton(mgr_, ui, buttons_, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
     AddTabButton(mgr_, ui, buttons_, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
-    byDescription_ = new QCheckBox("Order identifiers by Description");
-    ui.Place(byDescription_, nullptr, 0, ui.Below(buttons) + 4, width, 20);
-    search_ = new QLineEdit;
-    search_->setObjectName("edtSearch");
-    ui.Place(search_, nullptr, 0, ui.Below(byDescription_) + 20, width, 22);
+    byDescription_ =
+        ui.New<QCheckBox>(nullptr, 0, ui.Below(buttons) + 4, width, 20, "Order identifiers by Description");
+    search_ = ui.Add<QLineEdit>("edtSearch", nullptr, 0, ui.Below(byDescription_) + 20, width, 22);
     ui.AddCaption("Search", search_, true);
     list_ = new QListWidget;
     list_->setObjectName("lstIdentifiers");

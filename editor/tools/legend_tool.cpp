@@ -114,28 +114,24 @@ void TLegendTool::BuildUI()
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 
-    auto *select = new QGroupBox(" Select Layers ");
-    ui.Place(select, nullptr, 0, 4, 0, 320);
+    auto *select = ui.New<QGroupBox>(nullptr, 0, 4, 0, 320, " Select Layers ");
     list_ = new QListWidget;
     list_->setObjectName("lstLegendLayers");
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ui.Place(list_, select, 0, 16, 0, 320 - 48);
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
-    showOS_ = new QCheckBox("Include OS Layers in list");
-    ui.Place(showOS_, select, 0, TUIBuilder::Below(list_) + 8, 0, 20);
+    showOS_ = ui.New<QCheckBox>(select, 0, TUIBuilder::Below(list_) + 8, 0, 20, "Include OS Layers in list");
     QObject::connect(showOS_, &QCheckBox::clicked, showOS_, [this](bool on) {
         Global().TraceText(on ? "ShowOS is checked" : "ShowOS unchecked");
         RefreshIfActive();
     });
 
-    auto *headingBox = new QGroupBox(" Legend Heading ");
-    ui.Place(headingBox, nullptr, 0, TUIBuilder::Below(select) + 12, 0, 48);
-    heading_ = new QLineEdit;
-    heading_->setObjectName("edtLegendHeading");
-    ui.Place(heading_, headingBox, 8, 16, width - 16, 22);
+    auto *headingBox =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(select) + 12, 0, 48, " Legend Heading ");
+    heading_ = ui.Add<QLineEdit>("edtLegendHeading", headingBox, 8, 16, width - 16, 22);
 
-    auto *format = new QGroupBox(" Legend Format ");
-    ui.Place(format, nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120);
+    auto *format =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120, " Legend Format ");
     upDown_ = new QWidget;
     upDown_->setObjectName("udLegendWidth");
     ui.Place(upDown_, format, -44, 24, 36, 20);
@@ -150,8 +146,7 @@ void TLegendTool::BuildUI()
     QObject::connect(narrower, &QToolButton::pressed, narrower, [this] { WidthMouseDown(false); });
     QObject::connect(wider, &QToolButton::pressed, wider, [this] { WidthMouseDown(true); });
     ui.AddCaption("Change legend width", upDown_, false);
-    auto *columns = new QGroupBox(" Number of Columns ");
-    ui.Place(columns, format, 8, 56, width - 16, 56);
+    auto *columns = ui.New<QGroupBox>(format, 8, 56, width - 16, 56, " Number of Columns ");
     const char *const items[] = {"One", "Two", "Three"};
     for (int i = 0; i < 3; ++i) {
         columnItems_[size_t(i)] = new QRadioButton(items[i]);

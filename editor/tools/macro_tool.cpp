@@ -53,8 +53,7 @@ void TMacroTool::BuildUI()
 {
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
-    auto *openBox = new QGroupBox(" Open Macro File ");
-    ui.Place(openBox, nullptr, 0, 4, 0, 96);
+    auto *openBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 96, " Open Macro File ");
     fileEdit_ = new QLineEdit;
     fileEdit_->setObjectName("edtMacroFile");
     fileEdit_->setReadOnly(true);
@@ -65,8 +64,8 @@ void TMacroTool::BuildUI()
     ui.Place(browse, openBox, width / 2 - 8, 24 + 36, width / 2, 25);
     QObject::connect(browse, &QPushButton::clicked, [this] { Browse(); });
 
-    auto *contentBox = new QGroupBox(" Macro Content ");
-    ui.Place(contentBox, nullptr, 0, TUIBuilder::Below(openBox) + 12, 0, 400);
+    auto *contentBox =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(openBox) + 12, 0, 400, " Macro Content ");
     content_ = new QListWidget;
     content_->setObjectName("lstMacro");
     ui.Place(content_, contentBox, 8, 24, width - 16, 400 - 32);

@@ -117,8 +117,7 @@ void TMarkersTool::BuildUI()
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 
-    auto *symbolBox = new QGroupBox(" Symbol ");
-    ui.Place(symbolBox, nullptr, 0, 4, 0, 0);
+    auto *symbolBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 0, " Symbol ");
     preview_ = new QLineEdit;
     preview_->setObjectName("edtSymbol");
     preview_->setFrame(false);
@@ -142,29 +141,23 @@ void TMarkersTool::BuildUI()
                                   TUIBuilder::RightOf(size_) - 120, TUIBuilder::Below(size_) + 8, 120);
     symbolBox->resize(width, TUIBuilder::Below(draw) + 8);
 
-    auto *spot = new QGroupBox(" Spot Marker ");
-    ui.Place(spot, nullptr, 0, TUIBuilder::Below(symbolBox) + 12, 0, 140);
-    easting_ = new QLineEdit;
-    easting_->setObjectName("edtEasting");
-    ui.Place(easting_, spot, 104, 32, width - 120, 22);
-    northing_ = new QLineEdit;
-    northing_->setObjectName("edtNorthing");
-    ui.Place(northing_, spot, 104, TUIBuilder::Below(easting_) + 12, width - 120, 22);
+    auto *spot = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(symbolBox) + 12, 0, 140, " Spot Marker ");
+    easting_ = ui.Add<QLineEdit>("edtEasting", spot, 104, 32, width - 120, 22);
+    northing_ =
+        ui.Add<QLineEdit>("edtNorthing", spot, 104, TUIBuilder::Below(easting_) + 12, width - 120, 22);
     eastingLabel_ = ui.NewLabel("Easting (m)");
     northingLabel_ = ui.NewLabel("Northing (m)");
     ui.Place(eastingLabel_, spot, 4, 34, 88, 20);
     ui.Place(northingLabel_, spot, 4, northing_->y() + 2, 88, 20);
-    latLon_ = new QCheckBox("Use Lat/Lon values");
-    latLon_->setObjectName("cbLatLon");
-    ui.Place(latLon_, spot, 8, TUIBuilder::Below(northing_) + 16, 140, 20);
+    latLon_ = ui.Add<QCheckBox>("cbLatLon", spot, 8, TUIBuilder::Below(northing_) + 16, 140, 20,
+                                "Use Lat/Lon values");
     AddTabButton(mgr_, ui, buttons_, kSpotMarkerId, spot, 150, latLon_->y() - 4, width - 160);
     QObject::connect(latLon_, &QCheckBox::toggled, latLon_, [this](bool on) {
         eastingLabel_->setText(on ? "Longitude :" : "Easting (m) :");
         northingLabel_->setText(on ? "Latitude :" : "Northing (m) :");
     });
 
-    auto *types = new QGroupBox(" Marker Types ");
-    ui.Place(types, nullptr, 0, TUIBuilder::Below(spot) + 12, 0, 240);
+    auto *types = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spot) + 12, 0, 240, " Marker Types ");
     list_ = new QListWidget;
     list_->setObjectName("lstMarkerKinds");
     list_->setItemDelegate(new TKindDelegate(list_));

@@ -198,8 +198,7 @@ void TParallelTool::BuildUI()
     const int width = tab_ ? tab_->width() : 240;
     const int w = width;
 
-    auto *line = new QGroupBox(" Parallel Line ");
-    ui.Place(line, nullptr, 0, 4, 0, 0);
+    auto *line = ui.New<QGroupBox>(nullptr, 0, 4, 0, 0, " Parallel Line ");
     first_ = new QRadioButton("Single side");
     first_->setObjectName("rbFirstSide");
     second_ = new QRadioButton("Both sides");
@@ -210,9 +209,7 @@ void TParallelTool::BuildUI()
     ui.Place(second_, line, w / 2, 24, w / 2 - 8, 20);
     ui.Place(enclose_, line, 16, 56, w - 24, 20);
     first_->setChecked(true);
-    spacing_ = new QLineEdit("6.0");
-    spacing_->setObjectName("edtSpacing");
-    ui.Place(spacing_, line, w / 2, 96, 48, 22);
+    spacing_ = ui.Add<QLineEdit>("edtSpacing", line, w / 2, 96, 48, 22, "6.0");
     ui.AddCaption("Spacing (m)", spacing_, false);
     const int buttonsTop = TUIBuilder::Below(spacing_) + 16;
     AddTabButton(mgr_, ui, buttons_, kDrawParallelId, line, 8, buttonsTop, w / 2 - 16);
@@ -243,8 +240,7 @@ void TParallelTool::BuildUI()
     }
     ends_[0]->setChecked(true);
 
-    auto *lining = new QGroupBox(" Red-Lining ");
-    ui.Place(lining, nullptr, 0, TUIBuilder::Below(ends) + 32, 0, 120);
+    auto *lining = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ends) + 32, 0, 120, " Red-Lining ");
     width_ = new QSpinBox;
     width_->setObjectName("spnLiningWidth");
     width_->setRange(1, 10);

@@ -74,15 +74,13 @@ void TSportPitchTool::SetMap(TPMap *map)
 void TSportPitchTool::BuildUI()
 {
     TUIBuilder ui(tab_);
-    auto *box = new QGroupBox(" Pitch Definition ");
-    ui.Place(box, nullptr, 0, 4, 0, 400);
+    auto *box = ui.New<QGroupBox>(nullptr, 0, 4, 0, 400, " Pitch Definition ");
     list_ = new QListWidget;
     list_->setObjectName("lstPitches");
     ui.Place(list_, box, 0, 20, 0, 64);
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { SelectPitch(); });
     const int l = TUIBuilder::Below(list_);
-    caption_ = new QLabel(" Dimensions ");
-    ui.Place(caption_, box, 0, l + 12, 0, 20);
+    caption_ = ui.New<QLabel>(box, 0, l + 12, 0, 20, " Dimensions ");
 
     static constexpr const char *kCaptions[2] = {"Pitch Length", "Pitch Width"};
     static constexpr const char *kNames[3] = {"udLength", "udWidth", "udExtra"};

@@ -49,17 +49,10 @@ void Progress(TPMap &map, int32_t value)
 
 } // namespace
 
-bool TPrintPageTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned && map_ && !printing_;
-}
+bool TPrintPageTool::Enabled() const { return map_ && !printing_; }
 
-void TPrintPageTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+void TPrintPageTool::Run()
 {
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_)
-        return;
     if (printing_) {
         Global().TraceNote("Print refused : a print waits for the map");
         return;

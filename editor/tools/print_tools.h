@@ -27,13 +27,13 @@ struct TMapRect {
     bool operator==(const TMapRect &) const = default;
 };
 
-class TPrintPageTool : public TORVTool {
+class TPrintPageTool : public TMapCommandTool {
 public:
-    explicit TPrintPageTool(TToolMgr &mgr, uint8_t id = kPrintPageToolId) : TORVTool(mgr, id) {}
+    explicit TPrintPageTool(TToolMgr &mgr, uint8_t id = kPrintPageToolId) : TMapCommandTool(mgr, id) {}
 
-    bool GetState(uint8_t id, bool &owned) override;
+    bool Enabled() const override;
     // Refused while a print of this tool waits for the map.
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void Run() override;
 
     // Frames the page; false (nothing framed, told why) when it cannot be.
     virtual bool Setup();

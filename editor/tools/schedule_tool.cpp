@@ -77,8 +77,7 @@ void TScheduleTool::BuildUI()
 {
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
-    auto *ruleBox = new QGroupBox(" Listing Rule ");
-    ui.Place(ruleBox, nullptr, 0, 4, 0, 48);
+    auto *ruleBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 48, " Listing Rule ");
     parcelRule_ = new QRadioButton("Parcel Layer");
     labelRule_ = new QRadioButton("Label Layer");
     ui.Place(parcelRule_, ruleBox, 8, 20, width / 2 - 12, 20);
@@ -86,8 +85,7 @@ void TScheduleTool::BuildUI()
     QObject::connect(parcelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(0); });
     QObject::connect(labelRule_.data(), &QRadioButton::clicked, [this] { ApplyRule(1); });
 
-    auto *layerBox = new QGroupBox(" Select Layers ");
-    ui.Place(layerBox, nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160);
+    auto *layerBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160, " Select Layers ");
     layerCaption_ = ui.NewLabel("");
     ui.Place(layerCaption_, layerBox, 8, 18, width - 16, 18);
     layers_ = new QListWidget;
@@ -101,8 +99,8 @@ void TScheduleTool::BuildUI()
         Build();
     });
 
-    auto *columnBox = new QGroupBox(" Select Data Columns ");
-    ui.Place(columnBox, nullptr, 0, TUIBuilder::Below(layerBox) + 4, 0, 64);
+    auto *columnBox =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(layerBox) + 4, 0, 64, " Select Data Columns ");
     const int32_t stored = Global().SettingsKey().GetInteger("ScheduleCols", kDefaultColumns);
     for (int i = 0; i < 4; ++i) {
         auto *box = new QCheckBox(kColumnNames[i]);
@@ -131,8 +129,7 @@ void TScheduleTool::BuildUI()
     ui.Place(totalBox_, nullptr, 0, TUIBuilder::Below(schedule_) + 2, width, 20);
     // The buttons side by side on a bar of their own: on the tab itself a
     // control keeps to the tab's left edge.
-    auto *bar = new QWidget;
-    ui.Place(bar, nullptr, 0, TUIBuilder::Below(totalBox_) + 2, width, 25);
+    auto *bar = ui.New<QWidget>(nullptr, 0, TUIBuilder::Below(totalBox_) + 2, width, 25);
     std::vector<QPointer<TToolBtn>> buttons;
     AddTabButton(mgr_, ui, buttons, kScheduleOpenId, bar, 6, 0, (width - 18) / 2);
     AddTabButton(mgr_, ui, buttons, kScheduleFileId, bar, 12 + (width - 18) / 2, 0, (width - 18) / 2);

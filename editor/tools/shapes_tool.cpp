@@ -270,8 +270,8 @@ void TShapesTool::BuildUI()
     shapeBox_ = ui.AddBox(" Shape ", 0, width, 48);
     const char *const shapeNames[] = {"Line", "Box", "Circle"};
     for (int i = 0; i < 3; ++i) {
-        auto *r = new QRadioButton(shapeNames[i]);
-        ui.Place(r, shapeBox_, 8 + i * (width - 16) / 3, 20, (width - 16) / 3 - 4, 20);
+        auto *r = ui.New<QRadioButton>(shapeBox_, 8 + i * (width - 16) / 3, 20, (width - 16) / 3 - 4, 20,
+                                       shapeNames[i]);
         QObject::connect(r, &QRadioButton::toggled, r, [this, i](bool on) {
             if (on && !filling_)
                 SetShape(i);
@@ -290,16 +290,11 @@ void TShapesTool::BuildUI()
     }
 
     auto *dims = ui.AddBox(" Dimensions ", ui.Below(options_), width, 90);
-    first_ = new QLineEdit;
-    first_->setObjectName("edtFirst");
-    ui.Place(first_, dims, -70, 20, 36, 22);
-    second_ = new QLineEdit;
-    second_->setObjectName("edtSecond");
-    ui.Place(second_, dims, -70, 52, 36, 22);
+    first_ = ui.Add<QLineEdit>("edtFirst", dims, -70, 20, 36, 22);
+    second_ = ui.Add<QLineEdit>("edtSecond", dims, -70, 52, 36, 22);
     firstCaption_ = ui.AddCaption("Line length (m)", first_, false);
     secondCaption_ = ui.AddCaption("Bearing", second_, false);
-    upDown_ = new QSpinBox;
-    ui.Place(upDown_, dims, TUIBuilder::RightOf(second_), 52, 20, 22);
+    upDown_ = ui.New<QSpinBox>(dims, TUIBuilder::RightOf(second_), 52, 20, 22);
     QObject::connect(first_, &QLineEdit::textEdited, first_, [this](const QString &t) {
         if (!filling_)
             parms_.SetField(2 * shape_ + 1, t.toStdString());
@@ -330,19 +325,13 @@ void TShapesTool::BuildUI()
     info_->setAutoFillBackground(true);
     info_->setStyleSheet("background: #ffffe1");
     ui.Place(info_, edit, 0, 20, 0, 20);
-    easting_ = new QLineEdit;
-    easting_->setObjectName("edtEasting");
-    ui.Place(easting_, edit, -88, 48, 80, 22);
+    easting_ = ui.Add<QLineEdit>("edtEasting", edit, -88, 48, 80, 22);
     ui.AddCaption("Easting", easting_, false);
-    northing_ = new QLineEdit;
-    northing_->setObjectName("edtNorthing");
-    ui.Place(northing_, edit, -88, 76, 80, 22);
+    northing_ = ui.Add<QLineEdit>("edtNorthing", edit, -88, 76, 80, 22);
     ui.AddCaption("Northing", northing_, false);
     addButton(kRelocateNodeId, edit, 8, 104, half);
     addButton(kRelocateObjectId, edit, 16 + half, 104, half);
-    length_ = new QLineEdit;
-    length_->setObjectName("edtLineLength");
-    ui.Place(length_, edit, -88, 136, 80, 22);
+    length_ = ui.Add<QLineEdit>("edtLineLength", edit, -88, 136, 80, 22);
     ui.AddCaption("Line Length (m)", length_, false);
     addButton(kUpdateLineId, edit, 8, 164, width - 32);
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})

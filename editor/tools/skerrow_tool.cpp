@@ -158,8 +158,7 @@ void TSkerrowTool::BuildUI()
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
 
-    auto *statusBox = new QGroupBox(" Status ");
-    ui.Place(statusBox, nullptr, 0, 4, 0, 56);
+    auto *statusBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 56, " Status ");
     AddTabButton(mgr_, ui, buttons_, kSkerrowConnectId, statusBox, -80, 20, 72);
     status_ = new QLabel;
     status_->setObjectName("lblSkerrowStatus");
@@ -181,8 +180,8 @@ void TSkerrowTool::BuildUI()
     QObject::connect(desktop_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
     QObject::connect(chooseFolder_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
 
-    auto *surveyBox = new QGroupBox(" Survey Templates ");
-    ui.Place(surveyBox, nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 264);
+    auto *surveyBox =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 264, " Survey Templates ");
     templates_ = new QListWidget;
     templates_->setObjectName("lstTemplates");
     templates_->setSelectionMode(QAbstractItemView::MultiSelection);
@@ -192,9 +191,7 @@ void TSkerrowTool::BuildUI()
     progress_->setObjectName("pbrSkerrow");
     progress_->setRange(0, 100);
     ui.Place(progress_, surveyBox, 0, TUIBuilder::Below(templates_) + 16, 0, 18);
-    title_ = new QLineEdit;
-    title_->setObjectName("edtDatasetTitle");
-    ui.Place(title_, surveyBox, 0, TUIBuilder::Below(progress_) + 24, 0, 0);
+    title_ = ui.Add<QLineEdit>("edtDatasetTitle", surveyBox, 0, TUIBuilder::Below(progress_) + 24, 0, 0);
     ui.AddCaption("Dataset Title", title_, true);
     message_ = new QLabel;
     message_->setObjectName("lblSkerrowMessage");

@@ -72,18 +72,7 @@ std::string ScratchFileName() { return Global().LocalDataFolder() + "Scratch.csv
 
 // --- Hectares to acres ---
 
-bool THaToAcreTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned;
-}
-
-void THaToAcreTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        Convert();
-}
+void THaToAcreTool::Run() { Convert(); }
 
 void THaToAcreTool::Convert()
 {
@@ -113,18 +102,7 @@ void THaToAcreTool::Convert()
 
 // --- Layer list ---
 
-bool TLayerDataTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned;
-}
-
-void TLayerDataTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        ListLayers();
-}
+void TLayerDataTool::Run() { ListLayers(); }
 
 std::vector<std::string> TLayerDataTool::LayerLines() const
 {
@@ -150,18 +128,7 @@ bool TLayerDataTool::ListLayers(const std::string &file)
 
 // --- Identifier list ---
 
-bool TIDListTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == id_;
-    return owned;
-}
-
-void TIDListTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        ListIDs();
-}
+void TIDListTool::Run() { ListIDs(); }
 
 std::vector<std::string> TIDListTool::IDLines() const
 {

@@ -24,20 +24,20 @@ std::string ScratchFileName();
 
 // Each object with a shown description gets its area in acres as its
 // description, after a Yes to the question.
-class THaToAcreTool : public TORVTool {
+class THaToAcreTool : public TMapCommandTool {
 public:
-    explicit THaToAcreTool(TToolMgr &mgr, uint8_t id = kHaToAcreToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit THaToAcreTool(TToolMgr &mgr, uint8_t id = kHaToAcreToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override { return true; }
+    void Run() override;
     void Convert();
 };
 
 // The layers, one line each: name, number, fill colour, theme.
-class TLayerDataTool : public TORVTool {
+class TLayerDataTool : public TMapCommandTool {
 public:
-    explicit TLayerDataTool(TToolMgr &mgr, uint8_t id = kLayerDataToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TLayerDataTool(TToolMgr &mgr, uint8_t id = kLayerDataToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override { return true; }
+    void Run() override;
     // The lines of the list.
     std::vector<std::string> LayerLines() const;
     // Writes the list to the file (the scratch file when empty) and opens
@@ -47,11 +47,11 @@ public:
 
 // The objects' identifiers and descriptions, one line each; private
 // identifiers (beginning with "_") are left out.
-class TIDListTool : public TORVTool {
+class TIDListTool : public TMapCommandTool {
 public:
-    explicit TIDListTool(TToolMgr &mgr, uint8_t id = kIDListToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TIDListTool(TToolMgr &mgr, uint8_t id = kIDListToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override { return true; }
+    void Run() override;
     std::vector<std::string> IDLines() const;
     bool ListIDs(const std::string &file = {});
 };

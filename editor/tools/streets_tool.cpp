@@ -89,16 +89,13 @@ std::vector<std::pair<std::string, int32_t>> TStreetsTool::StreetNames() const
 void TStreetsTool::BuildUI()
 {
     TUIBuilder ui(tab_);
-    auto *searchBox = new QGroupBox(" Search ");
-    ui.Place(searchBox, nullptr, 0, 4, 0, 60);
-    search_ = new QLineEdit;
-    search_->setObjectName("edtStreet");
-    ui.Place(search_, searchBox, 40, 24, std::max(60, searchBox->width() - 48), 22);
+    auto *searchBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 60, " Search ");
+    search_ = ui.Add<QLineEdit>("edtStreet", searchBox, 40, 24, std::max(60, searchBox->width() - 48), 22);
     QLabel *caption = ui.NewLabel("Street");
     ui.Place(caption, searchBox, 4, 26, 34, 20);
-    auto *panel = new QWidget;
-    ui.Place(panel, nullptr, 0, TUIBuilder::Below(searchBox) + 4, 0,
-             std::max(100, (tab_ ? tab_->height() : 400) - TUIBuilder::Below(searchBox) - 8));
+    auto *panel =
+        ui.New<QWidget>(nullptr, 0, TUIBuilder::Below(searchBox) + 4, 0,
+                        std::max(100, (tab_ ? tab_->height() : 400) - TUIBuilder::Below(searchBox) - 8));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
     list_ = new QListWidget;

@@ -489,8 +489,7 @@ void TTextTool::BuildUI()
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
     auto *content = ui.AddBox(" Content ", 0, width, 96);
-    memo_ = new QPlainTextEdit;
-    ui.Place(memo_, content, 0, 20, 0, 96 - 32);
+    memo_ = ui.New<QPlainTextEdit>(content, 0, 20, 0, 96 - 32);
 
     auto *fontBox = ui.AddBox(" Font ", ui.Below(content) + 12, width, 80);
     font_ = new QComboBox;
@@ -509,8 +508,7 @@ void TTextTool::BuildUI()
     colour_->setReadOnly(true);
     ui.Place(colour_, fontBox, ui.RightOf(size_) + 4, 20, 20, 22);
     SetColour(0);
-    layerColour_ = new QCheckBox("Use layer colour settings");
-    ui.Place(layerColour_, fontBox, 0, 48, 0, 22);
+    layerColour_ = ui.New<QCheckBox>(fontBox, 0, 48, 0, 22, "Use layer colour settings");
 
     auto *actions = new QWidget;
     actions->resize(width, 32);
@@ -534,10 +532,8 @@ void TTextTool::BuildUI()
     style->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     style->resize(width, 80);
     ui.Place(style, nullptr, 0, ui.Below(actions), width, 80);
-    auto *alignCaption = new QLabel("Alignment");
-    ui.Place(alignCaption, style, ui.Margin, 4, 3 * 25, 18);
-    auto *styleCaption = new QLabel("Style");
-    ui.Place(styleCaption, style, ui.Margin + 4 * 25, 4, 3 * 25, 18);
+    ui.New<QLabel>(style, ui.Margin, 4, 3 * 25, 18, "Alignment");
+    ui.New<QLabel>(style, ui.Margin + 4 * 25, 4, 3 * 25, 18, "Style");
     for (uint8_t id = 80; id <= 82; ++id)
         addButton(id, style, ui.Margin + (id - 80) * 25, 24, true);
     for (uint8_t id = 83; id <= 85; ++id)
@@ -550,8 +546,8 @@ void TTextTool::BuildUI()
     lock_ = ui.AddBox(" Lock Size to ... ", ui.Below(style), width, 60);
     const char *locks[] = {"Page", "Map", "Screen"};
     for (int i = 0; i < 3; ++i) {
-        auto *r = new QRadioButton(locks[i]);
-        ui.Place(r, lock_, ui.Margin + i * (width - 2 * ui.Margin) / 3, 24, (width - 2 * ui.Margin) / 3, 22);
+        auto *r = ui.New<QRadioButton>(lock_, ui.Margin + i * (width - 2 * ui.Margin) / 3, 24,
+                                       (width - 2 * ui.Margin) / 3, 22, locks[i]);
         lockButtons_[size_t(i)] = r;
     }
     lockButtons_[1]->setChecked(true);
@@ -565,11 +561,9 @@ void TTextTool::BuildUI()
     ui.AddCaption("Angle (geographic degrees)", angle_, true);
 
     auto *position = ui.AddBox(" Edit Position ", ui.Below(orientation), width, 96);
-    easting_ = new QLineEdit;
-    ui.Place(easting_, position, 80, 20, width - 120, 22);
+    easting_ = ui.New<QLineEdit>(position, 80, 20, width - 120, 22);
     ui.AddCaption("Easting", easting_, false);
-    northing_ = new QLineEdit;
-    ui.Place(northing_, position, 80, 46, width - 120, 22);
+    northing_ = ui.New<QLineEdit>(position, 80, 46, width - 120, 22);
     ui.AddCaption("Northing", northing_, false);
     TToolBtn *relocate = addButton(kRelocateTextId, position, 0, 70, false);
     relocate->move(width - relocate->width() - ui.Margin, 70);
@@ -591,18 +585,12 @@ void TTextTool::BuildUI()
 
 // --- Justify ---
 
-bool TTextJustifyTool::GetState(uint8_t id, bool &owned)
+bool TTextJustifyTool::Enabled() const
 {
-    owned = id == id_;
-    return owned && map_ && map_->SelectedCount() > 1 && map_->SelectionHasType(otText);
+    return map_ && map_->SelectedCount() > 1 && map_->SelectionHasType(otText);
 }
 
-void TTextJustifyTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        LineUp();
-}
+void TTextJustifyTool::Run() { LineUp(); }
 
 void TTextJustifyTool::LineUp()
 {

@@ -155,10 +155,10 @@ private:
 };
 
 // Lines the selected texts up on the smallest easting among them.
-class TTextJustifyTool : public TORVTool {
+class TTextJustifyTool : public TMapCommandTool {
 public:
-    explicit TTextJustifyTool(TToolMgr &mgr, uint8_t id = kJustifyTextId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TTextJustifyTool(TToolMgr &mgr, uint8_t id = kJustifyTextId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     void LineUp();
 };

@@ -102,8 +102,7 @@ void TTitleBoxTool::BuildUI()
     const int width = tab_ ? tab_->width() : 240;
     filling_ = true;
 
-    auto *orientation = new QGroupBox(" Page Orientation ");
-    ui.Place(orientation, nullptr, 0, 4, 0, 48);
+    auto *orientation = ui.New<QGroupBox>(nullptr, 0, 4, 0, 48, " Page Orientation ");
     portrait_ = new QRadioButton("Portrait");
     landscape_ = new QRadioButton("Landscape");
     ui.Place(portrait_, orientation, 8, 20, width / 2 - 16, 20);
@@ -111,8 +110,8 @@ void TTitleBoxTool::BuildUI()
     for (QRadioButton *r : {portrait_.data(), landscape_.data()})
         QObject::connect(r, &QRadioButton::clicked, r, [this] { PageSettingsChanged(false); });
 
-    auto *scaleBox = new QGroupBox(" Page Scale ");
-    ui.Place(scaleBox, nullptr, 0, TUIBuilder::Below(orientation) + 12, 0, 72);
+    auto *scaleBox =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(orientation) + 12, 0, 72, " Page Scale ");
     scale_ = new QComboBox;
     scale_->setObjectName("cbxPageScale");
     scale_->setEditable(true);
@@ -125,8 +124,8 @@ void TTitleBoxTool::BuildUI()
             PageSettingsChanged(true);
     });
 
-    auto *templates = new QGroupBox(" Title Box Templates ");
-    ui.Place(templates, nullptr, 0, TUIBuilder::Below(scaleBox) + 12, 0, 200);
+    auto *templates =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(scaleBox) + 12, 0, 200, " Title Box Templates ");
     list_ = new QListWidget;
     list_->setObjectName("lstTemplates");
     ui.Place(list_, templates, 0, 24, 0, 200 - 64);
@@ -134,8 +133,8 @@ void TTitleBoxTool::BuildUI()
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     AddTabButton(mgr_, ui, buttons_, kTitleBoxDeleteId, templates, 0, TUIBuilder::Below(list_) + 8, 0);
 
-    auto *position = new QGroupBox(" Title Box Position ");
-    ui.Place(position, nullptr, 0, TUIBuilder::Below(templates) + 12, 0, 116);
+    auto *position =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(templates) + 12, 0, 116, " Title Box Position ");
     const std::pair<uint8_t, std::pair<int, int>> corners[] = {{kTitleBoxNWId, {8, 24}},
                                                                {kTitleBoxNEId, {31, 24}},
                                                                {kTitleBoxSWId, {8, 48}},

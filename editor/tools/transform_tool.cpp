@@ -89,8 +89,7 @@ void TTransformTool::BuildUI()
     info->setStyleSheet("background: #ffffe1");
     ui.Place(info, box, 0, 20, 0, 44);
     auto edit = [&](const char *caption, int top) {
-        auto *e = new QLineEdit;
-        ui.Place(e, box, -136, top, 128, 22);
+        auto *e = ui.New<QLineEdit>(box, -136, top, 128, 22);
         ui.AddCaption(caption, e, false);
         return e;
     };
@@ -106,8 +105,7 @@ void TTransformTool::BuildUI()
     ui.Place(info2, box, 0, 156, 0, 58);
     length_ = edit("Line Length (m)", 220);
     TToolBtn *go = addButton(kTransformMapId, box, 8, 250, (width - 24) / 2);
-    bearing_ = new QLabel;
-    ui.Place(bearing_, box, TUIBuilder::RightOf(go) + 8, 254, 0, 20);
+    bearing_ = ui.New<QLabel>(box, TUIBuilder::RightOf(go) + 8, 254, 0, 20);
     progress_ = new QProgressBar;
     progress_->setRange(0, 100);
     ui.Place(progress_, box, 0, 284, 0, 18);

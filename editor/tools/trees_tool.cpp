@@ -319,8 +319,8 @@ void TTreesTool::BuildUI()
         c.Radii[i]->setObjectName(QString("edtRadius") + directions[i]);
         RadiusEdits[i] = c.Radii[i];
     }
-    auto *category = new QGroupBox(" Retention Category ");
-    ui.Place(category, spec, 8, TUIBuilder::Below(spread) + g, w - 16, 72);
+    auto *category =
+        ui.New<QGroupBox>(spec, 8, TUIBuilder::Below(spread) + g, w - 16, 72, " Retention Category ");
     const char *const categories[] = {"A", "B", "C", "U", "None"};
     for (int i = 0; i < 5; ++i) {
         auto *b = new QRadioButton(categories[i]);
@@ -331,11 +331,9 @@ void TTreesTool::BuildUI()
     CategoryButtons[0]->setChecked(true);
     spec->resize(w, TUIBuilder::Below(category) + g);
 
-    auto *rpa = new QGroupBox(" Root Protection Area (optional) ");
-    ui.Place(rpa, nullptr, 0, TUIBuilder::Below(spec) + g, 0, 0);
-    DiameterEdit = new QLineEdit;
-    DiameterEdit->setObjectName("edtStemDiameter");
-    ui.Place(DiameterEdit, rpa, 80, 20, w - 96, 22);
+    auto *rpa =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spec) + g, 0, 0, " Root Protection Area (optional) ");
+    DiameterEdit = ui.Add<QLineEdit>("edtStemDiameter", rpa, 80, 20, w - 96, 22);
     ui.AddCaption("Diam. (mm)", DiameterEdit, false);
     StemCountEdit = new QSpinBox;
     StemCountEdit->setObjectName("spnStemCount");
@@ -346,32 +344,24 @@ void TTreesTool::BuildUI()
     stemsHint_ = Note(kFewStemsHint);
     stemsHint_->setWordWrap(true);
     ui.Place(stemsHint_, rpa, 8, 48, w - 24, 32);
-    MoreStemsCheck = new QCheckBox("Tree has more than five stems");
-    MoreStemsCheck->setObjectName("chkMoreStems");
-    ui.Place(MoreStemsCheck, rpa, 8, 84, w - 24, 20);
+    MoreStemsCheck =
+        ui.Add<QCheckBox>("chkMoreStems", rpa, 8, 84, w - 24, 20, "Tree has more than five stems");
     QObject::connect(MoreStemsCheck, &QCheckBox::clicked, MoreStemsCheck, [this] { StemsOptionClick(); });
     rpa->resize(w, 112);
 
-    auto *shadow = new QGroupBox(" Shadow (optional) ");
-    ui.Place(shadow, nullptr, 0, TUIBuilder::Below(rpa) + g, 0, 52);
-    HeightEdit = new QLineEdit;
-    HeightEdit->setObjectName("edtTreeHeight");
-    ui.Place(HeightEdit, shadow, 110, 20, 60, 22);
+    auto *shadow = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(rpa) + g, 0, 52, " Shadow (optional) ");
+    HeightEdit = ui.Add<QLineEdit>("edtTreeHeight", shadow, 110, 20, 60, 22);
     ui.AddCaption("Tree Height. (m)", HeightEdit, false);
 
     AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
 
-    auto *legend = new QGroupBox(" Legend Options ");
-    ui.Place(legend, nullptr, 0, TUIBuilder::Below(buttons_.back()) + g, 0, 84);
-    HeadingEdit = new QLineEdit;
-    HeadingEdit->setObjectName("edtLegendHeading");
-    ui.Place(HeadingEdit, legend, 64, 20, w - 80, 22);
+    auto *legend =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(buttons_.back()) + g, 0, 84, " Legend Options ");
+    HeadingEdit = ui.Add<QLineEdit>("edtLegendHeading", legend, 64, 20, w - 80, 22);
     ui.AddCaption("Heading", HeadingEdit, false);
     if (!legend_.Heading.empty())
         HeadingEdit->setText(FromWindows1252(legend_.Heading));
-    TemplateBox = new QComboBox;
-    TemplateBox->setObjectName("cbxTreeLegend");
-    ui.Place(TemplateBox, legend, 8, 50, w / 2 - 12, 24);
+    TemplateBox = ui.Add<QComboBox>("cbxTreeLegend", legend, 8, 50, w / 2 - 12, 24);
     AddTabButton(mgr_, ui, buttons_, kTreeLegendId, legend, w / 2, 50, w / 2 - 16);
     QObject::connect(TemplateBox, &QComboBox::currentIndexChanged, TemplateBox, [this] { UpdateButtons(); });
 
@@ -624,20 +614,17 @@ void TAusTreesTool::BuildUI()
     QGroupBox *spec = c.Group;
     spec->resize(w, TUIBuilder::Below(c.RadiusGroup) + g);
 
-    auto *tpz = new QGroupBox(" Tree Protection Zone ");
-    ui.Place(tpz, nullptr, 0, TUIBuilder::Below(spec) + g, 0, 112);
-    DbhCircumference = new QCheckBox("Use circumference measure for DBH ");
-    ui.Place(DbhCircumference, tpz, 8, 20, w - 24, 20);
+    auto *tpz = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spec) + g, 0, 112, " Tree Protection Zone ");
+    DbhCircumference = ui.New<QCheckBox>(tpz, 8, 20, w - 24, 20, "Use circumference measure for DBH ");
     DbhLabel = Note("Diameter at breast height (cms) :");
     DbhLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui.Place(DbhLabel, tpz, 8, 46, w - 88, 20);
     ui.Place(new QLineEdit, tpz, w - 72, 44, 56, 22);
     ui.Place(new QCheckBox("Tree is palm/monocot/cycad/tree fern etc"), tpz, 8, 76, w - 24, 20);
 
-    auto *srz = new QGroupBox(" Structural Root Zone (optional) ");
-    ui.Place(srz, nullptr, 0, TUIBuilder::Below(tpz) + g, 0, 80);
-    TrunkCircumference = new QCheckBox("Use circumference measure for trunk");
-    ui.Place(TrunkCircumference, srz, 8, 20, w - 24, 20);
+    auto *srz =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(tpz) + g, 0, 80, " Structural Root Zone (optional) ");
+    TrunkCircumference = ui.New<QCheckBox>(srz, 8, 20, w - 24, 20, "Use circumference measure for trunk");
     TrunkLabel = Note("Trunk diameter (cms) :");
     TrunkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui.Place(TrunkLabel, srz, 8, 46, w - 88, 20);

@@ -507,18 +507,9 @@ void TCopyPasteTool::MapClosedEvent(TPMap &map)
 
 // --- Moving and copying to the active layer ---
 
-bool TMoveToLayerTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == Id();
-    return owned && map_ && map_->SelectedCount() > 0;
-}
+bool TMoveToLayerTool::Enabled() const { return map_ && map_->SelectedCount() > 0; }
 
-void TMoveToLayerTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        MoveSelection();
-}
+void TMoveToLayerTool::Run() { MoveSelection(); }
 
 void TMoveToLayerTool::MoveSelection()
 {
@@ -531,18 +522,9 @@ void TMoveToLayerTool::MoveSelection()
             object.PuthLayer(active.hObject());
 }
 
-bool TCopyToLayerTool::GetState(uint8_t id, bool &owned)
-{
-    owned = id == Id();
-    return owned && map_ && map_->SelectedCount() > 0;
-}
+bool TCopyToLayerTool::Enabled() const { return map_ && map_->SelectedCount() > 0; }
 
-void TCopyToLayerTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        CopySelection();
-}
+void TCopyToLayerTool::Run() { CopySelection(); }
 
 void TCopyToLayerTool::CopySelection()
 {

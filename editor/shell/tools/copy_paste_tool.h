@@ -122,18 +122,18 @@ private:
     uint32_t offeredSequence_ = 0;
 };
 
-class TMoveToLayerTool : public TORVTool {
+class TMoveToLayerTool : public TMapCommandTool {
 public:
-    explicit TMoveToLayerTool(TToolMgr &mgr, uint8_t id = kMoveToLayerToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TMoveToLayerTool(TToolMgr &mgr, uint8_t id = kMoveToLayerToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     void MoveSelection();
 };
 
-class TCopyToLayerTool : public TORVTool {
+class TCopyToLayerTool : public TMapCommandTool {
 public:
-    explicit TCopyToLayerTool(TToolMgr &mgr, uint8_t id = kCopyToLayerToolId) : TORVTool(mgr, id) {}
-    bool GetState(uint8_t id, bool &owned) override;
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    explicit TCopyToLayerTool(TToolMgr &mgr, uint8_t id = kCopyToLayerToolId) : TMapCommandTool(mgr, id) {}
+    bool Enabled() const override;
+    void Run() override;
     void CopySelection();
 };

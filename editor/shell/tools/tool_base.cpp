@@ -32,6 +32,19 @@ void TORVTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
     }
 }
 
+bool TMapCommandTool::GetState(uint8_t id, bool &owned)
+{
+    owned = id == id_;
+    return owned && Enabled();
+}
+
+void TMapCommandTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+{
+    TORVTool::ToolClick(sender, id, handled);
+    if (handled && map_)
+        Run();
+}
+
 void TORVTool::MapMouse(TPMap &map)
 {
     if (map.MouseArgs.EventId == kMouseRightDown)

@@ -83,6 +83,22 @@ private:
     bool holdsButton_ = false;
 };
 
+// A tool of one id that runs one command on its map: the id is enabled by
+// Enabled, and a click on it runs Run while a map is open.
+class TMapCommandTool : public TORVTool {
+public:
+    using TORVTool::TORVTool;
+
+    bool GetState(uint8_t id, bool &owned) override;
+    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+
+protected:
+    // Whether the command can run; by default whenever a map is open.
+    virtual bool Enabled() const { return map_ != nullptr; }
+    // The command, on map_ (never null here).
+    virtual void Run() = 0;
+};
+
 // A tool with its own tab of controls, built the first time the tab is
 // activated and refreshed on every later activation.
 class TORVUITool : public TORVTool {

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 #include <string>
+#include <utility>
 
 class QGroupBox;
 class QLabel;
@@ -35,6 +36,23 @@ public:
     // A group box on the tab at top, of its full size before it is shown,
     // for the controls placed in it.
     QGroupBox *AddBox(const QString &title, int top, int width, int height);
+    // A new control W(args...) placed as by Place.
+    template <class W, class... Args>
+    W *New(QWidget *container, int left, int top, int width, int height, Args &&...args)
+    {
+        auto *control = new W(std::forward<Args>(args)...);
+        Place(control, container, left, top, width, height);
+        return control;
+    }
+    // The same with that object name.
+    template <class W, class... Args>
+    W *Add(const char *name, QWidget *container, int left, int top, int width, int height, Args &&...args)
+    {
+        auto *control = new W(std::forward<Args>(args)...);
+        control->setObjectName(name);
+        Place(control, container, left, top, width, height);
+        return control;
+    }
 
     int Margin = 8;
 

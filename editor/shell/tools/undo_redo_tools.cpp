@@ -108,16 +108,15 @@ std::string TUndoRedoList::Caption(int32_t code) const
 }
 
 TUndoRedoTool::TUndoRedoTool(TToolMgr &mgr, uint8_t id, std::string prefix)
-    : TORVTool(mgr, id), prefix_(std::move(prefix))
+    : TMapCommandTool(mgr, id), prefix_(std::move(prefix))
 {
 }
 
-bool TUndoRedoTool::GetState(uint8_t id, bool &owned)
+bool TUndoRedoTool::Enabled() const
 {
-    owned = id == id_;
     // Every caption of an operation has three characters at least; an empty
     // one leaves the bare prefix.
-    return owned && item_ && item_->text().size() > 8;
+    return item_ && item_->text().size() > 8;
 }
 
 void TUndoRedoTool::SetCaption(int32_t code)
@@ -126,18 +125,10 @@ void TUndoRedoTool::SetCaption(int32_t code)
         item_->setText(FromWindows1252(prefix_ + list_.Caption(code)));
 }
 
-void TUndoTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
+void TUndoTool::Run()
 {
-    TORVTool::ToolClick(sender, id, handled);
-    if (!handled || !map_)
-        return;
     map_->SetCommand(ToolIdToCommand(kUndoCommandId));
     map_->FireEvent(meObjectsRemoved);
 }
 
-void TRedoTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
-{
-    TORVTool::ToolClick(sender, id, handled);
-    if (handled && map_)
-        map_->SetCommand(ToolIdToCommand(kRedoCommandId));
-}
+void TRedoTool::Run() { map_->SetCommand(ToolIdToCommand(kRedoCommandId)); }

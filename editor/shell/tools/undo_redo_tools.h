@@ -34,14 +34,14 @@ private:
     std::vector<std::string> captions_;
 };
 
-class TUndoRedoTool : public TORVTool {
+class TUndoRedoTool : public TMapCommandTool {
 public:
     // prefix: "&Undo " or "&Redo ".
     TUndoRedoTool(TToolMgr &mgr, uint8_t id, std::string prefix);
 
     // Owns its own id; enabled while its menu item's caption is longer than
     // the prefix and two characters, that is, it names an operation.
-    bool GetState(uint8_t id, bool &owned) override;
+    bool Enabled() const override;
 
     // The menu item whose caption the tool keeps (not owned; null: none).
     void SetMenuItem(QAction *item) { item_ = item; }
@@ -61,12 +61,12 @@ public:
     TUndoTool(TToolMgr &mgr, uint8_t id = kUndoToolId) : TUndoRedoTool(mgr, id, "&Undo ") {}
     // Sends the control's undo command; the objects may have changed behind
     // the editor's back, so map event 6 follows.
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void Run() override;
 };
 
 class TRedoTool : public TUndoRedoTool {
 public:
     TRedoTool(TToolMgr &mgr, uint8_t id = kRedoToolId) : TUndoRedoTool(mgr, id, "&Redo ") {}
     // Sends the control's redo command; no map event follows.
-    void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
+    void Run() override;
 };
