@@ -40,16 +40,15 @@ public:
     template <class W, class... Args>
     W *New(QWidget *container, int left, int top, int width, int height, Args &&...args)
     {
-        auto *control = new W(std::forward<Args>(args)...);
-        Place(control, container, left, top, width, height);
-        return control;
+        return Add<W>(nullptr, container, left, top, width, height, std::forward<Args>(args)...);
     }
-    // The same with that object name.
+    // The same with that object name (named before it is placed).
     template <class W, class... Args>
     W *Add(const char *name, QWidget *container, int left, int top, int width, int height, Args &&...args)
     {
         auto *control = new W(std::forward<Args>(args)...);
-        control->setObjectName(name);
+        if (name)
+            control->setObjectName(name);
         Place(control, container, left, top, width, height);
         return control;
     }
