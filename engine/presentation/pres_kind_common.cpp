@@ -10,6 +10,7 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/pres_records.h"
+#include "engine/presentation/pres_symbols_block.h"
 #include "engine/view/text/text_object.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
@@ -107,6 +108,27 @@ OBJHANDLE PresAnchoredPresent(HWND window, OBJHANDLE descr, OBJHANDLE object, co
     if (const OBJHANDLE layer = PresLayerOf(window))
         InsertLayerRef(kernel, p, layer);
     return p;
+}
+
+std::string PresSchemeName(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, size_t headSize)
+{
+    std::vector<char> b(headSize + kSchemeNameSize);
+    if (!PresTypeBlockRead(kernel, descr, type, b.data(), b.size()))
+        return std::string();
+    return std::string(b.data() + headSize, strnlen(b.data() + headSize, kSchemeNameSize));
+}
+
+bool PresSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, size_t headSize,
+                       const std::string &name)
+{
+    std::vector<char> b(headSize + kSchemeNameSize, '\0');
+    if (!PresTypeBlockRead(kernel, descr, type, b.data(), headSize))
+        return false;
+    const uint32_t have = DataSpaceSize(kernel, descr);
+    if (have < b.size() && !ReSizeOBJect(kernel, descr, int32_t(b.size() - have)))
+        return false;
+    std::memcpy(b.data() + headSize, name.data(), std::min(name.size(), kSchemeNameSize - 1));
+    return PresTypeBlockWrite(kernel, descr, type, b.data(), b.size());
 }
 
 void PresMarkChanged(OBJectKernel *kernel, OBJHANDLE present)

@@ -6,10 +6,14 @@
 
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
+#include "engine/presentation/pres_records.h"
 #include "platform/font.h"
 #include "platform/types.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,38 @@ OBJHANDLE PresAnchoredPresent(HWND window, OBJHANDLE descr, OBJHANDLE object, co
 // rectangles enlarged to twice their size about their centres) and clears
 // their marks.
 void PresInvalidateChanged(HWND window, OBJHANDLE descr);
+
+// Stores in the kind's block the highest and the lowest value valueOf reads
+// from the descriptor's presentation objects (one it gives nothing for does
+// not count; none at all leaves -DBL_MAX and DBL_MAX); true when they
+// changed.
+template <class Block, class ValueOf>
+bool PresStoreExtremes(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, ValueOf valueOf)
+{
+    Block b;
+    if (!PresBlockRead(kernel, descr, type, &b))
+        return false;
+    double hi = -DBL_MAX, lo = DBL_MAX;
+    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
+        if (const std::optional<double> v = valueOf(p)) {
+            hi = std::max(hi, *v);
+            lo = std::min(lo, *v);
+        }
+    const bool changed = hi != b.valueHigh || lo != b.valueLow;
+    b.valueHigh = hi;
+    b.valueLow = lo;
+    PresBlockWrite(kernel, descr, type, b);
+    return changed;
+}
+
+// The projection scheme name the block of a kind that geocodes keeps after
+// its head of headSize bytes (kSchemeNameSize bytes, NUL-terminated); empty
+// when the block holds none.
+std::string PresSchemeName(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, size_t headSize);
+// Grows the block to hold a scheme after its head and stores the name (cut
+// to its field); false when the block cannot be read or grown.
+bool PresSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, size_t headSize,
+                       const std::string &name);
 // Sets a presentation object's changed mark.
 void PresMarkChanged(OBJectKernel *kernel, OBJHANDLE present);
 

@@ -31,7 +31,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cfloat>
+#include <numeric>
+#include <optional>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -56,23 +57,11 @@ std::vector<double> readValues(OBJectKernel *kernel, OBJHANDLE present, int colu
 // true when they changed.
 bool storeExtremes(OBJectKernel *kernel, OBJHANDLE descr)
 {
-    PieBlock b;
-    if (!PresBlockRead(kernel, descr, PRES_PIE, &b))
-        return false;
     const int columns = C_Count(kernel, descr);
-    double hi = -DBL_MAX, lo = DBL_MAX;
-    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
-        double total = 0;
-        for (double v : readValues(kernel, p, columns))
-            total += v;
-        hi = std::max(hi, total);
-        lo = std::min(lo, total);
-    }
-    const bool changed = hi != b.valueHigh || lo != b.valueLow;
-    b.valueHigh = hi;
-    b.valueLow = lo;
-    PresBlockWrite(kernel, descr, PRES_PIE, b);
-    return changed;
+    return PresStoreExtremes<PieBlock>(kernel, descr, PRES_PIE, [&](OBJHANDLE p) {
+        const std::vector<double> values = readValues(kernel, p, columns);
+        return std::optional<double>(std::accumulate(values.begin(), values.end(), 0.0));
+    });
 }
 
 // Adds each row's value to its object's pie; creating pies when asked.

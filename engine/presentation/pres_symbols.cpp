@@ -24,7 +24,7 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <cfloat>
+#include <optional>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -58,22 +58,10 @@ bool readPlaces(HWND window, OBJHANDLE descr, bool geocoding, bool create, std::
 // The extremes of the objects' values into the block; true when changed.
 bool storeExtremes(OBJectKernel *kernel, OBJHANDLE descr)
 {
-    SymbolsBlock b;
-    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
-        return false;
-    double hi = -DBL_MAX, lo = DBL_MAX;
-    for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT)) {
+    return PresStoreExtremes<SymbolsBlock>(kernel, descr, PRES_SYMBOLS, [&](OBJHANDLE p) {
         SymbolPresentData d;
-        if (readPresent(kernel, p, &d)) {
-            hi = std::max(hi, d.value);
-            lo = std::min(lo, d.value);
-        }
-    }
-    const bool changed = hi != b.valueHigh || lo != b.valueLow;
-    b.valueHigh = hi;
-    b.valueLow = lo;
-    PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
-    return changed;
+        return readPresent(kernel, p, &d) ? std::optional<double>(d.value) : std::nullopt;
+    });
 }
 
 void walk(HWND window, OBJHANDLE descr, bool create)
@@ -173,23 +161,12 @@ bool RtfSymbolCode(std::string_view rtf, uint8_t *code)
 
 std::string SymbolsSchemeName(OBJectKernel *kernel, OBJHANDLE descr)
 {
-    SymbolsBlockWithScheme b;
-    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b))
-        return std::string();
-    return std::string(b.schemeName, strnlen(b.schemeName, sizeof b.schemeName));
+    return PresSchemeName(kernel, descr, PRES_SYMBOLS, sizeof(SymbolsBlock));
 }
 
 bool SymbolsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::string &name)
 {
-    SymbolsBlockWithScheme b{};
-    if (!PresBlockRead(kernel, descr, PRES_SYMBOLS, &b.block))
-        return false;
-    const uint32_t have = DataSpaceSize(kernel, descr);
-    if (have < sizeof b && !ReSizeOBJect(kernel, descr, int32_t(sizeof b - have)))
-        return false;
-    std::memset(b.schemeName, 0, sizeof b.schemeName);
-    std::memcpy(b.schemeName, name.data(), std::min(name.size(), sizeof b.schemeName - 1));
-    return PresBlockWrite(kernel, descr, PRES_SYMBOLS, b);
+    return PresSchemeNameSet(kernel, descr, PRES_SYMBOLS, sizeof(SymbolsBlock), name);
 }
 
 RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour, int32_t pixels,

@@ -227,24 +227,12 @@ std::vector<std::string> PresTextsRead(OBJectKernel *kernel, OBJHANDLE present)
 
 std::string TextsSchemeName(OBJectKernel *kernel, OBJHANDLE descr)
 {
-    TextsBlockWithScheme b;
-    if (!PresBlockRead(kernel, descr, PRES_TEXT, &b))
-        return std::string();
-    return std::string(b.schemeName, strnlen(b.schemeName, sizeof b.schemeName));
+    return PresSchemeName(kernel, descr, PRES_TEXT, sizeof(TextsBlock));
 }
 
 bool TextsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::string &name)
 {
-    TextsBlockWithScheme b{};
-    TextsBlock head;
-    if (!PresBlockRead(kernel, descr, PRES_TEXT, &head))
-        return false;
-    const uint32_t have = DataSpaceSize(kernel, descr);
-    if (have < sizeof b && !ReSizeOBJect(kernel, descr, int32_t(sizeof b - have)))
-        return false;
-    b.flags = head.flags;
-    std::memcpy(b.schemeName, name.data(), std::min(name.size(), sizeof b.schemeName - 1));
-    return PresBlockWrite(kernel, descr, PRES_TEXT, b);
+    return PresSchemeNameSet(kernel, descr, PRES_TEXT, sizeof(TextsBlock), name);
 }
 
 bool TextsColumnFontRead(OBJectKernel *kernel, OBJHANDLE column, TextsColumnFont *out)

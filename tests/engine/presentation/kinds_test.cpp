@@ -786,6 +786,9 @@ TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)
     ASSERT_TRUE(PresDataRead(kernel(), p, CLASS_PRESENT, 0, &data, sizeof data));
     EXPECT_EQ(data.value, 10.0);
     EXPECT_EQ(GetNumberOfReferencesFrom(kernel(), a, REF_PRES_OBJECT), 1u);
+    ASSERT_TRUE(PresBlockRead(kernel(), d, PRES_SYMBOLS, &blk));
+    EXPECT_EQ(blk.valueHigh, 10.0);
+    EXPECT_EQ(blk.valueLow, 10.0);
 
     // Geocoded: x in column 0, y in column 1, values in column 2; rows
     // without an x or a value place nothing.
@@ -795,6 +798,39 @@ TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)
     blk.flags = SYMBOLS_GEOCODING;
     PresBlockWrite(kernel(), g, PRES_SYMBOLS, blk);
     EXPECT_EQ(MakePresentation(window, g), 2);
+}
+
+TEST_F(KindsTest, SymbolAndTextBlocksGrowToKeepASchemeNameBehindTheirOwnFields)
+{
+    const OBJHANDLE symbols = descr(PRES_SYMBOLS, {1});
+    const OBJHANDLE texts = descr(PRES_TEXT, {1});
+    SymbolsBlock sb;
+    ASSERT_TRUE(PresBlockRead(kernel(), symbols, PRES_SYMBOLS, &sb));
+    const TextsBlock tb{uint16_t(TEXTS_GEOCODING | TEXTS_RIGHT << 1)};
+    ASSERT_TRUE(PresBlockWrite(kernel(), texts, PRES_TEXT, tb));
+    EXPECT_EQ(SymbolsSchemeName(kernel(), symbols), "") << "a block without the room holds none";
+    EXPECT_EQ(TextsSchemeName(kernel(), texts), "");
+
+    ASSERT_TRUE(SymbolsSchemeNameSet(kernel(), symbols, "UTM zone 33"));
+    ASSERT_TRUE(TextsSchemeNameSet(kernel(), texts, std::string(300, 'n')));
+    EXPECT_GE(DataSpaceSize(kernel(), symbols), sizeof(SymbolsBlockWithScheme));
+    EXPECT_GE(DataSpaceSize(kernel(), texts), sizeof(TextsBlockWithScheme));
+    EXPECT_EQ(SymbolsSchemeName(kernel(), symbols), "UTM zone 33");
+    EXPECT_EQ(TextsSchemeName(kernel(), texts), std::string(255, 'n')) << "cut to the field";
+    SymbolsBlock sAfter;
+    ASSERT_TRUE(PresBlockRead(kernel(), symbols, PRES_SYMBOLS, &sAfter));
+    EXPECT_EQ(std::memcmp(&sAfter, &sb, sizeof sb), 0) << "the block's own fields stay";
+    TextsBlock tAfter;
+    ASSERT_TRUE(PresBlockRead(kernel(), texts, PRES_TEXT, &tAfter));
+    EXPECT_EQ(tAfter.flags, tb.flags);
+
+    // A shorter name replaces a longer one whole; a descriptor of another
+    // kind takes none.
+    ASSERT_TRUE(TextsSchemeNameSet(kernel(), texts, "short"));
+    EXPECT_EQ(TextsSchemeName(kernel(), texts), "short");
+    EXPECT_FALSE(SymbolsSchemeNameSet(kernel(), texts, "other"));
+    EXPECT_EQ(SymbolsSchemeName(kernel(), texts), "");
+    EXPECT_EQ(TextsSchemeName(kernel(), texts), "short");
 }
 
 TEST_F(KindsTest, TextsKeepOneTextPerColumnWithinTheirDataSpace)
