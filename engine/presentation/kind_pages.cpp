@@ -73,11 +73,6 @@ Value stepValue(Key key, Value first, const Step<Key, Value> (&steps)[N])
     return v;
 }
 
-QPushButton *button(QDialog &dialog, const char *text, int id)
-{
-    return WithItemId(new QPushButton(QString::fromLatin1(text), &dialog), id);
-}
-
 QColor qcolour(COLORREF c)
 {
     const COLORREF rgb = ColorRefToRgb(c);
@@ -124,18 +119,14 @@ char windowsDecimal()
 QHBoxLayout *pageButtons(QDialog &dialog, HWND window, int helpId, bool next)
 {
     auto *row = new QHBoxLayout;
-    auto *help = button(dialog, "&Help", kPageHelp);
-    auto *cancel = button(dialog, "Cancel", WIZ_CANCEL);
-    auto *back = button(dialog, "< Back", WIZ_BACK);
+    auto *help = WizardButton(dialog, "&Help", kPageHelp);
     row->addWidget(help);
-    row->addWidget(cancel);
-    row->addWidget(back);
+    row->addWidget(WizardButton(dialog, "Cancel", WIZ_CANCEL, true));
+    row->addWidget(WizardButton(dialog, "< Back", WIZ_BACK, true));
     QObject::connect(help, &QPushButton::clicked, &dialog, [window, helpId] { GormF1Help(window, helpId); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_CANCEL); });
-    QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_BACK); });
     if (next)
-        row->addWidget(button(dialog, "Next >", kPageNext));
-    row->addWidget(button(dialog, "Finish", WIZ_FINISH));
+        row->addWidget(WizardButton(dialog, "Next >", kPageNext));
+    row->addWidget(WizardButton(dialog, "Finish", WIZ_FINISH));
     return row;
 }
 

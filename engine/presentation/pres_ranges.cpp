@@ -38,8 +38,6 @@ void presentWrite(OBJectKernel *kernel, OBJHANDLE present, const RangesPresentDa
         std::memcpy(DataSpaceBegin(OBJectLock(kernel, present)), &d, sizeof d);
 }
 
-OBJHANDLE presLayer(HWND window) { return PresLayerOf(window); }
-
 // Repaints the window over the map rectangle (with a margin of 4 pixels for
 // the outlines), or all of it without a view.
 void invalidateMapRect(HWND window, const MAP_COORDRECT &b)
@@ -92,8 +90,8 @@ void storeExtremes(OBJectKernel *kernel, OBJHANDLE presentation, const std::vect
     RangeHeaderWrite(kernel, presentation, h);
 }
 
-OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE object,
-                     OBJHANDLE layer, const RangesPresentData &d)
+OBJHANDLE addPresent(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE object, OBJHANDLE layer,
+                     const RangesPresentData &d)
 {
     const OBJHANDLE p = CreateOBJect(kernel, CLASS_PRESENT);
     if (!p)
@@ -115,7 +113,6 @@ OBJHANDLE addPresent(HWND window, OBJectKernel *kernel, OBJHANDLE presentation, 
     InsertRefInPos(kernel, object, REF_PRES_OBJECT, p, -1, -1);
     if (layer)
         InsertLayerRef(kernel, p, layer);
-    (void)window;
     return p;
 }
 
@@ -129,7 +126,7 @@ bool rangesLayerShown(OBJectKernel *kernel, HWND window)
     return kept.Get({kernel, window}, [&] {
         if (!GetWndRes(window))
             return false;
-        const OBJHANDLE layer = presLayer(window);
+        const OBJHANDLE layer = PresLayerOf(window);
         if (!layer)
             return false;
         Layer l;
@@ -249,7 +246,7 @@ OBJHANDLE RangesAddPresent(HWND window, OBJHANDLE presentation, OBJHANDLE object
         return 0;
     RangesPresentData d{value, kRangeColourNone, kHatchSolid};
     classify(intervals, d);
-    return addPresent(window, kernel, presentation, object, presLayer(window), d);
+    return addPresent(kernel, presentation, object, PresLayerOf(window), d);
 }
 
 void RangesSelfAdjust(HWND window, OBJHANDLE presentation)
@@ -277,14 +274,14 @@ void RangesMake(HWND window, OBJHANDLE presentation)
     std::vector<RangeInterval> intervals;
     if (!RangeBlockRead(kernel, presentation, &h, &intervals) || intervals.empty())
         return;
-    const OBJHANDLE layer = presLayer(window);
+    const OBJHANDLE layer = PresLayerOf(window);
     for (const RangesRow &r : rows) {
         RangesPresentData d{r.value, kRangeColourNone, kHatchSolid};
         classify(intervals, d);
         std::vector<OBJHANDLE> targets;
         leaves(kernel, r.object, targets, 0);
         for (OBJHANDLE t : targets)
-            addPresent(window, kernel, presentation, t, layer, d);
+            addPresent(kernel, presentation, t, layer, d);
     }
 }
 

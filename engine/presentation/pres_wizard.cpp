@@ -25,7 +25,11 @@
 #include "engine/presentation/spreadsheet_link.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_view.h"
+#include "platform/modal_dialog.h"
 #include "platform/wait_cursor.h"
+
+#include <QDialog>
+#include <QPushButton>
 
 #include <cstring>
 #include <vector>
@@ -87,6 +91,14 @@ const KindSteps *kindSteps(OBJectKernel *kernel, OBJHANDLE descr)
 }
 
 } // namespace
+
+QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends)
+{
+    auto *b = WithItemId(new QPushButton(QString::fromLatin1(text), &dialog), id);
+    if (ends)
+        QObject::connect(b, &QPushButton::clicked, &dialog, [&dialog, id] { dialog.done(id); });
+    return b;
+}
 
 bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr)
 {

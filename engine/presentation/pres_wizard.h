@@ -16,12 +16,18 @@
 #include <cstdint>
 
 struct GraphDispl;
+class QDialog;
+class QPushButton;
 
 // Results of the wizard's pages.
 inline constexpr int WIZ_FINISH = 1;
 inline constexpr int WIZ_CANCEL = 2;
 inline constexpr int WIZ_NEXT = 1071;
 inline constexpr int WIZ_BACK = 1073;
+
+// A push button of a wizard's dialog with its item number; one that ends
+// closes the dialog with that number when clicked.
+QPushButton *WizardButton(QDialog &dialog, const char *text, int id, bool ends = false);
 
 // Undo operation codes of the wizard.
 inline constexpr uint16_t kUndoPresentation = 7;

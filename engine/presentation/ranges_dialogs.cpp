@@ -53,27 +53,11 @@ QPixmap sample(COLORREF colour, int32_t hatch, int w, int h)
     return p;
 }
 
-template <class W>
-W *item(QWidget *parent, int id, W *w)
-{
-    SetDialogItemId(w, id);
-    (void)parent;
-    return w;
-}
-
-QPushButton *button(QDialog &dialog, const char *text, int id)
-{
-    return item(&dialog, id, new QPushButton(QString::fromLatin1(text), &dialog));
-}
-
 void say(HWND window, const ModelMessage &m)
 {
     if (!m.empty())
         MessageBoxA(window, m.text.c_str(), m.caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
-
-// The wizard's pages take the stored place.
-void place(QDialog &dialog) { WizardWindowPlace(&dialog); }
 
 // A label whose mnemonic takes the keyboard to its field.
 QLabel *labelFor(QWidget *field, const char *text)
@@ -148,7 +132,7 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     int32_t chosen = style ? *style : kHatchSolid;
     QPushButton *buttons[6];
     for (int s = 0; s < 6; ++s) {
-        auto *b = item(&dialog, kHatchFirstButton + s, new QPushButton(&dialog));
+        auto *b = WithItemId(new QPushButton(&dialog), kHatchFirstButton + s);
         b->setCheckable(true);
         b->setChecked(chosen == s);
         b->setIcon(QIcon(sample(colour, s, 32, 24)));
@@ -161,12 +145,10 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
                 buttons[k]->setChecked(k == chosen);
         });
     }
-    auto *cancel = button(dialog, "Cancel", IDCANCEL);
-    auto *ok = button(dialog, "OK", IDOK);
+    auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
+    auto *ok = WizardButton(dialog, "OK", IDOK, true);
     grid->addWidget(cancel, 2, 1);
     grid->addWidget(ok, 2, 2);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     if (RunModalDialog(dialog, kHatchTemplate) != IDOK)
         return 2;
     if (style)
@@ -182,12 +164,10 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Edit Interval"));
     auto *form = new QGridLayout(&dialog);
-    auto *lower =
-        item(&dialog, kAttrFrom, new QLineEdit(QString::fromLatin1(model.lowerText.c_str()), &dialog));
-    auto *upper =
-        item(&dialog, kAttrTo, new QLineEdit(QString::fromLatin1(model.upperText.c_str()), &dialog));
+    auto *lower = WithItemId(new QLineEdit(QString::fromLatin1(model.lowerText.c_str()), &dialog), kAttrFrom);
+    auto *upper = WithItemId(new QLineEdit(QString::fromLatin1(model.upperText.c_str()), &dialog), kAttrTo);
     auto *legend =
-        item(&dialog, kIntervalLegend, new QLineEdit(QString::fromLatin1(model.legend.c_str()), &dialog));
+        WithItemId(new QLineEdit(QString::fromLatin1(model.legend.c_str()), &dialog), kIntervalLegend);
     lower->setMaxLength(31);
     upper->setMaxLength(31);
     legend->setMaxLength(int(kLegendLimit));
@@ -197,17 +177,15 @@ int EditIntervalDlgRun(QWidget *parent, RangeInterval *interval, int decimals, H
     form->addWidget(upper, 1, 1);
     form->addWidget(labelFor(legend, "Le&gend:"), 2, 0);
     form->addWidget(legend, 2, 1);
-    auto *ok = button(dialog, "OK", IDOK);
-    auto *cancel = button(dialog, "Cancel", IDCANCEL);
-    auto *help = button(dialog, "&Help", kHelpButton);
+    auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
+    auto *help = WizardButton(dialog, "&Help", kHelpButton);
     form->addWidget(ok, 3, 0);
     form->addWidget(cancel, 3, 1);
     form->addWidget(help, 3, 2);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kIntervalTemplate); });
-    place(dialog);
+    WizardWindowPlace(&dialog);
     if (RunModalDialog(dialog, kIntervalTemplate) != IDOK)
         return 2;
     model.lowerText = lower->text().toLatin1().toStdString();
@@ -230,11 +208,11 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     dialog.setWindowTitle(QStringLiteral("Attribute Set"));
     auto *layout = new QGridLayout(&dialog);
     auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
-    auto *name = item(&dialog, kAttrName, new QLineEdit(text(model.name), &dialog));
+    auto *name = WithItemId(new QLineEdit(text(model.name), &dialog), kAttrName);
     name->setMaxLength(int(kAttrNameLimit));
-    auto *count = item(&dialog, kAttrCount, new QLineEdit(text(model.countText), &dialog));
-    auto *from = item(&dialog, kAttrFrom, new QLineEdit(text(model.fromText), &dialog));
-    auto *to = item(&dialog, kAttrTo, new QLineEdit(text(model.toText), &dialog));
+    auto *count = WithItemId(new QLineEdit(text(model.countText), &dialog), kAttrCount);
+    auto *from = WithItemId(new QLineEdit(text(model.fromText), &dialog), kAttrFrom);
+    auto *to = WithItemId(new QLineEdit(text(model.toText), &dialog), kAttrTo);
     layout->addWidget(labelFor(name, "&Attribute:"), 0, 0);
     layout->addWidget(name, 0, 1, 1, 3);
     layout->addWidget(labelFor(count, "Number of inter&vals:"), 1, 0);
@@ -246,14 +224,13 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
 
     auto *whole = new QGroupBox(QStringLiteral("Whole Set:"), &dialog);
     auto *wholeLayout = new QVBoxLayout(whole);
-    auto *linear = item(&dialog, kAttrLinear, new QRadioButton(QStringLiteral("&Linear"), whole));
-    auto *logarithmic =
-        item(&dialog, kAttrLogarithmic, new QRadioButton(QStringLiteral("Lo&garithmic"), whole));
-    auto *quantiles = item(&dialog, kAttrQuantiles, new QRadioButton(QStringLiteral("&Quantiles"), whole));
+    auto *linear = WithItemId(new QRadioButton(QStringLiteral("&Linear"), whole), kAttrLinear);
+    auto *logarithmic = WithItemId(new QRadioButton(QStringLiteral("Lo&garithmic"), whole), kAttrLogarithmic);
+    auto *quantiles = WithItemId(new QRadioButton(QStringLiteral("&Quantiles"), whole), kAttrQuantiles);
     auto *suggestIntervals =
-        item(&dialog, kAttrSuggestIntervals, new QPushButton(QStringLiteral("Suggest Int&ervals"), whole));
+        WithItemId(new QPushButton(QStringLiteral("Suggest Int&ervals"), whole), kAttrSuggestIntervals);
     auto *suggestColours =
-        item(&dialog, kAttrSuggestColours, new QPushButton(QStringLiteral("Suggest Col&ours"), whole));
+        WithItemId(new QPushButton(QStringLiteral("Suggest Col&ours"), whole), kAttrSuggestColours);
     for (QWidget *w : {static_cast<QWidget *>(linear), static_cast<QWidget *>(logarithmic),
                        static_cast<QWidget *>(quantiles), static_cast<QWidget *>(suggestIntervals),
                        static_cast<QWidget *>(suggestColours)})
@@ -266,22 +243,22 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
 
     auto *single = new QGroupBox(QStringLiteral("Single Interval:"), &dialog);
     auto *singleLayout = new QVBoxLayout(single);
-    auto *insert = item(&dialog, kAttrInsert, new QPushButton(QStringLiteral("&Insert"), single));
-    auto *remove = item(&dialog, kAttrRemove, new QPushButton(QStringLiteral("&Remove"), single));
-    auto *colour = item(&dialog, kAttrColour, new QPushButton(QStringLiteral("&Colour..."), single));
-    auto *hatching = item(&dialog, kAttrHatching, new QPushButton(QStringLiteral("&Hatching..."), single));
-    auto *edit = item(&dialog, kAttrEditInterval, new QPushButton(QStringLiteral("E&dit..."), single));
+    auto *insert = WithItemId(new QPushButton(QStringLiteral("&Insert"), single), kAttrInsert);
+    auto *remove = WithItemId(new QPushButton(QStringLiteral("&Remove"), single), kAttrRemove);
+    auto *colour = WithItemId(new QPushButton(QStringLiteral("&Colour..."), single), kAttrColour);
+    auto *hatching = WithItemId(new QPushButton(QStringLiteral("&Hatching..."), single), kAttrHatching);
+    auto *edit = WithItemId(new QPushButton(QStringLiteral("E&dit..."), single), kAttrEditInterval);
     for (QPushButton *b : {insert, remove, colour, hatching, edit})
         singleLayout->addWidget(b);
     layout->addWidget(single, 3, 2, 1, 2);
 
-    auto *list = item(&dialog, kAttrList, new QListWidget(&dialog));
+    auto *list = WithItemId(new QListWidget(&dialog), kAttrList);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setItemDelegate(new IntervalRows(list));
     layout->addWidget(list, 4, 0, 1, 4);
-    auto *ok = button(dialog, "OK", IDOK);
-    auto *cancel = button(dialog, "Cancel", IDCANCEL);
-    auto *help = button(dialog, "&Help", kHelpButton);
+    auto *ok = WizardButton(dialog, "OK", IDOK, true);
+    auto *cancel = WizardButton(dialog, "Cancel", IDCANCEL, true);
+    auto *help = WizardButton(dialog, "&Help", kHelpButton);
     layout->addWidget(ok, 5, 1);
     layout->addWidget(cancel, 5, 2);
     layout->addWidget(help, 5, 3);
@@ -397,12 +374,10 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
     };
     QObject::connect(edit, &QPushButton::clicked, &dialog, editCurrent);
     QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, editCurrent);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kAttrSetTemplate); });
     refresh();
-    place(dialog);
+    WizardWindowPlace(&dialog);
     if (RunModalDialog(dialog, kAttrSetTemplate) != IDOK)
         return 2;
     takeFields();
@@ -431,39 +406,39 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
     dialog.setWindowTitle(caption);
     auto *layout = new QGridLayout(&dialog);
     auto text = [](const std::string &s) { return QString::fromLatin1(s.c_str()); };
-    auto *sets = item(&dialog, kRangesSetList, new QListWidget(&dialog));
+    auto *sets = WithItemId(new QListWidget(&dialog), kRangesSetList);
     layout->addWidget(labelFor(sets, "&Attribute Sets:"), 0, 0);
     layout->addWidget(sets, 1, 0, 4, 2);
-    auto *edit = item(&dialog, kRangesEdit, new QPushButton(QStringLiteral("&Edit..."), &dialog));
-    auto *add = item(&dialog, kRangesNew, new QPushButton(QStringLiteral("&New..."), &dialog));
-    auto *remove = item(&dialog, kRangesRemove, new QPushButton(QStringLiteral("&Remove"), &dialog));
+    auto *edit = WithItemId(new QPushButton(QStringLiteral("&Edit..."), &dialog), kRangesEdit);
+    auto *add = WithItemId(new QPushButton(QStringLiteral("&New..."), &dialog), kRangesNew);
+    auto *remove = WithItemId(new QPushButton(QStringLiteral("&Remove"), &dialog), kRangesRemove);
     layout->addWidget(edit, 1, 2);
     layout->addWidget(add, 2, 2);
     layout->addWidget(remove, 3, 2);
     auto *infoBox = new QGroupBox(QStringLiteral("Information:"), &dialog);
     auto *infoLayout = new QVBoxLayout(infoBox);
-    auto *info = item(&dialog, kRangesInfo, new QLabel(infoBox));
+    auto *info = WithItemId(new QLabel(infoBox), kRangesInfo);
     info->setAlignment(Qt::AlignCenter);
     infoLayout->addWidget(info);
     layout->addWidget(infoBox, 5, 0, 1, 3);
     auto *selfAdjust =
-        item(&dialog, kRangesSelfAdjust, new QCheckBox(QStringLiteral("&Self adjusting"), &dialog));
+        WithItemId(new QCheckBox(QStringLiteral("&Self adjusting"), &dialog), kRangesSelfAdjust);
     auto *useDefault =
-        item(&dialog, kRangesUseDefault, new QCheckBox(QStringLiteral("&Use as default"), &dialog));
+        WithItemId(new QCheckBox(QStringLiteral("&Use as default"), &dialog), kRangesUseDefault);
     layout->addWidget(selfAdjust, 6, 0);
     layout->addWidget(useDefault, 6, 1);
-    auto *nameLabel = item(&dialog, 1090, new QLabel(QStringLiteral("Name:"), &dialog));
-    auto *name = item(&dialog, kRangesName, new QLineEdit(text(model.presentationName), &dialog));
+    auto *nameLabel = WithItemId(new QLabel(QStringLiteral("Name:"), &dialog), 1090);
+    auto *name = WithItemId(new QLineEdit(text(model.presentationName), &dialog), kRangesName);
     name->setMaxLength(int(kAttrNameLimit));
     layout->addWidget(nameLabel, 7, 0);
     layout->addWidget(name, 7, 1, 1, 2);
     nameLabel->setVisible(!grid);
     name->setVisible(!grid);
     auto *buttons = new QHBoxLayout;
-    auto *help = button(dialog, "&Help", kHelpButton);
-    auto *cancel = button(dialog, "&Cancel", IDCANCEL);
-    auto *back = button(dialog, "< Back", WIZ_BACK);
-    auto *finish = button(dialog, "Finish", WIZ_FINISH);
+    auto *help = WizardButton(dialog, "&Help", kHelpButton);
+    auto *cancel = WizardButton(dialog, "&Cancel", IDCANCEL, true);
+    auto *back = WizardButton(dialog, "< Back", WIZ_BACK, true);
+    auto *finish = WizardButton(dialog, "Finish", WIZ_FINISH, true);
     for (QPushButton *b : {help, cancel, back, finish})
         buttons->addWidget(b);
     layout->addLayout(buttons, 8, 0, 1, 3);
@@ -520,13 +495,10 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
         model.removeSelected();
         refresh();
     });
-    QObject::connect(finish, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_FINISH); });
-    QObject::connect(back, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_BACK); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window, grid] { GormF1Help(window, grid ? 684 : kRangesPageTemplate); });
     refresh();
-    place(dialog);
+    WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kRangesPageTemplate);
     if (r == WIZ_FINISH) {
         model.presentationName = name->text().toLatin1().toStdString();

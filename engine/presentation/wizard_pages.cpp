@@ -103,10 +103,10 @@ class TopicsDialog : public QDialog {
 public:
     TopicsDialog()
     {
-        tree = new QTreeWidget(this);
-        help = new QPushButton(QStringLiteral("&Help"), this);
-        cancel = new QPushButton(QStringLiteral("Cancel"), this);
-        next = new QPushButton(pageText(kStrNext, "Next"), this);
+        tree = WithItemId(new QTreeWidget(this), kTopicsTree);
+        help = WithItemId(new QPushButton(QStringLiteral("&Help"), this), kHelpButtonId);
+        cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL);
+        next = WithItemId(new QPushButton(pageText(kStrNext, "Next"), this), WIZ_NEXT);
         setMinimumSize(TopicsPageMinimumSize(cancel->sizeHint()));
     }
     void layOut()
@@ -474,13 +474,9 @@ int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr)
     dialog.setWindowTitle(QStringLiteral("Presentation Wizard - Which Topics ?"));
     QTreeWidget *tree = dialog.tree;
     QPushButton *help = dialog.help, *cancel = dialog.cancel, *next = dialog.next;
-    SetDialogItemId(tree, kTopicsTree);
     tree->setHeaderHidden(true);
     tree->setIconSize(QSize(kTopicsImageSize, kTopicsImageSize));
     CMultiSelTreeCtrl multi(tree);
-    SetDialogItemId(help, kHelpButtonId);
-    SetDialogItemId(cancel, IDCANCEL);
-    SetDialogItemId(next, WIZ_NEXT);
     dialog.resize(dialog.minimumSize().expandedTo(QSize(360, 320)));
     dialog.layOut();
     page->state = 0;
@@ -614,8 +610,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
                    {"Finish", WIZ_FINISH}};
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
     for (const auto &b : buttons) {
-        auto *button = new QPushButton(QString::fromLatin1(b.text), &dialog);
-        SetDialogItemId(button, b.id);
+        auto *button = WithItemId(new QPushButton(QString::fromLatin1(b.text), &dialog), b.id);
         row->addWidget(button);
         const int id = b.id;
         QObject::connect(button, &QPushButton::clicked, &dialog, [&, id] {

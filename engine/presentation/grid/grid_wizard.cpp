@@ -59,13 +59,6 @@ bool readInteger(const std::string &text, int64_t *out)
     return true;
 }
 
-template <class W>
-W *item(int id, W *w)
-{
-    SetDialogItemId(w, id);
-    return w;
-}
-
 QString latin(const std::string &s) { return QString::fromLatin1(s.c_str()); }
 std::string latin(const QString &s) { return s.toLatin1().toStdString(); }
 
@@ -73,12 +66,8 @@ std::string latin(const QString &s) { return s.toLatin1().toStdString(); }
 // IDCANCEL.
 void addOkCancel(QDialog &dialog, QGridLayout *layout, int row)
 {
-    auto *ok = item(IDOK, new QPushButton(QStringLiteral("OK"), &dialog));
-    auto *cancel = item(IDCANCEL, new QPushButton(QStringLiteral("Cancel"), &dialog));
-    layout->addWidget(ok, row, 0);
-    layout->addWidget(cancel, row, 1);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
+    layout->addWidget(WizardButton(dialog, "OK", IDOK, true), row, 0);
+    layout->addWidget(WizardButton(dialog, "Cancel", IDCANCEL, true), row, 1);
 }
 
 QString twoDecimals(double v) { return QString::asprintf("%.2f", v); }
@@ -167,7 +156,7 @@ int KrigingOptionsRun(QWidget *parent, int32_t *model)
     QDialog dialog(parent);
     dialog.setWindowTitle(QStringLiteral("Kriging Options"));
     auto *layout = new QGridLayout(&dialog);
-    auto *list = item(kKrigingModelList, new QComboBox(&dialog));
+    auto *list = WithItemId(new QComboBox(&dialog), kKrigingModelList);
     list->addItems({QStringLiteral("Exponential"), QStringLiteral("Gaussian"), QStringLiteral("Spherical")});
     list->setCurrentIndex(std::clamp(*model, 0, 2));
     layout->addWidget(new QLabel(QStringLiteral("Kriging Model"), &dialog), 0, 0);
@@ -189,23 +178,24 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
     const char *dupNames[] = {"Average", "Discard All But One", "Don't Care", "Sum-Up"};
     QRadioButton *dups[4];
     for (int k = 0; k < 4; ++k) {
-        dups[k] = item(kDuplicatesFirst + k, new QRadioButton(QString::fromLatin1(dupNames[k]), dupBox));
+        dups[k] =
+            WithItemId(new QRadioButton(QString::fromLatin1(dupNames[k]), dupBox), kDuplicatesFirst + k);
         dupLayout->addWidget(dups[k], k, 0);
     }
     dups[std::clamp(*duplicates, 0, 3)]->setChecked(true);
     auto *powerBox = new QGroupBox(QStringLiteral("Power of Distance"), &dialog);
     auto *powerLayout = new QGridLayout(powerBox);
-    auto *powerEdit = item(kPowerEdit, new QLineEdit(QString::number(*power), powerBox));
+    auto *powerEdit = WithItemId(new QLineEdit(QString::number(*power), powerBox), kPowerEdit);
     powerEdit->setMaxLength(1);
     powerLayout->addWidget(new QLabel(QStringLiteral("&Power"), powerBox), 0, 0);
     powerLayout->addWidget(powerEdit, 0, 1);
     auto *nearBox = new QGroupBox(QStringLiteral("&Neighbourhoood"), &dialog);
     auto *nearLayout = new QGridLayout(nearBox);
-    auto *all = item(kAllPoints, new QRadioButton(QStringLiteral("All data Oints"), nearBox));
+    auto *all = WithItemId(new QRadioButton(QStringLiteral("All data Oints"), nearBox), kAllPoints);
     auto *limited =
-        item(kLimitedPoints, new QRadioButton(QStringLiteral("Limited Number of Neighbours"), nearBox));
-    auto *nearLabel = item(1027, new QLabel(QStringLiteral("Number Of Neighbours"), nearBox));
-    auto *nearEdit = item(kNeighboursEdit, new QLineEdit(QString::number(*limit), nearBox));
+        WithItemId(new QRadioButton(QStringLiteral("Limited Number of Neighbours"), nearBox), kLimitedPoints);
+    auto *nearLabel = WithItemId(new QLabel(QStringLiteral("Number Of Neighbours"), nearBox), 1027);
+    auto *nearEdit = WithItemId(new QLineEdit(QString::number(*limit), nearBox), kNeighboursEdit);
     nearEdit->setMaxLength(3);
     nearLayout->addWidget(all, 0, 0, 1, 2);
     nearLayout->addWidget(limited, 1, 0, 1, 2);
@@ -253,37 +243,38 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
     auto *layout = new QGridLayout(&dialog);
     auto *sizeBox = new QGroupBox(QStringLiteral("Grid Size"), &dialog);
     auto *sizeLayout = new QGridLayout(sizeBox);
-    auto *dxEdit = item(kGridDx, new QLineEdit(sizeBox));
-    auto *dyEdit = item(kGridDy, new QLineEdit(sizeBox));
+    auto *dxEdit = WithItemId(new QLineEdit(sizeBox), kGridDx);
+    auto *dyEdit = WithItemId(new QLineEdit(sizeBox), kGridDy);
     sizeLayout->addWidget(new QLabel(QStringLiteral("&dx:"), sizeBox), 0, 0);
     sizeLayout->addWidget(dxEdit, 0, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("dy:"), sizeBox), 1, 0);
     sizeLayout->addWidget(dyEdit, 1, 1);
     auto *countBox = new QGroupBox(QStringLiteral("Grid Count"), &dialog);
     auto *countLayout = new QGridLayout(countBox);
-    auto *xEdit = item(kGridColumns, new QLineEdit(countBox));
-    auto *yEdit = item(kGridRows, new QLineEdit(countBox));
+    auto *xEdit = WithItemId(new QLineEdit(countBox), kGridColumns);
+    auto *yEdit = WithItemId(new QLineEdit(countBox), kGridRows);
     countLayout->addWidget(new QLabel(QStringLiteral("&X:"), countBox), 0, 0);
     countLayout->addWidget(xEdit, 0, 1);
     countLayout->addWidget(new QLabel(QStringLiteral("&Y:"), countBox), 1, 0);
     countLayout->addWidget(yEdit, 1, 1);
-    auto *applyTo = item(kGridApplyTo, new QComboBox(&dialog));
+    auto *applyTo = WithItemId(new QComboBox(&dialog), kGridApplyTo);
     applyTo->addItems({QStringLiteral("Entire Map"), QStringLiteral("Sampled Objects"),
                        QStringLiteral("Selected Objects")});
-    auto *method = item(kGridMethod, new QComboBox(&dialog));
+    auto *method = WithItemId(new QComboBox(&dialog), kGridMethod);
     method->addItems({QStringLiteral("Inverse Distance"), QStringLiteral("Kriging")});
-    auto *showAll =
-        item(kGridShowAll, new QCheckBox(QStringLiteral("Display &Outside Polygon Boundaries"), &dialog));
-    auto *toSheet = item(kGridSaveToSheet, new QCheckBox(QStringLiteral("&Save grid to new sheet"), &dialog));
-    auto *settings = item(kGridSettings, new QPushButton(QStringLiteral("&Settings"), &dialog));
-    auto *acquire = item(kGridAcquire, new QPushButton(QStringLiteral("&Acquire grid"), &dialog));
-    auto *name = item(kGridName, new QLineEdit(latin(m.name), &dialog));
+    auto *showAll = WithItemId(new QCheckBox(QStringLiteral("Display &Outside Polygon Boundaries"), &dialog),
+                               kGridShowAll);
+    auto *toSheet =
+        WithItemId(new QCheckBox(QStringLiteral("&Save grid to new sheet"), &dialog), kGridSaveToSheet);
+    auto *settings = WithItemId(new QPushButton(QStringLiteral("&Settings"), &dialog), kGridSettings);
+    auto *acquire = WithItemId(new QPushButton(QStringLiteral("&Acquire grid"), &dialog), kGridAcquire);
+    auto *name = WithItemId(new QLineEdit(latin(m.name), &dialog), kGridName);
     name->setMaxLength(127);
-    auto *help = item(kGridHelp, new QPushButton(QStringLiteral("&Help"), &dialog));
-    auto *cancel = item(IDCANCEL, new QPushButton(QStringLiteral("&Cancel"), &dialog));
-    auto *finish = item(IDOK, new QPushButton(QStringLiteral("&Finish"), &dialog));
-    auto *next = item(kGridNext, new QPushButton(QStringLiteral("&Next>"), &dialog));
-    auto *back = item(kGridBack, new QPushButton(QStringLiteral("<&Back"), &dialog));
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), &dialog), kGridHelp);
+    auto *cancel = WizardButton(dialog, "&Cancel", IDCANCEL, true);
+    auto *finish = WithItemId(new QPushButton(QStringLiteral("&Finish"), &dialog), IDOK);
+    auto *next = WithItemId(new QPushButton(QStringLiteral("&Next>"), &dialog), kGridNext);
+    auto *back = WithItemId(new QPushButton(QStringLiteral("<&Back"), &dialog), kGridBack);
     layout->addWidget(sizeBox, 0, 0);
     layout->addWidget(countBox, 0, 1);
     layout->addWidget(new QLabel(QStringLiteral("A&pply to:"), &dialog), 1, 0);
@@ -397,7 +388,6 @@ int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *range
         if (takeAll(false))
             dialog.done(WIZ_BACK);
     });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(WIZ_CANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,
                      [window] { GormF1Help(window, kGridPageTemplate); });
     QObject::connect(next, &QPushButton::clicked, &dialog, [&] {

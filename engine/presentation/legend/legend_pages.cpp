@@ -33,8 +33,7 @@ constexpr const char *kPieTypeNames[4] = {"With Names", "With Circles", "Sectors
 
 QPushButton *button(QDialog *dialog, QBoxLayout *row, const char *text, int id)
 {
-    auto *b = new QPushButton(QString::fromLatin1(text), dialog);
-    SetDialogItemId(b, id);
+    auto *b = WithItemId(new QPushButton(QString::fromLatin1(text), dialog), id);
     b->setAutoDefault(false);
     row->addWidget(b);
     return b;
@@ -89,8 +88,7 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Legend Wizard - Which Presentation ?"));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *tree = new QTreeWidget(&dialog);
-    SetDialogItemId(tree, kLegendPresTree);
+    auto *tree = WithItemId(new QTreeWidget(&dialog), kLegendPresTree);
     tree->setHeaderHidden(true);
     // The tree's images: the root's is the seventh, a presentation's its
     // type's (type - 1026).
@@ -187,20 +185,19 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
     auto *layout = new QVBoxLayout(&dialog);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(new QLabel(QStringLiteral("Title:"), &dialog));
-    auto *title = new QLineEdit(QString::fromLatin1(model.Title().c_str()), &dialog);
-    SetDialogItemId(title, kLegendTitleEdit);
+    auto *title =
+        WithItemId(new QLineEdit(QString::fromLatin1(model.Title().c_str()), &dialog), kLegendTitleEdit);
     title->setMaxLength(int(kLegendTitleSize));
     titleRow->addWidget(title);
     QPushButton *font = button(&dialog, titleRow, "&Font", kLegendFontButton);
     layout->addLayout(titleRow);
-    auto *preview = new LegendPreview(model, &dialog);
-    SetDialogItemId(preview, kLegendPreview);
+    auto *preview = WithItemId(new LegendPreview(model, &dialog), kLegendPreview);
     std::array<QCheckBox *, 3> checks{};
     auto *checkRow = new QHBoxLayout;
     for (int i = 0; i < 3; ++i) {
         const LegendPageModel::Check c = model.CheckBox(i);
-        auto *box = new QCheckBox(QString::fromLatin1(c.text ? c.text : ""), &dialog);
-        SetDialogItemId(box, kLegendCheck1 + i);
+        auto *box =
+            WithItemId(new QCheckBox(QString::fromLatin1(c.text ? c.text : ""), &dialog), kLegendCheck1 + i);
         box->setChecked(c.checked);
         box->setVisible(c.text != nullptr);
         checks[size_t(i)] = box;
