@@ -308,8 +308,7 @@ int Join(HWND window, UndoStepScope &step)
     const std::vector<OBJHANDLE> lines = SelectedPolylines(window, doc);
     if (lines.size() < 2)
         return 0;
-    MAP_COORDRECT before{};
-    SelectionBounds(window, before);
+    const SelectionArea area(window);
     std::vector<EndEntry> table;
     table.reserve(lines.size() * 2);
     for (OBJHANDLE h : lines) {
@@ -333,10 +332,7 @@ int Join(HWND window, UndoStepScope &step)
     }
 
     step.Close(kUndoJoiningPolylines);
-    InvalidateMapArea(window, before);
-    MAP_COORDRECT after{};
-    SelectionBounds(window, after);
-    InvalidateMapArea(window, after);
+    area.Repaint();
     SendMessageA(window, MAPN_SELCOUNT, WPARAM(SelectedObjects(window).size()), 0);
     return 1;
 }

@@ -65,6 +65,16 @@ void InvalidateMapArea(HWND window, const MAP_COORDRECT &rect)
         map_rect_Invalidate(window, &rect);
 }
 
+SelectionArea::SelectionArea(HWND window) : window_(window) { SelectionBounds(window, before_); }
+
+void SelectionArea::Repaint() const
+{
+    MAP_COORDRECT after{};
+    SelectionBounds(window_, after);
+    InvalidateMapArea(window_, before_);
+    InvalidateMapArea(window_, after);
+}
+
 int EngineSettingInt(const char *name, int missing)
 {
     int value = 0;

@@ -29,6 +29,19 @@ bool SelectionBounds(HWND window, MAP_COORDRECT &rect);
 // Invalidates a rectangle that holds something (an empty one is skipped).
 void InvalidateMapArea(HWND window, const MAP_COORDRECT &rect);
 
+// The selection's area across an operation: its bounds are taken on
+// construction, and Repaint invalidates them and the selection's bounds
+// then.
+class SelectionArea {
+public:
+    explicit SelectionArea(HWND window);
+    void Repaint() const;
+
+private:
+    HWND window_;
+    MAP_COORDRECT before_{};
+};
+
 // A 32-bit switch under the engine key's "Settings"; missing gives the
 // default.
 int EngineSettingInt(const char *name, int missing);

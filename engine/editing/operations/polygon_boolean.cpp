@@ -178,8 +178,7 @@ void UnionOrIntersection(HWND window, const MapDoc &doc, int operation)
     WaitCursorScope wait;
     Progress progress(window);
     const double step = 90.0 / (2.0 * CountSelectedPolygonItems(window));
-    MAP_COORDRECT before{};
-    SelectionBounds(window, before);
+    const SelectionArea area(window);
 
     SetPtr accumulated;
     bool complete = true;
@@ -206,10 +205,7 @@ void UnionOrIntersection(HWND window, const MapDoc &doc, int operation)
     UnselectAll(window, doc);
     DisplaySelectAndDelPolygonStruct(window, accumulated.release(), nullptr, 1, 1);
 
-    InvalidateMapArea(window, before);
-    MAP_COORDRECT after{};
-    SelectionBounds(window, after);
-    InvalidateMapArea(window, after);
+    area.Repaint();
 }
 
 void ExclusiveOr(HWND window, const MapDoc &doc)
@@ -217,8 +213,7 @@ void ExclusiveOr(HWND window, const MapDoc &doc)
     WaitCursorScope wait;
     Progress progress(window);
     const double step = 90.0 / (2.0 * CountSelectedPolygonItems(window));
-    MAP_COORDRECT before{};
-    SelectionBounds(window, before);
+    const SelectionArea area(window);
 
     std::vector<SetPtr> sets;
     for (OBJHANDLE h : SelectedObjects(window)) {
@@ -249,10 +244,7 @@ void ExclusiveOr(HWND window, const MapDoc &doc)
         DisplaySelectAndDelPolygonStruct(window, piece.release(), nullptr, 1, 1);
         progress.add(step);
     }
-    InvalidateMapArea(window, before);
-    MAP_COORDRECT after{};
-    SelectionBounds(window, after);
-    InvalidateMapArea(window, after);
+    area.Repaint();
 }
 
 int OperationOfCommand(int command)

@@ -606,8 +606,7 @@ void ClosePolygons(HWND window)
         return;
     WaitCursorScope wait;
     UndoStepScope step(window);
-    MAP_COORDRECT before{};
-    SelectionBounds(window, before);
+    const SelectionArea area(window);
 
     CPolylineList edges;
     for (OBJHANDLE h : SelectedObjects(window)) {
@@ -644,10 +643,7 @@ void ClosePolygons(HWND window)
         Undo_DeleteTree(doc.kernel, alone ? group : source);
     }
     step.Close(kUndoConvertingToPolygons);
-    InvalidateMapArea(window, before);
-    MAP_COORDRECT after{};
-    SelectionBounds(window, after);
-    InvalidateMapArea(window, after);
+    area.Repaint();
 }
 
 void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapObjArr *result, int select)

@@ -13,6 +13,7 @@
 #include "engine/editing/window_level/window_points.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/ascii_case.h"
 #include "platform/profile.h"
 
 #include <QDialog>
@@ -25,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -40,38 +40,30 @@ int ReduceObject(HWND window, OBJectKernel *kernel, OBJHANDLE object, uint16_t c
 {
     const bool polygon = classId == CLASS_POLYGON;
     const uint32_t minimum = polygon ? 3 : 2;
-    if (map3d_is_object_3d(window, object)) {
-        auto get = polygon ? map3d_polygon_Get : map3d_polyline_Get;
-        int32_t total = 0;
-        get(window, object, &total, nullptr, 0);
-        std::vector<MAP3D_COORDPT> points(size_t(std::max(total, 0)));
-        if (total > 0)
-            points.resize(size_t(get(window, object, &total, points.data(), total)));
-        std::vector<MAP3D_COORDPT> reduced(points.size());
-        const unsigned long n = map3d_Reduce(points.data(), reduced.data(), points.size(), linear, threshold);
-        if (n == points.size())
-            return 0;
-        if (n < minimum)
-            return -1;
-        Undo_ChangeObject(kernel, object);
-        (polygon ? map3d_polygon_Set : map3d_polyline_Set)(window, object, reduced.data(), int32_t(n), 0);
-        return 1;
-    }
-    auto get = polygon ? map_polygon_Get : map_polyline_Get;
-    int32_t total = 0;
-    get(window, object, &total, nullptr, 0);
-    std::vector<MAP_COORDPT> points(size_t(std::max(total, 0)));
-    if (total > 0)
-        points.resize(size_t(get(window, object, &total, points.data(), total)));
-    std::vector<MAP_COORDPT> reduced(points.size());
-    const unsigned long n = map_Reduce(points.data(), reduced.data(), points.size(), linear, threshold);
-    if (n == points.size())
-        return 0;
-    if (n < minimum)
-        return -1;
-    Undo_ChangeObject(kernel, object);
-    (polygon ? map_polygon_Set : map_polyline_Set)(window, object, reduced.data(), int32_t(n), 0);
-    return 1;
+    // The same steps over plain points and over points with heights.
+    const auto reduceWith =
+        [&]<class Point>(auto get, auto set,
+                         unsigned long (*reduce)(const Point *, Point *, unsigned long, int, double)) {
+            int32_t total = 0;
+            get(window, object, &total, nullptr, 0);
+            std::vector<Point> points(size_t(std::max(total, 0)));
+            if (total > 0)
+                points.resize(size_t(get(window, object, &total, points.data(), total)));
+            std::vector<Point> reduced(points.size());
+            const unsigned long n = reduce(points.data(), reduced.data(), points.size(), linear, threshold);
+            if (n == points.size())
+                return 0;
+            if (n < minimum)
+                return -1;
+            Undo_ChangeObject(kernel, object);
+            set(window, object, reduced.data(), int32_t(n), 0);
+            return 1;
+        };
+    if (map3d_is_object_3d(window, object))
+        return reduceWith(polygon ? map3d_polygon_Get : map3d_polyline_Get,
+                          polygon ? map3d_polygon_Set : map3d_polyline_Set, map3d_Reduce);
+    return reduceWith(polygon ? map_polygon_Get : map_polyline_Get,
+                      polygon ? map_polygon_Set : map_polyline_Set, map_Reduce);
 }
 
 } // namespace
@@ -92,10 +84,7 @@ void ReducingPointsModel::Load()
     char method[32] = {};
     if (!m_RegValueGet(kReducingKey, "Method", method, sizeof method))
         method[0] = 0;
-    std::string upper(method);
-    for (char &c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    linear_ = upper == "LINEAR";
+    linear_ = EqualNoCase(method, "LINEAR");
 }
 
 double ReducingPointsModel::threshold() const
@@ -123,8 +112,7 @@ ReducingPointsModel::Outcome ReducingPointsModel::Apply(HWND window) const
         return outcome;
 
     WaitCursorScope wait;
-    MAP_COORDRECT before{};
-    SelectionBounds(window, before);
+    const SelectionArea area(window);
     for (OBJHANDLE h : objects) {
         const uint16_t classId = doc.classOf(h);
         if (classId != CLASS_POLYGON && classId != CLASS_POLYLINE)
@@ -135,10 +123,7 @@ ReducingPointsModel::Outcome ReducingPointsModel::Apply(HWND window) const
         else if (result < 0)
             outcome.notReduced = true;
     }
-    MAP_COORDRECT after{};
-    SelectionBounds(window, after);
-    InvalidateMapArea(window, before);
-    InvalidateMapArea(window, after);
+    area.Repaint();
     step.Close(kUndoReducing);
 
     if (outcome.notReduced)
@@ -154,30 +139,23 @@ int ReduceDlg(HWND window)
 
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Reducing Points"));
-    auto *method = new QGroupBox(QStringLiteral("Method"), &dialog);
-    SetDialogItemId(method, 1016);
-    auto *recursive = new QRadioButton(QStringLiteral("Recursive"), method);
-    SetDialogItemId(recursive, kReducingRecursiveId);
-    auto *linear = new QRadioButton(QStringLiteral("Linear"), method);
-    SetDialogItemId(linear, kReducingLinearId);
+    auto *method = WithItemId(new QGroupBox(QStringLiteral("Method"), &dialog), 1016);
+    auto *recursive = WithItemId(new QRadioButton(QStringLiteral("Recursive"), method), kReducingRecursiveId);
+    auto *linear = WithItemId(new QRadioButton(QStringLiteral("Linear"), method), kReducingLinearId);
     (model.linear() ? linear : recursive)->setChecked(true);
     auto *methodLayout = new QVBoxLayout(method);
     methodLayout->addWidget(recursive);
     methodLayout->addWidget(linear);
 
-    auto *label = new QLabel(QStringLiteral("Threshold:"), &dialog);
-    SetDialogItemId(label, 1017);
-    auto *threshold = new QLineEdit(QString::fromLatin1(model.thresholdText().c_str()), &dialog);
-    SetDialogItemId(threshold, kReducingThresholdId);
+    auto *label = WithItemId(new QLabel(QStringLiteral("Threshold:"), &dialog), 1017);
+    auto *threshold = WithItemId(new QLineEdit(QString::fromLatin1(model.thresholdText().c_str()), &dialog),
+                                 kReducingThresholdId);
     threshold->setMaxLength(128);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    SetDialogItemId(ok, IDOK);
+    auto *ok = WithItemId(new QPushButton(QStringLiteral("OK"), &dialog), IDOK);
     ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    SetDialogItemId(cancel, IDCANCEL);
-    auto *help = new QPushButton(QStringLiteral("&Help"), &dialog);
-    SetDialogItemId(help, kReducingHelpId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), &dialog), IDCANCEL);
+    auto *help = WithItemId(new QPushButton(QStringLiteral("&Help"), &dialog), kReducingHelpId);
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDOK); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.done(IDCANCEL); });
     QObject::connect(help, &QPushButton::clicked, &dialog,

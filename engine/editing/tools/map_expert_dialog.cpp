@@ -34,18 +34,14 @@ constexpr SingleTest kTests[] = {
 
 QRadioButton *radio(QWidget *parent, const char *text, int id)
 {
-    auto *r = new QRadioButton(QString::fromLatin1(text), parent);
-    SetDialogItemId(r, id);
-    return r;
+    return WithItemId(new QRadioButton(QString::fromLatin1(text), parent), id);
 }
 
 QDialogButtonBox *okCancel(QDialog *d)
 {
     auto *buttons = new QDialogButtonBox(d);
-    QPushButton *ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
-    QPushButton *cancel = buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
-    SetDialogItemId(ok, IDOK);
-    SetDialogItemId(cancel, IDCANCEL);
+    QPushButton *ok = WithItemId(buttons->addButton("OK", QDialogButtonBox::AcceptRole), IDOK);
+    QPushButton *cancel = WithItemId(buttons->addButton("Cancel", QDialogButtonBox::RejectRole), IDCANCEL);
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, d, [d] { d->done(IDOK); });
     QObject::connect(cancel, &QPushButton::clicked, d, [d] { d->done(IDCANCEL); });
@@ -171,8 +167,7 @@ MapExpertDialog::MapExpertDialog(MapExpertModel &model, QWidget *parent) : QDial
 {
     setWindowTitle("MAP Expert");
     auto row = [this](QGridLayout *grid, int r, const char *text, int id) {
-        auto *button = new QPushButton(this);
-        SetDialogItemId(button, id);
+        auto *button = WithItemId(new QPushButton(this), id);
         button->setFixedWidth(24);
         grid->addWidget(button, r, 0);
         grid->addWidget(new QLabel(QString::fromLatin1(text), this), r, 1);
@@ -195,10 +190,8 @@ MapExpertDialog::MapExpertDialog(MapExpertModel &model, QWidget *parent) : QDial
     auto *actions = new QGroupBox("Actions", this);
     auto *ag = new QGridLayout(actions);
     row(ag, 0, "Sorting...", EXPERT_BUTTON_SORT);
-    status_ = new QLabel("Ready to use", this);
-    SetDialogItemId(status_, EXPERT_STATUS);
-    auto *ret = new QPushButton("Return", this);
-    SetDialogItemId(ret, IDCANCEL);
+    status_ = WithItemId(new QLabel("Ready to use", this), EXPERT_STATUS);
+    auto *ret = WithItemId(new QPushButton("Return", this), IDCANCEL);
     connect(ret, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     auto *layout = new QVBoxLayout(this);
     for (QWidget *w :

@@ -18,11 +18,7 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     : QDialog(parent), model_(model)
 {
     setWindowTitle("Transformation");
-    auto edit = [this](int id) {
-        auto *e = new QLineEdit(this);
-        SetDialogItemId(e, id);
-        return e;
-    };
+    auto edit = [this](int id) { return WithItemId(new QLineEdit(this), id); };
     auto label = [this](const char *text, int id) {
         auto *l = new QLabel(QString::fromLatin1(text), this);
         if (id)
@@ -39,10 +35,8 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     scaleXLabel_ = label("Scale &X:", 1055);
     scaleYLabel_ = label("Scale &Y:", 1057);
     angleLabel_ = label("A&ngle:", 1014);
-    scale_ = new QCheckBox("Sca&le free", this);
-    SetDialogItemId(scale_, 1013);
-    rotate_ = new QCheckBox("&Rotate free", this);
-    SetDialogItemId(rotate_, 1012);
+    scale_ = WithItemId(new QCheckBox("Sca&le free", this), 1013);
+    rotate_ = WithItemId(new QCheckBox("&Rotate free", this), 1012);
 
     auto *centre = new QGroupBox("Centre of Operation", this);
     auto *cl = new QGridLayout(centre);
@@ -66,12 +60,9 @@ TransformationDialog::TransformationDialog(TransformationModel &model, QWidget *
     gl->addWidget(shiftY_, 6, 1);
 
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton("&OK", QDialogButtonBox::AcceptRole);
-    QPushButton *cancel = buttons->addButton("&Cancel", QDialogButtonBox::RejectRole);
-    QPushButton *help = buttons->addButton("&Help", QDialogButtonBox::HelpRole);
-    SetDialogItemId(ok, IDOK);
-    SetDialogItemId(cancel, IDCANCEL);
-    SetDialogItemId(help, 57670);
+    QPushButton *ok = WithItemId(buttons->addButton("&OK", QDialogButtonBox::AcceptRole), IDOK);
+    QPushButton *cancel = WithItemId(buttons->addButton("&Cancel", QDialogButtonBox::RejectRole), IDCANCEL);
+    QPushButton *help = WithItemId(buttons->addButton("&Help", QDialogButtonBox::HelpRole), 57670);
     ok->setDefault(true);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(centre);
