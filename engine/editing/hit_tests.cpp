@@ -47,11 +47,6 @@ int PointSetFindVertex(OBJectKernel *kernel, OBJHANDLE object, const Presentatio
 
 namespace {
 
-bool rectHolds(const MAP_COORDRECT &r, const MAP_COORDPT &p)
-{
-    return p.x >= r.x1 && p.x <= r.x2 && p.y >= r.y1 && p.y <= r.y2;
-}
-
 bool isList(OBJectKernel *kernel, OBJHANDLE h) { return GetOBJectClassID(kernel, h) & CLASSBIT_LIST; }
 
 // The slot of a list's selected element, -1 for none; the selection list
@@ -145,7 +140,7 @@ struct Search {
         case CLASS_LEGEND:
         case CLASS_PRESENT:
         case CLASS_NAIL:
-            return rectHolds(StoredBoundRect(kernel, m), point);
+            return RectHolds(StoredBoundRect(kernel, m), point);
         default:
             return false;
         }
@@ -159,7 +154,7 @@ struct Search {
             return false;
         if (!SendOBJectMessage(kernel, set, set, 0, GRM_GETSELECTABLE, 1, 0))
             return false;
-        if (test == Test::Inside && !rectHolds(StoredBoundRect(kernel, set), point))
+        if (test == Test::Inside && !RectHolds(StoredBoundRect(kernel, set), point))
             return false;
         const uint16_t ref = SetMemberReference(GetOBJectClassID(kernel, set));
         OBJHANDLE selected = 0;

@@ -47,19 +47,9 @@ namespace {
 
 constexpr int32_t kGrowth = 500;
 
-bool holds(const MAP_COORDRECT &r, int32_t x, int32_t y)
-{
-    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
-}
-
 bool enclosedIn(const MAP_COORDRECT &outer, const MAP_COORDRECT &inner)
 {
-    return ValidRect(inner) && holds(outer, inner.x1, inner.y1) && holds(outer, inner.x2, inner.y2);
-}
-
-MAP_COORDRECT normalised(const MAP_COORDRECT &r)
-{
-    return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
+    return ValidRect(inner) && RectHoldsRect(outer, inner);
 }
 
 bool near(MAP_COORDPT a, MAP_COORDPT p, double r)
@@ -208,7 +198,7 @@ CMapObjArr *GetObjByMap(HWND window, const MAP_COORDRECT *rect, int enclosed, in
         return nullptr;
     try {
         Finder finder(rec, mode);
-        const MAP_COORDRECT r = normalised(*rect);
+        const MAP_COORDRECT r = NormalisedRect(*rect);
         if (r.x1 == r.x2 && r.y1 == r.y2)
             pointQuery(finder, {r.x1, r.y1});
         else
@@ -335,7 +325,7 @@ CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode
             const RECT square{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
             MAP_COORDRECT area{};
             PM_WindowToMapRect(view, &square, &area);
-            area = normalised(area);
+            area = NormalisedRect(area);
             finder.walk(area, [&](OBJHANDLE h, const MAP_COORDRECT &) {
                 MAP_COORDPT at{};
                 bool hit = false;

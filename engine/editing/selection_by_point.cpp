@@ -85,16 +85,11 @@ bool open(HWND window, uint32_t flags, Selection &s)
     return s.layers && s.list;
 }
 
-MAP_COORDRECT normalised(const MAP_COORDRECT &r)
-{
-    return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
-}
-
 // The rectangle selection; repaintOnReplace says whether replace mode
 // invalidates the old selection's area before unselecting.
 int selectByRect(Selection &s, const MAP_COORDRECT &rect, bool repaintOnReplace)
 {
-    const MAP_COORDRECT r = normalised(rect);
+    const MAP_COORDRECT r = NormalisedRect(rect);
     // Alt held: a rectangle also takes the objects that only cross it.
     const bool crossing = GetKeyState(VK_MENU) < 0;
     if (!s.add) {
@@ -231,7 +226,7 @@ int OnRectSelect(HWND window, uint32_t flags, const MAP_COORDRECT *rect)
     Selection s;
     if (!rect || !open(window, flags, s))
         return 0;
-    const MAP_COORDRECT r = normalised(*rect);
+    const MAP_COORDRECT r = NormalisedRect(*rect);
     if (r.x1 != r.x2 || r.y1 != r.y2)
         return selectByRect(s, r, false);
     const MAP_COORDPT corner{r.x1, r.y1};

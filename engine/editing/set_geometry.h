@@ -9,6 +9,8 @@
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/kernel_types.h"
 
+#include <algorithm>
+
 // Earth radii of the ground measures: great-circle lengths and cell areas.
 inline constexpr double kLengthEarthRadius = 6370997.0;
 inline constexpr double kAreaEarthRadius = 6378137.0;
@@ -53,6 +55,16 @@ inline bool ValidRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r
 inline bool RectsMeet(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
 {
     return ValidRect(a) && ValidRect(b) && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+// Whether the rectangle holds both corners of the inner one, edges included.
+inline bool RectHoldsRect(const MAP_COORDRECT &outer, const MAP_COORDRECT &inner)
+{
+    return RectHolds(outer, {inner.x1, inner.y1}) && RectHolds(outer, {inner.x2, inner.y2});
+}
+// The rectangle with its corners in order.
+inline MAP_COORDRECT NormalisedRect(const MAP_COORDRECT &r)
+{
+    return {std::min(r.x1, r.x2), std::min(r.y1, r.y2), std::max(r.x1, r.x2), std::max(r.y1, r.y2)};
 }
 // The bound rectangle kept in the object's graphical head; the empty bound
 // rectangle when the head cannot be read.

@@ -183,11 +183,6 @@ int ObjectSelectAtPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDP
 
 namespace {
 
-bool held(const MAP_COORDRECT &r, int32_t x, int32_t y)
-{
-    return x >= r.x1 && x <= r.x2 && y >= r.y1 && y <= r.y2;
-}
-
 bool flaggedGroup(OBJectKernel *kernel, OBJHANDLE object)
 {
     OBJHANDLE g = object;
@@ -212,7 +207,7 @@ struct RectWalk {
     bool hit(OBJHANDLE m, const MAP_COORDRECT &b) const
     {
         if (enclosed)
-            return held(rect, b.x1, b.y1) && held(rect, b.x2, b.y2);
+            return RectHoldsRect(rect, b);
         const uint16_t cls = GetOBJectClassID(kernel, m);
         if (cls == CLASS_POLYGON) {
             const MAP_COORDPT corner{rect.x1, rect.y1};
@@ -263,7 +258,7 @@ struct RectWalk {
             if (!chosen || chosen == m || GetOBJectClassID(kernel, chosen) != CLASS_GROUP)
                 break;
             const MAP_COORDRECT b = StoredBoundRect(kernel, chosen);
-            if (held(rect, b.x1, b.y1) && held(rect, b.x2, b.y2))
+            if (RectHoldsRect(rect, b))
                 break;
             const OBJHANDLE next = SelectNextGroupLevel(kernel, selection, m, position);
             if (next == chosen)

@@ -241,8 +241,7 @@ ModelMessage IntervalModel::ok(RangeInterval *out) const
 RangesPageModel::RangesPageModel(HWND window, OBJHANDLE presentation, const std::string &path)
     : window_(window), presentation_(presentation), path_(path.empty() ? AttrSetFilePath() : path)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window);
     char buffer[130] = {};
     P_GetName(kernel, presentation, buffer, sizeof buffer);
     presentationName = buffer;

@@ -379,8 +379,7 @@ int PieWizard(HWND window, OBJHANDLE descr)
 
 int MakePie(HWND window, OBJHANDLE descr)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window);
     PieBlock b;
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
         return 1;
@@ -397,8 +396,7 @@ int MakePie(HWND window, OBJHANDLE descr)
 
 void ActualizePie(HWND window, OBJHANDLE descr)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window);
     PieBlock b;
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
         return;

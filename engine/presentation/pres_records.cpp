@@ -471,8 +471,7 @@ OBJHANDLE FindColName(OBJectKernel *kernel, OBJHANDLE descr, const char *name)
 
 void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window);
     PresDescrRecord r;
     const int32_t block = PresTypeBlockSize(type);
     if (block < 0 || !PresDescrRead(kernel, descr, &r))
@@ -561,8 +560,7 @@ OBJHANDLE GetPresentOfObject(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE d
 
 OBJHANDLE GetPresentAtAnchor(HWND window, int32_t x, int32_t y, OBJHANDLE descr)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel || !descr)
         return 0;
     for (OBJHANDLE p : ReferenceTargets(kernel, descr, REF_PRES_RESULT)) {

@@ -412,8 +412,7 @@ int CopyRangesToPres(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE set
 
 void RangesDefault(HWND window, OBJHANDLE presentation)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window);
     RangeHeader h;
     if (!RangeHeaderRead(kernel, presentation, &h) || h.count)
         return;

@@ -35,13 +35,6 @@ char *pageLock(OBJectKernel *kernel, OBJHANDLE page)
     return GraphHeadLock(kernel, page, PAGE_FIXED_SIZE);
 }
 
-// The view whose world coordinates the page uses.
-PresentationManager *displayViewOf(HWND window)
-{
-    _WNDRES *rec = GetWndRes(window);
-    return rec ? rec->displayView : nullptr;
-}
-
 // The origin and extension a page gets when it has none: the engine profile
 // has no page entry (its reader always answers 0), so the page starts at the
 // world origin with the paper's own size.
@@ -319,10 +312,12 @@ OBJHANDLE PageUpdateInWindow(HWND window)
 int PageFitToAllObjects(HWND window)
 {
     const OBJHANDLE page = PageGetFromWindow(window);
-    PresentationManager *view = displayViewOf(window);
+    // The view whose world coordinates the page uses.
+    const _WNDRES *rec = GetWndRes(window);
+    PresentationManager *view = rec ? rec->displayView : nullptr;
     if (!page || !view)
         return 1;
-    OBJectKernel *kernel = GetWndRes(window)->kernel;
+    OBJectKernel *kernel = rec->kernel;
     MAP_COORDRECT all = view->allObjectsRect;
     if (!WorldRectIsValid(&all))
         all = {0, 0, 10000, 10000};
