@@ -128,20 +128,6 @@ protected:
     }
 };
 
-std::vector<std::string> lines(const std::string &text)
-{
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        const size_t end = text.find('\n', at);
-        out.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return out;
-}
-
 bool anyPresentationOfType(OBJectKernel *kernel, OBJHANDLE list, uint16_t type)
 {
     for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i)
@@ -253,9 +239,15 @@ void TopicsPage::Fill(QTreeWidget *tree, OBJHANDLE current)
                                                                           : 8;
         auto *ti = addItem(available, topic.name, TOPIC_ROOT, image);
         ti->setData(0, kRoleTopic, int(t));
+        // The column names, a line each; a line break after the last ends it.
+        QStringList names =
+            QString::fromLatin1(topic.columnNames.data(), qsizetype(topic.columnNames.size())).split('\n');
+        if (names.back().isEmpty())
+            names.removeLast();
         int k = 0;
-        for (const std::string &col : lines(topic.columnNames)) {
-            auto *ci = addItem(ti, col, TOPIC_COLUMN, topic.firstColumn + k == topic.idColumn ? 11 : 7);
+        for (const QString &col : names) {
+            auto *ci = addItem(ti, col.toLatin1().toStdString(), TOPIC_COLUMN,
+                               topic.firstColumn + k == topic.idColumn ? 11 : 7);
             ci->setData(0, kRoleTopic, int(t));
             ++k;
         }
