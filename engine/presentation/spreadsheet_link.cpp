@@ -350,10 +350,9 @@ int32_t ReadLinkTopic(PresTopicList *list)
 
 int32_t PresDdeConnect(HWND window, OBJHANDLE descr)
 {
-    const _WNDRES *rec = GetWndRes(window);
-    if (!rec || !rec->kernel)
+    OBJectKernel *kernel = PresKernelOf(window);
+    if (!kernel)
         return 1;
-    OBJectKernel *kernel = rec->kernel;
     {
         State &s = state();
         std::lock_guard lock(s.mutex);

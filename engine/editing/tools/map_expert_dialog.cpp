@@ -18,18 +18,26 @@ namespace {
 struct SingleTest {
     int id;
     const char *running, *done, *caption;
+    void (*run)(HWND window, std::string *report);
 };
 
 constexpr SingleTest kTests[] = {
     {EXPERT_BUTTON_POLYGONS, "Polygons/Polylines Operations...", "Polygons/Polylines Done!",
-     "Polygon/Polyline Expert"},
-    {EXPERT_BUTTON_IDENTIFIERS, "Identifires Operations...", "Identifires Done!", "Identiffires Expert"},
-    {EXPERT_BUTTON_GROUPS, "Groups Operations...", "Groups Done!", "Groups Expert"},
-    {EXPERT_BUTTON_KERNEL, "Kernel Operations...", "Kernel Done!", "Kernel Expert"},
-    {EXPERT_BUTTON_BOUNDS, "Boundings Setting...", "Boundings Done!", ""},
-    {EXPERT_BUTTON_DOUGHNUTS, "Removing doughnut flag...", "Doughnuts Done!", "Doughnuts Expert"},
-    {EXPERT_BUTTON_REFERENCES, "References Operations...", "References Done!", "References Expert"},
-    {EXPERT_BUTTON_LAYERS, "Layers Operations...", "Layers Done!", "Layers Expert"},
+     "Polygon/Polyline Expert", [](HWND w, std::string *r) { PolygonsPolylinesExpert(w, r, nullptr); }},
+    {EXPERT_BUTTON_IDENTIFIERS, "Identifires Operations...", "Identifires Done!", "Identiffires Expert",
+     [](HWND w, std::string *r) { IdentifiersExpert(w, r); }},
+    {EXPERT_BUTTON_GROUPS, "Groups Operations...", "Groups Done!", "Groups Expert",
+     [](HWND w, std::string *r) { GroupsExpert(w, r, nullptr); }},
+    {EXPERT_BUTTON_KERNEL, "Kernel Operations...", "Kernel Done!", "Kernel Expert",
+     [](HWND w, std::string *r) { KernelExpert(w, r); }},
+    {EXPERT_BUTTON_BOUNDS, "Boundings Setting...", "Boundings Done!", "",
+     [](HWND w, std::string *) { BoundExpert(w); }},
+    {EXPERT_BUTTON_DOUGHNUTS, "Removing doughnut flag...", "Doughnuts Done!", "Doughnuts Expert",
+     [](HWND w, std::string *r) { DoghnutsExpert(w, r); }},
+    {EXPERT_BUTTON_REFERENCES, "References Operations...", "References Done!", "References Expert",
+     [](HWND w, std::string *r) { ReferencesExpert(w, r); }},
+    {EXPERT_BUTTON_LAYERS, "Layers Operations...", "Layers Done!", "Layers Expert",
+     [](HWND w, std::string *r) { LayersExpert(w, r); }},
 };
 
 QRadioButton *radio(QWidget *parent, const char *text, int id)
@@ -61,32 +69,7 @@ bool MapExpertModel::Run(int buttonId, Outcome *out)
         if (t.id != buttonId)
             continue;
         *out = {t.running, t.done, t.caption, ""};
-        switch (buttonId) {
-        case EXPERT_BUTTON_POLYGONS:
-            PolygonsPolylinesExpert(window_, &out->report, nullptr);
-            break;
-        case EXPERT_BUTTON_IDENTIFIERS:
-            IdentifiersExpert(window_, &out->report);
-            break;
-        case EXPERT_BUTTON_GROUPS:
-            GroupsExpert(window_, &out->report, nullptr);
-            break;
-        case EXPERT_BUTTON_KERNEL:
-            KernelExpert(window_, &out->report);
-            break;
-        case EXPERT_BUTTON_BOUNDS:
-            BoundExpert(window_);
-            break;
-        case EXPERT_BUTTON_DOUGHNUTS:
-            DoghnutsExpert(window_, &out->report);
-            break;
-        case EXPERT_BUTTON_REFERENCES:
-            ReferencesExpert(window_, &out->report);
-            break;
-        case EXPERT_BUTTON_LAYERS:
-            LayersExpert(window_, &out->report);
-            break;
-        }
+        t.run(window_, &out->report);
         return true;
     }
     return false;
