@@ -350,35 +350,21 @@ int moveObject(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, u
             moveObject(kernel, m, dx, dy, GetOBJectClassID(kernel, m), undo, depth + 1);
         return 1;
     }
-    int (*mover)(OBJectKernel *, OBJHANDLE, int32_t, int32_t) = nullptr;
-    switch (classId) {
-    case CLASS_POLYGON:
-    case CLASS_POLYLINE:
-        mover = SetOfLinesegmentMove;
-        break;
-    case CLASS_TEXT:
-        mover = TextObjectMove;
-        break;
-    case CLASS_BITMAP:
-        mover = RasterObjectMove;
-        break;
-    case CLASS_LEGEND:
-        mover = UpperLegendMove;
-        break;
-    case CLASS_PAGE:
-        mover = PageMoveOrigin;
-        break;
-    case CLASS_NAIL:
-        mover = NailMove;
-        break;
-    case CLASS_PRESENT:
-        mover = UpperPresObjectMove;
-        break;
-    default:
-        // A class without a mover is left as it is, and no undo record is
-        // made for it.
+    // The mover of each class that moves: a class without one is left as it
+    // is, and no undo record is made for it.
+    using Mover = int (*)(OBJectKernel *, OBJHANDLE, int32_t, int32_t);
+    static constexpr std::pair<uint16_t, Mover> kMovers[] = {{CLASS_POLYGON, SetOfLinesegmentMove},
+                                                             {CLASS_POLYLINE, SetOfLinesegmentMove},
+                                                             {CLASS_TEXT, TextObjectMove},
+                                                             {CLASS_BITMAP, RasterObjectMove},
+                                                             {CLASS_LEGEND, UpperLegendMove},
+                                                             {CLASS_PAGE, PageMoveOrigin},
+                                                             {CLASS_NAIL, NailMove},
+                                                             {CLASS_PRESENT, UpperPresObjectMove}};
+    const auto found = std::ranges::find(kMovers, classId, &std::pair<uint16_t, Mover>::first);
+    if (found == std::end(kMovers))
         return 0;
-    }
+    const Mover mover = found->second;
     if (undo)
         Undo_ChangeObject(kernel, object);
     const int result = mover(kernel, object, dx, dy);
