@@ -40,14 +40,7 @@ bool milliToInt(double milli, int32_t *out)
 }
 
 // A degree value in thousandths of an arc second, false when it leaves 32 bits.
-bool toMilli(double degrees, int32_t *out)
-{
-    const double v = std::trunc(degrees * kMilliArcSecondsPerDegree);
-    if (!(v > -2147483648.0 && v < 2147483648.0))
-        return false;
-    *out = int32_t(v);
-    return true;
-}
+bool toMilli(double degrees, int32_t *out) { return milliToInt(degrees * kMilliArcSecondsPerDegree, out); }
 
 // The integer at the start of the text (after blanks and a sign); 0 when
 // none or beyond 32 bits.
