@@ -97,36 +97,34 @@ struct Search {
             if (!SendOBJectMessage(kernel, set, m, ref, GRM_GETSELECTABLE, 1, 0))
                 return false;
             MAP_COORDPT at{};
+            bool hit = false;
             switch (cls) {
             case CLASS_POLYGON:
             case CLASS_POLYLINE:
-                if (!PointSetFindVertex(kernel, m, view, &pixel, &at, -1))
-                    return false;
+                hit = PointSetFindVertex(kernel, m, view, &pixel, &at, -1);
                 break;
             case CLASS_TEXT:
-                if (!TextObjectFindVertex(kernel, m, view, pixel.x, pixel.y, &at, -1))
-                    return false;
+                hit = TextObjectFindVertex(kernel, m, view, pixel.x, pixel.y, &at, -1);
                 break;
             case CLASS_BITMAP:
-                if (!RasterObjectFindVertex(kernel, m, view, &pixel, &at))
-                    return false;
+                hit = RasterObjectFindVertex(kernel, m, view, &pixel, &at);
                 break;
             case CLASS_PAGE:
-                if (!PageHandleHitTest(kernel, m, const_cast<PresentationManager *>(view), &pixel, &at))
-                    return false;
+                hit = PageHandleHitTest(kernel, m, const_cast<PresentationManager *>(view), &pixel, &at);
                 break;
             case CLASS_NAIL: {
                 SendOBJectMessage(kernel, m, m, 0, GRM_GETANCHOR, 0, LPARAM(&at));
                 POINT w;
-                if (PM_MapToWindow(view, &at, &w, 1) != 1 || w.x != pixel.x || w.y != pixel.y)
-                    return false;
+                hit = PM_MapToWindow(view, &at, &w, 1) == 1 && w.x == pixel.x && w.y == pixel.y;
                 break;
             }
             default:
                 // Legends, presentations and the other classes have no
                 // vertices to find.
-                return false;
+                break;
             }
+            if (!hit)
+                return false;
             found = at;
             return true;
         }
