@@ -367,8 +367,7 @@ void RangesPageModel::removeSelected()
 
 ModelMessage RangesPageModel::finish()
 {
-    const _WNDRES *rec = GetWndRes(window_);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window_);
     ModelMessage message;
     if (kernel) {
         if (!writable_) {
@@ -391,8 +390,7 @@ ModelMessage RangesPageModel::finish()
 
 OBJHANDLE RangesPageModel::takeList()
 {
-    const _WNDRES *rec = GetWndRes(window_);
-    OBJectKernel *kernel = rec ? rec->kernel : nullptr;
+    OBJectKernel *kernel = PresKernelOf(window_);
     if (!kernel)
         return 0;
     const OBJHANDLE list = CreateOBJect(kernel, CLASS_PRESLIST);

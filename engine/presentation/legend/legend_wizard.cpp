@@ -283,10 +283,7 @@ std::string LegendPageModel::Title() const { return LegendTitle(Record()); }
 void LegendPageModel::SetTitle(const std::string &title)
 {
     LegendRecord r = Record();
-    std::memset(r.title, 0, sizeof r.title);
-    std::memcpy(r.title, title.data(), std::min(title.size(), sizeof r.title));
-    // The field keeps its terminator: a title of 128 characters is cut.
-    r.title[sizeof r.title - 1] = 0;
+    LegendTitleSet(r, title);
     write(r);
 }
 
