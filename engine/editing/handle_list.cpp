@@ -245,8 +245,6 @@ bool selectable(OBJectKernel *kernel, OBJHANDLE h)
     return SendOBJectMessage(kernel, h, h, 0, GRM_GETSELECTABLE, 0, 0) != 0;
 }
 
-bool isList(OBJectKernel *kernel, OBJHANDLE h) { return GetOBJectClassID(kernel, h) & CLASSBIT_LIST; }
-
 // Calls visit for every selectable object below the list (lists entered when
 // enter says so), stopping at the depth bound.
 template <typename Enter, typename Visit>
@@ -259,7 +257,7 @@ void walk(OBJectKernel *kernel, OBJHANDLE list, int depth, Enter enter, Visit vi
     for (OBJHANDLE m = GetReference(kernel, list, ref, &pos); m; m = GetReference(kernel, list, ref, &pos)) {
         if (!selectable(kernel, m))
             continue;
-        if (isList(kernel, m)) {
+        if (IsList(kernel, m)) {
             if (enter(m))
                 walk(kernel, m, depth + 1, enter, visit);
         } else {

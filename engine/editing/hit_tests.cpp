@@ -47,8 +47,6 @@ int PointSetFindVertex(OBJectKernel *kernel, OBJHANDLE object, const Presentatio
 
 namespace {
 
-bool isList(OBJectKernel *kernel, OBJHANDLE h) { return GetOBJectClassID(kernel, h) & CLASSBIT_LIST; }
-
 // The slot of a list's selected element, -1 for none; the selection list
 // answers with the element's handle, other lists with its slot.
 int32_t selectedSlot(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE *element)
@@ -160,18 +158,18 @@ struct Search {
         // The selected element is examined in the pass after it when it is
         // a list or asked for; the pass from the start then stops before it,
         // except that a list there is searched again from its own start.
-        const bool selectedFirst = s >= 0 && (flag || groupGiven || isList(kernel, selected));
+        const bool selectedFirst = s >= 0 && (flag || groupGiven || IsList(kernel, selected));
         int32_t pos = -1;
         for (OBJHANDLE m = GetReference(kernel, set, ref, &pos); m;
              m = GetReference(kernel, set, ref, &pos)) {
             if (s >= 0) {
                 if (!fromStart && (pos < s || (pos == s && !selectedFirst)))
                     continue;
-                if (fromStart && (pos > s || (pos == s && selectedFirst && !isList(kernel, m))))
+                if (fromStart && (pos > s || (pos == s && selectedFirst && !IsList(kernel, m))))
                     break;
             }
             bool hit;
-            if (isList(kernel, m)) {
+            if (IsList(kernel, m)) {
                 int32_t inner = -1;
                 hit = pass(m, fromStart, depth + 1, &inner);
             } else {
@@ -220,7 +218,7 @@ bool groupGiven(OBJectKernel *kernel, const OBJHANDLE *object)
     return GetOBJectClassID(kernel, given) == CLASS_GROUP;
 }
 
-bool validSet(OBJectKernel *kernel, const OBJHANDLE *set) { return kernel && set && isList(kernel, *set); }
+bool validSet(OBJectKernel *kernel, const OBJHANDLE *set) { return kernel && set && IsList(kernel, *set); }
 
 int refuse(OBJHANDLE *object, int32_t *index)
 {

@@ -8,6 +8,7 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/kernel_types.h"
+#include "engine/kernel/object_store.h"
 
 #include <algorithm>
 
@@ -49,6 +50,8 @@ OBJHANDLE SetOfObjectsSelectByRect(OBJectKernel *kernel, OBJHANDLE set, OBJHANDL
                                    const MAP_COORDRECT *rect, const MAP_COORDPT *position, int enclosed,
                                    int crossing, HGLOBAL *list, uint32_t *count);
 int ObjectInvalidate(HWND window, int unused, OBJHANDLE sender, OBJHANDLE object);
+// Whether the object is of a class with members.
+inline bool IsList(OBJectKernel *kernel, OBJHANDLE h) { return GetOBJectClassID(kernel, h) & CLASSBIT_LIST; }
 // A rectangle whose corners are in order (the empty bound rectangle is not).
 inline bool ValidRect(const MAP_COORDRECT &r) { return r.x1 <= r.x2 && r.y1 <= r.y2; }
 // Two valid rectangles that share a point, edges included.

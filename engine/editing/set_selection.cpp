@@ -26,8 +26,6 @@ uint16_t SetMemberReference(uint16_t listClass)
 
 namespace {
 
-bool isList(OBJectKernel *kernel, OBJHANDLE h) { return GetOBJectClassID(kernel, h) & CLASSBIT_LIST; }
-
 // The selected element of a list and its position; the selection list
 // answers with the element's handle, other lists with its slot.
 OBJHANDLE selectedElement(OBJectKernel *kernel, OBJHANDLE list, int32_t *slot, MAP_COORDPT *point)
@@ -71,7 +69,7 @@ int SetOfObjectsUnSelect(HWND window, OBJHANDLE set)
     OBJectKernel *kernel = rec->kernel;
     const OBJHANDLE selection = selectionListOf(rec);
     OBJHANDLE current = set;
-    for (int depth = 0; isList(kernel, current); ++depth) {
+    for (int depth = 0; IsList(kernel, current); ++depth) {
         const OBJHANDLE element =
             depth < kMaxSetDepth ? selectedElement(kernel, current, nullptr, nullptr) : 0;
         if (!element) {
@@ -79,7 +77,7 @@ int SetOfObjectsUnSelect(HWND window, OBJHANDLE set)
                 SelListClear(kernel, selection);
             return 0;
         }
-        if (isList(kernel, element) && GetOBJectClassID(kernel, element) == CLASS_LAYERS) {
+        if (IsList(kernel, element) && GetOBJectClassID(kernel, element) == CLASS_LAYERS) {
             EditingBeep();
             return 0;
         }
@@ -103,7 +101,7 @@ int SetOfObjectsGetSelected(OBJectKernel *kernel, OBJHANDLE *set, uint16_t *clas
     PutIfAsked(index, -1);
     PutIfAsked(object, 0);
     PutIfAsked(classId, 0);
-    if (!kernel || !set || !isList(kernel, *set))
+    if (!kernel || !set || !IsList(kernel, *set))
         return 0;
     for (int depth = 0; depth < kMaxSetDepth; ++depth) {
         MAP_COORDPT p;
@@ -146,7 +144,7 @@ int selectIn(const _WNDRES *rec, OBJHANDLE set, OBJHANDLE object, MAP_COORDPT po
     int32_t pos = -1;
     for (OBJHANDLE m = GetReference(kernel, set, ref, &pos); m; m = GetReference(kernel, set, ref, &pos)) {
         if (m != object) {
-            if (isList(kernel, m) && selectIn(rec, m, object, point, keep, depth + 1))
+            if (IsList(kernel, m) && selectIn(rec, m, object, point, keep, depth + 1))
                 return 1;
             continue;
         }
@@ -236,7 +234,7 @@ struct RectWalk {
             const MAP_COORDRECT b = StoredBoundRect(kernel, m);
             if (!RectsMeet(b, rect))
                 continue;
-            if (isList(kernel, m)) {
+            if (IsList(kernel, m)) {
                 run(m, depth + 1);
                 continue;
             }
