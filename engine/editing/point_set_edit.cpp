@@ -326,12 +326,6 @@ int PointSetReplacePoints(OBJectKernel *kernel, OBJHANDLE *object, const MAP_COO
 
 namespace {
 
-int32_t shifted(int32_t v, int32_t d)
-{
-    return int32_t(std::clamp<int64_t>(int64_t(v) + d, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
-}
-
 // Lists nested deeper than this are a damaged document (a cycle).
 constexpr int kMaxListDepth = kMaxSetDepth;
 
@@ -384,7 +378,7 @@ int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int
     const MAP_COORDRECT before = a.bound();
     for (uint32_t i = 0; i < a.count; ++i) {
         const MAP_COORDPT p = a.at(i);
-        a.put(i, {shifted(p.x, dx), shifted(p.y, dy)});
+        a.put(i, {Saturated32(int64_t(p.x) + dx), Saturated32(int64_t(p.y) + dy)});
     }
     // The rectangle follows the points exactly (an empty one stays empty).
     a.setBound(PointSetBounds(a));

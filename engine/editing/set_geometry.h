@@ -50,6 +50,8 @@ OBJHANDLE SetOfObjectsSelectByRect(OBJectKernel *kernel, OBJHANDLE set, OBJHANDL
                                    const MAP_COORDRECT *rect, const MAP_COORDPT *position, int enclosed,
                                    int crossing, HGLOBAL *list, uint32_t *count);
 int ObjectInvalidate(HWND window, int unused, OBJHANDLE sender, OBJHANDLE object);
+// A coordinate worked out in 64 bits, held within 32.
+inline int32_t Saturated32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 // Whether the object is of a class with members.
 inline bool IsList(OBJectKernel *kernel, OBJHANDLE h) { return GetOBJectClassID(kernel, h) & CLASSBIT_LIST; }
 // A rectangle whose corners are in order (the empty bound rectangle is not).

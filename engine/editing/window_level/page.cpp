@@ -3,6 +3,7 @@
 
 #include "engine/editing/window_level/page.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layer_groups.h"
@@ -17,16 +18,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 namespace {
-
-int32_t saturate(int64_t v)
-{
-    return int32_t(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 char *pageLock(OBJectKernel *kernel, OBJHANDLE page)
 {
@@ -229,21 +223,23 @@ void PageFromOrgExt(OBJectKernel *kernel, OBJHANDLE page, const POINT *paper, co
     MAP_COORDPT extension = LoadField<MAP_COORDPT>(p, offsetof(PageRecord, extension));
 
     const MAP_COORDRECT aspect{0, 0, paper->x, paper->y};
-    const MAP_COORDRECT target{origin.x, saturate(int64_t(origin.y) - extension.y),
-                               saturate(int64_t(origin.x) + extension.x), origin.y};
+    const MAP_COORDRECT target{origin.x, Saturated32(int64_t(origin.y) - extension.y),
+                               Saturated32(int64_t(origin.x) + extension.x), origin.y};
     MAP_COORDRECT fitted;
     // An extension without area keeps its size: there is nothing to fit.
     if (WorldRectBestFit(&aspect, &target, &fitted))
-        extension = {saturate(int64_t(fitted.x2) - fitted.x1), saturate(int64_t(fitted.y2) - fitted.y1)};
+        extension = {Saturated32(int64_t(fitted.x2) - fitted.x1),
+                     Saturated32(int64_t(fitted.y2) - fitted.y1)};
     StoreField(p, offsetof(PageRecord, extension), extension);
 
-    const MAP_COORDRECT pageRect{origin.x, origin.y, saturate(int64_t(origin.x) + extension.x),
-                                 saturate(int64_t(origin.y) + extension.y)};
+    const MAP_COORDRECT pageRect{origin.x, origin.y, Saturated32(int64_t(origin.x) + extension.x),
+                                 Saturated32(int64_t(origin.y) + extension.y)};
     const double sx = double(extension.x) / paper->x, sy = double(extension.y) / paper->y;
     auto part = [](double v) { return int64_t(std::trunc(v)); };
-    const MAP_COORDRECT printable{
-        saturate(pageRect.x1 + part(margins->left * sx)), saturate(pageRect.y1 + part(margins->bottom * sy)),
-        saturate(pageRect.x2 - part(margins->right * sx)), saturate(pageRect.y2 - part(margins->top * sy))};
+    const MAP_COORDRECT printable{Saturated32(pageRect.x1 + part(margins->left * sx)),
+                                  Saturated32(pageRect.y1 + part(margins->bottom * sy)),
+                                  Saturated32(pageRect.x2 - part(margins->right * sx)),
+                                  Saturated32(pageRect.y2 - part(margins->top * sy))};
     StoreField(p, offsetof(PageRecord, page), pageRect);
     StoreField(p, offsetof(PageRecord, printable), printable);
 }
@@ -325,13 +321,13 @@ int PageFitToAllObjects(HWND window)
     if (w == 0 || h == 0)
         w = h = 10000;
     MAP_COORDPT origin{all.x1, all.y2};
-    MAP_COORDPT extension{saturate(w), saturate(h)};
+    MAP_COORDPT extension{Saturated32(w), Saturated32(h)};
     PageSetOrgExt(kernel, page, &origin, &extension);
     PageRecalcFromSetup(window, page);
     PageGetOrgExt(kernel, page, &origin, &extension);
     // The page hangs from the top edge of the objects; its origin is its
     // lower-left corner.
-    origin.y = saturate(int64_t(origin.y) - extension.y);
+    origin.y = Saturated32(int64_t(origin.y) - extension.y);
     PageSetOrgExt(kernel, page, &origin, &extension);
     return 1;
 }
@@ -343,7 +339,7 @@ int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy)
     MAP_COORDPT origin, extension;
     if (!PageGetOrgExt(kernel, page, &origin, &extension))
         return 0;
-    origin = {saturate(int64_t(origin.x) + dx), saturate(int64_t(origin.y) + dy)};
+    origin = {Saturated32(int64_t(origin.x) + dx), Saturated32(int64_t(origin.y) + dy)};
     PageSetOrgExt(kernel, page, &origin, &extension);
     if (const HWND window = GetOBJectWnd(kernel, page))
         PageRecalcFromSetup(window, page);

@@ -3,6 +3,7 @@
 
 #include "engine/editing/window_level/page.h"
 
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_classes.h"
@@ -17,12 +18,6 @@
 #include <limits>
 
 namespace {
-
-int32_t saturate(int64_t v)
-{
-    return int32_t(
-        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // Handle n of a rectangle, 0..7 anticlockwise from the lower-left corner.
 MAP_COORDPT rectHandle(const MAP_COORDRECT &r, int n)
@@ -125,8 +120,8 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
                                        std::max(pageRect.y1, pageRect.y2)};
             StoreField(p, offsetof(PageRecord, origin), MAP_COORDPT{sorted.x1, sorted.y1});
             StoreField(p, offsetof(PageRecord, extension),
-                       MAP_COORDPT{saturate(int64_t(sorted.x2) - sorted.x1),
-                                   saturate(int64_t(sorted.y2) - sorted.y1)});
+                       MAP_COORDPT{Saturated32(int64_t(sorted.x2) - sorted.x1),
+                                   Saturated32(int64_t(sorted.y2) - sorted.y1)});
         }
     }
     PageRecord now;
@@ -139,8 +134,8 @@ MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP
             PageRecalcFromSetup(window, page);
             MAP_COORDPT moved;
             if (PageHandlePosition(kernel, page, n ^ 4, &moved))
-                PageMoveOrigin(kernel, page, saturate(int64_t(o.x) - moved.x),
-                               saturate(int64_t(o.y) - moved.y));
+                PageMoveOrigin(kernel, page, Saturated32(int64_t(o.x) - moved.x),
+                               Saturated32(int64_t(o.y) - moved.y));
         }
     }
     return point;
