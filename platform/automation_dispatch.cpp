@@ -2,6 +2,7 @@
 
 #include "platform/ascii_case.h"
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -92,7 +93,7 @@ namespace {
 template <class T>
 void SetResult(VARIANT *result, VARTYPE vt, T VARIANT::*field, T value)
 {
-    VariantClear(result);
+    ResetVariant(result);
     result->vt = vt;
     result->*field = value;
 }
@@ -252,11 +253,11 @@ HRESULT DispatchObject::Invoke(DISPID id, WORD flags, DISPPARAMS &params, VARIAN
 
     // Arguments, last first in rgvarg, coerced into copies of our own.
     Variant inPlaceCopies[MemberCall::kInPlace];
-    std::vector<Variant> spilledCopies;
+    std::unique_ptr<Variant[]> spilledCopies;
     Variant *copies = inPlaceCopies;
     if (positional > MemberCall::kInPlace) {
-        spilledCopies.resize(positional);
-        copies = spilledCopies.data();
+        spilledCopies = std::make_unique<Variant[]>(positional);
+        copies = spilledCopies.get();
     }
     MemberCall call;
     call.kind_ = kind;
@@ -310,7 +311,7 @@ HRESULT DispatchObject::Invoke(DISPID id, WORD flags, DISPPARAMS &params, VARIAN
 
     Variant localResult;
     if (result)
-        VariantClear(result);
+        ResetVariant(result);
     call.result_ = result ? result : &localResult;
 
     const MemberHandler &handler = isPut ? m->put : m->get;

@@ -57,42 +57,38 @@ bool PropExchange::Fetch(std::string_view name, VARTYPE vt, Variant *out) const
 
 void PropExchange::Long(std::string_view name, int32_t &value, int32_t byDefault)
 {
-    if (!loading_) {
-        bag_.Write(name, VariantFromLong(value));
-        return;
-    }
     Variant v;
-    value = Fetch(name, VT_I4, &v) ? v.lVal : byDefault;
+    if (!loading_)
+        bag_.Write(name, VariantFromLong(value));
+    else
+        value = Fetch(name, VT_I4, &v) ? v.lVal : byDefault;
 }
 
 void PropExchange::Bool(std::string_view name, bool &value, bool byDefault)
 {
-    if (!loading_) {
-        bag_.Write(name, VariantFromBool(value));
-        return;
-    }
     Variant v;
-    value = Fetch(name, VT_BOOL, &v) ? v.boolVal != VARIANT_FALSE : byDefault;
+    if (!loading_)
+        bag_.Write(name, VariantFromBool(value));
+    else
+        value = Fetch(name, VT_BOOL, &v) ? v.boolVal != VARIANT_FALSE : byDefault;
 }
 
 void PropExchange::Double(std::string_view name, double &value, double byDefault)
 {
-    if (!loading_) {
-        bag_.Write(name, VariantFromDouble(value));
-        return;
-    }
     Variant v;
-    value = Fetch(name, VT_R8, &v) ? v.dblVal : byDefault;
+    if (!loading_)
+        bag_.Write(name, VariantFromDouble(value));
+    else
+        value = Fetch(name, VT_R8, &v) ? v.dblVal : byDefault;
 }
 
 void PropExchange::String(std::string_view name, std::string &value, std::string_view byDefault)
 {
-    if (!loading_) {
-        bag_.Write(name, VariantFromString(value));
-        return;
-    }
     Variant v;
-    value = Fetch(name, VT_BSTR, &v) ? BstrToWindows1252(v.bstrVal) : std::string(byDefault);
+    if (!loading_)
+        bag_.Write(name, VariantFromString(value));
+    else
+        value = Fetch(name, VT_BSTR, &v) ? BstrToWindows1252(v.bstrVal) : std::string(byDefault);
 }
 
 void PropExchange::Version(uint32_t &version, uint32_t current)

@@ -320,12 +320,7 @@ HRESULT Convert(VARIANT *res, const VARIANT *src, uint16_t flags, VARTYPE vt)
 
 bool VariantTypeIsValid(VARTYPE vt) { return KnownType(vt); }
 
-void VariantInit(VARIANT *v)
-{
-    v->vt = VT_EMPTY;
-    v->reserved1 = v->reserved2 = v->reserved3 = 0;
-    v->cyVal.int64 = 0;
-}
+void VariantInit(VARIANT *v) { InitInPlace(v); }
 
 HRESULT VariantClear(VARIANT *v)
 {

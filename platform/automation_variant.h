@@ -111,16 +111,26 @@ HRESULT VariantCopyInd(VARIANT *dest, const VARIANT *src);
 // VARIANT_NOVALUEPROP. On failure dest is left as it was.
 HRESULT VariantChangeType(VARIANT *dest, const VARIANT *src, uint16_t flags, VARTYPE vt);
 
+// VariantInit's work, inline.
+inline void InitInPlace(VARIANT *v)
+{
+    v->vt = VT_EMPTY;
+    v->reserved1 = v->reserved2 = v->reserved3 = 0;
+    v->cyVal.int64 = 0;
+}
+// Only strings, objects and arrays are owned: the other types need no call.
+inline bool OwnsValue(VARTYPE vt)
+{
+    return vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY);
+}
+// VariantClear with no call for the types that own nothing, as most
+// results of calls through Invoke are.
+inline void ResetVariant(VARIANT *v) { OwnsValue(v->vt) ? void(VariantClear(v)) : InitInPlace(v); }
+
 // Owning wrapper that clears its VARIANT when it goes.
 class Variant : public VARIANT {
 public:
-    // As VariantInit, without the call.
-    Variant()
-    {
-        vt = VT_EMPTY;
-        reserved1 = reserved2 = reserved3 = 0;
-        cyVal.int64 = 0;
-    }
+    Variant() { InitInPlace(this); }
     Variant(const Variant &o) : Variant() { VariantCopy(this, &o); }
     explicit Variant(const VARIANT &o) : Variant() { VariantCopy(this, &o); }
     Variant &operator=(const Variant &o)
@@ -129,10 +139,9 @@ public:
             VariantCopy(this, &o);
         return *this;
     }
-    // Only strings, objects and arrays are owned: the other types need no call.
     ~Variant()
     {
-        if (vt == VT_BSTR || vt == VT_DISPATCH || vt == VT_UNKNOWN || (vt & VT_ARRAY))
+        if (OwnsValue(vt))
             VariantClear(this);
     }
 };
