@@ -78,19 +78,6 @@ bool contains(const std::vector<OBJHANDLE> &list, OBJHANDLE h)
     return std::find(list.begin(), list.end(), h) != list.end();
 }
 
-std::vector<OBJHANDLE> selection(HWND window)
-{
-    int32_t count = 0;
-    map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0);
-    std::vector<OBJHANDLE> out(size_t(std::max(count, 0)));
-    if (count > 0)
-        map_selection_Get(window, &count, out.data(), count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, nullptr, 0);
-    out.resize(size_t(std::clamp<int32_t>(count, 0, int32_t(out.size()))));
-    return out;
-}
-
 void remove(HWND window, OBJHANDLE h) { map_objects_Delete(window, &h, 1, 0); }
 
 bool inside(const MAP_COORDRECT &inner, const MAP_COORDRECT &outer)
@@ -125,7 +112,7 @@ void clipOther(HWND window, const char *code, const char *name, bool hasId, bool
 {
     if (!SelectedPolygonsLogicalOper(window, 406) || !hasId)
         return;
-    const std::vector<OBJHANDLE> selected = selection(window);
+    const std::vector<OBJHANDLE> selected = SelectionHandles(window, 0);
     if (!selected.empty())
         map_object_id_Set(window, selected.front(), code, name, showCode ? 1 : 0, showName ? 1 : 0, 0);
 }
@@ -150,7 +137,7 @@ int CopyPage(HWND window)
         const std::lock_guard<std::mutex> lock(copiedLock);
         copied = page;
     }
-    const std::vector<OBJHANDLE> noted = selection(window);
+    const std::vector<OBJHANDLE> noted = SelectionHandles(window, 0);
     map_selection_Clear(window, 0);
     for (const OBJHANDLE h : found(window, stripOf(printable, page), 0, FINDER_OBJECTS_AND_GROUPS)) {
         if (GetOBJectClassID(rec->kernel, h) == CLASS_TEXT) {

@@ -33,6 +33,19 @@ namespace {
 
 constexpr const char *kSection = "Settings";
 
+// The edit boxes, their labels and the values they show.
+struct CircleField {
+    int labelId, editId;
+    const char *label;
+    int32_t CircleDialogModel::*value;
+};
+constexpr CircleField kFields[] = {
+    {174, kCircleCentreXId, "&x:", &CircleDialogModel::centreX},
+    {175, kCircleCentreYId, "&y:", &CircleDialogModel::centreY},
+    {176, kCircleRadiusId, "Radius:", &CircleDialogModel::radius},
+    {177, kCircleSegmentsId, "Segments:", &CircleDialogModel::segments},
+};
+
 const SettingsRegKey &KeyOf(HWND window)
 {
     static const SettingsRegKey fallback;
@@ -102,39 +115,17 @@ void CircleDialogModel::Load(HWND window, OBJHANDLE object, MAP_COORDPT centre)
 
 std::string CircleDialogModel::text(int id) const
 {
-    switch (id) {
-    case kCircleCentreXId:
-        return std::to_string(centreX);
-    case kCircleCentreYId:
-        return std::to_string(centreY);
-    case kCircleRadiusId:
-        return std::to_string(radius);
-    case kCircleSegmentsId:
-        return std::to_string(segments);
-    default:
-        return {};
-    }
+    for (const CircleField &f : kFields)
+        if (f.editId == id)
+            return std::to_string(this->*f.value);
+    return {};
 }
 
 void CircleDialogModel::setText(int id, const std::string &text)
 {
-    const int32_t value = int32_t(std::atoi(text.c_str()));
-    switch (id) {
-    case kCircleCentreXId:
-        centreX = value;
-        break;
-    case kCircleCentreYId:
-        centreY = value;
-        break;
-    case kCircleRadiusId:
-        radius = value;
-        break;
-    case kCircleSegmentsId:
-        segments = value;
-        break;
-    default:
-        break;
-    }
+    for (const CircleField &f : kFields)
+        if (f.editId == id)
+            this->*f.value = int32_t(std::atoi(text.c_str()));
 }
 
 bool CircleDialogModel::Apply(HWND window)
@@ -191,16 +182,9 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     auto *grid = new QGridLayout;
     auto *placement = new QLabel(QStringLiteral("Placement"), &dialog);
     grid->addWidget(placement, 0, 0, 1, 2);
-    const struct {
-        int labelId, editId;
-        const char *label;
-    } fields[] = {{174, kCircleCentreXId, "&x:"},
-                  {175, kCircleCentreYId, "&y:"},
-                  {176, kCircleRadiusId, "Radius:"},
-                  {177, kCircleSegmentsId, "Segments:"}};
     std::vector<QLineEdit *> edits;
     int row = 1;
-    for (const auto &f : fields) {
+    for (const CircleField &f : kFields) {
         auto *label = new QLabel(QString::fromLatin1(f.label), &dialog);
         SetDialogItemId(label, f.labelId);
         auto *edit = new QLineEdit(QString::fromStdString(model.text(f.editId)), &dialog);
@@ -233,7 +217,7 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     if (RunModalDialog(dialog, kCircleDialogTemplate) != IDOK)
         return 1;
     for (size_t i = 0; i < edits.size(); ++i)
-        model.setText(fields[i].editId, edits[i]->text().toLatin1().toStdString());
+        model.setText(kFields[i].editId, edits[i]->text().toLatin1().toStdString());
     model.Apply(window);
     return 1;
 }

@@ -144,45 +144,39 @@ int CBufferingDlg::DoModal(HWND window)
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Buffering"));
 
-    auto *endings = new QGroupBox(QStringLiteral("Endings : "), &dialog);
-    SetDialogItemId(endings, kBufferingEndingsBoxId);
-    auto *endingsLayout = new QVBoxLayout(endings);
-    auto *endingsGroup = new QButtonGroup(&dialog);
-    const struct {
+    // A box of radios whose ids in their button group are their positions,
+    // the member holding the checked one.
+    struct Radio {
         int id;
         const char *tip;
-    } endingButtons[] = {{kBufferingEndingNoId, "No ending"},
-                         {kBufferingEndingSquaredId, "Squared"},
-                         {kBufferingEndingRoundedId, "Rounded"}};
-    for (int i = 0; i < 3; ++i) {
-        auto *button = new QRadioButton(endings);
-        SetDialogItemId(button, endingButtons[i].id);
-        button->setToolTip(QString::fromLatin1(endingButtons[i].tip));
-        endingsGroup->addButton(button, i);
-        endingsLayout->addWidget(button);
-    }
-    if (QAbstractButton *b = endingsGroup->button(endingsType))
-        b->setChecked(true);
-    QObject::connect(endingsGroup, &QButtonGroup::idClicked, &dialog, [this](int id) { endingsType = id; });
-
-    auto *corners = new QGroupBox(QStringLiteral("Corners : "), &dialog);
-    SetDialogItemId(corners, kBufferingCornersBoxId);
-    auto *cornersLayout = new QVBoxLayout(corners);
-    auto *cornersGroup = new QButtonGroup(&dialog);
-    const struct {
-        int id;
-        const char *tip;
-    } cornerButtons[] = {{kBufferingCornerSharpId, "Sharp"}, {kBufferingCornerRoundedId, "Rounded"}};
-    for (int i = 0; i < 2; ++i) {
-        auto *button = new QRadioButton(corners);
-        SetDialogItemId(button, cornerButtons[i].id);
-        button->setToolTip(QString::fromLatin1(cornerButtons[i].tip));
-        cornersGroup->addButton(button, i);
-        cornersLayout->addWidget(button);
-    }
-    if (QAbstractButton *b = cornersGroup->button(cornersType))
-        b->setChecked(true);
-    QObject::connect(cornersGroup, &QButtonGroup::idClicked, &dialog, [this](int id) { cornersType = id; });
+    };
+    auto radioBox = [&dialog](const char *title, int boxId, std::initializer_list<Radio> radios,
+                              int32_t *value) {
+        auto *box = new QGroupBox(QString::fromLatin1(title), &dialog);
+        SetDialogItemId(box, boxId);
+        auto *boxLayout = new QVBoxLayout(box);
+        auto *group = new QButtonGroup(&dialog);
+        int i = 0;
+        for (const Radio &radio : radios) {
+            auto *button = new QRadioButton(box);
+            SetDialogItemId(button, radio.id);
+            button->setToolTip(QString::fromLatin1(radio.tip));
+            group->addButton(button, i++);
+            boxLayout->addWidget(button);
+        }
+        if (QAbstractButton *b = group->button(*value))
+            b->setChecked(true);
+        QObject::connect(group, &QButtonGroup::idClicked, &dialog, [value](int id) { *value = id; });
+        return box;
+    };
+    auto *endings = radioBox("Endings : ", kBufferingEndingsBoxId,
+                             {{kBufferingEndingNoId, "No ending"},
+                              {kBufferingEndingSquaredId, "Squared"},
+                              {kBufferingEndingRoundedId, "Rounded"}},
+                             &endingsType);
+    auto *corners =
+        radioBox("Corners : ", kBufferingCornersBoxId,
+                 {{kBufferingCornerSharpId, "Sharp"}, {kBufferingCornerRoundedId, "Rounded"}}, &cornersType);
 
     auto *sizeLabel = new QLabel(QStringLiteral("Buffer Size : "), &dialog);
     SetDialogItemId(sizeLabel, kBufferingSizeLabelId);

@@ -74,54 +74,42 @@ int CutObjectsByCutter(HWND window, int, OBJHANDLE *object, OBJHANDLE *cutter, H
         return 0;
     OBJectKernel *kernel = rec->kernel;
     const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
-    const OBJHANDLE notedLayer = GetActiveLayer(kernel, layers);
-    const auto restoreLayer = [&] {
-        if (notedLayer)
-            SetActLayers(nullptr, -1, 0, window, notedLayer);
-    };
+    // The active layer noted on entry comes back on every way out.
+    const struct LayerRestore {
+        HWND window;
+        OBJHANDLE layer;
+        ~LayerRestore()
+        {
+            if (layer)
+                SetActLayers(nullptr, -1, 0, window, layer);
+        }
+    } restoreLayer{window, GetActiveLayer(kernel, layers)};
     const OBJHANDLE objectHandle = *object, cutterHandle = *cutter;
     const uint16_t cutterClass = cutterHandle ? GetOBJectClassID(kernel, cutterHandle) : 0;
-    if (cutterClass != CLASS_POLYGON && cutterClass != CLASS_POLYLINE) {
-        restoreLayer();
+    if (cutterClass != CLASS_POLYGON && cutterClass != CLASS_POLYLINE)
         return 0;
-    }
     const uint16_t objectClass = objectHandle ? GetOBJectClassID(kernel, objectHandle) : 0;
-    if (objectClass != CLASS_POLYGON && objectClass != CLASS_POLYLINE) {
-        restoreLayer();
+    if (objectClass != CLASS_POLYGON && objectClass != CLASS_POLYLINE)
         return 1;
-    }
     // Cutting an object by itself, by the same ring of corners or by a set
     // of coinciding points separates nothing.
     if (objectHandle == cutterHandle || SetOfLinesegmentEqual(kernel, objectHandle, cutterHandle) ||
-        SetOfLinesegmentDegenerate(kernel, objectHandle) ||
-        SetOfLinesegmentDegenerate(kernel, cutterHandle)) {
-        restoreLayer();
+        SetOfLinesegmentDegenerate(kernel, objectHandle) || SetOfLinesegmentDegenerate(kernel, cutterHandle))
         return 1;
-    }
     const CutOperation operation = CutOperationFor(cutterClass, objectClass);
     const OBJHANDLE objectLayer = GetOBJectLayer(kernel, objectHandle);
     // An object outside the layers (a working copy) gives its pieces to the
     // active layer.
-    if (!operation || (objectLayer && !SetActLayers(nullptr, -1, 0, window, objectHandle))) {
-        restoreLayer();
+    if (!operation || (objectLayer && !SetActLayers(nullptr, -1, 0, window, objectHandle)))
         return 0;
-    }
 
     HGLOBAL pieces1 = 0, pieces2 = 0;
     uint32_t pieceCount1 = 0, pieceCount2 = 0;
     const int done = operation(window, object, 1, cutter, 1, &pieces1, &pieceCount1, &pieces2, &pieceCount2);
     *object = objectHandle;
     *cutter = cutterHandle;
-    if (!done) {
-        if (pieces1)
-            GlobalFree(pieces1);
-        if (pieces2)
-            GlobalFree(pieces2);
-        restoreLayer();
-        return 0;
-    }
-    int result = 1;
-    if (list1 && count1) {
+    int result = done ? 1 : 0;
+    if (done && list1 && count1) {
         HGLOBAL out1 = *list1, out2 = list2 ? *list2 : 0;
         uint32_t n1 = *count1, n2 = count2 ? *count2 : 0;
         const bool ok1 = CollectPieces(kernel, pieces1, pieceCount1, &out1, &n1);
@@ -155,6 +143,5 @@ int CutObjectsByCutter(HWND window, int, OBJHANDLE *object, OBJHANDLE *cutter, H
         GlobalFree(pieces1);
     if (pieces2)
         GlobalFree(pieces2);
-    restoreLayer();
     return result;
 }

@@ -3,6 +3,7 @@
 #include "engine/editing/tools/undo_helpers.h"
 
 #include "engine/editing/handle_list.h"
+#include "engine/editing/operations/operation_support.h"
 #include "engine/editing/operations/polygon_building.h"
 #include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
@@ -55,38 +56,18 @@ OBJHANDLE UnlinkedCopy(OBJectKernel *kernel, OBJHANDLE object)
     return copy;
 }
 
-// The selected objects and groups, in selection order.
-std::vector<OBJHANDLE> SelectedItems(HWND window)
-{
-    int32_t count = 0;
-    map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0);
-    std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
-    if (count > 0)
-        selected.resize(size_t(std::max<int32_t>(
-            0, map_selection_Get(window, &count, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
-                                 nullptr, nullptr, nullptr, nullptr, 0))));
-    return selected;
-}
-
 // The cut set from the selection: one entry per selected polyline, polygon
 // or group (its polylines and polygons, nested groups included).
 std::vector<CutEntry> CutSetFromSelection(HWND window, OBJectKernel *kernel)
 {
     std::vector<CutEntry> set;
-    for (OBJHANDLE item : SelectedItems(window)) {
+    for (OBJHANDLE item : SelectionHandles(window, 0)) {
         const uint16_t cls = GetOBJectClassID(kernel, item);
         CutEntry entry;
         if (IsCuttable(cls)) {
             entry.members.push_back(item);
         } else if (cls == CLASS_GROUP) {
-            int32_t n = 0;
-            map_group_Get(window, item, &n, nullptr, 0, 1);
-            std::vector<OBJHANDLE> leaves(size_t(std::max(n, 0)));
-            if (n > 0)
-                leaves.resize(
-                    size_t(std::max<int32_t>(0, map_group_Get(window, item, &n, leaves.data(), n, 1))));
-            for (OBJHANDLE leaf : leaves)
+            for (OBJHANDLE leaf : GroupLeaves(kernel, item))
                 if (IsCuttable(GetOBJectClassID(kernel, leaf)))
                     entry.members.push_back(leaf);
         } else {
@@ -217,8 +198,6 @@ MAP_COORDRECT SelectionBounds(HWND window)
     return r;
 }
 
-void Progress(HWND window, WPARAM kind, LPARAM value) { SendMessageA(window, MAPN_PROGRESS, kind, value); }
-
 // The command behind both tools; a cutter of 0 cuts the items by each other.
 int RunCut(HWND window, OBJHANDLE cutter)
 {
@@ -236,14 +215,14 @@ int RunCut(HWND window, OBJHANDLE cutter)
 
     std::optional<WaitCursor> wait;
     if (multi) {
-        Progress(window, MAPN_KIND_CUTTING, MAPN_PROGRESS_START);
-        Progress(window, MAPN_KIND_RUNNING, 0);
+        SendProgress(window, MAPN_KIND_CUTTING, MAPN_PROGRESS_START);
+        SendProgress(window, MAPN_KIND_RUNNING, 0);
         wait.emplace();
     }
     const OBJHANDLE layers = GetRootOBJKern(kernel, rec->rootObject, CLASS_LAYERS);
     // Unselecting and the new selection change the selection list, the
     // selected objects and their layers: undo gives them back as they were.
-    const std::vector<OBJHANDLE> selectedBefore = SelectedItems(window);
+    const std::vector<OBJHANDLE> selectedBefore = SelectionHandles(window, 0);
     UndoRecordSelection(window);
     for (const CutEntry &entry : set)
         for (OBJHANDLE member : entry.members) {
@@ -263,7 +242,7 @@ int RunCut(HWND window, OBJHANDLE cutter)
             for (OBJHANDLE member : members)
                 CuttingPass(window, kernel, member, i, set);
             done += 100.0 / double(set.size());
-            Progress(window, MAPN_KIND_RUNNING, LPARAM(done));
+            SendProgress(window, MAPN_KIND_RUNNING, LPARAM(done));
         }
     } else {
         CuttingPass(window, kernel, cutter, std::nullopt, set);
@@ -283,7 +262,7 @@ int RunCut(HWND window, OBJHANDLE cutter)
         rec->flags |= WNDRES_MODIFIED;
     }
     if (multi)
-        Progress(window, MAPN_KIND_RUNNING, MAPN_PROGRESS_END);
+        SendProgress(window, MAPN_KIND_RUNNING, MAPN_PROGRESS_END);
     InvalidateGraphRect(window, &before, 1);
     const MAP_COORDRECT after = SelectionBounds(window);
     InvalidateGraphRect(window, &after, 1);
@@ -291,6 +270,19 @@ int RunCut(HWND window, OBJHANDLE cutter)
 }
 
 } // namespace
+
+std::vector<OBJHANDLE> SelectionHandles(HWND window, int leavesOnly)
+{
+    int32_t count = 0;
+    map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, leavesOnly);
+    std::vector<OBJHANDLE> selected(size_t(std::max(count, 0)));
+    if (count > 0)
+        selected.resize(size_t(std::max<int32_t>(
+            0, map_selection_Get(window, &count, selected.data(), count, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr, leavesOnly))));
+    return selected;
+}
 
 void PolygonCutPolyline(HWND window, OBJHANDLE cutter, OBJHANDLE object, CMapObjArr *results)
 {

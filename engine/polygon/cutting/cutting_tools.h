@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <vector>
 
 // Undo step code of the multi-object cut ("Clip").
 inline constexpr uint16_t UNDO_CODE_CLIP = 215;
@@ -27,6 +28,9 @@ int ToolSingleCut(HWND window, OBJHANDLE cutter);
 
 } // extern "C"
 
+// The handles the window's selection list holds, in selection order; with
+// leavesOnly the members of selected groups at every depth in their place.
+std::vector<OBJHANDLE> SelectionHandles(HWND window, int leavesOnly);
 // The object cut by the cutter through the cutting engine; the pieces are
 // appended to the results, or an unlinked copy of the object when there are
 // none.

@@ -1,6 +1,5 @@
 #include "engine/polygon/cutting/polygon_cut.h"
 
-#include "engine/editing/handle_list.h"
 #include "engine/geometry/line_segment.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_object.h"
@@ -9,7 +8,6 @@
 #include "engine/kernel/window_record.h"
 #include "engine/polygon/cutting/polyline_cut.h"
 #include "engine/polygon/doctor/polygon_doctor.h"
-#include "platform/global_memory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -485,18 +483,9 @@ int CutPolygonByPolyline(HWND window, OBJHANDLE *polygon, int, OBJHANDLE *cutter
         }
         made.push_back(h);
     }
-    if (list1 && count1) {
-        HGLOBAL list = 0;
-        uint32_t count = 0;
-        for (OBJHANDLE h : made)
-            if (!HandleListAppend(h, &list, &count)) {
-                if (list)
-                    GlobalFree(list);
-                undo();
-                return 0;
-            }
-        *list1 = list;
-        *count1 = count;
+    if (list1 && count1 && !HandleListToBlock(list1, count1, made.data(), uint32_t(made.size()))) {
+        undo();
+        return 0;
     }
     SetSelection(window, made.data(), uint32_t(made.size()), 0, 0);
     return 1;

@@ -4,10 +4,10 @@
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
+#include "engine/polygon/cutting/cutting_tools.h"
 #include "engine/polygon/cutting/polyline_cut.h"
 #include "engine/polygon/cutting/vertex_ring.h"
 #include "engine/polygon/polygon_logical.h"
-#include "engine/editing/window_level/window_selection.h"
 
 #include <algorithm>
 #include <memory>
@@ -48,15 +48,7 @@ std::vector<OBJHANDLE> RequestObjects(HWND window, OBJHANDLE first, OBJHANDLE se
         if (mode == TOPOLOGY_COMBINE || mode == TOPOLOGY_COMBINE_PAIR)
             objects.push_back(second);
     } else if (flags & (TOPOLOGY_OBJECTS_SELECTED | TOPOLOGY_OBJECTS_SELECTED_AND_FIRST)) {
-        int32_t count = 0;
-        map_selection_Get(window, &count, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr, nullptr, 1);
-        if (count > 0) {
-            objects.resize(size_t(count));
-            const int32_t got = map_selection_Get(window, &count, objects.data(), count, nullptr, nullptr,
-                                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1);
-            objects.resize(size_t(std::max(got, 0)));
-        }
+        objects = SelectionHandles(window, 1);
         if (flags & TOPOLOGY_OBJECTS_SELECTED_AND_FIRST)
             objects.push_back(first);
     }

@@ -113,22 +113,17 @@ CIdDlg::CIdDlg(IdentifierDialogModel &model, QWidget *parent) : QDialog(parent),
         box->setTristate(!model_.objectMode());
         box->setFocusPolicy(Qt::StrongFocus);
     }
-    connect(showCode_, &QCheckBox::clicked, this, [this] {
-        model_.ClickTextOption(IDC_IDDLG_SHOW_CODE);
-        showState();
-    });
-    connect(showName_, &QCheckBox::clicked, this, [this] {
-        model_.ClickTextOption(IDC_IDDLG_SHOW_NAME);
-        showState();
-    });
-    connect(codeFirst_, &QRadioButton::clicked, this, [this] {
-        model_.SetOrder(0);
-        showState();
-    });
-    connect(nameFirst_, &QRadioButton::clicked, this, [this] {
-        model_.SetOrder(1);
-        showState();
-    });
+    for (const auto &[box, control] :
+         {std::pair{showCode_, IDC_IDDLG_SHOW_CODE}, {showName_, IDC_IDDLG_SHOW_NAME}})
+        connect(box, &QCheckBox::clicked, this, [this, control = control] {
+            model_.ClickTextOption(control);
+            showState();
+        });
+    for (const auto &[radio, order] : {std::pair{codeFirst_, 0}, {nameFirst_, 1}})
+        connect(radio, &QRadioButton::clicked, this, [this, order = order] {
+            model_.SetOrder(order);
+            showState();
+        });
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] { listSelectionChanged(); });
     for (QLineEdit *edit : {code_, name_}) {
         edit->installEventFilter(this);

@@ -7,6 +7,7 @@
 #include "engine/window/page_setup/page_set.h"
 
 #include "engine/kernel/settings.h"
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 
 #include <cctype>
@@ -171,12 +172,10 @@ void CPageSet::InitPageOrientationFromRegistry()
         return;
     // "Landscape" or "Portrait" by their first letter; any other text is
     // not an orientation and changes nothing.
-    switch ((*text)[0]) {
-    case 'L':
+    switch (AsciiLower((*text)[0])) {
     case 'l':
         SetLandscape();
         break;
-    case 'P':
     case 'p':
         SetPortrait();
         break;

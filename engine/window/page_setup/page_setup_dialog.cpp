@@ -28,6 +28,20 @@ constexpr int kIconSize = 32;
 
 } // namespace
 
+void PageSetupDialog::place(QWidget *w, int x, int y, int width, int height)
+{
+    w->setGeometry(int(x * unitX_), int(y * unitY_), int(width * unitX_), int(height * unitY_));
+}
+
+template <class W>
+W *PageSetupDialog::place(W *w, int id, int x, int y, int width, int height)
+{
+    if (id)
+        SetDialogItemId(w, id);
+    place(w, x, y, width, height);
+    return w;
+}
+
 PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     : QDialog(parent), model_(model)
 {
@@ -45,10 +59,8 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     setFixedSize(int(kWidthDu * unitX_), int(kHeightDu * unitY_));
 
     QLabel *paperLabel = addLabel("Paper si&ze:", 101, 11, 8, 44, 8);
-    papers_ = new QComboBox(this);
+    papers_ = place(new QComboBox(this), 100, 10, 20, 94, 12);
     paperLabel->setBuddy(papers_);
-    SetDialogItemId(papers_, 100);
-    place(papers_, 10, 20, 94, 12);
     for (const std::string &name : model_.PaperNames())
         papers_->addItem(FromWindows1252(name));
     connect(papers_, &QComboBox::activated, this, [this](int index) {
@@ -60,7 +72,7 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     heightLabel_ = addLabel("&Height:", 122, 19, 52, 28, 8);
     heightLabel_->setBuddy(addBox(PageSetupBox::PaperHeight, 120, 58, 50, 46, 12));
 
-    place(new QGroupBox(QStringLiteral("Margins:"), this), 111, 8, 98, 73);
+    place(new QGroupBox(QStringLiteral("Margins:"), this), 0, 111, 8, 98, 73);
     addLabel("Le&ft:", 127, 117, 23, 26, 8)->setBuddy(addBox(PageSetupBox::LeftMargin, 126, 156, 20, 46, 12));
     addLabel("&Top:", 128, 117, 36, 26, 8)->setBuddy(addBox(PageSetupBox::TopMargin, 132, 156, 34, 46, 12));
     addLabel("&Right:", 129, 117, 50, 26, 8)
@@ -68,15 +80,9 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     addLabel("&Bottom:", 130, 117, 64, 26, 8)
         ->setBuddy(addBox(PageSetupBox::BottomMargin, 133, 156, 62, 46, 12));
 
-    auto *orientation = new QGroupBox(QStringLiteral("Orientation"), this);
-    SetDialogItemId(orientation, 142);
-    place(orientation, 10, 82, 96, 42);
-    portrait_ = new QRadioButton(QStringLiteral("Portr&ait"), this);
-    SetDialogItemId(portrait_, 102);
-    place(portrait_, 52, 94, 50, 10);
-    landscape_ = new QRadioButton(QStringLiteral("&Landscape"), this);
-    SetDialogItemId(landscape_, 103);
-    place(landscape_, 52, 108, 50, 10);
+    place(new QGroupBox(QStringLiteral("Orientation"), this), 142, 10, 82, 96, 42);
+    portrait_ = place(new QRadioButton(QStringLiteral("Portr&ait"), this), 102, 52, 94, 50, 10);
+    landscape_ = place(new QRadioButton(QStringLiteral("&Landscape"), this), 103, 52, 108, 50, 10);
     auto *radios = new QButtonGroup(this);
     radios->addButton(portrait_, 0);
     radios->addButton(landscape_, 1);
@@ -85,13 +91,13 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
         Refresh();
     });
 
-    place(new QGroupBox(QStringLiteral("Scale"), this), 111, 82, 98, 42);
+    place(new QGroupBox(QStringLiteral("Scale"), this), 0, 111, 82, 98, 42);
     addLabel("&Paper:", 141, 114, 94, 42, 8)
         ->setBuddy(addBox(PageSetupBox::ScalePaper, 115, 114, 104, 40, 12));
     addLabel("&Map:", 140, 163, 94, 40, 8)->setBuddy(addBox(PageSetupBox::ScaleMap, 116, 162, 104, 42, 12));
     addLabel(":", 0, 154, 105, 8, 12);
 
-    place(new QGroupBox(QStringLiteral("Page measurements"), this), 10, 138, 200, 46);
+    place(new QGroupBox(QStringLiteral("Page measurements"), this), 0, 10, 138, 200, 46);
     addLabel("&X Origin:", 136, 14, 152, 42, 8)
         ->setBuddy(addBox(PageSetupBox::XOrigin, 138, 58, 150, 46, 12));
     addLabel("&Y Origin:", 134, 14, 166, 42, 8)
@@ -101,32 +107,20 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     addLabel("Y Extensi&on:", 124, 108, 166, 42, 8)
         ->setBuddy(addBox(PageSetupBox::YExtension, 123, 156, 164, 46, 12));
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    SetDialogItemId(ok, IDOK);
+    auto *ok = place(new QPushButton(QStringLiteral("OK"), this), IDOK, 12, 188, 45, 14);
     ok->setDefault(true);
-    place(ok, 12, 188, 45, 14);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    SetDialogItemId(cancel, IDCANCEL);
-    place(cancel, 62, 188, 45, 14);
-    auto *help = new QPushButton(QStringLiteral("&Help"), this);
-    SetDialogItemId(help, 1072);
-    place(help, 112, 188, 45, 14);
-    apply_ = new QPushButton(QStringLiteral("&Apply"), this);
-    SetDialogItemId(apply_, 1247);
-    place(apply_, 162, 188, 47, 14);
+    auto *cancel = place(new QPushButton(QStringLiteral("Cancel"), this), IDCANCEL, 62, 188, 45, 14);
+    auto *help = place(new QPushButton(QStringLiteral("&Help"), this), 1072, 112, 188, 45, 14);
+    apply_ = place(new QPushButton(QStringLiteral("&Apply"), this), 1247, 162, 188, 47, 14);
 
-    icon_ = new QPushButton(this);
-    SetDialogItemId(icon_, 114);
-    place(icon_, 16, 92, 32, 28);
+    icon_ = place(new QPushButton(this), 114, 16, 92, 32, 28);
     icon_->setFlat(true);
     connect(icon_, &QPushButton::clicked, this, [this] {
         model_.TurnPage();
         Refresh();
     });
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    place(line, 9, 133, 200, 2);
+    place(new QFrame(this), 0, 9, 133, 200, 2)->setFrameShape(QFrame::HLine);
 
     connect(ok, &QPushButton::clicked, this, [this] {
         withWaitCursor(&PageSetupDialogModel::Accept);
@@ -143,26 +137,14 @@ PageSetupDialog::PageSetupDialog(PageSetupDialogModel &model, QWidget *parent)
     Refresh();
 }
 
-void PageSetupDialog::place(QWidget *w, int x, int y, int width, int height)
-{
-    w->setGeometry(int(x * unitX_), int(y * unitY_), int(width * unitX_), int(height * unitY_));
-}
-
 QLabel *PageSetupDialog::addLabel(const char *text, int id, int x, int y, int w, int h)
 {
-    auto *label = new QLabel(QString::fromLatin1(text), this);
-    if (id)
-        SetDialogItemId(label, id);
-    place(label, x, y, w, h);
-    return label;
+    return place(new QLabel(QString::fromLatin1(text), this), id, x, y, w, h);
 }
 
 QLineEdit *PageSetupDialog::addBox(PageSetupBox box, int id, int x, int y, int w, int h)
 {
-    auto *edit = new QLineEdit(this);
-    SetDialogItemId(edit, id);
-    place(edit, x, y, w, h);
-    boxes_[size_t(box)] = edit;
+    auto *edit = boxes_[size_t(box)] = place(new QLineEdit(this), id, x, y, w, h);
     connect(edit, &QLineEdit::textEdited, this, [this, box](const QString &text) {
         model_.Type(box, ToWindows1252(text));
         apply_->setEnabled(model_.ApplyEnabled());

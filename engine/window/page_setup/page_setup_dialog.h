@@ -30,6 +30,9 @@ private:
     QLineEdit *addBox(PageSetupBox box, int id, int x, int y, int w, int h);
     QLabel *addLabel(const char *text, int id, int x, int y, int w, int h);
     void place(QWidget *w, int x, int y, int width, int height);
+    // Places the control by dialog units, with its item id unless that is 0.
+    template <class W>
+    W *place(W *w, int id, int x, int y, int width, int height);
     void withWaitCursor(void (PageSetupDialogModel::*action)());
 
     PageSetupDialogModel &model_;

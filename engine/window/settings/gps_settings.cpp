@@ -4,6 +4,7 @@
 #include "engine/kernel/number_format.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
+#include "platform/ascii_case.h"
 #include "platform/registry.h"
 #include "platform/window.h"
 
@@ -42,14 +43,6 @@ std::string getText(const char *section, const char *name)
 }
 
 std::string markerKeyPath() { return gpsKey().path + "\\" + kMarkerSection; }
-
-bool caseInsensitivePrefix(const std::string &item, const std::string &text)
-{
-    if (text.size() > item.size())
-        return false;
-    return std::equal(text.begin(), text.end(), item.begin(),
-                      [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
-}
 
 // The leading number of an item's text ("9600*" is 9600).
 int itemInt(const std::vector<std::string> &list, int index)
@@ -101,7 +94,7 @@ std::vector<std::string> GpsSettingsModel::ListPorts()
 int GpsSettingsModel::SelectString(const std::vector<std::string> &list, const std::string &text)
 {
     for (size_t i = 0; i < list.size(); ++i)
-        if (caseInsensitivePrefix(list[i], text))
+        if (EqualNoCase(std::string_view(list[i]).substr(0, text.size()), text))
             return int(i);
     return -1;
 }

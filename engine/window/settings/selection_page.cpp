@@ -101,14 +101,11 @@ CSelSettings::CSelSettings(_WNDRES *rec, QWidget *parent) : QWidget(parent), mod
     radius->setRange(0, SelectionSettingsModel::kMaxRadius);
     radius->setValue(model_.radius);
     connect(radius, &QSpinBox::valueChanged, this, [this](int v) { model_.SetRadius(v); });
-    show->setChecked(model_.showNodes != 0);
-    connect(show, &QCheckBox::toggled, this, [this](bool on) {
-        model_.showNodes = on ? 1 : 0;
-        model_.modified = true;
-    });
-    cursor->setChecked(model_.changeCursor != 0);
-    connect(cursor, &QCheckBox::toggled, this, [this](bool on) {
-        model_.changeCursor = on ? 1 : 0;
-        model_.modified = true;
-    });
+    for (const auto &[box, value] : {std::pair{show, &model_.showNodes}, {cursor, &model_.changeCursor}}) {
+        box->setChecked(*value != 0);
+        connect(box, &QCheckBox::toggled, this, [this, value = value](bool on) {
+            *value = on ? 1 : 0;
+            model_.modified = true;
+        });
+    }
 }
