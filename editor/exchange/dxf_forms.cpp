@@ -106,7 +106,7 @@ void TfrmImportDXF::SetStatus(const std::string &text)
 
 bool TfrmImportDXF::FormActivate()
 {
-    Global().TraceEntry("ImportDXF.FormActivate()");
+    const TTraceSteps trace("ImportDXF.FormActivate()");
     MarkerGroup->hide();
     WarningsGroup->hide();
     WarningsButton->hide();
@@ -154,7 +154,6 @@ bool TfrmImportDXF::FormActivate()
     // is left out unsaid.
     SetStatus(readable ? (Model.Skipped().empty() ? "Ready ..." : "Ready ... " + Model.Skipped())
                        : Model.Reason());
-    Global().TraceExit("ImportDXF.FormActivate()");
     return true;
 }
 

@@ -523,7 +523,7 @@ void TfrmMain::ReportFirstPaint()
 
 void TfrmMain::CopyPage()
 {
-    Global().TraceEntry("CopyPage()");
+    const TTraceSteps trace("CopyPage()");
     TPMap *source = currentMap_;
     documents_->NewMap();
     TPMap *target = currentMap_;
@@ -540,12 +540,11 @@ void TfrmMain::CopyPage()
         layerList_->Rebuild();
         target->SetCommand(mCmdViewPage);
     }
-    Global().TraceExit("CopyPage()");
 }
 
 void TfrmMain::PurgeLayers()
 {
-    Global().TraceEntry("PurgeLayers()");
+    const TTraceSteps trace("PurgeLayers()");
     if (currentMap_) {
         const int count = currentMap_->PurgeEmptyLayers(false);
         if (count == 0)
@@ -554,7 +553,6 @@ void TfrmMain::PurgeLayers()
                                      : std::to_string(count) + " layers will be removed."))
             currentMap_->PurgeEmptyLayers(true);
     }
-    Global().TraceExit("PurgeLayers()");
 }
 
 void TfrmMain::MapCleaner()
@@ -614,7 +612,7 @@ void TfrmMain::UserManual()
 
 void TfrmMain::VornSupport()
 {
-    Global().TraceEntry("VornSupport()");
+    const TTraceSteps trace("VornSupport()");
     TfrmSupport support(this);
     support.SetMap(currentMap_);
     if (support.Execute() == QDialog::Accepted) {
@@ -622,16 +620,14 @@ void TfrmMain::VornSupport()
         if (program.empty() || ShellRun(0, program, "", SW_SHOWNORMAL, "") <= 32)
             ErrorMessage("Unable to find the \"Vorn Support\" application.");
     }
-    Global().TraceExit("VornSupport()");
 }
 
 void TfrmMain::CheckUpdates()
 {
-    Global().TraceEntry("CheckUpdates()");
+    const TTraceSteps trace("CheckUpdates()");
     const std::string program = Global().AppKey().GetString(kUpdateProgramValue, "");
     if (program.empty() || ShellRun(0, program, "/checknow", SW_SHOWNORMAL, "") < 32)
         ErrorMessage("Unable to launch Update Checker (" + program + ").");
-    Global().TraceExit("CheckUpdates()");
 }
 
 // --- Import and export ---

@@ -129,7 +129,7 @@ void TLocateRasterTool::Run() { Locate(); }
 
 void TLocateRasterTool::Locate()
 {
-    Global().TraceEntry("TLocateRasterTool.Locate()");
+    const TTraceSteps trace("TLocateRasterTool.Locate()");
     std::vector<IKrtObject> rasters;
     TSelectionEnumerator selected(*map_);
     while (const IKrtObject o = selected.Next())
@@ -137,7 +137,6 @@ void TLocateRasterTool::Locate()
             rasters.push_back(o);
     for (const IKrtObject &raster : rasters)
         Reload(raster);
-    Global().TraceExit("TLocateRasterTool.Locate()");
 }
 
 bool TLocateRasterTool::IsRasterPicture(const std::string &file)

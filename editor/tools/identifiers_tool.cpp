@@ -233,14 +233,13 @@ void TIdentifiersTool::Refresh()
     TORVUITool::Refresh();
     if (!uiBuilt_ || !map_)
         return;
-    Global().TraceEntry("TIdentifiersTool.Refresh()");
+    const TTraceSteps trace("TIdentifiersTool.Refresh()");
     map_->Idents.Build();
     FillList();
     ShowCurrent(true);
     LoadLabelFont();
     pending_ = 0;
     UpdateButtons();
-    Global().TraceExit("TIdentifiersTool.Refresh()");
 }
 
 void TIdentifiersTool::FillList()
@@ -494,7 +493,7 @@ void TIdentifiersTool::Apply()
 
 void TIdentifiersTool::LocateIDs()
 {
-    Global().TraceEntry("TIdentifiersTool.LocateIDs()");
+    const TTraceSteps trace("TIdentifiersTool.LocateIDs()");
     const std::vector<IKrtObject> objects = SelectedItemObjects();
     Global().TraceNote(std::to_string(objects.size()) + " objects");
     map_->HoldEvent(meSelectionChanged);
@@ -511,12 +510,11 @@ void TIdentifiersTool::LocateIDs()
     map_->HoldEvent(0);
     map_->FireEvent(meSelectionChanged);
     UpdateButtons();
-    Global().TraceExit("TIdentifiersTool.LocateIDs()");
 }
 
 void TIdentifiersTool::RemoveIDs()
 {
-    Global().TraceEntry("TIdentifiersTool.RemoveIDs()");
+    const TTraceSteps trace("TIdentifiersTool.RemoveIDs()");
     const int n = int(list_->selectedItems().size());
     if (n > 0 && AskYesNo(TIdentEdits::RemoveQuestion(n))) {
         map_->BeginUndoStep();
@@ -543,7 +541,6 @@ void TIdentifiersTool::RemoveIDs()
         map_->Idents.Build();
     }
     ShowCurrent(false);
-    Global().TraceExit("TIdentifiersTool.RemoveIDs()");
 }
 
 void TIdentifiersTool::Search(const std::string &text)

@@ -285,7 +285,7 @@ void TLegendTool::SyncVisibility(TPMap &map)
 
 void TLegendTool::RemoveLayers()
 {
-    Global().TraceEntry("TLegendTool.RemoveLayers()");
+    const TTraceSteps trace("TLegendTool.RemoveLayers()");
     map_->HoldEvent(meObjectsRemoved);
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
@@ -295,7 +295,6 @@ void TLegendTool::RemoveLayers()
     }
     map_->HoldEvent(meNone);
     UpdateButtons();
-    Global().TraceExit("TLegendTool.RemoveLayers()");
 }
 
 void TLegendTool::RemoveBody()
@@ -309,13 +308,12 @@ void TLegendTool::RemoveBody()
 
 void TLegendTool::Remove()
 {
-    Global().TraceEntry("TLegendTool.Remove()");
+    const TTraceSteps trace("TLegendTool.Remove()");
     if (map_) {
         map_->BeginUndoStep();
         RemoveBody();
         map_->EndUndoStep(kLegendRemovalStep);
     }
-    Global().TraceExit("TLegendTool.Remove()");
 }
 
 IKrtObject TLegendTool::NewKeyLayer()
@@ -481,11 +479,9 @@ void TLegendTool::DrawMarkerKey(const IKrtObject &source, char symbol)
 
 bool TLegendTool::DrawLegend()
 {
-    Global().TraceEntry("TLegendTool.DrawLegend()");
-    if (!map_ || !list_) {
-        Global().TraceExit("TLegendTool.DrawLegend()");
+    const TTraceSteps trace("TLegendTool.DrawLegend()");
+    if (!map_ || !list_)
         return false;
-    }
     if (upDown_)
         upDown_->setEnabled(false);
     const IKrtPage page = map_->GetPage();
@@ -548,13 +544,12 @@ bool TLegendTool::DrawLegend()
     if (upDown_)
         upDown_->setEnabled(true);
     UpdateButtons();
-    Global().TraceExit("TLegendTool.DrawLegend()");
     return true;
 }
 
 void TLegendTool::AuditLayers()
 {
-    Global().TraceEntry("TLegendTool.AuditLayers()");
+    const TTraceSteps trace("TLegendTool.AuditLayers()");
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
         if (!layer)
@@ -565,14 +560,13 @@ void TLegendTool::AuditLayers()
             Global().TraceText(name + " : Renumbered");
         }
     }
-    Global().TraceExit("TLegendTool.AuditLayers()");
 }
 
 bool TLegendTool::Extract()
 {
     if (!map_)
         return false;
-    Global().TraceEntry("TLegendTool.Extract()");
+    const TTraceSteps trace("TLegendTool.Extract()");
     AuditLayers();
     objects_.clear();
     fillNames_.clear();
@@ -634,7 +628,6 @@ bool TLegendTool::Extract()
     columns_ = labelXs.empty() ? 2 : std::clamp(int(labelXs.size()), 1, 3);
     if (objects_.empty() && privateLayers)
         RemoveLayers();
-    Global().TraceExit("TLegendTool.Extract()");
     return !objects_.empty();
 }
 

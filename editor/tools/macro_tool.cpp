@@ -153,12 +153,11 @@ bool TMacroTool::Execute()
 {
     if (!RunEnabled() || !map_)
         return false;
-    Global().TraceEntry("TMacroTool.Execute()");
+    const TTraceSteps trace("TMacroTool.Execute()");
     Global().TraceText(file_);
     macro_->Map = map_;
     macro_->ToolMgr = &mgr_;
     const bool done = macro_->Run();
-    Global().TraceExit("TMacroTool.Execute()");
     return done;
 }
 

@@ -146,7 +146,7 @@ std::string TMapCleaner::Run()
 
 void TMapCleaner::Scan()
 {
-    Global().TraceEntry("FormCleaner.Scan()");
+    const TTraceSteps trace("FormCleaner.Scan()");
     buckets_.clear();
     keys_.clear();
     const IKrtObjects objects = map_->Control().MapObjects();
@@ -167,7 +167,6 @@ void TMapCleaner::Scan()
     if (running_ && Pump && k < n && k % kCleanerBatch != 0)
         Pump();
     errorsFound_ = int(errors_.size());
-    Global().TraceExit("FormCleaner.Scan()");
 }
 
 void TMapCleaner::Changing()
@@ -248,7 +247,7 @@ void TMapCleaner::AddToBucket(TEntry entry)
 
 void TMapCleaner::Clean()
 {
-    Global().TraceEntry("FormCleaner.Clean()");
+    const TTraceSteps trace("FormCleaner.Clean()");
     // The trace gets one line per kind; a line per object goes only to a
     // listener that shows them (the dialog's report in the debug mode).
     std::vector<int64_t> perKind;
@@ -271,7 +270,6 @@ void TMapCleaner::Clean()
             Global().TraceText("Cleaned " + std::to_string(perKind[kind]) + " objects for " +
                                TMapError::KindText(int(kind)));
     errors_.clear();
-    Global().TraceExit("FormCleaner.Clean()");
 }
 
 void TMapCleaner::FixError(const TMapError &error)

@@ -364,7 +364,7 @@ bool TParallelTool::DrawLine() { return DrawLineStep(true); }
 
 bool TParallelTool::DrawLineStep(bool ownStep)
 {
-    Global().TraceEntry("ParallelTool.DrawLine()");
+    const TTraceSteps trace("ParallelTool.DrawLine()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
         const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
@@ -406,7 +406,6 @@ bool TParallelTool::DrawLineStep(bool ownStep)
                 map_->EndUndoStep(kParallelStep);
         }
     }
-    Global().TraceExit("ParallelTool.DrawLine()");
     return ok;
 }
 
@@ -516,7 +515,7 @@ void TParallelTool::PostProcess(const std::vector<IKrtObject> &made, bool redLin
 
 bool TParallelTool::DrawPoly()
 {
-    Global().TraceEntry("ParallelTool.DrawPoly()");
+    const TTraceSteps trace("ParallelTool.DrawPoly()");
     bool ok = false;
     const std::vector<IKrtObject> selected =
         map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
@@ -536,20 +535,18 @@ bool TParallelTool::DrawPoly()
         }
         map_->EndUndoStep(kParallelStep);
     }
-    Global().TraceExit("ParallelTool.DrawPoly()");
     return ok;
 }
 
 bool TParallelTool::DrawMulti()
 {
-    Global().TraceEntry("ParallelTool.DrawMulti()");
+    const TTraceSteps trace("ParallelTool.DrawMulti()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
         map_->BeginUndoStep();
         ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
         map_->EndUndoStep(kParallelStep);
     }
-    Global().TraceExit("ParallelTool.DrawMulti()");
     return ok;
 }
 
@@ -573,7 +570,7 @@ IKrtObject TParallelTool::EnsureRedLiningLayer()
 
 bool TParallelTool::DrawRedLining()
 {
-    Global().TraceEntry("RedLiningTool.DrawRedLining()");
+    const TTraceSteps trace("RedLiningTool.DrawRedLining()");
     bool ok = false;
     const std::vector<IKrtObject> selected =
         map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
@@ -607,6 +604,5 @@ bool TParallelTool::DrawRedLining()
         map_->EndUndoStep(kRedLiningStep);
     }
     UpdateButtons();
-    Global().TraceExit("RedLiningTool.DrawRedLining()");
     return ok;
 }

@@ -279,7 +279,7 @@ bool TSportPitchTool::Make()
 {
     if (!map_)
         return false;
-    Global().TraceEntry("SportPitchTool.Make()");
+    const TTraceSteps trace("SportPitchTool.Make()");
     map_->HoldEvent(meContentChanged);
     for (int n = 0; n < 3; ++n) {
         if (GetLayer(n))
@@ -295,7 +295,6 @@ bool TSportPitchTool::Make()
     }
     map_->HoldEvent(meNone);
     map_->FireEvent(meContentChanged);
-    Global().TraceExit("SportPitchTool.Make()");
     return true;
 }
 

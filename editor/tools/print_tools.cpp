@@ -83,7 +83,7 @@ bool TPrintPageTool::Setup()
 
 bool TPrintPageTool::MakeFrame()
 {
-    Global().TraceEntry("TPrintPageTool.MakeFrame()");
+    const TTraceSteps trace("TPrintPageTool.MakeFrame()");
     TPMap &map = *map_;
     DeleteLayerNumbered(map, kOutlineLayerNumber);
     DeleteLayerNumbered(map, kMatteLayerNumber);
@@ -112,7 +112,6 @@ bool TPrintPageTool::MakeFrame()
         map.SetLayerFill(outline, uint32_t(kWhite), 0, 0);
         map.AddPolyGeometry(RectanglePoly(inner_), outline);
     }
-    Global().TraceExit("TPrintPageTool.MakeFrame()");
     return true;
 }
 

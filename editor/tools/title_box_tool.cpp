@@ -249,24 +249,22 @@ void TTitleBoxTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TTitleBoxTool::Read()
 {
-    Global().TraceEntry("TitleBoxTool.Read()");
+    const TTraceSteps trace("TitleBoxTool.Read()");
     library_.Read(LibraryFile());
     for (const TTitleLibrary::TTemplate &t : library_.Items)
         Global().TraceText("Reading : " + t.Name);
     FillList();
-    Global().TraceExit("TitleBoxTool.Read()");
 }
 
 bool TTitleBoxTool::Write()
 {
-    Global().TraceEntry("TitleBoxTool.Write()");
+    const TTraceSteps trace("TitleBoxTool.Write()");
     for (const TTitleLibrary::TTemplate &t : library_.Items)
         Global().TraceText("Writing : " + t.Name);
     std::string error;
     const bool ok = library_.Write(LibraryFile(), error);
     if (!ok)
         ErrorMessage(error);
-    Global().TraceExit("TitleBoxTool.Write()");
     return ok;
 }
 
@@ -326,7 +324,7 @@ bool TTitleBoxTool::Make()
 {
     if (!map_)
         return false;
-    Global().TraceEntry("TitleBoxTool.Make()");
+    const TTraceSteps trace("TitleBoxTool.Make()");
     map_->HoldEvent(meContentChanged);
     const IKrtObject theme = map_->FindGroup("Map Furniture");
     for (int i = 0; i < 5; ++i) {
@@ -346,7 +344,6 @@ bool TTitleBoxTool::Make()
     }
     map_->HoldEvent(meNone);
     map_->FireEvent(meContentChanged);
-    Global().TraceExit("TitleBoxTool.Make()");
     return true;
 }
 
@@ -369,7 +366,7 @@ bool TTitleBoxTool::Origin(int32_t w, int32_t h, int32_t &x0, int32_t &y0) const
 
 bool TTitleBoxTool::DrawTitleBox()
 {
-    Global().TraceEntry("TTitleBoxTool.DrawTitleBox()");
+    const TTraceSteps trace("TTitleBoxTool.DrawTitleBox()");
     const int index = Selected();
     bool ok = false;
     if (index >= 0) {
@@ -380,17 +377,14 @@ bool TTitleBoxTool::DrawTitleBox()
             map_->ZoomToObject(box, 1);
     }
     UpdateButtons();
-    Global().TraceExit("TTitleBoxTool.DrawTitleBox()");
     return ok;
 }
 
 bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::string &name)
 {
-    Global().TraceEntry("TitleBoxTool.Build()");
-    if (!map_ || lines.empty()) {
-        Global().TraceExit("TitleBoxTool.Build()");
+    const TTraceSteps trace("TitleBoxTool.Build()");
+    if (!map_ || lines.empty())
         return false;
-    }
     // The layers are made inside the step, so that Undo takes them too.
     map_->BeginUndoStep();
     Make();
@@ -410,7 +404,6 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     if (!size || !(units > 0) || !InRange(w) || !InRange(h)) {
         map_->EndUndoStep(kTitleBoxStep);
         ErrorMessage("The Title Box template \"" + name + "\" has no size that can be drawn.");
-        Global().TraceExit("TitleBoxTool.Build()");
         return false;
     }
     scale_s_ = s;
@@ -419,13 +412,12 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     if (ok)
         ok = Process(lines, name);
     map_->EndUndoStep(kTitleBoxStep);
-    Global().TraceExit("TitleBoxTool.Build()");
     return ok;
 }
 
 bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::string &name)
 {
-    Global().TraceEntry("TTitleBoxTool.Process()");
+    const TTraceSteps trace("TTitleBoxTool.Process()");
     Global().TraceText("Elements = " + std::to_string(lines.size()));
     // Templates are drawn on a landscape page; the page is put back as it
     // was, and the box keeps the scale its corner was worked out at.
@@ -448,7 +440,6 @@ bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::st
         Global().TraceText(error);
         ErrorMessage(error);
     }
-    Global().TraceExit("TTitleBoxTool.Process()");
     return error.empty();
 }
 
@@ -620,12 +611,10 @@ bool TTitleBoxTool::Relocate() { return Relocate(true); }
 
 bool TTitleBoxTool::Relocate(bool ownStep)
 {
-    Global().TraceEntry("TitleBoxTool.Relocate()");
+    const TTraceSteps trace("TitleBoxTool.Relocate()");
     const IKrtObject box = map_ ? map_->FindObject("_TBoxBox") : IKrtObject();
-    if (!box) {
-        Global().TraceExit("TitleBoxTool.Relocate()");
+    if (!box)
         return false;
-    }
     const TRect b = BoundsOf(box);
     int32_t x0 = 0, y0 = 0;
     const int saved = corner_;
@@ -649,13 +638,12 @@ bool TTitleBoxTool::Relocate(bool ownStep)
         x0_ = x0;
         y0_ = y0;
     }
-    Global().TraceExit("TitleBoxTool.Relocate()");
     return ok;
 }
 
 void TTitleBoxTool::Remove()
 {
-    Global().TraceEntry("TitleBoxTool.Remove()");
+    const TTraceSteps trace("TitleBoxTool.Remove()");
     if (map_) {
         map_->HoldEvent(meSelectionChanged);
         map_->SetCommand(mCmdDeselect);
@@ -668,12 +656,11 @@ void TTitleBoxTool::Remove()
         map_->HoldEvent(meNone);
         map_->FireEvent(meObjectsRemoved);
     }
-    Global().TraceExit("TitleBoxTool.Remove()");
 }
 
 bool TTitleBoxTool::AuditLayers()
 {
-    Global().TraceEntry("TitleBoxTool.AuditLayers()");
+    const TTraceSteps trace("TitleBoxTool.AuditLayers()");
     bool any = false;
     for (int i = 5; i < 256; ++i) {
         const IKrtObject layer = GetLayer(i);
@@ -683,7 +670,6 @@ bool TTitleBoxTool::AuditLayers()
         Global().TraceText(layer.Layer().Name() + " : Renumbered");
         any = true;
     }
-    Global().TraceExit("TitleBoxTool.AuditLayers()");
     return any;
 }
 

@@ -263,7 +263,7 @@ std::string TTreeLegend::Refusal(const std::vector<std::string> &lines) const
 
 void TTreeLegend::Process(const std::vector<std::string> &lines)
 {
-    Global().TraceEntry("TTreeLegend.Process()");
+    const TTraceSteps trace("TTreeLegend.Process()");
     for (const std::string &line : lines)
         if (line.find('=') != std::string::npos && !ProcessLine(line)) {
             // Another keyword ends the template by design; a line of the
@@ -272,7 +272,6 @@ void TTreeLegend::Process(const std::vector<std::string> &lines)
                 Error = "The legend stops at the line \"" + line + "\", which cannot be drawn.";
             break;
         }
-    Global().TraceExit("TTreeLegend.Process()");
 }
 
 bool TTreeLegend::ProcessLine(const std::string &line)

@@ -487,7 +487,7 @@ TfrmImportTrees &TTreesTool::ImportForm()
 
 void TTreesTool::ImportTreeData()
 {
-    Global().TraceEntry("TTreesTool.ImportTreeData()");
+    const TTraceSteps trace("TTreesTool.ImportTreeData()");
     FileDialogRequest request;
     request.title = "Import Tree Survey file ...";
     request.initialPath = Global().AppKey().GetString("CSVLib", Global().DocumentsFolder());
@@ -506,7 +506,6 @@ void TTreesTool::ImportTreeData()
                              " trees lie beyond the map's coordinates and were not drawn.");
         }
     }
-    Global().TraceExit("TTreesTool.ImportTreeData()");
 }
 
 bool TTreesTool::PreCheck(TTreeSurvey &survey)
@@ -582,7 +581,7 @@ void TTreesTool::LoadTemplates()
 
 int TTreesTool::BuildLegend()
 {
-    Global().TraceEntry("TTreesTool.BuildLegend()");
+    const TTraceSteps trace("TTreesTool.BuildLegend()");
     int drawn = 0;
     const int chosen = TemplateBox ? TemplateBox->currentIndex() : -1;
     legend_.Map = map_;
@@ -592,7 +591,6 @@ int TTreesTool::BuildLegend()
         drawn = legend_.Draw(Templates[size_t(chosen)].Lines);
     if (!legend_.Error.empty())
         ErrorMessage(legend_.Error);
-    Global().TraceExit("TTreesTool.BuildLegend()");
     return drawn;
 }
 

@@ -827,24 +827,22 @@ void TLayerListModel::SetThemeLayers(TThemeList &theme, TLayerFlag which, bool v
 
 void TLayerListModel::SetLayers(TLayerFlag which, bool value)
 {
-    Global().TraceEntry("TLayerList.SetLayers()");
+    const TTraceSteps trace("TLayerList.SetLayers()");
     if (map_) {
         if (!map_->HasLayerStates())
             map_->SaveLayerStates();
         SetAllLayers(which, value);
         Rebuild();
     }
-    Global().TraceExit("TLayerList.SetLayers()");
 }
 
 void TLayerListModel::ResetLayers()
 {
-    Global().TraceEntry("TLayerList.ResetLayers()");
+    const TTraceSteps trace("TLayerList.ResetLayers()");
     if (map_) {
         map_->RestoreLayerStates();
         Rebuild();
     }
-    Global().TraceExit("TLayerList.ResetLayers()");
 }
 
 IKrtObject TLayerListModel::MadeLayer(const IKrtObject &layer)

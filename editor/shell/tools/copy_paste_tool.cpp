@@ -289,12 +289,10 @@ void TCopyPasteTool::MapMouse(TPMap &map)
 
 void TCopyPasteTool::Copy(bool withLayers)
 {
-    Global().TraceEntry("TCopyPasteTool.Copy()");
+    const TTraceSteps trace("TCopyPasteTool.Copy()");
     source_.Clear();
-    if (!map_ || map_->SelectedCount() == 0) {
-        Global().TraceExit("TCopyPasteTool.Copy()");
+    if (!map_ || map_->SelectedCount() == 0)
         return;
-    }
     TPMap &map = *map_;
     source_.SourceMap = &map;
     TMapEnumerator selection(map.GetSelected());
@@ -320,12 +318,11 @@ void TCopyPasteTool::Copy(bool withLayers)
     }
     source_.WithLayers = withLayers;
     Global().TraceText("Copy count = " + std::to_string(source_.Entries.size()));
-    Global().TraceExit("TCopyPasteTool.Copy()");
 }
 
 void TCopyPasteTool::MakeLayers()
 {
-    Global().TraceEntry("TCopyPasteTool.MakeLayers()");
+    const TTraceSteps trace("TCopyPasteTool.MakeLayers()");
     lookup_.Clear();
     Global().TraceText("Ordered Handles = " + std::to_string(source_.Layers.size()));
     for (const TCopiedLayer &copied : source_.Layers) {
@@ -351,7 +348,6 @@ void TCopyPasteTool::MakeLayers()
         if (target)
             lookup_.Add(copied.Handle, target.hObject());
     }
-    Global().TraceExit("TCopyPasteTool.MakeLayers()");
 }
 
 bool TCopyPasteTool::NeedsSourceScale() const
