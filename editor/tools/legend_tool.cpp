@@ -115,10 +115,8 @@ void TLegendTool::BuildUI()
     const int width = tab_ ? tab_->width() : 240;
 
     auto *select = ui.New<QGroupBox>(nullptr, 0, 4, 0, 320, " Select Layers ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstLegendLayers");
+    list_ = ui.Add<QListWidget>("lstLegendLayers", select, 0, 16, 0, 320 - 48);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui.Place(list_, select, 0, 16, 0, 320 - 48);
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     showOS_ = ui.New<QCheckBox>(select, 0, TUIBuilder::Below(list_) + 8, 0, 20, "Include OS Layers in list");
     QObject::connect(showOS_, &QCheckBox::clicked, showOS_, [this](bool on) {
@@ -132,9 +130,7 @@ void TLegendTool::BuildUI()
 
     auto *format =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120, " Legend Format ");
-    upDown_ = new QWidget;
-    upDown_->setObjectName("udLegendWidth");
-    ui.Place(upDown_, format, -44, 24, 36, 20);
+    upDown_ = ui.Add<QWidget>("udLegendWidth", format, -44, 24, 36, 20);
     auto *narrower = new QToolButton(upDown_);
     narrower->setObjectName("btnLegendNarrower");
     narrower->setArrowType(Qt::LeftArrow);
@@ -149,16 +145,15 @@ void TLegendTool::BuildUI()
     auto *columns = ui.New<QGroupBox>(format, 8, 56, width - 16, 56, " Number of Columns ");
     const char *const items[] = {"One", "Two", "Three"};
     for (int i = 0; i < 3; ++i) {
-        columnItems_[size_t(i)] = new QRadioButton(items[i]);
-        ui.Place(columnItems_[size_t(i)], columns, 8 + i * (width - 32) / 3, 24, (width - 32) / 3 - 4, 20);
+        columnItems_[size_t(i)] =
+            ui.New<QRadioButton>(columns, 8 + i * (width - 32) / 3, 24, (width - 32) / 3 - 4, 20, items[i]);
         QObject::connect(columnItems_[size_t(i)], &QRadioButton::clicked, columnItems_[size_t(i)],
                          [this] { ColumnsChanged(); });
     }
     columnItems_[size_t(columns_ - 1)]->setChecked(true);
 
-    auto *panel = new QFrame;
+    auto *panel = ui.New<QFrame>(nullptr, 0, TUIBuilder::Below(format) + 12, 0, 42);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    ui.Place(panel, nullptr, 0, TUIBuilder::Below(format) + 12, 0, 42);
     const int w = (width - 24) / 2;
     AddTabButton(mgr_, ui, buttons_, kRemoveLegendId, panel, 8, 12, w);
     AddTabButton(mgr_, ui, buttons_, kDrawLegendId, panel, w + 16, 12, w);

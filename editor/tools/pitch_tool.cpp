@@ -75,9 +75,7 @@ void TSportPitchTool::BuildUI()
 {
     TUIBuilder ui(tab_);
     auto *box = ui.New<QGroupBox>(nullptr, 0, 4, 0, 400, " Pitch Definition ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstPitches");
-    ui.Place(list_, box, 0, 20, 0, 64);
+    list_ = ui.Add<QListWidget>("lstPitches", box, 0, 20, 0, 64);
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { SelectPitch(); });
     const int l = TUIBuilder::Below(list_);
     caption_ = ui.New<QLabel>(box, 0, l + 12, 0, 20, " Dimensions ");

@@ -112,12 +112,10 @@ void TTitleBoxTool::BuildUI()
 
     auto *scaleBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(orientation) + 12, 0, 72, " Page Scale ");
-    scale_ = new QComboBox;
-    scale_->setObjectName("cbxPageScale");
+    scale_ = ui.Add<QComboBox>("cbxPageScale", scaleBox, width / 2, 32, 0, 24);
     scale_->setEditable(true);
     for (const char *s : kStandardPageScales)
         scale_->addItem(s);
-    ui.Place(scale_, scaleBox, width / 2, 32, 0, 24);
     ui.AddCaption("Page Scale", scale_, false);
     QObject::connect(scale_, &QComboBox::activated, scale_, [this] {
         if (!filling_)
@@ -126,9 +124,7 @@ void TTitleBoxTool::BuildUI()
 
     auto *templates =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(scaleBox) + 12, 0, 200, " Title Box Templates ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstTemplates");
-    ui.Place(list_, templates, 0, 24, 0, 200 - 64);
+    list_ = ui.Add<QListWidget>("lstTemplates", templates, 0, 24, 0, 200 - 64);
     // The selection changes after the current row: the buttons follow it.
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     AddTabButton(mgr_, ui, buttons_, kTitleBoxDeleteId, templates, 0, TUIBuilder::Below(list_) + 8, 0);
