@@ -225,14 +225,9 @@ void TThemeLists::Build(TPMap &map)
     for (size_t i = Items.size(); i-- > 1;)
         if (!Items[i]->Valid)
             Items.erase(Items.begin() + long(i));
-    for (bool exchanged = true; exchanged;) {
-        exchanged = false;
-        for (size_t i = 2; i < Items.size(); ++i)
-            if (Items[i - 1]->Name > Items[i]->Name) {
-                std::swap(Items[i - 1], Items[i]);
-                exchanged = true;
-            }
-    }
+    // The other themes by name; themes of one name keep their order.
+    std::stable_sort(Items.begin() + 1, Items.end(),
+                     [](const auto &a, const auto &b) { return a->Name < b->Name; });
 }
 
 // --- The model -----------------------------------------------------------------------
