@@ -1,6 +1,6 @@
 #include "editor/exchange/gml_import.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/import_report.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_list.h"

@@ -3,7 +3,7 @@
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_prj.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/shp_import.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/support/text_routines.h"

@@ -1,6 +1,6 @@
 #include "editor/exchange/shp_import.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_prj.h"
 

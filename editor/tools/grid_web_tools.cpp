@@ -1,6 +1,6 @@
 #include "editor/tools/grid_web_tools.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/text_fold.h"
 #include "editor/shell/geo/coordinator.h"
@@ -96,8 +96,8 @@ bool TOSGridTool::DrawGrid(const TBounds &view)
         return false;
     }
     const WaitCursor wait;
-    map.BeginUndoStep();
-    try {
+    const TUndoStep step(map, kUndoCode);
+    {
         const THeldEvent held(map, meContentChanged);
         const IKrtObject fine = map.NewLayer("100m Grid Lines", map.NextLayerNumber());
         const IKrtObject coarse = map.NewLayer("1km Grid Lines", map.NextLayerNumber());
@@ -109,12 +109,8 @@ bool TOSGridTool::DrawGrid(const TBounds &view)
             map.AddLayerToTheme(furniture, fine);
             map.AddLayerToTheme(furniture, coarse);
         }
-    } catch (...) {
-        map.EndUndoStep(kUndoCode);
-        throw;
     }
     map.FireEvent(meContentChanged);
-    map.EndUndoStep(kUndoCode);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "editor/shell/layers/layer_model.h"
 
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
@@ -72,21 +73,6 @@ bool IsPrivateName(const std::string &name) { return !name.empty() && name[0] ==
 
 // Nothing but blanks (or nothing at all).
 bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-// A layer the list adds is one undo step: its creation, its number and its
-// activation go back together, under the list's own caption ("Add Layer").
-// The control would close each of them as a step of its own, and its code
-// for a new layer is one the editor's tools use for something else.
-class TAddLayerStep {
-public:
-    explicit TAddLayerStep(TPMap &map) : map_(map) { map_.BeginUndoStep(); }
-    ~TAddLayerStep() { map_.EndUndoStep(kAddLayerUndoCode); }
-    TAddLayerStep(const TAddLayerStep &) = delete;
-    TAddLayerStep &operator=(const TAddLayerStep &) = delete;
-
-private:
-    TPMap &map_;
-};
 
 } // namespace
 
@@ -917,7 +903,12 @@ bool TLayerListModel::AddLayer()
     const TTraceScope trace("TLayerList.AddLayer()");
     if (!map_ || Mode() != ldmLayers)
         return false;
-    const TAddLayerStep step(*map_);
+    // A layer the list adds is one undo step: its creation, its number and
+    // its activation go back together, under the list's own caption ("Add
+    // Layer"). The control would close each of them as a step of its own,
+    // and its code for a new layer is one the editor's tools use for
+    // something else.
+    const TUndoStep step(*map_, kAddLayerUndoCode);
     return bool(MadeLayer(map_->NewLayer("New Layer", 0)));
 }
 
@@ -929,7 +920,7 @@ bool TLayerListModel::InsertLayer()
     if (focused_ < 0)
         focused_ = 0;
     const TLayerRow r = rows_[size_t(focused_)];
-    const TAddLayerStep step(*map_);
+    const TUndoStep step(*map_, kAddLayerUndoCode);
     IKrtObject made;
     if (r.kind == TLayerRow::Layer) {
         const IKrtLayer at = r.object.Layer();
