@@ -584,12 +584,7 @@ void TTitleBoxTool::DrawScaleBar()
         return;
     const IKrtObject layer = GetLayer(4);
     map_->AddPolyGeometry(Segment(bar->X1, bar->Ya, bar->X2, bar->Ya), layer);
-    TPoly edge(true);
-    edge.AddXY(bar->X1, bar->Yb);
-    edge.AddXY(bar->X2, bar->Yb);
-    edge.AddXY(bar->X2, bar->Yb);
-    edge.AddXY(bar->X1, bar->Yb);
-    map_->AddPolyGeometry(edge, layer);
+    map_->AddPolyGeometry(Rectangle(bar->X1, bar->Yb, bar->X2, bar->Yb), layer);
     for (int j = 0; j <= bar->Divisions; ++j) {
         const int32_t u = bar->X1 + j * bar->Step;
         map_->AddPolyGeometry(Segment(u, bar->Ya, u, bar->Yc), layer);

@@ -149,12 +149,8 @@ int32_t TestPointsTree(TPMap &map, int count, uint32_t seed)
     for (int i = 0; i < count; ++i) {
         const int32_t x = coordinate(random);
         const int32_t y = coordinate(random);
-        TPoly square(true);
-        square.AddXY(x - 1000, y - 1000);
-        square.AddXY(x + 1000, y - 1000);
-        square.AddXY(x + 1000, y + 1000);
-        square.AddXY(x - 1000, y + 1000);
-        const IKrtObject o = map.AddPolyGeometry(square, IKrtObject());
+        const IKrtObject o = map.AddPolyGeometry(
+            GeometryFactory().Rectangle(x - 1000, y - 1000, x + 1000, y + 1000), IKrtObject());
         if (!o)
             continue;
         objects.push_back(o);
