@@ -45,11 +45,6 @@ bool SameBox(const IKrtRect &a, const IKrtRect &b)
     return a.left() == b.left() && a.right() == b.right() && a.top() == b.top() && a.bottom() == b.bottom();
 }
 
-QString FromLatin(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 bool TScheduleTool::GetState(uint8_t id, bool &owned)
@@ -182,7 +177,7 @@ void TScheduleTool::ApplyRule(int rule)
         const QSignalBlocker block(layers_.data());
         layers_->clear();
         for (const auto &[name, handle] : OfferedLayers())
-            (new QListWidgetItem(FromLatin(name), layers_))->setData(Qt::UserRole, handle);
+            (new QListWidgetItem(QString::fromLatin1(name), layers_))->setData(Qt::UserRole, handle);
     }
     Build();
 }
@@ -256,7 +251,7 @@ void TScheduleTool::Build()
     if (!map_)
         return;
     if (unit_)
-        unit_->setText(FromLatin("(" + map_->AreaUnitName() + ")"));
+        unit_->setText(QString::fromLatin1("(" + map_->AreaUnitName() + ")"));
     const WaitCursor hourglass;
     for (const int32_t handle : chosen_) {
         const IKrtObject layer = map_->GetObject(handle);
@@ -282,17 +277,17 @@ void TScheduleTool::Build()
         schedule_->clear();
         QStringList headers;
         for (const std::string &c : columns_)
-            headers << FromLatin(c);
+            headers << QString::fromLatin1(c);
         schedule_->setHeaderLabels(headers);
         for (const TScheduleRow &r : rows_) {
-            QStringList texts{FromLatin(r.parcel)};
+            QStringList texts{QString::fromLatin1(r.parcel)};
             for (const std::string &cell : r.cells)
-                texts << FromLatin(cell);
+                texts << QString::fromLatin1(cell);
             new QTreeWidgetItem(schedule_, texts);
         }
     }
     if (totalBox_)
-        totalBox_->setText(FromLatin(TotalText()));
+        totalBox_->setText(QString::fromLatin1(TotalText()));
     UpdateButtons();
 }
 

@@ -27,11 +27,6 @@ const char *const kGenericWords[] = {
     "green",   "grove",  "lay-by", "little", "parade",   "passage", "place",    "posts",  "roundabout",
     "square",  "street", "stryd",  "subway", "terrace",  "track",   "underpass"};
 
-QString FromLatin(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 bool TStreetsTool::GetState(uint8_t id, bool &owned)
@@ -117,7 +112,7 @@ void TStreetsTool::Refresh()
         search_->clear();
     list_->clear();
     for (const auto &[name, handle] : StreetNames()) {
-        auto *item = new QListWidgetItem(FromLatin(name), list_);
+        auto *item = new QListWidgetItem(QString::fromLatin1(name), list_);
         item->setData(Qt::UserRole, handle);
     }
 }
