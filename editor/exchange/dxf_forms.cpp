@@ -80,8 +80,7 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
 
     WarningsGroup = new QGroupBox(" Warnings ");
     auto *warningsLayout = new QVBoxLayout(WarningsGroup);
-    Warnings = new QListWidget;
-    warningsLayout->addWidget(Warnings);
+    Warnings = AddToLayout<QListWidget>(warningsLayout);
     layout->addWidget(WarningsGroup);
 
     WarningsButton = new QPushButton("Warnings ...");
@@ -214,9 +213,8 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     auto *layout = new QVBoxLayout(this);
     auto *layerGroup = new QGroupBox(" Select Layers ");
     auto *layerLayout = new QVBoxLayout(layerGroup);
-    Layers = new QListWidget;
+    Layers = AddToLayout<QListWidget>(layerLayout);
     Layers->setSortingEnabled(true);
-    layerLayout->addWidget(Layers);
     auto *selectButtons = new QHBoxLayout;
     auto *all = new QPushButton("Select all layers");
     auto *none = new QPushButton("Deselect all layers");
@@ -226,9 +224,8 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     layout->addWidget(layerGroup);
     auto *progressGroup = new QGroupBox(" Progress ");
     auto *progressLayout = new QVBoxLayout(progressGroup);
-    Progress = new QProgressBar;
+    Progress = AddToLayout<QProgressBar>(progressLayout);
     Progress->setRange(0, 100);
-    progressLayout->addWidget(Progress);
     layout->addWidget(progressGroup);
     auto *cancel = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export ...");

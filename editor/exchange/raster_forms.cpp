@@ -211,15 +211,12 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
                      TRasterExportModel::itAll);
     auto *widthRow = new QHBoxLayout;
     widthRow->addWidget(new QLabel("Width of exported image (pixels) :"));
-    Width = new QLineEdit;
-    widthRow->addWidget(Width);
+    Width = AddToLayout<QLineEdit>(widthRow);
     layout->addLayout(widthRow);
-    Information = new QLabel;
-    layout->addWidget(Information);
-    Lzw = new QCheckBox("          Use LZW compression :");
+    Information = AddToLayout<QLabel>(layout);
+    Lzw = AddToLayout<QCheckBox>(layout, "          Use LZW compression :");
     Lzw->setLayoutDirection(Qt::RightToLeft);
     Lzw->setChecked(true);
-    layout->addWidget(Lzw);
     auto *qualityRow = new QHBoxLayout;
     QualityLabel = new QLabel("Image quality (lower values    reduce quality and file size) :");
     Quality = new QLineEdit("100");

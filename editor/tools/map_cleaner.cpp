@@ -1,5 +1,6 @@
 #include "editor/tools/map_cleaner.h"
 
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
@@ -435,12 +436,11 @@ TfrmCleaner::TfrmCleaner(QWidget *parent) : TMapDialog(parent)
     progressLayout->addWidget(cancel_, 0, Qt::AlignRight);
     auto *resultsBox = new QGroupBox(" Results ", this);
     auto *resultsLayout = new QVBoxLayout(resultsBox);
-    memo_ = new QPlainTextEdit(resultsBox);
+    memo_ = AddToLayout<QPlainTextEdit>(resultsLayout, resultsBox);
     memo_->setObjectName("memReport");
     memo_->setReadOnly(true);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setBackgroundRole(QPalette::Button);
-    resultsLayout->addWidget(memo_);
     layout->addWidget(progressBox);
     layout->addWidget(resultsBox);
     QObject::connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });

@@ -1,5 +1,6 @@
 #include "editor/tools/streets_tool.h"
 
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
@@ -93,9 +94,8 @@ void TStreetsTool::BuildUI()
                         std::max(100, (tab_ ? tab_->height() : 400) - TUIBuilder::Below(searchBox) - 8));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListWidget;
+    list_ = AddToLayout<QListWidget>(layout);
     list_->setObjectName("lstStreets");
-    layout->addWidget(list_);
     QObject::connect(search_.data(), &QLineEdit::textEdited,
                      [this](const QString &text) { Search(text.toLatin1().toStdString()); });
     QObject::connect(list_.data(), &QListWidget::itemClicked, [this] { Locate(); });
