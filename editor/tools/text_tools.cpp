@@ -3,7 +3,7 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/standins/symbol_picker.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/tools/krt_tool.h"

@@ -4,7 +4,7 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 

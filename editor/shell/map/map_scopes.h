@@ -4,6 +4,8 @@
 
 #include "editor/shell/map/tpmap.h"
 
+#include <cstdint>
+
 // A held event is released at the end; with fire, it is then fired once.
 class THeldEvent {
 public:
@@ -37,3 +39,12 @@ private:
     TPMap &map_;
     int32_t code_;
 };
+
+// Makes the changes one undo step of the map, closed with the code also when
+// they throw (the exception goes on).
+template <typename Changes>
+void InUndoStep(TPMap &map, int32_t actionCode, Changes &&changes)
+{
+    const TUndoStep step(map, actionCode);
+    changes();
+}
