@@ -40,11 +40,9 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
     auto *layout = new QVBoxLayout(this);
     auto *statusGroup = new QGroupBox(" Status ");
     auto *statusLayout = new QVBoxLayout(statusGroup);
-    Status = new QLabel;
-    Progress = new QProgressBar;
+    Status = AddToLayout<QLabel>(statusLayout);
+    Progress = AddToLayout<QProgressBar>(statusLayout);
     Progress->setRange(0, 100);
-    statusLayout->addWidget(Status);
-    statusLayout->addWidget(Progress);
     layout->addWidget(statusGroup);
 
     auto *infoGroup = new QGroupBox(" File Information ");

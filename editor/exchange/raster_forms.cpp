@@ -37,16 +37,13 @@ TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent, 7205
     auto *layout = new QVBoxLayout(this);
     auto *info = new QGroupBox(" Information ");
     auto *infoLayout = new QVBoxLayout(info);
-    Line1 = new QLabel;
+    Line1 = AddToLayout<QLabel>(infoLayout);
     Line1->setWordWrap(true);
-    Line2 = new QLabel;
+    Line2 = AddToLayout<QLabel>(infoLayout);
     Line2->setWordWrap(true);
-    Progress = new QProgressBar;
+    Progress = AddToLayout<QProgressBar>(infoLayout);
     Progress->setRange(0, 100);
     NoGeoReference = new QCheckBox("Do not geo-reference this file.");
-    infoLayout->addWidget(Line1);
-    infoLayout->addWidget(Line2);
-    infoLayout->addWidget(Progress);
     infoLayout->addWidget(NoGeoReference);
     layout->addWidget(info);
     CancelButton = new QPushButton("Cancel");
@@ -218,10 +215,9 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
     Lzw->setLayoutDirection(Qt::RightToLeft);
     Lzw->setChecked(true);
     auto *qualityRow = new QHBoxLayout;
-    QualityLabel = new QLabel("Image quality (lower values    reduce quality and file size) :");
-    Quality = new QLineEdit("100");
-    qualityRow->addWidget(QualityLabel);
-    qualityRow->addWidget(Quality);
+    QualityLabel =
+        AddToLayout<QLabel>(qualityRow, "Image quality (lower values    reduce quality and file size) :");
+    Quality = AddToLayout<QLineEdit>(qualityRow, "100");
     layout->addLayout(qualityRow);
     auto *cancel = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export");

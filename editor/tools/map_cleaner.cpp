@@ -425,14 +425,12 @@ TfrmCleaner::TfrmCleaner(QWidget *parent) : TMapDialog(parent)
     auto *layout = new QVBoxLayout(this);
     auto *progressBox = new QGroupBox(" Progress ", this);
     auto *progressLayout = new QVBoxLayout(progressBox);
-    progress_ = new QProgressBar(progressBox);
+    progress_ = AddToLayout<QProgressBar>(progressLayout, progressBox);
     progress_->setRange(0, 100);
-    status_ = new QLabel(progressBox);
+    status_ = AddToLayout<QLabel>(progressLayout, progressBox);
     status_->setObjectName("lblStatus");
     cancel_ = new QPushButton("Cancel", progressBox);
     cancel_->setObjectName("cmdCancel");
-    progressLayout->addWidget(progress_);
-    progressLayout->addWidget(status_);
     progressLayout->addWidget(cancel_, 0, Qt::AlignRight);
     auto *resultsBox = new QGroupBox(" Results ", this);
     auto *resultsLayout = new QVBoxLayout(resultsBox);
