@@ -28,9 +28,8 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent)
     : TImporterForm(parent, 7207, "Import Comma Separated Values ...")
 {
     auto *layout = new QVBoxLayout(this);
-    Tip = new QLabel;
+    Tip = AddToLayout<QLabel>(layout);
     Tip->setWordWrap(true);
-    layout->addWidget(Tip);
     const auto drop = [this](QLineEdit *box, int column) { DropColumn(box, column); };
     for (auto &box : Boxes)
         box = new TColumnBox(drop);
@@ -58,15 +57,13 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent)
                  "Select the marker symbol style and size. Size is approximate symbol height in map metres :",
                  SymbolBox, Picker, SizeList, 3);
 
-    Grid = new TSampleGrid(3, 2);
+    Grid = AddToLayout<TSampleGrid>(layout, 3, 2);
     Grid->setToolTip("Sample of data in CSV file");
     Grid->verticalHeader()->hide();
     Grid->horizontalHeader()->hide();
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setMinimumHeight(100);
-    layout->addWidget(Grid);
-    HeaderBox = new QCheckBox("The first row holds the column names");
-    layout->addWidget(HeaderBox);
+    HeaderBox = AddToLayout<QCheckBox>(layout, "The first row holds the column names");
     connect(HeaderBox, &QCheckBox::toggled, this, &TfrmImportCSV::SetHeaderRow);
 
     auto *cancel = new QPushButton("Cancel");

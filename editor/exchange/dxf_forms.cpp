@@ -40,11 +40,9 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
     auto *layout = new QVBoxLayout(this);
     auto *statusGroup = new QGroupBox(" Status ");
     auto *statusLayout = new QVBoxLayout(statusGroup);
-    Status = new QLabel;
-    Progress = new QProgressBar;
+    Status = AddToLayout<QLabel>(statusLayout);
+    Progress = AddToLayout<QProgressBar>(statusLayout);
     Progress->setRange(0, 100);
-    statusLayout->addWidget(Status);
-    statusLayout->addWidget(Progress);
     layout->addWidget(statusGroup);
 
     auto *infoGroup = new QGroupBox(" File Information ");
@@ -80,8 +78,7 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
 
     WarningsGroup = new QGroupBox(" Warnings ");
     auto *warningsLayout = new QVBoxLayout(WarningsGroup);
-    Warnings = new QListWidget;
-    warningsLayout->addWidget(Warnings);
+    Warnings = AddToLayout<QListWidget>(warningsLayout);
     layout->addWidget(WarningsGroup);
 
     WarningsButton = new QPushButton("Warnings ...");
@@ -106,7 +103,7 @@ void TfrmImportDXF::SetStatus(const std::string &text)
 
 bool TfrmImportDXF::FormActivate()
 {
-    Global().TraceEntry("ImportDXF.FormActivate()");
+    const TTraceSteps trace("ImportDXF.FormActivate()");
     MarkerGroup->hide();
     WarningsGroup->hide();
     WarningsButton->hide();
@@ -154,7 +151,6 @@ bool TfrmImportDXF::FormActivate()
     // is left out unsaid.
     SetStatus(readable ? (Model.Skipped().empty() ? "Ready ..." : "Ready ... " + Model.Skipped())
                        : Model.Reason());
-    Global().TraceExit("ImportDXF.FormActivate()");
     return true;
 }
 
@@ -215,9 +211,8 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     auto *layout = new QVBoxLayout(this);
     auto *layerGroup = new QGroupBox(" Select Layers ");
     auto *layerLayout = new QVBoxLayout(layerGroup);
-    Layers = new QListWidget;
+    Layers = AddToLayout<QListWidget>(layerLayout);
     Layers->setSortingEnabled(true);
-    layerLayout->addWidget(Layers);
     auto *selectButtons = new QHBoxLayout;
     auto *all = new QPushButton("Select all layers");
     auto *none = new QPushButton("Deselect all layers");
@@ -227,9 +222,8 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     layout->addWidget(layerGroup);
     auto *progressGroup = new QGroupBox(" Progress ");
     auto *progressLayout = new QVBoxLayout(progressGroup);
-    Progress = new QProgressBar;
+    Progress = AddToLayout<QProgressBar>(progressLayout);
     Progress->setRange(0, 100);
-    progressLayout->addWidget(Progress);
     layout->addWidget(progressGroup);
     auto *cancel = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export ...");

@@ -45,6 +45,15 @@ QButtonGroup *RadioBox(QWidget *owner, QBoxLayout *layout, const char *title,
 void AddMarkerBox(QBoxLayout *layout, const char *title, const char *caption, QLineEdit *&symbol,
                   TMarkerPicker *&picker, QComboBox *&sizes, int sizeIndex);
 
+// A new widget W(args...) added to the layout.
+template <class W, class L, class... Args>
+W *AddToLayout(L *layout, Args &&...args)
+{
+    auto *widget = new W(std::forward<Args>(args)...);
+    layout->addWidget(widget);
+    return widget;
+}
+
 // A row of buttons added to the layout: the left ones at its left edge, the
 // others after a stretch at its right.
 void AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> right,

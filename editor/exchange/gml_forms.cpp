@@ -23,27 +23,22 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Imp
     auto *layout = new QVBoxLayout(this);
     grpStatus = new QGroupBox(" Status ");
     auto *inner = new QVBoxLayout(grpStatus);
-    txtFilename = new QLineEdit;
+    txtFilename = AddToLayout<QLineEdit>(inner);
     txtFilename->setReadOnly(true);
-    inner->addWidget(txtFilename);
-    lblStatus = new QLabel;
-    inner->addWidget(lblStatus);
+    lblStatus = AddToLayout<QLabel>(inner);
     lblInfo =
         new QLabel("GML features can also be filtered by drawing and selecting an enclosing polygon before "
                    "starting import.");
     lblInfo->setWordWrap(true);
     inner->addWidget(lblInfo);
-    lblReport = new QLabel;
+    lblReport = AddToLayout<QLabel>(inner);
     lblReport->setWordWrap(true);
     lblReport->hide();
-    inner->addWidget(lblReport);
-    prbStatus = new QProgressBar;
+    prbStatus = AddToLayout<QProgressBar>(inner);
     prbStatus->setRange(0, 100);
-    inner->addWidget(prbStatus);
     layout->addWidget(grpStatus);
-    chkFastTrack = new QCheckBox("Apply FastTrack filter");
+    chkFastTrack = AddToLayout<QCheckBox>(layout, "Apply FastTrack filter");
     chkFastTrack->hide();
-    layout->addWidget(chkFastTrack);
     cmdAnother = new QPushButton("Import another file ...");
     cmdImport = new QPushButton("Import");
     cmdImport->setDefault(true);

@@ -1,6 +1,6 @@
 #include "editor/exchange/gml_import.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/import_report.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/krt_list.h"
@@ -145,7 +145,7 @@ std::optional<TOSBox> TGMLImportModel::FindBounds(TPMap &map)
 
 bool TGMLImportModel::Activate(const std::string &fileName, TPMap *map)
 {
-    Global().TraceEntry("ImportGML.FormActivate()");
+    const TTraceSteps trace("ImportGML.FormActivate()");
     fileName_ = fileName;
     file_.reset();
     ready_ = false;
@@ -167,7 +167,6 @@ bool TGMLImportModel::Activate(const std::string &fileName, TPMap *map)
         SetStatus("Not a recognised GML file");
     }
     Bounds = map ? FindBounds(*map) : std::nullopt;
-    Global().TraceExit("ImportGML.FormActivate()");
     return ready_;
 }
 

@@ -19,11 +19,9 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
     auto *layout = new QVBoxLayout(this);
     auto *group = new QGroupBox(" Import Status ");
     auto *inner = new QVBoxLayout(group);
-    txtFilename = new QLineEdit;
+    txtFilename = AddToLayout<QLineEdit>(inner);
     txtFilename->setReadOnly(true);
-    inner->addWidget(txtFilename);
-    lblStatus = new QLabel;
-    inner->addWidget(lblStatus);
+    lblStatus = AddToLayout<QLabel>(inner);
     rdoLayer =
         RadioBox(this, inner, " Import to Layer ... ", {{"Current Layer", 0}, {"New Layer", 1}}, 1, true);
     cmdImport = new QPushButton("Import");

@@ -17,14 +17,12 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Imp
     // Closing always counts as OK.
     Results = TResults::AlwaysOk;
     auto *layout = new QVBoxLayout(this);
-    lblStatus = new QLabel;
+    lblStatus = AddToLayout<QLabel>(layout);
     lblStatus->setWordWrap(true);
     lblStatus->setMinimumWidth(360);
-    layout->addWidget(lblStatus);
-    lblReport = new QLabel;
+    lblReport = AddToLayout<QLabel>(layout);
     lblReport->setWordWrap(true);
     lblReport->hide();
-    layout->addWidget(lblReport);
     cmdOk = new QPushButton("Ok");
     cmdOk->setDefault(true);
     AddButtonRow(layout, {cmdOk});

@@ -3,7 +3,7 @@
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_prj.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/shp_import.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/support/text_routines.h"
@@ -197,14 +197,13 @@ bool TRPAImportModel::Unzip(std::string &shapeFile)
 bool TRPAImportModel::CheckValid(TPMap &map, const std::string &shapeFile, TCoordinator &coordinator,
                                  TImportReport &report)
 {
-    Global().TraceEntry("ImportRPA.CheckValid");
+    const TTraceSteps trace("ImportRPA.CheckValid");
     const std::optional<bool> valid = DecideShpNumbers(shapeFile, Shp, map.GridSystem(), coordinator, report);
     if (!valid) {
         const std::string reason = Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText();
         Global().TraceError("RPA import failed : " + reason + " (" + shapeFile + ")");
         ErrorMessage("File import failed with the following error message :\r\r" + reason + ".");
     }
-    Global().TraceExit("ImportRPA.CheckValid");
     return valid.value_or(false);
 }
 

@@ -53,7 +53,7 @@ std::string TRasterExportModel::CheckValues(const std::string &width, const std:
 
 void TRasterExportModel::SetRegistryValues(int format, int items, int32_t width, bool lzw, int32_t quality)
 {
-    Global().TraceEntry("TfrmExportRaster.SetRegistryValues()");
+    const TTraceSteps trace("TfrmExportRaster.SetRegistryValues()");
     const std::string name = Formats()[size_t(format)].Name;
     const TRegLink dib(HKEY_CURRENT_USER, ExportsKey("DIB"));
     dib.WriteInteger("Export all objects", items);
@@ -70,7 +70,6 @@ void TRasterExportModel::SetRegistryValues(int format, int items, int32_t width,
     Global().TraceText("Export all objects = " + std::to_string(items));
     Global().TraceText("Size of exported bitmap = " + std::to_string(width));
     Global().TraceText("FileType = " + name);
-    Global().TraceExit("TfrmExportRaster.SetRegistryValues()");
 }
 
 std::string TRasterExportModel::TargetFile(const std::string &file, int format)

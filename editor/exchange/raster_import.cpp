@@ -176,7 +176,7 @@ bool TRasterImportModel::PlaceByWorldFile(const TWorldFile &world, int64_t colum
 
 IKrtObject TRasterImportModel::LoadBitmap(TPMap &map, const std::string &file)
 {
-    Global().TraceEntry("ImportRaster.LoadBitmap()");
+    const TTraceSteps trace("ImportRaster.LoadBitmap()");
     Global().TraceText(file);
     const WaitCursor wait;
     IKrtRaster raster = IKrtRaster::New();
@@ -193,7 +193,6 @@ IKrtObject TRasterImportModel::LoadBitmap(TPMap &map, const std::string &file)
         Global().TraceText("Pass 1 : ResX/Y = " + std::to_string(r.ResolutionX()) + "/" +
                            std::to_string(r.ResolutionY()));
     }
-    Global().TraceExit("ImportRaster.LoadBitmap()");
     return added;
 }
 

@@ -42,10 +42,8 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Imp
     identLayout->addWidget(IdentBox);
     identLayout->addWidget(new QLabel("Create sequential identifiers automatically ..."));
     identLayout->addWidget(new QLabel("Enter the first ID in the sequence (eg ID 001) :"));
-    AutoIdBox = new QLineEdit;
-    identLayout->addWidget(AutoIdBox);
-    PrefixBox = new QLineEdit;
-    identLayout->addWidget(PrefixBox);
+    AutoIdBox = AddToLayout<QLineEdit>(identLayout);
+    PrefixBox = AddToLayout<QLineEdit>(identLayout);
     layout->addWidget(identGroup);
     connect(AutoIdBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!text.isEmpty())
@@ -68,16 +66,13 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Imp
                  "Select marker symbol style and size. Size is approximate symbol height in map metres :",
                  SymbolBox, Picker, SizeList, 2);
 
-    Grid = new TSampleGrid(3, 2);
+    Grid = AddToLayout<TSampleGrid>(layout, 3, 2);
     Grid->verticalHeader()->hide();
     Grid->horizontalHeader()->hide();
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Grid->setMinimumHeight(100);
-    layout->addWidget(Grid);
-    TableNote = new QLabel;
-    layout->addWidget(TableNote);
-    Progress = new TImportProgress;
-    layout->addWidget(Progress);
+    TableNote = AddToLayout<QLabel>(layout);
+    Progress = AddToLayout<TImportProgress>(layout);
 
     CancelButton = new QPushButton("Cancel");
     ImportButton = new QPushButton("Import");
@@ -173,8 +168,7 @@ TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm(parent, 7202, "Exp
                             {{"Latitude/Longitude (WGS84)", TShpExportModel::kLatLon},
                              {"Grid Coordinates (metres)", TShpExportModel::kGridMetres}},
                             TShpExportModel::kGridMetres);
-    StatusLine = new QLabel;
-    layout->addWidget(StatusLine);
+    StatusLine = AddToLayout<QLabel>(layout);
     CancelButton = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export ...");
     ExportButton->setDefault(true);

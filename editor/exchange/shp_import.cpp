@@ -1,6 +1,6 @@
 #include "editor/exchange/shp_import.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/import_report.h"
 #include "editor/exchange/shp_prj.h"
 
@@ -150,11 +150,10 @@ void TShpImportModel::Fail(const std::string &reason)
 
 bool TShpImportModel::CheckValid(TPMap &map, TCoordinator &coordinator, TImportReport &report)
 {
-    Global().TraceEntry("ImportSHP.CheckValid");
+    const TTraceSteps trace("ImportSHP.CheckValid");
     const std::optional<bool> valid = DecideShpNumbers(fileName_, Shp, map.GridSystem(), coordinator, report);
     if (!valid)
         Fail(Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText());
-    Global().TraceExit("ImportSHP.CheckValid");
     return valid.value_or(false);
 }
 

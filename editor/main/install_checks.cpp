@@ -246,7 +246,7 @@ void TInstallChecks::RasterCheck()
 
 bool TInstallChecks::RasterFound(const IKrtObject &raster)
 {
-    Global().TraceEntry("RasterFound()");
+    const TTraceSteps trace("RasterFound()");
     const std::string stored = raster.Raster().FileName();
     const std::string name = ExtractFileName(stored);
     bool found = false;
@@ -263,13 +263,12 @@ bool TInstallChecks::RasterFound(const IKrtObject &raster)
         }
     }
     Global().TraceNote(found ? "Raster located" : "Raster not found");
-    Global().TraceExit("RasterFound()");
     return found;
 }
 
 void TInstallChecks::RasterReload(const IKrtObject &raster)
 {
-    Global().TraceEntry("RasterReload()");
+    const TTraceSteps trace("RasterReload()");
     FileDialogRequest request;
     request.initialPath = ExtractFilePath(raster.Raster().FileName());
     request.filters = ParseFileFilter(
@@ -279,7 +278,6 @@ void TInstallChecks::RasterReload(const IKrtObject &raster)
     if (chosen && IsFile(*chosen))
         ReplaceRaster(raster, *chosen);
     Global().TraceNote("Reloading : " + chosen.value_or(std::string()));
-    Global().TraceExit("RasterReload()");
 }
 
 bool TInstallChecks::ReplaceRaster(const IKrtObject &raster, const std::string &fileName)

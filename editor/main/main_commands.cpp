@@ -156,96 +156,67 @@ void TfrmMain::RunMainCommand(uint8_t id)
         Export(exporter->second);
         return;
     }
-    switch (id) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 7:
-    case 36:
-        ServiceCommand(id);
-        return;
-    case 10:
-        documents_->NewMap();
-        return;
-    case 11:
-        documents_->OpenDialog();
-        return;
-    case 12:
-    case 13:
-        documents_->SaveMap(id == 13);
-        return;
-    case 14:
-        if (currentMap_)
-            ShowGridSystemDialog(*currentMap_);
-        return;
-    case 15:
-        ShowOptions(2);
-        return;
-    case 23:
-        ImportKRT("MPD5");
-        return;
-    case 28:
-        ImportKRT("MIFF");
-        return;
-    case 35:
-        ExportKRT("MIFF");
-        return;
-    case 37:
+    // The main window's own commands by tool id; any other id may be a unit
+    // of measure.
+    using TCommand = void (*)(TfrmMain &, uint8_t);
+    static constexpr TCommand service = [](TfrmMain &f, uint8_t tool) { f.ServiceCommand(tool); };
+    static constexpr TCommand save = [](TfrmMain &f, uint8_t tool) { f.documents_->SaveMap(tool == 13); };
+    static constexpr TCommand mode = [](TfrmMain &f, uint8_t tool) { f.layerList_->SetMode(tool - 151); };
+    static constexpr TCommand visibility = [](TfrmMain &f, uint8_t tool) {
+        f.layerList_->SetLayers(TLayerState::Visibility, tool == 156);
+    };
+    static constexpr TCommand selectability = [](TfrmMain &f, uint8_t tool) {
+        f.layerList_->SetLayers(TLayerState::Selectability, tool == 158);
+    };
+    static const std::map<uint8_t, TCommand> commands = {
+        {2, service},
+        {3, service},
+        {4, service},
+        {5, service},
+        {7, service},
+        {36, service},
+        {10, [](TfrmMain &f, uint8_t) { f.documents_->NewMap(); }},
+        {11, [](TfrmMain &f, uint8_t) { f.documents_->OpenDialog(); }},
+        {12, save},
+        {13, save},
+        {14,
+         [](TfrmMain &f, uint8_t) {
+             if (f.currentMap_)
+                 f.ShowGridSystemDialog(*f.currentMap_);
+         }},
+        {15, [](TfrmMain &f, uint8_t) { f.ShowOptions(2); }},
+        {23, [](TfrmMain &f, uint8_t) { f.ImportKRT("MPD5"); }},
+        {28, [](TfrmMain &f, uint8_t) { f.ImportKRT("MIFF"); }},
+        {35, [](TfrmMain &f, uint8_t) { f.ExportKRT("MIFF"); }},
         // After the click's handler: the close may free the map tabs.
-        QTimer::singleShot(0, this, [this] { close(); });
-        return;
-    case 59:
-        CopyPage();
-        return;
-    case 61:
-        UserManual();
-        return;
-    case 62:
-        VornSupport();
-        return;
-    case 63:
-        CheckUpdates();
-        return;
-    case 64:
-        if (about_) {
-            about_->SetMap(currentMap_);
-            about_->Execute();
-        }
-        return;
-    case 65:
-        ShowOptions(1);
-        return;
-    case 152:
-    case 153:
-    case 154:
-        layerList_->SetMode(id - 151);
-        return;
-    case 155:
-    case 156:
-        layerList_->SetLayers(TLayerState::Visibility, id == 156);
-        return;
-    case 157:
-    case 158:
-        layerList_->SetLayers(TLayerState::Selectability, id == 158);
-        return;
-    case 159:
-        layerList_->ResetLayers();
-        return;
-    case 160:
-        layerList_->AddLayer();
-        return;
-    case 163:
-        PurgeLayers();
-        return;
-    case 165:
-        MapCleaner();
-        return;
-    default:
-        if (UnitCodeOfTool(id))
-            UnitsClick(id);
-        return;
-    }
+        {37, [](TfrmMain &f, uint8_t) { QTimer::singleShot(0, &f, [&f] { f.close(); }); }},
+        {59, [](TfrmMain &f, uint8_t) { f.CopyPage(); }},
+        {61, [](TfrmMain &f, uint8_t) { f.UserManual(); }},
+        {62, [](TfrmMain &f, uint8_t) { f.VornSupport(); }},
+        {63, [](TfrmMain &f, uint8_t) { f.CheckUpdates(); }},
+        {64,
+         [](TfrmMain &f, uint8_t) {
+             if (f.about_) {
+                 f.about_->SetMap(f.currentMap_);
+                 f.about_->Execute();
+             }
+         }},
+        {65, [](TfrmMain &f, uint8_t) { f.ShowOptions(1); }},
+        {152, mode},
+        {153, mode},
+        {154, mode},
+        {155, visibility},
+        {156, visibility},
+        {157, selectability},
+        {158, selectability},
+        {159, [](TfrmMain &f, uint8_t) { f.layerList_->ResetLayers(); }},
+        {160, [](TfrmMain &f, uint8_t) { f.layerList_->AddLayer(); }},
+        {163, [](TfrmMain &f, uint8_t) { f.PurgeLayers(); }},
+        {165, [](TfrmMain &f, uint8_t) { f.MapCleaner(); }}};
+    if (const auto command = commands.find(id); command != commands.end())
+        command->second(*this, id);
+    else if (UnitCodeOfTool(id))
+        UnitsClick(id);
 }
 
 std::string TfrmMain::UserManualFile() const { return FindProgramFile(UserManualName()); }
@@ -523,7 +494,7 @@ void TfrmMain::ReportFirstPaint()
 
 void TfrmMain::CopyPage()
 {
-    Global().TraceEntry("CopyPage()");
+    const TTraceSteps trace("CopyPage()");
     TPMap *source = currentMap_;
     documents_->NewMap();
     TPMap *target = currentMap_;
@@ -540,12 +511,11 @@ void TfrmMain::CopyPage()
         layerList_->Rebuild();
         target->SetCommand(mCmdViewPage);
     }
-    Global().TraceExit("CopyPage()");
 }
 
 void TfrmMain::PurgeLayers()
 {
-    Global().TraceEntry("PurgeLayers()");
+    const TTraceSteps trace("PurgeLayers()");
     if (currentMap_) {
         const int count = currentMap_->PurgeEmptyLayers(false);
         if (count == 0)
@@ -554,7 +524,6 @@ void TfrmMain::PurgeLayers()
                                      : std::to_string(count) + " layers will be removed."))
             currentMap_->PurgeEmptyLayers(true);
     }
-    Global().TraceExit("PurgeLayers()");
 }
 
 void TfrmMain::MapCleaner()
@@ -614,7 +583,7 @@ void TfrmMain::UserManual()
 
 void TfrmMain::VornSupport()
 {
-    Global().TraceEntry("VornSupport()");
+    const TTraceSteps trace("VornSupport()");
     TfrmSupport support(this);
     support.SetMap(currentMap_);
     if (support.Execute() == QDialog::Accepted) {
@@ -622,16 +591,14 @@ void TfrmMain::VornSupport()
         if (program.empty() || ShellRun(0, program, "", SW_SHOWNORMAL, "") <= 32)
             ErrorMessage("Unable to find the \"Vorn Support\" application.");
     }
-    Global().TraceExit("VornSupport()");
 }
 
 void TfrmMain::CheckUpdates()
 {
-    Global().TraceEntry("CheckUpdates()");
+    const TTraceSteps trace("CheckUpdates()");
     const std::string program = Global().AppKey().GetString(kUpdateProgramValue, "");
     if (program.empty() || ShellRun(0, program, "/checknow", SW_SHOWNORMAL, "") < 32)
         ErrorMessage("Unable to launch Update Checker (" + program + ").");
-    Global().TraceExit("CheckUpdates()");
 }
 
 // --- Import and export ---

@@ -304,13 +304,12 @@ TExporterForm *TfrmMain::Exporter(const std::string &key) const
 
 bool TfrmMain::CheckParms(std::string &fileName, std::string &identifier) const
 {
-    Global().TraceEntry("CheckParms()");
+    const TTraceSteps trace("CheckParms()");
     for (size_t i = 0; i < arguments_.size(); ++i)
         Global().TraceText("Parm[" + std::to_string(i + 1) + "] = " + arguments_[i]);
     const TStartupParms parms = ParseStartupParms(arguments_);
     fileName = parms.FileName;
     identifier = parms.Identifier;
-    Global().TraceExit("CheckParms()");
     return parms.HasFile();
 }
 
@@ -507,7 +506,7 @@ void TfrmMain::CustomiseToolBars()
         panelMgr_->ToggleCustomise();
         return;
     }
-    Global().TraceEntry("CustomiseToolBars()");
+    const TTraceSteps trace("CustomiseToolBars()");
     // The fixed bar's buttons become the first standard panel's layout.
     const TRegLink &toolbars = Global().ToolbarsKey();
     const std::string layout = toolbars.GetString("Toolbar0", "");
@@ -518,7 +517,6 @@ void TfrmMain::CustomiseToolBars()
     panelMgr_->ToggleCustomise();
     if (mapPages_ && mapPages_->TabCount() > 0)
         SetButtonStates();
-    Global().TraceExit("CustomiseToolBars()");
 }
 
 void TfrmMain::PlaceStandardPanels()
@@ -576,7 +574,7 @@ void TfrmMain::BuildStatusBar()
 
 void TfrmMain::CheckUserFolders()
 {
-    Global().TraceEntry("CheckUserFolders()");
+    const TTraceSteps trace("CheckUserFolders()");
     const std::string common = Global().CommonDataFolder();
     const std::string appData = Global().AppDataFolder();
     const std::string documents = Global().DocumentsFolder();
@@ -608,7 +606,6 @@ void TfrmMain::CheckUserFolders()
             Global().TraceText("Copied Survey Template files");
         }
     }
-    Global().TraceExit("CheckUserFolders()");
 }
 
 void TfrmMain::WatchFirstPaint()
@@ -831,14 +828,13 @@ void TfrmMain::AppException(const std::string &message)
 
 bool TfrmMain::FormCloseQuery()
 {
-    Global().TraceEntry("FormCloseQuery()");
+    const TTraceSteps trace("FormCloseQuery()");
     bool canClose = true;
     if (IsBusy()) {
         // A save or the start-up is under way: closing now would drop the
         // documents without a question, so the window stays.
         canClose = false;
         Global().TraceText("Closedown cancelled");
-        Global().TraceExit("FormCloseQuery()");
         return false;
     }
     while (canClose && mapPages_->TabCount() > 0) {
@@ -847,7 +843,6 @@ bool TfrmMain::FormCloseQuery()
         QCoreApplication::processEvents();
     }
     Global().TraceText(canClose ? "Application Closing" : "Closedown cancelled");
-    Global().TraceExit("FormCloseQuery()");
     return canClose;
 }
 

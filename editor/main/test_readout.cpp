@@ -21,7 +21,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -91,25 +94,9 @@ protected:
         // widgets below it get copies.
         if (!event->spontaneous() || !watched->isWindowType())
             return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            ++presses_;
-            break;
-        case QEvent::MouseButtonRelease:
-            ++releases_;
-            break;
-        case QEvent::KeyPress:
-            ++keys_;
-            break;
-        case QEvent::Wheel:
-            ++wheels_;
-            break;
-        case QEvent::MouseButtonDblClick:
-            ++doubles_;
-            break;
-        default:
-            break;
-        }
+        if (const auto *counted = std::find(std::begin(kCounted), std::end(kCounted), event->type());
+            counted != std::end(kCounted))
+            ++inputs_[size_t(counted - std::begin(kCounted))];
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease ||
             event->type() == QEvent::MouseMove)
             mouse_ = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
@@ -125,12 +112,10 @@ private:
         QStringList lines;
         lines << "title\t" + Clean(form_.windowTitle());
         lines << "window\t" + Rect(form_.frameGeometry());
-        lines << QString("inputs\t%1\t%2\t%3\t%4\t%5")
-                     .arg(presses_)
-                     .arg(releases_)
-                     .arg(keys_)
-                     .arg(wheels_)
-                     .arg(doubles_);
+        QString inputs = "inputs";
+        for (int64_t count : inputs_)
+            inputs += QString("\t%1").arg(count);
+        lines << inputs;
         lines << QString("mouse\t%1\t%2").arg(mouse_.x()).arg(mouse_.y());
         lines << QString("triggered\t%1\t%2").arg(triggered_).arg(lastTriggered_);
         // Commands ended: their count and the last one's tool id.
@@ -276,11 +261,10 @@ private:
     QString file_;
     QStringList last_;
     int64_t serial_ = 0;
-    int64_t presses_ = 0;
-    int64_t releases_ = 0;
-    int64_t keys_ = 0;
-    int64_t wheels_ = 0;
-    int64_t doubles_ = 0;
+    // The events of the "inputs" line, and how many of each came.
+    static constexpr QEvent::Type kCounted[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                                QEvent::KeyPress, QEvent::Wheel, QEvent::MouseButtonDblClick};
+    std::array<int64_t, std::size(kCounted)> inputs_{};
     int64_t triggered_ = 0;
     int64_t done_ = 0;
     int lastDone_ = 0;

@@ -271,7 +271,7 @@ void TAdjustTool::DeActivate()
 
 void TAdjustTool::PostProcess()
 {
-    Global().TraceEntry("TAdjustTool.PostProcess()");
+    const TTraceSteps trace("TAdjustTool.PostProcess()");
     map_->HoldEvent(meSelectionChanged);
     IKrtObject group;
     for (const auto &item : items_) {
@@ -317,7 +317,6 @@ void TAdjustTool::PostProcess()
     map_->HoldEvent(0);
     map_->FireEvent(meSelectionChanged);
     mgr_.RefreshUITools();
-    Global().TraceExit("TAdjustTool.PostProcess()");
 }
 
 // --- Slide ---

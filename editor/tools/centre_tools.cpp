@@ -5,7 +5,7 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/map_copier.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/tools/krt_tool.h"

@@ -270,11 +270,9 @@ void TDataTool::BuildUI()
     const int tabWidth = tab_ ? tab_->width() : 240;
     const int w = tabWidth - 2 * ui.Margin;
     auto *fileBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 100, " Data File ");
-    fileEdit_ = new QLineEdit;
-    fileEdit_->setObjectName("txtDataFile");
+    fileEdit_ = ui.Add<QLineEdit>("txtDataFile", fileBox, 0, 24, 0, 22);
     fileEdit_->setReadOnly(true);
     SetBoxColour(fileEdit_, QPalette::Button);
-    ui.Place(fileEdit_, fileBox, 0, 24, 0, 22);
     AddTabButton(mgr_, ui, buttons_, kLinkFileId, fileBox, 8, 60, w / 2 - 4);
     const TToolBtn *unlink =
         AddTabButton(mgr_, ui, buttons_, kUnlinkFileId, fileBox, w / 2 + 8, 60, w / 2 - 16);

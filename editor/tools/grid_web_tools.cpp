@@ -1,6 +1,6 @@
 #include "editor/tools/grid_web_tools.h"
 
-#include "editor/exchange/held_event.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/text_fold.h"
 #include "editor/shell/geo/coordinator.h"
@@ -8,7 +8,6 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
@@ -96,8 +95,8 @@ bool TOSGridTool::DrawGrid(const TBounds &view)
         return false;
     }
     const WaitCursor wait;
-    map.BeginUndoStep();
-    try {
+    const TUndoStep step(map, kUndoCode);
+    {
         const THeldEvent held(map, meContentChanged);
         const IKrtObject fine = map.NewLayer("100m Grid Lines", map.NextLayerNumber());
         const IKrtObject coarse = map.NewLayer("1km Grid Lines", map.NextLayerNumber());
@@ -109,12 +108,8 @@ bool TOSGridTool::DrawGrid(const TBounds &view)
             map.AddLayerToTheme(furniture, fine);
             map.AddLayerToTheme(furniture, coarse);
         }
-    } catch (...) {
-        map.EndUndoStep(kUndoCode);
-        throw;
     }
     map.FireEvent(meContentChanged);
-    map.EndUndoStep(kUndoCode);
     return true;
 }
 
@@ -129,7 +124,7 @@ void TLocateRasterTool::Run() { Locate(); }
 
 void TLocateRasterTool::Locate()
 {
-    Global().TraceEntry("TLocateRasterTool.Locate()");
+    const TTraceSteps trace("TLocateRasterTool.Locate()");
     std::vector<IKrtObject> rasters;
     TSelectionEnumerator selected(*map_);
     while (const IKrtObject o = selected.Next())
@@ -137,7 +132,6 @@ void TLocateRasterTool::Locate()
             rasters.push_back(o);
     for (const IKrtObject &raster : rasters)
         Reload(raster);
-    Global().TraceExit("TLocateRasterTool.Locate()");
 }
 
 bool TLocateRasterTool::IsRasterPicture(const std::string &file)

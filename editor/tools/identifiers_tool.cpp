@@ -2,7 +2,7 @@
 
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/text_routines.h"
@@ -166,40 +166,31 @@ void TIdentifiersTool::BuildUI()
     showDescription_ = ui.New<QCheckBox>(box, 0, 130, 0, 20, "Show Description on map");
     for (const char *text :
          {" Identifiers      : Maximum 12 characters", " Descriptions  : Maximum 31 characters"}) {
-        auto *info = new QLabel(text);
+        auto *info = ui.New<QLabel>(box, 0, text[2] == 'I' ? 152 : 168, 0, 16, text);
         info->setStyleSheet("background: #ffffe1");
-        ui.Place(info, box, 0, text[2] == 'I' ? 152 : 168, 0, 16);
     }
 
-    auto *fontPanel = new QWidget;
-    fontPanel->resize(width, 32);
-    ui.Place(fontPanel, nullptr, 0, ui.Below(box), width, 32);
-    font_ = new QComboBox;
+    auto *fontPanel = ui.New<QWidget>(nullptr, 0, ui.Below(box), width, 32);
+    font_ = ui.New<QComboBox>(fontPanel, 0, 4, width - 64, 22);
     font_->addItems(QFontDatabase::families());
     font_->setCurrentIndex(std::max(0, font_->findText("Arial")));
-    ui.Place(font_, fontPanel, 0, 4, width - 64, 22);
-    size_ = new QSpinBox;
+    size_ = ui.New<QSpinBox>(fontPanel, TUIBuilder::RightOf(font_) + 4, 4, 44, 22);
     size_->setRange(1, 144);
     size_->setValue(8);
-    ui.Place(size_, fontPanel, TUIBuilder::RightOf(font_) + 4, 4, 44, 22);
 
-    auto *buttons = new QWidget;
-    buttons->resize(width, 28);
-    ui.Place(buttons, nullptr, 0, ui.Below(fontPanel), width, 28);
+    auto *buttons = ui.New<QWidget>(nullptr, 0, ui.Below(fontPanel), width, 28);
     AddTabButton(mgr_, ui, buttons_, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
     AddTabButton(mgr_, ui, buttons_, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
     byDescription_ =
         ui.New<QCheckBox>(nullptr, 0, ui.Below(buttons) + 4, width, 20, "Order identifiers by Description");
     search_ = ui.Add<QLineEdit>("edtSearch", nullptr, 0, ui.Below(byDescription_) + 20, width, 22);
     ui.AddCaption("Search", search_, true);
-    list_ = new QListWidget;
-    list_->setObjectName("lstIdentifiers");
+    list_ = ui.Add<QListWidget>("lstIdentifiers", nullptr, 0, ui.Below(search_) + 4, width,
+                                std::max(100, tab->height() - ui.Below(search_) - 8));
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setSortingEnabled(true);
     list_->setUniformItemSizes(true);
     list_->setItemDelegate(new TIdentItemDelegate(list_));
-    ui.Place(list_, nullptr, 0, ui.Below(search_) + 4, width,
-             std::max(100, tab->height() - ui.Below(search_) - 8));
 
     QObject::connect(id_, &QLineEdit::textEdited, id_, [this] { OnEdit(id_); });
     QObject::connect(description_, &QLineEdit::textEdited, description_, [this] { OnEdit(description_); });
@@ -233,14 +224,13 @@ void TIdentifiersTool::Refresh()
     TORVUITool::Refresh();
     if (!uiBuilt_ || !map_)
         return;
-    Global().TraceEntry("TIdentifiersTool.Refresh()");
+    const TTraceSteps trace("TIdentifiersTool.Refresh()");
     map_->Idents.Build();
     FillList();
     ShowCurrent(true);
     LoadLabelFont();
     pending_ = 0;
     UpdateButtons();
-    Global().TraceExit("TIdentifiersTool.Refresh()");
 }
 
 void TIdentifiersTool::FillList()
@@ -494,7 +484,7 @@ void TIdentifiersTool::Apply()
 
 void TIdentifiersTool::LocateIDs()
 {
-    Global().TraceEntry("TIdentifiersTool.LocateIDs()");
+    const TTraceSteps trace("TIdentifiersTool.LocateIDs()");
     const std::vector<IKrtObject> objects = SelectedItemObjects();
     Global().TraceNote(std::to_string(objects.size()) + " objects");
     map_->HoldEvent(meSelectionChanged);
@@ -511,12 +501,11 @@ void TIdentifiersTool::LocateIDs()
     map_->HoldEvent(0);
     map_->FireEvent(meSelectionChanged);
     UpdateButtons();
-    Global().TraceExit("TIdentifiersTool.LocateIDs()");
 }
 
 void TIdentifiersTool::RemoveIDs()
 {
-    Global().TraceEntry("TIdentifiersTool.RemoveIDs()");
+    const TTraceSteps trace("TIdentifiersTool.RemoveIDs()");
     const int n = int(list_->selectedItems().size());
     if (n > 0 && AskYesNo(TIdentEdits::RemoveQuestion(n))) {
         map_->BeginUndoStep();
@@ -543,7 +532,6 @@ void TIdentifiersTool::RemoveIDs()
         map_->Idents.Build();
     }
     ShowCurrent(false);
-    Global().TraceExit("TIdentifiersTool.RemoveIDs()");
 }
 
 void TIdentifiersTool::Search(const std::string &text)

@@ -115,10 +115,8 @@ void TLegendTool::BuildUI()
     const int width = tab_ ? tab_->width() : 240;
 
     auto *select = ui.New<QGroupBox>(nullptr, 0, 4, 0, 320, " Select Layers ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstLegendLayers");
+    list_ = ui.Add<QListWidget>("lstLegendLayers", select, 0, 16, 0, 320 - 48);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui.Place(list_, select, 0, 16, 0, 320 - 48);
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     showOS_ = ui.New<QCheckBox>(select, 0, TUIBuilder::Below(list_) + 8, 0, 20, "Include OS Layers in list");
     QObject::connect(showOS_, &QCheckBox::clicked, showOS_, [this](bool on) {
@@ -132,9 +130,7 @@ void TLegendTool::BuildUI()
 
     auto *format =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(headingBox) + 12, 0, 120, " Legend Format ");
-    upDown_ = new QWidget;
-    upDown_->setObjectName("udLegendWidth");
-    ui.Place(upDown_, format, -44, 24, 36, 20);
+    upDown_ = ui.Add<QWidget>("udLegendWidth", format, -44, 24, 36, 20);
     auto *narrower = new QToolButton(upDown_);
     narrower->setObjectName("btnLegendNarrower");
     narrower->setArrowType(Qt::LeftArrow);
@@ -149,16 +145,15 @@ void TLegendTool::BuildUI()
     auto *columns = ui.New<QGroupBox>(format, 8, 56, width - 16, 56, " Number of Columns ");
     const char *const items[] = {"One", "Two", "Three"};
     for (int i = 0; i < 3; ++i) {
-        columnItems_[size_t(i)] = new QRadioButton(items[i]);
-        ui.Place(columnItems_[size_t(i)], columns, 8 + i * (width - 32) / 3, 24, (width - 32) / 3 - 4, 20);
+        columnItems_[size_t(i)] =
+            ui.New<QRadioButton>(columns, 8 + i * (width - 32) / 3, 24, (width - 32) / 3 - 4, 20, items[i]);
         QObject::connect(columnItems_[size_t(i)], &QRadioButton::clicked, columnItems_[size_t(i)],
                          [this] { ColumnsChanged(); });
     }
     columnItems_[size_t(columns_ - 1)]->setChecked(true);
 
-    auto *panel = new QFrame;
+    auto *panel = ui.New<QFrame>(nullptr, 0, TUIBuilder::Below(format) + 12, 0, 42);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    ui.Place(panel, nullptr, 0, TUIBuilder::Below(format) + 12, 0, 42);
     const int w = (width - 24) / 2;
     AddTabButton(mgr_, ui, buttons_, kRemoveLegendId, panel, 8, 12, w);
     AddTabButton(mgr_, ui, buttons_, kDrawLegendId, panel, w + 16, 12, w);
@@ -285,7 +280,7 @@ void TLegendTool::SyncVisibility(TPMap &map)
 
 void TLegendTool::RemoveLayers()
 {
-    Global().TraceEntry("TLegendTool.RemoveLayers()");
+    const TTraceSteps trace("TLegendTool.RemoveLayers()");
     map_->HoldEvent(meObjectsRemoved);
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
@@ -295,7 +290,6 @@ void TLegendTool::RemoveLayers()
     }
     map_->HoldEvent(meNone);
     UpdateButtons();
-    Global().TraceExit("TLegendTool.RemoveLayers()");
 }
 
 void TLegendTool::RemoveBody()
@@ -309,13 +303,12 @@ void TLegendTool::RemoveBody()
 
 void TLegendTool::Remove()
 {
-    Global().TraceEntry("TLegendTool.Remove()");
+    const TTraceSteps trace("TLegendTool.Remove()");
     if (map_) {
         map_->BeginUndoStep();
         RemoveBody();
         map_->EndUndoStep(kLegendRemovalStep);
     }
-    Global().TraceExit("TLegendTool.Remove()");
 }
 
 IKrtObject TLegendTool::NewKeyLayer()
@@ -481,11 +474,9 @@ void TLegendTool::DrawMarkerKey(const IKrtObject &source, char symbol)
 
 bool TLegendTool::DrawLegend()
 {
-    Global().TraceEntry("TLegendTool.DrawLegend()");
-    if (!map_ || !list_) {
-        Global().TraceExit("TLegendTool.DrawLegend()");
+    const TTraceSteps trace("TLegendTool.DrawLegend()");
+    if (!map_ || !list_)
         return false;
-    }
     if (upDown_)
         upDown_->setEnabled(false);
     const IKrtPage page = map_->GetPage();
@@ -548,13 +539,12 @@ bool TLegendTool::DrawLegend()
     if (upDown_)
         upDown_->setEnabled(true);
     UpdateButtons();
-    Global().TraceExit("TLegendTool.DrawLegend()");
     return true;
 }
 
 void TLegendTool::AuditLayers()
 {
-    Global().TraceEntry("TLegendTool.AuditLayers()");
+    const TTraceSteps trace("TLegendTool.AuditLayers()");
     for (int n = 1; n < 256; ++n) {
         const IKrtObject layer = GetLayer(n);
         if (!layer)
@@ -565,14 +555,13 @@ void TLegendTool::AuditLayers()
             Global().TraceText(name + " : Renumbered");
         }
     }
-    Global().TraceExit("TLegendTool.AuditLayers()");
 }
 
 bool TLegendTool::Extract()
 {
     if (!map_)
         return false;
-    Global().TraceEntry("TLegendTool.Extract()");
+    const TTraceSteps trace("TLegendTool.Extract()");
     AuditLayers();
     objects_.clear();
     fillNames_.clear();
@@ -634,7 +623,6 @@ bool TLegendTool::Extract()
     columns_ = labelXs.empty() ? 2 : std::clamp(int(labelXs.size()), 1, 3);
     if (objects_.empty() && privateLayers)
         RemoveLayers();
-    Global().TraceExit("TLegendTool.Extract()");
     return !objects_.empty();
 }
 

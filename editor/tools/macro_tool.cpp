@@ -54,36 +54,27 @@ void TMacroTool::BuildUI()
     TUIBuilder ui(tab_);
     const int width = tab_ ? tab_->width() : 240;
     auto *openBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 96, " Open Macro File ");
-    fileEdit_ = new QLineEdit;
-    fileEdit_->setObjectName("edtMacroFile");
+    fileEdit_ = ui.Add<QLineEdit>("edtMacroFile", openBox, 8, 24, width - 16, 22);
     fileEdit_->setReadOnly(true);
     fileEdit_->setBackgroundRole(QPalette::Button);
-    ui.Place(fileEdit_, openBox, 8, 24, width - 16, 22);
-    auto *browse = new QPushButton("Browse ...");
-    browse->setObjectName("btnBrowse");
-    ui.Place(browse, openBox, width / 2 - 8, 24 + 36, width / 2, 25);
+    auto *browse =
+        ui.Add<QPushButton>("btnBrowse", openBox, width / 2 - 8, 24 + 36, width / 2, 25, "Browse ...");
     QObject::connect(browse, &QPushButton::clicked, [this] { Browse(); });
 
     auto *contentBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(openBox) + 12, 0, 400, " Macro Content ");
-    content_ = new QListWidget;
-    content_->setObjectName("lstMacro");
-    ui.Place(content_, contentBox, 8, 24, width - 16, 400 - 32);
+    content_ = ui.Add<QListWidget>("lstMacro", contentBox, 8, 24, width - 16, 400 - 32);
 
-    run_ = new QPushButton("Run Macro");
-    run_->setObjectName("btnRunMacro");
-    ui.Place(run_, nullptr, 8, TUIBuilder::Below(contentBox) + 12, width - 16, 25);
+    run_ = ui.Add<QPushButton>("btnRunMacro", nullptr, 8, TUIBuilder::Below(contentBox) + 12, width - 16, 25,
+                               "Run Macro");
     run_->setEnabled(RunEnabled());
     QObject::connect(run_.data(), &QPushButton::clicked, [this] { Execute(); });
-    status_ = new QLineEdit;
-    status_->setObjectName("edtMacroStatus");
+    status_ = ui.Add<QLineEdit>("edtMacroStatus", nullptr, 8, TUIBuilder::Below(run_) + 12, width - 16, 22);
     status_->setReadOnly(true);
     status_->setBackgroundRole(QPalette::Button);
-    ui.Place(status_, nullptr, 8, TUIBuilder::Below(run_) + 12, width - 16, 22);
-    progress_ = new QProgressBar;
-    progress_->setObjectName("pbMacro");
+    progress_ =
+        ui.Add<QProgressBar>("pbMacro", nullptr, 8, TUIBuilder::Below(status_) + 32 - 22, width - 16, 18);
     progress_->setRange(0, 100);
-    ui.Place(progress_, nullptr, 8, TUIBuilder::Below(status_) + 32 - 22, width - 16, 18);
     TORVUITool::BuildUI();
 }
 
@@ -153,12 +144,11 @@ bool TMacroTool::Execute()
 {
     if (!RunEnabled() || !map_)
         return false;
-    Global().TraceEntry("TMacroTool.Execute()");
+    const TTraceSteps trace("TMacroTool.Execute()");
     Global().TraceText(file_);
     macro_->Map = map_;
     macro_->ToolMgr = &mgr_;
     const bool done = macro_->Run();
-    Global().TraceExit("TMacroTool.Execute()");
     return done;
 }
 

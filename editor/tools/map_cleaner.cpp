@@ -1,5 +1,6 @@
 #include "editor/tools/map_cleaner.h"
 
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
@@ -146,7 +147,7 @@ std::string TMapCleaner::Run()
 
 void TMapCleaner::Scan()
 {
-    Global().TraceEntry("FormCleaner.Scan()");
+    const TTraceSteps trace("FormCleaner.Scan()");
     buckets_.clear();
     keys_.clear();
     const IKrtObjects objects = map_->Control().MapObjects();
@@ -167,7 +168,6 @@ void TMapCleaner::Scan()
     if (running_ && Pump && k < n && k % kCleanerBatch != 0)
         Pump();
     errorsFound_ = int(errors_.size());
-    Global().TraceExit("FormCleaner.Scan()");
 }
 
 void TMapCleaner::Changing()
@@ -248,7 +248,7 @@ void TMapCleaner::AddToBucket(TEntry entry)
 
 void TMapCleaner::Clean()
 {
-    Global().TraceEntry("FormCleaner.Clean()");
+    const TTraceSteps trace("FormCleaner.Clean()");
     // The trace gets one line per kind; a line per object goes only to a
     // listener that shows them (the dialog's report in the debug mode).
     std::vector<int64_t> perKind;
@@ -271,7 +271,6 @@ void TMapCleaner::Clean()
             Global().TraceText("Cleaned " + std::to_string(perKind[kind]) + " objects for " +
                                TMapError::KindText(int(kind)));
     errors_.clear();
-    Global().TraceExit("FormCleaner.Clean()");
 }
 
 void TMapCleaner::FixError(const TMapError &error)
@@ -426,23 +425,20 @@ TfrmCleaner::TfrmCleaner(QWidget *parent) : TMapDialog(parent)
     auto *layout = new QVBoxLayout(this);
     auto *progressBox = new QGroupBox(" Progress ", this);
     auto *progressLayout = new QVBoxLayout(progressBox);
-    progress_ = new QProgressBar(progressBox);
+    progress_ = AddToLayout<QProgressBar>(progressLayout, progressBox);
     progress_->setRange(0, 100);
-    status_ = new QLabel(progressBox);
+    status_ = AddToLayout<QLabel>(progressLayout, progressBox);
     status_->setObjectName("lblStatus");
     cancel_ = new QPushButton("Cancel", progressBox);
     cancel_->setObjectName("cmdCancel");
-    progressLayout->addWidget(progress_);
-    progressLayout->addWidget(status_);
     progressLayout->addWidget(cancel_, 0, Qt::AlignRight);
     auto *resultsBox = new QGroupBox(" Results ", this);
     auto *resultsLayout = new QVBoxLayout(resultsBox);
-    memo_ = new QPlainTextEdit(resultsBox);
+    memo_ = AddToLayout<QPlainTextEdit>(resultsLayout, resultsBox);
     memo_->setObjectName("memReport");
     memo_->setReadOnly(true);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setBackgroundRole(QPalette::Button);
-    resultsLayout->addWidget(memo_);
     layout->addWidget(progressBox);
     layout->addWidget(resultsBox);
     QObject::connect(cancel_, &QPushButton::clicked, this, [this] { CancelClick(); });

@@ -118,23 +118,18 @@ void TMarkersTool::BuildUI()
     const int width = tab_ ? tab_->width() : 240;
 
     auto *symbolBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 0, " Symbol ");
-    preview_ = new QLineEdit;
-    preview_->setObjectName("edtSymbol");
+    preview_ = ui.Add<QLineEdit>("edtSymbol", symbolBox, 13, 20, 39, 39);
     preview_->setFrame(false);
     preview_->setReadOnly(true);
     preview_->setAlignment(Qt::AlignCenter);
-    ui.Place(preview_, symbolBox, 13, 20, 39, 39);
-    picker_ = new TMarkerPicker(symbolBox);
-    picker_->setObjectName("pickMarker");
-    ui.Place(picker_, symbolBox, 64, 32, TMarkerPicker::kWidth, TMarkerPicker::kHeight);
+    picker_ = ui.Add<TMarkerPicker>("pickMarker", symbolBox, 64, 32, TMarkerPicker::kWidth,
+                                    TMarkerPicker::kHeight, symbolBox);
     picker_->Attach(preview_);
-    size_ = new QComboBox;
-    size_->setObjectName("cbxMarkerSize");
+    size_ = ui.Add<QComboBox>("cbxMarkerSize", symbolBox, -50, 72, 42, 24);
     size_->setEditable(true);
     for (const char *s : kSizes)
         size_->addItem(s);
     size_->setCurrentIndex(3);
-    ui.Place(size_, symbolBox, -50, 72, 42, 24);
     QLabel *sizeLabel = ui.NewLabel("Size (approx metres)");
     ui.Place(sizeLabel, symbolBox, 4, 76, size_->x() - 8, 20);
     TToolBtn *draw = AddTabButton(mgr_, ui, buttons_, kDrawMarkersId, symbolBox,
@@ -158,10 +153,8 @@ void TMarkersTool::BuildUI()
     });
 
     auto *types = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spot) + 12, 0, 240, " Marker Types ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstMarkerKinds");
+    list_ = ui.Add<QListWidget>("lstMarkerKinds", types, 0, 24, 0, 240 - 64);
     list_->setItemDelegate(new TKindDelegate(list_));
-    ui.Place(list_, types, 0, 24, 0, 240 - 64);
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     const int buttonsTop = TUIBuilder::Below(list_) + 12;
     for (auto [id, left] : {std::pair<uint8_t, int>{kMarkerSmallerId, 64}, {kMarkerBiggerId, 80}}) {

@@ -199,15 +199,10 @@ void TParallelTool::BuildUI()
     const int w = width;
 
     auto *line = ui.New<QGroupBox>(nullptr, 0, 4, 0, 0, " Parallel Line ");
-    first_ = new QRadioButton("Single side");
-    first_->setObjectName("rbFirstSide");
-    second_ = new QRadioButton("Both sides");
-    second_->setObjectName("rbSecondSide");
-    enclose_ = new QCheckBox("Enclose area (buffer) between lines");
-    enclose_->setObjectName("cbEnclose");
-    ui.Place(first_, line, 16, 24, w / 2 - 16, 20);
-    ui.Place(second_, line, w / 2, 24, w / 2 - 8, 20);
-    ui.Place(enclose_, line, 16, 56, w - 24, 20);
+    first_ = ui.Add<QRadioButton>("rbFirstSide", line, 16, 24, w / 2 - 16, 20, "Single side");
+    second_ = ui.Add<QRadioButton>("rbSecondSide", line, w / 2, 24, w / 2 - 8, 20, "Both sides");
+    enclose_ =
+        ui.Add<QCheckBox>("cbEnclose", line, 16, 56, w - 24, 20, "Enclose area (buffer) between lines");
     first_->setChecked(true);
     spacing_ = ui.Add<QLineEdit>("edtSpacing", line, w / 2, 96, 48, 22, "6.0");
     ui.AddCaption("Spacing (m)", spacing_, false);
@@ -225,8 +220,8 @@ void TParallelTool::BuildUI()
     ui.Place(corners, nullptr, 0, TUIBuilder::Below(line) + 12, 0, 48);
     const char *const cornerItems[] = {"Sharp", "Round"};
     for (int i = 0; i < 2; ++i) {
-        corners_[size_t(i)] = new QRadioButton(cornerItems[i]);
-        ui.Place(corners_[size_t(i)], corners, 8 + i * (w - 16) / 2, 20, (w - 16) / 2 - 4, 20);
+        corners_[size_t(i)] =
+            ui.New<QRadioButton>(corners, 8 + i * (w - 16) / 2, 20, (w - 16) / 2 - 4, 20, cornerItems[i]);
     }
     corners_[0]->setChecked(true);
 
@@ -235,17 +230,15 @@ void TParallelTool::BuildUI()
     ui.Place(ends, nullptr, 0, TUIBuilder::Below(corners) + 12, 0, 48);
     const char *const endItems[] = {"Flat", "Square", "Round"};
     for (int i = 0; i < 3; ++i) {
-        ends_[size_t(i)] = new QRadioButton(endItems[i]);
-        ui.Place(ends_[size_t(i)], ends, 8 + i * (w - 16) / 3, 20, (w - 16) / 3 - 4, 20);
+        ends_[size_t(i)] =
+            ui.New<QRadioButton>(ends, 8 + i * (w - 16) / 3, 20, (w - 16) / 3 - 4, 20, endItems[i]);
     }
     ends_[0]->setChecked(true);
 
     auto *lining = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ends) + 32, 0, 120, " Red-Lining ");
-    width_ = new QSpinBox;
-    width_->setObjectName("spnLiningWidth");
+    width_ = ui.Add<QSpinBox>("spnLiningWidth", lining, 8, 40, 44, 22);
     width_->setRange(1, 10);
     width_->setValue(4);
-    ui.Place(width_, lining, 8, 40, 44, 22);
     ui.AddCaption("Red line width on page (mm)", width_, true);
     AddTabButton(mgr_, ui, buttons_, kDrawLiningId, lining, 8, 72, 0);
 
@@ -364,7 +357,7 @@ bool TParallelTool::DrawLine() { return DrawLineStep(true); }
 
 bool TParallelTool::DrawLineStep(bool ownStep)
 {
-    Global().TraceEntry("ParallelTool.DrawLine()");
+    const TTraceSteps trace("ParallelTool.DrawLine()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
         const std::vector<IKrtObject> selected = ObjectsOf(map_->GetSelected());
@@ -406,7 +399,6 @@ bool TParallelTool::DrawLineStep(bool ownStep)
                 map_->EndUndoStep(kParallelStep);
         }
     }
-    Global().TraceExit("ParallelTool.DrawLine()");
     return ok;
 }
 
@@ -516,7 +508,7 @@ void TParallelTool::PostProcess(const std::vector<IKrtObject> &made, bool redLin
 
 bool TParallelTool::DrawPoly()
 {
-    Global().TraceEntry("ParallelTool.DrawPoly()");
+    const TTraceSteps trace("ParallelTool.DrawPoly()");
     bool ok = false;
     const std::vector<IKrtObject> selected =
         map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
@@ -536,20 +528,18 @@ bool TParallelTool::DrawPoly()
         }
         map_->EndUndoStep(kParallelStep);
     }
-    Global().TraceExit("ParallelTool.DrawPoly()");
     return ok;
 }
 
 bool TParallelTool::DrawMulti()
 {
-    Global().TraceEntry("ParallelTool.DrawMulti()");
+    const TTraceSteps trace("ParallelTool.DrawMulti()");
     bool ok = false;
     if (map_ && ReadSpacing()) {
         map_->BeginUndoStep();
         ok = map_->Control().Buffering(spacingUnits_, 3, Corners() + 1, Corners(), 1, 4, 0);
         map_->EndUndoStep(kParallelStep);
     }
-    Global().TraceExit("ParallelTool.DrawMulti()");
     return ok;
 }
 
@@ -573,7 +563,7 @@ IKrtObject TParallelTool::EnsureRedLiningLayer()
 
 bool TParallelTool::DrawRedLining()
 {
-    Global().TraceEntry("RedLiningTool.DrawRedLining()");
+    const TTraceSteps trace("RedLiningTool.DrawRedLining()");
     bool ok = false;
     const std::vector<IKrtObject> selected =
         map_ ? ObjectsOf(map_->GetSelected()) : std::vector<IKrtObject>();
@@ -607,6 +597,5 @@ bool TParallelTool::DrawRedLining()
         map_->EndUndoStep(kRedLiningStep);
     }
     UpdateButtons();
-    Global().TraceExit("RedLiningTool.DrawRedLining()");
     return ok;
 }

@@ -75,9 +75,7 @@ void TSportPitchTool::BuildUI()
 {
     TUIBuilder ui(tab_);
     auto *box = ui.New<QGroupBox>(nullptr, 0, 4, 0, 400, " Pitch Definition ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstPitches");
-    ui.Place(list_, box, 0, 20, 0, 64);
+    list_ = ui.Add<QListWidget>("lstPitches", box, 0, 20, 0, 64);
     QObject::connect(list_, &QListWidget::currentRowChanged, list_, [this](int) { SelectPitch(); });
     const int l = TUIBuilder::Below(list_);
     caption_ = ui.New<QLabel>(box, 0, l + 12, 0, 20, " Dimensions ");
@@ -279,7 +277,7 @@ bool TSportPitchTool::Make()
 {
     if (!map_)
         return false;
-    Global().TraceEntry("SportPitchTool.Make()");
+    const TTraceSteps trace("SportPitchTool.Make()");
     map_->HoldEvent(meContentChanged);
     for (int n = 0; n < 3; ++n) {
         if (GetLayer(n))
@@ -295,7 +293,6 @@ bool TSportPitchTool::Make()
     }
     map_->HoldEvent(meNone);
     map_->FireEvent(meContentChanged);
-    Global().TraceExit("SportPitchTool.Make()");
     return true;
 }
 

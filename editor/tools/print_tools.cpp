@@ -31,16 +31,6 @@ void DeleteLayerNumbered(TPMap &map, int32_t number)
         map.DeleteObject(layer);
 }
 
-TPoly RectanglePoly(const TMapRect &r)
-{
-    TPoly p(true);
-    p.AddXY(r.Left, r.Bottom);
-    p.AddXY(r.Right, r.Bottom);
-    p.AddXY(r.Right, r.Top);
-    p.AddXY(r.Left, r.Top);
-    return p;
-}
-
 void Progress(TPMap &map, int32_t value)
 {
     if (map.OnProgress)
@@ -83,7 +73,7 @@ bool TPrintPageTool::Setup()
 
 bool TPrintPageTool::MakeFrame()
 {
-    Global().TraceEntry("TPrintPageTool.MakeFrame()");
+    const TTraceSteps trace("TPrintPageTool.MakeFrame()");
     TPMap &map = *map_;
     DeleteLayerNumbered(map, kOutlineLayerNumber);
     DeleteLayerNumbered(map, kMatteLayerNumber);
@@ -110,9 +100,9 @@ bool TPrintPageTool::MakeFrame()
         const IKrtObject outline = map.NewLayer("_Matte0", kOutlineLayerNumber);
         map.SetLayerLineStyle(outline, 0, N(map.GetPage().Scale() * 0.075), kDarkGrey, 0);
         map.SetLayerFill(outline, uint32_t(kWhite), 0, 0);
-        map.AddPolyGeometry(RectanglePoly(inner_), outline);
+        map.AddPolyGeometry(GeometryFactory().Rectangle(inner_.Left, inner_.Bottom, inner_.Right, inner_.Top),
+                            outline);
     }
-    Global().TraceExit("TPrintPageTool.MakeFrame()");
     return true;
 }
 

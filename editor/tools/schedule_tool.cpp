@@ -45,11 +45,6 @@ bool SameBox(const IKrtRect &a, const IKrtRect &b)
     return a.left() == b.left() && a.right() == b.right() && a.top() == b.top() && a.bottom() == b.bottom();
 }
 
-QString FromLatin(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
-
 } // namespace
 
 bool TScheduleTool::GetState(uint8_t id, bool &owned)
@@ -88,10 +83,8 @@ void TScheduleTool::BuildUI()
     auto *layerBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(ruleBox) + 4, 0, 160, " Select Layers ");
     layerCaption_ = ui.NewLabel("");
     ui.Place(layerCaption_, layerBox, 8, 18, width - 16, 18);
-    layers_ = new QListWidget;
-    layers_->setObjectName("lstScheduleLayers");
+    layers_ = ui.Add<QListWidget>("lstScheduleLayers", layerBox, 8, 40, width - 16, 160 - 48);
     layers_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    ui.Place(layers_, layerBox, 8, 40, width - 16, 160 - 48);
     QObject::connect(layers_.data(), &QListWidget::itemSelectionChanged, [this] {
         chosen_.clear();
         for (const QListWidgetItem *item : layers_->selectedItems())
@@ -103,9 +96,9 @@ void TScheduleTool::BuildUI()
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(layerBox) + 4, 0, 64, " Select Data Columns ");
     const int32_t stored = Global().SettingsKey().GetInteger("ScheduleCols", kDefaultColumns);
     for (int i = 0; i < 4; ++i) {
-        auto *box = new QCheckBox(kColumnNames[i]);
+        auto *box = ui.New<QCheckBox>(columnBox, 6 + (i % 2) * (width / 2), 16 + (i / 2) * 25, width / 2 - 6,
+                                      20, kColumnNames[i]);
         box->setChecked((stored >> i) & 1);
-        ui.Place(box, columnBox, 6 + (i % 2) * (width / 2), 16 + (i / 2) * 25, width / 2 - 6, 20);
         QObject::connect(box, &QCheckBox::clicked, [this] { SetColumns(); });
         columnBoxes_[size_t(i)] = box;
     }
@@ -116,17 +109,14 @@ void TScheduleTool::BuildUI()
     // Beside "Area", clear of its caption and of the check box right of it.
     ui.Place(unit_, columnBox, columnBoxes_[2]->x() + 50, columnBoxes_[2]->y(), 40, 20);
 
-    schedule_ = new QTreeWidget;
-    schedule_->setObjectName("lvSchedule");
-    schedule_->setRootIsDecorated(false);
     const int top = TUIBuilder::Below(columnBox) + 4;
     const int height = std::max(120, (tab_ ? tab_->height() : 500) - top - 60);
-    ui.Place(schedule_, nullptr, 0, top, width, height);
-    totalBox_ = new QLineEdit;
-    totalBox_->setObjectName("edtScheduleTotal");
+    schedule_ = ui.Add<QTreeWidget>("lvSchedule", nullptr, 0, top, width, height);
+    schedule_->setRootIsDecorated(false);
+    totalBox_ =
+        ui.Add<QLineEdit>("edtScheduleTotal", nullptr, 0, TUIBuilder::Below(schedule_) + 2, width, 20);
     totalBox_->setReadOnly(true);
     totalBox_->setFrame(false);
-    ui.Place(totalBox_, nullptr, 0, TUIBuilder::Below(schedule_) + 2, width, 20);
     // The buttons side by side on a bar of their own: on the tab itself a
     // control keeps to the tab's left edge.
     auto *bar = ui.New<QWidget>(nullptr, 0, TUIBuilder::Below(totalBox_) + 2, width, 25);
@@ -187,7 +177,7 @@ void TScheduleTool::ApplyRule(int rule)
         const QSignalBlocker block(layers_.data());
         layers_->clear();
         for (const auto &[name, handle] : OfferedLayers())
-            (new QListWidgetItem(FromLatin(name), layers_))->setData(Qt::UserRole, handle);
+            (new QListWidgetItem(QString::fromLatin1(name), layers_))->setData(Qt::UserRole, handle);
     }
     Build();
 }
@@ -261,7 +251,7 @@ void TScheduleTool::Build()
     if (!map_)
         return;
     if (unit_)
-        unit_->setText(FromLatin("(" + map_->AreaUnitName() + ")"));
+        unit_->setText(QString::fromLatin1("(" + map_->AreaUnitName() + ")"));
     const WaitCursor hourglass;
     for (const int32_t handle : chosen_) {
         const IKrtObject layer = map_->GetObject(handle);
@@ -287,17 +277,17 @@ void TScheduleTool::Build()
         schedule_->clear();
         QStringList headers;
         for (const std::string &c : columns_)
-            headers << FromLatin(c);
+            headers << QString::fromLatin1(c);
         schedule_->setHeaderLabels(headers);
         for (const TScheduleRow &r : rows_) {
-            QStringList texts{FromLatin(r.parcel)};
+            QStringList texts{QString::fromLatin1(r.parcel)};
             for (const std::string &cell : r.cells)
-                texts << FromLatin(cell);
+                texts << QString::fromLatin1(cell);
             new QTreeWidgetItem(schedule_, texts);
         }
     }
     if (totalBox_)
-        totalBox_->setText(FromLatin(TotalText()));
+        totalBox_->setText(QString::fromLatin1(TotalText()));
     UpdateButtons();
 }
 

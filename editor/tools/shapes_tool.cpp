@@ -310,9 +310,7 @@ void TShapesTool::BuildUI()
         parms_.SetField(2 * shape_ + 2, std::to_string(v));
     });
 
-    auto *actions = new QWidget;
-    actions->resize(width, 42);
-    ui.Place(actions, nullptr, 0, ui.Below(dims), width, 42);
+    auto *actions = ui.New<QWidget>(nullptr, 0, ui.Below(dims), width, 42);
     auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
         return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
     };
@@ -321,10 +319,9 @@ void TShapesTool::BuildUI()
     addButton(kDrawShapeId, actions, 16 + half, 8, half);
 
     auto *edit = ui.AddBox(" Edit Object ", ui.Below(actions), width, 200);
-    info_ = new QLabel(" Select an object ...");
+    info_ = ui.New<QLabel>(edit, 0, 20, 0, 20, " Select an object ...");
     info_->setAutoFillBackground(true);
     info_->setStyleSheet("background: #ffffe1");
-    ui.Place(info_, edit, 0, 20, 0, 20);
     easting_ = ui.Add<QLineEdit>("edtEasting", edit, -88, 48, 80, 22);
     ui.AddCaption("Easting", easting_, false);
     northing_ = ui.Add<QLineEdit>("edtNorthing", edit, -88, 76, 80, 22);

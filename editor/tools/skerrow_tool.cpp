@@ -167,14 +167,11 @@ void TSkerrowTool::BuildUI()
     status_->setFont(bold);
     ui.Place(status_, statusBox, 0, 24, statusBox->width() - 84, 0);
 
-    auto *modeBox = new QGroupBox(" Mode ");
-    desktop_ = new QCheckBox("Use Desktop mode (eg tablet PC)");
-    desktop_->setObjectName("chkDesktopMode");
-    chooseFolder_ = new QCheckBox("Choose folder when writing data");
-    chooseFolder_->setObjectName("chkChooseFolder");
-    ui.Place(modeBox, nullptr, 0, TUIBuilder::Below(statusBox) + 12, 0, 20 + 32 + 32);
-    ui.Place(desktop_, modeBox, 8, 20, 0, 0);
-    ui.Place(chooseFolder_, modeBox, 8, 20 + 32, 0, 0);
+    auto *modeBox =
+        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(statusBox) + 12, 0, 20 + 32 + 32, " Mode ");
+    desktop_ = ui.Add<QCheckBox>("chkDesktopMode", modeBox, 8, 20, 0, 0, "Use Desktop mode (eg tablet PC)");
+    chooseFolder_ =
+        ui.Add<QCheckBox>("chkChooseFolder", modeBox, 8, 20 + 32, 0, 0, "Choose folder when writing data");
     desktop_->setChecked(Global().GetOption(kOptionMobileDesktopLow));
     chooseFolder_->setChecked(Global().GetOption(kOptionMobileDesktopHigh));
     QObject::connect(desktop_.data(), &QCheckBox::clicked, [this] { ModeClick(); });
@@ -182,20 +179,15 @@ void TSkerrowTool::BuildUI()
 
     auto *surveyBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(modeBox) + 12, 0, 264, " Survey Templates ");
-    templates_ = new QListWidget;
-    templates_->setObjectName("lstTemplates");
+    templates_ = ui.Add<QListWidget>("lstTemplates", surveyBox, 0, 20, 0, 120);
     templates_->setSelectionMode(QAbstractItemView::MultiSelection);
-    ui.Place(templates_, surveyBox, 0, 20, 0, 120);
     QObject::connect(templates_.data(), &QListWidget::itemSelectionChanged, [this] { UpdateButtons(); });
-    progress_ = new QProgressBar;
-    progress_->setObjectName("pbrSkerrow");
+    progress_ = ui.Add<QProgressBar>("pbrSkerrow", surveyBox, 0, TUIBuilder::Below(templates_) + 16, 0, 18);
     progress_->setRange(0, 100);
-    ui.Place(progress_, surveyBox, 0, TUIBuilder::Below(templates_) + 16, 0, 18);
     title_ = ui.Add<QLineEdit>("edtDatasetTitle", surveyBox, 0, TUIBuilder::Below(progress_) + 24, 0, 0);
     ui.AddCaption("Dataset Title", title_, true);
-    message_ = new QLabel;
-    message_->setObjectName("lblSkerrowMessage");
-    ui.Place(message_, surveyBox, 0, TUIBuilder::Below(title_) + 16, surveyBox->width() - 96, 0);
+    message_ = ui.Add<QLabel>("lblSkerrowMessage", surveyBox, 0, TUIBuilder::Below(title_) + 16,
+                              surveyBox->width() - 96, 0);
     AddTabButton(mgr_, ui, buttons_, kSkerrowWriteId, surveyBox, -80, TUIBuilder::Below(title_) + 12, 72);
     TToolBtn *quarrow = AddTabButton(mgr_, ui, buttons_, kSkerrowQuarrowId, nullptr, 0, 0, 0);
     ui.Place(quarrow, nullptr, 0, TUIBuilder::Below(surveyBox) + 12, width, 25);

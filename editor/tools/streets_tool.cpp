@@ -1,5 +1,6 @@
 #include "editor/tools/streets_tool.h"
 
+#include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
@@ -26,11 +27,6 @@ const char *const kGenericWords[] = {
     "(track)", "avenue", "close",  "court",  "crescent", "drive",   "elevated", "ffordd", "gardens",
     "green",   "grove",  "lay-by", "little", "parade",   "passage", "place",    "posts",  "roundabout",
     "square",  "street", "stryd",  "subway", "terrace",  "track",   "underpass"};
-
-QString FromLatin(const std::string &text)
-{
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
 
 } // namespace
 
@@ -98,9 +94,8 @@ void TStreetsTool::BuildUI()
                         std::max(100, (tab_ ? tab_->height() : 400) - TUIBuilder::Below(searchBox) - 8));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 0, 0, 0);
-    list_ = new QListWidget;
+    list_ = AddToLayout<QListWidget>(layout);
     list_->setObjectName("lstStreets");
-    layout->addWidget(list_);
     QObject::connect(search_.data(), &QLineEdit::textEdited,
                      [this](const QString &text) { Search(text.toLatin1().toStdString()); });
     QObject::connect(list_.data(), &QListWidget::itemClicked, [this] { Locate(); });
@@ -117,7 +112,7 @@ void TStreetsTool::Refresh()
         search_->clear();
     list_->clear();
     for (const auto &[name, handle] : StreetNames()) {
-        auto *item = new QListWidgetItem(FromLatin(name), list_);
+        auto *item = new QListWidgetItem(QString::fromLatin1(name), list_);
         item->setData(Qt::UserRole, handle);
     }
 }

@@ -3,7 +3,7 @@
 #include "editor/shell/catalogue/tool_button.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/standins/symbol_picker.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/tools/krt_tool.h"
@@ -500,19 +500,15 @@ void TTextTool::BuildUI()
         font_->insertItem(0, "Arial");
     font_->setCurrentIndex(font_->findText("Arial"));
     ui.Place(font_, fontBox, 0, 20, width - 84, 22);
-    size_ = new QSpinBox;
+    size_ = ui.New<QSpinBox>(fontBox, ui.RightOf(font_) + 4, 20, 44, 22);
     size_->setRange(1, 999);
     size_->setValue(8);
-    ui.Place(size_, fontBox, ui.RightOf(font_) + 4, 20, 44, 22);
-    colour_ = new QLineEdit;
+    colour_ = ui.New<QLineEdit>(fontBox, ui.RightOf(size_) + 4, 20, 20, 22);
     colour_->setReadOnly(true);
-    ui.Place(colour_, fontBox, ui.RightOf(size_) + 4, 20, 20, 22);
     SetColour(0);
     layerColour_ = ui.New<QCheckBox>(fontBox, 0, 48, 0, 22, "Use layer colour settings");
 
-    auto *actions = new QWidget;
-    actions->resize(width, 32);
-    ui.Place(actions, nullptr, 0, ui.Below(fontBox), width, 32);
+    auto *actions = ui.New<QWidget>(nullptr, 0, ui.Below(fontBox), width, 32);
     auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, bool checkable) {
         auto *b = new TToolBtn;
         mgr_.SetButton(b, id);
@@ -528,10 +524,8 @@ void TTextTool::BuildUI()
     TToolBtn *add = addButton(kAddTextId, actions, 0, 4, false);
     add->move(width - add->width() - ui.Margin, 4);
 
-    auto *style = new QFrame;
+    auto *style = ui.New<QFrame>(nullptr, 0, ui.Below(actions), width, 80);
     style->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    style->resize(width, 80);
-    ui.Place(style, nullptr, 0, ui.Below(actions), width, 80);
     ui.New<QLabel>(style, ui.Margin, 4, 3 * 25, 18, "Alignment");
     ui.New<QLabel>(style, ui.Margin + 4 * 25, 4, 3 * 25, 18, "Style");
     for (uint8_t id = 80; id <= 82; ++id)
@@ -553,11 +547,10 @@ void TTextTool::BuildUI()
     lockButtons_[1]->setChecked(true);
 
     auto *orientation = ui.AddBox(" Text Orientation ", ui.Below(lock_), width, 64);
-    angle_ = new QSpinBox;
+    angle_ = ui.New<QSpinBox>(orientation, 0, 36, 56, 22);
     angle_->setRange(0, 360);
     angle_->setSingleStep(30);
     angle_->setValue(90);
-    ui.Place(angle_, orientation, 0, 36, 56, 22);
     ui.AddCaption("Angle (geographic degrees)", angle_, true);
 
     auto *position = ui.AddBox(" Edit Position ", ui.Below(orientation), width, 96);

@@ -112,12 +112,10 @@ void TTitleBoxTool::BuildUI()
 
     auto *scaleBox =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(orientation) + 12, 0, 72, " Page Scale ");
-    scale_ = new QComboBox;
-    scale_->setObjectName("cbxPageScale");
+    scale_ = ui.Add<QComboBox>("cbxPageScale", scaleBox, width / 2, 32, 0, 24);
     scale_->setEditable(true);
     for (const char *s : kStandardPageScales)
         scale_->addItem(s);
-    ui.Place(scale_, scaleBox, width / 2, 32, 0, 24);
     ui.AddCaption("Page Scale", scale_, false);
     QObject::connect(scale_, &QComboBox::activated, scale_, [this] {
         if (!filling_)
@@ -126,9 +124,7 @@ void TTitleBoxTool::BuildUI()
 
     auto *templates =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(scaleBox) + 12, 0, 200, " Title Box Templates ");
-    list_ = new QListWidget;
-    list_->setObjectName("lstTemplates");
-    ui.Place(list_, templates, 0, 24, 0, 200 - 64);
+    list_ = ui.Add<QListWidget>("lstTemplates", templates, 0, 24, 0, 200 - 64);
     // The selection changes after the current row: the buttons follow it.
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     AddTabButton(mgr_, ui, buttons_, kTitleBoxDeleteId, templates, 0, TUIBuilder::Below(list_) + 8, 0);
@@ -249,24 +245,22 @@ void TTitleBoxTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TTitleBoxTool::Read()
 {
-    Global().TraceEntry("TitleBoxTool.Read()");
+    const TTraceSteps trace("TitleBoxTool.Read()");
     library_.Read(LibraryFile());
     for (const TTitleLibrary::TTemplate &t : library_.Items)
         Global().TraceText("Reading : " + t.Name);
     FillList();
-    Global().TraceExit("TitleBoxTool.Read()");
 }
 
 bool TTitleBoxTool::Write()
 {
-    Global().TraceEntry("TitleBoxTool.Write()");
+    const TTraceSteps trace("TitleBoxTool.Write()");
     for (const TTitleLibrary::TTemplate &t : library_.Items)
         Global().TraceText("Writing : " + t.Name);
     std::string error;
     const bool ok = library_.Write(LibraryFile(), error);
     if (!ok)
         ErrorMessage(error);
-    Global().TraceExit("TitleBoxTool.Write()");
     return ok;
 }
 
@@ -326,7 +320,7 @@ bool TTitleBoxTool::Make()
 {
     if (!map_)
         return false;
-    Global().TraceEntry("TitleBoxTool.Make()");
+    const TTraceSteps trace("TitleBoxTool.Make()");
     map_->HoldEvent(meContentChanged);
     const IKrtObject theme = map_->FindGroup("Map Furniture");
     for (int i = 0; i < 5; ++i) {
@@ -346,7 +340,6 @@ bool TTitleBoxTool::Make()
     }
     map_->HoldEvent(meNone);
     map_->FireEvent(meContentChanged);
-    Global().TraceExit("TitleBoxTool.Make()");
     return true;
 }
 
@@ -369,7 +362,7 @@ bool TTitleBoxTool::Origin(int32_t w, int32_t h, int32_t &x0, int32_t &y0) const
 
 bool TTitleBoxTool::DrawTitleBox()
 {
-    Global().TraceEntry("TTitleBoxTool.DrawTitleBox()");
+    const TTraceSteps trace("TTitleBoxTool.DrawTitleBox()");
     const int index = Selected();
     bool ok = false;
     if (index >= 0) {
@@ -380,17 +373,14 @@ bool TTitleBoxTool::DrawTitleBox()
             map_->ZoomToObject(box, 1);
     }
     UpdateButtons();
-    Global().TraceExit("TTitleBoxTool.DrawTitleBox()");
     return ok;
 }
 
 bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::string &name)
 {
-    Global().TraceEntry("TitleBoxTool.Build()");
-    if (!map_ || lines.empty()) {
-        Global().TraceExit("TitleBoxTool.Build()");
+    const TTraceSteps trace("TitleBoxTool.Build()");
+    if (!map_ || lines.empty())
         return false;
-    }
     // The layers are made inside the step, so that Undo takes them too.
     map_->BeginUndoStep();
     Make();
@@ -410,7 +400,6 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     if (!size || !(units > 0) || !InRange(w) || !InRange(h)) {
         map_->EndUndoStep(kTitleBoxStep);
         ErrorMessage("The Title Box template \"" + name + "\" has no size that can be drawn.");
-        Global().TraceExit("TitleBoxTool.Build()");
         return false;
     }
     scale_s_ = s;
@@ -419,13 +408,12 @@ bool TTitleBoxTool::Build(const std::vector<std::string> &lines, const std::stri
     if (ok)
         ok = Process(lines, name);
     map_->EndUndoStep(kTitleBoxStep);
-    Global().TraceExit("TitleBoxTool.Build()");
     return ok;
 }
 
 bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::string &name)
 {
-    Global().TraceEntry("TTitleBoxTool.Process()");
+    const TTraceSteps trace("TTitleBoxTool.Process()");
     Global().TraceText("Elements = " + std::to_string(lines.size()));
     // Templates are drawn on a landscape page; the page is put back as it
     // was, and the box keeps the scale its corner was worked out at.
@@ -448,7 +436,6 @@ bool TTitleBoxTool::Process(const std::vector<std::string> &lines, const std::st
         Global().TraceText(error);
         ErrorMessage(error);
     }
-    Global().TraceExit("TTitleBoxTool.Process()");
     return error.empty();
 }
 
@@ -597,12 +584,7 @@ void TTitleBoxTool::DrawScaleBar()
         return;
     const IKrtObject layer = GetLayer(4);
     map_->AddPolyGeometry(Segment(bar->X1, bar->Ya, bar->X2, bar->Ya), layer);
-    TPoly edge(true);
-    edge.AddXY(bar->X1, bar->Yb);
-    edge.AddXY(bar->X2, bar->Yb);
-    edge.AddXY(bar->X2, bar->Yb);
-    edge.AddXY(bar->X1, bar->Yb);
-    map_->AddPolyGeometry(edge, layer);
+    map_->AddPolyGeometry(Rectangle(bar->X1, bar->Yb, bar->X2, bar->Yb), layer);
     for (int j = 0; j <= bar->Divisions; ++j) {
         const int32_t u = bar->X1 + j * bar->Step;
         map_->AddPolyGeometry(Segment(u, bar->Ya, u, bar->Yc), layer);
@@ -620,12 +602,10 @@ bool TTitleBoxTool::Relocate() { return Relocate(true); }
 
 bool TTitleBoxTool::Relocate(bool ownStep)
 {
-    Global().TraceEntry("TitleBoxTool.Relocate()");
+    const TTraceSteps trace("TitleBoxTool.Relocate()");
     const IKrtObject box = map_ ? map_->FindObject("_TBoxBox") : IKrtObject();
-    if (!box) {
-        Global().TraceExit("TitleBoxTool.Relocate()");
+    if (!box)
         return false;
-    }
     const TRect b = BoundsOf(box);
     int32_t x0 = 0, y0 = 0;
     const int saved = corner_;
@@ -649,13 +629,12 @@ bool TTitleBoxTool::Relocate(bool ownStep)
         x0_ = x0;
         y0_ = y0;
     }
-    Global().TraceExit("TitleBoxTool.Relocate()");
     return ok;
 }
 
 void TTitleBoxTool::Remove()
 {
-    Global().TraceEntry("TitleBoxTool.Remove()");
+    const TTraceSteps trace("TitleBoxTool.Remove()");
     if (map_) {
         map_->HoldEvent(meSelectionChanged);
         map_->SetCommand(mCmdDeselect);
@@ -668,12 +647,11 @@ void TTitleBoxTool::Remove()
         map_->HoldEvent(meNone);
         map_->FireEvent(meObjectsRemoved);
     }
-    Global().TraceExit("TitleBoxTool.Remove()");
 }
 
 bool TTitleBoxTool::AuditLayers()
 {
-    Global().TraceEntry("TitleBoxTool.AuditLayers()");
+    const TTraceSteps trace("TitleBoxTool.AuditLayers()");
     bool any = false;
     for (int i = 5; i < 256; ++i) {
         const IKrtObject layer = GetLayer(i);
@@ -683,7 +661,6 @@ bool TTitleBoxTool::AuditLayers()
         Global().TraceText(layer.Layer().Name() + " : Renumbered");
         any = true;
     }
-    Global().TraceExit("TitleBoxTool.AuditLayers()");
     return any;
 }
 

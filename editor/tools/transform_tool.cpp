@@ -84,10 +84,10 @@ void TTransformTool::BuildUI()
         return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
     };
     auto *box = ui.AddBox(" Transform Map ", 0, width, 330);
-    auto *info = new QLabel("To relocate the map, click a position on the map and enter new coordinates :");
+    auto *info = ui.New<QLabel>(
+        box, 0, 20, 0, 44, "To relocate the map, click a position on the map and enter new coordinates :");
     info->setWordWrap(true);
     info->setStyleSheet("background: #ffffe1");
-    ui.Place(info, box, 0, 20, 0, 44);
     auto edit = [&](const char *caption, int top) {
         auto *e = ui.New<QLineEdit>(box, -136, top, 128, 22);
         ui.AddCaption(caption, e, false);
@@ -106,9 +106,8 @@ void TTransformTool::BuildUI()
     length_ = edit("Line Length (m)", 220);
     TToolBtn *go = addButton(kTransformMapId, box, 8, 250, (width - 24) / 2);
     bearing_ = ui.New<QLabel>(box, TUIBuilder::RightOf(go) + 8, 254, 0, 20);
-    progress_ = new QProgressBar;
+    progress_ = ui.New<QProgressBar>(box, 0, 284, 0, 18);
     progress_->setRange(0, 100);
-    ui.Place(progress_, box, 0, 284, 0, 18);
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         QObject::connect(e, &QLineEdit::textEdited, e, [this, e] { OnEdit(e); });
 
@@ -119,9 +118,7 @@ void TTransformTool::BuildUI()
     ui.Place(grid_, gridBox, -136, 20, 128, 22);
     ui.AddCaption("New Grid Label", grid_, false);
     addButton(kGridLabelId, gridBox, 8, 52, width - 32);
-    auto *advanced = new QWidget;
-    advanced->resize(width, 34);
-    ui.Place(advanced, nullptr, 0, ui.Below(gridBox) + 8, width, 34);
+    auto *advanced = ui.New<QWidget>(nullptr, 0, ui.Below(gridBox) + 8, width, 34);
     addButton(kAdvancedTransformId, advanced, 8, 4, width - 16);
     TORVUITool::BuildUI();
 }

@@ -64,12 +64,11 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     }
 
     auto *layout = new QVBoxLayout(this);
-    lblTip = new QLabel("Drag and drop columns from the grid into the appropriate data boxes ...");
+    lblTip = AddToLayout<QLabel>(layout,
+                                 "Drag and drop columns from the grid into the appropriate data boxes ...");
     lblTip->setWordWrap(true);
-    layout->addWidget(lblTip);
-    chkBS2005 = new QCheckBox("BS5837:2005 data");
+    chkBS2005 = AddToLayout<QCheckBox>(layout, "BS5837:2005 data");
     chkBS2005->setObjectName("chkBS2005");
-    layout->addWidget(chkBS2005);
 
     const auto row = [this](QGridLayout *grid, int r, int c, int field) {
         grid->addWidget(Labels[size_t(field)], r, c);
@@ -134,7 +133,7 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     fields->addWidget(height, 2, 1);
     layout->addLayout(fields);
 
-    sgrMain = new TSampleGrid(3, 2);
+    sgrMain = AddToLayout<TSampleGrid>(layout, 3, 2);
     sgrMain->setObjectName("sgrMain");
     sgrMain->setToolTip("Sample of file data");
     sgrMain->verticalHeader()->hide();
@@ -142,7 +141,6 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     sgrMain->verticalHeader()->setDefaultSectionSize(20);
     sgrMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgrMain->setMinimumHeight(80);
-    layout->addWidget(sgrMain);
 
     cmdCancel = new QPushButton("Cancel");
     cmdCancel->setToolTip("Close without importing data");

@@ -4,7 +4,7 @@
 #include "editor/shell/geometry/geometry_numbers.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
-#include "editor/shell/map/undo_step.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/text_routines.h"
 
@@ -263,7 +263,7 @@ std::string TTreeLegend::Refusal(const std::vector<std::string> &lines) const
 
 void TTreeLegend::Process(const std::vector<std::string> &lines)
 {
-    Global().TraceEntry("TTreeLegend.Process()");
+    const TTraceSteps trace("TTreeLegend.Process()");
     for (const std::string &line : lines)
         if (line.find('=') != std::string::npos && !ProcessLine(line)) {
             // Another keyword ends the template by design; a line of the
@@ -272,7 +272,6 @@ void TTreeLegend::Process(const std::vector<std::string> &lines)
                 Error = "The legend stops at the line \"" + line + "\", which cannot be drawn.";
             break;
         }
-    Global().TraceExit("TTreeLegend.Process()");
 }
 
 bool TTreeLegend::ProcessLine(const std::string &line)
@@ -327,10 +326,7 @@ IKrtObject TTreeLegend::AddPoly(const TPoly &poly, int32_t type)
 
 IKrtObject TTreeLegend::AddLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t type)
 {
-    TPoly line(false);
-    line.AddXY(x1, y1);
-    line.AddXY(x2, y2);
-    return AddPoly(line, type);
+    return AddPoly(GeometryFactory().Line(x1, y1, x2, y2), type);
 }
 
 IKrtObject TTreeLegend::AddText(const std::string &text, int32_t x, int32_t y)
@@ -384,11 +380,8 @@ bool TTreeLegend::DoSize(const std::vector<std::string> &f)
                 RoundCoord(page.OriginY() + std::nearbyint((page.MarginBottom() + 60) / 100.0 * scale_));
         }
     }
-    TPoly box(true);
-    box.AddXY(OriginX, OriginY);
-    box.AddXY(CheckedCoord(int64_t(OriginX) + BoxWidth), OriginY);
-    box.AddXY(CheckedCoord(int64_t(OriginX) + BoxWidth), CheckedCoord(int64_t(OriginY) + BoxHeight));
-    box.AddXY(OriginX, CheckedCoord(int64_t(OriginY) + BoxHeight));
+    const TPoly box = GeometryFactory().Rectangle(OriginX, OriginY, CheckedCoord(int64_t(OriginX) + BoxWidth),
+                                                  CheckedCoord(int64_t(OriginY) + BoxHeight));
     if (const IKrtObject o = AddPoly(box, tlBox))
         o.PutPrimaryID(kBoxId);
 
@@ -522,25 +515,14 @@ bool TTreeLegend::DoScale(const std::vector<std::string> &f)
     const int64_t ya = y0 + RoundCoord(0.2 * double(H)), yb = y0 + RoundCoord(0.3 * double(H));
     const int64_t yc = 2 * yb - ya;
     AddLine(at(x1), at(ya), at(x2), at(ya), tlScale);
-    TPoly edge(true);
-    edge.AddXY(at(x1), at(yb));
-    edge.AddXY(at(x2), at(yb));
-    edge.AddXY(at(x2), at(yb));
-    edge.AddXY(at(x1), at(yb));
-    AddPoly(edge, tlScale);
+    AddPoly(GeometryFactory().Rectangle(at(x1), at(yb), at(x2), at(yb)), tlScale);
     const int n = kDivisions[i];
     const int64_t s = RoundCoord(double(x2 - x1) / n);
     for (int j = 0; j <= n; ++j) {
         const int64_t u = x1 + j * s;
         AddLine(at(u), at(ya), at(u), at(yc), tlScale);
-        if (j % 2 == 1) {
-            TPoly block(true);
-            block.AddXY(at(u - s), at(ya));
-            block.AddXY(at(u), at(ya));
-            block.AddXY(at(u), at(yb));
-            block.AddXY(at(u - s), at(yb));
-            AddPoly(block, tlScale);
-        }
+        if (j % 2 == 1)
+            AddPoly(GeometryFactory().Rectangle(at(u - s), at(ya), at(u), at(yb)), tlScale);
     }
     font_ = TLegendFont();
     font_.Size = 6;

@@ -88,9 +88,9 @@ TSpecification BuildSpecification(TUIBuilder &ui, int w, int g, const char *radi
     const char *const directions[] = {"N", "E", "S", "W"};
     std::array<QLineEdit *, 4> &radii = c.Radii;
     for (size_t i = 0; i < 4; ++i) {
-        radii[i] = new QLineEdit;
+        radii[i] =
+            ui.New<QLineEdit>(radiusGroup, 28 + int(i % 2) * (w / 2 - 8), 40 + int(i / 2) * 28, 48, 22);
         radii[i]->setProperty("tag", 90 + int(i));
-        ui.Place(radii[i], radiusGroup, 28 + int(i % 2) * (w / 2 - 8), 40 + int(i / 2) * 28, 48, 22);
         ui.AddCaption(directions[i], radii[i], false);
     }
     return c;
@@ -335,11 +335,9 @@ void TTreesTool::BuildUI()
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(spec) + g, 0, 0, " Root Protection Area (optional) ");
     DiameterEdit = ui.Add<QLineEdit>("edtStemDiameter", rpa, 80, 20, w - 96, 22);
     ui.AddCaption("Diam. (mm)", DiameterEdit, false);
-    StemCountEdit = new QSpinBox;
-    StemCountEdit->setObjectName("spnStemCount");
+    StemCountEdit = ui.Add<QSpinBox>("spnStemCount", rpa, w - 72, 20, 56, 22);
     StemCountEdit->setRange(6, 19);
     StemCountEdit->setValue(6);
-    ui.Place(StemCountEdit, rpa, w - 72, 20, 56, 22);
     StemCountEdit->hide();
     stemsHint_ = Note(kFewStemsHint);
     stemsHint_->setWordWrap(true);
@@ -487,7 +485,7 @@ TfrmImportTrees &TTreesTool::ImportForm()
 
 void TTreesTool::ImportTreeData()
 {
-    Global().TraceEntry("TTreesTool.ImportTreeData()");
+    const TTraceSteps trace("TTreesTool.ImportTreeData()");
     FileDialogRequest request;
     request.title = "Import Tree Survey file ...";
     request.initialPath = Global().AppKey().GetString("CSVLib", Global().DocumentsFolder());
@@ -506,7 +504,6 @@ void TTreesTool::ImportTreeData()
                              " trees lie beyond the map's coordinates and were not drawn.");
         }
     }
-    Global().TraceExit("TTreesTool.ImportTreeData()");
 }
 
 bool TTreesTool::PreCheck(TTreeSurvey &survey)
@@ -582,7 +579,7 @@ void TTreesTool::LoadTemplates()
 
 int TTreesTool::BuildLegend()
 {
-    Global().TraceEntry("TTreesTool.BuildLegend()");
+    const TTraceSteps trace("TTreesTool.BuildLegend()");
     int drawn = 0;
     const int chosen = TemplateBox ? TemplateBox->currentIndex() : -1;
     legend_.Map = map_;
@@ -592,7 +589,6 @@ int TTreesTool::BuildLegend()
         drawn = legend_.Draw(Templates[size_t(chosen)].Lines);
     if (!legend_.Error.empty())
         ErrorMessage(legend_.Error);
-    Global().TraceExit("TTreesTool.BuildLegend()");
     return drawn;
 }
 

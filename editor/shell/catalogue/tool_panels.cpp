@@ -263,17 +263,9 @@ void TToolPanel::Remove(QWidget *control)
 
 void TToolPanel::Sort()
 {
-    // Neighbours are exchanged until none is out of order.
-    bool exchanged = true;
-    while (exchanged) {
-        exchanged = false;
-        for (size_t i = 1; i < entries_.size(); ++i) {
-            if (entries_[i - 1].position > entries_[i].position) {
-                std::swap(entries_[i - 1], entries_[i]);
-                exchanged = true;
-            }
-        }
-    }
+    // Entries of one position keep their order.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const Entry &a, const Entry &b) { return a.position < b.position; });
 }
 
 void TToolPanelLite::mousePressEvent(QMouseEvent *event)

@@ -10,6 +10,7 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/ascii_case.h"
 #include "platform/text_codec.h"
 
 #include <QFont>
@@ -149,12 +150,8 @@ int32_t TestPointsTree(TPMap &map, int count, uint32_t seed)
     for (int i = 0; i < count; ++i) {
         const int32_t x = coordinate(random);
         const int32_t y = coordinate(random);
-        TPoly square(true);
-        square.AddXY(x - 1000, y - 1000);
-        square.AddXY(x + 1000, y - 1000);
-        square.AddXY(x + 1000, y + 1000);
-        square.AddXY(x - 1000, y + 1000);
-        const IKrtObject o = map.AddPolyGeometry(square, IKrtObject());
+        const IKrtObject o = map.AddPolyGeometry(
+            GeometryFactory().Rectangle(x - 1000, y - 1000, x + 1000, y + 1000), IKrtObject());
         if (!o)
             continue;
         objects.push_back(o);
@@ -214,17 +211,6 @@ const char *const kSymbolFonts[] = {
     "Wingdings 2,33,248,16,36,32",  "Wingdings 3,33,240,16,36,32",           "Webdings,33,255,16,36,32",
 };
 
-bool StartsWithNoCase(const std::string &text, const std::string &start)
-{
-    if (start.size() > text.size())
-        return false;
-    for (size_t i = 0; i < start.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(start[i])))
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::optional<TSymbolFontRow> FindSymbolFont(const std::string &name)
@@ -233,7 +219,7 @@ std::optional<TSymbolFontRow> FindSymbolFont(const std::string &name)
         return std::nullopt;
     for (const char *row : kSymbolFonts) {
         const std::string text = row;
-        if (!StartsWithNoCase(text, name))
+        if (!EqualNoCase(std::string_view(text).substr(0, name.size()), name))
             continue;
         int at = 1;
         TSymbolFontRow r;

@@ -279,11 +279,10 @@ void TMapDocuments::InstallMap(const std::string &fileName)
 
 void TMapDocuments::NewMap()
 {
-    Global().TraceEntry("NewMap()");
+    const TTraceSteps trace("NewMap()");
     InstallMap({});
     if (TPMap *map = host_.CurrentMap())
         map->SetCommand(mCmdViewPage);
-    Global().TraceExit("NewMap()");
 }
 
 void TMapDocuments::OpenDialog()
@@ -372,7 +371,7 @@ bool TMapDocuments::TryBackup(const std::string &fileName)
 
 bool TMapDocuments::CheckFileLock(const std::string &fileName)
 {
-    Global().TraceEntry("CheckFileLock()");
+    const TTraceSteps trace("CheckFileLock()");
     const std::string lock = LockNameOf(fileName);
     bool locked = false;
     QFile file(Q(lock));
@@ -389,7 +388,6 @@ bool TMapDocuments::CheckFileLock(const std::string &fileName)
         locked = !WriteLock(lock);
     if (locked)
         Global().TraceNote("Opened for read-only");
-    Global().TraceExit("CheckFileLock()");
     return locked;
 }
 
@@ -484,13 +482,11 @@ bool TMapDocuments::SaveBesideDocument(TPMap &map, const std::string &fileName)
 
 bool TMapDocuments::SaveMap(bool saveAs)
 {
-    Global().TraceEntry("SaveMap()");
+    const TTraceSteps trace("SaveMap()");
     TMapTab *tab = pages_.ActiveTab();
     TPMap *map = tab ? tab->Info().Map() : nullptr;
-    if (!map) {
-        Global().TraceExit("SaveMap()");
+    if (!map)
         return false;
-    }
     const std::string previous = tab->Info().FullName;
     std::string file = previous;
     const bool asNew = saveAs || file.empty() || map->ReadOnly;
@@ -559,7 +555,6 @@ bool TMapDocuments::SaveMap(bool saveAs)
         Global().AppKey().WriteString("MPDLib", ExtractFilePath(file));
         map->SetModified(false);
     }
-    Global().TraceExit("SaveMap()");
     return saved;
 }
 
@@ -644,7 +639,7 @@ void TMapDocuments::MapTabChanged()
 
 void TMapDocuments::MapChanged()
 {
-    Global().TraceEntry("MapChanged()");
+    const TTraceSteps trace("MapChanged()");
     host_.CloseLayerProperties();
     TMapTab *tab = pages_.ActiveTab();
     TPMap *map = tab ? tab->Info().Map() : nullptr;
@@ -657,5 +652,4 @@ void TMapDocuments::MapChanged()
         host_.MapChangedRefresh(tab->Info());
         map->SetOffscreenDrawing(Global().GetOption(kOptionOffscreenRedraw));
     }
-    Global().TraceExit("MapChanged()");
 }

@@ -1,5 +1,6 @@
 #include "editor/shell/layers/layer_model.h"
 
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
@@ -15,25 +16,63 @@
 
 namespace {
 
+// The properties that carry one member of the layer or of its line style
+// as it is, by the member's name, in the value field of its kind.
+enum class TMemberField : uint8_t { Integer, Real, Flag, Colour };
+struct TLayerMember {
+    uint8_t Id;
+    const char *Name;
+    bool OfLineStyle;
+    TMemberField Field;
+};
+constexpr TLayerMember kLayerMembers[] = {
+    {lpNumber, "Number", false, TMemberField::Integer},
+    {lpFromScale, "VisibleFromScale", false, TMemberField::Real},
+    {lpToScale, "VisibleToScale", false, TMemberField::Real},
+    {lpTransparency, "Transparency", false, TMemberField::Integer},
+    {lpVisible, "Visible", false, TMemberField::Flag},
+    {lpSelectable, "Selectable", false, TMemberField::Flag},
+    {lpActive, "Active", false, TMemberField::Flag},
+    {lpLineWidth, "Width", true, TMemberField::Integer},
+    {lpWidthInUnits, "WidthInUnits", true, TMemberField::Flag},
+    {lpLineColour, "Color", true, TMemberField::Colour},
+    {lpLineStyle, "Style", true, TMemberField::Integer},
+    {lpFillColour, "FillColor", false, TMemberField::Colour},
+    {lpNoFill, "NoFillColor", false, TMemberField::Flag},
+    {lpHatch, "FillHatch", false, TMemberField::Integer},
+};
+
+const TLayerMember *LayerMemberOf(uint8_t id)
+{
+    const auto *m = std::find_if(std::begin(kLayerMembers), std::end(kLayerMembers),
+                                 [id](const TLayerMember &member) { return member.Id == id; });
+    return m == std::end(kLayerMembers) ? nullptr : m;
+}
+
+void ReadMember(const KrtDispatch &owner, const TLayerMember &m, TLayerPropertyValue &v)
+{
+    if (m.Field == TMemberField::Real)
+        v.Real = owner.GetDouble(m.Name);
+    else if (m.Field == TMemberField::Flag)
+        v.Flag = owner.GetBool(m.Name);
+    else
+        (m.Field == TMemberField::Colour ? v.Colour : v.Integer) = owner.GetLong(m.Name);
+}
+
+void WriteMember(const KrtDispatch &owner, const TLayerMember &m, const TLayerPropertyValue &v)
+{
+    if (m.Field == TMemberField::Real)
+        owner.PutDouble(m.Name, v.Real);
+    else if (m.Field == TMemberField::Flag)
+        owner.PutBool(m.Name, v.Flag);
+    else
+        owner.PutLong(m.Name, m.Field == TMemberField::Colour ? v.Colour : v.Integer);
+}
+
 bool IsPrivateName(const std::string &name) { return !name.empty() && name[0] == '_'; }
 
 // Nothing but blanks (or nothing at all).
 bool IsBlank(const std::string &s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
-
-// A layer the list adds is one undo step: its creation, its number and its
-// activation go back together, under the list's own caption ("Add Layer").
-// The control would close each of them as a step of its own, and its code
-// for a new layer is one the editor's tools use for something else.
-class TAddLayerStep {
-public:
-    explicit TAddLayerStep(TPMap &map) : map_(map) { map_.BeginUndoStep(); }
-    ~TAddLayerStep() { map_.EndUndoStep(kAddLayerUndoCode); }
-    TAddLayerStep(const TAddLayerStep &) = delete;
-    TAddLayerStep &operator=(const TAddLayerStep &) = delete;
-
-private:
-    TPMap &map_;
-};
 
 } // namespace
 
@@ -172,14 +211,9 @@ void TThemeLists::Build(TPMap &map)
     for (size_t i = Items.size(); i-- > 1;)
         if (!Items[i]->Valid)
             Items.erase(Items.begin() + long(i));
-    for (bool exchanged = true; exchanged;) {
-        exchanged = false;
-        for (size_t i = 2; i < Items.size(); ++i)
-            if (Items[i - 1]->Name > Items[i]->Name) {
-                std::swap(Items[i - 1], Items[i]);
-                exchanged = true;
-            }
-    }
+    // The other themes by name; themes of one name keep their order.
+    std::stable_sort(Items.begin() + 1, Items.end(),
+                     [](const auto &a, const auto &b) { return a->Name < b->Name; });
 }
 
 // --- The model -----------------------------------------------------------------------
@@ -827,24 +861,22 @@ void TLayerListModel::SetThemeLayers(TThemeList &theme, TLayerFlag which, bool v
 
 void TLayerListModel::SetLayers(TLayerFlag which, bool value)
 {
-    Global().TraceEntry("TLayerList.SetLayers()");
+    const TTraceSteps trace("TLayerList.SetLayers()");
     if (map_) {
         if (!map_->HasLayerStates())
             map_->SaveLayerStates();
         SetAllLayers(which, value);
         Rebuild();
     }
-    Global().TraceExit("TLayerList.SetLayers()");
 }
 
 void TLayerListModel::ResetLayers()
 {
-    Global().TraceEntry("TLayerList.ResetLayers()");
+    const TTraceSteps trace("TLayerList.ResetLayers()");
     if (map_) {
         map_->RestoreLayerStates();
         Rebuild();
     }
-    Global().TraceExit("TLayerList.ResetLayers()");
 }
 
 IKrtObject TLayerListModel::MadeLayer(const IKrtObject &layer)
@@ -871,7 +903,12 @@ bool TLayerListModel::AddLayer()
     const TTraceScope trace("TLayerList.AddLayer()");
     if (!map_ || Mode() != ldmLayers)
         return false;
-    const TAddLayerStep step(*map_);
+    // A layer the list adds is one undo step: its creation, its number and
+    // its activation go back together, under the list's own caption ("Add
+    // Layer"). The control would close each of them as a step of its own,
+    // and its code for a new layer is one the editor's tools use for
+    // something else.
+    const TUndoStep step(*map_, kAddLayerUndoCode);
     return bool(MadeLayer(map_->NewLayer("New Layer", 0)));
 }
 
@@ -883,7 +920,7 @@ bool TLayerListModel::InsertLayer()
     if (focused_ < 0)
         focused_ = 0;
     const TLayerRow r = rows_[size_t(focused_)];
-    const TAddLayerStep step(*map_);
+    const TUndoStep step(*map_, kAddLayerUndoCode);
     IKrtObject made;
     if (r.kind == TLayerRow::Layer) {
         const IKrtLayer at = r.object.Layer();
@@ -1078,58 +1115,20 @@ void TLayerListModel::ReadLayerProperty(const IKrtObject &object, TLayerProperty
 {
     const IKrtLayer l = object.Layer();
     TLayerPropertyValue now;
-    switch (v.Id) {
-    case lpName:
+    if (v.Id == lpName)
         now.Text = l.Name();
-        break;
-    case lpNumber:
-        now.Integer = l.Number();
-        break;
-    case lpTheme:
+    else if (v.Id == lpTheme)
         now.Text = l.Theme().Name();
-        break;
-    case lpFromScale:
-        now.Real = l.VisibleFromScale();
-        break;
-    case lpToScale:
-        now.Real = l.VisibleToScale();
-        break;
-    case lpTransparency:
-        now.Integer = l.Transparency() + 5;
-        break;
-    case lpVisible:
-        now.Flag = l.Visible();
-        break;
-    case lpSelectable:
-        now.Flag = l.Selectable();
-        break;
-    case lpActive:
-        now.Flag = l.Active();
-        break;
-    case lpLineWidth:
-        now.Integer = l.LineStyle().Width();
-        break;
-    case lpWidthInUnits:
-        now.Flag = l.LineStyle().WidthInUnits();
-        break;
-    case lpLineColour:
-        now.Colour = l.LineStyle().Color();
-        break;
-    case lpLineStyle:
-        now.Integer = l.LineStyle().Style();
-        break;
-    case lpFillColour:
-        now.Colour = l.FillColor();
-        break;
-    case lpNoFill:
-        now.Flag = l.NoFillColor();
-        break;
-    case lpHatch:
-        now.Integer = l.FillHatch() >= 7 ? 0 : l.FillHatch();
-        break;
-    default:
+    else if (const TLayerMember *m = LayerMemberOf(v.Id))
+        ReadMember(m->OfLineStyle ? KrtDispatch(l.LineStyle()) : KrtDispatch(l), *m, now);
+    else
         return;
-    }
+    // The dialog counts the transparency 5 up, and a hatch past the styles
+    // it offers as none.
+    if (v.Id == lpTransparency)
+        now.Integer += 5;
+    else if (v.Id == lpHatch && now.Integer >= 7)
+        now.Integer = 0;
     const auto values = [](auto &p) { return std::tie(p.Text, p.Integer, p.Real, p.Flag, p.Colour); };
     if (v.First) {
         values(v) = values(now);
@@ -1156,68 +1155,27 @@ void TLayerListModel::ApplyLayerProperty(const IKrtObject &object, const TLayerP
         return;
     const IKrtLayer l = object.Layer();
     const IKrtLineStyle ls = l.LineStyle();
-    switch (v.Id) {
-    case lpName:
+    if (v.Id == lpName) {
         // A name that is empty after trimming is refused (the next build
         // would purge the layer with everything on it).
         if (IsBlank(v.Text))
             return;
         l.PutName(v.Text.substr(0, 47));
-        break;
-    case lpNumber: {
-        const int32_t current = l.Number();
-        const bool guarded = v.Integer > 65535 || current > 65535 || current == kPenParkingLayer;
-        if (guarded && !Global().OfficeMode())
-            return;
-        l.PutNumber(v.Integer);
-        break;
-    }
-    case lpTheme:
+    } else if (v.Id == lpTheme) {
         if (const IKrtObject group = FindThemeGroup(v.Text)) {
             map_->AddLayerToTheme(group, object);
             map_->FireEvent(meLayerListChanged);
         }
         return;
-    case lpFromScale:
-        l.PutVisibleFromScale(v.Real);
-        break;
-    case lpToScale:
-        l.PutVisibleToScale(v.Real);
-        break;
-    case lpTransparency:
-        l.PutTransparency(v.Integer);
-        break;
-    case lpVisible:
-        l.PutVisible(v.Flag);
-        break;
-    case lpSelectable:
-        l.PutSelectable(v.Flag);
-        break;
-    case lpActive:
-        l.PutActive(v.Flag);
-        break;
-    case lpLineWidth:
-        ls.PutWidth(v.Integer);
-        break;
-    case lpWidthInUnits:
-        ls.PutWidthInUnits(v.Flag);
-        break;
-    case lpLineColour:
-        ls.PutColor(v.Colour);
-        break;
-    case lpLineStyle:
-        ls.PutStyle(v.Integer);
-        break;
-    case lpFillColour:
-        l.PutFillColor(v.Colour);
-        break;
-    case lpNoFill:
-        l.PutNoFillColor(v.Flag);
-        break;
-    case lpHatch:
-        l.PutFillHatch(v.Integer);
-        break;
-    default:
+    } else if (const TLayerMember *m = LayerMemberOf(v.Id)) {
+        if (v.Id == lpNumber) {
+            const int32_t current = l.Number();
+            const bool guarded = v.Integer > 65535 || current > 65535 || current == kPenParkingLayer;
+            if (guarded && !Global().OfficeMode())
+                return;
+        }
+        WriteMember(m->OfLineStyle ? KrtDispatch(ls) : KrtDispatch(l), *m, v);
+    } else {
         return;
     }
     l.PutLineStyle(ls);

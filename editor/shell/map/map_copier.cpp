@@ -3,6 +3,7 @@
 #include "editor/shell/geometry/stencil.h"
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/idents.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 
@@ -26,23 +27,6 @@ std::vector<IKrtObject> Snapshot(const IKrtObjects &collection)
 }
 
 bool IsLine(int32_t type) { return type == otPolyline || type == otPolygon; }
-
-// Holds one map event until it goes, then fires it once.
-class TEventHold {
-public:
-    TEventHold(TPMap &map, int number) : map_(map), number_(number) { map_.HoldEvent(number); }
-    ~TEventHold()
-    {
-        map_.HoldEvent(meNone);
-        map_.FireEvent(number_);
-    }
-    TEventHold(const TEventHold &) = delete;
-    TEventHold &operator=(const TEventHold &) = delete;
-
-private:
-    TPMap &map_;
-    int number_;
-};
 
 // Adds the pieces on the layer (and into the group when its handle is
 // above 0), then deletes the object they replace. When an add is refused or
@@ -245,7 +229,7 @@ void TMapCopier::CopyLayers()
     if (const IKrtObject root = target_.GetRootGroup())
         themes["Root"] = root;
     activeLayerNumber_ = 0;
-    const TEventHold hold(target_, meContentChanged);
+    const THeldEvent hold(target_, meContentChanged, true);
     for (const IKrtObject &from : Snapshot(source_.Control().MapLayers())) {
         try {
             const IKrtLayer layer = from.Layer();

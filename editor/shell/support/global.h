@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,25 @@ private:
 // The program's one instance; it is never destroyed, so its links outlive
 // every caller (call StopLog before the application object goes).
 TGlobal &Global();
+
+// Writes an operation's entry line to the trace log at once and its exit
+// line when the operation returns, by whichever return; an exception that
+// leaves the operation writes none, as the log had it before.
+class TTraceSteps {
+public:
+    explicit TTraceSteps(const char *name) : name_(name) { Global().TraceEntry(name_); }
+    ~TTraceSteps()
+    {
+        if (std::uncaught_exceptions() == exceptions_)
+            Global().TraceExit(name_);
+    }
+    TTraceSteps(const TTraceSteps &) = delete;
+    TTraceSteps &operator=(const TTraceSteps &) = delete;
+
+private:
+    const char *name_;
+    int exceptions_ = std::uncaught_exceptions();
+};
 
 // Writes "FaceName" and "Size" under "\Software\KRT\GORM 8.0\Text": the font
 // of the next identifier labels and of the control's text dialog.

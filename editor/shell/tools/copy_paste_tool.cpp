@@ -3,6 +3,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/map_object_helpers.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/tools/krt_tool.h"
@@ -30,32 +31,6 @@ constexpr int32_t kPasteCode = 7;
 constexpr int32_t kPasteHereCode = 8;
 constexpr int32_t kMoveToLayerCode = 25;
 constexpr int32_t kCopyToLayerCode = 26;
-
-// Holds a map event for a scope and releases it on every road out.
-class THeld {
-public:
-    THeld(TPMap &map, int number) : map_(map) { map_.HoldEvent(number); }
-    ~THeld() { map_.HoldEvent(0); }
-    THeld(const THeld &) = delete;
-    THeld &operator=(const THeld &) = delete;
-
-private:
-    TPMap &map_;
-};
-
-// An undo step of a map, closed with its code on every road out.
-class TUndoStep {
-public:
-    TUndoStep(TPMap &map, int32_t code) : map_(map), code_(code) { map_.BeginUndoStep(); }
-    ~TUndoStep() { map_.EndUndoStep(code_); }
-    TUndoStep(const TUndoStep &) = delete;
-    TUndoStep &operator=(const TUndoStep &) = delete;
-    void SetCode(int32_t code) { code_ = code; }
-
-private:
-    TPMap &map_;
-    int32_t code_;
-};
 
 TCopiedIdent Ident(const std::string &text, const IKrtObject &label)
 {
@@ -289,12 +264,10 @@ void TCopyPasteTool::MapMouse(TPMap &map)
 
 void TCopyPasteTool::Copy(bool withLayers)
 {
-    Global().TraceEntry("TCopyPasteTool.Copy()");
+    const TTraceSteps trace("TCopyPasteTool.Copy()");
     source_.Clear();
-    if (!map_ || map_->SelectedCount() == 0) {
-        Global().TraceExit("TCopyPasteTool.Copy()");
+    if (!map_ || map_->SelectedCount() == 0)
         return;
-    }
     TPMap &map = *map_;
     source_.SourceMap = &map;
     TMapEnumerator selection(map.GetSelected());
@@ -320,12 +293,11 @@ void TCopyPasteTool::Copy(bool withLayers)
     }
     source_.WithLayers = withLayers;
     Global().TraceText("Copy count = " + std::to_string(source_.Entries.size()));
-    Global().TraceExit("TCopyPasteTool.Copy()");
 }
 
 void TCopyPasteTool::MakeLayers()
 {
-    Global().TraceEntry("TCopyPasteTool.MakeLayers()");
+    const TTraceSteps trace("TCopyPasteTool.MakeLayers()");
     lookup_.Clear();
     Global().TraceText("Ordered Handles = " + std::to_string(source_.Layers.size()));
     for (const TCopiedLayer &copied : source_.Layers) {
@@ -351,7 +323,6 @@ void TCopyPasteTool::MakeLayers()
         if (target)
             lookup_.Add(copied.Handle, target.hObject());
     }
-    Global().TraceExit("TCopyPasteTool.MakeLayers()");
 }
 
 bool TCopyPasteTool::NeedsSourceScale() const
@@ -451,12 +422,12 @@ void TCopyPasteTool::Paste(int32_t dx, int32_t dy)
         lookup_.Clear();
         if (source_.WithLayers) {
             {
-                const THeld held(map, meContentChanged);
+                const THeldEvent held(map, meContentChanged);
                 MakeLayers();
             }
             map.FireEvent(meContentChanged);
         }
-        const THeld held(map, meSelectionChanged);
+        const THeldEvent held(map, meSelectionChanged);
         map.RunCommand(mCmdDeselect);
         for (const TCopyEntry &entry : source_.Entries) {
             if (entry.Type != otGroup) {

@@ -1,0 +1,50 @@
+// What a map keeps for a scope and gives up on every road out: a held map
+// event, an open undo step.
+#pragma once
+
+#include "editor/shell/map/tpmap.h"
+
+#include <cstdint>
+
+// A held event is released at the end; with fire, it is then fired once.
+class THeldEvent {
+public:
+    THeldEvent(TPMap &map, int number, bool fire = false) : map_(map), fired_(fire ? number : meNone)
+    {
+        map_.HoldEvent(number);
+    }
+    ~THeldEvent()
+    {
+        map_.HoldEvent(meNone);
+        if (fired_ != meNone)
+            map_.FireEvent(fired_);
+    }
+    THeldEvent(const THeldEvent &) = delete;
+    THeldEvent &operator=(const THeldEvent &) = delete;
+
+private:
+    TPMap &map_;
+    int fired_;
+};
+
+// An undo step, closed with its code.
+class TUndoStep {
+public:
+    TUndoStep(TPMap &map, int32_t code) : map_(map), code_(code) { map_.BeginUndoStep(); }
+    ~TUndoStep() { map_.EndUndoStep(code_); }
+    TUndoStep(const TUndoStep &) = delete;
+    TUndoStep &operator=(const TUndoStep &) = delete;
+
+private:
+    TPMap &map_;
+    int32_t code_;
+};
+
+// Makes the changes one undo step of the map, closed with the code also when
+// they throw (the exception goes on).
+template <typename Changes>
+void InUndoStep(TPMap &map, int32_t actionCode, Changes &&changes)
+{
+    const TUndoStep step(map, actionCode);
+    changes();
+}
