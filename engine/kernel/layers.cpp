@@ -177,11 +177,8 @@ OBJHANDLE PageOfPageLayer(OBJectKernel *kernel, OBJHANDLE pageLayer)
 
 OBJHANDLE PageGetFromWindow(HWND window)
 {
-    _WNDRES *rec = GetWndRes(window);
-    if (!rec || !rec->kernel)
-        return 0;
-    const OBJHANDLE layer = PageLayerGetFromLayers(rec->kernel, GetRootOBJect(window, CLASS_LAYERS));
-    return layer ? PageOfPageLayer(rec->kernel, layer) : 0;
+    const OBJHANDLE layer = GetPageLayer(window);
+    return layer ? PageOfPageLayer(GetWndRes(window)->kernel, layer) : 0;
 }
 
 OBJHANDLE CreateLayerOBJect(OBJectKernel *kernel, OBJHANDLE root, int32_t number, const char *name)
@@ -310,14 +307,7 @@ int LayersActiveLayerSet(OBJectKernel *kernel, OBJHANDLE root, OBJHANDLE layer)
 OBJHANDLE GetPageLayer(HWND window)
 {
     const DocWindow doc = DocOfWindow(window);
-    if (!doc.kernel)
-        return 0;
-    const OBJHANDLE root = GetRootOBJect(window, CLASS_LAYERS);
-    const std::vector<OBJHANDLE> layers = layersOf(doc.kernel, root);
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        if (IsPageLayer(doc.kernel, *it))
-            return *it;
-    return 0;
+    return doc.kernel ? PageLayerGetFromLayers(doc.kernel, GetRootOBJect(window, CLASS_LAYERS)) : 0;
 }
 
 OBJHANDLE GetOBJectLayer(OBJectKernel *kernel, OBJHANDLE object)
