@@ -191,14 +191,8 @@ void onCreate(OBJectKernel *kernel, OBJHANDLE h, bool list)
     char *p = GraphHeadLock(kernel, h, GOH_SIZE);
     if (!p)
         return;
-    StoreField(p, GOH_BOUND, kEmptyBoundRect);
-    StoreField<uint16_t>(p, GOH_FLAGS, GF_INITIAL);
-    StoreField<uint16_t>(p, GOH_FLAGS + 2, 0);
-    StoreField(p, GOH_SELPOINT, kEmptyPoint);
-    if (list && GraphHeadLock(kernel, h, GOH_LIST_SIZE)) {
-        StoreField<int32_t>(p, GOH_SELSLOT, -1);
-        StoreField<uint32_t>(p, GOH_MAXDATA, 0);
-    }
+    std::memcpy(p, &kInitialGraphHead,
+                list && GraphHeadLock(kernel, h, GOH_LIST_SIZE) ? GOH_LIST_SIZE : GOH_SIZE);
 }
 
 bool isIdLink(uint16_t id) { return (id & REF_IDMASK) == (REF_ID & REF_IDMASK); }
@@ -572,6 +566,13 @@ char *GraphHeadLock(OBJectKernel *kernel, OBJHANDLE object, uint32_t need)
     if (!d || d->fixedEnd < OBJ_HEAD_SIZE + need)
         return nullptr;
     return OBJectLock(kernel, object);
+}
+
+char *ClassRecordLock(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, uint32_t need)
+{
+    if (!object || GetOBJectClassID(kernel, object) != classId)
+        return nullptr;
+    return GraphHeadLock(kernel, object, need);
 }
 
 uint32_t MergeGraphAttributes(const GraphDispl *a, const GraphDispl *b, GraphDispl *c)

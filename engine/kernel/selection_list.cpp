@@ -22,9 +22,7 @@ namespace {
 
 char *listLock(OBJectKernel *kernel, OBJHANDLE list)
 {
-    if (!IsClass(kernel, list, CLASS_SELLIST))
-        return nullptr;
-    return GraphHeadLock(kernel, list, SELLIST_FIXED_SIZE);
+    return ClassRecordLock(kernel, list, CLASS_SELLIST, SELLIST_FIXED_SIZE);
 }
 
 bool isSelectedRef(uint16_t id) { return ((id ^ REF_SELECTED) & REF_IDMASK) == 0; }
@@ -323,10 +321,7 @@ LRESULT SelListOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rece
     switch (message) {
     case OBJM_CREATE: {
         SelList init{};
-        init.head.bound = kEmptyBoundRect;
-        init.head.flags = GF_INITIAL;
-        init.head.selected = kEmptyPoint;
-        init.head.selectedSlot = -1;
+        init.head = kInitialGraphHead;
         init.points[0] = kEmptyPoint;
         init.points[1] = kEmptyPoint;
         std::memcpy(p, &init, sizeof init);
