@@ -103,6 +103,25 @@ OBJectClassProc procOf(const GraphClassRow &row)
     return it != enteredProcs().end() ? it->second : row.proc;
 }
 
+// Up the first back links to the AllOBJects object and its root of the
+// class; with `nearest`, an object of the class met on the way is the answer.
+OBJHANDLE rootUp(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, bool nearest)
+{
+    if (!kernel || !GetOBJectClassID(kernel, object))
+        return 0;
+    classId = resolveRootClass(kernel, object, classId);
+    OBJHANDLE current = object;
+    for (uint64_t step = 0, limit = WalkLimit(kernel); current && step < limit; ++step) {
+        const uint16_t cls = GetOBJectClassID(kernel, current);
+        if (cls == classId && (nearest || cls == CLASS_ALLOBJECTS))
+            return current;
+        if (cls == CLASS_ALLOBJECTS)
+            return rootOfClass(kernel, current, classId);
+        current = FirstReference(kernel, current, REF_FILTER_BACK, nullptr);
+    }
+    return 0;
+}
+
 } // namespace
 
 const GraphClassRow *GraphClassTable() { return kClassTable; }
@@ -218,33 +237,12 @@ OBJHANDLE SetRootOBJect(HWND window, OBJHANDLE object)
 
 OBJHANDLE GetRootOBJectOf(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId)
 {
-    if (!kernel || !GetOBJectClassID(kernel, object))
-        return 0;
-    classId = resolveRootClass(kernel, object, classId);
-    OBJHANDLE current = object;
-    for (uint64_t step = 0, limit = WalkLimit(kernel); current && step < limit; ++step) {
-        const uint16_t cls = GetOBJectClassID(kernel, current);
-        if (cls == classId)
-            return current;
-        if (cls == CLASS_ALLOBJECTS)
-            return rootOfClass(kernel, current, classId);
-        current = FirstReference(kernel, current, REF_FILTER_BACK, nullptr);
-    }
-    return 0;
+    return rootUp(kernel, object, classId, true);
 }
 
 OBJHANDLE FindRootOBJect(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId)
 {
-    if (!kernel || !GetOBJectClassID(kernel, object))
-        return 0;
-    classId = resolveRootClass(kernel, object, classId);
-    OBJHANDLE current = object;
-    for (uint64_t step = 0, limit = WalkLimit(kernel); current && step < limit; ++step) {
-        if (GetOBJectClassID(kernel, current) == CLASS_ALLOBJECTS)
-            return classId == CLASS_ALLOBJECTS ? current : rootOfClass(kernel, current, classId);
-        current = FirstReference(kernel, current, REF_FILTER_BACK, nullptr);
-    }
-    return 0;
+    return rootUp(kernel, object, classId, false);
 }
 
 HWND GetOBJectWnd(OBJectKernel *kernel, OBJHANDLE object)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/kernel/coords.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/kernel_types.h"
 // MAPN_LISTCHANGED: a list changed or an object was invalidated.
 #include "engine/kernel/map_notify_codes.h"
@@ -87,6 +88,10 @@ inline constexpr uint16_t GF_SELLISTCOPY = 0x0400;
 inline constexpr uint16_t GF_DRAWNSELECTED = 0x1000;
 inline constexpr uint16_t GF_NOBRIDGE = 0x2000;
 inline constexpr uint16_t GF_INITIAL = GF_SHOWN | GF_CREATED2 | GF_CREATED4;
+
+// The head a new object starts with: no rectangle, no selected point and,
+// for a list, no selected member and no data space.
+inline constexpr GraphObjectHead kInitialGraphHead{kEmptyBoundRect, GF_INITIAL, 0, kEmptyPoint, -1, 0};
 
 // ---------------------------------------------------------------------------
 // Point-set record of Polygon and Polyline (fixed data 52 bytes): the head,
@@ -218,3 +223,5 @@ HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object);
 // fixed data is shorter than need bytes (small classes such as IdsList have
 // no room for the head, and writing it would overrun their reference slots).
 char *GraphHeadLock(OBJectKernel *kernel, OBJHANDLE object, uint32_t need);
+// GraphHeadLock for an object of the class only.
+char *ClassRecordLock(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, uint32_t need);

@@ -147,23 +147,13 @@ void replaceMax(OBJectKernel *kernel, OBJHANDLE h, uint32_t now, uint32_t prev)
     PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_DATASPACECHANGED, 0, LPARAM(prev));
 }
 
-void recomputeMax(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
-{
-    uint32_t now = 0;
-    int32_t pos = -1;
-    for (OBJHANDLE m = GetReference(kernel, h, filter, &pos); m; m = GetReference(kernel, h, filter, &pos))
-        now = std::max(now, askMax(kernel, h, m));
-    const uint32_t prev = storedMax(kernel, h);
-    if (now != prev)
-        replaceMax(kernel, h, now, prev);
-}
-
-// recomputeMax after a member at the list's largest data space left it or
-// shrank. The stored largest is never below a member's while the list keeps
-// it up to date, so the first other member that still has it ends the
-// search and the largest stays. A member found above it first (a document
-// stored otherwise) makes the walk go to the end as recomputeMax does.
-void recomputeMaxAfterLoss(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
+// The largest data space of the list's members, stored and told to its
+// holders when it changed. After a loss (a member at the list's largest
+// left it or shrank) the stored largest is never below a member's while the
+// list keeps it up to date, so the first other member that still has it
+// ends the search and the largest stays. A member found above it first (a
+// document stored otherwise) makes the walk go to the end.
+void recomputeMax(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter, bool afterLoss = false)
 {
     const uint32_t prev = storedMax(kernel, h);
     uint32_t now = 0;
@@ -171,7 +161,7 @@ void recomputeMaxAfterLoss(OBJectKernel *kernel, OBJHANDLE h, uint16_t filter)
     int32_t pos = -1;
     for (OBJHANDLE m = GetReference(kernel, h, filter, &pos); m; m = GetReference(kernel, h, filter, &pos)) {
         const uint32_t v = askMax(kernel, h, m);
-        if (v == prev && !above)
+        if (afterLoss && v == prev && !above)
             return;
         above = above || v > prev;
         now = std::max(now, v);
@@ -201,14 +191,8 @@ void onCreate(OBJectKernel *kernel, OBJHANDLE h, bool list)
     char *p = GraphHeadLock(kernel, h, GOH_SIZE);
     if (!p)
         return;
-    StoreField(p, GOH_BOUND, kEmptyBoundRect);
-    StoreField<uint16_t>(p, GOH_FLAGS, GF_INITIAL);
-    StoreField<uint16_t>(p, GOH_FLAGS + 2, 0);
-    StoreField(p, GOH_SELPOINT, kEmptyPoint);
-    if (list && GraphHeadLock(kernel, h, GOH_LIST_SIZE)) {
-        StoreField<int32_t>(p, GOH_SELSLOT, -1);
-        StoreField<uint32_t>(p, GOH_MAXDATA, 0);
-    }
+    std::memcpy(p, &kInitialGraphHead,
+                list && GraphHeadLock(kernel, h, GOH_LIST_SIZE) ? GOH_LIST_SIZE : GOH_SIZE);
 }
 
 bool isIdLink(uint16_t id) { return (id & REF_IDMASK) == (REF_ID & REF_IDMASK); }
@@ -334,7 +318,7 @@ void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint1
     const uint32_t mine = storedMax(kernel, list);
     if (mm != 0 && mm == mine) {
         if (!w)
-            recomputeMaxAfterLoss(kernel, list, id);
+            recomputeMax(kernel, list, id, true);
         else if (w->beforeMax != mine)
             replaceMax(kernel, list, w->beforeMax, mine);
     }
@@ -584,6 +568,13 @@ char *GraphHeadLock(OBJectKernel *kernel, OBJHANDLE object, uint32_t need)
     return OBJectLock(kernel, object);
 }
 
+char *ClassRecordLock(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, uint32_t need)
+{
+    if (!object || GetOBJectClassID(kernel, object) != classId)
+        return nullptr;
+    return GraphHeadLock(kernel, object, need);
+}
+
 uint32_t MergeGraphAttributes(const GraphDispl *a, const GraphDispl *b, GraphDispl *c)
 {
     if (!a || !b || !c)
@@ -815,7 +806,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
         const uint32_t now = askMax(kernel, h, sender);
         const uint32_t mine = storedMax(kernel, h);
         if (before == mine && now < mine)
-            recomputeMaxAfterLoss(kernel, h, memberFilter(subCode));
+            recomputeMax(kernel, h, memberFilter(subCode), true);
         else if (now > mine)
             replaceMax(kernel, h, now, mine);
         return 0;

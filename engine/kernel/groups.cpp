@@ -28,22 +28,7 @@ constexpr int kStrNotAGroup = 109;
 // Attribute requests climb group parents; a damaged document may hold a cycle.
 constexpr int kMaxAttributeDepth = 1024;
 
-char *recordLock(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, uint32_t size)
-{
-    if (!IsClass(kernel, object, classId))
-        return nullptr;
-    return GraphHeadLock(kernel, object, size);
-}
-
-void initListHead(char *p)
-{
-    StoreField(p, GOH_BOUND, kEmptyBoundRect);
-    StoreField<uint16_t>(p, GOH_FLAGS, GF_INITIAL);
-    StoreField<uint16_t>(p, GOH_FLAGS + 2, 0);
-    StoreField(p, GOH_SELPOINT, kEmptyPoint);
-    StoreField<int32_t>(p, GOH_SELSLOT, -1);
-    StoreField<uint32_t>(p, GOH_MAXDATA, 0);
-}
+void initListHead(char *p) { StoreField(p, GOH_BOUND, kInitialGraphHead); }
 
 std::string cutAspectName(const char *name)
 {
@@ -55,33 +40,25 @@ std::string cutAspectName(const char *name)
 
 std::string aspectName(OBJectKernel *kernel, OBJHANDLE aspect)
 {
-    const char *p = recordLock(kernel, aspect, CLASS_ASPECT, ASPECT_FIXED_SIZE);
-    if (!p)
-        return {};
-    char name[ASPECT_NAME_SIZE];
-    std::memcpy(name, p + offsetof(Aspect, name), sizeof name);
-    name[ASPECT_NAME_SIZE - 1] = 0;
-    return name;
+    const char *p = ClassRecordLock(kernel, aspect, CLASS_ASPECT, ASPECT_FIXED_SIZE);
+    return p ? FieldText(p, offsetof(Aspect, name), ASPECT_NAME_SIZE) : std::string();
 }
 
 void storeAspectName(OBJectKernel *kernel, OBJHANDLE aspect, const std::string &name)
 {
-    if (char *p = recordLock(kernel, aspect, CLASS_ASPECT, ASPECT_FIXED_SIZE)) {
-        char field[ASPECT_NAME_SIZE] = {};
-        std::memcpy(field, name.data(), std::min(name.size(), ASPECT_NAME_SIZE - 1));
-        std::memcpy(p + offsetof(Aspect, name), field, sizeof field);
-    }
+    if (char *p = ClassRecordLock(kernel, aspect, CLASS_ASPECT, ASPECT_FIXED_SIZE))
+        StoreFieldText(p, offsetof(Aspect, name), ASPECT_NAME_SIZE, name);
 }
 
 int32_t groupsActiveSlot(OBJectKernel *kernel, OBJHANDLE root)
 {
-    const char *p = recordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE);
+    const char *p = ClassRecordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE);
     return p ? LoadField<int32_t>(p, offsetof(Groups, activeSlot)) : -1;
 }
 
 void setGroupsActiveSlot(OBJectKernel *kernel, OBJHANDLE root, int32_t slot)
 {
-    if (char *p = recordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE))
+    if (char *p = ClassRecordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE))
         StoreField(p, offsetof(Groups, activeSlot), slot);
 }
 
@@ -277,13 +254,13 @@ int GroupNameGet(OBJectKernel *kernel, OBJHANDLE group, uint32_t *length, char *
 
 uint16_t GroupFlagsGet(OBJectKernel *kernel, OBJHANDLE group)
 {
-    const char *p = recordLock(kernel, group, CLASS_GROUP, GROUP_FIXED_SIZE);
+    const char *p = ClassRecordLock(kernel, group, CLASS_GROUP, GROUP_FIXED_SIZE);
     return p ? LoadField<uint16_t>(p, offsetof(Group, groupFlags)) : uint16_t(0);
 }
 
 int GroupFlagsSet(OBJectKernel *kernel, OBJHANDLE group, uint16_t flags)
 {
-    char *p = recordLock(kernel, group, CLASS_GROUP, GROUP_FIXED_SIZE);
+    char *p = ClassRecordLock(kernel, group, CLASS_GROUP, GROUP_FIXED_SIZE);
     if (!p)
         return 0;
     StoreField(p, offsetof(Group, groupFlags), flags);
@@ -549,12 +526,8 @@ LRESULT GroupsProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, u
         StoreField<int32_t>(p, offsetof(Groups, activeSlot), 0);
         return 0;
     }
-    if ((message == OBJM_REFINSERTED || message == OBJM_REFREMOVED) &&
-        !GetOBJectFlag(kernel, receiver, OBJF_UNDOCOPY)) {
-        const int32_t active = LoadField<int32_t>(p, offsetof(Groups, activeSlot));
-        setGroupsActiveSlot(kernel, receiver,
-                            FollowedActiveSlot(active, HeldCount(kernel, receiver), message, lParam));
-    }
+    if (message == OBJM_REFINSERTED || message == OBJM_REFREMOVED)
+        FollowActiveSlot(kernel, receiver, offsetof(Groups, activeSlot), message, lParam);
     return memberListProc("-- <Groups> OBJECT INFORMATIONS -----------", kernel, sender, receiver, subCode,
                           message, wParam, lParam);
 }

@@ -306,12 +306,7 @@ TextDefaults textDefaults(HWND window, DWORD defaultFormat)
 {
     const _WNDRES *rec = GetWndRes(window);
     const SettingsRegKey *key = rec ? rec->settingsKey : nullptr;
-    if (!key) {
-        TextDefaults d;
-        d.format = defaultFormat;
-        return d;
-    }
-    const TextSection t = cachedTextSection(*key);
+    const TextSection t = key ? cachedTextSection(*key) : TextSection{};
     TextDefaults d = t.values;
     if (!t.hasFormat)
         d.format = defaultFormat;

@@ -21,40 +21,26 @@ namespace {
 
 char *layerLock(OBJectKernel *kernel, OBJHANDLE layer)
 {
-    if (!IsClass(kernel, layer, CLASS_LAYER))
-        return nullptr;
-    return GraphHeadLock(kernel, layer, LAYER_FIXED_SIZE);
+    return ClassRecordLock(kernel, layer, CLASS_LAYER, LAYER_FIXED_SIZE);
 }
 
 char *layersLock(OBJectKernel *kernel, OBJHANDLE root)
 {
-    if (!IsClass(kernel, root, CLASS_LAYERS))
-        return nullptr;
-    return GraphHeadLock(kernel, root, LAYERS_FIXED_SIZE);
+    return ClassRecordLock(kernel, root, CLASS_LAYERS, LAYERS_FIXED_SIZE);
 }
 
 int32_t layerNumber(const char *p) { return LoadField<int32_t>(p, offsetof(Layer, number)); }
 
-// The stored name, bounded by its field even when a file left no zero in it.
-void layerName(const char *p, char out[LAYER_NAME_SIZE])
-{
-    std::memcpy(out, p + offsetof(Layer, name), LAYER_NAME_SIZE);
-    out[LAYER_NAME_SIZE - 1] = 0;
-}
+std::string layerName(const char *p) { return FieldText(p, offsetof(Layer, name), LAYER_NAME_SIZE); }
 
 void storeLayerName(char *p, const char *name)
 {
-    char field[LAYER_NAME_SIZE] = {};
-    if (name)
-        std::strncpy(field, name, LAYER_NAME_SIZE - 1);
-    std::memcpy(p + offsetof(Layer, name), field, LAYER_NAME_SIZE);
+    StoreFieldText(p, offsetof(Layer, name), LAYER_NAME_SIZE, name ? name : "");
 }
 
 bool isPageRecord(const char *p)
 {
-    char name[LAYER_NAME_SIZE];
-    layerName(p, name);
-    return layerNumber(p) == PAGE_LAYER_NUMBER && std::strcmp(name, PAGE_LAYER_NAME) == 0;
+    return layerNumber(p) == PAGE_LAYER_NUMBER && layerName(p) == PAGE_LAYER_NAME;
 }
 
 std::vector<OBJHANDLE> layersOf(OBJectKernel *kernel, OBJHANDLE root)
@@ -108,18 +94,6 @@ GraphDispl layerAttributes(const char *p)
     return d;
 }
 
-// The active slot follows its layer, so a removal elsewhere never makes
-// another layer (or a non-layer slot) active.
-void followActiveSlot(OBJectKernel *kernel, OBJHANDLE root, uint16_t message, LPARAM slot)
-{
-    if (GetOBJectFlag(kernel, root, OBJF_UNDOCOPY))
-        return;
-    const int32_t active = activeSlot(kernel, root);
-    const int32_t next = FollowedActiveSlot(active, HeldCount(kernel, root), message, slot);
-    if (next != active)
-        setActiveSlot(kernel, root, next);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -130,10 +104,7 @@ Layer *LayerInit(Layer *layer)
     if (!layer)
         return nullptr;
     std::memset(layer, 0, sizeof *layer);
-    layer->head.bound = kEmptyBoundRect;
-    layer->head.flags = GF_INITIAL;
-    layer->head.selected = kEmptyPoint;
-    layer->head.selectedSlot = -1;
+    layer->head = kInitialGraphHead;
     layer->visible = 1;
     layer->selectable = 1;
     layer->lineWidth = 1;
@@ -177,11 +148,8 @@ OBJHANDLE PageOfPageLayer(OBJectKernel *kernel, OBJHANDLE pageLayer)
 
 OBJHANDLE PageGetFromWindow(HWND window)
 {
-    _WNDRES *rec = GetWndRes(window);
-    if (!rec || !rec->kernel)
-        return 0;
-    const OBJHANDLE layer = PageLayerGetFromLayers(rec->kernel, GetRootOBJect(window, CLASS_LAYERS));
-    return layer ? PageOfPageLayer(rec->kernel, layer) : 0;
+    const OBJHANDLE layer = GetPageLayer(window);
+    return layer ? PageOfPageLayer(GetWndRes(window)->kernel, layer) : 0;
 }
 
 OBJHANDLE CreateLayerOBJect(OBJectKernel *kernel, OBJHANDLE root, int32_t number, const char *name)
@@ -269,12 +237,8 @@ OBJHANDLE FindLayer(OBJectKernel *kernel, OBJHANDLE root, int32_t number, const 
         const char *p = layerLock(kernel, l);
         if (!p || (number >= 0 && layerNumber(p) != number))
             continue;
-        if (name) {
-            char own[LAYER_NAME_SIZE];
-            layerName(p, own);
-            if (lstrcmpA(own, name) != 0)
-                continue;
-        }
+        if (name && lstrcmpA(layerName(p).c_str(), name) != 0)
+            continue;
         return l;
     }
     return 0;
@@ -310,14 +274,7 @@ int LayersActiveLayerSet(OBJectKernel *kernel, OBJHANDLE root, OBJHANDLE layer)
 OBJHANDLE GetPageLayer(HWND window)
 {
     const DocWindow doc = DocOfWindow(window);
-    if (!doc.kernel)
-        return 0;
-    const OBJHANDLE root = GetRootOBJect(window, CLASS_LAYERS);
-    const std::vector<OBJHANDLE> layers = layersOf(doc.kernel, root);
-    for (auto it = layers.rbegin(); it != layers.rend(); ++it)
-        if (IsPageLayer(doc.kernel, *it))
-            return *it;
-    return 0;
+    return doc.kernel ? PageLayerGetFromLayers(doc.kernel, GetRootOBJect(window, CLASS_LAYERS)) : 0;
 }
 
 OBJHANDLE GetOBJectLayer(OBJectKernel *kernel, OBJHANDLE object)
@@ -358,12 +315,11 @@ int32_t LayerNumberNameGet(OBJectKernel *kernel, OBJHANDLE layer, char *name)
         name[0] = 0;
     if (!p)
         return -1;
-    char own[LAYER_NAME_SIZE];
-    layerName(p, own);
+    const std::string own = layerName(p);
     if (own[0] == '\t')
         return -1;
     if (name)
-        std::memcpy(name, own, std::strlen(own) + 1);
+        std::memcpy(name, own.c_str(), own.size() + 1);
     return layerNumber(p);
 }
 
@@ -659,13 +615,11 @@ LRESULT LayerProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, ui
         return 0;
     case GRM_GETLINEOPTIONS:
         return LoadField<uint8_t>(p, offsetof(Layer, lineOptions));
-    case OBJM_INFOLINE: {
-        char name[LAYER_NAME_SIZE];
-        layerName(p, name);
+    case OBJM_INFOLINE:
         return OwnInfoLines(
             kernel, sender, receiver, subCode, wParam, lParam,
             {"-- <Layer> OBJECT INFORMATIONS -----------",
-             InfoText("Layer Number / Name:   %4i / %s", layerNumber(p), name),
+             InfoText("Layer Number / Name:   %4i / %s", layerNumber(p), layerName(p).c_str()),
              InfoText("Layer Visible / Selectable:    %i / %i",
                       LoadField<uint8_t>(p, offsetof(Layer, visible)),
                       LoadField<uint8_t>(p, offsetof(Layer, selectable))),
@@ -676,7 +630,6 @@ LRESULT LayerProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, ui
              InfoText("Fill Color/UnitsPixels:  %08X  / %i", LoadField<uint32_t>(p, offsetof(Layer, fill)),
                       LoadField<uint8_t>(p, offsetof(Layer, lineOptions))),
              " "});
-    }
     case OBJM_PACKEDCOPY:
         StoreField<int32_t>(p, GOH_SELSLOT, -1);
         break;
@@ -713,10 +666,7 @@ LRESULT LayersProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, u
         break;
     case OBJM_CREATE: {
         Layers init{};
-        init.head.bound = kEmptyBoundRect;
-        init.head.flags = GF_INITIAL;
-        init.head.selected = kEmptyPoint;
-        init.head.selectedSlot = -1;
+        init.head = kInitialGraphHead;
         for (COLORREF &c : init.customColours)
             c = 0x00FFFFFF;
         std::memcpy(p, &init, sizeof init);
@@ -724,7 +674,7 @@ LRESULT LayersProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, u
     }
     case OBJM_REFINSERTED:
     case OBJM_REFREMOVED:
-        followActiveSlot(kernel, receiver, message, lParam);
+        FollowActiveSlot(kernel, receiver, offsetof(Layers, activeSlot), message, lParam);
         break;
     case OBJM_INFOLINE:
         return OwnInfoLines(

@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace docmodel {
@@ -28,6 +31,20 @@ inline uint16_t ClassOf(OBJectKernel *kernel, OBJHANDLE object)
 inline bool IsClass(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId)
 {
     return object && ClassOf(kernel, object) == classId;
+}
+
+// A text field of size bytes at offset in a record: read up to its last byte
+// or a zero (a file may have left none), stored zero-padded and cut to
+// size - 1 characters.
+inline std::string FieldText(const char *p, size_t offset, size_t size)
+{
+    return std::string(p + offset, strnlen(p + offset, size - 1));
+}
+
+inline void StoreFieldText(char *p, size_t offset, size_t size, std::string_view text)
+{
+    std::memset(p + offset, 0, size);
+    std::memcpy(p + offset, text.data(), std::min(text.size(), size - 1));
 }
 
 inline bool IsListObject(OBJectKernel *kernel, OBJHANDLE object)
@@ -93,21 +110,28 @@ inline void SetGraphFlags(OBJectKernel *kernel, OBJHANDLE object, uint16_t mask,
     }
 }
 
-// A root's active slot after a reference at `slot` came or went: it follows
-// its object when slots before it move, so a change elsewhere never makes
-// another slot active, and it is cleared when its own slot goes.
-inline int32_t FollowedActiveSlot(int32_t active, int64_t held, uint16_t message, LPARAM slot)
+// A root's active slot (the int32 field at offset in its record) after a
+// reference at `slot` came or went: it follows its object when slots before
+// it move, so a change elsewhere never makes another slot active, and it is
+// cleared when its own slot goes. An undo copy's field stays.
+inline void FollowActiveSlot(OBJectKernel *kernel, OBJHANDLE root, size_t offset, uint16_t message,
+                             LPARAM slot)
 {
+    if (GetOBJectFlag(kernel, root, OBJF_UNDOCOPY))
+        return;
+    const int64_t held = HeldCount(kernel, root);
+    char *p = OBJectLock(kernel, root);
+    int32_t active = LoadField<int32_t>(p, offset);
     if (message == OBJM_REFINSERTED) {
         // Only an active slot that named a slot before the insertion moves.
         if (slot <= active && active < held - 1)
-            return active + 1;
+            ++active;
     } else if (slot < active) {
-        return active - 1;
+        --active;
     } else if (slot == active) {
-        return -1;
+        active = -1;
     }
-    return active;
+    StoreField(p, offset, active);
 }
 
 // ---------------------------------------------------------------------------

@@ -161,6 +161,47 @@ void dropLinks(OBJectKernel *kernel, OBJHANDLE copy, OBJectHead *head)
     }
 }
 
+// A new block of the kernel holding the first size bytes of the source
+// kernel's object. Nothing points to the new object, and the flags whose
+// counters were raised for the object are not the copy's.
+OBJHANDLE rawCopy(OBJectKernel *kernel, OBJectKernel *source, OBJHANDLE object, uint32_t size)
+{
+    const OBJHANDLE copy = BankAlloc(kernel->bank, size);
+    if (!copy)
+        return 0;
+    ForgetMemberTail(kernel, copy);
+    // The allocation may have moved the slot table: look both up again.
+    const OBJectHead *src = soundHead(source, object);
+    auto *head = static_cast<OBJectHead *>(BankLock(kernel->bank, copy));
+    if (!src || !head) {
+        BankFree(kernel->bank, copy);
+        return 0;
+    }
+    std::memcpy(head, src, size);
+    head->refsIncoming = 0;
+    head->flags = uint16_t(head->flags & ~kStatusFlags);
+    countNewObject(kernel, head->classIndex);
+    return copy;
+}
+
+// A moveable block of room items holding the array; *count (when given)
+// its length. 0 after an allocation failure.
+template <class T>
+HGLOBAL globalArray(const std::vector<T> &items, size_t room, int32_t *count)
+{
+    const HGLOBAL mem = GlobalAllocCompact(uint32_t(room * sizeof(T)));
+    auto *out = static_cast<T *>(GlobalLock(mem));
+    if (!out) {
+        GlobalFree(mem);
+        return 0;
+    }
+    std::copy(items.begin(), items.end(), out);
+    GlobalUnlock(mem);
+    if (count)
+        *count = int32_t(items.size());
+    return mem;
+}
+
 // A raw copy of the object with no references of its own and none pointing
 // to it; the links it should have are then inserted with their partners.
 OBJHANDLE bareCopy(OBJectKernel *kernel, OBJHANDLE source)
@@ -280,25 +321,7 @@ OBJHANDLE CopyOBJect2(OBJectKernel *kernel, OBJHANDLE object)
 {
     if (!soundHead(kernel, object))
         return 0;
-    const uint32_t size = OBJectSizeBank(kernel, object);
-    const OBJHANDLE copy = BankAlloc(kernel->bank, size);
-    if (!copy)
-        return 0;
-    ForgetMemberTail(kernel, copy);
-    // The allocation may have moved the slot table: look both up again.
-    const OBJectHead *src = soundHead(kernel, object);
-    auto *head = static_cast<OBJectHead *>(BankLock(kernel->bank, copy));
-    if (!src || !head) {
-        BankFree(kernel->bank, copy);
-        return 0;
-    }
-    std::memcpy(head, src, size);
-    // Nothing points to the new object, and the flags whose counters were
-    // raised for the source are not the copy's.
-    head->refsIncoming = 0;
-    head->flags = uint16_t(head->flags & ~kStatusFlags);
-    countNewObject(kernel, head->classIndex);
-    return copy;
+    return rawCopy(kernel, kernel, object, OBJectSizeBank(kernel, object));
 }
 
 OBJHANDLE CopyOBJectFromKernel(OBJectKernel *kernel, OBJectKernel *source, OBJHANDLE object)
@@ -308,22 +331,10 @@ OBJHANDLE CopyOBJectFromKernel(OBJectKernel *kernel, OBJectKernel *source, OBJHA
     const OBJectHead *src = soundHead(source, object);
     if (!src)
         return 0;
-    const uint32_t size = src->size;
-    const OBJHANDLE copy = BankAlloc(kernel->bank, size);
-    if (!copy)
-        return 0;
-    ForgetMemberTail(kernel, copy);
-    auto *head = static_cast<OBJectHead *>(BankLock(kernel->bank, copy));
-    src = soundHead(source, object);
-    if (!head || !src) {
-        BankFree(kernel->bank, copy);
-        return 0;
-    }
-    std::memcpy(head, src, size);
-    head->flags = uint16_t(head->flags & ~kStatusFlags);
-    countNewObject(kernel, head->classIndex);
+    const OBJHANDLE copy = rawCopy(kernel, source, object, src->size);
     // The references named the other kernel's handles: drop them all.
-    dropLinks(kernel, copy, head);
+    if (OBJectHead *head = copy ? HeadLock(kernel, copy) : nullptr)
+        dropLinks(kernel, copy, head);
     return copy;
 }
 
@@ -354,7 +365,7 @@ HGLOBAL GetAllLinkedOBJects(OBJectKernel *kernel, OBJHANDLE start, uint16_t filt
     // alone, so a mark left by someone else cannot hide an object.
     std::vector<uint8_t> visited(size_t(KernGiveAllObjectsAmount(kernel)) + 1, 0);
     auto isNew = [&](OBJHANDLE h) { return h < visited.size() && !visited[h]; };
-    std::vector<OBJHANDLE> found{start};
+    std::vector<OldNew> found{{start, 0}};
     visited[start] = 1;
 
     struct Frame {
@@ -374,22 +385,11 @@ HGLOBAL GetAllLinkedOBJects(OBJectKernel *kernel, OBJHANDLE start, uint16_t filt
         if (!RefMatchesFilter(ref.id, filter) || !isNew(ref.target) || !soundHead(kernel, ref.target))
             continue;
         visited[ref.target] = 1;
-        found.push_back(ref.target);
+        found.push_back({ref.target, 0});
         stack.push_back({ref.target, 0});
     }
 
-    const HGLOBAL mem = GlobalAllocCompact(uint32_t(found.size() * sizeof(OldNew)));
-    auto *table = static_cast<OldNew *>(GlobalLock(mem));
-    if (!table) {
-        GlobalFree(mem);
-        return 0;
-    }
-    for (size_t i = 0; i < found.size(); ++i)
-        table[i] = {found[i], 0};
-    GlobalUnlock(mem);
-    if (count)
-        *count = int32_t(found.size());
-    return mem;
+    return globalArray(found, found.size(), count);
 }
 
 OBJHANDLE CopyAllLinkedOBJects(OBJectKernel *kernel, OBJHANDLE start, uint16_t filter, HGLOBAL *pairsOut,
@@ -613,17 +613,7 @@ HGLOBAL GetOverStructure(OBJectKernel *kernel, OBJHANDLE node, uint16_t filterA,
             }
     std::sort(list.begin(), list.end());
 
-    const HGLOBAL mem = GlobalAllocCompact(uint32_t(std::max<size_t>(list.size(), 1) * 4));
-    auto *out = static_cast<OBJHANDLE *>(GlobalLock(mem));
-    if (!out) {
-        GlobalFree(mem);
-        return 0;
-    }
-    std::copy(list.begin(), list.end(), out);
-    GlobalUnlock(mem);
-    if (count)
-        *count = int32_t(list.size());
-    return mem;
+    return globalArray(list, std::max<size_t>(list.size(), 1), count);
 }
 
 // ---------------------------------------------------------------------------

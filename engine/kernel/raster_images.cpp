@@ -28,9 +28,7 @@ RasterImageTable::Entry *entryOf(OBJectKernel *kernel, uint32_t id)
 
 char *rasterData(OBJectKernel *kernel, OBJHANDLE raster)
 {
-    if (GetOBJectClassID(kernel, raster) != CLASS_BITMAP)
-        return nullptr;
-    return GraphHeadLock(kernel, raster, RASTER_HEADER_ID + 4);
+    return ClassRecordLock(kernel, raster, CLASS_BITMAP, RASTER_HEADER_ID + 4);
 }
 
 } // namespace

@@ -400,6 +400,17 @@ MemberTailTables &memberTails()
     return *tables;
 }
 
+// The kernel's records, under the tables' lock while this lives; null when
+// the kernel has none and none is to be made.
+struct LockedRecords {
+    std::lock_guard<std::mutex> guard{memberTails().lock};
+    HolderRecords *const records;
+    LockedRecords(const OBJectKernel *kernel, bool make) : records(memberTails().find(kernel, make)) {}
+    explicit operator bool() const { return records != nullptr; }
+    HolderRecords *operator->() const { return records; }
+    HolderRecords &operator*() const { return *records; }
+};
+
 constexpr int32_t kInvalid = int32_t(OBJ_INVALID);
 
 // Recursive tree operations stop descending at this depth: real trees are a
@@ -434,9 +445,7 @@ SlotHoles *holesOf(OBJectKernel *kernel, OBJHANDLE holder)
 {
     if (!kernel || g_slotHoleRecords.load(std::memory_order_relaxed) == 0)
         return nullptr;
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    HolderRecords *table = tables.find(kernel, false);
+    const LockedRecords table(kernel, false);
     if (!table)
         return nullptr;
     const auto it = table->holes.find(holder);
@@ -497,9 +506,7 @@ uint32_t closeUpRecord(OBJectKernel *kernel, OBJHANDLE holder, bool withShrink)
 {
     if (!kernel || g_slotHoleRecords.load(std::memory_order_relaxed) == 0)
         return kNoShrink;
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    HolderRecords *table = tables.find(kernel, false);
+    const LockedRecords table(kernel, false);
     if (!table)
         return kNoShrink;
     const auto it = table->holes.find(holder);
@@ -597,9 +604,8 @@ int32_t lookUpSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uin
         const uint32_t live = head->refsHeld - uint32_t(holes->at.size());
         int32_t slot = SlotIndex::kStale;
         {
-            MemberTailTables &tables = memberTails();
-            const std::lock_guard<std::mutex> guard(tables.lock);
-            auto &indexes = tables.find(kernel, true)->indexes;
+            const LockedRecords table(kernel, true);
+            auto &indexes = table->indexes;
             if (const auto it = indexes.find(holder); it != indexes.end() && it->second.held() == live)
                 slot = it->second.find(slots, target, id, match, from);
         }
@@ -615,9 +621,8 @@ int32_t lookUpSlot(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uin
         return scanForSlot(refs, held, id, target, match, from);
     int32_t slot = -1;
     {
-        MemberTailTables &tables = memberTails();
-        const std::lock_guard<std::mutex> guard(tables.lock);
-        auto &indexes = tables.find(kernel, true)->indexes;
+        const LockedRecords table(kernel, true);
+        auto &indexes = table->indexes;
         try {
             const auto [it, fresh] = indexes.try_emplace(holder);
             SlotIndex &index = it->second;
@@ -728,9 +733,8 @@ uint32_t memberTail(OBJectKernel *kernel, OBJHANDLE holder, const OBJectHead *he
     const uint32_t held = head->refsHeld;
     if (held < kMemberTailFrom)
         return held;
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    auto &holders = tables.find(kernel, true)->tails;
+    const LockedRecords table(kernel, true);
+    auto &holders = table->tails;
     const OBJectRef *refs = refsOf(const_cast<OBJectHead *>(head));
     if (const auto it = holders.find(holder);
         it != holders.end() && it->second.held == held && it->second.tail <= held) {
@@ -1025,9 +1029,8 @@ void leaveHole(OBJectKernel *kernel, OBJHANDLE holder, OBJectHead *head, uint32_
     bool shrinks = false;
     uint32_t size = 0, dataOffset = 0;
     {
-        MemberTailTables &tables = memberTails();
-        const std::lock_guard<std::mutex> guard(tables.lock);
-        auto &holes = tables.find(kernel, true)->holes;
+        const LockedRecords table(kernel, true);
+        auto &holes = table->holes;
         const auto [it, fresh] = holes.try_emplace(holder);
         SlotHoles &record = it->second;
         if (fresh) {
@@ -1285,9 +1288,7 @@ void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
     // Holes left behind would show as empty slots: they close up (a shrink
     // that is due still waits for a writer).
     closeUpHoles(kernel, holder);
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    if (auto *table = tables.find(kernel, false)) {
+    if (const LockedRecords table(kernel, false); table) {
         table->tails.erase(holder);
         table->indexes.erase(holder);
     }
@@ -1295,9 +1296,7 @@ void ForgetMemberTail(OBJectKernel *kernel, OBJHANDLE holder)
 
 void DropSlotRecords(OBJectKernel *kernel, OBJHANDLE holder)
 {
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    if (auto *table = tables.find(kernel, false)) {
+    if (const LockedRecords table(kernel, false); table) {
         table->tails.erase(holder);
         table->indexes.erase(holder);
         if (table->holes.erase(holder))
@@ -1308,9 +1307,7 @@ void DropSlotRecords(OBJectKernel *kernel, OBJHANDLE holder)
 void ForgetMemberTails(OBJectKernel *kernel)
 {
     SettleAllSlots(kernel);
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    if (auto *table = tables.find(kernel, false)) {
+    if (const LockedRecords table(kernel, false); table) {
         table->tails.clear();
         table->indexes.clear();
         dropHoleRecords(*table);
@@ -1324,13 +1321,9 @@ void SettleAllSlots(OBJectKernel *kernel)
     if (!kernel || g_slotHoleRecords.load(std::memory_order_relaxed) == 0)
         return;
     std::vector<OBJHANDLE> holders;
-    {
-        MemberTailTables &tables = memberTails();
-        const std::lock_guard<std::mutex> guard(tables.lock);
-        if (HolderRecords *table = tables.find(kernel, false))
-            for (const auto &[holder, holes] : table->holes)
-                holders.push_back(holder);
-    }
+    if (const LockedRecords table(kernel, false); table)
+        for (const auto &[holder, holes] : table->holes)
+            holders.push_back(holder);
     // In handle order, so that the blocks that shrink do so in the same
     // order on every run.
     std::sort(holders.begin(), holders.end());
@@ -1358,9 +1351,8 @@ bool SettledSlotLayout(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *size, u
 
 void MemberTailsDestroy(OBJectKernel *kernel)
 {
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    tables.drop(kernel);
+    const std::lock_guard<std::mutex> guard(memberTails().lock);
+    memberTails().drop(kernel);
 }
 
 const OBJectRef *HeldSlotsFor(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint32_t *count)
@@ -1513,9 +1505,7 @@ const std::vector<uint32_t> *holesToWalk(OBJectKernel *kernel, OBJHANDLE holder,
     *end = live;
     if (!passesNoMember(filter))
         return &holes->at;
-    MemberTailTables &tables = memberTails();
-    const std::lock_guard<std::mutex> guard(tables.lock);
-    HolderRecords *table = tables.find(kernel, false);
+    const LockedRecords table(kernel, false);
     if (!table)
         return nullptr;
     const auto it = table->tails.find(holder);

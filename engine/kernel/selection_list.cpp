@@ -22,9 +22,7 @@ namespace {
 
 char *listLock(OBJectKernel *kernel, OBJHANDLE list)
 {
-    if (!IsClass(kernel, list, CLASS_SELLIST))
-        return nullptr;
-    return GraphHeadLock(kernel, list, SELLIST_FIXED_SIZE);
+    return ClassRecordLock(kernel, list, CLASS_SELLIST, SELLIST_FIXED_SIZE);
 }
 
 bool isSelectedRef(uint16_t id) { return ((id ^ REF_SELECTED) & REF_IDMASK) == 0; }
@@ -43,6 +41,17 @@ void setCurrentObject(char *p, OBJHANDLE object)
     StoreField<int32_t>(p, GOH_SELSLOT, object ? int32_t(object) : -1);
 }
 
+// Runs the list default, which keeps the rectangle and data space; the
+// current object field is a handle, not a slot, so it is kept out of reach.
+template <class F>
+void keepingCurrent(OBJectKernel *kernel, OBJHANDLE list, F listDefault)
+{
+    const OBJHANDLE current = currentOf(kernel, list);
+    listDefault();
+    if (char *p = listLock(kernel, list))
+        setCurrentObject(p, current);
+}
+
 void markTree(OBJectKernel *kernel, OBJHANDLE object, bool drawnSelected)
 {
     if (!IsListObject(kernel, object))
@@ -57,14 +66,8 @@ void onSelected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object, uint16_t
     const HWND window = GetOBJectWnd(kernel, list);
     GraphNotifyWindow(window, MAPNC_SELECTION, object);
     SelectionMeasuresUpdate(kernel, window, list, object, 1);
-    {
-        // The list default keeps the rectangle and data space; the current
-        // object field is a handle, not a slot, so it is kept out of reach.
-        const OBJHANDLE current = currentOf(kernel, list);
-        DefGraphOBjectProc(kernel, object, list, subCode, OBJM_REFINSERTED, 0, slot);
-        if (char *p = listLock(kernel, list))
-            setCurrentObject(p, current);
-    }
+    keepingCurrent(kernel, list,
+                   [&] { DefGraphOBjectProc(kernel, object, list, subCode, OBJM_REFINSERTED, 0, slot); });
     if (GraphFlags(kernel, object) & GF_SELECTED)
         return;
     SetGraphFlags(kernel, object, GF_SELECTED, true);
@@ -111,13 +114,10 @@ void onDeselected(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object)
             StoreField<uint32_t>(q, offsetof(SelList, lastDeselected), object);
         }
     }
-    {
-        const OBJHANDLE current = currentOf(kernel, list);
+    keepingCurrent(kernel, list, [&] {
         DefGraphOBjectProc(kernel, list, list, REF_SELECTED, GRM_CALCBOUNDRECT, 0, 0);
         DefGraphOBjectProc(kernel, list, list, REF_SELECTED, GRM_CALCMAXDATASPACE, 0, 0);
-        if (char *q = listLock(kernel, list))
-            setCurrentObject(q, current);
-    }
+    });
     SetGraphFlags(kernel, object, GF_SELECTED, false);
     markTree(kernel, object, false);
 }
@@ -254,10 +254,14 @@ uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int
     const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
     if (!listLock(kernel, list))
         return 0;
-    if (!add) {
-        _COORDRECT before = kEmptyBoundRect;
+    auto listBound = [&] {
+        _COORDRECT bound = kEmptyBoundRect;
         if (invalidate)
-            SendOBJectMessage(kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&before));
+            SendOBJectMessage(kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound));
+        return bound;
+    };
+    if (!add) {
+        const _COORDRECT before = listBound();
         SelListClear(kernel, list);
         if (invalidate)
             InvalidateGraphRect(window, &before, 1);
@@ -291,8 +295,7 @@ uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int
         }
     }
     if (invalidate) {
-        _COORDRECT after = kEmptyBoundRect;
-        SendOBJectMessage(kernel, list, list, 0, GRM_GETBOUNDRECT, 0, LPARAM(&after));
+        const _COORDRECT after = listBound();
         InvalidateGraphRect(window, &after, 1);
     }
     return selected;
@@ -318,10 +321,7 @@ LRESULT SelListOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rece
     switch (message) {
     case OBJM_CREATE: {
         SelList init{};
-        init.head.bound = kEmptyBoundRect;
-        init.head.flags = GF_INITIAL;
-        init.head.selected = kEmptyPoint;
-        init.head.selectedSlot = -1;
+        init.head = kInitialGraphHead;
         init.points[0] = kEmptyPoint;
         init.points[1] = kEmptyPoint;
         std::memcpy(p, &init, sizeof init);

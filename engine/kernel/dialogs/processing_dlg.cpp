@@ -56,14 +56,11 @@ CProcessingDlg::CProcessingDlg(HWND parent) : parent_(parent)
     window_->setWindowTitle(QStringLiteral("Processing. Please wait ..."));
     SetDialogItemId(window_.get(), kTemplateId);
     auto *layout = new QVBoxLayout(window_.get());
-    text_ = new QLabel(window_.get());
+    text_ = WithItemId(new QLabel(window_.get()), kTextId);
     text_->setAlignment(Qt::AlignHCenter);
-    SetDialogItemId(text_, kTextId);
-    bar_ = new QProgressBar(window_.get());
+    bar_ = WithItemId(new QProgressBar(window_.get()), kProgressId);
     bar_->setTextVisible(false);
-    SetDialogItemId(bar_, kProgressId);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), window_.get());
-    SetDialogItemId(cancel, kCancelId);
+    auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel"), window_.get()), kCancelId);
     QObject::connect(cancel, &QPushButton::clicked, window_.get(), [this] { OnCancelClicked(); });
     layout->addWidget(text_);
     layout->addWidget(bar_);

@@ -22,18 +22,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
-
-namespace {
-
-std::string unitLongName(int id)
-{
-    char buffer[200] = {};
-    UnitStringGet(id, 0, buffer, int(sizeof buffer));
-    return buffer;
-}
-
-} // namespace
 
 std::vector<std::string> DatumNames()
 {
@@ -63,30 +53,43 @@ std::vector<int> CoordinateSystemModel::UnitIds() const
     return UnitIdsOfKinds(GetPtrUnitInfo(), spheric_ ? UNIT_ANGLE : (UNIT_METRIC | UNIT_IMPERIAL));
 }
 
-std::vector<std::string> CoordinateSystemModel::UnitNames() const
+std::string UnitLongName(int id)
+{
+    char buffer[200] = {};
+    UnitStringGet(id, 0, buffer, int(sizeof buffer));
+    return buffer;
+}
+
+std::vector<std::string> UnitLongNames(const std::vector<int> &ids)
 {
     std::vector<std::string> names;
-    for (int id : UnitIds())
-        names.push_back(unitLongName(id));
+    for (int id : ids)
+        names.push_back(UnitLongName(id));
     return names;
 }
 
-int CoordinateSystemModel::UnitPosition() const
+int UnitPositionIn(const std::vector<int> &ids, int unit)
 {
-    const std::vector<int> ids = UnitIds();
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == unit_)
-            return int(i);
-    return -1;
+    const auto at = std::find(ids.begin(), ids.end(), unit);
+    return at == ids.end() ? -1 : int(at - ids.begin());
 }
+
+int UnitNamedIn(const std::vector<int> &ids, const std::string &longName)
+{
+    for (int id : ids)
+        if (UnitLongName(id) == longName)
+            return id;
+    return 0;
+}
+
+std::vector<std::string> CoordinateSystemModel::UnitNames() const { return UnitLongNames(UnitIds()); }
+
+int CoordinateSystemModel::UnitPosition() const { return UnitPositionIn(UnitIds(), unit_); }
 
 void CoordinateSystemModel::ChooseUnit(const std::string &longName)
 {
-    for (int id : UnitIds())
-        if (unitLongName(id) == longName) {
-            unit_ = id;
-            return;
-        }
+    if (const int id = UnitNamedIn(UnitIds(), longName))
+        unit_ = id;
 }
 
 std::string CoordinateSystemModel::Ellipsoid() const

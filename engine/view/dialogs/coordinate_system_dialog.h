@@ -22,6 +22,13 @@ struct tagUnitInfo;
 std::vector<std::string> DatumNames();
 // The ids of a unit table's units of the kinds in mask, in table order.
 std::vector<int> UnitIdsOfKinds(const tagUnitInfo *table, int mask);
+// A unit's long name; the long names of the units listed; the listed
+// position of a unit (-1 when not listed); the listed unit with exactly that
+// long name (0 when none).
+std::string UnitLongName(int id);
+std::vector<std::string> UnitLongNames(const std::vector<int> &ids);
+int UnitPositionIn(const std::vector<int> &ids, int unit);
+int UnitNamedIn(const std::vector<int> &ids, const std::string &longName);
 
 // The triple being edited, without a window.
 class CoordinateSystemModel {

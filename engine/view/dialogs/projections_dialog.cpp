@@ -32,12 +32,9 @@
 
 namespace {
 
-std::string unitName(int id)
-{
-    char buffer[100] = {};
-    UnitStringGet(id, 0, buffer, int(sizeof buffer));
-    return buffer;
-}
+// The unit kinds of the length and area lists.
+constexpr int kLengthKinds = UNIT_METRIC | UNIT_IMPERIAL;
+constexpr int kAreaKinds = UNIT_AREA;
 
 std::string datumName(int row)
 {
@@ -109,37 +106,27 @@ std::pair<std::string, std::string> ProjectionsModel::DatumLines() const
 
 std::string ProjectionsModel::UnitName(bool base) const
 {
-    return unitName(base ? ctx_.work->baseUnit : ctx_.work->transformedUnit);
+    return UnitLongName(base ? ctx_.work->baseUnit : ctx_.work->transformedUnit);
 }
 
 std::vector<std::string> ProjectionsModel::LengthUnitNames() const
 {
-    std::vector<std::string> names;
-    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL))
-        names.push_back(unitName(id));
-    return names;
+    return UnitLongNames(UnitIdsOfKinds(ctx_.units, kLengthKinds));
 }
 
 std::vector<std::string> ProjectionsModel::AreaUnitNames() const
 {
-    std::vector<std::string> names;
-    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_AREA))
-        names.push_back(unitName(id));
-    return names;
+    return UnitLongNames(UnitIdsOfKinds(ctx_.units, kAreaKinds));
 }
 
 int ProjectionsModel::LengthUnitPosition() const
 {
-    const std::vector<int> ids = UnitIdsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL);
-    const auto at = std::find(ids.begin(), ids.end(), ctx_.work->lengthUnit);
-    return at == ids.end() ? -1 : int(at - ids.begin());
+    return UnitPositionIn(UnitIdsOfKinds(ctx_.units, kLengthKinds), ctx_.work->lengthUnit);
 }
 
 int ProjectionsModel::AreaUnitPosition() const
 {
-    const std::vector<int> ids = UnitIdsOfKinds(ctx_.units, UNIT_AREA);
-    const auto at = std::find(ids.begin(), ids.end(), ctx_.work->areaUnit);
-    return at == ids.end() ? -1 : int(at - ids.begin());
+    return UnitPositionIn(UnitIdsOfKinds(ctx_.units, kAreaKinds), ctx_.work->areaUnit);
 }
 
 bool ProjectionsModel::CanAccept() const
@@ -188,22 +175,18 @@ void ProjectionsModel::ProjectionChosen(const ProjectionTag &scratch)
 
 void ProjectionsModel::LengthUnitChosen(const std::string &longName)
 {
-    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_METRIC | UNIT_IMPERIAL))
-        if (unitName(id) == longName) {
-            ctx_.work->lengthUnit = id;
-            ctx_.changeFlags |= PROJCHANGE_LENGTH_UNIT;
-            return;
-        }
+    if (const int id = UnitNamedIn(UnitIdsOfKinds(ctx_.units, kLengthKinds), longName)) {
+        ctx_.work->lengthUnit = id;
+        ctx_.changeFlags |= PROJCHANGE_LENGTH_UNIT;
+    }
 }
 
 void ProjectionsModel::AreaUnitChosen(const std::string &longName)
 {
-    for (int id : UnitIdsOfKinds(ctx_.units, UNIT_AREA))
-        if (unitName(id) == longName) {
-            ctx_.work->areaUnit = id;
-            ctx_.changeFlags |= PROJCHANGE_AREA_UNIT;
-            return;
-        }
+    if (const int id = UnitNamedIn(UnitIdsOfKinds(ctx_.units, kAreaKinds), longName)) {
+        ctx_.work->areaUnit = id;
+        ctx_.changeFlags |= PROJCHANGE_AREA_UNIT;
+    }
 }
 
 void ProjectionsModel::PermanentClicked(bool on)

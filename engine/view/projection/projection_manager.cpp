@@ -22,16 +22,30 @@ constexpr const char *kDummyText = "ProjMan_DUMMY:\n this function should not be
 constexpr const char *kBindWarning = "error loading function from projection dll";
 constexpr const char *kNoModuleName = "can't find module name";
 
+// Calls f(slot, entry name) for the record's ten entry slots.
+template <class F>
+void ForEachEntry(ProjectionTag &tag, F f)
+{
+    const char *const *n = kProjectionEntryNames;
+    f(tag.Forward, n[0]);
+    f(tag.Backward, n[1]);
+    f(tag.Setup, n[2]);
+    f(tag.Constructor, n[3]);
+    f(tag.Destructor, n[4]);
+    f(tag.Identify, n[5]);
+    f(tag.SetForwardScale, n[6]);
+    f(tag.SetBackwardScale, n[7]);
+    f(tag.GetProjInfo, n[8]);
+    f(tag.StringBasedSetup, n[9]);
+}
+
 // One placeholder per entry signature, so that a call through a slot never
 // goes to a function of another signature.
-int32_t DummyConvert(HGLOBAL, const MAP_COORDPT *, MAP_COORDPT *, int32_t) { return ProjMan_dummy(); }
-int32_t DummySetup(HWND, HGLOBAL) { return ProjMan_dummy(); }
-HGLOBAL DummyConstructor() { return HGLOBAL(ProjMan_dummy()); }
-int32_t DummyDestructor(HGLOBAL) { return ProjMan_dummy(); }
-int32_t DummyIdentify(char *, int32_t) { return ProjMan_dummy(); }
-int32_t DummySetScale(HGLOBAL, double, int32_t) { return ProjMan_dummy(); }
-int32_t DummyGetProjInfo(HGLOBAL, tagProjInfo *) { return ProjMan_dummy(); }
-int32_t DummyStringBasedSetup(HGLOBAL, const char *) { return ProjMan_dummy(); }
+template <class R, class... A>
+void SetPlaceholder(R (*&slot)(A...))
+{
+    slot = [](A...) { return R(ProjMan_dummy()); };
+}
 
 template <typename Proc>
 bool Bind(HMODULE lib, const char *name, Proc *slot)
@@ -100,19 +114,10 @@ int LoadModuleByName(const std::string &name, ProjectionTag *tag)
     }
     ModuleNames().Remember(lib, name);
     ProjMan_FreeProjection(tag);
-    tag->hLib = lib;
-    tag->Forward = bound.Forward;
-    tag->Backward = bound.Backward;
-    tag->Setup = bound.Setup;
-    tag->Constructor = bound.Constructor;
-    tag->Destructor = bound.Destructor;
-    tag->Identify = bound.Identify;
-    tag->SetForwardScale = bound.SetForwardScale;
-    tag->SetBackwardScale = bound.SetBackwardScale;
-    tag->GetProjInfo = bound.GetProjInfo;
-    tag->StringBasedSetup = bound.StringBasedSetup;
+    // The bound module's entries under the record's own systems and units.
+    CopyCoordinateSystems(bound, *tag);
+    *tag = bound;
     tag->hInstanceData = tag->Constructor();
-    tag->reserved[0] = tag->reserved[1] = 0;
     return 1;
 }
 
@@ -197,16 +202,7 @@ int ProjMan_InitProjection(ProjectionTag *tag)
 
 int ProjMan_SetInternalDynamicFunctions(ProjectionTag *tag)
 {
-    tag->Forward = DummyConvert;
-    tag->Backward = DummyConvert;
-    tag->Setup = DummySetup;
-    tag->Constructor = DummyConstructor;
-    tag->Destructor = DummyDestructor;
-    tag->Identify = DummyIdentify;
-    tag->SetForwardScale = DummySetScale;
-    tag->SetBackwardScale = DummySetScale;
-    tag->GetProjInfo = DummyGetProjInfo;
-    tag->StringBasedSetup = DummyStringBasedSetup;
+    ForEachEntry(*tag, [](auto &slot, const char *) { SetPlaceholder(slot); });
     return 1;
 }
 
@@ -248,19 +244,8 @@ int ProjMan_FreeProjection(ProjectionTag *tag)
 
 int ProjMan_SetProjectionDynamicFunctions(ProjectionTag *tag)
 {
-    const HMODULE lib = tag->hLib;
-    const char *const *n = kProjectionEntryNames;
     bool all = true;
-    all &= Bind(lib, n[0], &tag->Forward);
-    all &= Bind(lib, n[1], &tag->Backward);
-    all &= Bind(lib, n[2], &tag->Setup);
-    all &= Bind(lib, n[3], &tag->Constructor);
-    all &= Bind(lib, n[4], &tag->Destructor);
-    all &= Bind(lib, n[5], &tag->Identify);
-    all &= Bind(lib, n[6], &tag->SetForwardScale);
-    all &= Bind(lib, n[7], &tag->SetBackwardScale);
-    all &= Bind(lib, n[8], &tag->GetProjInfo);
-    all &= Bind(lib, n[9], &tag->StringBasedSetup);
+    ForEachEntry(*tag, [&](auto &slot, const char *name) { all &= Bind(tag->hLib, name, &slot); });
     if (!all) {
         ProjMan_Warning(kBindWarning);
         return 0;

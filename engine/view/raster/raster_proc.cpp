@@ -12,9 +12,7 @@
 
 char *RasterObjectLock(OBJectKernel *kernel, OBJHANDLE raster)
 {
-    if (!kernel || GetOBJectClassID(kernel, raster) != CLASS_BITMAP)
-        return nullptr;
-    return GraphHeadLock(kernel, raster, RASTER_FIXED_SIZE);
+    return ClassRecordLock(kernel, raster, CLASS_BITMAP, RASTER_FIXED_SIZE);
 }
 
 HGLOBAL RasterObjectHeaderBlock(OBJectKernel *kernel, OBJHANDLE raster)

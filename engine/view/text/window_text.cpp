@@ -181,27 +181,18 @@ int map_text_GetEx(HWND window, OBJHANDLE text, uint32_t *length, char *buffer, 
         std::memcpy(face, d.faceName, n);
         face[n] = 0;
     }
-    if (anchor) {
-        int32_t x = 0, y = 0;
-        TextObjectPositionGet(kernel, text, &x, &y);
-        *anchor = {x, y};
-    }
+    if (anchor)
+        *anchor = {d.anchorX, d.anchorY};
     if (size)
         *size = d.size;
     if (style)
         *style = d.style;
     if (colour)
         *colour = d.ownColor;
-    if (rotation) {
-        int32_t r = 0;
-        TextObjectRotationGet(kernel, text, &r);
-        *rotation = r;
-    }
-    if (escapement) {
-        int32_t e = 0;
-        TextObjectEscapementGet(kernel, text, &e);
-        *escapement = e;
-    }
+    if (rotation)
+        *rotation = d.rotation;
+    if (escapement)
+        *escapement = 0; // not stored: the rotation turns the text
     if (flags)
         *flags = d.flags;
     if (charSet)
