@@ -181,6 +181,20 @@ TEST_F(DispatchTest, PropertiesByIdAndTheDefaultMember)
 
     ASSERT_EQ(Call(DISPID_REFRESH, DISPATCH_METHOD, {}), S_OK);
     EXPECT_EQ(widget->refreshes, 1);
+
+    // Whatever the caller's result held is let go: a number comes back whole
+    // over a string or a real, and a member that answers nothing leaves it
+    // empty (a string left behind would leak under the sanitizers).
+    const std::pair<Variant, DISPID> before[] = {{VariantFromString("old"), 1},
+                                                 {VariantFromDouble(-1.5), 1},
+                                                 {VariantFromString("old"), DISPID_REFRESH},
+                                                 {VariantFromDouble(-1.5), DISPID_REFRESH}};
+    for (const auto &[held, id] : before) {
+        Variant result = held;
+        ASSERT_EQ(Call(id, DISPATCH_METHOD | DISPATCH_PROPERTYGET, {}, &result), S_OK);
+        EXPECT_EQ(result.vt, id == 1 ? VT_I4 : VT_EMPTY) << id;
+        EXPECT_EQ(result.cyVal.int64, id == 1 ? 42 : 0) << id;
+    }
 }
 
 TEST_F(DispatchTest, ReadOnlyPropertiesRaiseOrIgnore)
