@@ -896,26 +896,30 @@ bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to, Less less
     Entry *source = static_cast<Entry *>(from);
     Entry *target = static_cast<Entry *>(to);
     std::uint64_t all = ~std::uint64_t(0), any = 0;
+    // The counts of every byte are taken in the same pass as the keys, not
+    // in a pass of their own before each byte's.
+    constexpr int kBytes = 8;
+    std::uint32_t counts[kBytes][256] = {};
     for (std::size_t i = 0; i < n; i++) {
         Entry *entry = new (&source[i]) Entry;
         if (!Radix::Encode(keyed[i].first, entry->word))
             return false;
         entry->item = keyed[i].second;
-        all &= entry->word[0];
-        any |= entry->word[0];
+        const std::uint64_t word = entry->word[0];
+        all &= word;
+        any |= word;
+        for (int b = 0; b < kBytes; b++)
+            counts[b][(word >> (8 * b)) & 0xff]++;
     }
     const std::uint64_t varying = all ^ any;
-    std::uint32_t count[256];
     for (unsigned shift = 0; shift < 64; shift += 8) {
         if (((varying >> shift) & 0xff) == 0)
             continue;
-        std::fill(count, count + 256, 0u);
-        for (std::size_t i = 0; i < n; i++)
-            count[(source[i].word[0] >> shift) & 0xff]++;
+        std::uint32_t *count = counts[shift / 8];
         std::uint32_t start = 0;
-        for (std::uint32_t &c : count) {
-            const std::uint32_t here = c;
-            c = start;
+        for (int digit = 0; digit < 256; digit++) {
+            const std::uint32_t here = count[digit];
+            count[digit] = start;
             start += here;
         }
         for (std::size_t i = 0; i < n; i++)
