@@ -881,14 +881,14 @@ struct RadixEntry {
     Item item;
 };
 
-// Stable sort of keyed[0, n) by key under less, as std::stable_sort would
-// order it: an LSD radix sort on the first word of the keys (a byte that is
-// the same in every key takes no pass), through the entries at from and to
-// (n each), then a merge sort of each run of keys equal in that word (which
-// the sweeps' keys rarely are).
+// Stable sort of keyed[0, n) by key, as std::stable_sort would order it
+// by the key's operator<: an LSD radix sort on the first word of the keys (a
+// byte that is the same in every key takes no pass), through the entries at
+// from and to (n each), then a merge sort of each run of entries equal in
+// that word by the other words (runs of nodes on one upright line).
 // False, with keyed untouched, when a key has no words (NaN).
-template <class Keyed, class K, class Item, class Less>
-bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to, Less less)
+template <class Keyed, class K, class Item>
+bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to)
 {
     using Radix = RadixKey<K>;
     constexpr int kWords = Radix::kWords;
@@ -896,50 +896,57 @@ bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to, Less less
     Entry *source = static_cast<Entry *>(from);
     Entry *target = static_cast<Entry *>(to);
     std::uint64_t all = ~std::uint64_t(0), any = 0;
+    // The counts of every byte are taken in the same pass as the keys, not
+    // in a pass of their own before each byte's.
+    constexpr int kBytes = 8;
+    std::uint32_t counts[kBytes][256] = {};
     for (std::size_t i = 0; i < n; i++) {
         Entry *entry = new (&source[i]) Entry;
         if (!Radix::Encode(keyed[i].first, entry->word))
             return false;
         entry->item = keyed[i].second;
-        all &= entry->word[0];
-        any |= entry->word[0];
+        const std::uint64_t word = entry->word[0];
+        all &= word;
+        any |= word;
+        for (int b = 0; b < kBytes; b++)
+            counts[b][(word >> (8 * b)) & 0xff]++;
     }
     const std::uint64_t varying = all ^ any;
-    std::uint32_t count[256];
     for (unsigned shift = 0; shift < 64; shift += 8) {
         if (((varying >> shift) & 0xff) == 0)
             continue;
-        std::fill(count, count + 256, 0u);
-        for (std::size_t i = 0; i < n; i++)
-            count[(source[i].word[0] >> shift) & 0xff]++;
+        std::uint32_t *count = counts[shift / 8];
         std::uint32_t start = 0;
-        for (std::uint32_t &c : count) {
-            const std::uint32_t here = c;
-            c = start;
+        for (int digit = 0; digit < 256; digit++) {
+            const std::uint32_t here = count[digit];
+            count[digit] = start;
             start += here;
         }
         for (std::size_t i = 0; i < n; i++)
             new (&target[count[(source[i].word[0] >> shift) & 0xff]++]) Entry(source[i]);
         std::swap(source, target);
     }
-    bool ties = false;
+    if constexpr (kWords > 1) {
+        // Runs of keys equal in the first word are put in order by the other
+        // words, compared as the entries' integers: they order as the keys do.
+        auto byOtherWords = [](const Entry &x, const Entry &y) {
+            for (int w = 1; w < kWords; w++)
+                if (x.word[w] != y.word[w])
+                    return x.word[w] < y.word[w];
+            return false;
+        };
+        for (std::size_t runStart = 0; runStart < n;) {
+            std::size_t runEnd = runStart + 1;
+            while (runEnd < n && source[runEnd].word[0] == source[runStart].word[0])
+                runEnd++;
+            if (runEnd - runStart > 1)
+                StableSortWithBuffer(source + runStart, source + runEnd, target, byOtherWords);
+            runStart = runEnd;
+        }
+    }
     for (std::size_t i = 0; i < n; i++) {
         keyed[i].first = Radix::Decode(source[i].word);
         keyed[i].second = source[i].item;
-        if constexpr (kWords > 1)
-            ties |= i > 0 && source[i].word[0] == source[i - 1].word[0];
-    }
-    if (!ties)
-        return true;
-    static_assert(sizeof(Keyed) <= sizeof(Entry) && alignof(Keyed) <= alignof(Entry));
-    Keyed *buffer = reinterpret_cast<Keyed *>(target);
-    for (std::size_t runStart = 0; runStart < n;) {
-        std::size_t runEnd = runStart + 1;
-        while (runEnd < n && source[runEnd].word[0] == source[runStart].word[0])
-            runEnd++;
-        if (runEnd - runStart > 1)
-            StableSortWithBuffer(keyed + runStart, keyed + runEnd, buffer, less);
-        runStart = runEnd;
     }
     return true;
 }
@@ -1009,7 +1016,7 @@ void DL_Iter<Dtype>::sortitemsbykey(Key key, Touch touch)
     if constexpr (kRadixWords > 0)
         if (sortedFrom >= kRadixFrom)
             sorted = dl_list_detail::RadixSortKeyed<Keyed, K, Dtype>(
-                keyed, sortedFrom, buffer, reinterpret_cast<RadixEntry *>(buffer) + count, byKey);
+                keyed, sortedFrom, buffer, reinterpret_cast<RadixEntry *>(buffer) + count);
     if (!sorted)
         dl_list_detail::StableSortWithBuffer(keyed, keyed + sortedFrom, buffer, byKey);
     dl_list_detail::MergeWithBuffer(keyed, keyed + sortedFrom, keyed + count, buffer, byKey);

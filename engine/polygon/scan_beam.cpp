@@ -278,8 +278,17 @@ bool ScanBeam::Taken(IScanBeam *upper)
 void ScanBeam::Watch(IScanBeam *upper)
 {
     upper->_pair_version++;
-    if (upper->_handle->_next != rootnode())
-        Queue(&_checkNow, {0.0, upper, upper->_pair_version});
+    const DL_Node<IScanBeam *> *below = upper->_handle->_next;
+    if (below == rootnode())
+        return;
+    // Two horizontal records keep their heights over the whole sweep: they
+    // meet in order (a record comes at its height, and the beam is in order
+    // when one between them leaves) and stay so, and a check of them would
+    // find nothing to do at any step. On graphs of upright rectangles most
+    // pairs are such.
+    if (upper->HorizontalFixed() && below->_item->HorizontalFixed())
+        return;
+    Queue(&_checkNow, {0.0, upper, upper->_pair_version});
 }
 
 bool ScanBeam::OutOfOrder(IScanBeam *upper, IScanBeam *lower)

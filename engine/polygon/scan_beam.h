@@ -73,6 +73,8 @@ public:
     double YspNoise(double x) const;
     double SlopeFixed() const { return _slope; }
     bool TouchesFixed(const Node *node) const { return _begin == node || _end == node; }
+    // Level on the ends it had when the record came (not a vertical).
+    bool HorizontalFixed() const { return _by == _ey && _bx != _ex; }
 
     double _ysp = 0.0;
     // The sweep step for which _ysp holds (see ScanBeam::Ysp).

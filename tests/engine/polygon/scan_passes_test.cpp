@@ -361,6 +361,25 @@ TEST_F(ScanPassTest, CrossedLinksAreSplitIntoMarkedPiecesOfTheirGraph)
     EXPECT_TRUE(Consistent(&graph));
 }
 
+TEST_F(ScanPassTest, LinksJustOffLevelAreCrossedAmongLevelOnes)
+{
+    // Pairs of level links keep their heights and are never checked against
+    // each other by the crossing sweep; a link one internal unit off level
+    // must still be. B's nearly level bottom edge crosses A's top edge
+    // at x 20; B's upright edges reach it or end within the point tolerance
+    // of it, and each makes a node on it too.
+    for (double rise : {0.00005, -0.00005, 0.01, -0.01}) {
+        SCOPED_TRACE(rise);
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 40, 10), 0);
+        AddRing(&graph, {{5, 10 - rise}, {35, 10 + rise}, {35, 12}, {5, 12}}, 1);
+        graph.ScanPass(ScanMode::LINK_CROSSINGS);
+        EXPECT_EQ(NodeCount(&graph), 4 + 4 + 3);
+        EXPECT_NE(NodeAt(&graph, 20, 10), nullptr);
+        EXPECT_TRUE(Consistent(&graph));
+    }
+}
+
 namespace {
 
 // What merging close nodes should leave, worked out on the points alone: in
