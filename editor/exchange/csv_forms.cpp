@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QLabel>
@@ -34,24 +33,18 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent)
     for (auto &box : Boxes)
         box = new TColumnBox(drop);
 
-    auto *position = new QGroupBox(" Data Point Position ");
-    auto *positionLayout = new QFormLayout(position);
+    auto *positionLayout = AddGroup<QFormLayout>(layout, " Data Point Position ");
     positionLayout->addRow(
         new QLabel("Positions can be in OS Easting and Northing or in WGS84 Longitude/Latitude format."));
     positionLayout->addRow("Easting or Longitude :", Boxes[ccEasting]);
     positionLayout->addRow("Northing or Latitude :", Boxes[ccNorthing]);
-    layout->addWidget(position);
-    auto *labels = new QGroupBox(" Labels (optional) ");
-    auto *labelsLayout = new QFormLayout(labels);
+    auto *labelsLayout = AddGroup<QFormLayout>(layout, " Labels (optional) ");
     labelsLayout->addRow(new QLabel("Use values from these columns to add labels to the data points :"));
     labelsLayout->addRow("Identifiers :", Boxes[ccIdent]);
     labelsLayout->addRow("Descriptions :", Boxes[ccDescr]);
-    layout->addWidget(labels);
-    auto *categories = new QGroupBox(" Categories (optional) ");
-    auto *categoriesLayout = new QFormLayout(categories);
+    auto *categoriesLayout = AddGroup<QFormLayout>(layout, " Categories (optional) ");
     categoriesLayout->addRow(new QLabel("Assign items to different layers based on values in this column :"));
     categoriesLayout->addRow(Boxes[ccCategory]);
-    layout->addWidget(categories);
 
     AddMarkerBox(layout, " Marker Symbol ",
                  "Select the marker symbol style and size. Size is approximate symbol height in map metres :",

@@ -38,15 +38,12 @@ constexpr int32_t kInternalLayers = 65535;
 TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
 {
     auto *layout = new QVBoxLayout(this);
-    auto *statusGroup = new QGroupBox(" Status ");
-    auto *statusLayout = new QVBoxLayout(statusGroup);
+    auto *statusLayout = AddGroup(layout, " Status ");
     Status = AddToLayout<QLabel>(statusLayout);
     Progress = AddToLayout<QProgressBar>(statusLayout);
     Progress->setRange(0, 100);
-    layout->addWidget(statusGroup);
 
-    auto *infoGroup = new QGroupBox(" File Information ");
-    auto *info = new QFormLayout(infoGroup);
+    auto *info = AddGroup<QFormLayout>(layout, " File Information ");
     FileType = new QLabel;
     info->addRow("File Type : ", FileType);
     Units = new QComboBox;
@@ -59,7 +56,6 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
     ReplaceCodes->setLayoutDirection(Qt::RightToLeft);
     ReplaceCodes->setChecked(true);
     info->addRow(ReplaceCodes);
-    layout->addWidget(infoGroup);
     connect(Units, &QComboBox::currentIndexChanged, this, [this](int) { cboUnitsChange(); });
 
     MarkerGroup = new QGroupBox(" Marker Symbol ");
@@ -209,8 +205,7 @@ void TfrmImportDXF::cmdImportClick()
 TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Export DXF ...")
 {
     auto *layout = new QVBoxLayout(this);
-    auto *layerGroup = new QGroupBox(" Select Layers ");
-    auto *layerLayout = new QVBoxLayout(layerGroup);
+    auto *layerLayout = AddGroup(layout, " Select Layers ");
     Layers = AddToLayout<QListWidget>(layerLayout);
     Layers->setSortingEnabled(true);
     auto *selectButtons = new QHBoxLayout;
@@ -219,12 +214,9 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     selectButtons->addWidget(all);
     selectButtons->addWidget(none);
     layerLayout->addLayout(selectButtons);
-    layout->addWidget(layerGroup);
-    auto *progressGroup = new QGroupBox(" Progress ");
-    auto *progressLayout = new QVBoxLayout(progressGroup);
+    auto *progressLayout = AddGroup(layout, " Progress ");
     Progress = AddToLayout<QProgressBar>(progressLayout);
     Progress->setRange(0, 100);
-    layout->addWidget(progressGroup);
     auto *cancel = new QPushButton("Cancel");
     ExportButton = new QPushButton("Export ...");
     ExportButton->setDefault(true);

@@ -67,12 +67,11 @@ QRadioButton *Radio(QButtonGroup *group, QLayout *layout, const char *caption, i
 QButtonGroup *RadioBox(QWidget *owner, QBoxLayout *layout, const char *title,
                        std::initializer_list<std::pair<const char *, int>> buttons, int checked, bool across)
 {
-    auto *box = new QGroupBox(title);
-    QBoxLayout *inner = across ? static_cast<QBoxLayout *>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+    QBoxLayout *inner =
+        across ? static_cast<QBoxLayout *>(AddGroup<QHBoxLayout>(layout, title)) : AddGroup(layout, title);
     auto *group = new QButtonGroup(owner);
     for (const auto &[caption, id] : buttons)
         Radio(group, inner, caption, id)->setChecked(id == checked);
-    layout->addWidget(box);
     return group;
 }
 

@@ -5,9 +5,11 @@
 // the modal-dialog hook.
 #pragma once
 
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <functional>
 #include <initializer_list>
@@ -52,6 +54,16 @@ W *AddToLayout(L *layout, Args &&...args)
     auto *widget = new W(std::forward<Args>(args)...);
     layout->addWidget(widget);
     return widget;
+}
+
+// A new box titled title, added to the layout (at the cell or with the
+// stretch given in at), with a new layout L of its own: that layout.
+template <class L = QVBoxLayout, class Outer, class... At>
+L *AddGroup(Outer *layout, const char *title, At... at)
+{
+    auto *box = new QGroupBox(title);
+    layout->addWidget(box, at...);
+    return new L(box);
 }
 
 // A row of buttons added to the layout: the left ones at its left edge, the

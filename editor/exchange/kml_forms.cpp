@@ -7,7 +7,6 @@
 #include "platform/text_codec.h"
 
 #include <QButtonGroup>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,8 +16,7 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
 {
     Results = TResults::OkOrCancel;
     auto *layout = new QVBoxLayout(this);
-    auto *group = new QGroupBox(" Import Status ");
-    auto *inner = new QVBoxLayout(group);
+    auto *inner = AddGroup(layout, " Import Status ");
     txtFilename = AddToLayout<QLineEdit>(inner);
     txtFilename->setReadOnly(true);
     lblStatus = AddToLayout<QLabel>(inner);
@@ -28,7 +26,6 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
     cmdImport->setDefault(true);
     cmdCancel = new QPushButton("Cancel");
     AddButtonRow(inner, {cmdImport, cmdCancel});
-    layout->addWidget(group);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(cmdImport, &QPushButton::clicked, this, &TfrmImportKML::cmdImportClick);
 }

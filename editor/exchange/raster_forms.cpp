@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,8 +34,7 @@
 TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent, 7205, "Import Raster File")
 {
     auto *layout = new QVBoxLayout(this);
-    auto *info = new QGroupBox(" Information ");
-    auto *infoLayout = new QVBoxLayout(info);
+    auto *infoLayout = AddGroup(layout, " Information ");
     Line1 = AddToLayout<QLabel>(infoLayout);
     Line1->setWordWrap(true);
     Line2 = AddToLayout<QLabel>(infoLayout);
@@ -45,7 +43,6 @@ TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent, 7205
     Progress->setRange(0, 100);
     NoGeoReference = new QCheckBox("Do not geo-reference this file.");
     infoLayout->addWidget(NoGeoReference);
-    layout->addWidget(info);
     CancelButton = new QPushButton("Cancel");
     RepeatButton = new QPushButton("Import another file");
     ActionButton = new QPushButton("Import");
@@ -194,13 +191,11 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
     : TExporterForm(parent, 7206, "Export data to Raster file ...")
 {
     auto *layout = new QVBoxLayout(this);
-    auto *formatGroup = new QGroupBox(" File Format ");
-    auto *formatLayout = new QVBoxLayout(formatGroup);
+    auto *formatLayout = AddGroup(layout, " File Format ");
     Format = new QButtonGroup(this);
     for (size_t i = 0; i < TRasterExportModel::Formats().size(); ++i)
         Radio(Format, formatLayout, TRasterExportModel::Formats()[i].Text.c_str(), int(i));
     Format->button(TRasterExportModel::kDIB)->setChecked(true);
-    layout->addWidget(formatGroup);
     Items = RadioBox(this, layout, " Items ",
                      {{"Export all objects", TRasterExportModel::itAll},
                       {"Export selected objects", TRasterExportModel::itSelected},

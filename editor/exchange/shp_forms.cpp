@@ -14,7 +14,6 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,8 +32,7 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Imp
     tip->setWordWrap(true);
     layout->addWidget(tip);
 
-    auto *identGroup = new QGroupBox(" Identification (optional) ");
-    auto *identLayout = new QVBoxLayout(identGroup);
+    auto *identLayout = AddGroup(layout, " Identification (optional) ");
     identLayout->addWidget(
         new QLabel("Use values from this DBF column to add identifiers and labels to the data ..."));
     IdentBox = new TColumnBox([this](QLineEdit *box, int column) { DropColumn(box, column); });
@@ -44,20 +42,17 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Imp
     identLayout->addWidget(new QLabel("Enter the first ID in the sequence (eg ID 001) :"));
     AutoIdBox = AddToLayout<QLineEdit>(identLayout);
     PrefixBox = AddToLayout<QLineEdit>(identLayout);
-    layout->addWidget(identGroup);
     connect(AutoIdBox, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!text.isEmpty())
             IdentBox->Clear();
     });
 
-    auto *descrGroup = new QGroupBox("Description (optional) ");
-    auto *descrLayout = new QVBoxLayout(descrGroup);
+    auto *descrLayout = AddGroup(layout, "Description (optional) ");
     descrLayout->addWidget(
         new QLabel("Use values from this DBF column to add description labels to the data ..."));
     DescrBox = new TColumnBox([this](QLineEdit *box, int column) { DropColumn(box, column); });
     descrLayout->addWidget(new QLabel("Descriptions :"));
     descrLayout->addWidget(DescrBox);
-    layout->addWidget(descrGroup);
 
     LayerChoice =
         RadioBox(this, layout, " Import to Layer ... ", {{"Current Layer", 0}, {"New layer", 1}}, 1, true);

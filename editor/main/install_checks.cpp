@@ -119,11 +119,7 @@ void TInstallChecks::CheckSpecialLayers()
     if (!map_.GetLayerByNumber(kDoNotRemoveLayer))
         map_.NewLayer("_Do_Not_Remove", kDoNotRemoveLayer);
     std::vector<IKrtObject> removals;
-    std::vector<IKrtObject> layers;
-    ForEachObject(map_.Control().MapLayers(), [&](const IKrtObject &o) {
-        layers.push_back(o);
-        return true;
-    });
+    const std::vector<IKrtObject> layers = CollectionSnapshot(map_.Control().MapLayers());
     for (const IKrtObject &o : layers) {
         const IKrtLayer l = o.Layer();
         std::string name = l.Name();
@@ -196,11 +192,7 @@ void TInstallChecks::ClampLayerLineStyle(const IKrtObject &layer)
 
 void TInstallChecks::ClampLineStyles()
 {
-    std::vector<IKrtObject> layers;
-    ForEachObject(map_.Control().MapLayers(), [&](const IKrtObject &o) {
-        layers.push_back(o);
-        return true;
-    });
+    const std::vector<IKrtObject> layers = CollectionSnapshot(map_.Control().MapLayers());
     for (const IKrtObject &o : layers)
         ClampLayerLineStyle(o);
 }

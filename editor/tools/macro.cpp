@@ -285,11 +285,7 @@ void TMacro::MoveSelection(const std::string &argument, bool copy)
     const IKrtObject target = TargetLayer(argument);
     if (!target)
         return;
-    std::vector<IKrtObject> selected;
-    ForEachObject(map.GetSelected(), [&](const IKrtObject &o) {
-        selected.push_back(o);
-        return true;
-    });
+    const std::vector<IKrtObject> selected = CollectionSnapshot(map.GetSelected());
     const int32_t handle = target.hObject();
     for (const IKrtObject &o : selected) {
         const int32_t type = o.ObjectType();

@@ -12,7 +12,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -75,8 +74,7 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
         grid->addWidget(Boxes[size_t(field)], r, c + 1);
     };
     auto *fields = new QGridLayout;
-    auto *position = new QGroupBox(" Tree Position ");
-    auto *positionGrid = new QGridLayout(position);
+    auto *positionGrid = AddGroup<QGridLayout>(fields, " Tree Position ", 0, 0);
     chkGeoRefData = new QCheckBox("Geo-referenced data");
     chkGeoRefData->setObjectName("chkGeoRefData");
     chkGeoRefData->setChecked(true);
@@ -87,10 +85,8 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     positionGrid->addWidget(rdoUnitsCms, 1, 1);
     row(positionGrid, 2, 0, tfX);
     row(positionGrid, 3, 0, tfY);
-    fields->addWidget(position, 0, 0);
 
-    auto *canopy = new QGroupBox(" Tree Canopy ");
-    auto *canopyGrid = new QGridLayout(canopy);
+    auto *canopyGrid = AddGroup<QGridLayout>(fields, " Tree Canopy ", 0, 1);
     lblRadii = new QLabel(kRadiiTip);
     canopyGrid->addWidget(lblRadii, 0, 0, 1, 4);
     row(canopyGrid, 1, 0, tfRadius1);
@@ -100,37 +96,28 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     chkUseDiameter = new QCheckBox("Use canopy diameter to define canopy size");
     chkUseDiameter->setObjectName("chkUseDiameter");
     canopyGrid->addWidget(chkUseDiameter, 3, 0, 1, 4);
-    fields->addWidget(canopy, 0, 1);
 
-    auto *rpa = new QGroupBox(" Root Protection Area (optional) ");
-    auto *rpaGrid = new QGridLayout(rpa);
+    auto *rpaGrid = AddGroup<QGridLayout>(fields, " Root Protection Area (optional) ", 1, 0);
     row(rpaGrid, 0, 0, tfStems);
     row(rpaGrid, 1, 0, tfDiameter);
-    fields->addWidget(rpa, 1, 0);
 
-    auto *ident = new QGroupBox(" Identification (optional) ");
-    auto *identGrid = new QGridLayout(ident);
+    auto *identGrid = AddGroup<QGridLayout>(fields, " Identification (optional) ", 1, 1);
     row(identGrid, 0, 0, tfIdent);
     row(identGrid, 1, 0, tfDesc);
     Labels[tfDesc]->hide();
     Boxes[tfDesc]->hide();
-    fields->addWidget(ident, 1, 1);
 
-    auto *retention = new QGroupBox(" Retention Category (optional) ");
-    auto *retentionGrid = new QGridLayout(retention);
+    auto *retentionGrid = AddGroup<QGridLayout>(fields, " Retention Category (optional) ", 2, 0);
     row(retentionGrid, 0, 0, tfRetention);
     retentionGrid->addWidget(new QLabel("Column entries must contain A, B, C, U or R."), 1, 0, 1, 2);
-    fields->addWidget(retention, 2, 0);
 
-    auto *height = new QGroupBox(" Tree Height (Optional) ");
-    auto *heightGrid = new QGridLayout(height);
+    auto *heightGrid = AddGroup<QGridLayout>(fields, " Tree Height (Optional) ", 2, 1);
     row(heightGrid, 0, 0, tfHeight);
     auto *heightNote =
         new QLabel("BS5837:2012 tree shadows and Root Protection Areas will be drawn if data is "
                    "provided (see User Manual).");
     heightNote->setWordWrap(true);
     heightGrid->addWidget(heightNote, 1, 0, 1, 2);
-    fields->addWidget(height, 2, 1);
     layout->addLayout(fields);
 
     sgrMain = AddToLayout<TSampleGrid>(layout, 3, 2);

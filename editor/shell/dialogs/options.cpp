@@ -613,14 +613,6 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     clears->addWidget(cmdClear_);
     clears->addWidget(cmdClearAll_);
     sl->addLayout(clears);
-    connect(cmdClear_, &QPushButton::clicked, this, [this] {
-        model_.ClearShortcut();
-        Show();
-    });
-    connect(cmdClearAll_, &QPushButton::clicked, this, [this] {
-        model_.ClearAll();
-        Show();
-    });
     Pages->addTab(shortcuts, "Shortcuts");
 
     auto *buttons = new QHBoxLayout;
@@ -635,14 +627,15 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     buttons->addWidget(cmdCancel);
     buttons->addWidget(cmdOk);
     layout->addLayout(buttons);
-    connect(cmdApply, &QPushButton::clicked, this, [this] {
-        model_.Apply();
-        Show();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] {
-        model_.Cancel();
-        Show();
-    });
+    for (auto [button, run] : std::initializer_list<std::pair<QPushButton *, void (*)(TOptionsModel &)>>{
+             {cmdClear_, [](TOptionsModel &m) { m.ClearShortcut(); }},
+             {cmdClearAll_, [](TOptionsModel &m) { m.ClearAll(); }},
+             {cmdApply, [](TOptionsModel &m) { m.Apply(); }},
+             {cmdCancel, [](TOptionsModel &m) { m.Cancel(); }}})
+        connect(button, &QPushButton::clicked, this, [this, run = run] {
+            run(model_);
+            Show();
+        });
     connect(cmdOk, &QPushButton::clicked, this, [this] {
         if (!model_.Dirty || model_.Apply())
             accept();

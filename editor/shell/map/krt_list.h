@@ -61,6 +61,17 @@ void ForEachObject(const IKrtObjects &collection, F f)
             break;
 }
 
+// The objects of a collection as they are now, so that the collection may
+// change while they are worked on.
+inline std::vector<IKrtObject> CollectionSnapshot(const IKrtObjects &collection)
+{
+    std::vector<IKrtObject> objects;
+    TMapEnumerator e(collection);
+    for (IKrtObject o = e.Next(); o; o = e.Next())
+        objects.push_back(o);
+    return objects;
+}
+
 // The selected objects in selection order, each group replaced by its
 // members where it was met; groups inside groups are queued and expanded
 // after the rest of the queue. Groups themselves are never returned.

@@ -15,17 +15,6 @@
 
 namespace {
 
-// The objects of a collection as they are now, so that the collection may
-// change while they are worked on.
-std::vector<IKrtObject> Snapshot(const IKrtObjects &collection)
-{
-    std::vector<IKrtObject> objects;
-    TMapEnumerator e(collection);
-    for (IKrtObject o = e.Next(); o; o = e.Next())
-        objects.push_back(o);
-    return objects;
-}
-
 bool IsLine(int32_t type) { return type == otPolyline || type == otPolygon; }
 
 // Adds the pieces on the layer (and into the group when its handle is
@@ -156,7 +145,7 @@ void TMapCopier::CopyRect()
     CopyLayers();
     CopyPageSetup();
     TRegroup regroup(target_);
-    const std::vector<IKrtObject> objects = Snapshot(source_.Control().MapObjects());
+    const std::vector<IKrtObject> objects = CollectionSnapshot(source_.Control().MapObjects());
     const size_t n = objects.size();
     Global().TraceText(std::to_string(n) + " source objects");
     for (size_t i = 0; i < n; i++) {
@@ -219,7 +208,7 @@ void TMapCopier::CopyLayers()
     lookup_.Clear();
     int32_t outline = 0;
     int32_t parking = 0;
-    for (const IKrtObject &l : Snapshot(target_.Control().MapLayers())) {
+    for (const IKrtObject &l : CollectionSnapshot(target_.Control().MapLayers())) {
         if (target_.IsPageOutlineLayer(l))
             outline = l.hObject();
         else if (target_.IsPenParkingLayer(l))
@@ -230,7 +219,7 @@ void TMapCopier::CopyLayers()
         themes["Root"] = root;
     activeLayerNumber_ = 0;
     const THeldEvent hold(target_, meContentChanged, true);
-    for (const IKrtObject &from : Snapshot(source_.Control().MapLayers())) {
+    for (const IKrtObject &from : CollectionSnapshot(source_.Control().MapLayers())) {
         try {
             const IKrtLayer layer = from.Layer();
             const int32_t number = layer.Number();
@@ -307,7 +296,7 @@ void TMapCopier::CopyPageSetup()
 void TMapCopier::ClipRect()
 {
     const TTraceScope trace("TMapCopier.ClipRect()");
-    const std::vector<IKrtObject> objects = Snapshot(target_.Control().MapObjects());
+    const std::vector<IKrtObject> objects = CollectionSnapshot(target_.Control().MapObjects());
     const size_t n = objects.size();
     Global().TraceText(std::to_string(n) + " destination objects");
     for (size_t i = 0; i < n; i++) {
@@ -405,7 +394,7 @@ void TMapClipper::Triage()
     const TBounds bounds = TBounds::FromPoly(stencil_);
     Report(0);
     deleteList_.Clear();
-    const std::vector<IKrtObject> objects = Snapshot(map_.Control().MapObjects());
+    const std::vector<IKrtObject> objects = CollectionSnapshot(map_.Control().MapObjects());
     for (size_t i = 0; i < objects.size(); i++) {
         const IKrtObject &o = objects[i];
         try {
@@ -428,7 +417,7 @@ void TMapClipper::ClipObjects()
 {
     stencil_.SetClockwise(false);
     deleteList_.Clear();
-    const std::vector<IKrtObject> objects = Snapshot(map_.Control().MapObjects());
+    const std::vector<IKrtObject> objects = CollectionSnapshot(map_.Control().MapObjects());
     for (size_t i = 0; i < objects.size(); i++) {
         try {
             ClipObject(objects[i]);

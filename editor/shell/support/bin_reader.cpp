@@ -47,25 +47,7 @@ bool TBinReader::Ensure(size_t size) noexcept
     return InBuffer(size);
 }
 
-bool TBinReader::ReadIntegerAfterRefill(int32_t &value) noexcept
-{
-    return Ensure(sizeof value) && Take(&value, sizeof value);
-}
-
-bool TBinReader::ReadDoubleAfterRefill(double &value) noexcept
-{
-    return Ensure(sizeof value) && Take(&value, sizeof value);
-}
-
-bool TBinReader::ReadPointAfterRefill(double &x, double &y) noexcept
-{
-    double xy[2];
-    if (!Ensure(sizeof xy) || !Take(xy, sizeof xy))
-        return false;
-    x = xy[0];
-    y = xy[1];
-    return true;
-}
+bool TBinReader::TakeAfterRefill(void *to, size_t size) noexcept { return Ensure(size) && Take(to, size); }
 
 bool TBinReader::Skip(int64_t count)
 {

@@ -37,17 +37,17 @@ public:
     // registers.
     bool ReadInteger(int32_t &value) noexcept
     {
-        return Take(&value, sizeof value) || ReadIntegerAfterRefill(value);
+        return Take(&value, sizeof value) || TakeAfterRefill(&value, sizeof value);
     }
     bool ReadDouble(double &value) noexcept
     {
-        return Take(&value, sizeof value) || ReadDoubleAfterRefill(value);
+        return Take(&value, sizeof value) || TakeAfterRefill(&value, sizeof value);
     }
     bool ReadPoint(double &x, double &y) noexcept
     {
         double xy[2];
-        if (!Take(xy, sizeof xy)) [[unlikely]]
-            return ReadPointAfterRefill(x, y);
+        if (!Take(xy, sizeof xy) && !TakeAfterRefill(xy, sizeof xy)) [[unlikely]]
+            return false;
         x = xy[0];
         y = xy[1];
         return true;
@@ -80,9 +80,8 @@ private:
     }
     void Fill(size_t from) noexcept;
     bool Ensure(size_t size) noexcept;
-    bool ReadIntegerAfterRefill(int32_t &value) noexcept;
-    bool ReadDoubleAfterRefill(double &value) noexcept;
-    bool ReadPointAfterRefill(double &x, double &y) noexcept;
+    // Take after refilling the buffer (kept out of line).
+    bool TakeAfterRefill(void *to, size_t size) noexcept;
 
     File file_;
     std::unique_ptr<char[]> buffer_;
