@@ -971,14 +971,11 @@ bool TLayerListModel::RemoveLayers()
                                                 : "The layers and all their contents will be removed.";
     if (!AskYesNo(what + "\r\rDo you want to continue?"))
         return false;
-    TPMap *map = map_;
-    map->HoldEvent(meObjectsRemoved);
-    map->BeginUndoStep();
+    // The step closes before the held event goes and fires, also on a throw.
+    const THeldEvent held(*map_, meObjectsRemoved, true);
+    const TUndoStep step(*map_, 102);
     for (const IKrtObject &o : layers)
-        map->DeleteObject(o);
-    map->EndUndoStep(102);
-    map->HoldEvent(0);
-    map->FireEvent(meObjectsRemoved);
+        map_->DeleteObject(o);
     return true;
 }
 

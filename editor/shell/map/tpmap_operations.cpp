@@ -1,6 +1,7 @@
 // The map operations of the wrapper: thin compositions of the control's
 // members. Views read from a map object (Layer, Text, Raster, Group) are
 // copies, so every change below is written back through the object.
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/map/trace_scope.h"
 
@@ -440,17 +441,9 @@ int TPMap::PurgeEmptyLayers(bool remove)
         return true;
     });
     if (remove) {
-        HoldEvent(meObjectsRemoved);
-        try {
-            for (const IKrtObject &o : empty)
-                DeleteLayer(o);
-        } catch (...) {
-            HoldEvent(meNone);
-            FireEvent(meObjectsRemoved);
-            throw;
-        }
-        HoldEvent(meNone);
-        FireEvent(meObjectsRemoved);
+        const THeldEvent held(*this, meObjectsRemoved, true);
+        for (const IKrtObject &o : empty)
+            DeleteLayer(o);
     }
     return int(empty.size());
 }
@@ -870,16 +863,10 @@ std::string TPMap::GetSectorValue(int sector, int slot) const
 void TPMap::ClearSector(int sector)
 {
     const TTraceScope trace("TPMap.ClearSector()");
-    HoldEvent(meObjectsRemoved);
-    try {
-        for (int slot = 0; slot < 16; ++slot)
-            if (const IKrtObject layer = GetLayerByNumber(SectorLayerNumber(sector, slot)))
-                DeleteLayer(layer);
-    } catch (...) {
-        HoldEvent(meNone);
-        throw;
-    }
-    HoldEvent(meNone);
+    const THeldEvent held(*this, meObjectsRemoved);
+    for (int slot = 0; slot < 16; ++slot)
+        if (const IKrtObject layer = GetLayerByNumber(SectorLayerNumber(sector, slot)))
+            DeleteLayer(layer);
 }
 
 void TPMap::SetLinkPath(const std::string &path)
