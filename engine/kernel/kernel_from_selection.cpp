@@ -252,18 +252,12 @@ OBJectKernel *KernFromSel(HWND window)
                 if (const OBJHANDLE t = refAt(head, i).target; t < n)
                     ++incoming[t];
     std::memset(&dst->objects, 0, sizeof(OBJectKernel) - offsetof(OBJectKernel, objects));
-    OBJectGlobalCounters &global = GlobalObjectCounters();
     for (OBJHANDLE h = 1; h < n; ++h) {
         OBJectHead *head = bankHead(bank, h);
         if (!head)
             continue;
         head->refsIncoming = incoming[h];
-        ++dst->objects;
-        ++global.objects;
-        if (head->classIndex < OBJ_MAX_CLASSES)
-            ++dst->classes[head->classIndex].objects;
-        if (OBJectClassDescr *d = ClassDescrByIndex(head->classIndex))
-            ++d->objects;
+        AdjustObjectCounters(dst, head->classIndex, COUNT_OBJECTS, true);
     }
     CompressKernelWithRoot(dst, root);
     return dst;

@@ -475,19 +475,13 @@ void MapReader::finishCounts()
         if (incoming_[slot] != stored_[slot])
             if (OBJectHead *head = slotHead(bank, slot))
                 head->refsIncoming = incoming_[slot];
-    OBJectGlobalCounters &global = GlobalObjectCounters();
     for (size_t i = 0; i < classes_.size(); ++i) {
         const ClassInfo &c = classes_[i];
         if (!c.objects)
             continue;
-        OBJectClassDescrKernel &e = kernel_->classes[i];
-        OBJectClassDescr *d = ClassDescrByIndex(uint32_t(i));
-        kernel_->objects += c.objects, e.objects += c.objects, global.objects += c.objects,
-            d->objects += c.objects;
-        kernel_->deleted += c.deleted, e.deleted += c.deleted, global.deleted += c.deleted,
-            d->deleted += c.deleted;
-        kernel_->undoCopies += c.undoCopies, e.undoCopies += c.undoCopies, global.undoCopies += c.undoCopies,
-            d->undoCopies += c.undoCopies;
+        AdjustObjectCounters(kernel_, uint32_t(i), COUNT_OBJECTS, true, c.objects);
+        AdjustObjectCounters(kernel_, uint32_t(i), OBJF_DELETED, true, c.deleted);
+        AdjustObjectCounters(kernel_, uint32_t(i), OBJF_UNDOCOPY, true, c.undoCopies);
     }
 }
 

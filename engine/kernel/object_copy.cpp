@@ -65,43 +65,14 @@ void storeRef(OBJectHead *head, uint32_t n, const OBJectRef &ref)
 
 uint16_t classIdOf(OBJectKernel *kernel, OBJHANDLE handle) { return GetOBJectClassID(kernel, handle); }
 
-// The store counts every object on four levels: all kernels, the kernel,
-// the class over all kernels and the class in the kernel. A copy over an
-// object of another class moves only the class levels.
-template <class F>
-void forClassCounters(OBJectKernel *kernel, uint32_t classIndex, F f)
-{
-    if (OBJectClassDescr *d = ClassDescrByIndex(classIndex))
-        f(d->objects, d->deleted, d->undoCopies);
-    if (classIndex < OBJ_MAX_CLASSES) {
-        OBJectClassDescrKernel &e = kernel->classes[classIndex];
-        f(e.objects, e.deleted, e.undoCopies);
-    }
-}
-
-void countNewObject(OBJectKernel *kernel, uint32_t classIndex)
-{
-    ++GlobalObjectCounters().objects;
-    ++kernel->objects;
-    forClassCounters(kernel, classIndex, [](uint32_t &objects, uint32_t &, uint32_t &) { ++objects; });
-}
-
+// A copy over an object of another class moves only the class levels of
+// the store's counters.
 void moveClassCount(OBJectKernel *kernel, uint32_t from, uint32_t to, uint16_t status)
 {
     if (from == to)
         return;
-    auto step = [status](int by) {
-        return [status, by](uint32_t &objects, uint32_t &deleted, uint32_t &undoCopies) {
-            auto move = [by](uint32_t &v) { v = by > 0 ? v + 1 : (v > 0 ? v - 1 : 0); };
-            move(objects);
-            if (status & OBJF_DELETED)
-                move(deleted);
-            if (status & OBJF_UNDOCOPY)
-                move(undoCopies);
-        };
-    };
-    forClassCounters(kernel, from, step(-1));
-    forClassCounters(kernel, to, step(+1));
+    AdjustObjectCounters(kernel, from, COUNT_OBJECTS | status, false, 1, true);
+    AdjustObjectCounters(kernel, to, COUNT_OBJECTS | status, true, 1, true);
 }
 
 // Copies the source's block over the target, which the caller has made at
@@ -180,7 +151,7 @@ OBJHANDLE rawCopy(OBJectKernel *kernel, OBJectKernel *source, OBJHANDLE object, 
     std::memcpy(head, src, size);
     head->refsIncoming = 0;
     head->flags = uint16_t(head->flags & ~kStatusFlags);
-    countNewObject(kernel, head->classIndex);
+    AdjustObjectCounters(kernel, head->classIndex, COUNT_OBJECTS, true);
     return copy;
 }
 

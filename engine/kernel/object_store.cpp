@@ -20,6 +20,31 @@
 #include <string>
 #include <utility>
 
+void AdjustObjectCounters(OBJectKernel *kernel, uint32_t classIndex, uint16_t which, bool up, uint32_t n,
+                          bool classOnly)
+{
+    auto step = [&](uint32_t &objects, uint32_t &deleted, uint32_t &undoCopies) {
+        auto move = [&](uint32_t &v) { v = up ? v + n : v - std::min(v, n); };
+        if (which & COUNT_OBJECTS)
+            move(objects);
+        if (which & OBJF_DELETED)
+            move(deleted);
+        if (which & OBJF_UNDOCOPY)
+            move(undoCopies);
+    };
+    if (!classOnly) {
+        OBJectGlobalCounters &g = GlobalObjectCounters();
+        step(g.objects, g.deleted, g.undoCopies);
+        step(kernel->objects, kernel->deleted, kernel->undoCopies);
+    }
+    if (OBJectClassDescr *d = ClassDescrByIndex(classIndex))
+        step(d->objects, d->deleted, d->undoCopies);
+    if (classIndex < OBJ_MAX_CLASSES) {
+        OBJectClassDescrKernel &e = kernel->classes[classIndex];
+        step(e.objects, e.deleted, e.undoCopies);
+    }
+}
+
 namespace {
 
 constexpr uint32_t kInitialHeap = 1048576;
@@ -35,41 +60,6 @@ inline OBJectHead *headOf(OBJectKernel *kernel, OBJHANDLE handle)
     return static_cast<OBJectHead *>(BankLock(kernel->bank, handle));
 }
 
-void decrement(uint32_t &counter)
-{
-    if (counter > 0)
-        --counter;
-}
-
-// Every object counter moves on four levels: all kernels, this kernel, the
-// class over all kernels and the class in this kernel.
-enum class Counter { Objects, Deleted, UndoCopies };
-
-uint32_t &pick(OBJectGlobalCounters &c, Counter which)
-{
-    return which == Counter::Objects ? c.objects : which == Counter::Deleted ? c.deleted : c.undoCopies;
-}
-
-void adjust(OBJectKernel *kernel, uint32_t classIndex, Counter which, bool up)
-{
-    auto step = [up](uint32_t &v) {
-        if (up)
-            ++v;
-        else
-            decrement(v);
-    };
-    step(pick(GlobalObjectCounters(), which));
-    step(which == Counter::Objects   ? kernel->objects
-         : which == Counter::Deleted ? kernel->deleted
-                                     : kernel->undoCopies);
-    if (OBJectClassDescr *d = ClassDescrByIndex(classIndex))
-        step(which == Counter::Objects ? d->objects : which == Counter::Deleted ? d->deleted : d->undoCopies);
-    if (classIndex < OBJ_MAX_CLASSES) {
-        OBJectClassDescrKernel &e = kernel->classes[classIndex];
-        step(which == Counter::Objects ? e.objects : which == Counter::Deleted ? e.deleted : e.undoCopies);
-    }
-}
-
 // Frees an object's block and takes it out of the counters.
 void freeObject(OBJectKernel *kernel, OBJHANDLE handle, const OBJectHead *head)
 {
@@ -78,11 +68,7 @@ void freeObject(OBJectKernel *kernel, OBJHANDLE handle, const OBJectHead *head)
     DropSlotRecords(kernel, handle);
     if (!BankFree(kernel->bank, handle))
         return;
-    adjust(kernel, classIndex, Counter::Objects, false);
-    if (flags & OBJF_DELETED)
-        adjust(kernel, classIndex, Counter::Deleted, false);
-    if (flags & OBJF_UNDOCOPY)
-        adjust(kernel, classIndex, Counter::UndoCopies, false);
+    AdjustObjectCounters(kernel, classIndex, COUNT_OBJECTS | (flags & (OBJF_DELETED | OBJF_UNDOCOPY)), false);
 }
 
 uint32_t count(const OBJectClassDescrKernel &e)
@@ -332,7 +318,7 @@ OBJHANDLE CreateOBJect(OBJectKernel *kernel, uint16_t classId)
     head->flags = uint16_t(cls->mode | OBJF_CURRENTHEAD);
     head->refOffset = uint16_t(cls->blockSize - 8 * cls->slots - cls->reserve);
     head->dataOffset = cls->blockSize - cls->reserve;
-    adjust(kernel, uint32_t(classIndex), Counter::Objects, true);
+    AdjustObjectCounters(kernel, uint32_t(classIndex), COUNT_OBJECTS, true);
     // The descriptor is at hand: call its procedure without a second look-up.
     if (cls->proc)
         cls->proc(kernel, handle, handle, 0, OBJM_CREATE, WPARAM(classIndex), LPARAM(cls->blockSize));
@@ -360,7 +346,7 @@ int32_t OBJectDelete(OBJectKernel *kernel, OBJHANDLE handle)
         return 0;
     if (head->refsIncoming && !(head->flags & OBJF_DELETED)) {
         head->flags |= OBJF_DELETED;
-        adjust(kernel, head->classIndex, Counter::Deleted, true);
+        AdjustObjectCounters(kernel, head->classIndex, OBJF_DELETED, true);
     }
     SendOBJectMessage(kernel, handle, handle, 0, OBJM_DELETED, 0, 0);
     head = headOf(kernel, handle);

@@ -26,6 +26,15 @@ void DropSlotRecords(OBJectKernel *kernel, OBJHANDLE holder);
 // Frees the kernel's records (when the kernel goes).
 void MemberTailsDestroy(OBJectKernel *kernel);
 
+// Every object counter moves on four levels: all kernels, this kernel, the
+// class over all kernels and the class in this kernel (classOnly: the two
+// class levels alone); none goes below 0. `which` names the counters that
+// move by n: COUNT_OBJECTS, and the deleted and undo copies by their flags
+// (OBJF_DELETED, OBJF_UNDOCOPY), so that an object's flags name its own.
+inline constexpr uint16_t COUNT_OBJECTS = 0x0001;
+void AdjustObjectCounters(OBJectKernel *kernel, uint32_t classIndex, uint16_t which, bool up, uint32_t n = 1,
+                          bool classOnly = false);
+
 // A member link taken out of a long holder may leave a hole, closed up
 // when the reference functions next read the holder (see references.cpp).
 // Code that reads or writes a holder's slots straight in its block settles

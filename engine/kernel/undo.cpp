@@ -42,32 +42,6 @@ bool isHidden(const OBJectHead *head) { return head && (head->flags & UNDO_HIDDE
 // keeps them equal to the objects flagged 0x4000, so that the object counts
 // (objects - deleted - undo copies) leave hidden objects and copies out.
 
-enum class Counter { Objects, Deleted, UndoCopies };
-
-void step(uint32_t &v, bool up)
-{
-    if (up)
-        ++v;
-    else if (v > 0)
-        --v;
-}
-
-void adjust(OBJectKernel *kernel, uint32_t classIndex, Counter which, bool up)
-{
-    auto pick = [which](uint32_t &objects, uint32_t &deleted, uint32_t &copies) -> uint32_t & {
-        return which == Counter::Objects ? objects : which == Counter::Deleted ? deleted : copies;
-    };
-    OBJectGlobalCounters &g = GlobalObjectCounters();
-    step(pick(g.objects, g.deleted, g.undoCopies), up);
-    step(pick(kernel->objects, kernel->deleted, kernel->undoCopies), up);
-    if (OBJectClassDescr *d = ClassDescrByIndex(classIndex))
-        step(pick(d->objects, d->deleted, d->undoCopies), up);
-    if (classIndex < OBJ_MAX_CLASSES) {
-        OBJectClassDescrKernel &e = kernel->classes[classIndex];
-        step(pick(e.objects, e.deleted, e.undoCopies), up);
-    }
-}
-
 void setHiddenFlags(OBJectKernel *kernel, OBJHANDLE h, bool hidden)
 {
     OBJectHead *head = headOf(kernel, h);
@@ -77,7 +51,7 @@ void setHiddenFlags(OBJectKernel *kernel, OBJHANDLE h, bool hidden)
     head->flags =
         hidden ? uint16_t(head->flags | UNDO_HIDDEN_FLAGS) : uint16_t(head->flags & ~UNDO_HIDDEN_FLAGS);
     if (wasCopy != hidden)
-        adjust(kernel, head->classIndex, Counter::UndoCopies, hidden);
+        AdjustObjectCounters(kernel, head->classIndex, OBJF_UNDOCOPY, hidden);
 }
 
 // ---------------------------------------------------------------------------
@@ -218,7 +192,7 @@ void finalFree(OBJectKernel *kernel, OBJHANDLE h)
     head = headOf(kernel, h);
     if (!(head->flags & OBJF_DELETED)) {
         head->flags |= OBJF_DELETED;
-        adjust(kernel, head->classIndex, Counter::Deleted, true);
+        AdjustObjectCounters(kernel, head->classIndex, OBJF_DELETED, true);
     }
 }
 
@@ -903,9 +877,7 @@ int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle)
     // The copy is an object of the store from now on; KillOBJect takes it
     // out of the same counters.
     saved->flags = uint16_t(saved->flags & ~UNDO_HIDDEN_FLAGS);
-    adjust(kernel, saved->classIndex, Counter::Objects, true);
-    if (saved->flags & OBJF_DELETED)
-        adjust(kernel, saved->classIndex, Counter::Deleted, true);
+    AdjustObjectCounters(kernel, saved->classIndex, COUNT_OBJECTS | (saved->flags & OBJF_DELETED), true);
     setHiddenFlags(kernel, copy, true);
     // A raster's copy names the same images as the object: one more holder
     // each, so that neither frees them under the other.
