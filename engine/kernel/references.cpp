@@ -553,6 +553,22 @@ OBJectHead *holderHead(OBJectKernel *kernel, OBJHANDLE handle)
     return checkedHead(kernel, handle);
 }
 
+// Runs f(slot, ref) on the holder's slots from the last to the first, its
+// head read again for each, as f may change the holder: a slot that f's
+// changes took away is passed over, and the walk ends with the holder.
+template <class F>
+void eachSlotBackward(OBJectKernel *kernel, OBJHANDLE holder, F f)
+{
+    OBJectHead *head = holderHead(kernel, holder);
+    for (int64_t i = head ? int64_t(head->refsHeld) - 1 : -1; i >= 0; --i) {
+        head = holderHead(kernel, holder);
+        if (!head)
+            return;
+        if (i < int64_t(head->refsHeld))
+            f(int32_t(i), refsOf(head)[i]);
+    }
+}
+
 bool sameLink(uint16_t a, uint16_t b) { return ((a ^ b) & REF_IDMASK) == 0; }
 
 OBJectCompareProc compareOf(const OBJectHead *head)
@@ -1228,20 +1244,11 @@ uint32_t RRRemRef(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target, uint
 
 void PurgeDeletedRefs(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter)
 {
-    OBJectHead *head = holderHead(kernel, holder);
-    for (int64_t i = head ? int64_t(head->refsHeld) - 1 : -1; i >= 0; --i) {
-        head = holderHead(kernel, holder);
-        if (!head)
-            return;
-        if (i >= int64_t(head->refsHeld))
-            continue;
-        const OBJectRef ref = refsOf(head)[i];
-        if (!RefMatchesFilter(ref.id, filter))
-            continue;
-        const OBJectHead *th = HeadLock(kernel, ref.target);
+    eachSlotBackward(kernel, holder, [&](int32_t i, const OBJectRef ref) {
+        const OBJectHead *th = RefMatchesFilter(ref.id, filter) ? HeadLock(kernel, ref.target) : nullptr;
         if (th && (th->flags & OBJF_DELETED))
-            RemoveNthReference(kernel, holder, int32_t(i));
-    }
+            RemoveNthReference(kernel, holder, i);
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -1537,41 +1544,38 @@ OBJHANDLE scanAroundHoles(OBJectHead *head, const std::vector<uint32_t> &holes, 
     return 0;
 }
 
+// The first slot after slot `last` (as the slots stand closed up) whose
+// link passes the filter, `missing` in *pos when none follows.
+OBJHANDLE referenceAfter(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int64_t last, int32_t *pos,
+                         int32_t missing)
+{
+    uint32_t stop = 0;
+    if (OBJectHead *head = checkedHead(kernel, holder))
+        if (const std::vector<uint32_t> *holes = holesToWalk(kernel, holder, head, filter, &stop)) {
+            if (last >= int64_t(head->refsHeld) - int64_t(holes->size()) - 1)
+                return 0;
+            return scanAroundHoles(head, *holes, uint32_t(std::max<int64_t>(last, -1) + 1), stop, filter, pos,
+                                   missing);
+        }
+    OBJectHead *head = holderHead(kernel, holder);
+    if (!head || last >= int64_t(head->refsHeld) - 1)
+        return 0;
+    const int64_t end = passesNoMember(filter) ? int64_t(memberTail(kernel, holder, head)) : -1;
+    return scanReferences(head, std::max<int64_t>(last, -1) + 1, 1, filter, pos, missing, end);
+}
+
 } // namespace
 
 OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
 {
     if (pos)
         *pos = 0;
-    uint32_t stop = 0;
-    if (OBJectHead *head = checkedHead(kernel, holder))
-        if (const std::vector<uint32_t> *holes = holesToWalk(kernel, holder, head, filter, &stop))
-            return scanAroundHoles(head, *holes, 0, stop, filter, pos, 0);
-    OBJectHead *head = holderHead(kernel, holder);
-    if (!head)
-        return 0;
-    const int64_t end = passesNoMember(filter) ? int64_t(memberTail(kernel, holder, head)) : -1;
-    return scanReferences(head, 0, 1, filter, pos, 0, end);
+    return referenceAfter(kernel, holder, filter, -1, pos, 0);
 }
 
 OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos)
 {
-    uint32_t stop = 0;
-    if (OBJectHead *head = checkedHead(kernel, holder); head && pos)
-        if (const std::vector<uint32_t> *holes = holesToWalk(kernel, holder, head, filter, &stop)) {
-            const int64_t live = int64_t(head->refsHeld) - int64_t(holes->size());
-            if (int64_t(*pos) >= live - 1)
-                return 0;
-            return scanAroundHoles(head, *holes, uint32_t(std::max<int64_t>(*pos, -1) + 1), stop, filter, pos,
-                                   -1);
-        }
-    OBJectHead *head = holderHead(kernel, holder);
-    if (!head || !pos)
-        return 0;
-    if (int64_t(*pos) >= int64_t(head->refsHeld) - 1)
-        return 0;
-    const int64_t end = passesNoMember(filter) ? int64_t(memberTail(kernel, holder, head)) : -1;
-    return scanReferences(head, std::max<int64_t>(*pos, -1) + 1, 1, filter, pos, -1, end);
+    return pos ? referenceAfter(kernel, holder, filter, *pos, pos, -1) : 0;
 }
 
 std::vector<OBJHANDLE> ReferenceTargets(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter)
@@ -2009,17 +2013,10 @@ void killTree(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, uint16_t cl
 {
     if (!guard.enter(node))
         return;
-    OBJectHead *head = holderHead(kernel, node);
-    for (int64_t i = head ? int64_t(head->refsHeld) - 1 : -1; i >= 0; --i) {
-        head = holderHead(kernel, node);
-        if (!head)
-            break;
-        if (i >= int64_t(head->refsHeld))
-            continue;
-        const OBJectRef ref = refsOf(head)[i];
+    eachSlotBackward(kernel, node, [&](int32_t, const OBJectRef ref) {
         if (RefMatchesFilter(ref.id, filter) && !guard.onPath.count(ref.target))
             killTree(kernel, ref.target, filter, classBits, guard);
-    }
+    });
     guard.leave(node);
     if (!classBits || (GetOBJectClassID(kernel, node) & classBits))
         KillOBJect(kernel, node);
@@ -2032,18 +2029,10 @@ OBJHANDLE delEmpty(OBJectKernel *kernel, OBJHANDLE node, uint16_t classBits, uin
         return node;
     if (!guard.enter(node))
         return node;
-    OBJectHead *head = holderHead(kernel, node);
-    for (int64_t i = head ? int64_t(head->refsHeld) - 1 : -1; i >= 0; --i) {
-        head = holderHead(kernel, node);
-        if (!head)
-            break;
-        i = std::min<int64_t>(i, int64_t(head->refsHeld) - 1);
-        if (i < 0)
-            break;
-        const OBJectRef ref = refsOf(head)[i];
+    eachSlotBackward(kernel, node, [&](int32_t, const OBJectRef ref) {
         if (RefMatchesFilter(ref.id, filter))
             delEmpty(kernel, ref.target, classBits, filter, guard);
-    }
+    });
     guard.leave(node);
     int32_t pos = 0;
     if (HeadLock(kernel, node) && !FirstReference(kernel, node, filter, &pos)) {
