@@ -967,93 +967,59 @@ struct DeferredListUpkeep {
     DeferredListUpkeep &operator=(const DeferredListUpkeep &) = delete;
 };
 
-void *undoOne(OBJectKernel *kernel, StepWork &work)
+// Replays a record: undo takes an addition's object away and brings a
+// deletion's back, redo the reverse; either exchanges a changed block with
+// its copy. Undo first keeps, in the addition's record at the index, where
+// the object's links stand.
+void replayRecord(OBJectKernel *kernel, const void *record, StepWork &work, bool undo, uint32_t index)
 {
     const DeferredListUpkeep deferred(kernel);
+    const uint16_t kind = UndoRecordKind(record);
+    if (kind == UNDO_CHANGED) {
+        const auto *r = static_cast<const UndoChangeRecord *>(record);
+        if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
+            exchangeBlocks(kernel, r->handle, r->copy);
+            noteExchanged(work, r->handle, r->copy);
+        }
+        return;
+    }
+    if (kind != UNDO_ADDED && kind != UNDO_DELETED)
+        return;
+    const auto *r = static_cast<const UndoObjectRecord *>(record);
+    const OBJHANDLE h = r->handle;
+    const OBJectHead *head = headOf(kernel, h);
+    if ((kind == UNDO_ADDED) == undo) {
+        if (!head || isHidden(head))
+            return;
+        if (undo)
+            keepBackSlots(kernel, index, h);
+        noteRelinking(kernel, work, h);
+        hideObject(kernel, h);
+        noteTouched(kernel, work, h);
+    } else if (isHidden(head)) {
+        noteRelinking(kernel, work, h);
+        showObject(kernel, h, backSlotsIn(r), r->backSlots);
+        noteTouched(kernel, work, h);
+        work.shown.push_back(h);
+    }
+}
+
+void *undoOne(OBJectKernel *kernel, StepWork &work)
+{
     BankDesc *bank = bankOf(kernel);
     if (!bank || bank->undoPosition == 0)
         return nullptr;
-    void *record = bank->undoRecords[bank->undoPosition - 1];
-    switch (UndoRecordKind(record)) {
-    case UNDO_STEP:
-        return record;
-    case UNDO_ADDED: {
-        const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
-        if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
-            keepBackSlots(kernel, bank->undoPosition - 1, h);
-            noteRelinking(kernel, work, h);
-            hideObject(kernel, h);
-            noteTouched(kernel, work, h);
-        }
-        --bank->undoPosition;
-        // The record may have moved.
-        record = bank->undoRecords[bank->undoPosition];
-        break;
-    }
-    case UNDO_DELETED: {
-        const auto *r = static_cast<UndoObjectRecord *>(record);
-        const OBJHANDLE h = r->handle;
-        if (isHidden(headOf(kernel, h))) {
-            noteRelinking(kernel, work, h);
-            showObject(kernel, h, backSlotsIn(r), r->backSlots);
-            noteTouched(kernel, work, h);
-            work.shown.push_back(h);
-        }
-        --bank->undoPosition;
-        break;
-    }
-    case UNDO_CHANGED: {
-        const auto *r = static_cast<UndoChangeRecord *>(record);
-        --bank->undoPosition;
-        if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
-            exchangeBlocks(kernel, r->handle, r->copy);
-            noteExchanged(work, r->handle, r->copy);
-        }
-        break;
-    }
-    default:
-        --bank->undoPosition;
-        break;
-    }
-    return record;
-}
-
-// Redoes R[p - 1]; the caller moved the position over it.
-void redoRecord(OBJectKernel *kernel, void *record, StepWork &work)
-{
-    const DeferredListUpkeep deferred(kernel);
-    switch (UndoRecordKind(record)) {
-    case UNDO_ADDED: {
-        const auto *r = static_cast<UndoObjectRecord *>(record);
-        const OBJHANDLE h = r->handle;
-        if (isHidden(headOf(kernel, h))) {
-            noteRelinking(kernel, work, h);
-            showObject(kernel, h, backSlotsIn(r), r->backSlots);
-            noteTouched(kernel, work, h);
-            work.shown.push_back(h);
-        }
-        break;
-    }
-    case UNDO_DELETED: {
-        const OBJHANDLE h = static_cast<UndoObjectRecord *>(record)->handle;
-        if (const OBJectHead *head = headOf(kernel, h); head && !isHidden(head)) {
-            noteRelinking(kernel, work, h);
-            hideObject(kernel, h);
-            noteTouched(kernel, work, h);
-        }
-        break;
-    }
-    case UNDO_CHANGED: {
-        const auto *r = static_cast<UndoChangeRecord *>(record);
-        if (headOf(kernel, r->handle) && isHidden(headOf(kernel, r->copy))) {
-            exchangeBlocks(kernel, r->handle, r->copy);
-            noteExchanged(work, r->handle, r->copy);
-        }
-        break;
-    }
-    default:
-        break;
-    }
+    const uint32_t index = bank->undoPosition - 1;
+    const uint16_t kind = UndoRecordKind(bank->undoRecords[index]);
+    if (kind == UNDO_STEP)
+        return bank->undoRecords[index];
+    // A changed block is exchanged with the position moved over its record.
+    if (kind == UNDO_CHANGED)
+        bank->undoPosition = index;
+    replayRecord(kernel, bank->undoRecords[index], work, true, index);
+    bank->undoPosition = index;
+    // The record may have moved.
+    return bank->undoRecords[index];
 }
 
 void *redoOne(OBJectKernel *kernel, StepWork &work)
@@ -1064,7 +1030,7 @@ void *redoOne(OBJectKernel *kernel, StepWork &work)
     void *record = bank->undoRecords[bank->undoPosition - 1];
     if (UndoRecordKind(record) == UNDO_STEP)
         return record;
-    redoRecord(kernel, record, work);
+    replayRecord(kernel, record, work, false, 0);
     // The last record of the branch was redone: the position stays at the
     // end.
     if (bank->undoPosition >= bank->undoEnd)
