@@ -1,5 +1,6 @@
 #include "engine/kernel/settings.h"
 
+#include "engine/kernel/kernel_types.h"
 #include "engine/kernel/number_format.h"
 #include "platform/module.h"
 #include "platform/profile.h"
@@ -468,14 +469,6 @@ int writeGorm(const char *section, const char *key, const std::string &value)
     return WriteOwnProfileString(section, key, value.c_str(), GormModule(), nullptr, "CWATMD", "AT") ? 1 : 0;
 }
 
-template <typename T>
-T readAt(const void *p, size_t offset)
-{
-    T v;
-    std::memcpy(&v, static_cast<const char *>(p) + offset, sizeof v);
-    return v;
-}
-
 std::string format(const char *fmt, auto... args)
 {
     char buf[512];
@@ -510,46 +503,46 @@ int WriteGormIni(uint16_t code, const void *pointer)
     case 2:
     case 3:
         return writeGorm("GORM", "GormProjection",
-                         textAt(pointer, 64) + format(",%ld", long(readAt<int32_t>(pointer, 64))));
+                         textAt(pointer, 64) + format(",%ld", long(LoadField<int32_t>(pointer, 64))));
     case 5:
         return writeGorm("GORM", "Legend",
-                         format("%ld,%ld,%ld,%ld", long(readAt<int32_t>(pointer, 0)),
-                                long(readAt<int32_t>(pointer, 4)), long(readAt<int32_t>(pointer, 8)),
-                                long(readAt<int32_t>(pointer, 12))));
+                         format("%ld,%ld,%ld,%ld", long(LoadField<int32_t>(pointer, 0)),
+                                long(LoadField<int32_t>(pointer, 4)), long(LoadField<int32_t>(pointer, 8)),
+                                long(LoadField<int32_t>(pointer, 12))));
     case 6:
         return writeGorm("GORM", "GISPath", textAt(pointer, 4096));
     case 7:
-        return writeGorm("GORM2", "ImportOptions", format("%d", readAt<int32_t>(pointer, 0)));
+        return writeGorm("GORM2", "ImportOptions", format("%d", LoadField<int32_t>(pointer, 0)));
     case 10: {
         static constexpr const char *kKeys[] = {"TOOLBOX",   "UNION",   "INTERSECTION", "COMPLIMENT",
                                                 "POLY_JOIN", "GISInfo", "RecentFiles",  "RecentfilesNum"};
         int ok = 1;
         for (size_t i = 0; i < std::size(kKeys); ++i) {
-            const char c[2] = {char('0' + uint8_t(readAt<int32_t>(pointer, i * 4))), 0};
+            const char c[2] = {char('0' + uint8_t(LoadField<int32_t>(pointer, i * 4))), 0};
             ok &= writeGorm("GORM", kKeys[i], c);
         }
         return ok;
     }
     case 19:
-        return writeGorm("GORM2", "ScaleFact", CNumberFixed(readAt<double>(pointer, 0), 3));
+        return writeGorm("GORM2", "ScaleFact", CNumberFixed(LoadField<double>(pointer, 0), 3));
     case 20:
-        return writeGorm("GORM2", "Units", format("%lu", (unsigned long)readAt<uint32_t>(pointer, 0)));
+        return writeGorm("GORM2", "Units", format("%lu", (unsigned long)LoadField<uint32_t>(pointer, 0)));
     case 21:
         return writeGorm("GORM APPLICATION", "Window",
-                         format("%d,%d,%d,%d", readAt<int32_t>(pointer, 0), readAt<int32_t>(pointer, 4),
-                                readAt<int32_t>(pointer, 8), readAt<int32_t>(pointer, 12)));
+                         format("%d,%d,%d,%d", LoadField<int32_t>(pointer, 0), LoadField<int32_t>(pointer, 4),
+                                LoadField<int32_t>(pointer, 8), LoadField<int32_t>(pointer, 12)));
     case 22:
-        return writeGorm("GORM APPLICATION", "Maximized", readAt<int32_t>(pointer, 0) ? "1" : "0");
+        return writeGorm("GORM APPLICATION", "Maximized", LoadField<int32_t>(pointer, 0) ? "1" : "0");
     case 23: {
         static constexpr const char *kKeys[] = {"ImportOffsetX", "ImportOffsetY", "ImportOffsetZ"};
         int ok = 1;
         for (size_t i = 0; i < 3; ++i)
-            ok &= writeGorm("GORM", kKeys[i], format("%ld", long(readAt<int32_t>(pointer, i * 4))));
+            ok &= writeGorm("GORM", kKeys[i], format("%ld", long(LoadField<int32_t>(pointer, i * 4))));
         return ok;
     }
     case 24: {
         // A huge double is written out in full (some hundreds of digits).
-        return writeGorm("GORM", "ReducingThreshold", CNumberFixed(readAt<double>(pointer, 0), 2));
+        return writeGorm("GORM", "ReducingThreshold", CNumberFixed(LoadField<double>(pointer, 0), 2));
     }
     case 25:
         return writeGorm("GORM", "ReducingMethod", textAt(pointer, 4096));

@@ -1,5 +1,6 @@
 #include "engine/kernel/dialogs/object_browser.h"
 
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
@@ -21,18 +22,11 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <cstdio>
 #include <cstring>
 
-namespace {
+using docmodel::InfoText;
 
-template <class... A>
-std::string format(const char *f, A... args)
-{
-    char buffer[256];
-    std::snprintf(buffer, sizeof buffer, f, args...);
-    return buffer;
-}
+namespace {
 
 const char *classNameOf(OBJectKernel *kernel, OBJHANDLE h)
 {
@@ -47,7 +41,7 @@ std::string referenceName(OBJectKernel *kernel, uint16_t id, OBJHANDLE target)
     char text[21];
     if (LoadStringMap(id, text, int(sizeof text)) > 0)
         return text;
-    return format("<%s>", classNameOf(kernel, target));
+    return InfoText("<%s>", classNameOf(kernel, target));
 }
 
 // The tree walk's state: the lines so far and, per level, the indentation
@@ -62,12 +56,12 @@ int treePre(OBJectKernel *, OBJHANDLE node, uint16_t, int32_t *, void *user, int
 {
     auto *walk = static_cast<TreeWalk *>(user);
     if (reserved < 0) { // the root
-        walk->lines->push_back({format("[%08X]", node), node});
+        walk->lines->push_back({InfoText("[%08X]", node), node});
         walk->indents.push_back("");
         return 1;
     }
     const std::string &parent = walk->indents.back();
-    std::string line = parent + (last ? "  *--" : "  |--") + format("[%08X]", node);
+    std::string line = parent + (last ? "  *--" : "  |--") + InfoText("[%08X]", node);
     // Pushed even for a skipped node: the post call pops it.
     walk->indents.push_back(parent + (last ? "     " : "  |  "));
     if (line.size() >= size_t(ObjectBrowserModel::kMaxTreeLine))
@@ -101,12 +95,12 @@ bool ObjectBrowserModel::Open(OBJHANDLE start)
 
 void ObjectBrowserModel::fillUpper(OBJHANDLE object)
 {
-    handleText_ = format("%08X (%10u)", object, object);
+    handleText_ = InfoText("%08X (%10u)", object, object);
     OBJectHead *head = HeadLock(kernel_, object);
     if (!head)
         return; // an invalid object shows only its handle
     const OBJectClassDescr *cls = GetOBJectClassDescr(kernel_, object);
-    classText_ = format("%04X: <%s>", cls ? cls->classId : 0u, cls ? cls->name : "");
+    classText_ = InfoText("%04X: <%s>", cls ? cls->classId : 0u, cls ? cls->name : "");
 
     infoLines_.clear();
     for (WPARAM n = 0;; ++n) {
@@ -122,17 +116,17 @@ void ObjectBrowserModel::fillUpper(OBJHANDLE object)
     head = HeadLock(kernel_, object); // the class procedure may have resized it
     const OBJectClassDescrKernel *counts = GetOBJectClassDescrKernel(kernel_, object);
     infoLines_.push_back("-- KERNEL OBJECT INFORMATIONS: --");
-    infoLines_.push_back(format("Flags / Size: \t%04X / %08X", head->flags, head->size));
-    infoLines_.push_back(format("Ref. From / To: \t%4u / %4u", head->refsHeld, head->refsIncoming));
-    infoLines_.push_back(format("Begin of Ref. / Data: \t%04X / %04X", head->refOffset, head->dataOffset));
+    infoLines_.push_back(InfoText("Flags / Size: \t%04X / %08X", head->flags, head->size));
+    infoLines_.push_back(InfoText("Ref. From / To: \t%4u / %4u", head->refsHeld, head->refsIncoming));
+    infoLines_.push_back(InfoText("Begin of Ref. / Data: \t%04X / %04X", head->refOffset, head->dataOffset));
     infoLines_.push_back("");
     infoLines_.push_back("-- KERNEL CLASS  INFORMATIONS: --");
-    infoLines_.push_back(format("Instances - All / Deleted: \t%6li / %6li",
-                                long(counts ? counts->objects : 0), long(counts ? counts->deleted : 0)));
+    infoLines_.push_back(InfoText("Instances - All / Deleted: \t%6li / %6li",
+                                  long(counts ? counts->objects : 0), long(counts ? counts->deleted : 0)));
     infoLines_.push_back("");
     infoLines_.push_back("-- KERNEL GLOBAL INFORMATIONS: --");
     infoLines_.push_back(
-        format("OBJects - All / Deleted: \t%6li / %6li", long(kernel_->objects), long(kernel_->deleted)));
+        InfoText("OBJects - All / Deleted: \t%6li / %6li", long(kernel_->objects), long(kernel_->deleted)));
 }
 
 void ObjectBrowserModel::fill(OBJHANDLE object)
@@ -157,9 +151,9 @@ void ObjectBrowserModel::fillReferences()
         if (!GetRef(kernel_, current_, &id, &target, int32_t(slot)))
             continue;
         const std::string name = referenceName(kernel_, id, target);
-        refLines_.push_back(
-            {format((id & 1) ? "%4X: <%s> -> %08X" : "%4X: <%s> <- %08X", unsigned(id), name.c_str(), target),
-             slot});
+        refLines_.push_back({InfoText((id & 1) ? "%4X: <%s> -> %08X" : "%4X: <%s> <- %08X", unsigned(id),
+                                      name.c_str(), target),
+                             slot});
     }
 }
 
@@ -184,11 +178,11 @@ void ObjectBrowserModel::fillData()
     for (uint32_t at = begin; at < end; at += 2) {
         const uint32_t pos = at - begin;
         if (pos % 8 == 0)
-            line = format("%04X:", pos);
+            line = InfoText("%04X:", pos);
         uint16_t word = static_cast<unsigned char>(block[at]);
         if (at + 1 < end)
             word = uint16_t(word | static_cast<unsigned char>(block[at + 1]) << 8);
-        line += format(" %04X", unsigned(word));
+        line += InfoText(" %04X", unsigned(word));
         if (pos % 8 == 6 || at + 2 >= end)
             dataLines_.push_back(line);
     }
