@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -206,9 +207,7 @@ int32_t BankSetEmptyFlag(BankDesc *bank, int32_t flag)
 {
     if (!bank)
         return 0;
-    const int32_t previous = bank->reuseFlag;
-    bank->reuseFlag = flag;
-    return previous;
+    return std::exchange(bank->reuseFlag, flag);
 }
 
 int32_t BankGetEmptyFlag(const BankDesc *bank) { return bank ? bank->reuseFlag : 0; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -97,24 +98,10 @@ int PtToWorldRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt)
 {
     if (!rect || !pt)
         return 0;
-    int moved = 0;
-    if (pt->x < rect->x1) {
-        rect->x1 = pt->x;
-        moved = 1;
-    }
-    if (pt->y < rect->y1) {
-        rect->y1 = pt->y;
-        moved = 1;
-    }
-    if (pt->x > rect->x2) {
-        rect->x2 = pt->x;
-        moved = 1;
-    }
-    if (pt->y > rect->y2) {
-        rect->y2 = pt->y;
-        moved = 1;
-    }
-    return moved;
+    const MAP_COORDRECT was = *rect;
+    *rect = {std::min(rect->x1, pt->x), std::min(rect->y1, pt->y), std::max(rect->x2, pt->x),
+             std::max(rect->y2, pt->y)};
+    return std::memcmp(&was, rect, sizeof was) != 0;
 }
 int PtToRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt) { return PtToWorldRect(rect, pt); }
 int PtToRect(RECT *rect, const POINT *pt)

@@ -170,10 +170,8 @@ FailureReport graphErrorReport(int stringId, va_list args)
     char text[132];
     // Longer results are cut to the room of the buffer.
     std::vsnprintf(text, sizeof text, format.c_str(), args);
-    std::string shown;
-    for (const char *p = text; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x20)
-            shown += *p;
+    std::string shown = text;
+    std::erase_if(shown, [](unsigned char c) { return c < 0x20; });
     return {shown, std::string(), MB_OK | MB_ICONSTOP};
 }
 

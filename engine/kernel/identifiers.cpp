@@ -42,17 +42,13 @@ constexpr uint32_t kRecentRecords = 64;
 constexpr uint16_t kCodeTextAlign = 9;
 constexpr uint16_t kNameTextAlign = 1;
 
+// Bytes compare as signed; a text that is the start of the other goes first.
 int compareBytes(std::string_view a, std::string_view b)
 {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int x = int8_t(a[i]), y = int8_t(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
+    const auto [x, y] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (x != a.end() && y != b.end())
+        return int8_t(*x) < int8_t(*y) ? -1 : 1;
+    return a.size() == b.size() ? 0 : a.size() < b.size() ? -1 : 1;
 }
 
 bool isId(OBJectKernel *kernel, OBJHANDLE h) { return h && GetOBJectClassID(kernel, h) == CLASS_ID; }
@@ -514,13 +510,8 @@ int IdTextCompare(const char *a, const char *b)
 
 char *_hstrchr(const char *text, int c)
 {
-    if (!text)
-        return nullptr;
-    const int8_t wanted = int8_t(c);
-    for (const char *s = text; *s; ++s)
-        if (int8_t(*s) == wanted)
-            return const_cast<char *>(s);
-    return nullptr;
+    // The terminator is never found.
+    return text && char(c) ? const_cast<char *>(std::strchr(text, c)) : nullptr;
 }
 
 OBJHANDLE GetID(OBJectKernel *kernel, OBJHANDLE object)

@@ -197,10 +197,8 @@ void KernelVisibleInternalError(const char *text)
     ReportInternalError(text);
     if (!g_internalErrorMessages)
         return;
-    std::string shown;
-    for (const char *p = text; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 0x20)
-            shown += *p;
+    std::string shown = text;
+    std::erase_if(shown, [](unsigned char c) { return c < 0x20; });
     HandInternalErrorBox(0, {shown, std::string(), MB_OK | MB_ICONSTOP});
 }
 
