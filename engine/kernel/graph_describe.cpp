@@ -151,10 +151,6 @@ void describeObject(OBJectKernel *kernel, OBJHANDLE object, std::string &out)
     }
 }
 
-} // namespace
-
-namespace {
-
 thread_local FailureReport describeFailure;
 
 } // namespace

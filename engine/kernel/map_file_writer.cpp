@@ -68,6 +68,12 @@ bool pageSetupOf(const _WNDRES *rec, uint8_t (&out)[MAPDOC_PAGESETUP_SIZE])
     return true;
 }
 
+void progress(HWND window, LPARAM value)
+{
+    if (window)
+        SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_WRITING, value);
+}
+
 // The kernel's counters said nothing was hidden, but a hidden block was met.
 constexpr int64_t kWriteAgain = -2;
 
@@ -122,23 +128,14 @@ int64_t writeStream(FileStream &out, HWND window, _WNDRES *rec, OBJectKernel *ke
         if (!writeRecordHead(out, MAPREC_OBJECT, size, image.newHandle(slot)) || !out.Write(block, size))
             return -1;
         ++written;
-        if (window) {
-            const int percent = int(double(slot) * 100.0 / double(firstFree));
-            if (percent > lastPercent) {
-                lastPercent = percent;
-                SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_WRITING, percent);
-            }
+        if (const int percent = int(double(slot) * 100.0 / double(firstFree)); percent > lastPercent) {
+            lastPercent = percent;
+            progress(window, percent);
         }
     }
     if (!writeRecordHead(out, MAPREC_END, 0, 0))
         return -1;
     return written;
-}
-
-void progress(HWND window, LPARAM value)
-{
-    if (window)
-        SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_WRITING, value);
 }
 
 // Why the last save on this thread wrote nothing.
