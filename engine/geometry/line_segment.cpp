@@ -3,6 +3,7 @@
 #include "engine/geometry/integer_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 int LinesegmentPointsGet(const Linesegment *segment, MAP_COORDPT *first, MAP_COORDPT *second)
@@ -96,39 +97,26 @@ int LinesegmentIntersection(const Linesegment *a, const Linesegment *b, MAP_COOR
     return 1;
 }
 
-namespace {
-
-// The sign of the cross product of a and b, whose parts are differences of
-// 32-bit coordinates (33 bits): exact in 128 bits.
-int crossSign(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return DetSgn64(ax, ay, bx, by); }
-
-} // namespace
-
 int LineSegmentsIntersect(const MAP_COORDPT *p1, const MAP_COORDPT *p2, const MAP_COORDPT *p3,
                           const MAP_COORDPT *p4)
 {
     if (!p1 || !p2 || !p3 || !p4)
         return 0;
-    const bool aPoint = p1->x == p2->x && p1->y == p2->y;
-    const bool bPoint = p3->x == p4->x && p3->y == p4->y;
-    if (aPoint && bPoint)
+    if (p1->x == p2->x && p1->y == p2->y && p3->x == p4->x && p3->y == p4->y)
         return 0;
+    // Each segment that is no point against the other's ends: the signs of
+    // the cross products of differences of 32-bit coordinates (33 bits),
+    // exact in 128 bits.
     bool collinear = true;
-    if (!aPoint) {
-        const int64_t dx = int64_t(p2->x) - p1->x, dy = int64_t(p2->y) - p1->y;
-        const int s3 = crossSign(dx, dy, int64_t(p3->x) - p1->x, int64_t(p3->y) - p1->y);
-        const int s4 = crossSign(dx, dy, int64_t(p4->x) - p1->x, int64_t(p4->y) - p1->y);
-        if (s3 != 0 && s3 == s4)
+    for (const auto &[a, b, c, d] : {std::array{p1, p2, p3, p4}, std::array{p3, p4, p1, p2}}) {
+        if (a->x == b->x && a->y == b->y)
+            continue;
+        const int64_t dx = int64_t(b->x) - a->x, dy = int64_t(b->y) - a->y;
+        const int sc = DetSgn64(dx, dy, int64_t(c->x) - a->x, int64_t(c->y) - a->y);
+        const int sd = DetSgn64(dx, dy, int64_t(d->x) - a->x, int64_t(d->y) - a->y);
+        if (sc != 0 && sc == sd)
             return 0;
-        collinear = s3 == 0 && s4 == 0;
-    }
-    if (!bPoint) {
-        const int64_t ex = int64_t(p4->x) - p3->x, ey = int64_t(p4->y) - p3->y;
-        const int s1 = crossSign(ex, ey, int64_t(p1->x) - p3->x, int64_t(p1->y) - p3->y);
-        const int s2 = crossSign(ex, ey, int64_t(p2->x) - p3->x, int64_t(p2->y) - p3->y);
-        if (s1 != 0 && s1 == s2)
-            return 0;
-        collinear = collinear && s1 == 0 && s2 == 0;
+        collinear = collinear && sc == 0 && sd == 0;
     }
     if (!collinear)
         return 1;
