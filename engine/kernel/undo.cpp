@@ -1491,6 +1491,18 @@ OBJectKernel *windowKernel(HWND window)
     return rec ? rec->kernel : nullptr;
 }
 
+int setResetNext(HWND window, uint32_t flag)
+{
+    OBJectKernel *kernel = windowKernel(window);
+    if (!kernel)
+        return 0;
+    Undo_SetResetNext(kernel, flag);
+    Undo_SendCaptions(window, kernel);
+    Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
+    Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
+    return 1;
+}
+
 } // namespace
 
 int map_UndoReset(HWND window)
@@ -1507,22 +1519,6 @@ int map_UndoReset(HWND window)
         Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
     return 1;
 }
-
-namespace {
-
-int setResetNext(HWND window, uint32_t flag)
-{
-    OBJectKernel *kernel = windowKernel(window);
-    if (!kernel)
-        return 0;
-    Undo_SetResetNext(kernel, flag);
-    Undo_SendCaptions(window, kernel);
-    Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
-    Undo_SendState(window, MAPN_DISABLE, MAPN_UNDO);
-    return 1;
-}
-
-} // namespace
 
 int map_UndoReset_NextT(HWND window) { return setResetNext(window, 1); }
 
