@@ -116,20 +116,15 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
     if (!create)
         for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
             writeValue(kernel, p, 0.0);
-    std::vector<PresKeyRow> rows;
-    if (!PresReadKeyRows(window, C_GetNth(kernel, descr, 0), &rows))
+    std::vector<PresPlace> places;
+    if (!PresReadKeyPlaces(window, C_GetNth(kernel, descr, 0), false, PresValueGiven, &places))
         return;
-    for (const PresKeyRow &row : rows) {
-        if (row.key.empty() || row.value.empty())
-            continue;
-        const OBJHANDLE object = PresObjectOfKey(window, row.key);
-        if (!object)
-            continue;
+    for (const PresPlace &place : places) {
         double value = 0;
-        if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
+        if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
             !std::isfinite(value))
             value = 0;
-        distribute(window, kernel, descr, object, value, create);
+        distribute(window, kernel, descr, place.object, value, create);
     }
 }
 

@@ -72,26 +72,18 @@ bool walkColumns(HWND window, OBJHANDLE descr, bool create)
     OBJectKernel *kernel = rec->kernel;
     const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
     for (int c = 0; c < columns; ++c) {
-        std::vector<PresKeyRow> rows;
-        if (!PresReadKeyRows(window, C_GetNth(kernel, descr, c), &rows)) {
+        std::vector<PresPlace> places;
+        if (!PresReadKeyPlaces(window, C_GetNth(kernel, descr, c), create, PresValueGiven, &places)) {
             if (create)
                 return false;
             continue;
         }
-        for (const PresKeyRow &row : rows) {
-            if (row.key.empty() || row.value.empty())
-                continue;
-            const OBJHANDLE object = PresObjectOfKey(window, row.key);
-            if (!object)
-                continue;
-            MAP_COORDPT anchor{};
-            if (create)
-                ObjectAnchorPoint(kernel, object, &anchor);
-            const OBJHANDLE p = PresAnchoredPresent(window, descr, object, anchor, create);
+        for (const PresPlace &place : places) {
+            const OBJHANDLE p = PresAnchoredPresent(window, descr, place.object, place.anchor, create);
             if (!p)
                 continue;
             double value = 0;
-            if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value) || !std::isfinite(value))
+            if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !std::isfinite(value))
                 value = 0;
             double before = 0;
             const size_t at = kPiePresentValuesOffset + 8 * size_t(c);

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_ranges.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -9,8 +10,8 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
+#include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_records.h"
@@ -161,29 +162,24 @@ bool RangesPresentRead(OBJectKernel *kernel, OBJHANDLE present, RangesPresentDat
 std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bool *columnHasRows)
 {
     std::vector<RangesRow> out;
-    if (columnHasRows)
-        *columnHasRows = false;
+    PutIfAsked(columnHasRows, false);
     const _WNDRES *rec = GetWndRes(window);
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     const OBJHANDLE column = C_GetNth(kernel, presentation, 0);
     if (!column)
         return out;
-    char *keys = nullptr, *values = nullptr;
-    const int32_t count = ReadColKeysValues(window, column, &keys, &values);
-    if (keys && values && count > 0) {
-        if (columnHasRows)
-            *columnHasRows = true;
-        const std::vector<std::string_view> k = PresRowsSplit(keys, count);
-        const std::vector<std::string_view> v = PresRowsSplit(values, count);
+    std::vector<PresKeyRow> rows;
+    if (PresReadKeyRows(window, column, &rows) && !rows.empty()) {
+        PutIfAsked(columnHasRows, true);
         std::unordered_map<OBJHANDLE, size_t> placeOf;
-        for (size_t i = 0; i < std::min(k.size(), v.size()); ++i) {
-            if (k[i].empty() || v[i].empty())
+        for (const PresKeyRow &row : rows) {
+            if (row.key.empty() || row.value.empty())
                 continue;
-            const OBJHANDLE o = PresObjectOfKey(window, std::string(k[i]));
+            const OBJHANDLE o = PresObjectOfKey(window, row.key);
             if (!o)
                 continue;
             double value = 0;
-            if (!ParseNumber(std::string(v[i]).c_str(), rec->decimalChar, &value))
+            if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value))
                 value = 0; // a text without digits reads as 0
             // An identifier that several rows name keeps one place, with
             // the value of its last row.
@@ -194,8 +190,6 @@ std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bo
                 out[at->second].value = value;
         }
     }
-    PresRowsFree(keys);
-    PresRowsFree(values);
     return out;
 }
 
