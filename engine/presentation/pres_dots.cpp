@@ -63,10 +63,7 @@ void addToPolygon(HWND window, OBJectKernel *kernel, OBJHANDLE descr, OBJHANDLE 
     PresentRecord r;
     if (!PresentRead(kernel, p, &r))
         return;
-    r.bound[0] = bound.x1;
-    r.bound[1] = bound.y1;
-    r.bound[2] = bound.x2;
-    r.bound[3] = bound.y2;
+    PresBoundSet(r.bound, bound);
     r.type = PRES_DOTS;
     r.changed = 0;
     PresentWrite(kernel, p, r);

@@ -539,10 +539,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             SelectObject(dc, oldFont);
         }
     }
-    PresentRecord pr;
-    if (PresentRead(kernel, present, &pr) && (pr.bound[0] != bound.x1 || pr.bound[1] != bound.y1 ||
-                                              pr.bound[2] != bound.x2 || pr.bound[3] != bound.y2))
-        PresStoreBound(window, present, bound);
+    PresStoreBound(window, present, bound);
     if (mode & TEXT_DISPLAY_MARKS)
         PresSelectionMarks(window, dc, present);
 }

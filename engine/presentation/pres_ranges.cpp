@@ -103,10 +103,7 @@ OBJHANDLE addPresent(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE obj
     }
     PresentRecord r{};
     const MAP_COORDRECT b = PresBoundsOf(kernel, object);
-    r.bound[0] = b.x1;
-    r.bound[1] = b.y1;
-    r.bound[2] = b.x2;
-    r.bound[3] = b.y2;
+    PresBoundSet(r.bound, b);
     r.type = PRES_RANGES;
     std::memcpy(OBJectLock(kernel, p), &r, sizeof r);
     presentWrite(kernel, p, d);

@@ -16,7 +16,6 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/grid/grid_cells.h"
 #include "engine/presentation/pres_failure.h"
-#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -82,13 +81,6 @@ bool isGridDescr(OBJectKernel *kernel, OBJHANDLE descr)
 }
 
 bool emptyRect(const MAP_COORDRECT &r) { return r.x2 < r.x1 || r.y2 < r.y1; }
-
-MAP_COORDRECT emptyExtent()
-{
-    MAP_COORDRECT r;
-    InitBoundRect(&r);
-    return r;
-}
 
 // The progress window of one loop: pumped at most every 50 ms.
 class DialogProgress : public GridProgress {
@@ -432,7 +424,7 @@ void GridAreasCollect(GridEngine &e)
     const WaitCursor wait;
     OBJectKernel *kernel = PresKernelOf(e.window);
     e.polygons.DeleteAll();
-    MAP_COORDRECT extent = emptyExtent();
+    MAP_COORDRECT extent = kEmptyBoundRect;
     std::vector<OBJHANDLE> chosen;
     if (e.applyTo == GRID_APPLY_SELECTED) {
         for (OBJHANDLE o : PresReferenced(kernel, GetRootOBJect(e.window, CLASS_SELLIST), REF_SELECTED))
@@ -686,7 +678,7 @@ void gridInit(HWND window, OBJHANDLE descr)
     e->ranges.flags = RANGE_SELF_ADJUST;
     e->descr = descr;
     e->window = window;
-    e->extent = emptyExtent();
+    e->extent = kEmptyBoundRect;
     GridReadSamples(*e, nullptr);
     GridAreasCollect(*e);
     if (!emptyRect(e->extent)) {
@@ -874,8 +866,8 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
             GridPresOnObjectChanged(window, kernel, made.front(), 0, 1);
         return;
     }
-    const OBJHANDLE layer = FindLayer(kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
-    MAP_COORDRECT layerBound = emptyExtent();
+    const OBJHANDLE layer = PresLayerOf(window);
+    MAP_COORDRECT layerBound = kEmptyBoundRect;
     if (layer) {
         layerBound = PresBoundsOf(kernel, layer);
         MAP_COORDRECT lb = layerBound;
@@ -890,10 +882,7 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
         return;
     }
     PresentRecord r{};
-    r.bound[0] = e->extent.x1;
-    r.bound[1] = e->extent.y1;
-    r.bound[2] = e->extent.x2;
-    r.bound[3] = e->extent.y2;
+    PresBoundSet(r.bound, e->extent);
     r.type = PRES_GRID;
     r.flags = GF_SHOWN;
     std::memcpy(OBJectLock(kernel, p), &r, sizeof r);

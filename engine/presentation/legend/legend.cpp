@@ -11,7 +11,6 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/legend/legend_source.h"
-#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 
 #include <algorithm>
@@ -201,7 +200,7 @@ void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_CO
     r.bound[1] = r.bound[3] = position.y;
     LegendWrite(kernel, legend, r);
 
-    const OBJHANDLE layer = FindLayer(kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+    const OBJHANDLE layer = PresLayerOf(window);
     if (layer && !GetOBJectLayer(kernel, legend))
         InsertLayerRef(kernel, legend, layer);
     if (described && FindReference(kernel, presentation, REF_PRES_LEGEND, legend) < 0)
