@@ -27,7 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -166,9 +166,7 @@ double ringArea(const MAP_COORDPT *points, int32_t count)
 std::vector<double> DotDensityGroupShares(const std::vector<double> &areas, double value, double valuePerDot)
 {
     std::vector<double> out;
-    double total = 0;
-    for (double a : areas)
-        total += a;
+    const double total = std::accumulate(areas.begin(), areas.end(), 0.0);
     if (!(valuePerDot > 0) || !(total > 0) || !std::isfinite(total) || !std::isfinite(value) ||
         !std::isfinite(value / valuePerDot))
         return out;

@@ -459,9 +459,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         return;
     look.values.assign(data.values, data.values + n);
     const std::vector<double> &values = look.values;
-    double total = 0;
-    for (double v : values)
-        total += v;
+    const double total = std::accumulate(values.begin(), values.end(), 0.0);
     const PieBlock &b = look.block;
     if (look.k == 0)
         return;

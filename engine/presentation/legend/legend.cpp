@@ -14,7 +14,6 @@
 #include "engine/presentation/pres_records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -25,11 +24,7 @@ int32_t shifted(int32_t v, int32_t d) { return int32_t(uint32_t(v) + uint32_t(d)
 // process locale, its point replaced by the decimal character.
 std::string fixed(double value, int digits, char decimal)
 {
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-    if (r.ec != std::errc())
-        return std::string();
-    std::string t(buffer, r.ptr);
+    std::string t = CNumberFixed(value, digits);
     if (decimal && decimal != '.')
         std::replace(t.begin(), t.end(), '.', decimal);
     return t;

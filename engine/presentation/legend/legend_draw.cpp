@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
 
@@ -547,6 +546,7 @@ LegendExtent LegendDrawn(HWND window, HDC dc, OBJHANDLE legend)
     displayLegend(window, dc, legend, 0, &e);
     return e;
 }
+
 void LegendKeyBox(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch, bool outline)
 {
     const HBRUSH brush =
@@ -558,7 +558,6 @@ void LegendKeyBox(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch
     SelectObject(dc, oldBrush);
     DeleteObject(brush);
 }
-
 
 LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend)
 {
