@@ -10,7 +10,6 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/pres_dots_rows.h"
 #include "engine/presentation/pres_kind_common.h"

@@ -1,6 +1,5 @@
 #include "engine/presentation/pres_pie.h"
 
-#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -22,7 +21,6 @@
 #include "engine/editing/window_level/window_view.h"
 #include "platform/dc.h"
 #include "platform/font.h"
-#include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/palette.h"
 #include "platform/sines.h"

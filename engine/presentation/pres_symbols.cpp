@@ -17,7 +17,6 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/dc.h"
 #include "platform/font.h"
-#include "platform/gdi_objects.h"
 #include "platform/hex_digit.h"
 #include "platform/map_mode.h"
 #include "platform/wait_cursor.h"

@@ -2,7 +2,6 @@
 
 #include "engine/editing/put_if_asked.h"
 #include "engine/kernel/map_notifications.h"
-#include "engine/kernel/window_record.h"
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
@@ -27,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace {

@@ -7,7 +7,6 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
-#include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/multi_sel_tree.h"
@@ -24,7 +23,6 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 
-#include <QBitmap>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -33,7 +31,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
