@@ -1,5 +1,6 @@
 #include "engine/presentation/data_links.h"
 
+#include "engine/kernel/number_format.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
@@ -12,7 +13,6 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -121,13 +121,6 @@ std::map<uint32_t, ValueArray> &arrays()
     return a;
 }
 
-std::string fixed2(double v)
-{
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 2);
-    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string();
-}
-
 std::string variantText(const VARIANT &v, int depth)
 {
     const bool byRef = (v.vt & VT_BYREF) != 0;
@@ -137,9 +130,9 @@ std::string variantText(const VARIANT &v, int depth)
     case VT_I4:
         return byRef ? (v.plVal ? std::to_string(*v.plVal) : std::string()) : std::to_string(v.lVal);
     case VT_R4:
-        return byRef ? (v.pfltVal ? fixed2(*v.pfltVal) : std::string()) : fixed2(v.fltVal);
+        return byRef ? (v.pfltVal ? CNumberFixed(*v.pfltVal, 2) : std::string()) : CNumberFixed(v.fltVal, 2);
     case VT_R8:
-        return byRef ? (v.pdblVal ? fixed2(*v.pdblVal) : std::string()) : fixed2(v.dblVal);
+        return byRef ? (v.pdblVal ? CNumberFixed(*v.pdblVal, 2) : std::string()) : CNumberFixed(v.dblVal, 2);
     case VT_BSTR: {
         const BSTR s = byRef ? (v.pbstrVal ? *v.pbstrVal : nullptr) : v.bstrVal;
         return s ? BstrToWindows1252(s) : std::string();

@@ -1,5 +1,6 @@
 #include "engine/presentation/geo_text.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/view/viewrecord/mgrs.h"
 #include "platform/profile.h"
 
@@ -166,8 +167,7 @@ char ProfileThousandsChar()
 
 bool ParseNumberWith(const char *text, char decimal, char thousands, double *out)
 {
-    if (out)
-        *out = 0.0;
+    PutIfAsked(out, 0.0);
     if (!text || !out)
         return false;
     std::string s(text, strnlen(text, kNumberTextLimit));
@@ -233,8 +233,7 @@ int32_t DoubleToString(double value, int32_t decimals, char decimal, std::string
         if (decimals > 0 && text.size() > point + 1 + size_t(decimals))
             text.resize(point + 1 + size_t(decimals));
     }
-    if (out)
-        *out = text;
+    PutIfAsked(out, text);
     return int32_t(text.size());
 }
 

@@ -1,6 +1,5 @@
 #include "engine/presentation/multi_sel_tree.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>

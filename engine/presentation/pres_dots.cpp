@@ -10,7 +10,6 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/pres_dots_rows.h"
 #include "engine/presentation/pres_kind_common.h"
@@ -27,7 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <numeric>
 #include <utility>
 
 namespace {
@@ -63,10 +62,7 @@ void addToPolygon(HWND window, OBJectKernel *kernel, OBJHANDLE descr, OBJHANDLE 
     PresentRecord r;
     if (!PresentRead(kernel, p, &r))
         return;
-    r.bound[0] = bound.x1;
-    r.bound[1] = bound.y1;
-    r.bound[2] = bound.x2;
-    r.bound[3] = bound.y2;
+    PresBoundSet(r.bound, bound);
     r.type = PRES_DOTS;
     r.changed = 0;
     PresentWrite(kernel, p, r);
@@ -116,20 +112,15 @@ void walkRows(HWND window, OBJHANDLE descr, bool create)
     if (!create)
         for (OBJHANDLE p : PresReferenced(kernel, descr, REF_PRES_RESULT))
             writeValue(kernel, p, 0.0);
-    std::vector<PresKeyRow> rows;
-    if (!PresReadKeyRows(window, C_GetNth(kernel, descr, 0), &rows))
+    std::vector<PresPlace> places;
+    if (!PresReadKeyPlaces(window, C_GetNth(kernel, descr, 0), false, PresValueGiven, &places))
         return;
-    for (const PresKeyRow &row : rows) {
-        if (row.key.empty() || row.value.empty())
-            continue;
-        const OBJHANDLE object = PresObjectOfKey(window, row.key);
-        if (!object)
-            continue;
+    for (const PresPlace &place : places) {
         double value = 0;
-        if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
+        if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !(value > 0) ||
             !std::isfinite(value))
             value = 0;
-        distribute(window, kernel, descr, object, value, create);
+        distribute(window, kernel, descr, place.object, value, create);
     }
 }
 
@@ -174,9 +165,7 @@ double ringArea(const MAP_COORDPT *points, int32_t count)
 std::vector<double> DotDensityGroupShares(const std::vector<double> &areas, double value, double valuePerDot)
 {
     std::vector<double> out;
-    double total = 0;
-    for (double a : areas)
-        total += a;
+    const double total = std::accumulate(areas.begin(), areas.end(), 0.0);
     if (!(valuePerDot > 0) || !(total > 0) || !std::isfinite(total) || !std::isfinite(value) ||
         !std::isfinite(value / valuePerDot))
         return out;

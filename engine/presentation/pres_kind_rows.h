@@ -35,6 +35,8 @@ struct PresPlace {
 
 // Whether a kind takes a row with this value text; null takes every row.
 using PresValueCheck = bool (*)(const std::string &value);
+// Takes the rows with a value text.
+inline bool PresValueGiven(const std::string &value) { return !value.empty(); }
 
 // The usable rows of a column as places: rows with an identifier that names
 // a map object, anchored at its anchor point when anchors is true, whose

@@ -1,6 +1,5 @@
 #include "engine/presentation/pres_pie.h"
 
-#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -22,7 +21,6 @@
 #include "engine/editing/window_level/window_view.h"
 #include "platform/dc.h"
 #include "platform/font.h"
-#include "platform/gdi_objects.h"
 #include "platform/message_box.h"
 #include "platform/palette.h"
 #include "platform/sines.h"
@@ -72,26 +70,18 @@ bool walkColumns(HWND window, OBJHANDLE descr, bool create)
     OBJectKernel *kernel = rec->kernel;
     const int columns = std::min(C_Count(kernel, descr), kPieMaxColumns);
     for (int c = 0; c < columns; ++c) {
-        std::vector<PresKeyRow> rows;
-        if (!PresReadKeyRows(window, C_GetNth(kernel, descr, c), &rows)) {
+        std::vector<PresPlace> places;
+        if (!PresReadKeyPlaces(window, C_GetNth(kernel, descr, c), create, PresValueGiven, &places)) {
             if (create)
                 return false;
             continue;
         }
-        for (const PresKeyRow &row : rows) {
-            if (row.key.empty() || row.value.empty())
-                continue;
-            const OBJHANDLE object = PresObjectOfKey(window, row.key);
-            if (!object)
-                continue;
-            MAP_COORDPT anchor{};
-            if (create)
-                ObjectAnchorPoint(kernel, object, &anchor);
-            const OBJHANDLE p = PresAnchoredPresent(window, descr, object, anchor, create);
+        for (const PresPlace &place : places) {
+            const OBJHANDLE p = PresAnchoredPresent(window, descr, place.object, place.anchor, create);
             if (!p)
                 continue;
             double value = 0;
-            if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value) || !std::isfinite(value))
+            if (!ParseNumber(place.value.c_str(), rec->decimalChar, &value) || !std::isfinite(value))
                 value = 0;
             double before = 0;
             const size_t at = kPiePresentValuesOffset + 8 * size_t(c);
@@ -467,9 +457,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
         return;
     look.values.assign(data.values, data.values + n);
     const std::vector<double> &values = look.values;
-    double total = 0;
-    for (double v : values)
-        total += v;
+    const double total = std::accumulate(values.begin(), values.end(), 0.0);
     const PieBlock &b = look.block;
     if (look.k == 0)
         return;
@@ -547,10 +535,7 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
             SelectObject(dc, oldFont);
         }
     }
-    PresentRecord pr;
-    if (PresentRead(kernel, present, &pr) && (pr.bound[0] != bound.x1 || pr.bound[1] != bound.y1 ||
-                                              pr.bound[2] != bound.x2 || pr.bound[3] != bound.y2))
-        PresStoreBound(window, present, bound);
+    PresStoreBound(window, present, bound);
     if (mode & TEXT_DISPLAY_MARKS)
         PresSelectionMarks(window, dc, present);
 }

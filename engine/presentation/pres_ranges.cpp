@@ -1,21 +1,20 @@
 #include "engine/presentation/pres_ranges.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
-#include "engine/kernel/identifiers.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "engine/presentation/data_links.h"
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/legend/legend.h"
+#include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/pres_pass_kept.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_intervals.h"
-#include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_view.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/wait_cursor.h"
@@ -102,10 +101,7 @@ OBJHANDLE addPresent(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE obj
     }
     PresentRecord r{};
     const MAP_COORDRECT b = PresBoundsOf(kernel, object);
-    r.bound[0] = b.x1;
-    r.bound[1] = b.y1;
-    r.bound[2] = b.x2;
-    r.bound[3] = b.y2;
+    PresBoundSet(r.bound, b);
     r.type = PRES_RANGES;
     std::memcpy(OBJectLock(kernel, p), &r, sizeof r);
     presentWrite(kernel, p, d);
@@ -161,29 +157,24 @@ bool RangesPresentRead(OBJectKernel *kernel, OBJHANDLE present, RangesPresentDat
 std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bool *columnHasRows)
 {
     std::vector<RangesRow> out;
-    if (columnHasRows)
-        *columnHasRows = false;
+    PutIfAsked(columnHasRows, false);
     const _WNDRES *rec = GetWndRes(window);
     OBJectKernel *kernel = rec ? rec->kernel : nullptr;
     const OBJHANDLE column = C_GetNth(kernel, presentation, 0);
     if (!column)
         return out;
-    char *keys = nullptr, *values = nullptr;
-    const int32_t count = ReadColKeysValues(window, column, &keys, &values);
-    if (keys && values && count > 0) {
-        if (columnHasRows)
-            *columnHasRows = true;
-        const std::vector<std::string_view> k = PresRowsSplit(keys, count);
-        const std::vector<std::string_view> v = PresRowsSplit(values, count);
+    std::vector<PresKeyRow> rows;
+    if (PresReadKeyRows(window, column, &rows) && !rows.empty()) {
+        PutIfAsked(columnHasRows, true);
         std::unordered_map<OBJHANDLE, size_t> placeOf;
-        for (size_t i = 0; i < std::min(k.size(), v.size()); ++i) {
-            if (k[i].empty() || v[i].empty())
+        for (const PresKeyRow &row : rows) {
+            if (row.key.empty() || row.value.empty())
                 continue;
-            const OBJHANDLE o = PresObjectOfKey(window, std::string(k[i]));
+            const OBJHANDLE o = PresObjectOfKey(window, row.key);
             if (!o)
                 continue;
             double value = 0;
-            if (!ParseNumber(std::string(v[i]).c_str(), rec->decimalChar, &value))
+            if (!ParseNumber(row.value.c_str(), rec->decimalChar, &value))
                 value = 0; // a text without digits reads as 0
             // An identifier that several rows name keeps one place, with
             // the value of its last row.
@@ -194,8 +185,6 @@ std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bo
                 out[at->second].value = value;
         }
     }
-    PresRowsFree(keys);
-    PresRowsFree(values);
     return out;
 }
 

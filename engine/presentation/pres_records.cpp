@@ -29,8 +29,22 @@
 
 namespace {
 
-constexpr int32_t kColumnExtraPie = 16;
-constexpr int32_t kColumnExtraText = 68;
+// Each kind's sizes, by type from PRES_DOTS on: its type block, the data of
+// its presentation objects (a pie's grows by 8 bytes a column) and the data
+// of its columns.
+struct KindSizes {
+    int32_t block;
+    uint32_t present;
+    int32_t column;
+};
+constexpr KindSizes kKindSizes[] = {{24, 8, 0},  {48, 16, 0}, {104, 8, 16},
+                                    {72, 16, 0}, {2, 8, 68},  {224, 8, 0}};
+
+// Null for an id that is no kind.
+const KindSizes *kindSizes(uint16_t type)
+{
+    return type >= PRES_DOTS && type <= PRES_GRID ? &kKindSizes[type - PRES_DOTS] : nullptr;
+}
 
 // The object's locked data when it is of the class; null otherwise.
 char *lockedOfClass(OBJectKernel *kernel, OBJHANDLE handle, uint16_t classId)
@@ -237,24 +251,10 @@ OBJectKernel *PresKernelOf(HWND window) { return MapDoc(window).kernel; }
 
 int32_t PresTypeBlockSize(uint16_t type)
 {
-    switch (type) {
-    case PRES_NONE:
+    if (type == PRES_NONE)
         return 0;
-    case PRES_DOTS:
-        return 24;
-    case PRES_RANGES:
-        return 48;
-    case PRES_PIE:
-        return 104;
-    case PRES_SYMBOLS:
-        return 72;
-    case PRES_TEXT:
-        return 2;
-    case PRES_GRID:
-        return 224;
-    default:
-        return -1;
-    }
+    const KindSizes *k = kindSizes(type);
+    return k ? k->block : -1;
 }
 
 bool PresDataRead(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, void *out,
@@ -424,7 +424,8 @@ OBJHANDLE CreatePresCol(OBJectKernel *kernel, OBJHANDLE descr)
     OBJHANDLE c = CreateOBJect(kernel, CLASS_PRESDESCRCOL);
     if (!c)
         return 0;
-    const int32_t extra = d.type == PRES_PIE ? kColumnExtraPie : d.type == PRES_TEXT ? kColumnExtraText : 0;
+    const KindSizes *k = kindSizes(d.type);
+    const int32_t extra = k ? k->column : 0;
     if (extra) {
         const OBJHANDLE grown = ReSizeOBJect(kernel, c, extra);
         if (!grown) {
@@ -516,23 +517,11 @@ OBJHANDLE CreatePresentObject(OBJectKernel *kernel, OBJHANDLE descr)
 {
     if (!kernel)
         return 0;
-    uint32_t data = 0;
-    switch (P_GetId(kernel, descr)) {
-    case PRES_DOTS:
-    case PRES_TEXT:
-    case PRES_GRID:
-        data = 8;
-        break;
-    case PRES_RANGES:
-    case PRES_SYMBOLS:
-        data = 16;
-        break;
-    case PRES_PIE:
-        data = 8 + 8 * uint32_t(std::max<int32_t>(C_Count(kernel, descr), 0));
-        break;
-    default:
-        break;
-    }
+    const uint16_t type = P_GetId(kernel, descr);
+    const KindSizes *k = kindSizes(type);
+    uint32_t data = k ? k->present : 0;
+    if (type == PRES_PIE)
+        data += 8 * uint32_t(std::max<int32_t>(C_Count(kernel, descr), 0));
     OBJHANDLE p = CreateOBJect(kernel, CLASS_PRESENT);
     if (!p)
         return 0;

@@ -16,6 +16,7 @@
 #include "platform/types.h"
 
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,10 @@ static_assert(sizeof(PresColumnRecord) == 404);
 static_assert(offsetof(PresColumnRecord, link) == 128 && offsetof(PresColumnRecord, linkType) == 132 &&
               offsetof(PresColumnRecord, conversation) == 136 && offsetof(PresColumnRecord, topic) == 140 &&
               offsetof(PresColumnRecord, keyColumn) == 396 && offsetof(PresColumnRecord, valueColumn) == 400);
+
+// The four words of a record's rectangle from a map rectangle (which holds
+// the same four, in the same order).
+inline void PresBoundSet(int32_t (&to)[4], const MAP_COORDRECT &r) { std::memcpy(to, &r, sizeof to); }
 
 struct PresentRecord {
     int32_t bound[4]; // graphic head: rectangle

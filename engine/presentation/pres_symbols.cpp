@@ -17,7 +17,6 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/dc.h"
 #include "platform/font.h"
-#include "platform/gdi_objects.h"
 #include "platform/hex_digit.h"
 #include "platform/map_mode.h"
 #include "platform/wait_cursor.h"
@@ -38,8 +37,6 @@ bool readPresent(OBJectKernel *kernel, OBJHANDLE present, SymbolPresentData *d)
     return PresDataRead(kernel, present, CLASS_PRESENT, 0, d, sizeof *d);
 }
 
-bool hasValue(const std::string &value) { return !value.empty(); }
-
 // The usable rows of the first column, those with a value, as places; false
 // when the lists cannot be read.
 bool readPlaces(HWND window, OBJHANDLE descr, bool geocoding, bool create, std::vector<PresPlace> *places)
@@ -47,11 +44,12 @@ bool readPlaces(HWND window, OBJHANDLE descr, bool geocoding, bool create, std::
     OBJectKernel *kernel = PresKernelOf(window);
     const OBJHANDLE column = C_GetNth(kernel, descr, 0);
     if (!geocoding)
-        return PresReadKeyPlaces(window, column, create, hasValue, places);
+        return PresReadKeyPlaces(window, column, create, PresValueGiven, places);
     std::vector<PresXYRow> rows;
     if (!PresReadXYRows(window, column, &rows))
         return false;
-    *places = PresXYPlaces(rows, PresGeoPoints(window, rows, SymbolsSchemeName(kernel, descr)), hasValue);
+    *places =
+        PresXYPlaces(rows, PresGeoPoints(window, rows, SymbolsSchemeName(kernel, descr)), PresValueGiven);
     return true;
 }
 

@@ -14,7 +14,6 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/editing/window_level/window_view.h"
 #include "platform/dc.h"
 #include "platform/font.h"
 #include "platform/gdi_objects.h"

@@ -4,7 +4,6 @@
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
-#include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
@@ -35,11 +34,6 @@
 #include <vector>
 
 namespace {
-
-OBJHANDLE findPresLayer(HWND window)
-{
-    return FindLayer(PresKernelOf(window), GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
-}
 
 // The kinds whose objects PresObjectDisplay draws.
 bool presTypeDrawnAlone(uint16_t type)
@@ -229,14 +223,13 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
         return 0;
-    OBJHANDLE layer = findPresLayer(window);
+    OBJHANDLE layer = PresLayerOf(window);
     OBJHANDLE madeLayer = 0;
     if (!layer) {
         if (map_layer_Create(window, &layer, nullptr, 0, -1, kPresLayerName, 0, -1, 0, 1, 3, 0, 1) != 1 ||
             !layer)
             return 0;
-        MAP_COORDRECT empty;
-        InitBoundRect(&empty);
+        MAP_COORDRECT empty = kEmptyBoundRect;
         SendOBJectMessage(kernel, layer, layer, 0, GRM_SETBOUNDRECT, 0, LPARAM(&empty));
         madeLayer = layer;
     }

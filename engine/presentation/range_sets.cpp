@@ -1,15 +1,13 @@
 #include "engine/presentation/range_sets.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
-#include "engine/kernel/window_record.h"
 #include "platform/file.h"
 #include "platform/module.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -94,8 +92,7 @@ bool RangeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header,
     const uint64_t offset = RangeIntervalOffset(r.type);
     if (uint64_t(DataSpaceSize(kernel, descr)) < offset + uint64_t(h.count) * sizeof(RangeInterval))
         return false;
-    if (header)
-        *header = h;
+    PutIfAsked(header, h);
     if (intervals) {
         intervals->resize(h.count);
         if (h.count)
@@ -339,8 +336,7 @@ bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &pat
 {
     const std::string path = pathIn.empty() ? AttrSetFilePath() : pathIn;
     auto fail = [&](const std::string &why) {
-        if (message)
-            *message = why;
+        PutIfAsked(message, why);
         return false;
     };
     if (::access(path.c_str(), F_OK) == 0) {

@@ -1,7 +1,7 @@
 #include "engine/presentation/ranges_dialogs.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/map_notifications.h"
-#include "engine/kernel/window_record.h"
 #include "engine/presentation/attr_set_models.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 
 namespace {
@@ -151,8 +150,7 @@ int HatchDlgRun(QWidget *parent, COLORREF colour, int32_t *style)
     grid->addWidget(ok, 2, 2);
     if (RunModalDialog(dialog, kHatchTemplate) != IDOK)
         return 2;
-    if (style)
-        *style = chosen;
+    PutIfAsked(style, chosen);
     return 1;
 }
 
@@ -390,8 +388,7 @@ extern "C" {
 
 int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
 {
-    if (list)
-        *list = 0;
+    PutIfAsked(list, 0);
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return WIZ_CANCEL;

@@ -1,6 +1,5 @@
 #include "engine/presentation/sheet_change.h"
 
-#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/window_record.h"

@@ -13,7 +13,6 @@
 #include "platform/beep.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
-#include "platform/window.h"
 
 #include <cctype>
 #include <cstring>

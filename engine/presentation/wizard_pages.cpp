@@ -3,17 +3,14 @@
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
-#include "engine/kernel/layers.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
-#include "engine/kernel/window_record.h"
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/multi_sel_tree.h"
 #include "engine/presentation/pres_failure.h"
-#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/sheet_topics.h"
@@ -26,7 +23,6 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 
-#include <QBitmap>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -35,7 +31,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -354,8 +349,7 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
         return false;
     // The layer goes with the last presentation, in the same undo step.
     if (P_Count(kernel, list) == 0)
-        if (const OBJHANDLE layer =
-                FindLayer(kernel, GetRootOBJect(window_, CLASS_LAYERS), -1, kPresLayerName))
+        if (const OBJHANDLE layer = PresLayerOf(window_))
             Undo_DeleteOBJect(kernel, layer);
     Undo_SetNewStep(window_, kernel, kUndoPresentationDelete);
     state = 2;

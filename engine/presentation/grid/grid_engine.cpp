@@ -1,5 +1,6 @@
 #include "engine/presentation/grid/grid_engine.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/dialogs/processing_dlg.h"
 #include "engine/kernel/graph_classes.h"
@@ -16,7 +17,6 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/grid/grid_cells.h"
 #include "engine/presentation/pres_failure.h"
-#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/range_sets.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -83,13 +83,6 @@ bool isGridDescr(OBJectKernel *kernel, OBJHANDLE descr)
 
 bool emptyRect(const MAP_COORDRECT &r) { return r.x2 < r.x1 || r.y2 < r.y1; }
 
-MAP_COORDRECT emptyExtent()
-{
-    MAP_COORDRECT r;
-    InitBoundRect(&r);
-    return r;
-}
-
 // The progress window of one loop: pumped at most every 50 ms.
 class DialogProgress : public GridProgress {
 public:
@@ -132,6 +125,20 @@ thread_local FailureReport gridFailure;
 
 // The box of a failed computation, for the caller to show.
 void fail(const char *text) { gridFailure = {text, std::nullopt, MB_OK | MB_ICONSTOP}; }
+
+// The settings' names of the duplicates rules and the variogram models, by
+// number, and the number of a name (otherwise for none).
+constexpr const char *kDuplicatesNames[] = {"Average", "Discard", "Don't care", "Sum-Up"};
+constexpr const char *kModelNames[] = {"Exponential", "Gaussian", "Spheric"};
+
+template <size_t N>
+int32_t nameIndex(const char *text, const char *const (&names)[N], int32_t otherwise)
+{
+    for (size_t k = 0; k < N; ++k)
+        if (std::strcmp(text, names[k]) == 0)
+            return int32_t(k);
+    return otherwise;
+}
 
 bool hasDigit(std::string_view s)
 {
@@ -300,14 +307,9 @@ void GridSettingsLoad(GridEngine &e)
     e.method = GRID_METHOD_KRIGING;
     if (m_RegValueGet(kSubkey, "Method", text, sizeof text) && std::strcmp(text, "InverseDistance") == 0)
         e.method = GRID_METHOD_INVERSE_DISTANCE;
-    e.duplicates = GRID_DUPLICATES_DISCARD;
     text[0] = '\0';
-    if (m_RegValueGet(kSubkey, "Duplicates", text, sizeof text)) {
-        const char *names[] = {"Average", "Discard", "Don't care", "Sum-Up"};
-        for (int32_t k = 0; k < 4; ++k)
-            if (std::strcmp(text, names[k]) == 0)
-                e.duplicates = k;
-    }
+    m_RegValueGet(kSubkey, "Duplicates", text, sizeof text);
+    e.duplicates = nameIndex(text, kDuplicatesNames, GRID_DUPLICATES_DISCARD);
     double d;
     e.dx = m_RegValueGet(kSubkey, "m_dDX", &d) && GridSpacingValid(d) ? d : 10.0;
     e.dy = m_RegValueGet(kSubkey, "m_dDY", &d) && GridSpacingValid(d) ? d : 10.0;
@@ -319,31 +321,25 @@ void GridSettingsLoad(GridEngine &e)
     e.applyTo = m_RegValueGet(kSubkey, "Apply To", &v) && v >= 0 && v <= 2 ? v : 0;
     e.model = GRID_VARIOGRAM_EXPONENTIAL;
     text[0] = '\0';
-    if (m_RegValueGet(kSubkey, "Krig_model", text, sizeof text)) {
-        if (std::strcmp(text, "Gaussian") == 0)
-            e.model = GRID_VARIOGRAM_GAUSSIAN;
-        else if (std::strcmp(text, "Spheric") == 0)
-            e.model = GRID_VARIOGRAM_SPHERICAL;
-    } else if (m_RegValueGet(kSubkey, "Kriging Model", &v) && v >= 0 && v <= 2) {
+    if (m_RegValueGet(kSubkey, "Krig_model", text, sizeof text))
+        e.model = nameIndex(text, kModelNames, GRID_VARIOGRAM_EXPONENTIAL);
+    else if (m_RegValueGet(kSubkey, "Kriging Model", &v) && v >= 0 && v <= 2)
         e.model = v;
-    }
     e.columns = e.rows = 0;
     e.acquired = 0;
 }
 
 void GridSettingsSave(const GridEngine &e)
 {
-    const char *duplicates[] = {"Average", "Discard", "Don't care", "Sum-Up"};
-    const char *models[] = {"Exponential", "Gaussian", "Spheric"};
     m_RegValueSet(kSubkey, "Method", e.method == GRID_METHOD_KRIGING ? "Kriging" : "InverseDistance");
-    m_RegValueSet(kSubkey, "Duplicates", duplicates[std::clamp(e.duplicates, 0, 3)]);
+    m_RegValueSet(kSubkey, "Duplicates", kDuplicatesNames[std::clamp(e.duplicates, 0, 3)]);
     m_RegValueSet(kSubkey, "m_dDX", e.dx);
     m_RegValueSet(kSubkey, "m_dDY", e.dy);
     m_RegValueSet(kSubkey, "Dist_power", int(e.power));
     m_RegValueSet(kSubkey, "minNeighbours", int(e.limit));
     m_RegValueSet(kSubkey, "Show All", int(e.showAll ? 1 : 0));
     m_RegValueSet(kSubkey, "Save to Sheet", int(e.saveToSheet ? 1 : 0));
-    m_RegValueSet(kSubkey, "Krig_model", models[std::clamp(e.model, 0, 2)]);
+    m_RegValueSet(kSubkey, "Krig_model", kModelNames[std::clamp(e.model, 0, 2)]);
 }
 
 bool GridReadSamples(GridEngine &e, std::string *error)
@@ -372,8 +368,7 @@ bool readSamples(GridEngine &e, std::string *error)
     };
     if (!xRows || !yRows) {
         freeRows();
-        if (error)
-            *error = kNoSamples;
+        PutIfAsked(error, kNoSamples);
         return false;
     }
     const std::vector<std::string_view> xs = PresRowsSplit(xRows, count), ys = PresRowsSplit(yRows, count),
@@ -393,9 +388,8 @@ bool readSamples(GridEngine &e, std::string *error)
         double value = 0;
         if (!hasDigit(x) || !hasDigit(y) || !ParseNumber(v.c_str(), decimal, &value) ||
             !std::isfinite(value)) {
-            if (error)
-                *error = "The sample in row " + std::to_string(i + 1) + " cannot be read: \"" + x + "\", \"" +
-                         y + "\", \"" + v + "\".";
+            PutIfAsked(error, "The sample in row " + std::to_string(i + 1) + " cannot be read: \"" + x +
+                                  "\", \"" + y + "\", \"" + v + "\".");
             freeRows();
             return false;
         }
@@ -421,10 +415,8 @@ bool readSamples(GridEngine &e, std::string *error)
 bool PolygonHoldsSample(const GridEngine &e, OBJHANDLE polygon)
 {
     OBJectKernel *kernel = PresKernelOf(e.window);
-    for (const MAP_COORDPT &p : e.positions)
-        if (PolygonContainsPoint(kernel, polygon, &p))
-            return true;
-    return false;
+    return std::any_of(e.positions.begin(), e.positions.end(),
+                       [&](const MAP_COORDPT &p) { return PolygonContainsPoint(kernel, polygon, &p); });
 }
 
 void GridAreasCollect(GridEngine &e)
@@ -432,7 +424,7 @@ void GridAreasCollect(GridEngine &e)
     const WaitCursor wait;
     OBJectKernel *kernel = PresKernelOf(e.window);
     e.polygons.DeleteAll();
-    MAP_COORDRECT extent = emptyExtent();
+    MAP_COORDRECT extent = kEmptyBoundRect;
     std::vector<OBJHANDLE> chosen;
     if (e.applyTo == GRID_APPLY_SELECTED) {
         for (OBJHANDLE o : PresReferenced(kernel, GetRootOBJect(e.window, CLASS_SELLIST), REF_SELECTED))
@@ -686,7 +678,7 @@ void gridInit(HWND window, OBJHANDLE descr)
     e->ranges.flags = RANGE_SELF_ADJUST;
     e->descr = descr;
     e->window = window;
-    e->extent = emptyExtent();
+    e->extent = kEmptyBoundRect;
     GridReadSamples(*e, nullptr);
     GridAreasCollect(*e);
     if (!emptyRect(e->extent)) {
@@ -874,8 +866,8 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
             GridPresOnObjectChanged(window, kernel, made.front(), 0, 1);
         return;
     }
-    const OBJHANDLE layer = FindLayer(kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
-    MAP_COORDRECT layerBound = emptyExtent();
+    const OBJHANDLE layer = PresLayerOf(window);
+    MAP_COORDRECT layerBound = kEmptyBoundRect;
     if (layer) {
         layerBound = PresBoundsOf(kernel, layer);
         MAP_COORDRECT lb = layerBound;
@@ -890,10 +882,7 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
         return;
     }
     PresentRecord r{};
-    r.bound[0] = e->extent.x1;
-    r.bound[1] = e->extent.y1;
-    r.bound[2] = e->extent.x2;
-    r.bound[3] = e->extent.y2;
+    PresBoundSet(r.bound, e->extent);
     r.type = PRES_GRID;
     r.flags = GF_SHOWN;
     std::memcpy(OBJectLock(kernel, p), &r, sizeof r);

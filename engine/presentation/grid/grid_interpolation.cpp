@@ -3,8 +3,8 @@
 #include "engine/editing/put_if_asked.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <unordered_map>
 
 namespace {
@@ -20,13 +20,8 @@ struct PositionHash {
     }
 };
 
-uint64_t Bits(double v)
-{
-    v += 0.0; // -0.0 and 0.0 compare equal, so they must share a key
-    uint64_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+// -0.0 and 0.0 compare equal, so they must share a key.
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v + 0.0); }
 
 // d^p with d multiplied by itself p - 1 times; a power below 1 counts as 1.
 double PowerOf(double d, int32_t power)

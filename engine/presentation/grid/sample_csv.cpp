@@ -1,5 +1,6 @@
 #include "engine/presentation/grid/sample_csv.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
@@ -34,8 +35,7 @@ bool SampleCsvWrite(const std::string &path, std::string *error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (error)
-            *error = std::strerror(errno);
+        PutIfAsked(error, std::strerror(errno));
         return false;
     }
     // The lines are gathered in a buffer and written in large pieces; the
@@ -58,8 +58,7 @@ bool SampleCsvWrite(const std::string &path, std::string *error)
     if (::close(fd) != 0 && !failure)
         failure = errno;
     if (failure) {
-        if (error)
-            *error = std::strerror(failure);
+        PutIfAsked(error, std::strerror(failure));
         ::unlink(path.c_str());
     }
     return failure == 0;

@@ -11,11 +11,9 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/window_record.h"
 #include "engine/presentation/legend/legend_source.h"
-#include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace {
@@ -26,11 +24,7 @@ int32_t shifted(int32_t v, int32_t d) { return int32_t(uint32_t(v) + uint32_t(d)
 // process locale, its point replaced by the decimal character.
 std::string fixed(double value, int digits, char decimal)
 {
-    char buffer[400];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
-    if (r.ec != std::errc())
-        return std::string();
-    std::string t(buffer, r.ptr);
+    std::string t = CNumberFixed(value, digits);
     if (decimal && decimal != '.')
         std::replace(t.begin(), t.end(), '.', decimal);
     return t;
@@ -201,7 +195,7 @@ void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_CO
     r.bound[1] = r.bound[3] = position.y;
     LegendWrite(kernel, legend, r);
 
-    const OBJHANDLE layer = FindLayer(kernel, GetRootOBJect(window, CLASS_LAYERS), -1, kPresLayerName);
+    const OBJHANDLE layer = PresLayerOf(window);
     if (layer && !GetOBJectLayer(kernel, legend))
         InsertLayerRef(kernel, legend, layer);
     if (described && FindReference(kernel, presentation, REF_PRES_LEGEND, legend) < 0)

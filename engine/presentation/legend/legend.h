@@ -110,6 +110,9 @@ struct LegendExtent {
 LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend);
 // Draws the legend as LegendDisplay does and tells what it drew.
 LegendExtent LegendDrawn(HWND window, HDC dc, OBJHANDLE legend);
+// A box of a legend's key: filled in the colour, hatched by a hatch style
+// or else solid, outlined in black when asked.
+void LegendKeyBox(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch, bool outline);
 
 extern "C" {
 

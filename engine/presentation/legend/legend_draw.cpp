@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace {
 
@@ -111,21 +110,10 @@ struct Walk {
 
     void fill(int l, int t, int r, int b, COLORREF colour, int hatch, bool outline) const
     {
-        if (!draw)
-            return;
-        const HBRUSH brush =
-            hatch >= 0 && hatch <= HS_DIAGCROSS ? CreateHatchBrush(hatch, colour) : CreateSolidBrush(colour);
-        const HPEN pen = outline ? CreatePen(PS_SOLID, 1, RGB(0, 0, 0)) : 0;
-        const HGDIOBJ oldBrush = SelectObject(dc, brush);
-        const HGDIOBJ oldPen = SelectObject(dc, pen ? HGDIOBJ(pen) : GetStockObject(NULL_PEN));
         // Without an outline the pen draws nothing and GDI's rectangle
         // fills one pixel less each way: widen it by that pixel.
-        Rectangle(dc, l, t, outline ? r : r + 1, outline ? b : b + 1);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        DeleteObject(brush);
-        if (pen)
-            DeleteObject(pen);
+        if (draw)
+            LegendKeyBox(dc, l, t, outline ? r : r + 1, outline ? b : b + 1, colour, hatch, outline);
     }
 
     SIZE dots(const PartFont &item) const;
@@ -474,10 +462,7 @@ void setBound(OBJectKernel *kernel, OBJHANDLE legend, const MAP_COORDRECT &bound
     const MAP_COORDRECT old{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
     if (old.x1 == bound.x1 && old.y1 == bound.y1 && old.x2 == bound.x2 && old.y2 == bound.y2)
         return;
-    r.bound[0] = bound.x1;
-    r.bound[1] = bound.y1;
-    r.bound[2] = bound.x2;
-    r.bound[3] = bound.y2;
+    PresBoundSet(r.bound, bound);
     LegendWrite(kernel, legend, r);
     _COORDRECT previous = old;
     SendOBJectMessage(kernel, legend, legend, 0, GRM_INVALIDATE, 0, LPARAM(&previous));
@@ -560,6 +545,18 @@ LegendExtent LegendDrawn(HWND window, HDC dc, OBJHANDLE legend)
     LegendExtent e;
     displayLegend(window, dc, legend, 0, &e);
     return e;
+}
+
+void LegendKeyBox(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch, bool outline)
+{
+    const HBRUSH brush =
+        hatch >= 0 && hatch <= HS_DIAGCROSS ? CreateHatchBrush(hatch, colour) : CreateSolidBrush(colour);
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(outline ? BLACK_PEN : NULL_PEN));
+    Rectangle(dc, l, t, r, b);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
 }
 
 LegendExtent LegendMeasure(HWND window, HDC dc, OBJHANDLE legend)

@@ -1,7 +1,7 @@
 // The legend wizard's dialogs over their models. Each runs through
 // RunModalDialog, so a hook can work its controls (found by their numbers)
 // without showing it.
-#include "engine/kernel/graph_object.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/map_notifications.h"
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_records.h"
@@ -79,8 +79,7 @@ extern "C" {
 
 int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
 {
-    if (chosen)
-        *chosen = 0;
+    PutIfAsked(chosen, 0);
     const std::vector<LegendPresItem> items = LegendPresentationItems(window);
     // Nothing to choose: the page ends at once, as after Next.
     if (items.empty())
@@ -129,8 +128,7 @@ int LegendPresPageRun(HWND window, OBJHANDLE preselect, OBJHANDLE *chosen)
     const int r = RunModalDialog(dialog, kLegendPresTemplate);
     if (r != WIZ_NEXT && r != WIZ_FINISH)
         return WIZ_CANCEL;
-    if (chosen)
-        *chosen = picked;
+    PutIfAsked(chosen, picked);
     return WIZ_NEXT;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
-#include "engine/kernel/selection_list.h"
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
@@ -379,18 +378,6 @@ int previewPixels(int32_t points)
     return points > 0 ? int(int64_t(points) * kPreviewPixelsPerInch / 72) : 0;
 }
 
-void box(HDC dc, int l, int t, int r, int b, COLORREF colour, int hatch, bool outline)
-{
-    const HBRUSH brush =
-        hatch >= 0 && hatch <= HS_DIAGCROSS ? CreateHatchBrush(hatch, colour) : CreateSolidBrush(colour);
-    const HGDIOBJ oldBrush = SelectObject(dc, brush);
-    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(outline ? BLACK_PEN : NULL_PEN));
-    Rectangle(dc, l, t, r, b);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(brush);
-}
-
 std::string fixed2(double v) { return CNumberFixed(v, 2); }
 
 } // namespace
@@ -399,7 +386,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
 {
     const LegendRecord r = Record();
     const COLORREF window = GetSysColor(COLOR_WINDOW);
-    box(dc, 0, 0, w + 1, h + 1, window, kHatchSolid, false);
+    LegendKeyBox(dc, 0, 0, w + 1, h + 1, window, kHatchSolid, false);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = GetTextColor(dc);
     // Title part.
@@ -422,7 +409,8 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
         switch (s.type) {
         case PRES_DOTS: {
             const int side = std::min(item, h / 4);
-            box(dc, 4, h / 2 - side / 2, 4 + side, h / 2 - side / 2 + side, s.dotColour, kHatchSolid, true);
+            LegendKeyBox(dc, 4, h / 2 - side / 2, 4 + side, h / 2 - side / 2 + side, s.dotColour, kHatchSolid,
+                         true);
             if (r.options & LEGEND_INCLUDE) {
                 const PreviewFont f(dc, r.itemFont, item);
                 f.out(2 * (side + 4), h / 2 - side / 2, fixed2(s.valuePerDot));
@@ -448,7 +436,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
                 if (k % every && k != n - 1)
                     continue;
                 const RangeInterval &i = s.intervals[size_t(k)];
-                box(dc, 2, y, 2 * boxHeight, y + boxHeight, i.colour, i.hatch, !continuous);
+                LegendKeyBox(dc, 2, y, 2 * boxHeight, y + boxHeight, i.colour, i.hatch, !continuous);
                 f.out(2 * boxHeight + 2, y,
                       LegendRangeRow(k, n, r.options, i.lower, i.upper, std::min<int>(s.ranges.decimals, 15),
                                      std::string(i.legend, strnlen(i.legend, sizeof i.legend)), '.'));
