@@ -179,12 +179,10 @@ int32_t ObjectPointsToWindow(HWND window, OBJHANDLE object, Buffer *windowPoints
     const int32_t count = readPointSet(kernel, object, work, &pointBound);
     if (count <= 0)
         return 0;
-    if (WorldRectIsValid(&mapBound)) {
-        mapBound = MAP_COORDRECT{std::min(mapBound.x1, pointBound.x1), std::min(mapBound.y1, pointBound.y1),
-                                 std::max(mapBound.x2, pointBound.x2), std::max(mapBound.y2, pointBound.y2)};
-    } else {
+    if (WorldRectIsValid(&mapBound))
+        SumBoundRect(&mapBound, &pointBound);
+    else
         mapBound = pointBound;
-    }
     MAP_COORDRECT worldBound;
     PM_MapToWorldRect(view, &mapBound, &worldBound);
 

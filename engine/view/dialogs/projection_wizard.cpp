@@ -55,6 +55,17 @@ std::string *fieldOf(ProjectionScheme &s, int value)
     return fields[value];
 }
 
+// A datum chosen by its row: the row and the name are kept when the table
+// has that row.
+void chooseDatum(int row, int &keptRow, std::string &name)
+{
+    const std::vector<std::string> names = DatumNames();
+    if (row < 0 || row >= int(names.size()))
+        return;
+    keptRow = row;
+    name = names[size_t(row)];
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -196,23 +207,9 @@ std::map<int, std::string> ProjectionWizardModel::ChoiceInformation() const
     };
 }
 
-void ProjectionWizardModel::ChooseFromDatum(int row)
-{
-    const std::vector<std::string> names = DatumNames();
-    if (row < 0 || row >= int(names.size()))
-        return;
-    scheme.fromRow = row;
-    scheme.fromDatum = names[size_t(row)];
-}
+void ProjectionWizardModel::ChooseFromDatum(int row) { chooseDatum(row, scheme.fromRow, scheme.fromDatum); }
 
-void ProjectionWizardModel::ChooseToDatum(int row)
-{
-    const std::vector<std::string> names = DatumNames();
-    if (row < 0 || row >= int(names.size()))
-        return;
-    scheme.toRow = row;
-    scheme.toDatum = names[size_t(row)];
-}
+void ProjectionWizardModel::ChooseToDatum(int row) { chooseDatum(row, scheme.toRow, scheme.toDatum); }
 
 std::string ProjectionWizardModel::moduleName() const
 {

@@ -32,16 +32,19 @@
 
 namespace {
 
-// The unit kinds of the length and area lists.
-constexpr int kLengthKinds = UNIT_METRIC | UNIT_IMPERIAL;
-constexpr int kAreaKinds = UNIT_AREA;
-
 std::string datumName(int row)
 {
     std::string name;
     DatumNameGet(row, name);
     return name;
 }
+
+// The units of the length and of the area lists, in table order.
+std::vector<int> lengthIds(const ProjectionDialogContext &ctx)
+{
+    return UnitIdsOfKinds(ctx.units, UNIT_METRIC | UNIT_IMPERIAL);
+}
+std::vector<int> areaIds(const ProjectionDialogContext &ctx) { return UnitIdsOfKinds(ctx.units, UNIT_AREA); }
 
 // Sorted as a sorted list box sorts: without regard to case.
 bool listOrder(const std::string &a, const std::string &b) { return strcasecmp(a.c_str(), b.c_str()) < 0; }
@@ -109,25 +112,16 @@ std::string ProjectionsModel::UnitName(bool base) const
     return UnitLongName(base ? ctx_.work->baseUnit : ctx_.work->transformedUnit);
 }
 
-std::vector<std::string> ProjectionsModel::LengthUnitNames() const
-{
-    return UnitLongNames(UnitIdsOfKinds(ctx_.units, kLengthKinds));
-}
+std::vector<std::string> ProjectionsModel::LengthUnitNames() const { return UnitLongNames(lengthIds(ctx_)); }
 
-std::vector<std::string> ProjectionsModel::AreaUnitNames() const
-{
-    return UnitLongNames(UnitIdsOfKinds(ctx_.units, kAreaKinds));
-}
+std::vector<std::string> ProjectionsModel::AreaUnitNames() const { return UnitLongNames(areaIds(ctx_)); }
 
 int ProjectionsModel::LengthUnitPosition() const
 {
-    return UnitPositionIn(UnitIdsOfKinds(ctx_.units, kLengthKinds), ctx_.work->lengthUnit);
+    return UnitPositionIn(lengthIds(ctx_), ctx_.work->lengthUnit);
 }
 
-int ProjectionsModel::AreaUnitPosition() const
-{
-    return UnitPositionIn(UnitIdsOfKinds(ctx_.units, kAreaKinds), ctx_.work->areaUnit);
-}
+int ProjectionsModel::AreaUnitPosition() const { return UnitPositionIn(areaIds(ctx_), ctx_.work->areaUnit); }
 
 bool ProjectionsModel::CanAccept() const
 {
@@ -175,7 +169,7 @@ void ProjectionsModel::ProjectionChosen(const ProjectionTag &scratch)
 
 void ProjectionsModel::LengthUnitChosen(const std::string &longName)
 {
-    if (const int id = UnitNamedIn(UnitIdsOfKinds(ctx_.units, kLengthKinds), longName)) {
+    if (const int id = UnitNamedIn(lengthIds(ctx_), longName)) {
         ctx_.work->lengthUnit = id;
         ctx_.changeFlags |= PROJCHANGE_LENGTH_UNIT;
     }
@@ -183,7 +177,7 @@ void ProjectionsModel::LengthUnitChosen(const std::string &longName)
 
 void ProjectionsModel::AreaUnitChosen(const std::string &longName)
 {
-    if (const int id = UnitNamedIn(UnitIdsOfKinds(ctx_.units, kAreaKinds), longName)) {
+    if (const int id = UnitNamedIn(areaIds(ctx_), longName)) {
         ctx_.work->areaUnit = id;
         ctx_.changeFlags |= PROJCHANGE_AREA_UNIT;
     }

@@ -4,7 +4,6 @@
 #include "engine/kernel/window_record.h"
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
-#include "platform/registry.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,9 +19,6 @@ const SettingsRegKey *settingsOf(HWND window)
     const _WNDRES *rec = GetWndRes(window);
     return rec ? rec->settingsKey : nullptr;
 }
-
-// The section's key under the window's settings path.
-std::string sectionPath(const SettingsRegKey &key) { return key.path + "\\" + kSection; }
 
 } // namespace
 
@@ -109,14 +105,9 @@ void TextDefaultsWrite(HWND window, const TextDlgData &data, uint16_t flags)
     const SettingsRegKey *key = settingsOf(window);
     if (!key)
         return;
-    HKEY section = 0;
-    if (RegCreateKeyExA(key->root, sectionPath(*key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &section, nullptr) == ERROR_SUCCESS) {
-        const char *face = data.font.lfFaceName;
-        RegSetValueExA(section, "FaceName", 0, REG_SZ, reinterpret_cast<const BYTE *>(face),
-                       DWORD(strnlen(face, sizeof data.font.lfFaceName) + 1));
-        RegCloseKey(section);
-    }
+    const char *face = data.font.lfFaceName;
+    SettingsStringSet(key, kSection, "FaceName",
+                      std::string(face, strnlen(face, sizeof data.font.lfFaceName)));
     const int style = TextStyleFromFont(data.font);
     const int size = data.font.lfHeight;
     const int bold = (style & 2) ? 1 : 0;

@@ -157,10 +157,8 @@ int croppedStretch(HDC dc, BITMAPINFO *info, const uint8_t *bits, int skipL, int
     // The r extra pixels are left out through the source origin, so the
     // picture keeps the place and the pixels of an uncropped stretch.
     const int destW = dest.right - dest.left, destH = dest.bottom - dest.top;
-    const int result = band ? clampedStretch(dc, dest.left, dest.top, destW, destH, r, 0, cw - r, ch, copy,
-                                             info, usage, SRCCOPY, false)
-                            : clampedStretch(dc, dest.left, dest.top, destW, destH, r, 0, cw - r, ch, copy,
-                                             info, usage, SRCCOPY, true);
+    const int result = clampedStretch(dc, dest.left, dest.top, destW, destH, r, 0, cw - r, ch, copy, info,
+                                      usage, SRCCOPY, !band);
     h = saved;
     if (block) {
         GlobalUnlock(block);
@@ -266,15 +264,11 @@ int DIBStretchToWindow(HWND window, HDC dc, HGLOBAL bits, HGLOBAL header, HPALET
 
         // The visible part, grown by 5 per cent of the raster's size and cut
         // to the window (grown by a pixel).
-        MAP_COORDRECT V = *visible;
-        V.x1 = int32_t(std::clamp<int64_t>(int64_t(visible->x1) + int64_t(std::trunc(-0.05 * rw)), INT32_MIN,
-                                           INT32_MAX));
-        V.x2 = int32_t(
-            std::clamp<int64_t>(int64_t(visible->x2) + int64_t(std::trunc(0.05 * rw)), INT32_MIN, INT32_MAX));
-        V.y1 = int32_t(std::clamp<int64_t>(int64_t(visible->y1) + int64_t(std::trunc(-0.05 * rh)), INT32_MIN,
-                                           INT32_MAX));
-        V.y2 = int32_t(
-            std::clamp<int64_t>(int64_t(visible->y2) + int64_t(std::trunc(0.05 * rh)), INT32_MIN, INT32_MAX));
+        const auto moved = [](int32_t v, double by) {
+            return int32_t(std::clamp<int64_t>(int64_t(v) + int64_t(std::trunc(by)), INT32_MIN, INT32_MAX));
+        };
+        MAP_COORDRECT V{moved(visible->x1, -0.05 * rw), moved(visible->y1, -0.05 * rh),
+                        moved(visible->x2, 0.05 * rw), moved(visible->y2, 0.05 * rh)};
         const RECT grown{view->displayRect.left - 1, view->displayRect.top - 1, view->displayRect.right + 1,
                          view->displayRect.bottom + 1};
         MAP_COORDRECT windowMap{};
@@ -314,8 +308,7 @@ int DIBStretchToWindow(HWND window, HDC dc, HGLOBAL bits, HGLOBAL header, HPALET
             const UINT usage = palette ? DIB_PAL_COLORS : DIB_RGB_COLORS;
             const int bitCount = h.biBitCount;
             int cropped = -1;
-            if (h.biCompression == BI_RGB && h.biHeight > 0 &&
-                (bitCount == 1 || bitCount == 2 || bitCount == 4 || bitCount == 8 || bitCount == 24))
+            if (h.biCompression == BI_RGB && h.biHeight > 0 && pixelsPerByte(bitCount) != 0)
                 cropped = DIBStretchCropped(dc, info, pixels, skipL, skipR, skipB, skipT, &dest, usage);
             if (cropped == -1)
                 StretchDIBSplit(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top,

@@ -48,16 +48,6 @@ void roundFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
         StrokeStep(ctx, x, y, [ctx](int u, int v) { roundFanAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
-void RoundFanHalfPlus(int x, int y, LineStyleContext *ctx)
-{
-    roundFanHalf(x, y, ctx, true);
-    ctx->lastSideProc = RoundFanHalfPlus;
-}
-void RoundFanHalfMinus(int x, int y, LineStyleContext *ctx)
-{
-    roundFanHalf(x, y, ctx, false);
-    ctx->lastSideProc = RoundFanHalfMinus;
-}
 
 // The inner width's part of a fan, between the two anchor points, joined to
 // the previous one's ends.
@@ -111,15 +101,13 @@ void polyFanHalf(int x, int y, LineStyleContext *ctx, bool plus)
     });
     ctx->penPos = {x, y};
 }
-void PolyFanHalfPlus(int x, int y, LineStyleContext *ctx)
+// The side routines of the corner pass: the half fans of a rounded or a
+// polygonal corner on the plus or the minus side.
+template <void (*Half)(int, int, LineStyleContext *, bool), bool Plus>
+void FanHalf(int x, int y, LineStyleContext *ctx)
 {
-    polyFanHalf(x, y, ctx, true);
-    ctx->lastSideProc = PolyFanHalfPlus;
-}
-void PolyFanHalfMinus(int x, int y, LineStyleContext *ctx)
-{
-    polyFanHalf(x, y, ctx, false);
-    ctx->lastSideProc = PolyFanHalfMinus;
+    Half(x, y, ctx, Plus);
+    ctx->lastSideProc = FanHalf<Half, Plus>;
 }
 
 void PolyFanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
@@ -133,9 +121,11 @@ void PolyFanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 void selectJoinSpans(LineStyleContext *ctx, bool round)
 {
     if (round)
-        SetSpanProcs(ctx, RoundFanFull, RoundFanInner, RoundFanHalfPlus, RoundFanHalfMinus, false);
+        SetSpanProcs(ctx, RoundFanFull, RoundFanInner, FanHalf<roundFanHalf, true>,
+                     FanHalf<roundFanHalf, false>, false);
     else
-        SetSpanProcs(ctx, PolyFanFull, PolyFanInner, PolyFanHalfPlus, PolyFanHalfMinus, false);
+        SetSpanProcs(ctx, PolyFanFull, PolyFanInner, FanHalf<polyFanHalf, true>, FanHalf<polyFanHalf, false>,
+                     false);
     ctx->fanEndsValid = false;
 }
 

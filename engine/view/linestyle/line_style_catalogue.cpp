@@ -133,12 +133,7 @@ const StyleRow kStyles[74] = {
 
 // Numbers outside 0-73 answer as style 0 does (the lookups take the low 16
 // bits; negative numbers are outside too).
-const StyleRow *row(int style) { return style >= 0 && style < 74 ? &kStyles[style] : nullptr; }
-const StyleRow &rowOrSolid(int style)
-{
-    const StyleRow *r = row(style);
-    return r ? *r : kStyles[0];
-}
+const StyleRow &rowOrSolid(int style) { return style >= 0 && style < 74 ? kStyles[style] : kStyles[0]; }
 
 int t(double v) { return Trunc(v); }
 

@@ -14,36 +14,23 @@ namespace {
 
 bool samePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
-// The neighbours of a point in the figure, skipping repeated points and
-// wrapping around a polygon; false at the ends of an open figure.
-bool nextDistinct(const LineStyleContext *ctx, int index, POINT p, POINT *out)
+// The neighbour of a point in the figure after it (step 1) or before it
+// (step -1), skipping repeated points and wrapping around a polygon; false
+// past the end of an open figure.
+bool distinctNeighbour(const LineStyleContext *ctx, int index, POINT p, int step, POINT *out)
 {
     if (!ctx->points || index < 0)
         return false;
     const bool closed = ctx->figure & kFigureClosed;
     for (int k = 1; k < ctx->pointCount; ++k) {
-        int j = index + k;
+        int j = index + step * k;
         if (j >= ctx->pointCount) {
             if (!closed)
                 return false;
             j -= ctx->pointCount;
-        }
-        if (!samePoint(ctx->points[j], p)) {
-            *out = ctx->points[j];
-            return true;
-        }
-    }
-    return false;
-}
-
-bool prevDistinct(const LineStyleContext *ctx, int index, POINT p, POINT *out)
-{
-    if (!ctx->points || index < 0)
-        return false;
-    for (int k = 1; k < ctx->pointCount; ++k) {
-        int j = index - k;
-        if (j < 0)
+        } else if (j < 0) {
             j += ctx->pointCount;
+        }
         if (!samePoint(ctx->points[j], p)) {
             *out = ctx->points[j];
             return true;
@@ -116,7 +103,7 @@ void drawSegment(LineStyleContext *ctx, POINT a, POINT b, int indexA, int indexB
     ctx->segEnd = b;
 
     POINT c{0, 0};
-    const bool hasNext = !(ctx->figure & kFigureLone) && nextDistinct(ctx, indexB, b, &c);
+    const bool hasNext = !(ctx->figure & kFigureLone) && distinctNeighbour(ctx, indexB, b, 1, &c);
     ctx->lastSegment = (ctx->figure & kFigureOpen) && !hasNext;
     ctx->cornerPending = hasNext;
     ctx->cornerNext = c;
@@ -202,17 +189,10 @@ std::vector<POINT> clipRing(const POINT *points, int count, int g)
     for (int i = 0; i < count; ++i)
         ring.push_back({double(points[i].x), double(points[i].y)});
     for (int side = 0; side < 4 && !ring.empty(); ++side) {
+        // Sides 0 and 2 bound x and y from below, 1 and 3 from above.
         auto in = [&](const LineStyleDPoint &p) {
-            switch (side) {
-            case 0:
-                return p.x >= -g;
-            case 1:
-                return p.x <= g;
-            case 2:
-                return p.y >= -g;
-            default:
-                return p.y <= g;
-            }
+            const double v = side < 2 ? p.x : p.y;
+            return side % 2 ? v <= g : v >= -g;
         };
         auto cross = [&](const LineStyleDPoint &p, const LineStyleDPoint &q) {
             const double bound = (side == 0 || side == 2) ? -g : g;
@@ -286,7 +266,7 @@ void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase
             // The corner at a polygon's first point, joined after the closing
             // segment: the first segment starts where that corner leaves it.
             POINT p;
-            if (prevDistinct(ctx, indexA, a, &p)) {
+            if (distinctNeighbour(ctx, indexA, a, -1, &p)) {
                 LineSpanGeometry closing;
                 LineSegmentGeometry(ctx, p, a, closing, false);
                 // The corner at B, prepared next, keeps its own neighbours.

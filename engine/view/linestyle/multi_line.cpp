@@ -54,8 +54,6 @@ int phase(const LineStyleContext *ctx) { return ctx->sideToggle & 1; }
 // Round half away from zero.
 double halfAway(double v) { return v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
 
-bool isWhole(double v) { return v == std::floor(v); }
-
 // The first segment of an open figure (a lone segment included).
 bool firstOpenSegment(const LineStyleContext *ctx)
 {
@@ -274,46 +272,6 @@ void MultiLineInnerOffset(LineStyleContext *ctx, LineSpanGeometry &g, uint8_t fa
     ctx->innerHalfOffset = {halfAway(v.x / 2), halfAway(v.y / 2)};
     FitVectorLength(e, v, false, g.endShiftX, g.endShiftY);
     ctx->innerOffset = v;
-}
-
-void FitVectorLength(double target, DP &v, bool shrinkLarger, double endShiftX, double endShiftY)
-{
-    const int T = Trunc(target);
-    auto length = [&] {
-        const double x = Trunc(v.x), y = Trunc(v.y);
-        return int(std::floor(std::sqrt(x * x + y * y) + 0.5));
-    };
-    auto grow = [&] {
-        double *c = v.x > v.y ? &v.x : v.y > v.x ? &v.y : (endShiftX < endShiftY ? &v.x : &v.y);
-        *c = isWhole(*c) ? *c + 1 : std::ceil(*c);
-    };
-    auto shrink = [&] {
-        double *c, *other;
-        const bool xSmaller = v.x < v.y || (v.x == v.y && !(endShiftX < endShiftY));
-        // The smaller component, or the larger one when asked.
-        const bool pickX = shrinkLarger ? !xSmaller : xSmaller;
-        c = pickX ? &v.x : &v.y;
-        other = pickX ? &v.y : &v.x;
-        if (*c < 1)
-            std::swap(c, other);
-        if (*c < 1)
-            return false;
-        *c -= 1;
-        return true;
-    };
-    for (int round = 0; round < 8; ++round) {
-        const int L = length();
-        if (L == T)
-            return;
-        if (L < T) {
-            for (int k = 0; k < T - L; ++k)
-                grow();
-        } else {
-            for (int k = 0; k < L - T; ++k)
-                if (!shrink())
-                    return;
-        }
-    }
 }
 
 void FanFill(LineStyleContext *ctx, POINT &u, POINT v, POINT w, Fan mode, COLORREF color)

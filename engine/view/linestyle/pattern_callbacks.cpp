@@ -13,6 +13,13 @@ LineStyleContext *C(LPARAM data) { return reinterpret_cast<LineStyleContext *>(d
 // The callbacks declared with 16-bit coordinates use their low 16 bits.
 int low16(int v) { return int16_t(uint16_t(v)); }
 
+// The context of such a callback and its pixel.
+struct At16 {
+    LineStyleContext *c;
+    int x, y;
+};
+At16 at16(int x, int y, LPARAM data) { return {C(data), low16(x), low16(y)}; }
+
 bool cornerPass(const LineStyleContext *c) { return c->shapeFlags & kShapeCornerPass; }
 
 // Starts a new piece: the next span does not bridge from the last one.
@@ -286,11 +293,9 @@ void LineProcLlVDouble(int x, int y, LPARAM data)
     strokedLine(C(data), x, y, {2, SideCycle::LeftOnly, true, true});
 }
 
-void LineProcPerpendOnly(int x, int y, LPARAM data)
+void LineProcPerpendOnly(int px, int py, LPARAM data)
 {
-    LineStyleContext *c = C(data);
-    x = low16(x);
-    y = low16(y);
+    const auto [c, x, y] = at16(px, py, data);
     const int s = c->step;
     if (c->breaks[0] < s && s < c->breaks[1]) {
         if (s == c->breaks[0] + 1)
@@ -300,11 +305,9 @@ void LineProcPerpendOnly(int x, int y, LPARAM data)
     pairedAdvance(c, x, y);
 }
 
-void LineProcLsVOne(int x, int y, LPARAM data)
+void LineProcLsVOne(int px, int py, LPARAM data)
 {
-    LineStyleContext *c = C(data);
-    x = low16(x);
-    y = low16(y);
+    const auto [c, x, y] = at16(px, py, data);
     const int s = c->step;
     if (s == 0) {
         startAt(c, x, y);
@@ -318,11 +321,9 @@ void LineProcLsVOne(int x, int y, LPARAM data)
     pairedAdvance(c, x, y);
 }
 
-void LineProcLlPlus(int x, int y, LPARAM data)
+void LineProcLlPlus(int px, int py, LPARAM data)
 {
-    LineStyleContext *c = C(data);
-    x = low16(x);
-    y = low16(y);
+    const auto [c, x, y] = at16(px, py, data);
     const int s = c->step;
     if (s < c->breaks[0] || (c->markStart <= s && s <= c->markInnerStart) ||
         (c->markInnerEnd < s && s <= c->markEnd)) {
@@ -372,11 +373,9 @@ void LineProcSolidEllipse(int x, int y, LPARAM data)
     countAdvance(c, x, y);
 }
 
-void LineProcLCrossArrow(int x, int y, LPARAM data)
+void LineProcLCrossArrow(int px, int py, LPARAM data)
 {
-    LineStyleContext *c = C(data);
-    x = low16(x);
-    y = low16(y);
+    const auto [c, x, y] = at16(px, py, data);
     const int s = c->step;
     const bool pass = cornerPass(c);
     if (c->markInnerStart <= s && s <= c->markInnerEnd) {
@@ -420,11 +419,9 @@ void LineProcLCrossArrow(int x, int y, LPARAM data)
     markAdvance(c, x, y);
 }
 
-void LineProcLlCross(int x, int y, LPARAM data)
+void LineProcLlCross(int px, int py, LPARAM data)
 {
-    LineStyleContext *c = C(data);
-    x = low16(x);
-    y = low16(y);
+    const auto [c, x, y] = at16(px, py, data);
     const int s = c->step;
     if (s < c->breaks[0])
         baseLine(c, s, x, y);
@@ -489,11 +486,9 @@ void LineProcSolidArrow(int x, int y, LPARAM data)
     c->ddaStart = {x, y};
 }
 
-void LineProcTripleCentral(int x, int y, LPARAM data)
+void LineProcTripleCentral(int px, int py, LPARAM data)
 {
-    LineStyleContext *c = C(data);
-    x = low16(x);
-    y = low16(y);
+    const auto [c, x, y] = at16(px, py, data);
     // A context whose style was not bound by preparation draws plain spans.
     LineSpanProc draw = c->multiLineProc ? c->multiLineProc : c->spanProc;
     if (!(c->patternWord & 0x1000)) {

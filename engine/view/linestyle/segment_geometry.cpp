@@ -10,59 +10,66 @@ namespace {
 
 bool isWhole(double v) { return v == std::floor(v); }
 
-struct Half {
-    double *x, *y;
-};
-
 int spanPixelLength(const LineStyleDPoint &l, const LineStyleDPoint &r)
 {
     const double lx = Trunc(l.x), ly = Trunc(l.y), rx = Trunc(r.x), ry = Trunc(r.y);
     return int(std::floor(std::sqrt(lx * lx + ly * ly) + std::sqrt(rx * rx + ry * ry) + 0.5));
 }
 
-// Adjusts the two halves of a span so that it covers target + 1 pixels.
-void FitSpanOffsets(const LineSpanGeometry &g, double target, LineStyleDPoint &left, LineStyleDPoint &right)
+// The growing step of a fit: the larger component (on a tie the one of the
+// smaller end shift) goes on to the next whole number.
+void growComponent(LineStyleDPoint &v, double endShiftX, double endShiftY)
+{
+    double *c = v.x > v.y ? &v.x : v.y > v.x ? &v.y : (endShiftX < endShiftY ? &v.x : &v.y);
+    *c = isWhole(*c) ? *c + 1 : std::ceil(*c);
+}
+
+// The shrinking step: the chosen component, or the other one when it is
+// below 1, loses 1; false when neither can.
+bool shrinkComponent(LineStyleDPoint &v, bool x)
+{
+    double *c = x ? &v.x : &v.y, *other = x ? &v.y : &v.x;
+    if (*c < 1)
+        std::swap(c, other);
+    if (*c < 1)
+        return false;
+    *c -= 1;
+    return true;
+}
+
+// Grows or shrinks by steps, for at most eight rounds, until the pixel
+// length is the target's whole part; the k-th step of a round is grow(k) or
+// shrink(k), and a shrink that cannot ends the fit.
+template <class Length, class Grow, class Shrink>
+void fitLength(double target, Length length, Grow grow, Shrink shrink)
 {
     const int T = Trunc(target);
-    auto grow = [&](LineStyleDPoint &h) {
-        double *c;
-        if (h.x > h.y)
-            c = &h.x;
-        else if (h.y > h.x)
-            c = &h.y;
-        else
-            c = g.endShiftX < g.endShiftY ? &h.x : &h.y;
-        *c = isWhole(*c) ? *c + 1 : std::ceil(*c);
-    };
-    auto shrink = [&](LineStyleDPoint &h) {
-        double *c, *other;
-        if (h.x > h.y || (h.x == h.y && g.endShiftX <= g.endShiftY)) {
-            c = &h.x;
-            other = &h.y;
-        } else {
-            c = &h.y;
-            other = &h.x;
-        }
-        if (*c < 1)
-            std::swap(c, other);
-        if (*c < 1)
-            return false;
-        *c -= 1;
-        return true;
-    };
     for (int round = 0; round < 8; ++round) {
-        const int L = spanPixelLength(left, right);
+        const int L = length();
         if (L == T)
             return;
         if (L < T) {
             for (int k = 0; k < T - L; ++k)
-                grow(k % 2 == 0 ? left : right);
+                grow(k);
         } else {
             for (int k = 0; k < L - T; ++k)
-                if (!shrink(k % 2 == 0 ? right : left))
+                if (!shrink(k))
                     return;
         }
     }
+}
+
+// Adjusts the two halves of a span so that it covers target + 1 pixels: the
+// left and right halves take turns, each shrinking its larger component.
+void FitSpanOffsets(const LineSpanGeometry &g, double target, LineStyleDPoint &left, LineStyleDPoint &right)
+{
+    fitLength(
+        target, [&] { return spanPixelLength(left, right); },
+        [&](int k) { growComponent(k % 2 == 0 ? left : right, g.endShiftX, g.endShiftY); },
+        [&](int k) {
+            LineStyleDPoint &h = k % 2 == 0 ? right : left;
+            return shrinkComponent(h, h.x > h.y || (h.x == h.y && g.endShiftX <= g.endShiftY));
+        });
 }
 
 void BalanceSpanHalves(LineSpanGeometry &g)
@@ -101,6 +108,22 @@ void markStroke(LineMarkStroke &m, double angle, double leftHalf, double rightHa
 }
 
 } // namespace
+
+void FitVectorLength(double target, LineStyleDPoint &v, bool shrinkLarger, double endShiftX, double endShiftY)
+{
+    fitLength(
+        target,
+        [&] {
+            const double x = Trunc(v.x), y = Trunc(v.y);
+            return int(std::floor(std::sqrt(x * x + y * y) + 0.5));
+        },
+        [&](int) { growComponent(v, endShiftX, endShiftY); },
+        [&](int) {
+            // The smaller component, or the larger one when asked.
+            const bool xSmaller = v.x < v.y || (v.x == v.y && !(endShiftX < endShiftY));
+            return shrinkComponent(v, shrinkLarger ? !xSmaller : xSmaller);
+        });
+}
 
 void LineSegmentGeometry(LineStyleContext *ctx, POINT a, POINT b, LineSpanGeometry &g, bool markToo)
 {

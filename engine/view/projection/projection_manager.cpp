@@ -63,11 +63,6 @@ std::string BareFileName(const std::string &path)
     return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
-bool IsBareFileName(const std::string &name)
-{
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
-}
-
 // The file name each loaded module was loaded by, so that a copy reloads the
 // same module by name (a module's own path may be longer than any buffer).
 class LoadedModuleNames {
@@ -153,7 +148,7 @@ std::vector<std::string> RegisteredModules()
             continue; // too long, or not a string
         data[dataSize] = 0;
         const std::string file(reinterpret_cast<const char *>(data));
-        if (IsBareFileName(file))
+        if (IsPlainModuleName(file))
             names.push_back(file);
     }
     RegCloseKey(key);
@@ -182,9 +177,14 @@ std::string ProjectionModulesFolder()
     return own + "modules/";
 }
 
+bool IsPlainModuleName(const std::string &name)
+{
+    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
+}
+
 bool IsRegisteredProjectionModule(const std::string &fileName)
 {
-    if (!IsBareFileName(fileName))
+    if (!IsPlainModuleName(fileName))
         return false;
     for (const std::string &name : RegisteredModules())
         if (name == fileName)

@@ -101,6 +101,8 @@ HGLOBAL ProjMan_GetProjectionList();
 // "modules/" beside the engine library, else the build's modules folder (the
 // engine linked into a program elsewhere).
 std::string ProjectionModulesFolder();
+// A module name without any folder part ("/", "\", "." or "..").
+bool IsPlainModuleName(const std::string &name);
 // True when the file name is a bare name listed under "Projections".
 bool IsRegisteredProjectionModule(const std::string &fileName);
 // The bare file name the record's module was loaded by; empty without one.

@@ -139,11 +139,6 @@ std::vector<std::string> SplitConverterValue(const std::string &data)
     return fields;
 }
 
-bool IsPlainModuleName(const std::string &name)
-{
-    return !name.empty() && name.find_first_of("/\\") == std::string::npos && name != "." && name != "..";
-}
-
 std::string ResolveConverterModule(const std::string &name)
 {
     if (!IsPlainModuleName(name))
@@ -238,11 +233,6 @@ int FindConverterEntry(const ConverterTable &table, const std::string &name)
 
 void StoreCurrentConverter(ConverterKind kind, const std::string &name)
 {
-    HKEY key = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, keyOf("Converters").c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, CurrentConverterValue(kind), 0, REG_SZ, reinterpret_cast<const BYTE *>(name.c_str()),
-                   DWORD(name.size() + 1));
-    RegCloseKey(key);
+    const SettingsRegKey engine;
+    SettingsStringSet(&engine, "Converters", CurrentConverterValue(kind), name);
 }

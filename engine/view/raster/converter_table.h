@@ -43,8 +43,6 @@ const char *ConverterOptionsEntry(ConverterKind kind);
 // semicolon, each trimmed of surrounding blanks.
 std::vector<std::string> SplitConverterValue(const std::string &data);
 
-// A module name without any folder part ("/", "\", or ".." ).
-bool IsPlainModuleName(const std::string &name);
 // The full path of the plain module name in the modules folder, the file
 // name compared ignoring case ("TIFF.CNV" finds "tiff.cnv"); empty when the
 // name is not plain or no such file is there.

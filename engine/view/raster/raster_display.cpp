@@ -103,17 +103,20 @@ constexpr double kPlainMapBounds[4] = {11.6, 55.6, 11.7, 55.7};
 std::optional<RasterBodyParams> wmsBounds(const PresentationManager *view, const MAP_COORDRECT &v)
 {
     const ProjectionTag &t = view->projection;
-    RasterBodyParams p{};
-    double &west = p.d[3], &south = p.d[4], &east = p.d[6], &north = p.d[7];
+    // West, south, east and north: the sides given, divided by the factor.
+    const auto degrees = [](double west, double south, double east, double north, double factor) {
+        RasterBodyParams p{};
+        p.d[3] = west / factor;
+        p.d[4] = south / factor;
+        p.d[6] = east / factor;
+        p.d[7] = north / factor;
+        return p;
+    };
     if (t.baseKind == CS_SPHERIC) {
         const tagUnitInfo *unit = FindUnitInfo(t.baseUnit);
         if (!unit || unit->factor == 0)
             return std::nullopt;
-        west = v.x1 / unit->factor;
-        south = v.y1 / unit->factor;
-        east = v.x2 / unit->factor;
-        north = v.y2 / unit->factor;
-        return p;
+        return degrees(v.x1, v.y1, v.x2, v.y2, unit->factor);
     }
     if (t.hLib && t.transformedKind == CS_SPHERIC) {
         const tagUnitInfo *unit = FindUnitInfo(t.transformedUnit);
@@ -122,25 +125,13 @@ std::optional<RasterBodyParams> wmsBounds(const PresentationManager *view, const
         if (unit && unit->factor != 0 && PM_MapToWorld(view, corners, world, 4) == 4) {
             // The view's corners need not stay a rectangle: take what covers
             // them.
-            int32_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
-            for (const MAP_COORDPT &w : world) {
-                x1 = std::min(x1, w.x);
-                y1 = std::min(y1, w.y);
-                x2 = std::max(x2, w.x);
-                y2 = std::max(y2, w.y);
-            }
-            west = x1 / unit->factor;
-            south = y1 / unit->factor;
-            east = x2 / unit->factor;
-            north = y2 / unit->factor;
-            return p;
+            MAP_COORDRECT w;
+            WorldRectInit(&w);
+            LineToWorldRect(&w, world, 4);
+            return degrees(w.x1, w.y1, w.x2, w.y2, unit->factor);
         }
     }
-    west = kPlainMapBounds[0];
-    south = kPlainMapBounds[1];
-    east = kPlainMapBounds[2];
-    north = kPlainMapBounds[3];
-    return p;
+    return degrees(kPlainMapBounds[0], kPlainMapBounds[1], kPlainMapBounds[2], kPlainMapBounds[3], 1.0);
 }
 
 // Gives a filled slot's block to the raster.

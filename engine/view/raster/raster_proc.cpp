@@ -7,7 +7,6 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/global_memory.h"
 
-#include <algorithm>
 #include <cstring>
 
 char *RasterObjectLock(OBJectKernel *kernel, OBJHANDLE raster)
@@ -181,10 +180,8 @@ int RasterObjectMove(OBJectKernel *kernel, OBJHANDLE raster, int32_t dx, int32_t
     _COORDRECT old{};
     if (!boundOf(kernel, raster, &old))
         return 0;
-    auto shift = [](int32_t v, int32_t d) {
-        return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX));
-    };
-    _COORDRECT moved{shift(old.x1, dx), shift(old.y1, dy), shift(old.x2, dx), shift(old.y2, dy)};
+    _COORDRECT moved = old;
+    WorldRectMove(&moved, dx, dy);
     SendOBJectMessage(kernel, 0, raster, 0, GRM_SETBOUNDRECT, 0, LPARAM(&moved));
     SendOBJectMessage(kernel, 0, raster, 0, GRM_INVALIDATE, 0, LPARAM(&old));
     return 1;

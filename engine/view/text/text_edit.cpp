@@ -80,7 +80,7 @@ int TextObjectMove(OBJectKernel *kernel, OBJHANDLE text, int32_t dx, int32_t dy)
     TextObjectData d = TextRecordLoad(p);
     d.anchorX = moved(d.anchorX, dx);
     d.anchorY = moved(d.anchorY, dy);
-    d.bound = {moved(d.bound.x1, dx), moved(d.bound.y1, dy), moved(d.bound.x2, dx), moved(d.bound.y2, dy)};
+    WorldRectMove(&d.bound, dx, dy);
     TextRecordStore(p, d);
     SendOBJectMessage(kernel, text, text, 0, GRM_INVALIDATE, 0, 0);
     return 1;

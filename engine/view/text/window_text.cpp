@@ -58,13 +58,14 @@ struct Attributes {
     int ownColour;
 };
 
-// Writes the attributes into the text and recomputes its rectangle.
-void applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
+// Writes the attributes into the text and recomputes its rectangle; 0 when
+// there is no such text.
+int applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
 {
     OBJectKernel *kernel = kernelOf(window);
-    char *p = TextObjectLock(kernel, text);
+    char *p = text ? TextObjectLock(kernel, text) : nullptr;
     if (!p)
-        return;
+        return 0;
     TextObjectData d = TextRecordLoad(p);
     if (a.face)
         storeFace(d, a.face);
@@ -101,6 +102,7 @@ void applyAttributes(HWND window, OBJHANDLE text, const Attributes &a)
         }
     }
     TextObjectRecalcRect(window, text);
+    return 1;
 }
 
 int createText(HWND window, OBJHANDLE *out, const Attributes &a)
@@ -129,11 +131,8 @@ int map_text_Create(HWND window, OBJHANDLE *text, const char *string, const MAP_
 int map_text_Set(HWND window, OBJHANDLE text, const char *string, const MAP_COORDPT *anchor, const char *face,
                  int32_t size, int style, COLORREF colour, int rotation, int, uint16_t flags, int)
 {
-    if (!text || !TextObjectLock(kernelOf(window), text))
-        return 0;
-    applyAttributes(window, text,
-                    Attributes{string, anchor, face, size, style, colour, rotation, flags, false, 0, 0});
-    return 1;
+    return applyAttributes(
+        window, text, Attributes{string, anchor, face, size, style, colour, rotation, flags, false, 0, 0});
 }
 
 int map_text_CreateEx(HWND window, OBJHANDLE *text, const char *string, const MAP_COORDPT *anchor,
@@ -149,12 +148,9 @@ int map_text_SetEx(HWND window, OBJHANDLE text, const char *string, const MAP_CO
                    const char *face, int32_t size, int style, COLORREF colour, int rotation, int,
                    uint16_t flags, int, uint8_t charSet, int ownColour)
 {
-    if (!text || !TextObjectLock(kernelOf(window), text))
-        return 0;
-    applyAttributes(
+    return applyAttributes(
         window, text,
         Attributes{string, anchor, face, size, style, colour, rotation, flags, true, charSet, ownColour});
-    return 1;
 }
 
 int map_text_GetEx(HWND window, OBJHANDLE text, uint32_t *length, char *buffer, uint16_t bufferSize,

@@ -293,20 +293,15 @@ int PointsScroll(HWND window, int dx, int dy)
         const int64_t moved = (usedRows - std::abs(int64_t(dy))) * stride;
         const int64_t shift = int64_t(dy) * stride;
         // memmove copies overlapping regions without reading a byte it wrote.
-        if (dy > 0)
-            std::memmove(bits + shift, bits, size_t(moved));
-        else
-            std::memmove(bits, bits - shift, size_t(moved));
+        std::memmove(bits + std::max<int64_t>(shift, 0), bits + std::max<int64_t>(-shift, 0), size_t(moved));
     }
     const int64_t byteShift = int64_t(dx) / 8;
     if (byteShift != 0 && std::abs(byteShift) < stride) {
         const int64_t moved = stride - std::abs(byteShift);
         for (int64_t row = 0; row < usedRows; ++row) {
             uint8_t *line = bits + row * stride;
-            if (byteShift > 0)
-                std::memmove(line + byteShift, line, size_t(moved));
-            else
-                std::memmove(line, line - byteShift, size_t(moved));
+            std::memmove(line + std::max<int64_t>(byteShift, 0), line + std::max<int64_t>(-byteShift, 0),
+                         size_t(moved));
         }
     }
     return 1;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -364,9 +365,8 @@ int PM_SetWorldRectWithin(PresentationManager *view, HWND window, const MAP_COOR
     MAP_COORDRECT world;
     PM_MapToWorldRect(view, &target, &world);
     RectMakeNegative(&world);
-    const int64_t grow = std::max<int64_t>(marginUnits, 0);
-    world = MAP_COORDRECT{Saturate(world.x1 - grow), Saturate(world.y1 - grow), Saturate(world.x2 + grow),
-                          Saturate(world.y2 + grow)};
+    const int32_t grow = std::max<int32_t>(marginUnits, 0);
+    WorldRectInflate(&world, grow, grow);
     // The window's picture spans the display rectangle's width and height
     // from the window's corner: the rectangle keeps the margin free on
     // every side of that span, at the scale it will be shown at. A margin
@@ -378,9 +378,8 @@ int PM_SetWorldRectWithin(PresentationManager *view, HWND window, const MAP_COOR
         const double s = std::min(double(dw - 2 * m) / double(w), double(dh - 2 * m) / double(h));
         if (s > 0) {
             // One pixel more than asked: the window points are rounded.
-            const int64_t g = int64_t(std::min(std::ceil(double(m + 1) / s), 1e9));
-            world = MAP_COORDRECT{Saturate(world.x1 - g), Saturate(world.y1 - g), Saturate(world.x2 + g),
-                                  Saturate(world.y2 + g)};
+            const int32_t g = int32_t(std::min(std::ceil(double(m + 1) / s), 1e9));
+            WorldRectInflate(&world, g, g);
         }
     }
     view->worldRect = world;
@@ -567,16 +566,13 @@ int PM_CalculateScrolls(PresentationManager *view, HWND window, int redraw)
     const int v =
         ScrollPosition(view->vScrollRange, Height(A), Height(V), int64_t(A.y2) + A.y1 - V.y2 - V.y1);
     const int h = ScrollPosition(view->hScrollRange, Width(A), Width(V), int64_t(V.x2) + V.x1 - A.x2 - A.x1);
-    if (v != view->vScrollPos) {
-        SetScrollRange(window, SB_VERT, 0, view->vScrollRange, redraw);
-        SetScrollPos(window, SB_VERT, v, redraw);
-        view->vScrollPos = v;
-    }
-    if (h != view->hScrollPos) {
-        SetScrollRange(window, SB_HORZ, 0, view->hScrollRange, redraw);
-        SetScrollPos(window, SB_HORZ, h, redraw);
-        view->hScrollPos = h;
-    }
+    for (const auto &[bar, range, pos, at] : {std::tuple{SB_VERT, view->vScrollRange, &view->vScrollPos, v},
+                                              std::tuple{SB_HORZ, view->hScrollRange, &view->hScrollPos, h}})
+        if (at != *pos) {
+            SetScrollRange(window, bar, 0, range, redraw);
+            SetScrollPos(window, bar, at, redraw);
+            *pos = at;
+        }
     return 1;
 }
 

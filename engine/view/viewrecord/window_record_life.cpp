@@ -23,9 +23,7 @@
 #include "platform/system_colors.h"
 #include "platform/window.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
@@ -57,27 +55,11 @@ int32_t displaySizeSetting(const SettingsRegKey *key, const char *name, int32_t 
     std::string text;
     const bool found = SettingsStringGet(key, "Settings", name, nullptr, 0, &text) != 0;
     const long long number = found ? std::atoll(text.c_str()) : 0;
-    int32_t value;
-    bool write;
-    if (!found || number < 30 || number > 10000000) {
-        value = fallback;
-        write = true;
-    } else {
-        value = int32_t(number);
-        write = text.find("mm") == std::string::npos;
-    }
-    if (write) {
-        char repaired[32];
-        std::snprintf(repaired, sizeof repaired, "%d mm", value);
-        HKEY h = 0;
-        const std::string path = key->path + "\\Settings";
-        if (RegCreateKeyExA(key->root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                            nullptr, &h, nullptr) == ERROR_SUCCESS) {
-            RegSetValueExA(h, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(repaired),
-                           DWORD(std::strlen(repaired) + 1));
-            RegCloseKey(h);
-        }
-    }
+    const bool valid = found && number >= 30 && number <= 10000000;
+    const int32_t value = valid ? int32_t(number) : fallback;
+    // A value out of range, or one without its unit, is written back repaired.
+    if (!valid || text.find("mm") == std::string::npos)
+        SettingsStringSet(key, "Settings", name, std::to_string(value) + " mm");
     return value;
 }
 
@@ -158,12 +140,11 @@ int WndRes_InitFromRegistry(_WNDRES *rec, int refresh)
     rec->selLineWidth = int32_t(dwordSetting(key, "Selected Line Width", 2, false));
     rec->selLineStyle = int32_t(dwordSetting(key, "Selected Line Style", 1, false));
     rec->selLineFlags = 0;
-    if (int32_t(dwordSetting(key, "Selected Line Width Units", 0, false)) > 0)
-        rec->selLineFlags |= 0x01;
-    if (int32_t(dwordSetting(key, "Selected Line Ending", 0, false)) > 0)
-        rec->selLineFlags |= 0x04;
-    if (int32_t(dwordSetting(key, "Selected Line Corner", 0, false)) > 0)
-        rec->selLineFlags |= 0x02;
+    for (const auto &[name, bit] : {std::pair{"Selected Line Width Units", 0x01},
+                                    {"Selected Line Ending", 0x04},
+                                    {"Selected Line Corner", 0x02}})
+        if (int32_t(dwordSetting(key, name, 0, false)) > 0)
+            rec->selLineFlags |= bit;
     const uint32_t radius = dwordSetting(key, "Sensible Region Radius", 2, false);
     rec->showSelectedNodes = int32_t(dwordSetting(key, "Show Selected Line Nodes", 1, false));
     const uint32_t changeCursor = dwordSetting(key, "Change Selection Cursor", 1, false);
@@ -214,51 +195,41 @@ int WndResFree(_WNDRES *rec)
 {
     if (!rec)
         return 0;
-    for (PresentationManager *&view : {std::ref(rec->displayView), std::ref(rec->printView)}) {
-        if (view) {
-            PM_Destructor(view);
-            delete view;
-            view = nullptr;
+    // Each part held goes through its own release and is then cleared.
+    const auto release = [](auto &part, auto free) {
+        if (part) {
+            free(part);
+            part = {};
         }
-    }
-    if (rec->textFont) {
-        DeleteObject(rec->textFont);
-        rec->textFont = 0;
-    }
-    if (rec->kernel) {
-        Undo_Reset(rec->kernel);
-        KernelDelete(rec->kernel);
-        rec->kernel = nullptr;
-    }
+    };
+    for (PresentationManager *&view : {std::ref(rec->displayView), std::ref(rec->printView)})
+        release(view, [](PresentationManager *v) {
+            PM_Destructor(v);
+            delete v;
+        });
+    release(rec->textFont, DeleteObject);
+    release(rec->kernel, [](OBJectKernel *kernel) {
+        Undo_Reset(kernel);
+        KernelDelete(kernel);
+    });
     rec->rootObject = 0;
-    if (rec->gui) {
-        deleteGUI(rec->gui);
-        rec->gui = nullptr;
-    }
+    release(rec->gui, deleteGUI);
     delete rec->statics;
     rec->statics = nullptr;
     VertexBitmapFree(rec);
     rec->vertexSize = 0;
-    for (Buffer *&b : rec->drawBuffers) {
-        if (b) {
-            BufferDelete(b);
-            delete b;
-            b = nullptr;
-        }
-    }
+    for (Buffer *&b : rec->drawBuffers)
+        release(b, [](Buffer *buffer) {
+            BufferDelete(buffer);
+            delete buffer;
+        });
     for (HGLOBAL *h : {&rec->pageSetup, &rec->devMode, &rec->devNames}) {
         if (*h)
             GlobalFree(*h);
         *h = 0;
     }
-    if (rec->stopEvent) {
-        CloseEventHandle(rec->stopEvent);
-        rec->stopEvent = nullptr;
-    }
-    if (rec->windowBrush) {
-        DeleteObject(rec->windowBrush);
-        rec->windowBrush = 0;
-    }
+    release(rec->stopEvent, CloseEventHandle);
+    release(rec->windowBrush, DeleteObject);
     delete rec->settingsKey;
     rec->settingsKey = nullptr;
     std::free(rec->selCopy);
