@@ -358,10 +358,10 @@ CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode
             return finished(finder);
         }
         const int64_t w = margin;
-        auto fit = [](int64_t v) { return LONG(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-        const RECT widened{
-            fit(std::min(rect->left, rect->right) - w), fit(std::min(rect->top, rect->bottom) - w),
-            fit(std::max(rect->left, rect->right) + w), fit(std::max(rect->top, rect->bottom) + w)};
+        const RECT widened{Saturated32(std::min(rect->left, rect->right) - w),
+                           Saturated32(std::min(rect->top, rect->bottom) - w),
+                           Saturated32(std::max(rect->left, rect->right) + w),
+                           Saturated32(std::max(rect->top, rect->bottom) + w)};
         MAP_COORDRECT area{};
         if (!PM_WindowToMapRect(view, &widened, &area))
             return nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/editing/object_finders.h"
 #include "engine/editing/operations/polygon_boolean.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -41,11 +42,6 @@ std::optional<CopiedPage> copiedPage()
     return copied;
 }
 
-int32_t sum(int32_t a, int32_t b)
-{
-    return int32_t(std::clamp<int64_t>(int64_t(a) + b, INT32_MIN, INT32_MAX));
-}
-
 // The page's printable rectangle; false without a page.
 bool printableOf(HWND window, MAP_COORDRECT *printable)
 {
@@ -60,7 +56,7 @@ bool printableOf(HWND window, MAP_COORDRECT *printable)
 // The printable area's width and the page's full height from its origin.
 MAP_COORDRECT stripOf(const MAP_COORDRECT &printable, const CopiedPage &page)
 {
-    const int32_t y2 = sum(page.origin.y, page.extension.y);
+    const int32_t y2 = Saturated32(int64_t(page.origin.y) + page.extension.y);
     return {printable.x1, std::min(page.origin.y, y2), printable.x2, std::max(page.origin.y, y2)};
 }
 

@@ -91,12 +91,6 @@ void fillSteps(CUndoRedoListDlg &dlg, OBJectKernel *kernel, bool undo)
         s = undo ? Undo_PreviousStep(kernel, s.index) : Undo_NextRedoStep(kernel, s.index);
 }
 
-std::string loadText(unsigned id, const char *fallback)
-{
-    char buffer[64];
-    return LoadStringMap(id, buffer, int(sizeof buffer)) > 0 ? std::string(buffer) : fallback;
-}
-
 CUndoRedoListDlg::Hook &dialogHook()
 {
     static CUndoRedoListDlg::Hook hook;
@@ -163,7 +157,7 @@ CUndoRedoListDlg::CUndoRedoListDlg(HWND owner) : owner_(owner) { SetMode(1); }
 void CUndoRedoListDlg::SetMode(int undo)
 {
     undo_ = undo ? 1 : 0;
-    modeText_ = undo_ ? loadText(720, "Undo") : loadText(721, "Redo");
+    modeText_ = undo_ ? LoadStringMapOr(720, "Undo") : LoadStringMapOr(721, "Redo");
 }
 
 bool CUndoRedoListDlg::AddStep(const std::string &caption)
@@ -191,15 +185,15 @@ int CUndoRedoListDlg::DoModal()
     return std::clamp(chosen, 0, int(steps_.size()));
 }
 
-std::string CUndoRedoListDlg::Caption() const { return modeText_ + " " + loadText(722, "List"); }
+std::string CUndoRedoListDlg::Caption() const { return modeText_ + " " + LoadStringMapOr(722, "List"); }
 
 std::string CUndoRedoListDlg::LabelFor(int caret) const
 {
     if (caret < 0 || caret >= int(steps_.size()))
-        return loadText(725, "Cancel");
+        return LoadStringMapOr(725, "Cancel");
     const int marked = caret + 1;
     return modeText_ + " " + std::to_string(marked) + " " +
-           (marked == 1 ? loadText(723, "action") : loadText(724, "actions"));
+           (marked == 1 ? LoadStringMapOr(723, "action") : LoadStringMapOr(724, "actions"));
 }
 
 int CUndoRedoListDlg::runDialog() const

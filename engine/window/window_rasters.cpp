@@ -10,6 +10,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
+#include "engine/editing/set_geometry.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_view.h"
 #include "engine/editing/put_if_asked.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr double kLargest = std::numeric_limits<double>::max();
-
-int32_t clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 bool given(int32_t v) { return v != RASTER_NOT_GIVEN; }
 
@@ -135,9 +134,9 @@ OBJHANDLE makeRaster(HWND window, const Window &w, Images &images, const char *f
 // A rectangle of the size centred on the page.
 MAP_COORDRECT centredOnPage(const MAP_COORDRECT &page, int32_t width, int32_t height)
 {
-    const int32_t left = clamp32((int64_t(page.x2) - width + page.x1) / 2);
-    const int32_t bottom = clamp32((int64_t(page.y2) - height + page.y1) / 2);
-    return {left, bottom, clamp32(int64_t(left) + width), clamp32(int64_t(bottom) + height)};
+    const int32_t left = Saturated32((int64_t(page.x2) - width + page.x1) / 2);
+    const int32_t bottom = Saturated32((int64_t(page.y2) - height + page.y1) / 2);
+    return {left, bottom, Saturated32(int64_t(left) + width), Saturated32(int64_t(bottom) + height)};
 }
 
 [[noreturn]] void throwUnreadable()
@@ -203,7 +202,7 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
         x = page.x1;
     if (!given(y))
         y = page.y1;
-    const MAP_COORDRECT rect{x, y, clamp32(int64_t(x) + width), clamp32(int64_t(y) + height)};
+    const MAP_COORDRECT rect{x, y, Saturated32(int64_t(x) + width), Saturated32(int64_t(y) + height)};
     const OBJHANDLE h =
         makeRaster(window, w, images, file, format, frameVisible, imageVisible, clipping, n, rect);
     if (!h)
@@ -250,8 +249,8 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
     if (cornerKnown) {
         const int32_t left = truncToInt32(geo.d[6]);
         const int32_t bottom = truncToInt32(geo.d[7] - sizeY);
-        rect = {left, bottom, clamp32(int64_t(left) + truncToInt32(sizeX)),
-                clamp32(int64_t(bottom) + truncToInt32(sizeY))};
+        rect = {left, bottom, Saturated32(int64_t(left) + truncToInt32(sizeX)),
+                Saturated32(int64_t(bottom) + truncToInt32(sizeY))};
     } else if (given(x) || given(y)) {
         // A side that is not given takes the page's corner or the image's
         // own size, not the marker value.
@@ -259,7 +258,7 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
         const int32_t left = given(x) ? x : page.x1, bottom = given(y) ? y : page.y1;
         const int32_t across = given(width) ? width : truncToInt32(sizeX);
         const int32_t up = given(height) ? height : truncToInt32(sizeY);
-        rect = {left, bottom, clamp32(int64_t(left) + across), clamp32(int64_t(bottom) + up)};
+        rect = {left, bottom, Saturated32(int64_t(left) + across), Saturated32(int64_t(bottom) + up)};
     } else {
         rect = centredOnPage(pageRect(window, w.kernel), truncToInt32(sizeX), truncToInt32(sizeY));
     }
@@ -286,7 +285,7 @@ int map_RasterCreate2(HWND window, OBJHANDLE *raster, const char *file, const ch
     if (given(x) || given(y)) {
         const MAP_COORDRECT page = pageRect(window, w.kernel);
         const int32_t left = given(x) ? x : page.x1, bottom = given(y) ? y : page.y1;
-        rect = {left, bottom, clamp32(int64_t(left) + across), clamp32(int64_t(bottom) + up)};
+        rect = {left, bottom, Saturated32(int64_t(left) + across), Saturated32(int64_t(bottom) + up)};
     } else {
         rect = centredOnPage(pageRect(window, w.kernel), across, up);
     }
@@ -398,7 +397,7 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
         }
         ThrowDispatchException(kErrorRasterSettings, errors);
     }
-    _COORDRECT rect{clamp32(left), clamp32(bottom), clamp32(right), clamp32(top)};
+    _COORDRECT rect{Saturated32(left), Saturated32(bottom), Saturated32(right), Saturated32(top)};
     _COORDRECT before = oldRect;
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_SETBOUNDRECT, 0, LPARAM(&rect));
     SendOBJectMessage(w.kernel, 0, raster, 0, GRM_INVALIDATE, 0, LPARAM(&before));

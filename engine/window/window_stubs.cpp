@@ -1,5 +1,6 @@
 #include "engine/window/window_stubs.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/plugin_menus.h"
@@ -163,10 +164,8 @@ int map_menu_Get(HWND window, uint32_t *menuBar, uint32_t *menuPopup)
     const _WNDRES *rec = window ? GetWndRes(window) : nullptr;
     if (!rec)
         return 0;
-    if (menuBar)
-        *menuBar = rec->menuBar;
-    if (menuPopup)
-        *menuPopup = rec->menuPopup;
+    PutIfAsked(menuBar, rec->menuBar);
+    PutIfAsked(menuPopup, rec->menuPopup);
     return 1;
 }
 

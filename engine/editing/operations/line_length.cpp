@@ -25,8 +25,6 @@ using Points = std::vector<MAP_COORDPT>;
 
 double Hundredths(double v) { return std::trunc(v * 100.0 + 0.5) * 0.01; }
 
-bool Same(MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
-
 bool InRange(double v)
 {
     return v >= double(std::numeric_limits<int32_t>::min()) &&
@@ -87,7 +85,7 @@ bool Lengthen(HWND window, Points &p, double wanted)
     MAP_COORDPT E = p[n - 1];
     // A last segment of no length never grows: refused, where doubling it
     // would run for ever.
-    if (Same(P, E) || !(SetOfLineLength(window, P, E) > 0.0))
+    if (CoordPtEqual(P, E) || !(SetOfLineLength(window, P, E) > 0.0))
         return false;
     while (SetOfLineLength(window, P, E) < m) {
         const double x = 2.0 * E.x - P.x, y = 2.0 * E.y - P.y;
@@ -256,7 +254,7 @@ private:
                 end = merged.back();
                 continue;
             }
-            if (Same(p.front(), end)) {
+            if (CoordPtEqual(p.front(), end)) {
                 for (size_t q = 1; q < p.size() && merged.size() < count; ++q)
                     merged.push_back(p[q]);
                 end = p.back();
@@ -355,7 +353,7 @@ int SetLineLength(HWND window, OBJHANDLE polyline, double length, int undo)
     const bool ok = wanted < current ? Shorten(window, p, wanted) : Lengthen(window, p, wanted);
     if (!ok || !FitLastPoint(window, p, wanted))
         return 0;
-    if (std::equal(p.begin(), p.end(), before.begin(), before.end(), Same))
+    if (std::equal(p.begin(), p.end(), before.begin(), before.end(), CoordPtEqual))
         return 1;
     // Recorded only now that the line is known to change.
     MAP_COORDRECT rect{};

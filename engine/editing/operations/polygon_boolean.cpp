@@ -40,25 +40,44 @@ PlgOpResult *NewSet(int32_t contours, int32_t points)
     return set;
 }
 
-// The registry names of the deletion switches of an operation: polygon
-// operands, then polygons inside group operands.
-struct DeleteSwitches {
+// One operation: the control's command that runs it on the selection, the
+// undo code that closes the command, and the registry names of its
+// deletion switches (polygon operands, then polygons inside group operands).
+struct OperationKind {
+    int command;
+    int operation;
+    uint16_t undoCode;
     const char *polygons;
     const char *groups;
 };
 
-DeleteSwitches SwitchesOf(int operation)
+constexpr OperationKind kOperations[] = {
+    {kCommandUnion, PLG_UNION, kUndoUnion, "Delete Polygons After Union",
+     "Delete Polygons In Groups After Union"},
+    {kCommandIntersection, PLG_INTERSECTION, kUndoIntersection, "Delete Polygons After Intersection",
+     "Delete Polygons In Groups After Intersection"},
+    {kCommandXor, PLG_EXCLUSIVE_OR, kUndoXor, "Delete Polygons After Xor",
+     "Delete Polygons In Groups After Xor"},
+    {kCommandComplement, PLG_A_MINUS_B, kUndoComplement, "Delete First Polygon After Complement",
+     "Delete Polygons In First Group After Complement"},
+};
+
+// The kind of a command; null for another number.
+const OperationKind *KindOfCommand(int command)
 {
-    switch (operation) {
-    case PLG_UNION:
-        return {"Delete Polygons After Union", "Delete Polygons In Groups After Union"};
-    case PLG_INTERSECTION:
-        return {"Delete Polygons After Intersection", "Delete Polygons In Groups After Intersection"};
-    case PLG_EXCLUSIVE_OR:
-        return {"Delete Polygons After Xor", "Delete Polygons In Groups After Xor"};
-    default:
-        return {"Delete First Polygon After Complement", "Delete Polygons In First Group After Complement"};
-    }
+    for (const OperationKind &k : kOperations)
+        if (k.command == command)
+            return &k;
+    return nullptr;
+}
+
+// The switches of an operation; any other one has the complement's.
+const OperationKind &SwitchesOf(int operation)
+{
+    for (const OperationKind &k : kOperations)
+        if (k.operation == operation)
+            return k;
+    return kOperations[3];
 }
 
 void DeleteObject(HWND window, OBJectKernel *kernel, OBJHANDLE object, int undo)
@@ -100,7 +119,7 @@ PlgOpResult *OperandSet(const MapDoc &doc, OBJHANDLE object, bool allowPolyline)
 
 void DeleteBySettings(HWND window, const MapDoc &doc, OBJHANDLE object, int operation, int undo)
 {
-    const DeleteSwitches names = SwitchesOf(operation);
+    const OperationKind &names = SwitchesOf(operation);
     const uint16_t classId = doc.classOf(object);
     if (classId == CLASS_POLYGON && EngineSettingInt(names.polygons, 0))
         DeleteObject(window, doc.kernel, object, undo);
@@ -119,7 +138,7 @@ void DeleteOperand(HWND window, const MapDoc &doc, OBJHANDLE object, int undo)
 // The selection's inputs deleted by the settings of the operation.
 void DeleteSelectionInputs(HWND window, const MapDoc &doc, int operation, int undo)
 {
-    const DeleteSwitches names = SwitchesOf(operation);
+    const OperationKind &names = SwitchesOf(operation);
     const bool polygons = EngineSettingInt(names.polygons, 0) != 0;
     const bool groups = EngineSettingInt(names.groups, 0) != 0;
     if (!polygons && !groups)
@@ -245,36 +264,6 @@ void ExclusiveOr(HWND window, const MapDoc &doc)
         progress.add(step);
     }
     area.Repaint();
-}
-
-int OperationOfCommand(int command)
-{
-    switch (command) {
-    case kCommandUnion:
-        return PLG_UNION;
-    case kCommandIntersection:
-        return PLG_INTERSECTION;
-    case kCommandComplement:
-        return PLG_A_MINUS_B;
-    case kCommandXor:
-        return PLG_EXCLUSIVE_OR;
-    default:
-        return 0;
-    }
-}
-
-uint16_t UndoCodeOfCommand(int command)
-{
-    switch (command) {
-    case kCommandUnion:
-        return kUndoUnion;
-    case kCommandIntersection:
-        return kUndoIntersection;
-    case kCommandComplement:
-        return kUndoComplement;
-    default:
-        return kUndoXor;
-    }
 }
 
 // The operation between a first operand and a clicked object.
@@ -501,7 +490,8 @@ int CountSelectedPolygonItems(HWND window)
 int SelectedPolygonsLogicalOper(HWND window, int command)
 {
     const MapDoc doc(window);
-    if (!doc || command == kCommandComplement || !OperationOfCommand(command))
+    const OperationKind *kind = KindOfCommand(command);
+    if (!doc || command == kCommandComplement || !kind)
         return 0;
     if (CountSelectedPolygonItems(window) < 2)
         return 0;
@@ -509,16 +499,16 @@ int SelectedPolygonsLogicalOper(HWND window, int command)
     if (command == kCommandXor)
         ExclusiveOr(window, doc);
     else
-        UnionOrIntersection(window, doc, OperationOfCommand(command));
-    step.Close(UndoCodeOfCommand(command));
+        UnionOrIntersection(window, doc, kind->operation);
+    step.Close(kind->undoCode);
     return 1;
 }
 
 int PolygonOperationInDLL(HWND window, unsigned int, POINT point, int command)
 {
-    const int operation = OperationOfCommand(command);
+    const OperationKind *kind = KindOfCommand(command);
     const MapDoc doc(window);
-    if (!operation || !doc)
+    if (!kind || !doc)
         return 0;
     const std::vector<OBJHANDLE> selected = SelectedObjects(window);
     const OBJHANDLE first = selected.empty() ? 0 : selected.front();
@@ -542,8 +532,8 @@ int PolygonOperationInDLL(HWND window, unsigned int, POINT point, int command)
         return 1;
     }
     UndoStepScope step(window);
-    if (PairOperation(window, first, clicked, operation, true, 1))
-        step.Close(UndoCodeOfCommand(command));
+    if (PairOperation(window, first, clicked, kind->operation, true, 1))
+        step.Close(kind->undoCode);
     return 1;
 }
 

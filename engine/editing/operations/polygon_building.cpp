@@ -24,7 +24,6 @@
 namespace {
 
 uint64_t KeyOf(MAP_COORDPT p) { return (uint64_t(uint32_t(p.x)) << 32) | uint32_t(p.y); }
-bool Same(MAP_COORDPT a, MAP_COORDPT b) { return a.x == b.x && a.y == b.y; }
 
 CVector2D VectorOf(MAP_COORDPT p)
 {
@@ -150,7 +149,7 @@ private:
 // make no ring.
 bool RingFromPath(std::vector<MAP_COORDPT> &ring)
 {
-    if (ring.size() > 1 && Same(ring.front(), ring.back()))
+    if (ring.size() > 1 && CoordPtEqual(ring.front(), ring.back()))
         ring.pop_back();
     std::unordered_set<uint64_t> distinct;
     for (const MAP_COORDPT &p : ring)
@@ -163,18 +162,18 @@ bool RingFromPath(std::vector<MAP_COORDPT> &ring)
 bool JoinEdgeOntoRing(std::deque<MAP_COORDPT> &ring, const std::vector<MAP_COORDPT> &edge)
 {
     auto joinSegment = [&ring](MAP_COORDPT a, MAP_COORDPT b) {
-        if (Same(a, ring.front()) || Same(b, ring.front()))
-            ring.push_front(Same(a, ring.front()) ? b : a);
-        else if (Same(a, ring.back()) || Same(b, ring.back()))
-            ring.push_back(Same(a, ring.back()) ? b : a);
+        if (CoordPtEqual(a, ring.front()) || CoordPtEqual(b, ring.front()))
+            ring.push_front(CoordPtEqual(a, ring.front()) ? b : a);
+        else if (CoordPtEqual(a, ring.back()) || CoordPtEqual(b, ring.back()))
+            ring.push_back(CoordPtEqual(a, ring.back()) ? b : a);
     };
     const MAP_COORDPT first = edge.front(), last = edge.back();
-    if (Same(first, ring.back()) || Same(first, ring.front())) {
+    if (CoordPtEqual(first, ring.back()) || CoordPtEqual(first, ring.front())) {
         for (size_t i = 0; i + 1 < edge.size(); ++i)
             joinSegment(edge[i], edge[i + 1]);
         return true;
     }
-    if (Same(last, ring.back()) || Same(last, ring.front())) {
+    if (CoordPtEqual(last, ring.back()) || CoordPtEqual(last, ring.front())) {
         for (size_t i = edge.size() - 1; i > 0; --i)
             joinSegment(edge[i], edge[i - 1]);
         return true;
@@ -431,7 +430,7 @@ std::vector<std::vector<MAP_COORDPT>> SplitLine(const std::vector<MAP_COORDPT> &
     std::vector<std::vector<MAP_COORDPT>> pieces;
     std::vector<MAP_COORDPT> current;
     auto addPoint = [&current](MAP_COORDPT p) {
-        if (current.empty() || !Same(current.back(), p))
+        if (current.empty() || !CoordPtEqual(current.back(), p))
             current.push_back(p);
     };
     auto cut = [&](MAP_COORDPT p) {
@@ -486,8 +485,8 @@ bool CPolylineList::Add(const std::vector<MAP_COORDPT> &points, OBJHANDLE source
         const std::vector<MAP_COORDPT> &other = edges_[size_t(it->second)].points;
         if (other.size() != points.size())
             continue;
-        if (std::equal(other.begin(), other.end(), points.begin(), Same) ||
-            std::equal(other.begin(), other.end(), points.rbegin(), Same))
+        if (std::equal(other.begin(), other.end(), points.begin(), CoordPtEqual) ||
+            std::equal(other.begin(), other.end(), points.rbegin(), CoordPtEqual))
             return false;
     }
     CPolylineObj edge;

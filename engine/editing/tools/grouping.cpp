@@ -139,13 +139,8 @@ int Tool_UnGroup(HWND window, int undo)
         return GROUP_BAD_SELECTION;
     const OBJHANDLE group = chosen[0];
     const std::vector<OBJHANDLE> members = ReferenceTargets(kernel, group, REF_GROUP_MEMBER);
-    if (members.empty()) {
-        map_object_id_Set(window, group, "", "", 0, 0, 0);
-        OBJectDelete(kernel, group);
-        MarkMapModified(window);
-        return GROUP_DONE;
-    }
-    if (undo) {
+    // A group without members goes at once, with no step.
+    if (undo && !members.empty()) {
         UndoRecordSelection(window);
         if (const OBJHANDLE id = GetID(kernel, group))
             Undo_DeleteTree(kernel, id);
@@ -154,9 +149,11 @@ int Tool_UnGroup(HWND window, int undo)
         map_object_id_Set(window, group, "", "", 0, 0, 0);
         OBJectDelete(kernel, group);
     }
-    SetSelection(window, members.data(), uint32_t(members.size()), 1, 1);
-    if (undo)
-        Undo_SetNewStep(window, kernel, UNDO_OP_UNGROUPING);
+    if (!members.empty()) {
+        SetSelection(window, members.data(), uint32_t(members.size()), 1, 1);
+        if (undo)
+            Undo_SetNewStep(window, kernel, UNDO_OP_UNGROUPING);
+    }
     MarkMapModified(window);
     return GROUP_DONE;
 }

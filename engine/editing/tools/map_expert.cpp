@@ -1,5 +1,6 @@
 #include "engine/editing/tools/map_expert.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/graph_classes.h"
@@ -56,12 +57,6 @@ struct Store {
     }
     uint16_t classOf(OBJHANDLE h) const { return GetOBJectClassID(kernel, h); }
 };
-
-void setReport(std::string *report, const std::string &text)
-{
-    if (report)
-        *report = text;
-}
 
 void raise(uint32_t *problems, uint32_t flag)
 {
@@ -178,7 +173,7 @@ int PolygonsPolylinesExpert(HWND window, std::string *report, uint32_t *problems
                 r += std::string("\n") + text;
     }
     raise(problems, flags);
-    setReport(report, r);
+    PutIfAsked(report, r);
     return 1;
 }
 
@@ -217,7 +212,7 @@ int IdentifiersExpert(HWND window, std::string *report)
         if (deleted2)
             r += "\nNo. Text2.: " + num(deleted2) + ".";
     }
-    setReport(report, r);
+    PutIfAsked(report, r);
     return 1;
 }
 
@@ -262,7 +257,7 @@ int TextsExpert(HWND window, int mode, std::string *report, uint32_t *problems)
     if (flags)
         r += "\nPROBLEMS FOUND:\nZero length texts noticed.";
     raise(problems, flags);
-    setReport(report, r);
+    PutIfAsked(report, r);
     return 1;
 }
 
@@ -303,7 +298,7 @@ int GroupsExpert(HWND window, std::string *report, uint32_t *problems)
         r += "\nPROBLEMS FOUND:\nGroups without members.";
         raise(problems, EXPERT_EMPTY_GROUPS);
     }
-    setReport(report, r);
+    PutIfAsked(report, r);
     return 1;
 }
 
@@ -342,8 +337,8 @@ int KernelExpert(HWND window, std::string *report)
     for (const OBJHANDLE h : unreached)
         KillOBJect(s.kernel, h);
     CompressKernel(window);
-    setReport(report, "KERNEL REPORT:\nNo. of killed objects: " + num(unreached.size()) +
-                          ".\nKernel compressed successfully");
+    PutIfAsked(report, "KERNEL REPORT:\nNo. of killed objects: " + num(unreached.size()) +
+                           ".\nKernel compressed successfully");
     return 1;
 }
 
@@ -419,8 +414,8 @@ int DoghnutsExpert(HWND window, std::string *report)
             ++other;
         }
     }
-    setReport(report, "DOUGHNUTS REPORT:\nNo. Non Doughnuts: " + num(plain) +
-                          ".\nNo. Doughnuts & Unknown: " + num(other) + ".");
+    PutIfAsked(report, "DOUGHNUTS REPORT:\nNo. Non Doughnuts: " + num(plain) +
+                           ".\nNo. Doughnuts & Unknown: " + num(other) + ".");
     return 1;
 }
 
@@ -521,7 +516,7 @@ int ReferencesExpert(HWND window, std::string *report)
     removeMembers(layersRoot, [&](OBJHANDLE t) { return s.classOf(t) == CLASS_LAYER; });
     for (const OBJHANDLE layer : s.layers())
         removeMembers(layer, [&](OBJHANDLE t) { return s.classOf(t) != CLASS_ID; });
-    setReport(report, "REFERENCES REPORT:\nNo. of corrected object: " + num(corrected));
+    PutIfAsked(report, "REFERENCES REPORT:\nNo. of corrected object: " + num(corrected));
     return 1;
 }
 
@@ -541,8 +536,8 @@ int LayersExpert(HWND window, std::string *report)
         StoreField<uint16_t>(p, offsetof(Layer, attrMask), uint16_t(mask | 8));
         ++set;
     }
-    setReport(report,
-              "LAYERS REPORT:\nNo of layers without flag for setting colour: " + num(set) + " (were set)");
+    PutIfAsked(report,
+               "LAYERS REPORT:\nNo of layers without flag for setting colour: " + num(set) + " (were set)");
     return 1;
 }
 
@@ -646,6 +641,6 @@ int AllTestsExpert(HWND window, std::string *report)
     add("BOUNDINGS REPORT:\nBounding Rectangles Propagated");
     DoghnutsExpert(window, &part);
     add(part);
-    setReport(report, all);
+    PutIfAsked(report, all);
     return 1;
 }

@@ -64,16 +64,6 @@ Transformation prepare(MAP_COORDPT centre, long shiftX, long shiftY, double scal
             std::cos(radians)};
 }
 
-void unite(MAP_COORDRECT *sum, const MAP_COORDRECT &r)
-{
-    if (r.x1 > r.x2 || r.y1 > r.y2)
-        return;
-    sum->x1 = std::min(sum->x1, r.x1);
-    sum->y1 = std::min(sum->y1, r.y1);
-    sum->x2 = std::max(sum->x2, r.x2);
-    sum->y2 = std::max(sum->y2, r.y2);
-}
-
 bool transformPointSet(OBJectKernel *kernel, OBJHANDLE h, const Transformation &t, bool undo)
 {
     PointSetAccess a;
@@ -369,9 +359,11 @@ int DoOperations2(HWND window, const OBJHANDLE *objects, unsigned long count, MA
     MAP_COORDRECT area = kEmptyBoundRect;
     bool all = true;
     for (unsigned long i = 0; i < count; ++i) {
-        unite(&area, ObjectBoundRect(rec->kernel, objects[i]));
+        const MAP_COORDRECT before = ObjectBoundRect(rec->kernel, objects[i]);
+        SumBoundRect(&area, &before);
         all = transformObject(window, rec->kernel, objects[i], t, recordUndo != 0) && all;
-        unite(&area, ObjectBoundRect(rec->kernel, objects[i]));
+        const MAP_COORDRECT after = ObjectBoundRect(rec->kernel, objects[i]);
+        SumBoundRect(&area, &after);
     }
     InvalidateGraphRect(window, &area, 1);
     return all ? 1 : 0;
@@ -405,7 +397,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     const MAP_COORDRECT after = ObjectBoundRect(kernel, list);
     if (before.x1 <= before.x2) {
         MAP_COORDRECT both = before;
-        unite(&both, after);
+        SumBoundRect(&both, &after);
         InvalidateGraphRect(window, &both, 1);
     } else {
         InvalidateGraphRect(window, &before, 1);

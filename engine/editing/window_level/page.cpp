@@ -176,20 +176,15 @@ bool VPSetupRead(HWND window, VPSetup *out)
 VPSetup VPSetupTurned(const VPSetup &setup)
 {
     VPSetup s = setup;
-    const int32_t l = s.leftMargin, t = s.topMargin, r = s.rightMargin, b = s.bottomMargin;
-    if (s.orientation != VP_ORIENT_LANDSCAPE) {
-        s.orientation = VP_ORIENT_LANDSCAPE;
-        s.leftMargin = b;
-        s.topMargin = l;
-        s.rightMargin = t;
-        s.bottomMargin = r;
-    } else {
-        s.orientation = VP_ORIENT_PORTRAIT;
-        s.leftMargin = t;
-        s.topMargin = r;
-        s.rightMargin = b;
-        s.bottomMargin = l;
-    }
+    const bool toLandscape = s.orientation != VP_ORIENT_LANDSCAPE;
+    s.orientation = toLandscape ? VP_ORIENT_LANDSCAPE : VP_ORIENT_PORTRAIT;
+    // The margins turn with the sheet: to landscape each side takes the
+    // margin of the side before it (the left the bottom's), back the one of
+    // the side after it.
+    const int32_t was[4] = {setup.leftMargin, setup.topMargin, setup.rightMargin, setup.bottomMargin};
+    int32_t *const sides[4] = {&s.leftMargin, &s.topMargin, &s.rightMargin, &s.bottomMargin};
+    for (int i = 0; i < 4; ++i)
+        *sides[i] = was[(i + (toLandscape ? 3 : 1)) % 4];
     return s;
 }
 
@@ -358,17 +353,9 @@ int VP_InitFromVer4(HWND window, const char *paperName, int32_t width, int32_t h
     void *p = GlobalLock(rec->pageSetup);
     if (!p)
         return 0;
-    VPSetup setup{};
+    VPSetup setup{{}, width, height, left, top, right, bottom, paperNumber, orientation};
     if (paperName)
         std::strncpy(setup.paperName, paperName, sizeof setup.paperName - 1);
-    setup.paperWidth = width;
-    setup.paperHeight = height;
-    setup.leftMargin = left;
-    setup.topMargin = top;
-    setup.rightMargin = right;
-    setup.bottomMargin = bottom;
-    setup.paperNumber = paperNumber;
-    setup.orientation = orientation;
     std::memcpy(p, &setup, sizeof setup);
     GlobalUnlock(rec->pageSetup);
     return 1;

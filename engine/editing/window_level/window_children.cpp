@@ -1,5 +1,6 @@
 #include "engine/editing/window_level/window_children.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
@@ -83,8 +84,7 @@ int32_t CHILDREN_Get(HWND window, OBJHANDLE container, int32_t *count, OBJHANDLE
         const uint32_t all = GetChildrenOBJS(doc.kernel, container, kind, capacity, array, leavesOnly);
         copied = int32_t(std::min<uint32_t>(all, uint32_t(capacity)));
     }
-    if (count)
-        *count = int32_t(GetChildrenOBJS(doc.kernel, container, kind, 0, nullptr, leavesOnly));
+    PutIfAsked(count, int32_t(GetChildrenOBJS(doc.kernel, container, kind, 0, nullptr, leavesOnly)));
     return copied;
 }
 
@@ -153,8 +153,7 @@ int32_t map_identified_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_
         return 0;
     int32_t total = 0;
     const int32_t copied = CHILDREN_Get(window, list, &total, array, capacity, 0);
-    if (count)
-        *count = total;
+    PutIfAsked(count, total);
     if (copied == 0)
         return 0;
     for (int32_t i = 0; i < copied; ++i) {

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_access.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/editing/window_level/object_wrappers.h"
 #include "engine/editing/window_level/window_children.h"
 
@@ -33,12 +34,10 @@ extern "C" {
 
 int map_group_Create(HWND window, OBJHANDLE *group, const OBJHANDLE *members, int32_t count, int)
 {
-    if (group)
-        *group = 0;
+    PutIfAsked(group, OBJHANDLE(0));
     OBJHANDLE made = 0;
     const int result = groupWorker(window, &made, members, count, 0);
-    if (group)
-        *group = made;
+    PutIfAsked(group, made);
     return result;
 }
 

@@ -171,15 +171,6 @@ void recordLayerMoves(const MapDoc &doc, OBJHANDLE layer, const OBJHANDLE *child
         keepForUndo(doc.kernel, h, doc.is(h, CLASS_LAYER));
 }
 
-void copyText(char *out, size_t size, const char *text)
-{
-    if (!out || size == 0)
-        return;
-    const size_t n = strnlen(text, size - 1);
-    std::memcpy(out, text, n);
-    out[n] = '\0';
-}
-
 } // namespace
 
 extern "C" {
@@ -240,7 +231,7 @@ int32_t map_layer_Get(HWND window, OBJHANDLE layer, int32_t *childCount, OBJHAND
     if (name && nameSize) {
         char stored[LAYER_NAME_SIZE + 1] = {};
         std::memcpy(stored, p + offsetof(Layer, name), LAYER_NAME_SIZE);
-        copyText(name, nameSize, stored);
+        PutCut(name, size_t(nameSize) - 1, stored);
     }
     PutIfAsked(colour, LoadField<COLORREF>(p, offsetof(Layer, lineColor)));
     const uint32_t storedFill = LoadField<uint32_t>(p, offsetof(Layer, fill));

@@ -26,12 +26,8 @@ OBJHANDLE extraOf(const MapDoc &doc, OBJHANDLE object)
 // Copies at most size - 2 characters and a terminator.
 void copyCut(char *out, int32_t size, const char *text)
 {
-    if (!out || size <= 0)
-        return;
-    const size_t room = size >= 2 ? size_t(size - 2) : 0;
-    const size_t n = strnlen(text, room);
-    std::memcpy(out, text, n);
-    out[n] = '\0';
+    if (out && size > 0)
+        PutCut(out, size >= 2 ? size_t(size - 2) : 0, text);
 }
 
 } // namespace

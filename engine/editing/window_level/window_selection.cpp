@@ -83,8 +83,7 @@ int32_t map_selection_Get(HWND window, int32_t *count, OBJHANDLE *objects, int32
     PutIfAsked(showNodes, rec->showSelectedNodes);
     PutIfAsked(noSelectionCursor, rec->gui ? rec->gui->noSelectionCursor : 0);
     PutIfAsked(pickRadius, uint16_t(rec->gui ? rec->gui->pickRadius : 0));
-    if (bounds)
-        *bounds = ObjectBoundRect(doc.kernel, list);
+    PutIfAsked(bounds, ObjectBoundRect(doc.kernel, list));
     return copied;
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/window_access.h"
 #include "engine/kernel/window_record.h"
@@ -35,23 +36,10 @@ bool copyOrCut(char *out, int32_t size, const char *text)
     const size_t length = std::strlen(text);
     if (!out)
         return true;
-    if (size > 0 && size_t(size) > length) {
-        std::memcpy(out, text, length + 1);
-        return true;
-    }
-    if (size > 0) {
-        const size_t n = size >= 2 ? size_t(size - 2) : 0;
-        std::memcpy(out, text, n);
-        out[n] = '\0';
-    }
-    return false;
-}
-
-void storeCut(char *field, size_t fieldSize, const char *text)
-{
-    std::memset(field, 0, fieldSize);
-    if (text)
-        std::memcpy(field, text, strnlen(text, fieldSize - 1));
+    const bool fits = size > 0 && size_t(size) > length;
+    if (size > 0)
+        PutCut(out, fits ? length : size >= 2 ? size_t(size - 2) : 0, text);
+    return fits;
 }
 
 // A lock of the window's page set-up block for one call.
@@ -158,8 +146,8 @@ int map_projection_Set(HWND window, const char *module, const char *parameters, 
         return 0;
     PM_InitStructTag init{};
     PM_GetInitStruct(rec->displayView, &init);
-    storeCut(init.modulePath, sizeof init.modulePath, module);
-    storeCut(init.parameterText, sizeof init.parameterText, parameters);
+    docmodel::StoreFieldText(init.modulePath, 0, sizeof init.modulePath, module ? module : "");
+    docmodel::StoreFieldText(init.parameterText, 0, sizeof init.parameterText, parameters ? parameters : "");
     init.baseKind = sourceKind;
     init.baseUnit = sourceUnit;
     init.transformedKind = targetKind;
@@ -204,7 +192,7 @@ int map_page_Set(HWND window, const char *paperName, int32_t paperNumber, int32_
     if (!s)
         return 0;
     if (paperName)
-        storeCut(s->paperName, sizeof s->paperName, paperName);
+        docmodel::StoreFieldText(s->paperName, 0, sizeof s->paperName, paperName);
     if (paperNumber > 0)
         s->paperNumber = paperNumber;
     if (landscape >= 0)
@@ -258,11 +246,8 @@ int map_page_Get(HWND window, char *paperName, int32_t nameSize, int32_t *paperN
     MAP_COORDPT org{0, 0};
     MAP_COORDPT ext{0, 0};
     PageGetOrgExtInWindow(window, &org, &ext);
-    if (paperName && nameSize > 0) {
-        const size_t n = strnlen(s->paperName, std::min<size_t>(sizeof s->paperName, size_t(nameSize) - 1));
-        std::memcpy(paperName, s->paperName, n);
-        paperName[n] = '\0';
-    }
+    if (paperName && nameSize > 0)
+        PutCut(paperName, std::min<size_t>(sizeof s->paperName, size_t(nameSize) - 1), s->paperName);
     PutIfAsked(paperNumber, s->paperNumber);
     if (landscape)
         *landscape = s->orientation == VP_ORIENT_LANDSCAPE  ? 1

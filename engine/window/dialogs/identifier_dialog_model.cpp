@@ -111,9 +111,7 @@ void IdentifierDialogModel::setLayerFlag(bool on)
 
 std::string IdentifierDialogModel::caption() const
 {
-    char text[128] = {};
-    LoadStringMap(objectMode() ? IDS_IDDLG_OBJECT_CAPTION : IDS_IDDLG_LIST_CAPTION, text, int(sizeof text));
-    return text;
+    return LoadStringMapOr(objectMode() ? IDS_IDDLG_OBJECT_CAPTION : IDS_IDDLG_LIST_CAPTION, "");
 }
 
 OBJHANDLE IdentifierDialogModel::userOf(OBJHANDLE id) const

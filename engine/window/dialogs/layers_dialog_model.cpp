@@ -1,6 +1,7 @@
 #include "engine/window/dialogs/layers_dialog_model.h"
 
 #include "engine/kernel/graph_classes.h"
+#include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers_support.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/object_classes.h"
@@ -42,16 +43,6 @@ std::optional<int64_t> positiveNumber(const std::string &text, int64_t highest)
     if (ec != std::errc() || ptr != end || value < 1 || value > highest)
         return std::nullopt;
     return value;
-}
-
-void unite(MAP_COORDRECT &area, const MAP_COORDRECT &r)
-{
-    if (r.x1 > r.x2 || r.y1 > r.y2)
-        return; // empty bound
-    area.x1 = std::min(area.x1, r.x1);
-    area.y1 = std::min(area.y1, r.y1);
-    area.x2 = std::max(area.x2, r.x2);
-    area.y2 = std::max(area.y2, r.y2);
 }
 
 } // namespace
@@ -548,7 +539,7 @@ OBJHANDLE LayersDialogModel::Ok()
             Layer current;
             readLayer(kernel_, layer, &current);
             if (LayerRecordsDiffer(line.record, current) || changedFrom_ != kNoChange) {
-                unite(changedArea_, current.head.bound);
+                SumBoundRect(&changedArea_, &current.head.bound);
                 if (char *q = OBJectLock(kernel_, layer))
                     std::memcpy(q + kRecordBody, reinterpret_cast<const char *>(&line.record) + kRecordBody,
                                 sizeof(Layer) - kRecordBody);
@@ -583,7 +574,7 @@ OBJHANDLE LayersDialogModel::Ok()
         for (OBJHANDLE l : RefTargets(kernel_, root_, REF_LAYER_MEMBER)) {
             Layer r;
             if (readLayer(kernel_, l, &r))
-                unite(changedArea_, r.head.bound);
+                SumBoundRect(&changedArea_, &r.head.bound);
         }
         DeleteTree(kernel_, root_, REF_LAYER_MEMBER);
     }

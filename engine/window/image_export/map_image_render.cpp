@@ -217,9 +217,7 @@ private:
 // bottom edge.
 void drawCaption(HDC dc, int width, int height)
 {
-    char buffer[256] = {};
-    const std::string caption =
-        LoadStringMap(kCaptionString, buffer, int(sizeof buffer)) > 0 ? buffer : "Map image";
+    const std::string caption = LoadStringMapOr(kCaptionString, "Map image");
     LOGFONTA lf{};
     lf.lfHeight = 14;
     lf.lfWeight = FW_BOLD;

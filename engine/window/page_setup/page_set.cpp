@@ -5,6 +5,7 @@
 
 #include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers_support.h"
 #include "engine/kernel/module_startup.h"
 #include "engine/kernel/undo.h"
 #include "engine/view/text/text_object.h"
@@ -27,25 +28,14 @@ constexpr unsigned kCustomPaperStringId = 50;
 constexpr LONG kMinPaperSide = 50;
 constexpr int64_t kMinExtension = 5;
 
-std::string customPaperName()
-{
-    char text[64] = {};
-    return LoadStringMap(kCustomPaperStringId, text, int(sizeof text)) > 0 ? std::string(text)
-                                                                           : std::string(kCustomPaperName);
-}
-
-void copyName(char (&to)[64], const std::string &from)
-{
-    std::memset(to, 0, sizeof to);
-    std::strncpy(to, from.c_str(), sizeof to - 1);
-}
+std::string customPaperName() { return LoadStringMapOr(kCustomPaperStringId, kCustomPaperName); }
 
 // A block that was never set, or one damaged so that a side is not
 // positive, stands for the custom A4-like sheet.
 void giveCustomDefaults(VPSetup &s)
 {
     s = VPSetup{};
-    copyName(s.paperName, customPaperName());
+    docmodel::StoreFieldText(s.paperName, 0, sizeof s.paperName, customPaperName());
     s.paperWidth = VP_DEFAULT_WIDTH;
     s.paperHeight = VP_DEFAULT_HEIGHT;
     s.leftMargin = s.topMargin = s.rightMargin = s.bottomMargin = VP_DEFAULT_MARGIN;
@@ -137,7 +127,7 @@ bool CPageSet::FillPapers()
 void CPageSet::Fill_VP_PaperName()
 {
     if (active_ >= 0 && active_ < int(papers_.size()))
-        copyName(setup_.paperName, papers_[size_t(active_)].name);
+        docmodel::StoreFieldText(setup_.paperName, 0, sizeof setup_.paperName, papers_[size_t(active_)].name);
 }
 
 int CPageSet::GetPaperIndexByNumber(int number) const
@@ -208,7 +198,7 @@ bool CPageSet::SetPaperByIndex(int index)
         ex = std::trunc(ex * f + 0.5);
         ey = std::trunc(ey * f + 0.5);
     }
-    copyName(setup_.paperName, entry.name);
+    docmodel::StoreFieldText(setup_.paperName, 0, sizeof setup_.paperName, entry.name);
     setup_.paperNumber = entry.number;
     active_ = index;
     // A page that would leave the coordinate range keeps its extension; the

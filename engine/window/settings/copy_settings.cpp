@@ -20,12 +20,6 @@ constexpr const char *kSection = "Settings";
 constexpr const char *kBitmapValue = "Copied Bitmap Width";
 constexpr const char *kMetafileValue = "Copied Metafile Width";
 
-std::string text(unsigned id, const char *fallback)
-{
-    char buffer[160] = {};
-    return LoadStringMap(id, buffer, int(sizeof buffer)) > 0 ? std::string(buffer) : std::string(fallback);
-}
-
 // v converted and kept to hundredths, as the page shows it.
 double toInches(double cm) { return int(cm * 0.39370078740157477 * 100 + 0.5) * 0.01; }
 double toCm(double in) { return int(in * 2.54 * 100 + 0.5) * 0.01; }
@@ -63,7 +57,7 @@ CopySettingsModel::CopySettingsModel(const _WNDRES *rec) : rec_(rec)
 
 std::string CopySettingsModel::unitLabel() const
 {
-    return inches_ ? text(825, "in in.") : text(824, "in cm.");
+    return inches_ ? LoadStringMapOr(825, "in in.") : LoadStringMapOr(824, "in cm.");
 }
 
 std::string CopySettingsModel::limitText() const
@@ -107,16 +101,18 @@ int CopySettingsModel::BitmapLeft(const std::string &s)
     const int width = int(v);
     if (width > kLargeBitmapWidth && warningArmed_) {
         warningArmed_ = false;
-        const std::string warning = text(791, "Warning! You set bitmap dimensions to very large value.\n");
+        const std::string warning =
+            LoadStringMapOr(791, "Warning! You set bitmap dimensions to very large value.\n");
         if (width > previousWidth_) {
-            const std::string question = warning + text(792, "Are you sure this is correct value ?\n");
-            if (MessageBoxA(rec_ ? rec_->hWnd : 0, question.c_str(), text(790, "Warning !").c_str(),
-                            MB_YESNO | MB_ICONQUESTION) == IDNO) {
+            const std::string question =
+                warning + LoadStringMapOr(792, "Are you sure this is correct value ?\n");
+            if (MessageBoxA(rec_ ? rec_->hWnd : 0, question.c_str(),
+                            LoadStringMapOr(790, "Warning !").c_str(), MB_YESNO | MB_ICONQUESTION) == IDNO) {
                 bitmapWidth_ = previousWidth_;
                 return bitmapWidth_;
             }
         } else {
-            MessageBoxA(rec_ ? rec_->hWnd : 0, warning.c_str(), text(790, "Warning !").c_str(),
+            MessageBoxA(rec_ ? rec_->hWnd : 0, warning.c_str(), LoadStringMapOr(790, "Warning !").c_str(),
                         MB_OK | MB_ICONINFORMATION);
         }
     }
@@ -129,8 +125,8 @@ void CopySettingsModel::Apply()
     if (bitmapWidth_ > kLargeBitmapWidth && warningArmed_) {
         warningArmed_ = false;
         MessageBoxA(rec_ ? rec_->hWnd : 0,
-                    text(791, "Warning! You set bitmap dimensions to very large value.\n").c_str(),
-                    text(790, "Warning !").c_str(), MB_OK | MB_ICONINFORMATION);
+                    LoadStringMapOr(791, "Warning! You set bitmap dimensions to very large value.\n").c_str(),
+                    LoadStringMapOr(790, "Warning !").c_str(), MB_OK | MB_ICONINFORMATION);
     }
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
     const double cm = inches_ ? metafileWidth_ * 2.54 : metafileWidth_;

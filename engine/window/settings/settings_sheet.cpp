@@ -22,13 +22,7 @@ namespace {
 constexpr const char *kSection = "Settings";
 constexpr const char *kActivePage = "Active Page";
 
-QString caption(unsigned id)
-{
-    char buffer[128] = {};
-    if (LoadStringMap(id, buffer, int(sizeof buffer)) > 0)
-        return FromWindows1252(buffer);
-    return QStringLiteral("Default Settings");
-}
+QString caption(unsigned id) { return FromWindows1252(LoadStringMapOr(id, "Default Settings")); }
 
 } // namespace
 
