@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -64,6 +65,18 @@ L *AddGroup(Outer *layout, const char *title, At... at)
     auto *box = new QGroupBox(title);
     layout->addWidget(box, at...);
     return new L(box);
+}
+
+// A push button of the caption whose click runs the slot on the receiver;
+// with isDefault, its dialog's default button.
+template <class R, class F>
+QPushButton *ClickButton(const char *caption, R *receiver, F slot, bool isDefault = false)
+{
+    auto *button = new QPushButton(caption);
+    if (isDefault)
+        button->setDefault(true);
+    QObject::connect(button, &QPushButton::clicked, receiver, slot);
+    return button;
 }
 
 // A row of buttons added to the layout: the left ones at its left edge, the
