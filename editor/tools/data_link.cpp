@@ -273,14 +273,13 @@ void TDataTool::BuildUI()
     fileEdit_ = ui.Add<QLineEdit>("txtDataFile", fileBox, 0, 24, 0, 22);
     fileEdit_->setReadOnly(true);
     SetBoxColour(fileEdit_, QPalette::Button);
-    AddTabButton(mgr_, ui, buttons_, kLinkFileId, fileBox, 8, 60, w / 2 - 4);
-    const TToolBtn *unlink =
-        AddTabButton(mgr_, ui, buttons_, kUnlinkFileId, fileBox, w / 2 + 8, 60, w / 2 - 16);
+    AddButton(ui, kLinkFileId, fileBox, 8, 60, w / 2 - 4);
+    const TToolBtn *unlink = AddButton(ui, kUnlinkFileId, fileBox, w / 2 + 8, 60, w / 2 - 16);
     fileBox->setFixedHeight(TUIBuilder::Below(unlink) + 12);
 
     auto *editBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(fileBox) + 16, 0, 64, " Edit Data ");
-    AddTabButton(mgr_, ui, buttons_, kCancelDataId, editBox, 8, 20, w / 2 - 4);
-    AddTabButton(mgr_, ui, buttons_, kConfirmDataId, editBox, w / 2 + 8, 20, w / 2 - 16);
+    AddButton(ui, kCancelDataId, editBox, 8, 20, w / 2 - 4);
+    AddButton(ui, kConfirmDataId, editBox, w / 2 + 8, 20, w / 2 - 16);
 
     auto *hint = new QLabel("Double-click on map to lock/unlock data.");
     hint->setAutoFillBackground(true);

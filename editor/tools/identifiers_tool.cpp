@@ -157,9 +157,8 @@ void TIdentifiersTool::BuildUI()
     id_ = ui.Add<QLineEdit>("edtIdentifier", box, 0, 36, 84, 22);
     ui.AddCaption("Identifier", id_, true);
     const int buttonWidth = (width - TUIBuilder::RightOf(id_) - 24) / 2;
-    AddTabButton(mgr_, ui, buttons_, kApplyIdsId, box, TUIBuilder::RightOf(id_) + 8, 34, buttonWidth);
-    AddTabButton(mgr_, ui, buttons_, kCancelIdsId, box, TUIBuilder::RightOf(id_) + 16 + buttonWidth, 34,
-                 buttonWidth);
+    AddButton(ui, kApplyIdsId, box, TUIBuilder::RightOf(id_) + 8, 34, buttonWidth);
+    AddButton(ui, kCancelIdsId, box, TUIBuilder::RightOf(id_) + 16 + buttonWidth, 34, buttonWidth);
     description_ = ui.Add<QLineEdit>("edtDescription", box, 0, 84, 0, 22);
     ui.AddCaption("Description", description_, true);
     showId_ = ui.New<QCheckBox>(box, 0, 110, 0, 20, "Show Identifier on map");
@@ -179,8 +178,8 @@ void TIdentifiersTool::BuildUI()
     size_->setValue(8);
 
     auto *buttons = ui.New<QWidget>(nullptr, 0, ui.Below(fontPanel), width, 28);
-    AddTabButton(mgr_, ui, buttons_, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
-    AddTabButton(mgr_, ui, buttons_, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
+    AddButton(ui, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
+    AddButton(ui, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
     byDescription_ =
         ui.New<QCheckBox>(nullptr, 0, ui.Below(buttons) + 4, width, 20, "Order identifiers by Description");
     search_ = ui.Add<QLineEdit>("edtSearch", nullptr, 0, ui.Below(byDescription_) + 20, width, 22);

@@ -311,12 +311,9 @@ void TShapesTool::BuildUI()
     });
 
     auto *actions = ui.New<QWidget>(nullptr, 0, ui.Below(dims), width, 42);
-    auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
-        return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
-    };
     const int half = (width - 24) / 2;
-    addButton(kCentreShapeId, actions, 8, 8, half);
-    addButton(kDrawShapeId, actions, 16 + half, 8, half);
+    AddButton(ui, kCentreShapeId, actions, 8, 8, half);
+    AddButton(ui, kDrawShapeId, actions, 16 + half, 8, half);
 
     auto *edit = ui.AddBox(" Edit Object ", ui.Below(actions), width, 200);
     info_ = ui.New<QLabel>(edit, 0, 20, 0, 20, " Select an object ...");
@@ -326,11 +323,11 @@ void TShapesTool::BuildUI()
     ui.AddCaption("Easting", easting_, false);
     northing_ = ui.Add<QLineEdit>("edtNorthing", edit, -88, 76, 80, 22);
     ui.AddCaption("Northing", northing_, false);
-    addButton(kRelocateNodeId, edit, 8, 104, half);
-    addButton(kRelocateObjectId, edit, 16 + half, 104, half);
+    AddButton(ui, kRelocateNodeId, edit, 8, 104, half);
+    AddButton(ui, kRelocateObjectId, edit, 16 + half, 104, half);
     length_ = ui.Add<QLineEdit>("edtLineLength", edit, -88, 136, 80, 22);
     ui.AddCaption("Line Length (m)", length_, false);
-    addButton(kUpdateLineId, edit, 8, 164, width - 32);
+    AddButton(ui, kUpdateLineId, edit, 8, 164, width - 32);
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { UpdateButtons(); });
 

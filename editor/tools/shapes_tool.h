@@ -146,7 +146,6 @@ private:
     QPointer<QLineEdit> easting_;
     QPointer<QLineEdit> northing_;
     QPointer<QLineEdit> length_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     TPoly edited_;
     std::optional<TPoint> picked_;
     bool filling_ = false;

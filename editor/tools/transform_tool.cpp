@@ -80,9 +80,6 @@ void TTransformTool::BuildUI()
         return;
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
-    auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
-        return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
-    };
     auto *box = ui.AddBox(" Transform Map ", 0, width, 330);
     auto *info = ui.New<QLabel>(
         box, 0, 20, 0, 44, "To relocate the map, click a position on the map and enter new coordinates :");
@@ -104,7 +101,7 @@ void TTransformTool::BuildUI()
     info2->setStyleSheet("background: #ffffe1");
     ui.Place(info2, box, 0, 156, 0, 58);
     length_ = edit("Line Length (m)", 220);
-    TToolBtn *go = addButton(kTransformMapId, box, 8, 250, (width - 24) / 2);
+    TToolBtn *go = AddButton(ui, kTransformMapId, box, 8, 250, (width - 24) / 2);
     bearing_ = ui.New<QLabel>(box, TUIBuilder::RightOf(go) + 8, 254, 0, 20);
     progress_ = ui.New<QProgressBar>(box, 0, 284, 0, 18);
     progress_->setRange(0, 100);
@@ -117,9 +114,9 @@ void TTransformTool::BuildUI()
         grid_->addItem(QString::fromStdString(TGeoLib::GridShortName(g)));
     ui.Place(grid_, gridBox, -136, 20, 128, 22);
     ui.AddCaption("New Grid Label", grid_, false);
-    addButton(kGridLabelId, gridBox, 8, 52, width - 32);
+    AddButton(ui, kGridLabelId, gridBox, 8, 52, width - 32);
     auto *advanced = ui.New<QWidget>(nullptr, 0, ui.Below(gridBox) + 8, width, 34);
-    addButton(kAdvancedTransformId, advanced, 8, 4, width - 16);
+    AddButton(ui, kAdvancedTransformId, advanced, 8, 4, width - 16);
     TORVUITool::BuildUI();
 }
 

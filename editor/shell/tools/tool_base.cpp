@@ -3,6 +3,8 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -147,6 +149,15 @@ void TORVUITool::UpdateButtons()
 {
     if (tab_ && shown_)
         UpdateButtonStates(tab_.data());
+}
+
+TToolBtn *TORVUITool::AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int left, int top, int width)
+{
+    auto *b = new TToolBtn;
+    mgr_.SetButton(b, id);
+    ui.Place(b, parent, left, top, width, 25);
+    buttons_.emplace_back(b);
+    return b;
 }
 
 std::string TORVUITool::CentiToText(int32_t n)
