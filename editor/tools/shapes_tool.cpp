@@ -28,6 +28,9 @@ namespace {
 constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kPolylineId = 169;
 constexpr uint8_t kDiscardId = 185;
+// The ids of the tab's own buttons.
+constexpr uint8_t kShapeButtonIds[] = {kFitShapeId,     kCentreShapeId,    kDrawShapeId,
+                                       kRelocateNodeId, kRelocateObjectId, kUpdateLineId};
 constexpr int kPickRadius = 20;
 constexpr int kMinSegments = 3;
 constexpr int kMaxSegments = 1000;
@@ -409,18 +412,9 @@ void TShapesTool::SetOption(int index)
 
 bool TShapesTool::GetState(uint8_t id, bool &owned)
 {
-    switch (id) {
-    case kFitShapeId:
-    case kCentreShapeId:
-    case kDrawShapeId:
-    case kRelocateNodeId:
-    case kRelocateObjectId:
-    case kUpdateLineId:
-        owned = true;
-        break;
-    default:
+    if (std::ranges::count(kShapeButtonIds, id) == 0)
         return TORVUITool::GetState(id, owned);
-    }
+    owned = true;
     if (!shown_ || !map_)
         return false;
     switch (id) {
@@ -444,30 +438,19 @@ bool TShapesTool::GetState(uint8_t id, bool &owned)
 
 void TShapesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
-    switch (id) {
-    case kFitShapeId:
-        handled = true;
-        return;
-    case kCentreShapeId:
-        handled = true;
-        CentreShape();
-        return;
-    case kDrawShapeId:
-        handled = true;
-        ArmDraw();
-        return;
-    case kRelocateNodeId:
-    case kRelocateObjectId:
-        handled = true;
-        Relocate(id == kRelocateObjectId);
-        return;
-    case kUpdateLineId:
-        handled = true;
-        UpdateLine();
-        return;
-    default:
+    if (std::ranges::count(kShapeButtonIds, id) == 0) {
         TORVUITool::ToolClick(sender, id, handled);
+        return;
     }
+    handled = true;
+    if (id == kCentreShapeId)
+        CentreShape();
+    else if (id == kDrawShapeId)
+        ArmDraw();
+    else if (id == kRelocateNodeId || id == kRelocateObjectId)
+        Relocate(id == kRelocateObjectId);
+    else if (id == kUpdateLineId)
+        UpdateLine();
 }
 
 bool TShapesTool::ReadDimensions(double &a, double &b)

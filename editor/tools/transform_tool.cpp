@@ -22,6 +22,9 @@ namespace {
 
 constexpr uint8_t kViewAllId = 198;
 constexpr int32_t kTransformCode = 39;
+// The ids of the tab's own buttons.
+constexpr uint8_t kTransformButtonIds[] = {kGridLabelId, kTransformMapId, kTransformSelectionId,
+                                           kAdvancedTransformId};
 
 double N(double v) { return RoundHalfEven(v); }
 
@@ -136,16 +139,9 @@ void TTransformTool::Refresh()
 
 bool TTransformTool::GetState(uint8_t id, bool &owned)
 {
-    switch (id) {
-    case kGridLabelId:
-    case kTransformMapId:
-    case kTransformSelectionId:
-    case kAdvancedTransformId:
-        owned = true;
-        break;
-    default:
+    if (std::ranges::count(kTransformButtonIds, id) == 0)
         return TORVUITool::GetState(id, owned);
-    }
+    owned = true;
     if (!shown_ || !map_ || !uiBuilt_)
         return false;
     switch (id) {
@@ -171,24 +167,18 @@ bool TTransformTool::GetState(uint8_t id, bool &owned)
 
 void TTransformTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
-    switch (id) {
-    case kGridLabelId:
-        handled = true;
-        if (map_) {
-            map_->BeginUndoStep();
-            SetGridLabel(255);
-            map_->EndUndoStep(kTransformCode);
-        }
-        return;
-    case kTransformMapId:
-        handled = true;
-        TransformMap();
-        return;
-    case kTransformSelectionId:
-        handled = true;
-        return;
-    default:
+    // Advanced Transform is owned but left to the base.
+    if (id == kAdvancedTransformId || std::ranges::count(kTransformButtonIds, id) == 0) {
         TORVUITool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (id == kTransformMapId) {
+        TransformMap();
+    } else if (id == kGridLabelId && map_) {
+        map_->BeginUndoStep();
+        SetGridLabel(255);
+        map_->EndUndoStep(kTransformCode);
     }
 }
 
