@@ -486,19 +486,13 @@ void TIdentifiersTool::LocateIDs()
     const TTraceSteps trace("TIdentifiersTool.LocateIDs()");
     const std::vector<IKrtObject> objects = SelectedItemObjects();
     Global().TraceNote(std::to_string(objects.size()) + " objects");
-    map_->HoldEvent(meSelectionChanged);
-    try {
+    {
+        const THeldEvent held(*map_, meSelectionChanged, true);
         map_->SetCommand(ToolIdToCommand(kDeselectObjectsId));
         for (const IKrtObject &o : objects)
             o.PutIsSelected(true);
         map_->UpdateSelectionTypes();
-    } catch (...) {
-        map_->HoldEvent(0);
-        map_->FireEvent(meSelectionChanged);
-        throw;
     }
-    map_->HoldEvent(0);
-    map_->FireEvent(meSelectionChanged);
     UpdateButtons();
 }
 

@@ -3,6 +3,7 @@
 
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -476,8 +477,6 @@ bool TShapesTool::ReadDimensions(double &a, double &b)
     return true;
 }
 
-void TShapesTool::EndStep(int32_t code) { map_->EndUndoStep(code); }
-
 void TShapesTool::AddLabel(const TPoint &a, const TPoint &b)
 {
     const TDimensionLabel label = TShapeModel::DimensionLabel(a, b, map_->GetPageScale());
@@ -511,8 +510,7 @@ bool TShapesTool::DrawAt(int32_t x, int32_t y)
     }
     const TPoly &poly = *drawn;
     const int32_t code = kCodes[shape_];
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, code, [&] {
         map_->AddPolyGeometry(poly, IKrtObject());
         const int option = parms_.Option(shape_);
         if (shape_ == skLine && option == 1) {
@@ -524,11 +522,7 @@ bool TShapesTool::DrawAt(int32_t x, int32_t y)
             if (option > 1)
                 AddLabel(TPoint(x + W, y), TPoint(x + W, y + H));
         }
-    } catch (...) {
-        EndStep(code);
-        throw;
-    }
-    EndStep(code);
+    });
     return true;
 }
 
@@ -680,14 +674,7 @@ bool TShapesTool::Relocate(bool whole)
         ErrorMessage("The object would lie outside the map's coordinate range.");
         return false;
     }
-    map_->BeginUndoStep();
-    try {
-        ReplaceObject(o, *moved);
-    } catch (...) {
-        EndStep(whole ? kObjectEdit : kNodeEdit);
-        throw;
-    }
-    EndStep(whole ? kObjectEdit : kNodeEdit);
+    InUndoStep(*map_, whole ? kObjectEdit : kNodeEdit, [&] { ReplaceObject(o, *moved); });
     picked_.reset();
     return true;
 }
@@ -713,16 +700,10 @@ bool TShapesTool::UpdateLine()
         ErrorMessage("The line would leave the map's coordinate range.");
         return false;
     }
-    map_->BeginUndoStep();
-    try {
-        const IKrtObject added = ReplaceObject(o, *changed);
-        if (added)
+    InUndoStep(*map_, kLengthChange, [&] {
+        if (const IKrtObject added = ReplaceObject(o, *changed))
             added.PutIsSelected(true);
         map_->UpdateSelectionTypes();
-    } catch (...) {
-        EndStep(kLengthChange);
-        throw;
-    }
-    EndStep(kLengthChange);
+    });
     return true;
 }

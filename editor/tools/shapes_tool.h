@@ -126,7 +126,6 @@ private:
     bool ReadDimensions(double &a, double &b);
     IKrtObject SelectedPoly() const;
     void AddLabel(const TPoint &a, const TPoint &b);
-    void EndStep(int32_t code);
     // Replaces the selected object by the points on its layer, with its
     // identifiers.
     IKrtObject ReplaceObject(const IKrtObject &old, const TPoly &poly);
