@@ -3,6 +3,7 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/tool_manager.h"
 #include "editor/shell/tools/ui_builder.h"
 
@@ -170,11 +171,9 @@ std::string TORVUITool::CentiToText(int32_t n)
 
 std::optional<int32_t> TORVUITool::TextToCenti(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    const std::string s = TrimWhite(text, " \t");
+    if (s.empty())
         return std::nullopt;
-    const size_t last = text.find_last_not_of(" \t");
-    const std::string_view s(text.data() + first, last - first + 1);
 
     size_t i = 0;
     const bool negative = s[0] == '-';
