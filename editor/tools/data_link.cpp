@@ -27,18 +27,6 @@ TfrmDataLink *theForm = nullptr;
 // Problems listed in one message at most; the rest are counted.
 constexpr size_t kToldProblems = 12;
 
-std::vector<std::string> Fields(std::string_view line)
-{
-    TParser parser;
-    parser.SetSeparator(',');
-    parser.SetHonourQuotes(true);
-    parser.SetText(std::string(line));
-    std::vector<std::string> fields;
-    while (parser.Next())
-        fields.push_back(parser.Token());
-    return fields;
-}
-
 std::string LineText(size_t line) { return "Line " + std::to_string(line) + ": "; }
 
 void SetBoxColour(QLineEdit *box, QPalette::ColorRole role)
@@ -80,7 +68,7 @@ bool ReadDataLinkText(std::string_view text, int grid, TDataBundle &bundle,
                 return false;
             continue;
         }
-        std::vector<std::string> fields = Fields(line);
+        std::vector<std::string> fields = TParser::Tokens(std::string(line), ',');
         if (header) {
             header = false;
             if (fields.size() < 3) {
