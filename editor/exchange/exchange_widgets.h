@@ -5,10 +5,11 @@
 // the modal-dialog hook.
 #pragma once
 
+#include "editor/shell/support/button_row.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -66,23 +67,6 @@ L *AddGroup(Outer *layout, const char *title, At... at)
     layout->addWidget(box, at...);
     return new L(box);
 }
-
-// A push button of the caption whose click runs the slot on the receiver;
-// with isDefault, its dialog's default button.
-template <class R, class F>
-QPushButton *ClickButton(const char *caption, R *receiver, F slot, bool isDefault = false)
-{
-    auto *button = new QPushButton(caption);
-    if (isDefault)
-        button->setDefault(true);
-    QObject::connect(button, &QPushButton::clicked, receiver, slot);
-    return button;
-}
-
-// A row of buttons added to the layout: the left ones at its left edge, the
-// others after a stretch at its right.
-void AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> right,
-                  std::initializer_list<QWidget *> left = {});
 
 // A read-only box that takes a column dropped from a sample grid; its tag
 // (property "tag") is the column + 1, 0 for none.
