@@ -217,11 +217,7 @@ void TIdentifiersTool::BuildUI()
 
 void TIdentifiersTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (!uiBuilt_ || !map_)
+    if (!RefreshTab() || !uiBuilt_ || !map_)
         return;
     const TTraceSteps trace("TIdentifiersTool.Refresh()");
     map_->Idents.Build();

@@ -343,13 +343,8 @@ void TShapesTool::BuildUI()
 
 void TShapesTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (!uiBuilt_)
-        return;
-    SelectionChanged(*map_);
+    if (RefreshTab() && uiBuilt_)
+        SelectionChanged(*map_);
 }
 
 void TShapesTool::SetShape(int shape)

@@ -125,11 +125,7 @@ void TTransformTool::BuildUI()
 
 void TTransformTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (!uiBuilt_)
+    if (!RefreshTab() || !uiBuilt_)
         return;
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         e->clear();

@@ -113,6 +113,14 @@ void TORVUITool::Refresh()
         ErrorMessage("System Error : \nAttempt to refresh unconstructed UI.");
 }
 
+bool TORVUITool::RefreshTab()
+{
+    if (!uiBuilt_ && !tab_)
+        return false;
+    TORVUITool::Refresh();
+    return true;
+}
+
 void TORVUITool::Activate(uint8_t id)
 {
     shown_ = id == id_;

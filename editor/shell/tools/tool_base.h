@@ -114,6 +114,9 @@ public:
     // Before BuildUI: the error box "System Error : " / "Attempt to refresh
     // unconstructed UI.". Overrides refresh their controls.
     virtual void Refresh();
+    // The base's Refresh, left out while there is neither a tab nor built
+    // controls (nothing to show yet); whether it ran.
+    bool RefreshTab();
 
     // Shown := (id is this tool's); when shown: BuildUI unless built, then
     // Refresh and UpdateButtons.
