@@ -79,13 +79,7 @@ bool TCSVImportModel::GuessHeader(const std::string &first, const std::string &s
 
 std::vector<std::string> TCSVImportModel::SplitRow(const std::string &line, char separator)
 {
-    TParser parser;
-    parser.SetSeparator(separator);
-    parser.SetText(line);
-    std::vector<std::string> cells;
-    while (parser.Next())
-        cells.push_back(parser.Token());
-    return cells;
+    return TParser::Tokens(line, separator);
 }
 
 bool TCSVImportModel::RowValues(const std::string &line, char separator, const TCSVColumns &columns,

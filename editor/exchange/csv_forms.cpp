@@ -13,7 +13,6 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 #include <QLabel>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -59,17 +58,13 @@ TfrmImportCSV::TfrmImportCSV(QWidget *parent)
     HeaderBox = AddToLayout<QCheckBox>(layout, "The first row holds the column names");
     connect(HeaderBox, &QCheckBox::toggled, this, &TfrmImportCSV::SetHeaderRow);
 
-    auto *cancel = new QPushButton("Cancel");
-    auto *remember = new QPushButton("Remember this format");
-    auto *import = new QPushButton("Import");
-    import->setDefault(true);
-    AddButtonRow(layout, {cancel, remember, import});
-    connect(cancel, &QPushButton::clicked, this, [this] {
+    auto *cancel = ClickButton("Cancel", this, [this] {
         Model.Records.clear();
         reject();
     });
-    connect(remember, &QPushButton::clicked, this, &TfrmImportCSV::cmdSaveSetupClick);
-    connect(import, &QPushButton::clicked, this, &TfrmImportCSV::cmdImportClick);
+    AddButtonRow(layout,
+                 {cancel, ClickButton("Remember this format", this, &TfrmImportCSV::cmdSaveSetupClick),
+                  ClickButton("Import", this, &TfrmImportCSV::cmdImportClick, true)});
 }
 
 bool TfrmImportCSV::FormActivate()

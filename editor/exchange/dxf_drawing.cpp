@@ -448,11 +448,9 @@ namespace {
 // A whole number: decimal, or hexadecimal after "$".
 bool RuleNumber(std::string text, int64_t &value)
 {
-    const auto b = text.find_first_not_of(" \t");
-    const auto e = text.find_last_not_of(" \t");
-    if (b == std::string::npos)
+    text = TrimWhite(text, " \t");
+    if (text.empty())
         return false;
-    text = text.substr(b, e - b + 1);
     int base = 10;
     size_t start = 0;
     bool negative = false;
@@ -487,8 +485,7 @@ int TDXFAliasLayers::Load(const std::string &fileName)
     int64_t number = 0;
     for (std::string line : lines) {
         ++number;
-        const auto b = line.find_first_not_of(" \t");
-        line = b == std::string::npos ? std::string() : line.substr(b, line.find_last_not_of(" \t") - b + 1);
+        line = TrimWhite(line, " \t");
         if (line.empty() || line[0] != 'G')
             continue;
         std::vector<std::string> fields;

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,17 +76,13 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
     Warnings = AddToLayout<QListWidget>(warningsLayout);
     layout->addWidget(WarningsGroup);
 
-    WarningsButton = new QPushButton("Warnings ...");
-    CancelButton = new QPushButton("Cancel");
-    ImportButton = new QPushButton("Import");
-    ImportButton->setDefault(true);
-    AddButtonRow(layout, {CancelButton, ImportButton}, {WarningsButton});
-    connect(CancelButton, &QPushButton::clicked, this, [this] {
+    WarningsButton = ClickButton("Warnings ...", this, &TfrmImportDXF::cmdWarningsClick);
+    CancelButton = ClickButton("Cancel", this, [this] {
         RunCleaner = false;
         reject();
     });
-    connect(ImportButton, &QPushButton::clicked, this, &TfrmImportDXF::cmdImportClick);
-    connect(WarningsButton, &QPushButton::clicked, this, &TfrmImportDXF::cmdWarningsClick);
+    ImportButton = ClickButton("Import", this, &TfrmImportDXF::cmdImportClick, true);
+    AddButtonRow(layout, {CancelButton, ImportButton}, {WarningsButton});
 }
 
 void TfrmImportDXF::SetStatus(const std::string &text)
@@ -209,22 +204,14 @@ TfrmExportDXF::TfrmExportDXF(QWidget *parent) : TExporterForm(parent, 7204, "Exp
     Layers = AddToLayout<QListWidget>(layerLayout);
     Layers->setSortingEnabled(true);
     auto *selectButtons = new QHBoxLayout;
-    auto *all = new QPushButton("Select all layers");
-    auto *none = new QPushButton("Deselect all layers");
-    selectButtons->addWidget(all);
-    selectButtons->addWidget(none);
+    selectButtons->addWidget(ClickButton("Select all layers", this, [this] { AllLayersClick(true); }));
+    selectButtons->addWidget(ClickButton("Deselect all layers", this, [this] { AllLayersClick(false); }));
     layerLayout->addLayout(selectButtons);
     auto *progressLayout = AddGroup(layout, " Progress ");
     Progress = AddToLayout<QProgressBar>(progressLayout);
     Progress->setRange(0, 100);
-    auto *cancel = new QPushButton("Cancel");
-    ExportButton = new QPushButton("Export ...");
-    ExportButton->setDefault(true);
-    AddButtonRow(layout, {cancel, ExportButton});
-    connect(all, &QPushButton::clicked, this, [this] { AllLayersClick(true); });
-    connect(none, &QPushButton::clicked, this, [this] { AllLayersClick(false); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ExportButton, &QPushButton::clicked, this, &TfrmExportDXF::cmdSaveClick);
+    ExportButton = ClickButton("Export ...", this, &TfrmExportDXF::cmdSaveClick, true);
+    AddButtonRow(layout, {ClickButton("Cancel", this, &QDialog::reject), ExportButton});
 }
 
 bool TfrmExportDXF::FormActivate()

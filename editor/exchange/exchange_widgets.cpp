@@ -97,18 +97,6 @@ void AddMarkerBox(QBoxLayout *layout, const char *title, const char *caption, QL
     layout->addWidget(box);
 }
 
-void AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> right,
-                  std::initializer_list<QWidget *> left)
-{
-    auto *row = new QHBoxLayout;
-    for (QWidget *button : left)
-        row->addWidget(button);
-    row->addStretch();
-    for (QWidget *button : right)
-        row->addWidget(button);
-    layout->addLayout(row);
-}
-
 TColumnBox::TColumnBox(TDrop onDrop, QWidget *parent) : QLineEdit(parent), onDrop_(std::move(onDrop))
 {
     setReadOnly(true);

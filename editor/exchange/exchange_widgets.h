@@ -5,6 +5,8 @@
 // the modal-dialog hook.
 #pragma once
 
+#include "editor/shell/support/button_row.h"
+
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -65,11 +67,6 @@ L *AddGroup(Outer *layout, const char *title, At... at)
     layout->addWidget(box, at...);
     return new L(box);
 }
-
-// A row of buttons added to the layout: the left ones at its left edge, the
-// others after a stretch at its right.
-void AddButtonRow(QBoxLayout *layout, std::initializer_list<QWidget *> right,
-                  std::initializer_list<QWidget *> left = {});
 
 // A read-only box that takes a column dropped from a sample grid; its tag
 // (property "tag") is the column + 1, 0 for none.

@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Import GML File")
@@ -39,16 +38,11 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Imp
     layout->addWidget(grpStatus);
     chkFastTrack = AddToLayout<QCheckBox>(layout, "Apply FastTrack filter");
     chkFastTrack->hide();
-    cmdAnother = new QPushButton("Import another file ...");
-    cmdImport = new QPushButton("Import");
-    cmdImport->setDefault(true);
-    cmdCancel = new QPushButton("Cancel");
-    cmdFinish = new QPushButton("Finish");
+    cmdAnother = ClickButton("Import another file ...", this, &TfrmImportGML::cmdAnotherClick);
+    cmdImport = ClickButton("Import", this, &TfrmImportGML::cmdImportClick, true);
+    cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
+    cmdFinish = ClickButton("Finish", this, &TfrmImportGML::cmdFinishClick);
     AddButtonRow(layout, {cmdImport, cmdCancel, cmdFinish}, {cmdAnother});
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdImport, &QPushButton::clicked, this, &TfrmImportGML::cmdImportClick);
-    connect(cmdFinish, &QPushButton::clicked, this, &TfrmImportGML::cmdFinishClick);
-    connect(cmdAnother, &QPushButton::clicked, this, &TfrmImportGML::cmdAnotherClick);
     Model.OnStatus = [this](const std::string &text) {
         lblStatus->setText(FromWindows1252(text));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -9,7 +9,6 @@
 #include <QButtonGroup>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Import KML File")
@@ -22,12 +21,9 @@ TfrmImportKML::TfrmImportKML(QWidget *parent) : TImporterForm(parent, 7203, "Imp
     lblStatus = AddToLayout<QLabel>(inner);
     rdoLayer =
         RadioBox(this, inner, " Import to Layer ... ", {{"Current Layer", 0}, {"New Layer", 1}}, 1, true);
-    cmdImport = new QPushButton("Import");
-    cmdImport->setDefault(true);
-    cmdCancel = new QPushButton("Cancel");
+    cmdImport = ClickButton("Import", this, &TfrmImportKML::cmdImportClick, true);
+    cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
     AddButtonRow(inner, {cmdImport, cmdCancel});
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(cmdImport, &QPushButton::clicked, this, &TfrmImportKML::cmdImportClick);
 }
 
 bool TfrmImportKML::FormActivate()

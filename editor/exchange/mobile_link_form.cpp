@@ -9,7 +9,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,9 +40,9 @@ TfrmMobileLink::TfrmMobileLink(QWidget *parent) : QDialog(parent)
     pbrConnect = new QProgressBar(group);
     pbrConnect->setObjectName("pbrConnect");
     pbrConnect->setRange(0, 100);
-    cmdConnect = new QPushButton("Connect", group);
+    cmdConnect = ClickButton("Connect", this, [this] { cmdConnectClick(); });
     cmdConnect->setObjectName("cmdConnect");
-    cmdClose = new QPushButton("Close", group);
+    cmdClose = ClickButton("Close", this, [this] { cmdCloseClick(); });
     cmdClose->setObjectName("cmdClose");
     auto *inner = new QVBoxLayout(group);
     inner->addWidget(lblStatus);
@@ -52,8 +51,6 @@ TfrmMobileLink::TfrmMobileLink(QWidget *parent) : QDialog(parent)
     AddButtonRow(inner, {cmdConnect, cmdClose});
     auto *outer = new QVBoxLayout(this);
     outer->addWidget(group);
-    connect(cmdConnect, &QPushButton::clicked, this, [this] { cmdConnectClick(); });
-    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdCloseClick(); });
     if (!instance)
         instance = this;
 }

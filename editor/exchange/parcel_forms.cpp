@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Import RPA File")
@@ -23,10 +22,8 @@ TfrmImportRPA::TfrmImportRPA(QWidget *parent) : TImporterForm(parent, 7205, "Imp
     lblReport = AddToLayout<QLabel>(layout);
     lblReport->setWordWrap(true);
     lblReport->hide();
-    cmdOk = new QPushButton("Ok");
-    cmdOk->setDefault(true);
+    cmdOk = ClickButton("Ok", this, &QDialog::accept, true);
     AddButtonRow(layout, {cmdOk});
-    connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
     Model.OnStatus = [this](const std::string &text) {
         lblStatus->setText(FromWindows1252(text));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

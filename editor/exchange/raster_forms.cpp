@@ -22,7 +22,6 @@
 #include <QPageLayout>
 #include <QPrinterInfo>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -43,15 +42,11 @@ TfrmImportRaster::TfrmImportRaster(QWidget *parent) : TImporterForm(parent, 7205
     Progress->setRange(0, 100);
     NoGeoReference = new QCheckBox("Do not geo-reference this file.");
     infoLayout->addWidget(NoGeoReference);
-    CancelButton = new QPushButton("Cancel");
-    RepeatButton = new QPushButton("Import another file");
-    ActionButton = new QPushButton("Import");
-    ActionButton->setDefault(true);
+    CancelButton = ClickButton("Cancel", this, &TfrmImportRaster::reject);
+    RepeatButton = ClickButton("Import another file", this, &TfrmImportRaster::cmdRepeatClick);
+    ActionButton = ClickButton("Import", this, &TfrmImportRaster::cmdActionClick, true);
     AddButtonRow(layout, {CancelButton, RepeatButton, ActionButton});
     setMinimumWidth(460);
-    connect(CancelButton, &QPushButton::clicked, this, &TfrmImportRaster::reject);
-    connect(RepeatButton, &QPushButton::clicked, this, &TfrmImportRaster::cmdRepeatClick);
-    connect(ActionButton, &QPushButton::clicked, this, &TfrmImportRaster::cmdActionClick);
 }
 
 void TfrmImportRaster::RefreshButtons()
@@ -214,12 +209,8 @@ TfrmExportRaster::TfrmExportRaster(QWidget *parent)
         AddToLayout<QLabel>(qualityRow, "Image quality (lower values    reduce quality and file size) :");
     Quality = AddToLayout<QLineEdit>(qualityRow, "100");
     layout->addLayout(qualityRow);
-    auto *cancel = new QPushButton("Cancel");
-    ExportButton = new QPushButton("Export");
-    ExportButton->setDefault(true);
-    AddButtonRow(layout, {cancel, ExportButton});
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ExportButton, &QPushButton::clicked, this, &TfrmExportRaster::cmdExportClick);
+    ExportButton = ClickButton("Export", this, &TfrmExportRaster::cmdExportClick, true);
+    AddButtonRow(layout, {ClickButton("Cancel", this, &QDialog::reject), ExportButton});
     connect(Format, &QButtonGroup::idClicked, this, [this](int) { rdgFormatClick(); });
     rdgFormatClick();
 }

@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -69,13 +68,10 @@ TfrmImportSHP::TfrmImportSHP(QWidget *parent) : TImporterForm(parent, 7201, "Imp
     TableNote = AddToLayout<QLabel>(layout);
     Progress = AddToLayout<TImportProgress>(layout);
 
-    CancelButton = new QPushButton("Cancel");
-    ImportButton = new QPushButton("Import");
-    ImportButton->setDefault(true);
+    CancelButton = ClickButton("Cancel", this, &TfrmImportSHP::reject);
+    ImportButton = ClickButton("Import", this, &TfrmImportSHP::ImportClick, true);
     AddButtonRow(layout, {CancelButton, ImportButton});
-    connect(CancelButton, &QPushButton::clicked, this, &TfrmImportSHP::reject);
     Model.OnProgress = [this](int done, int total) { return Progress->Step(done, total); };
-    connect(ImportButton, &QPushButton::clicked, this, &TfrmImportSHP::ImportClick);
 }
 
 bool TfrmImportSHP::FormActivate()
@@ -164,12 +160,9 @@ TfrmExportSHP::TfrmExportSHP(QWidget *parent) : TExporterForm(parent, 7202, "Exp
                              {"Grid Coordinates (metres)", TShpExportModel::kGridMetres}},
                             TShpExportModel::kGridMetres);
     StatusLine = AddToLayout<QLabel>(layout);
-    CancelButton = new QPushButton("Cancel");
-    ExportButton = new QPushButton("Export ...");
-    ExportButton->setDefault(true);
+    CancelButton = ClickButton("Cancel", this, &QDialog::reject);
+    ExportButton = ClickButton("Export ...", this, &TfrmExportSHP::cmdExportClick, true);
     AddButtonRow(layout, {CancelButton, ExportButton});
-    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ExportButton, &QPushButton::clicked, this, &TfrmExportSHP::cmdExportClick);
     Model.OnStatus = [this](const std::string &text) {
         StatusLine->setText(QString::fromStdString(text));
         StatusLine->repaint();

@@ -27,18 +27,6 @@ TfrmDataLink *theForm = nullptr;
 // Problems listed in one message at most; the rest are counted.
 constexpr size_t kToldProblems = 12;
 
-std::vector<std::string> Fields(std::string_view line)
-{
-    TParser parser;
-    parser.SetSeparator(',');
-    parser.SetHonourQuotes(true);
-    parser.SetText(std::string(line));
-    std::vector<std::string> fields;
-    while (parser.Next())
-        fields.push_back(parser.Token());
-    return fields;
-}
-
 std::string LineText(size_t line) { return "Line " + std::to_string(line) + ": "; }
 
 void SetBoxColour(QLineEdit *box, QPalette::ColorRole role)
@@ -80,7 +68,7 @@ bool ReadDataLinkText(std::string_view text, int grid, TDataBundle &bundle,
                 return false;
             continue;
         }
-        std::vector<std::string> fields = Fields(line);
+        std::vector<std::string> fields = TParser::Tokens(std::string(line), ',');
         if (header) {
             header = false;
             if (fields.size() < 3) {
@@ -273,14 +261,13 @@ void TDataTool::BuildUI()
     fileEdit_ = ui.Add<QLineEdit>("txtDataFile", fileBox, 0, 24, 0, 22);
     fileEdit_->setReadOnly(true);
     SetBoxColour(fileEdit_, QPalette::Button);
-    AddTabButton(mgr_, ui, buttons_, kLinkFileId, fileBox, 8, 60, w / 2 - 4);
-    const TToolBtn *unlink =
-        AddTabButton(mgr_, ui, buttons_, kUnlinkFileId, fileBox, w / 2 + 8, 60, w / 2 - 16);
+    AddButton(ui, kLinkFileId, fileBox, 8, 60, w / 2 - 4);
+    const TToolBtn *unlink = AddButton(ui, kUnlinkFileId, fileBox, w / 2 + 8, 60, w / 2 - 16);
     fileBox->setFixedHeight(TUIBuilder::Below(unlink) + 12);
 
     auto *editBox = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(fileBox) + 16, 0, 64, " Edit Data ");
-    AddTabButton(mgr_, ui, buttons_, kCancelDataId, editBox, 8, 20, w / 2 - 4);
-    AddTabButton(mgr_, ui, buttons_, kConfirmDataId, editBox, w / 2 + 8, 20, w / 2 - 16);
+    AddButton(ui, kCancelDataId, editBox, 8, 20, w / 2 - 4);
+    AddButton(ui, kConfirmDataId, editBox, w / 2 + 8, 20, w / 2 - 16);
 
     auto *hint = new QLabel("Double-click on map to lock/unlock data.");
     hint->setAutoFillBackground(true);

@@ -127,6 +127,5 @@ private:
     bool locked_ = false;
     bool cleared_ = true;
     int rowsTop_ = 0;
-    std::vector<QPointer<TToolBtn>> buttons_;
     std::unique_ptr<TfrmDataLink> ownForm_;
 };

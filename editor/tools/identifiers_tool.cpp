@@ -157,9 +157,8 @@ void TIdentifiersTool::BuildUI()
     id_ = ui.Add<QLineEdit>("edtIdentifier", box, 0, 36, 84, 22);
     ui.AddCaption("Identifier", id_, true);
     const int buttonWidth = (width - TUIBuilder::RightOf(id_) - 24) / 2;
-    AddTabButton(mgr_, ui, buttons_, kApplyIdsId, box, TUIBuilder::RightOf(id_) + 8, 34, buttonWidth);
-    AddTabButton(mgr_, ui, buttons_, kCancelIdsId, box, TUIBuilder::RightOf(id_) + 16 + buttonWidth, 34,
-                 buttonWidth);
+    AddButton(ui, kApplyIdsId, box, TUIBuilder::RightOf(id_) + 8, 34, buttonWidth);
+    AddButton(ui, kCancelIdsId, box, TUIBuilder::RightOf(id_) + 16 + buttonWidth, 34, buttonWidth);
     description_ = ui.Add<QLineEdit>("edtDescription", box, 0, 84, 0, 22);
     ui.AddCaption("Description", description_, true);
     showId_ = ui.New<QCheckBox>(box, 0, 110, 0, 20, "Show Identifier on map");
@@ -179,8 +178,8 @@ void TIdentifiersTool::BuildUI()
     size_->setValue(8);
 
     auto *buttons = ui.New<QWidget>(nullptr, 0, ui.Below(fontPanel), width, 28);
-    AddTabButton(mgr_, ui, buttons_, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
-    AddTabButton(mgr_, ui, buttons_, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
+    AddButton(ui, kSelectIdObjectsId, buttons, 4, 2, width / 2 - 8);
+    AddButton(ui, kRemoveIdsId, buttons, width / 2 + 4, 2, width / 2 - 8);
     byDescription_ =
         ui.New<QCheckBox>(nullptr, 0, ui.Below(buttons) + 4, width, 20, "Order identifiers by Description");
     search_ = ui.Add<QLineEdit>("edtSearch", nullptr, 0, ui.Below(byDescription_) + 20, width, 22);
@@ -218,11 +217,7 @@ void TIdentifiersTool::BuildUI()
 
 void TIdentifiersTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (!uiBuilt_ || !map_)
+    if (!RefreshTab() || !uiBuilt_ || !map_)
         return;
     const TTraceSteps trace("TIdentifiersTool.Refresh()");
     map_->Idents.Build();
@@ -487,19 +482,13 @@ void TIdentifiersTool::LocateIDs()
     const TTraceSteps trace("TIdentifiersTool.LocateIDs()");
     const std::vector<IKrtObject> objects = SelectedItemObjects();
     Global().TraceNote(std::to_string(objects.size()) + " objects");
-    map_->HoldEvent(meSelectionChanged);
-    try {
+    {
+        const THeldEvent held(*map_, meSelectionChanged, true);
         map_->SetCommand(ToolIdToCommand(kDeselectObjectsId));
         for (const IKrtObject &o : objects)
             o.PutIsSelected(true);
         map_->UpdateSelectionTypes();
-    } catch (...) {
-        map_->HoldEvent(0);
-        map_->FireEvent(meSelectionChanged);
-        throw;
     }
-    map_->HoldEvent(0);
-    map_->FireEvent(meSelectionChanged);
     UpdateButtons();
 }
 

@@ -99,7 +99,6 @@ private:
     QPointer<QCheckBox> byDescription_;
     QPointer<QLineEdit> search_;
     QPointer<QListWidget> list_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     IKrtObject current_;
     int labelPreferences_ = 3;
     int pending_ = 0;

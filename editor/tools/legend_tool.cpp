@@ -155,8 +155,8 @@ void TLegendTool::BuildUI()
     auto *panel = ui.New<QFrame>(nullptr, 0, TUIBuilder::Below(format) + 12, 0, 42);
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     const int w = (width - 24) / 2;
-    AddTabButton(mgr_, ui, buttons_, kRemoveLegendId, panel, 8, 12, w);
-    AddTabButton(mgr_, ui, buttons_, kDrawLegendId, panel, w + 16, 12, w);
+    AddButton(ui, kRemoveLegendId, panel, 8, 12, w);
+    AddButton(ui, kDrawLegendId, panel, w + 16, 12, w);
 
     TORVUITool::BuildUI();
 }

@@ -157,6 +157,5 @@ private:
     QPointer<QLineEdit> heading_;
     QPointer<QWidget> upDown_;
     std::array<QPointer<QRadioButton>, 3> columnItems_{};
-    std::vector<QPointer<TToolBtn>> buttons_;
     bool filling_ = false;
 };

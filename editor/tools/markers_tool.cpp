@@ -132,8 +132,8 @@ void TMarkersTool::BuildUI()
     size_->setCurrentIndex(3);
     QLabel *sizeLabel = ui.NewLabel("Size (approx metres)");
     ui.Place(sizeLabel, symbolBox, 4, 76, size_->x() - 8, 20);
-    TToolBtn *draw = AddTabButton(mgr_, ui, buttons_, kDrawMarkersId, symbolBox,
-                                  TUIBuilder::RightOf(size_) - 120, TUIBuilder::Below(size_) + 8, 120);
+    TToolBtn *draw = AddButton(ui, kDrawMarkersId, symbolBox, TUIBuilder::RightOf(size_) - 120,
+                               TUIBuilder::Below(size_) + 8, 120);
     symbolBox->resize(width, TUIBuilder::Below(draw) + 8);
 
     auto *spot = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(symbolBox) + 12, 0, 140, " Spot Marker ");
@@ -146,7 +146,7 @@ void TMarkersTool::BuildUI()
     ui.Place(northingLabel_, spot, 4, northing_->y() + 2, 88, 20);
     latLon_ = ui.Add<QCheckBox>("cbLatLon", spot, 8, TUIBuilder::Below(northing_) + 16, 140, 20,
                                 "Use Lat/Lon values");
-    AddTabButton(mgr_, ui, buttons_, kSpotMarkerId, spot, 150, latLon_->y() - 4, width - 160);
+    AddButton(ui, kSpotMarkerId, spot, 150, latLon_->y() - 4, width - 160);
     QObject::connect(latLon_, &QCheckBox::toggled, latLon_, [this](bool on) {
         eastingLabel_->setText(on ? "Longitude :" : "Easting (m) :");
         northingLabel_->setText(on ? "Latitude :" : "Northing (m) :");
@@ -158,7 +158,7 @@ void TMarkersTool::BuildUI()
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
     const int buttonsTop = TUIBuilder::Below(list_) + 12;
     for (auto [id, left] : {std::pair<uint8_t, int>{kMarkerSmallerId, 64}, {kMarkerBiggerId, 80}}) {
-        TToolBtn *b = AddTabButton(mgr_, ui, buttons_, id, types, left, buttonsTop, 16);
+        TToolBtn *b = AddButton(ui, id, types, left, buttonsTop, 16);
         b->resize(16, 16);
     }
     QLabel *resize = ui.NewLabel("Resize");

@@ -109,6 +109,5 @@ private:
     QPointer<QLabel> northingLabel_;
     QPointer<QCheckBox> latLon_;
     QPointer<QListWidget> list_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     bool switching_ = false;
 };

@@ -207,8 +207,8 @@ void TParallelTool::BuildUI()
     spacing_ = ui.Add<QLineEdit>("edtSpacing", line, w / 2, 96, 48, 22, "6.0");
     ui.AddCaption("Spacing (m)", spacing_, false);
     const int buttonsTop = TUIBuilder::Below(spacing_) + 16;
-    AddTabButton(mgr_, ui, buttons_, kDrawParallelId, line, 8, buttonsTop, w / 2 - 16);
-    AddTabButton(mgr_, ui, buttons_, kSwitchSidesId, line, w / 2 + 4, buttonsTop, w / 2 - 16);
+    AddButton(ui, kDrawParallelId, line, 8, buttonsTop, w / 2 - 16);
+    AddButton(ui, kSwitchSidesId, line, w / 2 + 4, buttonsTop, w / 2 - 16);
     line->resize(width, buttonsTop + 25 + 16);
     for (QAbstractButton *b :
          {static_cast<QAbstractButton *>(first_.data()), static_cast<QAbstractButton *>(second_.data()),
@@ -240,7 +240,7 @@ void TParallelTool::BuildUI()
     width_->setRange(1, 10);
     width_->setValue(4);
     ui.AddCaption("Red line width on page (mm)", width_, true);
-    AddTabButton(mgr_, ui, buttons_, kDrawLiningId, lining, 8, 72, 0);
+    AddButton(ui, kDrawLiningId, lining, 8, 72, 0);
 
     TORVUITool::BuildUI();
     UpdateTab();

@@ -113,7 +113,6 @@ private:
     std::array<QPointer<QRadioButton>, 3> ends_{};
     QPointer<QWidget> cornersBox_;
     QPointer<QWidget> endsBox_;
-    std::vector<QPointer<TToolBtn>> buttons_;
 
     TPoly base_;
     TPoly outline_;

@@ -106,8 +106,8 @@ void TSportPitchTool::BuildUI()
     extraLabel_->hide();
     upDowns_[2]->hide();
 
-    AddTabButton(mgr_, ui, buttons_, kDrawPitchId, box, 0, l + 140, 0);
-    const TToolBtn *last = AddTabButton(mgr_, ui, buttons_, kExportPitchId, box, 0, l + 172, 0);
+    AddButton(ui, kDrawPitchId, box, 0, l + 140, 0);
+    const TToolBtn *last = AddButton(ui, kExportPitchId, box, 0, l + 172, 0);
     box->setFixedHeight(TUIBuilder::Below(last) + 12);
     TLayerTool::BuildUI();
     LoadPitches();

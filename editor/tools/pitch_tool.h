@@ -83,7 +83,6 @@ private:
     QPointer<QLabel> caption_;
     std::array<QPointer<QSpinBox>, 3> upDowns_{};
     QPointer<QLabel> extraLabel_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     std::set<std::string> told_;
     bool switching_ = false; // the tool itself changes the map's command
 };

@@ -120,9 +120,8 @@ void TScheduleTool::BuildUI()
     // The buttons side by side on a bar of their own: on the tab itself a
     // control keeps to the tab's left edge.
     auto *bar = ui.New<QWidget>(nullptr, 0, TUIBuilder::Below(totalBox_) + 2, width, 25);
-    std::vector<QPointer<TToolBtn>> buttons;
-    AddTabButton(mgr_, ui, buttons, kScheduleOpenId, bar, 6, 0, (width - 18) / 2);
-    AddTabButton(mgr_, ui, buttons, kScheduleFileId, bar, 12 + (width - 18) / 2, 0, (width - 18) / 2);
+    AddButton(ui, kScheduleOpenId, bar, 6, 0, (width - 18) / 2);
+    AddButton(ui, kScheduleFileId, bar, 12 + (width - 18) / 2, 0, (width - 18) / 2);
     parcelRule_->setChecked(true);
     rule_ = 0;
     TORVUITool::BuildUI();

@@ -3,6 +3,7 @@
 
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
+#include "editor/shell/map/map_scopes.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -28,6 +29,9 @@ namespace {
 constexpr uint8_t kDeselectId = 166;
 constexpr uint8_t kPolylineId = 169;
 constexpr uint8_t kDiscardId = 185;
+// The ids of the tab's own buttons.
+constexpr uint8_t kShapeButtonIds[] = {kFitShapeId,     kCentreShapeId,    kDrawShapeId,
+                                       kRelocateNodeId, kRelocateObjectId, kUpdateLineId};
 constexpr int kPickRadius = 20;
 constexpr int kMinSegments = 3;
 constexpr int kMaxSegments = 1000;
@@ -311,12 +315,9 @@ void TShapesTool::BuildUI()
     });
 
     auto *actions = ui.New<QWidget>(nullptr, 0, ui.Below(dims), width, 42);
-    auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
-        return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
-    };
     const int half = (width - 24) / 2;
-    addButton(kCentreShapeId, actions, 8, 8, half);
-    addButton(kDrawShapeId, actions, 16 + half, 8, half);
+    AddButton(ui, kCentreShapeId, actions, 8, 8, half);
+    AddButton(ui, kDrawShapeId, actions, 16 + half, 8, half);
 
     auto *edit = ui.AddBox(" Edit Object ", ui.Below(actions), width, 200);
     info_ = ui.New<QLabel>(edit, 0, 20, 0, 20, " Select an object ...");
@@ -326,11 +327,11 @@ void TShapesTool::BuildUI()
     ui.AddCaption("Easting", easting_, false);
     northing_ = ui.Add<QLineEdit>("edtNorthing", edit, -88, 76, 80, 22);
     ui.AddCaption("Northing", northing_, false);
-    addButton(kRelocateNodeId, edit, 8, 104, half);
-    addButton(kRelocateObjectId, edit, 16 + half, 104, half);
+    AddButton(ui, kRelocateNodeId, edit, 8, 104, half);
+    AddButton(ui, kRelocateObjectId, edit, 16 + half, 104, half);
     length_ = ui.Add<QLineEdit>("edtLineLength", edit, -88, 136, 80, 22);
     ui.AddCaption("Line Length (m)", length_, false);
-    addButton(kUpdateLineId, edit, 8, 164, width - 32);
+    AddButton(ui, kUpdateLineId, edit, 8, 164, width - 32);
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         QObject::connect(e, &QLineEdit::textChanged, e, [this] { UpdateButtons(); });
 
@@ -342,13 +343,8 @@ void TShapesTool::BuildUI()
 
 void TShapesTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (!uiBuilt_)
-        return;
-    SelectionChanged(*map_);
+    if (RefreshTab() && uiBuilt_)
+        SelectionChanged(*map_);
 }
 
 void TShapesTool::SetShape(int shape)
@@ -412,18 +408,9 @@ void TShapesTool::SetOption(int index)
 
 bool TShapesTool::GetState(uint8_t id, bool &owned)
 {
-    switch (id) {
-    case kFitShapeId:
-    case kCentreShapeId:
-    case kDrawShapeId:
-    case kRelocateNodeId:
-    case kRelocateObjectId:
-    case kUpdateLineId:
-        owned = true;
-        break;
-    default:
+    if (std::ranges::count(kShapeButtonIds, id) == 0)
         return TORVUITool::GetState(id, owned);
-    }
+    owned = true;
     if (!shown_ || !map_)
         return false;
     switch (id) {
@@ -447,30 +434,19 @@ bool TShapesTool::GetState(uint8_t id, bool &owned)
 
 void TShapesTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
-    switch (id) {
-    case kFitShapeId:
-        handled = true;
-        return;
-    case kCentreShapeId:
-        handled = true;
-        CentreShape();
-        return;
-    case kDrawShapeId:
-        handled = true;
-        ArmDraw();
-        return;
-    case kRelocateNodeId:
-    case kRelocateObjectId:
-        handled = true;
-        Relocate(id == kRelocateObjectId);
-        return;
-    case kUpdateLineId:
-        handled = true;
-        UpdateLine();
-        return;
-    default:
+    if (std::ranges::count(kShapeButtonIds, id) == 0) {
         TORVUITool::ToolClick(sender, id, handled);
+        return;
     }
+    handled = true;
+    if (id == kCentreShapeId)
+        CentreShape();
+    else if (id == kDrawShapeId)
+        ArmDraw();
+    else if (id == kRelocateNodeId || id == kRelocateObjectId)
+        Relocate(id == kRelocateObjectId);
+    else if (id == kUpdateLineId)
+        UpdateLine();
 }
 
 bool TShapesTool::ReadDimensions(double &a, double &b)
@@ -495,8 +471,6 @@ bool TShapesTool::ReadDimensions(double &a, double &b)
     b = *y;
     return true;
 }
-
-void TShapesTool::EndStep(int32_t code) { map_->EndUndoStep(code); }
 
 void TShapesTool::AddLabel(const TPoint &a, const TPoint &b)
 {
@@ -531,8 +505,7 @@ bool TShapesTool::DrawAt(int32_t x, int32_t y)
     }
     const TPoly &poly = *drawn;
     const int32_t code = kCodes[shape_];
-    map_->BeginUndoStep();
-    try {
+    InUndoStep(*map_, code, [&] {
         map_->AddPolyGeometry(poly, IKrtObject());
         const int option = parms_.Option(shape_);
         if (shape_ == skLine && option == 1) {
@@ -544,11 +517,7 @@ bool TShapesTool::DrawAt(int32_t x, int32_t y)
             if (option > 1)
                 AddLabel(TPoint(x + W, y), TPoint(x + W, y + H));
         }
-    } catch (...) {
-        EndStep(code);
-        throw;
-    }
-    EndStep(code);
+    });
     return true;
 }
 
@@ -700,14 +669,7 @@ bool TShapesTool::Relocate(bool whole)
         ErrorMessage("The object would lie outside the map's coordinate range.");
         return false;
     }
-    map_->BeginUndoStep();
-    try {
-        ReplaceObject(o, *moved);
-    } catch (...) {
-        EndStep(whole ? kObjectEdit : kNodeEdit);
-        throw;
-    }
-    EndStep(whole ? kObjectEdit : kNodeEdit);
+    InUndoStep(*map_, whole ? kObjectEdit : kNodeEdit, [&] { ReplaceObject(o, *moved); });
     picked_.reset();
     return true;
 }
@@ -733,16 +695,10 @@ bool TShapesTool::UpdateLine()
         ErrorMessage("The line would leave the map's coordinate range.");
         return false;
     }
-    map_->BeginUndoStep();
-    try {
-        const IKrtObject added = ReplaceObject(o, *changed);
-        if (added)
+    InUndoStep(*map_, kLengthChange, [&] {
+        if (const IKrtObject added = ReplaceObject(o, *changed))
             added.PutIsSelected(true);
         map_->UpdateSelectionTypes();
-    } catch (...) {
-        EndStep(kLengthChange);
-        throw;
-    }
-    EndStep(kLengthChange);
+    });
     return true;
 }

@@ -126,7 +126,6 @@ private:
     bool ReadDimensions(double &a, double &b);
     IKrtObject SelectedPoly() const;
     void AddLabel(const TPoint &a, const TPoint &b);
-    void EndStep(int32_t code);
     // Replaces the selected object by the points on its layer, with its
     // identifiers.
     IKrtObject ReplaceObject(const IKrtObject &old, const TPoly &poly);
@@ -146,7 +145,6 @@ private:
     QPointer<QLineEdit> easting_;
     QPointer<QLineEdit> northing_;
     QPointer<QLineEdit> length_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     TPoly edited_;
     std::optional<TPoint> picked_;
     bool filling_ = false;

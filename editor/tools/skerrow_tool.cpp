@@ -159,7 +159,7 @@ void TSkerrowTool::BuildUI()
     const int width = tab_ ? tab_->width() : 240;
 
     auto *statusBox = ui.New<QGroupBox>(nullptr, 0, 4, 0, 56, " Status ");
-    AddTabButton(mgr_, ui, buttons_, kSkerrowConnectId, statusBox, -80, 20, 72);
+    AddButton(ui, kSkerrowConnectId, statusBox, -80, 20, 72);
     status_ = new QLabel;
     status_->setObjectName("lblSkerrowStatus");
     QFont bold = status_->font();
@@ -188,8 +188,8 @@ void TSkerrowTool::BuildUI()
     ui.AddCaption("Dataset Title", title_, true);
     message_ = ui.Add<QLabel>("lblSkerrowMessage", surveyBox, 0, TUIBuilder::Below(title_) + 16,
                               surveyBox->width() - 96, 0);
-    AddTabButton(mgr_, ui, buttons_, kSkerrowWriteId, surveyBox, -80, TUIBuilder::Below(title_) + 12, 72);
-    TToolBtn *quarrow = AddTabButton(mgr_, ui, buttons_, kSkerrowQuarrowId, nullptr, 0, 0, 0);
+    AddButton(ui, kSkerrowWriteId, surveyBox, -80, TUIBuilder::Below(title_) + 12, 72);
+    TToolBtn *quarrow = AddButton(ui, kSkerrowQuarrowId, nullptr, 0, 0, 0);
     ui.Place(quarrow, nullptr, 0, TUIBuilder::Below(surveyBox) + 12, width, 25);
 
     ModeClick();

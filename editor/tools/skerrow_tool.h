@@ -91,5 +91,4 @@ private:
     QPointer<QLabel> message_;
     QPointer<QCheckBox> desktop_;
     QPointer<QCheckBox> chooseFolder_;
-    std::vector<QPointer<TToolBtn>> buttons_;
 };

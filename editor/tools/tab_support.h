@@ -1,6 +1,6 @@
 // What the measuring tabs share: the map's mouse events they react to,
-// rounding and the 32-bit range of map coordinates, tool buttons added to a
-// tab, and the objects of a collection taken at once.
+// rounding and the 32-bit range of map coordinates, and the objects of a
+// collection taken at once.
 #pragma once
 
 #include "editor/shell/catalogue/tool_button.h"
@@ -17,17 +17,6 @@
 
 // Nearest integer, an exact half to the even one.
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
-
-// A tool button of the id, placed on the parent and kept in the list.
-inline TToolBtn *AddTabButton(TToolMgr &mgr, TUIBuilder &ui, std::vector<QPointer<TToolBtn>> &kept,
-                              uint8_t id, QWidget *parent, int left, int top, int width)
-{
-    auto *b = new TToolBtn;
-    mgr.SetButton(b, id);
-    ui.Place(b, parent, left, top, width, 25);
-    kept.emplace_back(b);
-    return b;
-}
 
 // Every object of a collection in its order, taken before any is changed or
 // deleted.

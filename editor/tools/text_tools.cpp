@@ -279,11 +279,7 @@ void TTextTool::SelectionChanged(TPMap &map)
 
 void TTextTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (map_)
+    if (RefreshTab() && map_)
         SelectionChanged(*map_);
 }
 

@@ -151,7 +151,6 @@ private:
     QPointer<QSpinBox> angle_;
     QPointer<QLineEdit> easting_;
     QPointer<QLineEdit> northing_;
-    std::vector<QPointer<TToolBtn>> buttons_;
 };
 
 // Lines the selected texts up on the smallest easting among them.

@@ -127,7 +127,7 @@ void TTitleBoxTool::BuildUI()
     list_ = ui.Add<QListWidget>("lstTemplates", templates, 0, 24, 0, 200 - 64);
     // The selection changes after the current row: the buttons follow it.
     QObject::connect(list_, &QListWidget::itemSelectionChanged, list_, [this] { UpdateButtons(); });
-    AddTabButton(mgr_, ui, buttons_, kTitleBoxDeleteId, templates, 0, TUIBuilder::Below(list_) + 8, 0);
+    AddButton(ui, kTitleBoxDeleteId, templates, 0, TUIBuilder::Below(list_) + 8, 0);
 
     auto *position =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(templates) + 12, 0, 116, " Title Box Position ");
@@ -136,11 +136,11 @@ void TTitleBoxTool::BuildUI()
                                                                {kTitleBoxSWId, {8, 48}},
                                                                {kTitleBoxSEId, {31, 48}}};
     for (auto [id, at] : corners) {
-        TToolBtn *b = AddTabButton(mgr_, ui, buttons_, id, position, at.first, at.second, 23);
+        TToolBtn *b = AddButton(ui, id, position, at.first, at.second, 23);
         b->resize(23, 23);
     }
-    AddTabButton(mgr_, ui, buttons_, kTitleBoxRemoveId, position, 60, 116 - 32, 0);
-    AddTabButton(mgr_, ui, buttons_, kTitleBoxSaveId, nullptr, 0, TUIBuilder::Below(position) + 12, 0);
+    AddButton(ui, kTitleBoxRemoveId, position, 60, 116 - 32, 0);
+    AddButton(ui, kTitleBoxSaveId, nullptr, 0, TUIBuilder::Below(position) + 12, 0);
 
     filling_ = false;
     Read();

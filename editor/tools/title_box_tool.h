@@ -126,5 +126,4 @@ private:
     QPointer<QRadioButton> landscape_;
     QPointer<QComboBox> scale_;
     QPointer<QListWidget> list_;
-    std::vector<QPointer<TToolBtn>> buttons_;
 };

@@ -22,6 +22,9 @@ namespace {
 
 constexpr uint8_t kViewAllId = 198;
 constexpr int32_t kTransformCode = 39;
+// The ids of the tab's own buttons.
+constexpr uint8_t kTransformButtonIds[] = {kGridLabelId, kTransformMapId, kTransformSelectionId,
+                                           kAdvancedTransformId};
 
 double N(double v) { return RoundHalfEven(v); }
 
@@ -80,9 +83,6 @@ void TTransformTool::BuildUI()
         return;
     TUIBuilder ui(tab);
     const int width = std::max(tab->width(), 220);
-    auto addButton = [&](uint8_t id, QWidget *parent, int left, int top, int w) {
-        return AddTabButton(mgr_, ui, buttons_, id, parent, left, top, w);
-    };
     auto *box = ui.AddBox(" Transform Map ", 0, width, 330);
     auto *info = ui.New<QLabel>(
         box, 0, 20, 0, 44, "To relocate the map, click a position on the map and enter new coordinates :");
@@ -104,7 +104,7 @@ void TTransformTool::BuildUI()
     info2->setStyleSheet("background: #ffffe1");
     ui.Place(info2, box, 0, 156, 0, 58);
     length_ = edit("Line Length (m)", 220);
-    TToolBtn *go = addButton(kTransformMapId, box, 8, 250, (width - 24) / 2);
+    TToolBtn *go = AddButton(ui, kTransformMapId, box, 8, 250, (width - 24) / 2);
     bearing_ = ui.New<QLabel>(box, TUIBuilder::RightOf(go) + 8, 254, 0, 20);
     progress_ = ui.New<QProgressBar>(box, 0, 284, 0, 18);
     progress_->setRange(0, 100);
@@ -117,19 +117,15 @@ void TTransformTool::BuildUI()
         grid_->addItem(QString::fromStdString(TGeoLib::GridShortName(g)));
     ui.Place(grid_, gridBox, -136, 20, 128, 22);
     ui.AddCaption("New Grid Label", grid_, false);
-    addButton(kGridLabelId, gridBox, 8, 52, width - 32);
+    AddButton(ui, kGridLabelId, gridBox, 8, 52, width - 32);
     auto *advanced = ui.New<QWidget>(nullptr, 0, ui.Below(gridBox) + 8, width, 34);
-    addButton(kAdvancedTransformId, advanced, 8, 4, width - 16);
+    AddButton(ui, kAdvancedTransformId, advanced, 8, 4, width - 16);
     TORVUITool::BuildUI();
 }
 
 void TTransformTool::Refresh()
 {
-    // Without a tab there is nothing to show yet.
-    if (!uiBuilt_ && !tab_)
-        return;
-    TORVUITool::Refresh();
-    if (!uiBuilt_)
+    if (!RefreshTab() || !uiBuilt_)
         return;
     for (QLineEdit *e : {easting_.data(), northing_.data(), length_.data()})
         e->clear();
@@ -139,16 +135,9 @@ void TTransformTool::Refresh()
 
 bool TTransformTool::GetState(uint8_t id, bool &owned)
 {
-    switch (id) {
-    case kGridLabelId:
-    case kTransformMapId:
-    case kTransformSelectionId:
-    case kAdvancedTransformId:
-        owned = true;
-        break;
-    default:
+    if (std::ranges::count(kTransformButtonIds, id) == 0)
         return TORVUITool::GetState(id, owned);
-    }
+    owned = true;
     if (!shown_ || !map_ || !uiBuilt_)
         return false;
     switch (id) {
@@ -174,24 +163,18 @@ bool TTransformTool::GetState(uint8_t id, bool &owned)
 
 void TTransformTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
-    switch (id) {
-    case kGridLabelId:
-        handled = true;
-        if (map_) {
-            map_->BeginUndoStep();
-            SetGridLabel(255);
-            map_->EndUndoStep(kTransformCode);
-        }
-        return;
-    case kTransformMapId:
-        handled = true;
-        TransformMap();
-        return;
-    case kTransformSelectionId:
-        handled = true;
-        return;
-    default:
+    // Advanced Transform is owned but left to the base.
+    if (id == kAdvancedTransformId || std::ranges::count(kTransformButtonIds, id) == 0) {
         TORVUITool::ToolClick(sender, id, handled);
+        return;
+    }
+    handled = true;
+    if (id == kTransformMapId) {
+        TransformMap();
+    } else if (id == kGridLabelId && map_) {
+        map_->BeginUndoStep();
+        SetGridLabel(255);
+        map_->EndUndoStep(kTransformCode);
     }
 }
 

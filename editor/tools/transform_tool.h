@@ -89,6 +89,5 @@ private:
     QPointer<QLabel> bearing_;
     QPointer<QProgressBar> progress_;
     QPointer<QComboBox> grid_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     bool picked_ = false;
 };

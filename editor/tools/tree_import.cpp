@@ -34,17 +34,6 @@ int DiameterColumns(bool bs2005) { return bs2005 ? 1 : 5; }
 
 } // namespace
 
-std::vector<std::string> SplitSurveyLine(const std::string &line, char delimiter)
-{
-    std::vector<std::string> fields;
-    TParser parser;
-    parser.SetSeparator(delimiter);
-    parser.SetText(line);
-    while (parser.Next())
-        fields.push_back(parser.Token());
-    return fields;
-}
-
 bool TTreeImportModel::ScanFile(const std::string &fileName)
 {
     fileName_ = fileName;
@@ -75,7 +64,7 @@ bool TTreeImportModel::ScanFile(const std::string &fileName)
     });
     header_ = size_t(letters) > first.size() / 2;
     for (size_t i = 0; i < lines.size() && i < 3; ++i) {
-        sample_.push_back(SplitSurveyLine(lines[i], delimiter_));
+        sample_.push_back(TParser::Tokens(lines[i], delimiter_));
         columnCount_ = std::max(columnCount_, int(sample_.back().size()));
     }
     error_.clear();
@@ -269,7 +258,7 @@ bool TTreeImportModel::ImportData(TTreeSurvey &survey)
         return false;
     };
     for (size_t i = header_ ? 1 : 0; i < lines.size(); ++i) {
-        const std::vector<std::string> fields = SplitSurveyLine(lines[i], delimiter_);
+        const std::vector<std::string> fields = TParser::Tokens(lines[i], delimiter_);
         // A line without any field is no tree.
         if (fields.empty() ||
             std::all_of(fields.begin(), fields.end(), [](const std::string &f) { return f.empty(); }))

@@ -118,6 +118,3 @@ private:
     std::array<int, kTreeFieldCount> columns_{};
     std::array<std::string, kTreeFieldCount> texts_{};
 };
-
-// The fields of one line of delimited text, quoted fields kept whole.
-std::vector<std::string> SplitSurveyLine(const std::string &line, char delimiter);

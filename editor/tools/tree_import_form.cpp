@@ -14,7 +14,6 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -129,20 +128,16 @@ TfrmImportTrees::TfrmImportTrees(QWidget *parent) : QDialog(parent)
     sgrMain->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgrMain->setMinimumHeight(80);
 
-    cmdCancel = new QPushButton("Cancel");
+    cmdCancel = ClickButton("Cancel", this, &TfrmImportTrees::cmdCancelClick);
     cmdCancel->setToolTip("Close without importing data");
-    cmdSaveSetup = new QPushButton("Remember this format");
+    cmdSaveSetup = ClickButton("Remember this format", this, &TfrmImportTrees::cmdSaveSetupClick);
     cmdSaveSetup->setObjectName("cmdSaveSetup");
-    cmdImport = new QPushButton("Import");
+    cmdImport = ClickButton("Import", this, &TfrmImportTrees::cmdImportClick, true);
     cmdImport->setToolTip("Read data and add it to map");
-    cmdImport->setDefault(true);
     AddButtonRow(layout, {cmdCancel, cmdSaveSetup, cmdImport});
 
     connect(chkGeoRefData, &QCheckBox::clicked, this, &TfrmImportTrees::chkGeoRefDataClick);
     connect(chkUseDiameter, &QCheckBox::clicked, this, &TfrmImportTrees::chkUseDiameterClick);
-    connect(cmdCancel, &QPushButton::clicked, this, &TfrmImportTrees::cmdCancelClick);
-    connect(cmdSaveSetup, &QPushButton::clicked, this, &TfrmImportTrees::cmdSaveSetupClick);
-    connect(cmdImport, &QPushButton::clicked, this, &TfrmImportTrees::cmdImportClick);
     chkGeoRefDataClick();
 }
 

@@ -45,13 +45,7 @@ constexpr TLegendLayerSpec kLegendLayers[] = {
     {tlText, "_Tree Lgnd Text", -1, 0},
 };
 
-std::string Trim(const std::string &s)
-{
-    const size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
+std::string Trim(std::string_view s) { return TrimWhite(s, " \t"); }
 
 // The keyword of a template line (before the first "=", trimmed, upper
 // case) and its fields (after it, split at "|", trimmed).

@@ -351,7 +351,7 @@ void TTreesTool::BuildUI()
     HeightEdit = ui.Add<QLineEdit>("edtTreeHeight", shadow, 110, 20, 60, 22);
     ui.AddCaption("Tree Height. (m)", HeightEdit, false);
 
-    AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
+    AddButton(ui, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
 
     auto *legend =
         ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(buttons_.back()) + g, 0, 84, " Legend Options ");
@@ -360,10 +360,10 @@ void TTreesTool::BuildUI()
     if (!legend_.Heading.empty())
         HeadingEdit->setText(FromWindows1252(legend_.Heading));
     TemplateBox = ui.Add<QComboBox>("cbxTreeLegend", legend, 8, 50, w / 2 - 12, 24);
-    AddTabButton(mgr_, ui, buttons_, kTreeLegendId, legend, w / 2, 50, w / 2 - 16);
+    AddButton(ui, kTreeLegendId, legend, w / 2, 50, w / 2 - 16);
     QObject::connect(TemplateBox, &QComboBox::currentIndexChanged, TemplateBox, [this] { UpdateButtons(); });
 
-    AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(legend) + g, w - 16);
+    AddButton(ui, kImportTreesId, nullptr, 8, TUIBuilder::Below(legend) + g, w - 16);
     auto *footer = Note("BS5837:2012  Tree Survey Data");
     ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
     QObject::connect(LabelSizeEdit, &QSpinBox::valueChanged, LabelSizeEdit, [this] { LabelSizeChanged(); });
@@ -628,9 +628,8 @@ void TAusTreesTool::BuildUI()
     for (QCheckBox *box : {DbhCircumference.data(), TrunkCircumference.data()})
         QObject::connect(box, &QCheckBox::clicked, box, [this] { MeasureOptionClick(); });
 
-    AddTabButton(mgr_, ui, buttons_, kPlotTreeId, nullptr, 8, TUIBuilder::Below(srz) + g, w - 16);
-    AddTabButton(mgr_, ui, buttons_, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + 32,
-                 w - 16);
+    AddButton(ui, kPlotTreeId, nullptr, 8, TUIBuilder::Below(srz) + g, w - 16);
+    AddButton(ui, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + 32, w - 16);
     auto *footer = Note("BS5837:2012  Tree Survey Data");
     ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
     TORVUITool::BuildUI();

@@ -149,7 +149,6 @@ private:
     TTreeData tree_;
     TTreeLegend legend_;
     std::unique_ptr<TfrmImportTrees> ownForm_;
-    std::vector<QPointer<TToolBtn>> buttons_;
     QPointer<QLabel> stemsHint_;
 };
 
@@ -168,6 +167,4 @@ public:
 
 private:
     void MeasureOptionClick();
-
-    std::vector<QPointer<TToolBtn>> buttons_;
 };

@@ -4,6 +4,7 @@
 
 #include "editor/shell/catalogue/tool_catalogue.h"
 #include "editor/shell/map/tpmap.h"
+#include "editor/shell/support/button_row.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
@@ -615,18 +616,13 @@ TfrmOptions::TfrmOptions(const TfrmButtons &catalogue, QWidget *parent)
     sl->addLayout(clears);
     Pages->addTab(shortcuts, "Shortcuts");
 
-    auto *buttons = new QHBoxLayout;
     cmdApply = new QPushButton("Apply", this);
     cmdApply->setToolTip("Apply changed values now");
     cmdCancel = new QPushButton("Cancel", this);
     cmdCancel->setToolTip("Ignore changes and close");
     cmdOk = new QPushButton("Ok", this);
     cmdOk->setToolTip("Apply changes and close");
-    buttons->addStretch();
-    buttons->addWidget(cmdApply);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdOk);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {cmdApply, cmdCancel, cmdOk});
     for (auto [button, run] : std::initializer_list<std::pair<QPushButton *, void (*)(TOptionsModel &)>>{
              {cmdClear_, [](TOptionsModel &m) { m.ClearShortcut(); }},
              {cmdClearAll_, [](TOptionsModel &m) { m.ClearAll(); }},

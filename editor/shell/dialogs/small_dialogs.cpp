@@ -6,6 +6,7 @@
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/asc_reader.h"
+#include "editor/shell/support/button_row.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/text_routines.h"
@@ -22,7 +23,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -74,10 +74,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     layout->addWidget(new QLabel("Vorn Technology", this));
     layout->addWidget(new QLabel("Tel : 01234 567890", this));
     layout->addWidget(new QLabel("Map control supplied by KRT", this));
-    auto *ok = new QPushButton("OK", this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    layout->addWidget(ClickButton("OK", this, &QDialog::accept, true), 0, Qt::AlignRight);
 }
 
 void TAboutBox::FormShow()
@@ -108,16 +105,8 @@ TfrmSupport::TfrmSupport(QWidget *parent) : QDialog(parent)
     info->setWordWrap(true);
     layout->addWidget(action);
     layout->addWidget(info);
-    auto *buttons = new QHBoxLayout;
-    auto *ok = new QPushButton("Ok", this);
-    auto *cancel = new QPushButton("Cancel", this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    AddButtonRow(layout, {ClickButton("Ok", this, &QDialog::accept, true),
+                          ClickButton("Cancel", this, &QDialog::reject)});
 }
 
 int TfrmSupport::Execute() { return RunModalDialog(*this, 0); }
@@ -177,9 +166,7 @@ TfrmDebug::TfrmDebug(QWidget *parent) : TPopupForm(parent)
     tl->addWidget(new QLabel("Number of Points :", trials));
     count_ = new QLineEdit("10", trials);
     tl->addWidget(count_);
-    auto *test = new QPushButton("Test Points Tree", trials);
-    connect(test, &QPushButton::clicked, this, [this] { TestClick(); });
-    tl->addWidget(test);
+    tl->addWidget(ClickButton("Test Points Tree", this, [this] { TestClick(); }));
     pages->addTab(trials, "Trials");
     layout->addWidget(pages);
 }

@@ -1,5 +1,6 @@
 #include "editor/shell/documents/document_files.h"
 #include "editor/shell/support/file_routines.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -30,11 +31,9 @@ std::string LockText(double dayCount)
 
 std::optional<double> ParseLockText(const std::string &text)
 {
-    std::string line = text.substr(0, text.find_first_of("\r\n"));
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    std::string line = TrimWhite(text.substr(0, text.find_first_of("\r\n")), " \t");
+    if (line.empty())
         return std::nullopt;
-    line = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
     for (char &c : line)
         if (c == ',')
             c = '.';

@@ -1,13 +1,13 @@
 #include "editor/shell/geo/cartesian.h"
 
 #include "editor/shell/geo/geo_lib.h"
+#include "editor/shell/support/button_row.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/reg_link.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -106,13 +106,12 @@ TfrmCartesian::TfrmCartesian(QWidget *parent) : QDialog(parent), model_(Global()
     utm->addWidget(cboUTMZone);
     layout->addLayout(utm);
     layout->addWidget(rdoNone);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cmdOk = new QPushButton("OK", this);
-    cmdCancel = new QPushButton("Cancel", this);
-    buttons->addWidget(cmdOk);
-    buttons->addWidget(cmdCancel);
-    layout->addLayout(buttons);
+    cmdOk = ClickButton("OK", this, [this] {
+        model_.Accept();
+        accept();
+    });
+    cmdCancel = ClickButton("Cancel", this, &QDialog::reject);
+    AddButtonRow(layout, {cmdOk, cmdCancel});
 
     const std::pair<QRadioButton *, TCartesianModel::TButton> radios[] = {{rdoOSGB, TCartesianModel::kOSGB},
                                                                           {rdoITM, TCartesianModel::kITM},
@@ -129,11 +128,6 @@ TfrmCartesian::TfrmCartesian(QWidget *parent) : QDialog(parent), model_(Global()
         model_.SelectZone(index + 1);
         ShowModel();
     });
-    connect(cmdOk, &QPushButton::clicked, this, [this] {
-        model_.Accept();
-        accept();
-    });
-    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TfrmCartesian::~TfrmCartesian() = default;

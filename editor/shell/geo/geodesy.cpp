@@ -4,6 +4,7 @@
 #include "editor/shell/geo/transverse_mercator.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/text_routines.h"
 
 #include <cctype>
 #include <cmath>
@@ -19,10 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 double ParseDegrees(const std::string &text)
 {
-    std::string t;
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != std::string::npos)
-        t = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+    std::string t = TrimWhite(text);
     for (char &c : t)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     if (t.empty())

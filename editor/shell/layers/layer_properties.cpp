@@ -1,6 +1,7 @@
 #include "editor/shell/layers/layer_properties.h"
 
 #include "editor/shell/layers/layer_model.h"
+#include "editor/shell/support/button_row.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/numbers.h"
@@ -511,16 +512,11 @@ TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
     gg->addLayout(checks, row++, 0, 1, 2);
     layout->addWidget(general);
 
-    auto *buttons = new QHBoxLayout;
-    cmdOk = new QPushButton("Ok", this);
-    cmdOk->setDefault(true);
-    cmdCancel = new QPushButton("Cancel", this);
-    cmdApply = new QPushButton("Apply", this);
-    buttons->addStretch();
-    buttons->addWidget(cmdOk);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdApply);
-    layout->addLayout(buttons);
+    cmdOk = ClickButton(
+        "Ok", this, [this] { OkClick(); }, true);
+    cmdCancel = ClickButton("Cancel", this, [this] { CancelClick(); });
+    cmdApply = ClickButton("Apply", this, [this] { ApplyClick(); });
+    AddButtonRow(layout, {cmdOk, cmdCancel, cmdApply});
     rdoPixels->setChecked(true);
 
     connect(txtName, &QLineEdit::textEdited, this, [this] { Take(TLayerField::Name); });
@@ -541,9 +537,6 @@ TfrmLayerProperties::TfrmLayerProperties(TLayerListModel &list, QWidget *parent)
     connect(cboHatching, &QComboBox::activated, this, [this] { Take(TLayerField::Hatch); });
     connect(txtLineColour, &QPushButton::clicked, this, [this] { ColourClick(TLayerField::LineColour); });
     connect(txtFillColour, &QPushButton::clicked, this, [this] { ColourClick(TLayerField::FillColour); });
-    connect(cmdApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
-    connect(cmdOk, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(cmdCancel, &QPushButton::clicked, this, [this] { CancelClick(); });
     Show();
 }
 

@@ -12,6 +12,17 @@ void TParser::SetText(const std::string &text)
     isNumber_ = false;
 }
 
+std::vector<std::string> TParser::Tokens(const std::string &text, char separator)
+{
+    TParser parser;
+    parser.SetSeparator(separator);
+    parser.SetText(text);
+    std::vector<std::string> tokens;
+    while (parser.Next())
+        tokens.push_back(parser.Token());
+    return tokens;
+}
+
 bool TParser::Next()
 {
     if (position_ == 0) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TParser {
 public:
@@ -22,6 +23,9 @@ public:
     bool Next();
 
     const std::string &Token() const { return token_; }
+    // Every token of one line split by the separator, quoted fields kept
+    // whole.
+    static std::vector<std::string> Tokens(const std::string &text, char separator);
     // The token's value; 0 when it is not a number.
     double Value() const { return value_; }
     bool IsNumber() const { return isNumber_; }

@@ -83,20 +83,14 @@ std::string NextField(int &position, char delimiter, const std::string &text)
     return text.substr(start, stop - start);
 }
 
-std::string StripBlanks(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
+std::string StripBlanks(std::string_view text) { return TrimWhite(text, " "); }
 
-std::string TrimWhite(std::string_view text)
+std::string TrimWhite(std::string_view text, std::string_view blanks)
 {
-    const size_t first = text.find_first_not_of(" \t\r\n");
+    const size_t first = text.find_first_not_of(blanks);
     if (first == std::string::npos)
         return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1));
+    return std::string(text.substr(first, text.find_last_not_of(blanks) - first + 1));
 }
 
 std::string UpperAscii(std::string text)

@@ -23,8 +23,9 @@ bool ValidInteger(const std::string &text, int32_t &value);
 std::string ReplaceChar(char c, char replacement, const std::string &text);
 // The text without blanks at either end.
 std::string StripBlanks(std::string_view text);
-// The text without blanks, tabs, CRs and LFs at either end.
-std::string TrimWhite(std::string_view text);
+// The text without blanks, tabs, CRs and LFs (or the bytes of blanks) at
+// either end.
+std::string TrimWhite(std::string_view text, std::string_view blanks = " \t\r\n");
 // The text without blanks and control bytes (codes up to 32) at either end.
 std::string_view TrimControls(std::string_view text);
 // The text with a..z in upper case, other bytes as they are.

@@ -1,5 +1,6 @@
 #include "editor/shell/support/tracer_form.h"
 
+#include "editor/shell/support/button_row.h"
 #include "editor/shell/support/save_dialog.h"
 #include "platform/text_codec.h"
 
@@ -30,13 +31,13 @@ TTracerForm::TTracerForm(QWidget *parent) : QWidget(parent, Qt::Window)
     traceLayout->addWidget(memo_);
 
     auto *controls = new QGroupBox(QStringLiteral(" Controls "), this);
-    cmdActivate_ = new QPushButton(QStringLiteral("Suspend"), controls);
+    cmdActivate_ = ClickButton("Suspend", this, [this] { cmdActivateClick(); });
     cmdActivate_->setObjectName(QStringLiteral("cmdActivate"));
-    auto *hide = new QPushButton(QStringLiteral("Hide"), controls);
+    auto *hide = ClickButton("Hide", this, [this] { cmdHideClick(); });
     hide->setObjectName(QStringLiteral("cmdHide"));
-    auto *save = new QPushButton(QStringLiteral("Save ..."), controls);
+    auto *save = ClickButton("Save ...", this, [this] { cmdSaveClick(); });
     save->setObjectName(QStringLiteral("cmdSave"));
-    auto *clear = new QPushButton(QStringLiteral("Clear"), controls);
+    auto *clear = ClickButton("Clear", this, [this] { cmdClearClick(); });
     clear->setObjectName(QStringLiteral("cmdClear"));
     auto *buttons = new QHBoxLayout(controls);
     for (QPushButton *b : {cmdActivate_, hide, save, clear})
@@ -47,11 +48,6 @@ TTracerForm::TTracerForm(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(traceGroup, 1);
     layout->addWidget(controls);
     resize(640, 480);
-
-    connect(cmdActivate_, &QPushButton::clicked, this, [this] { cmdActivateClick(); });
-    connect(hide, &QPushButton::clicked, this, [this] { cmdHideClick(); });
-    connect(save, &QPushButton::clicked, this, [this] { cmdSaveClick(); });
-    connect(clear, &QPushButton::clicked, this, [this] { cmdClearClick(); });
 
     model_.SetLineShown([this](const std::string &line) { memo_->appendPlainText(FromWindows1252(line)); });
 }

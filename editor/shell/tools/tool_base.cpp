@@ -3,6 +3,9 @@
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/text_routines.h"
+#include "editor/shell/tools/tool_manager.h"
+#include "editor/shell/tools/ui_builder.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -110,6 +113,14 @@ void TORVUITool::Refresh()
         ErrorMessage("System Error : \nAttempt to refresh unconstructed UI.");
 }
 
+bool TORVUITool::RefreshTab()
+{
+    if (!uiBuilt_ && !tab_)
+        return false;
+    TORVUITool::Refresh();
+    return true;
+}
+
 void TORVUITool::Activate(uint8_t id)
 {
     shown_ = id == id_;
@@ -149,6 +160,15 @@ void TORVUITool::UpdateButtons()
         UpdateButtonStates(tab_.data());
 }
 
+TToolBtn *TORVUITool::AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int left, int top, int width)
+{
+    auto *b = new TToolBtn;
+    mgr_.SetButton(b, id);
+    ui.Place(b, parent, left, top, width, 25);
+    buttons_.emplace_back(b);
+    return b;
+}
+
 std::string TORVUITool::CentiToText(int32_t n)
 {
     const int64_t magnitude = std::llabs(int64_t(n));
@@ -159,11 +179,9 @@ std::string TORVUITool::CentiToText(int32_t n)
 
 std::optional<int32_t> TORVUITool::TextToCenti(const std::string &text)
 {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    const std::string s = TrimWhite(text, " \t");
+    if (s.empty())
         return std::nullopt;
-    const size_t last = text.find_last_not_of(" \t");
-    const std::string_view s(text.data() + first, last - first + 1);
 
     size_t i = 0;
     const bool negative = s[0] == '-';

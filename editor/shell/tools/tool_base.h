@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TPMap;
 class TToolMgr;
+class TUIBuilder;
 
 // A page of the main window's tool page control that hosts the controls of
 // one tool. Order 0 marks a fixed tab; a tab just attached gets 99 and the
@@ -112,6 +114,9 @@ public:
     // Before BuildUI: the error box "System Error : " / "Attempt to refresh
     // unconstructed UI.". Overrides refresh their controls.
     virtual void Refresh();
+    // The base's Refresh, left out while there is neither a tab nor built
+    // controls (nothing to show yet); whether it ran.
+    bool RefreshTab();
 
     // Shown := (id is this tool's); when shown: BuildUI unless built, then
     // Refresh and UpdateButtons.
@@ -139,7 +144,12 @@ public:
     bool Shown() const { return shown_; }
 
 protected:
+    // A tool button of the id, placed by the builder (25 pixels high) and
+    // kept with the tab's buttons.
+    TToolBtn *AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int left, int top, int width);
+
     QPointer<TToolTab> tab_;
     bool uiBuilt_ = false;
     bool shown_ = false;
+    std::vector<QPointer<TToolBtn>> buttons_;
 };
