@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <new>
 #include <random>
 #include <utility>
@@ -365,6 +366,47 @@ TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
                 want.push_back(point.tag);
             EXPECT_EQ(tags, want) << "integer keys, n " << n << " shape " << shape;
         }
+    }
+    ReleaseSortScratch();
+}
+
+// A key with no order (NaN) takes the long list off the radix sort after its
+// keys were encoded: they are put back and the comparison sort orders the
+// list as before. The NaN item comes last, where no comparison moves it,
+// and the others are in a stable order whether shuffled or in order but
+// for a head of new items; a key of -0.0 comes back equal to 0.0.
+TEST_F(DL_ListTest, KeyedSortPutsTheKeysBackWhenOneHasNoOrder)
+{
+    struct Point {
+        double x, y;
+        int tag;
+    };
+    std::mt19937 random(11);
+    const double values[] = {-0.0, 0.0, 1.5, -2.25, 7.0};
+    for (int shape = 0; shape < 2; shape++) {
+        const int n = 2000;
+        std::vector<Point> points(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++)
+            points[size_t(i)] = Point{values[random() % 5], values[random() % 5], i};
+        auto less = [](const Point &a, const Point &b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); };
+        if (shape == 1)
+            std::stable_sort(points.begin() + n / 2, points.end(), less);
+        std::vector<Point> expected = points;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        Point unordered{std::numeric_limits<double>::quiet_NaN(), 1.0, n};
+        DL_List<Point *> list;
+        for (Point &point : points)
+            list.insend(&point);
+        list.insend(&unordered);
+        DL_Iter<Point *> iter(&list);
+        iter.sortitemsbykey([](Point *p) { return std::pair<double, double>(p->x, p->y); });
+        std::vector<int> tags, want;
+        for (iter.tohead(); !iter.hitroot(); iter++)
+            tags.push_back(iter.item()->tag);
+        for (const Point &point : expected)
+            want.push_back(point.tag);
+        want.push_back(n);
+        EXPECT_EQ(tags, want) << "shape " << shape;
     }
     ReleaseSortScratch();
 }
