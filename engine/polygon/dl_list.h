@@ -656,6 +656,27 @@ void DL_Iter<Dtype>::mergesort(Cmp fcmp)
     RequireAttached("mergesort()");
     if (_list->_count < 2)
         return;
+    // The order of a stable sort is unique: a list in that order already is
+    // left as it is, and one in the reverse order without equal neighbours
+    // is turned round, without the sort and its memory. (A sweep finds the
+    // crossings along a link mostly in one of the two.)
+    ListNode *root = _list->root();
+    bool inOrder = true, reversed = true;
+    for (ListNode *n = root->_next; n->_next != root && (inOrder || reversed); n = n->_next) {
+        const int order = fcmp(n->_item, n->_next->_item);
+        inOrder = inOrder && order >= 0;
+        reversed = reversed && order < 0;
+    }
+    if (inOrder)
+        return;
+    if (reversed) {
+        ListNode *n = root;
+        do {
+            std::swap(n->_next, n->_prev);
+            n = n->_prev;
+        } while (n != root);
+        return;
+    }
     std::vector<ListNode *> nodes;
     nodes.reserve(static_cast<size_t>(_list->_count));
     for (ListNode *n = _list->root()->_next; n != _list->root(); n = n->_next)

@@ -224,6 +224,48 @@ TEST_F(DL_ListTest, MergeSortIsStableAndKeepsIteratorsOnTheirItems)
     EXPECT_TRUE(single.attail());
 }
 
+// Lists in order or in reverse order take a way round the sort; lists that
+// only look so at their start, or are reversed but for a tie, do not. Each
+// comes out in the stable order, linked both ways, with an iterator still
+// on its item.
+TEST_F(DL_ListTest, MergeSortOfListsInOrderOrReversed)
+{
+    const std::vector<std::vector<int>> keyLists = {
+        {1, 2, 3, 4, 5}, // in order
+        {1, 1, 2, 2, 3}, // in order with ties
+        {5, 4, 3, 2, 1}, // reversed
+        {9, 7},          // reversed, two items
+        {5, 4, 4, 2, 1}, // reversed but for a tie: the tie keeps its order
+        {1, 2, 3, 5, 4}, // in order but at the end
+        {5, 4, 3, 1, 2}, // reversed but at the end
+    };
+    for (const std::vector<int> &keys : keyLists) {
+        std::vector<Item> pool;
+        for (size_t i = 0; i < keys.size(); i++)
+            pool.push_back({keys[i], int(i)});
+        std::vector<Item> expected = pool;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Item &a, const Item &b) { return a.key < b.key; });
+        DL_List<Item *> list;
+        for (Item &item : pool)
+            list.insend(&item);
+        DL_Iter<Item *> iter(&list);
+        iter.toitem(&pool[1]);
+        iter.mergesort(ByKey);
+        EXPECT_EQ(iter.item(), &pool[1]);
+        iter.Attach();
+        std::vector<int> want;
+        for (const Item &item : expected)
+            want.push_back(item.tag);
+        EXPECT_EQ(Tags(list), want) << "keys from " << keys.front();
+        std::vector<int> back;
+        DL_Iter<Item *> tail(&list);
+        for (tail.totail(); !tail.hitroot(); tail--)
+            back.insert(back.begin(), tail.item()->tag);
+        EXPECT_EQ(back, want) << "keys from " << keys.front();
+    }
+}
+
 // The three sorts must give one order: the scan passes use whichever is
 // cheapest for the list at hand and rely on equal keys keeping their order.
 TEST_F(DL_ListTest, SortsAgreeWithAStableReferenceOnListsWithTies)
