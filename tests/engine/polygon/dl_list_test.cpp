@@ -355,6 +355,37 @@ TEST_F(DL_ListTest, CocktailSortExchangesItemsAndReportsEachSwap)
     EXPECT_EQ(swaps, 7);
 }
 
+namespace {
+
+struct Point {
+    double x, y;
+    int tag;
+};
+
+bool ByPlace(const Point &a, const Point &b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); }
+
+std::vector<int> TagsOf(const std::vector<Point> &points)
+{
+    std::vector<int> tags;
+    for (const Point &point : points)
+        tags.push_back(point.tag);
+    return tags;
+}
+
+// The points' list sorted by their places as the sweeps sort links; its tags
+// from the head.
+std::vector<int> TagsSortedByPlace(DL_List<Point *> *list)
+{
+    DL_Iter<Point *> iter(list);
+    iter.sortitemsbykey([](Point *p) { return std::pair<double, double>(p->x, p->y); });
+    std::vector<int> tags;
+    for (iter.tohead(); !iter.hitroot(); iter++)
+        tags.push_back(iter.item()->tag);
+    return tags;
+}
+
+} // namespace
+
 // Sorts by pairs of doubles as the sweeps make them, on lists long enough to
 // need several merge levels and of changing lengths (the scratch memory is
 // kept between sorts; one long enough for the radix sort's wider digits),
@@ -363,10 +394,6 @@ TEST_F(DL_ListTest, CocktailSortExchangesItemsAndReportsEachSwap)
 // them varies.
 TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
 {
-    struct Point {
-        double x, y;
-        int tag;
-    };
     std::mt19937 random(3);
     const double values[] = {-0.0, 0.0, 1.5, -2.25, 1e300, -1e-300, 7.0};
     std::uniform_real_distribution<double> spread(-1e7, 1e7);
@@ -376,38 +403,26 @@ TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
             for (int i = 0; i < n; i++)
                 points[size_t(i)] = shape < 2 ? Point{values[random() % 7], values[random() % 7], i}
                                               : Point{spread(random), spread(random), i};
-            auto less = [](const Point &a, const Point &b) {
-                return std::pair(a.x, a.y) < std::pair(b.x, b.y);
-            };
             // In order but for a head of new items, or shuffled.
             if (shape % 2 == 0)
-                std::stable_sort(points.begin() + n / 4, points.end(), less);
+                std::stable_sort(points.begin() + n / 4, points.end(), ByPlace);
             std::vector<Point> expected = points;
-            std::stable_sort(expected.begin(), expected.end(), less);
+            std::stable_sort(expected.begin(), expected.end(), ByPlace);
             DL_List<Point *> list;
             for (Point &point : points)
                 list.insend(&point);
-            DL_Iter<Point *> iter(&list);
-            iter.sortitemsbykey([](Point *p) { return std::pair<double, double>(p->x, p->y); });
-            std::vector<int> tags, want;
-            for (iter.tohead(); !iter.hitroot(); iter++)
-                tags.push_back(iter.item()->tag);
-            for (const Point &point : expected)
-                want.push_back(point.tag);
-            EXPECT_EQ(tags, want) << "n " << n << " shape " << shape;
+            EXPECT_EQ(TagsSortedByPlace(&list), TagsOf(expected)) << "n " << n << " shape " << shape;
 
             // Integer keys of both signs, many equal.
             auto intKey = [](const Point &p) { return (p.tag * 7919) % 61 - 30; };
             std::stable_sort(expected.begin(), expected.end(),
                              [&](const Point &a, const Point &b) { return intKey(a) < intKey(b); });
+            DL_Iter<Point *> iter(&list);
             iter.sortitemsbykey([&](Point *p) { return intKey(*p); });
-            tags.clear();
-            want.clear();
+            std::vector<int> tags;
             for (iter.tohead(); !iter.hitroot(); iter++)
                 tags.push_back(iter.item()->tag);
-            for (const Point &point : expected)
-                want.push_back(point.tag);
-            EXPECT_EQ(tags, want) << "integer keys, n " << n << " shape " << shape;
+            EXPECT_EQ(tags, TagsOf(expected)) << "integer keys, n " << n << " shape " << shape;
         }
     }
     ReleaseSortScratch();
@@ -420,10 +435,6 @@ TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
 // for a head of new items; a key of -0.0 comes back equal to 0.0.
 TEST_F(DL_ListTest, KeyedSortPutsTheKeysBackWhenOneHasNoOrder)
 {
-    struct Point {
-        double x, y;
-        int tag;
-    };
     std::mt19937 random(11);
     const double values[] = {-0.0, 0.0, 1.5, -2.25, 7.0};
     for (int shape = 0; shape < 2; shape++) {
@@ -431,25 +442,17 @@ TEST_F(DL_ListTest, KeyedSortPutsTheKeysBackWhenOneHasNoOrder)
         std::vector<Point> points(static_cast<size_t>(n));
         for (int i = 0; i < n; i++)
             points[size_t(i)] = Point{values[random() % 5], values[random() % 5], i};
-        auto less = [](const Point &a, const Point &b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); };
         if (shape == 1)
-            std::stable_sort(points.begin() + n / 2, points.end(), less);
+            std::stable_sort(points.begin() + n / 2, points.end(), ByPlace);
         std::vector<Point> expected = points;
-        std::stable_sort(expected.begin(), expected.end(), less);
+        std::stable_sort(expected.begin(), expected.end(), ByPlace);
         Point unordered{std::numeric_limits<double>::quiet_NaN(), 1.0, n};
+        expected.push_back(unordered);
         DL_List<Point *> list;
         for (Point &point : points)
             list.insend(&point);
         list.insend(&unordered);
-        DL_Iter<Point *> iter(&list);
-        iter.sortitemsbykey([](Point *p) { return std::pair<double, double>(p->x, p->y); });
-        std::vector<int> tags, want;
-        for (iter.tohead(); !iter.hitroot(); iter++)
-            tags.push_back(iter.item()->tag);
-        for (const Point &point : expected)
-            want.push_back(point.tag);
-        want.push_back(n);
-        EXPECT_EQ(tags, want) << "shape " << shape;
+        EXPECT_EQ(TagsSortedByPlace(&list), TagsOf(expected)) << "shape " << shape;
     }
     ReleaseSortScratch();
 }
