@@ -926,63 +926,50 @@ bool WordsLess(const Entry &x, const Entry &y, int firstWord = 0)
     return false;
 }
 
-// The LSD passes of RadixSortEntries on the first word, kDigitBits at a
-// time: a digit that is the same in every key takes no pass. The counts of
-// every digit are taken in one pass, not in a pass of their own before each
-// digit's. Returns where the entries lie in order, from or to.
-template <int kDigitBits, class Entry>
+// The LSD passes of RadixSortEntries on the first word, a byte at a time: a
+// byte that is the same in every key takes no pass. The counts of every
+// byte are taken in one pass, not in a pass of their own before each
+// byte's. (Wider digits take fewer passes, but their scattered writes cost
+// more time than the passes they save.) Returns where the entries lie in
+// order, from or to.
+template <class Entry>
 Entry *RadixPasses(Entry *from, std::size_t n, Entry *to)
 {
-    constexpr int kDigits = (64 + kDigitBits - 1) / kDigitBits;
-    constexpr std::uint64_t kMask = (std::uint64_t(1) << kDigitBits) - 1;
-    constexpr std::size_t kRadix = std::size_t(1) << kDigitBits;
     Entry *source = from;
     Entry *target = to;
     std::uint64_t all = ~std::uint64_t(0), any = 0;
-    std::vector<std::uint32_t> table;
-    std::uint32_t small[kDigitBits <= 8 ? kDigits * kRadix : 1];
-    std::uint32_t *counts = small;
-    if constexpr (kDigitBits > 8) {
-        table.assign(kDigits * kRadix, 0);
-        counts = table.data();
-    } else {
-        std::fill(small, small + kDigits * kRadix, 0u);
-    }
+    constexpr int kBytes = 8;
+    std::uint32_t counts[kBytes][256] = {};
     for (std::size_t i = 0; i < n; i++) {
         const std::uint64_t word = source[i].word[0];
         all &= word;
         any |= word;
-        for (int d = 0; d < kDigits; d++)
-            counts[d * kRadix + ((word >> (kDigitBits * d)) & kMask)]++;
+        for (int b = 0; b < kBytes; b++)
+            counts[b][(word >> (8 * b)) & 0xff]++;
     }
     const std::uint64_t varying = all ^ any;
-    for (int d = 0; d < kDigits; d++) {
-        const unsigned shift = unsigned(kDigitBits * d);
-        if (((varying >> shift) & kMask) == 0)
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        if (((varying >> shift) & 0xff) == 0)
             continue;
-        std::uint32_t *count = counts + d * kRadix;
+        std::uint32_t *count = counts[shift / 8];
         std::uint32_t start = 0;
-        for (std::size_t digit = 0; digit < kRadix; digit++) {
+        for (int digit = 0; digit < 256; digit++) {
             const std::uint32_t here = count[digit];
             count[digit] = start;
             start += here;
         }
         for (std::size_t i = 0; i < n; i++)
-            new (&target[count[(source[i].word[0] >> shift) & kMask]++]) Entry(source[i]);
+            new (&target[count[(source[i].word[0] >> shift) & 0xff]++]) Entry(source[i]);
         std::swap(source, target);
     }
     return source;
 }
 
-// Lists from this long take the radix sort's wider digits.
-inline constexpr std::size_t kWideDigitsFrom = std::size_t(1) << 15;
-
 // Stable sort of the encoded entries at from[0, n), as std::stable_sort would
 // order them by their keys: an LSD radix sort on the first word of the keys
-// (RadixPasses), through the entries
-// at to (n of them), then a merge sort of each run of entries equal in that
-// word by the other words (runs of nodes on one upright line). Returns where
-// the sorted entries lie, from or to.
+// (RadixPasses), through the entries at to (n of them), then a merge sort of
+// each run of entries equal in that word by the other words (runs of nodes
+// on one upright line). Returns where the sorted entries lie, from or to.
 template <int kWords, class Item>
 RadixEntry<kWords, Item> *RadixSortEntries(RadixEntry<kWords, Item> *from, std::size_t n,
                                            RadixEntry<kWords, Item> *to)
@@ -990,9 +977,7 @@ RadixEntry<kWords, Item> *RadixSortEntries(RadixEntry<kWords, Item> *from, std::
     using Entry = RadixEntry<kWords, Item>;
     Entry *source = from;
     Entry *target = to;
-    // Digits of 8 bits, or of 11 for long lists: six passes at most instead
-    // of eight, for tables that still sit in the nearest caches.
-    source = n >= kWideDigitsFrom ? RadixPasses<11>(source, n, target) : RadixPasses<8>(source, n, target);
+    source = RadixPasses(source, n, target);
     target = source == from ? to : from;
     if constexpr (kWords > 1) {
         auto byOtherWords = [](const Entry &x, const Entry &y) { return WordsLess<Entry, kWords>(x, y, 1); };
