@@ -656,6 +656,27 @@ void DL_Iter<Dtype>::mergesort(Cmp fcmp)
     RequireAttached("mergesort()");
     if (_list->_count < 2)
         return;
+    // The order of a stable sort is unique: a list in that order already is
+    // left as it is, and one in the reverse order without equal neighbours
+    // is turned round, without the sort and its memory. (A sweep finds the
+    // crossings along a link mostly in one of the two.)
+    ListNode *root = _list->root();
+    bool inOrder = true, reversed = true;
+    for (ListNode *n = root->_next; n->_next != root && (inOrder || reversed); n = n->_next) {
+        const int order = fcmp(n->_item, n->_next->_item);
+        inOrder = inOrder && order >= 0;
+        reversed = reversed && order < 0;
+    }
+    if (inOrder)
+        return;
+    if (reversed) {
+        ListNode *n = root;
+        do {
+            std::swap(n->_next, n->_prev);
+            n = n->_prev;
+        } while (n != root);
+        return;
+    }
     std::vector<ListNode *> nodes;
     nodes.reserve(static_cast<size_t>(_list->_count));
     for (ListNode *n = _list->root()->_next; n != _list->root(); n = n->_next)
@@ -795,24 +816,6 @@ void StableSortWithBuffer(T *first, T *last, T *buffer, Less less)
         std::copy(from, from + n, first);
 }
 
-// Merges the sorted [first, middle) and [middle, last) in place, stably,
-// with buffer of at least middle - first entries.
-template <class T, class Less>
-void MergeWithBuffer(T *first, T *middle, T *last, T *buffer, Less less)
-{
-    T *bufferEnd = std::copy(first, middle, buffer);
-    T *i = buffer;
-    T *j = middle;
-    T *out = first;
-    while (i < bufferEnd && j < last) {
-        if (less(*j, *i))
-            *out++ = *j++;
-        else
-            *out++ = *i++;
-    }
-    std::copy(i, bufferEnd, out);
-}
-
 // Keys as unsigned words whose order is the keys' order under <, for a
 // radix sort: doubles (-0.0 as 0.0; no word for NaN, which < does not
 // order), integers, and pairs of either, first word most significant.
@@ -881,31 +884,64 @@ struct RadixEntry {
     Item item;
 };
 
-// Stable sort of keyed[0, n) by key, as std::stable_sort would order it
-// by the key's operator<: an LSD radix sort on the first word of the keys (a
-// byte that is the same in every key takes no pass), through the entries at
-// from and to (n each), then a merge sort of each run of entries equal in
-// that word by the other words (runs of nodes on one upright line).
-// False, with keyed untouched, when a key has no words (NaN).
+// Encodes the keys of keyed[0, n) in place: the entries take the keyed
+// items' places (of the same size). False, with every key as it was or an
+// equal one, when a key has no words (NaN).
 template <class Keyed, class K, class Item>
-bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to)
+bool EncodeKeyedInPlace(Keyed *keyed, std::size_t n)
 {
     using Radix = RadixKey<K>;
-    constexpr int kWords = Radix::kWords;
-    using Entry = RadixEntry<kWords, Item>;
-    Entry *source = static_cast<Entry *>(from);
-    Entry *target = static_cast<Entry *>(to);
+    using Entry = RadixEntry<Radix::kWords, Item>;
+    static_assert(sizeof(Entry) == sizeof(Keyed) && alignof(Entry) <= alignof(Keyed));
+    for (std::size_t i = 0; i < n; i++) {
+        const K key = keyed[i].first;
+        const Item item = keyed[i].second;
+        std::uint64_t word[Radix::kWords];
+        if (!Radix::Encode(key, word)) {
+            // Back as they were, -0.0 as 0.0, which < takes as equal.
+            for (std::size_t k = 0; k < i; k++) {
+                Entry *entry = reinterpret_cast<Entry *>(&keyed[k]);
+                const Item back = entry->item;
+                const K decoded = Radix::Decode(entry->word);
+                new (&keyed[k]) Keyed{decoded, back};
+            }
+            return false;
+        }
+        Entry *entry = new (&keyed[i]) Entry;
+        for (int w = 0; w < Radix::kWords; w++)
+            entry->word[w] = word[w];
+        entry->item = item;
+    }
+    return true;
+}
+
+// Whether entry x's key comes before y's: the words compared as integers
+// order as the keys do.
+template <class Entry, int kWords>
+bool WordsLess(const Entry &x, const Entry &y, int firstWord = 0)
+{
+    for (int w = firstWord; w < kWords; w++)
+        if (x.word[w] != y.word[w])
+            return x.word[w] < y.word[w];
+    return false;
+}
+
+// The LSD passes of RadixSortEntries on the first word, a byte at a time: a
+// byte that is the same in every key takes no pass. The counts of every
+// byte are taken in one pass, not in a pass of their own before each
+// byte's. (Wider digits take fewer passes, but their scattered writes cost
+// more time than the passes they save.) Returns where the entries lie in
+// order, from or to.
+template <class Entry>
+Entry *RadixPasses(Entry *from, std::size_t n, Entry *to)
+{
+    Entry *source = from;
+    Entry *target = to;
     std::uint64_t all = ~std::uint64_t(0), any = 0;
-    // The counts of every byte are taken in the same pass as the keys, not
-    // in a pass of their own before each byte's.
     constexpr int kBytes = 8;
     std::uint32_t counts[kBytes][256] = {};
     for (std::size_t i = 0; i < n; i++) {
-        Entry *entry = new (&source[i]) Entry;
-        if (!Radix::Encode(keyed[i].first, entry->word))
-            return false;
-        entry->item = keyed[i].second;
-        const std::uint64_t word = entry->word[0];
+        const std::uint64_t word = source[i].word[0];
         all &= word;
         any |= word;
         for (int b = 0; b < kBytes; b++)
@@ -926,15 +962,25 @@ bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to)
             new (&target[count[(source[i].word[0] >> shift) & 0xff]++]) Entry(source[i]);
         std::swap(source, target);
     }
+    return source;
+}
+
+// Stable sort of the encoded entries at from[0, n), as std::stable_sort would
+// order them by their keys: an LSD radix sort on the first word of the keys
+// (RadixPasses), through the entries at to (n of them), then a merge sort of
+// each run of entries equal in that word by the other words (runs of nodes
+// on one upright line). Returns where the sorted entries lie, from or to.
+template <int kWords, class Item>
+RadixEntry<kWords, Item> *RadixSortEntries(RadixEntry<kWords, Item> *from, std::size_t n,
+                                           RadixEntry<kWords, Item> *to)
+{
+    using Entry = RadixEntry<kWords, Item>;
+    Entry *source = from;
+    Entry *target = to;
+    source = RadixPasses(source, n, target);
+    target = source == from ? to : from;
     if constexpr (kWords > 1) {
-        // Runs of keys equal in the first word are put in order by the other
-        // words, compared as the entries' integers: they order as the keys do.
-        auto byOtherWords = [](const Entry &x, const Entry &y) {
-            for (int w = 1; w < kWords; w++)
-                if (x.word[w] != y.word[w])
-                    return x.word[w] < y.word[w];
-            return false;
-        };
+        auto byOtherWords = [](const Entry &x, const Entry &y) { return WordsLess<Entry, kWords>(x, y, 1); };
         for (std::size_t runStart = 0; runStart < n;) {
             std::size_t runEnd = runStart + 1;
             while (runEnd < n && source[runEnd].word[0] == source[runStart].word[0])
@@ -944,11 +990,28 @@ bool RadixSortKeyed(Keyed *keyed, std::size_t n, void *from, void *to)
             runStart = runEnd;
         }
     }
-    for (std::size_t i = 0; i < n; i++) {
-        keyed[i].first = Radix::Decode(source[i].word);
-        keyed[i].second = source[i].item;
+    return source;
+}
+
+// Writes the items of the sorted head[0, headCount) merged with the sorted
+// tail[0, tailCount) into the list's nodes from first on, the head's first
+// of equal keys; the list holds the tail's items in its last tailCount
+// nodes already, so the walk ends with the head.
+template <class ListNode, class Head, class Tail, class Less, class ItemOf>
+void MergeIntoNodes(ListNode *first, const Head *head, std::size_t headCount, const Tail *tail,
+                    std::size_t tailCount, Less less, ItemOf itemOf)
+{
+    std::size_t i = 0, j = 0;
+    ListNode *node = first;
+    while (i < headCount && j < tailCount) {
+        if (less(tail[j], head[i]))
+            node->_item = itemOf(tail[j++]);
+        else
+            node->_item = itemOf(head[i++]);
+        node = node->_next;
     }
-    return true;
+    for (; i < headCount; i++, node = node->_next)
+        node->_item = itemOf(head[i]);
 }
 
 } // namespace dl_list_detail
@@ -967,17 +1030,19 @@ void DL_Iter<Dtype>::sortitemsbykey(Key key, Touch touch)
     // Lives in raw scratch memory: nothing to destroy, copies are plain.
     static_assert(std::is_trivially_copy_constructible_v<Keyed> && std::is_trivially_destructible_v<Keyed>);
     const size_t count = static_cast<size_t>(_list->_count);
-    // The entries and, behind them, the merge buffer or the radix sort's two
-    // arrays of entries.
+    // The entries and, behind them, the merge buffer or the radix sort's
+    // second array of entries (the first is the entries themselves, encoded
+    // in place).
     constexpr int kRadixWords = dl_list_detail::RadixKey<K>::kWords;
     using RadixEntry = dl_list_detail::RadixEntry<kRadixWords ? kRadixWords : 1, Dtype>;
+    constexpr bool kRadix =
+        kRadixWords > 0 && sizeof(RadixEntry) == sizeof(Keyed) && alignof(RadixEntry) <= alignof(Keyed);
     static_assert(alignof(RadixEntry) <= alignof(std::max_align_t) &&
                   alignof(Keyed) <= alignof(std::max_align_t));
     const size_t keyedBytes = (count * sizeof(Keyed) + alignof(std::max_align_t) - 1) /
                               alignof(std::max_align_t) * alignof(std::max_align_t);
-    const size_t radixBytes = kRadixWords ? 2 * count * sizeof(RadixEntry) : 0;
-    char *scratch = static_cast<char *>(dl_list_detail::ThreadSortScratch().Get(
-        keyedBytes + std::max(count * sizeof(Keyed), radixBytes) + 1));
+    char *scratch =
+        static_cast<char *>(dl_list_detail::ThreadSortScratch().Get(keyedBytes + count * sizeof(Keyed) + 1));
     Keyed *keyed = reinterpret_cast<Keyed *>(scratch);
     Keyed *buffer = reinterpret_cast<Keyed *>(scratch + keyedBytes);
     {
@@ -1003,26 +1068,35 @@ void DL_Iter<Dtype>::sortitemsbykey(Key key, Touch touch)
     auto byKey = [](const Keyed &a, const Keyed &b) { return a.first < b.first; };
     // A list in order but for items added at its head (as the sweeps add
     // pieces) is sorted by sorting the head and merging it into the rest;
-    // stable, as both keep the earlier of equal keys first.
+    // stable, as both keep the earlier of equal keys first. The merge writes
+    // the items straight into the list's nodes.
     size_t sortedFrom = count - 1;
     while (sortedFrom > 0 && !byKey(keyed[sortedFrom], keyed[sortedFrom - 1]))
         sortedFrom--;
     if (sortedFrom == 0)
         return;
+    ListNode *first = _list->root()->_next;
     // Long runs out of order take a radix sort (a few passes over the keys'
-    // varying bytes) rather than a merge sort's many comparisons.
+    // varying bytes) rather than a merge sort's many comparisons; the rest
+    // of the list is merged in on the encoded keys as well.
     constexpr size_t kRadixFrom = 512;
-    bool sorted = false;
-    if constexpr (kRadixWords > 0)
-        if (sortedFrom >= kRadixFrom)
-            sorted = dl_list_detail::RadixSortKeyed<Keyed, K, Dtype>(
-                keyed, sortedFrom, buffer, reinterpret_cast<RadixEntry *>(buffer) + count);
-    if (!sorted)
-        dl_list_detail::StableSortWithBuffer(keyed, keyed + sortedFrom, buffer, byKey);
-    dl_list_detail::MergeWithBuffer(keyed, keyed + sortedFrom, keyed + count, buffer, byKey);
-    size_t i = 0;
-    for (ListNode *n = _list->root()->_next; n != _list->root(); n = n->_next)
-        n->_item = keyed[i++].second;
+    if constexpr (kRadix) {
+        if (sortedFrom >= kRadixFrom && dl_list_detail::EncodeKeyedInPlace<Keyed, K, Dtype>(keyed, count)) {
+            auto *entries = reinterpret_cast<RadixEntry *>(keyed);
+            const RadixEntry *head = dl_list_detail::RadixSortEntries<kRadixWords, Dtype>(
+                entries, sortedFrom, reinterpret_cast<RadixEntry *>(buffer));
+            dl_list_detail::MergeIntoNodes(
+                first, head, sortedFrom, entries + sortedFrom, count - sortedFrom,
+                [](const RadixEntry &a, const RadixEntry &b) {
+                    return dl_list_detail::WordsLess<RadixEntry, kRadixWords>(a, b);
+                },
+                [](const RadixEntry &e) { return e.item; });
+            return;
+        }
+    }
+    dl_list_detail::StableSortWithBuffer(keyed, keyed + sortedFrom, buffer, byKey);
+    dl_list_detail::MergeIntoNodes(first, keyed, sortedFrom, keyed + sortedFrom, count - sortedFrom, byKey,
+                                   [](const Keyed &e) { return e.second; });
 }
 
 // Gives the key sorts' scratch memory back (see SortScratch).

@@ -14,8 +14,6 @@ Line::Line(const Line &other)
 {
 }
 
-Line::~Line() { DropCrossings(); }
-
 void Line::DropCrossings()
 {
     delete _crossings;

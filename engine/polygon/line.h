@@ -27,7 +27,13 @@ public:
     Line(const LPoint *begin, const LPoint *end);
     Line(const Line &other);
     Line &operator=(const Line &) = delete;
-    ~Line();
+    // Most lines (the sweeps' records) never collect a crossing: they go
+    // without a call.
+    ~Line()
+    {
+        if (_crossings || _crossingSet)
+            DropCrossings();
+    }
 
     Link *GetLink() const { return _link; }
     double GetA() const { return _a; }

@@ -403,16 +403,19 @@ void ScanBeam::AllYsp()
 bool ScanBeam::TouchingRun(Node *node, std::vector<IScanBeam *> *run)
 {
     run->clear();
+    // The run's records carry this call's stamp: membership is a compare,
+    // not a search of the run for every neighbour.
+    const uint64_t stamp = ++_runStamp;
     for (Link *link : node->Links()) {
         IScanBeam *record = link->_beam_record;
-        if (record && record->GetLink() == link && std::find(run->begin(), run->end(), record) == run->end())
+        if (record && record->GetLink() == link && record->_run_stamp != stamp) {
+            record->_run_stamp = stamp;
             run->push_back(record);
+        }
     }
     if (run->empty())
         return false;
-    auto inRun = [run](const DL_Node<IScanBeam *> *n) {
-        return std::find(run->begin(), run->end(), n->_item) != run->end();
-    };
+    auto inRun = [stamp](const DL_Node<IScanBeam *> *n) { return n->_item->_run_stamp == stamp; };
     const DL_Node<IScanBeam *> *root = rootnode();
     DL_Node<IScanBeam *> *top = (*run)[0]->_handle;
     while (top->_prev != root && inRun(top->_prev))

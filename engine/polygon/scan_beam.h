@@ -89,6 +89,8 @@ public:
     // Checks of the sweep that still name this record; a record that left
     // the beam lives on until the last of them is taken.
     uint32_t _checks = 0;
+    // The last ScanBeam::TouchingRun that took this record into its run.
+    uint64_t _run_stamp = 0;
     bool _gone = false;
     int _dir = 1;
     int32_t _a_count = 0;
@@ -210,6 +212,7 @@ private:
     DL_Iter<IScanBeam *> _BI;
     int32_t _same_x = 0;
     std::vector<IScanBeam *> _run;
+    uint64_t _runStamp = 0;        // TouchingRun's calls so far
     std::vector<Link *> _newLinks; // the links FindNew takes at its node
     uint64_t _step = 1;
     const Node *_step_node = nullptr;

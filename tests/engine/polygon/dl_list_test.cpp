@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <new>
 #include <random>
 #include <utility>
@@ -223,6 +224,48 @@ TEST_F(DL_ListTest, MergeSortIsStableAndKeepsIteratorsOnTheirItems)
     EXPECT_TRUE(single.attail());
 }
 
+// Lists in order or in reverse order take a way round the sort; lists that
+// only look so at their start, or are reversed but for a tie, do not. Each
+// comes out in the stable order, linked both ways, with an iterator still
+// on its item.
+TEST_F(DL_ListTest, MergeSortOfListsInOrderOrReversed)
+{
+    const std::vector<std::vector<int>> keyLists = {
+        {1, 2, 3, 4, 5}, // in order
+        {1, 1, 2, 2, 3}, // in order with ties
+        {5, 4, 3, 2, 1}, // reversed
+        {9, 7},          // reversed, two items
+        {5, 4, 4, 2, 1}, // reversed but for a tie: the tie keeps its order
+        {1, 2, 3, 5, 4}, // in order but at the end
+        {5, 4, 3, 1, 2}, // reversed but at the end
+    };
+    for (const std::vector<int> &keys : keyLists) {
+        std::vector<Item> pool;
+        for (size_t i = 0; i < keys.size(); i++)
+            pool.push_back({keys[i], int(i)});
+        std::vector<Item> expected = pool;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](const Item &a, const Item &b) { return a.key < b.key; });
+        DL_List<Item *> list;
+        for (Item &item : pool)
+            list.insend(&item);
+        DL_Iter<Item *> iter(&list);
+        iter.toitem(&pool[1]);
+        iter.mergesort(ByKey);
+        EXPECT_EQ(iter.item(), &pool[1]);
+        iter.Attach();
+        std::vector<int> want;
+        for (const Item &item : expected)
+            want.push_back(item.tag);
+        EXPECT_EQ(Tags(list), want) << "keys from " << keys.front();
+        std::vector<int> back;
+        DL_Iter<Item *> tail(&list);
+        for (tail.totail(); !tail.hitroot(); tail--)
+            back.insert(back.begin(), tail.item()->tag);
+        EXPECT_EQ(back, want) << "keys from " << keys.front();
+    }
+}
+
 // The three sorts must give one order: the scan passes use whichever is
 // cheapest for the list at hand and rely on equal keys keeping their order.
 TEST_F(DL_ListTest, SortsAgreeWithAStableReferenceOnListsWithTies)
@@ -312,17 +355,44 @@ TEST_F(DL_ListTest, CocktailSortExchangesItemsAndReportsEachSwap)
     EXPECT_EQ(swaps, 7);
 }
 
+namespace {
+
+struct Point {
+    double x, y;
+    int tag;
+};
+
+bool ByPlace(const Point &a, const Point &b) { return std::pair(a.x, a.y) < std::pair(b.x, b.y); }
+
+std::vector<int> TagsOf(const std::vector<Point> &points)
+{
+    std::vector<int> tags;
+    for (const Point &point : points)
+        tags.push_back(point.tag);
+    return tags;
+}
+
+// The points' list sorted by their places as the sweeps sort links; its tags
+// from the head.
+std::vector<int> TagsSortedByPlace(DL_List<Point *> *list)
+{
+    DL_Iter<Point *> iter(list);
+    iter.sortitemsbykey([](Point *p) { return std::pair<double, double>(p->x, p->y); });
+    std::vector<int> tags;
+    for (iter.tohead(); !iter.hitroot(); iter++)
+        tags.push_back(iter.item()->tag);
+    return tags;
+}
+
+} // namespace
+
 // Sorts by pairs of doubles as the sweeps make them, on lists long enough to
 // need several merge levels and of changing lengths (the scratch memory is
-// kept between sorts), then by integers: equal keys keep list order, and
-// -0.0 is equal to 0.0. The doubles are a few values, many equal, or spread
-// so that every byte of them varies.
+// kept between sorts), then by integers: equal keys keep list order, and -0.0 is equal to 0.0.
+// The doubles are a few values, many equal, or spread so that every byte of
+// them varies.
 TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
 {
-    struct Point {
-        double x, y;
-        int tag;
-    };
     std::mt19937 random(3);
     const double values[] = {-0.0, 0.0, 1.5, -2.25, 1e300, -1e-300, 7.0};
     std::uniform_real_distribution<double> spread(-1e7, 1e7);
@@ -332,39 +402,56 @@ TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
             for (int i = 0; i < n; i++)
                 points[size_t(i)] = shape < 2 ? Point{values[random() % 7], values[random() % 7], i}
                                               : Point{spread(random), spread(random), i};
-            auto less = [](const Point &a, const Point &b) {
-                return std::pair(a.x, a.y) < std::pair(b.x, b.y);
-            };
             // In order but for a head of new items, or shuffled.
             if (shape % 2 == 0)
-                std::stable_sort(points.begin() + n / 4, points.end(), less);
+                std::stable_sort(points.begin() + n / 4, points.end(), ByPlace);
             std::vector<Point> expected = points;
-            std::stable_sort(expected.begin(), expected.end(), less);
+            std::stable_sort(expected.begin(), expected.end(), ByPlace);
             DL_List<Point *> list;
             for (Point &point : points)
                 list.insend(&point);
-            DL_Iter<Point *> iter(&list);
-            iter.sortitemsbykey([](Point *p) { return std::pair<double, double>(p->x, p->y); });
-            std::vector<int> tags, want;
-            for (iter.tohead(); !iter.hitroot(); iter++)
-                tags.push_back(iter.item()->tag);
-            for (const Point &point : expected)
-                want.push_back(point.tag);
-            EXPECT_EQ(tags, want) << "n " << n << " shape " << shape;
+            EXPECT_EQ(TagsSortedByPlace(&list), TagsOf(expected)) << "n " << n << " shape " << shape;
 
             // Integer keys of both signs, many equal.
             auto intKey = [](const Point &p) { return (p.tag * 7919) % 61 - 30; };
             std::stable_sort(expected.begin(), expected.end(),
                              [&](const Point &a, const Point &b) { return intKey(a) < intKey(b); });
+            DL_Iter<Point *> iter(&list);
             iter.sortitemsbykey([&](Point *p) { return intKey(*p); });
-            tags.clear();
-            want.clear();
+            std::vector<int> tags;
             for (iter.tohead(); !iter.hitroot(); iter++)
                 tags.push_back(iter.item()->tag);
-            for (const Point &point : expected)
-                want.push_back(point.tag);
-            EXPECT_EQ(tags, want) << "integer keys, n " << n << " shape " << shape;
+            EXPECT_EQ(tags, TagsOf(expected)) << "integer keys, n " << n << " shape " << shape;
         }
+    }
+    ReleaseSortScratch();
+}
+
+// A key with no order (NaN) takes the long list off the radix sort after its
+// keys were encoded: they are put back and the comparison sort orders the
+// list as before. The NaN item comes last, where no comparison moves it,
+// and the others are in a stable order whether shuffled or in order but
+// for a head of new items; a key of -0.0 comes back equal to 0.0.
+TEST_F(DL_ListTest, KeyedSortPutsTheKeysBackWhenOneHasNoOrder)
+{
+    std::mt19937 random(11);
+    const double values[] = {-0.0, 0.0, 1.5, -2.25, 7.0};
+    for (int shape = 0; shape < 2; shape++) {
+        const int n = 2000;
+        std::vector<Point> points(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++)
+            points[size_t(i)] = Point{values[random() % 5], values[random() % 5], i};
+        if (shape == 1)
+            std::stable_sort(points.begin() + n / 2, points.end(), ByPlace);
+        std::vector<Point> expected = points;
+        std::stable_sort(expected.begin(), expected.end(), ByPlace);
+        Point unordered{std::numeric_limits<double>::quiet_NaN(), 1.0, n};
+        expected.push_back(unordered);
+        DL_List<Point *> list;
+        for (Point &point : points)
+            list.insend(&point);
+        list.insend(&unordered);
+        EXPECT_EQ(TagsSortedByPlace(&list), TagsOf(expected)) << "shape " << shape;
     }
     ReleaseSortScratch();
 }
