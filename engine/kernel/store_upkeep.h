@@ -31,7 +31,9 @@ void MemberTailsDestroy(OBJectKernel *kernel);
 // class levels alone); none goes below 0. `which` names the counters that
 // move by n: COUNT_OBJECTS, and the deleted and undo copies by their flags
 // (OBJF_DELETED, OBJF_UNDOCOPY), so that an object's flags name its own.
-inline constexpr uint16_t COUNT_OBJECTS = 0x0001;
+// COUNT_OBJECTS takes a bit no object flag uses (the mode bits 0x0007 are
+// set in every head), so flags passed in cannot move the object count.
+inline constexpr uint16_t COUNT_OBJECTS = 0x0400;
 void AdjustObjectCounters(OBJectKernel *kernel, uint32_t classIndex, uint16_t which, bool up, uint32_t n = 1,
                           bool classOnly = false);
 

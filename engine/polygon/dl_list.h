@@ -975,10 +975,8 @@ RadixEntry<kWords, Item> *RadixSortEntries(RadixEntry<kWords, Item> *from, std::
                                            RadixEntry<kWords, Item> *to)
 {
     using Entry = RadixEntry<kWords, Item>;
-    Entry *source = from;
-    Entry *target = to;
-    source = RadixPasses(source, n, target);
-    target = source == from ? to : from;
+    Entry *source = RadixPasses(from, n, to);
+    Entry *target = source == from ? to : from;
     if constexpr (kWords > 1) {
         auto byOtherWords = [](const Entry &x, const Entry &y) { return WordsLess<Entry, kWords>(x, y, 1); };
         for (std::size_t runStart = 0; runStart < n;) {
