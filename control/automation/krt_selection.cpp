@@ -337,6 +337,9 @@ void KrtUndoRedo::EndStep(int16_t code)
     CMapCtrl *ctl = map_.control();
     if (!ctl || code < 1 || ctl->wndRes()->undoEnabled != 0)
         return;
+    // Closing the step settles the lists that lost members, which moves
+    // their blocks: the drawing thread must not be reading them.
+    ctl->StopDrawingThread();
     ctl->wndRes()->undoEnabled = 1;
     Undo_SetNewStep(ctl->hwnd(), ctl->wndRes()->kernel, uint16_t(code));
 }

@@ -32,7 +32,7 @@ protected:
 TEST_F(ControlClipboard, CopyRendersOnRequestAndPasteBringsTheObjectBack)
 {
     OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     command(mCmdObjectCopy);
     const UINT native = RegisterClipboardFormatA(kNativeClipboardFormat);
     EXPECT_TRUE(IsClipboardFormatAvailable(native));
@@ -54,7 +54,7 @@ TEST_F(ControlClipboard, CopyRendersOnRequestAndPasteBringsTheObjectBack)
 TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
 {
     OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     const HWND other = CreateHeadlessWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     std::vector<MessageBoxRequest> shown;
     auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {
@@ -87,7 +87,7 @@ TEST_F(ControlClipboard, AHeldClipboardIsShownByTheCommands)
 TEST_F(ControlClipboard, ATextWithoutMemoryIsShownWhenAReaderAsks)
 {
     OBJHANDLE p = Polygon({{0, 0}, {100, 0}, {100, 50}});
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     command(mCmdObjectCopy);
     std::vector<MessageBoxRequest> shown;
     auto previous = SetMessageBoxHook([&](const MessageBoxRequest &r) {

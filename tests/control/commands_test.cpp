@@ -70,7 +70,7 @@ TEST_F(Commands, ToolSwitchesReportTheEndingAndTheStartingTool)
 TEST_F(Commands, DeselectToolWithoutAToolClearsTheSelection)
 {
     const OBJHANDLE p = Polygon({{0, 0}, {10, 0}, {10, 10}});
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     EXPECT_EQ(Cmd(mCmdDeselectTool), 1);
     EXPECT_EQ(sink->events, (Events{Selection(0), State(472, 2)}));
     int32_t count = -1;
@@ -79,7 +79,7 @@ TEST_F(Commands, DeselectToolWithoutAToolClearsTheSelection)
     EXPECT_EQ(count, 0);
 
     // Escape deselects the objects too.
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     sink->events.clear();
     SendMessageA(hwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_EQ(sink->events, (Events{State(471, 1), Selection(0), State(471, 2)}));
@@ -149,6 +149,7 @@ TEST_F(Commands, ViewAllObjectsShowsThePageOnAnEmptyMapAndFourUnitsAroundOnePoin
 TEST_F(Commands, ViewAllAfterUndoAllAndRedoAllShowsEveryObject)
 {
     OBJectKernel *kernel = ctl->wndRes()->kernel;
+    ctl->StopDrawingThread();
     Undo_Reset(kernel);
     const OBJHANDLE first = Polyline({{-930592, 0}, {-930000, 10}});
     const OBJHANDLE layer = GetOBJectLayer(kernel, first);
@@ -156,21 +157,21 @@ TEST_F(Commands, ViewAllAfterUndoAllAndRedoAllShowsEveryObject)
         CreateLayerOBJect(kernel, FirstReference(kernel, layer, REF_LAYER_BACK, nullptr), 7, "other");
     ASSERT_NE(other, 0u);
     ASSERT_EQ(Undo_AddNew(kernel, first), 1);
-    ASSERT_EQ(Undo_SetNewStep(hwnd(), kernel, UNDO_OP_CREATE_POLYLINE), 1);
+    ASSERT_EQ(Undo_SetNewStep(editing(), kernel, UNDO_OP_CREATE_POLYLINE), 1);
     const OBJHANDLE second = Polyline({{5000, 5000}, {5010, 5020}});
     ASSERT_EQ(Undo_AddNew(kernel, second), 1);
-    ASSERT_EQ(Undo_SetNewStep(hwnd(), kernel, UNDO_OP_CREATE_POLYLINE), 1);
+    ASSERT_EQ(Undo_SetNewStep(editing(), kernel, UNDO_OP_CREATE_POLYLINE), 1);
     // Each line gets new points and goes to the other layer, or back.
     const MAP_COORDPT far[] = {{6999489, 2000000}, {7000000, 2000010}};
     const MAP_COORDPT near[] = {{-100, -100}, {-90, -80}};
     for (const auto &[line, points, to] : {std::tuple{first, far, other}, std::tuple{second, near, other}}) {
         ASSERT_EQ(Undo_ChangeObject(kernel, line), 1);
-        ASSERT_EQ(map_polyline_Set(hwnd(), line, points, 2, 0), 1);
+        ASSERT_EQ(map_polyline_Set(editing(), line, points, 2, 0), 1);
         const OBJHANDLE from = GetOBJectLayer(kernel, line);
         ASSERT_NE(RemoveNthReference(kernel, line, FindReference(kernel, line, REF_LAYER_BACK, from)),
                   OBJ_INVALID);
         ASSERT_NE(InsertLayerRef(kernel, line, to), OBJ_INVALID);
-        ASSERT_EQ(Undo_SetNewStep(hwnd(), kernel, UNDO_OP_CHANGE_LAYER), 1);
+        ASSERT_EQ(Undo_SetNewStep(editing(), kernel, UNDO_OP_CHANGE_LAYER), 1);
     }
     ASSERT_EQ(Cmd(mCmdViewAllObjects), 1);
     const MAP_COORDRECT before = ctl->view()->allObjectsRect;
@@ -219,7 +220,7 @@ TEST_F(Commands, GroupingTheSelectionLeavesNoToolAndReportsTheSelection)
     const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
     const OBJHANDLE b = Polygon({{20, 0}, {30, 0}, {30, 10}});
     const OBJHANDLE both[] = {a, b};
-    map_selection_Set(hwnd(), both, 2, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), both, 2, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     ASSERT_EQ(Cmd(mCmdPolygon), 1);
     EXPECT_EQ(Cmd(mCmdMultiselectionGroup), 1);
     EXPECT_NE(map_object_group_Get(hwnd(), a), 0u);

@@ -92,6 +92,15 @@ protected:
 
     IDispatch *disp() { return static_cast<IDispatch *>(object.get()); }
     HWND hwnd() const { return ctl->hwnd(); }
+    // The window for a change made behind the control's back, as a host's
+    // own engine calls would make it: the drawing thread, which reads the
+    // store, is stopped first, as the control does before each change of
+    // its own.
+    HWND editing()
+    {
+        ctl->StopDrawingThread();
+        return hwnd();
+    }
 
     // Calls a member by name with arguments in natural order; the result.
     Variant Call(std::string_view name, std::initializer_list<Variant> args = {}, HRESULT *hr = nullptr,
@@ -128,23 +137,19 @@ protected:
     }
     static Variant Obj(IDispatch *d) { return VariantFromDispatch(d); }
 
-    // The helpers change the map behind the control's back, as a host's own
-    // engine calls would: the drawing thread, which reads the store, is
-    // stopped first, as the control does before each change of its own.
+    // New objects made behind the control's back.
     OBJHANDLE Polygon(std::initializer_list<MAP_COORDPT> points)
     {
-        ctl->StopDrawingThread();
         OBJHANDLE h = 0;
         const std::vector<MAP_COORDPT> p(points);
-        EXPECT_EQ(map_polygon_Create(hwnd(), &h, p.data(), int32_t(p.size()), 0), 1);
+        EXPECT_EQ(map_polygon_Create(editing(), &h, p.data(), int32_t(p.size()), 0), 1);
         return h;
     }
     OBJHANDLE Polyline(std::initializer_list<MAP_COORDPT> points)
     {
-        ctl->StopDrawingThread();
         OBJHANDLE h = 0;
         const std::vector<MAP_COORDPT> p(points);
-        EXPECT_EQ(map_polyline_Create(hwnd(), &h, p.data(), int32_t(p.size()), 0), 1);
+        EXPECT_EQ(map_polyline_Create(editing(), &h, p.data(), int32_t(p.size()), 0), 1);
         return h;
     }
 

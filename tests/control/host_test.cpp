@@ -128,7 +128,7 @@ TEST_F(HostTest, AHostUnderXvfbWorksLegends)
     ASSERT_TRUE(RangeBlockWrite(kernel, d, h, {low, high}));
     InsertRefInPos(kernel, GetRootOBJect(hwnd(), CLASS_PRESLIST), REF_PRES_DESCR, d, -1, -1);
     OBJHANDLE layer = 0; // where legends go
-    ASSERT_EQ(map_layer_Create(hwnd(), &layer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1), 1);
+    ASSERT_EQ(map_layer_Create(editing(), &layer, nullptr, 0, -1, "Pres_Layer", 0, -1, 0, 1, 3, 0, 1), 1);
     const QString document = dir.path() + "/legends.mpd";
     ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);
     ASSERT_EQ(DllRegisterServer(), S_OK);
@@ -178,7 +178,7 @@ TEST_F(HostTest, AHostUnderXvfbShowsEachKindOfPresentationAsTheEngine)
     for (int i = 0; i < 6; ++i) {
         const int32_t x = 200 + (i % 3) * 800, y = 200 + (i / 3) * 1200;
         const OBJHANDLE h = Polygon({{x, y}, {x + 600, y}, {x + 600, y + 900}, {x, y + 900}});
-        ASSERT_EQ(map_object_id_Set(hwnd(), h, ids[i], "", 0, 0, 0), 1);
+        ASSERT_EQ(map_object_id_Set(editing(), h, ids[i], "", 0, 0, 0), 1);
     }
     ctl->StopDrawingThread();
     ClipboardContent clip;
@@ -272,7 +272,7 @@ TEST_F(HostTest, AnEditorLikeHostMakesEachKindThroughAutomation)
     for (int i = 0; i < 4; ++i) {
         const int32_t x = i * 1500;
         const OBJHANDLE h = Polygon({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}, {x, 1000}});
-        ASSERT_EQ(map_object_id_Set(hwnd(), h, ids[i], "", 0, 0, 0), 1);
+        ASSERT_EQ(map_object_id_Set(editing(), h, ids[i], "", 0, 0, 0), 1);
     }
     const QString document = dir.path() + "/squares.mpd";
     ASSERT_EQ(MapSave(hwnd(), document.toLocal8Bit().constData()), 1);

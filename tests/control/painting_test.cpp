@@ -34,7 +34,7 @@ protected:
         Polygon({{0, 0}, {400, 0}, {400, 300}, {0, 300}});
         Polyline({{-100, -50}, {500, 350}});
         const OBJHANDLE chosen = Polygon({{100, 100}, {250, 100}, {175, 220}});
-        map_selection_Set(hwnd(), &chosen, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+        map_selection_Set(editing(), &chosen, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
         ASSERT_EQ(ctl->Command(mCmdViewAllObjects), 1);
         Settle();
     }
@@ -177,6 +177,27 @@ TEST_F(Painting, TwoQuickPaintsDrawTheUnionOnce)
               (std::vector<RecordedEvent>{
                   {EVENT_PROGRESS, {6, -1}}, {EVENT_PROGRESS, {6, -1}}, {EVENT_PROGRESS, {6, -2}}}));
     EXPECT_EQ(ctl->view()->erasedFlag, 0) << "nothing is pending any more";
+}
+
+// Closing a host's undo step settles the lists that lost members, which
+// moves their blocks: a pass under way is stopped before the step closes.
+TEST_F(Painting, AHostsStepClosesOnlyAfterThePassUnderWayStops)
+{
+    ctl->SetUseThreads(true);
+    Settle();
+    const Variant undo = Get("UndoRedo");
+    ASSERT_EQ(undo.vt, VT_DISPATCH);
+    HRESULT hr = E_FAIL;
+    CallByName(undo.pdispVal, "BeginStep", DISPATCH_METHOD, {}, &hr);
+    ASSERT_EQ(hr, S_OK);
+    const HeldPass held = HoldFirstPassUntilStopped();
+    const HDC dc = GetDC(hwnd());
+    ctl->OnDraw(dc, RECT{0, 0, 400, 300}, RECT{0, 0, 400, 300});
+    CallByName(undo.pdispVal, "EndStep", DISPATCH_METHOD, std::vector<Variant>{VariantFromShort(25)}, &hr);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_TRUE(held->stopSeen.load()) << "the step's end stopped the pass";
+    EXPECT_FALSE(ctl->DrawingThreadRunning());
+    EXPECT_EQ(held->passes.load(), 1);
 }
 
 TEST_F(Painting, AStoppedThreadKeepsItsAreaPendingAndAsksForItsPaint)

@@ -62,8 +62,8 @@ TEST_F(PresentationCommand, ClipboardColumnsMakeClassesThatUndoAndSurviveSaving)
     ctl->wndRes()->undoEnabled = 1;
     const OBJHANDLE a = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     const OBJHANDLE b = Polygon({{200, 0}, {300, 0}, {300, 100}, {200, 100}});
-    ASSERT_EQ(map_object_id_Set(hwnd(), a, "A", "", 0, 0, 0), 1);
-    ASSERT_EQ(map_object_id_Set(hwnd(), b, "B", "", 0, 0, 0), 1);
+    ASSERT_EQ(map_object_id_Set(editing(), a, "A", "", 0, 0, 0), 1);
+    ASSERT_EQ(map_object_id_Set(editing(), b, "B", "", 0, 0, 0), 1);
     ClipboardContent clip;
     ASSERT_TRUE(ClipboardContent::PutText("ID\tpop\r\nA\t1\r\nB\t50\r\n"));
     SetModalDialogHook([](QDialog &dialog, int id) {

@@ -45,9 +45,9 @@ TEST_F(ControlTest, QueryAllObjectsReportsGroupsThenLayersWithTheirObjects)
 
     // A group nested in a group comes right after its parent.
     OBJHANDLE inner = 0;
-    ASSERT_EQ(map_group_Create(hwnd(), &inner, &o1, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &inner, &o1, 1, 0), 1);
     OBJHANDLE outer = 0;
-    ASSERT_EQ(map_group_Create(hwnd(), &outer, &inner, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &outer, &inner, 1, 0), 1);
     sink->events.clear();
     const int32_t n = Call("QueryAllObjects", {VariantFromLong(4)}).lVal;
     const auto parent = std::find_if(sink->events.begin(), sink->events.end(),
@@ -63,7 +63,7 @@ TEST_F(ControlTest, PointAndRectangleQueriesTakeOnlyTheirOwnObjects)
 {
     const OBJHANDLE square = Polygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
     Polygon({{500, 500}, {600, 500}, {600, 600}});
-    map_selection_Set(hwnd(), &square, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &square, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     sink->events.clear();
     EXPECT_EQ(Call("QuerySelection", {VariantFromLong(1)}).lVal, 1);
     EXPECT_EQ(sink->events, (Events{Q(1, 1, 0, -2), Q(1, 1, square, 1), Q(1, 1, 0, -1)}));

@@ -39,7 +39,7 @@ protected:
 TEST_F(SelectionMeasures, ASquareInCentimetresMeasuresInMetresAndHectaresThroughDeleteUndoAndRedo)
 {
     const OBJHANDLE p = Square();
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     ExpectMeasures(800, 4, "selected");
     ASSERT_EQ(ctl->Command(mCmdObjectDiscard), 1);
     ExpectMeasures(0, 0, "deleted");
@@ -59,14 +59,14 @@ TEST_F(SelectionMeasures, ADocumentOpenedAgainMeasuresItsSelection)
     const std::string plain = (dir.path() + "/square.mpd").toStdString();
     ASSERT_EQ(MapSave(hwnd(), plain.c_str()), 1);
     // Saved with the square selected: the document keeps its selection.
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     const std::string selected = (dir.path() + "/selected.mpd").toStdString();
     ASSERT_EQ(MapSave(hwnd(), selected.c_str()), 1);
 
     ASSERT_EQ(Call("Open", {VariantFromString(plain)}).lVal, 1);
     EXPECT_EQ(ctl->UnitsGet(1), 3) << "the document keeps its units";
     ExpectMeasures(0, 0, "opened without a selection");
-    map_selection_Set(hwnd(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &p, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     ASSERT_EQ(Selected(), 1);
     ExpectMeasures(800, 4, "opened again and selected");
 

@@ -98,7 +98,7 @@ TEST_F(ViewExtent, AWidePenKeepsItsWholeWidthInside)
     Scatter();
     // A pen of 21 pixels on the layer of the objects.
     const OBJHANDLE layer = map_object_layer_Get(hwnd(), objects.front());
-    ASSERT_EQ(map_layer_Set(hwnd(), layer, nullptr, 0, -1, nullptr, RGB(0, 0, 0), -1, 0, 21,
+    ASSERT_EQ(map_layer_Set(editing(), layer, nullptr, 0, -1, nullptr, RGB(0, 0, 0), -1, 0, 21,
                             LDF_VISIBLE | LDF_SELECTABLE, 0, 0, 0),
               1);
     for (auto [w, h] : kSizes) {
@@ -112,7 +112,7 @@ TEST_F(ViewExtent, ViewSelectedObjectsShowsTheSelectionWholly)
 {
     Scatter();
     const OBJHANDLE line = objects.back();
-    map_selection_Set(hwnd(), &line, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
+    map_selection_Set(editing(), &line, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0);
     objects = {line};
     for (auto [w, h] : kSizes) {
         Resize(w, h);
@@ -142,12 +142,11 @@ TEST_F(ViewExtent, ASinglePointAndAStraightLineShowInTheMiddle)
     for (auto points : {std::vector<MAP_COORDPT>{{5000, 5000}, {5000, 5000}},
                         std::vector<MAP_COORDPT>{{0, 7000}, {90000, 7000}},
                         std::vector<MAP_COORDPT>{{3000, -40000}, {3000, 40000}}}) {
-        ctl->StopDrawingThread();
         if (!objects.empty())
-            map_objects_Delete(hwnd(), objects.data(), int32_t(objects.size()), 0);
+            map_objects_Delete(editing(), objects.data(), int32_t(objects.size()), 0);
         objects.clear();
         OBJHANDLE h = 0;
-        ASSERT_EQ(map_polyline_Create(hwnd(), &h, points.data(), int32_t(points.size()), 0), 1);
+        ASSERT_EQ(map_polyline_Create(editing(), &h, points.data(), int32_t(points.size()), 0), 1);
         objects.push_back(h);
         for (auto [w, h2] : kSizes) {
             Resize(w, h2);

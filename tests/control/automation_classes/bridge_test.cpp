@@ -523,6 +523,7 @@ TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
 
     // Bad presentations make nothing: none, deleted, or not a presentation.
     const int32_t before = objects();
+    ctl->StopDrawingThread();
     DeletePresentation(kernel(), pres);
     Undo_SetNewStep(hwnd(), kernel(), 101);
     for (OBJHANDLE p : {OBJHANDLE(0), pres, h, OBJHANDLE(0xFFFFFF)}) {
@@ -534,6 +535,7 @@ TEST_F(Bridge, LegendsAreMadeWrittenAndReadBack)
     EXPECT_EQ(objects(), before - 2) << "the presentation took its legend";
     EXPECT_FALSE(IsOBJectInDocument(kernel(), h));
     // Undoing the deletion brings the legend back with its presentation.
+    ctl->StopDrawingThread();
     ASSERT_NE(Undo_Undo(kernel()), 0);
     EXPECT_TRUE(IsOBJectInDocument(kernel(), h));
     EXPECT_EQ(GetPresFromLegend(kernel(), h), pres);
@@ -750,6 +752,7 @@ protected:
     // its anchor.
     OBJHANDLE pie()
     {
+        ctl->StopDrawingThread();
         OBJHANDLE h = CreateOBJect(kernel(), CLASS_PRESENT);
         h = ReSizeOBJectData(kernel(), h, sizeof(MAP_COORDPT));
         if (char *p = OBJectLock(kernel(), h)) {
@@ -771,7 +774,7 @@ protected:
     void endHostStep(uint16_t code)
     {
         rec()->undoEnabled = 1;
-        Undo_SetNewStep(hwnd(), kernel(), code);
+        Undo_SetNewStep(editing(), kernel(), code);
     }
     static Place shifted(const Place &r, int32_t dx, int32_t dy)
     {
@@ -827,9 +830,9 @@ TEST_F(BridgeMoves, EachClassMovesAndTheHostsStepTakesItBack)
         EXPECT_TRUE(modified());
         EXPECT_EQ(steps(), stepsBefore + 1);
         EXPECT_EQ(lastStep(), kStepMoving);
-        ASSERT_EQ(map_Undo(hwnd()), 1);
+        ASSERT_EQ(map_Undo(editing()), 1);
         EXPECT_EQ(boundOf(h), at) << "Undo puts it back";
-        ASSERT_EQ(map_Redo(hwnd()), 1);
+        ASSERT_EQ(map_Redo(editing()), 1);
         EXPECT_EQ(boundOf(h), moved) << "Redo moves it again";
 
         // Outside a host's step the move is made and nothing is recorded.
@@ -886,7 +889,7 @@ TEST_F(BridgeMoves, WhatCannotMoveIsReportedAsNotMoved)
         }
     }
     // Undoing the deletion brings the line back where it was.
-    ASSERT_EQ(map_Undo(hwnd()), 1);
+    ASSERT_EQ(map_Undo(editing()), 1);
     ASSERT_TRUE(IsOBJectInDocument(kernel(), gone));
     EXPECT_EQ(boundOf(gone), goneAt);
 }

@@ -84,6 +84,7 @@ TEST_F(CollectionsTest, CountsByKindAndSnapshotsThatStayFixed)
     Variant e = On(selection.get(), "_NewEnum");
     ASSERT_EQ(e.vt, VT_UNKNOWN);
     OBJHANDLE more = polyline;
+    ctl->StopDrawingThread();
     map_AddToSel(ctl->wndRes(), more);
     EXPECT_EQ(Long(On(selection.get(), "Count")), 1) << "the snapshot, not the new selection";
     EXPECT_EQ(Long(On(Obj(On(Property("Selection").get(), "Objects")).get(), "Count")), 2);
@@ -169,7 +170,8 @@ TEST_F(CollectionsTest, RemoveDeletesALayerWithItsObjects)
         ASSERT_NE(layer, 0u);
         const OBJHANDLE line = Polyline({{10, 10}, {20, 20}});
         OBJHANDLE members[1] = {line};
-        map_layer_Set(hwnd(), layer, members, 1, -1, nullptr, COLORREF(-1), -1, -1, -1, 0x800, 0xFFFF, 0, 0);
+        map_layer_Set(editing(), layer, members, 1, -1, nullptr, COLORREF(-1), -1, -1, -1, 0x800, 0xFFFF, 0,
+                      0);
         ASSERT_EQ(map_object_layer_Get(hwnd(), line), layer);
         EXPECT_EQ(Long(On(Collection(collection).get(), "Remove", {VariantFromLong(int32_t(layer))})), 0);
         // Deleted with an undo record: the object reads as none.

@@ -24,7 +24,7 @@ TEST_F(ObjectModelTest, LayerChangesInAHostsStepAreUndoneAndRedoneWithIt)
     const OBJHANDLE member = Polyline({{200, 200}, {300, 300}});
     const OBJHANDLE already = Polyline({{500, 500}, {600, 600}});
     OBJHANDLE group = 0;
-    ASSERT_EQ(map_group_Create(hwnd(), &group, &member, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &group, &member, 1, 0), 1);
     auto objects = Property("MapObjects");
     auto item = [&](OBJHANDLE h) { return Obj(On(objects.get(), "Item", {VariantFromLong(int32_t(h))})); };
     auto layerOf = [&](OBJHANDLE h) { return OBJHANDLE(Long(On(item(h).get(), "hLayer"))); };

@@ -69,14 +69,14 @@ protected:
     OBJHANDLE AddText(const char *text, MAP_COORDPT at, const char *face)
     {
         OBJHANDLE h = 0;
-        EXPECT_EQ(map_text_CreateEx(hwnd(), &h, text, &at, face, 12, 0, 0, 0, 0, 0, 0, 0, 0), 1);
+        EXPECT_EQ(map_text_CreateEx(editing(), &h, text, &at, face, 12, 0, 0, 0, 0, 0, 0, 0, 0), 1);
         return h;
     }
     OBJHANDLE AddLayer(int32_t number, const char *name)
     {
         OBJHANDLE h = 0;
         EXPECT_EQ(
-            map_layer_Create(hwnd(), &h, nullptr, 0, number, name, COLORREF(-1), -1, -1, -1, 3, 0xFFFF, 0),
+            map_layer_Create(editing(), &h, nullptr, 0, number, name, COLORREF(-1), -1, -1, -1, 3, 0xFFFF, 0),
             1);
         return h;
     }
@@ -92,6 +92,6 @@ protected:
     }
     void Identify(OBJHANDLE h, const char *code, const char *name)
     {
-        EXPECT_EQ(map_object_id_Set(hwnd(), h, code, name, 0, 0, 0), 1);
+        EXPECT_EQ(map_object_id_Set(editing(), h, code, name, 0, 0, 0), 1);
     }
 };

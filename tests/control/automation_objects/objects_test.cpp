@@ -94,7 +94,7 @@ TEST_F(ObjectModelTest, AnObjectReadsAndWritesTheEngineAtEachCall)
     // Into a group, and not into a group it holds.
     OBJHANDLE group = 0;
     const OBJHANDLE other = Polyline({{0, 0}, {1, 1}});
-    ASSERT_EQ(map_group_Create(hwnd(), &group, &other, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &group, &other, 1, 0), 1);
     ASSERT_EQ(PutOn(o.get(), "hGroup", VariantFromLong(int32_t(group))), S_OK);
     EXPECT_EQ(Long(On(o.get(), "hGroup")), int32_t(group));
     EXPECT_TRUE(ctl->GetIsModified());
@@ -170,7 +170,7 @@ TEST_F(ObjectModelTest, AGroupsCollectionLinksAndUnlinksMembers)
     const OBJHANDLE a = Polygon({{0, 0}, {10, 0}, {10, 10}});
     const OBJHANDLE b = Polyline({{20, 20}, {30, 30}});
     OBJHANDLE group = 0;
-    ASSERT_EQ(map_group_Create(hwnd(), &group, &a, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &group, &a, 1, 0), 1);
     auto groupCopy = Obj(
         On(Obj(On(Property("MapObjects").get(), "Item", {VariantFromLong(int32_t(group))})).get(), "Group"));
     ASSERT_TRUE(groupCopy);
@@ -212,7 +212,7 @@ TEST_F(ObjectModelTest, MovesAndPointWriteBacksAreUndoneWithTheHostsStep)
     const OBJHANDLE label = AddText("N", {50, 50}, "Arial");
     OBJHANDLE group = 0;
     const OBJHANDLE member = Polyline({{200, 200}, {300, 300}});
-    ASSERT_EQ(map_group_Create(hwnd(), &group, &member, 1, 0), 1);
+    ASSERT_EQ(map_group_Create(editing(), &group, &member, 1, 0), 1);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto saved = [&](const char *name) { return SavedInto(dir.path(), name); };

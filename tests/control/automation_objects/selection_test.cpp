@@ -35,6 +35,7 @@ protected:
     // Selects the object with its selected point at the given place.
     void SelectAt(OBJHANDLE object, MAP_COORDPT at)
     {
+        ctl->StopDrawingThread();
         map_AddToSel(ctl->wndRes(), object);
         const OBJHANDLE list = GetRootOBJect(hwnd(), CLASS_SELLIST);
         _COORDPT p{at.x, at.y};
@@ -150,7 +151,7 @@ TEST_F(SelectionTest, MovingTheSelectedVertexIsOneUndoStepAndMarksTheMap)
     };
     for (const Case &c : {Case{polygon, {100, 0}, true, 220}, Case{polyline, {300, 300}, false, 222}}) {
         SCOPED_TRACE(c.step);
-        map_selection_Clear(hwnd(), 0);
+        map_selection_Clear(editing(), 0);
         SelectAt(c.object, c.vertex);
         ctl->SetIsModified(false);
         sink->events.clear();

@@ -121,7 +121,7 @@ protected:
         for (int i = 0; i < 4; ++i) {
             const int32_t x = i * 1500;
             const OBJHANDLE h = Polygon({{x, 0}, {x + 1000, 0}, {x + 1000, 1000}, {x, 1000}});
-            ASSERT_EQ(map_object_id_Set(hwnd(), h, ids[i], "", 0, 0, 0), 1);
+            ASSERT_EQ(map_object_id_Set(editing(), h, ids[i], "", 0, 0, 0), 1);
         }
         Variant all = Get("MapObjects");
         ASSERT_EQ(all.vt, VT_DISPATCH);
@@ -227,6 +227,7 @@ TEST_F(PresentationBridge, EachKindIsMadeAsOneUndoStepAndUndoneWhole)
         // The step is the presentation, whole: undone it is gone with its
         // objects, redone it is back.
         const std::vector<OBJHANDLE> objectsMade = PresReferenced(kernel(), d, REF_PRES_RESULT);
+        ctl->StopDrawingThread();
         ASSERT_NE(Undo_Undo(kernel()), 0);
         EXPECT_FALSE(IsOBJectInDocument(kernel(), d));
         for (OBJHANDLE o : objectsMade)
@@ -791,6 +792,7 @@ TEST_F(PresentationBridge, LegendWriteBacksBelongToTheHostsStepOnly)
     EXPECT_EQ(KrtObjectUpdateEngine(*ctl, legend.get()), l);
     EXPECT_EQ(steps(), before);
     EXPECT_EQ(title(), "Three");
+    ctl->StopDrawingThread();
     ASSERT_NE(Undo_Undo(kernel()), 0);
     EXPECT_EQ(title(), "One") << "the host's step undone";
     ASSERT_NE(Undo_Undo(kernel()), 0);

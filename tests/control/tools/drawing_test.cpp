@@ -223,7 +223,7 @@ TEST_F(ToolsTest, ClicksSnapToDrawnVertices)
 {
     const OBJHANDLE target = Polygon({{600, 600}, {800, 600}, {700, 700}});
     // Its vertices are drawn while it is selected.
-    map_selection_Set(hwnd(), &target, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    map_selection_Set(editing(), &target, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
     Show();
     ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
     const QPoint near = W(800, 600) + QPoint(2, 1);
@@ -250,7 +250,7 @@ TEST_F(ToolsTest, CtrlClicksTraceAlongBoundaries)
     const Case cases[] = {{{200, 200}, {200, 500}, 2}, {{100, 650}, {700, 700}, 4}};
     for (const Case &c : cases) {
         const OBJHANDLE both[] = {ring, line};
-        map_selection_Set(hwnd(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        map_selection_Set(editing(), both, 2, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
         Settle();
         ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
         Click(W(c.from.x, c.from.y));
@@ -307,7 +307,7 @@ TEST_F(ToolsTest, TracingOverHugeOrStackedObjectsStaysBounded)
         zigzag.push_back({100 + i * 800 / 20000, i % 2 ? 120 : 100});
     // A polygon, so that starting on its vertex cannot continue it.
     OBJHANDLE huge = 0;
-    ASSERT_EQ(map_polygon_Create(hwnd(), &huge, zigzag.data(), int32_t(zigzag.size()), 0), 1);
+    ASSERT_EQ(map_polygon_Create(editing(), &huge, zigzag.data(), int32_t(zigzag.size()), 0), 1);
     std::vector<OBJHANDLE> stack;
     for (int i = 0; i < 20; ++i)
         stack.push_back(Polygon({{200, 400}, {500, 400}, {500, 600}, {200, 600}}));
@@ -325,8 +325,8 @@ TEST_F(ToolsTest, TracingOverHugeOrStackedObjectsStaysBounded)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        map_selection_Set(hwnd(), c.selected.data(), int32_t(c.selected.size()), 0, COLORREF(-1), -1, -1, 1,
-                          0, -1, 1, 0);
+        map_selection_Set(editing(), c.selected.data(), int32_t(c.selected.size()), 0, COLORREF(-1), -1, -1,
+                          1, 0, -1, 1, 0);
         Settle();
         const int32_t before = Steps();
         ASSERT_EQ(ctl->Command(mCmdPolyline), 1);

@@ -27,7 +27,7 @@ protected:
     }
     void Choose(OBJHANDLE h)
     {
-        map_selection_Set(hwnd(), &h, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        map_selection_Set(editing(), &h, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
         Settle();
     }
     void LoseFocus()

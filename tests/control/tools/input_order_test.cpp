@@ -246,7 +246,7 @@ TEST_F(InputTest, EscapeEndsTheDrawingAndThenDeselects)
 TEST_F(InputTest, TheRightButtonDropsTheFigureAlsoWhenTheHostReleasesTheTool)
 {
     const OBJHANDLE box = Polygon({{600, 600}, {700, 600}, {700, 700}});
-    map_selection_Set(hwnd(), &box, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    map_selection_Set(editing(), &box, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
     Show();
     const int32_t before = StartTriangle();
     // A host that releases the drawing tool when it hears the right button.

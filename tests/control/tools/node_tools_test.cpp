@@ -21,7 +21,7 @@ protected:
     }
     void Choose(OBJHANDLE h)
     {
-        map_selection_Set(hwnd(), &h, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        map_selection_Set(editing(), &h, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
         Show();
     }
     OBJHANDLE square = 0;
@@ -90,7 +90,7 @@ TEST_F(ToolsTest, APageCornerDraggedNarrowLeavesAPageFiveUnitsWide)
     const OBJHANDLE page = PageGetFromWindow(hwnd());
     ASSERT_NE(page, 0u);
     ASSERT_EQ(ctl->Command(mCmdViewPage), 1);
-    map_selection_Set(hwnd(), &page, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    map_selection_Set(editing(), &page, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
     Show();
     PageRecord before{};
     ASSERT_TRUE(PageRead(kernel(), page, &before));
@@ -123,7 +123,7 @@ TEST_F(ToolsTest, APolylineMoveShowsThePartsAfterARestAndTheReleaseClosesThem)
         ctl->wndRes()->settingsKey->SetValue("Settings", "Calculate Parts of Dividing Polygon Area", &on, 0));
     Polygon({{200, 200}, {500, 200}, {500, 500}, {200, 500}});
     const OBJHANDLE cutter = Polyline({{100, 300}, {600, 300}});
-    map_selection_Set(hwnd(), &cutter, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+    map_selection_Set(editing(), &cutter, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
     Show();
     ASSERT_EQ(ctl->Command(mCmdObjectMove), 1);
     Move(W(100, 300));

@@ -40,7 +40,7 @@ protected:
     }
     void Choose(OBJHANDLE h)
     {
-        map_selection_Set(hwnd(), &h, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        map_selection_Set(editing(), &h, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
         Show();
     }
     // The window corners of an object's bounding rectangle, as the paint
@@ -69,7 +69,7 @@ TEST_F(ResizeTools, ATextAndARasterGrowByACornerKeepingTheirProportions)
 
     const MAP_COORDPT anchor{300, 400};
     OBJHANDLE text = 0;
-    ASSERT_EQ(map_text_CreateEx(hwnd(), &text, "Resize me", &anchor, "Liberation Sans", 24, 0, 0, 0, 0,
+    ASSERT_EQ(map_text_CreateEx(editing(), &text, "Resize me", &anchor, "Liberation Sans", 24, 0, 0, 0, 0,
                                 TEXT_LOCK_SCREEN, 0, 0, 0),
               1);
     ASSERT_NE(text, 0u);
@@ -77,13 +77,13 @@ TEST_F(ResizeTools, ATextAndARasterGrowByACornerKeepingTheirProportions)
     // around the turned frame.
     const MAP_COORDPT turnedAnchor{150, 150};
     OBJHANDLE turned = 0;
-    ASSERT_EQ(map_text_CreateEx(hwnd(), &turned, "Turned", &turnedAnchor, "Liberation Sans", 24, 0, 0, 300, 0,
-                                TEXT_LOCK_SCREEN, 0, 0, 0),
+    ASSERT_EQ(map_text_CreateEx(editing(), &turned, "Turned", &turnedAnchor, "Liberation Sans", 24, 0, 0, 300,
+                                0, TEXT_LOCK_SCREEN, 0, 0, 0),
               1);
     ASSERT_NE(turned, 0u);
     OBJHANDLE raster = 0;
-    ASSERT_EQ(map_raster_Create(hwnd(), &raster, file.toUtf8().constData(), "PNG", 600, 450, 200, 100, 0, 0,
-                                0, 1, 1, 0),
+    ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 600, 450, 200, 100, 0,
+                                0, 0, 1, 1, 0),
               1);
     ASSERT_NE(raster, 0u);
 
@@ -137,8 +137,8 @@ TEST_F(ResizeTools, ARasterResizeIsOneUndoStep)
     const QString file = PictureFile("square.png", 40, 40, Qt::darkRed);
     ASSERT_FALSE(file.isEmpty());
     OBJHANDLE raster = 0;
-    ASSERT_EQ(map_raster_Create(hwnd(), &raster, file.toUtf8().constData(), "PNG", 400, 300, 200, 200, 0, 0,
-                                0, 1, 1, 0),
+    ASSERT_EQ(map_raster_Create(editing(), &raster, file.toUtf8().constData(), "PNG", 400, 300, 200, 200, 0,
+                                0, 0, 1, 1, 0),
               1);
     Choose(raster);
     const MAP_COORDRECT before = Bound(raster);
@@ -241,7 +241,7 @@ TEST_F(ResizeTools, TheNodeJoinJoinsAtThePickedEnd)
             EXPECT_TRUE(has(start.x, start.y) && has(800, 200 + y));
         }
         ExpectCleanSurface();
-        ASSERT_EQ(map_objects_Delete(hwnd(), &made, 1, 0), 1);
+        ASSERT_EQ(map_objects_Delete(editing(), &made, 1, 0), 1);
         Show();
     }
 }

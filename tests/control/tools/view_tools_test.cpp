@@ -134,7 +134,7 @@ TEST_F(ToolsTest, TheRightButtonOverEachKindOfTool)
          {{EVENT_COMMANDSTATECHANGED, {425, 2}}, {EVENT_COMMANDSTATECHANGED, {472, 2}}}},
     };
     for (const Case &c : cases) {
-        map_selection_Set(hwnd(), &box, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
+        map_selection_Set(editing(), &box, 1, 0, COLORREF(-1), -1, -1, 1, 0, -1, 1, 0);
         ASSERT_EQ(ctl->Command(c.tool), 1);
         Settle();
         const int32_t before = Steps();
