@@ -37,6 +37,8 @@ int CMapCtrl::SetObjectID(OBJHANDLE object, bool primary, const std::string &tex
     // Inside a host's undo step the identifier and its texts are part of
     // the step, so that undoing it leaves no label behind.
     const int undo = m_pWndRes && m_pWndRes->undoEnabled == 0 ? 1 : 0;
+    // The identifier's label texts are made or removed here.
+    StopDrawingThread();
     if (primary)
         return map_object_id_Set(m_hWnd, object, text.c_str(), nullptr, visible, 0, undo);
     return map_object_id_Set(m_hWnd, object, nullptr, text.c_str(), 0, visible, undo);

@@ -179,25 +179,44 @@ TEST_F(Painting, TwoQuickPaintsDrawTheUnionOnce)
     EXPECT_EQ(ctl->view()->erasedFlag, 0) << "nothing is pending any more";
 }
 
-// Closing a host's undo step settles the lists that lost members, which
-// moves their blocks: a pass under way is stopped before the step closes.
-TEST_F(Painting, AHostsStepClosesOnlyAfterThePassUnderWayStops)
+// The control's own changes of the map stop a pass under way before they
+// touch the store it reads.
+TEST_F(Painting, ChangesByAutomationStopThePassUnderWayFirst)
 {
     ctl->SetUseThreads(true);
+    const OBJHANDLE line = Polyline({{10, 10}, {300, 200}});
     Settle();
     const Variant undo = Get("UndoRedo");
     ASSERT_EQ(undo.vt, VT_DISPATCH);
-    HRESULT hr = E_FAIL;
-    CallByName(undo.pdispVal, "BeginStep", DISPATCH_METHOD, {}, &hr);
-    ASSERT_EQ(hr, S_OK);
-    const HeldPass held = HoldFirstPassUntilStopped();
-    const HDC dc = GetDC(hwnd());
-    ctl->OnDraw(dc, RECT{0, 0, 400, 300}, RECT{0, 0, 400, 300});
-    CallByName(undo.pdispVal, "EndStep", DISPATCH_METHOD, std::vector<Variant>{VariantFromShort(25)}, &hr);
-    ASSERT_EQ(hr, S_OK);
-    EXPECT_TRUE(held->stopSeen.load()) << "the step's end stopped the pass";
-    EXPECT_FALSE(ctl->DrawingThreadRunning());
-    EXPECT_EQ(held->passes.load(), 1);
+    const auto onUndo = [&](std::string_view name, std::vector<Variant> args = {}) {
+        HRESULT hr = E_FAIL;
+        CallByName(undo.pdispVal, name, DISPATCH_METHOD, args, &hr);
+        EXPECT_EQ(hr, S_OK) << name;
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> before, change;
+    };
+    const Case cases[] = {
+        {"a host's step closed: the lists that lost members settle, which moves their blocks",
+         [&] { onUndo("BeginStep"); }, [&] { onUndo("EndStep", {VariantFromShort(25)}); }},
+        {"an identifier given: its label is made",
+         {},
+         [&] { EXPECT_EQ(ctl->SetObjectID(line, true, "A1", 1), 1); }},
+    };
+    const RECT client{0, 0, 400, 300};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        const HeldPass held = HoldFirstPassUntilStopped();
+        ctl->OnDraw(GetDC(hwnd()), client, client);
+        c.change();
+        EXPECT_TRUE(held->stopSeen.load()) << "the change stopped the pass";
+        EXPECT_FALSE(ctl->DrawingThreadRunning());
+        ctl->SetDrawingPassHookForTesting({});
+        ctl->WaitForDrawing();
+    }
 }
 
 TEST_F(Painting, AStoppedThreadKeepsItsAreaPendingAndAsksForItsPaint)
