@@ -391,19 +391,13 @@ void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT
             }
             if (Cross(qpx, qpy, rx, ry) != 0.0)
                 continue; // parallel, apart
-            // Collinear: the ends of each that lie on the other.
-            for (MAP_COORDPT q : {q1, q2}) {
-                const double t = along(p1, p2, q);
-                if (t >= 0.0 && t <= 1.0) {
-                    onA.push_back({i, t, q});
-                    onB.push_back({j, along(q1, q2, q), q});
-                }
-            }
-            for (MAP_COORDPT p : {p1, p2}) {
-                const double u = along(q1, q2, p);
-                if (u >= 0.0 && u <= 1.0) {
-                    onB.push_back({j, u, p});
-                    onA.push_back({i, along(p1, p2, p), p});
+            // Collinear: the ends of each that lie on the other (an end lies
+            // on its own segment at exactly 0 or 1).
+            for (MAP_COORDPT end : {q1, q2, p1, p2}) {
+                const double t = along(p1, p2, end), u = along(q1, q2, end);
+                if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
+                    onA.push_back({i, t, end});
+                    onB.push_back({j, u, end});
                 }
             }
         }
