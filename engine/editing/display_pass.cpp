@@ -287,10 +287,8 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
     if (cls == CLASS_LAYER) {
         double largest = 0, smallest = 0;
         LayerZoomGet(kernel, set, &largest, &smallest);
-        double denominator = 0;
-        if (printer) {
-            denominator = 0; // the page scale decides once printing exists
-        } else {
+        double denominator = 0; // printing: the page scale decides once printing exists
+        if (!printer) {
             denominator = rec->displayView ? rec->displayView->scaleDenominator : 0;
             if (layerInPreview(kernel, set))
                 preview = 1;

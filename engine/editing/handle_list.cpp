@@ -240,6 +240,20 @@ struct Collector {
     }
 };
 
+// A new empty list in *list; false without memory.
+bool startList(HGLOBAL *list, uint32_t *count)
+{
+    *count = 0;
+    *list = HandleListNew();
+    return *list != 0;
+}
+
+void dropList(HGLOBAL *list)
+{
+    GlobalFree(*list);
+    *list = 0;
+}
+
 bool selectable(OBJectKernel *kernel, OBJHANDLE h)
 {
     return SendOBJectMessage(kernel, h, h, 0, GRM_GETSELECTABLE, 0, 0) != 0;
@@ -360,10 +374,8 @@ int finishOwned(OBJectKernel *kernel, HGLOBAL *list, uint32_t *count, uint32_t f
         if (n > 0 && AddEnclosingGroups(kernel, list, &n, 1, 1) >= 0)
             *count = uint32_t(std::max(n, 0));
     }
-    if (*count == 0) {
-        GlobalFree(*list);
-        *list = 0;
-    }
+    if (*count == 0)
+        dropList(list);
     return 1;
 }
 
@@ -378,12 +390,8 @@ int ObjectListCollect(HWND window, int mode, const void *where, uint32_t flags, 
     OBJectKernel *kernel = rec->kernel;
     const bool owned = *list == 0;
     const uint32_t before = owned ? 0 : *count;
-    if (owned) {
-        *count = 0;
-        *list = HandleListNew();
-        if (!*list)
-            return 0;
-    }
+    if (owned && !startList(list, count))
+        return 0;
     Collector out{kernel, list, count};
     const OBJHANDLE layers = layersRoot(rec);
     switch (mode) {
@@ -427,10 +435,8 @@ int ObjectListCollect(HWND window, int mode, const void *where, uint32_t flags, 
         break;
     }
     if (out.failed) {
-        if (owned) {
-            GlobalFree(*list);
-            *list = 0;
-        }
+        if (owned)
+            dropList(list);
         *count = before;
         return 0;
     }
@@ -447,12 +453,8 @@ int ObjectsListCollect(HWND window, const OBJHANDLE *objects, uint32_t n, uint32
         return 0;
     OBJectKernel *kernel = rec->kernel;
     const bool owned = *list == 0;
-    if (owned) {
-        *count = 0;
-        *list = HandleListNew();
-        if (!*list)
-            return 0;
-    }
+    if (owned && !startList(list, count))
+        return 0;
     for (uint32_t i = 0; i < n; ++i)
         SetOBJectFlag(kernel, objects[i], OBJF_USERMARK, 1);
     Collector out{kernel, list, count};
@@ -471,8 +473,7 @@ int ObjectsListCollect(HWND window, const OBJHANDLE *objects, uint32_t n, uint32
     }
     if (out.failed || *count == 0) {
         if (owned) {
-            GlobalFree(*list);
-            *list = 0;
+            dropList(list);
             *count = 0;
         }
         return 0;
@@ -499,26 +500,20 @@ namespace {
 int collectFor(HWND window, OBJHANDLE object, uint32_t *count, HGLOBAL *list, bool touching)
 {
     const _WNDRES *rec = GetWndRes(window);
-    if (!rec || !rec->kernel || !count || !list || !suitable(rec->kernel, object, touching))
-        return 0;
-    *count = 0;
-    *list = HandleListNew();
-    if (!*list)
+    if (!rec || !rec->kernel || !count || !list || !suitable(rec->kernel, object, touching) ||
+        !startList(list, count))
         return 0;
     Collector out{rec->kernel, list, count};
     collectByObject(rec, object, touching ? COLLECT_CROSSING : COLLECT_ENCLOSED, out);
     if (out.failed) {
-        GlobalFree(*list);
-        *list = 0;
+        dropList(list);
         *count = 0;
         return 0;
     }
     if (*count)
         filterList(rec->kernel, *list, count, 0);
-    if (*count == 0) {
-        GlobalFree(*list);
-        *list = 0;
-    }
+    if (*count == 0)
+        dropList(list);
     return 1;
 }
 

@@ -18,8 +18,6 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/put_if_asked.h"
-#include "engine/kernel/window_record.h"
-#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <cstdlib>
 
@@ -43,6 +41,31 @@ int PointSetFindVertex(OBJectKernel *kernel, OBJHANDLE object, const Presentatio
         }
     }
     return 0;
+}
+
+bool ObjectVertexHit(OBJectKernel *kernel, OBJHANDLE object, const PresentationManager *view, POINT pixel,
+                     int32_t radius, bool rasters, MAP_COORDPT *at)
+{
+    switch (GetOBJectClassID(kernel, object)) {
+    case CLASS_POLYGON:
+    case CLASS_POLYLINE:
+        return PointSetFindVertex(kernel, object, view, &pixel, at, radius) != 0;
+    case CLASS_TEXT:
+        return TextObjectFindVertex(kernel, object, view, pixel.x, pixel.y, at, radius) != 0;
+    case CLASS_BITMAP:
+        return rasters && RasterObjectFindVertex(kernel, object, view, &pixel, at) != 0;
+    case CLASS_PAGE:
+        return PageHandleHitTest(kernel, object, const_cast<PresentationManager *>(view), &pixel, at) != 0;
+    case CLASS_NAIL: {
+        SendOBJectMessage(kernel, object, object, 0, GRM_GETANCHOR, 0, LPARAM(at));
+        POINT w;
+        return PM_MapToWindow(view, at, &w, 1) == 1 && w.x == pixel.x && w.y == pixel.y;
+    }
+    default:
+        // Legends, presentations and the other classes have no vertices to
+        // find.
+        return false;
+    }
 }
 
 namespace {
@@ -95,33 +118,7 @@ struct Search {
             if (!SendOBJectMessage(kernel, set, m, ref, GRM_GETSELECTABLE, 1, 0))
                 return false;
             MAP_COORDPT at{};
-            bool hit = false;
-            switch (cls) {
-            case CLASS_POLYGON:
-            case CLASS_POLYLINE:
-                hit = PointSetFindVertex(kernel, m, view, &pixel, &at, -1);
-                break;
-            case CLASS_TEXT:
-                hit = TextObjectFindVertex(kernel, m, view, pixel.x, pixel.y, &at, -1);
-                break;
-            case CLASS_BITMAP:
-                hit = RasterObjectFindVertex(kernel, m, view, &pixel, &at);
-                break;
-            case CLASS_PAGE:
-                hit = PageHandleHitTest(kernel, m, const_cast<PresentationManager *>(view), &pixel, &at);
-                break;
-            case CLASS_NAIL: {
-                SendOBJectMessage(kernel, m, m, 0, GRM_GETANCHOR, 0, LPARAM(&at));
-                POINT w;
-                hit = PM_MapToWindow(view, &at, &w, 1) == 1 && w.x == pixel.x && w.y == pixel.y;
-                break;
-            }
-            default:
-                // Legends, presentations and the other classes have no
-                // vertices to find.
-                break;
-            }
-            if (!hit)
+            if (!ObjectVertexHit(kernel, m, view, pixel, -1, true, &at))
                 return false;
             found = at;
             return true;

@@ -14,6 +14,12 @@ struct PresentationManager;
 // negative radius takes the view's pick radius); 1 and its map point, else 0.
 int PointSetFindVertex(OBJectKernel *kernel, OBJHANDLE object, const PresentationManager *view,
                        const POINT *windowPoint, MAP_COORDPT *out, int32_t radius);
+// Whether a vertex or handle of the object lies at the window point: point
+// sets and texts within radius (as above), pages by their handles, nails by
+// their anchor's pixel, rasters by their corners when asked; at gets its map
+// point.
+bool ObjectVertexHit(OBJectKernel *kernel, OBJHANDLE object, const PresentationManager *view, POINT pixel,
+                     int32_t radius, bool rasters, MAP_COORDPT *at);
 
 // 1 when a vertex of a selectable object of the set lies under the window
 // point: the vertex's map point, the object, the list that holds it (through

@@ -16,11 +16,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
-#include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/editing/window_level/page.h"
-#include "engine/kernel/window_record.h"
-#include "engine/view/viewrecord/vertex_bitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,8 +85,9 @@ public:
 
     // Adds the hit by the mode; groupTaken says whether a group of the climb
     // counts (the climb stops at the first that does not).
-    template <class GroupTest>
-    void add(OBJHANDLE h, GroupTest groupTaken)
+    template <class GroupTest = bool (*)(OBJHANDLE)>
+    void add(
+        OBJHANDLE h, GroupTest groupTaken = [](OBJHANDLE) { return true; })
     {
         if (mode_ != FINDER_OUTERMOST_GROUP)
             found_->Add(h);
@@ -108,10 +105,6 @@ public:
         }
         if (mode_ == FINDER_OUTERMOST_GROUP && groups_.insert(outermost).second)
             found_->Add(outermost);
-    }
-    void add(OBJHANDLE h)
-    {
-        add(h, [](OBJHANDLE) { return true; });
     }
 
     OBJectKernel *kernel() const { return kernel_; }
@@ -187,8 +180,6 @@ void rectQuery(Finder &finder, const MAP_COORDRECT &rect, bool enclosed)
     });
 }
 
-CMapObjArr *finished(Finder &finder) { return finder.release(); }
-
 } // namespace
 
 CMapObjArr *GetObjByMap(HWND window, const MAP_COORDRECT *rect, int enclosed, int mode)
@@ -203,7 +194,7 @@ CMapObjArr *GetObjByMap(HWND window, const MAP_COORDRECT *rect, int enclosed, in
             pointQuery(finder, {r.x1, r.y1});
         else
             rectQuery(finder, r, enclosed != 0);
-        return finished(finder);
+        return finder.release();
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -276,7 +267,7 @@ CMapObjArr *GetObjByMap(HWND window, MAP_COORDPT point, double tolerance, int en
     try {
         Finder finder(rec, mode);
         if (!(tolerance >= 0))
-            return finished(finder);
+            return finder.release();
         OBJectKernel *kernel = rec->kernel;
         const double r = tolerance;
         // The search square, kept inside the coordinate range.
@@ -304,7 +295,7 @@ CMapObjArr *GetObjByMap(HWND window, MAP_COORDPT point, double tolerance, int en
             if (hit)
                 finder.add(h, groupTaken);
         });
-        return finished(finder);
+        return finder.release();
     } catch (const std::bad_alloc &) {
         return nullptr;
     }
@@ -328,34 +319,13 @@ CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode
             area = NormalisedRect(area);
             finder.walk(area, [&](OBJHANDLE h, const MAP_COORDRECT &) {
                 MAP_COORDPT at{};
-                bool hit = false;
-                switch (GetOBJectClassID(kernel, h)) {
-                case CLASS_POLYLINE:
-                case CLASS_POLYGON:
-                    hit = PointSetFindVertex(kernel, h, view, &p, &at, 0) != 0;
-                    break;
-                case CLASS_TEXT:
-                    hit = TextObjectFindVertex(kernel, h, view, p.x, p.y, &at, 0) != 0;
-                    break;
-                case CLASS_PAGE:
-                    hit = PageHandleHitTest(kernel, h, const_cast<PresentationManager *>(view), &p, &at) != 0;
-                    break;
-                case CLASS_NAIL: {
-                    SendOBJectMessage(kernel, h, h, 0, GRM_GETANCHOR, 0, LPARAM(&at));
-                    POINT w;
-                    hit = PM_MapToWindow(view, &at, &w, 1) == 1 && w.x == p.x && w.y == p.y;
-                    break;
-                }
-                default:
-                    break;
-                }
-                if (hit)
+                if (ObjectVertexHit(kernel, h, view, p, 0, false, &at))
                     finder.add(h);
             });
             MAP_COORDPT m{};
             PM_WindowToMap(view, &p, &m, 1);
             pointQuery(finder, m);
-            return finished(finder);
+            return finder.release();
         }
         const int64_t w = margin;
         const RECT widened{Saturated32(std::min(rect->left, rect->right) - w),

@@ -124,12 +124,6 @@ void readMapPoints(OBJectKernel *kernel, OBJHANDLE object, std::vector<MAP_COORD
     for (uint32_t i = 0; i < count; ++i)
         std::memcpy(&out[i], data + size_t(i) * stride, sizeof(MAP_COORDPT));
 }
-std::vector<MAP_COORDPT> mapPoints(OBJectKernel *kernel, OBJHANDLE object)
-{
-    std::vector<MAP_COORDPT> out;
-    readMapPoints(kernel, object, out);
-    return out;
-}
 
 // The dots of the polygon's dot density presentations (it carries one),
 // over its points as drawn (in world coordinates when the view projects)
@@ -187,38 +181,29 @@ void drawMark(HDC dc, int image, const POINT &p)
 bool sameMapPoint(const MAP_COORDPT &a, const MAP_COORDPT &b) { return a.x == b.x && a.y == b.y; }
 bool samePoint(const POINT &a, const POINT &b) { return a.x == b.x && a.y == b.y; }
 
-// The integer middle of two map points, in 64 bits.
-MAP_COORDPT median(const MAP_COORDPT &a, const MAP_COORDPT &b)
-{
-    return {int32_t((int64_t(a.x) + b.x) / 2), int32_t((int64_t(a.y) + b.y) / 2)};
-}
-
 // The midpoint marks of the edges next to the selected vertex; wrap: a
 // polygon's ring closes, a polyline's end vertex has one neighbour.
 void markEdgeMidpoints(HWND window, _WNDRES *rec, HDC dc, OBJHANDLE object, int32_t selX, int32_t selY,
                        bool wrap)
 {
     const bool display = isDisplay(dc);
-    std::vector<MAP_COORDPT> pts = mapPoints(rec->kernel, object);
+    std::vector<MAP_COORDPT> pts;
+    readMapPoints(rec->kernel, object, pts);
     if (wrap && pts.size() > 1 && sameMapPoint(pts.front(), pts.back()))
         pts.pop_back();
     const MAP_COORDPT selected{selX, selY};
     _COORDRECT bound{};
     SendOBJectMessage(rec->kernel, 0, object, 0, GRM_GETBOUNDRECT, 0, LPARAM(&bound));
     const bool inBound = selX >= bound.x1 && selX <= bound.x2 && selY >= bound.y1 && selY <= bound.y2;
-    size_t index = pts.size();
-    if (inBound)
-        for (size_t i = 0; i < pts.size(); ++i)
-            if (sameMapPoint(pts[i], selected)) {
-                index = i;
-                break;
-            }
-    if (index == pts.size()) {
+    const auto at =
+        !inBound ? pts.end()
+                 : std::ranges::find_if(pts, [&](const MAP_COORDPT &p) { return sameMapPoint(p, selected); });
+    if (at == pts.end()) {
         if (display)
             PointsMoveMarked(window, nullptr, nullptr);
         return;
     }
-    const size_t n = pts.size();
+    const size_t n = pts.size(), index = size_t(at - pts.begin());
     const size_t prev = index > 0 ? index - 1 : (wrap ? n - 1 : index);
     const size_t next = index + 1 < n ? index + 1 : (wrap ? 0 : index);
     std::optional<MAP_COORDPT> found[2];
@@ -228,7 +213,9 @@ void markEdgeMidpoints(HWND window, _WNDRES *rec, HDC dc, OBJHANDLE object, int3
             ++k;
             continue;
         }
-        const MAP_COORDPT mid = median(pts[index], pts[other]);
+        // The integer middle, in 64 bits.
+        const MAP_COORDPT mid{int32_t((int64_t(pts[index].x) + pts[other].x) / 2),
+                              int32_t((int64_t(pts[index].y) + pts[other].y) / 2)};
         found[k++] = mid;
         if (PM_PointInClipRect(rec->displayView, &mid)) {
             POINT w{};
@@ -297,40 +284,28 @@ struct OutlinePen {
     bool styled = false; // the renderer strokes the outline
 };
 
-OutlinePen makePen(const GraphDispl &a, uint16_t mode, int pixelWidth, bool simple, bool preview,
-                   int maxSolidWidth)
+// A solid outline up to maxSolidWidth pixels, or a dashed one of one pixel,
+// is drawn with a pen; the renderer strokes any other.
+OutlinePen makePen(const GraphDispl &a, uint16_t mode, int pixelWidth, bool preview, int maxSolidWidth)
 {
     OutlinePen p;
     if (!qualifiesForPen(a))
         return p;
     const bool inverted = (mode & DM_INVERTED) != 0;
+    const int style = knownStyle(a);
+    const bool simple =
+        (style == 0 && pixelWidth <= maxSolidWidth) || (style >= 1 && style <= 4 && pixelWidth == 1);
     p.colour = penColour(a, mode);
     p.styled = !simple && !preview;
     if (preview) {
         p.pen = CreatePen(PS_SOLID, 1, a.lineColor & 0xFFFFFF);
         return p;
     }
-    const int style = knownStyle(a);
     const int penStyle = style <= 4 && simple && !inverted ? style : PS_SOLID;
     const int width =
         inverted ? 1 : (style == 0 && pixelWidth <= maxSolidWidth ? std::max(pixelWidth, 1) : 1);
     p.pen = CreatePen(penStyle, width, p.colour);
     return p;
-}
-
-bool simplePolygonOutline(int style, int width)
-{
-    return (style == 0 && width <= 5) || (style >= 1 && style <= 4 && width == 1);
-}
-bool simplePolylineOutline(int style, int width)
-{
-    return (style == 0 && width <= 4) || (style >= 1 && style <= 4 && width == 1);
-}
-
-// Strokes one part with the renderer, in pieces the renderer takes.
-bool strokeStyled(LineStyleContext *ctx, HDC dc, const POINT *p, int32_t count)
-{
-    return LineStyleDrawPolyline(ctx, p, count, dc) != 0;
 }
 
 // Strokes one part with the selected pen: in one call up to the limit,
@@ -416,8 +391,7 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
         SetROP2(dc, inverted ? R2_NOTXORPEN : R2_COPYPEN);
 
         const int style = knownStyle(a);
-        const bool simple = simplePolygonOutline(style, width);
-        OutlinePen pen = makePen(a, mode, width, simple, preview != 0, 5);
+        OutlinePen pen = makePen(a, mode, width, preview != 0, 5);
         const HGDIOBJ oldPen = SelectObject(dc, pen.pen ? pen.pen : GetStockObject(NULL_PEN));
         const bool styled = pen.styled && pen.pen;
         LineStyleContext ctx;
@@ -428,7 +402,7 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
             bool ok = true;
             for (const auto &[first, count] : s.parts) {
                 if (withRenderer)
-                    ok = strokeStyled(&ctx, dc, s.points.data() + first, count) && ok;
+                    ok = LineStyleDrawPolyline(&ctx, s.points.data() + first, count, dc) && ok;
                 else
                     strokePlain(dc, s.points.data() + first, count);
             }
@@ -560,8 +534,7 @@ int PolylineDisplay(HWND window, HDC dc, OBJHANDLE polyline, uint16_t mode, Grap
     UpperPresRangesObjectStyle(rec->kernel, polyline, &a);
 
     const int style = knownStyle(a);
-    const bool simple = simplePolylineOutline(style, width);
-    OutlinePen pen = makePen(a, mode, width, simple, preview != 0, 4);
+    OutlinePen pen = makePen(a, mode, width, preview != 0, 4);
     const HGDIOBJ oldPen = SelectObject(dc, pen.pen ? pen.pen : GetStockObject(NULL_PEN));
     SetROP2(dc, (mode & DM_INVERTED) ? R2_NOTXORPEN : R2_COPYPEN);
     const bool styled = pen.styled && pen.pen;
@@ -571,7 +544,7 @@ int PolylineDisplay(HWND window, HDC dc, OBJHANDLE polyline, uint16_t mode, Grap
     if ((mode & DM_DRAW) && pen.pen)
         for (const auto &[first, count] : s.parts) {
             if (styled)
-                strokeStyled(&ctx, dc, s.points.data() + first, count);
+                LineStyleDrawPolyline(&ctx, s.points.data() + first, count, dc);
             else
                 strokePlain(dc, s.points.data() + first, count);
         }

@@ -19,8 +19,6 @@
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
-#include "engine/kernel/window_record.h"
-#include "engine/view/viewrecord/vertex_bitmap.h"
 #include "platform/key_state.h"
 #include "platform/window.h"
 

@@ -106,16 +106,6 @@ struct EndEntry {
     int32_t start;
 };
 
-Points ReadPolyline(HWND window, OBJHANDLE h)
-{
-    int32_t total = 0;
-    map_polyline_Get(window, h, &total, nullptr, 0);
-    Points p(static_cast<size_t>(std::max(total, 0)));
-    if (total > 0)
-        p.resize(size_t(map_polyline_Get(window, h, &total, p.data(), total)));
-    return p;
-}
-
 // The joined polyline goes (undoably); a group it leaves empty goes too, and
 // a group left with one member hands it to its own enclosing group and goes.
 void DeleteJoined(HWND window, const MapDoc &doc, OBJHANDLE polyline)
@@ -174,26 +164,21 @@ public:
     }
 
 private:
-    int32_t FirstUnused(OBJHANDLE polyline) const
+    // The first unused end of like's polyline, or (samePoint) at like's point;
+    // -1 for none.
+    int32_t FirstUnused(const EndEntry &like, bool samePoint) const
     {
-        for (size_t k = 0; k < t_.size(); ++k)
-            if (!t_[k].used && t_[k].polyline == polyline)
-                return int32_t(k);
-        return -1;
-    }
-    int32_t FirstUnusedAt(int32_t x, int32_t y) const
-    {
-        for (size_t k = 0; k < t_.size(); ++k)
-            if (!t_[k].used && t_[k].x == x && t_[k].y == y)
-                return int32_t(k);
-        return -1;
+        const auto at = std::ranges::find_if(t_, [&](const EndEntry &e) {
+            return !e.used && (samePoint ? e.x == like.x && e.y == like.y : e.polyline == like.polyline);
+        });
+        return at == t_.end() ? -1 : int32_t(at - t_.begin());
     }
 
     void CloseOne(size_t i, size_t j)
     {
         t_[i].used = t_[j].used = 1;
         const OBJHANDLE line = t_[i].polyline;
-        const Points p = ReadPolyline(window_, line);
+        const Points p = PlainPoints(window_, line, CLASS_POLYLINE);
         OBJHANDLE h = 0;
         if (!map_polygon_Create(window_, &h, p.data(), int32_t(p.size()), 0) || !h)
             return;
@@ -216,11 +201,11 @@ private:
                 chain.insert(chain.begin(), link);
             else
                 chain.push_back(link);
-            const int32_t other = FirstUnused(link.polyline);
+            const int32_t other = FirstUnused(t_[size_t(entry)], false);
             if (other < 0)
                 return;
             t_[size_t(other)].used = 1;
-            entry = FirstUnusedAt(t_[size_t(other)].x, t_[size_t(other)].y);
+            entry = FirstUnused(t_[size_t(other)], true);
         }
     }
 
@@ -236,7 +221,7 @@ private:
         std::vector<Points> lines;
         size_t count = closed ? 0 : 1;
         for (const Link &l : chain) {
-            lines.push_back(ReadPolyline(window_, l.polyline));
+            lines.push_back(PlainPoints(window_, l.polyline, CLASS_POLYLINE));
             count += lines.back().empty() ? 0 : lines.back().size() - 1;
         }
         Points merged;
@@ -342,7 +327,7 @@ int SetLineLength(HWND window, OBJHANDLE polyline, double length, int undo)
     const MapDoc doc(window);
     if (!doc || !(length >= 1.0) || !doc.is(polyline, CLASS_POLYLINE))
         return 0;
-    Points p = ReadPolyline(window, polyline);
+    Points p = PlainPoints(window, polyline, CLASS_POLYLINE);
     const double current = Hundredths(PartLength(window, p, p.size() - (p.empty() ? 0 : 1)));
     const double wanted = Hundredths(length);
     if (current == wanted)

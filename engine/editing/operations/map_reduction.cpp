@@ -1,5 +1,6 @@
 #include "engine/editing/operations/map_reduction.h"
 
+#include "engine/editing/operations/operation_support.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/window_access.h"
 #include "engine/editing/window_level/window_heights.h"
@@ -146,12 +147,7 @@ bool ReadPlainPoints(HWND window, OBJHANDLE object, std::vector<MAP_COORDPT> &po
         return false;
     if (map3d_is_object_3d(window, object))
         return false;
-    auto get = classId == CLASS_POLYGON ? map_polygon_Get : map_polyline_Get;
-    int32_t total = 0;
-    get(window, object, &total, nullptr, 0);
-    points.resize(size_t(std::max(total, 0)));
-    if (total > 0)
-        points.resize(size_t(get(window, object, &total, points.data(), total)));
+    points = PlainPoints(window, object, classId);
     return true;
 }
 

@@ -7,9 +7,11 @@
 #include "engine/kernel/settings.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
+#include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "engine/editing/window_level/window_view.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 std::vector<OBJHANDLE> SelectedObjects(HWND window)
@@ -96,6 +98,17 @@ bool UndoStepScope::Close(uint16_t code)
     SetMapModified(window_);
     position_ = Undo_GetPositionCurStep(kernel_);
     return true;
+}
+
+std::vector<MAP_COORDPT> PlainPoints(HWND window, OBJHANDLE object, uint16_t classId)
+{
+    const auto get = classId == CLASS_POLYGON ? map_polygon_Get : map_polyline_Get;
+    int32_t total = 0;
+    get(window, object, &total, nullptr, 0);
+    std::vector<MAP_COORDPT> points(size_t(std::max(total, 0)));
+    if (total > 0)
+        points.resize(size_t(get(window, object, &total, points.data(), total)));
+    return points;
 }
 
 void SetMapModified(HWND window)

@@ -28,6 +28,9 @@ std::vector<OBJHANDLE> GroupLeaves(OBJectKernel *kernel, OBJHANDLE group);
 bool SelectionBounds(HWND window, MAP_COORDRECT &rect);
 // Invalidates a rectangle that holds something (an empty one is skipped).
 void InvalidateMapArea(HWND window, const MAP_COORDRECT &rect);
+// The points of a polygon (classId CLASS_POLYGON) or of a polyline, without
+// heights.
+std::vector<MAP_COORDPT> PlainPoints(HWND window, OBJHANDLE object, uint16_t classId);
 
 // The selection's area across an operation: its bounds are taken on
 // construction, and Repaint invalidates them and the selection's bounds

@@ -20,7 +20,9 @@
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -165,6 +167,16 @@ SetPtr Combine(const PlgOpResult *a, const PlgOpResult *b, int operation, bool &
     return out;
 }
 
+// The operation's result and, for exclusive or, its first part before it:
+// first minus second, the result being second minus first.
+std::pair<SetPtr, SetPtr> Operate(const PlgOpResult *a, const PlgOpResult *b, int operation, bool &complete)
+{
+    if (operation != PLG_EXCLUSIVE_OR)
+        return {nullptr, Combine(a, b, operation, complete)};
+    SetPtr part = Combine(a, b, PLG_A_MINUS_B, complete);
+    return {std::move(part), Combine(b, a, PLG_A_MINUS_B, complete)};
+}
+
 void UnselectAll(HWND window, const MapDoc &doc) { SetOfObjectsUnSelect(window, doc.root(CLASS_LAYERS)); }
 
 // Progress of the selection commands: kind 9 announced, then percentages.
@@ -295,18 +307,10 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
     map_object_boundrect_Get(window, secondOperand, &secondRect);
 
     bool complete = true;
-    std::vector<PlgOpResult *> made;
     SendProgress(window, MAPN_KIND_RUNNING, 25);
     // Formed before anything is deleted, so that a failed operation can
-    // keep its inputs; exclusive or makes first minus second into polygons
-    // first and then second minus first.
-    SetPtr result;
-    if (operation == PLG_EXCLUSIVE_OR) {
-        made.push_back(Combine(a.get(), b.get(), PLG_A_MINUS_B, complete).release());
-        result = Combine(b.get(), a.get(), PLG_A_MINUS_B, complete);
-    } else {
-        result = Combine(a.get(), b.get(), operation, complete);
-    }
+    // keep its inputs.
+    auto [part, result] = Operate(a.get(), b.get(), operation, complete);
     if (undo)
         UndoRecordSelection(window);
     if (bySettings && complete) {
@@ -316,8 +320,7 @@ int PairOperation(HWND window, OBJHANDLE first, OBJHANDLE second, int operation,
     }
     UnselectAll(window, doc);
     SendProgress(window, MAPN_KIND_RUNNING, 50);
-    for (PlgOpResult *set : made)
-        DisplaySelectAndDelPolygonStruct(window, set, nullptr, 1, undo);
+    DisplaySelectAndDelPolygonStruct(window, part.release(), nullptr, 1, undo);
     SendProgress(window, MAPN_KIND_RUNNING, 80);
     DisplaySelectAndDelPolygonStruct(window, result.release(), nullptr, 1, undo);
     InvalidateMapArea(window, firstRect);
@@ -355,12 +358,9 @@ PlgOpResult *PlgOpResultConcat(const PlgOpResult *a, const PlgOpResult *b)
     if (!b)
         b = &none;
     PlgOpResult *set = NewSet(a->numPolygons + b->numPolygons, a->totalPoints + b->totalPoints);
-    for (int32_t i = 0; i < a->totalPoints; ++i)
-        set->points[i] = a->points[i];
-    for (int32_t i = 0; i < b->totalPoints; ++i)
-        set->points[a->totalPoints + i] = b->points[i];
-    for (int32_t i = 0; i < a->numPolygons; ++i)
-        set->polygons[i] = a->polygons[i];
+    std::copy_n(a->points, a->totalPoints, set->points);
+    std::copy_n(b->points, b->totalPoints, set->points + a->totalPoints);
+    std::copy_n(a->polygons, a->numPolygons, set->polygons);
     for (int32_t i = 0; i < b->numPolygons; ++i) {
         set->polygons[a->numPolygons + i].firstPoint = b->polygons[i].firstPoint + a->totalPoints;
         set->polygons[a->numPolygons + i].numPoints = b->polygons[i].numPoints;
@@ -558,28 +558,19 @@ int PolygonBooleanOperation(HWND window, OBJHANDLE first, OBJHANDLE second, CMap
     if (undo && select)
         UndoRecordSelection(window);
     bool complete = true;
-    std::vector<PlgOpResult *> made;
-    SetPtr formed;
-    if (operation == PLG_EXCLUSIVE_OR) {
-        made.push_back(Combine(a.get(), b.get(), PLG_A_MINUS_B, complete).release());
-        formed = Combine(b.get(), a.get(), PLG_A_MINUS_B, complete);
-    } else {
-        formed = Combine(a.get(), b.get(), operation, complete);
-    }
-    if (complete) {
+    auto [part, formed] = Operate(a.get(), b.get(), operation, complete);
+    const auto drop = [&](OBJHANDLE operand) {
         if (deleteInputs)
-            DeleteOperand(window, doc, first, undo);
+            DeleteOperand(window, doc, operand, undo);
         else if (bySettings)
-            DeleteBySettings(window, doc, first, operation, undo);
-        if (operation != PLG_A_MINUS_B) {
-            if (deleteInputs)
-                DeleteOperand(window, doc, second, undo);
-            else if (bySettings)
-                DeleteBySettings(window, doc, second, operation, undo);
-        }
+            DeleteBySettings(window, doc, operand, operation, undo);
+    };
+    if (complete) {
+        drop(first);
+        if (operation != PLG_A_MINUS_B)
+            drop(second);
     }
-    for (PlgOpResult *set : made)
-        DisplaySelectAndDelPolygonStruct(window, set, result, select, undo);
+    DisplaySelectAndDelPolygonStruct(window, part.release(), result, select, undo);
     DisplaySelectAndDelPolygonStruct(window, formed.release(), result, select, undo);
     return 1;
 }

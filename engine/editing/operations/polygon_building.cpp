@@ -346,16 +346,6 @@ bool TryRing(CPolylineList &edges, RingTracer &tracer, int32_t start,
     return accepted;
 }
 
-void ReadPoints(HWND window, OBJHANDLE object, uint16_t classId, std::vector<MAP_COORDPT> &out)
-{
-    auto get = classId == CLASS_POLYGON ? map_polygon_Get : map_polyline_Get;
-    int32_t total = 0;
-    get(window, object, &total, nullptr, 0);
-    out.assign(size_t(std::max(total, 0)), MAP_COORDPT{});
-    if (total > 0)
-        out.resize(size_t(get(window, object, &total, out.data(), total)));
-}
-
 // A point along a segment, for sorting the splits of a line.
 struct Split {
     size_t segment;
@@ -401,19 +391,13 @@ void FindSplits(const std::vector<MAP_COORDPT> &a, const std::vector<MAP_COORDPT
             }
             if (Cross(qpx, qpy, rx, ry) != 0.0)
                 continue; // parallel, apart
-            // Collinear: the ends of each that lie on the other.
-            for (MAP_COORDPT q : {q1, q2}) {
-                const double t = along(p1, p2, q);
-                if (t >= 0.0 && t <= 1.0) {
-                    onA.push_back({i, t, q});
-                    onB.push_back({j, along(q1, q2, q), q});
-                }
-            }
-            for (MAP_COORDPT p : {p1, p2}) {
-                const double u = along(q1, q2, p);
-                if (u >= 0.0 && u <= 1.0) {
-                    onB.push_back({j, u, p});
-                    onA.push_back({i, along(p1, p2, p), p});
+            // Collinear: the ends of each that lie on the other (an end lies
+            // on its own segment at exactly 0 or 1).
+            for (MAP_COORDPT end : {q1, q2, p1, p2}) {
+                const double t = along(p1, p2, end), u = along(q1, q2, end);
+                if (t >= 0.0 && t <= 1.0 && u >= 0.0 && u <= 1.0) {
+                    onA.push_back({i, t, end});
+                    onB.push_back({j, u, end});
                 }
             }
         }
@@ -611,9 +595,7 @@ void ClosePolygons(HWND window)
     for (OBJHANDLE h : SelectedObjects(window)) {
         if (doc.classOf(h) != CLASS_POLYLINE)
             continue;
-        std::vector<MAP_COORDPT> points;
-        ReadPoints(window, h, CLASS_POLYLINE, points);
-        edges.Add(points, h);
+        edges.Add(PlainPoints(window, h, CLASS_POLYLINE), h);
     }
     const int position = Undo_GetPositionCurStep(doc.kernel);
     UndoRecordSelection(window);
@@ -650,9 +632,8 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
     const MapDoc doc(window);
     if (!doc.is(polygon, CLASS_POLYGON) || !doc.is(cutter, CLASS_POLYLINE))
         return;
-    std::vector<MAP_COORDPT> outline, line;
-    ReadPoints(window, polygon, CLASS_POLYGON, outline);
-    ReadPoints(window, cutter, CLASS_POLYLINE, line);
+    std::vector<MAP_COORDPT> outline = PlainPoints(window, polygon, CLASS_POLYGON);
+    const std::vector<MAP_COORDPT> line = PlainPoints(window, cutter, CLASS_POLYLINE);
     if (outline.size() < 3 || line.size() < 2)
         return;
     const std::vector<MAP_COORDPT> ring = outline;

@@ -79,10 +79,8 @@ uint32_t dropRepeats(PointSetAccess &a, bool polygon)
         if (kept > 0 && same(i, kept - 1))
             continue;
         if (kept != i) {
-            const MAP_COORDPT p = a.at(i);
-            const int32_t z = a.z(i);
-            a.put(kept, p);
-            a.putZ(kept, z);
+            a.put(kept, a.at(i));
+            a.putZ(kept, a.z(i));
         }
         ++kept;
     }
@@ -108,6 +106,23 @@ void dropSlot(OBJectKernel *kernel, OBJHANDLE holder, int32_t slot)
 }
 
 bool rectEmpty(const MAP_COORDRECT &r) { return r.x1 > r.x2 || r.y1 > r.y2; }
+
+// What the object reaches through forward references, by handle.
+std::vector<bool> reachedFrom(OBJectKernel *kernel, OBJHANDLE from)
+{
+    std::vector<bool> reached(KernGiveAllObjectsAmount(kernel) + 1, false);
+    std::vector<OBJHANDLE> stack{from};
+    while (!stack.empty()) {
+        const OBJHANDLE h = stack.back();
+        stack.pop_back();
+        if (!h || h >= reached.size() || reached[h] || !HeadLock(kernel, h))
+            continue;
+        reached[h] = true;
+        for (const OBJHANDLE t : ReferenceTargets(kernel, h, REF_FILTER_FORWARD))
+            stack.push_back(t);
+    }
+    return reached;
+}
 
 } // namespace
 
@@ -308,22 +323,10 @@ int KernelExpert(HWND window, std::string *report)
     if (!s)
         return 0;
     Undo_Reset(s.kernel);
-    // Everything the document root reaches through forward references.
-    const uint32_t limit = KernGiveAllObjectsAmount(s.kernel) + 1;
-    std::vector<bool> reached(limit, false);
-    std::vector<OBJHANDLE> stack{s.root};
-    while (!stack.empty()) {
-        const OBJHANDLE h = stack.back();
-        stack.pop_back();
-        if (!h || h >= limit || reached[h] || !HeadLock(s.kernel, h))
-            continue;
-        reached[h] = true;
-        for (const OBJHANDLE t : ReferenceTargets(s.kernel, h, REF_FILTER_FORWARD))
-            stack.push_back(t);
-    }
+    const std::vector<bool> reached = reachedFrom(s.kernel, s.root);
     std::vector<OBJHANDLE> unreached;
     for (OBJHANDLE h = KernelGetNextHandle(s.kernel, 0); h; h = KernelGetNextHandle(s.kernel, h))
-        if (h >= limit || !reached[h])
+        if (h >= reached.size() || !reached[h])
             unreached.push_back(h);
     // Each link of an unreached object goes in both halves first, so that
     // no reachable object keeps a link to a freed one.
@@ -367,6 +370,10 @@ void processBounds(OBJectKernel *kernel, OBJHANDLE h, int depth)
         PropagateOBJectMessage(kernel, h, REF_FILTER_LINK_BACK, GRM_CHILDBOUNDRECT, 0, LPARAM(&none));
         break;
     }
+    case CLASS_LAYER:
+        if (LayerFlagGet(kernel, h) & 1)
+            break;
+        [[fallthrough]];
     case CLASS_GROUP:
     case CLASS_SELLIST:
     case CLASS_LAYERS: {
@@ -374,12 +381,6 @@ void processBounds(OBJectKernel *kernel, OBJHANDLE h, int depth)
         SendOBJectMessage(kernel, h, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&empty));
         break;
     }
-    case CLASS_LAYER:
-        if (!(LayerFlagGet(kernel, h) & 1)) {
-            MAP_COORDRECT empty = kEmptyBoundRect;
-            SendOBJectMessage(kernel, h, h, 0, GRM_SETBOUNDRECT, 0, LPARAM(&empty));
-        }
-        break;
     default:
         break;
     }
@@ -448,20 +449,11 @@ int ReferenceCorr(OBJectKernel *kernel, OBJHANDLE object, int *counter)
     if (!kernel || !HeadLock(kernel, object))
         return 0;
     // What the object reaches, in handle order.
+    const std::vector<bool> seen = reachedFrom(kernel, object);
     std::vector<OBJHANDLE> reached;
-    std::vector<OBJHANDLE> stack{object};
-    std::vector<bool> seen(KernGiveAllObjectsAmount(kernel) + 1, false);
-    while (!stack.empty()) {
-        const OBJHANDLE h = stack.back();
-        stack.pop_back();
-        if (h >= seen.size() || seen[h] || !HeadLock(kernel, h))
-            continue;
-        seen[h] = true;
-        reached.push_back(h);
-        for (const OBJHANDLE t : ReferenceTargets(kernel, h, REF_FILTER_FORWARD))
-            stack.push_back(t);
-    }
-    std::sort(reached.begin(), reached.end());
+    for (OBJHANDLE h = 1; h < seen.size(); ++h)
+        if (seen[h])
+            reached.push_back(h);
     for (const OBJHANDLE h : reached)
         HeadLock(kernel, h)->refsIncoming = 0;
     for (const OBJHANDLE h : reached) {
@@ -588,6 +580,9 @@ int SortExpertInt(HWND window, const SortData *sort)
         std::vector<std::pair<int64_t, Slot>> keyed;
         for (const Slot &m : members)
             keyed.push_back({key(m.target), m});
+        const auto byKey = [up](const auto &a, const auto &b) {
+            return up ? a.first < b.first : a.first > b.first;
+        };
         if (sort->key == EXPERT_SORT_POINTS) {
             // Only polygons and polylines have a point count: they are
             // ordered among themselves, the others keep their places.
@@ -600,15 +595,11 @@ int SortExpertInt(HWND window, const SortData *sort)
                     lines.push_back(keyed[i]);
                 }
             }
-            std::stable_sort(lines.begin(), lines.end(), [&](const auto &a, const auto &b) {
-                return up ? a.first < b.first : a.first > b.first;
-            });
+            std::stable_sort(lines.begin(), lines.end(), byKey);
             for (size_t i = 0; i < at.size(); ++i)
                 keyed[at[i]] = lines[i];
         } else {
-            std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-                return up ? a.first < b.first : a.first > b.first;
-            });
+            std::stable_sort(keyed.begin(), keyed.end(), byKey);
         }
         all = others;
         for (const auto &k : keyed)

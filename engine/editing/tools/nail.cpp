@@ -39,11 +39,6 @@ constexpr int kCircleSize = 4;
 constexpr uint16_t kSelectedLook = 0x208;
 constexpr uint16_t kUnsetVertex = 0x20 | 0x400;
 
-bool inRange(int64_t v)
-{
-    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
-}
-
 // The icon's rectangle about the centre in the window's display view; the
 // point itself without a view.
 MAP_COORDRECT iconRect(OBJectKernel *kernel, OBJHANDLE nail, MAP_COORDPT centre)
@@ -303,7 +298,7 @@ int NailMove(OBJectKernel *kernel, OBJHANDLE nail, int32_t dx, int32_t dy)
     const int64_t c[6] = {int64_t(n.bound.x1) + dx, int64_t(n.bound.y1) + dy, int64_t(n.bound.x2) + dx,
                           int64_t(n.bound.y2) + dy, int64_t(n.centre.x) + dx, int64_t(n.centre.y) + dy};
     for (int64_t v : c)
-        if (!inRange(v))
+        if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             return 0;
     n.bound = {int32_t(c[0]), int32_t(c[1]), int32_t(c[2]), int32_t(c[3])};
     n.centre = {int32_t(c[4]), int32_t(c[5])};

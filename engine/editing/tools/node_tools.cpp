@@ -72,26 +72,20 @@ Points concatenate(const Points &a, const Points &b)
 {
     if (a.empty() || b.empty())
         return {};
-    Points out;
-    out.reserve(a.size() + b.size() - 1);
-    auto reversedA = [&] { out.insert(out.end(), a.rbegin(), a.rend()); };
-    auto forwardA = [&] { out.insert(out.end(), a.begin(), a.end()); };
-    auto forwardB = [&] { out.insert(out.end(), b.begin() + 1, b.end()); };
-    auto backwardB = [&] { out.insert(out.end(), b.rbegin() + 1, b.rend()); };
-    if (same(a.front(), b.front())) {
-        reversedA();
-        forwardB();
-    } else if (same(a.back(), b.back())) {
-        forwardA();
-        backwardB();
-    } else if (same(a.back(), b.front())) {
-        forwardA();
-        forwardB();
-    } else if (same(a.front(), b.back())) {
-        reversedA();
-        backwardB();
+    // The ends tried in turn: a is reversed when its front is shared, b when
+    // its back is.
+    for (const auto &[aFront, bBack] :
+         {std::pair{true, false}, {false, true}, {false, false}, {true, true}}) {
+        if (!same(aFront ? a.front() : a.back(), bBack ? b.back() : b.front()))
+            continue;
+        Points out = aFront ? Points(a.rbegin(), a.rend()) : a;
+        if (bBack)
+            out.insert(out.end(), b.rbegin() + 1, b.rend());
+        else
+            out.insert(out.end(), b.begin() + 1, b.end());
+        return out;
     }
-    return out;
+    return {};
 }
 
 OBJHANDLE lastSelected(OBJectKernel *kernel, OBJHANDLE list)

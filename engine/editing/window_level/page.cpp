@@ -29,15 +29,6 @@ char *pageLock(OBJectKernel *kernel, OBJHANDLE page)
     return GraphHeadLock(kernel, page, PAGE_FIXED_SIZE);
 }
 
-// The origin and extension a page gets when it has none: the engine profile
-// has no page entry (its reader always answers 0), so the page starts at the
-// world origin with the paper's own size.
-void defaultOrgExt(const POINT &paper, MAP_COORDPT *origin, MAP_COORDPT *extension)
-{
-    *origin = {0, 0};
-    *extension = {paper.x, paper.y};
-}
-
 } // namespace
 
 bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out)
@@ -290,7 +281,11 @@ OBJHANDLE PageUpdateInWindow(HWND window)
             POINT paper;
             RECT margins;
             VPSetupPaperAndMargins(setup, &paper, &margins);
-            defaultOrgExt(paper, &origin, &extension);
+            // The engine profile has no page entry (its reader always
+            // answers 0): the page starts at the world origin with the
+            // paper's own size.
+            origin = {0, 0};
+            extension = {paper.x, paper.y};
             PageSetOrgExt(kernel, page, &origin, &extension);
         }
         PageRecalcFromSetup(window, page);

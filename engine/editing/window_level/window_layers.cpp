@@ -111,18 +111,12 @@ struct KeptLayerBlock {
     int index;
 };
 
-std::vector<KeptLayerBlock> &keptLayerBlocks()
-{
-    static std::vector<KeptLayerBlock> kept;
-    return kept;
-}
-
 // Keeps the block for the open step unless it keeps it already.
 void keepForUndo(OBJectKernel *kernel, OBJHANDLE h, bool isLayer)
 {
     // Only the document at hand is looked into: another one's kernel may
     // be gone. What the records no longer show kept is forgotten.
-    std::vector<KeptLayerBlock> &kept = keptLayerBlocks();
+    static std::vector<KeptLayerBlock> kept;
     std::erase_if(kept, [kernel](const KeptLayerBlock &k) {
         return k.kernel != kernel || !Undo_KeptInOpenStep(kernel, k.index, k.layer);
     });

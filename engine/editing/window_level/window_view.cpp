@@ -109,13 +109,9 @@ int map_rect_Intersect(MAP_COORDRECT *result, const MAP_COORDRECT *a, const MAP_
         return 0;
     }
     const int meet = GraphRectsIntersect(a, b);
-    if (result) {
-        if (meet)
-            *result = {std::max(a->x1, b->x1), std::max(a->y1, b->y1), std::min(a->x2, b->x2),
-                       std::min(a->y2, b->y2)};
-        else
-            *result = {0, 0, 0, 0};
-    }
+    PutIfAsked(result, meet ? MAP_COORDRECT{std::max(a->x1, b->x1), std::max(a->y1, b->y1),
+                                            std::min(a->x2, b->x2), std::min(a->y2, b->y2)}
+                            : MAP_COORDRECT{0, 0, 0, 0});
     return meet ? 1 : 0;
 }
 
