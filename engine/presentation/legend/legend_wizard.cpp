@@ -206,8 +206,7 @@ std::vector<LegendPresItem> LegendPresentationItems(HWND window)
     if (!kernel)
         return items;
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
-    const int32_t n = P_Count(kernel, list);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i) {
         const OBJHANDLE d = P_GetNth(kernel, list, i);
         PresDescrRecord r;
         if (!IsOBJectInDocument(kernel, d) || !PresDescrRead(kernel, d, &r))
