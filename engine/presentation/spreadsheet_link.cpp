@@ -285,22 +285,18 @@ int32_t ReadLinkTopic(PresTopicList *list)
         return 0;
     if (!OpenClipboardRetry(0, kClipboardAttempts, kClipboardIntervalMs))
         return 0;
+    // A format's bytes (a text's up to its NUL); false when it is not there.
+    const auto take = [](UINT format, bool text, std::string *out) {
+        const HGLOBAL h = GetClipboardData(format);
+        const char *p = h ? static_cast<const char *>(GlobalLock(h)) : nullptr;
+        if (!p)
+            return false;
+        out->assign(p, text ? strnlen(p, GlobalSize(h)) : GlobalSize(h));
+        GlobalUnlock(h);
+        return true;
+    };
     std::string text, link;
-    bool haveText = false, haveLink = false;
-    if (const HGLOBAL h = GetClipboardData(CF_TEXT)) {
-        if (const char *p = static_cast<const char *>(GlobalLock(h))) {
-            text.assign(p, strnlen(p, GlobalSize(h)));
-            haveText = true;
-            GlobalUnlock(h);
-        }
-    }
-    if (const HGLOBAL h = GetClipboardData(linkFormat)) {
-        if (const char *p = static_cast<const char *>(GlobalLock(h))) {
-            link.assign(p, GlobalSize(h));
-            haveLink = true;
-            GlobalUnlock(h);
-        }
-    }
+    const bool haveText = take(CF_TEXT, true, &text), haveLink = take(linkFormat, false, &link);
     CloseClipboard();
     if (!haveText && !haveLink)
         return 0;
