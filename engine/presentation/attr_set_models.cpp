@@ -382,9 +382,7 @@ ModelMessage RangesPageModel::finish()
         P_SetName(kernel, presentation_, presentationName.substr(0, kAttrNameLimit - 1).c_str());
     }
     // The chosen set is the default for this run only: after the write.
-    if (selection_ >= 0)
-        for (size_t i = 0; i < sets_.size(); ++i)
-            sets_[i].record.columnWord = i == size_t(selection_) ? 1 : 0;
+    makeDefault();
     return message;
 }
 

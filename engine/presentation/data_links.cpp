@@ -39,9 +39,7 @@ public:
             std::memcpy(at, text.data(), text.size());
             // A NUL inside a cell would end the row early for every reader.
             if (std::memchr(at, 0, text.size()))
-                for (size_t i = 0; i < text.size(); ++i)
-                    if (at[i] == 0)
-                        at[i] = ' ';
+                std::replace(at, at + text.size(), '\0', ' ');
         }
         at[text.size()] = '\0';
         at[text.size() + 1] = '\n';
@@ -320,22 +318,14 @@ char *SplitTextColumn(std::string_view text, int32_t column, int32_t *count)
         if (const void *cr = std::memchr(p, '\r', size_t(lineEnd - p)))
             lineEnd = static_cast<const char *>(cr);
         // The cell at the index.
-        const char *cell = p;
+        std::string_view cell(p, size_t(lineEnd - p));
         bool found = column >= 0;
         for (int32_t i = 0; found && i < column; ++i) {
-            const void *tab = std::memchr(cell, '\t', size_t(lineEnd - cell));
-            if (!tab)
-                found = false;
-            else
-                cell = static_cast<const char *>(tab) + 1;
+            const size_t tab = cell.find('\t');
+            found = tab != cell.npos;
+            cell.remove_prefix(found ? tab + 1 : 0);
         }
-        if (!found) {
-            rows.add({});
-        } else {
-            const void *tab = std::memchr(cell, '\t', size_t(lineEnd - cell));
-            const char *cellEnd = tab ? static_cast<const char *>(tab) : lineEnd;
-            rows.add(std::string_view(cell, size_t(cellEnd - cell)));
-        }
+        rows.add(found ? cell.substr(0, cell.find('\t')) : std::string_view());
         p = lineEnd;
         if (p < end) {
             if (*p == '\r' && p + 1 < end && p[1] == '\n')

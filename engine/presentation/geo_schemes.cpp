@@ -119,11 +119,9 @@ void applyScheme(HWND window, MAP_COORDPT *points, int32_t count, const char *sc
         ProjectionTag tag;
         if (!LoadSchemeProjection(&display, steps[i].first->c_str(), steps[i].second->c_str(), &tag, 0))
             continue;
-        bool forward;
-        if (byUnit)
-            forward = (i == 0) != angle; // projection 1: Backward for an angle; projection 2 the other way
-        else
-            forward = direction != 0;
+        // By unit, projection 1 runs Backward for an angle and projection 2
+        // the other way.
+        const bool forward = byUnit ? (i == 0) != angle : direction != 0;
         const ProjConvertProc convert = forward ? tag.Forward : tag.Backward;
         if (convert)
             convert(tag.hInstanceData, points, points, count);

@@ -50,13 +50,11 @@ int32_t leadingInteger(const char *text)
     if (!text)
         return 0;
     std::string_view s(text);
-    size_t i = 0;
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
-        ++i;
-    if (i < s.size() && s[i] == '+')
-        ++i;
+    s.remove_prefix(std::min(s.find_first_not_of(" \t"), s.size()));
+    if (s.starts_with('+'))
+        s.remove_prefix(1);
     int32_t v = 0;
-    const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
     return r.ec == std::errc() ? v : 0;
 }
 
@@ -78,11 +76,8 @@ std::vector<std::string_view> splitFields(std::string_view text)
 bool degreesMinutes(std::string_view field, double *milli)
 {
     const size_t dot = field.find('.');
-    if (dot == field.npos || dot < 2)
+    if (dot == field.npos || dot < 2 || field.substr(0, dot).find_first_not_of("0123456789") != field.npos)
         return false;
-    for (size_t i = 0; i < dot; ++i)
-        if (field[i] < '0' || field[i] > '9')
-            return false;
     double whole = 0, minutes = 0;
     if (dot > 2 && !readDouble(field.substr(0, dot - 2), &whole))
         return false;

@@ -98,11 +98,7 @@ double leadingDouble(std::string_view text, size_t n)
 {
     std::string s = firstChars(text, n);
     // Only the leading number counts ("1.5   cm").
-    size_t end = 0;
-    while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.' ||
-                              s[end] == '-' || s[end] == '+' || s[end] == ' '))
-        ++end;
-    s.resize(end);
+    s.resize(std::min(s.find_first_not_of("0123456789.-+ "), s.size()));
     double v = 0;
     return ParseNumber(s.c_str(), '.', &v) && std::isfinite(v) ? v : 0.0;
 }

@@ -126,10 +126,8 @@ bool CMultiSelTreeCtrl::eventFilter(QObject *watched, QEvent *event)
             const QPoint point = mouse->position().toPoint();
             if (mouse->button() == Qt::LeftButton)
                 return LeftButtonDown(point, mouse->modifiers());
-            if (mouse->button() == Qt::RightButton) {
+            if (mouse->button() == Qt::RightButton)
                 RightButtonDown(point);
-                return false;
-            }
         }
         return false;
     }

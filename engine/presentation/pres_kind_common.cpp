@@ -274,12 +274,10 @@ int32_t PresPointsToPixels(HWND window, int32_t points)
         kept.window = window;
         kept.pixels.clear();
     }
-    const auto it = kept.pixels.find(points);
-    if (it != kept.pixels.end())
-        return it->second;
-    const int32_t pixels = TextHeightToWindow(window, points, TEXT_UNITS_POINTS_TO_PIXELS);
-    kept.pixels.emplace(points, pixels);
-    return pixels;
+    const auto [it, added] = kept.pixels.try_emplace(points, 0);
+    if (added)
+        it->second = TextHeightToWindow(window, points, TEXT_UNITS_POINTS_TO_PIXELS);
+    return it->second;
 }
 
 int64_t PresTruncClamped(double v, int64_t lo, int64_t hi)

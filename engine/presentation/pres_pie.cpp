@@ -329,14 +329,11 @@ void PieDefault(HWND window, OBJHANDLE descr)
     PresBlockWrite(kernel, descr, PRES_PIE, b);
     const int columns = C_Count(kernel, descr);
     for (int k = 0; k < columns; ++k) {
-        OBJHANDLE column = C_GetNth(kernel, descr, k);
+        const OBJHANDLE column = C_GetNth(kernel, descr, k);
         const uint32_t have = DataSpaceSize(kernel, column);
-        if (have < sizeof(PieColumnStyle)) {
-            const OBJHANDLE grown = ReSizeOBJect(kernel, column, int32_t(sizeof(PieColumnStyle) - have));
-            if (!grown)
-                continue;
-            column = grown;
-        }
+        if (have < sizeof(PieColumnStyle) &&
+            !ReSizeOBJect(kernel, column, int32_t(sizeof(PieColumnStyle) - have)))
+            continue;
         int32_t stored = 0;
         PieColumnStyle style{0, k < kPieMaxColumns ? PALETTEINDEX(WORD(kPieMaxColumns - k)) : 0, 0.0};
         if (PresSettingDword(window, colourValueName(k).c_str(), &stored))
@@ -476,13 +473,11 @@ void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode)
 
     // The columns' styles reach at least as far as the values (of the
     // descriptor's columns): the slices ask for no more.
-    const std::vector<double> &explode = look.explode;
-    const std::vector<COLORREF> &colours = look.colours;
     double emax = 0;
     std::vector<PieSlice> &slices = look.slices;
-    pieSlices(&slices, values, total, r, cx, cy, explode, (b.flags & PIE_EXPLODED) != 0, &emax,
+    pieSlices(&slices, values, total, r, cx, cy, look.explode, (b.flags & PIE_EXPLODED) != 0, &emax,
               (b.flags & PIE_VALUES) != 0);
-    PieSlicesDraw(dc, slices, r, cx, cy, colours);
+    PieSlicesDraw(dc, slices, r, cx, cy, look.colours);
     const int64_t outer = int64_t(r) + PresTruncClamped(r * emax, 0, INT32_MAX);
     const RECT box{LONG(PresTruncClamped(double(cx - outer), INT32_MIN, INT32_MAX)),
                    LONG(PresTruncClamped(double(cy - outer), INT32_MIN, INT32_MAX)),

@@ -143,15 +143,9 @@ void invalidateLegend(HWND window, OBJHANDLE legend)
 
 bool RangesPresentRead(OBJectKernel *kernel, OBJHANDLE present, RangesPresentData *out)
 {
-    if (!kernel || GetOBJectClassID(kernel, present) != CLASS_PRESENT ||
-        DataSpaceSize(kernel, present) < sizeof *out)
-        return false;
     PresentRecord r;
-    std::memcpy(&r, OBJectLock(kernel, present), sizeof r);
-    if (r.type != PRES_RANGES)
-        return false;
-    std::memcpy(out, DataSpaceBegin(OBJectLock(kernel, present)), sizeof *out);
-    return true;
+    return kernel && PresentRead(kernel, present, &r) && r.type == PRES_RANGES &&
+           PresDataRead(kernel, present, CLASS_PRESENT, 0, out, sizeof *out);
 }
 
 std::vector<RangesRow> RangesMatchedRows(HWND window, OBJHANDLE presentation, bool *columnHasRows)
@@ -199,11 +193,8 @@ std::vector<double> PresValuesSorted(HWND window, OBJHANDLE presentation)
         v.push_back(r.value);
     if (!hasRows)
         for (OBJHANDLE p : PresReferenced(kernel, presentation, REF_PRES_RESULT))
-            if (DataSpaceSize(kernel, p) >= sizeof(double)) {
-                double value;
-                std::memcpy(&value, DataSpaceBegin(OBJectLock(kernel, p)), sizeof value);
+            if (double value; PresDataRead(kernel, p, CLASS_PRESENT, 0, &value, sizeof value))
                 v.push_back(value);
-            }
     std::sort(v.begin(), v.end());
     return v;
 }
@@ -317,9 +308,8 @@ void RangesActualize(HWND window, OBJHANDLE presentation)
         if (d.colour != before) {
             // The object's rectangle is that of its map object.
             PresentRecord r;
-            std::memcpy(&r, OBJectLock(kernel, p), sizeof r);
-            const MAP_COORDRECT b{r.bound[0], r.bound[1], r.bound[2], r.bound[3]};
-            invalidateMapRect(window, b);
+            PresentRead(kernel, p, &r);
+            invalidateMapRect(window, {r.bound[0], r.bound[1], r.bound[2], r.bound[3]});
         }
     }
     // The legend lists the classes: it is repainted where it was and where

@@ -137,9 +137,22 @@ OBJHANDLE nthReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, int3
     return 0;
 }
 
-MAP_COORDPT rectCentre(const MAP_COORDRECT &r)
+// A new object of the class grown by extra bytes; 0 when either step fails.
+OBJHANDLE createGrown(OBJectKernel *kernel, uint16_t classId, int32_t extra)
 {
-    return {int32_t((int64_t(r.x1) + r.x2) / 2), int32_t((int64_t(r.y1) + r.y2) / 2)};
+    const OBJHANDLE o = CreateOBJect(kernel, classId);
+    if (!o || extra <= 0)
+        return o;
+    if (ReSizeOBJect(kernel, o, extra))
+        return o;
+    OBJectDelete(kernel, o);
+    return 0;
+}
+
+// The point halfway from a to b.
+MAP_COORDPT midpoint(const MAP_COORDPT &a, const MAP_COORDPT &b)
+{
+    return {int32_t((int64_t(a.x) + b.x) / 2), int32_t((int64_t(a.y) + b.y) / 2)};
 }
 
 std::vector<MAP_COORDPT> pointsOf(OBJectKernel *kernel, OBJHANDLE object)
@@ -333,20 +346,9 @@ extern "C" {
 
 OBJHANDLE CreatePresDescr(OBJectKernel *kernel, uint16_t type, const char *name)
 {
-    if (!kernel)
-        return 0;
-    OBJHANDLE d = CreateOBJect(kernel, CLASS_PRESDESCR);
+    const OBJHANDLE d = kernel ? createGrown(kernel, CLASS_PRESDESCR, PresTypeBlockSize(type)) : 0;
     if (!d)
         return 0;
-    const int32_t block = PresTypeBlockSize(type);
-    if (block > 0 && type != PRES_NONE) {
-        const OBJHANDLE grown = ReSizeOBJect(kernel, d, block);
-        if (!grown) {
-            OBJectDelete(kernel, d);
-            return 0;
-        }
-        d = grown;
-    }
     PresDescrRecord r{};
     r.type = type;
     r.columnWord = 0;
@@ -421,19 +423,10 @@ OBJHANDLE CreatePresCol(OBJectKernel *kernel, OBJHANDLE descr)
     PresDescrRecord d;
     if (!PresDescrRead(kernel, descr, &d))
         return 0;
-    OBJHANDLE c = CreateOBJect(kernel, CLASS_PRESDESCRCOL);
+    const KindSizes *k = kindSizes(d.type);
+    const OBJHANDLE c = createGrown(kernel, CLASS_PRESDESCRCOL, k ? k->column : 0);
     if (!c)
         return 0;
-    const KindSizes *k = kindSizes(d.type);
-    const int32_t extra = k ? k->column : 0;
-    if (extra) {
-        const OBJHANDLE grown = ReSizeOBJect(kernel, c, extra);
-        if (!grown) {
-            OBJectDelete(kernel, c);
-            return 0;
-        }
-        c = grown;
-    }
     InsertRefInPos(kernel, descr, REF_PRES_COLUMN, c, -1, -1);
     PresDescrRead(kernel, descr, &d);
     ++d.columnWord;
@@ -580,24 +573,20 @@ int32_t ObjectAnchorPoint(OBJectKernel *kernel, OBJHANDLE object, MAP_COORDPT *p
             return 1;
         break;
     case CLASS_POLYLINE: {
+        // The middle of the middle segment; a single point is its own.
         const std::vector<MAP_COORDPT> p = pointsOf(kernel, object);
-        if (p.size() == 1) {
-            *point = p[0];
-            return 1;
-        }
-        if (p.size() >= 2) {
-            const size_t i = (p.size() - 1) / 2;
-            point->x = int32_t((int64_t(p[i].x) + p[i + 1].x) / 2);
-            point->y = int32_t((int64_t(p[i].y) + p[i + 1].y) / 2);
-            return 1;
-        }
-        break;
+        if (p.empty())
+            break;
+        const size_t i = (p.size() - 1) / 2;
+        *point = midpoint(p[i], p[std::min(i + 1, p.size() - 1)]);
+        return 1;
     }
     default:
         break;
     }
     // Other objects, and polygons without area: the rectangle's centre.
-    *point = rectCentre(ObjectBoundRect(kernel, object));
+    const MAP_COORDRECT r = ObjectBoundRect(kernel, object);
+    *point = midpoint({r.x1, r.y1}, {r.x2, r.y2});
     return 1;
 }
 

@@ -318,14 +318,11 @@ void TextPresDefault(HWND window, OBJHANDLE descr)
     std::string face = "Arial";
     int32_t colour = 0, size = 12, style = 0;
     for (int k = 0; k < columnsUsed(kernel, descr); ++k) {
-        OBJHANDLE column = C_GetNth(kernel, descr, k);
+        const OBJHANDLE column = C_GetNth(kernel, descr, k);
         const uint32_t have = DataSpaceSize(kernel, column);
-        if (have < sizeof(TextsColumnFont)) {
-            const OBJHANDLE grown = ReSizeOBJect(kernel, column, int32_t(sizeof(TextsColumnFont) - have));
-            if (!grown)
-                continue;
-            column = grown;
-        }
+        if (have < sizeof(TextsColumnFont) &&
+            !ReSizeOBJect(kernel, column, int32_t(sizeof(TextsColumnFont) - have)))
+            continue;
         const std::string n = std::to_string(k + 1);
         PresSettingText(window, ("Text - FaceName" + n).c_str(), &face);
         PresSettingDword(window, ("Text - TextColor" + n).c_str(), &colour);

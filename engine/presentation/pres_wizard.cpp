@@ -30,7 +30,6 @@
 #include <QDialog>
 #include <QPushButton>
 
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -276,9 +275,8 @@ void ActualizePresentation(HWND window, OBJHANDLE descr)
         k->actualize(window, descr);
 }
 
-int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
+int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *)
 {
-    (void)attributes;
     if (!dc)
         return 0;
     // Dot density and ranges are drawn with their map objects.
@@ -305,21 +303,18 @@ int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, Gra
 
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
 {
-    if (!kernel || GetOBJectClassID(kernel, present) != CLASS_PRESENT)
-        return 0;
     PresentRecord r;
-    std::memcpy(&r, OBJectLock(kernel, present), sizeof r);
+    if (!kernel || !PresentRead(kernel, present, &r))
+        return 0;
+    MAP_COORDPT anchor;
     if ((r.type == PRES_PIE || r.type == PRES_SYMBOLS || r.type == PRES_TEXT) &&
-        DataSpaceSize(kernel, present) >= sizeof(MAP_COORDPT)) {
+        PresDataRead(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor)) {
         for (int i = 0; i < 4; ++i)
             r.bound[i] = int32_t(uint32_t(r.bound[i]) + uint32_t(i % 2 ? dy : dx));
-        std::memcpy(OBJectLock(kernel, present), &r, sizeof r);
-        char *data = DataSpaceBegin(OBJectLock(kernel, present));
-        MAP_COORDPT anchor;
-        std::memcpy(&anchor, data, sizeof anchor);
+        PresentWrite(kernel, present, r);
         anchor.x = int32_t(uint32_t(anchor.x) + uint32_t(dx));
         anchor.y = int32_t(uint32_t(anchor.y) + uint32_t(dy));
-        std::memcpy(data, &anchor, sizeof anchor);
+        PresDataWrite(kernel, present, CLASS_PRESENT, 0, &anchor, sizeof anchor);
     }
     SendOBJectMessage(kernel, present, present, 0, GRM_INVALIDATE, 0, 0);
     return 1;

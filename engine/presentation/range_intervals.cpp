@@ -23,9 +23,8 @@ int RangeRandom::next()
 COLORREF RandomColour(RangeRandom &random)
 {
     auto channel = [&] { return uint32_t(int(random.next() * (1.0 / 32767) * 255.0)) & 0xFF; };
-    const uint32_t r = channel();
-    const uint32_t g = channel();
-    const uint32_t b = channel();
+    // Declarators run in order: red, green, blue.
+    const uint32_t r = channel(), g = channel(), b = channel();
     return r | g << 8 | b << 16;
 }
 

@@ -66,20 +66,12 @@ int RangeDecimalsShown(const RangeHeader &header)
 
 bool RangeHeaderRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header)
 {
-    PresDescrRecord r;
-    if (!header || !PresDescrRead(kernel, descr, &r) || DataSpaceSize(kernel, descr) < sizeof(RangeHeader))
-        return false;
-    std::memcpy(header, DataSpaceBegin(OBJectLock(kernel, descr)), sizeof *header);
-    return true;
+    return PresDataRead(kernel, descr, CLASS_PRESDESCR, 0, header, sizeof *header);
 }
 
 bool RangeHeaderWrite(OBJectKernel *kernel, OBJHANDLE descr, const RangeHeader &header)
 {
-    PresDescrRecord r;
-    if (!PresDescrRead(kernel, descr, &r) || DataSpaceSize(kernel, descr) < sizeof(RangeHeader))
-        return false;
-    std::memcpy(DataSpaceBegin(OBJectLock(kernel, descr)), &header, sizeof header);
-    return true;
+    return PresDataWrite(kernel, descr, CLASS_PRESDESCR, 0, &header, sizeof header);
 }
 
 bool RangeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header,
@@ -324,9 +316,8 @@ AttrFileFault AttrSetsReadFile(const std::string &pathIn, std::vector<RangeSet> 
 bool AttrSetsSaveTo(OBJectKernel *kernel, OBJHANDLE list, const std::string &pathIn, std::string *message)
 {
     if (!kernel || !list) {
-        if (message)
-            *message =
-                "No attribute sets to write to \"" + (pathIn.empty() ? AttrSetFilePath() : pathIn) + "\".";
+        PutIfAsked(message, "No attribute sets to write to \"" +
+                                (pathIn.empty() ? AttrSetFilePath() : pathIn) + "\".");
         return false;
     }
     return AttrSetsWriteFile(AttrSetsOfList(kernel, list), pathIn, message);

@@ -229,9 +229,8 @@ int AttrSetDlgRun(QWidget *parent, HWND window, OBJHANDLE presentation, RangeSet
         WithItemId(new QPushButton(QStringLiteral("Suggest Int&ervals"), whole), kAttrSuggestIntervals);
     auto *suggestColours =
         WithItemId(new QPushButton(QStringLiteral("Suggest Col&ours"), whole), kAttrSuggestColours);
-    for (QWidget *w : {static_cast<QWidget *>(linear), static_cast<QWidget *>(logarithmic),
-                       static_cast<QWidget *>(quantiles), static_cast<QWidget *>(suggestIntervals),
-                       static_cast<QWidget *>(suggestColours)})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{linear, logarithmic, quantiles, suggestIntervals, suggestColours})
         wholeLayout->addWidget(w);
     (model.division == RangeDivision::Quantiles     ? quantiles
      : model.division == RangeDivision::Logarithmic ? logarithmic
@@ -466,10 +465,11 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
         model.select(row);
         refresh();
     });
-    QObject::connect(sets, &QListWidget::itemDoubleClicked, &dialog, [&] {
+    const auto editSelected = [&] {
         model.editSelected(editor);
         refresh();
-    });
+    };
+    QObject::connect(sets, &QListWidget::itemDoubleClicked, &dialog, editSelected);
     QObject::connect(selfAdjust, &QCheckBox::toggled, &dialog, [&](bool on) {
         if (!filling)
             model.setSelfAdjusting(on);
@@ -480,10 +480,7 @@ int RangesPageRun(HWND window, OBJHANDLE presentation, OBJHANDLE *list)
         model.makeDefault();
         refresh();
     });
-    QObject::connect(edit, &QPushButton::clicked, &dialog, [&] {
-        model.editSelected(editor);
-        refresh();
-    });
+    QObject::connect(edit, &QPushButton::clicked, &dialog, editSelected);
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
         model.addNew(editor);
         refresh();

@@ -14,6 +14,7 @@
 #include "platform/clipboard.h"
 #include "platform/global_memory.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -49,15 +50,24 @@ State &state()
     return s;
 }
 
+// What f makes of the state, under its lock.
+template <typename F>
+auto withState(F &&f)
+{
+    State &s = state();
+    std::lock_guard lock(s.mutex);
+    return f(s);
+}
+
 CONVCONTEXT g_context = {36, 0, 0, 0, 0, 0, {0, 0, 0}};
 
 DWORD ensureInstance()
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.instance)
-        DdeInitializeA(&s.instance, PresDdeCallback, APPCMD_CLIENTONLY, 0);
-    return s.instance;
+    return withState([](State &s) {
+        if (!s.instance)
+            DdeInitializeA(&s.instance, PresDdeCallback, APPCMD_CLIENTONLY, 0);
+        return s.instance;
+    });
 }
 
 void writeLetters(char row, char col)
@@ -139,9 +149,8 @@ std::vector<std::string> firstLineNames(std::string_view text, int32_t firstColu
         if (i - start > kNameLimit)
             return {};
         const std::string_view cell = text.substr(start, i - start);
-        bool letter = false;
-        for (const char c : cell)
-            letter = letter || isLetter(uint8_t(c));
+        const bool letter =
+            std::any_of(cell.begin(), cell.end(), [](char c) { return isLetter(uint8_t(c)); });
         const int32_t index = firstColumn + int32_t(names.size());
         names.push_back(letter ? std::string(cell)
                                : LoadStringMapOr(728, "Column ") + spreadsheetColumnName(index));
@@ -154,18 +163,11 @@ std::vector<std::string> firstLineNames(std::string_view text, int32_t firstColu
 
 void tellWindows(HCONV conversation)
 {
-    std::set<HWND> windows;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        windows = s.windows;
-    }
+    const std::set<HWND> windows = withState([](State &s) { return s.windows; });
     for (const HWND window : windows) {
         const _WNDRES *rec = GetWndRes(window);
         if (!rec || !rec->kernel) {
-            State &s = state();
-            std::lock_guard lock(s.mutex);
-            s.windows.erase(window);
+            withState([window](State &s) { s.windows.erase(window); });
             continue;
         }
         OBJectKernel *kernel = rec->kernel;
@@ -191,17 +193,15 @@ void tellWindows(HCONV conversation)
 
 DWORD PresDdeInstance()
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    return s.instance;
+    return withState([](State &s) { return s.instance; });
 }
 
 bool PresConversationServes(HCONV conversation, OBJectKernel *kernel, OBJHANDLE descr)
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    const auto it = s.served.find(conversation);
-    return it != s.served.end() && it->second.count({kernel, descr});
+    return withState([&](State &s) {
+        const auto it = s.served.find(conversation);
+        return it != s.served.end() && it->second.count({kernel, descr});
+    });
 }
 
 void PresDdeLetters(char *rowLetter, char *columnLetter)
@@ -219,31 +219,23 @@ int32_t GetDdeId() { return 0; }
 
 uint16_t SetDdeLinkFmt(uint16_t format)
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    s.linkFormat = format;
-    return format;
+    return withState([format](State &s) { return s.linkFormat = format; });
 }
 
 uint16_t GetDdeLinkFmt()
 {
-    State &s = state();
-    std::lock_guard lock(s.mutex);
-    if (!s.linkFormat)
-        s.linkFormat = uint16_t(RegisterClipboardFormatA("Link"));
-    return s.linkFormat;
+    return withState([](State &s) {
+        if (!s.linkFormat)
+            s.linkFormat = uint16_t(RegisterClipboardFormatA("Link"));
+        return s.linkFormat;
+    });
 }
 
 CONVCONTEXT *GetDdeContextAddress() { return &g_context; }
 
 int32_t IsLinkAvailable()
 {
-    uint16_t format;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        format = s.linkFormat;
-    }
+    const uint16_t format = withState([](State &s) { return s.linkFormat; });
     if (IsClipboardFormatAvailable(CF_TEXT) && format && IsClipboardFormatAvailable(format))
         return 1;
     return ClipboardLinkTextAvailable() ? 1 : 0;
@@ -293,22 +285,18 @@ int32_t ReadLinkTopic(PresTopicList *list)
         return 0;
     if (!OpenClipboardRetry(0, kClipboardAttempts, kClipboardIntervalMs))
         return 0;
+    // A format's bytes (a text's up to its NUL); false when it is not there.
+    const auto take = [](UINT format, bool text, std::string *out) {
+        const HGLOBAL h = GetClipboardData(format);
+        const char *p = h ? static_cast<const char *>(GlobalLock(h)) : nullptr;
+        if (!p)
+            return false;
+        out->assign(p, text ? strnlen(p, GlobalSize(h)) : GlobalSize(h));
+        GlobalUnlock(h);
+        return true;
+    };
     std::string text, link;
-    bool haveText = false, haveLink = false;
-    if (const HGLOBAL h = GetClipboardData(CF_TEXT)) {
-        if (const char *p = static_cast<const char *>(GlobalLock(h))) {
-            text.assign(p, strnlen(p, GlobalSize(h)));
-            haveText = true;
-            GlobalUnlock(h);
-        }
-    }
-    if (const HGLOBAL h = GetClipboardData(linkFormat)) {
-        if (const char *p = static_cast<const char *>(GlobalLock(h))) {
-            link.assign(p, GlobalSize(h));
-            haveLink = true;
-            GlobalUnlock(h);
-        }
-    }
+    const bool haveText = take(CF_TEXT, true, &text), haveLink = take(linkFormat, false, &link);
     CloseClipboard();
     if (!haveText && !haveLink)
         return 0;
@@ -352,11 +340,7 @@ int32_t PresDdeConnect(HWND window, OBJHANDLE descr)
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return 1;
-    {
-        State &s = state();
-        std::lock_guard lock(s.mutex);
-        s.windows.insert(window);
-    }
+    withState([window](State &s) { s.windows.insert(window); });
     // A presentation made again opens its conversations anew.
     DisconnectPresColumns(kernel, descr);
     std::string lastTopic;
@@ -380,11 +364,8 @@ int32_t PresDdeConnect(HWND window, OBJHANDLE descr)
             else
                 MessageBeep(0);
         }
-        if (current) {
-            State &s = state();
-            std::lock_guard lock(s.mutex);
-            s.served[current].insert({kernel, descr});
-        }
+        if (current)
+            withState([&](State &s) { s.served[current].insert({kernel, descr}); });
         r.conversation = current;
         PresColumnWrite(kernel, column, r);
         largest = std::max(largest, r.valueColumn);
@@ -410,19 +391,15 @@ void DisconnectPresColumns(OBJectKernel *kernel, OBJHANDLE descr)
         if (!PresColumnRead(kernel, C_GetNth(kernel, descr, i), &r) || r.linkType != LINK_DDE ||
             !r.conversation)
             continue;
-        bool last = false;
-        {
-            State &s = state();
-            std::lock_guard lock(s.mutex);
+        // Only conversations opened for this presentation (an id read from
+        // a document may name another one's), the last it served ending.
+        const bool last = withState([&](State &s) {
             const auto it = s.served.find(r.conversation);
-            // Only conversations opened for this presentation; an id read
-            // from a document may name another one's.
-            if (it == s.served.end() || !it->second.erase({kernel, descr}))
-                continue;
-            last = it->second.empty();
-            if (last)
-                s.served.erase(it);
-        }
+            if (it == s.served.end() || !it->second.erase({kernel, descr}) || !it->second.empty())
+                return false;
+            s.served.erase(it);
+            return true;
+        });
         if (last)
             DdeDisconnect(r.conversation);
     }

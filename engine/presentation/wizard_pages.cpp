@@ -68,18 +68,17 @@ QTreeWidgetItem *addItem(QTreeWidgetItem *parent, const std::string &text, int k
     return item;
 }
 
-QTreeWidgetItem *addRoot(QTreeWidget *tree, unsigned textId, const char *fallback)
-{
-    auto *root =
-        new QTreeWidgetItem(tree, QStringList(QString::fromLatin1(LoadStringMapOr(textId, fallback))));
-    root->setData(0, kRoleKind, TOPIC_ROOT);
-    setImage(root, 6);
-    return root;
-}
-
 QString pageText(unsigned id, const char *fallback)
 {
     return QString::fromLatin1(LoadStringMapOr(id, fallback));
+}
+
+QTreeWidgetItem *addRoot(QTreeWidget *tree, unsigned textId, const char *fallback)
+{
+    auto *root = new QTreeWidgetItem(tree, QStringList(pageText(textId, fallback)));
+    root->setData(0, kRoleKind, TOPIC_ROOT);
+    setImage(root, 6);
+    return root;
 }
 
 QImage loadBitmapImage(const char *name)

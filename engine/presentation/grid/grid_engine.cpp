@@ -1009,18 +1009,11 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
     const int width = surface.right, height = surface.bottom;
     if (width <= 0 || height <= 0)
         return 1;
-    // The blanking region: the union of the area polygons (winding rule),
-    // the context's clip while the cells are drawn, within any clip the
-    // context has already (a printed page's band), which comes back after.
     const GridBlanking blanking(dc, b.showAll ? 0 : gridBlankingRegion(kernel, rec->displayView, polygons));
     const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     HBRUSH brush = 0;
     HGDIOBJ oldBrush = 0;
     COLORREF current = 0;
-    const auto fill = [&](int l, int t, int r, int btm) {
-        // The null pen fills one pixel narrower and lower than the box.
-        Rectangle(dc, l, t, r + 1, btm + 1);
-    };
     for (int32_t j = 0; j < b.rows; ++j) {
         const GridSpan ys = GridCellSpan(b.extent.y1, b.extent.y2, b.rows, j);
         for (int32_t i = 0; i < b.columns; ++i) {
@@ -1049,7 +1042,8 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
                 brush = next;
                 current = colour;
             }
-            fill(l, t, r, btm);
+            // The null pen fills one pixel narrower and lower than the box.
+            Rectangle(dc, l, t, r + 1, btm + 1);
         }
     }
     if (oldBrush)

@@ -236,7 +236,6 @@ int DistanceOptionsRun(QWidget *parent, int32_t *limit, int32_t *power, int32_t 
 
 int GridPageRun(HWND window, OBJHANDLE descr, GridPageModel &m, OBJHANDLE *rangesList)
 {
-    (void)descr;
     QDialog dialog;
     dialog.setWindowTitle(QStringLiteral("Presentation wizard - Grid"));
     auto *layout = new QGridLayout(&dialog);

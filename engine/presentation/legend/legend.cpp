@@ -44,15 +44,11 @@ StoredFont readFont(const char *suffix, const StoredFont &defaults)
     char face[LF_FACESIZE] = {};
     if (RegStringGet(kLegendSettingsKey, name("FaceName").c_str(), face, sizeof face) && face[0])
         f.face = face;
-    int v = 0;
-    if (m_RegValueGet(kLegendSettingsKey, name("Color").c_str(), &v))
-        f.colour = v;
-    if (m_RegValueGet(kLegendSettingsKey, name("Size").c_str(), &v))
-        f.size = v;
-    if (m_RegValueGet(kLegendSettingsKey, name("Bold").c_str(), &v))
-        f.bold = v;
-    if (m_RegValueGet(kLegendSettingsKey, name("Italic").c_str(), &v))
-        f.italic = v;
+    // Each value read leaves the default where there is none.
+    m_RegValueGet(kLegendSettingsKey, name("Color").c_str(), &f.colour);
+    m_RegValueGet(kLegendSettingsKey, name("Size").c_str(), &f.size);
+    m_RegValueGet(kLegendSettingsKey, name("Bold").c_str(), &f.bold);
+    m_RegValueGet(kLegendSettingsKey, name("Italic").c_str(), &f.italic);
     return f;
 }
 

@@ -479,11 +479,7 @@ void setBound(OBJectKernel *kernel, OBJHANDLE legend, const MAP_COORDRECT &bound
     }
 }
 
-bool printLike(HDC dc)
-{
-    const int t = GetDeviceCaps(dc, TECHNOLOGY);
-    return t != DT_RASDISPLAY;
-}
+bool printLike(HDC dc) { return GetDeviceCaps(dc, TECHNOLOGY) != DT_RASDISPLAY; }
 
 int displayLegend(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, LegendExtent *drawn)
 {
@@ -594,9 +590,8 @@ void LegendBR(HWND window, OBJHANDLE legend)
     setBound(rec->kernel, legend, sizedMapRect(rec->displayView, r, rect, e), window);
 }
 
-int LegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word)
+int LegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t)
 {
-    (void)word;
     return displayLegend(window, dc, legend, flags, nullptr);
 }
 

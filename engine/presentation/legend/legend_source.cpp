@@ -151,10 +151,8 @@ LegendSource LegendSourceRead(OBJectKernel *kernel, OBJHANDLE presentation)
         ok = readDots(b, s);
         break;
     case PRES_RANGES:
-        ok = readRanges(b, kRangesIntervalOffset, s);
-        break;
     case PRES_GRID:
-        ok = readRanges(b, kGridIntervalOffset, s);
+        ok = readRanges(b, RangeIntervalOffset(type), s);
         break;
     case PRES_PIE:
         ok = readPie(kernel, presentation, b, s);

@@ -206,8 +206,7 @@ std::vector<LegendPresItem> LegendPresentationItems(HWND window)
     if (!kernel)
         return items;
     const OBJHANDLE list = GetRootOBJect(window, CLASS_PRESLIST);
-    const int32_t n = P_Count(kernel, list);
-    for (int32_t i = 0; i < n; ++i) {
+    for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i) {
         const OBJHANDLE d = P_GetNth(kernel, list, i);
         PresDescrRecord r;
         if (!IsOBJectInDocument(kernel, d) || !PresDescrRead(kernel, d, &r))
@@ -254,27 +253,15 @@ LegendPageModel::Check LegendPageModel::CheckBox(int index) const
 {
     const uint16_t o = Record().options;
     const bool ranges = kind_ == PRES_RANGES || kind_ == PRES_GRID;
-    switch (index) {
-    case 0:
-        switch (kind_) {
-        case PRES_DOTS:
-        case PRES_SYMBOLS:
-            return {"Include Values", (o & LEGEND_INCLUDE) != 0};
-        case PRES_RANGES:
-        case PRES_GRID:
-            return {"Include Ranges", (o & LEGEND_INCLUDE) != 0};
-        case PRES_PIE:
-            return {"Colour Legend", (o & LEGEND_INCLUDE) != 0};
-        default:
-            return {nullptr, false};
-        }
-    case 1:
-        return ranges ? Check{"Include Text", (o & LEGEND_INCLUDE_TEXT) != 0} : Check{nullptr, false};
-    case 2:
-        return ranges ? Check{"Continuous", (o & LEGEND_CONTINUOUS) != 0} : Check{nullptr, false};
-    default:
-        return {nullptr, false};
-    }
+    // The first box's caption by kind; the other two only ranges have.
+    const char *first = kind_ == PRES_DOTS || kind_ == PRES_SYMBOLS ? "Include Values"
+                        : ranges                                    ? "Include Ranges"
+                        : kind_ == PRES_PIE                         ? "Colour Legend"
+                                                                    : nullptr;
+    const Check checks[] = {{first, (o & LEGEND_INCLUDE) != 0},
+                            {ranges ? "Include Text" : nullptr, (o & LEGEND_INCLUDE_TEXT) != 0},
+                            {ranges ? "Continuous" : nullptr, (o & LEGEND_CONTINUOUS) != 0}};
+    return index >= 0 && index < 3 && checks[index].text ? checks[index] : Check{nullptr, false};
 }
 
 std::string LegendPageModel::Title() const { return LegendTitle(Record()); }
@@ -531,10 +518,7 @@ int ReDefLegend(HWND window)
     if (LegendPresentationItems(window).empty())
         return 1;
     OBJectKernel *kernel = rec->kernel;
-    const OBJHANDLE selection = GetRootOBJect(window, CLASS_SELLIST);
-    int32_t pos = -1;
-    for (OBJHANDLE o = FirstReference(kernel, selection, REF_SELECTED, &pos); o;
-         o = GetReference(kernel, selection, REF_SELECTED, &pos))
+    for (OBJHANDLE o : PresReferenced(kernel, GetRootOBJect(window, CLASS_SELLIST), REF_SELECTED))
         if (GetOBJectClassID(kernel, o) == CLASS_LEGEND) {
             LegendWizard(window, o, nullptr);
             return 1;
