@@ -491,8 +491,7 @@ int LayersClipRectSet(HWND window, OBJHANDLE root, const MAP_COORDRECT *rect)
         StoreField<uint32_t>(p, offsetof(Layers, clipFlag), 0);
         return 0;
     }
-    const int32_t r[4] = {rect->x1, rect->y1, rect->x2, rect->y2};
-    std::memcpy(p + offsetof(Layers, clipRect), r, sizeof r);
+    StoreField(p, offsetof(Layers, clipRect), *rect);
     StoreField<uint32_t>(p, offsetof(Layers, clipFlag), 1);
     return 1;
 }
@@ -508,11 +507,8 @@ int LayersClipRectGet(HWND window, OBJHANDLE root, MAP_COORDRECT *rect)
     if (!p)
         return 0;
     const uint32_t flag = LoadField<uint32_t>(p, offsetof(Layers, clipFlag));
-    if (flag && rect) {
-        int32_t r[4];
-        std::memcpy(r, p + offsetof(Layers, clipRect), sizeof r);
-        *rect = {r[0], r[1], r[2], r[3]};
-    }
+    if (flag && rect)
+        *rect = LoadField<MAP_COORDRECT>(p, offsetof(Layers, clipRect));
     return int(flag);
 }
 
