@@ -16,22 +16,15 @@ RECT asWindow(const MAP_COORDRECT &r) { return {r.x1, r.y1, r.x2, r.y2}; }
 
 void enlarge(MAP_COORDRECT *rect, double f, double lower, double upper)
 {
-    const double w = double(int64_t(rect->x2) - rect->x1);
-    const double h = double(int64_t(rect->y2) - rect->y1);
-    const double dx = w * f * 0.5;
-    const double dy = h * f * 0.5;
-    double x1 = rect->x1 - dx, y1 = rect->y1 - dy;
-    double x2 = rect->x2 + dx, y2 = rect->y2 + dy;
+    const double dx = double(int64_t(rect->x2) - rect->x1) * f * 0.5;
+    const double dy = double(int64_t(rect->y2) - rect->y1) * f * 0.5;
     // Every value is held within the bounds: a strong shrink can turn the
     // rectangle inside out and push x1 past the upper one.
-    x1 = std::clamp(x1, lower, upper);
-    y1 = std::clamp(y1, lower, upper);
-    x2 = std::clamp(x2, lower, upper);
-    y2 = std::clamp(y2, lower, upper);
-    rect->x1 = truncToInt32(x1);
-    rect->y1 = truncToInt32(y1);
-    rect->x2 = truncToInt32(x2);
-    rect->y2 = truncToInt32(y2);
+    auto bounded = [&](double v) { return truncToInt32(std::clamp(v, lower, upper)); };
+    rect->x1 = bounded(rect->x1 - dx);
+    rect->y1 = bounded(rect->y1 - dy);
+    rect->x2 = bounded(rect->x2 + dx);
+    rect->y2 = bounded(rect->y2 + dy);
 }
 
 } // namespace
@@ -253,16 +246,11 @@ int RectIntersect(MAP_COORDRECT *out, const MAP_COORDRECT *a, const MAP_COORDREC
 {
     if (!out)
         return 0;
-    if (!a || !b) {
-        *out = {0, 0, 0, 0};
-        return 0;
-    }
-    const MAP_COORDRECT r{std::max(a->x1, b->x1), std::max(a->y1, b->y1), std::min(a->x2, b->x2),
-                          std::min(a->y2, b->y2)};
-    if (r.x1 >= r.x2 || r.y1 >= r.y2) {
-        *out = {0, 0, 0, 0};
-        return 0;
-    }
-    *out = r;
-    return 1;
+    MAP_COORDRECT r{0, 0, 0, 0};
+    if (a && b)
+        r = {std::max(a->x1, b->x1), std::max(a->y1, b->y1), std::min(a->x2, b->x2), std::min(a->y2, b->y2)};
+    // An empty intersection is the zero rectangle.
+    const bool meet = r.x1 < r.x2 && r.y1 < r.y2;
+    *out = meet ? r : MAP_COORDRECT{0, 0, 0, 0};
+    return meet ? 1 : 0;
 }

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace {
 
@@ -18,12 +18,6 @@ size_t firstDot(const char *name)
     const size_t n = strnlen(name, kDotSearch);
     const void *dot = std::memchr(name, '.', n);
     return dot ? size_t(static_cast<const char *>(dot) - name) : std::string_view::npos;
-}
-
-bool fileExists(const char *name)
-{
-    struct stat st {};
-    return stat(name, &st) == 0;
 }
 
 int makeCover(HGLOBAL *out, const char *fileName, char letter)
@@ -40,7 +34,8 @@ int makeCover(HGLOBAL *out, const char *fileName, char letter)
     rec->letter = int32_t(letter);
     GlobalUnlock(mem);
     *out = mem;
-    return fileExists(fileName) ? 1 : 0;
+    std::error_code error;
+    return std::filesystem::exists(fileName, error) ? 1 : 0;
 }
 
 } // namespace

@@ -74,18 +74,7 @@ std::string idPart(OBJectKernel *kernel, OBJHANDLE object)
     std::string code, name;
     if (!idCodeAndName(kernel, object, code, name))
         return {};
-    std::string s = code;
-    if (!code.empty() || !name.empty())
-        s += ':';
-    return s + name;
-}
-
-uint32_t countLinks(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE *first)
-{
-    const std::vector<OBJHANDLE> targets = ReferenceTargets(kernel, holder, id);
-    if (!targets.empty() && first)
-        *first = targets.front();
-    return uint32_t(targets.size());
+    return code.empty() && name.empty() ? std::string() : code + ":" + name;
 }
 
 void describeObject(OBJectKernel *kernel, OBJHANDLE object, std::string &out)
@@ -165,21 +154,19 @@ HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object)
         return 0;
     std::string text;
     if (cls == CLASS_SELLIST) {
-        OBJHANDLE only = 0;
-        const uint32_t selected = countLinks(kernel, object, REF_SELECTED, &only);
-        if (selected == 0)
+        const std::vector<OBJHANDLE> selected = ReferenceTargets(kernel, object, REF_SELECTED);
+        if (selected.empty())
             text = "NoSelection";
         else
-            describeObject(kernel, selected == 1 ? only : object, text);
+            describeObject(kernel, selected.size() == 1 ? selected.front() : object, text);
     } else {
         describeObject(kernel, object, text);
     }
     // The block is sized as if grown in steps of 2048 bytes that always
-    // leave 120 bytes to spare; the whole text is known before it is
+    // leave 120 bytes to spare: the whole steps that hold the text, its
+    // terminator and the spare bytes. The whole text is known before it is
     // written, so no item can overrun it.
-    size_t size = kBlockStep;
-    while (size < text.size() + 1 + kHeadroom)
-        size += kBlockStep;
+    const size_t size = ((text.size() + kHeadroom) / kBlockStep + 1) * kBlockStep;
     const HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     char *p = mem ? static_cast<char *>(GlobalLock(mem)) : nullptr;
     if (!p) {

@@ -267,9 +267,6 @@ void noteWidening(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, const 
                                               before, storedBound(kernel, list),   beforeMax};
 }
 
-// The list's slot count, its holes left out (see references.cpp).
-uint32_t refsHeldBy(OBJectKernel *kernel, OBJHANDLE list) { return HeldSlotCount(kernel, list); }
-
 // The record of the list's latest widening, taken; kept in hand only when
 // it still holds for the member at the list's present member count.
 std::optional<Widening> widenedBy(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint32_t refsHeld)
@@ -305,7 +302,7 @@ void memberRemoved(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE member, uint1
     const _COORDRECT m = askBound(kernel, list, member);
     const _COORDRECT r = storedBound(kernel, list);
     // The member has left: the list held one more when it was recorded.
-    std::optional<Widening> w = widenedBy(kernel, list, member, refsHeldBy(kernel, list) + 1);
+    std::optional<Widening> w = widenedBy(kernel, list, member, HeldSlotCount(kernel, list) + 1);
     if (w && !SameRect(w->memberBound, m))
         w.reset();
     if (w) {
@@ -688,7 +685,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
                                  (prev->y1 == before.y1 && n.y1 > prev->y1) ||
                                  (prev->x2 == before.x2 && n.x2 < prev->x2) ||
                                  (prev->y2 == before.y2 && n.y2 < prev->y2);
-        if (latest && latest->member == sender && latest->refsHeld == refsHeldBy(kernel, h) &&
+        if (latest && latest->member == sender && latest->refsHeld == HeldSlotCount(kernel, h) &&
             SameRect(latest->after, before)) {
             // The others' bound is known: the list's is it with the member's.
             _COORDRECT now = latest->before;

@@ -6,7 +6,6 @@
 #include "platform/window.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -88,17 +87,6 @@ int GraphRectSubtract(const _COORDRECT *a, const _COORDRECT *b, _COORDRECT out[4
     return n;
 }
 
-namespace {
-
-int32_t truncClamp(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return int32_t(std::clamp(v, double(INT32_MIN), double(INT32_MAX)));
-}
-
-} // namespace
-
 void InterpolateCoordPt(const _COORDPT *p0, const GraphFraction *fraction, _COORDPT *out, const _COORDPT *p1)
 {
     if (!p0 || !fraction || !out || !p1)
@@ -108,8 +96,8 @@ void InterpolateCoordPt(const _COORDPT *p0, const GraphFraction *fraction, _COOR
         return;
     }
     const double f = double(fraction->numerator) / double(fraction->denominator);
-    out->x = truncClamp(p0->x + (double(p1->x) - p0->x) * f);
-    out->y = truncClamp(p0->y + (double(p1->y) - p0->y) * f);
+    out->x = truncToInt32(p0->x + (double(p1->x) - p0->x) * f);
+    out->y = truncToInt32(p0->y + (double(p1->y) - p0->y) * f);
 }
 
 void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin)
@@ -131,13 +119,10 @@ std::mutex g_stringMutex;
 
 bool builtInString(int id, std::string &text)
 {
-    switch (id) {
-    case 760:
-        text = "Identifier exists";
-        return true;
-    default:
+    if (id != 760)
         return false;
-    }
+    text = "Identifier exists";
+    return true;
 }
 
 GraphStringSource &stringSource()

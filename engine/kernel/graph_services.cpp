@@ -56,11 +56,9 @@ Z_BOUNDS askRange(OBJectKernel *kernel, OBJHANDLE from, OBJHANDLE object)
     return r;
 }
 
-bool validRange(const Z_BOUNDS &r) { return r.low <= r.high; }
-
 void unite(Z_BOUNDS &a, const Z_BOUNDS &b)
 {
-    if (validRange(b)) {
+    if (b.low <= b.high) {
         z_ToBounds(&a, b.low);
         z_ToBounds(&a, b.high);
     }

@@ -32,10 +32,7 @@ void initListHead(char *p) { StoreField(p, GOH_BOUND, kInitialGraphHead); }
 
 std::string cutAspectName(const char *name)
 {
-    std::string s = name ? name : "";
-    if (s.size() > ASPECT_NAME_SIZE - 1)
-        s.resize(ASPECT_NAME_SIZE - 1);
-    return s;
+    return std::string(name ? name : "").substr(0, ASPECT_NAME_SIZE - 1);
 }
 
 std::string aspectName(OBJectKernel *kernel, OBJHANDLE aspect)
@@ -50,22 +47,9 @@ void storeAspectName(OBJectKernel *kernel, OBJHANDLE aspect, const std::string &
         StoreFieldText(p, offsetof(Aspect, name), ASPECT_NAME_SIZE, name);
 }
 
-int32_t groupsActiveSlot(OBJectKernel *kernel, OBJHANDLE root)
+char *groupsLock(OBJectKernel *kernel, OBJHANDLE root)
 {
-    const char *p = ClassRecordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE);
-    return p ? LoadField<int32_t>(p, offsetof(Groups, activeSlot)) : -1;
-}
-
-void setGroupsActiveSlot(OBJectKernel *kernel, OBJHANDLE root, int32_t slot)
-{
-    if (char *p = ClassRecordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE))
-        StoreField(p, offsetof(Groups, activeSlot), slot);
-}
-
-bool isGroupOrAspect(OBJectKernel *kernel, OBJHANDLE object)
-{
-    const uint16_t c = ClassOf(kernel, object);
-    return c == CLASS_GROUP || c == CLASS_ASPECT;
+    return ClassRecordLock(kernel, root, CLASS_GROUPS, GROUPS_FIXED_SIZE);
 }
 
 // The list's current object and point (GRM_GETSELECTED), 0 when none.
@@ -162,15 +146,15 @@ OBJHANDLE AspectActivate(OBJectKernel *kernel, OBJHANDLE root, const char *name)
     const int32_t slot = FindReference(kernel, root, REF_GROUP_MEMBER, aspect);
     if (!SlotFound(slot))
         return 0;
-    setGroupsActiveSlot(kernel, root, slot);
+    if (char *p = groupsLock(kernel, root))
+        StoreField(p, offsetof(Groups, activeSlot), slot);
     return aspect;
 }
 
 OBJHANDLE GetActiveAspect(OBJectKernel *kernel, OBJHANDLE root)
 {
-    if (!kernel || !IsClass(kernel, root, CLASS_GROUPS))
-        return 0;
-    const int32_t slot = groupsActiveSlot(kernel, root);
+    const char *p = kernel ? groupsLock(kernel, root) : nullptr;
+    const int32_t slot = p ? LoadField<int32_t>(p, offsetof(Groups, activeSlot)) : -1;
     if (slot < 0)
         return 0;
     const OBJHANDLE aspect = GetNthReferenced(kernel, root, slot);
@@ -290,7 +274,8 @@ int CheckGroup(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b)
 
 int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target)
 {
-    if (!kernel || !object || !isGroupOrAspect(kernel, target))
+    if (!kernel || !object ||
+        (ClassOf(kernel, target) != CLASS_GROUP && ClassOf(kernel, target) != CLASS_ASPECT))
         return 0;
     // A group that undo hid (or a hidden object) is out of the document:
     // its holders no longer list it, so a member put in it would widen

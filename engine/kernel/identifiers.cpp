@@ -352,14 +352,6 @@ void createText(const SetIdContext &c, const TextRole &role, const std::string &
     showText(c, text);
 }
 
-void deleteText(const SetIdContext &c, OBJHANDLE text)
-{
-    if (c.undo)
-        Undo_DeleteOBJect(c.kernel, text);
-    else
-        OBJectDelete(c.kernel, text);
-}
-
 // A new string, drawn last on its layer.
 void refreshText(const SetIdContext &c, OBJHANDLE text, const std::string &string)
 {
@@ -392,7 +384,10 @@ void updateText(const SetIdContext &c, const TextRole &role, const std::string *
         return;
     }
     if ((newText && newText->empty()) || show < 0) {
-        deleteText(c, text);
+        if (c.undo)
+            Undo_DeleteOBJect(c.kernel, text);
+        else
+            OBJectDelete(c.kernel, text);
         return;
     }
     if (!newText)
@@ -404,13 +399,6 @@ void updateText(const SetIdContext &c, const TextRole &role, const std::string *
             return;
     }
     refreshText(c, text, *newText);
-}
-
-// Puts the Id into the list, where its text places it.
-void linkIntoList(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE id)
-{
-    if (list)
-        InsertRefInPos(kernel, list, REF_IDLIST_MEMBER, id, -1, -1);
 }
 
 LRESULT writeInfoLine(LPARAM buffer, const std::string &line)
@@ -686,9 +674,7 @@ OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDL
     const std::string text = idText(newCode, newName);
 
     if (!id) {
-        if (newCode.empty() && newName.empty())
-            return 0;
-        if (!list)
+        if ((newCode.empty() && newName.empty()) || !list)
             return 0;
         if (FindIDSlot(kernel, list, newCode.c_str(), newName.c_str()) >= 0) {
             if (error)
@@ -703,7 +689,7 @@ OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDL
         // The text goes in before the Id joins the list, which places it by
         // its text.
         writeText(kernel, id, text);
-        linkIntoList(kernel, list, id);
+        InsertRefInPos(kernel, list, REF_IDLIST_MEMBER, id, -1, -1);
         InsertRefInPos(kernel, id, REF_ID_USER, object, -1, 0);
     } else if (!keepText && (newCode != curCode || newName != curName)) {
         const OBJHANDLE owner = FirstTarget(kernel, id, REF_IDLIST_BACK);
@@ -720,8 +706,10 @@ OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDL
             Undo_ChangeObject(kernel, id);
         if (owner)
             RemoveReference(kernel, owner, REF_IDLIST_MEMBER, id);
+        // The Id goes back into the list where its new text places it.
         writeText(kernel, id, text);
-        linkIntoList(kernel, list, id);
+        if (list)
+            InsertRefInPos(kernel, list, REF_IDLIST_MEMBER, id, -1, -1);
     }
 
     const SetIdContext c{kernel, window, object, id, activeLayer, undo != 0};

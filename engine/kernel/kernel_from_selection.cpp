@@ -44,11 +44,8 @@ void closeUpSlots(OBJectKernel *kernel, OBJHANDLE h)
     char *block = reinterpret_cast<char *>(head);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < head->refsHeld; ++i) {
-        const OBJectRef r = refAt(head, i);
-        if (r.target == 0)
-            continue;
-        StoreField(block, head->refOffset + size_t(8) * kept, r);
-        ++kept;
+        if (const OBJectRef r = refAt(head, i); r.target != 0)
+            StoreField(block, head->refOffset + size_t(8) * kept++, r);
     }
     const uint32_t dropped = head->refsHeld - kept;
     if (!dropped)

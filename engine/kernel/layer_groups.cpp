@@ -274,15 +274,13 @@ int DisconnectMemberGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE membe
 {
     if (!kernel || !isGroup(kernel, group) || !isMember(kernel, group, member))
         return 0;
-    OBJHANDLE home = 0;
-    bool homeWanted = false;
-    if (LG_IsLayerGroup(kernel, group)) {
-        homeWanted = true;
-        home = LG_RootGet(kernel, group);
-    } else if (isGroup(kernel, member)) {
-        homeWanted = true;
-        home = firstAspect(kernel, group);
-    }
+    // A member of a layer group goes back under the root, a group under the
+    // first aspect; anything else is only taken out.
+    const bool layerGroup = LG_IsLayerGroup(kernel, group);
+    const bool homeWanted = layerGroup || isGroup(kernel, member);
+    const OBJHANDLE home = layerGroup   ? LG_RootGet(kernel, group)
+                           : homeWanted ? firstAspect(kernel, group)
+                                        : 0;
     if (homeWanted && !home)
         return 0;
     RemoveReference(kernel, group, REF_GROUP_MEMBER, member);

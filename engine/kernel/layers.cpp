@@ -66,12 +66,6 @@ int32_t activeSlot(OBJectKernel *kernel, OBJHANDLE root)
     return p ? LoadField<int32_t>(p, offsetof(Layers, activeSlot)) : -1;
 }
 
-void setActiveSlot(OBJectKernel *kernel, OBJHANDLE root, int32_t slot)
-{
-    if (char *p = layersLock(kernel, root))
-        StoreField(p, offsetof(Layers, activeSlot), slot);
-}
-
 // The layer's GraphDispl answer, before merging with the caller's record.
 GraphDispl layerAttributes(const char *p)
 {
@@ -162,17 +156,13 @@ OBJHANDLE CreateLayerOBJect(OBJectKernel *kernel, OBJHANDLE root, int32_t number
                        (number == PAGE_LAYER_NUMBER && std::strcmp(name ? name : "", PAGE_LAYER_NAME) != 0) ||
                        numberHeld(kernel, layers, number);
     if (taken) {
-        int64_t highest = -1;
-        bool any = false;
+        int64_t next = 0;
         for (OBJHANDLE l : layers)
-            if (const char *p = layerLock(kernel, l); p && layerNumber(p) != PAGE_LAYER_NUMBER) {
-                highest = any ? std::max<int64_t>(highest, layerNumber(p)) : layerNumber(p);
-                any = true;
-            }
-        int64_t next = any ? highest + 1 : 0;
-        // Past the largest ordinary number (or below 0 after a damaged file)
-        // take the lowest free one, so the page layer's number stays its own.
-        if (next < 0 || next >= PAGE_LAYER_NUMBER) {
+            if (const char *p = layerLock(kernel, l); p && layerNumber(p) != PAGE_LAYER_NUMBER)
+                next = std::max(next, int64_t(layerNumber(p)) + 1);
+        // Past the largest ordinary number take the lowest free one, so the
+        // page layer's number stays its own.
+        if (next >= PAGE_LAYER_NUMBER) {
             next = 0;
             while (numberHeld(kernel, layers, next))
                 ++next;
@@ -267,7 +257,7 @@ int LayersActiveLayerSet(OBJectKernel *kernel, OBJHANDLE root, OBJHANDLE layer)
     const int32_t slot = FindReference(kernel, root, REF_LAYER_MEMBER, layer);
     if (!SlotFound(slot))
         return 0;
-    setActiveSlot(kernel, root, slot);
+    StoreField(layersLock(kernel, root), offsetof(Layers, activeSlot), slot);
     return 1;
 }
 
@@ -353,10 +343,8 @@ int32_t LayerPlaceGet(OBJectKernel *kernel, OBJHANDLE layer, OBJHANDLE start)
     if (!root)
         return 0;
     const std::vector<OBJHANDLE> layers = layersOf(kernel, root);
-    for (size_t i = 0; i < layers.size(); ++i)
-        if (layers[i] == layer)
-            return int32_t(i);
-    return -1;
+    const auto it = std::find(layers.begin(), layers.end(), layer);
+    return it == layers.end() ? -1 : int32_t(it - layers.begin());
 }
 
 int32_t LayerPlaceGet(_WNDRES *window, OBJHANDLE layer)
@@ -503,8 +491,7 @@ int LayersClipRectSet(HWND window, OBJHANDLE root, const MAP_COORDRECT *rect)
         StoreField<uint32_t>(p, offsetof(Layers, clipFlag), 0);
         return 0;
     }
-    const int32_t r[4] = {rect->x1, rect->y1, rect->x2, rect->y2};
-    std::memcpy(p + offsetof(Layers, clipRect), r, sizeof r);
+    StoreField(p, offsetof(Layers, clipRect), *rect);
     StoreField<uint32_t>(p, offsetof(Layers, clipFlag), 1);
     return 1;
 }
@@ -520,11 +507,8 @@ int LayersClipRectGet(HWND window, OBJHANDLE root, MAP_COORDRECT *rect)
     if (!p)
         return 0;
     const uint32_t flag = LoadField<uint32_t>(p, offsetof(Layers, clipFlag));
-    if (flag && rect) {
-        int32_t r[4];
-        std::memcpy(r, p + offsetof(Layers, clipRect), sizeof r);
-        *rect = {r[0], r[1], r[2], r[3]};
-    }
+    if (flag && rect)
+        *rect = LoadField<MAP_COORDRECT>(p, offsetof(Layers, clipRect));
     return int(flag);
 }
 

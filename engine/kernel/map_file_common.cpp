@@ -9,17 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-
-void storeName(_WNDRES *rec, const std::string &name)
-{
-    const size_t n = std::min(name.size(), sizeof rec->fileName - 1);
-    std::memcpy(rec->fileName, name.data(), n);
-    rec->fileName[n] = '\0';
-}
-
-} // namespace
-
 OBJHANDLE MapFilePageObject(HWND window, OBJectKernel *kernel)
 {
     // The page that the window itself uses, so that files and clipboard
@@ -30,6 +19,9 @@ OBJHANDLE MapFilePageObject(HWND window, OBJectKernel *kernel)
 
 void MapFileSetWindowFileName(_WNDRES *rec, const std::string &name)
 {
-    if (rec)
-        storeName(rec, name);
+    if (!rec)
+        return;
+    const size_t n = std::min(name.size(), sizeof rec->fileName - 1);
+    std::memcpy(rec->fileName, name.data(), n);
+    rec->fileName[n] = '\0';
 }

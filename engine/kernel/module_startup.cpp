@@ -68,12 +68,6 @@ std::string ownLibraryPath()
     return std::filesystem::is_regular_file(path, ec) ? path : std::string();
 }
 
-HINSTANCE findOwnModule()
-{
-    const std::string path = ownLibraryPath();
-    return path.empty() ? 0 : LoadLibraryA(path.c_str());
-}
-
 void loadMarkers(LibraryState &s)
 {
     for (size_t i = 0; i < kMarkerNames.size(); ++i)
@@ -122,7 +116,8 @@ int MapLibraryStartup()
 {
     LibraryState &s = library();
     std::call_once(s.started, [&s] {
-        s.instance = findOwnModule();
+        const std::string path = ownLibraryPath();
+        s.instance = path.empty() ? 0 : LoadLibraryA(path.c_str());
         SetGormModule(s.instance);
         initMapResources();
         SetModuleResourceFolder(s.instance, kResourceFolder);

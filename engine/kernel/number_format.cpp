@@ -50,13 +50,19 @@ struct Significant {
     int decpt;
 };
 
+// The value in the form with the precision, as the C conversions print it.
+std::string cNumberText(double value, std::chars_format form, int precision)
+{
+    precision = std::clamp(precision, 0, kMaxPrecision);
+    std::string buf(size_t(precision) + 340, '\0');
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, form, precision);
+    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string();
+}
+
 Significant significant(double a, int n)
 {
-    n = std::clamp(n, 1, kMaxPrecision);
-    std::string buf(size_t(n) + 32, '\0');
-    const auto r =
-        std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::scientific, n - 1);
-    const std::string text(buf.data(), r.ptr);
+    const std::string text =
+        cNumberText(a, std::chars_format::scientific, std::clamp(n, 1, kMaxPrecision) - 1);
     const size_t e = text.find('e');
     Significant s;
     for (size_t i = 0; i < e; ++i)
@@ -69,13 +75,7 @@ Significant significant(double a, int n)
 }
 
 // The value with p digits after the point, '.' as the point.
-std::string fixedText(double a, int p)
-{
-    p = std::clamp(p, 0, kMaxPrecision);
-    std::string buf(size_t(p) + 340, '\0');
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), a, std::chars_format::fixed, p);
-    return std::string(buf.data(), r.ptr);
-}
+std::string fixedText(double a, int p) { return cNumberText(a, std::chars_format::fixed, p); }
 
 void dropTrailingZeros(std::string &digits)
 {
@@ -83,9 +83,13 @@ void dropTrailingZeros(std::string &digits)
         digits.pop_back();
 }
 
-std::string exponentText(int exponent, char expChar)
+// The digits as a mantissa (the point after the first) and the exponent.
+std::string exponentForm(const std::string &digits, int exponent, char decimal, char expChar)
 {
-    std::string s(1, expChar);
+    std::string s = digits.substr(0, 1);
+    if (digits.size() > 1)
+        s += decimal + digits.substr(1);
+    s += expChar;
     s += exponent < 0 ? '-' : '+';
     std::string e = std::to_string(std::abs(exponent));
     if (e.size() < 2)
@@ -137,11 +141,8 @@ std::string scientificForm(double a, int mantissaDigits, bool zeroFirst, char de
     const Significant s = significant(a, mantissaDigits);
     const int exponent = a == 0 ? 0 : s.decpt - 1;
     if (zeroFirst)
-        return std::string("0") + decimal + s.digits + exponentText(a == 0 ? 0 : exponent + 1, expChar);
-    std::string out(1, s.digits[0]);
-    if (s.digits.size() > 1)
-        out += decimal + s.digits.substr(1);
-    return out + exponentText(exponent, expChar);
+        return exponentForm("0" + s.digits, a == 0 ? 0 : exponent + 1, decimal, expChar);
+    return exponentForm(s.digits, exponent, decimal, expChar);
 }
 
 // The general kind: as many significant digits as fit the width n.
@@ -190,10 +191,7 @@ bool generalForm(double a, int n, bool signed_, bool lzero, char decimal, char e
     const int mantissa = std::clamp(budget - overhead, 1, n >= 20 ? 15 : 7);
     Significant s = significant(a, mantissa);
     dropTrailingZeros(s.digits);
-    out = std::string(1, s.digits[0]);
-    if (s.digits.size() > 1)
-        out += decimal + s.digits.substr(1);
-    out += exponentText(s.decpt - 1, expChar);
+    out = exponentForm(s.digits, s.decpt - 1, decimal, expChar);
     return true;
 }
 
@@ -455,14 +453,6 @@ size_t cNumberDigits(const char *p)
     while (isDigit(p[n]))
         ++n;
     return n;
-}
-
-std::string cNumberText(double value, std::chars_format form, int precision)
-{
-    precision = std::clamp(precision, 0, kMaxPrecision);
-    std::string buf(size_t(precision) + 340, '\0');
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), value, form, precision);
-    return r.ec == std::errc() ? std::string(buf.data(), r.ptr) : std::string();
 }
 
 } // namespace

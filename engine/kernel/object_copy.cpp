@@ -63,18 +63,6 @@ void storeRef(OBJectHead *head, uint32_t n, const OBJectRef &ref)
     StoreField(head, size_t(head->refOffset) + 8 * size_t(n), ref);
 }
 
-uint16_t classIdOf(OBJectKernel *kernel, OBJHANDLE handle) { return GetOBJectClassID(kernel, handle); }
-
-// A copy over an object of another class moves only the class levels of
-// the store's counters.
-void moveClassCount(OBJectKernel *kernel, uint32_t from, uint32_t to, uint16_t status)
-{
-    if (from == to)
-        return;
-    AdjustObjectCounters(kernel, from, COUNT_OBJECTS | status, false, 1, true);
-    AdjustObjectCounters(kernel, to, COUNT_OBJECTS | status, true, 1, true);
-}
-
 // Copies the source's block over the target, which the caller has made at
 // least as large. The target keeps what describes it rather than its
 // content: its status flags (their counters were raised for it) and its
@@ -106,7 +94,13 @@ bool copyOver(OBJectKernel *kernel, OBJHANDLE target, OBJHANDLE source)
         return false;
     const uint32_t oldClass = tgt->classIndex;
     copyBlock(tgt, src);
-    moveClassCount(kernel, oldClass, tgt->classIndex, tgt->flags & kStatusFlags);
+    // A copy over an object of another class moves only the class levels of
+    // the store's counters.
+    if (oldClass != tgt->classIndex) {
+        const auto counters = uint16_t(COUNT_OBJECTS | (tgt->flags & kStatusFlags));
+        AdjustObjectCounters(kernel, oldClass, counters, false, 1, true);
+        AdjustObjectCounters(kernel, tgt->classIndex, counters, true, 1, true);
+    }
     return true;
 }
 
@@ -121,7 +115,7 @@ void dropLinks(OBJectKernel *kernel, OBJHANDLE copy, OBJectHead *head)
     head->refsIncoming = 0;
     head->flags = uint16_t(head->flags & ~OBJF_USERMARK);
     // Only drawable and group classes start with the graphical head.
-    const uint16_t classId = classIdOf(kernel, copy);
+    const uint16_t classId = GetOBJectClassID(kernel, copy);
     const bool graphHead = classId < CLASS_DRAWABLE_LIMIT || (classId & CLASSBIT_GROUPTREE);
     const uint32_t fixed = head->refOffset - OBJ_HEAD_SIZE;
     if (graphHead && (head->flags & OBJF_CURRENTHEAD) && fixed >= GOH_FLAGS + 2) {
@@ -192,7 +186,7 @@ OBJHANDLE bareCopy(OBJectKernel *kernel, OBJHANDLE source)
 OBJHANDLE leafCopy(OBJectKernel *kernel, OBJHANDLE object)
 {
     const OBJHANDLE layer = docmodel::FirstTarget(kernel, object, REF_LAYER_BACK);
-    if (!layer || classIdOf(kernel, layer) != CLASS_LAYER)
+    if (!layer || GetOBJectClassID(kernel, layer) != CLASS_LAYER)
         return 0;
     const OBJHANDLE copy = bareCopy(kernel, object);
     if (!copy)
@@ -217,7 +211,7 @@ bool copyableGroup(OBJectKernel *kernel, OBJHANDLE group)
 // nor a group cycle of a damaged document can overrun it.
 OBJHANDLE structCopy(OBJectKernel *kernel, OBJHANDLE object)
 {
-    if (classIdOf(kernel, object) != CLASS_GROUP)
+    if (GetOBJectClassID(kernel, object) != CLASS_GROUP)
         return leafCopy(kernel, object);
     if (!copyableGroup(kernel, object))
         return 0;
@@ -242,7 +236,7 @@ OBJHANDLE structCopy(OBJectKernel *kernel, OBJHANDLE object)
         if (!visited.insert(member).second)
             continue;
         const OBJHANDLE parentCopy = frame.copy;
-        const bool isGroup = classIdOf(kernel, member) == CLASS_GROUP;
+        const bool isGroup = GetOBJectClassID(kernel, member) == CLASS_GROUP;
         if (isGroup && !copyableGroup(kernel, member))
             continue;
         const OBJHANDLE copy = isGroup ? bareCopy(kernel, member) : leafCopy(kernel, member);
@@ -267,7 +261,7 @@ OBJHANDLE CopyOBJ(OBJectKernel *kernel, OBJHANDLE source)
 {
     if (!soundHead(kernel, source))
         return 0;
-    const OBJHANDLE copy = CreateOBJect(kernel, classIdOf(kernel, source));
+    const OBJHANDLE copy = CreateOBJect(kernel, GetOBJectClassID(kernel, source));
     if (!copy)
         return 0;
     if (!copyOver(kernel, copy, source)) {
@@ -370,7 +364,7 @@ OBJHANDLE CopyAllLinkedOBJects(OBJectKernel *kernel, OBJHANDLE start, uint16_t f
         *pairsOut = 0;
     if (!count)
         return 0;
-    const uint16_t classId = classIdOf(kernel, start);
+    const uint16_t classId = GetOBJectClassID(kernel, start);
     const HGLOBAL mem = GetAllLinkedOBJects(kernel, start, filter, count);
     if (!mem)
         return 0;
@@ -460,7 +454,7 @@ OBJHANDLE RestoreStructure(OBJectKernel *kernel, OldNew *pairs, int32_t count, u
             SortReferences(kernel, copy, head->flags & OBJF_MODEMASK);
         SendOBJectMessage(kernel, 0, copy, 0, OBJM_RESTORED, WPARAM(uint16_t(length)),
                           LPARAM(reinterpret_cast<intptr_t>(table)));
-        if (classIdOf(kernel, copy) == classId)
+        if (GetOBJectClassID(kernel, copy) == classId)
             noted = copy;
     }
     return noted;
@@ -517,7 +511,7 @@ OBJHANDLE CopyStruct(OBJHANDLE parent, OBJectKernel *kernel, OBJHANDLE object)
 {
     if (!soundHead(kernel, object))
         return 0;
-    const bool isGroup = classIdOf(kernel, object) == CLASS_GROUP;
+    const bool isGroup = GetOBJectClassID(kernel, object) == CLASS_GROUP;
     const OBJHANDLE sourceParent = docmodel::FirstTarget(kernel, object, REF_GROUP_PARENT);
     const OBJHANDLE copy = structCopy(kernel, object);
     if (!copy)
@@ -527,7 +521,7 @@ OBJHANDLE CopyStruct(OBJHANDLE parent, OBJectKernel *kernel, OBJHANDLE object)
     OBJHANDLE joins = sourceParent;
     if (isGroup && parent)
         joins = FindReference(kernel, object, REF_GROUP_PARENT, parent) >= 0 ? parent : 0;
-    const uint16_t joinsClass = classIdOf(kernel, joins);
+    const uint16_t joinsClass = GetOBJectClassID(kernel, joins);
     if (joins && (joinsClass == CLASS_GROUP || joinsClass == CLASS_ASPECT))
         InsertRefInPos(kernel, joins, REF_GROUP_MEMBER, copy, -1, -1);
     return copy;
@@ -543,6 +537,12 @@ HGLOBAL GetOverStructure(OBJectKernel *kernel, OBJHANDLE node, uint16_t filterA,
     const size_t limit = size_t(KernGiveAllObjectsAmount(kernel)) + 1;
     std::vector<uint8_t> listed(limit, 0), searched(limit, 0);
     std::vector<OBJHANDLE> list;
+    auto addToList = [&](OBJHANDLE h) {
+        if (!listed[h]) {
+            listed[h] = 1;
+            list.push_back(h);
+        }
+    };
     auto usable = [&](OBJHANDLE h) { return h && h < limit && soundHead(kernel, h); };
 
     // Targets of the holder's references that match the filter, in slot order.
@@ -565,23 +565,15 @@ HGLOBAL GetOverStructure(OBJectKernel *kernel, OBJHANDLE node, uint16_t filterA,
             if (searched[h])
                 continue;
             searched[h] = 1;
-            std::vector<OBJHANDLE> below = targetsOf(h, filterC);
-            if (below.empty()) {
-                if (!listed[h]) {
-                    listed[h] = 1;
-                    list.push_back(h);
-                }
-                continue;
-            }
+            const std::vector<OBJHANDLE> below = targetsOf(h, filterC);
+            if (below.empty())
+                addToList(h);
             pending.insert(pending.end(), below.rbegin(), below.rend());
         }
     }
     for (size_t i = 0; i < list.size(); ++i)
         for (const OBJHANDLE up : targetsOf(list[i], filterB))
-            if (!listed[up]) {
-                listed[up] = 1;
-                list.push_back(up);
-            }
+            addToList(up);
     std::sort(list.begin(), list.end());
 
     return globalArray(list, std::max<size_t>(list.size(), 1), count);

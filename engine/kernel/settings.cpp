@@ -6,6 +6,7 @@
 #include "platform/profile.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <cstdio>
@@ -87,11 +88,17 @@ std::optional<Value> readEngineValue(const char *subkey, const char *name)
     return readValue(key.h, name);
 }
 
-// The same from a section of a settings key, created when missing.
+// A section of a settings key, created when missing.
+bool createSectionKey(const SettingsRegKey &settings, const char *section, Key &key)
+{
+    return createKey(settings.root, settings.path + "\\" + (section ? section : ""), key);
+}
+
+// A value of a section of a settings key.
 std::optional<Value> readSettingsValue(const SettingsRegKey &settings, const char *section, const char *name)
 {
     Key key;
-    if (!createKey(settings.root, settings.path + "\\" + (section ? section : ""), key))
+    if (!createSectionKey(settings, section, key))
         return std::nullopt;
     return readValue(key.h, name);
 }
@@ -129,10 +136,8 @@ int readNumber(const char *subkey, const char *name, T *value, FromDouble fromDo
 // the given size, cut to fit with a terminator.
 void copyText(const std::vector<BYTE> &bytes, size_t limit, char *out, size_t outSize)
 {
-    size_t n = 0;
-    while (n < bytes.size() && n < limit && bytes[n])
-        ++n;
-    n = std::min(n, outSize - 1);
+    const auto end = bytes.begin() + ptrdiff_t(std::min(bytes.size(), limit));
+    const size_t n = std::min(size_t(std::find(bytes.begin(), end, 0) - bytes.begin()), outSize - 1);
     std::memcpy(out, bytes.data(), n);
     out[n] = 0;
 }
@@ -257,13 +262,8 @@ int SettingsRegKey::GetValue(const char *section, const char *name, void *value,
         return 0;
     // A value of the right type but another size is read only as far as the
     // variable goes.
-    if (isDouble) {
-        const double d = fromBytes<double>(v->bytes);
-        std::memcpy(value, &d, sizeof d);
-    } else {
-        const uint32_t d = fromBytes<uint32_t>(v->bytes);
-        std::memcpy(value, &d, sizeof d);
-    }
+    const auto d = fromBytes<std::array<BYTE, 8>>(v->bytes);
+    std::memcpy(value, d.data(), isDouble ? 8 : 4);
     return 1;
 }
 
@@ -272,7 +272,7 @@ int SettingsRegKey::SetValue(const char *section, const char *name, const void *
     if (!value)
         return 0;
     Key key;
-    if (!createKey(root, path + "\\" + (section ? section : ""), key))
+    if (!createSectionKey(*this, section, key))
         return 0;
     return RegSetValueExA(key.h, name, 0, isDouble ? REG_BINARY : REG_DWORD, static_cast<const BYTE *>(value),
                           isDouble ? 8 : 4) == ERROR_SUCCESS;
@@ -287,10 +287,7 @@ int SettingsStringGet(const SettingsRegKey *settings, const char *section, const
     if (!v || v->type != REG_SZ)
         return 0;
     if (out) {
-        size_t n = 0;
-        while (n < v->bytes.size() && v->bytes[n])
-            ++n;
-        out->assign(reinterpret_cast<const char *>(v->bytes.data()), n);
+        out->assign(v->bytes.begin(), std::find(v->bytes.begin(), v->bytes.end(), 0));
         return 1;
     }
     if (!buffer || bufferSize == 0 || v->bytes.size() > bufferSize)
@@ -305,7 +302,7 @@ int SettingsStringSet(const SettingsRegKey *settings, const char *section, const
     if (!settings || !name)
         return 0;
     Key key;
-    if (!createKey(settings->root, settings->path + "\\" + (section ? section : ""), key))
+    if (!createSectionKey(*settings, section, key))
         return 0;
     return RegSetValueExA(key.h, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                           DWORD(text.size() + 1)) == ERROR_SUCCESS;
@@ -316,11 +313,7 @@ int SettingsStringSet(const SettingsRegKey *settings, const char *section, const
 
 namespace {
 
-HMODULE &gormModule()
-{
-    static HMODULE module = 0;
-    return module;
-}
+HMODULE g_gormModule = 0;
 
 struct ModuleName {
     std::string folder; // with a trailing '/', may be empty
@@ -402,9 +395,9 @@ std::vector<std::string> firstLevelSources(HMODULE module, const char *file, con
 
 } // namespace
 
-HMODULE GormModule() { return gormModule(); }
+HMODULE GormModule() { return g_gormModule; }
 
-void SetGormModule(HMODULE module) { gormModule() = module; }
+void SetGormModule(HMODULE module) { g_gormModule = module; }
 
 int GetOwnProfileString(const char *section, const char *key, const char *defaultValue, char *buffer,
                         DWORD bufferSize, HMODULE module, const char *file, const char *letters)
@@ -540,10 +533,9 @@ int WriteGormIni(uint16_t code, const void *pointer)
             ok &= writeGorm("GORM", kKeys[i], format("%ld", long(LoadField<int32_t>(pointer, i * 4))));
         return ok;
     }
-    case 24: {
+    case 24:
         // A huge double is written out in full (some hundreds of digits).
         return writeGorm("GORM", "ReducingThreshold", CNumberFixed(LoadField<double>(pointer, 0), 2));
-    }
     case 25:
         return writeGorm("GORM", "ReducingMethod", textAt(pointer, 4096));
     default:

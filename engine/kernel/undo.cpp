@@ -148,11 +148,6 @@ void showObject(OBJectKernel *kernel, OBJHANDLE h, const UndoBackSlot *kept = nu
     }
 }
 
-const UndoBackSlot *backSlotsIn(const UndoObjectRecord *r)
-{
-    return reinterpret_cast<const UndoBackSlot *>(reinterpret_cast<const char *>(r) + sizeof *r);
-}
-
 // Drops a hidden object for good. Its own slots still count in their
 // targets, so the targets' incoming counts go down first (a target deleted
 // while referenced goes with its last reference, as RemRef does it). An
@@ -199,7 +194,7 @@ void finalFree(OBJectKernel *kernel, OBJHANDLE h)
 // Frees a saved copy. Its slots never counted in their targets. A raster
 // copy lets go of the images it shares with the live object (or that only
 // it still names).
-void freeCopy(OBJectKernel *kernel, OBJHANDLE, OBJHANDLE copy)
+void freeCopy(OBJectKernel *kernel, OBJHANDLE copy)
 {
     if (!isHidden(headOf(kernel, copy)))
         return;
@@ -305,27 +300,25 @@ void restoreLayout(OBJectKernel *kernel, const BankUndoLayout &l)
     BankDesc *bank = bankOf(kernel);
     const uint32_t oldOffset = head->dataOffset;
     const uint32_t usedEnd = head->refOffset + 8 * head->refsHeld;
-    if (l.size > head->size) {
-        if (!BankReAlloc(bank, l.holder, l.size))
-            return;
-        head = headOf(kernel, l.holder);
-        char *base = reinterpret_cast<char *>(head);
-        std::memmove(base + l.dataOffset, base + oldOffset, dataSize);
-        std::memset(base + usedEnd, 0, l.dataOffset - usedEnd);
-    } else {
-        char *base = reinterpret_cast<char *>(head);
-        std::memmove(base + l.dataOffset, base + oldOffset, dataSize);
-        std::memset(base + usedEnd, 0, l.dataOffset - usedEnd);
-        if (!BankReAlloc(bank, l.holder, l.size)) {
-            // The block keeps its size: the data space goes back.
-            head = headOf(kernel, l.holder);
-            base = reinterpret_cast<char *>(head);
-            std::memmove(base + oldOffset, base + l.dataOffset, dataSize);
-            std::memset(base + usedEnd, 0, oldOffset - usedEnd);
-            return;
-        }
-        head = headOf(kernel, l.holder);
+    // The data space moves from one offset to another, the slots before it
+    // left empty.
+    auto moveData = [&](uint32_t from, uint32_t to) {
+        char *base = reinterpret_cast<char *>(headOf(kernel, l.holder));
+        std::memmove(base + to, base + from, dataSize);
+        std::memset(base + usedEnd, 0, to - usedEnd);
+    };
+    // A block grows before the data space moves out, and shrinks after it
+    // moved in.
+    const bool grows = l.size > head->size;
+    if (grows && !BankReAlloc(bank, l.holder, l.size))
+        return;
+    moveData(oldOffset, l.dataOffset);
+    if (!grows && !BankReAlloc(bank, l.holder, l.size)) {
+        // The block keeps its size: the data space goes back.
+        moveData(l.dataOffset, oldOffset);
+        return;
     }
+    head = headOf(kernel, l.holder);
     // The slots stay where they are, and so do the kernel's records of them.
     head->size = l.size;
     head->dataOffset = l.dataOffset;
@@ -490,13 +483,6 @@ uint16_t kindAt(const BankDesc *bank, uint32_t i)
 uint16_t codeAt(const BankDesc *bank, uint32_t i)
 {
     return static_cast<const UndoStepRecord *>(bank->undoRecords[i])->code;
-}
-
-void freeRecordAt(BankDesc *bank, uint32_t i)
-{
-    if (bank->undoRecords[i])
-        HeapFree(bank->heap, 0, bank->undoRecords[i]);
-    bank->undoRecords[i] = nullptr;
 }
 
 void resetHistory(OBJectKernel *kernel, HWND window)
@@ -998,7 +984,8 @@ void replayRecord(OBJectKernel *kernel, const void *record, StepWork &work, bool
         noteTouched(kernel, work, h);
     } else if (isHidden(head)) {
         noteRelinking(kernel, work, h);
-        showObject(kernel, h, backSlotsIn(r), r->backSlots);
+        // The record's kept slots stand behind its fields.
+        showObject(kernel, h, reinterpret_cast<const UndoBackSlot *>(r + 1), r->backSlots);
         noteTouched(kernel, work, h);
         work.shown.push_back(h);
     }
@@ -1050,11 +1037,11 @@ uint32_t freeRecords(OBJectKernel *kernel, uint32_t from, uint32_t end, uint16_t
         const void *record = bank->undoRecords[i];
         if (UndoRecordKind(record) == gone)
             finalFree(kernel, static_cast<const UndoObjectRecord *>(record)->handle);
-        else if (UndoRecordKind(record) == UNDO_CHANGED) {
-            const auto *r = static_cast<const UndoChangeRecord *>(record);
-            freeCopy(kernel, r->handle, r->copy);
-        }
-        freeRecordAt(bank, i);
+        else if (UndoRecordKind(record) == UNDO_CHANGED)
+            freeCopy(kernel, static_cast<const UndoChangeRecord *>(record)->copy);
+        if (bank->undoRecords[i])
+            HeapFree(bank->heap, 0, bank->undoRecords[i]);
+        bank->undoRecords[i] = nullptr;
     }
     return end;
 }

@@ -38,9 +38,10 @@ OBJHANDLE kernelRoot(OBJectKernel *kernel)
     return 0;
 }
 
-OBJHANDLE rootChild(OBJectKernel *kernel, OBJHANDLE root, uint16_t classId)
+OBJHANDLE selectionListOf(OBJectKernel *kernel)
 {
-    return FirstReferenceOfClass(kernel, root, REF_ROOT, classId);
+    const OBJHANDLE root = kernelRoot(kernel);
+    return root ? FirstReferenceOfClass(kernel, root, REF_ROOT, CLASS_SELLIST) : 0;
 }
 
 // Classes whose selected number is not a slot of theirs (their procedures
@@ -121,17 +122,14 @@ void restoreState(OBJectKernel *kernel, const UndoHolderState &s)
             StoreField<uint32_t>(p, offsetof(SelList, lastDeselected), s.active);
         return;
     }
-    if (selectedIsNumber(cls)) {
+    const bool number = selectedIsNumber(cls);
+    const int32_t selected = number       ? int32_t(s.selected)
+                             : s.selected ? slotOf(kernel, s.holder, s.selected)
+                                          : -1;
+    if (number || selected >= 0 || s.selected == 0) {
         char *p = GraphHeadLock(kernel, s.holder, GOH_LIST_SIZE);
-        StoreField<int32_t>(p, GOH_SELSLOT, int32_t(s.selected));
+        StoreField<int32_t>(p, GOH_SELSLOT, selected);
         StoreField(p, GOH_SELPOINT, s.point);
-    } else {
-        const int32_t slot = s.selected ? slotOf(kernel, s.holder, s.selected) : -1;
-        if (slot >= 0 || s.selected == 0) {
-            char *p = GraphHeadLock(kernel, s.holder, GOH_LIST_SIZE);
-            StoreField<int32_t>(p, GOH_SELSLOT, slot);
-            StoreField(p, GOH_SELPOINT, s.point);
-        }
     }
     if (const size_t at = activeOffset(cls); at && s.active) {
         const int32_t slot = slotOf(kernel, s.holder, s.active);
@@ -161,11 +159,6 @@ std::vector<uint16_t> linksTo(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE 
         if (const uint16_t id = GetNthReferenceID(kernel, holder, at); id & REF_PAIRED)
             out.push_back(id);
     return out;
-}
-
-int countLinks(const std::vector<uint16_t> &links, uint16_t id)
-{
-    return int(std::count(links.begin(), links.end(), id));
 }
 
 void removeLinks(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int count)
@@ -300,8 +293,7 @@ void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBloc
 {
     if (!live(kernel, object))
         return;
-    const OBJHANDLE root = kernelRoot(kernel);
-    const OBJHANDLE list = root ? rootChild(kernel, root, CLASS_SELLIST) : 0;
+    const OBJHANDLE list = selectionListOf(kernel);
     // The partners: everything either block links with, and the selection
     // list, which may hold the object without either block knowing.
     std::set<OBJHANDLE> partners;
@@ -324,8 +316,8 @@ void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBloc
         for (const uint16_t id : fromPartner)
             ids.insert(uint16_t(id ^ 1));
         for (const uint16_t id : ids) {
-            const int mine = countLinks(toPartner, id);
-            const int theirs = countLinks(fromPartner, uint16_t(id ^ 1));
+            const auto mine = int(std::count(toPartner.begin(), toPartner.end(), id));
+            const auto theirs = int(std::count(fromPartner.begin(), fromPartner.end(), uint16_t(id ^ 1)));
             if (mine == theirs)
                 continue;
             if (t == list && id == REF_SELECTED_BACK) {
@@ -357,8 +349,7 @@ void UndoRepairLinks(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE otherBloc
 
 void UndoFollowSelection(OBJectKernel *kernel, OBJHANDLE object)
 {
-    const OBJHANDLE root = live(kernel, object) ? kernelRoot(kernel) : 0;
-    if (const OBJHANDLE list = root ? rootChild(kernel, root, CLASS_SELLIST) : 0) {
+    if (const OBJHANDLE list = live(kernel, object) ? selectionListOf(kernel) : 0) {
         markAsSelectionHasIt(kernel, list, object);
         // The leaves of a group shown again are drawn as its selection has it.
         std::vector<OBJHANDLE> todo{object};
@@ -415,8 +406,7 @@ void UndoRecomputeHolders(OBJectKernel *kernel, const std::vector<UndoHolder> &h
 
 void UndoCheckSelectionFields(OBJectKernel *kernel)
 {
-    const OBJHANDLE root = kernel ? kernelRoot(kernel) : 0;
-    const OBJHANDLE list = root ? rootChild(kernel, root, CLASS_SELLIST) : 0;
+    const OBJHANDLE list = kernel ? selectionListOf(kernel) : 0;
     char *p = list ? GraphHeadLock(kernel, list, SELLIST_FIXED_SIZE) : nullptr;
     if (!p)
         return;
