@@ -14,15 +14,6 @@
 
 namespace {
 
-// The device a font list is made for: its context and its names.
-struct DeviceEntry {
-    uint32_t dc;
-    char driver[kFontListNameSize];
-    char device[kFontListNameSize];
-    char port[kFontListNameSize];
-};
-static_assert(sizeof(DeviceEntry) == 196);
-
 constexpr int kTwipsPerInch = 1440;
 
 std::mutex lock;
@@ -112,19 +103,14 @@ extern "C" int _wflNew()
         std::strncpy(defaultFace, "Roman", LF_FACESIZE - 1);
     }
 
-    std::unique_ptr<DeviceEntry> entry(new (std::nothrow) DeviceEntry{});
     std::unique_ptr<FontListRecord> list(new (std::nothrow) FontListRecord{});
-    if (!entry || !list)
+    if (!list)
         return 0;
-    std::strncpy(entry->driver, "DISPLAY", kFontListNameSize - 1);
-    entry->dc = MakeDisplayContext();
-    if (entry->dc == 0)
+    // The list is made for the display: no device or port names.
+    const HDC dc = MakeDisplayContext();
+    if (dc == 0)
         return 0;
-    const HDC dc = entry->dc;
-
-    std::memcpy(list->driver, entry->driver, kFontListNameSize);
-    std::memcpy(list->device, entry->device, kFontListNameSize);
-    std::memcpy(list->port, entry->port, kFontListNameSize);
+    std::strncpy(list->driver, "DISPLAY", kFontListNameSize - 1);
     list->logPixelsX = GetDeviceCaps(dc, LOGPIXELSX);
     list->logPixelsY = GetDeviceCaps(dc, LOGPIXELSY);
     list->width = GetDeviceCaps(dc, HORZRES);

@@ -3,6 +3,7 @@
 #include "platform/global_memory.h"
 #include "platform/module.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 
 #include <cctype>
@@ -28,16 +29,10 @@ std::vector<std::string> searchFolders()
     if (QCoreApplication::instance())
         folders.push_back(QCoreApplication::applicationDirPath().toStdString());
     folders.push_back(ModuleFolderOf(reinterpret_cast<const void *>(&ReadKMSIni)));
-    if (const char *path = std::getenv("PATH")) {
-        std::string all = path;
-        size_t at = 0;
-        while (at <= all.size()) {
-            const size_t end = std::min(all.find(':', at), all.size());
-            if (end > at) // an empty element would be the current folder
-                folders.push_back(all.substr(at, end - at));
-            at = end + 1;
-        }
-    }
+    if (const char *path = std::getenv("PATH"))
+        for (const QByteArray &folder : QByteArray(path).split(':'))
+            if (!folder.isEmpty()) // an empty element would be the current folder
+                folders.push_back(folder.toStdString());
     return folders;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -101,18 +102,15 @@ OBJHANDLE GetNextHandleSel(_WNDRES *window, OBJHANDLE after, ObjTypeMask mask)
     if (!selList)
         return 0;
     const std::vector<OBJHANDLE> order = selectionOrder(kernel, selList, (mask & OTM_SELECTED_DEEP) != 0);
-    size_t i = 0;
+    auto from = order.begin();
     if (after) {
-        while (i < order.size() && order[i] != after)
-            ++i;
-        if (i == order.size())
+        from = std::find(order.begin(), order.end(), after);
+        if (from == order.end())
             return 0;
-        ++i;
+        ++from;
     }
-    for (; i < order.size(); ++i)
-        if (CheckType(kernel, order[i], mask))
-            return order[i];
-    return 0;
+    const auto hit = std::find_if(from, order.end(), [&](OBJHANDLE h) { return CheckType(kernel, h, mask); });
+    return hit == order.end() ? 0 : *hit;
 }
 
 int32_t GetHandlesCount(_WNDRES *window, ObjTypeMask mask)

@@ -318,22 +318,22 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
 
     std::string errors;
     int64_t left = x, bottom = y, right = x + w0, top = y + h0;
+    // The far edge of one side moved to span the pixels at a resolution.
+    auto span = [&](int64_t &far, int64_t near, int32_t pixels, double resolution, int32_t n) {
+        const int32_t size = truncToInt32(ResOrDim(w.unit, pixels, resolution, 1, n));
+        if (size < 1)
+            errors += "ERROR";
+        else
+            far = near + size;
+    };
     RasterObjectData d = old;
     if (scale != old.scale) {
         if (scale <= 0) {
             errors += "The raster scale must be > 0\n";
         } else {
             d.scale = scale;
-            const int32_t across = truncToInt32(ResOrDim(w.unit, pw, oldXRes, 1, scale));
-            const int32_t up = truncToInt32(ResOrDim(w.unit, ph, oldYRes, 1, scale));
-            if (across < 1)
-                errors += "ERROR";
-            else
-                right = left + across;
-            if (up < 1)
-                errors += "ERROR";
-            else
-                top = bottom + up;
+            span(right, left, pw, oldXRes, scale);
+            span(top, bottom, ph, oldYRes, scale);
         }
     }
     bool heightChanged = false, widthChanged = false;
@@ -355,11 +355,7 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
         if (heightChanged) {
             errors += "It's not allowed to change both height and vertical resolution\n";
         } else if (yResolution > 0) {
-            const int32_t up = truncToInt32(ResOrDim(w.unit, ph, yResolution, 1, d.scale));
-            if (up < 1)
-                errors += "ERROR";
-            else
-                top = bottom + up;
+            span(top, bottom, ph, yResolution, d.scale);
         } else {
             errors += "The raster Y resolution must be > 0\n";
         }
@@ -368,11 +364,7 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
         if (widthChanged) {
             errors += "It's not allowed to change both width and horizontal resolution\n";
         } else if (xResolution > 0) {
-            const int32_t across = truncToInt32(ResOrDim(w.unit, pw, xResolution, 1, d.scale));
-            if (across < 1)
-                errors += "ERROR";
-            else
-                right = left + across;
+            span(right, left, pw, xResolution, d.scale);
         } else {
             errors += "The raster X resolution must be > 0\n";
         }

@@ -139,10 +139,7 @@ CMyFontDlg::CMyFontDlg(const LOGFONTA *font, DWORD, HDC, QWidget *parent) : QDia
 void CMyFontDlg::OnInitDialog()
 {
     chooser_->setCurrentFont(qtFontOf(font_));
-    int index = -1;
-    for (int i = 0; i < colours_->count(); ++i)
-        if (colours_->itemData(i).toUInt() == colour_)
-            index = i;
+    int index = colours_->findData(QVariant::fromValue(uint(colour_)));
     if (index < 0) {
         colours_->addItem(QStringLiteral("Custom"), QVariant::fromValue(uint(colour_)));
         index = colours_->count() - 1;
@@ -203,9 +200,8 @@ CTextOrientDlg::CTextOrientDlg(int deg, HWND window, QWidget *parent)
     auto *cancel = WithItemId(new QPushButton(QStringLiteral("Cancel")), IDCANCEL);
     auto *help = WithItemId(new QPushButton(QStringLiteral("&Help")), kHelpId);
     auto *buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
+    for (QPushButton *b : {ok, cancel, help})
+        buttons->addWidget(b);
     grid->addLayout(buttons, 0, 3, 2, 1);
     edit_->setText(QString::number(degrees));
     connect(ok, &QPushButton::clicked, this, [this] {

@@ -29,14 +29,23 @@ bool inBox(POINT p, POINT a, POINT b)
 
 POINT innerJoin(const LineStyleContext *ctx) { return nearest(InnerJoinPoint(ctx)); }
 
+// A fan stroke from a point into the corner: to the centre of a rounded
+// corner's arc, to the inner join point of a polygonal corner.
 void roundFanAt(LineStyleContext *ctx, int u, int v)
 {
     DrawStroke(ctx, u, v, ctx->cornerCentre.x, ctx->cornerCentre.y);
 }
 
-void RoundFanFull(int x, int y, LineStyleContext *ctx)
+void polyFanAt(LineStyleContext *ctx, int u, int v)
 {
-    StrokeStep(ctx, x, y, [ctx](int u, int v) { roundFanAt(ctx, u, v); });
+    const POINT j = innerJoin(ctx);
+    DrawStroke(ctx, u, v, j.x, j.y);
+}
+
+template <void (*FanAt)(LineStyleContext *, int, int)>
+void FanFull(int x, int y, LineStyleContext *ctx)
+{
+    StrokeStep(ctx, x, y, [ctx](int u, int v) { FanAt(ctx, u, v); });
     ctx->penPos = {x, y};
 }
 
@@ -65,24 +74,14 @@ void innerFanFromAnchor(LineStyleContext *ctx)
     ctx->fanEndsValid = true;
 }
 
-void RoundFanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
+// The inner span of a corner kind: the fan from the tick anchor it sets.
+template <void (*Anchor)(LineStyleContext *, int, int)>
+void FanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
 {
-    TickAnchorFromStart(ctx, x, y);
+    Anchor(ctx, x, y);
     innerFanFromAnchor(ctx);
     if (update)
         ctx->penPos = {x, y};
-}
-
-void polyFanAt(LineStyleContext *ctx, int u, int v)
-{
-    const POINT j = innerJoin(ctx);
-    DrawStroke(ctx, u, v, j.x, j.y);
-}
-
-void PolyFanFull(int x, int y, LineStyleContext *ctx)
-{
-    StrokeStep(ctx, x, y, [ctx](int u, int v) { polyFanAt(ctx, u, v); });
-    ctx->penPos = {x, y};
 }
 
 // Each half fan draws one half of the line from the point to the inner join
@@ -110,22 +109,14 @@ void FanHalf(int x, int y, LineStyleContext *ctx)
     ctx->lastSideProc = FanHalf<Half, Plus>;
 }
 
-void PolyFanInner(int x, int y, LineStyleContext *ctx, uint8_t update)
-{
-    TickAnchorClipped(ctx, x, y);
-    innerFanFromAnchor(ctx);
-    if (update)
-        ctx->penPos = {x, y};
-}
-
 void selectJoinSpans(LineStyleContext *ctx, bool round)
 {
     if (round)
-        SetSpanProcs(ctx, RoundFanFull, RoundFanInner, FanHalf<roundFanHalf, true>,
+        SetSpanProcs(ctx, FanFull<roundFanAt>, FanInner<TickAnchorFromStart>, FanHalf<roundFanHalf, true>,
                      FanHalf<roundFanHalf, false>, false);
     else
-        SetSpanProcs(ctx, PolyFanFull, PolyFanInner, FanHalf<polyFanHalf, true>, FanHalf<polyFanHalf, false>,
-                     false);
+        SetSpanProcs(ctx, FanFull<polyFanAt>, FanInner<TickAnchorClipped>, FanHalf<polyFanHalf, true>,
+                     FanHalf<polyFanHalf, false>, false);
     ctx->fanEndsValid = false;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/module.h"
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -121,10 +122,9 @@ HKEY OpenProjectionsKey()
 {
     const std::string path = std::string(kEngineSettingsKey) + "\\" + kProjectionsSubkey;
     HKEY key = 0;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
-        return key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
-        return key;
+    for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS)
+            return key;
     return 0;
 }
 
@@ -186,10 +186,8 @@ bool IsRegisteredProjectionModule(const std::string &fileName)
 {
     if (!IsPlainModuleName(fileName))
         return false;
-    for (const std::string &name : RegisteredModules())
-        if (name == fileName)
-            return true;
-    return false;
+    const std::vector<std::string> names = RegisteredModules();
+    return std::find(names.begin(), names.end(), fileName) != names.end();
 }
 
 int ProjMan_InitProjection(ProjectionTag *tag)
@@ -246,11 +244,9 @@ int ProjMan_SetProjectionDynamicFunctions(ProjectionTag *tag)
 {
     bool all = true;
     ForEachEntry(*tag, [&](auto &slot, const char *name) { all &= Bind(tag->hLib, name, &slot); });
-    if (!all) {
+    if (!all)
         ProjMan_Warning(kBindWarning);
-        return 0;
-    }
-    return 1;
+    return all ? 1 : 0;
 }
 
 int ProjMan_SetBackwardAndForwardFunctions(ProjectionTag *tag)
@@ -386,10 +382,7 @@ HGLOBAL ProjMan_GetProjectionList()
         char name[261] = {};
         if (scratch.Identify(name, 260)) {
             name[260] = 0;
-            list += name;
-            list += '\0';
-            list += full;
-            list += '\0';
+            list += std::string(name) + '\0' + full + '\0';
         }
         ProjMan_FreeProjection(&scratch);
     }

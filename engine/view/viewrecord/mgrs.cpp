@@ -231,10 +231,8 @@ int MGRS_to_UTM(const std::string *text, double *latitude, double *longitude, do
         rowN -= 100000.0;
     if (R > 9)
         rowN -= 100000.0;
-    rowN = RoundAway(rowN);
     if (rowN >= 2000000.0)
         rowN -= 2000000.0;
-    rowN = RoundAway(rowN);
     double shift = std::fmod(rowN - remainder, 2000000.0);
     if (shift < 0)
         shift += 2000000.0;

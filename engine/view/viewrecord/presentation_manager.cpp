@@ -189,10 +189,8 @@ int PM_InitFromVer4Values(PresentationManager *view, int baseKind, int baseUnit,
     PM_InitStructTag init{};
     init.baseKind = baseKind;
     init.baseUnit = RenumberVer4Unit(baseUnit);
-    init.baseDatum = 0;
     init.transformedKind = transformedKind;
     init.transformedUnit = RenumberVer4Unit(transformedUnit);
-    init.transformedDatum = 0;
     init.areaUnit = RenumberVer4Unit(areaUnit);
     init.lengthUnit = RenumberVer4Unit(lengthUnit);
     CopyField(init.modulePath, sizeof init.modulePath, modulePath);

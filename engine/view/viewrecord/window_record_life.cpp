@@ -95,11 +95,8 @@ int WndResFill(_WNDRES *rec)
     rec->stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     rec->windowBrush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
     rec->settingsKey = new SettingsRegKey{};
-    rec->rasterLoadMode = 0;
-    rec->rasterLoaded = 0;
     rec->rasterLimit = 8;
     rec->rasterKeep = 3;
-    rec->printerOnly = 0;
     return 1;
 }
 
@@ -223,11 +220,8 @@ int WndResFree(_WNDRES *rec)
             BufferDelete(buffer);
             delete buffer;
         });
-    for (HGLOBAL *h : {&rec->pageSetup, &rec->devMode, &rec->devNames}) {
-        if (*h)
-            GlobalFree(*h);
-        *h = 0;
-    }
+    for (HGLOBAL *h : {&rec->pageSetup, &rec->devMode, &rec->devNames})
+        release(*h, GlobalFree);
     release(rec->stopEvent, CloseEventHandle);
     release(rec->windowBrush, DeleteObject);
     delete rec->settingsKey;

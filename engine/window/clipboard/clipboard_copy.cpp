@@ -23,9 +23,12 @@
 #include "platform/message_box.h"
 #include "platform/wait_cursor.h"
 
+#include <QScopeGuard>
+
 #include <cstring>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,43 +106,13 @@ private:
     void *present_ = nullptr;
 };
 
-// The display pass's clip rectangle for a rendering, cleared at its end
-// whatever road it takes, so that the next paint draws the whole window.
-class RenderClip {
-public:
-    RenderClip(HWND window, OBJectKernel *kernel, OBJHANDLE layers) : window_(window), layers_(layers)
-    {
-        _COORDRECT bound = kEmptyBoundRect;
-        SendOBJectMessage(kernel, 0, layers, 0, GRM_GETBOUNDRECT, 1, LPARAM(&bound));
-        LayersClipRectSet(window, layers, &bound);
-    }
-    ~RenderClip() { LayersClipRectSet(window_, layers_, nullptr); }
-    RenderClip(const RenderClip &) = delete;
-    RenderClip &operator=(const RenderClip &) = delete;
-
-private:
-    HWND window_;
-    OBJHANDLE layers_;
-};
-
-// copyCommand is 0 while a renderer runs, so that nothing it calls takes
-// the window for a pending copy.
-class CommandCleared {
-public:
-    explicit CommandCleared(_WNDRES *rec) : rec_(rec), command_(rec->copyCommand) { rec->copyCommand = 0; }
-    ~CommandCleared() { rec_->copyCommand = command_; }
-    CommandCleared(const CommandCleared &) = delete;
-    CommandCleared &operator=(const CommandCleared &) = delete;
-
-private:
-    _WNDRES *rec_;
-    int32_t command_;
-};
-
 uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command)
 {
     const UINT native = RegisterClipboardFormatA(kNativeClipboardFormat);
-    const CommandCleared cleared(doc.rec);
+    // copyCommand is 0 while a renderer runs, so that nothing it calls takes
+    // the window for a pending copy.
+    const int32_t pending = std::exchange(doc.rec->copyCommand, 0);
+    const auto restore = qScopeGuard([&] { doc.rec->copyCommand = pending; });
     if (native && format == native)
         return RenderNativeClipboardData(doc.window, command);
     switch (format) {
@@ -272,7 +245,13 @@ long DstrEditRenderCopy(HWND window, UINT format, long)
             if (!selectionExists(doc.kernel, list))
                 return 0;
         }
-        const RenderClip clip(window, doc.kernel, layers);
+        // The display pass's clip rectangle for the rendering, cleared at its
+        // end whatever road it takes, so that the next paint draws the whole
+        // window.
+        _COORDRECT bound = kEmptyBoundRect;
+        SendOBJectMessage(doc.kernel, 0, layers, 0, GRM_GETBOUNDRECT, 1, LPARAM(&bound));
+        LayersClipRectSet(window, layers, &bound);
+        const auto unclip = qScopeGuard([&] { LayersClipRectSet(window, layers, nullptr); });
         if (!selection || FirstReference(doc.kernel, set, REF_SELECTED, nullptr))
             rendered = renderFormat(doc, format, set, command);
     }

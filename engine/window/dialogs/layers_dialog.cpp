@@ -158,9 +158,6 @@ void outlineByRenderer(QImage &image, const QRect &r, COLORREF colour, int style
 // The engine's cursor over a drop position in the list.
 constexpr UINT kDragCursor = 156;
 
-// The window redraws the layers after a new root was installed.
-void RedrawMapWindow(HWND window) { InvalidateRect(window, nullptr, TRUE); }
-
 } // namespace
 
 void PaintLayerLine(QPainter &painter, const QRect &row, const std::array<int, 7> &columns,
@@ -245,14 +242,10 @@ void PaintWidthButton(QPainter &painter, const QRect &face, bool up, bool presse
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(frame);
     const QRect inner = frame.adjusted(1, 1, -1, -1);
-    if (pressed) {
-        painter.setPen(toQColor(GetSysColor(COLOR_BTNSHADOW)));
-        painter.drawLine(inner.topLeft(), inner.topRight());
-        painter.drawLine(inner.topLeft(), inner.bottomLeft());
-    } else {
-        painter.setPen(toQColor(GetSysColor(COLOR_BTNHIGHLIGHT)));
-        painter.drawLine(inner.topLeft(), inner.topRight());
-        painter.drawLine(inner.topLeft(), inner.bottomLeft());
+    painter.setPen(toQColor(GetSysColor(pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT)));
+    painter.drawLine(inner.topLeft(), inner.topRight());
+    painter.drawLine(inner.topLeft(), inner.bottomLeft());
+    if (!pressed) {
         painter.setPen(toQColor(GetSysColor(COLOR_BTNSHADOW)));
         painter.drawLine(inner.bottomLeft(), inner.bottomRight());
         painter.drawLine(inner.topRight(), inner.bottomRight());
@@ -581,9 +574,6 @@ int CLayersDlg::dropPosition(const QPoint &at) const
     return LayerListDropPosition(at.x(), at.y(), rowHeight, std::max(top, 0), list_->count());
 }
 
-// Dragging lines: over a drop position the list shows the drag cursor, and
-// a left press there moves the selected lines; the press and the release
-// and double click that follow it do not reach the list.
 // The fields lose their focus while the dialog's widgets are destroyed:
 // their notices must no longer reach it.
 CLayersDlg::~CLayersDlg()
@@ -607,6 +597,9 @@ void CLayersDlg::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+// Dragging lines: over a drop position the list shows the drag cursor, and
+// a left press there moves the selected lines; the press and the release
+// and double click that follow it do not reach the list.
 bool CLayersDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == number_ || watched == name_) && event->type() == QEvent::FocusIn) {
@@ -785,6 +778,6 @@ int SetLayers(HWND window)
     if (!result || result == old)
         return 0;
     SetRootOBJect(window, result);
-    RedrawMapWindow(window);
+    InvalidateRect(window, nullptr, TRUE); // the layers drawn from the new root
     return 1;
 }

@@ -11,6 +11,8 @@
 #include "platform/module.h"
 #include "platform/window_dc.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -51,34 +53,6 @@ public:
 
 private:
     HMODULE module_ = 0;
-};
-
-// A window context, released with this object.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window))
-    {
-        if (!dc_) {
-            // A window without a context of its own: a memory context does.
-            dc_ = CreateCompatibleDC(0);
-            memory_ = true;
-        }
-    }
-    ~WindowDc()
-    {
-        if (memory_)
-            DeleteDC(dc_);
-        else if (dc_)
-            ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc &) = delete;
-    WindowDc &operator=(const WindowDc &) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-    bool memory_ = false;
 };
 
 class OwnedBitmap {
@@ -216,9 +190,17 @@ int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *re
         const std::vector<uint8_t> info = MakeBitmapInfo(window, bitmap.get());
         if (info.empty())
             return 0;
-        const WindowDc dc(window);
+        // A window without a context of its own: a memory context does.
+        const HDC windowDc = GetDC(window);
+        const HDC dc = windowDc ? windowDc : CreateCompatibleDC(0);
+        const auto release = qScopeGuard([&] {
+            if (windowDc)
+                ReleaseDC(window, windowDc);
+            else
+                DeleteDC(dc);
+        });
         return WriteBitmapFile(window, fileName, reinterpret_cast<const BITMAPINFO *>(info.data()),
-                               bitmap.get(), dc.get());
+                               bitmap.get(), dc);
     }
     case kExportJpeg: {
         const WriterModule module("jpg.cnv");

@@ -23,6 +23,8 @@
 #include "platform/printers.h"
 #include "platform/window_dc.h"
 
+#include <QScopeGuard>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -65,26 +67,6 @@ private:
     _WNDRES *rec_;
     PresentationManager *saved_ = nullptr;
     PresentationManager copy_{};
-};
-
-// The Layers root's clip rectangle while a rendering draws; what was there
-// before (usually nothing) is put back on every way out, so the window's
-// next paint is not clipped to the rendered area.
-class LayersClip {
-public:
-    LayersClip(HWND window, const MAP_COORDRECT &rect) : window_(window)
-    {
-        hadPrevious_ = LayersClipRectGet(window_, 0, &previous_) != 0;
-        LayersClipRectSet(window_, 0, &rect);
-    }
-    ~LayersClip() { LayersClipRectSet(window_, 0, hadPrevious_ ? &previous_ : nullptr); }
-    LayersClip(const LayersClip &) = delete;
-    LayersClip &operator=(const LayersClip &) = delete;
-
-private:
-    HWND window_;
-    MAP_COORDRECT previous_{};
-    bool hadPrevious_ = false;
 };
 
 MAP_COORDRECT ordered(const MAP_COORDRECT &r)
@@ -319,13 +301,18 @@ HBITMAP RenderMapRectToBitmap(HWND window, const MAP_COORDRECT *rect, int size, 
     RenderTarget target(window, copy.view(), area, ImageSquareSide(size));
     if (!target.dc())
         return 0;
-    const LayersClip clip(window, map);
+    // The Layers root's clip rectangle while the rendering draws; what was
+    // there before (usually nothing) is put back on every way out, so the
+    // window's next paint is not clipped to the rendered area.
+    MAP_COORDRECT previous{};
+    const bool hadPrevious = LayersClipRectGet(window, 0, &previous) != 0;
+    LayersClipRectSet(window, 0, &map);
+    const auto unclip = qScopeGuard([&] { LayersClipRectSet(window, 0, hadPrevious ? &previous : nullptr); });
     if (keepScale) {
         copy.view()->scaleRatio = ratio;
         copy.view()->scaleDenominator = denominator;
     }
-    SetOfObjectsDisplay(rec, target.dc(), layers, kDrawSelected, nullptr, nullptr, 0, 0);
-    SetOfObjectsDisplay(rec, target.dc(), layers, kDrawUnselected, nullptr, nullptr, 0, 0);
+    drawSet(rec, target.dc(), layers, kCopyWholeMap);
     drawCaption(target.dc(), target.width(), target.height());
     return target.Take();
 }

@@ -175,15 +175,9 @@ bool CPageSet::GetScale(POINT *pair) const
     if (!GetScale(&s) || !(s > 0))
         return false;
     int64_t n = 0;
-    if (s > 1) {
-        if (!truncTo32(s + 0.5, &n))
-            return false;
-        *pair = POINT{1, LONG(n)};
-    } else {
-        if (!truncTo32(1.0 / s + 0.5, &n))
-            return false;
-        *pair = POINT{LONG(n), 1};
-    }
+    if (!truncTo32((s > 1 ? s : 1.0 / s) + 0.5, &n))
+        return false;
+    *pair = s > 1 ? POINT{1, LONG(n)} : POINT{LONG(n), 1};
     return true;
 }
 

@@ -173,10 +173,7 @@ bool CPageSet::SetPaperByIndex(int index)
         if ((wantLandscape && IsPortrait()) || (wantPortrait && IsLandscape())) {
             // Turning the page swaps the active custom entry; swapping it
             // back leaves the entry with the sides it was given.
-            if (wantLandscape)
-                SetLandscape();
-            else
-                SetPortrait();
+            ChangeOrientation();
             ChangeActivePaperFormatOrientation();
         }
     }
@@ -212,9 +209,8 @@ bool CPageSet::SetPageXLenght(LONG v)
 {
     if (v < kMinPaperSide || active_ < 0 || !papers_[size_t(active_)].IsCustomFormat())
         return false;
-    CPaperType &entry = papers_[size_t(active_)];
     // The entry's sides follow the page, so the X length is its width.
-    entry.width = v;
+    papers_[size_t(active_)].width = v;
     return SetPaperByIndex(active_);
 }
 

@@ -209,16 +209,10 @@ void printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
         RECT clip{0, 0, T.right, T.bottom};
         const bool topEdge = r == firstRow + 1, leftEdge = c == firstColumn + 1;
         const bool rightEdge = c == lastColumn, bottomEdge = r == lastRow;
-        if (topEdge) {
-            const LONG top = std::max<LONG>(M.top - T.bottom * firstRow, U.top) - U.top;
-            if (top > 0)
-                clip.top = top;
-        }
-        if (leftEdge) {
-            const LONG left = std::max<LONG>(M.left - T.right * firstColumn, U.left) - U.left;
-            if (left > 0)
-                clip.left = left;
-        }
+        if (topEdge)
+            clip.top = std::max<LONG>(M.top - T.bottom * firstRow, U.top) - U.top;
+        if (leftEdge)
+            clip.left = std::max<LONG>(M.left - T.right * firstColumn, U.left) - U.left;
         if (rightEdge) {
             const LONG right = P.right - (lastColumn - 1) * T.right - M.right - U.left;
             clip.right = right + 2 < T.right ? right + 2 : right;

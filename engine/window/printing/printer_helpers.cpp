@@ -409,10 +409,8 @@ int VP_Default(HGLOBAL pageSetup, HGLOBAL devMode, HGLOBAL devNames, _STATICS *s
     block->orientation = orientation;
     RECT m{0, 0, 0, 0};
     CentredMarginsGet(0, devNames, &m);
-    m.left = std::max<LONG>(m.left, kMinimumMargin);
-    m.top = std::max<LONG>(m.top, kMinimumMargin);
-    m.right = std::max<LONG>(m.right, kMinimumMargin);
-    m.bottom = std::max<LONG>(m.bottom, kMinimumMargin);
+    for (LONG *side : {&m.left, &m.top, &m.right, &m.bottom})
+        *side = std::max<LONG>(*side, kMinimumMargin);
     if (orientation == 2) {
         std::swap(m.left, m.top);
         std::swap(m.right, m.bottom);

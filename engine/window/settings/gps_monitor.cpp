@@ -19,28 +19,23 @@ namespace {
 
 QSerialPort::Parity parityOf(const std::string &name, QSerialPort::Parity current)
 {
-    if (name == "Even")
-        return QSerialPort::EvenParity;
-    if (name == "Mark")
-        return QSerialPort::MarkParity;
-    if (name == "None")
-        return QSerialPort::NoParity;
-    if (name == "Odd")
-        return QSerialPort::OddParity;
-    if (name == "Space")
-        return QSerialPort::SpaceParity;
+    const std::pair<const char *, QSerialPort::Parity> parities[] = {{"Even", QSerialPort::EvenParity},
+                                                                     {"Mark", QSerialPort::MarkParity},
+                                                                     {"None", QSerialPort::NoParity},
+                                                                     {"Odd", QSerialPort::OddParity},
+                                                                     {"Space", QSerialPort::SpaceParity}};
+    for (const auto &[text, parity] : parities)
+        if (name == text)
+            return parity;
     return current; // any other name keeps the port's parity
 }
 
 QSerialPort::StopBits stopBitsOf(double value, QSerialPort::StopBits current)
 {
-    if (value == 1.0)
-        return QSerialPort::OneStop;
-    if (value == 1.5)
-        return QSerialPort::OneAndHalfStop;
-    if (value == 2.0)
-        return QSerialPort::TwoStop;
-    return current;
+    return value == 1.0   ? QSerialPort::OneStop
+           : value == 1.5 ? QSerialPort::OneAndHalfStop
+           : value == 2.0 ? QSerialPort::TwoStop
+                          : current;
 }
 
 bool setUp(QSerialPort &port, const CGPSPortParams &params)

@@ -161,13 +161,10 @@ void GpsSettingsModel::LoadSettings()
 void GpsSettingsModel::SaveSettings() const
 {
     setNumber(kPortSection, "Parity", parity + 1);
+    // Stored as 1, 15 or 2.
     const double stopValue = itemDouble(stopBits, stop);
-    if (stopValue == 1.0)
-        setNumber(kPortSection, "StopBits", 1);
-    else if (stopValue == 1.5)
-        setNumber(kPortSection, "StopBits", 15);
-    else if (stopValue == 2.0)
-        setNumber(kPortSection, "StopBits", 2);
+    if (stopValue == 1.0 || stopValue == 1.5 || stopValue == 2.0)
+        setNumber(kPortSection, "StopBits", stopValue == 1.5 ? 15 : int(stopValue));
     setNumber(kPortSection, "Bits", itemInt(dataBits, bits));
     setNumber(kPortSection, "Speed", itemInt(speeds, speed));
     setNumber(kPortSection, "Number", itemInt(ports, port));
