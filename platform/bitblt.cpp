@@ -21,6 +21,8 @@ uint32_t applyRop3(unsigned code, uint32_t p, uint32_t s, uint32_t d)
     return 0xFF000000u | (out & 0xFFFFFF);
 }
 
+constexpr unsigned kSourceCopy = (SRCCOPY >> 16) & 0xFF;
+
 bool usesSource(unsigned code) { return ((code >> 2) & 0x33) != (code & 0x33); }
 
 } // namespace
@@ -64,6 +66,14 @@ BOOL BitBlt(HDC hdest, int x, int y, int width, int height, HDC hsource, int sx,
         const auto *srow =
             needSource ? reinterpret_cast<const uint32_t *>(block.constScanLine(int(j - j0))) : nullptr;
         dest->ForVisible(int(y + j), int(x + i0), int(x + i1), [&](int l, int r) {
+            if (code == kSourceCopy) {
+                // Every paint of a window ends in this copy: what the general
+                // loop gives, a pixel at a time without the minterm walk.
+                const uint32_t *from = srow + (l - x - i0);
+                for (int k = 0; k < r - l; ++k)
+                    row[l + k] = 0xFF000000u | (from[k] & 0xFFFFFF);
+                return;
+            }
             for (int64_t i = l - int64_t(x); i < r - int64_t(x); ++i) {
                 uint32_t &d = row[x + i];
                 d = applyRop3(code, pattern, srow ? srow[i - i0] : 0, d);
