@@ -151,6 +151,8 @@ private:
     QPointer<QSpinBox> angle_;
     QPointer<QLineEdit> easting_;
     QPointer<QLineEdit> northing_;
+    // The tab's own buttons, by which TabButton finds them.
+    std::vector<QPointer<TToolBtn>> buttons_;
 };
 
 // Lines the selected texts up on the smallest easting among them.

@@ -351,10 +351,9 @@ void TTreesTool::BuildUI()
     HeightEdit = ui.Add<QLineEdit>("edtTreeHeight", shadow, 110, 20, 60, 22);
     ui.AddCaption("Tree Height. (m)", HeightEdit, false);
 
-    AddButton(ui, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
+    const TToolBtn *plot = AddButton(ui, kPlotTreeId, nullptr, 8, TUIBuilder::Below(shadow) + g, w - 16);
 
-    auto *legend =
-        ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(buttons_.back()) + g, 0, 84, " Legend Options ");
+    auto *legend = ui.New<QGroupBox>(nullptr, 0, TUIBuilder::Below(plot) + g, 0, 84, " Legend Options ");
     HeadingEdit = ui.Add<QLineEdit>("edtLegendHeading", legend, 64, 20, w - 80, 22);
     ui.AddCaption("Heading", HeadingEdit, false);
     if (!legend_.Heading.empty())
@@ -363,9 +362,9 @@ void TTreesTool::BuildUI()
     AddButton(ui, kTreeLegendId, legend, w / 2, 50, w / 2 - 16);
     QObject::connect(TemplateBox, &QComboBox::currentIndexChanged, TemplateBox, [this] { UpdateButtons(); });
 
-    AddButton(ui, kImportTreesId, nullptr, 8, TUIBuilder::Below(legend) + g, w - 16);
+    const TToolBtn *import = AddButton(ui, kImportTreesId, nullptr, 8, TUIBuilder::Below(legend) + g, w - 16);
     auto *footer = Note("BS5837:2012  Tree Survey Data");
-    ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
+    ui.Place(footer, nullptr, 0, TUIBuilder::Below(import) + 2 * g, 0, 20);
     QObject::connect(LabelSizeEdit, &QSpinBox::valueChanged, LabelSizeEdit, [this] { LabelSizeChanged(); });
 
     LoadTemplates();
@@ -628,10 +627,10 @@ void TAusTreesTool::BuildUI()
     for (QCheckBox *box : {DbhCircumference.data(), TrunkCircumference.data()})
         QObject::connect(box, &QCheckBox::clicked, box, [this] { MeasureOptionClick(); });
 
-    AddButton(ui, kPlotTreeId, nullptr, 8, TUIBuilder::Below(srz) + g, w - 16);
-    AddButton(ui, kImportTreesId, nullptr, 8, TUIBuilder::Below(buttons_.back()) + 32, w - 16);
+    const TToolBtn *plot = AddButton(ui, kPlotTreeId, nullptr, 8, TUIBuilder::Below(srz) + g, w - 16);
+    const TToolBtn *import = AddButton(ui, kImportTreesId, nullptr, 8, TUIBuilder::Below(plot) + 32, w - 16);
     auto *footer = Note("BS5837:2012  Tree Survey Data");
-    ui.Place(footer, nullptr, 0, TUIBuilder::Below(buttons_.back()) + 2 * g, 0, 20);
+    ui.Place(footer, nullptr, 0, TUIBuilder::Below(import) + 2 * g, 0, 20);
     TORVUITool::BuildUI();
 }
 

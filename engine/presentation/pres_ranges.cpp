@@ -307,9 +307,8 @@ void RangesActualize(HWND window, OBJHANDLE presentation)
         presentWrite(kernel, p, d);
         if (d.colour != before) {
             // The object's rectangle is that of its map object.
-            PresentRecord r;
-            PresentRead(kernel, p, &r);
-            invalidateMapRect(window, {r.bound[0], r.bound[1], r.bound[2], r.bound[3]});
+            if (PresentRecord r; PresentRead(kernel, p, &r))
+                invalidateMapRect(window, {r.bound[0], r.bound[1], r.bound[2], r.bound[3]});
         }
     }
     // The legend lists the classes: it is repainted where it was and where

@@ -165,7 +165,6 @@ TToolBtn *TORVUITool::AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int
     auto *b = new TToolBtn;
     mgr_.SetButton(b, id);
     ui.Place(b, parent, left, top, width, 25);
-    buttons_.emplace_back(b);
     return b;
 }
 

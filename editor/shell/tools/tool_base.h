@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 class TPMap;
 class TToolMgr;
@@ -144,12 +143,11 @@ public:
     bool Shown() const { return shown_; }
 
 protected:
-    // A tool button of the id, placed by the builder (25 pixels high) and
-    // kept with the tab's buttons.
+    // A tool button of the id, placed by the builder (25 pixels high); its
+    // parent owns it.
     TToolBtn *AddButton(TUIBuilder &ui, uint8_t id, QWidget *parent, int left, int top, int width);
 
     QPointer<TToolTab> tab_;
     bool uiBuilt_ = false;
     bool shown_ = false;
-    std::vector<QPointer<TToolBtn>> buttons_;
 };
