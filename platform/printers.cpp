@@ -253,11 +253,10 @@ bool ReadDevNamesBlock(HGLOBAL block, PrinterNames *names)
     return ok;
 }
 
-HGLOBAL CreateDefaultDevModeBlock(const char *device)
+namespace {
+
+HGLOBAL devModeBlockOf(const printing::PrinterDescription *printer)
 {
-    const std::optional<printing::PrinterDescription> printer = printing::FindPrinter(device);
-    if (!printer)
-        return 0;
     HGLOBAL block = GlobalAlloc(GHND, sizeof(DEVMODEA));
     auto *m = static_cast<DEVMODEA *>(GlobalLock(block));
     if (!m) {
@@ -276,6 +275,14 @@ HGLOBAL CreateDefaultDevModeBlock(const char *device)
     m->dmYResolution = int16_t(printer->dpi);
     GlobalUnlock(block);
     return block;
+}
+
+} // namespace
+
+HGLOBAL CreateDefaultDevModeBlock(const char *device)
+{
+    const std::optional<printing::PrinterDescription> printer = printing::FindPrinter(device);
+    return printer ? devModeBlockOf(&*printer) : 0;
 }
 
 bool GetDefaultPrinterBlocks(HGLOBAL *devMode, HGLOBAL *devNames)
@@ -306,7 +313,8 @@ bool GetDefaultPrinterBlocks(HGLOBAL *devMode, HGLOBAL *devNames)
     if (!chosen)
         return false;
     *devNames = CreateDevNamesBlock(chosen->driver.c_str(), chosen->device.c_str(), port.c_str(), true);
-    *devMode = CreateDefaultDevModeBlock(chosen->device.c_str());
+    // From the list already asked for: asking the system again costs as much.
+    *devMode = devModeBlockOf(chosen);
     if (!*devNames || !*devMode) {
         GlobalFree(*devNames);
         GlobalFree(*devMode);

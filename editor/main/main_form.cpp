@@ -43,6 +43,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QWindow>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -64,6 +65,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 // The status bar's single panel while a long operation runs: a navy bar
@@ -263,6 +265,13 @@ void TfrmMain::FormCreate()
     connect(startupTimer_, &QTimer::timeout, this, &TfrmMain::DelayedInit);
     startupTimer_->start();
     startupTimerStarted_ = QDateTime::currentMSecsSinceEpoch();
+    // The wait is by design; the first map's control library loads in it,
+    // so that the map opens sooner once it is over. A library that cannot
+    // be loaded is reported when the map is made.
+    QTimer::singleShot(0, this, [this] {
+        if (documents_)
+            IMap::Preload(documents_->ControlClass);
+    });
     Global().TraceText("Finished FormCreate()");
 }
 
@@ -326,6 +335,20 @@ void TfrmMain::DelayedInit()
     Global().TraceEntry("DelayedInit()");
     startupPauseMs_ = double(QDateTime::currentMSecsSinceEpoch() - startupTimerStarted_);
 
+    // The menus, tool bars, tabs and status bar below change the window's
+    // layout many times, and every trace line lets a repaint run: a window
+    // already on the screen is drawn again once they are all in place.
+    // Events still run. A window not yet on the screen is left alone: held
+    // across its first exposure, its first map was never painted.
+    struct HeldUpdates {
+        QWidget *window;
+        explicit HeldUpdates(QWidget *w) : window(w) { window->setUpdatesEnabled(false); }
+        ~HeldUpdates() { window->setUpdatesEnabled(true); }
+    };
+    std::optional<HeldUpdates> layoutUpdates;
+    if (windowHandle() && windowHandle()->isExposed())
+        layoutUpdates.emplace(this);
+
     // 2-3. Title and the settings upgrade.
     QApplication::setApplicationName("ORV-Pro");
     const std::string version = Global().AppKey().GetString("Version", "Version 0.00");
@@ -350,6 +373,7 @@ void TfrmMain::DelayedInit()
     BuildStatusBar();
     Global().TraceText("Complete visual layout");
     CheckUserFolders();
+    layoutUpdates.reset();
 
     // 13. The first document.
     std::string file, identifier;

@@ -14,6 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool angular(int unitId, double *factor)
@@ -96,6 +100,44 @@ struct Measure {
     }
 };
 
+// The plane length of the edges from point `from` to point `to`. The
+// square roots of a block of edges are taken two at a time, then added
+// one by one in order: the same sum, bit for bit, as edge by edge, but the
+// roots no longer wait for each other.
+double planeEdgesLength(const PointSetAccess &a, uint32_t from, uint32_t to)
+{
+    double sum = 0.0;
+    if (from >= to)
+        return sum;
+    constexpr uint32_t kBlock = 8;
+    alignas(16) double squares[kBlock], roots[kBlock];
+    MAP_COORDPT p = a.at(from);
+    uint32_t i = from;
+    for (; to - i >= kBlock; i += kBlock) {
+        for (uint32_t k = 0; k < kBlock; ++k) {
+            const MAP_COORDPT q = a.at(i + k + 1);
+            const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+            squares[k] = dx * dx + dy * dy;
+            p = q;
+        }
+#if defined(__SSE2__)
+        for (uint32_t k = 0; k < kBlock; k += 2)
+            _mm_store_pd(roots + k, _mm_sqrt_pd(_mm_load_pd(squares + k)));
+#else
+        for (uint32_t k = 0; k < kBlock; ++k)
+            roots[k] = std::sqrt(squares[k]);
+#endif
+        for (uint32_t k = 0; k < kBlock; ++k)
+            sum += roots[k];
+    }
+    for (; i < to; ++i) {
+        const MAP_COORDPT q = a.at(i + 1);
+        sum += plane(p, q);
+        p = q;
+    }
+    return sum;
+}
+
 double edgesLength(OBJectKernel *kernel, OBJHANDLE object, uint32_t from, uint32_t to, bool closing)
 {
     PointSetAccess a;
@@ -105,12 +147,7 @@ double edgesLength(OBJectKernel *kernel, OBJHANDLE object, uint32_t from, uint32
     double sum = 0.0;
     to = std::min(to, a.count - 1);
     if (measure.kind == Measure::Plane) {
-        MAP_COORDPT p = from < a.count ? a.at(from) : MAP_COORDPT{};
-        for (uint32_t i = from; i < to; ++i) {
-            const MAP_COORDPT q = a.at(i + 1);
-            sum += plane(p, q);
-            p = q;
-        }
+        sum = planeEdgesLength(a, from, to);
     } else {
         for (uint32_t i = from; i < to; ++i)
             sum += measure(a.at(i), a.at(i + 1));

@@ -291,6 +291,12 @@ IMap IMap::Create(const CLSID &clsid)
     return IMap(std::move(object));
 }
 
+void IMap::Preload(const CLSID &clsid)
+{
+    ComPtr<IClassFactory> factory;
+    CoGetClassObject(clsid, IClassFactory::kIid, factory.putVoid());
+}
+
 QWidget *IMap::Widget() const
 {
     if (!object_)

@@ -395,6 +395,9 @@ public:
     using KrtDispatch::KrtDispatch;
     // Throws when the class cannot be created.
     static IMap Create(const CLSID &clsid = kMapCtrlClsid);
+    // Loads the class's library ahead of the first Create, which says why
+    // when it cannot be loaded.
+    static void Preload(const CLSID &clsid = kMapCtrlClsid);
     // The control's widget (the control keeps owning it); null without one.
     QWidget *Widget() const;
 

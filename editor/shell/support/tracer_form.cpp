@@ -49,7 +49,31 @@ TTracerForm::TTracerForm(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->addWidget(controls);
     resize(640, 480);
 
-    model_.SetLineShown([this](const std::string &line) { memo_->appendPlainText(FromWindows1252(line)); });
+    model_.SetLineShown([this](const std::string &line) {
+        pendingLines_.append(FromWindows1252(line));
+        if (isVisible())
+            ShowPendingLines();
+    });
+}
+
+QPlainTextEdit *TTracerForm::Memo()
+{
+    ShowPendingLines();
+    return memo_;
+}
+
+void TTracerForm::showEvent(QShowEvent *event)
+{
+    ShowPendingLines();
+    QWidget::showEvent(event);
+}
+
+void TTracerForm::ShowPendingLines()
+{
+    if (pendingLines_.isEmpty())
+        return;
+    memo_->appendPlainText(pendingLines_.join(QLatin1Char('\n')));
+    pendingLines_.clear();
 }
 
 void TTracerForm::cmdActivateClick()
@@ -81,6 +105,7 @@ bool TTracerForm::cmdSaveClick()
 void TTracerForm::cmdClearClick()
 {
     model_.ClearLines();
+    pendingLines_.clear();
     memo_->clear();
 }
 

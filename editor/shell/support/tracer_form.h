@@ -6,6 +6,7 @@
 
 #include "editor/shell/support/tracer_model.h"
 
+#include <QStringList>
 #include <QWidget>
 
 class QPlainTextEdit;
@@ -17,7 +18,8 @@ public:
 
     TTracerModel &Model() { return model_; }
 
-    QPlainTextEdit *Memo() const { return memo_; }
+    // The memo, with every line written so far.
+    QPlainTextEdit *Memo();
     QPushButton *ActivateButton() const { return cmdActivate_; }
 
     // Flips tracing, writes the mark and names the button "Resume" while
@@ -31,8 +33,17 @@ public:
     // Closes the window; it stays alive and keeps collecting lines.
     void cmdHideClick();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Lines reach the memo while it is shown; a hidden window keeps them
+    // until it is shown or its memo is asked for, since laying out a
+    // line costs far more than writing it to the log.
+    void ShowPendingLines();
+
     TTracerModel model_;
+    QStringList pendingLines_;
     QPlainTextEdit *memo_ = nullptr;
     QPushButton *cmdActivate_ = nullptr;
 };

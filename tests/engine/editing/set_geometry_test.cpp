@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -53,6 +54,33 @@ TEST_F(SetGeometryTest, PlaneLengths)
     } parts[] = {{0, 1, 5.0}, {1, 3, 9.0}, {0, 3, 14.0}, {2, 2, 0.0}, {2, 1, 0.0}, {0, 4, 0.0}, {-1, 2, 0.0}};
     for (const Case &c : parts)
         EXPECT_EQ(SetOfLinesegmentPartLength(kernel(), line, c.a, c.b), c.length) << c.a << ".." << c.b;
+}
+
+TEST_F(SetGeometryTest, LongLinesAddTheirEdgesInOrder)
+{
+    // Lines long enough to be measured in blocks of edges, with every kind
+    // of remainder: the sum is the edge-by-edge sum to the last bit.
+    std::vector<MAP_COORDPT> points;
+    for (int32_t i = 0; i < 37; ++i)
+        points.push_back({i * 7919 % 1000003 - 500000, (i * i * 104729) % 2000003 - 1000000});
+    auto edges = [&](size_t from, size_t to) {
+        double sum = 0;
+        for (size_t i = from; i < to; ++i) {
+            const double dx = double(points[i + 1].x) - points[i].x,
+                         dy = double(points[i + 1].y) - points[i].y;
+            sum += std::sqrt(dx * dx + dy * dy);
+        }
+        return sum;
+    };
+    for (size_t n : {2u, 8u, 9u, 16u, 17u, 23u, 37u}) {
+        const OBJHANDLE line = polyline(std::vector<MAP_COORDPT>(points.begin(), points.begin() + long(n)));
+        EXPECT_EQ(SetOfLinesegmentLength(kernel(), line, 0), edges(0, n - 1)) << n << " points";
+        for (int32_t a : {0, 1, 5})
+            if (size_t(a) + 1 < n)
+                EXPECT_EQ(SetOfLinesegmentPartLength(kernel(), line, a, int32_t(n) - 1),
+                          edges(size_t(a), n - 1))
+                    << n << " points from " << a;
+    }
 }
 
 TEST_F(SetGeometryTest, GreatCircleLengthsOnAnAngularMap)

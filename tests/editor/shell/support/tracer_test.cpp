@@ -182,7 +182,12 @@ TEST_F(TracerTest, TheWindowShowsHidesSavesAndClears)
     form.Model().TraceNote("caf\xE9"); // Windows-1252 shown as Unicode
     form.show();
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.Memo()->toPlainText().endsWith(QString::fromUtf8("caf\u00e9")));
+    // Shown, the memo holds the lines written while hidden without being asked.
+    const auto *memo = form.findChild<QPlainTextEdit *>("memo");
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().endsWith(QString::fromUtf8("caf\u00e9")));
+    form.Model().TraceNote("while shown");
+    EXPECT_TRUE(memo->toPlainText().endsWith("while shown"));
 
     form.ActivateButton()->click();
     EXPECT_EQ(form.ActivateButton()->text(), "Resume");
