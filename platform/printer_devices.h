@@ -53,6 +53,9 @@ struct PrinterGeometry {
 // The fake printers when installed, else Qt's printers and the PDF printer.
 std::vector<PrinterDescription> AllPrinters();
 std::optional<PrinterDescription> FindPrinter(const char *device);
+// Loads the system's printer support, which the first list of printers
+// would otherwise load: a program calls it while it waits anyway.
+void LoadSystemPrinterSupport();
 // The device mode may be null: the printer's own defaults.
 PrinterGeometry GeometryFor(const PrinterDescription &printer, const DEVMODEA *devMode);
 

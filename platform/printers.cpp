@@ -102,6 +102,14 @@ void makePdfDefaultWhenNoneIs(std::vector<printing::PrinterDescription> &printer
             d.isDefault = true;
 }
 
+// MAP_SYSTEM_PRINTERS=0 leaves the machine's printers out (the tests set
+// it: nothing they check may depend on the machine they run on).
+bool systemPrintersLeftOut()
+{
+    const char *system = std::getenv("MAP_SYSTEM_PRINTERS");
+    return system && std::string(system) == "0";
+}
+
 } // namespace
 
 namespace printing {
@@ -118,10 +126,7 @@ std::vector<PrinterDescription> AllPrinters()
         }
     }
     std::vector<PrinterDescription> out;
-    // MAP_SYSTEM_PRINTERS=0 leaves the machine's printers out (the tests
-    // set it: nothing they check may depend on the machine they run on).
-    const char *system = std::getenv("MAP_SYSTEM_PRINTERS");
-    if (system && std::string(system) == "0") {
+    if (systemPrintersLeftOut()) {
         out.push_back(pdfPrinter());
         makePdfDefaultWhenNoneIs(out);
         return out;
@@ -146,6 +151,12 @@ std::vector<PrinterDescription> AllPrinters()
     out.push_back(pdfPrinter());
     makePdfDefaultWhenNoneIs(out);
     return out;
+}
+
+void LoadSystemPrinterSupport()
+{
+    if (!systemPrintersLeftOut())
+        QPrinterInfo::defaultPrinterName();
 }
 
 std::optional<PrinterDescription> FindPrinter(const char *device)

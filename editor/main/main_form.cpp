@@ -36,6 +36,7 @@
 #include "editor/tools/map_cleaner.h"
 #include "editor/tools/tree_import_form.h"
 
+#include "platform/printer_devices.h"
 #include "platform/text_codec.h"
 
 #include <QApplication>
@@ -265,12 +266,15 @@ void TfrmMain::FormCreate()
     connect(startupTimer_, &QTimer::timeout, this, &TfrmMain::DelayedInit);
     startupTimer_->start();
     startupTimerStarted_ = QDateTime::currentMSecsSinceEpoch();
-    // The wait is by design; the first map's control library loads in it,
-    // so that the map opens sooner once it is over. A library that cannot
-    // be loaded is reported when the map is made.
-    QTimer::singleShot(0, this, [this] {
+    // The wait is by design; the first map's control library and the
+    // system's printer support (every map asks for its default printer)
+    // load in it, once the window is on the screen, so that the map opens
+    // sooner when the wait is over. A library that cannot be loaded is
+    // reported when the map is made.
+    QTimer::singleShot(kStartupDelayMs / 2, this, [this] {
         if (documents_)
             IMap::Preload(documents_->ControlClass);
+        printing::LoadSystemPrinterSupport();
     });
     Global().TraceText("Finished FormCreate()");
 }

@@ -362,14 +362,49 @@ TfrmButtons::TfrmButtons(QWidget *parent)
 {
     InitGlyphResources();
     setWindowTitle(QStringLiteral("Customise Toolbars"));
-    glyphNumbers_.SetSorted(true);
-    glyphNumbers_.SetObjects(&glyphButtons_);
-    BuildGlyphPages();
+    ListGlyphFiles();
     BuildCatalogue();
-    ShowCatalogueEntries();
 }
 
-TfrmButtons::~TfrmButtons() { glyphNumbers_.SetObjects(nullptr); }
+TfrmButtons::~TfrmButtons() = default;
+
+void TfrmButtons::ListGlyphFiles()
+{
+    // Each picture of the resources is a glyph: its file name is its number.
+    for (const QString &folder : {QStringLiteral(":/glyphs/16"), QStringLiteral(":/glyphs/28")}) {
+        const QDir dir(folder);
+        for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+            bool ok = false;
+            const int32_t number = QFileInfo(name).completeBaseName().toInt(&ok);
+            if (ok && number > 0)
+                glyphFiles_.push_back({number, dir.filePath(name), std::nullopt});
+        }
+    }
+    // Ascending by number; of two files with one number the first is kept.
+    std::stable_sort(glyphFiles_.begin(), glyphFiles_.end(),
+                     [](const GlyphFile &a, const GlyphFile &b) { return a.number < b.number; });
+    glyphFiles_.erase(
+        std::unique(glyphFiles_.begin(), glyphFiles_.end(),
+                    [](const GlyphFile &a, const GlyphFile &b) { return a.number == b.number; }),
+        glyphFiles_.end());
+}
+
+void TfrmButtons::setVisible(bool visible)
+{
+    if (visible)
+        BuildPages();
+    QDialog::setVisible(visible);
+}
+
+void TfrmButtons::BuildPages()
+{
+    // The pages are only seen while the tool bars are customised: they are
+    // made the first time they are needed, not at every start.
+    if (pages_)
+        return;
+    BuildGlyphPages();
+    ShowCatalogueEntries();
+}
 
 void TfrmButtons::BuildGlyphPages()
 {
@@ -402,17 +437,6 @@ void TfrmButtons::BuildGlyphPages()
     pages_ = new QTabWidget(this);
     layout->addWidget(pages_, 1);
 
-    // Each picture of the resources is a glyph: its file name is its number.
-    std::vector<std::pair<int32_t, QString>> files;
-    for (const QString &folder : {QStringLiteral(":/glyphs/16"), QStringLiteral(":/glyphs/28")}) {
-        const QDir dir(folder);
-        for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-            bool ok = false;
-            const int32_t number = QFileInfo(name).completeBaseName().toInt(&ok);
-            if (ok && number > 0)
-                files.emplace_back(number, dir.filePath(name));
-        }
-    }
     for (const GlyphPage &page : kGlyphPages) {
         auto *area = new QScrollArea(pages_);
         auto *sheet = new QWidget(area);
@@ -422,27 +446,43 @@ void TfrmButtons::BuildGlyphPages()
         const int index = pages_->addTab(area, QString::fromLatin1(page.name));
         pages_->setTabVisible(index, page.shown);
         int row = 0;
-        for (const auto &[number, path] : files) {
-            if (number / 100 != page.tag)
+        for (const GlyphFile &file : glyphFiles_) {
+            if (file.number / 100 != page.tag)
                 continue;
-            QPixmap picture(path);
+            const QPixmap picture = Glyph(file.number);
             if (picture.isNull())
                 continue;
-            auto *button = new TGlyphButton(number, picture, sheet);
+            auto *button = new TGlyphButton(file.number, picture, sheet);
             button->move(8, 4 + row * 30);
             ++row;
-            glyphNumbers_.AddObject(number, button);
+            glyphButtons_.push_back(button);
         }
         sheet->resize(184, 8 + row * 30);
     }
+    std::stable_sort(glyphButtons_.begin(), glyphButtons_.end(),
+                     [](const QWidget *a, const QWidget *b) { return GlyphNumberOf(a) < GlyphNumberOf(b); });
 }
 
-std::vector<QWidget *> TfrmButtons::GlyphWidgets() const
+std::vector<QWidget *> TfrmButtons::GlyphWidgets()
 {
-    std::vector<QWidget *> out;
-    for (void *b : glyphButtons_)
-        out.push_back(static_cast<TGlyphButton *>(b));
-    return out;
+    BuildPages();
+    return glyphButtons_;
+}
+
+QWidget *TfrmButtons::DisposalPanel()
+{
+    BuildPages();
+    return disposal_;
+}
+
+TIntList TfrmButtons::GlyphNumbers() const
+{
+    TIntList numbers;
+    numbers.SetSorted(true);
+    for (const GlyphFile &file : glyphFiles_)
+        if (!Glyph(file.number).isNull())
+            numbers.Add(file.number);
+    return numbers;
 }
 
 int32_t TfrmButtons::GlyphNumberOf(const QWidget *widget)
@@ -462,8 +502,8 @@ void TfrmButtons::ShowCatalogueEntries()
     // Only glyphs with a catalogue entry are listed, each with its caption
     // and hint; rows close up over the hidden ones.
     std::vector<int> rowsOfSheet(size_t(pages_->count()), 0);
-    for (int i = 0; i < glyphNumbers_.Count(); ++i) {
-        auto *button = static_cast<TGlyphButton *>(glyphButtons_[size_t(i)]);
+    for (QWidget *widget : glyphButtons_) {
+        auto *button = static_cast<TGlyphButton *>(widget);
         const TToolData *entry = buttons_.FindByGlyph(button->Number);
         if (!entry) {
             button->hide();
@@ -494,10 +534,15 @@ void TfrmButtons::closeEvent(QCloseEvent *event)
 
 QPixmap TfrmButtons::Glyph(int32_t number) const
 {
-    const int index = glyphNumbers_.IndexOf(number);
-    if (index < 0)
+    // Pictures are read when first asked for: most are only ever shown on
+    // the pages.
+    const auto at = std::lower_bound(glyphFiles_.begin(), glyphFiles_.end(), number,
+                                     [](const GlyphFile &f, int32_t n) { return f.number < n; });
+    if (at == glyphFiles_.end() || at->number != number)
         return {};
-    return static_cast<TGlyphButton *>(glyphButtons_[size_t(index)])->Picture;
+    if (!at->picture)
+        at->picture = QPixmap(at->path);
+    return *at->picture;
 }
 
 QPixmap TfrmButtons::LiteGlyph(uint8_t id) const

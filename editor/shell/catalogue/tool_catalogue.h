@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "editor/shell/support/int_list.h"
@@ -125,25 +126,35 @@ public:
     // Called when the user closes the form (leaves customise mode).
     std::function<void()> OnClosed;
 
-    // The glyph numbers the form holds, ascending.
-    const TIntList &GlyphNumbers() const { return glyphNumbers_; }
+    // The glyph numbers the form holds (those whose picture reads), ascending.
+    TIntList GlyphNumbers() const;
     // The widget that takes dropped controls to be removed.
-    QWidget *DisposalPanel() const { return disposal_; }
+    QWidget *DisposalPanel();
     // The glyph buttons the form lists (shown or not), and the glyph number
     // of one of them (0 for any other widget).
-    std::vector<QWidget *> GlyphWidgets() const;
+    std::vector<QWidget *> GlyphWidgets();
     static int32_t GlyphNumberOf(const QWidget *widget);
+
+    void setVisible(bool visible) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    struct GlyphFile {
+        int32_t number;
+        QString path;
+        mutable std::optional<QPixmap> picture; // read on first use
+    };
+
+    void ListGlyphFiles();
+    void BuildPages();
     void BuildGlyphPages();
     void BuildCatalogue();
     void ShowCatalogueEntries();
 
-    TIntList glyphNumbers_;
-    std::vector<void *> glyphButtons_;
+    std::vector<GlyphFile> glyphFiles_;
+    std::vector<QWidget *> glyphButtons_;
     TButtons buttons_;
     QTabWidget *pages_ = nullptr;
     QWidget *disposal_ = nullptr;

@@ -23,10 +23,6 @@ TTracerForm::TTracerForm(QWidget *parent) : QWidget(parent, Qt::Window)
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     memo_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier"), 8);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    memo_->setFont(font);
     auto *traceLayout = new QVBoxLayout(traceGroup);
     traceLayout->addWidget(memo_);
 
@@ -64,6 +60,15 @@ QPlainTextEdit *TTracerForm::Memo()
 
 void TTracerForm::showEvent(QShowEvent *event)
 {
+    // The fixed-pitch font is looked up when the window is first shown:
+    // finding it costs the start of every run a few milliseconds.
+    if (!memoFontSet_) {
+        memoFontSet_ = true;
+        QFont font(QStringLiteral("Courier"), 8);
+        font.setStyleHint(QFont::TypeWriter);
+        font.setFixedPitch(true);
+        memo_->setFont(font);
+    }
     ShowPendingLines();
     QWidget::showEvent(event);
 }

@@ -44,6 +44,7 @@ private:
 
     TTracerModel model_;
     QStringList pendingLines_;
+    bool memoFontSet_ = false;
     QPlainTextEdit *memo_ = nullptr;
     QPushButton *cmdActivate_ = nullptr;
 };

@@ -119,8 +119,10 @@ TEST_F(CatalogueTest, EveryGlyphTheEditorNamesIsThere)
     EXPECT_TRUE(form->Glyph(999).isNull());
     EXPECT_TRUE(form->Glyph(0).isNull());
     // The glyph list is sorted by number.
-    const auto &items = form->GlyphNumbers().Items();
-    EXPECT_TRUE(std::is_sorted(items.begin(), items.end()));
+    const TIntList held = form->GlyphNumbers();
+    EXPECT_TRUE(std::is_sorted(held.Items().begin(), held.Items().end()));
+    EXPECT_GE(held.IndexOf(302), 0);
+    EXPECT_LT(held.IndexOf(999), 0);
 }
 
 TEST_F(CatalogueTest, LookupsByIdAndGlyph)

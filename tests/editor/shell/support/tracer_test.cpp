@@ -186,6 +186,8 @@ TEST_F(TracerTest, TheWindowShowsHidesSavesAndClears)
     const auto *memo = form.findChild<QPlainTextEdit *>("memo");
     ASSERT_NE(memo, nullptr);
     EXPECT_TRUE(memo->toPlainText().endsWith(QString::fromUtf8("caf\u00e9")));
+    EXPECT_TRUE(memo->font().fixedPitch());
+    EXPECT_EQ(memo->font().pointSize(), 8);
     form.Model().TraceNote("while shown");
     EXPECT_TRUE(memo->toPlainText().endsWith("while shown"));
 
