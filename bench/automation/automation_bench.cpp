@@ -6,6 +6,10 @@
 // - enumerating 100 000 objects with _NewEnum and reading each ObjectType
 //   by dispatch against the engine's walk over the same objects (no
 //   target).
+// - reading a layer's number by dispatch (MapObjects.Item, Layer, Number)
+//   in a layer of 100 000 objects against the same in a layer of 1 000
+//   (target: at most 2 times; reading a layer's own fields must not walk
+//   its members).
 // The two sides run in alternating rounds. Outside the clock both sides'
 // results are checked against the same expectation, exactly: the map holds
 // the 10 000 polygons with every point given (count, sums and an ordered
@@ -20,10 +24,12 @@
 #include "control/automation/krt_poly.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
+#include "engine/kernel/layers.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/window_children.h"
+#include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/window/window_queries.h"
 
@@ -84,11 +90,11 @@ DISPID IdOf(IDispatch *d, const std::string &name)
     return id;
 }
 
-// A map of 100 000 small polygons.
+// A map of 100 000 (or `count`) small polygons on its active layer.
 struct FilledControl : BenchControl {
-    FilledControl()
+    explicit FilledControl(int count = kEnumerated)
     {
-        for (int i = 0; i < kEnumerated; ++i) {
+        for (int i = 0; i < count; ++i) {
             const int32_t x = (i % 400) * 25, y = (i / 400) * 25;
             const MAP_COORDPT p[] = {{x, y}, {x + 20, y}, {x + 10, y + 18}};
             OBJHANDLE h = 0;
@@ -196,6 +202,42 @@ int main(int argc, char **argv)
                      seenByEngine += map_object_type_Get(window, h) == 2;
              },
              [&] { return automation_bench::CheckSeen(seenByDispatch, seenByEngine, kEnumerated); }, 0});
+    }
+    if (harness.Wanted("layer read by dispatch, 10^5 / 10^3 members")) {
+        constexpr int kReads = 1000;
+        FilledControl large, small(1000);
+        // The layer of each map's first polygon, and the number each side read.
+        auto layerOf = [](FilledControl &c) {
+            _WNDRES *rec = c.ctl->wndRes();
+            return GetOBJectLayer(rec->kernel, GetNextHandle(rec, 0, OTM_POLYGON));
+        };
+        const OBJHANDLE largeLayer = layerOf(large), smallLayer = layerOf(small);
+        int32_t readLarge = -1, readSmall = -1;
+        auto read = [](FilledControl &c, OBJHANDLE layer) {
+            const Variant objects = CallByName(c.object.get(), "MapObjects", DISPATCH_PROPERTYGET);
+            const Variant handle = VariantFromLong(int32_t(layer));
+            int32_t number = -1;
+            for (int i = 0; i < kReads; ++i) {
+                const Variant item = CallByName(objects.pdispVal, "Item", DISPATCH_PROPERTYGET, {&handle, 1});
+                const Variant fields = CallByName(item.pdispVal, "Layer", DISPATCH_PROPERTYGET);
+                number = CallByName(fields.pdispVal, "Number", DISPATCH_PROPERTYGET).lVal;
+            }
+            return number;
+        };
+        auto engineNumber = [](FilledControl &c, OBJHANDLE layer) {
+            int32_t number = -2;
+            map_layer_Get(c.ctl->hwnd(), layer, nullptr, nullptr, 0, &number, nullptr, 0, nullptr, nullptr,
+                          nullptr, nullptr, nullptr, nullptr);
+            return number;
+        };
+        harness.Run(
+            {"layer read by dispatch, 10^5 / 10^3 members", [&] { readLarge = read(large, largeLayer); },
+             [&] { readSmall = read(small, smallLayer); },
+             [&] {
+                 return automation_bench::CheckLayerNumbers(readLarge, engineNumber(large, largeLayer),
+                                                            readSmall, engineNumber(small, smallLayer));
+             },
+             2.0});
     }
     return harness.Finish();
 }

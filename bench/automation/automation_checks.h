@@ -1,5 +1,6 @@
 // What the automation benchmark compares: the polygons a map holds after
-// adding against the rings given, and the objects each walk saw.
+// adding against the rings given, the objects each walk saw, and the layer
+// numbers read.
 #pragma once
 
 #include "bench/support/bench_harness.h"
@@ -23,6 +24,16 @@ inline bench::Verdict CheckSeen(int64_t ours, int64_t reference, int64_t objects
     bench::Checker c;
     c.Equal("polygons seen by dispatch", ours, objects)
         .Equal("polygons seen by the engine", reference, objects);
+    return c.Result();
+}
+
+// Each side read its layer's number as the engine holds it.
+inline bench::Verdict CheckLayerNumbers(int32_t readLarge, int32_t largeNumber, int32_t readSmall,
+                                        int32_t smallNumber)
+{
+    bench::Checker c;
+    c.Equal("layer number read in the large map", readLarge, largeNumber)
+        .Equal("layer number read in the small map", readSmall, smallNumber);
     return c.Result();
 }
 

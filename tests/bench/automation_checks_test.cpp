@@ -23,6 +23,7 @@ TEST(AutomationChecks, ThePolygonsGivenPassInAnyOrder)
         automation_bench::CheckAdded(bench::ShapeTally::Of(reordered), bench::ShapeTally::Of(kGivenRings))
             .passed);
     EXPECT_TRUE(automation_bench::CheckSeen(100, 100, 100).passed);
+    EXPECT_TRUE(automation_bench::CheckLayerNumbers(3, 3, 1, 1).passed);
 }
 
 TEST(AutomationChecks, PlantedFaultsFail)
@@ -45,6 +46,8 @@ TEST(AutomationChecks, PlantedFaultsFail)
             << p.fault;
     EXPECT_FALSE(automation_bench::CheckSeen(99, 100, 100).passed);
     EXPECT_FALSE(automation_bench::CheckSeen(100, 0, 100).passed);
+    EXPECT_FALSE(automation_bench::CheckLayerNumbers(-1, 3, 1, 1).passed) << "nothing read";
+    EXPECT_FALSE(automation_bench::CheckLayerNumbers(3, 3, 3, 1).passed) << "the other map's layer";
 }
 
 } // namespace

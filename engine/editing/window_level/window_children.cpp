@@ -7,6 +7,7 @@
 #include "engine/kernel/window_access.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 uint16_t ContainerChildKind(uint16_t classId)
@@ -80,11 +81,15 @@ int32_t CHILDREN_Get(HWND window, OBJHANDLE container, int32_t *count, OBJHANDLE
     if (!kind)
         return 0;
     int32_t copied = 0;
+    std::optional<uint32_t> all;
     if (array && capacity > 0) {
-        const uint32_t all = GetChildrenOBJS(doc.kernel, container, kind, capacity, array, leavesOnly);
-        copied = int32_t(std::min<uint32_t>(all, uint32_t(capacity)));
+        all = GetChildrenOBJS(doc.kernel, container, kind, capacity, array, leavesOnly);
+        copied = int32_t(std::min<uint32_t>(*all, uint32_t(capacity)));
     }
-    PutIfAsked(count, int32_t(GetChildrenOBJS(doc.kernel, container, kind, 0, nullptr, leavesOnly)));
+    // Counting walks every child: only when the count is asked for, and
+    // once.
+    if (count)
+        *count = int32_t(all ? *all : GetChildrenOBJS(doc.kernel, container, kind, 0, nullptr, leavesOnly));
     return copied;
 }
 
