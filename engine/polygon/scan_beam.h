@@ -30,7 +30,9 @@ public:
     // are a good part of a record's cost there.
     explicit IScanBeam(Link *link, bool lineNow = true);
 
-    void Set_Direction();
+    // The direction, and the slope that only the node-to-link and crossing
+    // sweeps order by (a division the other sweeps go without).
+    void Set_Direction(bool withSlope);
     void Calc_Ysp(Node *node) { Calc_Ysp_At(node, node->GetX(), node->GetY()); }
     // The same for a node given by identity and place (it may be gone since).
     void Calc_Ysp_At(const Node *node, double x, double y);
@@ -100,7 +102,7 @@ private:
     const Node *_begin;
     const Node *_end;
     double _bx, _by, _ex, _ey;
-    // Slope() as of Set_Direction.
+    // Slope() as of Set_Direction(true).
     double _slope = 0.0;
 };
 
