@@ -1,6 +1,5 @@
 // Preparing a graph of two polygon sets for a Boolean operation.
 #include <cmath>
-#include <cstdint>
 
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/engine_parameters.h"
@@ -31,26 +30,9 @@ void Graph::Prepare()
     EngineStatus("Finished prepare graph");
 }
 
-namespace {
-
-// std::floor without the call into the maths library (the build has no
-// rounding instruction to inline it as), exact for every double.
-double FloorExact(double v)
-{
-    // Integers already, and infinities and NaN.
-    if (!(std::fabs(v) < 0x1p52))
-        return std::floor(v);
-    const double toward0 = double(static_cast<int64_t>(v));
-    if (toward0 > v)
-        return toward0 - 1.0;
-    return toward0 == 0.0 ? std::copysign(0.0, v) : toward0;
-}
-
-} // namespace
-
 void Graph::RoundToGrid(double grid)
 {
-    auto round = [grid](double v) { return FloorExact((v + grid * 0.5) / grid) * grid; };
+    auto round = [grid](double v) { return std::floor((v + grid * 0.5) / grid) * grid; };
     ForEachLink(_linklist, [&](Link *link) {
         for (Node *node : {link->GetBeginNode(), link->GetEndNode()}) {
             node->SetX(round(node->GetX()));
