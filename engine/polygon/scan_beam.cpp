@@ -382,15 +382,13 @@ void ScanBeam::NewStep(Node *node)
     _step_y = node->GetY();
 }
 
-double ScanBeam::Ysp(IScanBeam *record)
+double ScanBeam::NewYsp(IScanBeam *record)
 {
-    if (record->_ysp_step != _step) {
-        if (_fixedEnds)
-            record->Calc_Ysp_Fixed(_step_node, _step_x, _step_y);
-        else
-            record->Calc_Ysp_At(_step_node, _step_x, _step_y);
-        record->_ysp_step = _step;
-    }
+    if (_fixedEnds)
+        record->Calc_Ysp_Fixed(_step_node, _step_x, _step_y);
+    else
+        record->Calc_Ysp_At(_step_node, _step_x, _step_y);
+    record->_ysp_step = _step;
     return record->_ysp;
 }
 

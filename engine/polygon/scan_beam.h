@@ -184,7 +184,10 @@ private:
     // A new x of the sweep: heights are worked out again, each when first
     // asked for (most records are never asked between two steps).
     void NewStep(Node *node);
-    double Ysp(IScanBeam *record);
+    // Inline where the height holds already (most asks): the call is for
+    // working it out.
+    double Ysp(IScanBeam *record) { return record->_ysp_step == _step ? record->_ysp : NewYsp(record); }
+    double NewYsp(IScanBeam *record);
     void AllYsp();
     // Where every beam record at the node sits in one run, the records of
     // that run from the top (false when they are apart or there are none).
