@@ -841,6 +841,8 @@ struct RadixKey<double> {
         const std::uint64_t w = *word;
         return __builtin_bit_cast(double, w >> 63 ? w & ~(std::uint64_t(1) << 63) : ~w);
     }
+    // A double that never falls as the key rises (see BucketSortEntries).
+    static double Leading(const std::uint64_t *word) { return Decode(word); }
 };
 
 template <class K>
@@ -861,6 +863,7 @@ struct RadixKey<K, std::enable_if_t<std::is_integral_v<K>>> {
         else
             return static_cast<K>(*word);
     }
+    static double Leading(const std::uint64_t *word) { return static_cast<double>(Decode(word)); }
 };
 
 template <class A, class B>
@@ -876,6 +879,7 @@ struct RadixKey<std::pair<A, B>> {
     {
         return {RadixKey<A>::Decode(word), RadixKey<B>::Decode(word + RadixKey<A>::kWords)};
     }
+    static double Leading(const std::uint64_t *word) { return RadixKey<A>::Leading(word); }
 };
 
 template <int kWords, class Item>
@@ -991,6 +995,86 @@ RadixEntry<kWords, Item> *RadixSortEntries(RadixEntry<kWords, Item> *from, std::
     return source;
 }
 
+// The number of buckets BucketSortEntries spreads n entries over: about two
+// entries a bucket, the counts within the processor's nearer caches.
+inline std::size_t SortBuckets(std::size_t n)
+{
+    return std::clamp<std::size_t>(n / 2, 16, std::size_t(1) << 16);
+}
+
+// Stable sort of the encoded entries at from[0, n), as std::stable_sort would
+// order them by their keys, in one spread and a sort of each bucket: the
+// bucket of an entry is its key's leading value (RadixKey::Leading) placed
+// linearly between the smallest and the largest, so it never falls as the
+// key rises, and a bucket's entries, spread in their order, only need
+// ordering among themselves. Keys spread evenly (the coordinates of a graph)
+// leave a few entries a bucket, where the radix sort would pass over all
+// entries once for every byte that varies (all eight of a double's that is
+// no whole number). The sorted entries end up at to (n of them); counts has
+// room for buckets numbers. Null, with the entries as they were, when the
+// leading values span no finite range.
+template <class K, int kWords, class Item>
+RadixEntry<kWords, Item> *BucketSortEntries(RadixEntry<kWords, Item> *from, std::size_t n,
+                                            RadixEntry<kWords, Item> *to, std::uint32_t *counts,
+                                            std::size_t buckets)
+{
+    using Entry = RadixEntry<kWords, Item>;
+    using Radix = RadixKey<K>;
+    double low = Radix::Leading(from[0].word), high = low;
+    for (std::size_t i = 1; i < n; i++) {
+        const double v = Radix::Leading(from[i].word);
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    const double range = high - low;
+    const double scale = double(buckets) / range;
+    constexpr double kHuge = 1e300;
+    if (!(range > 0 && range < kHuge && scale < kHuge))
+        return nullptr;
+    // Subtraction of one value and multiplication by a positive one round
+    // monotonically: a larger key never lands in a lower bucket.
+    const double last = double(buckets - 1);
+    auto bucketOf = [&](const Entry &e) {
+        const double place = (Radix::Leading(e.word) - low) * scale;
+        return place < last ? std::size_t(place) : buckets - 1;
+    };
+    std::fill(counts, counts + buckets, 0u);
+    for (std::size_t i = 0; i < n; i++)
+        counts[bucketOf(from[i])]++;
+    std::uint32_t start = 0;
+    for (std::size_t b = 0; b < buckets; b++) {
+        const std::uint32_t here = counts[b];
+        counts[b] = start;
+        start += here;
+    }
+    for (std::size_t i = 0; i < n; i++)
+        new (&to[counts[bucketOf(from[i])]++]) Entry(from[i]);
+    // counts[b] is now where bucket b ends and b + 1 starts.
+    auto less = [](const Entry &x, const Entry &y) { return WordsLess<Entry, kWords>(x, y); };
+    constexpr std::uint32_t kInsertionMost = 16;
+    for (std::size_t b = 0, begin = 0; b < buckets; begin = counts[b++]) {
+        const std::uint32_t end = counts[b];
+        if (end - begin < 2)
+            continue;
+        if (end - begin > kInsertionMost) {
+            StableSortWithBuffer(to + begin, to + end, from + begin, less);
+            continue;
+        }
+        for (std::size_t i = begin + 1; i < end; i++) {
+            if (!less(to[i], to[i - 1]))
+                continue;
+            const Entry moving = to[i];
+            std::size_t j = i;
+            do {
+                to[j] = to[j - 1];
+                j--;
+            } while (j > begin && less(moving, to[j - 1]));
+            to[j] = moving;
+        }
+    }
+    return to;
+}
+
 // Writes the items of the sorted head[0, headCount) merged with the sorted
 // tail[0, tailCount) into the list's nodes from first on, the head's first
 // of equal keys; the list holds the tail's items in its last tailCount
@@ -1039,10 +1123,13 @@ void DL_Iter<Dtype>::sortitemsbykey(Key key, Touch touch)
                   alignof(Keyed) <= alignof(std::max_align_t));
     const size_t keyedBytes = (count * sizeof(Keyed) + alignof(std::max_align_t) - 1) /
                               alignof(std::max_align_t) * alignof(std::max_align_t);
-    char *scratch =
-        static_cast<char *>(dl_list_detail::ThreadSortScratch().Get(keyedBytes + count * sizeof(Keyed) + 1));
+    // Behind those, the bucket sort's counts.
+    const size_t buckets = dl_list_detail::SortBuckets(count);
+    char *scratch = static_cast<char *>(dl_list_detail::ThreadSortScratch().Get(
+        2 * keyedBytes + (kRadix ? buckets * sizeof(std::uint32_t) : 0) + 1));
     Keyed *keyed = reinterpret_cast<Keyed *>(scratch);
     Keyed *buffer = reinterpret_cast<Keyed *>(scratch + keyedBytes);
+    auto *counts = reinterpret_cast<std::uint32_t *>(scratch + 2 * keyedBytes);
     {
         size_t i = 0;
         for (ListNode *n = _list->root()->_next; n != _list->root(); n = n->_next)
@@ -1081,8 +1168,12 @@ void DL_Iter<Dtype>::sortitemsbykey(Key key, Touch touch)
     if constexpr (kRadix) {
         if (sortedFrom >= kRadixFrom && dl_list_detail::EncodeKeyedInPlace<Keyed, K, Dtype>(keyed, count)) {
             auto *entries = reinterpret_cast<RadixEntry *>(keyed);
-            const RadixEntry *head = dl_list_detail::RadixSortEntries<kRadixWords, Dtype>(
-                entries, sortedFrom, reinterpret_cast<RadixEntry *>(buffer));
+            const RadixEntry *head = dl_list_detail::BucketSortEntries<K, kRadixWords, Dtype>(
+                entries, sortedFrom, reinterpret_cast<RadixEntry *>(buffer), counts,
+                dl_list_detail::SortBuckets(sortedFrom));
+            if (!head)
+                head = dl_list_detail::RadixSortEntries<kRadixWords, Dtype>(
+                    entries, sortedFrom, reinterpret_cast<RadixEntry *>(buffer));
             dl_list_detail::MergeIntoNodes(
                 first, head, sortedFrom, entries + sortedFrom, count - sortedFrom,
                 [](const RadixEntry &a, const RadixEntry &b) {

@@ -1,5 +1,7 @@
 #include "engine/polygon/link.h"
 
+#include <array>
+
 #include "engine/polygon/engine_operation.h"
 #include "engine/polygon/engine_parameters.h"
 #include "engine/polygon/line.h"
@@ -46,15 +48,35 @@ void Link::ResetFlags()
     _group = 0;
 }
 
+namespace {
+
+// The operation bits of a link for each of the 16 settings of its inside
+// flags: set where the region differs on the two sides.
+struct OperationBits {
+    bool unite, intersect, exor, aMinusB, bMinusA;
+};
+
+constexpr std::array<OperationBits, 16> kOperationBits = [] {
+    std::array<OperationBits, 16> table{};
+    for (unsigned flags = 0; flags < 16; flags++) {
+        const bool al = flags & 1, ar = flags & 2, bl = flags & 4, br = flags & 8;
+        table[flags] = {(al || bl) != (ar || br), (al && bl) != (ar && br), (al != bl) != (ar != br),
+                        (al && !bl) != (ar && !br), (bl && !al) != (br && !ar)};
+    }
+    return table;
+}();
+
+} // namespace
+
 void Link::SetOperationFlags()
 {
-    const bool al = _a_left, ar = _a_right;
-    const bool bl = _b_left, br = _b_right;
-    _union = (al || bl) != (ar || br);
-    _intersect = (al && bl) != (ar && br);
-    _exor = (al != bl) != (ar != br);
-    _a_minus_b = (al && !bl) != (ar && !br);
-    _b_minus_a = (bl && !al) != (br && !ar);
+    // Every link of a graph passes here: a table look-up, not five formulas.
+    const OperationBits &bits = kOperationBits[_a_left | _a_right << 1 | _b_left << 2 | _b_right << 3];
+    _union = bits.unite;
+    _intersect = bits.intersect;
+    _exor = bits.exor;
+    _a_minus_b = bits.aMinusB;
+    _b_minus_a = bits.bMinusA;
 }
 
 uint32_t Link::FlagWord() const

@@ -150,10 +150,34 @@ Link *Node::ContinuingLink(Link *from)
     return nullptr;
 }
 
+namespace {
+
+// Whether p lies farther than marge from the line through a and b by a
+// clear margin, so that Line::PointOnLine could not find it on the line:
+// without the line's square root and divisions. The margin (a billionth of
+// the coordinates' size) is far above the rounding of either way of working
+// the distance out.
+bool ClearlyOffLine(const LPoint &a, const LPoint &b, const LPoint &p, double marge)
+{
+    const double dx = b.GetX() - a.GetX(), dy = b.GetY() - a.GetY();
+    const double cross = dy * (p.GetX() - a.GetX()) - dx * (p.GetY() - a.GetY());
+    const double scale = DoubleAbs(a.GetX()) + DoubleAbs(a.GetY()) + DoubleAbs(b.GetX()) +
+                         DoubleAbs(b.GetY()) + DoubleAbs(p.GetX()) + DoubleAbs(p.GetY());
+    const double reach = marge + 1e-9 * scale;
+    return cross * cross > reach * reach * (dx * dx + dy * dy) * (1 + 1e-9);
+}
+
+} // namespace
+
 bool Node::OnLineWith(const LPoint *a, const LPoint *b, double marge)
 {
     if (a->Equal(*b, marge) || a->Equal(*this, marge))
         return true;
+    // Most corners are plainly no straight continuation: both tests below
+    // would find so.
+    if (ClearlyOffLine(*a, *b, *this, marge) && !b->Equal(*this, marge) &&
+        ClearlyOffLine(*b, *this, *a, marge))
+        return false;
     double distance;
     Line ab(a, b);
     if (ab.PointOnLine(this, distance, marge) == PointStatus::ON_LINE)

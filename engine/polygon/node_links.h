@@ -64,7 +64,9 @@ public:
         Link **items = data();
         for (uint32_t i = _count; i-- > 0;) {
             if (items[i] == link) {
-                std::memmove(items + i, items + i + 1, (_count - i - 1) * sizeof(Link *));
+                // Mostly the newest link goes, last in the array: no call then.
+                if (i + 1 < _count)
+                    std::memmove(items + i, items + i + 1, (_count - i - 1) * sizeof(Link *));
                 _count--;
                 return true;
             }

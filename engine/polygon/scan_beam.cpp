@@ -24,7 +24,7 @@ IScanBeam::IScanBeam(Link *link, bool lineNow)
         CalculateLineParameters();
 }
 
-void IScanBeam::Set_Direction()
+void IScanBeam::Set_Direction(bool withSlope)
 {
     const Node *begin = _link->GetBeginNode();
     const Node *end = _link->GetEndNode();
@@ -32,7 +32,8 @@ void IScanBeam::Set_Direction()
         _dir = begin->GetY() > end->GetY() ? 1 : 0;
     else
         _dir = begin->GetX() < end->GetX() ? 1 : 0;
-    _slope = Slope();
+    if (withSlope)
+        _slope = Slope();
 }
 
 void IScanBeam::Calc_Ysp_At(const Node *node, double x, double y)
@@ -381,15 +382,13 @@ void ScanBeam::NewStep(Node *node)
     _step_y = node->GetY();
 }
 
-double ScanBeam::Ysp(IScanBeam *record)
+double ScanBeam::NewYsp(IScanBeam *record)
 {
-    if (record->_ysp_step != _step) {
-        if (_fixedEnds)
-            record->Calc_Ysp_Fixed(_step_node, _step_x, _step_y);
-        else
-            record->Calc_Ysp_At(_step_node, _step_x, _step_y);
-        record->_ysp_step = _step;
-    }
+    if (_fixedEnds)
+        record->Calc_Ysp_Fixed(_step_node, _step_x, _step_y);
+    else
+        record->Calc_Ysp_At(_step_node, _step_x, _step_y);
+    record->_ysp_step = _step;
     return record->_ysp;
 }
 
@@ -484,7 +483,7 @@ int ScanBeam::FindNew(ScanMode mode, DL_Iter<Link *> *graphIter)
                 // Vertical links only look for nodes on them; they never stay.
                 IScanBeam *record = new IScanBeam(link);
                 record->_ysp = _low->GetY();
-                record->Set_Direction();
+                record->Set_Direction(_kinetic);
                 InsertAtBI(record);
                 _BI--;
                 NodeToLink();
@@ -497,7 +496,7 @@ int ScanBeam::FindNew(ScanMode mode, DL_Iter<Link *> *graphIter)
         } else {
             IScanBeam *record = new IScanBeam(link, mode != ScanMode::GROUP_FLAGS);
             record->_ysp = _low->GetY();
-            record->Set_Direction();
+            record->Set_Direction(_kinetic);
             InsertAtBI(record);
             switch (mode) {
             case ScanMode::NODE_TO_LINK:

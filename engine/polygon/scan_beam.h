@@ -30,7 +30,9 @@ public:
     // are a good part of a record's cost there.
     explicit IScanBeam(Link *link, bool lineNow = true);
 
-    void Set_Direction();
+    // The direction, and the slope that only the node-to-link and crossing
+    // sweeps order by (a division the other sweeps go without).
+    void Set_Direction(bool withSlope);
     void Calc_Ysp(Node *node) { Calc_Ysp_At(node, node->GetX(), node->GetY()); }
     // The same for a node given by identity and place (it may be gone since).
     void Calc_Ysp_At(const Node *node, double x, double y);
@@ -100,7 +102,7 @@ private:
     const Node *_begin;
     const Node *_end;
     double _bx, _by, _ex, _ey;
-    // Slope() as of Set_Direction.
+    // Slope() as of Set_Direction(true).
     double _slope = 0.0;
 };
 
@@ -182,7 +184,10 @@ private:
     // A new x of the sweep: heights are worked out again, each when first
     // asked for (most records are never asked between two steps).
     void NewStep(Node *node);
-    double Ysp(IScanBeam *record);
+    // Inline where the height holds already (most asks): the call is for
+    // working it out.
+    double Ysp(IScanBeam *record) { return record->_ysp_step == _step ? record->_ysp : NewYsp(record); }
+    double NewYsp(IScanBeam *record);
     void AllYsp();
     // Where every beam record at the node sits in one run, the records of
     // that run from the top (false when they are apart or there are none).

@@ -389,19 +389,37 @@ std::vector<int> TagsSortedByPlace(DL_List<Point *> *list)
 // Sorts by pairs of doubles as the sweeps make them, on lists long enough to
 // need several merge levels and of changing lengths (the scratch memory is
 // kept between sorts), then by integers: equal keys keep list order, and -0.0 is equal to 0.0.
-// The doubles are a few values, many equal, or spread so that every byte of
-// them varies.
+// The doubles are a few values, many equal; spread so that every byte of
+// them varies; in two tight clusters far apart, with runs of equal first
+// values (most buckets of the spread stay empty and a few overflow); one
+// first value for all (no range to spread over); or with infinities among
+// them (a range without end).
 TEST_F(DL_ListTest, KeyedSortOfDoublePairsMatchesAStableReference)
 {
     std::mt19937 random(3);
     const double values[] = {-0.0, 0.0, 1.5, -2.25, 1e300, -1e-300, 7.0};
+    const double inf = std::numeric_limits<double>::infinity();
     std::uniform_real_distribution<double> spread(-1e7, 1e7);
+    auto place = [&](int shape, int i) -> Point {
+        switch (shape / 2) {
+        case 0:
+            return {values[random() % 7], values[random() % 7], i};
+        case 1:
+            return {spread(random), spread(random), i};
+        case 2:
+            return {(random() % 2 ? -1e9 : 3.0) + double(random() % 40) * 0.25, double(random() % 5), i};
+        case 3:
+            return {-1.5, spread(random), i};
+        default:
+            return {random() % 50 == 0 ? (random() % 2 ? inf : -inf) : spread(random), double(random() % 3),
+                    i};
+        }
+    };
     for (int n : {3000, 700, 5000, 1}) {
-        for (int shape = 0; shape < 4; shape++) {
+        for (int shape = 0; shape < 10; shape++) {
             std::vector<Point> points(static_cast<size_t>(n));
             for (int i = 0; i < n; i++)
-                points[size_t(i)] = shape < 2 ? Point{values[random() % 7], values[random() % 7], i}
-                                              : Point{spread(random), spread(random), i};
+                points[size_t(i)] = place(shape, i);
             // In order but for a head of new items, or shuffled.
             if (shape % 2 == 0)
                 std::stable_sort(points.begin() + n / 4, points.end(), ByPlace);
