@@ -38,7 +38,11 @@ void TPoint::MoveBy(int32_t dx, int32_t dy)
 TPoint TPoint::RotatedAbout(const TPoint &centre, double angle) const
 {
     geometry::RequireFinite(angle, "rotation angle");
-    const double c = std::cos(angle), s = std::sin(angle);
+    return RotatedAbout(centre, std::cos(angle), std::sin(angle));
+}
+
+TPoint TPoint::RotatedAbout(const TPoint &centre, double c, double s) const
+{
     const double dx = double(int64_t(x) - centre.x), dy = double(int64_t(y) - centre.y);
     return {RoundCoord(c * dx - s * dy + centre.x), RoundCoord(s * dx + c * dy + centre.y)};
 }

@@ -32,6 +32,9 @@ public:
     // std::invalid_argument for an angle that is not finite.
     void RotateAbout(const TPoint &centre, double angle);
     TPoint RotatedAbout(const TPoint &centre, double angle) const;
+    // The same with the angle's cosine and sine worked out once for many
+    // points.
+    TPoint RotatedAbout(const TPoint &centre, double cosine, double sine) const;
 
     int32_t x = 0;
     int32_t y = 0;

@@ -81,9 +81,11 @@ void TPoly::MoveBy(int32_t dx, int32_t dy)
 
 void TPoly::RotateAbout(const TPoint &centre, double angle)
 {
+    geometry::RequireFinite(angle, "rotation angle");
+    const double c = std::cos(angle), s = std::sin(angle);
     std::vector<TPoint> turned = Points.Items();
     for (TPoint &p : turned)
-        p.RotateAbout(centre, angle);
+        p = p.RotatedAbout(centre, c, s);
     Points.Items() = std::move(turned);
 }
 
@@ -92,10 +94,11 @@ void TPoly::Transform(int32_t originX, int32_t originY, int32_t dx, int32_t dy, 
 {
     RequireFiniteTransform(scaleX, scaleY, angle);
     const TPoint origin(originX, originY);
+    const double c = std::cos(angle), s = std::sin(angle);
     std::vector<TPoint> result = Points.Items();
     for (TPoint &p : result) {
         if (std::fabs(angle) > 0.035)
-            p.RotateAbout(origin, angle);
+            p = p.RotatedAbout(origin, c, s);
         if (std::fabs(scaleX - 1) > 0.01 || std::fabs(scaleY - 1) > 0.01)
             p = {RoundCoord(originX + scaleX * (double(p.x) - originX)),
                  RoundCoord(originY + scaleY * (double(p.y) - originY))};
