@@ -30,12 +30,14 @@ bool angular(int unitId, double *factor)
     return true;
 }
 
-double plane(MAP_COORDPT a, MAP_COORDPT b)
+double planeSquared(MAP_COORDPT a, MAP_COORDPT b)
 {
     // Differences of 33 bits square without overflow in doubles.
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
-    return std::sqrt(dx * dx + dy * dy);
+    return dx * dx + dy * dy;
 }
+
+double plane(MAP_COORDPT a, MAP_COORDPT b) { return std::sqrt(planeSquared(a, b)); }
 
 double greatCircle(MAP_COORDPT a, MAP_COORDPT b, double f)
 {
@@ -116,8 +118,7 @@ double planeEdgesLength(const PointSetAccess &a, uint32_t from, uint32_t to)
     for (; to - i >= kBlock; i += kBlock) {
         for (uint32_t k = 0; k < kBlock; ++k) {
             const MAP_COORDPT q = a.at(i + k + 1);
-            const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
-            squares[k] = dx * dx + dy * dy;
+            squares[k] = planeSquared(p, q);
             p = q;
         }
 #if defined(__SSE2__)

@@ -459,8 +459,9 @@ void TfrmButtons::BuildGlyphPages()
         }
         sheet->resize(184, 8 + row * 30);
     }
-    std::stable_sort(glyphButtons_.begin(), glyphButtons_.end(),
-                     [](const QWidget *a, const QWidget *b) { return GlyphNumberOf(a) < GlyphNumberOf(b); });
+    std::stable_sort(glyphButtons_.begin(), glyphButtons_.end(), [](const QWidget *a, const QWidget *b) {
+        return static_cast<const TGlyphButton *>(a)->Number < static_cast<const TGlyphButton *>(b)->Number;
+    });
 }
 
 std::vector<QWidget *> TfrmButtons::GlyphWidgets()

@@ -219,10 +219,7 @@ int32_t map_layer_Get(HWND window, OBJHANDLE layer, int32_t *childCount, OBJHAND
     const MapDoc doc(window);
     if (!doc.is(layer, CLASS_LAYER))
         return 0;
-    // A layer's own fields are read without walking its members.
-    const int32_t copied = childCount || (children && capacity > 0)
-                               ? CHILDREN_Get(window, layer, childCount, children, capacity, 0)
-                               : 0;
+    const int32_t copied = CHILDREN_Get(window, layer, childCount, children, capacity, 0);
     const char *p = OBJectLock(doc.kernel, layer);
     PutIfAsked(number, LoadField<int32_t>(p, offsetof(Layer, number)));
     if (name && nameSize) {
