@@ -1,12 +1,16 @@
 #include "platform/automation_creation.h"
 
 #include "platform/registry.h"
+#include "platform/registry_changes.h"
 #include "platform/system_classes.h"
 
 #include <dlfcn.h>
+#include <optional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +72,69 @@ HRESULT Load(const std::string &path, LoadedServer *out)
     return S_OK;
 }
 
+// What the registry said of a ProgID's class and of a class's server, kept
+// while the registry stays unchanged: a host that makes many small objects
+// (a point, a poly for each shape it draws) would otherwise read the same
+// keys for each one. Any write to the registry, or a change of its folder,
+// drops them; an answer read while the registry changed is not kept.
+class Lookups {
+public:
+    // The kept answer, or the registry's change count to hand to Keep*.
+    std::optional<CLSID> Class(std::string_view progId, uint64_t *changes)
+    {
+        std::lock_guard lock(mutex_);
+        *changes = Follow();
+        for (const auto &[name, clsid] : classes_)
+            if (name == progId)
+                return clsid;
+        return std::nullopt;
+    }
+    void KeepClass(std::string_view progId, const CLSID &clsid, uint64_t changes)
+    {
+        std::lock_guard lock(mutex_);
+        if (Follow() == changes)
+            classes_.emplace_back(std::string(progId), clsid);
+    }
+    std::optional<std::string> ServerPath(const CLSID &clsid, uint64_t *changes)
+    {
+        std::lock_guard lock(mutex_);
+        *changes = Follow();
+        for (const auto &[id, path] : servers_)
+            if (id == clsid)
+                return path;
+        return std::nullopt;
+    }
+    void KeepServerPath(const CLSID &clsid, const std::string &path, uint64_t changes)
+    {
+        std::lock_guard lock(mutex_);
+        if (Follow() == changes)
+            servers_.emplace_back(clsid, path);
+    }
+
+private:
+    uint64_t Follow()
+    {
+        const uint64_t changes = RegChangeCount();
+        if (changes != changes_) {
+            changes_ = changes;
+            classes_.clear();
+            servers_.clear();
+        }
+        return changes;
+    }
+    std::mutex mutex_;
+    uint64_t changes_ = 0;
+    // A host uses a handful of classes: short lists searched in order.
+    std::vector<std::pair<std::string, CLSID>> classes_;
+    std::vector<std::pair<CLSID, std::string>> servers_;
+};
+
+Lookups &lookups()
+{
+    static Lookups l;
+    return l;
+}
+
 } // namespace
 
 HRESULT CLSIDFromProgID(std::string_view progId, CLSID *out)
@@ -76,13 +143,20 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID *out)
         return E_POINTER;
     if (SystemClassFromProgId(progId, out))
         return S_OK;
+    if (progId.empty() || progId.find('\\') != std::string_view::npos)
+        return CO_E_CLASSSTRING;
+    uint64_t changes = 0;
+    if (const std::optional<CLSID> kept = lookups().Class(progId, &changes)) {
+        *out = *kept;
+        return S_OK;
+    }
     std::string text;
-    if (progId.empty() || progId.find('\\') != std::string_view::npos ||
-        !ReadDefault(std::string(progId) + "\\CLSID", &text))
+    if (!ReadDefault(std::string(progId) + "\\CLSID", &text))
         return CO_E_CLASSSTRING;
     const std::optional<GUID> clsid = GuidFromString(text);
     if (!clsid)
         return CO_E_CLASSSTRING;
+    lookups().KeepClass(progId, *clsid, changes);
     *out = *clsid;
     return S_OK;
 }
@@ -95,8 +169,14 @@ HRESULT CoGetClassObject(const CLSID &clsid, const IID &iid, void **out)
     if (HRESULT hr = SystemClassObject(clsid, iid, out); hr != CLASS_E_CLASSNOTAVAILABLE)
         return hr;
     std::string path;
-    if (!ReadDefault("CLSID\\" + GuidToString(clsid) + "\\InprocServer32", &path) || path.empty())
-        return REGDB_E_CLASSNOTREG;
+    uint64_t changes = 0;
+    if (std::optional<std::string> kept = lookups().ServerPath(clsid, &changes)) {
+        path = std::move(*kept);
+    } else {
+        if (!ReadDefault("CLSID\\" + GuidToString(clsid) + "\\InprocServer32", &path) || path.empty())
+            return REGDB_E_CLASSNOTREG;
+        lookups().KeepServerPath(clsid, path, changes);
+    }
     LoadedServer server{};
     if (HRESULT hr = Load(path, &server); FAILED(hr))
         return hr;

@@ -29,11 +29,16 @@ constexpr int kLinkSlots = 13; // slots 3 to 15
 
 int32_t SectorLayerNumber(int sector, int slot) { return kSectorBase + sector * 16 + slot; }
 
-// The object put on the layer where both are given; the object as it was.
+// The new object put on the layer where both are given; the object as it
+// was. The map makes it in the active layer: when that is the layer asked
+// for, it stays (a move costs the map a step of its own).
 IKrtObject OnLayer(IKrtObject object, const IKrtObject &layer)
 {
-    if (object && layer)
-        object.PuthLayer(layer.hObject());
+    if (object && layer) {
+        const int32_t target = layer.hObject();
+        if (object.hLayer() != target)
+            object.PuthLayer(target);
+    }
     return object;
 }
 

@@ -119,6 +119,39 @@ TEST_P(ShpImport, RoadsMainBringsItsLayersIdentifiersHolesGroupsAndDescriptions)
     EXPECT_EQ(map->Control().MapLayers().Count(), before.layers);
 }
 
+// Shapes go to the file's layer and identifier labels to theirs, with or
+// without identifiers, and the layer that was active before stays active.
+TEST_P(ShpImport, ShapesAndLabelsLandInTheirLayersAndTheActiveLayerStays)
+{
+    for (const bool idents : {true, false}) {
+        SCOPED_TRACE(idents ? "with identifiers" : "without");
+        MessageRecorder answers(IDNO);
+        const int32_t activeBefore = map->GetActiveLayer().hObject();
+        std::set<int32_t> handles;
+        TMapEnumerator existing(map->Control().MapObjects());
+        while (const IKrtObject o = existing.Next())
+            handles.insert(o.hObject());
+        TShpImportOptions options;
+        options.FirstAutoID = idents ? "Q1" : "";
+        ASSERT_TRUE(Import("roads.main.shp", options));
+        EXPECT_EQ(map->GetActiveLayer().hObject(), activeBefore);
+        std::map<int32_t, std::string> layerNames;
+        TMapEnumerator layers(map->Control().MapLayers());
+        while (const IKrtObject l = layers.Next())
+            layerNames[l.hObject()] = l.Layer().Name();
+        std::map<std::string, int> byLayer; // "type in layer" counts
+        TMapEnumerator all(map->Control().MapObjects());
+        while (const IKrtObject o = all.Next())
+            if (!handles.count(o.hObject()) && (o.ObjectType() == otPolygon || o.ObjectType() == otText))
+                ++byLayer[(o.ObjectType() == otText ? "text in " : "polygon in ") + layerNames[o.hLayer()]];
+        std::map<std::string, int> expected = {{"polygon in roads", 4}};
+        if (idents)
+            expected["text in roads Idents"] = 3;
+        EXPECT_EQ(byLayer, expected);
+        map->SetCommand(459); // Undo
+    }
+}
+
 TEST_P(ShpImport, PointsBecomeMarkersOfThePickersCodeAndSize)
 {
     MessageRecorder answers(IDNO);

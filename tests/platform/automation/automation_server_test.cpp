@@ -156,9 +156,20 @@ TEST_F(ServerTest, CreatesByProgIdOnlyWhileRegistered)
         EXPECT_EQ(r.lVal, 5);
     }
 
+    // The name and the class are looked up again after the registry changes:
+    // a ProgID moved to another class's id makes that class.
+    SetDefault(HKEY_CLASSES_ROOT, std::string(kCounterProgId) + "\\CLSID",
+               "{11111111-2222-3333-4444-555555555555}");
+    EXPECT_FALSE(Create(kCounterProgId, &hr));
+    EXPECT_EQ(hr, CO_E_DLLNOTFOUND);
+    SetDefault(HKEY_CLASSES_ROOT, std::string(kCounterProgId) + "\\CLSID", GuidToString(kCounterClsid));
+    EXPECT_TRUE(Create(kCounterProgId, &hr));
+
     ASSERT_EQ(Entry("DllUnregisterServer"), S_OK);
     EXPECT_FALSE(Create("autotest.counter.1", &hr));
     EXPECT_EQ(hr, CO_E_CLASSSTRING);
+    EXPECT_FALSE(Create(GuidToString(kCounterClsid), &hr));
+    EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
     for (const char *bad : {"", "Other.Class\\CLSID", "{6a1d2f10-3c4b}"})
         EXPECT_FALSE(Create(bad, &hr)) << bad;
 }
