@@ -112,14 +112,16 @@ OBJHANDLE addPresent(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE obj
     return p;
 }
 
-// Whether the window's "Pres_Layer" exists and is visible. The layer is
-// found by its name, a walk over the layers that compares names; a display
-// pass asks for every object it draws, so the answer is kept for the rest
-// of the pass (nothing changes the map while a pass runs).
-bool rangesLayerShown(OBJectKernel *kernel, HWND window)
+// Whether the "Pres_Layer" of the object's window exists and is visible.
+// The layer is found by its name, a walk over the layers that compares
+// names, and the window by a walk up to the object's document. A display
+// pass asks for every object it draws, all of one document: the answer is
+// kept for the rest of the pass (nothing changes the map while a pass runs).
+bool rangesLayerShown(OBJectKernel *kernel, OBJHANDLE object)
 {
-    thread_local PresPassKept<std::pair<OBJectKernel *, HWND>, bool> kept;
-    return kept.Get({kernel, window}, [&] {
+    thread_local PresPassKept<OBJectKernel *, bool> kept;
+    return kept.Get(kernel, [&] {
+        const HWND window = GetOBJectWnd(kernel, object);
         if (!GetWndRes(window))
             return false;
         const OBJHANDLE layer = PresLayerOf(window);
@@ -335,7 +337,7 @@ int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *re
             found = true; // the last one counts
     if (!found)
         return 0;
-    if (!rangesLayerShown(kernel, GetOBJectWnd(kernel, object)))
+    if (!rangesLayerShown(kernel, object))
         return 0;
     switch (GetOBJectClassID(kernel, object)) {
     case CLASS_POLYGON:
