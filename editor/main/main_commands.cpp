@@ -253,9 +253,17 @@ void TfrmMain::UpdateButtonState(QObject *component)
     // The tools' answers may let events run (a control call waiting for its
     // drawing): an object that goes meanwhile, a finished animation say, is
     // passed over.
-    std::vector<QPointer<QObject>> all{component};
+    // Ours are all tool buttons or actions: the window's many other objects
+    // are passed over before any cast to our types.
+    const auto mayBeOurs = [](QObject *o) {
+        return qobject_cast<QToolButton *>(o) || qobject_cast<QAction *>(o);
+    };
+    std::vector<QPointer<QObject>> all;
+    if (mayBeOurs(component))
+        all.emplace_back(component);
     for (QObject *child : component->findChildren<QObject *>())
-        all.emplace_back(child);
+        if (mayBeOurs(child))
+            all.emplace_back(child);
     for (const QPointer<QObject> &held : all) {
         QObject *o = held.data();
         if (!o)
