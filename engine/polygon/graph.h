@@ -71,13 +71,15 @@ public:
     // Every pair of a node and a link it may lie near in some of the senses
     // asked, as the same screen finds them; false when there are more than
     // limit pairs or the graph could not be screened (then the sweeps must
-    // look at every link).
+    // look at every link). Given only, the pairs of those links are added to
+    // the pairs there.
     struct NearPair {
         Link *link;
         Node *node;
         int senses;
     };
-    bool NearNodesAndLinks(double distance, int senses, size_t limit, std::vector<NearPair> *pairs);
+    bool NearNodesAndLinks(double distance, int senses, size_t limit, std::vector<NearPair> *pairs,
+                           const std::vector<Link *> *only = nullptr);
     // The node-to-link sweeps, upright and over the graph turned a quarter,
     // splitting links at nodes within distance of them: each is left out
     // without a node near a link in its sense, and runs over only the links
@@ -121,8 +123,10 @@ private:
     void FullNodeToLinkSweep(NearSense sense);
     // The sweep of one sense over the links of the pairs in that sense and
     // the links of their nodes; false when it cannot run (a node begins no
-    // link), before any change.
-    bool LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense);
+    // link), before any change. The links it split and their new pieces are
+    // added to changed.
+    bool LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense,
+                              std::vector<Link *> *changed);
 
     uint32_t _reserved = 0;
     DL_List<Link *> *_linklist;

@@ -348,34 +348,37 @@ void Graph::NodeToLinkSweeps(double tolerance, size_t localShare)
     // The screen's pairs, up to a share of the graph past which a sweep over
     // every link costs less than one over the links about them.
     auto limit = [&] { return static_cast<size_t>(_linklist->count()) / localShare; };
+    auto any = [](const std::vector<NearPair> &pairs, NearSense sense) {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const NearPair &p) { return p.senses & sense; });
+    };
     std::vector<NearPair> pairs;
-    auto sweep = [&](NearSense sense) {
-        const bool any =
-            std::any_of(pairs.begin(), pairs.end(), [&](const NearPair &p) { return p.senses & sense; });
-        if (any && !LocalNodeToLinkSweep(pairs, sense))
-            FullNodeToLinkSweep(sense);
-        return any;
-    };
-    // The turned sweep is judged on the graph the upright one leaves (its
-    // splits bend links by up to the tolerance, and take nodes near links
-    // off them).
-    auto turnedSweep = [&] {
-        if (!NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs))
+    std::vector<Link *> changed;
+    if (NearNodesAndLinks(tolerance, NEAR_IN_Y | NEAR_IN_X, limit(), &pairs) &&
+        (!any(pairs, NEAR_IN_Y) || LocalNodeToLinkSweep(pairs, NEAR_IN_Y, &changed))) {
+        // The turned sweep is judged on the graph the upright one leaves (its
+        // splits bend links by up to the tolerance, and take nodes near links
+        // off them). Nodes stay where they are: the pairs of the links it left
+        // as they were hold, and those of the links it changed are looked for
+        // anew.
+        std::sort(changed.begin(), changed.end());
+        std::erase_if(pairs, [&](const NearPair &p) {
+            return !(p.senses & NEAR_IN_X) || std::binary_search(changed.begin(), changed.end(), p.link);
+        });
+        if (!changed.empty() && !NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs, &changed))
             FullNodeToLinkSweep(NEAR_IN_X);
-        else
-            sweep(NEAR_IN_X);
-    };
-    if (!NearNodesAndLinks(tolerance, NEAR_IN_Y | NEAR_IN_X, limit(), &pairs)) {
-        FullNodeToLinkSweep(NEAR_IN_Y);
-        turnedSweep();
-    } else if (sweep(NEAR_IN_Y)) {
-        turnedSweep();
-    } else {
-        sweep(NEAR_IN_X);
+        else if (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))
+            FullNodeToLinkSweep(NEAR_IN_X);
+        return;
     }
+    FullNodeToLinkSweep(NEAR_IN_Y);
+    if (!NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs))
+        FullNodeToLinkSweep(NEAR_IN_X);
+    else if (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))
+        FullNodeToLinkSweep(NEAR_IN_X);
 }
 
-bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense)
+bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense,
+                                 std::vector<Link *> *changed)
 {
     const bool turned = sense == NEAR_IN_X;
     // The sweep splits a link only at a node the screen finds near it, and
@@ -443,6 +446,11 @@ bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense s
             part.insend(entry->_item);
     if (turned)
         RotateNodes(met.data(), met.data() + met.size(), 0);
+    // A link split keeps its begin node and ends at the first split.
+    std::vector<Node *> ends;
+    ends.reserve(links.size());
+    for (Link *link : links)
+        ends.push_back(link->GetEndNode());
     // The sweep runs on the part as this graph's list; the list comes back
     // with the new pieces at its head, also when the sweep fails.
     struct PartAsList {
@@ -450,28 +458,31 @@ bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense s
         DL_List<Link *> *whole;
         DL_List<Link *> *part;
         size_t before;
+        std::vector<Link *> *pieces;
         ~PartAsList()
         {
             graph->_linklist = whole;
-            const size_t pieces = static_cast<size_t>(part->count()) - before;
-            std::vector<Link *> newest;
-            newest.reserve(pieces);
+            const size_t added = static_cast<size_t>(part->count()) - before;
+            const size_t first = pieces->size();
             const DL_Node<Link *> *root = part->rootnode();
             const DL_Node<Link *> *entry = root->_next;
-            for (size_t i = 0; i < pieces; i++, entry = entry->_next)
-                newest.push_back(entry->_item);
-            for (size_t i = pieces; i-- > 0;)
-                whole->insbegin(newest[i]);
+            for (size_t i = 0; i < added; i++, entry = entry->_next)
+                pieces->push_back(entry->_item);
+            for (size_t i = pieces->size(); i-- > first;)
+                whole->insbegin((*pieces)[i]);
             part->remove_all();
         }
     };
     {
-        PartAsList restore{this, _linklist, &part, static_cast<size_t>(part.count())};
+        PartAsList restore{this, _linklist, &part, static_cast<size_t>(part.count()), changed};
         _linklist = &part;
         ScanPass(ScanMode::NODE_TO_LINK, true);
     }
     if (turned)
         RotateNodes(met.data(), met.data() + met.size(), 1);
+    for (size_t i = 0; i < links.size(); i++)
+        if (links[i]->GetEndNode() != ends[i])
+            changed->push_back(links[i]);
     return true;
 }
 

@@ -76,11 +76,13 @@ bool WithinReach(const ScreenSegment &s, const ScreenPoint &p, double reach, dou
 
 // Every node near a link in one of the senses asked (NearSense bits), as
 // the sweeps would meet it: found(link, node, sense) is called for each such
-// pair, and the look ends when it answers true. False when the graph could
-// not be screened (a coordinate that is not a number): then any node may be
-// near any link.
+// pair, and the look ends when it answers true. Only the links of only are
+// looked at when it is given (the nodes are all the graph's). False when
+// the graph could not be screened (a coordinate that is not a number): then
+// any node may be near any link.
 template <class Found>
-bool ForEachNodeNearLink(const DL_List<Link *> *linklist, double distance, int senses, Found found)
+bool ForEachNodeNearLink(const DL_List<Link *> *linklist, const std::vector<Link *> *only, double distance,
+                         int senses, Found found)
 {
     const auto count = static_cast<size_t>(linklist->count());
     if (count < 2 || senses == 0)
@@ -88,7 +90,7 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, double distance, int s
     static_assert(std::is_trivially_copyable_v<ScreenSegment> && std::is_trivially_copyable_v<ScreenPoint>);
     // Every node begins a link: the begin nodes are all the nodes (some more
     // than once, which costs a repeated test only).
-    const size_t segmentBytes = count * sizeof(ScreenSegment);
+    const size_t segmentBytes = std::max(count, only ? only->size() : 0) * sizeof(ScreenSegment);
     const size_t pointBytes = count * sizeof(ScreenPoint);
     const size_t cellLimit = 2 * count + 16;
     const size_t indexBytes = (cellLimit + 1 + count) * sizeof(uint32_t);
@@ -115,7 +117,8 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, double distance, int s
             }
             Node *b = n->_item->GetBeginNode();
             const Node *e = n->_item->GetEndNode();
-            segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, n->_item};
+            if (!only)
+                segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, n->_item};
             points[k] = {b->GetX(), b->GetY(), b};
             x0 = std::min(x0, b->GetX());
             x1 = std::max(x1, b->GetX());
@@ -125,6 +128,16 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, double distance, int s
     }
     if (!(x0 <= x1 && y0 <= y1))
         return false; // not a number somewhere: let the sweeps judge
+    size_t segmentCount = count;
+    if (only) {
+        segmentCount = only->size();
+        for (size_t k = 0; k < segmentCount; k++) {
+            Link *link = (*only)[k];
+            const Node *b = link->GetBeginNode();
+            const Node *e = link->GetEndNode();
+            segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, link};
+        }
+    }
     // The sweeps judge a node against a link's height (or, turned, its
     // place across) worked out from the link's line: a half unit above it
     // by design, and off by rounding that grows with the coordinates and
@@ -150,7 +163,7 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, double distance, int s
     for (size_t i = count; i-- > 0;)
         items[--start[cellOf(points[i])]] = uint32_t(i);
 
-    for (size_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < segmentCount; i++) {
         const ScreenSegment &s = segments[i];
         const double dx = s.ex - s.bx, dy = s.ey - s.by;
         // A link straight up or down is never split by the upright sweep (it
@@ -218,7 +231,7 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, double distance, int s
 int Graph::NodesNearLinks(double distance, int senses)
 {
     int near = 0;
-    if (!ForEachNodeNearLink(_linklist, distance, senses, [&](Link *, Node *, int sense) {
+    if (!ForEachNodeNearLink(_linklist, nullptr, distance, senses, [&](Link *, Node *, int sense) {
             near = sense;
             return true;
         }))
@@ -226,15 +239,17 @@ int Graph::NodesNearLinks(double distance, int senses)
     return near;
 }
 
-bool Graph::NearNodesAndLinks(double distance, int senses, size_t limit, std::vector<NearPair> *pairs)
+bool Graph::NearNodesAndLinks(double distance, int senses, size_t limit, std::vector<NearPair> *pairs,
+                              const std::vector<Link *> *only)
 {
-    pairs->clear();
-    bool within = true;
-    const bool screened =
-        ForEachNodeNearLink(_linklist, distance, senses, [&](Link *link, Node *node, int sense) {
-            pairs->push_back({link, node, sense});
-            within = pairs->size() <= limit;
-            return !within;
-        });
+    if (!only)
+        pairs->clear();
+    bool within = pairs->size() <= limit;
+    const bool screened = within && ForEachNodeNearLink(_linklist, only, distance, senses,
+                                                        [&](Link *link, Node *node, int sense) {
+                                                            pairs->push_back({link, node, sense});
+                                                            within = pairs->size() <= limit;
+                                                            return !within;
+                                                        });
     return screened && within;
 }
