@@ -2,7 +2,9 @@
 // nodes. A graph owns its links; the links own their nodes jointly.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/polygon/dl_list.h"
 
@@ -49,8 +51,10 @@ public:
     void DeleteUnmarkedLinks(int operation);
 
     // One left-to-right sweep of a scan beam; the number of beam steps that
-    // reported a change (hole linking counts the holes it registered).
-    int ScanPass(ScanMode mode);
+    // reported a change (hole linking counts the holes it registered). The
+    // sweep takes the links unmarked at its start; with keepMarks it leaves
+    // the marks as the caller set them instead of clearing them all.
+    int ScanPass(ScanMode mode, bool keepMarks = false);
     // Merges nodes closer than the point tolerance; the number of merges.
     int JoinCloseNodes(int *moved = nullptr);
     // Removes links whose begin node is their end node; 1 when any went.
@@ -64,6 +68,25 @@ public:
     // or straight beside it; 0 only when no node is near in any of them
     // (with a margin for the sweeps' rounding).
     int NodesNearLinks(double distance, int senses);
+    // Every pair of a node and a link it may lie near in some of the senses
+    // asked, as the same screen finds them; false when there are more than
+    // limit pairs or the graph could not be screened (then the sweeps must
+    // look at every link). Given only, the pairs of those links are added to
+    // the pairs there.
+    struct NearPair {
+        Link *link;
+        Node *node;
+        int senses;
+    };
+    bool NearNodesAndLinks(double distance, int senses, size_t limit, std::vector<NearPair> *pairs,
+                           const std::vector<Link *> *only = nullptr);
+    // The node-to-link sweeps, upright and over the graph turned a quarter,
+    // splitting links at nodes within distance of them: each is left out
+    // without a node near a link in its sense, and runs over only the links
+    // about such nodes while their pairs number at most one in localShare
+    // of the links. The splits, their pieces and the order of the links and
+    // of each node's links once sorted are the same either way.
+    void NodeToLinkSweeps(double distance, size_t localShare = 8);
     // Planar, on the grid, flagged for both groups, marked for every
     // operation, doubles and inner links gone.
     void Prepare();
@@ -97,6 +120,14 @@ public:
     bool IsSmall(double size);
 
 private:
+    void FullNodeToLinkSweep(NearSense sense);
+    // The sweep of one sense over the links of the pairs in that sense and
+    // the links of their nodes; false when it cannot run (a node begins no
+    // link), before any change. The links it split and their new pieces are
+    // added to changed.
+    bool LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense,
+                              std::vector<Link *> *changed);
+
     uint32_t _reserved = 0;
     DL_List<Link *> *_linklist;
 };

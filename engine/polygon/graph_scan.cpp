@@ -105,11 +105,13 @@ Node **SortByAddress(Node **nodes, Node **other, size_t count)
 
 } // namespace
 
-int Graph::ScanPass(ScanMode mode)
+int Graph::ScanPass(ScanMode mode, bool keepMarks)
 {
     DL_Iter<Link *> iter(_linklist);
     // The flag sweep finds the doubles anew.
-    SortByBeginNodeX(&iter, mode == ScanMode::GROUP_FLAGS ? ClearMarks::MARK_AND_DOUBLE : ClearMarks::MARK);
+    SortByBeginNodeX(&iter, keepMarks                       ? ClearMarks::NONE
+                            : mode == ScanMode::GROUP_FLAGS ? ClearMarks::MARK_AND_DOUBLE
+                                                            : ClearMarks::MARK);
 
     int count = 0;
     ScanBeam beam(mode);
@@ -293,9 +295,25 @@ int Graph::RemoveNullLinks()
     return removed;
 }
 
-void Graph::Rotate(int plus90)
+namespace {
+
+// Turns each node once about the origin by -90 degrees (plus90 0) or +90;
+// exact, as the turn only swaps and negates the coordinates.
+void RotateNodes(Node *const *nodes, Node *const *end, int plus90)
 {
     const double f = plus90 == 0 ? -1.0 : 1.0;
+    for (Node *const *node = nodes; node != end; node++) {
+        const double x = (*node)->GetX();
+        const double y = (*node)->GetY();
+        (*node)->SetX(-y * f);
+        (*node)->SetY(x * f);
+    }
+}
+
+} // namespace
+
+void Graph::Rotate(int plus90)
+{
     // Every node turns once: the nodes are gathered and made unique first.
     // (The sweeps sort the links themselves.) The sorts' scratch memory holds
     // them, instead of fresh pages on every turn.
@@ -307,13 +325,165 @@ void Graph::Rotate(int plus90)
     for (const DL_Node<Link *> *entry = root->_next; entry != root; entry = entry->_next)
         gathered[n++] = entry->_item->GetBeginNode();
     Node **nodes = SortByAddress(gathered, gathered + count, n);
-    Node **end = std::unique(nodes, nodes + n);
-    for (Node **node = nodes; node != end; node++) {
-        const double x = (*node)->GetX();
-        const double y = (*node)->GetY();
-        (*node)->SetX(-y * f);
-        (*node)->SetY(x * f);
+    RotateNodes(nodes, std::unique(nodes, nodes + n), plus90);
+}
+
+void Graph::FullNodeToLinkSweep(NearSense sense)
+{
+    const bool turned = sense == NEAR_IN_X;
+    if (turned) {
+        EngineStatus("Rotate -90");
+        Rotate(0);
+        EngineStatus("Node to Link -90");
     }
+    ScanPass(ScanMode::NODE_TO_LINK);
+    if (turned) {
+        EngineStatus("Rotate +90");
+        Rotate(1);
+    }
+}
+
+void Graph::NodeToLinkSweeps(double tolerance, size_t localShare)
+{
+    // The screen's pairs, up to a share of the graph past which a sweep over
+    // every link costs less than one over the links about them.
+    auto limit = [&] { return static_cast<size_t>(_linklist->count()) / localShare; };
+    auto any = [](const std::vector<NearPair> &pairs, NearSense sense) {
+        return std::any_of(pairs.begin(), pairs.end(), [&](const NearPair &p) { return p.senses & sense; });
+    };
+    std::vector<NearPair> pairs;
+    std::vector<Link *> changed;
+    if (NearNodesAndLinks(tolerance, NEAR_IN_Y | NEAR_IN_X, limit(), &pairs) &&
+        (!any(pairs, NEAR_IN_Y) || LocalNodeToLinkSweep(pairs, NEAR_IN_Y, &changed))) {
+        // The turned sweep is judged on the graph the upright one leaves (its
+        // splits bend links by up to the tolerance, and take nodes near links
+        // off them). Nodes stay where they are: the pairs of the links it left
+        // as they were hold, and those of the links it changed are looked for
+        // anew.
+        std::sort(changed.begin(), changed.end());
+        std::erase_if(pairs, [&](const NearPair &p) {
+            return !(p.senses & NEAR_IN_X) || std::binary_search(changed.begin(), changed.end(), p.link);
+        });
+        if (!changed.empty() && !NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs, &changed))
+            FullNodeToLinkSweep(NEAR_IN_X);
+        else if (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))
+            FullNodeToLinkSweep(NEAR_IN_X);
+        return;
+    }
+    FullNodeToLinkSweep(NEAR_IN_Y);
+    if (!NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs))
+        FullNodeToLinkSweep(NEAR_IN_X);
+    else if (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))
+        FullNodeToLinkSweep(NEAR_IN_X);
+}
+
+bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense,
+                                 std::vector<Link *> *changed)
+{
+    const bool turned = sense == NEAR_IN_X;
+    // The sweep splits a link only at a node the screen finds near it, and
+    // only the records of links near some node can hold a node's place in
+    // the beam's order between it and such a link (the beam is in order of
+    // height at every step). So a sweep over the links near a node and all
+    // the links of the nodes near one finds the very same splits, in the
+    // same order along each link, as a sweep over every link. Its pieces go
+    // to the head of the list newest first, as the whole sweep leaves them:
+    // the sorts that follow are stable, and their equal keys keep that
+    // order.
+    std::vector<Link *> links;
+    for (const NearPair &pair : pairs) {
+        if (!(pair.senses & sense))
+            continue;
+        links.push_back(pair.link);
+        links.insert(links.end(), pair.node->Links().begin(), pair.node->Links().end());
+    }
+    std::sort(links.begin(), links.end());
+    links.erase(std::unique(links.begin(), links.end()), links.end());
+    // The sweep steps from node to node along the begin nodes of its list:
+    // every end of those links has to begin one. A link that only does that
+    // stays marked, and the sweep passes over it as over a link gone by.
+    std::vector<Node *> met;
+    met.reserve(2 * links.size());
+    for (Link *link : links) {
+        met.push_back(link->GetBeginNode());
+        met.push_back(link->GetEndNode());
+    }
+    std::sort(met.begin(), met.end());
+    met.erase(std::unique(met.begin(), met.end()), met.end());
+    std::vector<Link *> stepping;
+    for (Node *node : met) {
+        bool begins = false;
+        Link *first = nullptr;
+        for (Link *link : node->Links()) {
+            if (link->GetBeginNode() != node)
+                continue;
+            if (!first)
+                first = link;
+            if (std::binary_search(links.begin(), links.end(), link)) {
+                begins = true;
+                break;
+            }
+        }
+        if (begins)
+            continue;
+        if (!first)
+            return false;
+        stepping.push_back(first);
+    }
+    std::sort(stepping.begin(), stepping.end());
+    for (Node *node : met)
+        for (Link *link : node->Links())
+            link->_mark = 1;
+    for (Link *link : links)
+        link->_mark = 0;
+    // The links in the list's order (for nodes on one place the order
+    // decides which the sweep meets first).
+    DL_List<Link *> part;
+    const DL_Node<Link *> *root = _linklist->rootnode();
+    for (const DL_Node<Link *> *entry = root->_next; entry != root; entry = entry->_next)
+        if (std::binary_search(links.begin(), links.end(), entry->_item) ||
+            std::binary_search(stepping.begin(), stepping.end(), entry->_item))
+            part.insend(entry->_item);
+    if (turned)
+        RotateNodes(met.data(), met.data() + met.size(), 0);
+    // A link split keeps its begin node and ends at the first split.
+    std::vector<Node *> ends;
+    ends.reserve(links.size());
+    for (Link *link : links)
+        ends.push_back(link->GetEndNode());
+    // The sweep runs on the part as this graph's list; the list comes back
+    // with the new pieces at its head, also when the sweep fails.
+    struct PartAsList {
+        Graph *graph;
+        DL_List<Link *> *whole;
+        DL_List<Link *> *part;
+        size_t before;
+        std::vector<Link *> *pieces;
+        ~PartAsList()
+        {
+            graph->_linklist = whole;
+            const size_t added = static_cast<size_t>(part->count()) - before;
+            const size_t first = pieces->size();
+            const DL_Node<Link *> *root = part->rootnode();
+            const DL_Node<Link *> *entry = root->_next;
+            for (size_t i = 0; i < added; i++, entry = entry->_next)
+                pieces->push_back(entry->_item);
+            for (size_t i = pieces->size(); i-- > first;)
+                whole->insbegin((*pieces)[i]);
+            part->remove_all();
+        }
+    };
+    {
+        PartAsList restore{this, _linklist, &part, static_cast<size_t>(part.count()), changed};
+        _linklist = &part;
+        ScanPass(ScanMode::NODE_TO_LINK, true);
+    }
+    if (turned)
+        RotateNodes(met.data(), met.data() + met.size(), 1);
+    for (size_t i = 0; i < links.size(); i++)
+        if (links[i]->GetEndNode() != ends[i])
+            changed->push_back(links[i]);
+    return true;
 }
 
 int Graph::Intersect()
@@ -337,22 +507,10 @@ int Graph::Intersect()
         // Without a node near a link in a sweep's sense that sweep splits
         // nothing, and the sweeps after it sort the links as they would after
         // it (the sorts are stable, and links of one begin node keep their
-        // order in both turns of the graph): it is left out. The turned
-        // sweep is judged on the graph the upright one leaves (its splits
-        // bend links by up to the tolerance, and take nodes near links off
-        // them).
+        // order in both turns of the graph): it is left out. With few such
+        // nodes it runs over the links about them only.
         const double tolerance = GetEngineParameters().pointTolerance;
-        if (NodesNearLinks(tolerance, NEAR_IN_Y | NEAR_IN_X)) {
-            ScanPass(ScanMode::NODE_TO_LINK);
-            if (NodesNearLinks(tolerance, NEAR_IN_X)) {
-                EngineStatus("Rotate -90");
-                Rotate(0);
-                EngineStatus("Node to Link -90");
-                ScanPass(ScanMode::NODE_TO_LINK);
-                EngineStatus("Rotate +90");
-                Rotate(1);
-            }
-        }
+        NodeToLinkSweeps(tolerance);
         EngineStatus("intersect");
         ScanPass(ScanMode::LINK_CROSSINGS);
         EngineStatus("Node to Node");

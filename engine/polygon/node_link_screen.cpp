@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "engine/polygon/dl_list.h"
 #include "engine/polygon/graph.h"
@@ -22,11 +23,12 @@ struct ScreenSegment {
     double bx, by, ex, ey;
     const Node *begin;
     const Node *end;
+    Link *link;
 };
 
 struct ScreenPoint {
     double x, y;
-    const Node *node;
+    Node *node;
 };
 
 // Square cells over the nodes' box, about one node a cell.
@@ -72,17 +74,23 @@ bool WithinReach(const ScreenSegment &s, const ScreenPoint &p, double reach, dou
     return DoubleAbs(across) <= band && along >= -band && along <= length * length + band;
 }
 
-} // namespace
-
-int Graph::NodesNearLinks(double distance, int senses)
+// Every node near a link in one of the senses asked (NearSense bits), as
+// the sweeps would meet it: found(link, node, sense) is called for each such
+// pair, and the look ends when it answers true. Only the links of only are
+// looked at when it is given (the nodes are all the graph's). False when
+// the graph could not be screened (a coordinate that is not a number): then
+// any node may be near any link.
+template <class Found>
+bool ForEachNodeNearLink(const DL_List<Link *> *linklist, const std::vector<Link *> *only, double distance,
+                         int senses, Found found)
 {
-    const auto count = static_cast<size_t>(_linklist->count());
+    const auto count = static_cast<size_t>(linklist->count());
     if (count < 2 || senses == 0)
-        return 0;
+        return true;
     static_assert(std::is_trivially_copyable_v<ScreenSegment> && std::is_trivially_copyable_v<ScreenPoint>);
     // Every node begins a link: the begin nodes are all the nodes (some more
     // than once, which costs a repeated test only).
-    const size_t segmentBytes = count * sizeof(ScreenSegment);
+    const size_t segmentBytes = std::max(count, only ? only->size() : 0) * sizeof(ScreenSegment);
     const size_t pointBytes = count * sizeof(ScreenPoint);
     const size_t cellLimit = 2 * count + 16;
     const size_t indexBytes = (cellLimit + 1 + count) * sizeof(uint32_t);
@@ -95,7 +103,7 @@ int Graph::NodesNearLinks(double distance, int senses)
     double x0 = std::numeric_limits<double>::max(), y0 = x0;
     double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
     {
-        const DL_Node<Link *> *root = _linklist->rootnode();
+        const DL_Node<Link *> *root = linklist->rootnode();
         size_t k = 0;
         constexpr size_t kAhead = 8;
         const DL_Node<Link *> *ahead = root->_next;
@@ -107,9 +115,10 @@ int Graph::NodesNearLinks(double distance, int senses)
                 __builtin_prefetch(ahead->_item->GetEndNode());
                 ahead = ahead->_next;
             }
-            const Node *b = n->_item->GetBeginNode();
+            Node *b = n->_item->GetBeginNode();
             const Node *e = n->_item->GetEndNode();
-            segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e};
+            if (!only)
+                segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, n->_item};
             points[k] = {b->GetX(), b->GetY(), b};
             x0 = std::min(x0, b->GetX());
             x1 = std::max(x1, b->GetX());
@@ -118,7 +127,17 @@ int Graph::NodesNearLinks(double distance, int senses)
         }
     }
     if (!(x0 <= x1 && y0 <= y1))
-        return senses; // not a number somewhere: let the sweeps judge
+        return false; // not a number somewhere: let the sweeps judge
+    size_t segmentCount = count;
+    if (only) {
+        segmentCount = only->size();
+        for (size_t k = 0; k < segmentCount; k++) {
+            Link *link = (*only)[k];
+            const Node *b = link->GetBeginNode();
+            const Node *e = link->GetEndNode();
+            segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, link};
+        }
+    }
     // The sweeps judge a node against a link's height (or, turned, its
     // place across) worked out from the link's line: a half unit above it
     // by design, and off by rounding that grows with the coordinates and
@@ -130,7 +149,7 @@ int Graph::NodesNearLinks(double distance, int senses)
     const ScreenGrid grid(x0, y0, x1, y1, count, std::max(distance, 1.0));
     const auto cells = static_cast<size_t>(grid.CellCount());
     if (cells > cellLimit)
-        return senses; // cannot happen with the sizes above; a guard only
+        return false; // cannot happen with the sizes above; a guard only
     uint32_t *items = start + cells + 1;
     // Each cell's nodes by counts summed up to its end, then filled from the
     // back, which leaves start[c] at the first of cell c's.
@@ -144,7 +163,7 @@ int Graph::NodesNearLinks(double distance, int senses)
     for (size_t i = count; i-- > 0;)
         items[--start[cellOf(points[i])]] = uint32_t(i);
 
-    for (size_t i = 0; i < count; i++) {
+    for (size_t i = 0; i < segmentCount; i++) {
         const ScreenSegment &s = segments[i];
         const double dx = s.ex - s.bx, dy = s.ey - s.by;
         // A link straight up or down is never split by the upright sweep (it
@@ -198,11 +217,39 @@ int Graph::NodesNearLinks(double distance, int senses)
                                        (p.y < minY) | (p.y > maxY);
                     if (apart || !WithinReach(s, p, reach, length))
                         continue;
-                    if (const int sense = senseOf(p))
-                        return sense;
+                    if (const int sense = senseOf(p); sense && found(s.link, p.node, sense))
+                        return true;
                 }
             }
         }
     }
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int Graph::NodesNearLinks(double distance, int senses)
+{
+    int near = 0;
+    if (!ForEachNodeNearLink(_linklist, nullptr, distance, senses, [&](Link *, Node *, int sense) {
+            near = sense;
+            return true;
+        }))
+        return senses;
+    return near;
+}
+
+bool Graph::NearNodesAndLinks(double distance, int senses, size_t limit, std::vector<NearPair> *pairs,
+                              const std::vector<Link *> *only)
+{
+    if (!only)
+        pairs->clear();
+    bool within = pairs->size() <= limit;
+    const bool screened = within && ForEachNodeNearLink(_linklist, only, distance, senses,
+                                                        [&](Link *link, Node *node, int sense) {
+                                                            pairs->push_back({link, node, sense});
+                                                            within = pairs->size() <= limit;
+                                                            return !within;
+                                                        });
+    return screened && within;
 }

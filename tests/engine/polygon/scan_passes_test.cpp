@@ -321,6 +321,68 @@ TEST_F(ScanPassTest, TheNearNodeScreenFindsWhatEachNodeToLinkSweepWouldSplit)
     }
 }
 
+namespace {
+
+// The links sorted by begin node as the sweeps after the node-to-link ones
+// take them: each link's ends, then the far ends of its begin node's links
+// in that node's order.
+std::vector<double> SortedLayout(Graph *graph)
+{
+    DL_Iter<Link *> sorter(graph->GetLinkList());
+    SortByBeginNodeX(&sorter);
+    std::vector<double> layout;
+    DL_Iter<Link *> iter(graph->GetLinkList());
+    while (iter.iterate()) {
+        const Node *b = iter.item()->GetBeginNode();
+        const Node *e = iter.item()->GetEndNode();
+        layout.insert(layout.end(), {b->GetX(), b->GetY(), e->GetX(), e->GetY()});
+        for (Link *link : b->Links()) {
+            const Node *far = link->GetOtherNode(b);
+            layout.insert(layout.end(), {far->GetX(), far->GetY()});
+        }
+    }
+    return layout;
+}
+
+} // namespace
+
+TEST_F(ScanPassTest, NodeToLinkSweepsOverTheLinksNearNodesSplitAsSweepsOverEveryLink)
+{
+    // Rings on a 0.01 grid, some crowded (nodes often within the tolerance
+    // of a link), some spread out (few such nodes among many links): the
+    // sweeps over only the links about the near nodes leave the same links
+    // in the same order as both sweeps over every link.
+    const double tolerance = GetEngineParameters().pointTolerance;
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> corners(3, 6);
+    int splitRounds = 0;
+    for (int round = 0; round < 200; round++) {
+        const double origin = round % 2 ? 1e6 : 0.0;
+        std::uniform_int_distribution<int> step(0, round % 4 < 2 ? 3000 : 30000);
+        std::vector<std::vector<MapPoint>> rings(round % 3 ? 6 : 24);
+        for (std::vector<MapPoint> &ring : rings)
+            for (int k = corners(random); k > 0; k--)
+                ring.push_back({origin + step(random) * 0.01, origin + step(random) * 0.01});
+        Graph whole, local;
+        for (Graph *graph : {&whole, &local}) {
+            for (size_t ring = 0; ring < rings.size(); ring++)
+                AddRing(graph, rings[ring], int(ring & 1));
+            graph->JoinCloseNodes();
+        }
+        const int before = LinkCount(&whole);
+        whole.ScanPass(ScanMode::NODE_TO_LINK);
+        whole.Rotate(0);
+        whole.ScanPass(ScanMode::NODE_TO_LINK);
+        whole.Rotate(1);
+        // Every pair of a near node and a link may take the local sweeps.
+        local.NodeToLinkSweeps(tolerance, 1);
+        ASSERT_TRUE(Consistent(&local)) << "round " << round;
+        EXPECT_EQ(SortedLayout(&local), SortedLayout(&whole)) << "round " << round;
+        splitRounds += LinkCount(&whole) > before ? 1 : 0;
+    }
+    EXPECT_GT(splitRounds, 40);
+}
+
 TEST_F(ScanPassTest, CrossedLinksAreSplitIntoMarkedPiecesOfTheirGraph)
 {
     Graph graph;
