@@ -2,9 +2,12 @@
 
 #include "platform/ascii_case.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 std::string FoldName(std::string_view name) { return AsciiFolded(name); }
 
@@ -344,9 +347,18 @@ Variant CallByName(IDispatch *object, std::string_view name, WORD flags, std::sp
         DISPID id = DISPID_UNKNOWN;
         status = object->GetIDsOfNames(names, std::span<DISPID>(&id, 1));
         if (SUCCEEDED(status)) {
-            // A shallow copy in reverse order: Invoke owns none of its arguments.
-            std::vector<VARIANT> reversed(args.rbegin(), args.rend());
-            DISPPARAMS params{reversed.data(), nullptr, UINT(reversed.size()), 0};
+            // A shallow copy in reverse order: Invoke owns none of its
+            // arguments. The few of a usual call stay on the stack.
+            constexpr size_t kOnStack = 8;
+            std::array<VARIANT, kOnStack> few{};
+            std::vector<VARIANT> many;
+            VARIANT *reversed = few.data();
+            if (args.size() > kOnStack) {
+                many.resize(args.size());
+                reversed = many.data();
+            }
+            std::copy(args.rbegin(), args.rend(), reversed);
+            DISPPARAMS params{reversed, nullptr, UINT(args.size()), 0};
             status = object->Invoke(id, flags, params, &result, exception, nullptr);
         }
     }

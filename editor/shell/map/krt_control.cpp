@@ -4,6 +4,7 @@
 #include "platform/automation_creation.h"
 #include "platform/automation_enum.h"
 
+#include <span>
 #include <vector>
 
 ControlException::ControlException(int32_t code, const std::string &text)
@@ -111,8 +112,8 @@ Variant KrtDispatch::Invoke(std::string_view name, WORD flags, std::initializer_
 {
     EXCEPINFO info{};
     HRESULT hr = S_OK;
-    const std::vector<Variant> list(args);
-    Variant r = CallByName(object_.get(), name, flags, list, &hr, &info);
+    Variant r = CallByName(object_.get(), name, flags, std::span<const Variant>(args.begin(), args.size()),
+                           &hr, &info);
     if (FAILED(hr))
         Throw(name, hr, info);
     ClearExcepInfo(&info);
