@@ -72,43 +72,32 @@ HRESULT Load(const std::string &path, LoadedServer *out)
     return S_OK;
 }
 
-// What the registry said of a ProgID's class and of a class's server, kept
-// while the registry stays unchanged: a host that makes many small objects
-// (a point, a poly for each shape it draws) would otherwise read the same
-// keys for each one. Any write to the registry, or a change of its folder,
-// drops them; an answer read while the registry changed is not kept.
-class Lookups {
+// What the registry said, kept while it stays unchanged: a host that makes
+// many small objects (a point, a poly for each shape it draws) would
+// otherwise read the same keys for each one. Any write to the registry, or
+// a change of its folder, drops the answers; an answer read while the
+// registry changed is not kept. A host uses a handful of classes: a short
+// list searched in order.
+template <typename Key, typename Value>
+class RegistryAnswers {
 public:
-    // The kept answer, or the registry's change count to hand to Keep*.
-    std::optional<CLSID> Class(std::string_view progId, uint64_t *changes)
+    // The kept answer, or the registry's change count to hand to Keep.
+    template <typename Asked>
+    std::optional<Value> Find(const Asked &key, uint64_t *changes)
     {
         std::lock_guard lock(mutex_);
         *changes = Follow();
-        for (const auto &[name, clsid] : classes_)
-            if (name == progId)
-                return clsid;
+        for (const auto &[k, value] : answers_)
+            if (k == key)
+                return value;
         return std::nullopt;
     }
-    void KeepClass(std::string_view progId, const CLSID &clsid, uint64_t changes)
+    template <typename Asked>
+    void Keep(const Asked &key, const Value &value, uint64_t changes)
     {
         std::lock_guard lock(mutex_);
         if (Follow() == changes)
-            classes_.emplace_back(std::string(progId), clsid);
-    }
-    std::optional<std::string> ServerPath(const CLSID &clsid, uint64_t *changes)
-    {
-        std::lock_guard lock(mutex_);
-        *changes = Follow();
-        for (const auto &[id, path] : servers_)
-            if (id == clsid)
-                return path;
-        return std::nullopt;
-    }
-    void KeepServerPath(const CLSID &clsid, const std::string &path, uint64_t changes)
-    {
-        std::lock_guard lock(mutex_);
-        if (Follow() == changes)
-            servers_.emplace_back(clsid, path);
+            answers_.emplace_back(Key(key), value);
     }
 
 private:
@@ -117,22 +106,25 @@ private:
         const uint64_t changes = RegChangeCount();
         if (changes != changes_) {
             changes_ = changes;
-            classes_.clear();
-            servers_.clear();
+            answers_.clear();
         }
         return changes;
     }
     std::mutex mutex_;
     uint64_t changes_ = 0;
-    // A host uses a handful of classes: short lists searched in order.
-    std::vector<std::pair<std::string, CLSID>> classes_;
-    std::vector<std::pair<CLSID, std::string>> servers_;
+    std::vector<std::pair<Key, Value>> answers_;
 };
 
-Lookups &lookups()
+// A ProgID's class, and a class's server library.
+RegistryAnswers<std::string, CLSID> &classesOfProgIds()
 {
-    static Lookups l;
-    return l;
+    static RegistryAnswers<std::string, CLSID> answers;
+    return answers;
+}
+RegistryAnswers<CLSID, std::string> &serversOfClasses()
+{
+    static RegistryAnswers<CLSID, std::string> answers;
+    return answers;
 }
 
 } // namespace
@@ -146,7 +138,7 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID *out)
     if (progId.empty() || progId.find('\\') != std::string_view::npos)
         return CO_E_CLASSSTRING;
     uint64_t changes = 0;
-    if (const std::optional<CLSID> kept = lookups().Class(progId, &changes)) {
+    if (const std::optional<CLSID> kept = classesOfProgIds().Find(progId, &changes)) {
         *out = *kept;
         return S_OK;
     }
@@ -156,7 +148,7 @@ HRESULT CLSIDFromProgID(std::string_view progId, CLSID *out)
     const std::optional<GUID> clsid = GuidFromString(text);
     if (!clsid)
         return CO_E_CLASSSTRING;
-    lookups().KeepClass(progId, *clsid, changes);
+    classesOfProgIds().Keep(progId, *clsid, changes);
     *out = *clsid;
     return S_OK;
 }
@@ -170,12 +162,12 @@ HRESULT CoGetClassObject(const CLSID &clsid, const IID &iid, void **out)
         return hr;
     std::string path;
     uint64_t changes = 0;
-    if (std::optional<std::string> kept = lookups().ServerPath(clsid, &changes)) {
+    if (std::optional<std::string> kept = serversOfClasses().Find(clsid, &changes)) {
         path = std::move(*kept);
     } else {
         if (!ReadDefault("CLSID\\" + GuidToString(clsid) + "\\InprocServer32", &path) || path.empty())
             return REGDB_E_CLASSNOTREG;
-        lookups().KeepServerPath(clsid, path, changes);
+        serversOfClasses().Keep(clsid, path, changes);
     }
     LoadedServer server{};
     if (HRESULT hr = Load(path, &server); FAILED(hr))

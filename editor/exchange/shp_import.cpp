@@ -294,12 +294,9 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             MarkerTextSize(options.MarkerSize, page && page.IsPortrait(), page ? page.Scale() : 0.0);
         // The map makes each new object in the active layer. With
         // identifiers their layer is active and each shape moves to its own;
-        // without, the shapes' layer is active and nothing needs to move.
-        const IKrtObject active = wantIdents && identLayer ? identLayer : shapeLayer;
-        if (active)
+        // without, the shapes' layer is active and no shape has to move.
+        if (const IKrtObject active = wantIdents && identLayer ? identLayer : shapeLayer)
             map.SetActiveLayer(active);
-        const IKrtObject moveTo =
-            active && shapeLayer && active.hObject() == shapeLayer.hObject() ? IKrtObject() : shapeLayer;
         map.Idents.Logger.Start(fileName_);
         for (int i = 0; i < total; ++i) {
             if (i > 0 && i % kProgressBatch == 0 && OnProgress && !OnProgress(i, total)) {
@@ -311,16 +308,16 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             IKrtObject drawn;
             if (IsPointType(rec.ShapeType) && !polys.empty() && polys[0].Count() > 0) {
                 const TPoint &at = polys[0].Get(0);
-                drawn = map.NewSymbol(char(options.MarkerCode), at.x, at.y, markerSize, moveTo);
+                drawn = map.NewSymbol(char(options.MarkerCode), at.x, at.y, markerSize, shapeLayer);
             } else if (IsLineType(rec.ShapeType) || IsPolygonType(rec.ShapeType)) {
                 if (IsPolygonType(rec.ShapeType) && polys.size() > 1)
                     polys = NestRings(std::move(polys));
                 if (polys.size() == 1) {
-                    drawn = map.AddPolyGeometry(polys[0], moveTo);
+                    drawn = map.AddPolyGeometry(polys[0], shapeLayer);
                 } else if (polys.size() > 1) {
                     drawn = map.NewGroup();
                     for (const TPoly &poly : polys)
-                        map.AddToGroup(map.AddPolyGeometry(poly, moveTo), drawn);
+                        map.AddToGroup(map.AddPolyGeometry(poly, shapeLayer), drawn);
                 }
             }
             if (drawn.IsNone())

@@ -353,27 +353,25 @@ void Graph::NodeToLinkSweeps(double tolerance, size_t localShare)
     };
     std::vector<NearPair> pairs;
     std::vector<Link *> changed;
+    // The turned sweep is judged on the graph the upright one leaves (its
+    // splits bend links by up to the tolerance, and take nodes near links
+    // off them).
+    bool screened = false;
     if (NearNodesAndLinks(tolerance, NEAR_IN_Y | NEAR_IN_X, limit(), &pairs) &&
         (!any(pairs, NEAR_IN_Y) || LocalNodeToLinkSweep(pairs, NEAR_IN_Y, &changed))) {
-        // The turned sweep is judged on the graph the upright one leaves (its
-        // splits bend links by up to the tolerance, and take nodes near links
-        // off them). Nodes stay where they are: the pairs of the links it left
-        // as they were hold, and those of the links it changed are looked for
-        // anew.
+        // Nodes stay where they are: the pairs of the links the upright
+        // sweep left as they were hold, and those of the links it changed
+        // are looked for anew.
         std::sort(changed.begin(), changed.end());
         std::erase_if(pairs, [&](const NearPair &p) {
             return !(p.senses & NEAR_IN_X) || std::binary_search(changed.begin(), changed.end(), p.link);
         });
-        if (!changed.empty() && !NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs, &changed))
-            FullNodeToLinkSweep(NEAR_IN_X);
-        else if (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))
-            FullNodeToLinkSweep(NEAR_IN_X);
-        return;
+        screened = changed.empty() || NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs, &changed);
+    } else {
+        FullNodeToLinkSweep(NEAR_IN_Y);
+        screened = NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs);
     }
-    FullNodeToLinkSweep(NEAR_IN_Y);
-    if (!NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs))
-        FullNodeToLinkSweep(NEAR_IN_X);
-    else if (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))
+    if (!screened || (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed)))
         FullNodeToLinkSweep(NEAR_IN_X);
 }
 
