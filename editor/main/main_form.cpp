@@ -99,6 +99,8 @@ namespace {
 constexpr const char *kRecentKey = "\\Software\\Vorn Technology\\ORVPro\\Recent";
 constexpr const char *kSampleMapsFolder = "Sample Maps";
 constexpr int kStartupDelayMs = 1000;
+// The longest the start-up holds the window's drawing while it builds.
+constexpr int kStartupHoldLimitMs = 200;
 
 // Tool ids of the menus, 0 a separator.
 const std::vector<uint8_t> kFileMenu = {10, 11, 12, 13, 0, 18, 30, 29, 0, 15, 16, 17, 0, 37};
@@ -339,21 +341,34 @@ void TfrmMain::DelayedInit()
     Global().TraceEntry("DelayedInit()");
     startupPauseMs_ = double(QDateTime::currentMSecsSinceEpoch() - startupTimerStarted_);
 
-    // The menus, tool bars, tabs and status bar below change the window's
-    // layout many times, and every trace line lets a repaint run: a window
-    // already on the screen is drawn again once they are all in place.
-    // Events still run. A window not yet on the screen is left alone: held
-    // across its first exposure, its first map was never painted. The
-    // first document is put in place with the window drawing: held across
-    // it, its first map was at times never seen painted.
+    // The menus, tool bars, tabs, status bar and first document below change
+    // the window many times, and every trace line lets a repaint run: a
+    // window already on the screen is drawn again once they are all in
+    // place. Events still run, and a document slow to open lets the window
+    // draw meanwhile: the hold ends at the first events after
+    // kStartupHoldLimitMs. A window not yet on the screen is left alone:
+    // held across its first exposure, its first map was never painted.
     struct HeldUpdates {
         QWidget *window;
         explicit HeldUpdates(QWidget *w) : window(w) { window->setUpdatesEnabled(false); }
-        ~HeldUpdates() { window->setUpdatesEnabled(true); }
+        // Painted at once: a sync the window could not make while held
+        // leaves its region marked dirty with no paint on the way, and
+        // later updates of that region then post none either (the first
+        // map was at times never painted on a loaded machine).
+        ~HeldUpdates()
+        {
+            window->setUpdatesEnabled(true);
+            window->repaint();
+        }
     };
-    std::optional<HeldUpdates> layoutUpdates;
-    if (windowHandle() && windowHandle()->isExposed())
-        layoutUpdates.emplace(this);
+    std::optional<HeldUpdates> heldUpdates;
+    QTimer holdLimit;
+    if (windowHandle() && windowHandle()->isExposed()) {
+        heldUpdates.emplace(this);
+        holdLimit.setSingleShot(true);
+        connect(&holdLimit, &QTimer::timeout, this, [&heldUpdates] { heldUpdates.reset(); });
+        holdLimit.start(kStartupHoldLimitMs);
+    }
 
     // 2-3. Title and the settings upgrade.
     QApplication::setApplicationName("ORV-Pro");
@@ -379,7 +394,6 @@ void TfrmMain::DelayedInit()
     BuildStatusBar();
     Global().TraceText("Complete visual layout");
     CheckUserFolders();
-    layoutUpdates.reset();
 
     // 13. The first document.
     std::string file, identifier;
@@ -415,6 +429,8 @@ void TfrmMain::DelayedInit()
     documents_->StartLockTimer();
     WriteEngineOptions(true);
     busyMark_ = -1;
+    holdLimit.stop();
+    heldUpdates.reset();
     WatchFirstPaint();
     Global().TraceExit("DelayedInit()");
 }
