@@ -1,10 +1,16 @@
 #include "platform/heap.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace {
+
+struct Heap;
 
 // Every block carries this header in front of it: the heap keeps its blocks
 // in a doubly linked list so that destroying it frees them all.
@@ -12,21 +18,97 @@ struct alignas(16) BlockHeader {
     BlockHeader *prev;
     BlockHeader *next;
     size_t size;
-    struct Heap *owner;
+    // The heap of a block of its own; for a block carved from a run, the
+    // run's address with the lowest bit set.
+    uintptr_t owner;
 };
 static_assert(sizeof(BlockHeader) == 32);
+
+// A run of memory that packed blocks are carved from, one after another; it
+// is freed with its last block. The heap's current run holds one count of
+// its own, so that it stays while blocks are still carved from it.
+struct alignas(16) RunHead {
+    Heap *heap;
+    size_t live;
+};
+static_assert(sizeof(RunHead) == 16);
+
+// Runs of 64 KiB stay below the system allocator's threshold for mapping
+// pages of their own.
+constexpr size_t kRunBytes = size_t(64) << 10;
+// Larger packed blocks are allocated on their own: a run wastes at most this
+// much at its end.
+constexpr size_t kPackedMax = 4096;
 
 struct Heap {
     BlockHeader anchor; // circular list sentinel
     size_t maximum;     // 0: growable
     size_t total;       // bytes in use, for the maximum
+    RunHead *run;       // packed blocks are carved from here; null none yet
+    char *runNext;      // its first byte not carved
+    char *runEnd;
 };
 
 BlockHeader *headerOf(const void *block) { return static_cast<BlockHeader *>(const_cast<void *>(block)) - 1; }
 
-void link(Heap *h, BlockHeader *b)
+bool carved(const BlockHeader *b) { return b->owner & 1; }
+
+RunHead *runOf(const BlockHeader *b) { return reinterpret_cast<RunHead *>(b->owner & ~uintptr_t(1)); }
+
+const Heap *ownerOf(const BlockHeader *b)
 {
-    b->owner = h;
+    return carved(b) ? runOf(b)->heap : reinterpret_cast<const Heap *>(b->owner);
+}
+
+void dropRun(RunHead *r)
+{
+    if (--r->live == 0)
+        std::free(r);
+}
+
+// The runs a destroyed heap leaves for the packed blocks of the next heaps
+// on the thread: a document read after another takes the memory of the last
+// one instead of fresh pages from the system, which cost a page fault each,
+// more than the reading itself (the system allocator gives the top of its
+// memory back when large blocks are freed, unlike the small blocks of a heap
+// without runs). Only the runs of the last heap destroyed with any are kept.
+struct SpareRuns {
+    std::vector<RunHead *> runs;
+    void replace(std::vector<RunHead *> &&emptied)
+    {
+        for (RunHead *r : runs)
+            std::free(r);
+        runs = std::move(emptied);
+    }
+    ~SpareRuns() { replace({}); }
+};
+thread_local SpareRuns spareRuns;
+
+RunHead *newRun(Heap *h)
+{
+    RunHead *r = nullptr;
+    if (!spareRuns.runs.empty()) {
+        r = spareRuns.runs.back();
+        spareRuns.runs.pop_back();
+    } else if (!(r = static_cast<RunHead *>(std::malloc(kRunBytes)))) {
+        return nullptr;
+    }
+    *r = {h, 1};
+    return r;
+}
+
+// Gives the block's memory back: to the system, or to its run.
+void release(BlockHeader *b)
+{
+    if (carved(b))
+        dropRun(runOf(b));
+    else
+        std::free(b);
+}
+
+void link(Heap *h, BlockHeader *b, uintptr_t owner)
+{
+    b->owner = owner;
     b->next = h->anchor.next;
     b->prev = &h->anchor;
     h->anchor.next->prev = b;
@@ -64,11 +146,23 @@ BOOL HeapDestroy(HANDLE heap)
     if (!h)
         return FALSE;
     BlockHeader *b = h->anchor.next;
+    std::vector<RunHead *> emptied;
+    const auto empty = [&](RunHead *r) {
+        if (--r->live == 0)
+            emptied.push_back(r);
+    };
     while (b != &h->anchor) {
         BlockHeader *next = b->next;
-        std::free(b);
+        if (carved(b))
+            empty(runOf(b));
+        else
+            std::free(b);
         b = next;
     }
+    if (h->run)
+        empty(h->run);
+    if (!emptied.empty())
+        spareRuns.replace(std::move(emptied));
     delete h;
     return TRUE;
 }
@@ -84,8 +178,38 @@ void *HeapAlloc(HANDLE heap, DWORD flags, size_t bytes)
         return nullptr;
     auto *b = static_cast<BlockHeader *>(raw);
     b->size = bytes;
-    link(h, b);
+    link(h, b, reinterpret_cast<uintptr_t>(h));
     h->total += bytes;
+    return b + 1;
+}
+
+void *HeapAllocPacked(HANDLE heap, DWORD flags, size_t bytes)
+{
+    auto *h = static_cast<Heap *>(heap);
+    if (!h || bytes > kPackedMax)
+        return HeapAlloc(heap, flags, bytes);
+    if (!fits(h, 0, bytes))
+        return nullptr;
+    // Rounded up so that every block keeps the alignment of its header.
+    const size_t need = sizeof(BlockHeader) + ((bytes + 15) & ~size_t(15));
+    if (size_t(h->runEnd - h->runNext) < need) {
+        RunHead *r = newRun(h);
+        if (!r)
+            return nullptr;
+        if (h->run)
+            dropRun(h->run);
+        h->run = r;
+        h->runNext = reinterpret_cast<char *>(r + 1);
+        h->runEnd = reinterpret_cast<char *>(r) + kRunBytes;
+    }
+    auto *b = reinterpret_cast<BlockHeader *>(h->runNext);
+    h->runNext += need;
+    ++h->run->live;
+    b->size = bytes;
+    link(h, b, reinterpret_cast<uintptr_t>(h->run) | 1);
+    h->total += bytes;
+    if (flags & HEAP_ZERO_MEMORY)
+        std::memset(b + 1, 0, bytes);
     return b + 1;
 }
 
@@ -95,18 +219,29 @@ void *HeapReAlloc(HANDLE heap, DWORD flags, void *block, size_t bytes)
     if (!h || !block || bytes > SIZE_MAX - sizeof(BlockHeader))
         return nullptr;
     BlockHeader *b = headerOf(block);
-    if (b->owner != h)
+    if (ownerOf(b) != h)
         return nullptr;
     const size_t oldSize = b->size;
     if (!fits(h, oldSize, bytes))
         return nullptr;
     // realloc moves the header with the data, so the list is re-linked
-    // through the neighbours afterwards.
+    // through the neighbours afterwards. A carved block moves to a block of
+    // its own.
     BlockHeader *prev = b->prev;
     BlockHeader *next = b->next;
-    auto *nb = static_cast<BlockHeader *>(std::realloc(b, sizeof(BlockHeader) + bytes));
-    if (!nb)
-        return nullptr;
+    BlockHeader *nb = nullptr;
+    if (carved(b)) {
+        nb = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + bytes));
+        if (!nb)
+            return nullptr;
+        std::memcpy(nb + 1, b + 1, std::min(oldSize, bytes));
+        nb->owner = reinterpret_cast<uintptr_t>(h);
+        release(b);
+    } else {
+        nb = static_cast<BlockHeader *>(std::realloc(b, sizeof(BlockHeader) + bytes));
+        if (!nb)
+            return nullptr;
+    }
     nb->prev = prev;
     nb->next = next;
     prev->next = nb;
@@ -126,11 +261,11 @@ BOOL HeapFree(HANDLE heap, DWORD, void *block)
     if (!block)
         return TRUE;
     BlockHeader *b = headerOf(block);
-    if (b->owner != h)
+    if (ownerOf(b) != h)
         return FALSE;
     unlink(b);
     h->total -= b->size;
-    std::free(b);
+    release(b);
     return TRUE;
 }
 
@@ -139,7 +274,7 @@ size_t HeapSize(HANDLE heap, DWORD, const void *block)
     if (!heap || !block)
         return size_t(-1);
     const BlockHeader *b = headerOf(block);
-    if (b->owner != heap)
+    if (ownerOf(b) != heap)
         return size_t(-1);
     return b->size;
 }

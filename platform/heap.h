@@ -15,6 +15,12 @@ HANDLE HeapCreate(DWORD options, size_t initialSize, size_t maximumSize);
 BOOL HeapDestroy(HANDLE heap);
 
 void *HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
+// HeapAlloc for many blocks made at once that mostly live and go together (a
+// document being read): small blocks are carved one after another from
+// shared runs of memory instead of each taken from the system allocator. To
+// the other functions they are blocks like any other; HeapReAlloc moves one
+// to a block of its own, and a run's memory goes back with its last block.
+void *HeapAllocPacked(HANDLE heap, DWORD flags, size_t bytes);
 // Resizes a block; it may move. With HEAP_ZERO_MEMORY the part added is zero.
 // Returns null, leaving the block untouched, when the heap refuses.
 void *HeapReAlloc(HANDLE heap, DWORD flags, void *block, size_t bytes);

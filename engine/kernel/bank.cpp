@@ -128,7 +128,7 @@ OBJHANDLE BankAllocInPosUncleared(BankDesc *bank, uint32_t size, OBJHANDLE slot)
 {
     if (!bank || slot == 0 || slot >= bank->capacity || bank->slots[slot])
         return 0;
-    void *block = HeapAlloc(bank->heap, 0, size);
+    void *block = HeapAllocPacked(bank->heap, 0, size);
     if (!block)
         return 0;
     bank->slots[slot] = block;

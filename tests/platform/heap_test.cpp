@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -69,6 +73,85 @@ TEST(Heap, BadArgumentsFail)
     EXPECT_EQ(HeapReAlloc(h, 0, nullptr, 10), nullptr);
     EXPECT_FALSE(HeapDestroy(nullptr));
     HeapDestroy(other);
+    HeapDestroy(h);
+}
+
+// Packed blocks are carved from shared runs: each keeps its own bytes
+// whatever its neighbours do, and is an ordinary block to the other calls.
+TEST(Heap, PackedBlocksAreOrdinaryBlocks)
+{
+    HANDLE h = HeapCreate(0, 0, 0);
+    const size_t sizes[] = {0, 1, 15, 16, 17, 288, 4095, 4096, 4097, 70000};
+    std::vector<unsigned char *> blocks;
+    // Enough blocks for several runs, filled with a byte of their own.
+    for (int round = 0; round < 100; ++round) {
+        for (size_t size : sizes) {
+            auto *p = static_cast<unsigned char *>(HeapAllocPacked(h, HEAP_ZERO_MEMORY, size));
+            ASSERT_NE(p, nullptr) << size;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+            EXPECT_EQ(HeapSize(h, 0, p), size);
+            EXPECT_TRUE(allZero(p, size)) << size;
+            std::memset(p, int(blocks.size() % 251), size);
+            blocks.push_back(p);
+        }
+    }
+    const auto holds = [](const unsigned char *p, size_t size, size_t i) {
+        for (size_t k = 0; k < size; ++k)
+            if (p[k] != i % 251)
+                return false;
+        return true;
+    };
+    // Every other block goes, every fourth one grows or shrinks and moves.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t size = sizes[i % std::size(sizes)];
+        if (i % 2) {
+            EXPECT_TRUE(HeapFree(h, 0, blocks[i]));
+            blocks[i] = nullptr;
+        } else if (i % 4 == 0) {
+            const size_t now = i % 8 ? size / 2 : size + 100;
+            auto *q = static_cast<unsigned char *>(HeapReAlloc(h, HEAP_ZERO_MEMORY, blocks[i], now));
+            ASSERT_NE(q, nullptr);
+            EXPECT_EQ(HeapSize(h, 0, q), now);
+            EXPECT_TRUE(holds(q, std::min(size, now), i)) << i;
+            EXPECT_TRUE(allZero(q + std::min(size, now), now - std::min(size, now))) << i;
+            std::memset(q, int(i % 251), now);
+            blocks[i] = q;
+        }
+    }
+    for (size_t i = 0; i < blocks.size(); i += 2) {
+        const size_t size = sizes[i % std::size(sizes)];
+        const size_t now = i % 4 ? size : i % 8 ? size / 2 : size + 100;
+        EXPECT_TRUE(holds(blocks[i], now, i)) << i;
+    }
+    HANDLE other = HeapCreate(0, 0, 0);
+    EXPECT_EQ(HeapSize(other, 0, blocks[0]), size_t(-1));
+    EXPECT_FALSE(HeapFree(other, 0, blocks[0]));
+    HeapDestroy(other);
+    // The rest goes with the heap: ASan reports a leak or a use after free
+    // when a run is freed too late or too early.
+    EXPECT_TRUE(HeapDestroy(h));
+    // A heap made afterwards takes the runs left: its blocks are clean too.
+    h = HeapCreate(0, 0, 0);
+    for (int i = 0; i < 1000; ++i) {
+        auto *p = static_cast<unsigned char *>(HeapAllocPacked(h, HEAP_ZERO_MEMORY, 300));
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(allZero(p, 300));
+        std::memset(p, 0x5A, 300);
+    }
+    HeapDestroy(h);
+}
+
+TEST(Heap, PackedBlocksCountTowardsTheMaximum)
+{
+    HANDLE h = HeapCreate(0, 0, 100);
+    void *a = HeapAllocPacked(h, 0, 60);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(HeapAllocPacked(h, 0, 60), nullptr);
+    EXPECT_EQ(HeapReAlloc(h, 0, a, 200), nullptr);
+    EXPECT_EQ(HeapSize(h, 0, a), 60u);
+    EXPECT_TRUE(HeapFree(h, 0, a));
+    EXPECT_NE(HeapAllocPacked(h, 0, 100), nullptr);
+    EXPECT_EQ(HeapAllocPacked(nullptr, 0, 10), nullptr);
     HeapDestroy(h);
 }
 
