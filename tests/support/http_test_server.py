@@ -86,6 +86,10 @@ def noise_png(size):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer goes out as its headers and then its body: on a kept
+    # connection, Nagle's wait for the headers' acknowledgement would hold
+    # the body's last segment back behind the client's delayed ACK.
+    disable_nagle_algorithm = True
     colour = (10, 200, 30)
     target_port = 0
 
