@@ -225,6 +225,23 @@ void TTreeDrawing::ActivateIdents()
     identsActive_ = true;
 }
 
+void TTreeDrawing::Label(TTreeData &tree, const IKrtObject &stem)
+{
+    if (deferring_)
+        deferred_.emplace_back(&tree, stem);
+    else
+        tree.LabelStem(*this, stem);
+}
+
+void TTreeDrawing::LabelDeferred()
+{
+    // Taken first: a failure on the way labels none of them twice.
+    const std::vector<std::pair<TTreeData *, IKrtObject>> stems = std::move(deferred_);
+    deferred_.clear();
+    for (const auto &[tree, stem] : stems)
+        tree->LabelStem(*this, stem);
+}
+
 void TTreeData::LabelStem(TTreeDrawing &drawing, const IKrtObject &stem)
 {
     drawing.ActivateIdents();
@@ -262,7 +279,7 @@ bool TTreeData::DrawAt(TTreeDrawing &drawing, int32_t x, int32_t y)
     }
     const IKrtObject stemObject = map.AddPolyGeometry(stem, drawing.Layer(kTreeLayerBase + tsStems));
     if (HasIdent && stemObject)
-        LabelStem(drawing, stemObject);
+        drawing.Label(*this, stemObject);
     if (canopy)
         map.AddPolyGeometry(*canopy, drawing.Layer(CanopyLayerNumber()));
     if (rpa)

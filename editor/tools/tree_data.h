@@ -15,6 +15,7 @@
 #include <vector>
 
 class TPMap;
+class TTreeData;
 
 // The source of the canopies' start angles: seeded from the clock unless a
 // seed is given, so that a fixed seed repeats a drawing exactly.
@@ -61,9 +62,20 @@ public:
     // Makes the identifiers layer the active one, unless this drawing has
     // found or made it so already.
     void ActivateIdents();
+    // A survey's plot labels its stems once all of its outlines are in: the
+    // map makes every new object in the active layer before moving it to
+    // its own, and the identifiers layer, active while labelling, costs each
+    // object that passes through it more the more labels it holds.
+    void DeferLabels() { deferring_ = true; }
+    // Labels the tree's stem now, or keeps it for LabelDeferred.
+    void Label(TTreeData &tree, const IKrtObject &stem);
+    // Labels the stems kept, in the order they were drawn.
+    void LabelDeferred();
 
 private:
     TPMap &map_;
+    bool deferring_ = false;
+    std::vector<std::pair<TTreeData *, IKrtObject>> deferred_;
     std::optional<int32_t> grid_;
     std::map<int32_t, IKrtObject> layers_;
     bool identsActive_ = false;
@@ -139,6 +151,7 @@ protected:
     TPMap *map_ = nullptr;
 
 private:
+    friend class TTreeDrawing;
     void LabelStem(TTreeDrawing &drawing, const IKrtObject &stem);
 
     bool normalised_ = false;

@@ -288,9 +288,17 @@ int TTreesTool::ProcessTreeSurvey(TTreeSurvey &survey, int unitsKind)
         map_->Idents.Logger.Start("Tree Survey Data");
         // The grid system and the tree layers are looked up once for all.
         TTreeDrawing drawing(*map_);
-        for (int i = 0; i < survey.Count(); ++i)
-            if (!survey.Tree(i)->Draw(drawing, unitsKind))
-                ++notDrawn;
+        drawing.DeferLabels();
+        try {
+            for (int i = 0; i < survey.Count(); ++i)
+                if (!survey.Tree(i)->Draw(drawing, unitsKind))
+                    ++notDrawn;
+        } catch (...) {
+            // The trees drawn before a failure keep their labels.
+            drawing.LabelDeferred();
+            throw;
+        }
+        drawing.LabelDeferred();
     } catch (...) {
         finish();
         throw;

@@ -259,6 +259,69 @@ TEST_P(TreesToolTest, SurveysArePlottedInOneUndoStep)
     EXPECT_TRUE(SameBytes(SavedBytes(), before)) << "layers and trees went in one step";
 }
 
+// A survey's labels go on after all of its outlines, yet each stem gets
+// its own identifier and category in the survey's order: the first of two
+// equal identifiers keeps it, the problems are logged for the right
+// records and the identifiers layer holds the labels tree by tree.
+TEST_P(TreesToolTest, SurveyLabelsFollowTheirTreesInOrder)
+{
+    TTreeSurvey survey;
+    const struct {
+        const char *ident;
+        double x;
+        int32_t category;
+    } records[] = {{"E1", 100, 1}, {"E2", 110, 2}, {"FAR", 1e11, 2}, {"E1", 120, 3}, {"", 130, 4}};
+    TTreeData common;
+    common.Random = &random;
+    common.HasIdent = true;
+    common.Northing = 200;
+    common.SetRadius(0, 2);
+    for (const auto &r : records) {
+        TTreeData &t = *survey.Add() = common;
+        t.Ident = r.ident;
+        t.Easting = r.x;
+        t.Category = r.category;
+    }
+    EXPECT_EQ(tool->ProcessTreeSurvey(survey, 2), 1);
+    const IKrtObject stems = tool->GetLayer(tsStems);
+    const IKrtObject idents = tool->GetLayer(tsIdents);
+    ASSERT_TRUE(stems && idents);
+    // The stems in drawing order, each with its identifier and category
+    // and its identifier's label on the identifiers layer.
+    std::vector<std::pair<std::string, std::string>> labelled;
+    ForEachObject(map->GetLayerObjects(stems), [&](const IKrtObject &o) {
+        labelled.emplace_back(o.PrimaryID(), o.SecondaryID());
+        if (const IKrtObject label = map->Idents.PrimaryLabel(o)) {
+            EXPECT_EQ(label.hLayer(), idents.hObject());
+            EXPECT_EQ(label.Text().Text(), o.PrimaryID());
+        } else {
+            EXPECT_EQ(o.PrimaryID(), "") << "a stem with an identifier has its label";
+        }
+        return true;
+    });
+    ASSERT_EQ(labelled.size(), 4u);
+    const std::string renamed = labelled[2].first;
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"E1", "A"}, {"E2", "B"}, {renamed, "C"}, {"", "U"}};
+    EXPECT_EQ(labelled, expected);
+    EXPECT_NE(renamed, "E1");
+    EXPECT_EQ(renamed.rfind("E1", 0), 0u) << "the second E1 keeps its start";
+    // The labels' texts tree by tree.
+    std::vector<std::string> texts;
+    ForEachObject(map->GetLayerObjects(idents), [&](const IKrtObject &o) {
+        texts.push_back(o.Text().Text());
+        return true;
+    });
+    EXPECT_EQ(texts, (std::vector<std::string>{"E1", "A", "E2", "B", renamed, "C", "U"}));
+    // The duplicate is the third record labelled, the empty identifier the
+    // fourth: the far record, not drawn, is no item of the log.
+    const TIDLogger &log = map->Idents.Logger;
+    ASSERT_EQ(log.Count(), 2);
+    EXPECT_EQ(log.Get(0), TIDLogger::kDuplicate + 3 * 16);
+    EXPECT_EQ(log.Get(1), TIDLogger::kEmpty + 4 * 16);
+    EXPECT_EQ(log.Texts, (std::vector<std::string>{renamed + "|E1", "|"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, TreesToolTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
