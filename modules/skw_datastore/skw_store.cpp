@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -17,6 +18,9 @@ namespace {
 // "SKW1": marks a database as a map set of this store.
 constexpr int32_t kApplicationId = 0x534B5731;
 constexpr int32_t kFormatVersion = 1;
+// A set's connection serves only the objects of its set, which the server's
+// apartment calls on one thread: no lock around each call of the library.
+constexpr int kOneThread = SQLITE_OPEN_NOMUTEX;
 
 constexpr const char *kSchema = R"SQL(
 CREATE TABLE store_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
@@ -155,10 +159,12 @@ void MapSet::Exec(const char *sql)
 
 sqlite3_stmt *MapSet::Prepare(int slot, const char *sql)
 {
-    if (slot >= 0 && statements_[size_t(slot)]) {
-        sqlite3_reset(statements_[size_t(slot)]);
-        sqlite3_clear_bindings(statements_[size_t(slot)]);
-        return statements_[size_t(slot)];
+    // Every use binds all of a statement's parameters and resets it after
+    // its step; one left running by a failure is reset here.
+    if (sqlite3_stmt *cached = slot >= 0 ? statements_[size_t(slot)] : nullptr) {
+        if (sqlite3_stmt_busy(cached))
+            sqlite3_reset(cached);
+        return cached;
     }
     sqlite3_stmt *s = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
@@ -254,7 +260,7 @@ std::shared_ptr<MapSet> MapSet::Create(const std::string &folder, const std::str
     set->path_ = path;
     set->statements_.assign(kSlotCount, nullptr);
     if (sqlite3_open_v2(path.c_str(), &set->db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | kOneThread,
                         nullptr) != SQLITE_OK) {
         const std::string why = set->db_ ? sqlite3_errmsg(set->db_) : "no memory";
         throw Error("The map set \"" + name + "\" cannot be made: " + why);
@@ -315,7 +321,7 @@ std::shared_ptr<MapSet> MapSet::Open(const std::string &folder, const std::strin
         if (!why.empty())
             throw Error(refused + " (" + why + ").");
     }
-    if (sqlite3_open_v2(path.c_str(), &set->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &set->db_, SQLITE_OPEN_READWRITE | kOneThread, nullptr) != SQLITE_OK)
         set->Fail("The map set cannot be opened");
     Stmt row(set->db_, "SELECT alias FROM map_set");
     if (!row.ok() || sqlite3_step(row.get()) != SQLITE_ROW)
@@ -536,7 +542,7 @@ int32_t MapSet::Symbol(int64_t item, const char *column)
     return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
 }
 
-void MapSet::SetSymbolShape(int64_t item, bool label, int32_t kind, const std::vector<int32_t> &xy)
+void MapSet::SetSymbolShape(int64_t item, bool label, int32_t kind, std::span<const int32_t> xy)
 {
     const std::vector<uint8_t> blob = PackPairs(xy.data(), xy.size());
     Stmt s(db_, label ? "UPDATE symbols SET label_kind = ?, label_points = ? WHERE item_id = ?"
@@ -726,19 +732,25 @@ std::string MapSet::FieldText(int64_t field, const char *column)
 int64_t MapSet::AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy,
                            size_t pairs)
 {
+    // The blob holds the coordinates as little-endian int32: on such a host
+    // they are bound as they are.
+    const void *bytes = xy;
     uint8_t small[256];
     std::vector<uint8_t> large;
-    uint8_t *bytes = small;
-    if (pairs * 8 > sizeof small) {
-        large.resize(pairs * 8);
-        bytes = large.data();
-    }
-    for (size_t i = 0; i < pairs * 2; ++i) {
-        const auto u = uint32_t(xy[i]);
-        bytes[i * 4] = uint8_t(u);
-        bytes[i * 4 + 1] = uint8_t(u >> 8);
-        bytes[i * 4 + 2] = uint8_t(u >> 16);
-        bytes[i * 4 + 3] = uint8_t(u >> 24);
+    if (std::endian::native != std::endian::little || pairs == 0) {
+        uint8_t *packed = small;
+        if (pairs * 8 > sizeof small) {
+            large.resize(pairs * 8);
+            packed = large.data();
+        }
+        for (size_t i = 0; i < pairs * 2; ++i) {
+            const auto u = uint32_t(xy[i]);
+            packed[i * 4] = uint8_t(u);
+            packed[i * 4 + 1] = uint8_t(u >> 8);
+            packed[i * 4 + 2] = uint8_t(u >> 16);
+            packed[i * 4 + 3] = uint8_t(u >> 24);
+        }
+        bytes = packed; // never null: an empty shape is an empty blob, not NULL
     }
     sqlite3_stmt *s =
         Prepare(kInsertFeature, "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)");

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,7 +86,7 @@ public:
     void SetSymbol(int64_t item, const char *column, int32_t value);
     int32_t Symbol(int64_t item, const char *column);
     // A shape or label placement: its kind and points as int32 pairs.
-    void SetSymbolShape(int64_t item, bool label, int32_t kind, const std::vector<int32_t> &xy);
+    void SetSymbolShape(int64_t item, bool label, int32_t kind, std::span<const int32_t> xy);
 
     int64_t CreateFeatureClass(int64_t dataSet, const std::string &name, const std::string &alias,
                                int32_t geometry);

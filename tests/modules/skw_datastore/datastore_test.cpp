@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -120,6 +121,36 @@ TEST_F(DataStore, WritesTheObjectModelAsTables)
     EXPECT_EQ(Sqlite(db, "SELECT position, value FROM feature_values ORDER BY position"),
               "2|High St\n3|45.0");
     EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(DataStore, CoordinatesAreLittleEndianPairsWhateverTheirCount)
+{
+    Obj set = store.Object("CreateMapSet", {S("Shapes"), S("Shapes")});
+    Obj lines = set.Object("CreateDataSet", {S("Lines"), S("")})
+                    .Object("CreateFeatureClass", {S("Lines"), S("1"), L(1)});
+    // No point (an empty shape, not a missing one), one, around 32 (256
+    // bytes) and many; values of both signs and every byte.
+    std::string expected;
+    for (const uint32_t count : {0u, 1u, 31u, 32u, 33u, 200u}) {
+        const SAFEARRAYBOUND bounds[2] = {{2, 0}, {count, 0}};
+        SAFEARRAY *array = SafeArrayCreate(VT_I4, 2, bounds);
+        std::string hex;
+        for (uint32_t i = 0; i < 2 * count; ++i) {
+            const auto value = int32_t(0x9E3779B9u * (i + count));
+            const int32_t at[2] = {int32_t(i % 2), int32_t(i / 2)};
+            SafeArrayPutElement(array, at, &value);
+            for (int b = 0; b < 4; ++b) {
+                char byte[3];
+                std::snprintf(byte, sizeof byte, "%02X", unsigned(uint32_t(value) >> (8 * b)) & 0xFF);
+                hex += byte;
+            }
+        }
+        EXPECT_TRUE(lines.Object("AddFeature", {L(2), L(3), VariantFromArray(array)})) << count;
+        expected += (expected.empty() ? "" : "\n") + hex + "|blob";
+    }
+    set.Call("Save");
+    EXPECT_EQ(Sqlite(file("Shapes"), "SELECT hex(points), typeof(points) FROM features ORDER BY id"),
+              expected);
 }
 
 TEST_F(DataStore, OnlyWhatWasSavedStays)
