@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -80,6 +81,8 @@ constexpr std::initializer_list<const char *> kLookupColumns = {"allow_add", "co
 // Statement slots of the cache.
 enum Slot {
     kInsertFeature,
+    kInsertFeatureWithId,
+    kInsertFeatures,
     kSetFeatureValue,
     kAddRecord,
     kSetRecordValue,
@@ -89,17 +92,24 @@ enum Slot {
     kSlotCount
 };
 
-std::vector<uint8_t> PackPairs(const int32_t *xy, size_t count)
+// Appends the coordinates as little-endian int32.
+void AppendPairs(std::vector<uint8_t> &out, const int32_t *xy, size_t pairs)
 {
-    std::vector<uint8_t> bytes(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const auto u = uint32_t(xy[i]);
-        bytes[i * 4] = uint8_t(u);
-        bytes[i * 4 + 1] = uint8_t(u >> 8);
-        bytes[i * 4 + 2] = uint8_t(u >> 16);
-        bytes[i * 4 + 3] = uint8_t(u >> 24);
+    const size_t at = out.size();
+    out.resize(at + pairs * 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (pairs)
+            std::memcpy(out.data() + at, xy, pairs * 8);
+    } else {
+        for (size_t i = 0; i < pairs * 2; ++i) {
+            const auto u = uint32_t(xy[i]);
+            uint8_t *b = out.data() + at + i * 4;
+            b[0] = uint8_t(u);
+            b[1] = uint8_t(u >> 8);
+            b[2] = uint8_t(u >> 16);
+            b[3] = uint8_t(u >> 24);
+        }
     }
-    return bytes;
 }
 
 } // namespace
@@ -544,7 +554,8 @@ int32_t MapSet::Symbol(int64_t item, const char *column)
 
 void MapSet::SetSymbolShape(int64_t item, bool label, int32_t kind, std::span<const int32_t> xy)
 {
-    const std::vector<uint8_t> blob = PackPairs(xy.data(), xy.size());
+    std::vector<uint8_t> blob;
+    AppendPairs(blob, xy.data(), xy.size() / 2);
     Stmt s(db_, label ? "UPDATE symbols SET label_kind = ?, label_points = ? WHERE item_id = ?"
                       : "UPDATE symbols SET shape_kind = ?, shape_points = ? WHERE item_id = ?");
     sqlite3_bind_int(s.get(), 1, kind);
@@ -612,6 +623,7 @@ void MapSet::SetClassAnnotated(int64_t featureClass, bool annotated)
 
 int32_t MapSet::FeatureCount(int64_t featureClass)
 {
+    FlushFeatures();
     Stmt s(db_, "SELECT count(*) FROM features WHERE class_id = ?");
     sqlite3_bind_int64(s.get(), 1, featureClass);
     return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
@@ -729,40 +741,104 @@ std::string MapSet::FieldText(int64_t field, const char *column)
     return {};
 }
 
+namespace {
+
+// Features go in by the batch: one statement of many rows costs sqlite3 far
+// less than as many statements of one.
+constexpr size_t kFeatureBatch = 64;
+
+const char *FeatureBatchSql()
+{
+    static const std::string sql = [] {
+        std::string text =
+            "INSERT INTO features(id, class_id, geometry, unit, points) VALUES (?, ?, ?, ?, ?)";
+        for (size_t i = 1; i < kFeatureBatch; ++i)
+            text += ", (?, ?, ?, ?, ?)";
+        return text;
+    }();
+    return sql.c_str();
+}
+
+// A feature's points, kept by the caller until the step; an empty shape is
+// an empty blob, not NULL.
+void BindPoints(sqlite3_stmt *s, int i, const uint8_t *bytes, size_t size)
+{
+    if (size)
+        sqlite3_bind_blob(s, i, bytes, int(size), SQLITE_STATIC);
+    else
+        sqlite3_bind_zeroblob(s, i, 0);
+}
+
+} // namespace
+
 int64_t MapSet::AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy,
                            size_t pairs)
 {
-    // The blob holds the coordinates as little-endian int32: on such a host
-    // they are bound as they are.
-    const void *bytes = xy;
-    uint8_t small[256];
-    std::vector<uint8_t> large;
-    if (std::endian::native != std::endian::little || pairs == 0) {
-        uint8_t *packed = small;
-        if (pairs * 8 > sizeof small) {
-            large.resize(pairs * 8);
-            packed = large.data();
-        }
-        for (size_t i = 0; i < pairs * 2; ++i) {
-            const auto u = uint32_t(xy[i]);
-            packed[i * 4] = uint8_t(u);
-            packed[i * 4 + 1] = uint8_t(u >> 8);
-            packed[i * 4 + 2] = uint8_t(u >> 16);
-            packed[i * 4 + 3] = uint8_t(u >> 24);
-        }
-        bytes = packed; // never null: an empty shape is an empty blob, not NULL
+    if (nextFeature_ == 0) {
+        // The first feature of a transaction is written at once, so that a
+        // set another connection is writing refuses it here, and its id
+        // (the one SQLite gives) numbers the batched ones after it.
+        FlushFeatures();
+        std::vector<uint8_t> bytes;
+        AppendPairs(bytes, xy, pairs);
+        sqlite3_stmt *s = Prepare(
+            kInsertFeature, "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)");
+        sqlite3_bind_int64(s, 1, featureClass);
+        sqlite3_bind_int(s, 2, geometry);
+        sqlite3_bind_int(s, 3, unit);
+        BindPoints(s, 4, bytes.data(), bytes.size());
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            Fail("The feature cannot be written");
+        const int64_t id = sqlite3_last_insert_rowid(db_);
+        // Past the largest id SQLite picks a free one: every feature then
+        // goes in at once.
+        nextFeature_ = id < INT64_MAX ? id + 1 : 0;
+        return id;
     }
-    sqlite3_stmt *s =
-        Prepare(kInsertFeature, "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)");
-    sqlite3_bind_int64(s, 1, featureClass);
-    sqlite3_bind_int(s, 2, geometry);
-    sqlite3_bind_int(s, 3, unit);
-    sqlite3_bind_blob(s, 4, bytes, int(pairs * 8), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
-        Fail("The feature cannot be written");
-    return sqlite3_last_insert_rowid(db_);
+    // The id SQLite would give: one more than the largest, as no feature is
+    // ever deleted.
+    const int64_t id = nextFeature_;
+    nextFeature_ = id < INT64_MAX ? id + 1 : 0;
+    pending_.push_back({id, featureClass, geometry, unit, pendingBytes_.size(), pairs * 8});
+    AppendPairs(pendingBytes_, xy, pairs);
+    if (pending_.size() == kFeatureBatch || nextFeature_ == 0)
+        FlushFeatures();
+    return id;
+}
+
+void MapSet::FlushFeatures()
+{
+    const auto bind = [this](sqlite3_stmt *s, int first, const PendingFeature &f) {
+        sqlite3_bind_int64(s, first, f.id);
+        sqlite3_bind_int64(s, first + 1, f.featureClass);
+        sqlite3_bind_int(s, first + 2, f.geometry);
+        sqlite3_bind_int(s, first + 3, f.unit);
+        BindPoints(s, first + 4, pendingBytes_.data() + f.offset, f.bytes);
+    };
+    for (size_t done = 0; done < pending_.size();) {
+        const bool whole = pending_.size() - done >= kFeatureBatch;
+        sqlite3_stmt *s =
+            whole ? Prepare(kInsertFeatures, FeatureBatchSql())
+                  : Prepare(
+                        kInsertFeatureWithId,
+                        "INSERT INTO features(id, class_id, geometry, unit, points) VALUES (?, ?, ?, ?, ?)");
+        const size_t rows = whole ? kFeatureBatch : 1;
+        for (size_t i = 0; i < rows; ++i)
+            bind(s, int(i * 5 + 1), pending_[done + i]);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE) {
+            pending_.clear();
+            pendingBytes_.clear();
+            nextFeature_ = 0;
+            Fail("The feature cannot be written");
+        }
+        done += rows;
+    }
+    pending_.clear();
+    pendingBytes_.clear();
 }
 
 void MapSet::CheckValuePosition(Owner owner, int64_t ownerId, int32_t position)
@@ -867,7 +943,10 @@ std::optional<Value> MapSet::RecordValue(int64_t record, int32_t position)
 
 void MapSet::Save()
 {
+    FlushFeatures();
     Exec("COMMIT");
+    // Another connection may write between the transactions.
+    nextFeature_ = 0;
     fresh_ = false;
     Exec("BEGIN");
 }

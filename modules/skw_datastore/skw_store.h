@@ -109,7 +109,10 @@ public:
     int64_t FieldColumn(int64_t field, const char *column);
     std::string FieldText(int64_t field, const char *column);
 
-    // Coordinates as x, y pairs.
+    // Coordinates as x, y pairs. After the first of a transaction, features
+    // wait to go in by the batch (ids given as SQLite would), so a failure of
+    // the database itself shows at the call that writes the batch: a later
+    // AddFeature, FeatureCount or Save.
     int64_t AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy, size_t pairs);
     // A value by field position: positions 0 and 1 (id and shape) cannot be set.
     void SetFeatureValue(int64_t feature, int64_t featureClass, int32_t position, const Value &v)
@@ -146,6 +149,19 @@ private:
     std::optional<std::pair<int64_t, int32_t>> FieldRow(Owner owner, int64_t ownerId,
                                                         const std::string &name);
 
+    // Writes the features waiting for a batch.
+    void FlushFeatures();
+
+    // Features not yet in the database, their coordinates end to end.
+    struct PendingFeature {
+        int64_t id, featureClass;
+        int32_t geometry, unit;
+        size_t offset, bytes;
+    };
+    std::vector<PendingFeature> pending_;
+    std::vector<uint8_t> pendingBytes_;
+    // The id of the next feature; 0 until one was written in this transaction.
+    int64_t nextFeature_ = 0;
     // Field counts by owner, kept as fields are added.
     std::map<std::pair<int, int64_t>, int32_t> fieldCounts_;
     sqlite3 *db_ = nullptr;

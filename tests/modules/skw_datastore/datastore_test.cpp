@@ -123,20 +123,25 @@ TEST_F(DataStore, WritesTheObjectModelAsTables)
     EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
 }
 
-TEST_F(DataStore, CoordinatesAreLittleEndianPairsWhateverTheirCount)
+// Features are written in batches: ids, bytes, counts and values must come
+// out as if each went in alone, across batches, saves and reads between.
+TEST_F(DataStore, FeaturesKeepTheirIdsPointsAndValuesAcrossBatchesAndSaves)
 {
     Obj set = store.Object("CreateMapSet", {S("Shapes"), S("Shapes")});
     Obj lines = set.Object("CreateDataSet", {S("Lines"), S("")})
                     .Object("CreateFeatureClass", {S("Lines"), S("1"), L(1)});
+    lines.Object("AddField", {S("Name"), S("Name"), L(1)});
     // No point (an empty shape, not a missing one), one, around 32 (256
     // bytes) and many; values of both signs and every byte.
-    std::string expected;
-    for (const uint32_t count : {0u, 1u, 31u, 32u, 33u, 200u}) {
+    const uint32_t counts[] = {0, 1, 31, 32, 33, 200};
+    std::string points, values;
+    for (int32_t id = 1; id <= 300; ++id) {
+        const uint32_t count = counts[id % 6];
         const SAFEARRAYBOUND bounds[2] = {{2, 0}, {count, 0}};
         SAFEARRAY *array = SafeArrayCreate(VT_I4, 2, bounds);
         std::string hex;
         for (uint32_t i = 0; i < 2 * count; ++i) {
-            const auto value = int32_t(0x9E3779B9u * (i + count));
+            const auto value = int32_t(0x9E3779B9u * (i + uint32_t(id)));
             const int32_t at[2] = {int32_t(i % 2), int32_t(i / 2)};
             SafeArrayPutElement(array, at, &value);
             for (int b = 0; b < 4; ++b) {
@@ -145,12 +150,26 @@ TEST_F(DataStore, CoordinatesAreLittleEndianPairsWhateverTheirCount)
                 hex += byte;
             }
         }
-        EXPECT_TRUE(lines.Object("AddFeature", {L(2), L(3), VariantFromArray(array)})) << count;
-        expected += (expected.empty() ? "" : "\n") + hex + "|blob";
+        Obj feature = lines.Object("AddFeature", {L(2), L(3), VariantFromArray(array)});
+        ASSERT_TRUE(feature) << id;
+        EXPECT_EQ(feature.Long("ID"), id);
+        points += (points.empty() ? "" : "\n") + std::to_string(id) + "|" + hex + "|blob";
+        if (id % 7 == 0) {
+            feature.Call("SetValue", {S("Name"), S("first")});
+            feature.Call("SetValue", {S("Name"), S("F" + std::to_string(id))});
+            EXPECT_EQ(Text(feature.Call("GetValue", {S("Name")})), "F" + std::to_string(id));
+            values += (values.empty() ? "" : "\n") + std::to_string(id) + "|F" + std::to_string(id);
+        }
+        if (id == 100 || id == 250)
+            EXPECT_EQ(lines.Long("FeatureCount"), id) << "every feature added counts";
+        if (id == 130 || id == 131)
+            set.Call("Save");
     }
     set.Call("Save");
-    EXPECT_EQ(Sqlite(file("Shapes"), "SELECT hex(points), typeof(points) FROM features ORDER BY id"),
-              expected);
+    const std::string db = file("Shapes");
+    EXPECT_EQ(Sqlite(db, "SELECT id, hex(points), typeof(points) FROM features ORDER BY id"), points);
+    EXPECT_EQ(Sqlite(db, "SELECT feature_id, value FROM feature_values ORDER BY feature_id"), values);
+    EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
 }
 
 TEST_F(DataStore, OnlyWhatWasSavedStays)
