@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace skw {
@@ -83,6 +84,7 @@ enum Slot {
     kInsertFeature,
     kInsertFeatureWithId,
     kInsertFeatures,
+    kSetFeatureValues,
     kSetFeatureValue,
     kAddRecord,
     kSetRecordValue,
@@ -743,21 +745,26 @@ std::string MapSet::FieldText(int64_t field, const char *column)
 
 namespace {
 
-// Features go in by the batch: one statement of many rows costs sqlite3 far
-// less than as many statements of one.
-constexpr size_t kFeatureBatch = 64;
+// Features and their values go in by the batch: one statement of many rows
+// costs sqlite3 far less than as many statements of one.
+constexpr size_t kBatch = 64;
 
-const char *FeatureBatchSql()
+// "<head> (?, ...), (?, ...), ..." for kBatch rows of that many columns.
+std::string BatchSql(const char *head, int columns)
 {
-    static const std::string sql = [] {
-        std::string text =
-            "INSERT INTO features(id, class_id, geometry, unit, points) VALUES (?, ?, ?, ?, ?)";
-        for (size_t i = 1; i < kFeatureBatch; ++i)
-            text += ", (?, ?, ?, ?, ?)";
-        return text;
-    }();
-    return sql.c_str();
+    std::string row = "(?";
+    for (int c = 1; c < columns; ++c)
+        row += ", ?";
+    row += ")";
+    std::string text = head + row;
+    for (size_t i = 1; i < kBatch; ++i)
+        text += ", " + row;
+    return text;
 }
+
+constexpr const char *kInsertFeatureRow =
+    "INSERT INTO features(id, class_id, geometry, unit, points) VALUES (?, ?, ?, ?, ?)";
+constexpr const char *kSetFeatureValueRow = "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)";
 
 // A feature's points, kept by the caller until the step; an empty shape is
 // an empty blob, not NULL.
@@ -803,42 +810,72 @@ int64_t MapSet::AddFeature(int64_t featureClass, int32_t geometry, int32_t unit,
     nextFeature_ = id < INT64_MAX ? id + 1 : 0;
     pending_.push_back({id, featureClass, geometry, unit, pendingBytes_.size(), pairs * 8});
     AppendPairs(pendingBytes_, xy, pairs);
-    if (pending_.size() == kFeatureBatch || nextFeature_ == 0)
+    if (pending_.size() == kBatch || nextFeature_ == 0)
         FlushFeatures();
     return id;
 }
 
-void MapSet::FlushFeatures()
+bool MapSet::WriteRows(size_t count, int columns, int batchSlot, const char *batchSql, int rowSlot,
+                       const char *rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind)
 {
-    const auto bind = [this](sqlite3_stmt *s, int first, const PendingFeature &f) {
-        sqlite3_bind_int64(s, first, f.id);
-        sqlite3_bind_int64(s, first + 1, f.featureClass);
-        sqlite3_bind_int(s, first + 2, f.geometry);
-        sqlite3_bind_int(s, first + 3, f.unit);
-        BindPoints(s, first + 4, pendingBytes_.data() + f.offset, f.bytes);
-    };
-    for (size_t done = 0; done < pending_.size();) {
-        const bool whole = pending_.size() - done >= kFeatureBatch;
-        sqlite3_stmt *s =
-            whole ? Prepare(kInsertFeatures, FeatureBatchSql())
-                  : Prepare(
-                        kInsertFeatureWithId,
-                        "INSERT INTO features(id, class_id, geometry, unit, points) VALUES (?, ?, ?, ?, ?)");
-        const size_t rows = whole ? kFeatureBatch : 1;
+    for (size_t done = 0; done < count;) {
+        const bool whole = count - done >= kBatch;
+        sqlite3_stmt *s = whole ? Prepare(batchSlot, batchSql) : Prepare(rowSlot, rowSql);
+        const size_t rows = whole ? kBatch : 1;
         for (size_t i = 0; i < rows; ++i)
-            bind(s, int(i * 5 + 1), pending_[done + i]);
+            bind(s, int(i) * columns + 1, done + i);
         const int rc = sqlite3_step(s);
         sqlite3_reset(s);
-        if (rc != SQLITE_DONE) {
-            pending_.clear();
-            pendingBytes_.clear();
-            nextFeature_ = 0;
-            Fail("The feature cannot be written");
-        }
+        if (rc != SQLITE_DONE)
+            return false;
         done += rows;
     }
+    return true;
+}
+
+void MapSet::FlushFeatures()
+{
+    if (pending_.empty())
+        return;
+    static const std::string batch =
+        BatchSql("INSERT INTO features(id, class_id, geometry, unit, points) VALUES ", 5);
+    const bool ok = WriteRows(pending_.size(), 5, kInsertFeatures, batch.c_str(), kInsertFeatureWithId,
+                              kInsertFeatureRow, [this](sqlite3_stmt *s, int first, size_t row) {
+                                  const PendingFeature &f = pending_[row];
+                                  sqlite3_bind_int64(s, first, f.id);
+                                  sqlite3_bind_int64(s, first + 1, f.featureClass);
+                                  sqlite3_bind_int(s, first + 2, f.geometry);
+                                  sqlite3_bind_int(s, first + 3, f.unit);
+                                  BindPoints(s, first + 4, pendingBytes_.data() + f.offset, f.bytes);
+                              });
     pending_.clear();
     pendingBytes_.clear();
+    if (!ok) {
+        nextFeature_ = 0;
+        Fail("The feature cannot be written");
+    }
+}
+
+void MapSet::FlushValues()
+{
+    if (pendingValues_.empty())
+        return;
+    static const std::string batch = BatchSql("INSERT OR REPLACE INTO feature_values VALUES ", 3);
+    const bool ok = WriteRows(pendingValues_.size(), 3, kSetFeatureValues, batch.c_str(), kSetFeatureValue,
+                              kSetFeatureValueRow, [this](sqlite3_stmt *s, int first, size_t row) {
+                                  const PendingValue &v = pendingValues_[row];
+                                  sqlite3_bind_int64(s, first, v.feature);
+                                  sqlite3_bind_int(s, first + 1, v.position);
+                                  if (v.isText)
+                                      sqlite3_bind_text(s, first + 2, pendingText_.data() + v.offset,
+                                                        int(v.size), SQLITE_STATIC);
+                                  else
+                                      sqlite3_bind_double(s, first + 2, v.number);
+                              });
+    pendingValues_.clear();
+    pendingText_.clear();
+    if (!ok)
+        Fail("The value cannot be written");
 }
 
 void MapSet::CheckValuePosition(Owner owner, int64_t ownerId, int32_t position)
@@ -851,10 +888,25 @@ void MapSet::CheckValuePosition(Owner owner, int64_t ownerId, int32_t position)
 void MapSet::SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t position, const Value &v)
 {
     CheckValuePosition(owner, ownerId, position);
-    sqlite3_stmt *s =
-        owner == Owner::Class
-            ? Prepare(kSetFeatureValue, "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)")
-            : Prepare(kSetRecordValue, "INSERT OR REPLACE INTO record_values VALUES (?, ?, ?)");
+    if (owner == Owner::Class) {
+        // Kept in order for the batch: a later value of the same field
+        // replaces an earlier one there as it would here.
+        PendingValue pending{row, position, v.isText, v.number, pendingText_.size(), 0};
+        if (v.isText) {
+            if (Ascii(v.text)) {
+                pendingText_ += v.text;
+            } else {
+                const QByteArray utf8 = FromWindows1252(v.text).toUtf8();
+                pendingText_.append(utf8.constData(), size_t(utf8.size()));
+            }
+            pending.size = pendingText_.size() - pending.offset;
+        }
+        pendingValues_.push_back(pending);
+        if (pendingValues_.size() == kBatch)
+            FlushValues();
+        return;
+    }
+    sqlite3_stmt *s = Prepare(kSetRecordValue, "INSERT OR REPLACE INTO record_values VALUES (?, ?, ?)");
     sqlite3_bind_int64(s, 1, row);
     sqlite3_bind_int(s, 2, position);
     BindValue(s, 3, v);
@@ -866,6 +918,7 @@ void MapSet::SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t positio
 
 std::optional<Value> MapSet::FeatureValue(int64_t feature, int32_t position)
 {
+    FlushValues();
     Stmt s(db_, "SELECT value FROM feature_values WHERE feature_id = ? AND position = ?");
     sqlite3_bind_int64(s.get(), 1, feature);
     sqlite3_bind_int(s.get(), 2, position);
@@ -944,6 +997,7 @@ std::optional<Value> MapSet::RecordValue(int64_t record, int32_t position)
 void MapSet::Save()
 {
     FlushFeatures();
+    FlushValues();
     Exec("COMMIT");
     // Another connection may write between the transactions.
     nextFeature_ = 0;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -110,9 +111,10 @@ public:
     std::string FieldText(int64_t field, const char *column);
 
     // Coordinates as x, y pairs. After the first of a transaction, features
-    // wait to go in by the batch (ids given as SQLite would), so a failure of
-    // the database itself shows at the call that writes the batch: a later
-    // AddFeature, FeatureCount or Save.
+    // wait to go in by the batch (ids given as SQLite would), and so do their
+    // values: a failure of the database itself shows at the call that writes
+    // the batch (a later AddFeature or SetFeatureValue, FeatureCount,
+    // FeatureValue or Save).
     int64_t AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy, size_t pairs);
     // A value by field position: positions 0 and 1 (id and shape) cannot be set.
     void SetFeatureValue(int64_t feature, int64_t featureClass, int32_t position, const Value &v)
@@ -149,10 +151,15 @@ private:
     std::optional<std::pair<int64_t, int32_t>> FieldRow(Owner owner, int64_t ownerId,
                                                         const std::string &name);
 
-    // Writes the features waiting for a batch.
+    // Writes the features and values waiting for a batch.
     void FlushFeatures();
+    void FlushValues();
+    // Writes count rows by whole batches, the rest one by one, binding each
+    // row's parameters from the first given; false when a step fails.
+    bool WriteRows(size_t count, int columns, int batchSlot, const char *batchSql, int rowSlot,
+                   const char *rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind);
 
-    // Features not yet in the database, their coordinates end to end.
+    // Features waiting for a batch, their coordinates end to end.
     struct PendingFeature {
         int64_t id, featureClass;
         int32_t geometry, unit;
@@ -160,6 +167,16 @@ private:
     };
     std::vector<PendingFeature> pending_;
     std::vector<uint8_t> pendingBytes_;
+    // Feature values waiting for a batch, their texts (UTF-8) end to end.
+    struct PendingValue {
+        int64_t feature;
+        int32_t position;
+        bool isText;
+        double number;
+        size_t offset, size;
+    };
+    std::vector<PendingValue> pendingValues_;
+    std::string pendingText_;
     // The id of the next feature; 0 until one was written in this transaction.
     int64_t nextFeature_ = 0;
     // Field counts by owner, kept as fields are added.

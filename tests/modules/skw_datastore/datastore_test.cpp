@@ -154,16 +154,26 @@ TEST_F(DataStore, FeaturesKeepTheirIdsPointsAndValuesAcrossBatchesAndSaves)
         ASSERT_TRUE(feature) << id;
         EXPECT_EQ(feature.Long("ID"), id);
         points += (points.empty() ? "" : "\n") + std::to_string(id) + "|" + hex + "|blob";
-        if (id % 7 == 0) {
+        if (id % 3 == 0) {
+            // Texts pass in Windows-1252 and are kept in UTF-8; the second
+            // value of a field replaces the first.
+            const std::string name = "F\xE9" + std::to_string(id);
             feature.Call("SetValue", {S("Name"), S("first")});
-            feature.Call("SetValue", {S("Name"), S("F" + std::to_string(id))});
-            EXPECT_EQ(Text(feature.Call("GetValue", {S("Name")})), "F" + std::to_string(id));
-            values += (values.empty() ? "" : "\n") + std::to_string(id) + "|F" + std::to_string(id);
+            feature.Call("SetValue", {S("Name"), id % 2 ? S(name) : VariantFromDouble(id + 0.5)});
+            if (id == 150)
+                EXPECT_EQ(Text(feature.Call("GetValue", {S("Name")})), Text(VariantFromDouble(id + 0.5)));
+            values += (values.empty() ? "" : "\n") + std::to_string(id) + "|" +
+                      (id % 2 ? "F\xC3\xA9" + std::to_string(id) : std::to_string(id) + ".5");
         }
         if (id == 100 || id == 250)
             EXPECT_EQ(lines.Long("FeatureCount"), id) << "every feature added counts";
-        if (id == 130 || id == 131)
+        if (id == 130 || id == 131) {
             set.Call("Save");
+            EXPECT_EQ(Sqlite(file("Shapes"), "SELECT count(*) FROM features UNION ALL SELECT count(*) FROM "
+                                             "feature_values"),
+                      std::to_string(id) + "\n" + std::to_string(id / 3))
+                << "everything added is saved";
+        }
     }
     set.Call("Save");
     const std::string db = file("Shapes");
