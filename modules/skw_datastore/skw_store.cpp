@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -82,7 +82,6 @@ constexpr std::initializer_list<const char *> kLookupColumns = {"allow_add", "co
 // Statement slots of the cache.
 enum Slot {
     kInsertFeature,
-    kInsertFeatureWithId,
     kInsertFeatures,
     kSetFeatureValues,
     kSetFeatureValue,
@@ -763,7 +762,7 @@ std::string BatchSql(const char *head, int columns)
 }
 
 constexpr const char *kInsertFeatureRow =
-    "INSERT INTO features(id, class_id, geometry, unit, points) VALUES (?, ?, ?, ?, ?)";
+    "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)";
 constexpr const char *kSetFeatureValueRow = "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)";
 
 // A feature's points, kept by the caller until the step; an empty shape is
@@ -788,8 +787,7 @@ int64_t MapSet::AddFeature(int64_t featureClass, int32_t geometry, int32_t unit,
         FlushFeatures();
         std::vector<uint8_t> bytes;
         AppendPairs(bytes, xy, pairs);
-        sqlite3_stmt *s = Prepare(
-            kInsertFeature, "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)");
+        sqlite3_stmt *s = Prepare(kInsertFeature, kInsertFeatureRow);
         sqlite3_bind_int64(s, 1, featureClass);
         sqlite3_bind_int(s, 2, geometry);
         sqlite3_bind_int(s, 3, unit);
@@ -837,17 +835,20 @@ void MapSet::FlushFeatures()
 {
     if (pending_.empty())
         return;
+    // SQLite numbers the rows itself, faster than checking ids given; the
+    // last one tells that they are the ids handed out.
     static const std::string batch =
-        BatchSql("INSERT INTO features(id, class_id, geometry, unit, points) VALUES ", 5);
-    const bool ok = WriteRows(pending_.size(), 5, kInsertFeatures, batch.c_str(), kInsertFeatureWithId,
-                              kInsertFeatureRow, [this](sqlite3_stmt *s, int first, size_t row) {
-                                  const PendingFeature &f = pending_[row];
-                                  sqlite3_bind_int64(s, first, f.id);
-                                  sqlite3_bind_int64(s, first + 1, f.featureClass);
-                                  sqlite3_bind_int(s, first + 2, f.geometry);
-                                  sqlite3_bind_int(s, first + 3, f.unit);
-                                  BindPoints(s, first + 4, pendingBytes_.data() + f.offset, f.bytes);
-                              });
+        BatchSql("INSERT INTO features(class_id, geometry, unit, points) VALUES ", 4);
+    const bool ok =
+        WriteRows(pending_.size(), 4, kInsertFeatures, batch.c_str(), kInsertFeature, kInsertFeatureRow,
+                  [this](sqlite3_stmt *s, int first, size_t row) {
+                      const PendingFeature &f = pending_[row];
+                      sqlite3_bind_int64(s, first, f.featureClass);
+                      sqlite3_bind_int(s, first + 1, f.geometry);
+                      sqlite3_bind_int(s, first + 2, f.unit);
+                      BindPoints(s, first + 3, pendingBytes_.data() + f.offset, f.bytes);
+                  }) &&
+        sqlite3_last_insert_rowid(db_) == pending_.back().id;
     pending_.clear();
     pendingBytes_.clear();
     if (!ok) {
