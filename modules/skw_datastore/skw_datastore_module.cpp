@@ -3,8 +3,9 @@
 // store on a base folder and finds or creates its map sets; every other
 // object (map set, data set, scheme set, scheme, scale level, scheme item,
 // symbol, feature class, field, feature, lookup table, record) is handed
-// out by its parent and writes straight into its map set's database
-// (skw_store.h). A failing call raises an automation error with its reason.
+// out by its parent and writes into its map set's database (skw_store.h;
+// features and their values by the batch). A failing call raises an
+// automation error with its reason.
 #include "modules/skw_datastore/skw_ids.h"
 #include "modules/skw_datastore/skw_store.h"
 
