@@ -1,7 +1,8 @@
 #include "platform/automation_safearray.h"
 
-#include <cstdlib>
+#include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -68,7 +69,9 @@ SAFEARRAY *SafeArrayCreate(VARTYPE vt, uint32_t dims, const SAFEARRAYBOUND *boun
     array->cbElements = size;
     std::memcpy(array->rgsabound, bounds, sizeof(SAFEARRAYBOUND) * dims);
     if (count) {
-        array->pvData = std::calloc(size_t(count), size);
+        // Not calloc: malloc's per-thread cache, which calloc passes by,
+        // serves the small arrays made and dropped by the thousand.
+        array->pvData = new (std::nothrow) std::byte[size_t(count) * size]();
         if (!array->pvData) {
             delete array;
             return nullptr;
@@ -81,7 +84,7 @@ HRESULT SafeArrayDestroy(SAFEARRAY *array)
 {
     if (!array)
         return S_OK;
-    std::free(array->pvData);
+    delete[] static_cast<std::byte *>(array->pvData);
     delete array;
     return S_OK;
 }

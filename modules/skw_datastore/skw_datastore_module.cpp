@@ -3,8 +3,9 @@
 // store on a base folder and finds or creates its map sets; every other
 // object (map set, data set, scheme set, scheme, scale level, scheme item,
 // symbol, feature class, field, feature, lookup table, record) is handed
-// out by its parent and writes straight into its map set's database
-// (skw_store.h). A failing call raises an automation error with its reason.
+// out by its parent and writes into its map set's database (skw_store.h;
+// features and their values by the batch). A failing call raises an
+// automation error with its reason.
 #include "modules/skw_datastore/skw_ids.h"
 #include "modules/skw_datastore/skw_store.h"
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <span>
 
 AUTOMATION_SERVER_LIBRARY(Module);
 
@@ -95,8 +97,9 @@ T &ArgObject(const MemberCall &c, size_t i, const TSetObject &owner, const char 
     return *object;
 }
 
-// The int32 pairs of a coordinate array: two rows (x, y), one column per point.
-std::vector<int32_t> PairsOf(const VARIANT &arg)
+// The int32 pairs of a coordinate array: two rows (x, y), one column per
+// point; a view of the caller's array, valid for the call.
+std::span<const int32_t> PairsOf(const VARIANT &arg)
 {
     const VARIANT *v = &arg;
     if (v->vt == (VT_BYREF | VT_VARIANT))
@@ -105,7 +108,7 @@ std::vector<int32_t> PairsOf(const VARIANT &arg)
         v->parray->rgsabound[0].cElements != 2)
         Raise("Coordinates must be an array of 32-bit integers of two rows (x and y).");
     const auto *data = static_cast<const int32_t *>(v->parray->pvData);
-    return std::vector<int32_t>(data, data + SafeArrayElementCount(v->parray));
+    return {data, size_t(SafeArrayElementCount(v->parray))};
 }
 
 // A feature's or record's value from a call's value.
@@ -476,7 +479,7 @@ public:
                 Method("AddFeature", VT_DISPATCH, {VT_I4, VT_I4, VT_VARIANT},
                        [](DispatchObject &o, MemberCall &c) {
                            auto &self = Self<TFeatureClass>(o);
-                           const std::vector<int32_t> xy = PairsOf(c.arg(2));
+                           const std::span<const int32_t> xy = PairsOf(c.arg(2));
                            const int64_t id = Guard([&] {
                                return self.set().AddFeature(self.id(), c.Long(0), c.Long(1), xy.data(),
                                                             xy.size() / 2);

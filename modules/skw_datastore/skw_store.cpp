@@ -6,8 +6,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace skw {
@@ -17,6 +20,9 @@ namespace {
 // "SKW1": marks a database as a map set of this store.
 constexpr int32_t kApplicationId = 0x534B5731;
 constexpr int32_t kFormatVersion = 1;
+// A set's connection serves only the objects of its set, which the server's
+// apartment calls on one thread: no lock around each call of the library.
+constexpr int kOneThread = SQLITE_OPEN_NOMUTEX;
 
 constexpr const char *kSchema = R"SQL(
 CREATE TABLE store_info(key TEXT PRIMARY KEY, value) WITHOUT ROWID;
@@ -76,6 +82,8 @@ constexpr std::initializer_list<const char *> kLookupColumns = {"allow_add", "co
 // Statement slots of the cache.
 enum Slot {
     kInsertFeature,
+    kInsertFeatures,
+    kSetFeatureValues,
     kSetFeatureValue,
     kAddRecord,
     kSetRecordValue,
@@ -85,17 +93,24 @@ enum Slot {
     kSlotCount
 };
 
-std::vector<uint8_t> PackPairs(const int32_t *xy, size_t count)
+// Appends the coordinates as little-endian int32.
+void AppendPairs(std::vector<uint8_t> &out, const int32_t *xy, size_t pairs)
 {
-    std::vector<uint8_t> bytes(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const auto u = uint32_t(xy[i]);
-        bytes[i * 4] = uint8_t(u);
-        bytes[i * 4 + 1] = uint8_t(u >> 8);
-        bytes[i * 4 + 2] = uint8_t(u >> 16);
-        bytes[i * 4 + 3] = uint8_t(u >> 24);
+    const size_t at = out.size();
+    out.resize(at + pairs * 8);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (pairs)
+            std::memcpy(out.data() + at, xy, pairs * 8);
+    } else {
+        for (size_t i = 0; i < pairs * 2; ++i) {
+            const auto u = uint32_t(xy[i]);
+            uint8_t *b = out.data() + at + i * 4;
+            b[0] = uint8_t(u);
+            b[1] = uint8_t(u >> 8);
+            b[2] = uint8_t(u >> 16);
+            b[3] = uint8_t(u >> 24);
+        }
     }
-    return bytes;
 }
 
 } // namespace
@@ -155,10 +170,12 @@ void MapSet::Exec(const char *sql)
 
 sqlite3_stmt *MapSet::Prepare(int slot, const char *sql)
 {
-    if (slot >= 0 && statements_[size_t(slot)]) {
-        sqlite3_reset(statements_[size_t(slot)]);
-        sqlite3_clear_bindings(statements_[size_t(slot)]);
-        return statements_[size_t(slot)];
+    // Every use binds all of a statement's parameters and resets it after
+    // its step; one left running by a failure is reset here.
+    if (sqlite3_stmt *cached = slot >= 0 ? statements_[size_t(slot)] : nullptr) {
+        if (sqlite3_stmt_busy(cached))
+            sqlite3_reset(cached);
+        return cached;
     }
     sqlite3_stmt *s = nullptr;
     if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK)
@@ -254,7 +271,7 @@ std::shared_ptr<MapSet> MapSet::Create(const std::string &folder, const std::str
     set->path_ = path;
     set->statements_.assign(kSlotCount, nullptr);
     if (sqlite3_open_v2(path.c_str(), &set->db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | kOneThread,
                         nullptr) != SQLITE_OK) {
         const std::string why = set->db_ ? sqlite3_errmsg(set->db_) : "no memory";
         throw Error("The map set \"" + name + "\" cannot be made: " + why);
@@ -315,7 +332,7 @@ std::shared_ptr<MapSet> MapSet::Open(const std::string &folder, const std::strin
         if (!why.empty())
             throw Error(refused + " (" + why + ").");
     }
-    if (sqlite3_open_v2(path.c_str(), &set->db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(path.c_str(), &set->db_, SQLITE_OPEN_READWRITE | kOneThread, nullptr) != SQLITE_OK)
         set->Fail("The map set cannot be opened");
     Stmt row(set->db_, "SELECT alias FROM map_set");
     if (!row.ok() || sqlite3_step(row.get()) != SQLITE_ROW)
@@ -536,9 +553,10 @@ int32_t MapSet::Symbol(int64_t item, const char *column)
     return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
 }
 
-void MapSet::SetSymbolShape(int64_t item, bool label, int32_t kind, const std::vector<int32_t> &xy)
+void MapSet::SetSymbolShape(int64_t item, bool label, int32_t kind, std::span<const int32_t> xy)
 {
-    const std::vector<uint8_t> blob = PackPairs(xy.data(), xy.size());
+    std::vector<uint8_t> blob;
+    AppendPairs(blob, xy.data(), xy.size() / 2);
     Stmt s(db_, label ? "UPDATE symbols SET label_kind = ?, label_points = ? WHERE item_id = ?"
                       : "UPDATE symbols SET shape_kind = ?, shape_points = ? WHERE item_id = ?");
     sqlite3_bind_int(s.get(), 1, kind);
@@ -606,6 +624,7 @@ void MapSet::SetClassAnnotated(int64_t featureClass, bool annotated)
 
 int32_t MapSet::FeatureCount(int64_t featureClass)
 {
+    FlushFeatures();
     Stmt s(db_, "SELECT count(*) FROM features WHERE class_id = ?");
     sqlite3_bind_int64(s.get(), 1, featureClass);
     return s.ok() && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
@@ -723,34 +742,141 @@ std::string MapSet::FieldText(int64_t field, const char *column)
     return {};
 }
 
+namespace {
+
+// Features and their values go in by the batch: one statement of many rows
+// costs sqlite3 far less than as many statements of one.
+constexpr size_t kBatch = 64;
+
+// "<head> (?, ...), (?, ...), ..." for kBatch rows of that many columns.
+std::string BatchSql(const char *head, int columns)
+{
+    std::string row = "(?";
+    for (int c = 1; c < columns; ++c)
+        row += ", ?";
+    row += ")";
+    std::string text = head + row;
+    for (size_t i = 1; i < kBatch; ++i)
+        text += ", " + row;
+    return text;
+}
+
+constexpr const char *kInsertFeatureRow =
+    "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)";
+constexpr const char *kSetFeatureValueRow = "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)";
+
+// A feature's points, kept by the caller until the step; an empty shape is
+// an empty blob, not NULL.
+void BindPoints(sqlite3_stmt *s, int i, const uint8_t *bytes, size_t size)
+{
+    if (size)
+        sqlite3_bind_blob(s, i, bytes, int(size), SQLITE_STATIC);
+    else
+        sqlite3_bind_zeroblob(s, i, 0);
+}
+
+} // namespace
+
 int64_t MapSet::AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy,
                            size_t pairs)
 {
-    uint8_t small[256];
-    std::vector<uint8_t> large;
-    uint8_t *bytes = small;
-    if (pairs * 8 > sizeof small) {
-        large.resize(pairs * 8);
-        bytes = large.data();
+    if (nextFeature_ == 0) {
+        // The first feature of a transaction is written at once, so that a
+        // set another connection is writing refuses it here, and its id
+        // (the one SQLite gives) numbers the batched ones after it.
+        FlushFeatures();
+        std::vector<uint8_t> bytes;
+        AppendPairs(bytes, xy, pairs);
+        sqlite3_stmt *s = Prepare(kInsertFeature, kInsertFeatureRow);
+        sqlite3_bind_int64(s, 1, featureClass);
+        sqlite3_bind_int(s, 2, geometry);
+        sqlite3_bind_int(s, 3, unit);
+        BindPoints(s, 4, bytes.data(), bytes.size());
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            Fail("The feature cannot be written");
+        const int64_t id = sqlite3_last_insert_rowid(db_);
+        // Past the largest id SQLite picks a free one: every feature then
+        // goes in at once.
+        nextFeature_ = id < INT64_MAX ? id + 1 : 0;
+        return id;
     }
-    for (size_t i = 0; i < pairs * 2; ++i) {
-        const auto u = uint32_t(xy[i]);
-        bytes[i * 4] = uint8_t(u);
-        bytes[i * 4 + 1] = uint8_t(u >> 8);
-        bytes[i * 4 + 2] = uint8_t(u >> 16);
-        bytes[i * 4 + 3] = uint8_t(u >> 24);
+    // The id SQLite would give: one more than the largest, as no feature is
+    // ever deleted.
+    const int64_t id = nextFeature_;
+    nextFeature_ = id < INT64_MAX ? id + 1 : 0;
+    pending_.push_back({id, featureClass, geometry, unit, pendingBytes_.size(), pairs * 8});
+    AppendPairs(pendingBytes_, xy, pairs);
+    if (pending_.size() == kBatch || nextFeature_ == 0)
+        FlushFeatures();
+    return id;
+}
+
+bool MapSet::WriteRows(size_t count, int columns, int batchSlot, const char *batchSql, int rowSlot,
+                       const char *rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind)
+{
+    for (size_t done = 0; done < count;) {
+        const bool whole = count - done >= kBatch;
+        sqlite3_stmt *s = whole ? Prepare(batchSlot, batchSql) : Prepare(rowSlot, rowSql);
+        const size_t rows = whole ? kBatch : 1;
+        for (size_t i = 0; i < rows; ++i)
+            bind(s, int(i) * columns + 1, done + i);
+        const int rc = sqlite3_step(s);
+        sqlite3_reset(s);
+        if (rc != SQLITE_DONE)
+            return false;
+        done += rows;
     }
-    sqlite3_stmt *s =
-        Prepare(kInsertFeature, "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)");
-    sqlite3_bind_int64(s, 1, featureClass);
-    sqlite3_bind_int(s, 2, geometry);
-    sqlite3_bind_int(s, 3, unit);
-    sqlite3_bind_blob(s, 4, bytes, int(pairs * 8), SQLITE_STATIC);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE)
+    return true;
+}
+
+void MapSet::FlushFeatures()
+{
+    if (pending_.empty())
+        return;
+    // SQLite numbers the rows itself, faster than checking ids given; the
+    // last one tells that they are the ids handed out.
+    static const std::string batch =
+        BatchSql("INSERT INTO features(class_id, geometry, unit, points) VALUES ", 4);
+    const bool ok =
+        WriteRows(pending_.size(), 4, kInsertFeatures, batch.c_str(), kInsertFeature, kInsertFeatureRow,
+                  [this](sqlite3_stmt *s, int first, size_t row) {
+                      const PendingFeature &f = pending_[row];
+                      sqlite3_bind_int64(s, first, f.featureClass);
+                      sqlite3_bind_int(s, first + 1, f.geometry);
+                      sqlite3_bind_int(s, first + 2, f.unit);
+                      BindPoints(s, first + 3, pendingBytes_.data() + f.offset, f.bytes);
+                  }) &&
+        sqlite3_last_insert_rowid(db_) == pending_.back().id;
+    pending_.clear();
+    pendingBytes_.clear();
+    if (!ok) {
+        nextFeature_ = 0;
         Fail("The feature cannot be written");
-    return sqlite3_last_insert_rowid(db_);
+    }
+}
+
+void MapSet::FlushValues()
+{
+    if (pendingValues_.empty())
+        return;
+    static const std::string batch = BatchSql("INSERT OR REPLACE INTO feature_values VALUES ", 3);
+    const bool ok = WriteRows(pendingValues_.size(), 3, kSetFeatureValues, batch.c_str(), kSetFeatureValue,
+                              kSetFeatureValueRow, [this](sqlite3_stmt *s, int first, size_t row) {
+                                  const PendingValue &v = pendingValues_[row];
+                                  sqlite3_bind_int64(s, first, v.feature);
+                                  sqlite3_bind_int(s, first + 1, v.position);
+                                  if (v.isText)
+                                      sqlite3_bind_text(s, first + 2, pendingText_.data() + v.offset,
+                                                        int(v.size), SQLITE_STATIC);
+                                  else
+                                      sqlite3_bind_double(s, first + 2, v.number);
+                              });
+    pendingValues_.clear();
+    pendingText_.clear();
+    if (!ok)
+        Fail("The value cannot be written");
 }
 
 void MapSet::CheckValuePosition(Owner owner, int64_t ownerId, int32_t position)
@@ -763,10 +889,25 @@ void MapSet::CheckValuePosition(Owner owner, int64_t ownerId, int32_t position)
 void MapSet::SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t position, const Value &v)
 {
     CheckValuePosition(owner, ownerId, position);
-    sqlite3_stmt *s =
-        owner == Owner::Class
-            ? Prepare(kSetFeatureValue, "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)")
-            : Prepare(kSetRecordValue, "INSERT OR REPLACE INTO record_values VALUES (?, ?, ?)");
+    if (owner == Owner::Class) {
+        // Kept in order for the batch: a later value of the same field
+        // replaces an earlier one there as it would here.
+        PendingValue pending{row, position, v.isText, v.number, pendingText_.size(), 0};
+        if (v.isText) {
+            if (Ascii(v.text)) {
+                pendingText_ += v.text;
+            } else {
+                const QByteArray utf8 = FromWindows1252(v.text).toUtf8();
+                pendingText_.append(utf8.constData(), size_t(utf8.size()));
+            }
+            pending.size = pendingText_.size() - pending.offset;
+        }
+        pendingValues_.push_back(pending);
+        if (pendingValues_.size() == kBatch)
+            FlushValues();
+        return;
+    }
+    sqlite3_stmt *s = Prepare(kSetRecordValue, "INSERT OR REPLACE INTO record_values VALUES (?, ?, ?)");
     sqlite3_bind_int64(s, 1, row);
     sqlite3_bind_int(s, 2, position);
     BindValue(s, 3, v);
@@ -778,6 +919,7 @@ void MapSet::SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t positio
 
 std::optional<Value> MapSet::FeatureValue(int64_t feature, int32_t position)
 {
+    FlushValues();
     Stmt s(db_, "SELECT value FROM feature_values WHERE feature_id = ? AND position = ?");
     sqlite3_bind_int64(s.get(), 1, feature);
     sqlite3_bind_int(s.get(), 2, position);
@@ -855,7 +997,11 @@ std::optional<Value> MapSet::RecordValue(int64_t record, int32_t position)
 
 void MapSet::Save()
 {
+    FlushFeatures();
+    FlushValues();
     Exec("COMMIT");
+    // Another connection may write between the transactions.
+    nextFeature_ = 0;
     fresh_ = false;
     Exec("BEGIN");
 }

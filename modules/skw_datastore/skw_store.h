@@ -9,9 +9,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -85,7 +87,7 @@ public:
     void SetSymbol(int64_t item, const char *column, int32_t value);
     int32_t Symbol(int64_t item, const char *column);
     // A shape or label placement: its kind and points as int32 pairs.
-    void SetSymbolShape(int64_t item, bool label, int32_t kind, const std::vector<int32_t> &xy);
+    void SetSymbolShape(int64_t item, bool label, int32_t kind, std::span<const int32_t> xy);
 
     int64_t CreateFeatureClass(int64_t dataSet, const std::string &name, const std::string &alias,
                                int32_t geometry);
@@ -108,7 +110,11 @@ public:
     int64_t FieldColumn(int64_t field, const char *column);
     std::string FieldText(int64_t field, const char *column);
 
-    // Coordinates as x, y pairs.
+    // Coordinates as x, y pairs. After the first of a transaction, features
+    // wait to go in by the batch (ids given as SQLite would), and so do their
+    // values: a failure of the database itself shows at the call that writes
+    // the batch (a later AddFeature or SetFeatureValue, FeatureCount,
+    // FeatureValue or Save).
     int64_t AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy, size_t pairs);
     // A value by field position: positions 0 and 1 (id and shape) cannot be set.
     void SetFeatureValue(int64_t feature, int64_t featureClass, int32_t position, const Value &v)
@@ -145,6 +151,34 @@ private:
     std::optional<std::pair<int64_t, int32_t>> FieldRow(Owner owner, int64_t ownerId,
                                                         const std::string &name);
 
+    // Writes the features and values waiting for a batch.
+    void FlushFeatures();
+    void FlushValues();
+    // Writes count rows by whole batches, the rest one by one, binding each
+    // row's parameters from the first given; false when a step fails.
+    bool WriteRows(size_t count, int columns, int batchSlot, const char *batchSql, int rowSlot,
+                   const char *rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind);
+
+    // Features waiting for a batch, their coordinates end to end.
+    struct PendingFeature {
+        int64_t id, featureClass;
+        int32_t geometry, unit;
+        size_t offset, bytes;
+    };
+    std::vector<PendingFeature> pending_;
+    std::vector<uint8_t> pendingBytes_;
+    // Feature values waiting for a batch, their texts (UTF-8) end to end.
+    struct PendingValue {
+        int64_t feature;
+        int32_t position;
+        bool isText;
+        double number;
+        size_t offset, size;
+    };
+    std::vector<PendingValue> pendingValues_;
+    std::string pendingText_;
+    // The id of the next feature; 0 until one was written in this transaction.
+    int64_t nextFeature_ = 0;
     // Field counts by owner, kept as fields are added.
     std::map<std::pair<int, int64_t>, int32_t> fieldCounts_;
     sqlite3 *db_ = nullptr;

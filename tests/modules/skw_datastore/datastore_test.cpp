@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -119,6 +120,65 @@ TEST_F(DataStore, WritesTheObjectModelAsTables)
               "1|3|01000000FEFFFFFF01000000FEFFFFFF\n1|3|FFFFFF7F00000080");
     EXPECT_EQ(Sqlite(db, "SELECT position, value FROM feature_values ORDER BY position"),
               "2|High St\n3|45.0");
+    EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
+}
+
+// Features are written in batches: ids, bytes, counts and values must come
+// out as if each went in alone, across batches, saves and reads between.
+TEST_F(DataStore, FeaturesKeepTheirIdsPointsAndValuesAcrossBatchesAndSaves)
+{
+    Obj set = store.Object("CreateMapSet", {S("Shapes"), S("Shapes")});
+    Obj lines = set.Object("CreateDataSet", {S("Lines"), S("")})
+                    .Object("CreateFeatureClass", {S("Lines"), S("1"), L(1)});
+    lines.Object("AddField", {S("Name"), S("Name"), L(1)});
+    // No point (an empty shape, not a missing one), one, around 32 (256
+    // bytes) and many; values of both signs and every byte.
+    const uint32_t counts[] = {0, 1, 31, 32, 33, 200};
+    std::string points, values;
+    for (int32_t id = 1; id <= 300; ++id) {
+        const uint32_t count = counts[id % 6];
+        const SAFEARRAYBOUND bounds[2] = {{2, 0}, {count, 0}};
+        SAFEARRAY *array = SafeArrayCreate(VT_I4, 2, bounds);
+        std::string hex;
+        for (uint32_t i = 0; i < 2 * count; ++i) {
+            const auto value = int32_t(0x9E3779B9u * (i + uint32_t(id)));
+            const int32_t at[2] = {int32_t(i % 2), int32_t(i / 2)};
+            SafeArrayPutElement(array, at, &value);
+            for (int b = 0; b < 4; ++b) {
+                char byte[3];
+                std::snprintf(byte, sizeof byte, "%02X", unsigned(uint32_t(value) >> (8 * b)) & 0xFF);
+                hex += byte;
+            }
+        }
+        Obj feature = lines.Object("AddFeature", {L(2), L(3), VariantFromArray(array)});
+        ASSERT_TRUE(feature) << id;
+        EXPECT_EQ(feature.Long("ID"), id);
+        points += (points.empty() ? "" : "\n") + std::to_string(id) + "|" + hex + "|blob";
+        if (id % 3 == 0) {
+            // Texts pass in Windows-1252 and are kept in UTF-8; the second
+            // value of a field replaces the first.
+            const std::string name = "F\xE9" + std::to_string(id);
+            feature.Call("SetValue", {S("Name"), S("first")});
+            feature.Call("SetValue", {S("Name"), id % 2 ? S(name) : VariantFromDouble(id + 0.5)});
+            if (id == 150)
+                EXPECT_EQ(Text(feature.Call("GetValue", {S("Name")})), Text(VariantFromDouble(id + 0.5)));
+            values += (values.empty() ? "" : "\n") + std::to_string(id) + "|" +
+                      (id % 2 ? "F\xC3\xA9" + std::to_string(id) : std::to_string(id) + ".5");
+        }
+        if (id == 100 || id == 250)
+            EXPECT_EQ(lines.Long("FeatureCount"), id) << "every feature added counts";
+        if (id == 130 || id == 131) {
+            set.Call("Save");
+            EXPECT_EQ(Sqlite(file("Shapes"), "SELECT count(*) FROM features UNION ALL SELECT count(*) FROM "
+                                             "feature_values"),
+                      std::to_string(id) + "\n" + std::to_string(id / 3))
+                << "everything added is saved";
+        }
+    }
+    set.Call("Save");
+    const std::string db = file("Shapes");
+    EXPECT_EQ(Sqlite(db, "SELECT id, hex(points), typeof(points) FROM features ORDER BY id"), points);
+    EXPECT_EQ(Sqlite(db, "SELECT feature_id, value FROM feature_values ORDER BY feature_id"), values);
     EXPECT_EQ(Sqlite(db, "PRAGMA integrity_check"), "ok");
 }
 
