@@ -146,6 +146,44 @@ struct CloseNodeEntry {
     uint32_t after; // one past the last entry of that run
 };
 
+// Whether no two of the sorted entries lie on different places closer than
+// tolerance in both x and y: in the order, each x is the one before or at
+// least tolerance beyond it, and in a run of one x each y is the one before
+// or at least tolerance below it. (NaN fails.)
+bool PlacesApart(const CloseNodeEntry *entries, uint32_t count, double tolerance)
+{
+    for (uint32_t k = 1; k < count; k++) {
+        const CloseNodeEntry &a = entries[k - 1], &b = entries[k];
+        if (b.x == a.x ? !(b.y == a.y || a.y - b.y >= tolerance) : !(b.x - a.x >= tolerance))
+            return false;
+    }
+    return true;
+}
+
+// The merge walk over entries of one place: each link's begin node, unless
+// merged already, takes in the other nodes there in their order.
+int MergeOnOnePlace(const CloseNodeEntry *first, const CloseNodeEntry *last)
+{
+    int merges = 0;
+    for (const CloseNodeEntry *e = first; e != last; e++) {
+        Link *link = e->link;
+        if (link->_double)
+            continue;
+        link->_double = 1;
+        Node *keep = link->GetBeginNode();
+        for (const CloseNodeEntry *f = e + 1; f != last; f++) {
+            Link *other = f->link;
+            Node *node = other->GetBeginNode();
+            if (other->_double || node == keep)
+                continue;
+            other->_double = 1;
+            keep->AbsorbNode(node);
+            merges++;
+        }
+    }
+    return merges;
+}
+
 } // namespace
 
 int Graph::JoinCloseNodes(int *moved)
@@ -183,6 +221,22 @@ int Graph::JoinCloseNodes(int *moved)
         const Node *node = entries[k].link->GetBeginNode();
         entries[k].x = node->GetX();
         entries[k].y = node->GetY();
+    }
+    // Where the places of the nodes are all equal or at least the tolerance
+    // apart in x or in y, only nodes on one place can merge (without a
+    // tolerance, none): they stand together in the order, and nothing moves.
+    if (tolerance > 0 && PlacesApart(entries, count, tolerance)) {
+        for (uint32_t i = 0; i < count;) {
+            uint32_t end = i + 1;
+            while (end < count && entries[end].x == entries[i].x && entries[end].y == entries[i].y)
+                end++;
+            merges += MergeOnOnePlace(entries + i, entries + end);
+            i = end;
+        }
+        RemoveNullLinks();
+        if (moved)
+            *moved = 0;
+        return merges;
     }
     for (uint32_t i = 0; i < count;) {
         uint32_t end = i + 1;

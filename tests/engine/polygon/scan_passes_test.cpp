@@ -474,7 +474,6 @@ CloseNodeOutcome ExpectedCloseNodeMerge(std::vector<std::pair<double, double>> p
         }
     }
     std::sort(outcome.places.begin(), outcome.places.end());
-    outcome.places.erase(std::unique(outcome.places.begin(), outcome.places.end()), outcome.places.end());
     return outcome;
 }
 
@@ -496,7 +495,7 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
     std::vector<std::vector<MapPoint>> cloud;
     for (int i = 0; i < 150; i++)
         cloud.push_back(Tip(0.03 * step(random), 0.03 * step(random), 7 + 0.03 * step(random)));
-    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns, doubledColumn;
+    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns, doubledColumn, lattice;
     for (int i = 0; i < 40; i++) {
         // Each tip twice (merged where it stands, its column stays in order)
         // and close to the next (merged from elsewhere).
@@ -507,6 +506,9 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
         nearColumns.push_back(Tip(0.04 * (i % 3), 0.05 * i, 9 + 0.5 * (i % 2)));
         // Columns a unit apart, each tip well clear in y but at its repeat.
         farColumns.push_back(Tip(i % 4, 3.0 * (i / 8), 20));
+        // Tips on a lattice a little wider than the tolerance, each there
+        // twice: the places just clear of each other, only the repeats merge.
+        lattice.push_back(Tip(0.125 * (i % 4), 0.125 * (i / 4 % 5), 8));
     }
     for (double x : {0.0, 0.06, 0.12, 0.18, 0.24})
         chain.push_back(Tip(x, x / 2, 9));
@@ -520,26 +522,32 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
         {"columns apart with repeated tips", farColumns},
         {"a cloud on a fine grid", cloud},
         {"a column of tips each there twice", doubledColumn},
+        {"tips just clear of each other, each there twice", lattice},
         {"squares sharing corners and an edge", {Square(0, 0, 1, 1), Square(1, 0, 2, 1), Square(1, 1, 2, 2)}},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Graph graph;
-        for (const auto &ring : c.rings)
-            AddRing(&graph, ring);
-        std::vector<std::pair<double, double>> points;
-        for (Node *n : NodesOf(&graph))
-            points.emplace_back(n->GetX(), n->GetY());
-        const double tolerance = GetEngineParameters().pointTolerance;
-        const CloseNodeOutcome expected = ExpectedCloseNodeMerge(points, tolerance);
-        int moved = -1;
-        EXPECT_EQ(graph.JoinCloseNodes(&moved), expected.merges);
-        EXPECT_EQ(moved, expected.moved);
-        EXPECT_TRUE(Consistent(&graph));
-        std::vector<std::pair<double, double>> places;
-        for (Node *n : NodesOf(&graph))
-            places.emplace_back(n->GetX(), n->GetY());
-        std::sort(places.begin(), places.end());
-        EXPECT_EQ(places, expected.places);
+    // Without a tolerance not even nodes on one place merge.
+    const double kept = GetEngineParameters().pointTolerance;
+    for (const double tolerance : {kept, 0.0}) {
+        GetEngineParameters().pointTolerance = tolerance;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
+            Graph graph;
+            for (const auto &ring : c.rings)
+                AddRing(&graph, ring);
+            std::vector<std::pair<double, double>> points;
+            for (Node *n : NodesOf(&graph))
+                points.emplace_back(n->GetX(), n->GetY());
+            const CloseNodeOutcome expected = ExpectedCloseNodeMerge(points, tolerance);
+            int moved = -1;
+            EXPECT_EQ(graph.JoinCloseNodes(&moved), expected.merges);
+            EXPECT_EQ(moved, expected.moved);
+            EXPECT_TRUE(Consistent(&graph));
+            std::vector<std::pair<double, double>> places;
+            for (Node *n : NodesOf(&graph))
+                places.emplace_back(n->GetX(), n->GetY());
+            std::sort(places.begin(), places.end());
+            EXPECT_EQ(places, expected.places);
+        }
     }
+    GetEngineParameters().pointTolerance = kept;
 }
