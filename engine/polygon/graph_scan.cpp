@@ -105,13 +105,17 @@ Node **SortByAddress(Node **nodes, Node **other, size_t count)
 
 } // namespace
 
-int Graph::ScanPass(ScanMode mode, bool keepMarks)
+int Graph::ScanPass(ScanMode mode, bool keepMarks, bool inOrder)
 {
     DL_Iter<Link *> iter(_linklist);
     // The flag sweep finds the doubles anew.
-    SortByBeginNodeX(&iter, keepMarks                       ? ClearMarks::NONE
-                            : mode == ScanMode::GROUP_FLAGS ? ClearMarks::MARK_AND_DOUBLE
-                                                            : ClearMarks::MARK);
+    const ClearMarks clear = keepMarks                       ? ClearMarks::NONE
+                             : mode == ScanMode::GROUP_FLAGS ? ClearMarks::MARK_AND_DOUBLE
+                                                             : ClearMarks::MARK;
+    if (inOrder)
+        ClearLinkMarks(_linklist, clear);
+    else
+        SortByBeginNodeX(&iter, clear);
 
     int count = 0;
     ScanBeam beam(mode);
@@ -538,8 +542,10 @@ bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense s
     return true;
 }
 
-int Graph::Intersect()
+int Graph::Intersect(bool *inOrder)
 {
+    if (inOrder)
+        *inOrder = false;
     EngineStatus("Node to Node");
     int merges = JoinCloseNodes();
     // A merge moves the absorbed node by up to the tolerance, and its links
@@ -568,8 +574,12 @@ int Graph::Intersect()
         EngineStatus("Node to Node");
         int moved = 0;
         merges = JoinCloseNodes(&moved);
-        if (moved == 0)
+        if (moved == 0) {
+            // The merge sorted the links, and nodes it merged stood on one place.
+            if (inOrder)
+                *inOrder = true;
             break;
+        }
     }
     return merges;
 }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <utility>
@@ -550,4 +551,61 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
         }
     }
     GetEngineParameters().pointTolerance = kept;
+}
+
+TEST_F(ScanPassTest, IntersectLeavesTheLinksInTheSweepOrderWhenItSaysSo)
+{
+    // The flag sweep leaves out its sort on that word, so it must hold: by
+    // begin node, x ascending and y descending.
+    const struct {
+        const char *name;
+        std::vector<std::vector<MapPoint>> rings;
+    } cases[] = {
+        {"crossing squares", {Square(0, 0, 10, 10), Square(5, 5, 15, 15)}},
+        {"squares on one edge", {Square(0, 0, 10, 10), Square(10, 2, 20, 8), Square(0, 0, 10, 10)}},
+        {"a tip merged from elsewhere", {Tip(0, 0, 9), Tip(0.05, 0.05, 9), Square(-1, -3, 12, 3)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        for (const auto &ring : c.rings)
+            AddRing(&graph, ring);
+        bool inOrder = false;
+        graph.Intersect(&inOrder);
+        EXPECT_TRUE(inOrder);
+        std::vector<std::pair<double, double>> keys;
+        DL_Iter<Link *> iter(graph.GetLinkList());
+        while (iter.iterate())
+            keys.emplace_back(iter.item()->GetBeginNode()->GetX(), -iter.item()->GetBeginNode()->GetY());
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
+}
+
+TEST_F(ScanPassTest, RoundingToTheGridTellsWhetherANodeMoved)
+{
+    const double grid = GetEngineParameters().internalGrid;
+    const struct {
+        const char *name;
+        double offX, offY;
+        bool moved;
+    } cases[] = {
+        {"every node on the grid", 0, 0, false},
+        {"one node off in x", 0.3 * grid, 0, true},
+        {"one node off in y", 0, -0.2 * grid, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        const std::vector<Node *> nodes = AddRing(&graph, Square(0, 0, 10, 10));
+        // Two nodes off: the walk goes on rounding after the first.
+        for (Node *off : {nodes[0], nodes[2]}) {
+            off->SetX(off->GetX() + c.offX);
+            off->SetY(off->GetY() + c.offY);
+        }
+        EXPECT_EQ(graph.RoundToGrid(grid), c.moved);
+        for (Node *n : NodesOf(&graph)) {
+            EXPECT_EQ(std::fmod(n->GetX(), grid), 0.0);
+            EXPECT_EQ(std::fmod(n->GetY(), grid), 0.0);
+        }
+    }
 }
