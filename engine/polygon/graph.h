@@ -53,16 +53,20 @@ public:
     // One left-to-right sweep of a scan beam; the number of beam steps that
     // reported a change (hole linking counts the holes it registered). The
     // sweep takes the links unmarked at its start; with keepMarks it leaves
-    // the marks as the caller set them instead of clearing them all.
-    int ScanPass(ScanMode mode, bool keepMarks = false);
+    // the marks as the caller set them instead of clearing them all. With
+    // inOrder the caller knows the links stand in the sweep's order already:
+    // they are not sorted again (the marks are cleared all the same).
+    int ScanPass(ScanMode mode, bool keepMarks = false, bool inOrder = false);
     // Merges nodes closer than the point tolerance; the number of merges.
     int JoinCloseNodes(int *moved = nullptr);
     // Removes links whose begin node is their end node; 1 when any went.
     int RemoveNullLinks();
     // Turns every node about the origin by -90 degrees (plus90 0) or +90.
     void Rotate(int plus90);
-    // Makes every crossing and every touching point a node.
-    int Intersect();
+    // Makes every crossing and every touching point a node; the number of
+    // merges of the last close-node merge. inOrder, when given, tells whether
+    // that merge moved nothing: the links are left in the sweeps' order.
+    int Intersect(bool *inOrder = nullptr);
     // A sense of those asked (NearSense bits) in which some node may lie
     // within distance of a link it does not end, straight above or below it
     // or straight beside it; 0 only when no node is near in any of them
@@ -90,7 +94,8 @@ public:
     // Planar, on the grid, flagged for both groups, marked for every
     // operation, doubles and inner links gone.
     void Prepare();
-    void RoundToGrid(double grid);
+    // Whether any node moved.
+    bool RoundToGrid(double grid);
 
     // Link simplification.
     int DeleteZeroLinks(double tolerance);
@@ -146,3 +151,5 @@ enum class ClearMarks { NONE, MARK, MARK_AND_DOUBLE };
 void SortByBeginNodeX(DL_Iter<Link *> *iter, ClearMarks clear = ClearMarks::NONE);
 void SortByTopThenLeft(DL_Iter<Link *> *iter, ClearMarks clear = ClearMarks::NONE);
 void SortByGraphNumber(DL_Iter<Link *> *iter);
+// Clears the marks as those sorts do, without sorting.
+void ClearLinkMarks(DL_List<Link *> *list, ClearMarks clear);

@@ -1,5 +1,7 @@
 // Preparing a graph of two polygon sets for a Boolean operation.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/polygon/engine_handlers.h"
 #include "engine/polygon/engine_parameters.h"
@@ -9,15 +11,20 @@
 void Graph::Prepare()
 {
     EngineStatus("Intersection");
-    Intersect();
-    RoundToGrid(GetEngineParameters().internalGrid);
+    bool inOrder = false;
+    Intersect(&inOrder);
+    const bool moved = RoundToGrid(GetEngineParameters().internalGrid);
     // Nodes closer than the grid but not merged (the correction lowers the
     // point tolerance below it) can land on one grid point: the links between
-    // them have no length left and no line, so they collapse here.
-    DeleteZeroLinks(0.0);
+    // them have no length left and no line, so they collapse here. Where the
+    // merge left no two nodes on one place (it merges every two there when it
+    // has a tolerance) and the rounding moved none, there is no such link.
+    if (moved || !inOrder || !(GetEngineParameters().pointTolerance > 0))
+        inOrder = !DeleteZeroLinks(0.0) && inOrder && !moved;
     EngineStatus("Set group A/B Flags");
-    // Its sort clears the marks.
-    ScanPass(ScanMode::GROUP_FLAGS);
+    // It clears the marks. The links stand in its order still when nothing
+    // moved or collapsed since the merge sorted them.
+    ScanPass(ScanMode::GROUP_FLAGS, false, inOrder);
     EngineStatus("Set operation Flags");
     // Doubles go, and links with the same region on both sides for every
     // operation (inner links): one walk for the three steps.
@@ -30,13 +37,34 @@ void Graph::Prepare()
     EngineStatus("Finished prepare graph");
 }
 
-void Graph::RoundToGrid(double grid)
+bool Graph::RoundToGrid(double grid)
 {
     auto round = [grid](double v) { return std::floor((v + grid * 0.5) / grid) * grid; };
-    ForEachLink(_linklist, [&](Link *link) {
-        for (Node *node : {link->GetBeginNode(), link->GetEndNode()}) {
-            node->SetX(round(node->GetX()));
-            node->SetY(round(node->GetY()));
-        }
-    });
+    // The bits of the node's place that changed (-0.0 made 0.0 counts).
+    auto roundNode = [&](Node *node) {
+        const double x = node->GetX(), y = node->GetY();
+        const double roundX = round(x), roundY = round(y);
+        node->SetX(roundX);
+        node->SetY(roundY);
+        return (std::bit_cast<uint64_t>(x) ^ std::bit_cast<uint64_t>(roundX)) |
+               (std::bit_cast<uint64_t>(y) ^ std::bit_cast<uint64_t>(roundY));
+    };
+    // Once a node moved, the rest are rounded without looking.
+    DL_Iter<Link *> iter(_linklist);
+    LinkPrefetch prefetch(_linklist);
+    while (iter.iterate()) {
+        prefetch.Step();
+        const uint64_t changed =
+            roundNode(iter.item()->GetBeginNode()) | roundNode(iter.item()->GetEndNode());
+        if (changed != 0)
+            break;
+    }
+    if (iter.hitroot())
+        return false;
+    while (iter.iterate()) {
+        prefetch.Step();
+        roundNode(iter.item()->GetBeginNode());
+        roundNode(iter.item()->GetEndNode());
+    }
+    return true;
 }

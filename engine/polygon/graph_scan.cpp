@@ -105,13 +105,17 @@ Node **SortByAddress(Node **nodes, Node **other, size_t count)
 
 } // namespace
 
-int Graph::ScanPass(ScanMode mode, bool keepMarks)
+int Graph::ScanPass(ScanMode mode, bool keepMarks, bool inOrder)
 {
     DL_Iter<Link *> iter(_linklist);
     // The flag sweep finds the doubles anew.
-    SortByBeginNodeX(&iter, keepMarks                       ? ClearMarks::NONE
-                            : mode == ScanMode::GROUP_FLAGS ? ClearMarks::MARK_AND_DOUBLE
-                                                            : ClearMarks::MARK);
+    const ClearMarks clear = keepMarks                       ? ClearMarks::NONE
+                             : mode == ScanMode::GROUP_FLAGS ? ClearMarks::MARK_AND_DOUBLE
+                                                             : ClearMarks::MARK;
+    if (inOrder)
+        ClearLinkMarks(_linklist, clear);
+    else
+        SortByBeginNodeX(&iter, clear);
 
     int count = 0;
     ScanBeam beam(mode);
@@ -145,6 +149,44 @@ struct CloseNodeEntry {
     uint32_t run;   // the first entry of this entry's run of equal x
     uint32_t after; // one past the last entry of that run
 };
+
+// Whether no two of the sorted entries lie on different places closer than
+// tolerance in both x and y: in the order, each x is the one before or at
+// least tolerance beyond it, and in a run of one x each y is the one before
+// or at least tolerance below it. (NaN fails.)
+bool PlacesApart(const CloseNodeEntry *entries, uint32_t count, double tolerance)
+{
+    for (uint32_t k = 1; k < count; k++) {
+        const CloseNodeEntry &a = entries[k - 1], &b = entries[k];
+        if (b.x == a.x ? !(b.y == a.y || a.y - b.y >= tolerance) : !(b.x - a.x >= tolerance))
+            return false;
+    }
+    return true;
+}
+
+// The merge walk over entries of one place: each link's begin node, unless
+// merged already, takes in the other nodes there in their order.
+int MergeOnOnePlace(const CloseNodeEntry *first, const CloseNodeEntry *last)
+{
+    int merges = 0;
+    for (const CloseNodeEntry *e = first; e != last; e++) {
+        Link *link = e->link;
+        if (link->_double)
+            continue;
+        link->_double = 1;
+        Node *keep = link->GetBeginNode();
+        for (const CloseNodeEntry *f = e + 1; f != last; f++) {
+            Link *other = f->link;
+            Node *node = other->GetBeginNode();
+            if (other->_double || node == keep)
+                continue;
+            other->_double = 1;
+            keep->AbsorbNode(node);
+            merges++;
+        }
+    }
+    return merges;
+}
 
 } // namespace
 
@@ -183,6 +225,22 @@ int Graph::JoinCloseNodes(int *moved)
         const Node *node = entries[k].link->GetBeginNode();
         entries[k].x = node->GetX();
         entries[k].y = node->GetY();
+    }
+    // Where the places of the nodes are all equal or at least the tolerance
+    // apart in x or in y, only nodes on one place can merge (without a
+    // tolerance, none): they stand together in the order, and nothing moves.
+    if (tolerance > 0 && PlacesApart(entries, count, tolerance)) {
+        for (uint32_t i = 0; i < count;) {
+            uint32_t end = i + 1;
+            while (end < count && entries[end].x == entries[i].x && entries[end].y == entries[i].y)
+                end++;
+            merges += MergeOnOnePlace(entries + i, entries + end);
+            i = end;
+        }
+        RemoveNullLinks();
+        if (moved)
+            *moved = 0;
+        return merges;
     }
     for (uint32_t i = 0; i < count;) {
         uint32_t end = i + 1;
@@ -484,8 +542,10 @@ bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense s
     return true;
 }
 
-int Graph::Intersect()
+int Graph::Intersect(bool *inOrder)
 {
+    if (inOrder)
+        *inOrder = false;
     EngineStatus("Node to Node");
     int merges = JoinCloseNodes();
     // A merge moves the absorbed node by up to the tolerance, and its links
@@ -514,8 +574,12 @@ int Graph::Intersect()
         EngineStatus("Node to Node");
         int moved = 0;
         merges = JoinCloseNodes(&moved);
-        if (moved == 0)
+        if (moved == 0) {
+            // The merge sorted the links, and nodes it merged stood on one place.
+            if (inOrder)
+                *inOrder = true;
             break;
+        }
     }
     return merges;
 }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "engine/polygon/graph.h"
+#include "engine/polygon/graph_link_walks.h"
 #include "engine/polygon/link.h"
 #include "engine/polygon/node.h"
 
@@ -94,4 +95,10 @@ void SortByTopThenLeft(DL_Iter<Link *> *iter, ClearMarks clear)
 void SortByGraphNumber(DL_Iter<Link *> *iter)
 {
     iter->sortitemsbykey([](Link *link) { return link->_graphnum; });
+}
+
+void ClearLinkMarks(DL_List<Link *> *list, ClearMarks clear)
+{
+    if (clear != ClearMarks::NONE)
+        ForEachLink(list, [clear](Link *link) { Clear(link, clear); });
 }

@@ -38,6 +38,15 @@ Link *Node::SoleOutLink()
 
 int Graph::DeleteZeroLinks(double tolerance)
 {
+    // Mostly there is none: one plain walk finds that out.
+    bool any = false;
+    ForEachLink(_linklist, [&](const Link *link) {
+        const Node *b = link->GetBeginNode();
+        const Node *e = link->GetEndNode();
+        any |= DoubleAbs(b->GetX() - e->GetX()) <= tolerance && DoubleAbs(b->GetY() - e->GetY()) <= tolerance;
+    });
+    if (!any)
+        return 0;
     int result = 0;
     DL_Iter<Link *> iter(_linklist);
     int n = iter.count();

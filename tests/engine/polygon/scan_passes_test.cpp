@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <utility>
@@ -474,7 +475,6 @@ CloseNodeOutcome ExpectedCloseNodeMerge(std::vector<std::pair<double, double>> p
         }
     }
     std::sort(outcome.places.begin(), outcome.places.end());
-    outcome.places.erase(std::unique(outcome.places.begin(), outcome.places.end()), outcome.places.end());
     return outcome;
 }
 
@@ -496,7 +496,7 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
     std::vector<std::vector<MapPoint>> cloud;
     for (int i = 0; i < 150; i++)
         cloud.push_back(Tip(0.03 * step(random), 0.03 * step(random), 7 + 0.03 * step(random)));
-    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns, doubledColumn;
+    std::vector<std::vector<MapPoint>> column, nearColumns, chain, farColumns, doubledColumn, lattice;
     for (int i = 0; i < 40; i++) {
         // Each tip twice (merged where it stands, its column stays in order)
         // and close to the next (merged from elsewhere).
@@ -507,6 +507,9 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
         nearColumns.push_back(Tip(0.04 * (i % 3), 0.05 * i, 9 + 0.5 * (i % 2)));
         // Columns a unit apart, each tip well clear in y but at its repeat.
         farColumns.push_back(Tip(i % 4, 3.0 * (i / 8), 20));
+        // Tips on a lattice a little wider than the tolerance, each there
+        // twice: the places just clear of each other, only the repeats merge.
+        lattice.push_back(Tip(0.125 * (i % 4), 0.125 * (i / 4 % 5), 8));
     }
     for (double x : {0.0, 0.06, 0.12, 0.18, 0.24})
         chain.push_back(Tip(x, x / 2, 9));
@@ -520,26 +523,89 @@ TEST_F(ScanPassTest, CloseNodesMergeInOrderWhateverTheColumns)
         {"columns apart with repeated tips", farColumns},
         {"a cloud on a fine grid", cloud},
         {"a column of tips each there twice", doubledColumn},
+        {"tips just clear of each other, each there twice", lattice},
         {"squares sharing corners and an edge", {Square(0, 0, 1, 1), Square(1, 0, 2, 1), Square(1, 1, 2, 2)}},
+    };
+    // Without a tolerance not even nodes on one place merge.
+    const double kept = GetEngineParameters().pointTolerance;
+    for (const double tolerance : {kept, 0.0}) {
+        GetEngineParameters().pointTolerance = tolerance;
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", tolerance " << tolerance);
+            Graph graph;
+            for (const auto &ring : c.rings)
+                AddRing(&graph, ring);
+            std::vector<std::pair<double, double>> points;
+            for (Node *n : NodesOf(&graph))
+                points.emplace_back(n->GetX(), n->GetY());
+            const CloseNodeOutcome expected = ExpectedCloseNodeMerge(points, tolerance);
+            int moved = -1;
+            EXPECT_EQ(graph.JoinCloseNodes(&moved), expected.merges);
+            EXPECT_EQ(moved, expected.moved);
+            EXPECT_TRUE(Consistent(&graph));
+            std::vector<std::pair<double, double>> places;
+            for (Node *n : NodesOf(&graph))
+                places.emplace_back(n->GetX(), n->GetY());
+            std::sort(places.begin(), places.end());
+            EXPECT_EQ(places, expected.places);
+        }
+    }
+    GetEngineParameters().pointTolerance = kept;
+}
+
+TEST_F(ScanPassTest, IntersectLeavesTheLinksInTheSweepOrderWhenItSaysSo)
+{
+    // The flag sweep leaves out its sort on that word, so it must hold: by
+    // begin node, x ascending and y descending.
+    const struct {
+        const char *name;
+        std::vector<std::vector<MapPoint>> rings;
+    } cases[] = {
+        {"crossing squares", {Square(0, 0, 10, 10), Square(5, 5, 15, 15)}},
+        {"squares on one edge", {Square(0, 0, 10, 10), Square(10, 2, 20, 8), Square(0, 0, 10, 10)}},
+        {"a tip merged from elsewhere", {Tip(0, 0, 9), Tip(0.05, 0.05, 9), Square(-1, -3, 12, 3)}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Graph graph;
         for (const auto &ring : c.rings)
             AddRing(&graph, ring);
-        std::vector<std::pair<double, double>> points;
-        for (Node *n : NodesOf(&graph))
-            points.emplace_back(n->GetX(), n->GetY());
-        const double tolerance = GetEngineParameters().pointTolerance;
-        const CloseNodeOutcome expected = ExpectedCloseNodeMerge(points, tolerance);
-        int moved = -1;
-        EXPECT_EQ(graph.JoinCloseNodes(&moved), expected.merges);
-        EXPECT_EQ(moved, expected.moved);
-        EXPECT_TRUE(Consistent(&graph));
-        std::vector<std::pair<double, double>> places;
-        for (Node *n : NodesOf(&graph))
-            places.emplace_back(n->GetX(), n->GetY());
-        std::sort(places.begin(), places.end());
-        EXPECT_EQ(places, expected.places);
+        bool inOrder = false;
+        graph.Intersect(&inOrder);
+        EXPECT_TRUE(inOrder);
+        std::vector<std::pair<double, double>> keys;
+        DL_Iter<Link *> iter(graph.GetLinkList());
+        while (iter.iterate())
+            keys.emplace_back(iter.item()->GetBeginNode()->GetX(), -iter.item()->GetBeginNode()->GetY());
+        EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    }
+}
+
+TEST_F(ScanPassTest, RoundingToTheGridTellsWhetherANodeMoved)
+{
+    const double grid = GetEngineParameters().internalGrid;
+    const struct {
+        const char *name;
+        double offX, offY;
+        bool moved;
+    } cases[] = {
+        {"every node on the grid", 0, 0, false},
+        {"one node off in x", 0.3 * grid, 0, true},
+        {"one node off in y", 0, -0.2 * grid, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph graph;
+        const std::vector<Node *> nodes = AddRing(&graph, Square(0, 0, 10, 10));
+        // Two nodes off: the walk goes on rounding after the first.
+        for (Node *off : {nodes[0], nodes[2]}) {
+            off->SetX(off->GetX() + c.offX);
+            off->SetY(off->GetY() + c.offY);
+        }
+        EXPECT_EQ(graph.RoundToGrid(grid), c.moved);
+        for (Node *n : NodesOf(&graph)) {
+            EXPECT_EQ(std::fmod(n->GetX(), grid), 0.0);
+            EXPECT_EQ(std::fmod(n->GetY(), grid), 0.0);
+        }
     }
 }
