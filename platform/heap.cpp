@@ -60,9 +60,15 @@ const Heap *ownerOf(const BlockHeader *b)
     return carved(b) ? runOf(b)->heap : reinterpret_cast<const Heap *>(b->owner);
 }
 
-void dropRun(RunHead *r)
+// One block of the run fewer; the run, left with none, goes back to the
+// system, or into emptied when given.
+void dropRun(RunHead *r, std::vector<RunHead *> *emptied = nullptr)
 {
-    if (--r->live == 0)
+    if (--r->live != 0)
+        return;
+    if (emptied)
+        emptied->push_back(r);
+    else
         std::free(r);
 }
 
@@ -147,20 +153,16 @@ BOOL HeapDestroy(HANDLE heap)
         return FALSE;
     BlockHeader *b = h->anchor.next;
     std::vector<RunHead *> emptied;
-    const auto empty = [&](RunHead *r) {
-        if (--r->live == 0)
-            emptied.push_back(r);
-    };
     while (b != &h->anchor) {
         BlockHeader *next = b->next;
         if (carved(b))
-            empty(runOf(b));
+            dropRun(runOf(b), &emptied);
         else
             std::free(b);
         b = next;
     }
     if (h->run)
-        empty(h->run);
+        dropRun(h->run, &emptied);
     if (!emptied.empty())
         spareRuns.replace(std::move(emptied));
     delete h;

@@ -10,14 +10,13 @@
 #include "editor/shell/map/trace_scope.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
+#include "editor/shell/support/paint_hold.h"
 #include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -27,29 +26,6 @@ namespace {
 bool IsPointType(int32_t t) { return t == 1 || t == 11 || t == 21; }
 bool IsLineType(int32_t t) { return t == 3 || t == 13 || t == 23; }
 bool IsPolygonType(int32_t t) { return t == 5 || t == 15 || t == 25; }
-
-// Keeps a widget from painting while it lives (a map filling with many
-// objects would otherwise be drawn again at every batch's messages), and
-// asks for one paint at its end.
-class TPaintHold {
-public:
-    explicit TPaintHold(QWidget *widget) : widget_(widget), held_(widget && widget->updatesEnabled())
-    {
-        if (held_)
-            widget->setUpdatesEnabled(false);
-    }
-    ~TPaintHold()
-    {
-        if (held_ && widget_)
-            widget_->setUpdatesEnabled(true);
-    }
-    TPaintHold(const TPaintHold &) = delete;
-    TPaintHold &operator=(const TPaintHold &) = delete;
-
-private:
-    QPointer<QWidget> widget_;
-    bool held_;
-};
 
 } // namespace
 

@@ -27,6 +27,7 @@
 #include "editor/shell/support/data_folders.h"
 #include "editor/shell/support/file_routines.h"
 #include "editor/shell/support/global.h"
+#include "editor/shell/support/paint_hold.h"
 #include "editor/shell/support/messages.h"
 #include "editor/shell/support/paths.h"
 #include "editor/shell/support/recent_file_menu.h"
@@ -348,20 +349,7 @@ void TfrmMain::DelayedInit()
     // draw meanwhile: the hold ends at the first events after
     // kStartupHoldLimitMs. A window not yet on the screen is left alone:
     // held across its first exposure, its first map was never painted.
-    struct HeldUpdates {
-        QWidget *window;
-        explicit HeldUpdates(QWidget *w) : window(w) { window->setUpdatesEnabled(false); }
-        // Painted at once: a sync the window could not make while held
-        // leaves its region marked dirty with no paint on the way, and
-        // later updates of that region then post none either (the first
-        // map was at times never painted on a loaded machine).
-        ~HeldUpdates()
-        {
-            window->setUpdatesEnabled(true);
-            window->repaint();
-        }
-    };
-    std::optional<HeldUpdates> heldUpdates;
+    std::optional<TPaintHold> heldUpdates;
     QTimer holdLimit;
     if (windowHandle() && windowHandle()->isExposed()) {
         heldUpdates.emplace(this);

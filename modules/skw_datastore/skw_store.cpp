@@ -206,15 +206,21 @@ bool Ascii(std::string_view t)
 }
 
 // Texts come and go in Windows-1252, as automation gives them; the
-// database keeps them in UTF-8, as SQLite and its readers expect.
+// database keeps them in UTF-8, as SQLite and its readers expect. The text
+// itself when it is ASCII, else its UTF-8 form in holder.
+std::string_view Utf8Of(const std::string &t, QByteArray &holder)
+{
+    if (Ascii(t))
+        return t;
+    holder = FromWindows1252(t).toUtf8();
+    return {holder.constData(), size_t(holder.size())};
+}
+
 void BindText(sqlite3_stmt *s, int i, const std::string &t)
 {
-    if (Ascii(t)) {
-        sqlite3_bind_text(s, i, t.data(), int(t.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    const QByteArray utf8 = FromWindows1252(t).toUtf8();
-    sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    QByteArray holder;
+    const std::string_view utf8 = Utf8Of(t, holder);
+    sqlite3_bind_text(s, i, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 std::string ColumnText(sqlite3_stmt *s, int col)
@@ -748,22 +754,21 @@ namespace {
 // costs sqlite3 far less than as many statements of one.
 constexpr size_t kBatch = 64;
 
-// "<head> (?, ...), (?, ...), ..." for kBatch rows of that many columns.
-std::string BatchSql(const char *head, int columns)
+// "<head> (?, ...), (?, ...), ..." for that many rows of that many columns.
+std::string RowsSql(const char *head, int columns, size_t rows)
 {
     std::string row = "(?";
     for (int c = 1; c < columns; ++c)
         row += ", ?";
     row += ")";
     std::string text = head + row;
-    for (size_t i = 1; i < kBatch; ++i)
+    for (size_t i = 1; i < rows; ++i)
         text += ", " + row;
     return text;
 }
 
-constexpr const char *kInsertFeatureRow =
-    "INSERT INTO features(class_id, geometry, unit, points) VALUES (?, ?, ?, ?)";
-constexpr const char *kSetFeatureValueRow = "INSERT OR REPLACE INTO feature_values VALUES (?, ?, ?)";
+constexpr const char *kFeaturesHead = "INSERT INTO features(class_id, geometry, unit, points) VALUES ";
+constexpr const char *kFeatureValuesHead = "INSERT OR REPLACE INTO feature_values VALUES ";
 
 // A feature's points, kept by the caller until the step; an empty shape is
 // an empty blob, not NULL.
@@ -780,45 +785,37 @@ void BindPoints(sqlite3_stmt *s, int i, const uint8_t *bytes, size_t size)
 int64_t MapSet::AddFeature(int64_t featureClass, int32_t geometry, int32_t unit, const int32_t *xy,
                            size_t pairs)
 {
-    if (nextFeature_ == 0) {
-        // The first feature of a transaction is written at once, so that a
-        // set another connection is writing refuses it here, and its id
-        // (the one SQLite gives) numbers the batched ones after it.
+    // The first feature of a transaction is written at once, so that a set
+    // another connection is writing refuses it here, and its id (the one
+    // SQLite gives) numbers the batched ones after it.
+    const bool first = nextFeature_ == 0;
+    if (first)
         FlushFeatures();
-        std::vector<uint8_t> bytes;
-        AppendPairs(bytes, xy, pairs);
-        sqlite3_stmt *s = Prepare(kInsertFeature, kInsertFeatureRow);
-        sqlite3_bind_int64(s, 1, featureClass);
-        sqlite3_bind_int(s, 2, geometry);
-        sqlite3_bind_int(s, 3, unit);
-        BindPoints(s, 4, bytes.data(), bytes.size());
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        if (rc != SQLITE_DONE)
-            Fail("The feature cannot be written");
-        const int64_t id = sqlite3_last_insert_rowid(db_);
-        // Past the largest id SQLite picks a free one: every feature then
-        // goes in at once.
-        nextFeature_ = id < INT64_MAX ? id + 1 : 0;
-        return id;
-    }
-    // The id SQLite would give: one more than the largest, as no feature is
-    // ever deleted.
-    const int64_t id = nextFeature_;
-    nextFeature_ = id < INT64_MAX ? id + 1 : 0;
+    // Else the id SQLite would give: one more than the largest, as no
+    // feature is ever deleted.
+    int64_t id = nextFeature_;
     pending_.push_back({id, featureClass, geometry, unit, pendingBytes_.size(), pairs * 8});
     AppendPairs(pendingBytes_, xy, pairs);
+    if (first) {
+        if (!WriteFeatures())
+            Fail("The feature cannot be written");
+        id = sqlite3_last_insert_rowid(db_);
+    }
+    // Past the largest id SQLite picks a free one: every feature then goes
+    // in at once.
+    nextFeature_ = id < INT64_MAX ? id + 1 : 0;
     if (pending_.size() == kBatch || nextFeature_ == 0)
         FlushFeatures();
     return id;
 }
 
-bool MapSet::WriteRows(size_t count, int columns, int batchSlot, const char *batchSql, int rowSlot,
-                       const char *rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind)
+bool MapSet::WriteRows(size_t count, int columns, int batchSlot, const std::string &batchSql, int rowSlot,
+                       const std::string &rowSql,
+                       const std::function<void(sqlite3_stmt *, int, size_t)> &bind)
 {
     for (size_t done = 0; done < count;) {
         const bool whole = count - done >= kBatch;
-        sqlite3_stmt *s = whole ? Prepare(batchSlot, batchSql) : Prepare(rowSlot, rowSql);
+        sqlite3_stmt *s = whole ? Prepare(batchSlot, batchSql.c_str()) : Prepare(rowSlot, rowSql.c_str());
         const size_t rows = whole ? kBatch : 1;
         for (size_t i = 0; i < rows; ++i)
             bind(s, int(i) * columns + 1, done + i);
@@ -831,27 +828,30 @@ bool MapSet::WriteRows(size_t count, int columns, int batchSlot, const char *bat
     return true;
 }
 
+bool MapSet::WriteFeatures()
+{
+    static const std::string batch = RowsSql(kFeaturesHead, 4, kBatch), one = RowsSql(kFeaturesHead, 4, 1);
+    const bool ok = WriteRows(pending_.size(), 4, kInsertFeatures, batch, kInsertFeature, one,
+                              [this](sqlite3_stmt *s, int first, size_t row) {
+                                  const PendingFeature &f = pending_[row];
+                                  sqlite3_bind_int64(s, first, f.featureClass);
+                                  sqlite3_bind_int(s, first + 1, f.geometry);
+                                  sqlite3_bind_int(s, first + 2, f.unit);
+                                  BindPoints(s, first + 3, pendingBytes_.data() + f.offset, f.bytes);
+                              });
+    pending_.clear();
+    pendingBytes_.clear();
+    return ok;
+}
+
 void MapSet::FlushFeatures()
 {
     if (pending_.empty())
         return;
     // SQLite numbers the rows itself, faster than checking ids given; the
     // last one tells that they are the ids handed out.
-    static const std::string batch =
-        BatchSql("INSERT INTO features(class_id, geometry, unit, points) VALUES ", 4);
-    const bool ok =
-        WriteRows(pending_.size(), 4, kInsertFeatures, batch.c_str(), kInsertFeature, kInsertFeatureRow,
-                  [this](sqlite3_stmt *s, int first, size_t row) {
-                      const PendingFeature &f = pending_[row];
-                      sqlite3_bind_int64(s, first, f.featureClass);
-                      sqlite3_bind_int(s, first + 1, f.geometry);
-                      sqlite3_bind_int(s, first + 2, f.unit);
-                      BindPoints(s, first + 3, pendingBytes_.data() + f.offset, f.bytes);
-                  }) &&
-        sqlite3_last_insert_rowid(db_) == pending_.back().id;
-    pending_.clear();
-    pendingBytes_.clear();
-    if (!ok) {
+    const int64_t last = pending_.back().id;
+    if (!WriteFeatures() || sqlite3_last_insert_rowid(db_) != last) {
         nextFeature_ = 0;
         Fail("The feature cannot be written");
     }
@@ -861,9 +861,10 @@ void MapSet::FlushValues()
 {
     if (pendingValues_.empty())
         return;
-    static const std::string batch = BatchSql("INSERT OR REPLACE INTO feature_values VALUES ", 3);
-    const bool ok = WriteRows(pendingValues_.size(), 3, kSetFeatureValues, batch.c_str(), kSetFeatureValue,
-                              kSetFeatureValueRow, [this](sqlite3_stmt *s, int first, size_t row) {
+    static const std::string batch = RowsSql(kFeatureValuesHead, 3, kBatch),
+                             one = RowsSql(kFeatureValuesHead, 3, 1);
+    const bool ok = WriteRows(pendingValues_.size(), 3, kSetFeatureValues, batch, kSetFeatureValue, one,
+                              [this](sqlite3_stmt *s, int first, size_t row) {
                                   const PendingValue &v = pendingValues_[row];
                                   sqlite3_bind_int64(s, first, v.feature);
                                   sqlite3_bind_int(s, first + 1, v.position);
@@ -894,12 +895,8 @@ void MapSet::SetValue(Owner owner, int64_t row, int64_t ownerId, int32_t positio
         // replaces an earlier one there as it would here.
         PendingValue pending{row, position, v.isText, v.number, pendingText_.size(), 0};
         if (v.isText) {
-            if (Ascii(v.text)) {
-                pendingText_ += v.text;
-            } else {
-                const QByteArray utf8 = FromWindows1252(v.text).toUtf8();
-                pendingText_.append(utf8.constData(), size_t(utf8.size()));
-            }
+            QByteArray holder;
+            pendingText_ += Utf8Of(v.text, holder);
             pending.size = pendingText_.size() - pending.offset;
         }
         pendingValues_.push_back(pending);

@@ -154,10 +154,12 @@ private:
     // Writes the features and values waiting for a batch.
     void FlushFeatures();
     void FlushValues();
+    // Writes the features waiting and lets them go; false when a step failed.
+    bool WriteFeatures();
     // Writes count rows by whole batches, the rest one by one, binding each
     // row's parameters from the first given; false when a step fails.
-    bool WriteRows(size_t count, int columns, int batchSlot, const char *batchSql, int rowSlot,
-                   const char *rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind);
+    bool WriteRows(size_t count, int columns, int batchSlot, const std::string &batchSql, int rowSlot,
+                   const std::string &rowSql, const std::function<void(sqlite3_stmt *, int, size_t)> &bind);
 
     // Features waiting for a batch, their coordinates end to end.
     struct PendingFeature {
