@@ -31,6 +31,11 @@ struct ScreenPoint {
     Node *node;
 };
 
+struct ScreenLink {
+    Link *link;
+    const Node *end;
+};
+
 // Square cells over the nodes' box, about one node a cell.
 class ScreenGrid {
 public:
@@ -87,18 +92,21 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, const std::vector<Link
     const auto count = static_cast<size_t>(linklist->count());
     if (count < 2 || senses == 0)
         return true;
-    static_assert(std::is_trivially_copyable_v<ScreenSegment> && std::is_trivially_copyable_v<ScreenPoint>);
+    static_assert(std::is_trivially_copyable_v<ScreenPoint> && std::is_trivially_copyable_v<ScreenLink>);
     // Every node begins a link: the begin nodes are all the nodes (some more
-    // than once, which costs a repeated test only).
-    const size_t segmentBytes = std::max(count, only ? only->size() : 0) * sizeof(ScreenSegment);
+    // than once, which costs a repeated test only). A link of the list is
+    // its begin node's point, kept for the grid, and its end node: no copy
+    // of the places of both ends, which would take twice the scratch memory
+    // (on a large graph fresh memory, a page fault a page).
+    const size_t linkBytes = (only ? 0 : count) * sizeof(ScreenLink);
     const size_t pointBytes = count * sizeof(ScreenPoint);
     const size_t cellLimit = 2 * count + 16;
     const size_t indexBytes = (cellLimit + 1 + count) * sizeof(uint32_t);
-    char *scratch = static_cast<char *>(
-        dl_list_detail::ThreadSortScratch().Get(segmentBytes + pointBytes + indexBytes + 1));
-    auto *segments = reinterpret_cast<ScreenSegment *>(scratch);
-    auto *points = reinterpret_cast<ScreenPoint *>(scratch + segmentBytes);
-    auto *start = reinterpret_cast<uint32_t *>(scratch + segmentBytes + pointBytes);
+    char *scratch =
+        static_cast<char *>(dl_list_detail::ThreadSortScratch().Get(linkBytes + pointBytes + indexBytes + 1));
+    auto *links = reinterpret_cast<ScreenLink *>(scratch);
+    auto *points = reinterpret_cast<ScreenPoint *>(scratch + linkBytes);
+    auto *start = reinterpret_cast<uint32_t *>(scratch + linkBytes + pointBytes);
 
     double x0 = std::numeric_limits<double>::max(), y0 = x0;
     double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
@@ -112,13 +120,11 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, const std::vector<Link
         for (const DL_Node<Link *> *n = root->_next; n != root; n = n->_next, k++) {
             if (ahead != root) {
                 __builtin_prefetch(ahead->_item->GetBeginNode());
-                __builtin_prefetch(ahead->_item->GetEndNode());
                 ahead = ahead->_next;
             }
             Node *b = n->_item->GetBeginNode();
-            const Node *e = n->_item->GetEndNode();
             if (!only)
-                segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, n->_item};
+                links[k] = {n->_item, n->_item->GetEndNode()};
             points[k] = {b->GetX(), b->GetY(), b};
             x0 = std::min(x0, b->GetX());
             x1 = std::max(x1, b->GetX());
@@ -128,16 +134,29 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, const std::vector<Link
     }
     if (!(x0 <= x1 && y0 <= y1))
         return false; // not a number somewhere: let the sweeps judge
-    size_t segmentCount = count;
-    if (only) {
-        segmentCount = only->size();
-        for (size_t k = 0; k < segmentCount; k++) {
-            Link *link = (*only)[k];
+    const size_t segmentCount = only ? only->size() : count;
+    // Segment i: from the link's begin node to its end node, which is read
+    // some segments ahead (the nodes lie all over memory).
+    constexpr size_t kEndsAhead = 8;
+    auto prefetchSegment = [&](size_t i) {
+        if (only) {
+            __builtin_prefetch((*only)[i]->GetBeginNode());
+            __builtin_prefetch((*only)[i]->GetEndNode());
+        } else {
+            __builtin_prefetch(links[i].end);
+        }
+    };
+    auto segment = [&](size_t i) {
+        if (only) {
+            Link *link = (*only)[i];
             const Node *b = link->GetBeginNode();
             const Node *e = link->GetEndNode();
-            segments[k] = {b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, link};
+            return ScreenSegment{b->GetX(), b->GetY(), e->GetX(), e->GetY(), b, e, link};
         }
-    }
+        const ScreenPoint &b = points[i];
+        const Node *e = links[i].end;
+        return ScreenSegment{b.x, b.y, e->GetX(), e->GetY(), b.node, e, links[i].link};
+    };
     // The sweeps judge a node against a link's height (or, turned, its
     // place across) worked out from the link's line: a half unit above it
     // by design, and off by rounding that grows with the coordinates and
@@ -164,7 +183,9 @@ bool ForEachNodeNearLink(const DL_List<Link *> *linklist, const std::vector<Link
         items[--start[cellOf(points[i])]] = uint32_t(i);
 
     for (size_t i = 0; i < segmentCount; i++) {
-        const ScreenSegment &s = segments[i];
+        if (i + kEndsAhead < segmentCount)
+            prefetchSegment(i + kEndsAhead);
+        const ScreenSegment s = segment(i);
         const double dx = s.ex - s.bx, dy = s.ey - s.by;
         // A link straight up or down is never split by the upright sweep (it
         // only looks for nodes beside it), nor a flat one by the turned one.
