@@ -1,11 +1,7 @@
 #include "engine/polygon/graph.h"
 
-#include <memory_resource>
-#include <vector>
-
 #include "engine/polygon/engine_operation.h"
 #include "engine/polygon/graph_link_walks.h"
-#include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/link.h"
 #include "engine/polygon/node.h"
 
@@ -14,16 +10,15 @@ Graph::Graph() : _linklist(new DL_List<Link *>) {}
 Graph::~Graph() noexcept(false)
 {
     // The links go even when an iterator is still attached to the list; the
-    // list's own destructor reports that case once everything is freed.
-    std::pmr::vector<Link *> links(KeptMemory());
-    links.reserve(static_cast<size_t>(_linklist->count()));
-    {
-        DL_Iter<Link *> iter(_linklist);
-        while (iter.iterate())
-            links.push_back(iter.item());
+    // list's own destructor reports that case once everything is freed. A
+    // link's deletion leaves the list as it is: the walk follows the list's
+    // nodes without an iterator and without a copy of the links.
+    const DL_Node<Link *> *root = _linklist->rootnode();
+    LinkPrefetch prefetch(_linklist);
+    for (const DL_Node<Link *> *entry = root->_next; entry != root; entry = entry->_next) {
+        prefetch.Step();
+        delete entry->_item;
     }
-    for (Link *link : links)
-        delete link;
     delete _linklist;
 }
 

@@ -147,6 +147,9 @@ int ConvertGraphsToPolygons(GraphList *graphs, EnginePolygonList *rings, bool ke
 void ConvertGraphsToRings(GraphList *graphs, ResultRings *rings)
 {
     EngineStatus("convert graphs to polygons");
+    // One ring a graph: the array of rings is sized once (grown by doubling it
+    // would leave every smaller array behind in the caller's arena).
+    rings->reserve(rings->size() + static_cast<size_t>(graphs->count()));
     DL_Iter<Graph *> graphIter(graphs);
     while (graphIter.iterate())
         RingWalk(graphIter.item(), &rings->emplace_back());
