@@ -38,6 +38,21 @@ void *MapHugePageBlock(std::size_t bytes)
 
 void UnmapHugePageBlock(void *block, std::size_t bytes) { munmap(block, bytes); }
 
+void *GrowHugePageBlock(void *block, std::size_t bytes, std::size_t grown)
+{
+    if (!block || bytes == 0 || grown < bytes)
+        return nullptr;
+    void *target = MapHugePageBlock(grown);
+    if (!target)
+        return nullptr;
+    // The old pages take the place of the new block's first ones.
+    if (mremap(block, bytes, bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED) {
+        UnmapHugePageBlock(target, grown);
+        return nullptr;
+    }
+    return target;
+}
+
 LargeBlock::LargeBlock(std::size_t bytes)
 {
     if (bytes == 0 || bytes > std::numeric_limits<std::size_t>::max() - kHugePage)

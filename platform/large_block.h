@@ -18,6 +18,12 @@ inline constexpr std::size_t kLargeBlockThreshold = std::size_t(2) << 20;
 // with UnmapHugePageBlock and the same size.
 void *MapHugePageBlock(std::size_t bytes);
 void UnmapHugePageBlock(void *block, std::size_t bytes);
+// A block of grown bytes as MapHugePageBlock gives, holding at its start
+// the pages of block (bytes of them, from MapHugePageBlock) with what they
+// hold: pages written already are moved, not touched fresh again (a page
+// fault each). block is gone then. Null, with block as it was, when no
+// larger block can be had.
+void *GrowHugePageBlock(void *block, std::size_t bytes, std::size_t grown);
 
 // A block of bytes, not cleared; freed with the object.
 class LargeBlock {

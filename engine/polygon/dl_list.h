@@ -745,12 +745,21 @@ struct SortScratch {
         // the next (the sweeps split its links) does not take fresh memory
         // each time.
         std::size_t grown = std::max(wanted + wanted / 4, 2 * bytes);
-        Release();
 #if DL_LIST_KEEP_NODES
         // Large scratch in huge pages: a page fault per 2 MB, not per 4 KB.
         constexpr std::size_t kHuge = object_pool_detail::kHugeChunkBytes;
         if (grown >= kHuge) {
             grown = (grown + kHuge - 1) / kHuge * kHuge;
+            // Huge scratch grows by taking its pages along: the part used
+            // already is not touched fresh once more.
+            if (huge) {
+                if (void *moved = GrowHugePageBlock(data, bytes, grown)) {
+                    data = moved;
+                    bytes = grown;
+                    return data;
+                }
+            }
+            Release();
             if ((data = MapHugePageBlock(grown))) {
                 bytes = grown;
                 huge = true;
@@ -758,6 +767,7 @@ struct SortScratch {
             }
         }
 #endif
+        Release();
         data = ::operator new(grown);
         bytes = grown;
         return data;

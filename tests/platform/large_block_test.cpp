@@ -42,6 +42,52 @@ TEST(LargeBlockTest, NoBytesOrMoreThanCanBeHadGiveAnEmptyBlock)
     }
 }
 
+TEST(LargeBlockTest, AGrownHugePageBlockKeepsWhatTheOldOneHeldAndTakesItsWholeSize)
+{
+    constexpr std::size_t kPage = 4096;
+    struct Case {
+        std::size_t bytes;
+        std::size_t grown;
+    };
+    for (const Case c :
+         {Case{kPage, kPage}, Case{kPage, 3 * kPage}, Case{kLargeBlockThreshold, 3 * kLargeBlockThreshold},
+          Case{3 * kLargeBlockThreshold, 4 * kLargeBlockThreshold + kPage}}) {
+        SCOPED_TRACE(c.grown);
+        auto *block = static_cast<uint8_t *>(MapHugePageBlock(c.bytes));
+        ASSERT_NE(block, nullptr);
+        for (std::size_t i = 0; i < c.bytes; i += 1000)
+            block[i] = static_cast<uint8_t>(i / 1000 + 1);
+        block[c.bytes - 1] = 0xA5;
+        auto *grown = static_cast<uint8_t *>(GrowHugePageBlock(block, c.bytes, c.grown));
+        ASSERT_NE(grown, nullptr);
+        for (std::size_t i = 0; i < c.bytes; i += 1000)
+            ASSERT_EQ(grown[i], static_cast<uint8_t>(i / 1000 + 1)) << i;
+        EXPECT_EQ(grown[c.bytes - 1], 0xA5);
+        // The new part reads as fresh memory and takes writes to its end.
+        if (c.grown > c.bytes) {
+            EXPECT_EQ(grown[c.bytes], 0);
+            EXPECT_EQ(grown[c.grown - 1], 0);
+            std::memset(grown + c.bytes, 0x3C, c.grown - c.bytes);
+            EXPECT_EQ(grown[c.grown - 1], 0x3C);
+        }
+        UnmapHugePageBlock(grown, c.grown);
+    }
+}
+
+TEST(LargeBlockTest, AHugePageBlockIsNotGrownToFewerBytesOrFromNothing)
+{
+    constexpr std::size_t kPage = 4096;
+    auto *block = static_cast<uint8_t *>(MapHugePageBlock(2 * kPage));
+    ASSERT_NE(block, nullptr);
+    block[5] = 9;
+    EXPECT_EQ(GrowHugePageBlock(block, 2 * kPage, kPage), nullptr);
+    EXPECT_EQ(GrowHugePageBlock(nullptr, 2 * kPage, 4 * kPage), nullptr);
+    EXPECT_EQ(GrowHugePageBlock(block, 0, 4 * kPage), nullptr);
+    // Refused, the block stays as it was.
+    EXPECT_EQ(block[5], 9);
+    UnmapHugePageBlock(block, 2 * kPage);
+}
+
 TEST(LargeBlockTest, AMoveHandsTheBlockOver)
 {
     LargeBlock a(kLargeBlockThreshold);
