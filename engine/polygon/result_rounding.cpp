@@ -136,6 +136,19 @@ private:
     int64_t _columns = 1, _rows = 1;
 };
 
+// Where the run of each key begins once the items are placed by key (keys
+// below count; the last entry is where the runs end).
+template <class Items, class KeyOf>
+Array<uint32_t> KeyStarts(const Items &items, size_t count, KeyOf keyOf, Memory *memory)
+{
+    Array<uint32_t> start(count + 1, 0, memory);
+    for (const auto &item : items)
+        start[keyOf(item) + 1]++;
+    for (size_t k = 1; k < start.size(); k++)
+        start[k] += start[k - 1];
+    return start;
+}
+
 // Items listed by cell in compressed rows: emit(item, f) calls f for each
 // cell of the item.
 class CellLists {
@@ -144,15 +157,19 @@ public:
     template <class Emit>
     void Build(int64_t cells, size_t items, Emit emit)
     {
-        _start.assign(size_t(cells + 1), 0);
+        // The items' cells are found once (a walk per item), kept in the
+        // items' order, and then placed cell by cell.
+        Array<std::pair<uint32_t, uint32_t>> listed(_start.get_allocator()); // cell, item
+        listed.reserve(4 * items);
         for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) { _start[size_t(cell) + 1]++; });
-        for (size_t c = 1; c < _start.size(); c++)
-            _start[c] += _start[c - 1];
+            emit(i, [&](int64_t cell) { listed.push_back({uint32_t(cell), uint32_t(i)}); });
+        _start = KeyStarts(
+            listed, size_t(cells), [](const auto &entry) { return entry.first; },
+            _start.get_allocator().resource());
         _items.resize(_start.back());
         Array<uint32_t> fill(_start.begin(), _start.end() - 1, _start.get_allocator());
-        for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) { _items[fill[size_t(cell)]++] = uint32_t(i); });
+        for (const auto &[cell, item] : listed)
+            _items[fill[cell]++] = item;
     }
     // Orders the items of every cell by less.
     template <class Less>
@@ -305,11 +322,10 @@ private:
     size_t _mask = 0;
 };
 
-// The pixel of a point that lies strictly inside it, else a point that
-// is no pixel.
-GridPoint InnerPixel(double x, double y)
+// The pixel of a point (p, the point rounded) if the point lies strictly
+// inside it, else a point that is no pixel.
+GridPoint InnerPixel(double x, double y, const GridPoint &p)
 {
-    const GridPoint p{RoundHalfAway(x), RoundHalfAway(y)};
     if (std::fabs(x - double(p.x)) < 0.5 && std::fabs(y - double(p.y)) < 0.5)
         return p;
     return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min()};
@@ -320,19 +336,6 @@ struct Hit {
     double t;
     GridPoint pixel;
 };
-
-// Where the run of each key begins once the items are placed by key (keys
-// below count; the last entry is where the runs end).
-template <class Items, class KeyOf>
-Array<uint32_t> KeyStarts(const Items &items, size_t count, KeyOf keyOf, Memory *memory)
-{
-    Array<uint32_t> start(count + 1, 0, memory);
-    for (const auto &item : items)
-        start[keyOf(item) + 1]++;
-    for (size_t k = 1; k < start.size(); k++)
-        start[k] += start[k - 1];
-    return start;
-}
 
 // A segment found near a pixel: through an end strictly inside the pixel,
 // or passing the pixel's square widened to kNearPixel.
@@ -350,9 +353,15 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         return edges;
     const GridLayout grid = LayoutOf(segments);
 
-    PointNumbers hotNumbers(segments.size(), memory);
+    // The segments' ends rounded, each once.
+    Array<std::pair<GridPoint, GridPoint>> ends(memory);
+    ends.reserve(segments.size());
     for (const Segment &s : segments)
-        hotNumbers.Number({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
+        ends.push_back(
+            {{RoundHalfAway(s.ax), RoundHalfAway(s.ay)}, {RoundHalfAway(s.bx), RoundHalfAway(s.by)}});
+    PointNumbers hotNumbers(segments.size(), memory);
+    for (const auto &[a, b] : ends)
+        hotNumbers.Number(a);
     const Array<GridPoint> &hot = hotNumbers.points;
     // Each cell's pixels in their order as points, the order the hits are
     // found in.
@@ -390,7 +399,8 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         const double minY = std::min(s.ay, s.by), maxY = std::max(s.ay, s.by);
         // An end strictly inside a pixel: the segment passes it, and the pixel
         // is that end's own.
-        const GridPoint innerA = InnerPixel(s.ax, s.ay), innerB = InnerPixel(s.bx, s.by);
+        const GridPoint innerA = InnerPixel(s.ax, s.ay, ends[i].first),
+                        innerB = InnerPixel(s.bx, s.by, ends[i].second);
         grid.ForCells(s.ax, s.ay, s.bx, s.by, [&](int64_t cell) {
             const uint32_t first = byPixel.Start(cell), stop = byPixel.Start(cell + 1);
             for (uint32_t position = first; position < stop; position++) {
@@ -425,7 +435,8 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     auto hit = [&](uint32_t segment, const GridPoint &h) {
         const Segment &s = segments[segment];
         double t;
-        if (h != InnerPixel(s.ax, s.ay) && h != InnerPixel(s.bx, s.by) && PassesPixel(s, h, &t))
+        if (h != InnerPixel(s.ax, s.ay, ends[segment].first) &&
+            h != InnerPixel(s.bx, s.by, ends[segment].second) && PassesPixel(s, h, &t))
             hits.push_back({segment, t, h});
     };
     // Crossings. The graphs hand back noded rings whose nodes were then
@@ -479,8 +490,7 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     edges.reserve(segments.size() + hits.size());
     size_t next = 0;
     for (uint32_t i = 0; i < segments.size(); i++) {
-        const Segment &s = segments[i];
-        GridPoint at{RoundHalfAway(s.ax), RoundHalfAway(s.ay)};
+        GridPoint at = ends[i].first;
         auto to = [&](const GridPoint &p) {
             if (p != at)
                 edges.push_back({at, p});
@@ -488,7 +498,7 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         };
         for (; next < hits.size() && hits[next].segment == i; next++)
             to(hits[next].pixel);
-        to({RoundHalfAway(s.bx), RoundHalfAway(s.by)});
+        to(ends[i].second);
     }
     return edges;
 }
