@@ -916,10 +916,10 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
     Array<Segment> segments(memory);
     segments.reserve(total);
     // A ring's points, held, each taken once.
-    struct Held2 {
+    struct HeldPoint {
         double x, y;
     };
-    Array<Held2> held(memory);
+    Array<HeldPoint> held(memory);
     held.reserve(longest);
     for (std::span<const LPoint> ring : rings) {
         const size_t n = ring.size();
@@ -933,7 +933,7 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
         long double area = 0;
         const double ox = held[0].x, oy = held[0].y;
         for (size_t i = 0; i < n; i++) {
-            const Held2 &a = held[i], &b = held[i + 1 < n ? i + 1 : 0];
+            const HeldPoint &a = held[i], &b = held[i + 1 < n ? i + 1 : 0];
             area += (static_cast<long double>(a.x) - ox) * (b.y - oy) -
                     (static_cast<long double>(b.x) - ox) * (a.y - oy);
         }
