@@ -136,6 +136,19 @@ private:
     int64_t _columns = 1, _rows = 1;
 };
 
+// Where the run of each key begins once the items are placed by key (keys
+// below count; the last entry is where the runs end).
+template <class Items, class KeyOf>
+Array<uint32_t> KeyStarts(const Items &items, size_t count, KeyOf keyOf, Memory *memory)
+{
+    Array<uint32_t> start(count + 1, 0, memory);
+    for (const auto &item : items)
+        start[keyOf(item) + 1]++;
+    for (size_t k = 1; k < start.size(); k++)
+        start[k] += start[k - 1];
+    return start;
+}
+
 // Items listed by cell in compressed rows: emit(item, f) calls f for each
 // cell of the item.
 class CellLists {
@@ -144,15 +157,19 @@ public:
     template <class Emit>
     void Build(int64_t cells, size_t items, Emit emit)
     {
-        _start.assign(size_t(cells + 1), 0);
+        // The items' cells are found once (a walk per item), kept in the
+        // items' order, and then placed cell by cell.
+        Array<std::pair<uint32_t, uint32_t>> listed(_start.get_allocator()); // cell, item
+        listed.reserve(4 * items);
         for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) { _start[size_t(cell) + 1]++; });
-        for (size_t c = 1; c < _start.size(); c++)
-            _start[c] += _start[c - 1];
+            emit(i, [&](int64_t cell) { listed.push_back({uint32_t(cell), uint32_t(i)}); });
+        _start = KeyStarts(
+            listed, size_t(cells), [](const auto &entry) { return entry.first; },
+            _start.get_allocator().resource());
         _items.resize(_start.back());
         Array<uint32_t> fill(_start.begin(), _start.end() - 1, _start.get_allocator());
-        for (size_t i = 0; i < items; i++)
-            emit(i, [&](int64_t cell) { _items[fill[size_t(cell)]++] = uint32_t(i); });
+        for (const auto &[cell, item] : listed)
+            _items[fill[cell]++] = item;
     }
     // Orders the items of every cell by less.
     template <class Less>
@@ -162,6 +179,9 @@ public:
             if (_start[c + 1] - _start[c] > 1)
                 std::sort(_items.begin() + _start[c], _items.begin() + _start[c + 1], less);
     }
+    // Where the cell's items start among all (the next cell's start is where
+    // they stop).
+    uint32_t Start(int64_t cell) const { return _start[size_t(cell)]; }
     const uint32_t *Begin(int64_t cell) const { return _items.data() + _start[size_t(cell)]; }
     const uint32_t *End(int64_t cell) const { return _items.data() + _start[size_t(cell) + 1]; }
     bool Empty(int64_t cell) const { return _start[size_t(cell)] == _start[size_t(cell) + 1]; }
@@ -302,11 +322,10 @@ private:
     size_t _mask = 0;
 };
 
-// The pixel of a point that lies strictly inside it, else a point that
-// is no pixel.
-GridPoint InnerPixel(double x, double y)
+// The pixel of a point (p, the point rounded) if the point lies strictly
+// inside it, else a point that is no pixel.
+GridPoint InnerPixel(double x, double y, const GridPoint &p)
 {
-    const GridPoint p{RoundHalfAway(x), RoundHalfAway(y)};
     if (std::fabs(x - double(p.x)) < 0.5 && std::fabs(y - double(p.y)) < 0.5)
         return p;
     return {std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::min()};
@@ -318,6 +337,14 @@ struct Hit {
     GridPoint pixel;
 };
 
+// A segment found near a pixel: through an end strictly inside the pixel,
+// or passing the pixel's square widened to kNearPixel.
+struct NearPixel {
+    uint32_t position; // the pixel's place in the order the pixels are visited
+    uint32_t segment;
+    bool passes; // no end inside: the segment passes the pixel
+};
+
 // Lattice edges of the snapped segments, in the direction of the segments.
 Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments, Memory *memory)
 {
@@ -325,15 +352,16 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     if (segments.empty())
         return edges;
     const GridLayout grid = LayoutOf(segments);
-    CellLists bySegment(memory);
-    bySegment.Build(grid.CellCount(), segments.size(), [&](size_t i, auto f) {
-        const Segment &s = segments[i];
-        grid.ForCells(s.ax, s.ay, s.bx, s.by, f);
-    });
 
-    PointNumbers hotNumbers(segments.size(), memory);
+    // The segments' ends rounded, each once.
+    Array<std::pair<GridPoint, GridPoint>> ends(memory);
+    ends.reserve(segments.size());
     for (const Segment &s : segments)
-        hotNumbers.Number({RoundHalfAway(s.ax), RoundHalfAway(s.ay)});
+        ends.push_back(
+            {{RoundHalfAway(s.ax), RoundHalfAway(s.ay)}, {RoundHalfAway(s.bx), RoundHalfAway(s.by)}});
+    PointNumbers hotNumbers(segments.size(), memory);
+    for (const auto &[a, b] : ends)
+        hotNumbers.Number(a);
     const Array<GridPoint> &hot = hotNumbers.points;
     // Each cell's pixels in their order as points, the order the hits are
     // found in.
@@ -341,6 +369,63 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     byPixel.Build(grid.CellCount(), hot.size(),
                   [&](size_t i, auto f) { f(grid.CellOf(double(hot[i].x), double(hot[i].y))); });
     byPixel.SortEach([&](uint32_t a, uint32_t b) { return hot[a] < hot[b]; });
+    // The pixels in that order (a pixel's position stands for it below),
+    // each with its square widened by a unit beyond kNearPixel: a segment
+    // whose box misses it cannot pass the pixel, rounding errors of the
+    // exact test included.
+    struct Reach {
+        double left, right, bottom, top;
+    };
+    Array<GridPoint> visit(memory);
+    Array<Reach> reach(memory);
+    visit.reserve(hot.size());
+    reach.reserve(hot.size());
+    for (const uint32_t *k = byPixel.Begin(0); k != byPixel.End(grid.CellCount() - 1); k++) {
+        const GridPoint &h = hot[*k];
+        visit.push_back(h);
+        reach.push_back({double(h.x) - kNearPixel - 1, double(h.x) + kNearPixel + 1,
+                         double(h.y) - kNearPixel - 1, double(h.y) + kNearPixel + 1});
+    }
+
+    // Segments near each pixel. Each segment looks at the pixels of the cells
+    // it crosses (its own box, widened, against theirs first: most of them lie
+    // far off), and the finds are then ordered by pixel, each pixel's by
+    // segment, the order of a pass over the pixels.
+    Array<NearPixel> found(memory);
+    found.reserve(2 * segments.size() + 16);
+    for (uint32_t i = 0; i < segments.size(); i++) {
+        const Segment &s = segments[i];
+        const double minX = std::min(s.ax, s.bx), maxX = std::max(s.ax, s.bx);
+        const double minY = std::min(s.ay, s.by), maxY = std::max(s.ay, s.by);
+        // An end strictly inside a pixel: the segment passes it, and the pixel
+        // is that end's own.
+        const GridPoint innerA = InnerPixel(s.ax, s.ay, ends[i].first),
+                        innerB = InnerPixel(s.bx, s.by, ends[i].second);
+        grid.ForCells(s.ax, s.ay, s.bx, s.by, [&](int64_t cell) {
+            const uint32_t first = byPixel.Start(cell), stop = byPixel.Start(cell + 1);
+            for (uint32_t position = first; position < stop; position++) {
+                const Reach &r = reach[position];
+                if (maxX < r.left || minX > r.right || maxY < r.bottom || minY > r.top)
+                    continue;
+                const GridPoint &h = visit[position];
+                if (h == innerA || h == innerB) {
+                    found.push_back({position, i, false});
+                    continue;
+                }
+                double t;
+                if (PassesPixel(s, h, &t, kNearPixel))
+                    found.push_back({position, i, true});
+            }
+        });
+    }
+    const Array<uint32_t> nearStart = KeyStarts(
+        found, visit.size(), [](const NearPixel &f) { return f.position; }, memory);
+    Array<NearPixel> byPosition(found.size(), memory);
+    {
+        Array<uint32_t> fill(nearStart.begin(), nearStart.end() - 1, memory);
+        for (const NearPixel &f : found)
+            byPosition[fill[f.position]++] = f;
+    }
 
     // Pixels a segment passes besides those of its own ends. An end strictly
     // inside its own pixel is where the chain starts or stops anyway; an end
@@ -350,7 +435,8 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     auto hit = [&](uint32_t segment, const GridPoint &h) {
         const Segment &s = segments[segment];
         double t;
-        if (h != InnerPixel(s.ax, s.ay) && h != InnerPixel(s.bx, s.by) && PassesPixel(s, h, &t))
+        if (h != InnerPixel(s.ax, s.ay, ends[segment].first) &&
+            h != InnerPixel(s.bx, s.by, ends[segment].second) && PassesPixel(s, h, &t))
             hits.push_back({segment, t, h});
     };
     // Crossings. The graphs hand back noded rings whose nodes were then
@@ -359,54 +445,40 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     // a node, so both of its segments pass the node's pixel widened a
     // little. Only segments near one pixel are paired.
     Array<GridPoint> crossings(memory);
-    Array<uint32_t> near(memory);
-    for (int64_t cell = 0; cell < grid.CellCount(); cell++) {
-        for (const uint32_t *k = byPixel.Begin(cell); k != byPixel.End(cell); k++) {
-            const GridPoint &h = hot[*k];
-            near.clear();
-            // A segment whose box misses the pixel's by a unit cannot pass it,
-            // rounding errors of the exact test included: most segments of a
-            // cell go without its divisions.
-            const double left = double(h.x) - kNearPixel - 1, right = double(h.x) + kNearPixel + 1;
-            const double bottom = double(h.y) - kNearPixel - 1, top = double(h.y) + kNearPixel + 1;
-            const double hx = double(h.x), hy = double(h.y);
-            auto inside = [&](double x, double y) {
-                return std::fabs(x - hx) < 0.5 && std::fabs(y - hy) < 0.5 && InnerPixel(x, y) == h;
-            };
-            for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++) {
-                const Segment &s = segments[*i];
-                if (std::max(s.ax, s.bx) < left || std::min(s.ax, s.bx) > right ||
-                    std::max(s.ay, s.by) < bottom || std::min(s.ay, s.by) > top)
+    for (uint32_t position = 0; position < visit.size(); position++) {
+        const GridPoint &h = visit[position];
+        const NearPixel *near = byPosition.data() + nearStart[position];
+        const uint32_t count = nearStart[position + 1] - nearStart[position];
+        for (uint32_t k = 0; k < count; k++)
+            if (near[k].passes)
+                hit(near[k].segment, h);
+        for (uint32_t i = 0; i < count; i++)
+            for (uint32_t j = i + 1; j < count; j++) {
+                const Segment &p = segments[near[i].segment], &q = segments[near[j].segment];
+                // Neighbours along a ring meet at their shared end only.
+                if ((p.bx == q.ax && p.by == q.ay) || (q.bx == p.ax && q.by == p.ay))
                     continue;
-                // An end strictly inside the pixel: the segment passes it, and
-                // the pixel is that end's own.
-                if (inside(s.ax, s.ay) || inside(s.bx, s.by)) {
-                    near.push_back(*i);
-                    continue;
-                }
-                double t;
-                if (PassesPixel(s, h, &t, kNearPixel)) {
-                    near.push_back(*i);
-                    hit(*i, h);
-                }
+                double x, y;
+                if (ProperCrossing(p, q, &x, &y))
+                    crossings.push_back({RoundHalfAway(x), RoundHalfAway(y)});
             }
-            for (size_t i = 0; i < near.size(); i++)
-                for (size_t j = i + 1; j < near.size(); j++) {
-                    const Segment &p = segments[near[i]], &q = segments[near[j]];
-                    // Neighbours along a ring meet at their shared end only.
-                    if ((p.bx == q.ax && p.by == q.ay) || (q.bx == p.ax && q.by == p.ay))
-                        continue;
-                    double x, y;
-                    if (ProperCrossing(p, q, &x, &y))
-                        crossings.push_back({RoundHalfAway(x), RoundHalfAway(y)});
-                }
-        }
     }
     std::sort(crossings.begin(), crossings.end());
     crossings.erase(std::unique(crossings.begin(), crossings.end()), crossings.end());
+    // Segments by cell, for the pixels of crossings that are no vertex's
+    // (rare: only then are they listed).
+    CellLists bySegment(memory);
+    bool listed = false;
     for (const GridPoint &h : crossings) {
         if (hotNumbers.Contains(h))
             continue;
+        if (!listed) {
+            bySegment.Build(grid.CellCount(), segments.size(), [&](size_t i, auto f) {
+                const Segment &s = segments[i];
+                grid.ForCells(s.ax, s.ay, s.bx, s.by, f);
+            });
+            listed = true;
+        }
         const int64_t cell = grid.CellOf(double(h.x), double(h.y));
         for (const uint32_t *i = bySegment.Begin(cell); i != bySegment.End(cell); i++)
             hit(*i, h);
@@ -418,8 +490,7 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     edges.reserve(segments.size() + hits.size());
     size_t next = 0;
     for (uint32_t i = 0; i < segments.size(); i++) {
-        const Segment &s = segments[i];
-        GridPoint at{RoundHalfAway(s.ax), RoundHalfAway(s.ay)};
+        GridPoint at = ends[i].first;
         auto to = [&](const GridPoint &p) {
             if (p != at)
                 edges.push_back({at, p});
@@ -427,7 +498,7 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
         };
         for (; next < hits.size() && hits[next].segment == i; next++)
             to(hits[next].pixel);
-        to({RoundHalfAway(s.bx), RoundHalfAway(s.by)});
+        to(ends[i].second);
     }
     return edges;
 }
@@ -455,11 +526,8 @@ TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Me
         edges.push_back({numbers.Number(a), numbers.Number(b)});
     const Array<GridPoint> &points = numbers.points;
 
-    Array<uint32_t> start(points.size() + 1, 0, memory);
-    for (const auto &e : edges)
-        start[e.first + 1]++;
-    for (size_t i = 1; i < start.size(); i++)
-        start[i] += start[i - 1];
+    const Array<uint32_t> start = KeyStarts(
+        edges, points.size(), [](const std::pair<uint32_t, uint32_t> &e) { return e.first; }, memory);
     Array<uint32_t> out(edges.size(), memory);
     {
         Array<uint32_t> fill(start.begin(), start.end() - 1, memory);
@@ -836,34 +904,44 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
     // Every array is sized before it is filled: grown step by step, it would
     // be copied and touch fresh memory (a page fault per page) several times.
     // The working arrays live in blocks the thread keeps between operations.
-    size_t total = 0;
-    for (std::span<const LPoint> ring : rings)
+    size_t total = 0, longest = 0;
+    for (std::span<const LPoint> ring : rings) {
         total += ring.size();
+        longest = std::max(longest, ring.size());
+    }
     // Some hundreds of bytes a point, in many arrays.
     constexpr size_t kKeptPoints = kKeptBlockBytes / 512;
     KeptArena arena(total <= kKeptPoints);
     Memory *memory = arena.Memory();
     Array<Segment> segments(memory);
     segments.reserve(total);
+    // A ring's points, held, each taken once.
+    struct HeldPoint {
+        double x, y;
+    };
+    Array<HeldPoint> held(memory);
+    held.reserve(longest);
     for (std::span<const LPoint> ring : rings) {
-        if (ring.size() < 2)
+        const size_t n = ring.size();
+        if (n < 2)
             continue;
+        held.clear();
+        for (const LPoint &p : ring)
+            held.push_back({Held(p.GetX()), Held(p.GetY())});
         // Turned clockwise by its area (relative to its first point, so that
         // rings far from the origin keep their precision).
         long double area = 0;
-        const double ox = Held(ring[0].GetX()), oy = Held(ring[0].GetY());
-        for (size_t i = 0; i < ring.size(); i++) {
-            const LPoint &a = ring[i], &b = ring[(i + 1) % ring.size()];
-            area += (static_cast<long double>(Held(a.GetX())) - ox) * (Held(b.GetY()) - oy) -
-                    (static_cast<long double>(Held(b.GetX())) - ox) * (Held(a.GetY()) - oy);
+        const double ox = held[0].x, oy = held[0].y;
+        for (size_t i = 0; i < n; i++) {
+            const HeldPoint &a = held[i], &b = held[i + 1 < n ? i + 1 : 0];
+            area += (static_cast<long double>(a.x) - ox) * (b.y - oy) -
+                    (static_cast<long double>(b.x) - ox) * (a.y - oy);
         }
         const bool reverse = area > 0;
-        const size_t n = ring.size();
         for (size_t k = 0; k < n; k++) {
             const size_t i = reverse ? n - 1 - k : k;
-            const size_t j = reverse ? (i + n - 1) % n : (i + 1) % n;
-            const Segment s{Held(ring[i].GetX()), Held(ring[i].GetY()), Held(ring[j].GetX()),
-                            Held(ring[j].GetY())};
+            const size_t j = reverse ? (i > 0 ? i - 1 : n - 1) : (i + 1 < n ? i + 1 : 0);
+            const Segment s{held[i].x, held[i].y, held[j].x, held[j].y};
             if (s.ax != s.bx || s.ay != s.by)
                 segments.push_back(s);
         }

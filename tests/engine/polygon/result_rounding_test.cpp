@@ -55,8 +55,14 @@ std::vector<Case> Cases()
     // A square with a hole joined by a bridge at a fraction of a unit.
     std::vector<LPoint> keyhole = {{0, 0}, {0, 10},  {3.3, 10}, {3.3, 7}, {3, 3}, {7, 3},
                                    {7, 7}, {3.3, 7}, {3.3, 10}, {10, 10}, {10, 0}};
+    // Below a 100 x 10 square, a ring whose top edge runs from 0.4 above the
+    // square's bottom to 0.4 below it: the two edges cross halfway, at a
+    // point whose pixel is no vertex's, and once rounded they coincide, so
+    // the rings join along them.
+    std::vector<LPoint> tiltedBelow = {{-1, 0.4}, {101, -0.4}, {101, -10}, {-1, -10}};
     return {
         {"SpikeOutOfAnEdge", {spiked}, 1, 100},
+        {"CrossingOffEveryVertexPixel", {Square(0, 0, 100, 10), tiltedBelow}, 1, 2020},
         {"GapNarrowerThanAUnit", {Square(0, 0, 10, 10), Square(10.3, 0, 20, 10)}, 1, 200},
         {"SliverThatRoundsToNothing", {{{0, 0}, {50, 0.2}, {100, 0.1}}, Square(0, 5, 10, 15)}, 1, 100},
         {"CounterClockwiseSliver", {counterClockwise}, 1, 50},
