@@ -149,6 +149,17 @@ Array<uint32_t> KeyStarts(const Items &items, size_t count, KeyOf keyOf, Memory 
     return start;
 }
 
+// Places item i's value in its key's run (runs from KeyStarts), the items
+// of one key in their order.
+template <class Out, class KeyAt, class ValueAt>
+void PlaceByKey(const Array<uint32_t> &start, size_t count, KeyAt keyAt, ValueAt valueAt, Out *out,
+                Memory *memory)
+{
+    Array<uint32_t> fill(start.begin(), start.end() - 1, memory);
+    for (size_t i = 0; i < count; i++)
+        (*out)[fill[keyAt(i)]++] = valueAt(i);
+}
+
 // Items listed by cell in compressed rows: emit(item, f) calls f for each
 // cell of the item.
 class CellLists {
@@ -167,9 +178,9 @@ public:
             listed, size_t(cells), [](const auto &entry) { return entry.first; },
             _start.get_allocator().resource());
         _items.resize(_start.back());
-        Array<uint32_t> fill(_start.begin(), _start.end() - 1, _start.get_allocator());
-        for (const auto &[cell, item] : listed)
-            _items[fill[cell]++] = item;
+        PlaceByKey(
+            _start, listed.size(), [&](size_t i) { return listed[i].first; },
+            [&](size_t i) { return listed[i].second; }, &_items, _start.get_allocator().resource());
     }
     // Orders the items of every cell by less.
     template <class Less>
@@ -421,11 +432,9 @@ Array<std::pair<GridPoint, GridPoint>> SnapRound(const Array<Segment> &segments,
     const Array<uint32_t> nearStart = KeyStarts(
         found, visit.size(), [](const NearPixel &f) { return f.position; }, memory);
     Array<NearPixel> byPosition(found.size(), memory);
-    {
-        Array<uint32_t> fill(nearStart.begin(), nearStart.end() - 1, memory);
-        for (const NearPixel &f : found)
-            byPosition[fill[f.position]++] = f;
-    }
+    PlaceByKey(
+        nearStart, found.size(), [&](size_t i) { return found[i].position; },
+        [&](size_t i) { return found[i]; }, &byPosition, memory);
 
     // Pixels a segment passes besides those of its own ends. An end strictly
     // inside its own pixel is where the chain starts or stops anyway; an end
@@ -529,11 +538,9 @@ TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Me
     const Array<uint32_t> start = KeyStarts(
         edges, points.size(), [](const std::pair<uint32_t, uint32_t> &e) { return e.first; }, memory);
     Array<uint32_t> out(edges.size(), memory);
-    {
-        Array<uint32_t> fill(start.begin(), start.end() - 1, memory);
-        for (uint32_t e = 0; e < edges.size(); e++)
-            out[fill[edges[e].first]++] = e;
-    }
+    PlaceByKey(
+        start, edges.size(), [&](size_t e) { return edges[e].first; }, [](size_t e) { return uint32_t(e); },
+        &out, memory);
     Array<char> alive(edges.size(), 1, memory);
     for (uint32_t e = 0; e < edges.size(); e++) {
         if (!alive[e])
