@@ -5,9 +5,13 @@
 // reference alternate, each after the heap was trimmed (so that a small
 // case does not run on pages a large one left mapped). Checked before any
 // ratio: our result's area against the reference's (kAreaTolerance), and
-// our rings, holes bridged, a valid multipolygon by GEOS. Ratio ours /
-// reference: target at most 1.0 against GEOS and against Clipper. After the table, the growth of our time from 10^4 to
-// 10^5 vertices on the stars around one centre against n log n's.
+// our rings, holes bridged, a valid multipolygon by GEOS. The references'
+// results are judged by GEOS too, after the rounds: a fault there is shown
+// beside the ratio (Clipper leaves its crossings rounded to whole units,
+// and on the larger cases its edges cross). Ratio ours / reference:
+// target at most 1.0 against GEOS and against Clipper. After the table,
+// the growth of our time from 10^4 to 10^5 vertices on the stars around
+// one centre against n log n's.
 //
 // Stars come in two cases. Around one centre ("stars-same", 10^3..10^5
 // vertices) an edge of one star crosses only the few edges of the other in
@@ -106,17 +110,26 @@ ClipperLib::Paths ClipperPaths(const Rings &rings)
     return paths;
 }
 
-// Clipper's outer rings turn one way and its holes the other: the signed
-// areas add up to the area.
+// Clipper's outlines have a positive signed area, its holes a negative one.
+constexpr int kClipperOuterSign = 1;
+
+std::vector<bench::XYRing> ClipperRings(const ClipperLib::Paths &solution)
+{
+    std::vector<bench::XYRing> rings;
+    for (const ClipperLib::Path &path : solution) {
+        bench::XYRing &ring = rings.emplace_back();
+        for (const ClipperLib::IntPoint &p : path)
+            ring.emplace_back(double(p.X), double(p.Y));
+    }
+    return rings;
+}
+
+// The signed areas of outlines and holes add up to the area.
 double ClipperArea(const ClipperLib::Paths &solution)
 {
     double area = 0;
-    for (const ClipperLib::Path &path : solution) {
-        bench::XYRing ring;
-        for (const ClipperLib::IntPoint &p : path)
-            ring.emplace_back(double(p.X), double(p.Y));
+    for (const bench::XYRing &ring : ClipperRings(solution))
         area += bench::TwiceSignedArea(ring) / 2;
-    }
     return area;
 }
 
@@ -206,6 +219,15 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
                       },
                       1.0};
         c.prepareOurs = c.prepareReference = trim;
+        c.checkReference = [&] {
+            bench::Checker judged;
+            if (GEOSisValid_r(h, result) != 1) {
+                char *reason = GEOSisValidReason_r(h, result);
+                judged.Fail(std::string("not valid by GEOS: ") + (reason ? reason : "invalid"));
+                GEOSFree_r(h, reason);
+            }
+            return judged.Result();
+        };
         c.rounds = rounds;
         harness.Run(c);
         for (GEOSGeometry *g : {ga, gb, result})
@@ -236,6 +258,13 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
                       },
                       1.0};
         c.prepareOurs = c.prepareReference = trim;
+        // Clipper rounds its crossings to whole units and leaves them there;
+        // ours snaps the result's rings so that no two edges cross.
+        c.checkReference = [&] {
+            bench::Checker judged;
+            bench::CheckBridgedRingsValid(judged, "the result", ClipperRings(solution), kClipperOuterSign);
+            return judged.Result();
+        };
         c.rounds = rounds;
         harness.Run(c);
     }

@@ -263,6 +263,12 @@ struct Case {
     double target = 0; // the largest ratio ours / reference allowed; 0: no target
     Clock clock = Clock::Processor;
     std::function<void()> prepareOurs, prepareReference;
+    // The reference's own result judged by the standard ours is checked
+    // against (say, validity by GEOS): run once after the timed rounds,
+    // when ours passed. A failure does not withhold the ratio or change the
+    // verdict; the table shows it, so that a reference that skips work ours
+    // does is seen beside its time.
+    std::function<Verdict()> checkReference;
     // Runs that time themselves (another process's time less a wait it
     // reports): when set they are run instead of ours and reference, and
     // the seconds they return count instead of the clock's.
@@ -277,6 +283,7 @@ struct Row {
     bool checked = false; // its check ran
     bool passed = false;
     std::string why;
+    std::string referenceFault; // what the reference's own result fell short of
     double oursSeconds = 0, referenceSeconds = 0, ratio = 0, target = 0;
     bool hasReference = false;
     int rounds = 0, repeats = 0, referenceRepeats = 0;
@@ -341,6 +348,8 @@ public:
         else
             std::fprintf(out_, "%s: ours %.4g ms (%d rounds of %d runs)\n", r.name.c_str(),
                          1e3 * r.oursSeconds, r.rounds, r.repeats);
+        if (!r.referenceFault.empty())
+            std::fprintf(out_, "REFERENCE RESULT FAULTY %s: %s\n", r.name.c_str(), r.referenceFault.c_str());
         std::fflush(out_);
     }
 
@@ -380,8 +389,9 @@ public:
                              1e3 * r.oursSeconds, "-", "-", target);
             } else {
                 const char *verdict = r.target <= 0 ? "no target" : r.Met() ? "met" : "missed";
-                std::fprintf(out_, "%-*s %12.4g %12.4g %9.4g %8s  %s\n", w, r.name.c_str(),
-                             1e3 * r.oursSeconds, 1e3 * r.referenceSeconds, r.ratio, target, verdict);
+                std::fprintf(out_, "%-*s %12.4g %12.4g %9.4g %8s  %s%s\n", w, r.name.c_str(),
+                             1e3 * r.oursSeconds, 1e3 * r.referenceSeconds, r.ratio, target, verdict,
+                             r.referenceFault.empty() ? "" : " (the reference's result is faulty)");
             }
         }
         if (failed)
@@ -451,6 +461,11 @@ private:
         }
         if (!check()) // the last round's results
             return r;
+        if (r.hasReference && c.checkReference) {
+            const Verdict v = c.checkReference();
+            if (!v.passed)
+                r.referenceFault = v.why.empty() ? "its check failed" : v.why;
+        }
         r.oursSeconds = Median(ours);
         r.referenceSeconds = Median(reference);
         r.ratio = Median(ratios);

@@ -153,6 +153,43 @@ TEST(BenchHarness, AResultThatGoesWrongDuringTheRoundsFailsToo)
     EXPECT_EQ(harness.Finish(), 1);
 }
 
+TEST(BenchHarness, AFaultyReferenceResultIsShownBesideItsRatio)
+{
+    CapturedOutput out;
+    bench::Harness harness("reference judged", 0, nullptr, out.file);
+    harness.SetRounds(3);
+    harness.SetMinRunSeconds(0);
+    std::string order;
+    for (const bool faulty : {true, false}) {
+        bench::Case c{faulty ? "skips work" : "does the work", [&] { order += 'o'; }, [&] { order += 'r'; },
+                      [] { return bench::Verdict{}; }, 1e9};
+        c.checkReference = [&order, faulty] {
+            order += 'j';
+            return bench::Checker().True("a ring crosses itself", !faulty).Result();
+        };
+        harness.Run(c);
+    }
+    // Judged once, after the rounds; ours passed, so both ratios stand.
+    EXPECT_EQ(order, "ororororjororororj");
+    ASSERT_EQ(harness.Rows().size(), 2u);
+    EXPECT_EQ(harness.Rows()[0].referenceFault, "a ring crosses itself");
+    EXPECT_TRUE(harness.Rows()[0].Met());
+    EXPECT_TRUE(harness.Rows()[1].referenceFault.empty());
+    EXPECT_EQ(harness.Finish(), 0);
+    const std::string text = out.Text();
+    EXPECT_NE(text.find("REFERENCE RESULT FAULTY skips work: a ring crosses itself"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("REFERENCE RESULT FAULTY does the work"), std::string::npos) << text;
+    const size_t faultyRow = text.rfind("skips work");
+    const size_t soundRow = text.rfind("does the work");
+    ASSERT_NE(faultyRow, std::string::npos);
+    ASSERT_NE(soundRow, std::string::npos);
+    const std::string faultyLine = text.substr(faultyRow, text.find('\n', faultyRow) - faultyRow);
+    const std::string soundLine = text.substr(soundRow, text.find('\n', soundRow) - soundRow);
+    EXPECT_NE(faultyLine.find("met (the reference's result is faulty)"), std::string::npos) << faultyLine;
+    EXPECT_EQ(soundLine.find("faulty"), std::string::npos) << soundLine;
+}
+
 TEST(BenchHarness, ACaseWithoutACheckOrThatCouldNotBeBuiltFails)
 {
     CapturedOutput out;
