@@ -156,14 +156,19 @@ int main(int argc, char **argv)
         GEOSGeometry *a = GeosPolygonOf(geos, ring);
         TPolys ours;
         GEOSGeometry *reference = nullptr;
-        harness.Run(
-            {"box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
-             [&] {
-                 GEOSGeom_destroy_r(h, reference);
-                 reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
-             },
-             [&] { return editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), false); },
-             1.0});
+        bench::Case c{
+            "box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
+            [&] {
+                GEOSGeom_destroy_r(h, reference);
+                reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
+            },
+            [&] { return editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), false); },
+            1.0};
+        // GEOS's rectangle clip is the fast one that may give invalid polygons.
+        c.checkReference = [&] {
+            return bench::Checker().True("not valid by GEOS", GEOSisValid_r(h, reference) == 1).Result();
+        };
+        harness.Run(c);
         GEOSGeom_destroy_r(h, a);
         GEOSGeom_destroy_r(h, reference);
     }
