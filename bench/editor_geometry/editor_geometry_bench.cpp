@@ -166,7 +166,9 @@ int main(int argc, char **argv)
             1.0};
         // GEOS's rectangle clip is the fast one that may give invalid polygons.
         c.checkReference = [&] {
-            return bench::Checker().True("not valid by GEOS", GEOSisValid_r(h, reference) == 1).Result();
+            bench::Checker judged;
+            bench::CheckGeometryValid(judged, "the clip", h, reference);
+            return judged.Result();
         };
         harness.Run(c);
         GEOSGeom_destroy_r(h, a);

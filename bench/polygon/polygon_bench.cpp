@@ -221,11 +221,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
         c.prepareOurs = c.prepareReference = trim;
         c.checkReference = [&] {
             bench::Checker judged;
-            if (GEOSisValid_r(h, result) != 1) {
-                char *reason = GEOSisValidReason_r(h, result);
-                judged.Fail(std::string("not valid by GEOS: ") + (reason ? reason : "invalid"));
-                GEOSFree_r(h, reason);
-            }
+            bench::CheckGeometryValid(judged, "the result", h, result);
             return judged.Result();
         };
         c.rounds = rounds;
@@ -258,8 +254,6 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
                       },
                       1.0};
         c.prepareOurs = c.prepareReference = trim;
-        // Clipper rounds its crossings to whole units and leaves them there;
-        // ours snaps the result's rings so that no two edges cross.
         c.checkReference = [&] {
             bench::Checker judged;
             bench::CheckBridgedRingsValid(judged, "the result", ClipperRings(solution), kClipperOuterSign);

@@ -21,6 +21,29 @@ namespace bench {
 using XY = std::pair<double, double>;
 using XYRing = std::vector<XY>;
 
+// Why GEOS finds the geometry invalid, in its words; empty when it is
+// valid. A missing geometry is invalid.
+inline std::string GeosInvalidity(GEOSContextHandle_t h, const GEOSGeometry *g)
+{
+    if (!g)
+        return "no geometry";
+    if (GEOSisValid_r(h, g) == 1)
+        return "";
+    char *reason = GEOSisValidReason_r(h, g);
+    std::string why = reason ? reason : "invalid";
+    GEOSFree_r(h, reason);
+    return why;
+}
+
+// Adds to c whether GEOS finds the geometry (made in context h) valid.
+inline void CheckGeometryValid(Checker &c, const std::string &what, GEOSContextHandle_t h,
+                               const GEOSGeometry *g)
+{
+    const std::string why = GeosInvalidity(h, g);
+    if (!why.empty())
+        c.Fail(what + " is not valid by GEOS: " + why);
+}
+
 // Twice the signed area of a ring (positive when anticlockwise), summed
 // from its first point for precision far from the origin.
 inline double TwiceSignedArea(const XYRing &ring)
@@ -77,11 +100,8 @@ public:
                 break;
             }
             polygons.push_back(GEOSGeom_createPolygon_r(ctx(), ring, nullptr, 0));
-            if (GEOSisValid_r(ctx(), polygons.back()) != 1) {
-                char *reason = GEOSisValidReason_r(ctx(), polygons.back());
-                why = "piece " + std::to_string(i) + ": " + (reason ? reason : "invalid");
-                GEOSFree_r(ctx(), reason);
-            }
+            if (const std::string invalid = GeosInvalidity(ctx(), polygons.back()); !invalid.empty())
+                why = "piece " + std::to_string(i) + ": " + invalid;
             double area = 0;
             GEOSArea_r(ctx(), polygons.back(), &area);
             sum += area;
@@ -179,11 +199,8 @@ public:
         }
         GEOSGeometry *all =
             GEOSGeom_createCollection_r(ctx(), GEOS_MULTIPOLYGON, polygons.data(), unsigned(polygons.size()));
-        if (why.empty() && GEOSisValid_r(ctx(), all) != 1) {
-            char *reason = GEOSisValidReason_r(ctx(), all);
-            why = reason ? reason : "invalid";
-            GEOSFree_r(ctx(), reason);
-        }
+        if (why.empty())
+            why = GeosInvalidity(ctx(), all);
         GEOSGeom_destroy_r(ctx(), all);
         return why;
     }

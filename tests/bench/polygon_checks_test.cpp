@@ -91,4 +91,30 @@ TEST(PolygonChecks, PlantedFaultsFail)
         EXPECT_FALSE(polygon_bench::CheckBoolean(p.completed, p.rings, p.referenceArea).passed) << p.fault;
 }
 
+// The judge of a reference's own result: a GEOS geometry as it stands.
+TEST(PolygonChecks, AReferenceGeometryIsJudgedByGeos)
+{
+    const bench::GeosJudge geos;
+    const GEOSContextHandle_t h = geos.Handle();
+    GEOSGeometry *square = GEOSGeom_createPolygon_r(h, geos.LinearRing(Square(0, 0, 10)), nullptr, 0);
+    GEOSGeometry *bowTie =
+        GEOSGeom_createPolygon_r(h, geos.LinearRing({{0, 0}, {10, 10}, {10, 0}, {0, 10}}), nullptr, 0);
+    struct Judged {
+        const char *what;
+        const GEOSGeometry *geometry;
+        bool valid;
+    } judged[] = {{"a square", square, true}, {"a bow tie", bowTie, false}, {"no geometry", nullptr, false}};
+    for (const Judged &j : judged) {
+        bench::Checker c;
+        bench::CheckGeometryValid(c, "the result", h, j.geometry);
+        EXPECT_EQ(c.Result().passed, j.valid) << j.what << ": " << c.Result().why;
+    }
+    bench::Checker c;
+    bench::CheckGeometryValid(c, "the result", h, bowTie);
+    EXPECT_NE(c.Result().why.find("the result is not valid by GEOS: Self-intersection"), std::string::npos)
+        << c.Result().why;
+    GEOSGeom_destroy_r(h, square);
+    GEOSGeom_destroy_r(h, bowTie);
+}
+
 } // namespace
