@@ -1,6 +1,7 @@
 #include "engine/polygon/polygon_logical.h"
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "engine/polygon/graph_list.h"
 #include "engine/polygon/kept_blocks.h"
 #include "engine/polygon/operation_driver.h"
+#include "engine/polygon/region_sweep.h"
 #include "engine/polygon/result_rounding.h"
 
 PlgOpResult &PlgOpResult::operator=(const PlgOpResult &other)
@@ -318,26 +320,104 @@ bool GatherSet(const PlgOpResult *set, int group, std::vector<EntryRing> *rings)
     return true;
 }
 
-// A region operation on the rings, each cleaned of spikes, straight to
-// graphs without a working list; rings left with fewer than three points
-// take no part.
+// The rule of a Boolean operation for the sweep; false for the others.
+bool SweepRule(int operation, RegionRule *rule)
+{
+    switch (operation) {
+    case PLG_UNION:
+        *rule = RegionRule::UNION;
+        return true;
+    case PLG_INTERSECTION:
+        *rule = RegionRule::INTERSECTION;
+        return true;
+    case PLG_EXCLUSIVE_OR:
+        *rule = RegionRule::EXCLUSIVE_OR;
+        return true;
+    case PLG_A_MINUS_B:
+        *rule = RegionRule::A_MINUS_B;
+        return true;
+    case PLG_B_MINUS_A:
+        *rule = RegionRule::B_MINUS_A;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The way of the Boolean operations on this thread.
+thread_local BooleanWay tWay = BooleanWay::AUTOMATIC;
+
+// The sweep visits every edge its line cuts at each vertex height; the
+// graphs follow only the neighbours of each change, but at a cost of their
+// own many times a sweep's visit. Where the line cuts more edges than this
+// many times the edges' count and its logarithm (long edges across many
+// others, as in stars of 10^5 spikes), the graphs take the operation.
+constexpr double kSweepCutsPerEdgeLog = 256;
+
+bool SweepPays(const SweepCost &cost)
+{
+    if (cost.edges == 0)
+        return true;
+    const double logEdges = std::log2(double(cost.edges) + 2);
+    return double(cost.cuts) <= kSweepCutsPerEdgeLog * logEdges * double(cost.edges);
+}
+
+// The region of the rings by the sweep where it pays, rounded, each ring
+// handed to take; false when the sweep did not pay or gave up (then take
+// was never called).
+bool SweptRings(std::span<const SweepRing> rings, RegionRule rule,
+                const std::function<void(std::span<const GridPoint>)> &take)
+{
+    if (tWay == BooleanWay::GRAPHS)
+        return false;
+    KeptArena arena;
+    std::pmr::vector<ResultSegment> boundary(arena.Memory());
+    if (SweepRegionBoundary(rings, rule, SweepPays, &boundary) != SweepOutcome::DONE)
+        return false;
+    RoundResultSegments(boundary, take);
+    return true;
+}
+
+// A region operation on the rings, each cleaned of spikes: a Boolean
+// operation by the sweep where it pays, else (and for the correction)
+// straight to graphs without a working list. Rings left with fewer than
+// three points take no part.
 PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
 {
+    std::vector<std::vector<LPoint>> cleaned;
+    std::vector<int> groups;
+    std::vector<PlgList> kept;
+    for (const EntryRing &ring : rings) {
+        WithoutSpikes(ring.points, ring.count, &kept);
+        if (kept.size() < 3)
+            continue;
+        std::vector<LPoint> &points = cleaned.emplace_back();
+        points.reserve(kept.size());
+        for (const PlgList &p : kept)
+            points.emplace_back(p.x, p.y);
+        groups.push_back(ring.group);
+    }
+    RegionRule rule;
+    if (SweepRule(operation, &rule)) {
+        std::vector<SweepRing> swept;
+        for (size_t i = 0; i < cleaned.size(); i++)
+            swept.push_back({cleaned[i], groups[i]});
+        std::vector<PlgList> points;
+        std::vector<int32_t> counts;
+        if (SweptRings(swept, rule, [&](std::span<const GridPoint> ring) {
+                for (const GridPoint &p : ring)
+                    points.push_back({HeldToMap(p.x), HeldToMap(p.y)});
+                counts.push_back(static_cast<int32_t>(ring.size()));
+            }))
+            return PackedResult(points, counts);
+    }
     KeptArena arena;
     ResultRings result(arena.Memory());
     auto makeGraphs = [&](GraphList *graphs) {
-        std::vector<PlgList> cleaned;
-        std::vector<LPoint> points;
-        for (const EntryRing &ring : rings) {
-            WithoutSpikes(ring.points, ring.count, &cleaned);
-            if (cleaned.size() < 3)
-                continue;
-            points.clear();
-            for (const PlgList &p : cleaned)
-                points.emplace_back(p.x, p.y);
+        for (size_t i = 0; i < cleaned.size(); i++) {
             auto graph = std::make_unique<Graph>();
-            BuildGraphFromRing(points, graph.get());
-            graph->SetGroup(ring.group);
+            BuildGraphFromRing(cleaned[i], graph.get());
+            graph->SetGroup(groups[i]);
             graphs->insbegin(graph.release());
         }
     };
@@ -393,6 +473,50 @@ void DropShortRings(EnginePolygonList *list)
     }
 }
 
+// A Boolean operation on the list's rings by the sweep, the list then
+// holding the result's rings; false when the sweep did not take it.
+bool SweptList(EnginePolygonList *list, int operation)
+{
+    RegionRule rule;
+    if (!SweepRule(operation, &rule))
+        return false;
+    std::vector<std::vector<LPoint>> points;
+    std::vector<int> groups;
+    // (The iterators let go of the list before it is emptied.)
+    for (DL_Iter<EnginePolygon *> iter(list); iter.iterate();) {
+        std::vector<LPoint> &ring = points.emplace_back();
+        DL_Iter<LPoint *> at(&iter.item()->points);
+        while (at.iterate()) {
+            const LPoint &p = *at.item();
+            if (ring.empty() || p.GetX() != ring.back().GetX() || p.GetY() != ring.back().GetY())
+                ring.push_back(p);
+        }
+        while (ring.size() > 1 && ring.back().GetX() == ring[0].GetX() &&
+               ring.back().GetY() == ring[0].GetY())
+            ring.pop_back();
+        groups.push_back(iter.item()->group);
+    }
+    std::vector<SweepRing> swept;
+    for (size_t i = 0; i < points.size(); i++)
+        if (points[i].size() >= 3)
+            swept.push_back({points[i], groups[i]});
+    std::vector<std::vector<LPoint>> result;
+    if (!SweptRings(swept, rule, [&](std::span<const GridPoint> ring) {
+            std::vector<LPoint> &points = result.emplace_back();
+            for (const GridPoint &p : ring)
+                points.emplace_back(double(p.x), double(p.y));
+        }))
+        return false;
+    list->DeleteAll();
+    for (const std::vector<LPoint> &ring : result) {
+        auto polygon = std::make_unique<EnginePolygon>();
+        for (const LPoint &p : ring)
+            polygon->points.insend(new LPoint(p));
+        list->insend(polygon.release());
+    }
+    return true;
+}
+
 PlgOpResult *Finish(PlgOpStatus outcome, PlgOpResult *result, PlgOpStatus *status)
 {
     if (status)
@@ -405,6 +529,10 @@ PlgOpResult *Finish(PlgOpStatus outcome, PlgOpResult *result, PlgOpStatus *statu
 }
 
 } // namespace
+
+BooleanWayScope::BooleanWayScope(BooleanWay way) : _saved(tWay) { tWay = way; }
+
+BooleanWayScope::~BooleanWayScope() { tWay = _saved; }
 
 PlgOpResult *main_polygon_logical(const PlgOpResult *setA, const PlgOpResult *setB, int operation,
                                   PlgOpStatus *status)
@@ -439,7 +567,8 @@ PlgOpStatus RunPolygonListOperation(EnginePolygonList *list, int operation)
     const PlgOpStatus outcome = Guarded([&] {
         if (IsOperation(operation)) {
             DropShortRings(list);
-            RunEngineOperation(list, InternalCode(operation));
+            if (!SweptList(list, operation))
+                RunEngineOperation(list, InternalCode(operation));
         }
         return true;
     });

@@ -58,6 +58,21 @@ PlgOpResult *main_polygon_logical(const PlgList *ringA, int32_t countA, const Pl
 
 void DeletePlgOpResult(PlgOpResult *result);
 
+// The way the Boolean operations take on the calling thread: by the sweep
+// where it pays and by the graphs otherwise, or by the graphs always (to
+// hold the two against each other). A scope sets it for its lifetime.
+enum class BooleanWay { AUTOMATIC, GRAPHS };
+class BooleanWayScope {
+public:
+    explicit BooleanWayScope(BooleanWay way);
+    ~BooleanWayScope();
+    BooleanWayScope(const BooleanWayScope &) = delete;
+    BooleanWayScope &operator=(const BooleanWayScope &) = delete;
+
+private:
+    BooleanWay _saved;
+};
+
 class EnginePolygonList;
 
 // Runs a public operation code on a working list the caller filled; on

@@ -37,9 +37,7 @@ int64_t RoundHalfAway(double v)
     return static_cast<int64_t>(v > 0 ? std::trunc(v + 0.5) : std::trunc(v - 0.5));
 }
 
-struct Segment {
-    double ax, ay, bx, by;
-};
+using Segment = ResultSegment;
 
 Wide Cross(const GridPoint &u, const GridPoint &v) { return Wide(u.x) * v.y - Wide(u.y) * v.x; }
 
@@ -562,7 +560,10 @@ TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Me
     }
 
     Array<char> used(edges.size(), 0, memory);
-    auto nextEdge = [&](uint32_t arriving) -> int64_t {
+    // The ring ends where the turn leads back to its first edge: another
+    // face's edges at that node (rings touching there) stay for their own
+    // rings, or the ring would swallow them and touch itself.
+    auto nextEdge = [&](uint32_t arriving, uint32_t ringStart) -> int64_t {
         const uint32_t node = edges[arriving].second;
         const GridPoint back = Minus(points[edges[arriving].first], points[node]);
         const uint32_t first = start[node], count = start[node + 1] - first;
@@ -572,6 +573,8 @@ TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Me
             from++;
         for (uint32_t step = 0; step < count; step++) {
             const uint32_t e = out[first + (from + step) % count];
+            if (e == ringStart)
+                return -1;
             if (alive[e] && !used[e])
                 return e;
         }
@@ -588,7 +591,7 @@ TracedRings TraceRings(const Array<std::pair<GridPoint, GridPoint>> &lattice, Me
         while (current >= 0 && !used[size_t(current)]) {
             used[size_t(current)] = 1;
             rings.points.push_back(points[edges[size_t(current)].first]);
-            current = nextEdge(uint32_t(current));
+            current = nextEdge(uint32_t(current), e);
         }
         rings.sizes.push_back(uint32_t(rings.points.size() - first));
     }
@@ -903,57 +906,11 @@ bool RingCycles::Bridge(int top)
     return true;
 }
 
-} // namespace
-
-void RoundResultRings(std::span<const std::span<const LPoint>> rings,
-                      const std::function<void(std::span<const GridPoint>)> &take)
+// Snaps the segments, traces their faces and bridges the holes, handing
+// each ring to take.
+void RoundSegments(const Array<Segment> &segments,
+                   const std::function<void(std::span<const GridPoint>)> &take, Memory *memory)
 {
-    // Every array is sized before it is filled: grown step by step, it would
-    // be copied and touch fresh memory (a page fault per page) several times.
-    // The working arrays live in blocks the thread keeps between operations.
-    size_t total = 0, longest = 0;
-    for (std::span<const LPoint> ring : rings) {
-        total += ring.size();
-        longest = std::max(longest, ring.size());
-    }
-    // Some hundreds of bytes a point, in many arrays.
-    constexpr size_t kKeptPoints = kKeptBlockBytes / 512;
-    KeptArena arena(total <= kKeptPoints);
-    Memory *memory = arena.Memory();
-    Array<Segment> segments(memory);
-    segments.reserve(total);
-    // A ring's points, held, each taken once.
-    struct HeldPoint {
-        double x, y;
-    };
-    Array<HeldPoint> held(memory);
-    held.reserve(longest);
-    for (std::span<const LPoint> ring : rings) {
-        const size_t n = ring.size();
-        if (n < 2)
-            continue;
-        held.clear();
-        for (const LPoint &p : ring)
-            held.push_back({Held(p.GetX()), Held(p.GetY())});
-        // Turned clockwise by its area (relative to its first point, so that
-        // rings far from the origin keep their precision).
-        long double area = 0;
-        const double ox = held[0].x, oy = held[0].y;
-        for (size_t i = 0; i < n; i++) {
-            const HeldPoint &a = held[i], &b = held[i + 1 < n ? i + 1 : 0];
-            area += (static_cast<long double>(a.x) - ox) * (b.y - oy) -
-                    (static_cast<long double>(b.x) - ox) * (a.y - oy);
-        }
-        const bool reverse = area > 0;
-        for (size_t k = 0; k < n; k++) {
-            const size_t i = reverse ? n - 1 - k : k;
-            const size_t j = reverse ? (i > 0 ? i - 1 : n - 1) : (i + 1 < n ? i + 1 : 0);
-            const Segment s{held[i].x, held[i].y, held[j].x, held[j].y};
-            if (s.ax != s.bx || s.ay != s.by)
-                segments.push_back(s);
-        }
-    }
-
     const TracedRings traced = TraceRings(SnapRound(segments, memory), memory);
 
     RingCycles cycles(memory);
@@ -1005,6 +962,60 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
     }
 }
 
+} // namespace
+
+void RoundResultRings(std::span<const std::span<const LPoint>> rings,
+                      const std::function<void(std::span<const GridPoint>)> &take)
+{
+    // Every array is sized before it is filled: grown step by step, it would
+    // be copied and touch fresh memory (a page fault per page) several times.
+    // The working arrays live in blocks the thread keeps between operations.
+    size_t total = 0, longest = 0;
+    for (std::span<const LPoint> ring : rings) {
+        total += ring.size();
+        longest = std::max(longest, ring.size());
+    }
+    // Some hundreds of bytes a point, in many arrays.
+    constexpr size_t kKeptPoints = kKeptBlockBytes / 512;
+    KeptArena arena(total <= kKeptPoints);
+    Memory *memory = arena.Memory();
+    Array<Segment> segments(memory);
+    segments.reserve(total);
+    // A ring's points, held, each taken once.
+    struct HeldPoint {
+        double x, y;
+    };
+    Array<HeldPoint> held(memory);
+    held.reserve(longest);
+    for (std::span<const LPoint> ring : rings) {
+        const size_t n = ring.size();
+        if (n < 2)
+            continue;
+        held.clear();
+        for (const LPoint &p : ring)
+            held.push_back({Held(p.GetX()), Held(p.GetY())});
+        // Turned clockwise by its area (relative to its first point, so that
+        // rings far from the origin keep their precision).
+        long double area = 0;
+        const double ox = held[0].x, oy = held[0].y;
+        for (size_t i = 0; i < n; i++) {
+            const HeldPoint &a = held[i], &b = held[i + 1 < n ? i + 1 : 0];
+            area += (static_cast<long double>(a.x) - ox) * (b.y - oy) -
+                    (static_cast<long double>(b.x) - ox) * (a.y - oy);
+        }
+        const bool reverse = area > 0;
+        for (size_t k = 0; k < n; k++) {
+            const size_t i = reverse ? n - 1 - k : k;
+            const size_t j = reverse ? (i > 0 ? i - 1 : n - 1) : (i + 1 < n ? i + 1 : 0);
+            const Segment s{held[i].x, held[i].y, held[j].x, held[j].y};
+            if (s.ax != s.bx || s.ay != s.by)
+                segments.push_back(s);
+        }
+    }
+
+    RoundSegments(segments, take, memory);
+}
+
 std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &rings)
 {
     std::vector<std::span<const LPoint>> spans(rings.begin(), rings.end());
@@ -1012,4 +1023,18 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
     RoundResultRings(spans,
                      [&](std::span<const GridPoint> ring) { result.emplace_back(ring.begin(), ring.end()); });
     return result;
+}
+
+void RoundResultSegments(std::span<const ResultSegment> segments,
+                         const std::function<void(std::span<const GridPoint>)> &take)
+{
+    constexpr size_t kKeptSegments = kKeptBlockBytes / 512;
+    KeptArena arena(segments.size() <= kKeptSegments);
+    Memory *memory = arena.Memory();
+    Array<Segment> held(memory);
+    held.reserve(segments.size());
+    for (const ResultSegment &s : segments)
+        if (s.ax != s.bx || s.ay != s.by)
+            held.push_back({Held(s.ax), Held(s.ay), Held(s.bx), Held(s.by)});
+    RoundSegments(held, take, memory);
 }

@@ -18,6 +18,12 @@ struct GridPoint {
 };
 using GridRing = std::vector<GridPoint>;
 
+// A directed boundary segment of a region in map units, the region on its
+// right.
+struct ResultSegment {
+    double ax, ay, bx, by;
+};
+
 // The rings of one result in map units, in the form the graphs hand them
 // back: each one a ring whose region lies on its right once it runs
 // clockwise (holes already joined by bridges or not). Every ring is first
@@ -32,3 +38,8 @@ std::vector<GridRing> RoundResultRings(const std::vector<std::vector<LPoint>> &r
 // in included, are in blocks the thread keeps between operations.
 void RoundResultRings(std::span<const std::span<const LPoint>> rings,
                       const std::function<void(std::span<const GridPoint>)> &take);
+// The same from a region's boundary given as directed segments, each with
+// the region on its right, that meet only at their ends (a segment may end
+// inside another: the rounding splits it there).
+void RoundResultSegments(std::span<const ResultSegment> segments,
+                         const std::function<void(std::span<const GridPoint>)> &take);

@@ -68,6 +68,12 @@ std::vector<Case> Cases()
         {"CounterClockwiseSliver", {counterClockwise}, 1, 50},
         {"HoleBridgedAnew", {keyhole}, 1, 84},
         {"TouchingAtACornerStaysTwoRings", {Square(0, 0, 10, 10), Square(10.2, 10.4, 20, 20)}, 2, 200},
+        // The same where the first ring starts at the corner they share: its
+        // trace comes back there and must end, not go on into the other.
+        {"TouchingWhereTheFirstRingStarts",
+         {{{10, 10}, {10, 0}, {0, 0}, {0, 10}}, Square(10.2, 10.4, 20, 20)},
+         2,
+         200},
     };
 }
 

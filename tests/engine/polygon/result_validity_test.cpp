@@ -256,7 +256,20 @@ TEST(ResultValidityTest, HoleBridgeStopsAtTheFirstNodeAbove)
     DeletePlgOpResult(result);
 }
 
-TEST(ResultValidityTest, RandomFamiliesGiveValidResultsWithTheReferenceArea)
+// The Boolean operations go by the sweep where it pays and by the graphs
+// where it does not: both ways are held to the same checks.
+class ResultValidityWayTest : public ::testing::TestWithParam<BooleanWay> {
+protected:
+    BooleanWayScope way{GetParam()};
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, ResultValidityWayTest,
+                         ::testing::Values(BooleanWay::AUTOMATIC, BooleanWay::GRAPHS),
+                         [](const ::testing::TestParamInfo<BooleanWay> &info) {
+                             return std::string(info.param == BooleanWay::GRAPHS ? "Graphs" : "Automatic");
+                         });
+
+TEST_P(ResultValidityWayTest, RandomFamiliesGiveValidResultsWithTheReferenceArea)
 {
     polygon_validity::Checker checker;
     Geos geos;
@@ -282,7 +295,7 @@ TEST(ResultValidityTest, RandomFamiliesGiveValidResultsWithTheReferenceArea)
         }
 }
 
-TEST(ResultValidityTest, LargeStarsGiveValidResults)
+TEST_P(ResultValidityWayTest, LargeStarsGiveValidResults)
 {
     polygon_validity::Checker checker;
     Geos geos;

@@ -1,0 +1,511 @@
+#include "engine/polygon/region_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numeric>
+
+namespace {
+
+// An edge of a ring that is not level, from its lower end to its upper.
+struct Edge {
+    double xb, yb, xt, yt;
+    double dxdy;
+    // What the winding counts of A and B change by across it, left to right.
+    int32_t ca, cb;
+};
+
+// Whether the ring runs clockwise, judged at its top: of the edges that
+// reach the greatest height, the one whose left end lies furthest right
+// (the first such), at its upper end (its first on a level edge); there
+// the flatter of the two edges tells by the way it runs. This is the
+// graphs' judgement too, so that a ring crossing itself keeps the same
+// lobes either way.
+bool RunsClockwise(std::span<const LPoint> ring)
+{
+    const size_t n = ring.size();
+    size_t best = 0;
+    for (size_t i = 0; i < n; i++) {
+        const LPoint &a = ring[i], &b = ring[(i + 1) % n];
+        const LPoint &c = ring[best], &d = ring[(best + 1) % n];
+        const double top = std::max(a.GetY(), b.GetY()), bestTop = std::max(c.GetY(), d.GetY());
+        if (top > bestTop || (top == bestTop && std::min(a.GetX(), b.GetX()) > std::min(c.GetX(), d.GetX())))
+            best = i;
+    }
+    const size_t t = ring[best].GetY() >= ring[(best + 1) % n].GetY() ? best : (best + 1) % n;
+    const LPoint &top = ring[t];
+    const size_t before = (t + n - 1) % n, after = (t + 1) % n;
+    auto flatness = [&](const LPoint &other) {
+        const double dx = other.GetX() - top.GetX(), dy = other.GetY() - top.GetY();
+        return dx == 0 ? std::numeric_limits<double>::max() : std::fabs(dy / dx);
+    };
+    // The vertex's edges in the order the graphs list them: the first
+    // vertex's own edge first, any other's arriving edge first.
+    const bool leavingFirst = t == 0;
+    const double inKey = flatness(ring[before]), outKey = flatness(ring[after]);
+    const bool leaving = leavingFirst ? !(inKey < outKey) : outKey < inKey;
+    const bool counterClockwise =
+        leaving ? top.GetX() > ring[after].GetX() : top.GetX() < ring[before].GetX();
+    return !counterClockwise;
+}
+
+std::vector<Edge> EdgesOf(std::span<const SweepRing> rings)
+{
+    size_t total = 0;
+    for (const SweepRing &ring : rings)
+        total += ring.points.size();
+    std::vector<Edge> edges;
+    edges.reserve(total);
+    for (const SweepRing &ring : rings) {
+        const size_t n = ring.points.size();
+        if (n < 3)
+            continue;
+        const int turn = RunsClockwise(ring.points) ? 1 : -1;
+        for (size_t i = 0; i < n; i++) {
+            const LPoint &p = ring.points[i], &q = ring.points[(i + 1) % n];
+            if (p.GetY() == q.GetY())
+                continue;
+            const bool up = q.GetY() > p.GetY();
+            const LPoint &b = up ? p : q, &t = up ? q : p;
+            // A clockwise ring has its inside right of the edges it runs up.
+            const int32_t change = up ? turn : -turn;
+            Edge e{b.GetX(), b.GetY(), t.GetX(), t.GetY(), 0, 0, 0};
+            e.dxdy = (e.xt - e.xb) / (e.yt - e.yb);
+            (ring.group == 0 ? e.ca : e.cb) = change;
+            edges.push_back(e);
+        }
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge &a, const Edge &b) {
+        if (a.yb != b.yb)
+            return a.yb < b.yb;
+        if (a.xb != b.xb)
+            return a.xb < b.xb;
+        return a.dxdy < b.dxdy;
+    });
+    return edges;
+}
+
+std::vector<double> HeightsOf(const std::vector<Edge> &edges)
+{
+    std::vector<double> heights;
+    heights.reserve(2 * edges.size());
+    for (const Edge &e : edges) {
+        heights.push_back(e.yb);
+        heights.push_back(e.yt);
+    }
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    return heights;
+}
+
+struct Crossing {
+    double x, y;
+    uint32_t left, right; // edges, in their order below the crossing
+};
+
+class Sweep {
+public:
+    Sweep(std::vector<Edge> edges, RegionRule rule, std::pmr::vector<ResultSegment> *boundary)
+        : _edges(std::move(edges)), _out(boundary), _state(_edges.size())
+    {
+        for (int k = 0; k < 4; k++) {
+            const bool a = k & 1, b = k & 2;
+            switch (rule) {
+            case RegionRule::UNION:
+                _inside[k] = a || b;
+                break;
+            case RegionRule::INTERSECTION:
+                _inside[k] = a && b;
+                break;
+            case RegionRule::EXCLUSIVE_OR:
+                _inside[k] = a != b;
+                break;
+            case RegionRule::A_MINUS_B:
+                _inside[k] = a && !b;
+                break;
+            case RegionRule::B_MINUS_A:
+                _inside[k] = b && !a;
+                break;
+            }
+        }
+        struct End {
+            double y, x;
+            uint32_t edge;
+        };
+        std::vector<End> ends(_edges.size());
+        for (uint32_t i = 0; i < _edges.size(); i++)
+            ends[i] = {_edges[i].yt, _edges[i].xt, i};
+        std::sort(ends.begin(), ends.end(),
+                  [](const End &a, const End &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        _ends.resize(ends.size());
+        for (size_t i = 0; i < ends.size(); i++)
+            _ends[i] = ends[i].edge;
+    }
+
+    SweepCost Cost() const
+    {
+        SweepCost cost;
+        cost.edges = _edges.size();
+        for (const Edge &e : _edges) {
+            const auto b = std::lower_bound(_heights.begin(), _heights.end(), e.yb);
+            const auto t = std::lower_bound(b, _heights.end(), e.yt);
+            cost.cuts += uint64_t(t - b);
+        }
+        return cost;
+    }
+
+    bool Run()
+    {
+        const std::vector<double> &heights = _heights;
+        size_t nextStart = 0, nextEnd = 0;
+        for (size_t k = 0; k < heights.size(); k++) {
+            const double y = heights[k];
+            size_t startsEnd = nextStart, endsEnd = nextEnd;
+            while (startsEnd < _edges.size() && _edges[startsEnd].yb == y)
+                startsEnd++;
+            while (endsEnd < _ends.size() && _edges[_ends[endsEnd]].yt == y)
+                endsEnd++;
+            if (!Line(y, nextStart, startsEnd, nextEnd, endsEnd))
+                return false;
+            nextStart = startsEnd;
+            nextEnd = endsEnd;
+            if (k + 1 < heights.size() && !Beam(y, heights[k + 1]))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // What the sweep knows of an edge while the line cuts it.
+    struct State {
+        // Where its piece on the boundary began (status not 0).
+        double fx = 0, fy = 0;
+        // The winding counts of the region right of it.
+        int32_t ra = 0, rb = 0;
+        // 0 off the boundary, 1 with the region on its right, -1 on its left.
+        int8_t status = 0;
+    };
+
+    bool Inside(int32_t a, int32_t b) const { return _inside[(a > 0 ? 1 : 0) | (b > 0 ? 2 : 0)]; }
+
+    int8_t StatusOf(int32_t la, int32_t lb, int32_t ra, int32_t rb) const
+    {
+        const bool left = Inside(la, lb), right = Inside(ra, rb);
+        return left == right ? 0 : right ? 1 : -1;
+    }
+
+    // The edge's piece ends at (x, y) when its status changes there, and a
+    // new one begins.
+    void SetStatus(State &s, int8_t status, double x, double y)
+    {
+        if (status == s.status)
+            return;
+        if (s.status != 0 && (s.fx != x || s.fy != y)) {
+            // Upwards with the region on the right.
+            const bool upwards = (s.status > 0) == (s.fy <= y);
+            _out->push_back(upwards ? ResultSegment{s.fx, s.fy, x, y} : ResultSegment{x, y, s.fx, s.fy});
+        }
+        s.status = status;
+        s.fx = x;
+        s.fy = y;
+    }
+
+    // A piece of the line from x0 to x1 at the current height on the
+    // boundary; joined to the one before where they meet the same way.
+    void Level(double x0, double x1, bool regionBelow)
+    {
+        if (_levelOpen && _levelBelow == regionBelow && _levelX1 == x0) {
+            _levelX1 = x1;
+            return;
+        }
+        FlushLevel();
+        _levelOpen = true;
+        _levelBelow = regionBelow;
+        _levelX0 = x0;
+        _levelX1 = x1;
+    }
+
+    void FlushLevel()
+    {
+        if (!_levelOpen)
+            return;
+        _levelOpen = false;
+        // Rightwards has the region below on its right.
+        _out->push_back(_levelBelow ? ResultSegment{_levelX0, _levelY, _levelX1, _levelY}
+                                    : ResultSegment{_levelX1, _levelY, _levelX0, _levelY});
+    }
+
+    // The walk along the line at one height: the regions just below and
+    // just above it right of the last place passed.
+    struct Walk {
+        bool below = false, above = false;
+        double lastX = -std::numeric_limits<double>::infinity();
+        int32_t da = 0, db = 0; // counts above minus counts below
+    };
+
+    void Pass(Walk &w, double x)
+    {
+        if (x < w.lastX)
+            x = w.lastX;
+        if (w.below != w.above && x > w.lastX)
+            Level(w.lastX, x, w.below);
+        w.lastX = x;
+    }
+
+    // The old line's slots [from, to) into the new one. Where the counts
+    // above differ from those below, each edge's counts and status change;
+    // elsewhere the slots are copied as they are.
+    void Carry(Walk &w, size_t from, size_t to, double y)
+    {
+        if (from == to)
+            return;
+        if (w.da == 0 && w.db == 0) {
+            _nextIds.insert(_nextIds.end(), _ids.begin() + from, _ids.begin() + to);
+            _nextXs.insert(_nextXs.end(), _xs.begin() + from, _xs.begin() + to);
+            const State &last = _state[_ids[to - 1]];
+            w.below = w.above = Inside(last.ra, last.rb);
+            w.lastX = std::max(w.lastX, _xs[to - 1]);
+            return;
+        }
+        for (size_t k = from; k < to; k++) {
+            const uint32_t id = _ids[k];
+            const double x = _xs[k];
+            Pass(w, x);
+            State &s = _state[id];
+            const Edge &e = _edges[id];
+            w.below = Inside(s.ra, s.rb);
+            s.ra += w.da;
+            s.rb += w.db;
+            w.above = Inside(s.ra, s.rb);
+            SetStatus(s, StatusOf(s.ra - e.ca, s.rb - e.cb, s.ra, s.rb), x, y);
+            _nextIds.push_back(id);
+            _nextXs.push_back(x);
+        }
+    }
+
+    // At height y: the edges _ends[endsFirst, endsEnd) leave the line and
+    // edges [startsFirst, startsEnd) join it in their place. Between the
+    // places where edges leave or join, the counts above the line differ
+    // from those below by what those edges change; there the edges the
+    // line keeps change their counts, and where the region just below and
+    // the one just above differ, the line itself is boundary.
+    bool Line(double y, size_t startsFirst, size_t startsEnd, size_t endsFirst, size_t endsEnd)
+    {
+        _nextIds.clear();
+        _nextXs.clear();
+        _levelY = y;
+        Walk w;
+        const size_t n = _ids.size();
+        size_t i = 0, s = startsFirst, t = endsFirst;
+        while (s < startsEnd || t < endsEnd) {
+            const bool leaves = t < endsEnd && (s == startsEnd || _edges[_ends[t]].xt <= _edges[s].xb);
+            if (leaves) {
+                // Every edge leaving at this x at once: the line may hold
+                // them in any order among the edges through that point.
+                const double x = _edges[_ends[t]].xt;
+                size_t group = 0;
+                for (; t < endsEnd && _edges[_ends[t]].xt == x; t++, group++)
+                    _leaving[_ends[t]] = 1;
+                const size_t lo = size_t(std::lower_bound(_xs.begin() + i, _xs.begin() + n, x) - _xs.begin());
+                size_t hi = lo;
+                while (hi < n && _xs[hi] == x)
+                    hi++;
+                Carry(w, i, lo, y);
+                for (size_t k = lo; k < hi; k++) {
+                    const uint32_t id = _ids[k];
+                    if (!_leaving[id]) {
+                        Carry(w, k, k + 1, y);
+                        continue;
+                    }
+                    _leaving[id] = 0;
+                    group--;
+                    const Edge &e = _edges[id];
+                    Pass(w, e.xt);
+                    State &st = _state[id];
+                    w.below = Inside(st.ra, st.rb);
+                    SetStatus(st, 0, e.xt, e.yt);
+                    w.da -= e.ca;
+                    w.db -= e.cb;
+                }
+                if (group != 0)
+                    return false;
+                i = hi;
+            } else {
+                const uint32_t id = uint32_t(s++);
+                const Edge &e = _edges[id];
+                size_t p = size_t(std::lower_bound(_xs.begin() + i, _xs.begin() + n, e.xb) - _xs.begin());
+                while (p < n && _xs[p] == e.xb && _edges[_ids[p]].dxdy <= e.dxdy)
+                    p++;
+                Carry(w, i, p, y);
+                i = p;
+                Pass(w, e.xb);
+                int32_t la = 0, lb = 0;
+                if (!_nextIds.empty()) {
+                    const State &left = _state[_nextIds.back()];
+                    la = left.ra;
+                    lb = left.rb;
+                }
+                State &st = _state[id];
+                st.ra = la + e.ca;
+                st.rb = lb + e.cb;
+                st.status = 0;
+                SetStatus(st, StatusOf(la, lb, st.ra, st.rb), e.xb, e.yb);
+                w.above = Inside(st.ra, st.rb);
+                w.da += e.ca;
+                w.db += e.cb;
+                _nextIds.push_back(id);
+                _nextXs.push_back(e.xb);
+            }
+        }
+        Carry(w, i, n, y);
+        FlushLevel();
+        _ids.swap(_nextIds);
+        _xs.swap(_nextXs);
+        return true;
+    }
+
+    // Between heights y and y2: every edge's x at y2, and where that order
+    // differs from the line's, the crossings in between, taken upwards.
+    bool Beam(double y, double y2)
+    {
+        size_t first = 0, last = 0;
+        double previous = -std::numeric_limits<double>::infinity();
+        const size_t n = _ids.size();
+        for (size_t k = 0; k < n; k++) {
+            const Edge &e = _edges[_ids[k]];
+            const double x = e.yt == y2 ? e.xt : e.xb + (y2 - e.yb) * e.dxdy;
+            _xs[k] = x;
+            if (x < previous) {
+                if (first == 0)
+                    first = k;
+                last = k;
+            }
+            previous = x;
+        }
+        return first == 0 || Cross(y, y2, first, last);
+    }
+
+    static double XAt(const Edge &e, double y) { return y == e.yt ? e.xt : e.xb + (y - e.yb) * e.dxdy; }
+
+    Crossing CrossingOf(uint32_t left, uint32_t right, double y, double y2) const
+    {
+        const Edge &p = _edges[left], &q = _edges[right];
+        using Long = long double;
+        const Long pdx = Long(p.xt) - p.xb, pdy = Long(p.yt) - p.yb;
+        const Long qdx = Long(q.xt) - q.xb, qdy = Long(q.yt) - q.yb;
+        const Long den = pdx * qdy - pdy * qdx;
+        double cx, cy;
+        if (den != 0) {
+            const Long t = ((Long(q.xb) - p.xb) * qdy - (Long(q.yb) - p.yb) * qdx) / den;
+            cy = double(p.yb + t * pdy);
+            cx = double(p.xb + t * pdx);
+            if (!(cy >= y) || !(cy <= y2)) {
+                cy = std::clamp(cy, y, y2);
+                cx = (XAt(p, cy) + XAt(q, cy)) / 2;
+            }
+        } else {
+            cy = y;
+            cx = (XAt(p, y) + XAt(q, y)) / 2;
+        }
+        return {cx, cy, left, right};
+    }
+
+    // Slots first - 1 to last hold every place where the order at the
+    // top falls; the edges that change places are those and the ones
+    // beyond them on either side that the smallest or largest of them
+    // passes.
+    bool Cross(double y, double y2, size_t first, size_t last)
+    {
+        const size_t n = _ids.size();
+        size_t lo = first - 1, hi = last + 1;
+        const auto [least, most] = std::minmax_element(_xs.begin() + lo, _xs.begin() + hi);
+        const double low = *least, high = *most;
+        while (lo > 0 && _xs[lo - 1] > low)
+            lo--;
+        while (hi < n && _xs[hi] < high)
+            hi++;
+        if (_at.size() < _edges.size())
+            _at.resize(_edges.size());
+        _order.assign(_ids.begin() + lo, _ids.begin() + hi);
+        _keys.assign(_xs.begin() + lo, _xs.begin() + hi);
+        for (size_t k = lo; k < hi; k++)
+            _at[_ids[k]] = uint32_t(k);
+        // Insertion sort by x at the top: every exchange is a crossing.
+        _crossings.clear();
+        for (size_t k = 1; k < _keys.size(); k++)
+            for (size_t m = k; m > 0 && _keys[m - 1] > _keys[m]; m--) {
+                _crossings.push_back(CrossingOf(_order[m - 1], _order[m], y, y2));
+                std::swap(_keys[m - 1], _keys[m]);
+                std::swap(_order[m - 1], _order[m]);
+            }
+        std::stable_sort(_crossings.begin(), _crossings.end(),
+                         [](const Crossing &a, const Crossing &b) { return a.y < b.y; });
+        auto adjacent = [&](const Crossing &c) { return _at[c.right] == _at[c.left] + 1; };
+        for (size_t k = 0; k < _crossings.size(); k++) {
+            if (!adjacent(_crossings[k])) {
+                size_t m = k + 1;
+                while (m < _crossings.size() && !adjacent(_crossings[m]))
+                    m++;
+                if (m == _crossings.size())
+                    return false;
+                std::swap(_crossings[k], _crossings[m]);
+            }
+            Exchange(_crossings[k]);
+        }
+        // The line now runs in the order of x at the top.
+        std::copy(_keys.begin(), _keys.end(), _xs.begin() + lo);
+        return true;
+    }
+
+    // The two neighbours change places at the crossing: the one coming from
+    // the right now has the old counts on its left.
+    void Exchange(const Crossing &c)
+    {
+        const uint32_t at = _at[c.left];
+        const Edge &le = _edges[c.left], &re = _edges[c.right];
+        State &l = _state[c.left], &r = _state[c.right];
+        const int32_t la = l.ra - le.ca, lb = l.rb - le.cb;
+        const int32_t ra = r.ra, rb = r.rb;
+        const int32_t ma = la + re.ca, mb = lb + re.cb;
+        SetStatus(r, StatusOf(la, lb, ma, mb), c.x, c.y);
+        r.ra = ma;
+        r.rb = mb;
+        SetStatus(l, StatusOf(ma, mb, ra, rb), c.x, c.y);
+        l.ra = ra;
+        l.rb = rb;
+        _ids[at] = c.right;
+        _ids[at + 1] = c.left;
+        _at[c.left] = at + 1;
+        _at[c.right] = at;
+    }
+
+    std::vector<Edge> _edges;
+    std::vector<double> _heights = HeightsOf(_edges);
+    std::pmr::vector<ResultSegment> *_out;
+    std::vector<State> _state;
+    // Edges by the height, then the x, of their upper end.
+    std::vector<uint32_t> _ends;
+    // Marks of the edges about to leave the line.
+    std::vector<char> _leaving = std::vector<char>(_edges.size(), 0);
+    bool _inside[4] = {};
+    // The line: its edges in x order and their x.
+    std::vector<uint32_t> _ids, _nextIds;
+    std::vector<double> _xs, _nextXs;
+    std::vector<uint32_t> _at, _order;
+    std::vector<double> _keys;
+    std::vector<Crossing> _crossings;
+    bool _levelOpen = false, _levelBelow = false;
+    double _levelX0 = 0, _levelX1 = 0, _levelY = 0;
+};
+
+} // namespace
+
+SweepOutcome SweepRegionBoundary(std::span<const SweepRing> rings, RegionRule rule,
+                                 const std::function<bool(const SweepCost &)> &pays,
+                                 std::pmr::vector<ResultSegment> *boundary)
+{
+    Sweep sweep(EdgesOf(rings), rule, boundary);
+    if (!pays(sweep.Cost()))
+        return SweepOutcome::NOT_PAYING;
+    return sweep.Run() ? SweepOutcome::DONE : SweepOutcome::LOST;
+}

@@ -1,0 +1,177 @@
+// The Boolean entry on rings drawn at random on a coarse grid, where
+// vertices fall on other rings' edges, edges overlap along lines, run level
+// and cross exactly at other vertices' heights, and rings cross themselves:
+// every result is a valid set and covers the region the winding rule gives,
+// found independently of the engine from the faces GEOS makes of the same
+// linework.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+
+#include "engine/polygon/polygon_logical.h"
+#include "tests/engine/polygon/geos_reference.h"
+#include "tests/support/polygon_validity.h"
+
+namespace {
+
+// The way the engine turns each ring clockwise before it counts windings:
+// of the edges that reach the greatest height, the one whose left end lies
+// furthest right, at its upper end; there the flatter of the two edges
+// tells by the way it runs.
+bool TurnedClockwise(const IntRing &ring)
+{
+    const size_t n = ring.size();
+    size_t best = 0;
+    for (size_t i = 0; i < n; i++) {
+        const IntPoint &a = ring[i], &b = ring[(i + 1) % n], &c = ring[best], &d = ring[(best + 1) % n];
+        const int64_t top = std::max(a.y, b.y), bestTop = std::max(c.y, d.y);
+        if (top > bestTop || (top == bestTop && std::min(a.x, b.x) > std::min(c.x, d.x)))
+            best = i;
+    }
+    const size_t t = ring[best].y >= ring[(best + 1) % n].y ? best : (best + 1) % n;
+    const IntPoint &top = ring[t], &before = ring[(t + n - 1) % n], &after = ring[(t + 1) % n];
+    auto flatness = [&](const IntPoint &o) {
+        return o.x == top.x ? HUGE_VAL : std::fabs(double(o.y - top.y) / double(o.x - top.x));
+    };
+    const bool leaving = t == 0 ? !(flatness(before) < flatness(after)) : flatness(after) < flatness(before);
+    return leaving ? !(top.x > after.x) : !(top.x < before.x);
+}
+
+// The winding number of the ring around p, counter-clockwise positive.
+int Winding(const IntRing &ring, double px, double py)
+{
+    int w = 0;
+    for (size_t i = 0; i < ring.size(); i++) {
+        const IntPoint &a = ring[i], &b = ring[(i + 1) % ring.size()];
+        const double side = double(b.x - a.x) * (py - double(a.y)) - (px - double(a.x)) * double(b.y - a.y);
+        if (a.y <= py && py < b.y && side > 0)
+            w++;
+        else if (b.y <= py && py < a.y && side < 0)
+            w--;
+    }
+    return w;
+}
+
+bool Inside(int code, bool a, bool b)
+{
+    switch (code) {
+    case PLG_UNION:
+        return a || b;
+    case PLG_INTERSECTION:
+        return a && b;
+    case PLG_EXCLUSIVE_OR:
+        return a != b;
+    case PLG_A_MINUS_B:
+        return a && !b;
+    default:
+        return b && !a;
+    }
+}
+
+// The area of the operation's region: GEOS nodes all edges and makes the
+// faces; a face belongs to a group where the group's clockwise windings
+// around a point inside it add up to more than zero.
+double WindingRuleArea(const Geos &geos, const RingSet &a, const RingSet &b, int code)
+{
+    GEOSContextHandle_t h = geos.ctx();
+    std::vector<GEOSGeometry *> lines;
+    for (const RingSet *set : {&a, &b})
+        for (const IntRing &ring : *set) {
+            GEOSCoordSequence *seq = GEOSCoordSeq_create_r(h, uint32_t(ring.size() + 1), 2);
+            for (size_t i = 0; i <= ring.size(); i++)
+                GEOSCoordSeq_setXY_r(h, seq, uint32_t(i), double(ring[i % ring.size()].x),
+                                     double(ring[i % ring.size()].y));
+            lines.push_back(GEOSGeom_createLineString_r(h, seq));
+        }
+    GeosGeometry all(
+        geos, GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), uint32_t(lines.size())));
+    GeosGeometry noded(geos, GEOSUnaryUnion_r(h, all.get()));
+    const GEOSGeometry *edges[] = {noded.get()};
+    GeosGeometry faces(geos, GEOSPolygonize_r(h, edges, 1));
+    auto count = [](const RingSet &set, double x, double y) {
+        int w = 0;
+        for (const IntRing &ring : set)
+            w += (TurnedClockwise(ring) ? -1 : 1) * Winding(ring, x, y);
+        return w;
+    };
+    double area = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(h, faces.get()); i++) {
+        const GEOSGeometry *face = GEOSGetGeometryN_r(h, faces.get(), i);
+        GeosGeometry point(geos, GEOSPointOnSurface_r(h, face));
+        double x = 0, y = 0;
+        GEOSGeomGetX_r(h, point.get(), &x);
+        GEOSGeomGetY_r(h, point.get(), &y);
+        if (Inside(code, count(a, x, y) > 0, count(b, x, y) > 0))
+            area += geos.Area(face);
+    }
+    return area;
+}
+
+// A ring of 3 to 8 points on the grid, without repeated points or a point
+// where it turns straight back (the entry cleans those off first).
+IntRing GridRing(std::mt19937 &random, int cells, int64_t step)
+{
+    std::uniform_int_distribution<int> cell(0, cells), size(3, 8);
+    for (;;) {
+        IntRing ring;
+        for (int k = size(random); k > 0; k--)
+            ring.push_back({cell(random) * step, cell(random) * step});
+        bool clean = true;
+        for (size_t i = 0; i < ring.size() && clean; i++) {
+            const IntPoint &p = ring[i], &q = ring[(i + 1) % ring.size()], &r = ring[(i + 2) % ring.size()];
+            const int64_t ux = p.x - q.x, uy = p.y - q.y, wx = r.x - q.x, wy = r.y - q.y;
+            clean = (ux || uy) && !(ux * wy == uy * wx && ux * wx + uy * wy > 0);
+        }
+        if (clean)
+            return ring;
+    }
+}
+
+double Perimeter(const RingSet &a, const RingSet &b)
+{
+    double length = 0;
+    for (const RingSet *set : {&a, &b})
+        for (const IntRing &ring : *set)
+            for (size_t i = 0; i < ring.size(); i++) {
+                const IntPoint &p = ring[i], &q = ring[(i + 1) % ring.size()];
+                length += std::hypot(double(p.x - q.x), double(p.y - q.y));
+            }
+    return length;
+}
+
+} // namespace
+
+TEST(RegionSweepTest, CoarseGridRingsFollowTheWindingRule)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    std::mt19937 random(20261215);
+    int failures = 0;
+    for (int round = 0; round < 150 && failures < 10; round++) {
+        // Three cells a side puts nearly every vertex on another ring.
+        const int cells = round % 2 ? 3 : 10;
+        const int64_t step = cells == 3 ? 1000 : 100;
+        RingSet sets[2];
+        for (RingSet &set : sets)
+            for (int k = std::uniform_int_distribution<int>(1, 4)(random); k > 0; k--)
+                set.push_back(GridRing(random, cells, step));
+        const PlgSet a(sets[0]), b(sets[1]);
+        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_EXCLUSIVE_OR, PLG_A_MINUS_B, PLG_B_MINUS_A}) {
+            SCOPED_TRACE("round " + std::to_string(round) + " code " + std::to_string(code));
+            PlgOpStatus status = PLG_OP_FAILED;
+            PlgOpResult *result = main_polygon_logical(a.get(), b.get(), code, &status);
+            const std::string problem = checker.Problem(result);
+            const double area = ClockwiseArea(RingsOf(result));
+            DeletePlgOpResult(result);
+            EXPECT_EQ(status, PLG_OP_OK);
+            EXPECT_EQ(problem, "");
+            // Rounding the crossings to whole units moves each edge by less
+            // than one.
+            EXPECT_NEAR(area, WindingRuleArea(geos, sets[0], sets[1], code),
+                        Perimeter(sets[0], sets[1]) * 0.5 + 1);
+            failures += ::testing::Test::HasFailure();
+        }
+    }
+}
