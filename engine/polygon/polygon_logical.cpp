@@ -370,6 +370,7 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule,
 {
     if (tWay == BooleanWay::GRAPHS)
         return false;
+    EngineStatus("Performing Boolean Operation");
     KeptArena arena;
     std::pmr::vector<ResultSegment> boundary(arena.Memory());
     if (SweepRegionBoundary(rings, rule, SweepPays, &boundary) != SweepOutcome::DONE)
@@ -384,40 +385,45 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule,
 // three points take no part.
 PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
 {
-    std::vector<std::vector<LPoint>> cleaned;
-    std::vector<int> groups;
+    // The cleaned rings one after another, in blocks the thread keeps
+    // (fresh heap pages cost a fault each); the kept blocks learn which of
+    // them this operation uses.
+    StartKeptBlocksOperation();
+    size_t total = 0;
+    for (const EntryRing &ring : rings)
+        total += size_t(ring.count);
+    KeptArena arena(total <= kKeptBlockBytes / 64);
+    std::pmr::vector<LPoint> points(arena.Memory());
+    points.reserve(total);
+    std::pmr::vector<SweepRing> cleaned(arena.Memory());
     std::vector<PlgList> kept;
     for (const EntryRing &ring : rings) {
         WithoutSpikes(ring.points, ring.count, &kept);
         if (kept.size() < 3)
             continue;
-        std::vector<LPoint> &points = cleaned.emplace_back();
-        points.reserve(kept.size());
+        const size_t first = points.size();
         for (const PlgList &p : kept)
             points.emplace_back(p.x, p.y);
-        groups.push_back(ring.group);
+        cleaned.push_back({std::span<const LPoint>(points.data() + first, kept.size()), ring.group});
     }
     RegionRule rule;
     if (SweepRule(operation, &rule)) {
-        std::vector<SweepRing> swept;
-        for (size_t i = 0; i < cleaned.size(); i++)
-            swept.push_back({cleaned[i], groups[i]});
-        std::vector<PlgList> points;
-        std::vector<int32_t> counts;
-        if (SweptRings(swept, rule, [&](std::span<const GridPoint> ring) {
+        std::pmr::vector<PlgList> result(arena.Memory());
+        std::pmr::vector<int32_t> counts(arena.Memory());
+        result.reserve(total + total / 8);
+        if (SweptRings(cleaned, rule, [&](std::span<const GridPoint> ring) {
                 for (const GridPoint &p : ring)
-                    points.push_back({HeldToMap(p.x), HeldToMap(p.y)});
+                    result.push_back({HeldToMap(p.x), HeldToMap(p.y)});
                 counts.push_back(static_cast<int32_t>(ring.size()));
             }))
-            return PackedResult(points, counts);
+            return PackedResult(result, counts);
     }
-    KeptArena arena;
     ResultRings result(arena.Memory());
     auto makeGraphs = [&](GraphList *graphs) {
-        for (size_t i = 0; i < cleaned.size(); i++) {
+        for (const SweepRing &ring : cleaned) {
             auto graph = std::make_unique<Graph>();
-            BuildGraphFromRing(cleaned[i], graph.get());
-            graph->SetGroup(groups[i]);
+            BuildGraphFromRing(ring.points, graph.get());
+            graph->SetGroup(ring.group);
             graphs->insbegin(graph.release());
         }
     };

@@ -5,6 +5,8 @@
 #include <limits>
 #include <numeric>
 
+#include "engine/polygon/kept_blocks.h"
+
 namespace {
 
 // An edge of a ring that is not level, from its lower end to its upper.
@@ -49,12 +51,16 @@ bool RunsClockwise(std::span<const LPoint> ring)
     return !counterClockwise;
 }
 
-std::vector<Edge> EdgesOf(std::span<const SweepRing> rings)
+template <class T>
+using Array = std::pmr::vector<T>;
+using Memory = std::pmr::memory_resource;
+
+Array<Edge> EdgesOf(std::span<const SweepRing> rings, Memory *memory)
 {
     size_t total = 0;
     for (const SweepRing &ring : rings)
         total += ring.points.size();
-    std::vector<Edge> edges;
+    Array<Edge> edges(memory);
     edges.reserve(total);
     for (const SweepRing &ring : rings) {
         const size_t n = ring.points.size();
@@ -85,19 +91,6 @@ std::vector<Edge> EdgesOf(std::span<const SweepRing> rings)
     return edges;
 }
 
-std::vector<double> HeightsOf(const std::vector<Edge> &edges)
-{
-    std::vector<double> heights;
-    heights.reserve(2 * edges.size());
-    for (const Edge &e : edges) {
-        heights.push_back(e.yb);
-        heights.push_back(e.yt);
-    }
-    std::sort(heights.begin(), heights.end());
-    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
-    return heights;
-}
-
 struct Crossing {
     double x, y;
     uint32_t left, right; // edges, in their order below the crossing
@@ -105,8 +98,11 @@ struct Crossing {
 
 class Sweep {
 public:
-    Sweep(std::vector<Edge> edges, RegionRule rule, std::pmr::vector<ResultSegment> *boundary)
-        : _edges(std::move(edges)), _out(boundary), _state(_edges.size())
+    Sweep(Array<Edge> edges, RegionRule rule, std::pmr::vector<ResultSegment> *boundary, Memory *memory)
+        : _edges(std::move(edges)), _heights(memory), _out(boundary), _state(_edges.size(), memory),
+          _ends(memory), _leaving(_edges.size(), 0, memory), _ids(memory), _nextIds(memory), _xs(memory),
+          _nextXs(memory), _dx(memory), _nextDx(memory), _tops(memory), _nextTops(memory), _topXs(memory),
+          _nextTopXs(memory), _at(memory), _order(memory), _keys(memory), _crossings(memory)
     {
         for (int k = 0; k < 4; k++) {
             const bool a = k & 1, b = k & 2;
@@ -132,7 +128,7 @@ public:
             double y, x;
             uint32_t edge;
         };
-        std::vector<End> ends(_edges.size());
+        Array<End> ends(_edges.size(), memory);
         for (uint32_t i = 0; i < _edges.size(); i++)
             ends[i] = {_edges[i].yt, _edges[i].xt, i};
         std::sort(ends.begin(), ends.end(),
@@ -140,6 +136,15 @@ public:
         _ends.resize(ends.size());
         for (size_t i = 0; i < ends.size(); i++)
             _ends[i] = ends[i].edge;
+        // The lower ends come in order with the edges, the upper ones with
+        // _ends: the heights are the two merged.
+        _heights.reserve(2 * _edges.size());
+        for (size_t b = 0, t = 0; b < _edges.size() || t < ends.size();) {
+            const bool lower = t == ends.size() || (b < _edges.size() && _edges[b].yb <= ends[t].y);
+            const double y = lower ? _edges[b++].yb : ends[t++].y;
+            if (_heights.empty() || _heights.back() != y)
+                _heights.push_back(y);
+        }
     }
 
     SweepCost Cost() const
@@ -156,7 +161,7 @@ public:
 
     bool Run()
     {
-        const std::vector<double> &heights = _heights;
+        const Array<double> &heights = _heights;
         size_t nextStart = 0, nextEnd = 0;
         for (size_t k = 0; k < heights.size(); k++) {
             const double y = heights[k];
@@ -262,6 +267,9 @@ private:
         if (w.da == 0 && w.db == 0) {
             _nextIds.insert(_nextIds.end(), _ids.begin() + from, _ids.begin() + to);
             _nextXs.insert(_nextXs.end(), _xs.begin() + from, _xs.begin() + to);
+            _nextDx.insert(_nextDx.end(), _dx.begin() + from, _dx.begin() + to);
+            _nextTops.insert(_nextTops.end(), _tops.begin() + from, _tops.begin() + to);
+            _nextTopXs.insert(_nextTopXs.end(), _topXs.begin() + from, _topXs.begin() + to);
             const State &last = _state[_ids[to - 1]];
             w.below = w.above = Inside(last.ra, last.rb);
             w.lastX = std::max(w.lastX, _xs[to - 1]);
@@ -280,6 +288,9 @@ private:
             SetStatus(s, StatusOf(s.ra - e.ca, s.rb - e.cb, s.ra, s.rb), x, y);
             _nextIds.push_back(id);
             _nextXs.push_back(x);
+            _nextDx.push_back(e.dxdy);
+            _nextTops.push_back(e.yt);
+            _nextTopXs.push_back(e.xt);
         }
     }
 
@@ -293,10 +304,34 @@ private:
     {
         _nextIds.clear();
         _nextXs.clear();
+        _nextDx.clear();
+        _nextTops.clear();
+        _nextTopXs.clear();
         _levelY = y;
+        // The stretch of the line from the first place an edge leaves or
+        // joins to the last: the slots outside it keep their place and
+        // their counts.
+        double firstX = std::numeric_limits<double>::infinity(), lastX = -firstX;
+        if (startsFirst < startsEnd) {
+            firstX = _edges[startsFirst].xb;
+            lastX = _edges[startsEnd - 1].xb;
+        }
+        if (endsFirst < endsEnd) {
+            firstX = std::min(firstX, _edges[_ends[endsFirst]].xt);
+            lastX = std::max(lastX, _edges[_ends[endsEnd - 1]].xt);
+        }
+        const size_t from = size_t(std::lower_bound(_xs.begin(), _xs.end(), firstX) - _xs.begin());
+        const size_t n = size_t(std::upper_bound(_xs.begin() + from, _xs.end(), lastX) - _xs.begin());
         Walk w;
-        const size_t n = _ids.size();
-        size_t i = 0, s = startsFirst, t = endsFirst;
+        int32_t edgeA = 0, edgeB = 0; // the counts left of the stretch
+        if (from > 0) {
+            const State &left = _state[_ids[from - 1]];
+            edgeA = left.ra;
+            edgeB = left.rb;
+            w.below = w.above = Inside(edgeA, edgeB);
+            w.lastX = _xs[from - 1];
+        }
+        size_t i = from, s = startsFirst, t = endsFirst;
         while (s < startsEnd || t < endsEnd) {
             const bool leaves = t < endsEnd && (s == startsEnd || _edges[_ends[t]].xt <= _edges[s].xb);
             if (leaves) {
@@ -339,7 +374,7 @@ private:
                 Carry(w, i, p, y);
                 i = p;
                 Pass(w, e.xb);
-                int32_t la = 0, lb = 0;
+                int32_t la = edgeA, lb = edgeB;
                 if (!_nextIds.empty()) {
                     const State &left = _state[_nextIds.back()];
                     la = left.ra;
@@ -355,34 +390,58 @@ private:
                 w.db += e.cb;
                 _nextIds.push_back(id);
                 _nextXs.push_back(e.xb);
+                _nextDx.push_back(e.dxdy);
+                _nextTops.push_back(e.yt);
+                _nextTopXs.push_back(e.xt);
             }
         }
         Carry(w, i, n, y);
         FlushLevel();
-        _ids.swap(_nextIds);
-        _xs.swap(_nextXs);
+        // The new stretch in place of the old.
+        Splice(_ids, _nextIds, from, n);
+        Splice(_xs, _nextXs, from, n);
+        Splice(_dx, _nextDx, from, n);
+        Splice(_tops, _nextTops, from, n);
+        Splice(_topXs, _nextTopXs, from, n);
         return true;
+    }
+
+    // The slots [from, to) of the line replaced by the stretch.
+    template <class T>
+    static void Splice(Array<T> &line, const Array<T> &stretch, size_t from, size_t to)
+    {
+        const size_t removed = to - from, added = stretch.size();
+        if (added > removed)
+            line.insert(line.begin() + ptrdiff_t(to), added - removed, T());
+        else if (added < removed)
+            line.erase(line.begin() + ptrdiff_t(from + added), line.begin() + ptrdiff_t(to));
+        std::copy(stretch.begin(), stretch.end(), line.begin() + ptrdiff_t(from));
     }
 
     // Between heights y and y2: every edge's x at y2, and where that order
     // differs from the line's, the crossings in between, taken upwards.
     bool Beam(double y, double y2)
     {
-        size_t first = 0, last = 0;
-        double previous = -std::numeric_limits<double>::infinity();
         const size_t n = _ids.size();
-        for (size_t k = 0; k < n; k++) {
-            const Edge &e = _edges[_ids[k]];
-            const double x = e.yt == y2 ? e.xt : e.xb + (y2 - e.yb) * e.dxdy;
-            _xs[k] = x;
-            if (x < previous) {
-                if (first == 0)
-                    first = k;
-                last = k;
-            }
-            previous = x;
-        }
-        return first == 0 || Cross(y, y2, first, last);
+        // A step from the x at y (an edge's top taken exactly, where the
+        // line looks for it when it leaves); the loops run without
+        // branches, and only a line out of order is looked at again.
+        const double step = y2 - y;
+        double *xs = _xs.data();
+        const double *dx = _dx.data(), *tops = _tops.data(), *topXs = _topXs.data();
+        for (size_t k = 0; k < n; k++)
+            xs[k] = tops[k] == y2 ? topXs[k] : xs[k] + step * dx[k];
+        bool inverted = false;
+        for (size_t k = 1; k < n; k++)
+            inverted |= xs[k] < xs[k - 1];
+        if (!inverted)
+            return true;
+        size_t first = 1, last = n - 1;
+        while (!(xs[first] < xs[first - 1]))
+            first++;
+        while (!(xs[last] < xs[last - 1]))
+            last--;
+        return Cross(y, y2, first, last);
     }
 
     static double XAt(const Edge &e, double y) { return y == e.yt ? e.xt : e.xb + (y - e.yb) * e.dxdy; }
@@ -475,25 +534,30 @@ private:
         l.rb = rb;
         _ids[at] = c.right;
         _ids[at + 1] = c.left;
+        std::swap(_dx[at], _dx[at + 1]);
+        std::swap(_tops[at], _tops[at + 1]);
+        std::swap(_topXs[at], _topXs[at + 1]);
         _at[c.left] = at + 1;
         _at[c.right] = at;
     }
 
-    std::vector<Edge> _edges;
-    std::vector<double> _heights = HeightsOf(_edges);
+    Array<Edge> _edges;
+    // The heights of the vertices, each once.
+    Array<double> _heights;
     std::pmr::vector<ResultSegment> *_out;
-    std::vector<State> _state;
+    Array<State> _state;
     // Edges by the height, then the x, of their upper end.
-    std::vector<uint32_t> _ends;
+    Array<uint32_t> _ends;
     // Marks of the edges about to leave the line.
-    std::vector<char> _leaving = std::vector<char>(_edges.size(), 0);
+    Array<char> _leaving;
     bool _inside[4] = {};
-    // The line: its edges in x order and their x.
-    std::vector<uint32_t> _ids, _nextIds;
-    std::vector<double> _xs, _nextXs;
-    std::vector<uint32_t> _at, _order;
-    std::vector<double> _keys;
-    std::vector<Crossing> _crossings;
+    // The line: its edges in x order, their x, and (for the step to the
+    // next height without a look at the edges) their dx/dy and top.
+    Array<uint32_t> _ids, _nextIds;
+    Array<double> _xs, _nextXs, _dx, _nextDx, _tops, _nextTops, _topXs, _nextTopXs;
+    Array<uint32_t> _at, _order;
+    Array<double> _keys;
+    Array<Crossing> _crossings;
     bool _levelOpen = false, _levelBelow = false;
     double _levelX0 = 0, _levelX1 = 0, _levelY = 0;
 };
@@ -504,7 +568,22 @@ SweepOutcome SweepRegionBoundary(std::span<const SweepRing> rings, RegionRule ru
                                  const std::function<bool(const SweepCost &)> &pays,
                                  std::pmr::vector<ResultSegment> *boundary)
 {
-    Sweep sweep(EdgesOf(rings), rule, boundary);
+    // Far beyond the map's 32-bit range (or not a number) the sweep's
+    // products lose their precision and its orders their meaning.
+    constexpr double kLimit = 8589934592.0; // 2^33
+    for (const SweepRing &ring : rings)
+        for (const LPoint &p : ring.points)
+            if (!(std::fabs(p.GetX()) <= kLimit && std::fabs(p.GetY()) <= kLimit))
+                return SweepOutcome::LOST;
+    // Some hundreds of bytes an edge in many arrays: in the blocks the
+    // thread keeps (fresh heap pages cost a fault each), or where they
+    // would outgrow them, memory that reuses what a step frees.
+    size_t points = 0;
+    for (const SweepRing &ring : rings)
+        points += ring.points.size();
+    KeptArena arena(points <= kKeptBlockBytes / 256);
+    Memory *memory = arena.Memory();
+    Sweep sweep(EdgesOf(rings, memory), rule, boundary, memory);
     if (!pays(sweep.Cost()))
         return SweepOutcome::NOT_PAYING;
     return sweep.Run() ? SweepOutcome::DONE : SweepOutcome::LOST;

@@ -45,7 +45,8 @@ enum class SweepOutcome {
     DONE,
     NOT_PAYING, // pays declined the cost: nothing was swept
     // The sweep lost the order of its edges (crossings too close together
-    // to tell apart in doubles): the caller takes another way.
+    // to tell apart in doubles), or a coordinate lies beyond 2^33 or is no
+    // number: the caller takes another way.
     LOST,
 };
 

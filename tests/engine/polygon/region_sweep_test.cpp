@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "engine/polygon/engine_polygon.h"
 #include "engine/polygon/polygon_logical.h"
 #include "tests/engine/polygon/geos_reference.h"
 #include "tests/support/polygon_validity.h"
@@ -173,5 +174,25 @@ TEST(RegionSweepTest, CoarseGridRingsFollowTheWindingRule)
                         Perimeter(sets[0], sets[1]) * 0.5 + 1);
             failures += ::testing::Test::HasFailure();
         }
+    }
+}
+
+TEST(RegionSweepTest, CoordinatesBeyondItsRangeGoToTheGraphs)
+{
+    // The list form takes doubles: a ring far beyond the map's range or
+    // holding no number leaves the sweep's orders meaningless; the graphs
+    // take the operation and the square comes back whole.
+    for (const double far : {1e12, std::nan("")}) {
+        EnginePolygonList list;
+        const LPoint square[] = {{0, 0}, {0, 10}, {10, 10}, {10, 0}};
+        const LPoint beyond[] = {{far, 0}, {far, 10}, {far + 10, 10}, {far + 10, 0}};
+        AppendGroupAPolygon(&list, square, 4);
+        AppendGroupBPolygon(&list, beyond, 4);
+        EXPECT_EQ(RunPolygonListOperation(&list, PLG_UNION), PLG_OP_OK) << far;
+        PlgOpResult *result = PlgOpResultFromPolygonList(&list);
+        const RingSet rings = RingsOf(result);
+        DeletePlgOpResult(result);
+        ASSERT_EQ(rings.size(), 1u) << far;
+        EXPECT_DOUBLE_EQ(ClockwiseArea(rings), 100) << far;
     }
 }
