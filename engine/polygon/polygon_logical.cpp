@@ -1,8 +1,8 @@
 #include "engine/polygon/polygon_logical.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <memory_resource>
@@ -154,9 +154,28 @@ PlgOpResult *PackedResult(std::span<const PlgList> points, std::span<const int32
     return result;
 }
 
-// The rings rounded keeping their topology: a valid polygon set. The
-// rounding's rings are gathered in kept memory and copied once, into the
-// result's own arrays.
+using RingTaker = std::function<void(std::span<const GridPoint>)>;
+
+// The rings a rounding hands over, gathered in kept memory and copied once,
+// into the result's own arrays; null when round answers false. The
+// rounding gives back about as many points as it takes.
+template <class Round>
+PlgOpResult *RoundedResult(std::pmr::memory_resource *memory, size_t points, Round round)
+{
+    std::pmr::vector<PlgList> packed(memory);
+    packed.reserve(points + points / 8);
+    std::pmr::vector<int32_t> counts(memory);
+    const RingTaker take = [&](std::span<const GridPoint> ring) {
+        for (const GridPoint &p : ring)
+            packed.push_back({HeldToMap(p.x), HeldToMap(p.y)});
+        counts.push_back(static_cast<int32_t>(ring.size()));
+    };
+    if (!round(take))
+        return nullptr;
+    return PackedResult(packed, counts);
+}
+
+// The rings rounded keeping their topology: a valid polygon set.
 template <class Rings>
 PlgOpResult *ValidResult(const Rings &rings)
 {
@@ -165,17 +184,10 @@ PlgOpResult *ValidResult(const Rings &rings)
     size_t total = 0;
     for (std::span<const LPoint> ring : spans)
         total += ring.size();
-    // The rounding gives back about as many points as it takes.
-    std::pmr::vector<PlgList> points(arena.Memory());
-    points.reserve(total + total / 8);
-    std::pmr::vector<int32_t> counts(arena.Memory());
-    counts.reserve(spans.size());
-    RoundResultRings(spans, [&](std::span<const GridPoint> ring) {
-        for (const GridPoint &p : ring)
-            points.push_back({HeldToMap(p.x), HeldToMap(p.y)});
-        counts.push_back(static_cast<int32_t>(ring.size()));
+    return RoundedResult(arena.Memory(), total, [&](const RingTaker &take) {
+        RoundResultRings(spans, take);
+        return true;
     });
-    return PackedResult(points, counts);
 }
 
 PlgOpResult *PackedResult(const std::vector<std::vector<PlgList>> &rings)
@@ -365,8 +377,7 @@ bool SweepPays(const SweepCost &cost)
 // The region of the rings by the sweep where it pays, rounded, each ring
 // handed to take; false when the sweep did not pay or gave up (then take
 // was never called).
-bool SweptRings(std::span<const SweepRing> rings, RegionRule rule,
-                const std::function<void(std::span<const GridPoint>)> &take)
+bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTaker &take)
 {
     if (tWay == BooleanWay::GRAPHS)
         return false;
@@ -407,17 +418,11 @@ PlgOpResult *RegionResult(std::span<const EntryRing> rings, int operation)
         cleaned.push_back({std::span<const LPoint>(points.data() + first, kept.size()), ring.group});
     }
     RegionRule rule;
-    if (SweepRule(operation, &rule)) {
-        std::pmr::vector<PlgList> result(arena.Memory());
-        std::pmr::vector<int32_t> counts(arena.Memory());
-        result.reserve(total + total / 8);
-        if (SweptRings(cleaned, rule, [&](std::span<const GridPoint> ring) {
-                for (const GridPoint &p : ring)
-                    result.push_back({HeldToMap(p.x), HeldToMap(p.y)});
-                counts.push_back(static_cast<int32_t>(ring.size()));
+    if (SweepRule(operation, &rule))
+        if (PlgOpResult *swept = RoundedResult(arena.Memory(), total, [&](const RingTaker &take) {
+                return SweptRings(cleaned, rule, take);
             }))
-            return PackedResult(result, counts);
-    }
+            return swept;
     ResultRings result(arena.Memory());
     auto makeGraphs = [&](GraphList *graphs) {
         for (const SweepRing &ring : cleaned) {
@@ -506,20 +511,17 @@ bool SweptList(EnginePolygonList *list, int operation)
     for (size_t i = 0; i < points.size(); i++)
         if (points[i].size() >= 3)
             swept.push_back({points[i], groups[i]});
-    std::vector<std::vector<LPoint>> result;
+    // The list keeps its rings until the sweep has taken the operation.
+    std::vector<std::unique_ptr<EnginePolygon>> result;
     if (!SweptRings(swept, rule, [&](std::span<const GridPoint> ring) {
-            std::vector<LPoint> &points = result.emplace_back();
+            EnginePolygon &polygon = *result.emplace_back(std::make_unique<EnginePolygon>());
             for (const GridPoint &p : ring)
-                points.emplace_back(double(p.x), double(p.y));
+                polygon.points.insend(new LPoint(double(p.x), double(p.y)));
         }))
         return false;
     list->DeleteAll();
-    for (const std::vector<LPoint> &ring : result) {
-        auto polygon = std::make_unique<EnginePolygon>();
-        for (const LPoint &p : ring)
-            polygon->points.insend(new LPoint(p));
+    for (std::unique_ptr<EnginePolygon> &polygon : result)
         list->insend(polygon.release());
-    }
     return true;
 }
 
