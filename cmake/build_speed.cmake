@@ -25,6 +25,12 @@ else()
 endif()
 option(MAP_UNITY "Compile the files of each target in batches" ${map_unity_default})
 set(MAP_UNITY_BATCH 8 CACHE STRING "Files in one batch of a unity build")
+# The test programs' files share more per batch: their templates
+# (GoogleTest's assertions and printers of each compared type) are
+# instantiated and compiled again in every batch, and the tests are most
+# of the build's time. Two batches of eight test files compiled as one
+# took a quarter less processor time than apart.
+set(MAP_UNITY_TEST_BATCH 16 CACHE STRING "Files in one batch of a test program in a unity build")
 
 # The test programs' own code is compiled with flags of its own, placed
 # after the build type's: it is most of the source and, with the sanitizers
@@ -170,8 +176,12 @@ function(map_speed_up_build)
     if(count LESS 3)
       continue() # a module or program of a file or two gains nothing
     endif()
+    set(batch ${MAP_UNITY_BATCH})
+    if(type STREQUAL "EXECUTABLE" AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+      set(batch ${MAP_UNITY_TEST_BATCH})
+    endif()
     if(MAP_UNITY)
-      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MAP_UNITY_BATCH})
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # A batch includes its files, so GCC takes them for headers and
         # warns of a type with a member of a file-local type, which only
@@ -188,7 +198,7 @@ function(map_speed_up_build)
         elseif(relative IN_LIST map_compile_alone)
           set_source_files_properties(${source} TARGET_DIRECTORY ${t} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
         else()
-          string(APPEND unity_sources "${t}\t${path}\n")
+          string(APPEND unity_sources "${t}\t${path}\t${batch}\n")
         endif()
       endforeach()
     endif()

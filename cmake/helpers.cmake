@@ -9,11 +9,16 @@ function(map_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# map_add_test(NAME name LIBS lib... [QT]): one GoogleTest program made of
-# every .cpp of the calling folder. With QT the program's main creates a
-# QApplication first (offscreen under CTest).
+# map_add_test(NAME name LIBS lib... [QT] [SHARDS n]): one GoogleTest program
+# made of every .cpp of the calling folder. With QT the program's main
+# creates a QApplication first (offscreen under CTest). With SHARDS its
+# tests are spread over n CTest entries "name.k" (k = 1..n, GoogleTest's own
+# sharding: every n-th test), so that CTest runs a long program's tests side
+# by side instead of one processor carrying them all; the entries of larger
+# programs start first. Every entry runs in a home and a temporary folder
+# of its own (run_test.sh), so entries of one program share no file.
 function(map_add_test)
-  cmake_parse_arguments(T "QT" "NAME" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "QT" "NAME;SHARDS" "LIBS;SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return() # a folder whose tests are not written yet
@@ -29,9 +34,21 @@ function(map_add_test)
   # definitions, so that a clone in another folder still hits the compiler
   # cache for every file that does not ask for them.
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_BINARY_DIR}/generated)
-  add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/support/run_test.sh $<TARGET_FILE:${T_NAME}>)
-  set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;MAP_SYSTEM_PRINTERS=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+  set(environment
+    "QT_QPA_PLATFORM=offscreen;MAP_SYSTEM_PRINTERS=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;ASAN_OPTIONS=detect_leaks=1")
+  set(command ${CMAKE_SOURCE_DIR}/tests/support/run_test.sh $<TARGET_FILE:${T_NAME}>)
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${T_NAME} COMMAND ${command})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  foreach(k RANGE 1 ${T_SHARDS})
+    math(EXPR index "${k} - 1")
+    add_test(NAME ${T_NAME}.${k} COMMAND ${command})
+    set_tests_properties(${T_NAME}.${k} PROPERTIES
+      ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}"
+      COST ${T_SHARDS})
+  endforeach()
 endfunction()
 
 # map_add_bench(NAME name LIBS lib...): a Google Benchmark program made of

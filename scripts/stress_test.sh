@@ -16,6 +16,10 @@
 #       EDITOR_FOLDERS=home the editor's folders variable is left unset and
 #       HOME points into the run's folder instead, so that the editor makes
 #       its folders where a user's would be.
+#   scripts/stress_test.sh --ctest BUILD RUNS REGEX
+#       Each run is one `ctest -j <cores>` of the entries of BUILD whose
+#       names REGEX matches (the shards of a test program, the scenarios),
+#       as the test command runs them side by side.
 #
 # Environment: PARALLEL=N runs N starts at once (default 1); HOGS=N busy
 # processes (default: the number of cores); RUN_TIMEOUT=seconds a run may
@@ -26,13 +30,16 @@
 set -uo pipefail
 
 usage() {
-    sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,31p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 
 mode=test
 if [ "${1:-}" = "--velkast" ]; then
     mode=velkast
+    shift
+elif [ "${1:-}" = "--ctest" ]; then
+    mode=ctest
     shift
 fi
 [ $# -ge 2 ] || usage
@@ -42,12 +49,14 @@ filter=${3:-}
 [[ $runs =~ ^[0-9]+$ ]] && [ "$runs" -gt 0 ] || usage
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ ! -x "$program" ]; then
+if [ $mode = ctest ]; then
+    [ -n "$filter" ] && [ -f "$program/CTestTestfile.cmake" ] || usage
+elif [ ! -x "$program" ]; then
     candidate=${BUILD_DIR:-$root/build/rel}/bin/$program
     [ -x "$candidate" ] || { echo "no program $program (nor $candidate)" >&2; exit 2; }
     program=$candidate
 fi
-program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
+[ $mode = ctest ] || program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 if [ $mode = velkast ] && ! command -v xvfb-run >/dev/null; then
     echo "xvfb-run is missing" >&2
     exit 2
@@ -85,7 +94,11 @@ done
 # One run; its log goes to $logs/run-N.log, kept when it fails.
 run_once() {
     local n=$1 log=$logs/run-$1.log status
-    if [ $mode = velkast ]; then
+    if [ $mode = ctest ]; then
+        timeout -k 10 "$run_timeout" ctest --test-dir "$program" -R "$filter" -j "$(nproc)" \
+            --output-on-failure >"$log" 2>&1
+        status=$?
+    elif [ $mode = velkast ]; then
         local home
         home=$(mktemp -d "$logs/home-$n.XXXXXX")
         local folders=(MAP_EDITOR_FOLDERS_DIR="$home/folders")

@@ -51,7 +51,10 @@ cmake --build "$optimised"
 echo "test.sh: both builds took $((SECONDS - started)) s"
 
 export QT_QPA_PLATFORM=offscreen
-jobs=$(nproc 2>/dev/null || echo 2)
+# Two entries more than processors: about half of the tests' time is spent
+# waiting (for X servers, child programs, files read back by other
+# programs), which the extra entries fill on a machine of two processors.
+jobs=$(($(nproc 2>/dev/null || echo 2) + 2))
 status=0
 for build in "$sanitized" "$optimised"; do
   started=$SECONDS

@@ -11,11 +11,11 @@ file-scope name alike, and a file that opens a namespace must be the last of
 its batch.
 
     scripts/unity_check.py --plan SOURCES BATCH OUT
-        SOURCES has one line "target<TAB>absolute path" for each file of a
-        target built in batches, in the target's order. Writes to
+        SOURCES has one line "target<TAB>absolute path[<TAB>size]" for each
+        file of a target built in batches, in the target's order. Writes to
         OUT the CMake commands that put each file in a batch (UNITY_GROUP) of
-        at most BATCH files where none of its names meets another's; the
-        configure step runs this.
+        at most BATCH files (or the size its line gives) where none of its
+        names meets another's; the configure step runs this.
     scripts/unity_check.py BUILD_DIR
         Checks the batches a configured build holds. Prints each file that
         breaks the rule, with the reason, and exits 1 when there is one; 0
@@ -82,12 +82,15 @@ def plan(sources, batch, out):
     namespace joins it: batches are filled in source order, so that file
     stays the last one."""
     targets = collections.defaultdict(list)
+    sizes = {}
     for line in pathlib.Path(sources).read_text().splitlines():
         if line:
-            target, path = line.split("\t")
+            target, path, *size = line.split("\t")
             targets[target].append(path)
+            sizes[target] = int(size[0]) if size else batch
     lines = []
     for target, files in targets.items():
+        batch = sizes[target]
         batches = []  # [names, members, open]
         for path in files:
             if not pathlib.Path(path).is_file():

@@ -53,6 +53,11 @@ public:
     {
         base.remove("DISPLAY");
         base.remove("WAYLAND_DISPLAY");
+        // A test program that runs one of its tests again on the display
+        // names it by filter; the shard CTest gave the parent would leave
+        // the child nothing to run.
+        base.remove("GTEST_TOTAL_SHARDS");
+        base.remove("GTEST_SHARD_INDEX");
         std::string error;
         for (int attempt = 0; attempt < 8; ++attempt) {
             environment_ = base;

@@ -729,15 +729,25 @@ TEST_F(DocumentIntegrityTest, RandomOperationsKeepTheStoreWhole)
 // the selection list's fields), and redoing them all the store after the last
 // step; the selection, which the history does not record, aside. At both
 // ends every list's cached fields are what its members give.
-TEST_F(DocumentIntegrityTest, UndoAllAndRedoAllGiveBackEveryCachedField)
+// The runs go in twenty pieces, tests of their own, so that the test
+// command spreads them over the processors.
+class UndoAllAndRedoAll : public DocumentIntegrityTest, public ::testing::WithParamInterface<uint32_t> {
+public:
+    static constexpr uint32_t kPieces = 20;
+};
+
+TEST_P(UndoAllAndRedoAll, GiveBackEveryCachedField)
 {
     // Fewer runs under AddressSanitizer.
     constexpr uint32_t kRuns = MAP_ADDRESS_SANITIZER ? 5000 : 12000;
-    // A failing run is tried alone with MAP_INTEGRITY_FIRST_RUN set to it.
+    constexpr uint32_t kRunsOfAPiece = kRuns / kPieces;
+    // A failing run is tried alone with MAP_INTEGRITY_FIRST_RUN set to it
+    // (and --gtest_filter='*UndoAllAndRedoAll*/0').
     const char *from = std::getenv("MAP_INTEGRITY_FIRST_RUN");
-    const uint32_t first = std::max(from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u, 1u);
+    const uint32_t first =
+        std::max(from ? uint32_t(std::strtoul(from, nullptr, 10)) : 1u, 1u) + GetParam() * kRunsOfAPiece;
 
-    for (uint32_t run = first; run < first + kRuns && !HasFailure(); ++run) {
+    for (uint32_t run = first; run < first + kRunsOfAPiece && !HasFailure(); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         ASSERT_NO_FATAL_FAILURE(newDocument());
         Rng rng(run);
@@ -802,3 +812,5 @@ TEST_F(DocumentIntegrityTest, UndoAllAndRedoAllGiveBackEveryCachedField)
             dumpTrail();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Pieces, UndoAllAndRedoAll, ::testing::Range(0u, UndoAllAndRedoAll::kPieces));
