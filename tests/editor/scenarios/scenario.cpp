@@ -823,6 +823,15 @@ void VelkastScenario::CloseCleaner()
     DialogsExpected = false;
 }
 
+QString VelkastScenario::RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(kGuardMs)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 void VelkastScenario::SaveDocument(const QString &file)
 {
     const std::optional<FileWritten> before = WrittenStamp(file);

@@ -324,6 +324,9 @@ protected:
     QImage WaitForScreen(const QString &name, const std::string &what,
                          const std::function<bool(const QImage &)> &condition);
     QByteArray Clipboard(const QString &target) const;
+    // Runs an outside program (GDAL's tools, say) to its end and returns
+    // what it printed; one that cannot run or fails fails the scenario.
+    QString RunTool(const QString &program, const QStringList &arguments);
     // Puts text on the display's clipboard through xclip, as another
     // program would, and waits until the clipboard gives it back.
     void SetClipboardText(const QByteArray &text);
