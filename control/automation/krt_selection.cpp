@@ -279,6 +279,7 @@ std::shared_ptr<const MemberTable> KrtUndoRedo::Table()
                 Method("BeginStep", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).BeginStep(); }),
                 Method("EndStep", VT_EMPTY, {VT_I2},
                        [](O &o, C &c) { Self<KrtUndoRedo>(o).EndStep(int16_t(c.Long(0))); }),
+                Method("DropStep", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).DropStep(); }),
                 Method("Clear", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).Clear(); }),
                 ReadOnly("UndoItems", VT_DISPATCH,
                          [](O &o, C &c) { c.SetDispatch(Self<KrtUndoRedo>(o).Item(c.Long(0), true)); },
@@ -342,6 +343,16 @@ void KrtUndoRedo::EndStep(int16_t code)
     ctl->StopDrawingThread();
     ctl->wndRes()->undoEnabled = 1;
     Undo_SetNewStep(ctl->hwnd(), ctl->wndRes()->kernel, uint16_t(code));
+}
+
+void KrtUndoRedo::DropStep()
+{
+    CMapCtrl *ctl = map_.control();
+    if (!ctl || ctl->wndRes()->undoEnabled != 0)
+        return;
+    ctl->StopDrawingThread();
+    ctl->wndRes()->undoEnabled = 1;
+    map_DropOpenStep(ctl->hwnd());
 }
 
 void KrtUndoRedo::Clear()

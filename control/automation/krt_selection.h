@@ -51,6 +51,10 @@ public:
     void Redo(int32_t steps);
     void BeginStep();
     void EndStep(int16_t code);
+    // Closes the step opened by BeginStep by taking back everything done in
+    // it: the map is as it was before, and there is no step to undo or redo
+    // (an operation the user cancelled).
+    void DropStep();
     // Forgets every step, so that there is nothing to undo or redo, and
     // tells the host so.
     void Clear();

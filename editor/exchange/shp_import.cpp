@@ -310,9 +310,12 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
             OnProgress(total, total);
         if (remembered)
             map.SetActiveLayer(remembered);
-        map.EndUndoStep(kUndoCode);
+        // A cancelled import leaves the map as it was and nothing to undo
+        // or redo.
         if (cancelled_)
-            map.Control().UndoRedo().Undo(1);
+            map.DropUndoStep();
+        else
+            map.EndUndoStep(kUndoCode);
     } catch (...) {
         map.EndUndoStep(kUndoCode);
         map.Idents.Logger.Stop();

@@ -348,7 +348,11 @@ int PolygonDisplay(HWND window, HDC dc, OBJHANDLE polygon, uint16_t mode, GraphD
     int width = OutlinePixelWidth(window, a);
     if (preview && width > 1)
         width = 1;
-    const bool bridges = width >= 1 && !(mode & (DM_VERTICES | DM_VERTICES_TOO));
+    // The bridges that join holes to the outer ring are no sides of the
+    // area: they are left out of the outline, also when the vertex marks of
+    // a selected polygon are drawn with it (its vertices all lie on the
+    // parts that stay).
+    const bool bridges = width >= 1;
     const WindowShape *shape = convert(window, rec, polygon, bridges);
     if (!shape || shape->points.size() < 2)
         return 0;

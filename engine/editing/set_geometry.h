@@ -21,6 +21,11 @@ inline constexpr double kAreaEarthRadius = 6378137.0;
 // distance. Without a window the plane distance.
 double SetOfLineLength(HWND window, MAP_COORDPT a, MAP_COORDPT b);
 double SetOfLinesegmentLength(OBJectKernel *kernel, OBJHANDLE object, int closed);
+// The length the map measures of an object (its selection measure): a
+// closed object's rings without the bridges that join its holes to it,
+// which are edges of the stored ring but no side of the area; an open one's
+// edges.
+double SetOfLinesegmentMeasuredLength(OBJectKernel *kernel, OBJHANDLE object, int closed);
 // Edges a .. b - 1; 0 when a >= b, when there are no points or b >= count.
 double SetOfLinesegmentPartLength(OBJectKernel *kernel, OBJHANDLE object, int32_t a, int32_t b);
 // Half the sum of (x[i+1] - x[i]) (y[i+1] + y[i]) over the closed ring:

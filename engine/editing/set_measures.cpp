@@ -1,5 +1,6 @@
 #include "engine/editing/set_geometry.h"
 
+#include "engine/geometry/ring_bridges.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/view/projection/unit_table.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -171,6 +173,27 @@ double SetOfLinesegmentLength(OBJectKernel *kernel, OBJHANDLE object, int closed
     if (n <= 0)
         return 0.0;
     return edgesLength(kernel, object, 0, uint32_t(n), closed != 0);
+}
+
+double SetOfLinesegmentMeasuredLength(OBJectKernel *kernel, OBJHANDLE object, int closed)
+{
+    if (!closed)
+        return SetOfLinesegmentLength(kernel, object, 0);
+    PointSetAccess a;
+    if (!LockPointSet(kernel, object, a) || a.count == 0)
+        return 0.0;
+    std::vector<MAP_COORDPT> ring(a.count);
+    for (uint32_t i = 0; i < a.count; ++i)
+        ring[i] = a.at(i);
+    const std::vector<bool> bridge = RingBridgeEdges(ring);
+    if (std::find(bridge.begin(), bridge.end(), true) == bridge.end())
+        return SetOfLinesegmentLength(kernel, object, 1);
+    const Measure measure(viewOf(GetOBJectWnd(kernel, object)));
+    double sum = 0.0;
+    for (size_t i = 0; i < ring.size(); ++i)
+        if (!bridge[i])
+            sum += measure(ring[i], ring[(i + 1) % ring.size()]);
+    return sum;
 }
 
 double SetOfLinesegmentPartLength(OBJectKernel *kernel, OBJHANDLE object, int32_t a, int32_t b)

@@ -133,6 +133,25 @@ int32_t map_Undo_N_Times(HWND window, int32_t n) { return goTimes(window, n, kUn
 
 int32_t map_Undo(HWND window) { return map_Undo_N_Times(window, 1) == 1 ? 1 : 0; }
 
+int32_t map_DropOpenStep(HWND window)
+{
+    OBJectKernel *kernel = MapDoc(window).kernel;
+    if (!kernel)
+        return 0;
+    const std::string page = pageBytes(window, kernel);
+    // Back to the last step's marker, or to the start of the history.
+    Undo_DropSince(kernel, -1);
+    if (pageBytes(window, kernel) != page) {
+        WindowPageSetupFollowPage(window);
+        TextObjectsRecalcAll(window);
+    }
+    InvalidateRect(window, nullptr, TRUE);
+    Undo_SendCaptions(window, kernel);
+    Undo_SendState(window, Undo_HasUndoStep(kernel) ? MAPN_ENABLE : MAPN_DISABLE, MAPN_UNDO);
+    Undo_SendState(window, MAPN_DISABLE, MAPN_REDO);
+    return 1;
+}
+
 int32_t map_Redo_N_Times(HWND window, int32_t n) { return goTimes(window, n, kRedo, kUndo); }
 
 int32_t map_Redo(HWND window) { return map_Redo_N_Times(window, 1) == 1 ? 1 : 0; }

@@ -18,6 +18,11 @@ int32_t map_Undo_N_Times(HWND window, int32_t n);
 int32_t map_Undo(HWND window);
 int32_t map_Redo_N_Times(HWND window, int32_t n);
 int32_t map_Redo(HWND window);
+// Takes back every change recorded since the last closed step (the step
+// being recorded, say a long operation that the user cancelled) and frees
+// it, so that it is neither a step to undo nor one to redo; the window
+// repaints and learns the captions. 1; 0 for a window without a document.
+int32_t map_DropOpenStep(HWND window);
 // Number of undo or redo steps; 0 for a window without a document.
 int32_t Undo_UndoStepsCount(HWND window);
 int32_t Undo_RedoStepsCount(HWND window);

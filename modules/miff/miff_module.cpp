@@ -6,9 +6,13 @@
 // "Converters\Imports\MIF" gives the map units in one of the file's metres
 // on import, 100 by default (the map's units are centimetres). The export
 // always writes metres of the map: its centimetres / 100, whatever the
-// multiplier.
+// multiplier. A polygon with holes is one ring in the map, its holes hung
+// on it by bridges, and a region of several rings in the file: the export
+// takes the ring apart at its bridges, the import joins each region's holes
+// to the rings around them again.
 //
 // First: the kernel's headers use a name that Qt's headers define as a macro.
+#include "engine/geometry/ring_bridges.h"
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/layers.h"
@@ -215,7 +219,10 @@ MODULE_EXPORT int GormImport(HWND map, const char *fileName, int *shared, HWND /
         const MifFeature &f = *m.source;
         const OBJHANDLE layer = importer.layer(value(f, layerColumn), value(f, layerNameColumn));
         std::vector<OBJHANDLE> objects;
-        for (const auto &part : m.parts) {
+        // A region's rings are an area by the even-odd rule: its holes join
+        // the rings around them by bridges, as the map keeps them.
+        const std::vector<MapRing> parts = f.kind == MifKind::Region ? JoinHolesByBridges(m.parts) : m.parts;
+        for (const auto &part : parts) {
             if (f.kind == MifKind::Point) {
                 for (const MAP_COORDPT &p : part) {
                     OBJHANDLE h = 0;
@@ -307,9 +314,17 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
                 f.kind = type == MOT_POLYGON ? MifKind::Region
                          : pts.size() == 1   ? MifKind::Point
                                              : MifKind::Pline;
-                f.parts.resize(1);
-                for (const MAP_COORDPT &p : pts)
-                    f.parts[0].push_back(mifPoint(p));
+                // A polygon's holes hang on its ring by bridges; the file
+                // gives each ring of the region on its own.
+                const std::vector<MapRing> rings =
+                    type == MOT_POLYGON ? SplitRingAtBridges(pts) : std::vector<MapRing>{pts};
+                for (const MapRing &ring : rings) {
+                    f.parts.emplace_back();
+                    for (const MAP_COORDPT &p : ring)
+                        f.parts.back().push_back(mifPoint(p));
+                }
+                if (f.parts.empty())
+                    continue;
             } else if (type == MOT_TEXT) {
                 uint32_t length = 0;
                 map_text_GetEx(map, object, &length, nullptr, 0, nullptr, nullptr, 0, nullptr, nullptr,

@@ -383,6 +383,8 @@ public:
     using KrtDispatch::KrtDispatch;
     void BeginStep() const { Call("BeginStep"); }
     void EndStep(int32_t step) const { Call("EndStep", {VariantFromLong(step)}); }
+    // Takes back what the open step did and closes it without a step.
+    void DropStep() const { Call("DropStep"); }
     // Takes back the last steps (nothing while a step is open).
     void Undo(int32_t steps) const { Call("Undo", {VariantFromLong(steps)}); }
     // Forgets every step: nothing to undo or redo.

@@ -295,6 +295,10 @@ public:
     std::string AreaUnitName() const;
     void BeginUndoStep();
     void EndUndoStep(int32_t actionCode);
+    // Closes the step begun by BeginUndoStep by taking back all it did: the
+    // map as it was, no step to undo or redo; the layer list and the tools
+    // hear that objects (and layers) went.
+    void DropUndoStep();
     // The history as a document starts it: nothing to undo or redo.
     void ClearUndoHistory();
     int32_t ImportFile(const std::string &file, const std::string &formatKey);

@@ -812,6 +812,12 @@ void TPMap::BeginUndoStep() { control_.UndoRedo().BeginStep(); }
 
 void TPMap::EndUndoStep(int32_t actionCode) { control_.UndoRedo().EndStep(actionCode); }
 
+void TPMap::DropUndoStep()
+{
+    control_.UndoRedo().DropStep();
+    FireEvent(meObjectsRemoved);
+}
+
 void TPMap::ClearUndoHistory() { control_.UndoRedo().Clear(); }
 
 int32_t TPMap::ImportFile(const std::string &file, const std::string &formatKey)

@@ -22,7 +22,7 @@ void EditingFloorKernelServices(KernelUpperServices *services)
     ViewFloorKernelServices(services);
     services->pageUpdate = [](HWND window) { PageUpdateInWindow(window); };
     services->polygonArea = PolygonAreaInUnits;
-    services->pointSetLength = SetOfLinesegmentLength;
+    services->pointSetLength = SetOfLinesegmentMeasuredLength;
 }
 
 ViewWindowServices EditingWindowServices()

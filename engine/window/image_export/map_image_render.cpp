@@ -230,6 +230,23 @@ bool setBounds(const _WNDRES *rec, OBJHANDLE set, MAP_COORDRECT *bounds)
     return true;
 }
 
+// The set's bounds with a margin on every side, for a picture whose longer
+// side is `side` units: outlines lie centred on the bounds and as wide as
+// their style, so without it the picture's edges would cut them, and the
+// right and bottom ones, just past the last row and column, would not show
+// at all. A hundredth of the side, at least 4 units.
+MAP_COORDRECT withMargin(const MAP_COORDRECT &bounds, int side)
+{
+    const int64_t margin = std::max<int64_t>(4, side / 100);
+    const double longer =
+        std::max(double(int64_t(bounds.x2) - bounds.x1), double(int64_t(bounds.y2) - bounds.y1));
+    const double inner = double(std::max<int64_t>(int64_t(side) - 2 * margin, 1));
+    const auto m = int64_t(std::ceil(longer * double(margin) / inner));
+    const auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    return {clamp(bounds.x1 - m), clamp(bounds.y1 - m), clamp(int64_t(bounds.x2) + m),
+            clamp(int64_t(bounds.y2) + m)};
+}
+
 void drawSet(_WNDRES *rec, HDC dc, OBJHANDLE set, int command)
 {
     SetOfObjectsDisplay(rec, dc, set, kDrawSelected, nullptr, nullptr, 0, 0);
@@ -323,11 +340,11 @@ HBITMAP RenderSetToClipboardBitmap(HWND window, OBJHANDLE set, int command)
     MAP_COORDRECT bounds{};
     if (!rec || !setBounds(rec, set, &bounds))
         return 0;
-    ViewCopy copy(rec);
-    const MAP_COORDRECT area = zoomCopyTo(copy.view(), window, bounds);
     const std::string width = setting(rec, "Copied Bitmap Width");
     const int side =
         ImageSquareSide(width.empty() ? kDefaultSquare : std::strtoll(width.c_str(), nullptr, 10));
+    ViewCopy copy(rec);
+    const MAP_COORDRECT area = zoomCopyTo(copy.view(), window, withMargin(bounds, side));
     RenderTarget target(window, copy.view(), area, side);
     if (!target.dc())
         return 0;
@@ -347,16 +364,15 @@ HENHMETAFILE RenderSetToClipboardMetafile(HWND window, OBJHANDLE set, int comman
     MAP_COORDRECT bounds{};
     if (!rec || !setBounds(rec, set, &bounds))
         return 0;
-    ViewCopy copy(rec);
-    PresentationManager *view = copy.view();
-    const MAP_COORDRECT area = zoomCopyTo(view, window, bounds);
-
     const std::string stored = setting(rec, "Copied Metafile Width");
     double cm = stored.empty() ? 0 : CNumberScan(stored.c_str());
     if (!(cm >= 1.0 && cm <= 400.0))
         cm = kDefaultMetafileCm;
     const auto inches = float(cm * 0.39370078740157477);
     const int32_t side = MetafileFrameSide(cm);
+    ViewCopy copy(rec);
+    PresentationManager *view = copy.view();
+    const MAP_COORDRECT area = zoomCopyTo(view, window, withMargin(bounds, side));
     const RECT frame{0, 0, side, side};
 
     const HDC reference = referenceDevice(rec);

@@ -5,6 +5,7 @@
 #include "tests/control/control_fixture.h"
 
 #include "control/automation/krt_objects.h"
+#include "control/automation/krt_poly.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_children.h"
 #include "engine/editing/window_level/window_identifiers.h"
@@ -18,6 +19,16 @@
 
 class ObjectModelTest : public ControlTest {
 protected:
+    // A free-standing polygon (or polyline) of the points, as a host fills
+    // one before adding it to the map.
+    static ComPtr<KrtPoly> NewPoly(std::initializer_list<MAP_COORDPT> points, bool polyline = false)
+    {
+        auto poly = ComPtr<KrtPoly>::Adopt(new KrtPoly);
+        poly->isPolyline = polyline;
+        for (const MAP_COORDPT &p : points)
+            poly->points().Add(p.x, p.y);
+        return poly;
+    }
     // Calls on any object, by name, arguments in natural order; failures
     // are test failures unless hr is given.
     static Variant On(IDispatch *o, std::string_view name, std::initializer_list<Variant> args = {},

@@ -21,19 +21,10 @@ std::string Dump(IDispatch *c)
     return v.vt == VT_BSTR ? BstrToWindows1252(v.bstrVal) : "<null>";
 }
 
-ComPtr<KrtPoly> NewPolygon(std::initializer_list<MAP_COORDPT> points)
-{
-    auto poly = ComPtr<KrtPoly>::Adopt(new KrtPoly);
-    poly->isPolyline = false;
-    for (const MAP_COORDPT &p : points)
-        poly->points().Add(p.x, p.y);
-    return poly;
-}
-
 TEST_F(ObjectModelTest, AddingAPolygonIsOneUndoStepAndTheEventComesBeforeAddReturns)
 {
     auto objects = Property("MapObjects");
-    auto poly = NewPolygon({{0, 0}, {50, 0}, {50, 50}});
+    auto poly = NewPoly({{0, 0}, {50, 0}, {50, 50}});
     int32_t typeSeenByTheEvent = -1;
     sink->onEvent = [&](const RecordedEvent &e) {
         if (e.id == EVENT_OBJECTADD)
@@ -127,7 +118,7 @@ TEST_F(ObjectModelTest, ObjectsOutlivingTheirMapAnswerEmpty)
         EXPECT_EQ(Long(On(objects.get(), "Count")), 0);
         EXPECT_EQ(On(objects.get(), "Item", {VariantFromLong(int32_t(h))}).pdispVal, nullptr);
         EXPECT_EQ(
-            Long(On(objects.get(), "Add", {VariantFromDispatch(NewPolygon({{0, 0}, {1, 0}, {1, 1}}).get())})),
+            Long(On(objects.get(), "Add", {VariantFromDispatch(NewPoly({{0, 0}, {1, 0}, {1, 1}}).get())})),
             0);
         EXPECT_EQ(On(selection.get(), "Objects").pdispVal, nullptr);
         EXPECT_EQ(Long(On(selection.get(), "Radius")), 0);

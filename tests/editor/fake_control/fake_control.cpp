@@ -1194,6 +1194,7 @@ public:
              .members = {M("BeginStep", VT_EMPTY, {}, [](O &o, C &) { S<FakeUndoRedo>(o).doc->BeginStep(); }),
                          M("EndStep", VT_EMPTY, {VT_I4},
                            [](O &o, C &c) { S<FakeUndoRedo>(o).doc->EndStep(c.Long(0)); }),
+                         M("DropStep", VT_EMPTY, {}, [](O &o, C &) { S<FakeUndoRedo>(o).doc->DropStep(); }),
                          M("Clear", VT_EMPTY, {}, [](O &o, C &) { S<FakeUndoRedo>(o).doc->ClearSteps(); })}});
         return t;
     }

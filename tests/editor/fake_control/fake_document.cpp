@@ -240,6 +240,23 @@ void Document::EndStep(int32_t code)
     FireCaptions();
 }
 
+void Document::DropStep()
+{
+    if (stepDepth_ == 0 || --stepDepth_ > 0)
+        return;
+    if (stepRecorded_) {
+        Step step = std::move(undo_.back());
+        undo_.pop_back();
+        const size_t before = state.selection.size();
+        state = std::move(step.state);
+        if (step.pageChanged)
+            page = step.page;
+        if (before != 0 || !state.selection.empty())
+            Fire(EVENT_SELECTIONCHANGED, {VariantFromLong(int32_t(state.selection.size()))});
+    }
+    FireCaptions();
+}
+
 void Document::ClearSteps()
 {
     undo_.clear();

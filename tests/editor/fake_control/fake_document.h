@@ -185,6 +185,9 @@ public:
     void EndChange(int32_t code);
     void BeginStep();
     void EndStep(int32_t code);
+    // Ends the open step by putting back the state it began with: no step
+    // is left of it.
+    void DropStep();
     // Sets the page; inside an open step, Undo puts the old one back.
     void PutPage(const PageData &data);
     // Forgets every step and reports empty captions.

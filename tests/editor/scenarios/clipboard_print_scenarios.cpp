@@ -15,6 +15,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 constexpr int kCopyTool = 54;  // Ctrl+C
@@ -44,6 +48,34 @@ protected:
                 points.emplace_back(xy[0].toInt(), xy[1].toInt());
         }
         return points;
+    }
+    // The clipboard's picture as another program reads it (xclip, as PNG),
+    // once it is one of the size the settings give (1000 pixels its longer
+    // side); a null image until then.
+    QImage CopiedPicture()
+    {
+        QImage picture;
+        WaitUntil("a picture on the display's clipboard", [&] {
+            picture = QImage::fromData(Clipboard("image/png"), "PNG");
+            return !picture.isNull() && std::max(picture.width(), picture.height()) >= 900;
+        });
+        return picture;
+    }
+    // How thick the outline of BlankDocument's layer (3 pixels wide) shows
+    // along each side of the picture: the rows or columns near the side that
+    // are mostly of its colour. Left, top, right, bottom.
+    static std::vector<int> SideWidths(const QImage &picture)
+    {
+        const int w = picture.width(), h = picture.height(), band = std::max(w, h) / 40;
+        const auto column = [&](int x) { return CountNear(picture, kLine, QRect(x, 0, 1, h)) > h / 2; };
+        const auto row = [&](int y) { return CountNear(picture, kLine, QRect(0, y, w, 1)) > w / 2; };
+        const auto count = [band](const std::function<bool(int)> &line, int from, int step) {
+            int n = 0;
+            for (int k = 0; k < band; ++k)
+                n += line(from + step * k);
+            return n;
+        };
+        return {count(column, 0, 1), count(row, 0, 1), count(column, w - 1, -1), count(row, h - 1, -1)};
     }
 };
 
@@ -157,6 +189,32 @@ TEST_F(ClipboardAndPrinting, PrintPageWithoutPrintersWritesAnA4PdfWithTheSelecti
     EXPECT_NEAR(fill.height(), outline.height() / 2, 3);
     EXPECT_GT(CountNear(printed, kFill, fill), fill.width() * fill.height() * 9 / 10);
     EXPECT_EQ(CountNear(printed, kSelection, printed.rect()), 0) << "no selection colour on paper";
+}
+
+TEST_F(ClipboardAndPrinting, TheCopiedPictureShowsTheOutlinesAtItsEdgesWhole)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    ChooseTool("Draw a rectangle");
+    for (QPoint p : {MapPoint(200, 200), MapPoint(500, 200), MapPoint(500, 400)})
+        Click(p);
+    WaitFor("the rectangle selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    const std::vector<int> whole{3, 3, 3, 3};
+
+    // Copy: the picture of the selection is the rectangle, its four sides
+    // near the picture's four edges, each drawn whole, as wide as its
+    // layer's lines.
+    KeyCommand("ctrl+c", kCopyTool);
+    const QImage selection = CopiedPicture();
+    selection.save(QString(SCENARIO_SCREENS) + "/ClipboardAndPrinting.copied-selection.png");
+    EXPECT_EQ(SideWidths(selection), whole) << "left, top, right, bottom";
+
+    // Copy All: the whole map, whose only object is the rectangle, the same.
+    SetClipboardText("before Copy All");
+    ChooseMenu("Edit", "Copy All");
+    const QImage map = CopiedPicture();
+    map.save(QString(SCENARIO_SCREENS) + "/ClipboardAndPrinting.copied-map.png");
+    EXPECT_EQ(SideWidths(map), whole) << "left, top, right, bottom";
 }
 
 } // namespace

@@ -24,14 +24,14 @@ class LargeImport : public VelkastScenario {
 protected:
     // The parcels' .shp in the scenario's folder; empty when it could not
     // be made.
-    QString MakeParcels()
+    QString MakeParcels(int count = 10000, int most = 200)
     {
         QDir(Dir()).mkpath("data");
         const QString csv = Dir() + "/data/parcels.csv";
         const QString shp = Dir() + "/data/parcels.shp";
         QProcess script;
-        script.start("python3",
-                     {QString(MAP_TEST_DATA_DIR) + "/shapefile/make_parcels.py", "10000", csv, "200"});
+        script.start("python3", {QString(MAP_TEST_DATA_DIR) + "/shapefile/make_parcels.py",
+                                 QString::number(count), csv, QString::number(most)});
         if (!script.waitForFinished(-1) || script.exitCode() != 0)
             return {};
         QProcess ogr2ogr;
@@ -49,6 +49,30 @@ protected:
             return std::nullopt;
         return std::pair(line[0].toInt(), line[1].toInt());
     }
+
+    // File, Import, Import Shapefile, Import pressed with the pointer on
+    // Cancel, which is clicked once the bar shows some of the count drawn.
+    void ImportAndCancel(const QString &shp, int count)
+    {
+        const ReadOut fileMenu = OpenMenu("File");
+        Click(fileMenu.Item("Import")->rect.center());
+        const ReadOut imports = WaitFor(
+            "the Import submenu", [](const ReadOut &r) { return r.Item("Import Shapefile").has_value(); });
+        DialogsExpected = true;
+        Click(imports.Item("Import Shapefile")->rect.center());
+        TypeIntoFileDialog("File &name", shp);
+        const ReadOut dialog = WaitForDialog("Select marker symbol style");
+        const QPoint cancel = dialog.DialogButton("Cancel")->rect.center();
+        MoveTo(cancel);
+        Key("Return");
+        WaitFor("the progress bar moving", [count](const ReadOut &r) {
+            const auto p = Progress(r);
+            return p && p->second == count && p->first > 0 && p->first < p->second;
+        });
+        Click(cancel);
+        WaitFor("the import dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+        DialogsExpected = false;
+    }
 };
 
 TEST_F(LargeImport, TheProgressBarMovesAndCancelLeavesTheMapAsItWas)
@@ -65,32 +89,12 @@ TEST_F(LargeImport, TheProgressBarMovesAndCancelLeavesTheMapAsItWas)
     ASSERT_TRUE(before.opened);
     ASSERT_EQ(before.objects.size(), 2u);
     Start({file});
-
-    const ReadOut fileMenu = OpenMenu("File");
-    Click(fileMenu.Item("Import")->rect.center());
-    const ReadOut imports = WaitFor("the Import submenu",
-                                    [](const ReadOut &r) { return r.Item("Import Shapefile").has_value(); });
-    DialogsExpected = true;
-    Click(imports.Item("Import Shapefile")->rect.center());
-    TypeIntoFileDialog("File &name", shp);
-    const ReadOut dialog = WaitForDialog("Select marker symbol style");
-    // The pointer rests on Cancel while Return presses the default button,
-    // Import: the drawing takes about a second, and Cancel is then one
-    // click away.
-    const QPoint cancel = dialog.DialogButton("Cancel")->rect.center();
-    MoveTo(cancel);
-    Key("Return");
-    // The bar shows and moves: some of the parcels are drawn, not all.
-    WaitFor("the progress bar moving", [](const ReadOut &r) {
-        const auto p = Progress(r);
-        return p && p->second == 10000 && p->first > 0 && p->first < p->second;
-    });
-    Click(cancel);
-    WaitFor("the import dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    ImportAndCancel(shp, 10000);
 
     // The map as it was: saved under another name, it holds what the
     // document held before.
     const QString after = Dir() + "/after.mpd";
+    DialogsExpected = true;
     ChooseMenu("File", "Save As");
     TypeIntoFileDialog("File &name", after);
     WaitUntil("the map saved", [&] { return QFileInfo(after).size() > 0; });
@@ -99,6 +103,40 @@ TEST_F(LargeImport, TheProgressBarMovesAndCancelLeavesTheMapAsItWas)
     ASSERT_TRUE(saved.opened);
     EXPECT_EQ(saved.objects.size(), 2u);
     EXPECT_EQ(saved, before);
+}
+
+TEST_F(LargeImport, ACancelledImportOfAHundredThousandLeavesNoLayerAndNothingToUndoOrRedo)
+{
+    const QString shp = MakeParcels(100000, 8);
+    if (shp.isEmpty())
+        GTEST_SKIP() << "python3 or GDAL's ogr2ogr is missing";
+    const QString file = MakeDocument("roads.mpd", [](TPMap &map) {
+        const IKrtObject roads = AddRoadsLayer(map);
+        AddFigure(map, roads, {{40000, 60000}, {60000, 60000}, {60000, 70000}}, true);
+    });
+    Start({file});
+    const auto layerRows = [](const ReadOut &r) {
+        QStringList rows;
+        for (const QStringList &row : r.Lines("layerrow"))
+            rows << row.value(2);
+        return rows;
+    };
+    const QStringList layersBefore = layerRows(Current());
+    ASSERT_TRUE(layersBefore.contains("Roads")) << layersBefore.join(", ").toStdString();
+    ImportAndCancel(shp, 100000);
+
+    // The layer list as it was: no layer of the file's name, empty or not.
+    const ReadOut after =
+        WaitFor("the layer list shown", [&](const ReadOut &r) { return !layerRows(r).isEmpty(); });
+    EXPECT_EQ(layerRows(after).join(", "), layersBefore.join(", "));
+    // The Edit menu offers neither to undo nor to redo the import.
+    const ReadOut edit = OpenMenu("Edit");
+    ASSERT_TRUE(edit.Item("Undo").has_value() && edit.Item("Redo").has_value());
+    for (const QStringList &item : edit.Lines("item"))
+        EXPECT_FALSE(item.value(1).contains("Shapefile Import") && item.value(6) == "1")
+            << item.join(' ').toStdString();
+    Key("Escape");
+    WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
 }
 
 } // namespace

@@ -63,22 +63,12 @@ class MasterMapExport : public VelkastScenario {
 protected:
     QString Data() const { return Dir() + "/data"; }
 
-    // Runs a tool to its end; what it printed.
-    QString Run(const QString &program, const QStringList &arguments)
-    {
-        QProcess p;
-        p.start(program, arguments);
-        EXPECT_TRUE(p.waitForFinished(kGuardMs)) << program.toStdString();
-        EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-        return QString::fromUtf8(p.readAllStandardOutput());
-    }
-
     // What ogrinfo reads of a file: each feature's geometry as WKT.
     QStringList Geometries(const QString &file)
     {
         QStringList found;
         static const QRegularExpression geometry("^\\s+((?:MULTI)?(?:POLYGON|LINESTRING|POINT)\\b.*)$");
-        for (const QString &line : Run("ogrinfo", {"-ro", "-al", "-q", file}).split('\n'))
+        for (const QString &line : RunTool("ogrinfo", {"-ro", "-al", "-q", file}).split('\n'))
             if (const auto m = geometry.match(line); m.hasMatch())
                 found << m.captured(1).trimmed();
         return found;
@@ -88,7 +78,7 @@ protected:
 TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
 {
     QDir().mkpath(Data());
-    Run("python3", {QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", Data()});
+    RunTool("python3", {QString(MAP_TEST_DATA_DIR) + "/gml/make_fixtures.py", Data()});
     const QString gml = Data() + "/mastermap.gml";
     // The shapefile, written by ogr2ogr from WKT: one record of a square
     // with a square hole and a square island inside the hole, on the
@@ -102,8 +92,8 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
                 "181340,531360 181340,531360 181360,531340 181360,531340 181340)))\",Stack\n");
     }
     const QString shp = Data() + "/island.shp";
-    Run("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:27700", "-nlt", "MULTIPOLYGON", "-oo",
-                    "KEEP_GEOM_COLUMNS=NO", shp, csv});
+    RunTool("ogr2ogr", {"-f", "ESRI Shapefile", "-a_srs", "EPSG:27700", "-nlt", "MULTIPOLYGON", "-oo",
+                        "KEEP_GEOM_COLUMNS=NO", shp, csv});
     ASSERT_TRUE(QFileInfo::exists(shp));
 
     // What the outside reader reads of the two files.
@@ -111,7 +101,7 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
     {
         QString current;
         static const QRegularExpression head("^OGRFeature\\((\\w+)\\):");
-        for (const QString &line : Run("ogrinfo", {"-ro", "-al", "-q", gml}).split('\n'))
+        for (const QString &line : RunTool("ogrinfo", {"-ro", "-al", "-q", gml}).split('\n'))
             if (const auto m = head.match(line); m.hasMatch())
                 ++gmlClasses[m.captured(1)];
     }
@@ -214,8 +204,8 @@ TEST_F(MasterMapExport, GmlAndAnIslandInAHoleImportedAndExportedAsShapefiles)
     }
     // Valid as GEOS judges them.
     const QString valid =
-        Run("ogrinfo", {"-ro", "-q", "-dialect", "sqlite", "-sql",
-                        "SELECT ST_IsValid(geometry) AS valid FROM \"out (Polygons)\"", polygons});
+        RunTool("ogrinfo", {"-ro", "-q", "-dialect", "sqlite", "-sql",
+                            "SELECT ST_IsValid(geometry) AS valid FROM \"out (Polygons)\"", polygons});
     EXPECT_EQ(valid.count(QRegularExpression("valid \\(Integer\\) = 1")), gotPolygons.size())
         << valid.toStdString();
     EXPECT_FALSE(valid.contains("valid (Integer) = 0")) << valid.toStdString();

@@ -57,20 +57,8 @@ TEST_F(PageFurniture, DrawsATitleBoxFromTheShippedTemplatesInTheSouthEastCorner)
 {
     const QString file = CentimetreDocument("blank.mpd");
     Start({file});
-    ClickButton("Add a Title Box");
-    const ReadOut tab = WaitFor("the Title Box tab", [](const ReadOut &r) {
-        return r.Button("Draw Title Box at bottom right page corner").has_value() &&
-               r.Button("Remove Title Box template from list").has_value();
-    });
-    // The template list ends 8 pixels above its Delete button and is 136
-    // high (editor/tools/title_box_tool.cpp); its first template is the
-    // library's first by name, "A4 Site Plan", with a footer and a logo.
+    const ReadOut tab = DrawFirstTitleBoxTemplate();
     const QRect remove = tab.Button("Remove Title Box template from list")->rect;
-    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
-    WaitFor("a template chosen",
-            [](const ReadOut &r) { return r.Button("Draw Title Box at bottom right page corner")->enabled; });
-    ClickAndWait("Draw Title Box at bottom right page corner", "the box drawn",
-                 [](const ReadOut &r) { return r.Button("Remove Title Box")->enabled; });
     // The box is zoomed to: its logo shows.
     const QRect map = Current().Map();
     WaitForScreen("title-box", "the title box's logo",
@@ -204,6 +192,53 @@ TEST_F(PageFurniture, DrawsALegendOfTwoLayersInThePagesLowerLeftCorner)
     EXPECT_EQ(Count(OnLayer(saved, "_LgndLabels"), otText), 2);
     EXPECT_EQ(Count(OnLayer(saved, "_Lgnd2"), otPolygon), 1) << "Parks' fill key first";
     EXPECT_EQ(Count(OnLayer(saved, "_Lgnd3"), otPolyline), 1) << "then Paths' line key";
+}
+
+// The legend goes to the page's lower-left corner inside its margins
+// whatever else the page carries: with the A4 site plan's title box in the
+// lower right of an A4 portrait page, the box reaches past the legend's
+// right side, and the legend is drawn over the box's footer panels. The
+// title box stays as it was.
+TEST_F(PageFurniture, ALegendDrawnWithATitleBoxKeepsThePagesLowerLeftCorner)
+{
+    constexpr QRgb kParks = qRgb(0x20, 0x60, 0xE0);
+    const auto bgr = [](QRgb c) { return int32_t(qRed(c) | qGreen(c) << 8 | qBlue(c) << 16); };
+    const QString file = CentimetreDocument("titled.mpd", [&bgr](TPMap &map, const IKrtObject &roads) {
+        AddFigure(map, roads, {{0, 0}, {20000, 0}, {20000, 15000}}, false);
+        const IKrtObject parks = map.NewLayer("Parks", 101);
+        map.SetLayerFill(parks, uint32_t(bgr(kParks)), 0, 1);
+        AddFigure(map, parks, {{5000, 5000}, {9000, 5000}, {9000, 9000}, {5000, 9000}}, true);
+    });
+    Start({file});
+    DrawFirstTitleBoxTemplate();
+    SaveDocument(file);
+    const Document titled = ReadDocument(file);
+    ChooseLegendLayers(1); // Parks, after Roads
+    ClickAndWait("Draw Legend block", "the legend drawn",
+                 [](const ReadOut &r) { return r.Button("Remove Legend from map")->enabled; });
+    SaveDocument(file);
+    const Document saved = ReadDocument(file);
+    for (const QString &layer : {"Title Box", "Title Text", "Title Lines", "Title Logo", "_Title Footer"})
+        EXPECT_EQ(OnLayer(saved, layer), OnLayer(titled, layer)) << layer.toStdString();
+
+    QWidget host;
+    TPMap doc(&host);
+    ASSERT_TRUE(doc.Open(file.toStdString()));
+    const IKrtPage page = doc.GetPage();
+    ASSERT_TRUE(page.IsPortrait());
+    const IKrtObject legend = doc.FindObject("_LgndBox");
+    const IKrtObject box = doc.FindObject("_TBoxBox");
+    ASSERT_TRUE(legend && box);
+    // A4: the size factor f is 0.275 cm; the legend is 20 f wide, its corner
+    // f inside the margins.
+    const double s = page.Scale(), f = 0.275;
+    const IKrtRect l = legend.BoundingRectangle(), b = box.BoundingRectangle();
+    EXPECT_EQ(std::min(l.left(), l.right()),
+              page.OriginX() + std::nearbyint((page.MarginLeft() / 100.0 + f) * s));
+    EXPECT_EQ(std::min(l.top(), l.bottom()),
+              page.OriginY() + std::nearbyint((page.MarginBottom() / 100.0 + f) * s));
+    EXPECT_EQ(std::abs(l.right() - l.left()), std::nearbyint(20 * f * s));
+    EXPECT_GT(std::max(l.left(), l.right()), std::min(b.left(), b.right())) << "the two meet";
 }
 
 TEST_F(PageFurniture, PlacesSpotMarkersByClicks)

@@ -815,12 +815,39 @@ std::vector<ReadOut::Control> VelkastScenario::MainToolBar(const ReadOut &r)
     return bar;
 }
 
+ReadOut VelkastScenario::DrawFirstTitleBoxTemplate()
+{
+    ClickButton("Add a Title Box");
+    const ReadOut tab = WaitFor("the Title Box tab", [](const ReadOut &r) {
+        return r.Button("Draw Title Box at bottom right page corner").has_value() &&
+               r.Button("Remove Title Box template from list").has_value();
+    });
+    // The template list ends 8 pixels above its Delete button and is 136
+    // high (editor/tools/title_box_tool.cpp).
+    const QRect remove = tab.Button("Remove Title Box template from list")->rect;
+    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
+    WaitFor("a template chosen",
+            [](const ReadOut &r) { return r.Button("Draw Title Box at bottom right page corner")->enabled; });
+    ClickButton("Draw Title Box at bottom right page corner");
+    WaitFor("the box drawn", [](const ReadOut &r) { return r.Button("Remove Title Box")->enabled; });
+    return tab;
+}
+
 void VelkastScenario::CloseCleaner()
 {
     WaitForDialog("Map Cleaner");
     AnswerDialog("Close");
     WaitFor("the import done", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
+}
+
+QString VelkastScenario::RunTool(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(kGuardMs)) << program.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 void VelkastScenario::SaveDocument(const QString &file)

@@ -294,6 +294,11 @@ protected:
     // File, Import and the item; the file typed into the file dialog. The
     // import's dialogs are expected from then on.
     void ChooseImport(const QString &item, const QString &file);
+    // Opens the Title Box tab, chooses the first template of its list (the
+    // shipped library's "A4 Site Plan", with a footer, a scale bar and a
+    // logo) and draws it at the page's bottom right corner; waits until the
+    // box is drawn and returns the tab's read-out from before.
+    ReadOut DrawFirstTitleBoxTemplate();
     // Closes the map cleaner that follows an import that brought objects
     // and waits until no dialog is left.
     void CloseCleaner();
@@ -324,6 +329,9 @@ protected:
     QImage WaitForScreen(const QString &name, const std::string &what,
                          const std::function<bool(const QImage &)> &condition);
     QByteArray Clipboard(const QString &target) const;
+    // Runs an outside program (GDAL's tools, say) to its end and returns
+    // what it printed; one that cannot run or fails fails the scenario.
+    QString RunTool(const QString &program, const QStringList &arguments);
     // Puts text on the display's clipboard through xclip, as another
     // program would, and waits until the clipboard gives it back.
     void SetClipboardText(const QByteArray &text);

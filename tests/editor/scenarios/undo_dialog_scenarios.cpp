@@ -291,18 +291,8 @@ TEST_F(UndoAndDialogs, TheCleanerFindsNothingOnANewMapWithATitleBoxAndOpensFrame
         AddRoadsLayer(map);
     });
     Start({file});
-    ClickButton("Add a Title Box");
-    const ReadOut tab = WaitFor("the Title Box tab", [](const ReadOut &r) {
-        return r.Button("Draw Title Box at bottom right page corner").has_value() &&
-               r.Button("Remove Title Box template from list").has_value();
-    });
     // The first template of the list, which has a footer with a scale bar.
-    const QRect remove = tab.Button("Remove Title Box template from list")->rect;
-    Click(QPoint(remove.center().x(), remove.top() - 8 - 136 + 10));
-    WaitFor("a template chosen",
-            [](const ReadOut &r) { return r.Button("Draw Title Box at bottom right page corner")->enabled; });
-    ClickButton("Draw Title Box at bottom right page corner");
-    WaitFor("the box drawn", [](const ReadOut &r) { return r.Button("Remove Title Box")->enabled; });
+    DrawFirstTitleBoxTemplate();
     ExpectUndo("Title Box");
     SaveDocument(file);
     const QByteArray boxed = FileBytes(file);

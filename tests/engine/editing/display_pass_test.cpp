@@ -269,6 +269,26 @@ TEST_F(DisplayPass, BadInputDrawsWhatItCanAndNothingElse)
     EXPECT_EQ(gdi::FromPixel(surface.pixel(20, H - 20)), kBlue);
 }
 
+TEST_F(DisplayPass, TheBridgeToAHoleIsNeverStroked)
+{
+    // A square with a square hole hung on its corner by a diagonal bridge,
+    // outlined in red without a fill: plain and selected (with its vertex
+    // marks), the rings are drawn and the bridge's middle stays white.
+    const OBJHANDLE l = layer({kRed, 0, 1, kBlue});
+    const OBJHANDLE holed = polygon(
+        {{4, 4}, {14, 14}, {14, 34}, {34, 34}, {34, 14}, {14, 14}, {4, 4}, {44, 4}, {44, 44}, {4, 44}}, l);
+    GraphDispl a{GD_LINECOLOR | GD_LINESTYLE | GD_LINEWIDTH, kRed, 0, 1, 0, 0xFFFF, 0};
+    for (const uint16_t mode : {DM_MAP_OBJECTS, DM_SELECTION}) {
+        SCOPED_TRACE(mode);
+        image.fill(0xFFFFFFFFu);
+        ASSERT_EQ(PolygonDisplay(window, dc, holed, mode, &a, nullptr, 0, 0, 0, 0), 1);
+        EXPECT_EQ(pixel(4, 24), kRed) << "the outer ring";
+        EXPECT_EQ(pixel(14, 24), kRed) << "the hole";
+        for (int k = 8; k <= 10; ++k)
+            EXPECT_EQ(pixel(k, k), kWhite) << "the bridge at " << k;
+    }
+}
+
 TEST_F(DisplayPass, HugeAndFarObjectsAreClippedAndDrawn)
 {
     const OBJHANDLE l = layer({kRed, 0, 1, kBlue});

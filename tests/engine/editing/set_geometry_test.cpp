@@ -56,6 +56,39 @@ TEST_F(SetGeometryTest, PlaneLengths)
         EXPECT_EQ(SetOfLinesegmentPartLength(kernel(), line, c.a, c.b), c.length) << c.a << ".." << c.b;
 }
 
+TEST_F(SetGeometryTest, TheMeasuredLengthOfAPolygonLeavesItsBridgesOut)
+{
+    // A 100 square with a 50 square hole, hung on the corner by a diagonal
+    // bridge the ring walks there and back.
+    const double bridge = std::sqrt(2.0) * 25;
+    struct Case {
+        const char *name;
+        std::vector<MAP_COORDPT> points;
+        double stored, measured;
+    } cases[] = {
+        {"a square", {{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 400, 400},
+        {"a square with a hole",
+         {{0, 0}, {25, 25}, {25, 75}, {75, 75}, {75, 25}, {25, 25}, {0, 0}, {100, 0}, {100, 100}, {0, 100}},
+         600 + 2 * bridge,
+         600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OBJHANDLE ring = polygon(c.points);
+        EXPECT_NEAR(SetOfLinesegmentLength(kernel(), ring, 1), c.stored, 1e-9) << "every edge stored";
+        EXPECT_NEAR(SetOfLinesegmentMeasuredLength(kernel(), ring, 1), c.measured, 1e-9);
+        // The selection's measure of it is the measured length.
+        double total = 0;
+        SendOBJectMessage(kernel(), 0, ring, 0xC001, GRM_SUMMEASURE, SUMMEASURE_ALL | SUMMEASURE_LENGTH,
+                          LPARAM(&total));
+        EXPECT_NEAR(total, c.measured, 1e-9);
+        // Open, the same points are a line of every edge but the closing one.
+        const OBJHANDLE line = polyline(c.points);
+        EXPECT_EQ(SetOfLinesegmentMeasuredLength(kernel(), line, 0),
+                  SetOfLinesegmentLength(kernel(), line, 0));
+    }
+}
+
 TEST_F(SetGeometryTest, LongLinesAddTheirEdgesInOrder)
 {
     // Lines long enough to be measured in blocks of edges, with every kind

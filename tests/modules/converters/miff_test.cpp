@@ -1,6 +1,7 @@
 // "miff.cnv": the interchange files it reads and refuses, and its export,
 // checked by the system's own reader of the format and by importing it
 // again.
+#include "engine/geometry/ring_bridges.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/settings.h"
 #include "engine/editing/window_level/window_identifiers.h"
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -419,6 +421,59 @@ TEST_F(MiffModuleTest, DamagedOrMissingFilesChangeNothing)
     }
     EXPECT_EQ(DescribeMap(window), before);
     EXPECT_EQ(KernGiveAllObjectsAmount(rec.kernel), objects);
+}
+
+TEST_F(MiffModuleTest, APolygonsHolesAreRingsOfItsRegionAndJoinItAgainOnImport)
+{
+    // A 100 m square with a 50 m hole, hung on its corner by a bridge, as the
+    // map keeps a polygon with a hole.
+    const OBJHANDLE parcels = MakeLayer(window, 5, "Parcels");
+    const MAP_COORDPT ring[] = {{0, 0},       {2500, 2500}, {2500, 7500}, {7500, 7500},   {7500, 2500},
+                                {2500, 2500}, {0, 0},       {10000, 0},   {10000, 10000}, {0, 10000}};
+    OBJHANDLE h = 0;
+    map_polygon_Create(window, &h, ring, 10, 0);
+    PutOn(window, parcels, h);
+    ASSERT_EQ(exportFile(window, path("holed.mif").c_str(), nullptr, 0), 1) << module.LastError();
+
+    // The file's region has two rings of five corners each; GDAL reads one
+    // polygon of 7500 square metres that GEOS finds valid.
+    std::ifstream in(path("holed.mif"));
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Region 2\n  4\n"), std::string::npos) << text.str();
+    const std::string read =
+        run("ogrinfo -ro -q -dialect sqlite -sql \"SELECT ST_IsValid(geometry) AS valid, "
+            "ST_Area(geometry) AS area, ST_NumInteriorRing(geometry) AS holes FROM holed\" '" +
+            path("holed.mif") + "' 2>&1");
+    EXPECT_NE(read.find("valid (Integer) = 1"), std::string::npos) << read;
+    EXPECT_NE(read.find("area (Real) = 7500"), std::string::npos) << read;
+    EXPECT_NE(read.find("holes (Integer) = 1"), std::string::npos) << read;
+
+    // Imported again: one polygon whose rings are the two again, the hole
+    // hung on the outer ring by a bridge.
+    ExtraWindow other;
+    ASSERT_EQ(import(other.window, path("holed.mif").c_str(), nullptr, 0), 1) << module.LastError();
+    ASSERT_EQ(DescribeMap(other.window).size(), 1u);
+    const OBJHANDLE layer = map_layer_Search(other.window, 5, nullptr);
+    const std::vector<OBJHANDLE> objects = LayerObjects(other.window, layer);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(map_object_type_Get(other.window, objects[0]), MOT_POLYGON);
+    int32_t total = 0;
+    map_polygon_Get(other.window, objects[0], &total, nullptr, 0);
+    std::vector<MAP_COORDPT> points(size_t(std::max(total, 0)));
+    map_polygon_Get(other.window, objects[0], &total, points.data(), total);
+    const std::vector<MapRing> rings = SplitRingAtBridges(points);
+    ASSERT_EQ(rings.size(), 2u) << DescribeMap(other.window)[0];
+    const auto area = [](const MapRing &r) {
+        double a = 0;
+        for (size_t i = 0; i < r.size(); ++i) {
+            const MAP_COORDPT &p = r[i], &q = r[(i + 1) % r.size()];
+            a += (double(q.x) - p.x) * (double(q.y) + p.y) / 2;
+        }
+        return std::fabs(a);
+    };
+    EXPECT_EQ(area(rings[0]) + area(rings[1]), 1e8 + 0.25e8);
+    EXPECT_EQ(std::fabs(area(rings[0]) - area(rings[1])), 0.75e8);
 }
 
 TEST_F(MiffModuleTest, ExportToAnUnwritablePlaceFails)

@@ -71,7 +71,8 @@ TEST(ClipboardOnX, AnotherProgramListsTheTargetsThenReadsEachFormat)
     QImage png;
     ASSERT_TRUE(png.loadFromData(contents(dir.path() + "/png"), "PNG"));
     EXPECT_NEAR(png.width(), 300, 1) << "the copied bitmap width, fitted across";
-    EXPECT_NEAR(png.height(), 150, 2);
+    // The set's 2 : 1 inside a margin of 4 pixels on every side.
+    EXPECT_NEAR(png.height(), (300 - 2 * 4) / 2 + 2 * 4, 2);
 
     const QByteArray native = contents(dir.path() + "/native");
     MemoryFile stream(native.constData(), size_t(native.size()));

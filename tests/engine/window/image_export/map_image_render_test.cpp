@@ -186,6 +186,52 @@ TEST_F(MapImageTest, TheCopiedBitmapWidthSettingSizesTheSetsBitmap)
     }
 }
 
+TEST_F(MapImageTest, TheSetsOutlinesOnItsBoundsShowWholeInsideAMargin)
+{
+    // Outlines of one pixel and of three: each side of a selected frame
+    // round the selected square is drawn as wide as its layer says, the
+    // right and bottom ones too, with white around it.
+    constexpr QRgb kGreen = 0xFF00C000;
+    SettingsStringSet(rec.settingsKey, "Settings", "Copied Bitmap Width", "200");
+    for (const uint32_t width : {1u, 3u}) {
+        SCOPED_TRACE(width);
+        LayerLook look;
+        look.line = RGB(0, 0xC0, 0);
+        look.width = width;
+        const OBJHANDLE framed = polygon({{5, 5}, {50, 5}, {50, 40}, {5, 40}}, layer(look));
+        select(framed);
+        const HBITMAP bitmap = RenderSetToClipboardBitmap(window, selection, kCopySelection);
+        ASSERT_NE(bitmap, 0u);
+        const QImage image = GetBitmapImage(bitmap);
+        DeleteObject(bitmap);
+        const int w = image.width(), h = image.height();
+        const auto columnGreen = [&](int x) {
+            int n = 0;
+            for (int y = 0; y < h; ++y)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (kGreen & 0xFFFFFF);
+            return n > h / 2;
+        };
+        const auto rowGreen = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < w; ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (kGreen & 0xFFFFFF);
+            return n > w / 2;
+        };
+        // Left, top, right, bottom: lines of the side's colour as wide as
+        // the outline, within the tenth of the picture next to it.
+        std::vector<int> sides(4, 0);
+        for (int k = 0; k < std::max(w, h) / 10; ++k) {
+            sides[0] += columnGreen(k);
+            sides[1] += rowGreen(k);
+            sides[2] += columnGreen(w - 1 - k);
+            sides[3] += rowGreen(h - 1 - k);
+        }
+        EXPECT_EQ(sides, std::vector<int>(4, int(width)));
+        EXPECT_EQ(image.pixel(0, 0), kWhite);
+        EXPECT_EQ(image.pixel(w - 1, h - 1), kWhite);
+    }
+}
+
 TEST_F(MapImageTest, OnlyTheWholeMapCopyShowsUnselectedObjects)
 {
     SettingsStringSet(rec.settingsKey, "Settings", "Copied Bitmap Width", "200");
