@@ -179,39 +179,51 @@ TEST_P(ShpLargeImport, ParcelsComeInWithProgressPerBatchAndTraceLinesPerOperatio
 }
 
 // Cancelled after its first batch, in its middle or at its last batch: the
-// map keeps its objects, layers and undo history as they were.
-TEST_P(ShpLargeImport, ACancelledImportLeavesTheMapAsItWas)
-{
-    MessageRecorder answers(IDNO);
-    struct Case {
-        int cancelAt;
-        bool newLayer;
-    };
-    for (const Case c : {Case{TShpImportModel::kProgressBatch, true}, Case{kParcels / 2, true},
-                         Case{kParcels - TShpImportModel::kProgressBatch, false}}) {
+// map keeps its objects, layers and undo history as they were. Each a test
+// of its own, so that they run side by side.
+class ShpCancelledImport : public ShpLargeImport {
+protected:
+    void CancelAt(int cancelAt, bool newLayer)
+    {
+        MessageRecorder answers(IDNO);
         const State before = Now();
         const std::vector<std::string> layersBefore = LayerNames();
         TShpImportModel model;
         int calls = 0;
         model.OnProgress = [&](int done, int) {
             ++calls;
-            return done < c.cancelAt;
+            return done < cancelAt;
         };
         model.Activate(ParcelsFile());
         TShpImportOptions options;
-        options.NewLayer = c.newLayer;
+        options.NewLayer = newLayer;
         options.FirstAutoID = "A1";
-        EXPECT_FALSE(model.Import(*map, options)) << c.cancelAt;
-        EXPECT_TRUE(model.Cancelled()) << c.cancelAt;
-        EXPECT_EQ(calls, c.cancelAt / TShpImportModel::kProgressBatch) << "it stops at once";
+        EXPECT_FALSE(model.Import(*map, options));
+        EXPECT_TRUE(model.Cancelled());
+        EXPECT_EQ(calls, cancelAt / TShpImportModel::kProgressBatch) << "it stops at once";
         const State after = Now();
-        EXPECT_EQ(after.objects, before.objects) << c.cancelAt;
-        EXPECT_EQ(after.layers, before.layers) << c.cancelAt;
-        EXPECT_EQ(after.undo, before.undo) << c.cancelAt;
-        EXPECT_EQ(LayerNames(), layersBefore) << c.cancelAt;
-        EXPECT_TRUE(ById().empty()) << c.cancelAt;
-        EXPECT_EQ(Polygons(), 0) << c.cancelAt;
+        EXPECT_EQ(after.objects, before.objects);
+        EXPECT_EQ(after.layers, before.layers);
+        EXPECT_EQ(after.undo, before.undo);
+        EXPECT_EQ(LayerNames(), layersBefore);
+        EXPECT_TRUE(ById().empty());
+        EXPECT_EQ(Polygons(), 0);
     }
+};
+
+TEST_P(ShpCancelledImport, AfterItsFirstBatchLeavesTheMapAsItWas)
+{
+    CancelAt(TShpImportModel::kProgressBatch, true);
+}
+
+TEST_P(ShpCancelledImport, InItsMiddleLeavesTheMapAsItWas)
+{
+    CancelAt(kParcels / 2, true);
+}
+
+TEST_P(ShpCancelledImport, IntoTheCurrentLayerAtItsLastBatchLeavesTheMapAsItWas)
+{
+    CancelAt(kParcels - TShpImportModel::kProgressBatch, false);
 }
 
 // The dialog: its progress bar shows while the shapes are drawn, and its
@@ -260,5 +272,6 @@ TEST_P(ShpLargeImport, TheDialogsCancelStopsARunningImport)
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ShpLargeImport, ::testing::ValuesIn(ControlKinds()), KindName);
+INSTANTIATE_TEST_SUITE_P(Controls, ShpCancelledImport, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
