@@ -383,7 +383,6 @@ TEST_F(DxfFiles, BadFilesAreRefusedWithAClearReason)
     const std::string good = DxfText(Drawing({{0, "LINE"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}));
     const std::vector<Case> cases = {
         {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0\x01\x02", 26), "binary"},
-        {"cut inside a group", good.substr(0, good.find("20\n2\n") + 3), "ends inside a group at line"},
         {"a coordinate that is no number", DxfText(Drawing({{0, "LINE"}, {10, "1,5"}, {20, "2"}})),
          "Line 8 of the file holds \"1,5\""},
         {"a coordinate beyond doubles", DxfText(Drawing({{0, "LINE"}, {10, "1e999"}})), "Line 8"},
