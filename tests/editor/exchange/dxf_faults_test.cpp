@@ -12,6 +12,7 @@
 #include "editor/exchange/dxf_drawing.h"
 #include "editor/exchange/dxf_import.h"
 #include "editor/exchange/dxf_reader.h"
+#include "tests/support/outside_data.h"
 
 #include <gtest/gtest.h>
 
@@ -366,8 +367,8 @@ TEST_F(DxfAgainstGdal, EntitiesInTheirOwnCoordinateSystemsLieWhereGdalPutsThem)
 // file order, by its two ends.
 TEST_F(DxfAgainstGdal, OutsideDrawingsOfRotatedPlanesAgreeWithGdal)
 {
-    const std::string folder = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/dxf/";
-    if (!OgrinfoPresent() || !QFileInfo::exists(QString::fromStdString(folder + "ocs2wcs1.dxf")))
+    const std::string folder = OutsideDataFolder() + "exchange-cases/dxf/";
+    if (!OgrinfoPresent() || OutsideData("exchange-cases/dxf/ocs2wcs1.dxf").empty())
         GTEST_SKIP() << "ogrinfo or the exchange cases are missing";
     // The sub-classes of the entities the import takes, as GDAL names them.
     auto taken = [](const std::string &classes) {

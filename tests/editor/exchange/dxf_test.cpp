@@ -11,6 +11,7 @@
 #include "editor/exchange/dxf_import.h"
 #include "editor/exchange/dxf_reader.h"
 #include "editor/shell/map/krt_list.h"
+#include "tests/support/outside_data.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -825,7 +826,6 @@ TEST_P(DxfImport, WhatTheImportLeavesOutIsReportedByKind)
 // the report names them, counted at each insert as GDAL expands them.
 TEST_P(DxfImport, OutsideDrawingsWithNestedInsertsAndBlockTextsSayWhatTheyLeaveOut)
 {
-    const std::string folder = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/dxf/";
     struct Case {
         const char *file;
         const char *line; // the report's line
@@ -840,8 +840,8 @@ TEST_P(DxfImport, OutsideDrawingsWithNestedInsertsAndBlockTextsSayWhatTheyLeaveO
     int read = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = folder + c.file;
-        if (!QFileInfo::exists(QString::fromStdString(path)))
+        const std::string path = OutsideData(std::string("exchange-cases/dxf/") + c.file);
+        if (path.empty())
             continue;
         ++read;
         MessageRecorder answers(IDOK);
