@@ -415,4 +415,6 @@ void TDXFImportModel::ReportLeftOut(const TDXFDrawing &drawing, TImportReport &r
                    "a line needs two points", clip(drawing.ShortOutlines));
     report.LeftOut("empty text", "empty texts", "a text without characters draws nothing",
                    clip(drawing.EmptyTexts));
+    if (!Reader.Cut.empty())
+        report.Warn(Reader.Cut);
 }
