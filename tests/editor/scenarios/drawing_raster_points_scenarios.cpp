@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <fstream>
+
 namespace {
 
 class DrawingRasterPointImports : public VelkastScenario {
@@ -166,13 +168,11 @@ TEST_F(DrawingRasterPointImports, ADrawingWhoseLastSectionIsNotClosedGivesWhatIs
 {
     QDir(Dir()).mkpath("data");
     const QString dxf = Dir() + "/data/unclosed.dxf";
-    {
-        QFile drawing(dxf);
-        ASSERT_TRUE(drawing.open(QIODevice::WriteOnly));
-        drawing.write("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
-                      "0\nLINE\n8\nwalls\n10\n1000\n20\n1000\n11\n1050\n21\n1000\n"
-                      "0\nLINE\n8\nwalls\n10\n1050\n20\n1000\n11\n1050\n21\n1040\n0\nEOF\n");
-    }
+    std::ofstream(dxf.toStdString(), std::ios::binary)
+        << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+           "0\nLINE\n8\nwalls\n10\n1000\n20\n1000\n11\n1050\n21\n1000\n"
+           "0\nLINE\n8\nwalls\n10\n1050\n20\n1000\n11\n1050\n21\n1040\n0\nEOF\n";
+    ASSERT_TRUE(QFile::exists(dxf));
     const QString file = MakeDocument("unclosed.mpd", [](TPMap &map) {
         map.SetGridSystem(61);
         AddRoadsLayer(map);
