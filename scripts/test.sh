@@ -61,6 +61,13 @@ for build in "$sanitized" "$optimised"; do
   echo "test.sh: tests of $build"
   ctest --test-dir "$build" --output-on-failure -j "$jobs" || status=1
   echo "test.sh: tests of $build took $((SECONDS - started)) s"
+  # The tests that read outside data (tests/support/outside_data.h prints a
+  # marker for each ask), and those that found none and checked nothing
+  # of it.
+  awk '/^\[ OUTSIDE DATA \] / { if ($6 == "read") r[$5] = 1; else a[$5] = 1 }
+       END { n = 0; for (t in r) n++; m = 0; for (t in a) if (!(t in r)) m++
+             printf "test.sh: %d tests read outside data, %d found it absent\n", n, m }' \
+    "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true
 done
 [ $status -eq 0 ] || exit $status
 

@@ -131,6 +131,11 @@ bool TDXFImportModel::Activate(const std::string &fileName, QProgressBar *progre
     else if (!readable_)
         reason_ = NoDrawingText(paperSpace);
     skipped_ = SkippedText(Reader.Unsupported);
+    if (!Reader.Cut.empty()) {
+        skipped_ = Reader.Cut + (skipped_.empty() ? "" : " ") + skipped_;
+        if (Reader.Error.empty() && !readable_)
+            reason_ = Reader.Cut + " " + reason_;
+    }
     if (const std::map<std::string, int64_t> left = DXFBlockLeftOut(Reader.Segments); !left.empty()) {
         std::string list;
         int64_t total = 0;
@@ -410,4 +415,6 @@ void TDXFImportModel::ReportLeftOut(const TDXFDrawing &drawing, TImportReport &r
                    "a line needs two points", clip(drawing.ShortOutlines));
     report.LeftOut("empty text", "empty texts", "a text without characters draws nothing",
                    clip(drawing.EmptyTexts));
+    if (!Reader.Cut.empty())
+        report.Warn(Reader.Cut);
 }

@@ -70,6 +70,7 @@ int64_t TDXFReader::Read(const std::string &fileName)
     Unsupported.clear();
     GroupCount = 0;
     Error.clear();
+    Cut.clear();
 
     TASCReader reader;
     reader.SetProgressBar(progress_);
@@ -92,8 +93,10 @@ int64_t TDXFReader::Read(const std::string &fileName)
 
     TDXFSegment open;
     // The section the file is in: a file that ends before its ENDSEC was
-    // cut off, and what was read of it is not the drawing.
+    // cut off. What is complete before the cut is kept; the entity open at
+    // the cut is not, unless the end-of-file mark ended it.
     std::string section;
+    bool endMark = false, cutInsideGroup = false;
     bool sectionOpen = false, sectionNamed = false;
     int64_t sectionLine = 0;
     bool segmentOpen = false;
@@ -134,7 +137,10 @@ int64_t TDXFReader::Read(const std::string &fileName)
         if (!haveCode)
             break;
         if (atEnd()) {
-            Error = "The file ends inside a group at line " + std::to_string(line) + ".";
+            if (sectionOpen)
+                cutInsideGroup = true;
+            else
+                Error = "The file ends inside a group at line " + std::to_string(line) + ".";
             break;
         }
         next(group.Value);
@@ -151,6 +157,7 @@ int64_t TDXFReader::Read(const std::string &fileName)
             } else if (group.Value == "ENDSEC") {
                 sectionOpen = false;
             } else if (group.Value == "EOF") {
+                endMark = true;
                 break;
             }
         } else if (group.Code == 2 && sectionOpen && !sectionNamed) {
@@ -213,11 +220,19 @@ int64_t TDXFReader::Read(const std::string &fileName)
             break;
         }
     }
+    if (Error.empty() && (sectionOpen || cutInsideGroup)) {
+        // The groups of the entity open at the cut may go on past it.
+        if (!endMark || cutInsideGroup) {
+            open = TDXFSegment();
+            segmentOpen = false;
+        }
+        const std::string name = section.empty() ? std::string("unnamed") : section;
+        Cut = "The file is damaged: its " + name + " section (begun at line " + std::to_string(sectionLine) +
+              ") is not closed, and the file ends at line " + std::to_string(line) +
+              ". Only what is complete before that line is read.";
+        Warnings.push_back({name, "Unclosed section"});
+    }
     closeSegment();
-    if (Error.empty() && sectionOpen)
-        Error = "The file is damaged: it ends at line " + std::to_string(line) + " inside its " +
-                (section.empty() ? std::string("unnamed") : section) + " section (begun at line " +
-                std::to_string(sectionLine) + "), before that section's end. Nothing is imported from it.";
     if (!Error.empty()) {
         Segments.clear();
         Header.clear();

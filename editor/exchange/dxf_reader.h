@@ -100,6 +100,9 @@ public:
     int64_t GroupCount = 0;
     // Why nothing was read; empty when the file was read.
     std::string Error;
+    // What was cut: the file ends inside a section (the entities complete
+    // before the end are read); empty when every section is closed.
+    std::string Cut;
 
 private:
     double Extent(int code) const;

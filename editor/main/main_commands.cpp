@@ -110,9 +110,8 @@ void TfrmMain::ToolButtonClick(QObject *sender)
 void TfrmMain::InvokeTool(QObject *component, uint8_t id)
 {
     Global().TraceText("InvokeTool(" + buttons_->ToolCaption(id) + ")");
-    // A command not built yet is disabled wherever it shows; one that still
-    // arrives (a text selected on the map asks for the text tool) does
-    // nothing.
+    // A command without an action is disabled wherever it shows; one that
+    // still arrives does nothing.
     if (!IsToolBuilt(id)) {
         Global().TraceNote("Not built : " + buttons_->ToolCaption(id));
         return;

@@ -37,8 +37,7 @@ std::unique_ptr<TORVTool> Make(TToolMgr &mgr, uint8_t id)
     return std::make_unique<Tool>(mgr, id);
 }
 
-// The whole order, of which the tools not built yet take their places as
-// they come: the map-control tool, undo (50), redo (51), copy and paste
+// The order in which the tool manager makes the tools: the map-control tool, undo (50), redo (51), copy and paste
 // (53), centre page (70), centre selection (71), text (75), identifiers
 // (86), move to layer (68), copy to layer (69), print page (16), print view
 // (17), slide (73), rotate (74), title box (95), legend (92), streets (125),

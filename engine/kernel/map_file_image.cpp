@@ -117,8 +117,8 @@ const void *MapFileImage::block(uint32_t slot, std::vector<char> &scratch) const
                    cls == selListIndex_ || cls == undoIndex_;
     for (uint32_t i = 0; i < head->refsHeld && !changes; ++i)
         changes = !newHandle(LoadField<uint32_t>(head, head->refOffset + size_t(8) * i));
-    const uint32_t capacity = (head->dataOffset - head->refOffset) / 8;
-    changes = changes || capacity > slotsToWrite(head, head->refsHeld);
+    const uint32_t slotArea = head->dataOffset - head->refOffset;
+    changes = changes || slotArea > 8 * slotsToWrite(head, head->refsHeld);
     if (!changes)
         return head;
 
@@ -160,13 +160,15 @@ const void *MapFileImage::block(uint32_t slot, std::vector<char> &scratch) const
         StoreField<uint32_t>(block, OBJ_HEAD_SIZE + RASTER_IMAGE_HANDLE2, 0);
     }
 
-    // Spare slots past the class's own go: how many a holder keeps after
-    // growing and shrinking depends on the edits and undos behind it, not on
-    // the document. Data offsets count from the data space, which moves up.
+    // Spare slots past the class's own go, and the bytes short of a slot
+    // that a resize rounded into the slot area: how many a holder keeps after
+    // growing and shrinking depends on the edits, selections and undos behind
+    // it, not on the document. Data offsets count from the data space, which
+    // moves up.
     const uint32_t written = slotsToWrite(head, kept);
-    if (written < capacity) {
+    if (8 * written < slotArea) {
         const size_t from = head->refOffset + size_t(8) * written;
-        const size_t cut = size_t(8) * (capacity - written);
+        const size_t cut = slotArea - size_t(8) * written;
         scratch.erase(scratch.begin() + std::ptrdiff_t(from), scratch.begin() + std::ptrdiff_t(from + cut));
         block = scratch.data();
         StoreField<uint32_t>(block, offsetof(OBJectHead, size), uint32_t(head->size - cut));

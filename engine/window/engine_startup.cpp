@@ -10,6 +10,7 @@
 #include "engine/presentation/pres_failure.h"
 #include "engine/presentation/presentation_startup.h"
 #include "engine/view/projection/projection_manager.h"
+#include "engine/window/font_list.h"
 #include "engine/window/settings/settings_sheet.h"
 #include "engine/window/wndres.h"
 
@@ -19,6 +20,8 @@ void EngineStartup()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // The screen's fonts, before the classes of the floors are entered.
+        StartFontList();
         EditingFloorStartup();
         PresentationFloorStartup();
         KernelUpperServices services;

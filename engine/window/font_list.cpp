@@ -3,6 +3,9 @@
 #include "platform/dc.h"
 #include "platform/font_enum.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -125,6 +128,30 @@ extern "C" int _wflNew()
     std::lock_guard guard(lock);
     keptList = *list;
     return 1;
+}
+
+namespace {
+
+bool GuiApplicationExists()
+{
+    return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+}
+
+// Run by QCoreApplication's constructor, once the platform's fonts are there.
+void BuildWhenTheApplicationExists()
+{
+    if (GuiApplicationExists())
+        _wflNew();
+}
+
+} // namespace
+
+void StartFontList()
+{
+    if (GuiApplicationExists())
+        _wflNew();
+    else
+        qAddPreRoutine(BuildWhenTheApplicationExists);
 }
 
 const FontListRecord &EngineFontList() { return keptList; }

@@ -2,9 +2,11 @@
 // offers, built once by _wflNew and kept for the library's life. Heights are
 // in twips (1/1440 inch).
 //
-// _wflNew needs the application's font database, so it is not run by the
-// engine's static start-up (which may run before any GUI application
-// exists): the first caller that needs the list builds it.
+// The engine's start-up builds it (StartFontList). _wflNew needs the
+// application's font database, which exists only once a GUI application
+// does: a start-up that runs before (a program linking the engine
+// statically starts it before main) leaves the list to the application's
+// construction.
 #pragma once
 
 #include "platform/font.h"
@@ -59,6 +61,11 @@ extern "C" {
 int _wflNew();
 
 } // extern "C"
+
+// The start-up's step: builds the list now when a GUI application exists,
+// else as soon as one is constructed (a plain core application has no font
+// database and builds nothing).
+void StartFontList();
 
 // The kept list; all zero until _wflNew succeeds.
 const FontListRecord &EngineFontList();

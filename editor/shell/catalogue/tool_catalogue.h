@@ -73,10 +73,12 @@ inline constexpr int kLiteGlyphCount = 56;
 inline constexpr int32_t kFirstLiteGlyph = 1100;
 extern const std::array<uint8_t, kLiteGlyphCount> kLiteGlyphTools;
 
-// Whether the command of a tool id is built in this program. Every tool has
-// its catalogue entry, but the commands not built yet are disabled (grey
-// buttons and menu items, inert shortcuts) instead of doing nothing. The
-// one table of them is in the catalogue's source.
+// Whether the command of a tool id has an action in this program. Every tool
+// id has its catalogue entry, but a few have no action at all (no tool owns
+// them and the main window has no command for them: the device link, page
+// set-up, Simplify and the survey tools); they are disabled (grey buttons
+// and menu items, inert shortcuts) instead of doing nothing. The one table
+// of them is in the catalogue's source.
 bool IsToolBuilt(uint8_t id);
 
 // The position a stored pair of characters names: -1 when the pair is not

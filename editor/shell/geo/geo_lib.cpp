@@ -376,8 +376,7 @@ bool TGeoLib::LatLonToGrid(int grid, double longitude, double latitude, double &
         const int before = correction_.MissingCount(), unshifted = correction_.UnshiftedCount();
         const double projectedE = e, projectedN = n;
         correction_.Apply(e, n, false);
-        ReportMissingNodes(before);
-        ReportUnshifted(unshifted, projectedE, projectedN);
+        ReportShift(before, unshifted, projectedE, projectedN);
     } else if (grid == kGridITM) {
         if (!LatLonToTM(kITMProjection, latitude, longitude, e, n))
             return false;
@@ -414,8 +413,7 @@ bool TGeoLib::GridToLatLon(int grid, double easting, double northing, double &la
     const int before = correction_.MissingCount(), unshifted = correction_.UnshiftedCount();
     double lat = 0, lon = 0;
     const bool done = GridToLatLonRaw(grid, easting, northing, lat, lon);
-    ReportMissingNodes(before);
-    ReportUnshifted(unshifted, easting, northing);
+    ReportShift(before, unshifted, easting, northing);
     if (!done)
         return false;
     latitude = lat;
@@ -432,11 +430,23 @@ bool TGeoLib::GridToGeoPos(int grid, double easting, double northing, TGeoPos &p
     return true;
 }
 
-void TGeoLib::ReportMissingNodes(int before)
+void TGeoLib::ReportShift(int missingBefore, int unshiftedBefore, double easting, double northing)
 {
-    if (correction_.MissingCount() == before)
+    // A position that no table shifts was also no node of the file: it is
+    // told once, as unshifted, and the key it had not goes to the trace.
+    if (correction_.UnshiftedCount() != unshiftedBefore) {
+        if (correction_.MissingCount() != missingBefore)
+            Global().TraceProblem("OSTN02 key not found : " + std::to_string(OSTN02KeyOf(easting, northing)));
+        ReportUnshifted(easting, northing);
         return;
-    const std::string text = "OSTN02 key not found : " + std::to_string(correction_.FirstMissingKey());
+    }
+    if (correction_.MissingCount() != missingBefore)
+        ReportMissingNode(easting, northing);
+}
+
+void TGeoLib::ReportMissingNode(double easting, double northing)
+{
+    const std::string text = "OSTN02 key not found : " + std::to_string(OSTN02KeyOf(easting, northing));
     if (reported_) {
         Global().TraceProblem(text);
         return;
@@ -445,10 +455,8 @@ void TGeoLib::ReportMissingNodes(int before)
     ErrorMessage(text);
 }
 
-void TGeoLib::ReportUnshifted(int before, double easting, double northing)
+void TGeoLib::ReportUnshifted(double easting, double northing)
 {
-    if (correction_.UnshiftedCount() == before)
-        return;
     const std::string text = UnshiftedPositionText(easting, northing);
     if (reportedUnshifted_) {
         Global().TraceProblem(text);

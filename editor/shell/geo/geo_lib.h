@@ -136,11 +136,14 @@ public:
     TOSGBCorrection &Correction() { return correction_; }
 
 private:
-    // Shows the first missing node of a complete file once; later ones go
-    // to the trace log.
-    void ReportMissingNodes(int before);
-    // The same for a position converted without any shift.
-    void ReportUnshifted(int before, double easting, double northing);
+    // What one conversion at grid metres (easting, northing) met, from the
+    // correction's counts before it: a position converted without any shift
+    // (one box, whether or not it was also no node of the file), else a node
+    // missing from a complete file. Each is shown once; later ones go to the
+    // trace log.
+    void ReportShift(int missingBefore, int unshiftedBefore, double easting, double northing);
+    void ReportMissingNode(double easting, double northing);
+    void ReportUnshifted(double easting, double northing);
 
     TOSGBCorrection correction_;
     bool reported_ = false;

@@ -5,6 +5,7 @@
 
 #include "engine/view/dialogs/bitmap_push_button.h"
 #include "engine/view/dialogs/dialog_items.h"
+#include "engine/view/dialogs/list_with_edit.h"
 #include "engine/view/projection/datum_table.h"
 #include "engine/view/projection/unit_table.h"
 #include "platform/message_box.h"
@@ -131,9 +132,7 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
 
     auto *unitBox = new QGroupBox(QStringLiteral("Units"));
     auto *unitLayout = new QVBoxLayout(unitBox);
-    unitLayout->addWidget(units_ = WithItemId(new QComboBox, 625));
-    units_->setEditable(true);
-    units_->setInsertPolicy(QComboBox::NoInsert);
+    unitLayout->addWidget(units_ = WithItemId(new ListWithEdit, 625));
     grid->addWidget(unitBox, 2, 0);
 
     auto *buttons = new QVBoxLayout;
@@ -157,15 +156,17 @@ CCoordSystemDlg::CCoordSystemDlg(CoordinateSystemModel &model, HWND helpTarget, 
     };
     connect(spheric_, &QRadioButton::clicked, this, kindClicked);
     connect(cartesian_, &QRadioButton::clicked, this, kindClicked);
-    connect(units_, &QComboBox::activated, this, [this](int) {
+    units_->onChosen = [this](int) {
         model_.ChooseUnit(ToWindows1252(units_->currentText()));
         ok_->setEnabled(model_.CanAccept());
-    });
+    };
+    // A double click on a unit chooses it and acts as "OK".
+    units_->onDoubleClicked = [this](int) { accept(); };
     connect(datums_, &QComboBox::activated, this, [this](int row) {
         model_.ChooseDatum(row);
         ellipsoid_->setText(FromWindows1252(model_.Ellipsoid()));
     });
-    connect(ok_, &QPushButton::clicked, this, [this] { done(IDOK); });
+    connect(ok_, &QPushButton::clicked, this, &CCoordSystemDlg::accept);
     connect(cancel, &QPushButton::clicked, this, [this] { done(IDCANCEL); });
     connect(help, &QPushButton::clicked, this, [this] { GormF1Help(helpTarget_, kTemplateId); });
 }
@@ -182,6 +183,12 @@ void CCoordSystemDlg::showState()
     ok_->setEnabled(model_.CanAccept());
     datums_->setCurrentIndex(model_.Datum() < datums_->count() ? model_.Datum() : -1);
     ellipsoid_->setText(FromWindows1252(model_.Ellipsoid()));
+}
+
+void CCoordSystemDlg::accept()
+{
+    if (model_.CanAccept())
+        done(IDOK);
 }
 
 int CCoordSystemDlg::DoModal() { return RunModalDialog(*this, kTemplateId); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class ListWithEdit;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -74,12 +75,14 @@ public:
 
 private:
     void showState();
+    void accept() override;
 
     CoordinateSystemModel &model_;
     HWND helpTarget_;
     QRadioButton *spheric_, *cartesian_;
     CBitmapPushButton *picture_;
-    QComboBox *datums_, *units_;
+    QComboBox *datums_;
+    ListWithEdit *units_;
     QLabel *ellipsoid_;
     QPushButton *ok_;
 };

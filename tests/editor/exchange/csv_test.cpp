@@ -11,6 +11,7 @@
 #include "editor/exchange/csv_import.h"
 #include "editor/exchange/exchange_widgets.h"
 #include "editor/shell/map/krt_list.h"
+#include "tests/support/outside_data.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -215,8 +216,8 @@ TEST_P(CsvImport, TheFirstRowIsNamesAsGuessedOrAsTheUserSays)
     };
     std::vector<Case> cases;
     for (const char *name : {"testnumheader1.csv", "testquoteheader1.csv"}) {
-        const std::string outside = "/work/shared/data/exchange-cases/csv/" + std::string(name);
-        if (QFileInfo::exists(QString::fromStdString(outside)))
+        const std::string outside = OutsideData("exchange-cases/csv/" + std::string(name));
+        if (!outside.empty())
             cases.push_back({outside, true, 0});
     }
     cases.push_back({Write("\"E\",\"N\"\n450000,200000\n450010,200010\n", "quoted.csv"), true, 0});

@@ -12,6 +12,7 @@
 #include "editor/exchange/dxf_drawing.h"
 #include "editor/exchange/dxf_import.h"
 #include "editor/exchange/dxf_reader.h"
+#include "tests/support/outside_data.h"
 
 #include <gtest/gtest.h>
 
@@ -366,8 +367,8 @@ TEST_F(DxfAgainstGdal, EntitiesInTheirOwnCoordinateSystemsLieWhereGdalPutsThem)
 // file order, by its two ends.
 TEST_F(DxfAgainstGdal, OutsideDrawingsOfRotatedPlanesAgreeWithGdal)
 {
-    const std::string folder = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/dxf/";
-    if (!OgrinfoPresent() || !QFileInfo::exists(QString::fromStdString(folder + "ocs2wcs1.dxf")))
+    const std::string folder = OutsideDataFolder() + "exchange-cases/dxf/";
+    if (!OgrinfoPresent() || OutsideData("exchange-cases/dxf/ocs2wcs1.dxf").empty())
         GTEST_SKIP() << "ogrinfo or the exchange cases are missing";
     // The sub-classes of the entities the import takes, as GDAL names them.
     auto taken = [](const std::string &classes) {
@@ -483,33 +484,37 @@ TEST_F(DxfAgainstGdal, InsertsPastTheBudgetAreRefusedBeforeTheyExpand)
     }
 }
 
-// Files cut off before their end are damaged: GDAL fails or reports errors
-// on them, and the import says so and takes nothing.
-TEST_F(DxfAgainstGdal, FilesCutBeforeTheirEndAreDamaged)
+// Files whose last section is not closed (cut off, or ended by the
+// end-of-file mark before the section's end) are damaged: GDAL reports
+// errors on them yet reads every entity complete before the cut, and so does
+// the import, which says what was cut. The entity open at a cut may have
+// lost groups and is left out; the end-of-file mark ends the last one.
+TEST_F(DxfAgainstGdal, FilesCutBeforeTheirEndKeepWhatIsComplete)
 {
     const TFaultPairs header = {{9, "$ACADVER"}, {1, "AC1015"},  {9, "$EXTMIN"}, {10, "0"}, {20, "0"},
                                 {30, "0"},       {9, "$EXTMAX"}, {10, "9"},      {20, "9"}, {30, "0"}};
     TFaultPairs entities;
     for (int i = 0; i < 4; ++i)
-        entities.insert(entities.end(), {{0, "LINE"}, {8, "A"}, {10, "0"}, {20, "0"}, {11, "9"}, {21, "9"}});
+        entities.insert(entities.end(),
+                        {{0, "LINE"}, {8, "A"}, {10, std::to_string(i)}, {20, "0"}, {11, "9"}, {21, "9"}});
     const std::string whole = FaultDxfText(FaultDrawing(entities, {}, header));
-    auto cutAfter = [&](const std::string &mark, int occurrence) {
-        size_t at = 0;
-        for (int i = 0; i < occurrence; ++i)
-            at = whole.find(mark, at) + mark.size();
-        return whole.substr(0, at);
-    };
+    auto cutAfter = [&](const std::string &mark) { return whole.substr(0, whole.find(mark) + mark.size()); };
+    const std::string lastEndsec = "0\nENDSEC\n0\nEOF\n";
     struct Case {
         const char *what;
         std::string text;
-        bool damaged;
+        size_t lines;        // the lines imported
+        const char *section; // the section named as not closed; null when none is
     };
     const std::vector<Case> cases = {
-        {"whole", whole, false},
-        {"without its EOF after the last ENDSEC", whole.substr(0, whole.rfind("0\nEOF")), false},
-        {"cut between two entities", cutAfter("21\n9\n", 2), true},
-        {"cut inside an entity", cutAfter("10\n0\n", 3), true},
-        {"cut inside the header", cutAfter("$EXTMIN\n", 1), true},
+        {"whole", whole, 4, nullptr},
+        {"without its EOF after the last ENDSEC", whole.substr(0, whole.rfind("0\nEOF")), 4, nullptr},
+        {"the last section ended by EOF alone", whole.substr(0, whole.rfind(lastEndsec)) + "0\nEOF\n", 4,
+         "ENTITIES"},
+        {"cut between two entities", cutAfter("10\n1\n20\n0\n11\n9\n21\n9\n"), 1, "ENTITIES"},
+        {"cut inside an entity", cutAfter("10\n2\n20\n0\n"), 2, "ENTITIES"},
+        {"cut inside a group", cutAfter("10\n2\n20\n0\n11\n"), 2, "ENTITIES"},
+        {"cut inside the header", cutAfter("$EXTMIN\n"), 0, "HEADER"},
     };
     const bool gdal = OgrinfoPresent();
     for (const Case &c : cases) {
@@ -517,14 +522,29 @@ TEST_F(DxfAgainstGdal, FilesCutBeforeTheirEndAreDamaged)
         const std::string file = WriteCase(c.text);
         TDXFImportModel model;
         const bool readable = model.Activate(file);
-        EXPECT_EQ(readable, !c.damaged);
-        if (c.damaged) {
-            EXPECT_NE(model.Reason().find("damaged"), std::string::npos) << model.Reason();
+        EXPECT_EQ(readable, c.lines > 0);
+        size_t lines = 0;
+        for (const TDXFSegment &segment : model.Reader.Segments)
+            lines += !segment.empty() && segment[0].Key == dxfkey::LINE;
+        EXPECT_EQ(lines, c.lines);
+        const bool cut = c.section != nullptr;
+        const std::string said = readable ? model.Skipped() : model.Reason();
+        EXPECT_EQ(said.find("damaged") != std::string::npos, cut) << said;
+        if (cut) {
+            EXPECT_NE(said.find(std::string("its ") + c.section + " section"), std::string::npos) << said;
+            const auto named =
+                std::find_if(model.Reader.Warnings.begin(), model.Reader.Warnings.end(),
+                             [](const TDXFWarning &w) { return w.Message == "Unclosed section"; });
+            ASSERT_NE(named, model.Reader.Warnings.end());
+            EXPECT_EQ(named->Name, c.section);
         }
         if (gdal) {
             const TGdalRead theirs = GdalRead(file);
             ASSERT_TRUE(theirs.Ran);
-            EXPECT_EQ(theirs.Failed || theirs.Errors, c.damaged);
+            EXPECT_EQ(theirs.Errors, cut);
+            if (!theirs.Failed) {
+                EXPECT_EQ(theirs.Points.size(), c.lines) << "GDAL's features";
+            }
         }
     }
 }

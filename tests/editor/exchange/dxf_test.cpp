@@ -11,6 +11,7 @@
 #include "editor/exchange/dxf_import.h"
 #include "editor/exchange/dxf_reader.h"
 #include "editor/shell/map/krt_list.h"
+#include "tests/support/outside_data.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -383,7 +384,6 @@ TEST_F(DxfFiles, BadFilesAreRefusedWithAClearReason)
     const std::string good = DxfText(Drawing({{0, "LINE"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}));
     const std::vector<Case> cases = {
         {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0\x01\x02", 26), "binary"},
-        {"cut inside a group", good.substr(0, good.find("20\n2\n") + 3), "ends inside a group at line"},
         {"a coordinate that is no number", DxfText(Drawing({{0, "LINE"}, {10, "1,5"}, {20, "2"}})),
          "Line 8 of the file holds \"1,5\""},
         {"a coordinate beyond doubles", DxfText(Drawing({{0, "LINE"}, {10, "1e999"}})), "Line 8"},
@@ -826,7 +826,6 @@ TEST_P(DxfImport, WhatTheImportLeavesOutIsReportedByKind)
 // the report names them, counted at each insert as GDAL expands them.
 TEST_P(DxfImport, OutsideDrawingsWithNestedInsertsAndBlockTextsSayWhatTheyLeaveOut)
 {
-    const std::string folder = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/dxf/";
     struct Case {
         const char *file;
         const char *line; // the report's line
@@ -841,8 +840,8 @@ TEST_P(DxfImport, OutsideDrawingsWithNestedInsertsAndBlockTextsSayWhatTheyLeaveO
     int read = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
-        const std::string path = folder + c.file;
-        if (!QFileInfo::exists(QString::fromStdString(path)))
+        const std::string path = OutsideData(std::string("exchange-cases/dxf/") + c.file);
+        if (path.empty())
             continue;
         ++read;
         MessageRecorder answers(IDOK);

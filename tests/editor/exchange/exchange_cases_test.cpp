@@ -13,6 +13,7 @@
 #include "editor/exchange/dxf_reader.h"
 #include "editor/exchange/kml_file.h"
 #include "editor/exchange/raster_import.h"
+#include "tests/support/outside_data.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -28,12 +29,9 @@
 
 namespace {
 
-const std::string kExchangeCases = std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/";
+const std::string kExchangeCases = OutsideDataFolder() + "exchange-cases/";
 
-bool ExchangeCasesPresent()
-{
-    return QFileInfo::exists(QString::fromStdString(kExchangeCases + "README.md"));
-}
+bool ExchangeCasesPresent() { return !OutsideData("exchange-cases/README.md").empty(); }
 
 // Each file of the folder and the test source that checks it against GDAL
 // (or sees it refused): the source names the file.

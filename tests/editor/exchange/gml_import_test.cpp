@@ -12,6 +12,7 @@
 #include "editor/shell/map/krt_list.h"
 
 #include "platform/file_dialog.h"
+#include "tests/support/outside_data.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -248,17 +249,18 @@ TEST_P(GMLImport, EveryKindIsDrawnWhereTheOutsideReaderReadsIt)
         std::map<std::string, int> layers;
         std::vector<std::string> report; // lines of the report
     };
-    const std::string shared = "/work/shared/data/exchange-cases/gml/";
+    // The delivered files; empty paths when they are not at hand.
+    auto shared = [](const char *name) { return OutsideData(std::string("exchange-cases/gml/") + name); };
     const Case cases[] = {
         {GmlFixture("kinds.gml"),
          {{"Boundaries", 2}, {"Heights", 1}, {"Names", 2}},
          {"  2 points: points and symbols are not drawn (feature code 10197).",
           "  2 symbols: points and symbols are not drawn (feature codes 10066, 10165).",
           "  1 symbol: no layer rule for the feature code (feature code 10091)."}},
-        {shared + "osmm-topo-small.gml",
+        {shared("osmm-topo-small.gml"),
          {{"Boundaries", 4}, {"Names", 10}, {"Lines", 2}, {"General Surfaces", 1}},
          {"  16 points: points and symbols are not drawn", "  5 symbols: points and symbols are not drawn"}},
-        {shared + "bom.gml", {{"Heights", 2}, {"Names", 1}}, {}},
+        {shared("bom.gml"), {{"Heights", 2}, {"Names", 1}}, {}},
     };
     int done = 0;
     for (const Case &c : cases) {

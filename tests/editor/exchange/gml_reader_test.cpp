@@ -6,6 +6,7 @@
 
 #include "editor/exchange/gml_reader.h"
 #include "editor/exchange/gml_rules.h"
+#include "tests/support/outside_data.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -284,11 +285,10 @@ TEST(GMLFiles, SymbolsKeepTheirOrientation)
 // Delivered files, where they are at hand.
 TEST(GMLFiles, SharedCasesAgreeWithTheOutsideReader)
 {
-    const std::string folder = "/work/shared/data/exchange-cases/gml/";
     int read = 0;
     for (const char *name : {"osmm-topo-small.gml", "bom.gml"}) {
-        const std::string path = folder + name;
-        if (!QFileInfo::exists(QString::fromStdString(path)))
+        const std::string path = OutsideData(std::string("exchange-cases/gml/") + name);
+        if (path.empty())
             continue;
         SCOPED_TRACE(name);
         TOSGMLFile file(path);

@@ -9,6 +9,7 @@
 #include "editor/exchange/text_fold.h"
 #include "editor/exchange/xml_tree.h"
 #include "editor/shell/geo/coordinator.h"
+#include "tests/support/outside_data.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -497,9 +498,9 @@ TEST(KMLFile, NoDeclarationOrAByteOrderMarkReadsAsWithADeclaration)
 // as many as the outside reader finds, and names its points.
 TEST(KMLFile, OutsideSamplesReadAlikeInEveryForm)
 {
-    const std::string folder = "/work/shared/data/exchange-cases/kml/";
-    if (!QFileInfo::exists(QString::fromStdString(folder + "samples.kml")))
+    if (OutsideData("exchange-cases/kml/samples.kml").empty())
         GTEST_SKIP() << "no outside samples";
+    const std::string folder = OutsideDataFolder() + "exchange-cases/kml/";
     constexpr uint8_t kZone10 = 10;
     std::string reference;
     for (const char *name : {"samples.kml", "samples_nodecl.kml", "samples_bom.kml"}) {

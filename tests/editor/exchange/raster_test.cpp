@@ -15,6 +15,7 @@
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/reg_link.h"
+#include "tests/support/outside_data.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,11 +333,10 @@ TEST_P(RasterImport, WorldFilesPlaceImagesWhereGdalPutsTheirCorners)
     // placed where GDAL puts it by its world file alone, and the report
     // tells of the tags that say otherwise.
     std::vector<std::string> files = {tif, jpg};
-    const std::string outside =
-        std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/raster/";
     for (const char *name : {"byte_nogeoref.tif", "byte_inconsistent_georef.tif"})
-        if (QFile::exists(QString::fromStdString(outside + name)))
-            files.push_back(outside + name);
+        if (const std::string outside = OutsideData(std::string("exchange-cases/raster/") + name);
+            !outside.empty())
+            files.push_back(outside);
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
         const size_t shown = answers.texts.size();

@@ -20,6 +20,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/paths.h"
+#include "tests/support/outside_data.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -168,10 +169,7 @@ std::pair<int, int> GeosValidity(const std::string &file)
 
 bool OgrinfoMissing() { return RunTool({"ogrinfo", "--version"}).rfind("<", 0) == 0; }
 
-std::string ExchangeCase(const std::string &name)
-{
-    return std::string(MAP_TEST_DATA_DIR) + "/../../../shared/data/exchange-cases/shp/" + name;
-}
+std::string ExchangeCase(const std::string &name) { return OutsideData("exchange-cases/shp/" + name); }
 
 // --- Nesting by depth ---
 

@@ -1280,14 +1280,14 @@ TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
     setenv("PATH", oldPath.c_str(), 1);
 }
 
-TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
+TEST_P(MainWindowFakeTest, CommandsWithoutAnActionAreDisabledEverywhere)
 {
     TfrmMain &m = Start();
-    // No menu or tool bar the editor builds holds a command not built, and
-    // the catalogue's index leaves them out, so no stored layout can; the
-    // walk below still has to find them grey should one show, so the main
-    // bar is laid out again with the two of them the catalogue has a button
-    // for (the device link and Simplify) at its end.
+    // No menu or tool bar the editor builds holds a command without an
+    // action, and the catalogue's index leaves them out, so no stored layout
+    // can; the walk below still has to find them grey should one show, so
+    // the main bar is laid out again with the two of them the catalogue has
+    // a button for (the device link and Simplify) at its end.
     ASSERT_NE(m.MainLitePanel(), nullptr);
     std::vector<uint8_t> bar;
     for (TToolBtnLite *b : m.MainLitePanel()->findChildren<TToolBtnLite *>())
@@ -1298,8 +1298,8 @@ TEST_P(MainWindowFakeTest, CommandsNotBuiltAreDisabledEverywhere)
     }
     m.MainLitePanel()->AddButtons(bar);
     m.SetButtonStates();
-    // Every menu item, tool button and lite button of a command not built
-    // is grey; the built ones follow their rules.
+    // Every menu item, tool button and lite button of a command without an
+    // action is grey; the others follow their rules.
     int unbuilt = 0;
     for (QObject *o : m.findChildren<QObject *>()) {
         const uint8_t id = ToolIdOf(o);

@@ -42,7 +42,7 @@ protected:
     QString DocumentsFolder() const { return Dir() + "/home/Documents/Vorn Technology/Orvane"; }
 };
 
-TEST_F(CommandFaults, CommandsNotBuiltAreGreyAndNoItemIsAStrayDash)
+TEST_F(CommandFaults, CommandsWithoutAnActionAreGreyAndNoItemIsAStrayDash)
 {
     MoveFolders = false;
     const QString file = BlankDocument();

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QImage>
 
+#include <fstream>
+
 namespace {
 
 class DrawingRasterPointImports : public VelkastScenario {
@@ -152,6 +154,48 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     EXPECT_EQ(raster.right(), 6000);
     EXPECT_EQ(std::min(raster.top(), raster.bottom()), 1000);
     EXPECT_EQ(std::max(raster.top(), raster.bottom()), 6000);
+}
+
+} // namespace
+
+namespace {
+
+// A drawing whose entities section the end-of-file mark ends before its
+// ENDSEC, as some writers leave it: the import dialog says which section is
+// not closed, both lines before the mark come in, and the report at the end
+// says it again.
+TEST_F(DrawingRasterPointImports, ADrawingWhoseLastSectionIsNotClosedGivesWhatIsComplete)
+{
+    QDir(Dir()).mkpath("data");
+    const QString dxf = Dir() + "/data/unclosed.dxf";
+    std::ofstream(dxf.toStdString(), std::ios::binary)
+        << "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+           "0\nLINE\n8\nwalls\n10\n1000\n20\n1000\n11\n1050\n21\n1000\n"
+           "0\nLINE\n8\nwalls\n10\n1050\n20\n1000\n11\n1050\n21\n1040\n0\nEOF\n";
+    ASSERT_TRUE(QFile::exists(dxf));
+    const QString file = MakeDocument("unclosed.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+
+    ChooseImport("Import DXF file ...", dxf);
+    WaitForDialog("its ENTITIES section (begun at line 12) is not closed");
+    Screenshot("import dialog");
+    AnswerDialog("Import");
+    WaitForDialog("Only what is complete before that line is read.");
+    AnswerDialog("OK");
+    CloseCleaner();
+    SaveDocument(file);
+
+    const Document saved = ReadDocument(file);
+    ASSERT_TRUE(saved.opened);
+    // Both lines, each of two points; the file has no layer table, so they
+    // land in the import's default layer.
+    int lines = 0;
+    for (const DocumentObject &o : saved.objects)
+        lines += o.type == otPolyline && o.points.size() == 2;
+    EXPECT_EQ(lines, 2);
 }
 
 } // namespace

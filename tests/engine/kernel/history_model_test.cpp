@@ -643,6 +643,50 @@ protected:
         }
     }
 
+    // Saves the document and reads it back in place of the fixture's, as
+    // opening it again does: the history starts empty, and the handles of
+    // the objects written (those in `keep` too) are renumbered.
+    void saveAndReadBack(std::vector<OBJHANDLE> &keep)
+    {
+        std::map<OBJHANDLE, OBJHANDLE> renumbered;
+        OBJHANDLE next = 1;
+        for (OBJHANDLE h = 1; h < bank()->firstFree; ++h)
+            if (live(h))
+                renumbered[h] = next++;
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("history_reread_" + std::to_string(getpid()) + ".mpd");
+        ASSERT_EQ(MapSave(window, file.c_str()), 1);
+        KernelDelete(record.kernel);
+        record.kernel = nullptr;
+        OBJHANDLE root = 0;
+        OBJectKernel *read = nullptr;
+        ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &read, 0), 1) << MapFileLastError();
+        std::filesystem::remove(file);
+        kernel = read;
+        ASSERT_EQ(SetRootOBJect(window, root), root);
+        for (OBJHANDLE *h : {&all, &layers, &groups, &undo, &selList, &idsList, &aspect, &layer0, &layer1})
+            *h = renumbered.at(*h);
+        for (OBJHANDLE &h : keep)
+            h = renumbered.at(h);
+        Undo_Reset(kernel);
+    }
+
+    // Groups the objects as the grouping command records it; the new group.
+    OBJHANDLE groupStep(const std::vector<OBJHANDLE> &members)
+    {
+        SetSelection(window, members.data(), uint32_t(members.size()), 0, 0);
+        recordSelection();
+        for (OBJHANDLE m : members)
+            EXPECT_EQ(Undo_ChangeObject(kernel, m), 1);
+        EXPECT_EQ(Undo_ChangeObject(kernel, aspect), 1);
+        const OBJHANDLE g = MakeGroup(kernel, groups, selList, 0);
+        EXPECT_NE(g, 0u);
+        SetSelection(window, &g, 1, 0, 0);
+        EXPECT_EQ(Undo_AddNew(kernel, g), 1);
+        EXPECT_EQ(Undo_SetNewStep(window, kernel, 201), 1);
+        return g;
+    }
+
     OBJHANDLE layer1 = 0;
 };
 
@@ -717,6 +761,47 @@ TEST_F(HistoryModelTest, ANamedGroupComesBackByteForByteWhenItsMemberIsDeletedUn
         ASSERT_EQ(Undo_Redo(kernel), 1);
         EXPECT_EQ(hexOf(block(), 0, 4096), hexOf(after, 0, 4096)) << "redone, round " << round;
     }
+}
+
+// A named group read from a file has a block just large enough; selecting
+// it grows the slot array, and the growth rounds the block's size, so the
+// slot area holds bytes short of a slot, which no deselection gives back.
+// Neither they nor the spare slots are the document's: the group selected
+// and let go, and grouped with a shape and the grouping undone, saves as it
+// was read, byte for byte, its name where it was.
+TEST_F(HistoryModelTest, ANamedGroupReadBackSavesTheSameAfterItsSelectionAndAnUndoneGrouping)
+{
+    std::vector<OBJHANDLE> kept{newShape(layer0, {{1, 1}, {10, 30}, {5, 1}}, CLASS_POLYGON),
+                                newShape(layer0, {{50, 50}, {60, 80}, {55, 50}}, CLASS_POLYGON)};
+    const OBJHANDLE made = makeGroup(aspect, kept);
+    ASSERT_EQ(GrupNameSet(kernel, made, "four"), 1);
+    kept = {made, newShape(layer0, {{-9, -9}, {-1, -1}, {-5, -9}}, CLASS_POLYGON)};
+    ASSERT_NO_FATAL_FAILURE(saveAndReadBack(kept));
+    const OBJHANDLE g = kept[0], other = kept[1];
+    // The selection list names the object deselected last: the other shape
+    // each time.
+    auto deselectLastTheOther = [&] {
+        SetSelection(window, &other, 1, 0, 0);
+        SetSelection(window, nullptr, 0, 0, 0);
+    };
+    deselectLastTheOther();
+    const std::vector<char> read = savedBytes();
+    const uint32_t slotArea = HeadLock(kernel, g)->dataOffset - HeadLock(kernel, g)->refOffset;
+
+    SetSelection(window, &g, 1, 0, 0);
+    deselectLastTheOther();
+    ASSERT_NE((HeadLock(kernel, g)->dataOffset - HeadLock(kernel, g)->refOffset - slotArea) % 8, 0u)
+        << "the case shows no rounding";
+    EXPECT_TRUE(savedBytes() == read) << "selected and let go";
+
+    const OBJHANDLE shape = newShape(layer0, {{90, 90}, {99, 99}, {95, 90}}, CLASS_POLYGON);
+    ASSERT_EQ(Undo_AddNew(kernel, shape), 1);
+    ASSERT_EQ(Undo_SetNewStep(window, kernel, 2), 1);
+    groupStep({g, shape});
+    while (Undo_Undo(kernel)) {
+    }
+    deselectLastTheOther();
+    EXPECT_TRUE(savedBytes() == read) << "grouped with a new shape, and everything undone";
 }
 
 // A group that was selected keeps the room of its selection link when it is

@@ -43,6 +43,24 @@ std::vector<FontFace> ManyFaces()
     return faces;
 }
 
+// The kept list as the engine's start-up left it, taken before any test
+// runs: this program links the engine as libmap.so does, and its main
+// constructs the application after the start-up.
+struct StartupList {
+    FontListRecord list{};
+    std::string defaultFace;
+};
+StartupList &AtStartup()
+{
+    static StartupList s;
+    return s;
+}
+class TakeStartupList : public ::testing::Environment {
+    void SetUp() override { AtStartup() = {EngineFontList(), EngineFontListDefaultFace()}; }
+};
+[[maybe_unused]] const ::testing::Environment *const takeStartupList =
+    ::testing::AddGlobalTestEnvironment(new TakeStartupList);
+
 class FontListTest : public ::testing::Test {
 protected:
     void SetUp() override { previousFaces = SetFontFacesHook(ManyFaces); }
@@ -151,6 +169,18 @@ TEST_F(FontListTest, NoContextAnswersZeroAndKeepsTheList)
     SetFontListContextHook([] { return HDC(0x7FFFFFF0); });
     EXPECT_EQ(_wflNew(), 0);
     EXPECT_EQ(std::memcmp(&before, &EngineFontList(), sizeof before), 0);
+}
+
+TEST(FontListSystem, TheStartUpListsTheScreenFonts)
+{
+    const StartupList &start = AtStartup();
+    EXPECT_EQ(start.defaultFace, "Roman");
+    EXPECT_STREQ(start.list.driver, "DISPLAY");
+    EXPECT_EQ(start.list.capacity, kFontListFamilies);
+    ASSERT_GT(start.list.count, 0) << "no list made at start-up";
+    // The same list as one built now from the same screen.
+    ASSERT_EQ(_wflNew(), 1);
+    EXPECT_EQ(std::memcmp(&start.list, &EngineFontList(), sizeof start.list), 0);
 }
 
 TEST(FontListSystem, TheScreenFontsAreListed)

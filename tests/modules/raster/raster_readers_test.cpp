@@ -5,6 +5,7 @@
 #include "modules/raster_io/format_checks.h"
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
+#include "tests/support/outside_data.h"
 
 #include <QDir>
 #include <QFile>
@@ -545,9 +546,9 @@ TEST_F(RasterReaders, HeadersTheReadersCannotTakeAreRefusedBeforeDecoding)
     EXPECT_NE(png.LastError().find("4278124286 x 4278124286 pixels"), std::string::npos) << png.LastError();
 
     // A TIFF that GDAL wrote, where it is at hand, still reads.
-    const QString outside = "/work/shared/data/exchange-cases/raster/byte_nogeoref.tif";
-    if (QFile::exists(outside)) {
-        EXPECT_EQ(m.Read(outside.toStdString(), &header, &bits), 1) << m.LastError();
+    if (const std::string outside = OutsideData("exchange-cases/raster/byte_nogeoref.tif");
+        !outside.empty()) {
+        EXPECT_EQ(m.Read(outside, &header, &bits), 1) << m.LastError();
         DecodeAndFree(header, bits);
     }
 }

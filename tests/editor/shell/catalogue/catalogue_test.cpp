@@ -265,10 +265,11 @@ TEST_F(CatalogueTest, SpacerHintAndEnabledStateFollowCustomising)
 
 } // namespace
 
-TEST(BuiltToolsTest, TheCommandsNotBuiltYetAreKnownByTheirIds)
+TEST(BuiltToolsTest, TheCommandsWithoutAnActionAreKnownByTheirIds)
 {
-    // The file, unit, view and drawing commands are built; the dialogs and
-    // tools of later work are not, so the main window disables them.
+    // Every command has its action but the four that have none anywhere
+    // (the device link, page set-up, Simplify and the survey tools), which
+    // the main window disables.
     const uint8_t built[] = {2,   3,   4,   5,   7,   8,   10,  11,  12,  13,  14,  15,  16,  17,  18,  19,
                              20,  21,  22,  23,  24,  25,  26,  27,  28,  29,  30,  31,  32,  33,  35,  36,
                              37,  38,  48,  49,  50,  51,  52,  54,  55,  56,  58,  59,  61,  62,  63,  64,

@@ -10,6 +10,7 @@
 #include "ostn_fixture.h"
 
 #include "test_paths.h"
+#include "tests/support/outside_data.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -93,7 +94,7 @@ TEST(Ostn02Script, ANodeTooFewWritesNothing)
 }
 
 // The folder of the OSTN15 shift tables and the agency's test points.
-const std::string kOstn15Data = "/work/shared/data/ostn15/";
+const std::string kOstn15Data = OutsideDataFolder() + "ostn15/";
 
 // The comma-separated rows of one of the agency's test files by point name.
 std::map<std::string, std::vector<std::string>> TestPoints(const std::string &name)
@@ -114,9 +115,9 @@ std::map<std::string, std::vector<std::string>> TestPoints(const std::string &na
 
 TEST(Ostn02Script, OSTN15NodesReproduceTheAgencysTestPoints)
 {
-    const std::string east = kOstn15Data + "ostn15_east_shift_uint16le";
-    const std::string north = kOstn15Data + "ostn15_north_shift_uint16le";
-    if (!std::filesystem::exists(east) || !std::filesystem::exists(north))
+    const std::string east = OutsideData("ostn15/ostn15_east_shift_uint16le");
+    const std::string north = OutsideData("ostn15/ostn15_north_shift_uint16le");
+    if (east.empty() || north.empty())
         GTEST_SKIP() << "no OSTN15 shift tables at " << kOstn15Data;
     QTemporaryDir dir;
     const std::string made = dir.filePath("OSTN02.dat").toStdString();

@@ -147,6 +147,24 @@ TEST_F(Ostn02, AMissingNodeOfACompleteFileGivesTheCoarseShiftAndOneReport)
     EXPECT_GT(std::hypot(300000 + 1000 * 49 - te, 900000 - tn), 80);
 }
 
+// With the node file loaded, a position off every table is no node of the
+// file either: one event, told in one box (the unshifted position's), not
+// two. A node missing later inside the grid is still told, by its own key.
+TEST_F(Ostn02, APositionOffEveryTableIsToldInOneBox)
+{
+    TGeoLib geo(file);
+    MessageRecorder boxes;
+    double lat = 0, lon = 0;
+    ASSERT_TRUE(geo.GridToLatLon(61, 800000, 300000, lat, lon));
+    EXPECT_EQ(geo.Correction().UnshiftedCount(), 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("No National Grid shift is known at easting 800000 m", 0), 0u)
+        << boxes.texts[0];
+    ASSERT_TRUE(geo.GridToLatLon(61, 300500, 800500, lat, lon));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[1], "OSTN02 key not found : " + std::to_string(300 + 65536 * 800));
+}
+
 TEST_F(Ostn02, TheWorkedExampleWithoutTheNodeFileToAMetre)
 {
     // The agency's example: ETRS89 52.658007833 N, 1.716073973 E; OSGB36

@@ -4,6 +4,7 @@
 
 #include "test_paths.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/outside_data.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -99,8 +100,8 @@ TEST(WorldFile, HandWrittenFilesAgainstGdalinfo)
 // A world file whose lines end in commas, as some writers leave them.
 TEST(WorldFile, TheExchangeCaseWithCommasIsPlacedAsGdalPlacesIt)
 {
-    const std::string path = "/work/shared/data/exchange-cases/raster/byte_nogeoref.tfw";
-    if (!std::ifstream(path))
+    const std::string path = OutsideData("exchange-cases/raster/byte_nogeoref.tfw");
+    if (path.empty())
         GTEST_SKIP() << "exchange cases absent";
     TWorldFile w;
     ASSERT_TRUE(w.Read(path));

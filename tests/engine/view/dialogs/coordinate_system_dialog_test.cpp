@@ -4,13 +4,17 @@
 
 #include "engine/view/dialogs/bitmap_push_button.h"
 #include "engine/view/dialogs/coordinate_system_dialog.h"
+#include "engine/view/dialogs/list_with_edit.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,7 +73,7 @@ TEST_F(CoordinateSystemTest, TheDialogEditsTheTripleOnlyWhenConfirmed)
     auto answer = [&](QDialog &d, int id, int button) {
         EXPECT_EQ(id, CCoordSystemDlg::kTemplateId);
         EXPECT_EQ(d.windowTitle(), "Coordinate system");
-        auto *units = DialogItemAs<QComboBox>(&d, 625);
+        auto *units = DialogItemAs<ListWithEdit>(&d, 625);
         auto *ok = DialogItemAs<QPushButton>(&d, IDOK);
         unitShown = units->currentText();
         okAtStart = ok->isEnabled();
@@ -79,8 +83,7 @@ TEST_F(CoordinateSystemTest, TheDialogEditsTheTripleOnlyWhenConfirmed)
         okAfterSwitch = ok->isEnabled();
         picture = DialogItemAs<CBitmapPushButton>(&d, 624)->text();
         EXPECT_FALSE(DialogItemAs<CBitmapPushButton>(&d, 624)->CurrentImage().isNull()) << "its picture";
-        units->setCurrentIndex(0);
-        Q_EMIT units->activated(0);
+        units->List()->setCurrentRow(0);
         auto *datums = DialogItemAs<QComboBox>(&d, 614);
         datums->setCurrentIndex(0);
         Q_EMIT datums->activated(0);
@@ -105,6 +108,40 @@ TEST_F(CoordinateSystemTest, TheDialogEditsTheTripleOnlyWhenConfirmed)
     EXPECT_EQ(unit, CoordinateSystemModel(4, 0, 0).UnitIds()[0]);
     EXPECT_EQ(datum, 0);
     EXPECT_EQ(EditCoordinateSystem(nullptr, &unit, &datum, 0), IDCANCEL);
+}
+
+// A double click on a unit chooses it and ends the dialog as "OK" does;
+// the first click alone only chooses.
+TEST_F(CoordinateSystemTest, ADoubleClickOnAUnitActsAsOk)
+{
+    int kind = 3, unit = 4, datum = 40;
+    int shownBefore = -1;
+    QString edited;
+    bool endedByFirstClick = true;
+    SetModalDialogHook([&](QDialog &d, int) {
+        d.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+        DialogItemAs<QRadioButton>(&d, 601)->click(); // spheric: no unit chosen
+        auto *units = DialogItemAs<ListWithEdit>(&d, 625);
+        shownBefore = units->currentIndex();
+        QListWidget *list = units->List();
+        list->scrollToItem(list->item(2));
+        const QPoint at = list->visualItemRect(list->item(2)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        endedByFirstClick = d.result() == IDOK;
+        edited = units->Edit()->text();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        return d.result() == IDOK ? IDOK : IDCANCEL;
+    });
+    EXPECT_EQ(EditCoordinateSystem(&kind, &unit, &datum, 0), IDOK);
+    EXPECT_EQ(shownBefore, -1);
+    EXPECT_FALSE(endedByFirstClick);
+    const std::vector<int> angles = CoordinateSystemModel(4, 0, 0).UnitIds();
+    ASSERT_EQ(angles.size(), 3u);
+    EXPECT_EQ(edited.toStdString(), UnitLongName(angles[2]));
+    EXPECT_EQ(kind, 4);
+    EXPECT_EQ(unit, angles[2]);
+    EXPECT_EQ(datum, 40);
 }
 
 } // namespace

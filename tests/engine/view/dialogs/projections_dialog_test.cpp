@@ -6,10 +6,10 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/undo.h"
+#include "engine/view/dialogs/list_with_edit.h"
 #include "platform/global_memory.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 
@@ -139,9 +139,7 @@ TEST_F(ProjectionsModelTest, ChangingOnlyACoordinateSystemReturnsEight)
 {
     view->transformedUnit = 4;
     answers[140] = [](QDialog &d) {
-        auto *units = DialogItemAs<QComboBox>(&d, 625);
-        units->setCurrentIndex(0); // micrometer
-        Q_EMIT units->activated(0);
+        DialogItemAs<ListWithEdit>(&d, 625)->List()->setCurrentRow(0); // micrometer
         return click(d, IDOK);
     };
     answers[CProjectionsDlg::kTemplateId] = [](QDialog &d) {
@@ -167,9 +165,7 @@ TEST_F(ProjectionsModelTest, ASpheresModuleNeedsBothSystemsSphericBeforeOk)
     };
     answers[140] = [](QDialog &d) {
         DialogItemAs<QAbstractButton>(&d, 601)->click(); // spheric
-        auto *units = DialogItemAs<QComboBox>(&d, 625);
-        units->setCurrentIndex(0);
-        Q_EMIT units->activated(0);
+        DialogItemAs<ListWithEdit>(&d, 625)->List()->setCurrentRow(0);
         return click(d, IDOK);
     };
     QString from, to;
