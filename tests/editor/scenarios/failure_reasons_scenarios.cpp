@@ -54,6 +54,23 @@ TEST_F(FailureReasons, NoProgramToShowTheLogFolderOrTheSelectionIsTold)
     EXPECT_TRUE(logs.contains("no program to show it is installed (a file manager is needed)"))
         << logs.toStdString();
     Dismiss("OK");
+    QFile::remove(opened);
+
+    // The field selected, shown in the globe viewer: the KML file is written
+    // and the user told where, and that no viewer could be started.
+    DrawFigure("Draw a polygon", {MapPoint(200, 200), MapPoint(400, 200), MapPoint(400, 400)});
+    DialogsExpected = true;
+    ClickButton("Display selection in Google Earth");
+    const QString globe = DialogText("Unable to link to Google Earth.");
+    WaitUntil("the KML file asked for", [&opened] { return QFileInfo::exists(opened); });
+    const QString kml = QString::fromUtf8(FileBytes(opened));
+    EXPECT_TRUE(globe.contains("Check that Google Earth is installed on this PC.")) << globe.toStdString();
+    EXPECT_TRUE(globe.contains("written to the file \"" + kml + "\"")) << globe.toStdString();
+    EXPECT_TRUE(globe.contains("no viewer could be started: no program to show it is installed (a globe "
+                               "viewer is needed)"))
+        << globe.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(FileBytes(kml)).contains("<Placemark")) << kml.toStdString();
+    Dismiss("OK");
 }
 
 TEST_F(FailureReasons, AnUnreadableShapefileAndAGmlOfAnotherKindAreToldWhy)
