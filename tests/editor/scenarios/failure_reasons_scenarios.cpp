@@ -88,6 +88,17 @@ TEST_F(FailureReasons, AnUnreadableShapefileAndAGmlOfAnotherKindAreToldWhy)
         f.write(QByteArray(100, '\0'));
     }
     ASSERT_TRUE(QFile::setPermissions(shp, QFileDevice::Permissions()));
+    // A GML file of another kind than Ordnance Survey's.
+    const QString gml = Dir() + "/data/other.gml";
+    {
+        QFile f(gml);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<gml:FeatureCollection xmlns:gml="http://www.opengis.net/gml">
+  <gml:featureMember><Road><name>Strand</name></Road></gml:featureMember>
+</gml:FeatureCollection>
+)");
+    }
     const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
         map.SetGridSystem(61);
         AddRoadsLayer(map);
@@ -104,6 +115,13 @@ TEST_F(FailureReasons, AnUnreadableShapefileAndAGmlOfAnotherKindAreToldWhy)
     AnswerDialog("OK");
     WaitFor("the import dialog closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
     DialogsExpected = false;
+
+    ChooseImport("Import OS GML data ...", gml);
+    const QString other = DialogText("Not a recognised GML file");
+    for (const char *read : {"MasterMap", "VectorMap", "osgb:FeatureCollection", "osgb:queryTime",
+                             "osgb:tileExtent", "http://www.ordnancesurvey.co.uk/xml/namespaces/osgb"})
+        EXPECT_TRUE(other.contains(read)) << read << " in " << other.toStdString();
+    Dismiss("Cancel");
 }
 
 } // namespace
