@@ -1,5 +1,7 @@
 #include "platform/world_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <filesystem>
@@ -113,4 +115,67 @@ bool WorldFilePlacement(const WorldFileValues &values, double &left, double &top
     pixelWidth = v.A;
     pixelHeight = v.E;
     return true;
+}
+
+namespace {
+
+std::string LowerAscii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+} // namespace
+
+std::vector<std::string> WorldFileExtensions(const std::string &imageExtension)
+{
+    std::vector<std::string> extensions;
+    const auto add = [&](const std::string &e) {
+        if (!e.empty() && std::find(extensions.begin(), extensions.end(), e) == extensions.end())
+            extensions.push_back(e);
+    };
+    const std::string ext = LowerAscii(imageExtension);
+    if (ext.size() >= 2) {
+        add(std::string{ext.front(), ext.back(), 'w'});
+        add(ext + "w");
+    }
+    for (const char *e : {"wld", "tfw", "jgw"})
+        add(e);
+    return extensions;
+}
+
+std::string FindWorldFileOf(const std::string &imagePath)
+{
+    namespace fs = std::filesystem;
+    const fs::path image(imagePath);
+    const std::string stem = image.stem().string();
+    std::string ext = image.extension().string();
+    if (!ext.empty())
+        ext.erase(0, 1);
+    const fs::path folder = image.has_parent_path() ? image.parent_path() : fs::path(".");
+    std::error_code ec;
+    const auto isFile = [&](const fs::path &p) { return fs::is_regular_file(p, ec); };
+    // Names written beside the image by other programs in the case of
+    // their own: the folder's entries whose stem is the image's and whose
+    // extension matches in any case, read once.
+    std::vector<fs::path> entries;
+    bool listed = false;
+    for (const std::string &candidate : WorldFileExtensions(ext)) {
+        std::string upper = candidate;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return char(std::toupper(c)); });
+        for (const std::string &e : {candidate, upper})
+            if (const fs::path p = folder / (stem + "." + e); isFile(p))
+                return image.has_parent_path() ? p.string() : p.filename().string();
+        if (!listed) {
+            listed = true;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().stem() == stem)
+                    entries.push_back(it->path());
+        }
+        for (const fs::path &p : entries)
+            if (LowerAscii(p.extension().string()) == "." + candidate && isFile(p))
+                return image.has_parent_path() ? p.string() : p.filename().string();
+    }
+    return {};
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct WorldFileValues {
     double A = 0, D = 0, B = 0, E = 0, C = 0, F = 0;
@@ -28,3 +29,19 @@ bool ReadWorldFileValues(const std::string &fileName, WorldFileValues &values);
 // finite.
 bool WorldFilePlacement(const WorldFileValues &values, double &left, double &top, double &pixelWidth,
                         double &pixelHeight);
+
+// The extensions a world file of an image of the given extension (without
+// its dot, any case) may have, in the order they are looked for: the short
+// form of the image's own (its first and last letters and "w": "pgw" for
+// "png", "tfw" for "tif" and "tiff", "jgw" for "jpg" and "jpeg"), the long
+// form (the extension and "w": "pngw", "tifw"), then "wld", then "tfw" and
+// "jgw", which name a world file whatever the image's kind. Lower case, no
+// duplicates.
+std::vector<std::string> WorldFileExtensions(const std::string &imageExtension);
+
+// The world file beside the image: the image's path without its last
+// extension, with the first of WorldFileExtensions that names a regular
+// file, in the extension's exact case, lower or upper case, else in any
+// case; empty when there is none. The one rule by which the editor and the
+// raster modules find an image's world file.
+std::string FindWorldFileOf(const std::string &imagePath);

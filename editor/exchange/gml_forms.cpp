@@ -25,6 +25,8 @@ TfrmImportGML::TfrmImportGML(QWidget *parent) : TImporterForm(parent, 7204, "Imp
     txtFilename = AddToLayout<QLineEdit>(inner);
     txtFilename->setReadOnly(true);
     lblStatus = AddToLayout<QLabel>(inner);
+    // A refusal says what the import reads, at more than one line's length.
+    lblStatus->setWordWrap(true);
     lblInfo =
         new QLabel("GML features can also be filtered by drawing and selecting an enclosing polygon before "
                    "starting import.");

@@ -164,7 +164,7 @@ bool TGMLImportModel::Activate(const std::string &fileName, TPMap *map)
         }
         ready_ = grid;
     } else {
-        SetStatus("Not a recognised GML file");
+        SetStatus(TOSGMLFile::NotRecognisedText(fileName));
     }
     Bounds = map ? FindBounds(*map) : std::nullopt;
     return ready_;

@@ -3,6 +3,8 @@
 #include "editor/exchange/text_fold.h"
 #include "editor/exchange/xml_pull.h"
 
+#include "platform/file.h"
+
 #include <QFile>
 #include <QString>
 #include <QXmlStreamReader>
@@ -1262,4 +1264,18 @@ bool TOSGMLFile::Scan(QXmlStreamReader &xml, int64_t size)
             Error = NotWellFormed(xml.lineNumber(), xml.columnNumber(), xml.errorString().toStdString());
     }
     return false;
+}
+
+std::string TOSGMLFile::NotRecognisedText(const std::string &fileName)
+{
+    std::string text = "Not a recognised GML file";
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text + ". " + FileErrorText(FileOperation::Open, errno, fileName);
+    ::close(fd);
+    return text +
+           ". The import reads Ordnance Survey MasterMap GML (an osgb:FeatureCollection whose "
+           "osgb:queryTime element lies in the file's first 2,048 bytes) and VectorMap GML (the "
+           "same with osgb:tileExtent), of the namespace " +
+           std::string(kOsgbNamespace) + ".";
 }

@@ -145,6 +145,11 @@ public:
     // "osgb:queryTime" (MasterMap) or "osgb:tileExtent" (VectorMap).
     bool IsMine() const;
     static bool IsMineText(std::string_view head, bool vectorMap);
+    // What the user is told of a file that neither product takes: "Not a
+    // recognised GML file", then the system's reason when it cannot be
+    // read, else what the import reads (the products' feature collections,
+    // their namespace and mark elements).
+    static std::string NotRecognisedText(const std::string &fileName);
     // Clears the features and reads the file. False, with no features and
     // Error saying why, for a file that is not the product's, cannot be
     // read, is not well-formed XML, holds a damaged number, or ends before

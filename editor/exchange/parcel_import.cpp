@@ -200,7 +200,7 @@ bool TRPAImportModel::CheckValid(TPMap &map, const std::string &shapeFile, TCoor
     const TTraceSteps trace("ImportRPA.CheckValid");
     const std::optional<bool> valid = DecideShpNumbers(shapeFile, Shp, map.GridSystem(), coordinator, report);
     if (!valid) {
-        const std::string reason = Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText();
+        const std::string reason = Shp.FailureText();
         Global().TraceError("RPA import failed : " + reason + " (" + shapeFile + ")");
         ErrorMessage("File import failed with the following error message :\r\r" + reason + ".");
     }

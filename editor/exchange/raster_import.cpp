@@ -9,6 +9,7 @@
 #include "editor/shell/support/paths.h"
 
 #include "platform/wait_cursor.h"
+#include "platform/world_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -128,15 +129,7 @@ TRasterImportModel::TPreview TRasterImportModel::Prepare(const std::string &file
     return p;
 }
 
-std::string TRasterImportModel::WorldFileOf(const std::string &raster)
-{
-    for (const char *ext : {"tfw", "jgw"}) {
-        const std::string found = FindCompanion(raster, ext);
-        if (!found.empty())
-            return found;
-    }
-    return {};
-}
+std::string TRasterImportModel::WorldFileOf(const std::string &raster) { return FindWorldFileOf(raster); }
 
 bool TRasterImportModel::PlaceByTile(const std::string &file, int grid, TRasterPlacement &placement)
 {

@@ -1,7 +1,7 @@
 // What the raster import dialog does, without its controls: which file of a
 // TIFF and its BMP twin is imported, what placement the file will get, and
 // the import of one file or a batch into a map as one undo step, each
-// raster placed by its world file (".tfw" or ".jgw"), else by the placement
+// raster placed by its world file (".pgw", ".pngw", ".wld", ".tfw" ...), else by the placement
 // a TIFF carries in its own GeoTIFF tags, else, on an OSGB map, by an OS
 // tile name. A world file decides over the tags; when the two disagree the
 // report says so and which was used. Extensions, the twin and the world
@@ -38,8 +38,9 @@ public:
     };
     static TPreview Prepare(const std::string &file);
 
-    // The world file beside the raster: ".tfw", else ".jgw"; empty for
-    // none.
+    // The world file beside the raster by the platform's one rule
+    // (FindWorldFileOf: the short and long forms of the raster's own
+    // extension, ".wld", then ".tfw" and ".jgw"); empty for none.
     static std::string WorldFileOf(const std::string &raster);
     // The tile a file name gives on an OSGB map (grid 61); false for other
     // grids and names.

@@ -117,6 +117,20 @@ void TShpFile::SetCoordMode(uint8_t mode)
 
 std::string TShpFile::ErrorText() const { return ErrorText(Error); }
 
+std::string TShpFile::FailureText() const
+{
+    if (Error != shpNoError)
+        return ErrorText();
+    std::string text = "File could not be processed.";
+    if (!OpenFailure.empty()) {
+        // The caller ends the text with its own full stop.
+        text += " " + OpenFailure;
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
 std::string TShpFile::ErrorText(int code)
 {
     switch (code) {
@@ -147,10 +161,13 @@ bool TShpFile::LoadFromFile(const std::string &name)
 {
     Clear();
     Error = shpNoError;
+    OpenFailure.clear();
     FileName = name;
     TBinReader reader;
-    if (!reader.Open(name))
+    if (!reader.Open(name)) {
+        OpenFailure = FileErrorText(FileOperation::Open, reader.OpenError(), name);
         return false;
+    }
     if (!ReadHeader(reader))
         return false;
     int64_t offset = kHeaderBytes;

@@ -95,6 +95,11 @@ public:
     bool LoadFromFile(const std::string &name);
     std::string ErrorText() const;
     static std::string ErrorText(int code);
+    // Why the last LoadFromFile gave nothing to import, for the user: the
+    // error's text, or, with no error code, "File could not be processed."
+    // followed by the path and the system's reason when the file could not
+    // be opened.
+    std::string FailureText() const;
 
     int Count() const { return int(records_.size()); }
     // Null outside 0..Count()-1.
@@ -146,6 +151,9 @@ public:
     int32_t FileCode = 0;
     int32_t ShapeType = -1;
     int Error = shpNoError;
+    // The system's text of why the file could not be opened (its path and
+    // reason), empty when it could.
+    std::string OpenFailure;
     int64_t FileLength = 0; // 16-bit words
     TShpBounds Box;
     uint8_t GridId = 255;

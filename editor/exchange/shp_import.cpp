@@ -129,7 +129,7 @@ bool TShpImportModel::CheckValid(TPMap &map, TCoordinator &coordinator, TImportR
     const TTraceSteps trace("ImportSHP.CheckValid");
     const std::optional<bool> valid = DecideShpNumbers(fileName_, Shp, map.GridSystem(), coordinator, report);
     if (!valid)
-        Fail(Shp.Error == shpNoError ? "File could not be processed." : Shp.ErrorText());
+        Fail(Shp.FailureText());
     return valid.value_or(false);
 }
 

@@ -384,10 +384,20 @@ void TfrmMain::ServiceCommand(uint8_t id)
                      "Is this what you want to do?"))
             Global().AppKey().DeleteKey();
         break;
-    case 36:
-        // The log folder, through the desktop.
-        ShellRun(0, Global().LocalDataFolder(), "", SW_SHOWNORMAL, "");
+    case 36: {
+        // The log folder, through the desktop. xdg-open tells only when it
+        // ends whether a file manager showed it; a failure then is told with
+        // the folder's path, so that the user can find the logs another way.
+        const std::string folder = Global().LocalDataFolder();
+        ShellOpenFollowed(
+            this, folder,
+            [folder](const std::string &reason) {
+                Global().TraceText("Find Log files : " + reason);
+                ErrorMessage("Unable to open the folder of the log files (" + folder + "): " + reason + ".");
+            },
+            "a file manager");
         break;
+    }
     default:
         break;
     }

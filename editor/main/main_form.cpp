@@ -57,7 +57,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
-#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -587,15 +586,16 @@ void TfrmMain::BuildToolPanels()
 
 void TfrmMain::BuildStatusBar()
 {
+    // The panels share the bar's width in these proportions, each at least
+    // as wide as its text: fixed widths of the screen's twentieths add up
+    // to more than the window has, and the last panels, the grid reference
+    // among them, were cut at its right edge.
     static constexpr int kFactors[9] = {2, 3, 3, 3, 1, 2, 2, 3, 3};
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const int w = (screen ? screen->geometry().width() : 1024) / 20;
     for (size_t i = 0; i < panels_.size(); ++i) {
         if (!panels_[i]) {
             panels_[i] = new QLabel(statusBar());
-            statusBar()->addWidget(panels_[i]);
+            statusBar()->addWidget(panels_[i], kFactors[i]);
         }
-        panels_[i]->setFixedWidth(w * kFactors[i]);
         panels_[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
     panels_[0]->setFrameStyle(QFrame::Panel | (Global().DebugMode() ? QFrame::Raised : QFrame::Sunken));

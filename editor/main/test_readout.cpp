@@ -18,6 +18,8 @@
 #include <QSaveFile>
 #include <QProgressBar>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QHeaderView>
 #include <QWidget>
 #include <QWindow>
 
@@ -57,6 +59,38 @@ QString Rect(const QRect &r)
 QString GlobalRect(const QWidget &w, const QRect &local)
 {
     return Rect(QRect(w.mapToGlobal(local.topLeft()), local.size()));
+}
+
+// The part of the widget that shows: its rectangle cut by each of its
+// ancestors' up to its window, in its own coordinates.
+QRect VisiblePart(const QWidget &w)
+{
+    QRect r = w.rect();
+    for (const QWidget *p = w.parentWidget(); p; p = p->parentWidget()) {
+        r &= QRect(w.mapFrom(p, QPoint(0, 0)), p->size());
+        if (p->isWindow())
+            break;
+    }
+    return r;
+}
+
+// The room a text widget's text needs: a label's whole text (at its width
+// when it wraps), a check box's, radio button's or push button's caption
+// with its indicator. Empty for other widgets and for labels without text.
+QSize TextRoom(const QWidget &w)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(&w)) {
+        if (label->text().isEmpty())
+            return {};
+        if (label->wordWrap())
+            return {std::min(label->width(), label->minimumSizeHint().width()),
+                    label->heightForWidth(label->width())};
+        return label->minimumSizeHint();
+    }
+    const auto *button = qobject_cast<const QAbstractButton *>(&w);
+    if (!button || button->text().isEmpty() || ToolIdOf(const_cast<QAbstractButton *>(button)) != 0)
+        return {};
+    return button->minimumSizeHint().expandedTo(button->sizeHint());
 }
 
 class TTestReadout : public QObject {
@@ -177,6 +211,56 @@ private:
         for (int i = 0; i < 9; ++i)
             if (const QLabel *panel = form_.StatusPanel(i))
                 lines << QString("status\t%1\t%2").arg(i).arg(Clean(panel->text()));
+        // Texts that do not show whole: a label, check box, radio button or
+        // push button of a shown window whose visible part (cut by its
+        // parents) is smaller than its text needs. The window's class, the
+        // widget's, its text, then the room it has and the room it needs.
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || qobject_cast<QMenu *>(top))
+                continue;
+            for (const QWidget *w : top->findChildren<QWidget *>()) {
+                // A dialog owned by the window is a window of its own.
+                if (!w->isVisible() || w->window() != top)
+                    continue;
+                // A list's column shows its texts whole when it is as wide as
+                // they need and lies inside the list's visible part.
+                if (const auto *tree = qobject_cast<const QTreeWidget *>(w)) {
+                    const QRect shown = VisiblePart(*tree->viewport());
+                    for (int c = 0; c < tree->columnCount(); ++c) {
+                        // (the list view's public call: the tree's own is protected)
+                        const int needed = static_cast<const QAbstractItemView *>(tree)->sizeHintForColumn(c);
+                        const int right = tree->header()->sectionViewportPosition(c) + needed;
+                        if (tree->topLevelItemCount() == 0 ||
+                            (tree->columnWidth(c) >= needed && right <= shown.right() + 1))
+                            continue;
+                        lines << QString("cut\t%1\t%2\t%3\t%4\t%5\t%6\t%7")
+                                     .arg(top->metaObject()->className(), w->metaObject()->className(),
+                                          Clean(tree->topLevelItem(0)->text(c)))
+                                     .arg(std::min(tree->columnWidth(c),
+                                                   shown.right() + 1 -
+                                                       tree->header()->sectionViewportPosition(c)))
+                                     .arg(shown.height())
+                                     .arg(needed)
+                                     .arg(shown.height());
+                    }
+                    continue;
+                }
+                const QSize needed = TextRoom(*w);
+                const QRect shown = VisiblePart(*w);
+                if (needed.isEmpty() ||
+                    (shown.width() >= needed.width() && shown.height() >= needed.height()))
+                    continue;
+                const auto *label = qobject_cast<const QLabel *>(w);
+                const auto *button = qobject_cast<const QAbstractButton *>(w);
+                lines << QString("cut\t%1\t%2\t%3\t%4\t%5\t%6\t%7")
+                             .arg(top->metaObject()->className(), w->metaObject()->className(),
+                                  Clean(label ? label->text() : button->text()))
+                             .arg(shown.width())
+                             .arg(shown.height())
+                             .arg(needed.width())
+                             .arg(needed.height());
+            }
+        }
         for (const QAbstractButton *button : form_.findChildren<QAbstractButton *>()) {
             const uint8_t id = ToolIdOf(const_cast<QAbstractButton *>(button));
             if (!button->isVisible())

@@ -16,6 +16,7 @@
 #include "platform/file_dialog.h"
 #include "platform/wait_cursor.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QFileInfo>
@@ -227,10 +228,24 @@ std::string TGoogleEarthTool::ShowSelection()
         }
         KMLAddPlacemark(kml.Document, &poly, grid, name);
     }
-    if (!kml.SaveToFile(file) || !ShellOpen(0, file)) {
+    static const std::string kUnable =
+        "Unable to link to Google Earth.\r\rCheck that Google Earth is installed on this PC.";
+    if (!kml.SaveToFile(file)) {
         Global().TraceError("Unable to link to GoogleEarth");
-        ErrorMessage("Unable to link to Google Earth.\r\rCheck that Google Earth is installed on this PC.");
+        ErrorMessage(kUnable + "\r\rThe selection could not be written to the file \"" + file + "\".");
+        return file;
     }
+    // xdg-open tells only when it ends whether a viewer showed the file:
+    // the user is told then that the file is written and where, so that
+    // it can be opened another way.
+    ShellOpenFollowed(
+        QCoreApplication::instance(), file,
+        [file](const std::string &reason) {
+            Global().TraceError("Unable to link to GoogleEarth");
+            ErrorMessage(kUnable + "\r\rThe selection was written to the file \"" + file +
+                         "\", but no viewer could be started: " + reason + ".");
+        },
+        "a globe viewer");
     return file;
 }
 

@@ -163,11 +163,18 @@ void TIdentifiersTool::BuildUI()
     ui.AddCaption("Description", description_, true);
     showId_ = ui.New<QCheckBox>(box, 0, 110, 0, 20, "Show Identifier on map");
     showDescription_ = ui.New<QCheckBox>(box, 0, 130, 0, 20, "Show Description on map");
+    // The two notes wrap where the tab is narrower than they are long, one
+    // below the other, and the box grows to hold them.
+    int top = 152;
     for (const char *text :
          {" Identifiers      : Maximum 12 characters", " Descriptions  : Maximum 31 characters"}) {
-        auto *info = ui.New<QLabel>(box, 0, text[2] == 'I' ? 152 : 168, 0, 16, text);
+        auto *info = ui.New<QLabel>(box, 0, top, 0, 16, text);
         info->setStyleSheet("background: #ffffe1");
+        info->setWordWrap(true);
+        info->resize(info->width(), std::max(16, info->heightForWidth(info->width())));
+        top = TUIBuilder::Below(info);
     }
+    box->resize(box->width(), std::max(box->height(), top + 6));
 
     auto *fontPanel = ui.New<QWidget>(nullptr, 0, ui.Below(box), width, 32);
     font_ = ui.New<QComboBox>(fontPanel, 0, 4, width - 64, 22);

@@ -5,7 +5,7 @@
 #include "modules/raster_io/raster_body.h"
 
 namespace {
-const RasterFormat kBmp{"bmp", "BMP", "bpw", BmpIsComplete};
+const RasterFormat kBmp{"bmp", "BMP", BmpIsComplete};
 }
 
 MODULE_EXPORT int GormRasterBody(const char *fileName, HGLOBAL *header, HGLOBAL *bits,

@@ -12,7 +12,7 @@
 
 namespace {
 
-const RasterFormat kGif{"gif", "GIF", "gfw", GifIsComplete};
+const RasterFormat kGif{"gif", "GIF", GifIsComplete};
 
 int fail(const std::string &text)
 {

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-const RasterFormat kJpeg{"jpeg", "JPEG", "jgw", JpegIsComplete};
+const RasterFormat kJpeg{"jpeg", "JPEG", JpegIsComplete};
 }
 
 MODULE_EXPORT int GormRasterBody(const char *fileName, HGLOBAL *header, HGLOBAL *bits,

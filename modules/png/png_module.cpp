@@ -12,7 +12,7 @@
 #include <cstring>
 
 namespace {
-const RasterFormat kPng{"png", "PNG", "pgw", PngIsComplete};
+const RasterFormat kPng{"png", "PNG", PngIsComplete};
 }
 
 MODULE_EXPORT int GormRasterBody(const char *fileName, HGLOBAL *header, HGLOBAL *bits,

@@ -201,7 +201,7 @@ int ReadRasterBody(const RasterFormat &format, const char *fileName, HGLOBAL *he
     }
 
     if (params) {
-        if (const std::optional<WorldFile> w = FindWorldFile(fileName, format.worldExtension)) {
+        if (const std::optional<WorldFile> w = FindWorldFile(fileName)) {
             params->d[0] = w->pixelWidth;
             params->d[1] = w->pixelHeight;
             params->d[6] = w->left;

@@ -27,7 +27,6 @@ static_assert(sizeof(RasterBodyParams) == 88);
 struct RasterFormat {
     const char *qtFormat;                      // Qt's reader, e.g. "png"
     const char *title;                         // in messages, e.g. "PNG"
-    const char *worldExtension;                // e.g. "pgw"
     bool (*complete)(const std::string &path); // false for a file cut short (null: Qt tells)
 };
 

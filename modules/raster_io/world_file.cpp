@@ -2,7 +2,6 @@
 
 #include "platform/world_file.h"
 
-#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -25,13 +24,10 @@ std::optional<WorldFile> readRasterWorldFile(const QString &path)
 
 } // namespace
 
-std::optional<WorldFile> FindWorldFile(const std::string &imagePath, const std::string &extension)
+std::optional<WorldFile> FindWorldFile(const std::string &imagePath)
 {
-    const QFileInfo image(QString::fromLocal8Bit(imagePath.c_str()));
-    const QString stem = image.path() + "/" + image.completeBaseName();
-    for (const QString &ext : {QString::fromLatin1(extension.c_str()), QStringLiteral("wld")})
-        for (const QString &e : {ext.toLower(), ext.toUpper()})
-            if (auto w = readRasterWorldFile(stem + "." + e))
-                return w;
-    return std::nullopt;
+    const std::string world = FindWorldFileOf(imagePath);
+    if (world.empty())
+        return std::nullopt;
+    return readRasterWorldFile(QString::fromLocal8Bit(world.c_str()));
 }

@@ -13,9 +13,9 @@ struct WorldFile {
     double top;
 };
 
-// The world file of the image: the image's path with the extension given
-// (e.g. "pgw"), then ".wld", in lower or upper case. None when no such file
-// exists, the platform's reader (platform/world_file.h) refuses it, or it
+// The world file of the image, found by the platform's rule
+// (FindWorldFileOf: "pgw", "pngw", "wld" ... for "x.png"). None when there
+// is none, the platform's reader (platform/world_file.h) refuses it, or it
 // does not place the image by corners (rotated, stored south-up, or pixel
 // sizes of zero).
-std::optional<WorldFile> FindWorldFile(const std::string &imagePath, const std::string &extension);
+std::optional<WorldFile> FindWorldFile(const std::string &imagePath);

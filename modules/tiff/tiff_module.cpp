@@ -10,7 +10,7 @@
 
 namespace {
 
-const RasterFormat kTiff{"tiff", "TIFF", "tfw", nullptr};
+const RasterFormat kTiff{"tiff", "TIFF", nullptr};
 
 // The "lzw" value of the TIFF export settings: on unless it is 0.
 bool lzwWanted()

@@ -40,11 +40,11 @@ int timeoutMs()
 // not always name the type they send).
 const RasterFormat *formatOf(const std::string &bytes)
 {
-    static const RasterFormat png{"png", "PNG", "pgw", PngIsComplete};
-    static const RasterFormat jpeg{"jpeg", "JPEG", "jgw", JpegIsComplete};
-    static const RasterFormat gif{"gif", "GIF", "gfw", GifIsComplete};
-    static const RasterFormat tiff{"tiff", "TIFF", "tfw", nullptr};
-    static const RasterFormat bmp{"bmp", "BMP", "bpw", BmpIsComplete};
+    static const RasterFormat png{"png", "PNG", PngIsComplete};
+    static const RasterFormat jpeg{"jpeg", "JPEG", JpegIsComplete};
+    static const RasterFormat gif{"gif", "GIF", GifIsComplete};
+    static const RasterFormat tiff{"tiff", "TIFF", nullptr};
+    static const RasterFormat bmp{"bmp", "BMP", BmpIsComplete};
     if (bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0)
         return &png;
     if (bytes.compare(0, 3, "\xff\xd8\xff") == 0)

@@ -83,6 +83,19 @@ void TAboutBox::FormShow()
     for (const auto &[item, version] : AboutVersions(Global().CommonDataFolder()))
         versions_->addTopLevelItem(
             new QTreeWidgetItem(QStringList{QString::fromStdString(item), QString::fromStdString(version)}));
+    // The list as wide and as high as its names and versions need, so that
+    // none is cut and no scroll bar shows.
+    // (The item view's public size hints: the tree's own are protected.)
+    const QAbstractItemView &view = *versions_;
+    int width = 2 * versions_->frameWidth();
+    for (int c = 0; c < versions_->columnCount(); ++c) {
+        versions_->setColumnWidth(c, view.sizeHintForColumn(c));
+        width += view.sizeHintForColumn(c);
+    }
+    int height = 2 * versions_->frameWidth();
+    for (int r = 0; r < versions_->topLevelItemCount(); ++r)
+        height += view.sizeHintForRow(r);
+    versions_->setMinimumSize(width, height);
 }
 
 int TAboutBox::Execute()

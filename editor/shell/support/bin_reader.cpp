@@ -16,6 +16,7 @@ bool TBinReader::Open(const std::string &file)
     last_ = -1;
     eof_ = true;
     const bool opened = file_.Open(file, File::Mode::Read);
+    openError_ = opened ? 0 : file_.Error();
     fileSize_ = int64_t(file_.Size());
     if (!opened)
         return false;

@@ -27,6 +27,9 @@ public:
     // False when the file is missing or cannot be read; otherwise reads the
     // first block.
     bool Open(const std::string &file);
+    // The system's error number of the last failed Open, 0 after one that
+    // succeeded.
+    int OpenError() const { return openError_; }
 
     // Each is false, storing nothing, when the value is not wholly in the
     // file (past its end, or cut off by it). A value wholly in the buffer is
@@ -84,6 +87,7 @@ private:
     bool TakeAfterRefill(void *to, size_t size) noexcept;
 
     File file_;
+    int openError_ = 0;
     std::unique_ptr<char[]> buffer_;
     int64_t total_ = 0;
     int64_t fileSize_ = 0;

@@ -54,13 +54,13 @@ bool ShellOpen(HWND, const std::string &document)
     return Launch({"xdg-open", {document}, {}, SW_SHOWNORMAL});
 }
 
-std::string ShellOpenFailure(int exitCode)
+std::string ShellOpenFailure(int exitCode, const std::string &needed)
 {
     switch (exitCode) {
     case 2:
         return "the file was not found";
     case 3:
-        return "no program to show it is installed (a web browser is needed)";
+        return "no program to show it is installed (" + needed + " is needed)";
     case 4:
         return "the program that shows it failed";
     default:
@@ -69,7 +69,7 @@ std::string ShellOpenFailure(int exitCode)
 }
 
 void ShellOpenFollowed(QObject *context, const std::string &document,
-                       std::function<void(const std::string &reason)> failed)
+                       std::function<void(const std::string &reason)> failed, const std::string &needed)
 {
     if (document.empty()) {
         failed("no file was named");
@@ -93,11 +93,11 @@ void ShellOpenFollowed(QObject *context, const std::string &document,
                          process->deleteLater();
                      });
     QObject::connect(process, &QProcess::finished, context,
-                     [process, failed](int exitCode, QProcess::ExitStatus status) {
+                     [process, failed, needed](int exitCode, QProcess::ExitStatus status) {
                          if (status != QProcess::NormalExit)
                              failed("xdg-open stopped");
                          else if (exitCode != 0)
-                             failed(ShellOpenFailure(exitCode));
+                             failed(ShellOpenFailure(exitCode, needed));
                          process->deleteLater();
                      });
     process->start();

@@ -43,10 +43,13 @@ bool ShellOpen(HWND window, const std::string &document);
 // cannot start or ends with an error (as it does when no program to show the
 // document is installed). xdg-open runs as a child of the context and does
 // not hold up the caller. With a launch hook, its answer is the end.
+// needed names the kind of program the document wants, told when none is
+// installed.
 void ShellOpenFollowed(QObject *context, const std::string &document,
-                       std::function<void(const std::string &reason)> failed);
+                       std::function<void(const std::string &reason)> failed,
+                       const std::string &needed = "a web browser");
 // The reason told for an exit code of xdg-open (above 0).
-std::string ShellOpenFailure(int exitCode);
+std::string ShellOpenFailure(int exitCode, const std::string &needed = "a web browser");
 // Starts a program with parameters (split as a shell would) in a working
 // folder, or opens a document or web link through xdg-open (the parameters
 // then unused). A code above 32 when started; SE_ERR_FNF when the program

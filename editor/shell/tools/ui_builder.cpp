@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 void SetParentShown(QWidget *control, QWidget *parent)
@@ -47,10 +49,19 @@ QLabel *TUIBuilder::AddCaption(const std::string &text, QWidget *control, bool a
         return nullptr;
     auto *label = new QLabel(FromWindows1252(text + " :"), control->parentWidget());
     label->adjustSize();
-    if (above)
+    if (above) {
         label->move(control->x(), control->y() - 16);
-    else
+    } else {
+        // The caption keeps its whole text: where it does not fit left of
+        // the control, the control gives up its left part, its right edge
+        // staying where it was.
+        const int x = Margin + label->width() + 4;
+        if (control->x() < x) {
+            const int right = control->x() + control->width();
+            control->setGeometry(x, control->y(), std::max(right - x, 0), control->height());
+        }
         label->move(control->x() - label->width() - 4, control->y() + control->height() / 2 - Margin);
+    }
     label->show();
     return label;
 }

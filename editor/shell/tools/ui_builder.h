@@ -28,7 +28,8 @@ public:
     static int Below(const QWidget *control);
     // A label "text :" beside the control, in its parent: above it (16
     // pixels up, same left), or on its left (4 pixels apart, centred on it
-    // less the margin).
+    // less the margin). A caption on the left that would not fit between
+    // the margin and the control moves the control's left edge right.
     QLabel *AddCaption(const std::string &text, QWidget *control, bool above);
     // A right-aligned label "text :" on the tab for the caller to place; it
     // keeps its size.

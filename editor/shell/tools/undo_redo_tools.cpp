@@ -82,6 +82,10 @@ constexpr TOperation kOperations[] = {
     {252, "Transformation"},
     {261, "Change Layer"},
     {280, "Fit to Page"},
+    // The control's paste of another program's text or picture, which Paste
+    // falls back on when the clipboard holds no copy of the editor's own.
+    {301, "Paste Text"},
+    {302, "Paste Bitmap"},
     {305, "Cut"},
     {999, "GML Import"},
     {2002, "Make Polygon"},

@@ -416,8 +416,18 @@ TEST_P(GMLImport, TheGridIsCheckedAtActivation)
     MessageRecorder yes(IDYES);
     EXPECT_TRUE(model.Activate(GmlFixture("mastermap.gml"), &utm));
     MessageRecorder none(IDNO);
+    // A file that is not there, and one of another kind: refused, with the
+    // system's reason or with what the import reads.
     EXPECT_FALSE(model.Activate(GmlFixture("missing.gml"), map.get()));
-    EXPECT_EQ(model.Status, "Not a recognised GML file");
+    EXPECT_EQ(model.Status, "Not a recognised GML file. Unable to open the file \"" +
+                                GmlFixture("missing.gml") + "\": No such file or directory.");
+    const std::string other =
+        Write("<gml:FeatureCollection xmlns:gml=\"http://www.opengis.net/gml\"/>\n", "other.gml");
+    EXPECT_FALSE(model.Activate(other, map.get()));
+    EXPECT_EQ(model.Status.rfind("Not a recognised GML file. The import reads", 0), 0u) << model.Status;
+    for (const char *read : {"MasterMap", "VectorMap", "osgb:FeatureCollection", "osgb:queryTime",
+                             "osgb:tileExtent", "http://www.ordnancesurvey.co.uk/xml/namespaces/osgb"})
+        EXPECT_NE(model.Status.find(read), std::string::npos) << read;
     EXPECT_TRUE(none.texts.empty());
 }
 

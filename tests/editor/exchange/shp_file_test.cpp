@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -103,6 +104,32 @@ TEST(ShpFile, ErrorTextsNameEveryCode)
     EXPECT_EQ(TShpFile::ErrorText(3), "Record sequence error - data may be incomplete");
     for (int code = 0; code <= shpNotFinite; ++code)
         EXPECT_NE(TShpFile::ErrorText(code), "Unknown error") << code;
+}
+
+// What the import tells when a file gives nothing: the reader's error, or,
+// for a file that could not be opened, "File could not be processed."
+// followed by the path and the system's reason, which the caller ends with
+// its own full stop.
+TEST(ShpFile, TheFailureTextSaysWhyAFileGaveNothing)
+{
+    QTemporaryDir dir;
+    const std::string missing = dir.path().toStdString() + "/missing.shp";
+    TShpFile shp;
+    EXPECT_FALSE(shp.LoadFromFile(missing));
+    EXPECT_EQ(shp.FailureText(), "File could not be processed. Unable to open the file \"" + missing +
+                                     "\": No such file or directory");
+    // A folder of a shapefile's name.
+    const std::string folder = dir.path().toStdString() + "/folder.shp";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+    EXPECT_FALSE(shp.LoadFromFile(folder));
+    EXPECT_EQ(shp.FailureText(),
+              "File could not be processed. Unable to open the file \"" + folder + "\": Is a directory");
+    // A damaged file: the reader's own text, and no open failure left over.
+    shp.LoadFromFile(missing);
+    EXPECT_TRUE(shp.LoadFromFile(ShapeFixture("polygons.shp")));
+    EXPECT_EQ(shp.OpenFailure, "");
+    shp.Error = shpSequence;
+    EXPECT_EQ(shp.FailureText(), "Record sequence error - data may be incomplete");
 }
 
 TShpCoords Part(std::initializer_list<TShpCoord> coords)

@@ -1217,10 +1217,11 @@ TEST_P(MainWindowFakeTest, LaunchersRunTheirRegistryCommandElseSayWhy)
     EXPECT_EQ(boxes[0], "Unable to open User Manual (" + Global().CommonDataFolder() + "Gone.html).");
 }
 
-// The manual with the desktop unable to show it: xdg-open (a stand-in on the
-// path, as the real one ends when no browser is installed) ends with an
-// error some time after the launch, and the user is told, with the path.
-TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
+// The manual or the folder of the log files with the desktop unable to show
+// it: xdg-open (a stand-in on the path, as the real one ends when no browser
+// or file manager is installed) ends with an error some time after the
+// launch, and the user is told, with the path.
+TEST_P(MainWindowFakeTest, TheManualOrLogFolderThatNoProgramCanShowIsToldWithItsPath)
 {
     TfrmMain &m = Start();
     const std::string bin = Path("bin");
@@ -1228,14 +1229,23 @@ TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
     const std::string opener = bin + "/xdg-open";
     struct Case {
         const char *name;
+        uint8_t tool; // 61 the manual, 36 the folder of the log files
         const char *script;
-        std::string reason;
+        std::string box; // empty: none
     };
+    const std::string manual = std::string(EDITOR_BUILD_COMMON_DATA_DIR) + kUserManualFile;
+    const char *const noProgram = "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n";
     const Case cases[] = {
-        {"no browser", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
-         "no program to show it is installed (a web browser is needed)"},
-        {"the viewer fails", "exit 4\n", "the program that shows it failed"},
-        {"shown", "exit 0\n", ""},
+        {"no browser", 61, noProgram,
+         "Unable to open User Manual (" + manual +
+             "): no program to show it is installed (a web browser is needed)."},
+        {"the viewer fails", 61, "exit 4\n",
+         "Unable to open User Manual (" + manual + "): the program that shows it failed."},
+        {"shown", 61, "exit 0\n", ""},
+        {"no file manager", 36, noProgram,
+         "Unable to open the folder of the log files (" + Global().LocalDataFolder() +
+             "): no program to show it is installed (a file manager is needed)."},
+        {"the folder shown", 36, "exit 0\n", ""},
     };
     const char *path = getenv("PATH");
     const std::string oldPath = path ? path : "";
@@ -1253,7 +1263,7 @@ TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
         std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
         std::filesystem::remove(bin + "/ran");
         boxes.clear();
-        m.InvokeTool(61);
+        m.InvokeTool(c.tool);
         // Until the stand-in has run and its end has been heard.
         QElapsedTimer clock;
         clock.start();
@@ -1269,13 +1279,12 @@ TEST_P(MainWindowFakeTest, TheManualThatNoProgramCanShowIsToldWithItsPath)
         };
         while (!heard() && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        if (c.reason.empty()) {
+        if (c.box.empty()) {
             EXPECT_TRUE(boxes.empty()) << Boxes();
             continue;
         }
         ASSERT_EQ(boxes.size(), 1u) << Boxes();
-        EXPECT_EQ(boxes[0], "Unable to open User Manual (" + std::string(EDITOR_BUILD_COMMON_DATA_DIR) +
-                                kUserManualFile + "): " + c.reason + ".");
+        EXPECT_EQ(boxes[0], c.box);
     }
     setenv("PATH", oldPath.c_str(), 1);
 }

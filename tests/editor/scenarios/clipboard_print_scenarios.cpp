@@ -106,11 +106,14 @@ TEST_F(ClipboardAndPrinting, CopyReachesOtherProgramsAndPasteTakesTheirText)
     // While the clipboard holds the copy, Paste takes it: a second polygon
     // where the first lies.
     KeyCommand("ctrl+v", kPasteTool);
+    ExpectUndo("Paste");
 
     // Text that another program copied afterwards is what Paste takes: a
-    // text object of its first 20 characters, and no third polygon.
+    // text object of its first 20 characters, and no third polygon; Undo
+    // names the step.
     SetClipboardText("Text of another program, longer than twenty");
     KeyCommand("ctrl+v", kPasteTool);
+    ExpectUndo("Paste Text");
     SaveDocument(file);
     std::vector<std::string> texts;
     int polygons = 0;

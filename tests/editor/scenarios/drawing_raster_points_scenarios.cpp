@@ -14,8 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -154,6 +156,55 @@ TEST_F(DrawingRasterPointImports, ADrawingARasterAndPointsThroughTheFileMenu)
     EXPECT_EQ(raster.right(), 6000);
     EXPECT_EQ(std::min(raster.top(), raster.bottom()), 1000);
     EXPECT_EQ(std::max(raster.top(), raster.bottom()), 6000);
+}
+
+// A PNG whose world file has one of the names other programs give it (the
+// short form ".pgw", the long form ".pngw", ".wld") is placed by it, as a
+// TIFF by its ".tfw" is: the dialog says it found the geo-referencing data
+// and the saved raster lies where the world file puts it.
+TEST_F(DrawingRasterPointImports, APngIsPlacedByItsWorldFileUnderEachOfItsNames)
+{
+    QDir(Dir()).mkpath("data");
+    const QString file = MakeDocument("png.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        AddRoadsLayer(map);
+    });
+    Start({file});
+    // Each image of 100 x 100 pixels, half a metre each, from (x, 10) to
+    // (x + 50, 60) metres.
+    const struct {
+        const char *name;
+        const char *world;
+        int x; // metres
+    } cases[] = {{"Plan", "pgw", 10}, {"Site", "pngw", 110}, {"Yard", "wld", 210}};
+    for (const auto &c : cases) {
+        const QString png = Dir() + "/data/" + c.name + ".png";
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(QColor(100, 220, 100));
+        ASSERT_TRUE(image.save(png, "PNG"));
+        QFile world(Dir() + "/data/" + c.name + "." + c.world);
+        ASSERT_TRUE(world.open(QIODevice::WriteOnly));
+        world.write(QString("0.5\n0\n0\n-0.5\n%1.25\n59.75\n").arg(c.x).toLatin1());
+        world.close();
+
+        ChooseImport("Import Raster ...", png);
+        WaitForDialog("Geo-referencing data has been found");
+        const ReadOut ready = WaitFor("the Import button",
+                                      [](const ReadOut &r) { return r.DialogButton("Import").has_value(); });
+        Click(ready.DialogButton("Import")->rect.center());
+        AnswerDialog("Finish");
+        CloseCleaner();
+    }
+    SaveDocument(file);
+    const std::vector<SavedRaster> rasters = SavedRasters(file);
+    ASSERT_EQ(rasters.size(), std::size(cases));
+    for (const auto &c : cases) {
+        const auto raster = std::find_if(rasters.begin(), rasters.end(), [&c](const SavedRaster &r) {
+            return QFileInfo(QString::fromStdString(r.file)).baseName() == c.name;
+        });
+        ASSERT_NE(raster, rasters.end()) << c.name;
+        EXPECT_EQ(raster->place, QRect(QPoint(c.x * 100, 1000), QPoint(c.x * 100 + 5000, 6000))) << c.world;
+    }
 }
 
 } // namespace

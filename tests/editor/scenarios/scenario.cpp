@@ -774,14 +774,16 @@ void VelkastScenario::ChooseImport(const QString &item, const QString &file)
     TypeIntoFileDialog("File &name", file);
 }
 
-QString VelkastScenario::StandInOpener()
+QString VelkastScenario::StandInOpener(int exitCode)
 {
     const QString bin = Dir() + "/bin", opened = Dir() + "/opened.txt";
     QDir().mkpath(bin);
     QFile opener(bin + "/xdg-open");
     EXPECT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write(
-        QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(opened).toUtf8());
+    opener.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\nexit %2\n")
+                     .arg(opened)
+                     .arg(exitCode)
+                     .toUtf8());
     opener.close();
     EXPECT_TRUE(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
     ExtraEnvironment.insert("PATH", bin + ":" + qEnvironmentVariable("PATH"));

@@ -345,8 +345,10 @@ protected:
     QProcess &Program() { return velkast_; }
     // A stand-in for the desktop's opener (xdg-open), put first on the
     // program's PATH (call before Start): it writes what it was asked to
-    // open into the file whose name it returns, once the program asks.
-    QString StandInOpener();
+    // open into the file whose name it returns, once the program asks, and
+    // ends with the exit code given (3: xdg-open's when no program to show
+    // the file is installed).
+    QString StandInOpener(int exitCode = 0);
     // The buttons of the main tool bar, the topmost row of buttons above the
     // map (so that no glyph of the customising window counts), left to
     // right.

@@ -10,6 +10,7 @@
 #include "modules/raster_io/raster_body.h"
 #include "platform/global_memory.h"
 #include "platform/stretch_dib.h"
+#include "platform/world_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstring>
@@ -19,9 +20,8 @@
 namespace {
 
 const RasterFormat kRasterFuzzFormats[] = {
-    {"png", "PNG", "pgw", PngIsComplete}, {"jpeg", "JPEG", "jgw", JpegIsComplete},
-    {"tiff", "TIFF", "tfw", nullptr},     {"gif", "GIF", "gfw", GifIsComplete},
-    {"bmp", "BMP", "bpw", BmpIsComplete},
+    {"png", "PNG", PngIsComplete}, {"jpeg", "JPEG", JpegIsComplete}, {"tiff", "TIFF", nullptr},
+    {"gif", "GIF", GifIsComplete}, {"bmp", "BMP", BmpIsComplete},
 };
 const char *const kRasterFuzzExtensions[] = {"png", "jpg", "tif", "gif", "bmp"};
 
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     PutBytes(path, data + 1, size - 1);
     // A world file beside it, read when the image is.
     static const char world[] = "0.5\n0\n0\n-0.5\n530000.25\n180000.25\n";
-    PutBytes((folder / (std::string("image.") + kRasterFuzzFormats[kind].worldExtension)).string(),
+    PutBytes((folder / ("image." + WorldFileExtensions(kRasterFuzzExtensions[kind]).front())).string(),
              reinterpret_cast<const uint8_t *>(world), sizeof world - 1);
 
     (void)JpegIsComplete(path);

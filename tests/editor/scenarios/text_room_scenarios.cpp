@@ -1,0 +1,69 @@
+// Texts shown whole on the program's screen: the status bar's panels (the
+// National Grid reference at the window's right edge among them), the
+// Transform and Identifiers tabs and the About box. The program's read-out
+// names every label, check box, radio button, push button and list column
+// of a shown window whose visible part is smaller than its text needs
+// ("cut" lines); there must be none.
+#include "tests/editor/scenarios/scenario.h"
+
+#include "editor/shell/map/tpmap.h"
+
+namespace {
+
+class TextRoom : public VelkastScenario {
+protected:
+    // The texts the read-out finds cut, one line each.
+    static std::string Cuts(const ReadOut &r)
+    {
+        std::string cuts;
+        for (const QStringList &cut : r.Lines("cut"))
+            cuts += cut.join(" | ").toStdString() + "\n";
+        return cuts;
+    }
+};
+
+TEST_F(TextRoom, StatusPanelsTabsAndTheAboutBoxShowTheirTextsWhole)
+{
+    // A field in London (centimetres of the National Grid), which the view
+    // shows.
+    const QString file = MakeDocument("grid.mpd", [](TPMap &map) {
+        map.SetGridSystem(61);
+        const IKrtObject layer = AddRoadsLayer(map);
+        AddFigure(map, layer, {{53000000, 18000000}, {53100000, 18000000}, {53100000, 18100000}}, true);
+    });
+    Start({file});
+
+    // The pointer over the map: its grid reference in the last panel.
+    MoveTo(MapPoint(150, 150));
+    MoveTo(MapPoint(160, 160));
+    const ReadOut pointed = WaitFor("the grid reference shown", [](const ReadOut &r) {
+        return !r.Status(8).isEmpty() && !r.Status(3).isEmpty();
+    });
+    Screenshot("status");
+    EXPECT_EQ(Cuts(pointed), "") << "grid reference " << pointed.Status(8).toStdString();
+
+    ChooseMenu("Tools", "Transform");
+    const ReadOut transform = WaitFor("the Transform tab", [](const ReadOut &r) {
+        return r.Button("Move and/or re-scale map").has_value();
+    });
+    Screenshot("transform");
+    EXPECT_EQ(Cuts(transform), "");
+
+    ClickButton("Manage Object Identifiers");
+    const ReadOut identifiers = WaitFor("the Identifiers tab", [](const ReadOut &r) {
+        return r.Button("Apply identifier updates").has_value();
+    });
+    Screenshot("identifiers");
+    EXPECT_EQ(Cuts(identifiers), "");
+
+    DialogsExpected = true;
+    ChooseMenu("Help", "About");
+    const ReadOut about = WaitForDialog("Vorn Technology");
+    Screenshot("about");
+    EXPECT_EQ(Cuts(about), "");
+    AnswerDialog("OK");
+    WaitFor("the About box closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+}
+
+} // namespace
