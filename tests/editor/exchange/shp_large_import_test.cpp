@@ -216,10 +216,7 @@ TEST_P(ShpCancelledImport, AfterItsFirstBatchLeavesTheMapAsItWas)
     CancelAt(TShpImportModel::kProgressBatch, true);
 }
 
-TEST_P(ShpCancelledImport, InItsMiddleLeavesTheMapAsItWas)
-{
-    CancelAt(kParcels / 2, true);
-}
+TEST_P(ShpCancelledImport, InItsMiddleLeavesTheMapAsItWas) { CancelAt(kParcels / 2, true); }
 
 TEST_P(ShpCancelledImport, IntoTheCurrentLayerAtItsLastBatchLeavesTheMapAsItWas)
 {
