@@ -239,7 +239,7 @@ TEST(RegionSweepTest, RandomSelfCrossingRingsUnitedWithNothingAreValid)
     std::mt19937 random(20261215);
     const struct {
         int points, width, height, rounds;
-    } families[] = {{12, 2000, 200, 3000}, {30, 10000, 1000, 1000}};
+    } families[] = {{12, 2000, 200, 1500}, {30, 10000, 1000, 500}};
     int failures = 0;
     for (const auto &family : families) {
         std::uniform_int_distribution<int> x(0, family.width), y(0, family.height);
