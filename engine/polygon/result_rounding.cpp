@@ -839,12 +839,15 @@ bool RingCycles::Bridge(int top)
     } else if (bestNum % bestDen == 0) {
         target = SplitEdge(bestEdge, {c.x, int64_t(bestNum / bestDen)});
     } else {
-        // The edge is met between lattice points: bridge to its lower end,
+        // The edge is met between lattice points: bridge to its upper end,
         // or to the vertex inside the triangle (c, hit, that end) nearest in
-        // angle to the way up, which nothing can hide from c.
+        // angle to the way up, which nothing can hide from c. The triangle
+        // lies above c, where neither the hole nor any hole still to be
+        // bridged reaches (their vertices are not in place to be seen); a
+        // triangle down to the lower end could cut through them.
         const GridPoint &p = _points[size_t(bestEdge)];
         const GridPoint &q = _points[size_t(_next[size_t(bestEdge)])];
-        const GridPoint m = p.y <= q.y ? p : q;
+        const GridPoint m = p.y >= q.y ? p : q;
         const int64_t side = m.x > c.x ? 1 : -1;
         const Wide edgeSideOfC = Cross(Minus(q, p), Minus(c, p));
         GridPoint best = m;

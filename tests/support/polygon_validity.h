@@ -46,8 +46,10 @@ inline __int128 Area2(const Loop &loop)
 // Takes a ring apart wherever its walk comes back to a point it has
 // passed: the part walked since then is a loop of its own. A two-point loop
 // is a bridge when a loop was taken off at its far end (the hole it leads
-// to), otherwise a spike; answers false for a spike.
-inline bool SplitRing(const Loop &ring, std::vector<Loop> *loops)
+// to), otherwise a spike; answers false for a spike. The bridges' ends go
+// to bridges when asked for.
+inline bool SplitRing(const Loop &ring, std::vector<Loop> *loops,
+                      std::vector<std::pair<Point, Point>> *bridges = nullptr)
 {
     std::vector<Point> stack;
     std::vector<bool> closedAt;
@@ -64,6 +66,8 @@ inline bool SplitRing(const Loop &ring, std::vector<Loop> *loops)
         Loop loop(stack.begin() + long(k), stack.end());
         if (loop.size() == 2 && !closedAt[k + 1])
             return false;
+        if (loop.size() == 2 && bridges)
+            bridges->push_back({loop[0], loop[1]});
         if (loop.size() >= 3)
             loops->push_back(std::move(loop));
         for (size_t j = k + 1; j < stack.size(); j++)
@@ -77,6 +81,17 @@ inline bool SplitRing(const Loop &ring, std::vector<Loop> *loops)
     if (stack.size() >= 3)
         loops->push_back(std::move(stack));
     return true;
+}
+
+// Whether the segments a-b and c-d cross at a point inside both (exact).
+inline bool ProperlyCross(const Point &a, const Point &b, const Point &c, const Point &d)
+{
+    const auto side = [](const Point &p, const Point &q, const Point &r) {
+        const __int128 v = __int128(q.x - p.x) * (r.y - p.y) - __int128(q.y - p.y) * (r.x - p.x);
+        return v > 0 ? 1 : v < 0 ? -1 : 0;
+    };
+    const int s1 = side(a, b, c), s2 = side(a, b, d), s3 = side(c, d, a), s4 = side(c, d, b);
+    return s1 * s2 < 0 && s3 * s4 < 0;
 }
 
 // Judges with a GEOS context of its own.
@@ -104,6 +119,7 @@ public:
         _origin = rings[0].empty() ? Point{0, 0} : rings[0][0];
         __int128 ringArea2 = 0;
         std::vector<Loop> shells, holes;
+        std::vector<std::pair<Point, Point>> bridges;
         for (size_t r = 0; r < rings.size(); r++) {
             const Loop &ring = rings[r];
             const std::string which = "ring " + std::to_string(r) + ": ";
@@ -117,7 +133,7 @@ public:
                 return which + "not clockwise";
             ringArea2 += area;
             std::vector<Loop> loops;
-            if (!SplitRing(ring, &loops))
+            if (!SplitRing(ring, &loops, &bridges))
                 return which + "a spike";
             for (const Loop &loop : loops) {
                 const __int128 a = Area2(loop);
@@ -126,6 +142,14 @@ public:
                 (a < 0 ? shells : holes).push_back(loop);
             }
         }
+        // The bridges are no part of the polygons GEOS judges: an edge they
+        // cross is looked for here.
+        for (const auto &[a, b] : bridges)
+            for (const Loop &ring : rings)
+                for (size_t i = 0; i < ring.size(); i++)
+                    if (ProperlyCross(a, b, ring[i], ring[(i + 1) % ring.size()]))
+                        return "the bridge " + Text(a) + "-" + Text(b) + " crosses the edge " +
+                               Text(ring[i]) + "-" + Text(ring[(i + 1) % ring.size()]);
         // Smallest shells first, so that a hole goes to the one nearest it.
         std::sort(shells.begin(), shells.end(),
                   [](const Loop &a, const Loop &b) { return Area2(a) > Area2(b); });

@@ -180,9 +180,71 @@ struct RingSet {
 // winding number at a point therefore counts the pieces over the point, and
 // the zone is where that count is above nought, whatever the corners,
 // turns back and crossings of the line.
+//
+// A shortcut at an inner corner (below) takes one from the count over the
+// corner's quadrilateral, which lies in both segments' rectangles. Where a
+// point lies in the quadrilaterals of every corner of a closed loop, every
+// rectangle over it has lost one and the count falls to nought: a loop
+// whose inner offsets cross beyond its middle (a square at more than half
+// its side) would get a hole. Such a loop keeps one corner whole.
+struct Shortcut {
+    bool left = false; // the chain the crossing went into
+    size_t index = 0;  // its place there
+    BufferPoint from, vertex, to, crossing;
+};
+
 struct Chains {
     BufferPath right, left;
+    std::vector<Shortcut> shortcuts;
+    size_t corners = 0; // the joins made
 };
+
+// Twice the signed area of a polygon, positive anticlockwise.
+double Area2(const BufferPath &polygon)
+{
+    double area2 = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const BufferPoint &a = polygon[i], &b = polygon[(i + 1) % polygon.size()];
+        area2 += a.x * b.y - b.x * a.y;
+    }
+    return area2;
+}
+
+// The part of the convex polygon on the left of the line a -> b.
+BufferPath ClippedLeftOf(const BufferPath &polygon, BufferPoint a, BufferPoint b)
+{
+    const auto side = [&](BufferPoint q) { return (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x); };
+    BufferPath out;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const BufferPoint &p = polygon[i], &q = polygon[(i + 1) % polygon.size()];
+        const double sp = side(p), sq = side(q);
+        if (sp >= 0)
+            out.push_back(p);
+        if ((sp > 0 && sq < 0) || (sp < 0 && sq > 0)) {
+            const double t = sp / (sp - sq);
+            out.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t});
+        }
+    }
+    return out;
+}
+
+// Whether the quadrilaterals of the shortcuts share an area.
+bool ShortcutsOverlap(const std::vector<Shortcut> &shortcuts)
+{
+    const auto quad = [](const Shortcut &c) {
+        BufferPath q{c.vertex, c.from, c.crossing, c.to};
+        if (Area2(q) < 0)
+            std::reverse(q.begin(), q.end());
+        return q;
+    };
+    BufferPath common = quad(shortcuts.front());
+    for (size_t k = 1; k < shortcuts.size() && common.size() >= 3; ++k) {
+        const BufferPath q = quad(shortcuts[k]);
+        for (size_t i = 0; i < q.size() && common.size() >= 3; ++i)
+            common = ClippedLeftOf(common, q[i], q[(i + 1) % q.size()]);
+    }
+    return common.size() >= 3 && Area2(common) > 0;
+}
 
 // Whether x lies within the stretch of the segment a-b (its projection).
 bool WithinSegment(BufferPoint a, BufferPoint b, BufferPoint x)
@@ -201,6 +263,7 @@ void ChainJoin(Chains &chains, BufferPoint r, BufferPoint v, BufferPoint t, cons
 {
     const double s = double(p.size);
     const bool rounded = p.corners == mc_CornerRounded;
+    ++chains.corners;
     switch (TurnAt(r, v, t)) {
     case BufferTurn::Straight:
         chains.right.push_back(cur.a);
@@ -255,6 +318,8 @@ void ChainJoin(Chains &chains, BufferPoint r, BufferPoint v, BufferPoint t, cons
     const bool leftInner = outerRight;
     if (WithinSegment(leftInner ? prev.b : prev.a, leftInner ? prev.c : prev.d, innerPoint) &&
         WithinSegment(leftInner ? cur.b : cur.a, leftInner ? cur.c : cur.d, innerPoint)) {
+        chains.shortcuts.push_back(
+            {leftInner, inner.size(), leftInner ? prev.c : prev.d, v, leftInner ? cur.b : cur.a, innerPoint});
         inner.push_back(innerPoint);
     } else {
         inner.push_back(leftInner ? prev.c : prev.d);
@@ -306,6 +371,14 @@ BufferOutcome ChainRing(const BufferPath &path, bool polygon, const BufferParame
     if (polygon) {
         const SegmentOffsets first = OffsetsOf(path[0], path[1], s);
         ChainJoin(chains, path[m - 1], path[0], path[1], prev, first, p);
+        if (chains.shortcuts.size() == chains.corners && ShortcutsOverlap(chains.shortcuts)) {
+            // The first corner's crossing goes back to the way through its
+            // vertex (never the front point, which the last join replaces).
+            const Shortcut &c = chains.shortcuts.front();
+            BufferPath &inner = c.left ? chains.left : chains.right;
+            inner[c.index] = c.from;
+            inner.insert(inner.begin() + long(c.index) + 1, {c.vertex, c.to});
+        }
         chains.right.front() = chains.right.back();
         chains.left.front() = chains.left.back();
     } else if (p.endings == mc_EndingsSquared) {

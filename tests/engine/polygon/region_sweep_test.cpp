@@ -196,3 +196,60 @@ TEST(RegionSweepTest, CoordinatesBeyondItsRangeGoToTheGraphs)
         EXPECT_DOUBLE_EQ(ClockwiseArea(rings), 100) << far;
     }
 }
+
+namespace {
+
+// What is wrong with the union of the ring with nothing ("" when nothing):
+// validity first, then the area against the winding rule's.
+std::string UnionProblem(polygon_validity::Checker &checker, const Geos &geos, const IntRing &ring)
+{
+    const RingSet a = {ring}, none;
+    const PlgSet sa(a), sb(none);
+    PlgOpStatus status = PLG_OP_FAILED;
+    PlgOpResult *result = main_polygon_logical(sa.get(), sb.get(), PLG_UNION, &status);
+    std::string problem = status == PLG_OP_OK ? checker.Problem(result) : "status " + std::to_string(status);
+    const double area = ClockwiseArea(RingsOf(result));
+    DeletePlgOpResult(result);
+    const double reference = WindingRuleArea(geos, a, none, PLG_UNION);
+    if (problem.empty() && std::fabs(area - reference) > Perimeter(a, none) * 0.5 + 1)
+        problem =
+            "area " + std::to_string(area) + " but " + std::to_string(reference) + " by the winding rule";
+    return problem;
+}
+
+} // namespace
+
+// A ring that crosses itself: its union has a hole (339 53, 290 46,
+// 143 22) whose bridge went from its top to the lower end (83 13) of the
+// shell's edge above, down through the hole itself, passing 0.375 above
+// (143 22) and across the hole's edge from there to (290 46).
+TEST(RegionSweepTest, SelfCrossingRingUnitedWithNothingIsValid)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    EXPECT_EQ(UnionProblem(checker, geos, {{357, 58}, {4, 0}, {290, 46}, {339, 53}, {0, 0}, {173, 0}}), "");
+}
+
+// Seeded random rings of many crossings in flat boxes: many small holes lie
+// just below long shell edges, and edges pass within a unit of vertices.
+TEST(RegionSweepTest, RandomSelfCrossingRingsUnitedWithNothingAreValid)
+{
+    polygon_validity::Checker checker;
+    Geos geos;
+    std::mt19937 random(20261215);
+    const struct {
+        int points, width, height, rounds;
+    } families[] = {{12, 2000, 200, 1500}, {30, 10000, 1000, 500}};
+    int failures = 0;
+    for (const auto &family : families) {
+        std::uniform_int_distribution<int> x(0, family.width), y(0, family.height);
+        for (int round = 0; round < family.rounds && failures < 10; round++) {
+            IntRing ring;
+            for (int i = 0; i < family.points; i++)
+                ring.push_back({x(random), y(random)});
+            const std::string problem = UnionProblem(checker, geos, ring);
+            EXPECT_EQ(problem, "") << family.points << " points, round " << round;
+            failures += !problem.empty();
+        }
+    }
+}

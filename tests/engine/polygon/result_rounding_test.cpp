@@ -60,8 +60,14 @@ std::vector<Case> Cases()
     // point whose pixel is no vertex's, and once rounded they coincide, so
     // the rings join along them.
     std::vector<LPoint> tiltedBelow = {{-1, 0.4}, {101, -0.4}, {101, -10}, {-1, -10}};
+    // A hole just below a long shell edge, joined to the shell's far end:
+    // the ray up from its top meets the edge between lattice points, and a
+    // bridge to the edge's lower end (83 13) would run through the hole.
+    std::vector<LPoint> holeBelowAnEdge = {{173, 0},  {0, 0},    {83, 13},  {357, 58}, {339, 53},
+                                           {290, 46}, {143, 22}, {339, 53}, {357, 58}};
     return {
         {"SpikeOutOfAnEdge", {spiked}, 1, 100},
+        {"HoleBelowAnEdgeBridgedClearOfItself", {holeBelowAnEdge}, 1, 4857},
         {"CrossingOffEveryVertexPixel", {Square(0, 0, 100, 10), tiltedBelow}, 1, 2020},
         {"GapNarrowerThanAUnit", {Square(0, 0, 10, 10), Square(10.3, 0, 20, 10)}, 1, 200},
         {"SliverThatRoundsToNothing", {{{0, 0}, {50, 0.2}, {100, 0.1}}, Square(0, 5, 10, 15)}, 1, 100},

@@ -126,6 +126,56 @@ TEST(BufferOutline, MatchesGeosForEveryStyle)
                 }
 }
 
+int HoleCount(const Geos &geos, const GEOSGeometry *region)
+{
+    int holes = 0;
+    for (int i = 0; i < GEOSGetNumGeometries_r(geos.ctx(), region); ++i)
+        holes += GEOSGetNumInteriorRings_r(geos.ctx(), GEOSGetGeometryN_r(geos.ctx(), region, i));
+    return holes;
+}
+
+// Distances at which a polygon's inner offsets cross beyond its middle:
+// every point inside is within the distance of the outline, and the
+// extended band must cover it as the default calculation's band does (and
+// GEOS's buffer at +s, the buffer at -s being empty).
+TEST(BufferOutline, ExtendedBandCoversAPolygonNarrowerThanTwiceTheDistance)
+{
+    Geos geos;
+    const Points square{{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    // A right triangle of inradius 2,400.
+    const Points triangle{{0, 0}, {7200, 0}, {0, 9600}};
+    const struct {
+        const char *name;
+        const Points &points;
+        int64_t size;
+    } cases[] = {
+        {"square at 300", square, 300},   {"square at 500", square, 500},
+        {"square at 501", square, 501},   {"square at 600", square, 600},
+        {"square at 700", square, 700},   {"square at 1000", square, 1000},
+        {"square at 1100", square, 1100}, {"triangle at 2534", triangle, 2534},
+    };
+    for (const auto &c : cases) {
+        const BufferParameters p = Params(c.size, 12, mc_CornerSharped, mc_EndingsNo, mc_BufferBoth, 15);
+        Zone extended(ExtendedBufferOutline(c.points, true, p));
+        Zone standard(DefaultBufferOutline(c.points, true, p));
+        ASSERT_EQ(extended.result.outcome, BufferOutcome::Made) << c.name;
+        ASSERT_EQ(standard.result.outcome, BufferOutcome::Made) << c.name;
+        GeosGeometry ours(geos, geos.Region(Rings(extended.result)));
+        GeosGeometry theirs(geos, geos.Region(Rings(standard.result)));
+        GeosGeometry grown(geos, GeosBuffer(geos, c.points, true, double(c.size), p));
+        GeosGeometry shrunk(geos, GeosBuffer(geos, c.points, true, -double(c.size), p));
+        GeosGeometry reference(geos, GEOSDifference_r(geos.ctx(), grown.get(), shrunk.get()));
+        // The zones may differ by the rounding of their outlines to whole
+        // units; a hole where there should be none is counted.
+        double outline = 0;
+        GEOSLength_r(geos.ctx(), reference.get(), &outline);
+        EXPECT_LE(geos.SymDifferenceArea(ours.get(), theirs.get()), outline) << c.name;
+        EXPECT_LE(geos.SymDifferenceArea(ours.get(), reference.get()), outline) << c.name;
+        EXPECT_EQ(HoleCount(geos, ours.get()), HoleCount(geos, reference.get())) << c.name;
+        EXPECT_EQ(HoleCount(geos, theirs.get()), HoleCount(geos, reference.get())) << c.name;
+    }
+}
+
 // The polygon buffer types of the default calculation against the GEOS
 // buffers at +s and -s.
 TEST(BufferOutline, PolygonTypesGrowAndShrink)
