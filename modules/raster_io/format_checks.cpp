@@ -396,5 +396,8 @@ std::optional<DotsPerInch> StatedResolution(const std::string &path)
         dpi = bmpResolution(p, n);
     else
         dpi = tiffResolution(p, n);
+    const double finest = kMaxPixelsPerMetre * 0.0254;
+    if (dpi && !(dpi->x > 0 && dpi->x <= finest && dpi->y > 0 && dpi->y <= finest))
+        return std::nullopt;
     return dpi;
 }

@@ -42,7 +42,11 @@ struct DotsPerInch {
     double x;
     double y;
 };
+// The finest resolution a bitmap header can hold: its pixels per metre are
+// a signed 32-bit number.
+inline constexpr double kMaxPixelsPerMetre = 2147483647.0;
 // The resolution the file states in its header (JPEG's JFIF density, PNG's
 // pHYs chunk, BMP's pixels per metre, TIFF's resolution tags); none when it
-// states none or the format has no such field.
+// states none, the format has no such field, or a value is finer than
+// kMaxPixelsPerMetre (no device prints that: the field is damaged).
 std::optional<DotsPerInch> StatedResolution(const std::string &path);

@@ -10,6 +10,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -34,6 +35,13 @@ struct DibImage {
     QImage source; // Indexed8 or RGB888
     int bitCount = 24;
 };
+
+// The header's field for a resolution that StatedResolution let through;
+// the bound again, so that rounding cannot carry it past the field's range.
+LONG pixelsPerMetre(double dotsPerInch)
+{
+    return LONG(std::min(dotsPerInch / 0.0254 + 0.5, kMaxPixelsPerMetre));
+}
 
 DibImage toDib(QImage image, const std::optional<DotsPerInch> &dpi)
 {
@@ -65,8 +73,8 @@ DibImage toDib(QImage image, const std::optional<DotsPerInch> &dpi)
     h.biCompression = BI_RGB;
     h.biSizeImage = DWORD(DibRowBytes(image.width(), d.bitCount) * image.height());
     if (dpi) {
-        h.biXPelsPerMeter = LONG(dpi->x / 0.0254 + 0.5);
-        h.biYPelsPerMeter = LONG(dpi->y / 0.0254 + 0.5);
+        h.biXPelsPerMeter = pixelsPerMetre(dpi->x);
+        h.biYPelsPerMeter = pixelsPerMetre(dpi->y);
     }
     h.biClrUsed = DWORD(table.size());
     d.header.resize(40 + 4 * table.size());

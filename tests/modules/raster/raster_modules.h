@@ -75,6 +75,7 @@ struct DecodedBlocks {
     int bitCount = 0;
     int colours = 0;
     int xPelsPerMeter = 0;
+    int yPelsPerMeter = 0;
 };
 DecodedBlocks DecodeAndFree(HGLOBAL header, HGLOBAL bits);
 

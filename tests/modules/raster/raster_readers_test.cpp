@@ -6,6 +6,7 @@
 #include "platform/dc.h"
 #include "platform/gdi_objects.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -278,6 +279,63 @@ uint32_t Crc32(const char *p, size_t n)
             c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
     return ~c;
+}
+
+// A PNG's pHYs chunk of x and y pixels per metre, with its CRC.
+QByteArray PhysChunk(uint32_t x, uint32_t y)
+{
+    QByteArray c("\0\0\0\x09pHYs", 8);
+    for (uint32_t v : {x, y})
+        for (int i = 3; i >= 0; --i)
+            c.append(char(v >> (8 * i)));
+    c.append(char(1)); // per metre
+    const uint32_t crc = Crc32(c.constData() + 4, size_t(c.size() - 4));
+    for (int i = 3; i >= 0; --i)
+        c.append(char(crc >> (8 * i)));
+    return c;
+}
+
+// A resolution beyond what the bitmap header's 32-bit field holds is no
+// resolution: the picture loads as one that states none.
+TEST_F(RasterReaders, ResolutionsBeyondTheHeaderFieldAreIgnored)
+{
+    QByteArray plain;
+    {
+        QBuffer out(&plain);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && Colourful(3, 2).save(&out, "png"));
+    }
+    if (const qsizetype own = plain.indexOf("pHYs"); own > 0) // Qt's own: 21 bytes
+        plain.remove(own - 4, 21);
+    struct Case {
+        uint32_t x, y;
+        bool kept;
+    } const cases[] = {
+        {2147483647u, 2147483647u, true},  {2147483648u, 100u, false}, {100u, 4294967295u, false},
+        {4294967295u, 4294967295u, false}, {11811u, 5906u, true},
+    };
+    ConverterModule m("png");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
+        QByteArray file = plain;
+        file.insert(8 + 25, PhysChunk(c.x, c.y)); // after the signature and IHDR
+        QFile out(Path("phys.png"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        RasterBodyParams p = FreshParams();
+        HGLOBAL header = 0, bits = 0;
+        ASSERT_EQ(m.Read(Local("phys.png"), &header, &bits, &p), 1) << m.LastError();
+        const DecodedBlocks d = DecodeAndFree(header, bits);
+        EXPECT_EQ(d.image.size(), QSize(3, 2));
+        if (c.kept) {
+            EXPECT_NEAR(p.d[9], c.x * 0.0254, 1e-6 * c.x);
+            EXPECT_NEAR(d.xPelsPerMeter, double(c.x), 1);
+            EXPECT_NEAR(d.yPelsPerMeter, double(c.y), 1);
+        } else {
+            EXPECT_EQ(p.d[9], std::numeric_limits<double>::max());
+            EXPECT_EQ(d.xPelsPerMeter, 0);
+            EXPECT_EQ(d.yPelsPerMeter, 0);
+        }
+    }
 }
 
 // The header of a valid file rewritten to claim 100000 x 100000 pixels (or
