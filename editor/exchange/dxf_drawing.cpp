@@ -689,6 +689,21 @@ bool TDXFDrawing::CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> 
     return true;
 }
 
+bool TDXFDrawing::AddChecked(std::vector<std::unique_ptr<TDXFObject>> &objects,
+                             const std::function<void(size_t added)> &told)
+{
+    if (!CheckExpansion(objects))
+        return false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        Add(std::move(objects[i]));
+        if (refused_)
+            return false;
+        if (told)
+            told(i + 1);
+    }
+    return true;
+}
+
 void TDXFDrawing::AddInsert(const TDXFObject &insert)
 {
     if (refused_)

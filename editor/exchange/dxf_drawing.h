@@ -12,6 +12,7 @@
 #include "editor/shell/geometry/poly.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -243,6 +244,11 @@ public:
     bool CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> &objects);
     // Whether an insert was refused for the budgets.
     bool Refused() const { return refused_; }
+    // The import's way in: checks the objects against the budgets, then
+    // adds them in order (told after each); false, with Error set and no
+    // insert expanded, when the budgets refuse the drawing.
+    bool AddChecked(std::vector<std::unique_ptr<TDXFObject>> &objects,
+                    const std::function<void(size_t added)> &told = {});
 
     // What the drawing leaves out, for the import's report. Of the inserts
     // expanded: the entities their blocks hold and do not keep, by name,

@@ -31,13 +31,8 @@ struct RasterFormat {
     bool (*complete)(const std::string &path); // false for a file cut short (null: Qt tells)
 };
 
-// Pixels an image may have at most; checked from its header. The fuzz
-// target's build lowers it, so that its runs stay within their memory.
-#ifdef RASTER_FUZZ_MAX_PIXELS
-inline constexpr long long kMaxRasterPixels = RASTER_FUZZ_MAX_PIXELS;
-#else
+// Pixels an image may have at most; checked from its header.
 inline constexpr long long kMaxRasterPixels = 16384LL * 16384LL;
-#endif
 
 // The entry's work: 1 with the slots given filled (each a new block that
 // the caller owns), 0 with the reason kept for RasterLastError and the slots

@@ -3,9 +3,7 @@
 // other bytes are written as the image file and read into the two blocks
 // the engine takes, with the header checks and the world file beside it.
 // A success gives a header and rows of the size the header states; a
-// failure gives no block and a reason. The build lowers the pixel limit
-// (RASTER_FUZZ_MAX_PIXELS), so that a few bytes claiming the largest image
-// allowed do not take the run's memory.
+// failure gives no block and a reason. The limits are the modules' own.
 #include "modules/raster_io/format_checks.h"
 #include "modules/raster_io/raster_body.h"
 #include "platform/global_memory.h"
