@@ -4,6 +4,7 @@
 // a stated resolution from its own default).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,12 @@ std::optional<StatedDimensions> StatedSize(const std::string &path);
 // a header the readers can take and for files that are not TIFF. Reads the
 // header alone, so it answers at once whatever sizes the file claims.
 std::string TiffHeaderProblem(const std::string &path);
+
+// Bytes the format's decoder holds beside the picture while it reads the
+// file, from its header: a TIFF's largest strip or tile, a progressive
+// JPEG's coefficients; 0 for the other formats, whose decoders keep a few
+// rows. At most 10^18 whatever the header claims.
+uint64_t DecoderBufferBytes(const std::string &path);
 
 // The most samples per pixel a TIFF image may have (grey, grey with alpha,
 // red-green-blue, with alpha or four inks).

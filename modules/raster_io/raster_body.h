@@ -5,8 +5,8 @@
 // beside the image and the image's dots per inch.
 //
 // Images with a colour table keep 1, 4 or 8 bits per pixel and their
-// colours; every other image becomes 24 bits (blue, green, red), pixels with
-// transparency laid on white.
+// colours, grey images 8 bits with a grey table; every other image becomes
+// 24 bits (blue, green, red), pixels with transparency laid on white.
 #pragma once
 
 #include "platform/types.h"
@@ -33,6 +33,10 @@ struct RasterFormat {
 
 // Pixels an image may have at most; checked from its header.
 inline constexpr long long kMaxRasterPixels = 16384LL * 16384LL;
+// Bytes reading an image may hold at its peak (its rows, the decoder's
+// buffers and the file), judged from its header before it is decoded: an
+// image past it is refused at once.
+inline constexpr long long kMaxRasterBytes = 200LL * 1000 * 1000;
 
 // The entry's work: 1 with the slots given filled (each a new block that
 // the caller owns), 0 with the reason kept for RasterLastError and the slots

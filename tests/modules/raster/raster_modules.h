@@ -79,6 +79,9 @@ struct DecodedBlocks {
 };
 DecodedBlocks DecodeAndFree(HGLOBAL header, HGLOBAL bits);
 
+// The CRC of PNG chunks (and zip), over n bytes.
+uint32_t Crc32(const char *p, size_t n);
+
 // Runs gdalinfo -json on the file; an empty object when it fails.
 struct GdalInfo {
     bool ok = false;

@@ -137,6 +137,79 @@ TEST_F(RasterReaders, EachReaderGivesThePixelsQtReads)
     }
 }
 
+// A picture keeps the depth it is stored at where the engine's rows have
+// it: one bit, a small colour table in four, grey in eight with a grey
+// table (16-bit grey rounded to eight), colour in 24; odd widths leave the
+// rows' padding zero.
+TEST_F(RasterReaders, PicturesKeepTheirStoredDepth)
+{
+    struct Case {
+        const char *name;
+        QImage image;
+        int bitCount; // a TIFF palette has 2^bits entries: 256 for twelve colours
+        int colours;
+        int tiffBitCount;
+        int tiffColours;
+    };
+    QImage mono(37, 5, QImage::Format_Mono);
+    mono.setColorTable({qRgb(10, 20, 30), qRgb(250, 240, 230)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            mono.setPixel(x, y, uint((x + y) % 3 == 0));
+    QImage grey8(37, 5, QImage::Format_Grayscale8), grey16(35, 3, QImage::Format_Grayscale16);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            grey8.scanLine(y)[x] = uchar(x * 7 + y * 13);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 35; ++x) {
+            const uint16_t v = uint16_t(x * 1871 + y * 911);
+            std::memcpy(grey16.scanLine(y) + 2 * x, &v, 2);
+        }
+    const Case cases[] = {
+        {"mono", mono, 1, 2, 1, 2},
+        {"grey", grey8, 8, 256, 8, 256},
+        {"grey16", grey16, 8, 256, 8, 256},
+        {"twelve", Indexed(33, 4, 12), 4, 12, 8, 256},
+        {"colour", Colourful(31, 3), 24, 0, 24, 0},
+    };
+    for (const char *module : {"png", "tiff"}) {
+        ConverterModule m(module);
+        const Format &f = std::strcmp(module, "png") == 0 ? kFormats[0] : kFormats[2];
+        const bool tiff = std::strcmp(module, "tiff") == 0;
+        for (const Case &c : cases) {
+            const int bitCount = tiff ? c.tiffBitCount : c.bitCount,
+                      colours = tiff ? c.tiffColours : c.colours;
+            const std::string what = std::string(module) + " " + c.name;
+            const QString name = QString("depth-%1.%2").arg(c.name, f.ext);
+            ASSERT_TRUE(c.image.save(Path(name), f.qt)) << what;
+            HGLOBAL header = 0, bits = 0;
+            ASSERT_EQ(m.Read(Local(name), &header, &bits), 1) << what << ": " << m.LastError();
+            // The padding of every row is zero.
+            const int64_t rowBytes = (int64_t(c.image.width()) * bitCount + 31) / 32 * 4;
+            const int64_t used = (int64_t(c.image.width()) * bitCount + 7) / 8;
+            const auto *rows = static_cast<const uint8_t *>(GlobalLock(bits));
+            ASSERT_EQ(GlobalSize(bits), size_t(rowBytes * c.image.height())) << what;
+            for (int y = 0; y < c.image.height(); ++y)
+                for (int64_t i = used; i < rowBytes; ++i)
+                    EXPECT_EQ(rows[y * rowBytes + i], 0) << what << " row " << y;
+            GlobalUnlock(bits);
+            const DecodedBlocks d = DecodeAndFree(header, bits);
+            EXPECT_EQ(d.bitCount, bitCount) << what;
+            EXPECT_EQ(d.colours, colours) << what;
+            const QImage qt(Path(name), f.qt);
+            ASSERT_EQ(d.image.size(), qt.size()) << what;
+            for (int y = 0; y < qt.height(); ++y)
+                for (int x = 0; x < qt.width(); ++x) {
+                    const QRgb a = d.image.pixel(x, y), b = qt.pixel(x, y);
+                    ASSERT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                  std::abs(qBlue(a) - qBlue(b)),
+                              3)
+                        << what << " at " << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(RasterReaders, OnlyOneSlotOrNoneAndTransparentPixelsOnWhite)
 {
     QImage img(4, 3, QImage::Format_ARGB32);
@@ -269,16 +342,6 @@ void PutLE32(QByteArray &b, qsizetype at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + i] = char(v >> (8 * i));
-}
-uint32_t Crc32(const char *p, size_t n)
-{
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= uint8_t(p[i]);
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    }
-    return ~c;
 }
 
 // A PNG's pHYs chunk of x and y pixels per metre, with its CRC.

@@ -7,6 +7,17 @@
 
 #include <cstring>
 
+uint32_t Crc32(const char *p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= uint8_t(p[i]);
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
 DecodedBlocks DecodeAndFree(HGLOBAL header, HGLOBAL bits)
 {
     DecodedBlocks d;
