@@ -254,6 +254,22 @@ HGLOBAL blockOf(const void *data, size_t bytes)
     return mem;
 }
 
+// Qt's limit on what its readers allocate, in MB, for one read: the limit
+// holds for every reader of the process, so the one before comes back.
+class AllocationLimit {
+public:
+    explicit AllocationLimit(int megabytes) : before_(QImageReader::allocationLimit())
+    {
+        QImageReader::setAllocationLimit(megabytes);
+    }
+    ~AllocationLimit() { QImageReader::setAllocationLimit(before_); }
+    AllocationLimit(const AllocationLimit &) = delete;
+    AllocationLimit &operator=(const AllocationLimit &) = delete;
+
+private:
+    int before_;
+};
+
 // Turns the rows Qt decoded top-down in the block (its rows rowBytes apart
 // from the start) into the engine's rows, bottom row first.
 void flipRows(uint8_t *p, int height, int64_t rowBytes)
@@ -400,7 +416,8 @@ int ReadRasterBody(const RasterFormat &format, const char *fileName, HGLOBAL *he
                         std::to_string(size.height()) + " pixels: loading it would take " +
                         std::to_string((cost.heldBytes + 999999) / 1000000) + " MB, more than the " +
                         std::to_string(kMaxRasterBytes / 1000000) + " MB an image may take");
-        reader.setAllocationLimit(int(cost.heldBytes >> 20) + 1);
+        // Qt's limit is the process's: set for this read alone.
+        const AllocationLimit limit(int(cost.heldBytes >> 20) + 1);
         if (!decodeInto(reader, cost, size, dpi,
                         "The " + std::string(format.title) + " image " + quoted(fileName),
                         header ? &headerBlock : nullptr, bits ? &bitsBlock : nullptr))

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -183,7 +184,10 @@ TEST_F(RasterReaders, PicturesKeepTheirStoredDepth)
             const QString name = QString("depth-%1.%2").arg(c.name, f.ext);
             ASSERT_TRUE(c.image.save(Path(name), f.qt)) << what;
             HGLOBAL header = 0, bits = 0;
+            const int limit = QImageReader::allocationLimit();
             ASSERT_EQ(m.Read(Local(name), &header, &bits), 1) << what << ": " << m.LastError();
+            // Qt's limit holds for the process: the read leaves it as it was.
+            EXPECT_EQ(QImageReader::allocationLimit(), limit) << what;
             // The padding of every row is zero.
             const int64_t rowBytes = (int64_t(c.image.width()) * bitCount + 31) / 32 * 4;
             const int64_t used = (int64_t(c.image.width()) * bitCount + 7) / 8;
