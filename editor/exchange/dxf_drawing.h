@@ -234,10 +234,18 @@ public:
     std::string Error;
     size_t ItemCount() const;
 
-    // What the inserts may expand to in all: a drawing past either bound is
-    // refused (Error says so) rather than expanded.
+    // What the inserts may expand to in all: a drawing past any bound is
+    // refused (Error says so) rather than expanded. The bytes bound what
+    // the expanded outlines and their map copies hold, and with them the
+    // time they take (ExpandedBytes).
     uint64_t EntityBudget = 2000000;
     uint64_t PointBudget = 8000000;
+    uint64_t ByteBudget = 150000000;
+    // Bytes that inserts of so many entities and points take once expanded
+    // and turned into map units: each entity an outline and a map polygon,
+    // each point a drawing vertex and a map point, with room for the
+    // lists' growth.
+    static uint64_t ExpandedBytes(uint64_t entities, uint64_t points) { return entities * 112 + points * 40; }
     // Checks the objects, in file order, against the budgets before any is
     // added: false, with Error naming the block, when their inserts would
     // expand past them.
@@ -266,6 +274,7 @@ public:
 private:
     TDXFDrawingLayer &LayerOf(const std::string &name);
     void AddInsert(const TDXFObject &insert);
+    bool overBudget(uint64_t entities, uint64_t points) const;
     // The map layer of each drawing layer (by index), made or found.
     std::vector<IKrtObject> MakeLayers(TPMap &map);
     // A block's outlines in its own units, expanded once for all its
