@@ -17,7 +17,10 @@
 
 namespace {
 
+// The buffer of writes and of reads from large files; reads from a smaller
+// file take a buffer of its size, and from a pipe or device a modest one.
 constexpr size_t kBufferSize = size_t(1) << 20;
+constexpr size_t kStreamBufferSize = size_t(64) << 10;
 
 std::string systemReason(int error)
 {
@@ -112,6 +115,10 @@ bool File::Open(const std::string &path, Mode mode)
         }
         size_ = uint64_t(st.st_size);
         posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+        // A file read whole in one call, or read from an empty file, needs
+        // no buffer: reads at least the buffer's size go straight through.
+        setBuffer(S_ISREG(st.st_mode) ? size_t(std::min<uint64_t>(size_, kBufferSize)) : kStreamBufferSize);
+        return true;
     } else if (mode != Mode::ReplaceAtomic) {
         struct stat st {};
         // A device or a folder of the name is never deleted: the open
@@ -140,8 +147,17 @@ bool File::Open(const std::string &path, Mode mode)
         }
         fd_ = save_->handle();
     }
-    buffer_.resize(kBufferSize);
+    setBuffer(kBufferSize);
     return true;
+}
+
+void File::setBuffer(size_t bytes)
+{
+    if (bytes != bufferSize_) {
+        // Never zero-filled: only bytes read or written into it are used.
+        buffer_ = bytes ? std::make_unique_for_overwrite<char[]>(bytes) : nullptr;
+        bufferSize_ = bytes;
+    }
 }
 
 size_t File::Read(void *buffer, size_t count)
@@ -155,15 +171,15 @@ size_t File::Read(void *buffer, size_t count)
     while (done < count) {
         if (bufferPos_ < bufferEnd_) {
             const size_t n = std::min(count - done, bufferEnd_ - bufferPos_);
-            std::memcpy(out + done, buffer_.data() + bufferPos_, n);
+            std::memcpy(out + done, buffer_.get() + bufferPos_, n);
             bufferPos_ += n;
             done += n;
             continue;
         }
         // Large reads go straight into the caller's memory.
-        const bool direct = count - done >= buffer_.size();
-        char *into = direct ? out + done : buffer_.data();
-        const size_t want = direct ? count - done : buffer_.size();
+        const bool direct = count - done >= bufferSize_;
+        char *into = direct ? out + done : buffer_.get();
+        const size_t want = direct ? count - done : bufferSize_;
         const ssize_t got = ::read(fd_, into, want);
         if (got < 0) {
             if (errno == EINTR)
@@ -225,7 +241,7 @@ size_t File::WriteThrough(const void *buffer, size_t count)
 
 bool File::flushBuffer()
 {
-    const bool ok = writeOut(buffer_.data(), bufferPos_) == bufferPos_;
+    const bool ok = writeOut(buffer_.get(), bufferPos_) == bufferPos_;
     bufferPos_ = 0;
     return ok;
 }
@@ -239,11 +255,11 @@ bool File::Write(const void *buffer, size_t count)
     const auto *in = static_cast<const char *>(buffer);
     size_t done = 0;
     while (done < count) {
-        const size_t n = std::min(count - done, buffer_.size() - bufferPos_);
-        std::memcpy(buffer_.data() + bufferPos_, in + done, n);
+        const size_t n = std::min(count - done, bufferSize_ - bufferPos_);
+        std::memcpy(buffer_.get() + bufferPos_, in + done, n);
         bufferPos_ += n;
         done += n;
-        if (bufferPos_ == buffer_.size() && !flushBuffer())
+        if (bufferPos_ == bufferSize_ && !flushBuffer())
             return false;
     }
     position_ += count;

@@ -82,6 +82,7 @@ public:
 
 private:
     bool flushBuffer();
+    void setBuffer(size_t bytes);
     size_t writeOut(const char *bytes, size_t count);
     bool fail(int error);
 
@@ -89,7 +90,8 @@ private:
     Mode mode_ = Mode::Read;
     std::string path_;
     std::unique_ptr<QSaveFile> save_; // ReplaceAtomic
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t bufferSize_ = 0;
     size_t bufferPos_ = 0; // read: next byte; write: bytes waiting
     size_t bufferEnd_ = 0; // read: bytes held
     uint64_t position_ = 0;

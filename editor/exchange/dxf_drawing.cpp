@@ -633,16 +633,28 @@ void CountOutlines(const std::vector<TDXFVertices> &lists, uint64_t &entities, u
 }
 
 std::string ExpansionRefusal(const std::string &block, uint64_t inserts, uint64_t entities, uint64_t points,
-                             uint64_t entityBudget, uint64_t pointBudget)
+                             const TDXFDrawing &d)
 {
+    std::string bound;
+    if (entities > d.EntityBudget)
+        bound = std::to_string(d.EntityBudget) + " entities";
+    else if (points > d.PointBudget)
+        bound = std::to_string(d.PointBudget) + " points";
+    else
+        bound = "what " + std::to_string(d.ByteBudget / 1000000) + " MB of memory holds";
     return "The drawing is too large to import: its blocks placed at their inserts come to more than " +
-           std::to_string(entities > entityBudget ? entityBudget : pointBudget) +
-           (entities > entityBudget ? " entities" : " points") + " (" + std::to_string(inserts) +
-           " inserts so far, the last of block \"" + block + "\", make " + std::to_string(entities) +
-           " entities of " + std::to_string(points) + " points). Nothing is imported.";
+           bound + " (" + std::to_string(inserts) + " inserts so far, the last of block \"" + block +
+           "\", make " + std::to_string(entities) + " entities of " + std::to_string(points) + " points, " +
+           std::to_string((TDXFDrawing::ExpandedBytes(entities, points) + 999999) / 1000000) +
+           " MB). Nothing is imported.";
 }
 
 } // namespace
+
+bool TDXFDrawing::overBudget(uint64_t entities, uint64_t points) const
+{
+    return entities > EntityBudget || points > PointBudget || ExpandedBytes(entities, points) > ByteBudget;
+}
 
 bool TDXFDrawing::CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> &objects)
 {
@@ -680,11 +692,26 @@ bool TDXFDrawing::CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> 
         ++inserts;
         entities += size->second.first;
         points += size->second.second;
-        if (entities > EntityBudget || points > PointBudget) {
-            Error = ExpansionRefusal(found->first, inserts, entities, points, EntityBudget, PointBudget);
+        if (overBudget(entities, points)) {
+            Error = ExpansionRefusal(found->first, inserts, entities, points, *this);
             refused_ = true;
             return false;
         }
+    }
+    return true;
+}
+
+bool TDXFDrawing::AddChecked(std::vector<std::unique_ptr<TDXFObject>> &objects,
+                             const std::function<void(size_t added)> &told)
+{
+    if (!CheckExpansion(objects))
+        return false;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        Add(std::move(objects[i]));
+        if (refused_)
+            return false;
+        if (told)
+            told(i + 1);
     }
     return true;
 }
@@ -707,11 +734,11 @@ void TDXFDrawing::AddInsert(const TDXFObject &insert)
     const std::vector<TDXFVertices> &outlines = BlockOutlines(*block);
     uint64_t entities = 0, points = 0;
     CountOutlines(outlines, entities, points);
-    if (expandedEntities_ + entities > EntityBudget || expandedPoints_ + points > PointBudget) {
+    if (overBudget(expandedEntities_ + entities, expandedPoints_ + points)) {
         // Past the budget the drawing is refused whole: what was expanded
         // is let go.
         Error = ExpansionRefusal(name, expandedInserts_ + 1, expandedEntities_ + entities,
-                                 expandedPoints_ + points, EntityBudget, PointBudget);
+                                 expandedPoints_ + points, *this);
         refused_ = true;
         for (TDXFDrawingLayer &layer : Layers)
             std::erase_if(layer.Items, [](const TDXFItem &i) { return i.Kind == TDXFItem::diGroup; });

@@ -12,6 +12,7 @@
 #include "editor/shell/geometry/poly.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <span>
@@ -233,16 +234,29 @@ public:
     std::string Error;
     size_t ItemCount() const;
 
-    // What the inserts may expand to in all: a drawing past either bound is
-    // refused (Error says so) rather than expanded.
+    // What the inserts may expand to in all: a drawing past any bound is
+    // refused (Error says so) rather than expanded. The bytes bound what
+    // the expanded outlines and their map copies hold, and with them the
+    // time they take (ExpandedBytes).
     uint64_t EntityBudget = 2000000;
     uint64_t PointBudget = 8000000;
+    uint64_t ByteBudget = 150000000;
+    // Bytes that inserts of so many entities and points take once expanded
+    // and turned into map units: each entity an outline and a map polygon,
+    // each point a drawing vertex and a map point, with room for the
+    // lists' growth.
+    static uint64_t ExpandedBytes(uint64_t entities, uint64_t points) { return entities * 112 + points * 40; }
     // Checks the objects, in file order, against the budgets before any is
     // added: false, with Error naming the block, when their inserts would
     // expand past them.
     bool CheckExpansion(const std::vector<std::unique_ptr<TDXFObject>> &objects);
     // Whether an insert was refused for the budgets.
     bool Refused() const { return refused_; }
+    // The import's way in: checks the objects against the budgets, then
+    // adds them in order (told after each); false, with Error set and no
+    // insert expanded, when the budgets refuse the drawing.
+    bool AddChecked(std::vector<std::unique_ptr<TDXFObject>> &objects,
+                    const std::function<void(size_t added)> &told = {});
 
     // What the drawing leaves out, for the import's report. Of the inserts
     // expanded: the entities their blocks hold and do not keep, by name,
@@ -260,6 +274,7 @@ public:
 private:
     TDXFDrawingLayer &LayerOf(const std::string &name);
     void AddInsert(const TDXFObject &insert);
+    bool overBudget(uint64_t entities, uint64_t points) const;
     // The map layer of each drawing layer (by index), made or found.
     std::vector<IKrtObject> MakeLayers(TPMap &map);
     // A block's outlines in its own units, expanded once for all its

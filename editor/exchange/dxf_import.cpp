@@ -323,15 +323,12 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
         if (!error.empty())
             return fail(error);
     }
-    if (!drawing.CheckExpansion(objects))
+    const auto told = [&](size_t added) {
+        if (progress && (added % 1024 == 1 || added == count))
+            progress->setValue(int(std::lround(100.0 * double(added - 1) / double(count))));
+    };
+    if (!drawing.AddChecked(objects, told))
         return fail(drawing.Error);
-    for (size_t i = 0; i < count; ++i) {
-        drawing.Add(std::move(objects[i]));
-        if (drawing.Refused())
-            return fail(drawing.Error);
-        if (progress && (i % 1024 == 0 || i + 1 == count))
-            progress->setValue(int(std::lround(100.0 * double(i) / double(count))));
-    }
     const double factor = UnitFactor(unitIndex);
     const IKrtPage page = map.GetPage();
     const double textFactor = page ? TDXFDrawing::TextFactor(page.IsPortrait(), page.Scale()) : 0;

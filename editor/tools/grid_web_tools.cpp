@@ -175,8 +175,9 @@ bool TLocateRasterTool::Reload(const IKrtObject &object)
             });
         if (!done) {
             Global().TraceError("Raster not reloaded : " + *chosen);
-            ErrorMessage("The file \"" + *chosen +
-                         "\" could not be read as a raster image.\r\rThe raster keeps its file \"" +
+            const std::string why = map_->RasterRefusal();
+            ErrorMessage("The file \"" + *chosen + "\" could not be read as a raster image." +
+                         (why.empty() ? std::string() : "\r\r" + why) + "\r\rThe raster keeps its file \"" +
                          original + "\".");
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -37,9 +38,16 @@ uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
 
 bool isRestartOrStuffing(uint8_t m) { return m == 0x00 || (m >= 0xD0 && m <= 0xD7) || m == 0xFF; }
 
+// What a JPEG's frame header and scans tell of the decoder's memory.
+struct JpegFrame {
+    bool found = false;
+    unsigned marker = 0, components = 0, scans = 0;
+};
+
 // Walks the segments of a JPEG file: true when the end-of-image mark comes
-// after the scans. The JFIF density goes to dpi when asked.
-bool walkJpeg(const uint8_t *p, size_t n, std::optional<DotsPerInch> *dpi)
+// after the scans. The JFIF density goes to dpi, the frame to frame, when
+// asked.
+bool walkJpeg(const uint8_t *p, size_t n, std::optional<DotsPerInch> *dpi, JpegFrame *frame = nullptr)
 {
     if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
         return false;
@@ -71,6 +79,14 @@ bool walkJpeg(const uint8_t *p, size_t n, std::optional<DotsPerInch> *dpi)
             if ((units == 1 || units == 2) && x > 0 && y > 0)
                 *dpi = units == 1 ? DotsPerInch{x, y} : DotsPerInch{x * 2.54, y * 2.54};
         }
+        if (frame && m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC && !frame->found &&
+            length >= 8) {
+            frame->found = true;
+            frame->marker = m;
+            frame->components = p[i + 9];
+        }
+        if (frame && m == 0xDA)
+            ++frame->scans;
         i += 2 + length;
         if (m == 0xDA) { // the scan's coded data runs to the next true marker
             while (i + 1 < n && !(p[i] == 0xFF && !isRestartOrStuffing(p[i + 1])))
@@ -171,6 +187,8 @@ struct TiffDirectoryFields {
     uint64_t bits = 1;
     bool bitsDiffer = false;
     uint64_t compression = 1;
+    uint64_t rowsPerStrip = UINT64_MAX; // the whole image unless told
+    uint64_t tileWidth = 0, tileLength = 0;
 };
 
 // Reads the first directory; the reason in *problem when it cannot.
@@ -233,7 +251,8 @@ bool readTiffDirectory(const uint8_t *p, size_t n, TiffDirectoryFields *f, std::
     for (uint64_t k = 0; k < count; ++k) {
         const size_t e = size_t(ifd + countBytes + k * entryBytes);
         const uint64_t tag = get(e, 2), type = get(e + 2, 2), values = get(e + 4, offsetBytes);
-        if (tag != 256 && tag != 257 && tag != 258 && tag != 259 && tag != 277)
+        if (tag != 256 && tag != 257 && tag != 258 && tag != 259 && tag != 277 && tag != 278 && tag != 322 &&
+            tag != 323)
             continue;
         const unsigned size = typeBytes(type);
         if ((type != 3 && type != 4 && type != 16) || values == 0) {
@@ -264,6 +283,15 @@ bool readTiffDirectory(const uint8_t *p, size_t n, TiffDirectoryFields *f, std::
             break;
         case 277:
             f->samples = first;
+            break;
+        case 278:
+            f->rowsPerStrip = first;
+            break;
+        case 322:
+            f->tileWidth = first;
+            break;
+        case 323:
+            f->tileLength = first;
             break;
         case 258:
             f->bits = first;
@@ -302,6 +330,37 @@ std::string TiffHeaderProblem(const std::string &path)
         return "it has " + std::to_string(f.width) + " x " + std::to_string(f.height) +
                " pixels, more than can be loaded";
     return {};
+}
+
+uint64_t DecoderBufferBytes(const std::string &path)
+{
+    const FileBytes file(path);
+    const uint8_t *p = file.data();
+    const size_t n = file.size();
+    const std::optional<StatedDimensions> stated = StatedSize(path);
+    // In doubles: the fields may claim sizes whose products pass 64 bits.
+    double bytes = 0;
+    if (n >= 8 && ((p[0] == 'I' && p[1] == 'I') || (p[0] == 'M' && p[1] == 'M'))) {
+        TiffDirectoryFields f;
+        std::string problem;
+        if (!readTiffDirectory(p, n, &f, &problem))
+            return 0;
+        // One strip or tile decoded, at its samples or as 32-bit pixels,
+        // whichever the reader's way through it takes.
+        const double pixelBytes = std::max(double(f.samples) * double(f.bits) / 8, 4.0);
+        const double pixels = f.tileWidth && f.tileLength
+                                  ? double(f.tileWidth) * double(f.tileLength)
+                                  : double(f.width) * double(std::min(f.rowsPerStrip, f.height));
+        bytes = pixels * pixelBytes;
+    } else if (n >= 2 && p[0] == 0xFF && p[1] == 0xD8 && stated) {
+        // A progressive or multi-scan JPEG keeps every coefficient (16 bits)
+        // of every component until its last scan.
+        JpegFrame frame;
+        walkJpeg(p, n, nullptr, &frame);
+        if (frame.found && ((frame.marker != 0xC0 && frame.marker != 0xC1) || frame.scans > 1))
+            bytes = double(stated->width + 15) * double(stated->height + 15) * frame.components * 2;
+    }
+    return bytes >= 1e18 ? uint64_t(1e18) : uint64_t(bytes);
 }
 
 bool JpegIsComplete(const std::string &path)
@@ -396,5 +455,8 @@ std::optional<DotsPerInch> StatedResolution(const std::string &path)
         dpi = bmpResolution(p, n);
     else
         dpi = tiffResolution(p, n);
+    const double finest = kMaxPixelsPerMetre * 0.0254;
+    if (dpi && !(dpi->x > 0 && dpi->x <= finest && dpi->y > 0 && dpi->y <= finest))
+        return std::nullopt;
     return dpi;
 }

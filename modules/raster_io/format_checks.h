@@ -4,6 +4,7 @@
 // a stated resolution from its own default).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,12 @@ std::optional<StatedDimensions> StatedSize(const std::string &path);
 // header alone, so it answers at once whatever sizes the file claims.
 std::string TiffHeaderProblem(const std::string &path);
 
+// Bytes the format's decoder holds beside the picture while it reads the
+// file, from its header: a TIFF's largest strip or tile, a progressive
+// JPEG's coefficients; 0 for the other formats, whose decoders keep a few
+// rows. At most 10^18 whatever the header claims.
+uint64_t DecoderBufferBytes(const std::string &path);
+
 // The most samples per pixel a TIFF image may have (grey, grey with alpha,
 // red-green-blue, with alpha or four inks).
 inline constexpr unsigned kTiffMaxSamples = 4;
@@ -42,7 +49,11 @@ struct DotsPerInch {
     double x;
     double y;
 };
+// The finest resolution a bitmap header can hold: its pixels per metre are
+// a signed 32-bit number.
+inline constexpr double kMaxPixelsPerMetre = 2147483647.0;
 // The resolution the file states in its header (JPEG's JFIF density, PNG's
 // pHYs chunk, BMP's pixels per metre, TIFF's resolution tags); none when it
-// states none or the format has no such field.
+// states none, the format has no such field, or a value is finer than
+// kMaxPixelsPerMetre (no device prints that: the field is damaged).
 std::optional<DotsPerInch> StatedResolution(const std::string &path);

@@ -5,8 +5,8 @@
 // beside the image and the image's dots per inch.
 //
 // Images with a colour table keep 1, 4 or 8 bits per pixel and their
-// colours; every other image becomes 24 bits (blue, green, red), pixels with
-// transparency laid on white.
+// colours, grey images 8 bits with a grey table; every other image becomes
+// 24 bits (blue, green, red), pixels with transparency laid on white.
 #pragma once
 
 #include "platform/types.h"
@@ -30,13 +30,12 @@ struct RasterFormat {
     bool (*complete)(const std::string &path); // false for a file cut short (null: Qt tells)
 };
 
-// Pixels an image may have at most; checked from its header. The fuzz
-// target's build lowers it, so that its runs stay within their memory.
-#ifdef RASTER_FUZZ_MAX_PIXELS
-inline constexpr long long kMaxRasterPixels = RASTER_FUZZ_MAX_PIXELS;
-#else
+// Pixels an image may have at most; checked from its header.
 inline constexpr long long kMaxRasterPixels = 16384LL * 16384LL;
-#endif
+// Bytes reading an image may hold at its peak (its rows, the decoder's
+// buffers and the file), judged from its header before it is decoded: an
+// image past it is refused at once.
+inline constexpr long long kMaxRasterBytes = 200LL * 1000 * 1000;
 
 // The entry's work: 1 with the slots given filled (each a new block that
 // the caller owns), 0 with the reason kept for RasterLastError and the slots

@@ -9,14 +9,17 @@
 # the title box template library and its parser (titles), the XML element
 # tree (xml), the KML load (kml), both GML scanners (gml), the zip
 # server's unpacking (zip), the DXF reader with its object builder, the
-# CSV check and rows and the world-file and GeoTIFF tag readers (exchange), the sport pitch
+# CSV check and rows, the world-file and GeoTIFF tag readers and the
+# shapefile's .prj reader (exchange), the sport pitch
 # definitions (pitches), the data link's CSV reader (datalink), the
 # survey templates, tree survey files and tree legend file, its templates
 # drawn on a map of the fake control (trees),
 # survey templates written into the mobile GIS datastore (skw), the
 # macro files' lines as the Macros tab lists them (macros), the raster
 # converters' image readers (raster) and the interchange-file reader of
-# "miff.cnv" (mif).
+# "miff.cnv" (mif). Every target runs at the product's own limits; the
+# files of the shared fuzz cases (../shared/data/fuzz-cases beside the
+# source tree), where present, join the seeds of their readers.
 #   tests/fuzz/run.sh [seconds]      (default 60, for each target)
 # When all targets together would run past about 8 minutes, each gets the
 # same shorter time, never below 20 seconds. The targets are built and run
@@ -24,12 +27,22 @@
 # output whole when it ends; the script fails when one of them failed.
 set -eu
 seconds=${1:-60}
-targets=24
+targets=25
 if [ $((seconds * targets)) -gt 480 ]; then
   seconds=$((480 / targets))
   [ "$seconds" -lt 20 ] && seconds=20
 fi
 src=$(cd "$(dirname "$0")/../.." && pwd)
+fuzz_cases="${MAP_OUTSIDE_DATA:-$src/../shared/data}/fuzz-cases"
+# shared_cases <pattern> <folder>: the shared fuzz cases of the pattern into
+# the folder, where they are at hand.
+shared_cases() {
+  local f
+  for f in "$fuzz_cases"/$1; do
+    [ -f "$f" ] && cp "$f" "$2"
+  done
+  return 0
+}
 build="$src/build/fuzz"
 jobs=${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$build"
@@ -173,7 +186,11 @@ xml_seeds() {
 }
 gml_seeds() { python3 "$src/tests/data/gml/make_fixtures.py" "$1" >/dev/null; }
 zip_seeds() { python3 "$src/tests/data/zip/make_zips.py" "$1" >/dev/null; }
-dxf_seeds() { cp "$src"/tests/data/dxf/*.dxf "$1"; }
+dxf_seeds() {
+  cp "$src"/tests/data/dxf/*.dxf "$1"
+  shared_cases '*.dxf' "$1"
+}
+prj_seeds() { cp "$src"/tests/data/shapefile/*.prj "$1"; }
 csv_seeds() {
   printf 'Name,Easting,Northing,Note,Kind\r\nA,412000.5,134000,"x, y",trees\r\n' >"$1/header"
   printf '1;2;3\n4;5;6\n' >"$1/plain"
@@ -193,6 +210,7 @@ spawn fuzz_editor zip_fuzz zip/zip_fuzz.cpp zip_seeds
 spawn fuzz_editor dxf_fuzz exchange/exchange_fuzz.cpp dxf_seeds -DEXCHANGE_FUZZ_KIND=0
 spawn fuzz_editor csv_fuzz exchange/exchange_fuzz.cpp csv_seeds -DEXCHANGE_FUZZ_KIND=1
 spawn fuzz_editor worldfile_fuzz exchange/exchange_fuzz.cpp world_seeds -DEXCHANGE_FUZZ_KIND=2
+spawn fuzz_editor prj_fuzz exchange/exchange_fuzz.cpp prj_seeds -DEXCHANGE_FUZZ_KIND=3
 
 pitch_seeds() {
   cp "$src/resources/pitches/Pitches.txt" "$1/shipped"
@@ -247,17 +265,18 @@ fuzz_macros() {
 spawn fuzz_macros
 
 # fuzz_raster: the raster converters' readers built from the modules'
-# sources, with a pixel limit that keeps a run within its memory, seeded by
-# GDAL's files (the first byte of an input picks the format).
+# sources, at the modules' own limits, seeded by GDAL's files and the shared
+# fuzz cases (the first byte of an input picks the format); inputs up to a
+# megabyte, the size of the largest case.
 fuzz_raster() {
   # shellcheck disable=SC2086 # the Qt flags are several words
-  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" -DRASTER_FUZZ_MAX_PIXELS=4194304 \
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/raster/raster_fuzz.cpp" "$src"/modules/raster_io/*.cpp \
     "$libplatform" $qt -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/raster_fuzz"
   corpus="$build/corpus/raster"
   mkdir -p "$corpus"
   local seed kind
-  for seed in "$src"/tests/data/raster_seeds/*.*; do
+  for seed in "$src"/tests/data/raster_seeds/*.* "$fuzz_cases"/*.*; do
     case "$seed" in
     *.png) kind='\000' ;;
     *.jpg) kind='\001' ;;
@@ -266,10 +285,11 @@ fuzz_raster() {
     *.bmp) kind='\004' ;;
     *) continue ;;
     esac
+    [ -f "$seed" ] || continue
     { printf '%b' "$kind"; cat "$seed"; } >"$corpus/$(basename "$seed")"
   done
   QT_QPA_PLATFORM=offscreen "$build/raster_fuzz" -max_total_time="$seconds" \
-    -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
+    -max_len=1048576 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
 }
 # fuzz_mif: the interchange-file reader of "miff.cnv" built from its
 # source, seeded by GDAL's files (the ".mif", a zero byte, the ".mid").

@@ -189,6 +189,10 @@ public:
     IKrtObject CopyObject(const IKrtObject &object);
     IKrtObject CopyRaster(const IKrtObject &raster);
     IKrtObject AddRaster(const IKrtRaster &raster);
+    // Why the control refused the raster AddRaster last failed to add, as
+    // the converter of the file's own format tells it (the others refuse
+    // it as not theirs); empty after a success or without a reason.
+    const std::string &RasterRefusal() const { return rasterRefusal_; }
     IKrtObject AddRasterOnLayer(const IKrtRaster &raster, const IKrtObject &layer);
     bool DeleteObject(const IKrtObject &object);
     IKrtObject GetObject(int32_t handle) const;
@@ -331,4 +335,5 @@ private:
     IKrtPoint scratchA_;
     IKrtPoint scratchB_;
     bool selectionTypesStale_ = false;
+    std::string rasterRefusal_;
 };

@@ -180,15 +180,21 @@ IKrtObject TPMap::AddRaster(const IKrtRaster &raster)
     if (SameTextIgnoringCase(ExtractFileExt(raster.FileName()), ".tif"))
         formats.insert(formats.begin(), 2);
     const IKrtObjects objects = control_.MapObjects();
+    rasterRefusal_.clear();
     for (int32_t format : formats) {
         raster.PutFileFormat(format);
         int32_t handle = 0;
         try {
             handle = objects.Add(raster);
-        } catch (const ControlException &) {
+        } catch (const ControlException &e) {
             handle = 0; // a format the control cannot read the file with
+            // The file's own converter tells why; the others that it is
+            // not theirs.
+            if (rasterRefusal_.empty() && e.text().find("\" is not a ") == std::string::npos)
+                rasterRefusal_ = e.text();
         }
         if (handle > 0) {
+            rasterRefusal_.clear();
             control_.PutIsModified(true);
             return objects.Item(handle);
         }

@@ -23,9 +23,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -149,10 +151,7 @@ protected:
             if (!error.empty())
                 return error;
         }
-        if (!drawing.CheckExpansion(objects))
-            return drawing.Error;
-        for (auto &o : objects)
-            drawing.Add(std::move(o));
+        drawing.AddChecked(objects);
         return drawing.Error;
     }
     // Every item's points in file order of one drawing layer, in drawing
@@ -482,6 +481,82 @@ TEST_F(DxfAgainstGdal, InsertsPastTheBudgetAreRefusedBeforeTheyExpand)
         for (const std::vector<TXY> &feature : theirs.Points)
             EXPECT_EQ(feature.size(), 60u);
     }
+}
+
+long PeakKiB()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A block of circles inserted the given number of times.
+std::string CircleInserts(int circles, int inserts)
+{
+    TFaultPairs block = {{0, "BLOCK"}, {8, "0"}, {2, "B"}, {10, "0"}, {20, "0"}};
+    for (int i = 0; i < circles; ++i)
+        block.insert(block.end(), {{0, "CIRCLE"}, {8, "0"}, {10, std::to_string(i)}, {20, "0"}, {40, "1"}});
+    block.push_back({0, "ENDBLK"});
+    TFaultPairs entities;
+    for (int i = 0; i < inserts; ++i)
+        entities.insert(entities.end(),
+                        {{0, "INSERT"}, {8, "0"}, {2, "B"}, {10, std::to_string(i)}, {20, "0"}});
+    return FaultDxfText(FaultDrawing(entities, block));
+}
+
+// The budget bounds the memory (and with it the time) the inserts take,
+// not their entities alone: a small file of inserts of a block of 1000
+// circles, within the entity and point counts, reads up to the byte budget
+// and is refused past it, at once, before any insert is expanded. The peak
+// memory of reading and converting the largest such drawing stays within
+// bounds, and so does that of the fuzzed file of 333 such inserts.
+TEST_F(DxfAgainstGdal, TheBudgetBoundsTheMemoryInsertsTake)
+{
+    // What one insert of the block expands to, from the drawing itself.
+    TDXFDrawing one;
+    ASSERT_EQ(BuildFrom(WriteCase(CircleInserts(1000, 1), "one.dxf"), one), "");
+    uint64_t entities = 0, points = 0;
+    for (const TDXFItem &item : one.Layers[0].Items)
+        for (const TDXFVertices &list : item.Group.Lists) {
+            ++entities;
+            points += list.Points.size();
+        }
+    ASSERT_EQ(entities, 1000u);
+    const uint64_t perInsert = TDXFDrawing::ExpandedBytes(entities, points);
+    const int most = int(TDXFDrawing().ByteBudget / perInsert);
+    ASSERT_LT(uint64_t(most) * entities, TDXFDrawing().EntityBudget);
+    ASSERT_LT(uint64_t(most) * points, TDXFDrawing().PointBudget);
+
+    for (const int inserts : {most, most + 1}) {
+        SCOPED_TRACE(std::to_string(inserts) + " inserts");
+        const std::string file = WriteCase(CircleInserts(1000, inserts), "circles.dxf");
+        ASSERT_LT(std::filesystem::file_size(file), 1000000u);
+        const long before = PeakKiB();
+        TDXFDrawing drawing;
+        const std::string error = BuildFrom(file, drawing);
+        if (inserts > most) {
+            EXPECT_NE(error.find("too large to import"), std::string::npos) << error;
+            EXPECT_NE(error.find("MB of memory"), std::string::npos) << error;
+            EXPECT_EQ(drawing.ItemCount(), 0u);
+            EXPECT_LT(PeakKiB() - before, 50L * 1024);
+            continue;
+        }
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(drawing.ItemCount(), size_t(inserts));
+        ASSERT_TRUE(drawing.Prepare(100, 1, false)) << drawing.Error;
+        EXPECT_LT(PeakKiB() - before, 300L * 1000);
+    }
+
+    const std::string fuzzed = OutsideData("fuzz-cases/dxf_insert_within_budget_333x1000_circles_35k.dxf");
+    if (fuzzed.empty())
+        GTEST_SKIP() << "the fuzz cases are not at hand";
+    const long before = PeakKiB();
+    TDXFDrawing drawing;
+    const std::string error = BuildFrom(fuzzed, drawing);
+    EXPECT_NE(error.find("too large to import"), std::string::npos) << error;
+    EXPECT_NE(error.find("\"B\""), std::string::npos) << error;
+    EXPECT_EQ(drawing.ItemCount(), 0u);
+    EXPECT_LT(PeakKiB() - before, 300L * 1000);
 }
 
 // Files whose last section is not closed (cut off, or ended by the

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -909,6 +910,30 @@ TEST_P(DxfImport, BadFilesLeaveTheMapAndItsHistoryAlone)
         EXPECT_FALSE(model.Declined()) << c.what;
         EXPECT_TRUE(LayerNamed("Mine")) << c.what;
     }
+}
+
+// A fuzzed 35 KB file of 333 inserts of a block of 1000 circles: within the
+// entity and point budgets, past what the expanded drawing may hold. It
+// opens (its extent leaves the inserts out) and its import is refused with
+// the reason, the map untouched, the peak memory of both within bounds.
+TEST_P(DxfImport, AFuzzedFileOfInsertsIsRefusedWithinBounds)
+{
+    const std::string file = OutsideData("fuzz-cases/dxf_insert_within_budget_333x1000_circles_35k.dxf");
+    if (file.empty())
+        GTEST_SKIP() << "the fuzz cases are not at hand";
+    MessageRecorder answers(IDYES);
+    const State before = Now();
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peak = usage.ru_maxrss;
+    ASSERT_TRUE(model.Activate(file)) << model.Reason();
+    EXPECT_FALSE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - peak, 300L * 1000);
+    ASSERT_EQ(answers.texts.size(), 1u);
+    EXPECT_NE(answers.texts[0].find("too large to import"), std::string::npos) << answers.texts[0];
+    EXPECT_NE(answers.texts[0].find("MB of memory"), std::string::npos) << answers.texts[0];
+    EXPECT_EQ(Now(), before);
 }
 
 TEST_P(DxfImport, PointsBecomeMarkersSizedByTheDrawing)

@@ -2,9 +2,13 @@
 // clicked, File, Find Raster file..., the new file typed into the file
 // dialog; the window shows the new picture, the Edit menu offers to undo
 // the step, and Undo and Redo take the raster back to its old file and
-// place and forward again, on the screen and in the saved document.
+// place and forward again, on the screen and in the saved document. A
+// picture of a few kilobytes that states a size too large to load is
+// refused at once, its size in the message, the raster left as it was.
 #include "tests/editor/scenarios/scenario.h"
+#include "tests/support/outside_data.h"
 
+#include <QFileInfo>
 #include <QImage>
 
 namespace {
@@ -77,6 +81,33 @@ TEST_F(RasterRelocation, ARasterPointedAtItsMovedFileIsUndoneAndRedoneAsOneStep)
     const SavedRaster redone = shownAndSaved("redone", kMovedPictureColour);
     EXPECT_EQ(redone.file, moved.toStdString());
     EXPECT_EQ(redone.place, relocated[0].place);
+}
+
+// The fuzzed grey PNG of 261 KB that states 16384 x 16384 pixels: 269 MB
+// to load, past the converters' limit.
+TEST_F(RasterRelocation, APictureTooLargeToLoadIsRefusedWithItsSize)
+{
+    const QString large = QString::fromStdString(OutsideData("fuzz-cases/png_grey8_16384x16384_261k.png"));
+    if (large.isEmpty())
+        GTEST_SKIP() << "the fuzz cases are not at hand";
+    const QString old = PicturePng("old.png", kOldPictureColour);
+    const QString file = RasterDocument("refusal.mpd", old, kRelocatedRaster, kRelocationFrame);
+    Start({file});
+    const QRect shown = WaitForPicture("opened", kOldPictureColour);
+    Click(shown.center());
+    WaitFor("the raster selected", [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    DialogsExpected = true;
+    ChooseMenu("File", "Find Raster file...");
+    TypeIntoFileDialog("File &name", large);
+    const ReadOut refusal = WaitForDialog("loading it would take 269 MB");
+    AnswerDialog("OK");
+    WaitFor("the message closed", [](const ReadOut &r) { return r.Dialogs().empty(); });
+    DialogsExpected = false;
+    WaitForPicture("kept", kOldPictureColour);
+    SaveDocument(file);
+    const std::vector<SavedRaster> saved = SavedRasters(file);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].file, old.toStdString());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// libFuzzer targets of the DXF, CSV and world-file readers, one chosen when
-// built (EXCHANGE_FUZZ_KIND): 0 the DXF reader with the object builder and
-// the drawing turned into map units, 1 the CSV file's check, sample and
-// rows, 2 the world-file reader with the placement it gives, and the same
-// bytes as a TIFF whose GeoTIFF tags are read for a placement. Any bytes are
+// libFuzzer targets of the DXF, CSV, world-file and .prj readers, one
+// chosen when built (EXCHANGE_FUZZ_KIND): 0 the DXF reader with the object
+// builder, the budget check and the drawing turned into map units, 1 the
+// CSV file's check, sample and rows, 2 the world-file reader with the
+// placement it gives, and the same bytes as a TIFF whose GeoTIFF tags are
+// read for a placement, 3 a shapefile's coordinate system file. Any bytes are
 // either refused with a reason or give what they can hold: outlines of two
 // points at least, rows as wide as the sample, placements inside the map's
 // range.
@@ -11,10 +12,12 @@
 #include "editor/exchange/dxf_reader.h"
 #include "editor/exchange/geotiff_tags.h"
 #include "editor/exchange/raster_import.h"
+#include "editor/exchange/shp_prj.h"
 #include "editor/exchange/text_lines.h"
 #include "editor/shell/geo/world_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +31,8 @@ std::string file(const char *name, const uint8_t *data, size_t size)
     return path;
 }
 
+// As the import does: every object built, the inserts checked against the
+// budgets before any is expanded, then the drawing turned into map units.
 void dxf(const uint8_t *data, size_t size)
 {
     TDXFReader reader;
@@ -36,18 +41,27 @@ void dxf(const uint8_t *data, size_t size)
         check(reader.Segments.empty());
         return;
     }
-    TDXFDrawing drawing;
+    std::vector<std::unique_ptr<TDXFObject>> objects;
     for (const TDXFSegment &s : reader.Segments) {
         std::string error;
-        std::unique_ptr<TDXFObject> object = BuildDXFObject(s, error);
-        check(error.empty() || !object);
+        objects.push_back(BuildDXFObject(s, error));
+        check(error.empty() || !objects.back());
         if (!error.empty())
             return;
-        drawing.Add(std::move(object));
     }
     reader.DetectOrigin();
     reader.UnitGuess();
     reader.ExtentWidth();
+    TDXFDrawing drawing;
+    if (!drawing.AddChecked(objects)) {
+        // Refused whole: a reason, and no insert left expanded.
+        check(drawing.Refused() && !drawing.Error.empty());
+        for (const TDXFDrawingLayer &l : drawing.Layers)
+            for (const TDXFItem &item : l.Items)
+                check(item.Kind != TDXFItem::diGroup);
+        return;
+    }
+    check(!drawing.Refused());
     if (!drawing.Prepare(100, 1.26, reader.Utf8Texts())) {
         check(!drawing.Error.empty());
         for (const TDXFDrawingLayer &l : drawing.Layers)
@@ -107,6 +121,20 @@ void world(const uint8_t *data, size_t size)
         place(values);
 }
 
+// The coordinate system file beside a shapefile, as the import finds and
+// reads it: one of the two kinds or neither, a grid only of a projection,
+// a unit of a positive length.
+void prj(const uint8_t *data, size_t size)
+{
+    file("t.prj", data, size);
+    const TPrjInfo info = ReadPrj(file("t.shp", nullptr, 0));
+    check(info.Present);
+    check(!(info.Geographic && info.Projected));
+    check(info.Grid == -1 || (info.Projected && info.Grid >= 1 && info.Grid <= 62));
+    check(info.UnitMetres > 0 && std::isfinite(info.UnitMetres));
+    check(info.MetricUnit() || info.Projected);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -115,8 +143,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dxf(data, size);
 #elif EXCHANGE_FUZZ_KIND == 1
     csv(data, size);
-#else
+#elif EXCHANGE_FUZZ_KIND == 2
     world(data, size);
+#else
+    prj(data, size);
 #endif
     return 0;
 }

@@ -3,9 +3,8 @@
 // other bytes are written as the image file and read into the two blocks
 // the engine takes, with the header checks and the world file beside it.
 // A success gives a header and rows of the size the header states; a
-// failure gives no block and a reason. The build lowers the pixel limit
-// (RASTER_FUZZ_MAX_PIXELS), so that a few bytes claiming the largest image
-// allowed do not take the run's memory.
+// failure gives no block and a reason. The limits are the modules' own: a
+// picture whose read would hold more than they allow is refused.
 #include "modules/raster_io/format_checks.h"
 #include "modules/raster_io/raster_body.h"
 #include "platform/global_memory.h"
@@ -67,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(h.biBitCount == 1 || h.biBitCount == 4 || h.biBitCount == 8 || h.biBitCount == 24);
     check(GlobalSize(header) == 40 + 4 * size_t(h.biClrUsed));
     check(GlobalSize(bits) == size_t(DibRowBytes(h.biWidth, h.biBitCount)) * size_t(h.biHeight));
+    check(GlobalSize(bits) <= size_t(kMaxRasterBytes));
     check(params.d[0] == 0.5 && params.d[6] == 530000);
     GlobalFree(header);
     GlobalFree(bits);

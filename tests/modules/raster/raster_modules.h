@@ -75,8 +75,12 @@ struct DecodedBlocks {
     int bitCount = 0;
     int colours = 0;
     int xPelsPerMeter = 0;
+    int yPelsPerMeter = 0;
 };
 DecodedBlocks DecodeAndFree(HGLOBAL header, HGLOBAL bits);
+
+// The CRC of PNG chunks (and zip), over n bytes.
+uint32_t Crc32(const char *p, size_t n);
 
 // Runs gdalinfo -json on the file; an empty object when it fails.
 struct GdalInfo {

@@ -7,8 +7,10 @@
 #include "platform/gdi_objects.h"
 #include "tests/support/outside_data.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QRandomGenerator>
 
 #include <cstring>
@@ -133,6 +135,82 @@ TEST_F(RasterReaders, EachReaderGivesThePixelsQtReads)
             if (std::strcmp(f.module, "png") == 0) {
                 EXPECT_EQ(d.bitCount, p.pngBits) << what;
             }
+        }
+    }
+}
+
+// A picture keeps the depth it is stored at where the engine's rows have
+// it: one bit, a small colour table in four, grey in eight with a grey
+// table (16-bit grey rounded to eight), colour in 24; odd widths leave the
+// rows' padding zero.
+TEST_F(RasterReaders, PicturesKeepTheirStoredDepth)
+{
+    struct Case {
+        const char *name;
+        QImage image;
+        int bitCount; // a TIFF palette has 2^bits entries: 256 for twelve colours
+        int colours;
+        int tiffBitCount;
+        int tiffColours;
+    };
+    QImage mono(37, 5, QImage::Format_Mono);
+    mono.setColorTable({qRgb(10, 20, 30), qRgb(250, 240, 230)});
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            mono.setPixel(x, y, uint((x + y) % 3 == 0));
+    QImage grey8(37, 5, QImage::Format_Grayscale8), grey16(35, 3, QImage::Format_Grayscale16);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x)
+            grey8.scanLine(y)[x] = uchar(x * 7 + y * 13);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 35; ++x) {
+            const uint16_t v = uint16_t(x * 1871 + y * 911);
+            std::memcpy(grey16.scanLine(y) + 2 * x, &v, 2);
+        }
+    const Case cases[] = {
+        {"mono", mono, 1, 2, 1, 2},
+        {"grey", grey8, 8, 256, 8, 256},
+        {"grey16", grey16, 8, 256, 8, 256},
+        {"twelve", Indexed(33, 4, 12), 4, 12, 8, 256},
+        {"colour", Colourful(31, 3), 24, 0, 24, 0},
+    };
+    for (const char *module : {"png", "tiff"}) {
+        ConverterModule m(module);
+        const Format &f = std::strcmp(module, "png") == 0 ? kFormats[0] : kFormats[2];
+        const bool tiff = std::strcmp(module, "tiff") == 0;
+        for (const Case &c : cases) {
+            const int bitCount = tiff ? c.tiffBitCount : c.bitCount,
+                      colours = tiff ? c.tiffColours : c.colours;
+            const std::string what = std::string(module) + " " + c.name;
+            const QString name = QString("depth-%1.%2").arg(c.name, f.ext);
+            ASSERT_TRUE(c.image.save(Path(name), f.qt)) << what;
+            HGLOBAL header = 0, bits = 0;
+            const int limit = QImageReader::allocationLimit();
+            ASSERT_EQ(m.Read(Local(name), &header, &bits), 1) << what << ": " << m.LastError();
+            // Qt's limit holds for the process: the read leaves it as it was.
+            EXPECT_EQ(QImageReader::allocationLimit(), limit) << what;
+            // The padding of every row is zero.
+            const int64_t rowBytes = (int64_t(c.image.width()) * bitCount + 31) / 32 * 4;
+            const int64_t used = (int64_t(c.image.width()) * bitCount + 7) / 8;
+            const auto *rows = static_cast<const uint8_t *>(GlobalLock(bits));
+            ASSERT_EQ(GlobalSize(bits), size_t(rowBytes * c.image.height())) << what;
+            for (int y = 0; y < c.image.height(); ++y)
+                for (int64_t i = used; i < rowBytes; ++i)
+                    EXPECT_EQ(rows[y * rowBytes + i], 0) << what << " row " << y;
+            GlobalUnlock(bits);
+            const DecodedBlocks d = DecodeAndFree(header, bits);
+            EXPECT_EQ(d.bitCount, bitCount) << what;
+            EXPECT_EQ(d.colours, colours) << what;
+            const QImage qt(Path(name), f.qt);
+            ASSERT_EQ(d.image.size(), qt.size()) << what;
+            for (int y = 0; y < qt.height(); ++y)
+                for (int x = 0; x < qt.width(); ++x) {
+                    const QRgb a = d.image.pixel(x, y), b = qt.pixel(x, y);
+                    ASSERT_LE(std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                  std::abs(qBlue(a) - qBlue(b)),
+                              3)
+                        << what << " at " << x << "," << y;
+                }
         }
     }
 }
@@ -270,15 +348,62 @@ void PutLE32(QByteArray &b, qsizetype at, uint32_t v)
     for (int i = 0; i < 4; ++i)
         b[at + i] = char(v >> (8 * i));
 }
-uint32_t Crc32(const char *p, size_t n)
+
+// A PNG's pHYs chunk of x and y pixels per metre, with its CRC.
+QByteArray PhysChunk(uint32_t x, uint32_t y)
 {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= uint8_t(p[i]);
-        for (int k = 0; k < 8; ++k)
-            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    QByteArray c("\0\0\0\x09pHYs", 8);
+    for (uint32_t v : {x, y})
+        for (int i = 3; i >= 0; --i)
+            c.append(char(v >> (8 * i)));
+    c.append(char(1)); // per metre
+    const uint32_t crc = Crc32(c.constData() + 4, size_t(c.size() - 4));
+    for (int i = 3; i >= 0; --i)
+        c.append(char(crc >> (8 * i)));
+    return c;
+}
+
+// A resolution beyond what the bitmap header's 32-bit field holds is no
+// resolution: the picture loads as one that states none.
+TEST_F(RasterReaders, ResolutionsBeyondTheHeaderFieldAreIgnored)
+{
+    QByteArray plain;
+    {
+        QBuffer out(&plain);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && Colourful(3, 2).save(&out, "png"));
     }
-    return ~c;
+    if (const qsizetype own = plain.indexOf("pHYs"); own > 0) // Qt's own: 21 bytes
+        plain.remove(own - 4, 21);
+    struct Case {
+        uint32_t x, y;
+        bool kept;
+    } const cases[] = {
+        {2147483647u, 2147483647u, true},  {2147483648u, 100u, false}, {100u, 4294967295u, false},
+        {4294967295u, 4294967295u, false}, {11811u, 5906u, true},
+    };
+    ConverterModule m("png");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
+        QByteArray file = plain;
+        file.insert(8 + 25, PhysChunk(c.x, c.y)); // after the signature and IHDR
+        QFile out(Path("phys.png"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        out.close();
+        RasterBodyParams p = FreshParams();
+        HGLOBAL header = 0, bits = 0;
+        ASSERT_EQ(m.Read(Local("phys.png"), &header, &bits, &p), 1) << m.LastError();
+        const DecodedBlocks d = DecodeAndFree(header, bits);
+        EXPECT_EQ(d.image.size(), QSize(3, 2));
+        if (c.kept) {
+            EXPECT_NEAR(p.d[9], c.x * 0.0254, 1e-6 * c.x);
+            EXPECT_NEAR(d.xPelsPerMeter, double(c.x), 1);
+            EXPECT_NEAR(d.yPelsPerMeter, double(c.y), 1);
+        } else {
+            EXPECT_EQ(p.d[9], std::numeric_limits<double>::max());
+            EXPECT_EQ(d.xPelsPerMeter, 0);
+            EXPECT_EQ(d.yPelsPerMeter, 0);
+        }
+    }
 }
 
 // The header of a valid file rewritten to claim 100000 x 100000 pixels (or

@@ -7,22 +7,35 @@
 
 #include <cstring>
 
+uint32_t Crc32(const char *p, size_t n)
+{
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= uint8_t(p[i]);
+        for (int k = 0; k < 8; ++k)
+            c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+}
+
 DecodedBlocks DecodeAndFree(HGLOBAL header, HGLOBAL bits)
 {
     DecodedBlocks d;
     const auto *h = static_cast<const uint8_t *>(GlobalLock(header));
     const auto *p = static_cast<const uint8_t *>(GlobalLock(bits));
     if (h && p) {
-        int32_t width, height, used, xpm;
+        int32_t width, height, used, xpm, ypm;
         uint16_t count;
         std::memcpy(&width, h + 4, 4);
         std::memcpy(&height, h + 8, 4);
         std::memcpy(&count, h + 14, 2);
         std::memcpy(&xpm, h + 24, 4);
+        std::memcpy(&ypm, h + 28, 4);
         std::memcpy(&used, h + 32, 4);
         d.bitCount = count;
         d.colours = used;
         d.xPelsPerMeter = xpm;
+        d.yPelsPerMeter = ypm;
         d.image = QImage(width, height, QImage::Format_RGB32);
         const int64_t row = (int64_t(width) * count + 31) / 32 * 4;
         if (GlobalSize(bits) < size_t(row * height) || GlobalSize(header) < size_t(40 + 4 * used)) {

@@ -110,6 +110,9 @@ TEST_P(Operations, ARasterTheControlRefusesWithAnErrorIsNotAdded)
     r.PutFileName("/no/such/folder/photo.png");
     EXPECT_FALSE(map->AddRaster(r));
     EXPECT_EQ(map->Control().MapObjects().Count(), before);
+    // The reason is kept for the message, as the control gave it.
+    if (!IsFake())
+        EXPECT_NE(map->RasterRefusal().find("does not exist"), std::string::npos) << map->RasterRefusal();
 }
 
 TEST_P(Operations, CopyRasterPlacesTheCopyWhereTheSourceIs)
