@@ -21,6 +21,7 @@ scripts/setup.sh
 scripts/check_layers.sh
 scripts/check_locale.py
 scripts/format.sh --check
+echo "test.sh: set-up and checks took $SECONDS s"
 
 sanitized=${MAP_BUILD_DIR:-$root/build/test}
 optimised=${MAP_RELEASE_BUILD_DIR:-$root/build/test-release}
@@ -73,4 +74,6 @@ done
 
 # The fuzz targets, linked against the sanitizer build, each for a bounded
 # time.
+started=$SECONDS
 MAP_FUZZ_LIBS="$sanitized" tests/fuzz/run.sh "${MAP_FUZZ_SECONDS:-60}"
+echo "test.sh: the fuzz targets took $((SECONDS - started)) s; the whole command $SECONDS s"
