@@ -1,7 +1,8 @@
 // The slide and rotate tools: driven by the map's mouse events with Shift
 // held, one undo step per drag, objects rebuilt from their starting shapes,
-// groups, identifiers and labels given back, and failing steps that close
-// the step.
+// groups, identifiers and labels given back, failing steps that close the
+// step, and drags closed when Shift goes up off the map or the tool is
+// clicked again over one left open.
 #include "editing_fixture.h"
 
 #include "editor/tools/adjust_tools.h"
