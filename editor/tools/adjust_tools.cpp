@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -32,15 +33,22 @@ bool IsShape(int32_t type) { return type >= otPolyline && type <= otText; }
 } // namespace
 
 // The program's input seen before any window gets it: Shift and the left
-// button going up wherever the pointer is.
+// button going up wherever the pointer is, and a press off the map (a
+// menu, a button), which ends the drag before the click is done: Undo
+// chosen with Shift still held must find the step closed.
 class TAdjustTool::InputWatch : public QObject {
 public:
     explicit InputWatch(TAdjustTool &tool) : tool_(tool) {}
 
 protected:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease) {
+        // A press reaches its top-level window's handle before the widget
+        // under the pointer: widgets alone tell where it is.
+        const auto *widget = qobject_cast<const QWidget *>(receiver);
+        if (event->type() == QEvent::MouseButtonPress && widget && tool_.dragging_ && !tool_.OnMap(*widget)) {
+            tool_.Later([](TAdjustTool &t) { t.EndOpenDrag(); });
+        } else if (event->type() == QEvent::KeyRelease) {
             const auto *key = static_cast<const QKeyEvent *>(event);
             if (key->key() == Qt::Key_Shift && !key->isAutoRepeat())
                 tool_.Later([](TAdjustTool &t) {
@@ -65,6 +73,12 @@ TAdjustTool::TAdjustTool(TToolMgr &mgr, uint8_t id, uint8_t undoCode) : TORVTool
 }
 
 TAdjustTool::~TAdjustTool() = default;
+
+bool TAdjustTool::OnMap(const QWidget &widget) const
+{
+    const QWidget *map = map_ ? map_->Control().Widget() : nullptr;
+    return map && (&widget == map || map->isAncestorOf(&widget));
+}
 
 void TAdjustTool::WatchInput()
 {

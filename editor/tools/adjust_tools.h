@@ -10,6 +10,7 @@
 #include "editor/shell/tools/tool_base.h"
 
 #include <QObject>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -110,6 +111,8 @@ private:
     void Later(const std::function<void(TAdjustTool &)> &work);
     // Ends a drag still open (or waiting for the button) at once.
     void EndOpenDrag();
+    // Whether the widget is the map's window or one inside it.
+    bool OnMap(const QWidget &widget) const;
     // Watches the program's input for Shift and the button going up while
     // a drag is open or waits for the button.
     void WatchInput();

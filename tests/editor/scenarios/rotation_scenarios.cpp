@@ -3,7 +3,8 @@
 // ways people hold the keys: with no button, dragged with the button down,
 // Shift let go before the button, Shift pressed only after the drag began,
 // Shift let go with nothing more on the map than the way to the Edit menu,
-// and with the Move Object tool chosen before. Every turn must be one undo
+// Shift still held in the menu, and with the Move Object tool chosen
+// before. Every turn must be one undo
 // step named "Rotate" whose Undo gives back the saved document of before
 // byte for byte and whose Redo gives back the saved document of after, with
 // the polygon turned by the angle the pointer swept about the centre of its
@@ -150,6 +151,7 @@ TEST_F(Rotation, TwentyTurnsByTheMouseAreEachOneStepThatUndoAndRedoGiveBackByteF
         ShiftFirst, // as Dragged, but Shift let go before the button
         ShiftLate,  // the button pressed first, Shift only after a few moves
         ToTheMenu,  // Shift let go over the map, then straight to the menu
+        ShiftKept,  // Shift still held when Undo is chosen in the Edit menu
     };
     struct Turn {
         double from;
@@ -163,11 +165,15 @@ TEST_F(Rotation, TwentyTurnsByTheMouseAreEachOneStepThatUndoAndRedoGiveBackByteF
         {180, -60, ShiftLate, true},  {10, 155, ShiftFirst, true},  {250, -110, ToTheMenu, true},
         {120, 33, Plain, true},       {60, -15, ShiftLate, false},  {330, 100, Dragged, false},
         {15, -135, ToTheMenu, false}, {270, 50, ShiftFirst, false}, {150, -80, ShiftLate, true},
-        {80, 165, Dragged, true},     {220, -25, Plain, false},     {0, 60, ShiftLate, false},
-        {340, -95, ShiftFirst, true}, {100, 120, ToTheMenu, false},
+        {80, 165, Dragged, true},     {220, -25, ShiftKept, false}, {0, 60, ShiftLate, false},
+        {340, -95, ShiftKept, true},  {100, 120, ToTheMenu, false},
     };
-    const char *const wayNames[] = {"plain", "dragged", "Shift let go first", "Shift pressed late",
-                                    "straight to the menu"};
+    const char *const wayNames[] = {"plain",
+                                    "dragged",
+                                    "Shift let go first",
+                                    "Shift pressed late",
+                                    "straight to the menu",
+                                    "Shift held in the menu"};
     int done = 0;
     for (const Turn &t : turns) {
         SCOPED_TRACE("turn " + std::to_string(++done) + " from " + std::to_string(t.from) + " by " +
@@ -223,6 +229,14 @@ TEST_F(Rotation, TwentyTurnsByTheMouseAreEachOneStepThatUndoAndRedoGiveBackByteF
             // The map sees no event without Shift: the menu is all that
             // follows.
             LetShiftGo();
+            break;
+        case ShiftKept:
+            // Undo chosen with Shift still held takes back this turn whole,
+            // not the one before.
+            ChooseMenu("Edit", "Undo Rotate");
+            LetShiftGo();
+            EXPECT_EQ(SavedDifference(Saved(file, onScreen), before), "") << "Undo with Shift held";
+            ChooseMenu("Edit", "Redo Rotate");
             break;
         }
         ExpectUndo("Rotate");

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <climits>
 #include <cmath>
@@ -212,6 +213,32 @@ TEST_P(RotateTest, ShiftLetGoAwayFromTheMapEndsTheTurnAsOneStep)
         EXPECT_EQ(map->NextUndoCode, previous);
         EXPECT_EQ(Summary(*map), before) << "one Undo gives the start back";
     }
+}
+
+TEST_P(RotateTest, APressOffTheMapWithShiftStillHeldClosesTheTurnFirst)
+{
+    // Shift still held, the user clicks the Edit menu: the turn is over and
+    // its step closed before the menu's Undo can act.
+    FirstStep();
+    const IKrtObject polygon = Poly({{0, 0}, {2000, 0}, {1700, 1000}, {13, 999}}, false);
+    DeselectAll();
+    Select(polygon);
+    const std::multiset<std::string> before = Summary(*map);
+    const int32_t previous = map->NextUndoCode;
+    const TPoint c(1000, 500);
+    Arm(kRotateToolId);
+    for (int degrees : {0, 45, 90})
+        Move(At(c, degrees, 5000).x, At(c, degrees, 5000).y, true);
+    QWidget menu;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&menu, &press);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Tool(kRotateToolId).Dragging());
+    EXPECT_EQ(map->NextUndoCode, 38);
+    Undo();
+    EXPECT_EQ(map->NextUndoCode, previous);
+    EXPECT_EQ(Summary(*map), before);
 }
 
 TEST_P(RotateTest, ClickingTheToolOverATurnLeftOpenClosesItFirst)
