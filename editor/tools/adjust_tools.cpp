@@ -51,10 +51,7 @@ protected:
         } else if (event->type() == QEvent::KeyRelease) {
             const auto *key = static_cast<const QKeyEvent *>(event);
             if (key->key() == Qt::Key_Shift && !key->isAutoRepeat())
-                tool_.Later([](TAdjustTool &t) {
-                    if (t.dragging_)
-                        t.EndDrag();
-                });
+                tool_.EndDragLater();
         } else if (event->type() == QEvent::MouseButtonRelease &&
                    static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton) {
             tool_.leftHeld_ = false;
@@ -110,9 +107,12 @@ void TAdjustTool::Later(const std::function<void(TAdjustTool &)> &work)
     QMetaObject::invokeMethod(
         &later_,
         [this, map = map_, work] {
-            if (map != map_ || busy_)
+            if (map != map_)
                 return;
-            Guarded([&] { work(*this); });
+            if (busy_)
+                Later(work);
+            else
+                Guarded([&] { work(*this); });
         },
         Qt::QueuedConnection);
 }
@@ -128,6 +128,14 @@ void TAdjustTool::EndDrag()
     } else {
         DeActivate();
     }
+}
+
+void TAdjustTool::EndDragLater()
+{
+    Later([](TAdjustTool &t) {
+        if (t.dragging_)
+            t.EndDrag();
+    });
 }
 
 void TAdjustTool::EndOpenDrag()
@@ -194,8 +202,13 @@ void TAdjustTool::MapMouse(TPMap &map)
             Activate(args.X, args.Y);
         if (shift && dragging_)
             DragStep(args.X, args.Y);
-        if (!shift && dragging_)
-            EndDrag();
+        if (!shift && dragging_) {
+            // Not in the middle of a step that let this event in.
+            if (busy_)
+                EndDragLater();
+            else
+                EndDrag();
+        }
     });
 }
 
@@ -324,24 +337,34 @@ void TAdjustTool::CopyItems()
 
 void TAdjustTool::DragStep(int32_t x, int32_t y)
 {
-    if (!busy_) {
-        busy_ = true;
-        try {
-            if (armed_) {
-                armed_ = false;
-                CopyItems();
-            }
-            MoveItems(x, y);
-        } catch (...) {
-            busy_ = false;
-            lastX_ = x;
-            lastY_ = y;
-            throw;
+    // A step that arrives while one runs (the trace lets waiting events in)
+    // is not dropped: the running one goes on to the newest position. A
+    // dropped one would leave the objects short of where the pointer last
+    // was, and the texts, turned step by step, short for good.
+    next_ = TPoint(x, y);
+    if (busy_)
+        return;
+    busy_ = true;
+    try {
+        if (armed_) {
+            armed_ = false;
+            CopyItems();
         }
+        while (next_) {
+            const TPoint to = *next_;
+            next_.reset();
+            MoveItems(to.x, to.y);
+            lastX_ = to.x;
+            lastY_ = to.y;
+        }
+    } catch (...) {
         busy_ = false;
+        next_.reset();
+        lastX_ = x;
+        lastY_ = y;
+        throw;
     }
-    lastX_ = x;
-    lastY_ = y;
+    busy_ = false;
 }
 
 void TAdjustTool::FinishAfterRelease()

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,8 +103,10 @@ private:
     void CopyItems();
     // Selects the collected objects: a group as a whole, the others alone.
     void SelectCollected();
-    // Ends the drag as an event without Shift does.
+    // Ends the drag as an event without Shift does; Later, once no step
+    // runs.
     void EndDrag();
+    void EndDragLater();
     // Runs the work; a failure ends the drag and tells why.
     void Guarded(const std::function<void()> &work);
     // Runs the work once the events queued now are done, unless the map
@@ -122,6 +125,8 @@ private:
     QObject later_;
     // Whether the left button was down at the map's last mouse event.
     bool leftHeld_ = false;
+    // Where a step that arrived during the running one asked to go.
+    std::optional<TPoint> next_;
     // Finishes a drag whose end waited for the button's release, after the
     // events queued now (the control's handling of the release).
     void FinishAfterRelease();
