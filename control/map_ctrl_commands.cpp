@@ -467,30 +467,24 @@ int32_t CMapCtrl::Command(int32_t id)
         return 1;
     }
     case mCmdUndo:
-        oneShot([&] {
-            StopDrawingThread();
-            map_Undo(m_hWnd);
-            count();
-        });
-        return 1;
     case mCmdUndoList:
-        oneShot([&] {
-            StopDrawingThread();
-            Undo_UndoShowStepsList(m_hWnd);
-            count();
-        });
-        return 1;
     case mCmdRedo:
-        oneShot([&] {
-            StopDrawingThread();
-            map_Redo(m_hWnd);
-            count();
-        });
-        return 1;
     case mCmdRedoList:
         oneShot([&] {
+            // Not while a host's grouped step is open: the records it has
+            // made so far would go back with the step before it, and its
+            // end would then close them as a step of their own.
+            if (!m_pWndRes || m_pWndRes->undoEnabled != 1)
+                return;
             StopDrawingThread();
-            Undo_RedoShowStepsList(m_hWnd);
+            if (id == mCmdUndo)
+                map_Undo(m_hWnd);
+            else if (id == mCmdUndoList)
+                Undo_UndoShowStepsList(m_hWnd);
+            else if (id == mCmdRedo)
+                map_Redo(m_hWnd);
+            else
+                Undo_RedoShowStepsList(m_hWnd);
             count();
         });
         return 1;

@@ -10,7 +10,10 @@
 #include "editor/shell/tools/tool_manager.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMetaObject>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -29,11 +32,127 @@ bool IsShape(int32_t type) { return type >= otPolyline && type <= otText; }
 
 } // namespace
 
+// The program's input seen before any window gets it: Shift and the left
+// button going up wherever the pointer is, and a press off the map (a
+// menu, a button), which ends the drag before the click is done: Undo
+// chosen with Shift still held must find the step closed.
+class TAdjustTool::InputWatch : public QObject {
+public:
+    explicit InputWatch(TAdjustTool &tool) : tool_(tool) {}
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        // A press reaches its top-level window's handle before the widget
+        // under the pointer: widgets alone tell where it is.
+        const auto *widget = qobject_cast<const QWidget *>(receiver);
+        if (event->type() == QEvent::MouseButtonPress && widget && tool_.dragging_ && !tool_.OnMap(*widget)) {
+            tool_.Later([](TAdjustTool &t) { t.EndOpenDrag(); });
+        } else if (event->type() == QEvent::KeyRelease) {
+            const auto *key = static_cast<const QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Shift && !key->isAutoRepeat())
+                tool_.EndDragLater();
+        } else if (event->type() == QEvent::MouseButtonRelease &&
+                   static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            tool_.leftHeld_ = false;
+            if (tool_.finishPending_)
+                tool_.FinishAfterRelease();
+        }
+        return false;
+    }
+
+private:
+    TAdjustTool &tool_;
+};
+
 TAdjustTool::TAdjustTool(TToolMgr &mgr, uint8_t id, uint8_t undoCode) : TORVTool(mgr, id), undoCode_(undoCode)
 {
 }
 
 TAdjustTool::~TAdjustTool() = default;
+
+bool TAdjustTool::OnMap(const QWidget &widget) const
+{
+    const QWidget *map = map_ ? map_->Control().Widget() : nullptr;
+    return map && (&widget == map || map->isAncestorOf(&widget));
+}
+
+void TAdjustTool::WatchInput()
+{
+    const bool open = dragging_ || finishPending_;
+    if (open && !watch_) {
+        watch_ = std::make_unique<InputWatch>(*this);
+        QCoreApplication::instance()->installEventFilter(watch_.get());
+    } else if (!open && watch_) {
+        watch_.reset();
+    }
+}
+
+void TAdjustTool::Guarded(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const EGeometryOverflow &) {
+        Abandon("The objects cannot be moved there: a coordinate would leave the map's range.");
+    } catch (const std::exception &e) {
+        Abandon(std::string("The objects could not be moved: ") + e.what());
+    }
+    WatchInput();
+}
+
+void TAdjustTool::Later(const std::function<void(TAdjustTool &)> &work)
+{
+    // Events are taken while a step writes its trace: what they ask for
+    // waits until the step is over, and for the map the drag began on.
+    QMetaObject::invokeMethod(
+        &later_,
+        [this, map = map_, work] {
+            if (map != map_)
+                return;
+            if (busy_)
+                Later(work);
+            else
+                Guarded([&] { work(*this); });
+        },
+        Qt::QueuedConnection);
+}
+
+void TAdjustTool::EndDrag()
+{
+    // Shift let go with the button still down: the control moves the
+    // selection when the button comes up; that move must not become a step
+    // of its own after the tool's.
+    if (leftHeld_) {
+        dragging_ = false;
+        finishPending_ = true;
+    } else {
+        DeActivate();
+    }
+}
+
+void TAdjustTool::EndDragLater()
+{
+    Later([](TAdjustTool &t) {
+        if (t.dragging_)
+            t.EndDrag();
+    });
+}
+
+void TAdjustTool::EndOpenDrag()
+{
+    if (finishPending_) {
+        finishPending_ = false;
+        dragging_ = true;
+    }
+    if (dragging_) {
+        try {
+            DeActivate();
+        } catch (const std::exception &e) {
+            Global().TraceError(std::string("TAdjustTool.DeActivate : ") + e.what());
+        }
+    }
+    WatchInput();
+}
 
 bool TAdjustTool::GetState(uint8_t id, bool &owned)
 {
@@ -45,6 +164,10 @@ bool TAdjustTool::GetState(uint8_t id, bool &owned)
 
 void TAdjustTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 {
+    // A drag whose end the tool never saw is closed before anything else:
+    // armed again over it, the tool would copy its objects a second time.
+    if (map_)
+        EndOpenDrag();
     handled = id == id_;
     if (handled)
         Latch(sender, true);
@@ -55,17 +178,8 @@ void TAdjustTool::ToolClick(QObject *sender, uint8_t id, bool &handled)
 
 void TAdjustTool::SetMap(TPMap *map)
 {
-    if (finishPending_ && map_ && map != map_) {
-        finishPending_ = false;
-        dragging_ = true;
-    }
-    if (dragging_ && map_ && map != map_) {
-        try {
-            DeActivate();
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("TAdjustTool.SetMap : ") + e.what());
-        }
-    }
+    if (map_ && map != map_)
+        EndOpenDrag();
     armed_ = false;
     TORVTool::SetMap(map);
 }
@@ -77,10 +191,10 @@ void TAdjustTool::MapMouse(TPMap &map)
         return;
     const TMouseEventArgs args = map.MouseArgs;
     const bool shift = (args.Flags & kShiftFlag) != 0;
-    const bool leftHeld = (args.Flags & kLeftButtonFlag) != 0;
-    try {
+    leftHeld_ = (args.Flags & kLeftButtonFlag) != 0;
+    Guarded([&] {
         if (finishPending_) {
-            if (!leftHeld)
+            if (!leftHeld_)
                 FinishAfterRelease();
             return;
         }
@@ -89,34 +203,20 @@ void TAdjustTool::MapMouse(TPMap &map)
         if (shift && dragging_)
             DragStep(args.X, args.Y);
         if (!shift && dragging_) {
-            // Shift let go with the button still down: the control moves
-            // the selection when the button comes up; that move must not
-            // become a step of its own after the tool's.
-            if (leftHeld) {
-                dragging_ = false;
-                finishPending_ = true;
-            } else {
-                DeActivate();
-            }
+            // Not in the middle of a step that let this event in.
+            if (busy_)
+                EndDragLater();
+            else
+                EndDrag();
         }
-    } catch (const EGeometryOverflow &) {
-        Abandon("The objects cannot be moved there: a coordinate would leave the map's range.");
-    } catch (const std::exception &e) {
-        Abandon(std::string("The objects could not be moved: ") + e.what());
-    }
+    });
 }
 
 void TAdjustTool::Abandon(const std::string &why)
 {
     Global().TraceError("TAdjustTool : " + why);
     busy_ = false;
-    if (dragging_) {
-        try {
-            DeActivate();
-        } catch (const std::exception &e) {
-            Global().TraceError(std::string("TAdjustTool.DeActivate : ") + e.what());
-        }
-    }
+    EndOpenDrag();
     armed_ = false;
     ErrorMessage(why);
 }
@@ -182,6 +282,7 @@ void TAdjustTool::Activate(int32_t x, int32_t y)
     lastX_ = x;
     lastY_ = y;
     map_->BeginUndoStep();
+    WatchInput();
 }
 
 void TAdjustTool::ComputeCentre()
@@ -202,8 +303,31 @@ void TAdjustTool::ComputeCentre()
     centreY_ = geometry::RoundCoord(double(high) / 2 + double(low) / 2);
 }
 
+void TAdjustTool::SelectCollected()
+{
+    bool inGroup = false;
+    for (const auto &item : items_) {
+        if (item->Type == otGroup)
+            inGroup = true;
+        else if (item->Type == kEndOfGroup)
+            inGroup = false;
+        if (item->Type == otGroup || (IsShape(item->Type) && !inGroup))
+            item->Object.PutIsSelected(true);
+    }
+}
+
 void TAdjustTool::CopyItems()
 {
+    // With the button down the control runs the press's own operation (a
+    // selection frame, an object move), which the discard below would
+    // finish first: the frame's finish would choose other objects to
+    // discard and leave the originals beside their copies. The operation
+    // is called off (where none runs, the command clears the selection)
+    // and the collected objects are the selection again.
+    if (leftHeld_) {
+        map_->Control().Command(mCmdDeselect);
+        SelectCollected();
+    }
     for (const auto &item : items_)
         if (IsShape(item->Type))
             item->Object = NeedsCopy(*item) ? map_->CopyObject(item->Object) : IKrtObject();
@@ -213,43 +337,46 @@ void TAdjustTool::CopyItems()
 
 void TAdjustTool::DragStep(int32_t x, int32_t y)
 {
-    if (!busy_) {
-        busy_ = true;
-        try {
-            if (armed_) {
-                armed_ = false;
-                CopyItems();
-            }
-            MoveItems(x, y);
-        } catch (...) {
-            busy_ = false;
-            lastX_ = x;
-            lastY_ = y;
-            throw;
+    // A step that arrives while one runs (the trace lets waiting events in)
+    // is not dropped: the running one goes on to the newest position. A
+    // dropped one would leave the objects short of where the pointer last
+    // was, and the texts, turned step by step, short for good.
+    next_ = TPoint(x, y);
+    if (busy_)
+        return;
+    busy_ = true;
+    try {
+        if (armed_) {
+            armed_ = false;
+            CopyItems();
         }
+        while (next_) {
+            const TPoint to = *next_;
+            next_.reset();
+            MoveItems(to.x, to.y);
+            lastX_ = to.x;
+            lastY_ = to.y;
+        }
+    } catch (...) {
         busy_ = false;
+        next_.reset();
+        lastX_ = x;
+        lastY_ = y;
+        throw;
     }
-    lastX_ = x;
-    lastY_ = y;
+    busy_ = false;
 }
 
 void TAdjustTool::FinishAfterRelease()
 {
     // This is the release's own event, which reaches the tool before the
     // control acts on it: the finish waits until the control has.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [this, map = map_] {
-            if (!finishPending_ || map != map_)
-                return;
-            finishPending_ = false;
-            try {
-                DeActivate();
-            } catch (const std::exception &e) {
-                Abandon(std::string("The objects could not be moved: ") + e.what());
-            }
-        },
-        Qt::QueuedConnection);
+    Later([](TAdjustTool &t) {
+        if (!t.finishPending_)
+            return;
+        t.finishPending_ = false;
+        t.DeActivate();
+    });
 }
 
 void TAdjustTool::DeActivate()
@@ -257,6 +384,7 @@ void TAdjustTool::DeActivate()
     Global().TraceNote("TAdjustTool.DeActivate()");
     dragging_ = false;
     armed_ = false;
+    finishPending_ = false;
     try {
         PostProcess();
     } catch (...) {

@@ -9,8 +9,13 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/tools/tool_base.h"
 
+#include <QObject>
+#include <QWidget>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,13 +49,16 @@ public:
     // Enabled with a selection that holds neither a page nor a raster.
     bool GetState(uint8_t id, bool &owned) override;
     // Arms the tool and latches its button for its own id; any other id
-    // disarms it and releases the button.
+    // disarms it and releases the button. A drag still open ends first,
+    // as its own undo step.
     void ToolClick(QObject *sender, uint8_t id, bool &handled) override;
     // Shift (flag 4) held: the first event activates, every event drags;
     // without Shift an active drag ends. A drag that ends with the left
     // button still down (flag 1) is finished once the button is up and the
     // control has handled its release: the control's own move of the
     // selection, which the press began, then belongs to the tool's step.
+    // Shift let go anywhere in the program ends the drag too: the map sees
+    // no event of the pointer once it has left for a menu or a button.
     void MapMouse(TPMap &map) override;
     // A drag under way ends on the map it began on before another is set.
     void SetMap(TPMap *map) override;
@@ -90,7 +98,35 @@ protected:
     uint8_t undoCode_;
 
 private:
+    // Makes the copies the drag works on and discards the originals, which
+    // are the selection.
     void CopyItems();
+    // Selects the collected objects: a group as a whole, the others alone.
+    void SelectCollected();
+    // Ends the drag as an event without Shift does; Later, once no step
+    // runs.
+    void EndDrag();
+    void EndDragLater();
+    // Runs the work; a failure ends the drag and tells why.
+    void Guarded(const std::function<void()> &work);
+    // Runs the work once the events queued now are done, unless the map
+    // changed or a step is under way by then.
+    void Later(const std::function<void(TAdjustTool &)> &work);
+    // Ends a drag still open (or waiting for the button) at once.
+    void EndOpenDrag();
+    // Whether the widget is the map's window or one inside it.
+    bool OnMap(const QWidget &widget) const;
+    // Watches the program's input for Shift and the button going up while
+    // a drag is open or waits for the button.
+    void WatchInput();
+    class InputWatch;
+    std::unique_ptr<InputWatch> watch_;
+    // What Later queues goes with the tool.
+    QObject later_;
+    // Whether the left button was down at the map's last mouse event.
+    bool leftHeld_ = false;
+    // Where a step that arrived during the running one asked to go.
+    std::optional<TPoint> next_;
     // Finishes a drag whose end waited for the button's release, after the
     // events queued now (the control's handling of the release).
     void FinishAfterRelease();

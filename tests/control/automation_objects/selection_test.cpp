@@ -190,6 +190,11 @@ TEST_F(SelectionTest, GroupedStepsAreUndoneAsOne)
     }
     On(undo.get(), "Undo", {VariantFromLong(1)});
     EXPECT_EQ(Long(On(Property("MapPolygons").get(), "Count")), 2) << "no undo while a step is open";
+    // Nor by the commands the host's Undo and Redo send.
+    for (const int32_t command : {mCmdUndo, mCmdRedo}) {
+        EXPECT_EQ(ctl->Command(command), 1);
+        EXPECT_EQ(Long(On(Property("MapPolygons").get(), "Count")), 2) << command;
+    }
     On(undo.get(), "EndStep", {VariantFromShort(0)});
     EXPECT_EQ(ctl->wndRes()->undoEnabled, 0) << "an identifier below 1 leaves it open";
     On(undo.get(), "EndStep", {VariantFromShort(6)});

@@ -18,24 +18,6 @@ namespace {
 
 class EditingTools : public VelkastScenario {
 protected:
-    // An X command of our own on the program's display (Shift held down or
-    // let go, which the harness does not offer).
-    void Xdo(const QStringList &arguments)
-    {
-        QProcess xdotool;
-        xdotool.setProcessEnvironment(Program().processEnvironment());
-        xdotool.start("xdotool", arguments);
-        ASSERT_TRUE(xdotool.waitForStarted(60000));
-        ASSERT_TRUE(xdotool.waitForFinished(60000));
-        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
-    }
-    void HoldShift()
-    {
-        const int64_t before = Current().Keys();
-        Xdo({"keydown", "shift"});
-        WaitFor("Shift pressed", [before](const ReadOut &r) { return r.Keys() > before; });
-    }
-    void LetShiftGo() { Xdo({"keyup", "shift"}); }
     // Moves the pointer through the points with Shift held, then once more
     // without it, which ends the drag.
     void ShiftDrag(const std::vector<QPoint> &points)

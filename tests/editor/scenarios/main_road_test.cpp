@@ -6,7 +6,6 @@
 #include "editor/shell/map/krt_control.h"
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include <cstdlib>
 
@@ -30,29 +29,6 @@ bool OnOutline(const QImage &shot, const std::vector<QPoint> &corners)
     return true;
 }
 
-// Where two saved documents part: empty when their bytes are equal. A
-// document keeps the time of day it was saved ("hh:mm:ss : Version ..."):
-// that stamp is left out.
-std::string Difference(QByteArray a, QByteArray b)
-{
-    static const QRegularExpression stamp("[0-9]{2}:[0-9]{2}:[0-9]{2} : Version");
-    for (QByteArray *bytes : {&a, &b}) {
-        QString text = QString::fromLatin1(*bytes);
-        text.replace(stamp, "hh:mm:ss : Version");
-        *bytes = text.toLatin1();
-    }
-    if (a == b)
-        return {};
-    qsizetype at = 0;
-    while (at < a.size() && at < b.size() && a[at] == b[at])
-        ++at;
-    // The bytes about the difference, for a look at what differs.
-    const qsizetype from = std::max<qsizetype>(at - 16, 0);
-    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
-           ", first difference at byte " + std::to_string(at) + ": " +
-           a.mid(from, 48).toHex(' ').toStdString() + " / " + b.mid(from, 48).toHex(' ').toStdString();
-}
-
 class MainRoad : public VelkastScenario {
 protected:
     // Draws a square of the given side (pixels) with its top left corner
@@ -63,12 +39,6 @@ protected:
         DrawFigure("Draw a polygon", {MapPoint(dx, dy), MapPoint(dx + side, dy),
                                       MapPoint(dx + side, dy + side), MapPoint(dx, dy + side)});
         Deselect();
-    }
-
-    void Deselect()
-    {
-        ClickButton("Deselect tool and objects");
-        WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
     }
 
     QString SelectionText() { return Current().Status(1); }
@@ -198,7 +168,7 @@ TEST_F(MainRoad, UndoesAndRedoesToTheStartAndBack)
     Deselect();
     SaveDocument(file);
     const Document redone = ReadDocument(file);
-    EXPECT_EQ(Difference(FileBytes(file), drawn), "") << "redone to the same bytes";
+    EXPECT_EQ(SavedDifference(FileBytes(file), drawn), "") << "redone to the same bytes";
     EXPECT_EQ(redone, drawnDocument) << "redone to the same objects";
     EXPECT_EQ(redone.Count(otPolygon), 1);
     EXPECT_EQ(redone.Count(otPolyline), 1);
@@ -207,7 +177,7 @@ TEST_F(MainRoad, UndoesAndRedoesToTheStartAndBack)
     Key("ctrl+z");
     Deselect();
     SaveDocument(file);
-    EXPECT_EQ(Difference(FileBytes(file), undone), "") << "undone by the keys to the same bytes";
+    EXPECT_EQ(SavedDifference(FileBytes(file), undone), "") << "undone by the keys to the same bytes";
     Screenshot("undone");
 }
 

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -687,18 +688,39 @@ void VelkastScenario::TypeInto(QPoint edit, const QString &text)
             [&text](const ReadOut &r) { return r.FocusText() == text; });
 }
 
-void VelkastScenario::ExpectUndo(const QString &caption)
+void VelkastScenario::ExpectUndo(const QString &caption) { ExpectEditItem("Undo " + caption); }
+
+void VelkastScenario::ExpectRedo(const QString &caption) { ExpectEditItem("Redo " + caption); }
+
+void VelkastScenario::ExpectEditItem(const QString &text)
 {
     // The step may end after the gesture's last event: the open menu shows
     // its caption once it has.
     OpenMenu("Edit");
-    WaitFor("the Edit menu offering Undo " + caption.toStdString(), [&caption](const ReadOut &r) {
-        const auto item = r.Item("Undo " + caption);
+    WaitFor("the Edit menu offering " + text.toStdString(), [&text](const ReadOut &r) {
+        const auto item = r.Item(text);
         return item && item->enabled;
     });
     Key("Escape");
     WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
 }
+
+void VelkastScenario::Deselect()
+{
+    ClickButton("Deselect tool and objects");
+    WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
+}
+
+void VelkastScenario::HoldShift()
+{
+    const int64_t before = Current().Keys();
+    Xdotool({"keydown", "shift"});
+    WaitFor("Shift pressed", [before](const ReadOut &r) { return r.Keys() > before; });
+}
+
+// The release reaches the program before any later pointer move, whose
+// arrival the scenario waits for.
+void VelkastScenario::LetShiftGo() { Xdotool({"keyup", "shift"}); }
 
 void VelkastScenario::ChooseMenu(const QString &menu, const QString &item)
 {
@@ -1184,6 +1206,26 @@ bool VelkastScenario::ForEachObject(const QString &file,
     for (IKrtObject o = objects.Next(); o; o = objects.Next())
         visit(map, o);
     return true;
+}
+
+std::string VelkastScenario::SavedDifference(QByteArray a, QByteArray b)
+{
+    static const QRegularExpression stamp("[0-9]{2}:[0-9]{2}:[0-9]{2} : Version");
+    for (QByteArray *bytes : {&a, &b}) {
+        QString text = QString::fromLatin1(*bytes);
+        text.replace(stamp, "hh:mm:ss : Version");
+        *bytes = text.toLatin1();
+    }
+    if (a == b)
+        return {};
+    qsizetype at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        ++at;
+    // The bytes about the difference, for a look at what differs.
+    const qsizetype from = std::max<qsizetype>(at - 16, 0);
+    return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           ", first difference at byte " + std::to_string(at) + ": " +
+           a.mid(from, 48).toHex(' ').toStdString() + " / " + b.mid(from, 48).toHex(' ').toStdString();
 }
 
 QByteArray VelkastScenario::FileBytes(const QString &file)

@@ -269,6 +269,13 @@ protected:
     // Waits until the Edit menu offers to undo the step of that caption,
     // then closes the menu.
     void ExpectUndo(const QString &caption);
+    // The same for Redo.
+    void ExpectRedo(const QString &caption);
+    // Nothing selected, by the tool bar's button.
+    void Deselect();
+    // Shift pressed (seen by the program) or let go over the display.
+    void HoldShift();
+    void LetShiftGo();
     QPoint MapPoint(int dx, int dy) const;
 
     // --- What users do often ---
@@ -342,6 +349,10 @@ protected:
     static bool ForEachObject(const QString &file,
                               const std::function<void(TPMap &, const IKrtObject &)> &visit);
     static QByteArray FileBytes(const QString &file);
+    // Where two saved documents part: empty when their bytes are equal. A
+    // document keeps the time of day it was saved ("hh:mm:ss : Version ..."):
+    // that stamp is left out.
+    static std::string SavedDifference(QByteArray a, QByteArray b);
     QProcess &Program() { return velkast_; }
     // A stand-in for the desktop's opener (xdg-open), put first on the
     // program's PATH (call before Start): it writes what it was asked to
@@ -359,6 +370,8 @@ protected:
 
 private:
     void Xdotool(const QStringList &arguments);
+    // Waits until the Edit menu offers the item, enabled, then closes it.
+    void ExpectEditItem(const QString &text);
     void Fail(const std::string &what);
     std::string ProgramThreads() const;
     std::string Name() const;

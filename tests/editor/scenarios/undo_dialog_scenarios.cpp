@@ -41,25 +41,6 @@ protected:
         EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
-    void HoldShift()
-    {
-        const int64_t before = Current().Keys();
-        Xdo("xdotool", {"keydown", "shift"});
-        WaitFor("Shift pressed", [before](const ReadOut &r) { return r.Keys() > before; });
-    }
-    void LetShiftGo() { Xdo("xdotool", {"keyup", "shift"}); }
-
-    // Waits until the Edit menu offers to redo the step of that caption.
-    void ExpectRedo(const QString &caption)
-    {
-        OpenMenu("Edit");
-        WaitFor("the Edit menu offering Redo " + caption.toStdString(), [&caption](const ReadOut &r) {
-            const auto item = r.Item("Redo " + caption);
-            return item && item->enabled;
-        });
-        Key("Escape");
-        WaitFor("the menu closed", [](const ReadOut &r) { return r.Lines("item").empty(); });
-    }
     // The step offered for undo under its caption, undone, offered for redo
     // under the same caption, redone and offered for undo again.
     void UndoAndRedo(const QString &caption)

@@ -347,12 +347,6 @@ std::optional<QPoint> ManualRedBlock(const QImage &shot)
 
 class UserManual : public VelkastScenario {
 protected:
-    void Deselect()
-    {
-        ClickButton("Deselect tool and objects");
-        WaitFor("nothing selected", [](const ReadOut &r) { return !r.Status(1).contains('('); });
-    }
-
     // Opens a menu and closes it again: what the program did with the input
     // before has been done once the menu showed.
     void Settle(const QString &menu)

@@ -1,12 +1,16 @@
 // The slide and rotate tools: driven by the map's mouse events with Shift
 // held, one undo step per drag, objects rebuilt from their starting shapes,
-// groups, identifiers and labels given back, and failing steps that close
-// the step.
+// groups, identifiers and labels given back, failing steps that close the
+// step, and drags closed when Shift goes up off the map or the tool is
+// clicked again over one left open.
 #include "editing_fixture.h"
 
 #include "editor/tools/adjust_tools.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <climits>
 #include <cmath>
@@ -152,6 +156,132 @@ TEST_P(RotateTest, OneQuarterTurnStepAddsNineHundredToATextsEscapement)
         EXPECT_EQ(after.Position().y(), c.position.y);
         EXPECT_EQ(after.Text(), "A");
     }
+}
+
+TEST_P(RotateTest, ShiftLetGoAwayFromTheMapEndsTheTurnAsOneStep)
+{
+    // The pointer leaves the map for the Edit menu and Shift goes up there:
+    // the map sees no event without Shift, yet the step must close, or the
+    // menu would still offer the step before it and Undo would do nothing.
+    constexpr int32_t kLeftDown = 513, kMove = 512;
+    struct Case {
+        const char *what;
+        bool buttonHeld; // dragged with the left button down, let go off the map
+    };
+    const Case cases[] = {{"pointer moved", false}, {"button held", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const IKrtObject &o : OfType(*map, otPolygon))
+            map->DeleteObject(o);
+        FirstStep();
+        const IKrtObject polygon = Poly({{0, 0}, {2000, 0}, {1700, 1000}, {13, 999}}, false);
+        const std::vector<TPoint> start = Vertices(polygon);
+        DeselectAll();
+        Select(polygon);
+        const std::multiset<std::string> before = Summary(*map);
+        const int32_t previous = map->NextUndoCode;
+        const int32_t flags = c.buttonHeld ? 1 | 4 : 4;
+        const TPoint centre(1000, 500);
+        Arm(kRotateToolId);
+        if (c.buttonHeld)
+            map->MouseEvent(centre.x + 5000, centre.y, kLeftDown, flags);
+        for (int degrees : {0, 45, 90})
+            map->MouseEvent(At(centre, degrees, 5000).x, At(centre, degrees, 5000).y, kMove, flags);
+        ASSERT_TRUE(Tool(kRotateToolId).Dragging());
+
+        QObject elsewhere;
+        QKeyEvent shiftUp(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::sendEvent(&elsewhere, &shiftUp);
+        QCoreApplication::processEvents();
+        if (c.buttonHeld) {
+            EXPECT_TRUE(Tool(kRotateToolId).FinishPending()) << "the button is still down";
+            QMouseEvent buttonUp(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&elsewhere, &buttonUp);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_FALSE(Tool(kRotateToolId).Dragging());
+        EXPECT_FALSE(Tool(kRotateToolId).FinishPending());
+        EXPECT_FALSE(button->Latched());
+        EXPECT_EQ(map->NextUndoCode, 38) << "the step is closed and named";
+        ASSERT_EQ(OfType(*map, otPolygon).size(), 1u);
+        std::vector<TPoint> quarter;
+        for (const TPoint &p : start)
+            quarter.emplace_back(centre.x - (p.y - centre.y), centre.y + (p.x - centre.x));
+        EXPECT_EQ(Vertices(OfType(*map, otPolygon)[0]), quarter);
+        Undo();
+        EXPECT_EQ(map->NextUndoCode, previous);
+        EXPECT_EQ(Summary(*map), before) << "one Undo gives the start back";
+    }
+}
+
+TEST_P(RotateTest, APressOffTheMapWithShiftStillHeldClosesTheTurnFirst)
+{
+    // Shift still held, the user clicks the Edit menu: the turn is over and
+    // its step closed before the menu's Undo can act.
+    FirstStep();
+    const IKrtObject polygon = Poly({{0, 0}, {2000, 0}, {1700, 1000}, {13, 999}}, false);
+    DeselectAll();
+    Select(polygon);
+    const std::multiset<std::string> before = Summary(*map);
+    const int32_t previous = map->NextUndoCode;
+    const TPoint c(1000, 500);
+    Arm(kRotateToolId);
+    for (int degrees : {0, 45, 90})
+        Move(At(c, degrees, 5000).x, At(c, degrees, 5000).y, true);
+    QWidget menu;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&menu, &press);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Tool(kRotateToolId).Dragging());
+    EXPECT_EQ(map->NextUndoCode, 38);
+    Undo();
+    EXPECT_EQ(map->NextUndoCode, previous);
+    EXPECT_EQ(Summary(*map), before);
+}
+
+TEST_P(RotateTest, ClickingTheToolOverATurnLeftOpenClosesItFirst)
+{
+    // A turn whose end the tool never saw (Shift let go off the map before
+    // the program watched for it) must not be copied a second time by the
+    // next: each turn is a step of its own, and no object is left twice.
+    FirstStep();
+    const IKrtObject polygon = Poly({{0, 0}, {2000, 0}, {1700, 1000}, {13, 999}}, false);
+    const std::vector<TPoint> start = Vertices(polygon);
+    const TPoint c(1000, 500);
+    DeselectAll();
+    Select(polygon);
+    const std::vector<int32_t> selected = SelectedHandles();
+    const std::string before = SavedSelecting(selected);
+    const int32_t previous = map->NextUndoCode;
+    Arm(kRotateToolId);
+    for (int degrees : {0, 45, 90})
+        Move(At(c, degrees, 5000).x, At(c, degrees, 5000).y, true);
+    ASSERT_TRUE(Tool(kRotateToolId).Dragging());
+    Arm(kRotateToolId);
+    EXPECT_FALSE(Tool(kRotateToolId).Dragging());
+    EXPECT_EQ(map->NextUndoCode, 38) << "the first turn closed";
+    ASSERT_EQ(OfType(*map, otPolygon).size(), 1u);
+    Move(c.x, c.y + 5000, true);
+    Move(c.x - 5000, c.y, true);
+    Move(c.x - 5000, c.y, false);
+    const std::vector<IKrtObject> polygons = OfType(*map, otPolygon);
+    ASSERT_EQ(polygons.size(), 1u) << "no copy left behind";
+    std::vector<TPoint> half;
+    for (const TPoint &p : start)
+        half.emplace_back(2 * c.x - p.x, 2 * c.y - p.y);
+    EXPECT_EQ(Vertices(polygons[0]), half) << "two quarter turns";
+    Undo();
+    ASSERT_EQ(OfType(*map, otPolygon).size(), 1u);
+    std::vector<TPoint> quarter;
+    for (const TPoint &p : start)
+        quarter.emplace_back(c.x - (p.y - c.y), c.y + (p.x - c.x));
+    EXPECT_EQ(Vertices(OfType(*map, otPolygon)[0]), quarter) << "one Undo takes back the second turn only";
+    EXPECT_EQ(map->NextUndoCode, 38);
+    Undo();
+    EXPECT_EQ(map->NextUndoCode, previous);
+    EXPECT_TRUE(SameBytes(SavedSelecting(selected), before));
 }
 
 class SlideTest : public AdjustTest {};
