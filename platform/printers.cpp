@@ -86,8 +86,6 @@ printing::PrinterDescription fromFake(const FakePrinter &f)
     return d;
 }
 
-std::string cut63(const std::string &s) { return s.substr(0, 63); }
-
 // The built-in PDF printer is always there: on a machine without a default
 // printer of its own it is the default, so that printing works from the
 // first start without any set-up.
@@ -135,10 +133,9 @@ std::vector<PrinterDescription> AllPrinters()
     for (const QPrinterInfo &info : QPrinterInfo::availablePrinters()) {
         PrinterDescription d;
         d.kind = PrinterKind::System;
-        d.device = cut63(info.printerName().toStdString());
-        d.driver =
-            cut63(info.makeAndModel().isEmpty() ? std::string("system") : info.makeAndModel().toStdString());
-        d.port = cut63(info.location().isEmpty() ? d.device : info.location().toStdString());
+        d.device = info.printerName().toStdString();
+        d.driver = info.makeAndModel().isEmpty() ? std::string("system") : info.makeAndModel().toStdString();
+        d.port = info.location().isEmpty() ? d.device : info.location().toStdString();
         for (const QPageSize &size : info.supportedPageSizes())
             addQtPaper(d, size);
         d.dpi = 300;
@@ -211,9 +208,11 @@ void SetFakePrinters(std::optional<std::vector<FakePrinter>> printers)
 
 HGLOBAL CreateDevNamesBlock(const char *driver, const char *device, const char *port, bool isDefault)
 {
-    const std::string names[3] = {cut63(driver ? driver : ""), cut63(device ? device : ""),
-                                  cut63(port ? port : "")};
+    const std::string names[3] = {driver ? driver : "", device ? device : "", port ? port : ""};
     const size_t bytes = sizeof(DEVNAMES) + names[0].size() + names[1].size() + names[2].size() + 3;
+    // The offsets are 16-bit: the last name must start within their reach.
+    if (bytes - names[2].size() - 1 > UINT16_MAX)
+        return 0;
     HGLOBAL block = GlobalAlloc(GHND, bytes);
     auto *p = static_cast<char *>(GlobalLock(block));
     if (!p) {

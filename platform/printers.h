@@ -79,8 +79,9 @@ static_assert(sizeof(DEVNAMES) == 8);
 
 inline constexpr uint16_t DN_DEFAULTPRN = 0x0001;
 
-// A new device-names block for the three names (each cut at 63 characters);
-// 0 when memory is short.
+// A new device-names block for the three names, each whole (a port may be a
+// long file path); 0 when memory is short or the names are too long for the
+// block's 16-bit offsets.
 HGLOBAL CreateDevNamesBlock(const char *driver, const char *device, const char *port, bool isDefault);
 // The three names of a device-names block, each offset checked against the
 // block's size and each name against its end; false for a bad block.

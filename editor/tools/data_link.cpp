@@ -340,13 +340,17 @@ void TDataTool::LinkFile()
         form.SetPath(*chosen);
         // Without "Go", or with a file that could not be read, the link
         // holds no rows and the document keeps the link it had.
-        const bool linked = form.Execute() == QDialog::Accepted && form.Loaded();
+        bool linked = form.Execute() == QDialog::Accepted && form.Loaded();
         form.SetMap(nullptr);
-        bundle_ = linked ? &form.Bundle() : nullptr;
-        if (linked) {
-            path_ = *chosen;
-            map_->SetLinkPath(path_);
+        if (linked && !map_->SetLinkPath(*chosen)) {
+            ErrorMessage("The path of the data file is too long to be kept in the map:\r\r" + *chosen +
+                         "\r\rNo folder or file name in it may be longer than " +
+                         std::to_string(TPMap::kSectorValueMax) + " characters.");
+            linked = false;
         }
+        bundle_ = linked ? &form.Bundle() : nullptr;
+        if (linked)
+            path_ = *chosen;
     }
     if (fileEdit_) {
         fileEdit_->setText(QString::fromStdString(path_));

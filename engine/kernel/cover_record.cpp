@@ -10,14 +10,13 @@
 
 namespace {
 
-constexpr size_t kDotSearch = 130;
-
-// Position of the first "." within the first 130 characters; npos when none.
-size_t firstDot(const char *name)
+// Position of the first "." of the file name itself (after the last "/"),
+// so that a dot in a folder's name is never taken for the extension's;
+// npos when the file name has none.
+size_t fileNameDot(std::string_view name)
 {
-    const size_t n = strnlen(name, kDotSearch);
-    const void *dot = std::memchr(name, '.', n);
-    return dot ? size_t(static_cast<const char *>(dot) - name) : std::string_view::npos;
+    const size_t slash = name.rfind('/');
+    return name.find('.', slash == std::string_view::npos ? 0 : slash + 1);
 }
 
 int makeCover(HGLOBAL *out, const char *fileName, char letter)
@@ -28,8 +27,7 @@ int makeCover(HGLOBAL *out, const char *fileName, char letter)
         GlobalFree(mem);
         return 0;
     }
-    const size_t n = strnlen(fileName, sizeof rec->fileName - 1);
-    std::memcpy(rec->fileName, fileName, n);
+    std::memcpy(rec->fileName, fileName, std::strlen(fileName));
     rec->kind = COVER_RECORD_KIND;
     rec->letter = int32_t(letter);
     GlobalUnlock(mem);
@@ -52,9 +50,13 @@ int CoverCreateStruct2(HGLOBAL *out, char *fileName, char letter, const char *ex
     *out = 0;
     if (!fileName)
         return 0;
-    const size_t dot = firstDot(fileName);
+    // The record's name field has a fixed size: a longer name is refused
+    // whole, and the caller's buffer left as it was, rather than cut.
+    const size_t length = std::strlen(fileName);
+    if (length >= COVER_NAME_SIZE)
+        return 0;
+    const size_t dot = fileNameDot(std::string_view(fileName, length));
     if (dot != std::string_view::npos) {
-        const size_t length = std::strlen(fileName);
         if (extension) {
             // Only the bytes the name already occupies are written.
             const size_t room = length - dot - 1;

@@ -8,8 +8,10 @@
 #include <cstdint>
 
 // 520 bytes, zero-filled: the file name, the word 13 and the letter.
+inline constexpr size_t COVER_NAME_SIZE = 128;
+
 struct CoverRecord {
-    char fileName[128];
+    char fileName[COVER_NAME_SIZE];
     uint32_t kind; // always 13
     int32_t letter;
     uint8_t reserved[384];
@@ -19,13 +21,15 @@ static_assert(offsetof(CoverRecord, kind) == 128 && offsetof(CoverRecord, letter
 
 inline constexpr uint32_t COVER_RECORD_KIND = 13;
 
-// Replaces the third character after the first "." (within the first 130
-// characters) of the caller's file name with "D", stores the name in a new
-// cover record and puts the record's handle (unlocked) in *out. Returns 1
-// when a file of that name exists, else 0; 0 also when out is null or no
-// memory can be had (*out is then 0).
+// Replaces the third character after the first "." of the file name itself
+// (a dot in a folder's name does not count) in the caller's buffer with "D",
+// stores the name in a new cover record and puts the record's handle
+// (unlocked) in *out. Returns 1 when a file of that name exists, else 0; 0
+// also when out is null, no memory can be had, or the name is too long for
+// the record (COVER_NAME_SIZE characters or more: *out is then 0 and the
+// caller's buffer unchanged, never a cut name).
 int CoverCreateStruct(HGLOBAL *out, char *fileName, char letter);
-// The same, except that with an extension given everything after the first
-// "." is replaced by it. The caller's buffer is never made longer than the
+// The same, except that with an extension given everything after the file
+// name's first "." is replaced by it. The caller's buffer is never made longer than the
 // name it held: a longer extension is cut to fit.
 int CoverCreateStruct2(HGLOBAL *out, char *fileName, char letter, const char *extension);

@@ -56,6 +56,8 @@ int loadPlugIn(Table &t, const std::string &name, HMENU menu, int position, int 
     return lastUsed;
 }
 
+constexpr size_t kListLimit = 128;
+
 std::string trim(const std::string &s)
 {
     const size_t b = s.find_first_not_of(" \t");
@@ -67,11 +69,20 @@ std::string trim(const std::string &s)
 
 int PlugInMenusLoad(HMENU menu, int position, int firstId, int lastId)
 {
-    char names[129];
+    // The list holds at most 128 characters. It is read with room to spare
+    // so that a name the limit cuts is left out rather than loaded cut: a
+    // cut path may name another library.
+    char names[1025] = {};
     GetOwnProfileString("GORM", "DLLS", "", names, sizeof names, GormModule(), nullptr, "CWATMGD");
     Table &t = table();
     int next = firstId;
-    const std::string list = names;
+    std::string list = names;
+    if (list.size() > kListLimit) {
+        const bool cutInAName = list[kListLimit] != ',';
+        list.resize(kListLimit);
+        if (cutInAName)
+            list.resize(list.rfind(',') == std::string::npos ? 0 : list.rfind(','));
+    }
     size_t start = 0;
     while (start <= list.size()) {
         const size_t comma = std::min(list.find(',', start), list.size());

@@ -1,5 +1,6 @@
 // Plug-in menu libraries: modules named in the key "DLLS" of section "GORM"
-// of the engine's profile (comma separated) that add items to a menu with
+// of the engine's profile (comma separated, at most 128 characters read: a
+// name that limit cuts is not loaded) that add items to a menu with
 // command ids of a range the caller gives, and carry out those commands.
 //
 // A plug-in exports, with C linkage:

@@ -317,7 +317,12 @@ public:
     void SetSectorValue(int sector, int slot, const std::string &text);
     std::string GetSectorValue(int sector, int slot) const;
     void ClearSector(int sector);
-    void SetLinkPath(const std::string &path);
+    // A value is a layer's description: at most this many characters.
+    static constexpr size_t kSectorValueMax = 32;
+    // Stores the path of an existing file (an empty link for any other) in
+    // sector 1. false, keeping the link the map had, for a path the sector
+    // cannot hold whole (a part longer than a value).
+    bool SetLinkPath(const std::string &path);
     std::string GetLinkPath() const;
 
 private:

@@ -861,13 +861,18 @@ void TPMap::SetSectorValue(int sector, int slot, const std::string &text)
     const TTraceScope trace("TPMap.SetSectorValue()");
     const int32_t number = SectorLayerNumber(sector, slot);
     IKrtObject layer = GetLayerByNumber(number);
-    if (layer.IsNone()) {
-        char name[16];
-        std::snprintf(name, sizeof name, "_Sector%02X", unsigned(sector * 16 + slot) & 0xFFu);
+    char name[16];
+    std::snprintf(name, sizeof name, "_Sector%02X", unsigned(sector * 16 + slot) & 0xFFu);
+    if (layer.IsNone())
         layer = NewLayer(name, number);
-    }
-    if (layer)
-        layer.PutSecondaryID(text);
+    if (!layer)
+        return;
+    // A description alone is an identifier, and the map holds each
+    // identifier once: the layer's own name as its code keeps two slots of
+    // the same value (a path through two folders of one name) apart.
+    if (layer.PrimaryID() != name)
+        layer.PutPrimaryID(name);
+    layer.PutSecondaryID(text);
 }
 
 std::string TPMap::GetSectorValue(int sector, int slot) const
@@ -886,10 +891,9 @@ void TPMap::ClearSector(int sector)
             DeleteLayer(layer);
 }
 
-void TPMap::SetLinkPath(const std::string &path)
+bool TPMap::SetLinkPath(const std::string &path)
 {
     const TTraceScope trace("TPMap.SetLinkPath()");
-    ClearSector(kLinkSector);
     std::vector<std::string> parts;
     if (!path.empty() && QFileInfo(QString::fromLocal8Bit(path.c_str())).isFile())
         parts = SplitPath(path);
@@ -899,9 +903,25 @@ void TPMap::SetLinkPath(const std::string &path)
         parts[kLinkSlots - 1] = JoinPath({parts.begin() + (kLinkSlots - 1), parts.end()});
         parts.resize(kLinkSlots);
     }
+    // A cut part would link another file: such a path is refused whole.
+    for (const std::string &part : parts)
+        if (part.size() > kSectorValueMax)
+            return false;
+    std::string previous[16];
+    for (int slot = 0; slot < 16; ++slot)
+        previous[slot] = GetSectorValue(kLinkSector, slot);
+    ClearSector(kLinkSector);
     for (size_t i = 0; i < parts.size(); ++i)
         SetSectorValue(kLinkSector, kLinkFirstSlot + int(i), parts[i]);
     SetSectorValue(kLinkSector, 0, std::to_string(parts.size()));
+    if (GetLinkPath() == JoinPath(parts))
+        return true;
+    // The map did not take every part: the link it had stays.
+    ClearSector(kLinkSector);
+    for (int slot = 0; slot < 16; ++slot)
+        if (!previous[slot].empty())
+            SetSectorValue(kLinkSector, slot, previous[slot]);
+    return false;
 }
 
 std::string TPMap::GetLinkPath() const

@@ -97,7 +97,7 @@ CPageSet::CPageSet(_WNDRES *window, int undo, uint16_t, int save) : window_(wind
 bool CPageSet::FillPapers()
 {
     papers_.clear();
-    if (window_->devNames && PrinterNamesGet(window_->devNames, device_, port_, driver_)) {
+    if (window_->devNames && ReadDevNamesBlock(window_->devNames, &printer_)) {
         PaperList list;
         const int count = PaperListGet(&list, PAPER_LIST_NAMES | PAPER_LIST_SIZES | PAPER_LIST_NUMBERS,
                                        window_->devNames, nullptr);

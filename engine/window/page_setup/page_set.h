@@ -14,6 +14,7 @@
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/paper_type.h"
+#include "platform/printers.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -137,7 +138,7 @@ public:
     // The working copies, for readers that want them whole.
     const VPSetup &Setup() const { return setup_; }
     const PageRecord &Page() const { return page_; }
-    const char *DeviceName() const { return device_; }
+    const char *DeviceName() const { return printer_.device.c_str(); }
 
 private:
     bool FillPapers();
@@ -162,9 +163,8 @@ private:
     PageRecord page_{};
     int undo_ = 0;
     int save_ = 0;
-    char device_[64] = {};
-    char port_[64] = {};
-    char driver_[64] = {};
+    // Whole names: a printer's port may be a long file path.
+    PrinterNames printer_;
 };
 
 // The leading decimal integer of a text ("1200  cm" and "2100 (in 0,1 mm)"

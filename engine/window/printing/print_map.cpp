@@ -84,7 +84,7 @@ bool correctPaperNumber(HGLOBAL pageSetup, HGLOBAL devNames, bool *papersUnreada
 // warns of.
 thread_local FailureReport printFailure;
 
-void reportPrintFailure(const char *text, const char *caption, UINT style)
+void reportPrintFailure(const std::string &text, const char *caption, UINT style)
 {
     printFailure = {text, caption ? std::optional<std::string>(caption) : std::nullopt, style};
 }
@@ -147,11 +147,11 @@ public:
         docOpen_ = StartDocA(dc_, &info) > 0;
         return docOpen_;
     }
-    void EndDocument()
+    bool EndDocument()
     {
-        if (docOpen_)
-            EndDoc(dc_);
+        const bool ended = docOpen_ && EndDoc(dc_) > 0;
         docOpen_ = false;
+        return ended;
     }
     PresentationManager *View() const { return view_; }
 
@@ -164,7 +164,8 @@ private:
     bool docOpen_ = false;
 };
 
-void printOneSheet(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLayout &l, int selectionOnly,
+// Each printer below answers whether the whole document was printed.
+bool printOneSheet(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLayout &l, int selectionOnly,
                    const std::string &name)
 {
     const RECT &P = l.paper, &U = l.unprintable, &M = l.margins, &S = l.sheet, &T = l.tile;
@@ -173,7 +174,7 @@ void printOneSheet(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const Print
     const POINT offset{U.left, U.top};
     PM_SetForPrint(job.View(), window, &P, &offset, nullptr);
     if (!job.StartDocument(name) || StartPage(dc) <= 0)
-        return;
+        return false;
     const RECT device = job.View()->displayRect;
     OnDstrPrintPaint(rec, dc, &device, selectionOnly);
     SelectObject(dc, GetStockObject(NULL_PEN));
@@ -181,16 +182,15 @@ void printOneSheet(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const Print
     paintBand(dc, 0, 0, M.left - U.left, T.bottom);
     paintBand(dc, bandEdge(P.right - M.right - U.left, T.right), 0, T.right, T.bottom);
     paintBand(dc, 0, bandEdge(P.bottom - U.top - M.bottom, T.bottom), T.right, T.bottom);
-    if (EndPage(dc) > 0)
-        job.EndDocument();
+    return EndPage(dc) > 0 && job.EndDocument();
 }
 
-void printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLayout &l, int selectionOnly,
+bool printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLayout &l, int selectionOnly,
                 const std::string &name)
 {
     const RECT &P = l.paper, &U = l.unprintable, &M = l.margins, &T = l.tile;
     if (!job.StartDocument(name))
-        return;
+        return false;
     const LONG columns = std::max<LONG>(ceilDiv(P.right, T.right), 1);
     const LONG lastColumn = ceilDiv(int64_t(P.right) - M.right, T.right);
     const LONG lastRow = ceilDiv(int64_t(P.bottom) - M.bottom, T.bottom);
@@ -223,7 +223,7 @@ void printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
         }
         selectClip(dc, clip.left, clip.top, clip.right, clip.bottom);
         if (StartPage(dc) <= 0)
-            return;
+            return false;
         const RECT device = job.View()->displayRect;
         OnDstrPrintPaint(rec, dc, &device, selectionOnly);
         SelectObject(dc, GetStockObject(NULL_PEN));
@@ -236,10 +236,10 @@ void printTiles(PrintJob &job, _WNDRES *rec, HWND window, HDC dc, const PrintLay
         if (bottomEdge)
             paintBand(dc, 0, clip.bottom, T.right, T.bottom);
         if (EndPage(dc) <= 0)
-            return;
+            return false;
     }
     SendMessageA(window, MAPN_PROGRESS, MAPN_KIND_PRINTING, MAPN_PROGRESS_END);
-    job.EndDocument();
+    return job.EndDocument();
 }
 
 std::string documentName(HWND window)
@@ -322,11 +322,12 @@ void PrintMap(HWND window, int showDialog)
     }
 
     correctPaperNumber(rec->pageSetup, rec->devNames, nullptr);
+    PrinterNames names;
+    ReadDevNamesBlock(rec->devNames, &names);
     if (rec->devMode && GlobalSize(rec->devMode) >= sizeof(DEVMODEA)) {
         if (auto *m = static_cast<DEVMODEA *>(GlobalLock(rec->devMode))) {
-            char device[64] = {}, port[64] = {};
-            PrinterNamesGet(rec->devNames, device, port, nullptr);
-            if (DeviceCapabilitiesA(device, port, DC_COPIES, nullptr, nullptr) < 1)
+            if (DeviceCapabilitiesA(names.device.c_str(), names.port.c_str(), DC_COPIES, nullptr, nullptr) <
+                1)
                 m->dmCopies = 1;
             m->dmOrientation =
                 int16_t(readSetup(rec->pageSetup).orientation == VP_ORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE
@@ -343,12 +344,16 @@ void PrintMap(HWND window, int showDialog)
     }
     PrintLayout layout;
     PrintJob job(rec, window, dc);
-    if (!PrintLayoutGet(window, dc, &layout) || layout.tile.right < 1 || layout.tile.bottom < 1)
-        return;
-    if (layout.oneSheet)
-        printOneSheet(job, rec, window, dc, layout, selectionOnly, name);
-    else
-        printTiles(job, rec, window, dc, layout, selectionOnly, name);
+    const bool laidOut =
+        PrintLayoutGet(window, dc, &layout) && layout.tile.right >= 1 && layout.tile.bottom >= 1;
+    const bool printed =
+        laidOut && (layout.oneSheet ? printOneSheet(job, rec, window, dc, layout, selectionOnly, name)
+                                    : printTiles(job, rec, window, dc, layout, selectionOnly, name));
+    // A job that stopped half-way is never left for the user to find out.
+    if (!printed)
+        reportPrintFailure("The map could not be printed on \"" + names.device + "\" (to \"" + names.port +
+                               "\").",
+                           nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void PrinterSetup(HWND window)

@@ -69,6 +69,14 @@ constexpr StandardPaper kStandardPapers[] = {
 static_assert(std::size(kStandardPapers) == 41);
 
 constexpr int32_t kMinimumMargin = 127;
+constexpr size_t kNameField = 64; // the fixed name fields, terminator included
+
+// Whether every name fits a fixed name field whole.
+bool fitFields(std::initializer_list<const std::string *> names)
+{
+    return std::all_of(names.begin(), names.end(),
+                       [](const std::string *n) { return n->size() < kNameField; });
+}
 
 void copyName(char *to, const std::string &from)
 {
@@ -138,6 +146,15 @@ int PrinterNamesGet(HGLOBAL devNames, char *device, char *port, char *driver)
     PrinterNames names;
     if (!ReadDevNamesBlock(devNames, &names))
         return 0;
+    // A name cut to fit would name another printer or another file.
+    const std::string none;
+    if (!fitFields(
+            {device ? &names.device : &none, port ? &names.port : &none, driver ? &names.driver : &none})) {
+        copyName(device, none);
+        copyName(port, none);
+        copyName(driver, none);
+        return 0;
+    }
     copyName(device, names.device);
     copyName(port, names.port);
     copyName(driver, names.driver);
@@ -302,24 +319,32 @@ int CentredMarginsGet(HDC dc, HGLOBAL devNames, RECT *margins)
     });
 }
 
-int DefaultPrinterEntryGet(PrinterEntry *entry, int makeContext)
+namespace {
+
+// The profile's [windows] "device" entry, "device,driver,port", whole;
+// false unless it names all three.
+bool profileDefaultPrinter(std::string parts[3])
 {
-    if (!entry)
-        return 0;
     char value[1025] = {};
     GetProfileStringA("windows", "device", ",,,", value, 1024);
-    // "device,driver,port"
-    std::string parts[3];
     const std::string text(value);
     size_t at = 0;
     for (int i = 0; i < 3; ++i) {
         const size_t comma = text.find(',', at);
         parts[i] = text.substr(at, i < 2 ? comma - at : std::string::npos);
         if (i < 2 && comma == std::string::npos)
-            return 0;
+            return false;
         at = comma + 1;
     }
-    if (parts[0].empty() || parts[1].empty() || parts[2].empty())
+    return !parts[0].empty() && !parts[1].empty() && !parts[2].empty();
+}
+
+} // namespace
+
+int DefaultPrinterEntryGet(PrinterEntry *entry, int makeContext)
+{
+    std::string parts[3];
+    if (!entry || !profileDefaultPrinter(parts) || !fitFields({&parts[0], &parts[1], &parts[2]}))
         return 0;
     *entry = PrinterEntry{};
     copyName(entry->device, parts[0]);
@@ -335,9 +360,10 @@ int DefaultPrinterTest(HGLOBAL devNames)
     PrinterNames names;
     if (!ReadDevNamesBlock(devNames, &names))
         return 0;
-    PrinterEntry entry{};
-    const bool isDefault = DefaultPrinterEntryGet(&entry, 0) && names.driver == entry.driver &&
-                           names.device == entry.device && names.port == entry.output;
+    // Compared whole: the entry's fixed fields cannot hold a long port.
+    std::string entry[3];
+    const bool isDefault = profileDefaultPrinter(entry) && names.device == entry[0] &&
+                           names.driver == entry[1] && names.port == entry[2];
     auto *header = static_cast<DEVNAMES *>(GlobalLock(devNames));
     if (!header)
         return 0;
@@ -362,10 +388,13 @@ int VP_Default(HGLOBAL pageSetup, HGLOBAL devMode, HGLOBAL devNames, _STATICS *s
             return 0;
         }
         int result = 0;
-        if (PrinterNamesToStatics(devNames, statics)) {
+        // Names too long for the scratch record are read from the block.
+        PrinterNames whole;
+        const bool inStatics = PrinterNamesToStatics(devNames, statics);
+        if (inStatics || ReadDevNamesBlock(devNames, &whole)) {
             PaperList papers;
-            const int n =
-                PaperListGet(&papers, PAPER_LIST_NAMES | PAPER_LIST_SIZES | PAPER_LIST_NUMBERS, 0, statics);
+            const int n = PaperListGet(&papers, PAPER_LIST_NAMES | PAPER_LIST_SIZES | PAPER_LIST_NUMBERS,
+                                       inStatics ? 0 : devNames, inStatics ? statics : nullptr);
             for (int i = 0; i < n; ++i) {
                 if (papers.numbers[size_t(i)] != WORD(mode->dmPaperSize))
                     continue;
@@ -379,10 +408,12 @@ int VP_Default(HGLOBAL pageSetup, HGLOBAL devMode, HGLOBAL devNames, _STATICS *s
                     kMinimumMargin;
                 break;
             }
-            if (!statics->deviceName[0] || !statics->portName[0] || !statics->driverName[0])
-                HandInternalErrorBox(0, {"WPFL HAS GOT NULL ", std::nullopt, MB_OK | MB_SYSTEMMODAL});
-            else
-                *statics = _STATICS{};
+            if (inStatics) {
+                if (!statics->deviceName[0] || !statics->portName[0] || !statics->driverName[0])
+                    HandInternalErrorBox(0, {"WPFL HAS GOT NULL ", std::nullopt, MB_OK | MB_SYSTEMMODAL});
+                else
+                    *statics = _STATICS{};
+            }
             result = 1;
         }
         GlobalUnlock(pageSetup);

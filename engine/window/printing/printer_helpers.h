@@ -14,7 +14,9 @@
 
 // ---------------------------------------------------------------------------
 // Names. The buffers (each may be null) take at most 63 characters and a
-// terminator. 0 when the block cannot be read.
+// terminator. 0 when the block cannot be read, or when a name asked for is
+// longer (the buffers are then emptied: a cut name would name another
+// printer or file). Whole names: ReadDevNamesBlock.
 int PrinterNamesGet(HGLOBAL devNames, char *device, char *port, char *driver);
 // The same into the scratch record of a window.
 int PrinterNamesToStatics(HGLOBAL devNames, _STATICS *statics);
@@ -68,7 +70,8 @@ struct PrinterEntry {
     char output[64];
 };
 static_assert(sizeof(PrinterEntry) == 196);
-// 1 when the entry names a device, a driver and a port; the context is made
+// 1 when the entry names a device, a driver and a port, each short enough
+// for its field (0 for a longer one, never a cut name); the context is made
 // when asked (and the entry's dc is 0 when it could not be).
 int DefaultPrinterEntryGet(PrinterEntry *entry, int makeContext);
 // Sets the block's default flag to whether it names the profile's default

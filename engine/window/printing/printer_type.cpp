@@ -17,7 +17,7 @@ CPrinterType::CPrinterType(_WNDRES *window)
     devMode_ = GlobalSize(devModeHandle_) >= sizeof(DEVMODEA)
                    ? static_cast<DEVMODEA *>(GlobalLock(devModeHandle_))
                    : nullptr;
-    valid_ = devNames_ && devMode_ && PrinterNamesGet(devNamesHandle_, deviceName_, portName_, driverName_);
+    valid_ = devNames_ && devMode_ && ReadDevNamesBlock(devNamesHandle_, &names_);
 }
 
 CPrinterType::~CPrinterType() { release(); }
@@ -29,9 +29,7 @@ CPrinterType &CPrinterType::operator=(CPrinterType &&other) noexcept
     if (this == &other)
         return *this;
     release();
-    std::swap(deviceName_, other.deviceName_);
-    std::swap(portName_, other.portName_);
-    std::swap(driverName_, other.driverName_);
+    std::swap(names_, other.names_);
     valid_ = std::exchange(other.valid_, 0);
     devNamesHandle_ = std::exchange(other.devNamesHandle_, 0);
     devModeHandle_ = std::exchange(other.devModeHandle_, 0);
@@ -60,7 +58,7 @@ int CPrinterType::CreatePrinterDC()
     if (!valid_)
         return 0;
     if (!printerDC_)
-        printerDC_ = CreateDCA(driverName_, deviceName_, portName_, devMode_);
+        printerDC_ = CreateDCA(names_.driver.c_str(), names_.device.c_str(), names_.port.c_str(), devMode_);
     return printerDC_ ? 1 : 0;
 }
 

@@ -31,14 +31,13 @@ public:
     int GetPhisicalPageMarginsSizeInMillimeters(RECT *rect);
 
     bool IsValid() const { return valid_ != 0; }
-    const char *DeviceName() const { return deviceName_; }
+    const char *DeviceName() const { return names_.device.c_str(); }
 
 private:
     void release();
 
-    char deviceName_[64] = {};
-    char portName_[64] = {};
-    char driverName_[64] = {};
+    // Whole names: a printer's port may be a long file path.
+    PrinterNames names_;
     int valid_ = 0;
     HGLOBAL devNamesHandle_ = 0;
     HGLOBAL devModeHandle_ = 0;

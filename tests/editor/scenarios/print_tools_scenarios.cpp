@@ -53,9 +53,10 @@ std::vector<std::string> LayersAndPage(const QString &file)
 class PrintTools : public VelkastScenario {
 protected:
     // The built-in PDF printer, writing to the file, as the default printer.
-    QString UsePdfPrinter()
+    QString UsePdfPrinter(const QString &folder = {})
     {
-        const QString pdf = Dir() + "/printed.pdf";
+        const QString pdf = Dir() + folder + "/printed.pdf";
+        EXPECT_TRUE(QDir().mkpath(Dir() + folder));
         QDir().mkpath(Dir() + "/profiles");
         QFile ini(Dir() + "/profiles/WIN.INI");
         EXPECT_TRUE(ini.open(QIODevice::WriteOnly));
@@ -120,6 +121,20 @@ protected:
         return QString::fromLocal8Bit(p.readAllStandardOutput());
     }
 };
+
+// Users keep their maps deep in folders with dots in their names: the PDF
+// lands where the printer's output names it, not at a cut path.
+TEST_F(PrintTools, PrintPageReachesAPdfDeepInDottedFolders)
+{
+    const QString pdf = UsePdfPrinter("/home/firstname.lastname/Documents/Projects/"
+                                      "Survey of the northern district 2026.v2/prints");
+    ASSERT_GT(pdf.size(), 128);
+    const QString file = PageDocument();
+    Start({file});
+    PrintWith([this] { ClickButton("Print current page"); }, pdf);
+    const QString info = Run("pdfinfo", {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\n"))) << info.toStdString();
+}
 
 TEST_F(PrintTools, PrintPageGivesOnePageWithAWhiteMarginBandAndTheOutlineOnThePrintableEdge)
 {

@@ -15,6 +15,7 @@
 
 #include "platform/file_dialog.h"
 
+#include <QDir>
 #include <QTimer>
 #include <fstream>
 #include <random>
@@ -301,6 +302,32 @@ TEST_P(DataToolTest, DamagedFilesAreToldAndTheDocumentKeepsItsLink)
     EXPECT_NE(messages.texts[0].find("Line 3: the position is not two numbers"), std::string::npos);
     EXPECT_NE(messages.texts[0].find("Line 4: more values than columns"), std::string::npos);
     EXPECT_EQ(TheTool().Bundle()->Count(), 2);
+}
+
+// Users keep data deep in their folders: folders of one name along the path
+// are kept apart, and a folder name too long for the map is refused with a
+// message, leaving the link that was there.
+TEST_P(DataToolTest, PathsThroughFoldersOfOneNameLinkAndOverlongNamesAreRefused)
+{
+    const auto csvIn = [this](const QString &folder) {
+        EXPECT_TRUE(QDir(dir.path()).mkpath(folder));
+        return WriteText(dir, (folder + "/trees.csv").toStdString(), "x,y,Name\n10,10,Oak\n");
+    };
+    const std::string repeated = csvIn("maps/first.last/maps/first.last");
+    Link(repeated);
+    EXPECT_EQ(map->GetLinkPath(), repeated);
+    ASSERT_NE(TheTool().Bundle(), nullptr);
+
+    const std::string before = SavedBytes();
+    MessageRecorder messages;
+    const std::string overlong = csvIn("Survey of the northern district 2026.v2");
+    Link(overlong);
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_NE(messages.texts[0].find("too long"), std::string::npos) << messages.texts[0];
+    EXPECT_NE(messages.texts[0].find(overlong), std::string::npos) << messages.texts[0];
+    EXPECT_EQ(map->GetLinkPath(), repeated) << "the link that was there stays";
+    EXPECT_EQ(TheTool().Bundle(), nullptr);
+    EXPECT_TRUE(SameBytes(SavedBytes(), before));
 }
 
 TEST_P(DataToolTest, TheLinkSurvivesSavingAndReopening)

@@ -7,6 +7,8 @@
 #include "engine/kernel/map_obj_arr.h"
 #include "platform/global_memory.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -293,6 +295,62 @@ TEST(CoverRecords, NameLetterAndExistence)
     EXPECT_EQ(out, 0u);
     EXPECT_EQ(GlobalBlockCount(), blocks);
     std::filesystem::remove_all(dir);
+}
+
+// Folders with dots in their names, and names too long for the record.
+TEST(CoverRecords, OnlyTheFileNamesOwnDotCountsAndLongNamesAreRefused)
+{
+    QTemporaryDir base;
+    ASSERT_TRUE(base.isValid());
+    const std::string dir = base.path().toStdString() + "/first.last/maps.v2";
+    std::filesystem::create_directories(dir);
+    const size_t blocks = GlobalBlockCount();
+
+    struct Case {
+        std::string name;
+        const char *extension;
+        std::string after;
+    } cases[] = {
+        {dir + "/nodot", "cov", dir + "/nodot"},        {dir + "/nodot", nullptr, dir + "/nodot"},
+        {dir + "/map.mpd", nullptr, dir + "/map.mpD"},  {dir + "/map.mpd", "cov", dir + "/map.cov"},
+        {dir + "/map.tar.gz", "cov", dir + "/map.cov"},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name + (c.extension ? " with " + std::string(c.extension) : ""));
+        ASSERT_LT(c.name.size(), COVER_NAME_SIZE) << "the temporary folder is too long for this test";
+        std::vector<char> buffer(c.name.begin(), c.name.end());
+        buffer.push_back('\0');
+        HGLOBAL mem = 0;
+        EXPECT_EQ(CoverCreateStruct2(&mem, buffer.data(), 'C', c.extension), 0);
+        EXPECT_EQ(std::string(buffer.data()), c.after);
+        ASSERT_NE(mem, 0u);
+        const auto *rec = static_cast<const CoverRecord *>(GlobalLock(mem));
+        EXPECT_EQ(std::string(rec->fileName), c.after);
+        GlobalUnlock(mem);
+        GlobalFree(mem);
+    }
+
+    // A name that does not fit the record's field is refused whole.
+    for (const size_t length : {COVER_NAME_SIZE - 1, COVER_NAME_SIZE, COVER_NAME_SIZE + 200}) {
+        SCOPED_TRACE(length);
+        std::string name = dir + "/";
+        name += std::string(length - name.size() - 4, 'n') + ".mpd";
+        ASSERT_EQ(name.size(), length);
+        const std::string before = name;
+        HGLOBAL mem = 77;
+        CoverCreateStruct(&mem, name.data(), 'K');
+        if (length < COVER_NAME_SIZE) {
+            ASSERT_NE(mem, 0u);
+            const auto *rec = static_cast<const CoverRecord *>(GlobalLock(mem));
+            EXPECT_EQ(std::string(rec->fileName), before.substr(0, length - 1) + "D");
+            GlobalUnlock(mem);
+            GlobalFree(mem);
+        } else {
+            EXPECT_EQ(mem, 0u) << "no record with a cut name";
+            EXPECT_EQ(name, before) << "the caller's name is left alone";
+        }
+    }
+    EXPECT_EQ(GlobalBlockCount(), blocks);
 }
 
 } // namespace

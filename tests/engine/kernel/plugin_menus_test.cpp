@@ -13,12 +13,15 @@
 
 namespace {
 
-// The profile names plug-ins by short links in the test's folder, as the
-// key holds at most 128 characters.
+// The profile names plug-ins by bare names of links in the test's folder,
+// made the current one, as the key holds at most 128 characters: the
+// temporary folder's own path may be long.
 class PlugIns : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        cwd_ = std::filesystem::current_path();
+        std::filesystem::current_path(folders_.path().toStdString());
         for (const char *kind : {"five", "greedy", "none", "nocommand"}) {
             const QString target =
                 QStringLiteral(MAP_MODULES_DIR "/test_plugins/libtest_plugin_%1.so").arg(kind);
@@ -31,18 +34,20 @@ protected:
     {
         PlugInMenusFree();
         DestroyMenu(menu_);
+        std::filesystem::current_path(cwd_);
     }
 
     void name(std::initializer_list<const char *> kinds)
     {
         std::string list;
         for (const char *k : kinds)
-            list += (list.empty() ? "" : ",") + folders_.path().toStdString() + "/" + k + ".so";
+            list += (list.empty() ? "" : ",") + std::string(k) + ".so";
         ASSERT_LE(list.size(), 128u);
         WriteProfileStringA("GORM", "DLLS", list.c_str());
     }
 
     TempSettingsFolders folders_;
+    std::filesystem::path cwd_;
     HMENU menu_ = 0;
 };
 
@@ -74,6 +79,29 @@ TEST_F(PlugIns, BrokenAndEmptyPlugInsAreSkipped)
     EXPECT_EQ(PlugInMenusLoad(menu_, 0, 1000, 1099), 999);
 }
 
+// Past 128 characters the list is cut; a name cut short is not loaded, even
+// when the cut name is that of another library.
+TEST_F(PlugIns, ANameCutByTheListsLimitIsNotLoaded)
+{
+    ASSERT_TRUE(QFile::link(QStringLiteral(MAP_MODULES_DIR "/test_plugins/libtest_plugin_greedy.so"),
+                            folders_.path() + "/five.s"));
+    const struct {
+        std::string list;
+        int last;
+    } cases[] = {
+        {std::string(121, ',') + "five.so", 1004}, // 128 characters: whole
+        {std::string(122, ',') + "five.so", 999},  // cut to "five.s"
+        {"five.so" + std::string(121, ',') + "five.so", 1004},
+        {"five.so" + std::string(200, ','), 1004},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list.size());
+        WriteProfileStringA("GORM", "DLLS", c.list.c_str());
+        EXPECT_EQ(PlugInMenusLoad(menu_, 0, 1000, 1099), c.last);
+        PlugInMenusFree();
+    }
+}
+
 TEST_F(PlugIns, FreeingResetsTheCommandMap)
 {
     name({"five"});
@@ -89,16 +117,8 @@ TEST_F(PlugIns, FreeingResetsTheCommandMap)
 TEST_F(PlugIns, TableAndCommandMapAreBounded)
 {
     {
-        // Eleven names fit the key only as bare names, found in the current
-        // folder.
-        const std::filesystem::path cwd = std::filesystem::current_path();
-        std::filesystem::current_path(folders_.path().toStdString());
-        std::string list = "five.so";
-        for (int i = 1; i < 11; ++i)
-            list += ",five.so";
-        WriteProfileStringA("GORM", "DLLS", list.c_str());
+        name({"five", "five", "five", "five", "five", "five", "five", "five", "five", "five", "five"});
         const int last = PlugInMenusLoad(menu_, 0, 1000, 1099);
-        std::filesystem::current_path(cwd);
         EXPECT_EQ(last, 1049) << "ten rows, the eleventh is not loaded";
         EXPECT_EQ(PlugInMenusCount(), PLUGIN_MAX_LIBRARIES);
         PlugInMenusFree();

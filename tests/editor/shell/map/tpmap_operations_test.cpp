@@ -589,11 +589,18 @@ TEST_P(Operations, SectorValuesLiveInHiddenLayers)
 TEST_P(Operations, LinkPathRoundTripsAndMissingFilesGiveNothing)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("maps/2024");
-    const std::string file = MakeFile(dir.filePath("maps/2024/site plan.mpd"));
-    map->SetLinkPath(file);
-    EXPECT_EQ(map->GetLinkPath(), file);
-    map->SetLinkPath(dir.filePath("missing.mpd").toStdString());
+    // Folders of one name and dotted names, as users' home folders have.
+    const struct {
+        const char *folder;
+    } cases[] = {{"maps/2024"}, {"tmp/first.last/tmp/first.last"}, {"a/a/a"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        QDir(dir.path()).mkpath(c.folder);
+        const std::string file = MakeFile(dir.filePath(QString(c.folder) + "/site plan.mpd"));
+        EXPECT_TRUE(map->SetLinkPath(file));
+        EXPECT_EQ(map->GetLinkPath(), file);
+    }
+    EXPECT_TRUE(map->SetLinkPath(dir.filePath("missing.mpd").toStdString()));
     EXPECT_EQ(map->GetLinkPath(), "");
     EXPECT_EQ(map->GetSectorValue(1, 0), "0");
 }
@@ -601,23 +608,37 @@ TEST_P(Operations, LinkPathRoundTripsAndMissingFilesGiveNothing)
 TEST_P(Operations, ADeepLinkPathStaysInItsSector)
 {
     QTemporaryDir dir;
+    const int baseParts = int(dir.path().count('/')) + 1;
+    if (baseParts > 8)
+        GTEST_SKIP() << "the temporary folder alone is too deep for this case";
     QString deep = "a";
-    for (int i = 0; i < 19; ++i)
-        deep += "/d" + QString::number(i);
+    for (char c = 'b'; c <= 'p'; ++c)
+        deep += "/" + QString(QChar(c));
     QDir(dir.path()).mkpath(deep);
     const std::string file = MakeFile(dir.path() + "/" + deep + "/f.mpd");
-    ASSERT_GE(std::count(file.begin(), file.end(), '/'), 20);
+    ASSERT_GT(std::count(file.begin(), file.end(), '/'), 13) << "more parts than slots";
     map->SetSectorValue(2, 0, "next sector");
     map->SetSectorValue(2, 1, "kept");
-    map->SetLinkPath(file);
+    // The parts beyond the twelfth are joined into the last slot, whole.
+    ASSERT_TRUE(map->SetLinkPath(file));
     EXPECT_EQ(map->GetSectorValue(1, 0), "13");
-    // The rest is joined into the last part, of which a sector value keeps
-    // 32 characters (a value is an identifier's description).
-    const QStringList parts = QString::fromStdString(file).split('/');
-    const QString last = QStringList(parts.mid(12)).join('/').left(32);
-    EXPECT_EQ(map->GetLinkPath(), (QStringList(parts.mid(0, 12)).join('/') + "/" + last).toStdString());
+    EXPECT_EQ(map->GetLinkPath(), file);
     EXPECT_EQ(map->GetSectorValue(2, 0), "next sector");
     EXPECT_EQ(map->GetSectorValue(2, 1), "kept");
+
+    // A part longer than a value (a folder name or the joined rest) would
+    // be cut: the path is refused and the link that was there stays.
+    const QString longName = "Survey of the northern district 2026.v2";
+    QDir(dir.path()).mkpath(longName);
+    const QString longTail = deep + "/" + QString(30, 'n');
+    QDir(dir.path()).mkpath(longTail);
+    for (const std::string &refused : {MakeFile(dir.path() + "/" + longName + "/f.mpd"),
+                                       MakeFile(dir.path() + "/" + longTail + "/f.mpd")}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(map->SetLinkPath(refused));
+        EXPECT_EQ(map->GetLinkPath(), file);
+        EXPECT_EQ(map->GetSectorValue(2, 0), "next sector");
+    }
 }
 
 TEST_P(Operations, ADamagedPartCountIsClamped)

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -241,6 +242,42 @@ TEST_F(PrintMapTest, LandscapePageOnThePdfPrinter)
     EXPECT_NEAR(info.height, 595.3, 1);
 }
 
+// Users keep their maps deep in folders with dots in their names: the
+// output file's whole path reaches the printer, never a cut one.
+TEST_F(PrintMapTest, ALongOutputPathInDottedFoldersGetsItsPdf)
+{
+    const QString deep = dir.path() + "/home/firstname.lastname/Documents/Projects/Survey of the northern "
+                                      "district 2026.v2/prints";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    struct Case {
+        const char *label;
+        bool pdfPrinter;
+        QString file;
+    } cases[] = {
+        {"a printer's port", false, deep + "/sheet.pdf"},
+        {"the PDF printer's output", true, deep + "/wide.pdf"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_GT(c.file.size(), 128);
+        if (c.pdfPrinter) {
+            SetFakePrinters(std::nullopt);
+            GlobalFree(rec.devNames);
+            GlobalFree(rec.devMode);
+            rec.devNames = CreateDevNamesBlock(kPdfPrinterDriver, kPdfPrinterName,
+                                               c.file.toLocal8Bit().constData(), false);
+            rec.devMode = CreateDefaultDevModeBlock(kPdfPrinterName);
+        } else {
+            usePrinter(a4Printer(c.file));
+        }
+        PrintMap(window, 0);
+        EXPECT_FALSE(PrintFailure()) << PrintFailure().text;
+        const PdfInfo info = ReadPdfInfo(c.file);
+        ASSERT_TRUE(info.ok);
+        EXPECT_EQ(info.pages, 1);
+    }
+}
+
 TEST_F(PrintMapTest, AnA3PageTilesOverFourA4Sheets)
 {
     usePrinter(a4Printer(pdf("tiles.pdf")));
@@ -400,10 +437,13 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(QFile::exists(pdf("cancelled.pdf")));
 
-    // An unwritable file ends the job cleanly.
+    // An unwritable file ends the job cleanly, and says so.
     PresentationManager *view = rec.displayView;
     usePrinter(a4Printer("/nonexistent-folder/x.pdf"));
     PrintMap(window, 0);
+    EXPECT_EQ(said(),
+              "The map could not be printed on \"Desk\" (to \"/nonexistent-folder/x.pdf\").|<default>|" +
+                  std::to_string(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_EQ(rec.displayView, view);
     EXPECT_EQ(rec.printerOnly, 0);
     EXPECT_TRUE(IsWindowEnabled(window));

@@ -281,6 +281,49 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
     EXPECT_FALSE(read.isDefault);
 }
 
+// A port may be a file deep in a user's folders: names stay whole where they
+// are kept whole, and fixed 64-character fields refuse them rather than cut.
+TEST_F(PrinterHelpers, LongPortsStayWholeOrAreRefused)
+{
+    const std::string folder = "/home/firstname.lastname/Documents/Projects/Survey of the northern district";
+    FakePrinter p = a4Printer();
+    p.port = folder + "/2026.v2/office.pdf";
+    ASSERT_GT(p.port.size(), 63u);
+    install(p);
+    const HGLOBAL n = names(p);
+    PrinterNames read;
+    ASSERT_TRUE(ReadDevNamesBlock(n, &read));
+    EXPECT_EQ(read.port, p.port);
+
+    char device[64] = "x", port[64] = "x", driver[64] = "x";
+    EXPECT_EQ(PrinterNamesGet(n, device, port, driver), 0) << "a cut port would be another file";
+    EXPECT_STREQ(device, "");
+    EXPECT_STREQ(port, "");
+    EXPECT_STREQ(driver, "");
+    ASSERT_EQ(PrinterNamesGet(n, device, nullptr, driver), 1);
+    EXPECT_STREQ(device, "Office");
+
+    // The page set-up of a new window still comes from the printer's papers.
+    _STATICS statics{};
+    HGLOBAL block = keep(GlobalAlloc(GHND, sizeof(VPSetup)));
+    ASSERT_EQ(VP_Default(block, mode(9, 1), n, &statics), 1);
+    EXPECT_STREQ(readBlock(block).paperName, "A4");
+    EXPECT_EQ(readBlock(block).paperWidth, 2100);
+
+    // The default printer: the entry's fields cannot hold the port, the
+    // test compares it whole (two ports alike in their first 63 characters).
+    PrinterEntry entry{};
+    WriteProfileStringA("windows", "device", ("Office,fake," + p.port).c_str());
+    EXPECT_EQ(DefaultPrinterEntryGet(&entry, 0), 0);
+    ASSERT_EQ(DefaultPrinterTest(n), 1);
+    ReadDevNamesBlock(n, &read);
+    EXPECT_TRUE(read.isDefault);
+    WriteProfileStringA("windows", "device", ("Office,fake," + folder + "/2026.v3/office.pdf").c_str());
+    DefaultPrinterTest(n);
+    ReadDevNamesBlock(n, &read);
+    EXPECT_FALSE(read.isDefault);
+}
+
 TEST_F(PrinterHelpers, ChoosePrinterReturnsTheDialogsBlocks)
 {
     FakePrinter a = a4Printer(), b = a4Printer();
