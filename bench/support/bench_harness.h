@@ -284,6 +284,7 @@ struct Row {
     bool passed = false;
     std::string why;
     std::string referenceFault; // what the reference's own result fell short of
+    bool timingFailed = false;  // a time that is no measurement: `why` says which
     double oursSeconds = 0, referenceSeconds = 0, ratio = 0, target = 0;
     bool hasReference = false;
     int rounds = 0, repeats = 0, referenceRepeats = 0;
@@ -338,7 +339,9 @@ public:
             return;
         rows_.push_back(Measure(c));
         const Row &r = rows_.back();
-        if (!r.passed)
+        if (r.timingFailed)
+            std::fprintf(out_, "NO RATIO %s: %s\n", r.name.c_str(), r.why.c_str());
+        else if (!r.passed)
             std::fprintf(out_, "CHECK FAILED %s: %s\n", r.name.c_str(), r.why.c_str());
         else if (r.hasReference)
             std::fprintf(out_,
@@ -382,8 +385,8 @@ public:
                 std::snprintf(target, sizeof target, "%.4g", r.target);
             if (!r.passed) {
                 ++failed;
-                std::fprintf(out_, "%-*s %12s %12s %9s %8s  check failed\n", w, r.name.c_str(), "-", "-", "-",
-                             target);
+                std::fprintf(out_, "%-*s %12s %12s %9s %8s  %s\n", w, r.name.c_str(), "-", "-", "-", target,
+                             r.timingFailed ? "no ratio: a time is not a measurement" : "check failed");
             } else if (!r.hasReference) {
                 std::fprintf(out_, "%-*s %12.4g %12s %9s %8s  no reference\n", w, r.name.c_str(),
                              1e3 * r.oursSeconds, "-", "-", target);
@@ -395,7 +398,9 @@ public:
             }
         }
         if (failed)
-            std::fprintf(out_, "%d case(s) failed their check: their ratios are not reported\n", failed);
+            std::fprintf(out_,
+                         "%d case(s) failed their check or their timing: their ratios are not reported\n",
+                         failed);
         std::fflush(out_);
         return badArguments_ || failed ? 1 : 0;
     }
@@ -444,6 +449,22 @@ private:
         };
         if (!check())
             return r;
+        // A time of 0 (or not a number) is no measurement: a ratio over it
+        // would read as "met" (or be meaningless), so the case fails.
+        const auto timeFault = [&r](const char *side, double seconds) {
+            if (std::isfinite(seconds) && seconds > 0)
+                return false;
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "%s time per run is %g s, not a measurement: the case has no ratio", side, seconds);
+            r.passed = false;
+            r.timingFailed = true;
+            r.why = text;
+            return true;
+        };
+        if (timeFault("our warm-up run's", warmOurs) ||
+            (r.hasReference && timeFault("the reference's warm-up run's", warmReference)))
+            return r;
         const double minRun = c.minRunSeconds >= 0 ? c.minRunSeconds : minRunSeconds_;
         const auto repeatsFor = [minRun](double warm) {
             return int(std::clamp(std::ceil(minRun / std::max(1e-9, warm)), 1.0, 1e6));
@@ -461,6 +482,12 @@ private:
         }
         if (!check()) // the last round's results
             return r;
+        for (const double seconds : ours)
+            if (timeFault("our", seconds))
+                return r;
+        for (const double seconds : reference)
+            if (timeFault("the reference's", seconds))
+                return r;
         if (r.hasReference && c.checkReference) {
             const Verdict v = c.checkReference();
             if (!v.passed)

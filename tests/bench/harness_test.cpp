@@ -118,6 +118,52 @@ TEST(BenchHarness, EachSideIsRepeatedAsItsOwnWarmUpAsks)
     EXPECT_EQ(r.ratio, 0.125); // per run, whatever the repeats
 }
 
+TEST(BenchHarness, ATimeThatIsNoMeasurementGivesNoRatioAndFails)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Times {
+        const char *name;
+        double oursWarm, ours, referenceWarm, reference;
+        const char *why;
+    };
+    const Times cases[] = {
+        {"reference 0 throughout", 1, 1, 0, 0, "the reference's warm-up run's time per run is 0 s"},
+        {"reference 0 in the rounds", 1, 1, 1, 0, "the reference's time per run is 0 s"},
+        {"reference not a number", 1, 1, 1, nan, "the reference's time per run is nan s"},
+        {"reference infinite", 1, 1, inf, inf, "the reference's warm-up run's time per run is inf s"},
+        {"reference negative", 1, 1, 1, -1, "the reference's time per run is -1 s"},
+        {"ours 0", 0, 0, 1, 1, "our warm-up run's time per run is 0 s"},
+        {"ours not a number", 1, nan, 1, 1, "our time per run is nan s"},
+    };
+    for (const Times &t : cases) {
+        SCOPED_TRACE(t.name);
+        CapturedOutput out;
+        bench::Harness harness("timing", 0, nullptr, out.file);
+        harness.SetRounds(3);
+        harness.SetMinRunSeconds(0);
+        int oursRuns = 0, referenceRuns = 0;
+        bench::Case c{t.name, {}, {}, [] { return bench::Verdict{}; }, 2.0};
+        c.oursMeasured = [&] { return oursRuns++ ? t.ours : t.oursWarm; };
+        c.referenceMeasured = [&] { return referenceRuns++ ? t.reference : t.referenceWarm; };
+        harness.Run(c);
+        ASSERT_EQ(harness.Rows().size(), 1u);
+        const bench::Row &r = harness.Rows()[0];
+        EXPECT_FALSE(r.passed);
+        EXPECT_FALSE(r.Met());
+        EXPECT_EQ(r.ratio, 0);
+        EXPECT_NE(r.why.find(t.why), std::string::npos) << r.why;
+        EXPECT_EQ(harness.Finish(), 1);
+        const std::string text = out.Text();
+        EXPECT_NE(text.find(std::string("NO RATIO ") + t.name + ": "), std::string::npos) << text;
+        const size_t row = text.rfind(t.name);
+        ASSERT_NE(row, std::string::npos);
+        EXPECT_NE(text.find("no ratio", row), std::string::npos) << text;
+        EXPECT_EQ(text.find("met", row), std::string::npos) << text;
+        EXPECT_EQ(text.find("missed", row), std::string::npos) << text;
+    }
+}
+
 TEST(BenchHarness, AFailedCheckStopsTheTimingPrintsNoRatioAndFailsTheProgram)
 {
     CapturedOutput out;
