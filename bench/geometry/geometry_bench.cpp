@@ -1,11 +1,12 @@
 // Point-in-polygon, perimeter and area of one ring of 10^3 .. 10^6 vertices,
 // by the editing geometry and by GEOS, in alternating rounds on rings built
 // beforehand:
-// - contains: four queries, against GEOS preparing the ring and asking once
-//   for each (what a caller with one question does; GEOS's unprepared
-//   contains builds a topology graph per call and is no fair measure);
-// - many queries: 1000 queries, against 1000 queries on one ring prepared
-//   beforehand (no target);
+// - contains: 1000 queries, against GEOS preparing the ring once in the
+//   run and asking the same 1000 (GEOS's best way for many questions on
+//   one ring; the index it builds at the first question is paid in the
+//   run, as a caller with these questions pays it);
+// - many queries: the same 1000 queries, against a ring GEOS prepared and
+//   indexed before the clock starts (the questions alone);
 // - length and area against GEOSLength and GEOSArea.
 // Checked first: the same answer to every query, length and area within
 // 1e-9 of GEOS's (both sum the same doubles, in another order). Ratio
@@ -108,8 +109,7 @@ struct GeosPoints {
     std::vector<GEOSGeometry *> all;
 };
 
-constexpr int kFewQueries = 4; // per ring in the one-shot case, to average the answer's position
-constexpr int kManyQueries = 1000;
+constexpr int kQueries = 1000; // per ring and run
 
 } // namespace
 
@@ -120,20 +120,19 @@ int main(int argc, char **argv)
         return 1;
     for (const int n : {1000, 10000, 100000, 1000000}) {
         const std::string size = std::to_string(n);
-        for (const int queries : {kFewQueries, kManyQueries}) {
-            const bool many = queries == kManyQueries;
-            if (many && n != 1000 && n != 100000)
+        for (const bool preparedBefore : {false, true}) {
+            if (preparedBefore && n != 1000 && n != 100000)
                 continue;
-            const std::string name = many ? "many queries/" + size + " / one prepared ring"
-                                          : "contains/" + size + " / prepare + query";
+            const std::string name = preparedBefore ? "many queries/" + size + " / ring prepared beforehand"
+                                                    : "contains/" + size + " / ring prepared in the run";
             if (!harness.Wanted(name))
                 continue;
             const auto ring = Star(n, 1);
-            const auto points = Queries(queries);
+            const auto points = Queries(kQueries);
             EngineRing e(ring);
             const GeosRing g(ring);
-            const GeosPoints pts(g, queries);
-            const GEOSPreparedGeometry *prepared = many ? GEOSPrepare_r(g.h, g.polygon) : nullptr;
+            const GeosPoints pts(g, kQueries);
+            const GEOSPreparedGeometry *prepared = preparedBefore ? GEOSPrepare_r(g.h, g.polygon) : nullptr;
             if (prepared) // the index is built at the first query, before the clock starts
                 GEOSPreparedContains_r(g.h, prepared, pts.all[0]);
             std::vector<char> ours(points.size()), geos(points.size());
@@ -143,17 +142,14 @@ int main(int argc, char **argv)
                                   ours[i] = char(PolygonContainsPoint(e.kernel, e.object, &points[i]));
                           },
                           [&] {
-                              for (size_t i = 0; i < pts.all.size(); ++i) {
-                                  if (many) {
-                                      geos[i] = char(GEOSPreparedContains_r(g.h, prepared, pts.all[i]));
-                                      continue;
-                                  }
-                                  const GEOSPreparedGeometry *once = GEOSPrepare_r(g.h, g.polygon);
-                                  geos[i] = char(GEOSPreparedContains_r(g.h, once, pts.all[i]));
-                                  GEOSPreparedGeom_destroy_r(g.h, once);
-                              }
+                              const GEOSPreparedGeometry *ask =
+                                  prepared ? prepared : GEOSPrepare_r(g.h, g.polygon);
+                              for (size_t i = 0; i < pts.all.size(); ++i)
+                                  geos[i] = char(GEOSPreparedContains_r(g.h, ask, pts.all[i]));
+                              if (!prepared)
+                                  GEOSPreparedGeom_destroy_r(g.h, ask);
                           },
-                          [&] { return geometry_bench::CheckAnswers(ours, geos); }, many ? 0.0 : 1.0};
+                          [&] { return geometry_bench::CheckAnswers(ours, geos); }, 1.0};
             harness.Run(c);
             if (prepared)
                 GEOSPreparedGeom_destroy_r(g.h, prepared);
