@@ -1,9 +1,12 @@
 // Segments per second of the styled-line renderer on 10^5 random segments of
 // 1-200 pixels in a 1920x1080 image, against QPainter drawing the same
-// segments with an aliased one-pixel pen, in alternating rounds. The solid
-// one-pixel style is the one with a reference: outside the clock its
-// picture of the segments is compared with QPainter's (kSolidTolerance);
-// the other styles are timed alone, each checked to have drawn.
+// segments with an aliased one-pixel pen in one batched drawLines call (its
+// fastest way), in alternating rounds. The solid one-pixel style is the one
+// with a reference: each run draws on a white picture (whitened before the
+// clock starts), and the pictures the runs left are compared
+// (kSolidTolerance), then a sparse drawing of a few of the segments by each
+// (kSparseTolerance); the other styles are timed alone, each checked to have
+// drawn.
 #include "bench/lines/lines_checks.h"
 #include "bench/support/bench_harness.h"
 #include "engine/view/linestyle/line_style.h"
@@ -11,6 +14,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QLine>
 #include <QPainter>
 
 #include <cmath>
@@ -76,11 +80,20 @@ void ensureApp()
     }
 }
 
-// The first kCheckedSegments segments drawn once on white by QPainter and
-// by the solid one-pixel style (all of them would blacken most of the
-// picture); at most kSolidTolerance of all black pixels may be unmatched.
+// The 10^5 segments blacken most of the picture, and where they crowd the
+// renderer's 4-connected lines close gaps that QPainter's 8-connected ones
+// leave white: about 0.8% of the pixels differ so. Up to kSolidTolerance
+// of all black pixels may be unmatched (half of the segments left out
+// gives 2.2%).
+constexpr double kSolidTolerance = 0.012;
+
+// The timed pictures are too black to show a few segments missing or
+// misplaced (a twentieth of them left out moves the unmatched share from
+// 0.00765 to 0.00766), so the first kCheckedSegments segments are also
+// drawn apart on white by both sides, where at most kSparseTolerance of all
+// black pixels may be unmatched.
 constexpr size_t kCheckedSegments = 5000;
-constexpr double kSolidTolerance = 0.003;
+constexpr double kSparseTolerance = 0.003;
 
 QImage QtPicture()
 {
@@ -153,21 +166,31 @@ int main(int argc, char **argv)
         return 1;
     segments(); // made before either clock starts
     polylines();
-    {
+    if (harness.Wanted("solid 1 px")) {
         Styled solid(0, 1, 0, false);
         QImage qtImage(kWidth, kHeight, QImage::Format_RGB32);
-        qtImage.fill(Qt::white);
-        harness.Run({"solid 1 px / QPainter aliased 1 px", [&] { solid.Draw(); },
-                     [&] {
-                         const std::vector<POINT> &pts = segments();
-                         QPainter p(&qtImage);
-                         p.setRenderHint(QPainter::Antialiasing, false);
-                         p.setPen(QPen(Qt::black, 1));
-                         for (size_t i = 0; i < pts.size(); i += 2)
-                             p.drawLine(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
-                     },
-                     [] { return lines_bench::CheckSolid(SolidPicture(), QtPicture(), kSolidTolerance); },
-                     0});
+        std::vector<QLine> lines; // QPainter's form of the segments, made before the clock
+        const std::vector<POINT> &pts = segments();
+        for (size_t i = 0; i < pts.size(); i += 2)
+            lines.emplace_back(pts[i].x, pts[i].y, pts[i + 1].x, pts[i + 1].y);
+        bench::Case c{"solid 1 px / QPainter aliased 1 px", [&] { solid.Draw(); },
+                      [&] {
+                          QPainter p(&qtImage);
+                          p.setRenderHint(QPainter::Antialiasing, false);
+                          p.setPen(QPen(Qt::black, 1));
+                          p.drawLines(lines.data(), int(lines.size()));
+                      },
+                      [&] {
+                          const bench::Verdict timed =
+                              lines_bench::CheckSolid(solid.image, qtImage, kSolidTolerance);
+                          if (!timed.passed)
+                              return timed;
+                          return lines_bench::CheckSolid(SolidPicture(), QtPicture(), kSparseTolerance);
+                      },
+                      0};
+        c.prepareOurs = [&] { solid.image.fill(Qt::white); };
+        c.prepareReference = [&] { qtImage.fill(Qt::white); };
+        harness.Run(c);
     }
     struct Kind {
         const char *name;
