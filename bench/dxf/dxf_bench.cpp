@@ -5,7 +5,9 @@
 // at their inserts) and turns every item into map units; GDAL reads every
 // feature and its geometry's points. Both must give the same number of
 // items with the same first and last points (to a micrometre, whatever
-// the order) before the ratio ours / GDAL counts; target at most 1.0.
+// the order), and every point of every item on the other side's item
+// (dxf_checks.h: curves are stepped into chords differently), before the
+// ratio ours / GDAL counts; target at most 1.0.
 #include "bench/dxf/dxf_checks.h"
 #include "bench/support/bench_harness.h"
 
@@ -174,28 +176,62 @@ Seen ReadOurs(const std::string &file, bool keep)
                 const size_t x = item.Kind == TDXFItem::diText ? 3 : 1;
                 const double px = item.Object->Number(x), py = item.Object->Number(x + 1);
                 t.Add(px, py, px, py, keep);
+                if (keep)
+                    t.AddPart().push_back({px, py});
                 continue;
             }
             const TDXFVertices &l = item.Kind == TDXFItem::diGroup ? item.Group.Lists[0] : item.Vertices;
             const TDXFVertex &last = l.Closed ? l.Points.front() : l.Points.back();
             t.Add(l.Points.front().x, l.Points.front().y, last.x, last.y, keep);
+            if (!keep)
+                continue;
+            const auto addPart = [&t](const TDXFVertices &list) {
+                std::vector<dxf_bench::Point> &part = t.AddPart();
+                for (const TDXFVertex &v : list.Points)
+                    part.push_back({v.x, v.y});
+                if (list.Closed && !list.Points.empty())
+                    part.push_back({list.Points.front().x, list.Points.front().y});
+            };
+            if (item.Kind == TDXFItem::diGroup)
+                for (const TDXFVertices &list : item.Group.Lists)
+                    addPart(list);
+            else
+                addPart(l);
         }
     }
     return t;
+}
+
+// Every part of a geometry with its points, in the last item added.
+void AddParts(OGRGeometryH g, Seen &t)
+{
+    if (OGR_G_GetGeometryCount(g) > 0) {
+        for (int i = 0; i < OGR_G_GetGeometryCount(g); ++i)
+            AddParts(OGR_G_GetGeometryRef(g, i), t);
+        return;
+    }
+    std::vector<dxf_bench::Point> &part = t.AddPart();
+    for (int i = 0; i < OGR_G_GetPointCount(g); ++i)
+        part.push_back({OGR_G_GetX(g, i), OGR_G_GetY(g, i)});
 }
 
 // A geometry's first and last points (of its first part).
 // (A feature without points counts as an item at 0, 0.)
 void AddEnds(OGRGeometryH g, Seen &t, bool keep)
 {
+    const OGRGeometryH whole = g;
     while (g && OGR_G_GetGeometryCount(g) > 0)
         g = OGR_G_GetGeometryRef(g, 0);
     const int n = g ? OGR_G_GetPointCount(g) : 0;
     if (n == 0) {
         t.Add(0, 0, 0, 0, keep);
+        if (keep)
+            t.AddPart().push_back({0, 0});
         return;
     }
     t.Add(OGR_G_GetX(g, 0), OGR_G_GetY(g, 0), OGR_G_GetX(g, n - 1), OGR_G_GetY(g, n - 1), keep);
+    if (keep)
+        AddParts(whole, t);
 }
 
 Seen ReadGdal(const std::string &file, bool keep)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +76,75 @@ TEST(DxfChecks, PlantedFaultsFail)
     lost = counted;
     lost.ends += 0.01 * std::fabs(counted.ends);
     EXPECT_FALSE(dxf_bench::CheckRead(lost, counted).passed);
+}
+
+// Every point of every item: a quarter circle of radius 10 about (5000,
+// 5000) stepped by ours into 6 chords and by the reference into 23, a
+// straight polyline and an insert of two parts.
+std::vector<dxf_bench::Point> Quarter(int chords, double bulgeAt = -1, double outward = 0)
+{
+    std::vector<dxf_bench::Point> part;
+    for (int i = 0; i <= chords; ++i) {
+        const double a = 1.5707963267948966 * i / chords;
+        const double r = 10 + (i == int(bulgeAt) ? outward : 0);
+        part.push_back({5000 + r * std::cos(a), 5000 + r * std::sin(a)});
+    }
+    return part;
+}
+
+struct Drawn {
+    dxf_bench::Shape quarter, polyline, insert;
+};
+
+Drawn TrueShapes(int quarterChords)
+{
+    return {{Quarter(quarterChords)},
+            {{{3000, 4000}, {3010, 4007}, {3020, 4000}, {3030, 4007}}},
+            {{{100, 100}, {105, 103}}, {{100, 100}, {100, 90}}}};
+}
+
+dxf_bench::Seen DxfShapesOf(const Drawn &d)
+{
+    dxf_bench::Seen seen;
+    for (const dxf_bench::Shape *shape : {&d.quarter, &d.polyline, &d.insert}) {
+        const dxf_bench::Point &first = shape->front().front(), &last = shape->front().back();
+        seen.Add(first[0], first[1], last[0], last[1], true);
+        for (const std::vector<dxf_bench::Point> &part : *shape)
+            seen.AddPart() = part;
+    }
+    return seen;
+}
+
+TEST(DxfChecks, EveryPointOfEveryItemIsCompared)
+{
+    const dxf_bench::Seen reference = DxfShapesOf(TrueShapes(23));
+    // Curves stepped otherwise pass.
+    const bench::Verdict v = dxf_bench::CheckRead(DxfShapesOf(TrueShapes(6)), reference);
+    EXPECT_TRUE(v.passed) << v.why;
+    struct Planted {
+        const char *fault;
+        Drawn ours;
+    };
+    std::vector<Planted> planted;
+    planted.push_back({"a point of the arc half a unit outward", TrueShapes(6)});
+    planted.back().ours.quarter = {Quarter(6, 3, 0.5)};
+    planted.push_back({"a corner of the polyline a millimetre off", TrueShapes(6)});
+    planted.back().ours.polyline[0][2][1] += 0.001;
+    planted.push_back({"the polyline's middle corners lost", TrueShapes(6)});
+    planted.back().ours.polyline[0] = {{3000, 4000}, {3030, 4007}};
+    planted.push_back({"the arc the other way round", TrueShapes(6)});
+    planted.back().ours.quarter[0] = {}; // bulging inward: about (5010, 5010)
+    for (int i = 0; i <= 6; ++i) {
+        const double a = 1.5707963267948966 * i / 6;
+        planted.back().ours.quarter[0].push_back({5010 - 10 * std::sin(a), 5010 - 10 * std::cos(a)});
+    }
+    planted.push_back({"one part of the insert lost", TrueShapes(6)});
+    planted.back().ours.insert.pop_back();
+    for (const Planted &p : planted) {
+        const bench::Verdict fault = dxf_bench::CheckRead(DxfShapesOf(p.ours), reference);
+        EXPECT_FALSE(fault.passed) << p.fault;
+        EXPECT_NE(fault.why.find("items' points"), std::string::npos) << p.fault << ": " << fault.why;
+    }
 }
 
 } // namespace
