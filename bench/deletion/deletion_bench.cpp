@@ -4,9 +4,12 @@
 // its members): a deletion must not cost much more in a big layer (target:
 // at most twice the small layer's, for 10^5; 10^4 has no target). A
 // removal leaves a hole in the layer's slots, closed up in one pass when
-// the layer is next read in order or written, here when the step closes.
-// Timed: the deletions alone, by processor time; before each run, untimed,
-// the last run's step is closed and undone and a new step opened. Checked
+// the layer is next read in order or written.
+// Timed, by processor time, what the user pays for the command: the
+// deletions, the closing of their step and the closing-up of the layer's
+// holes (which the editor's next redraw or save would do); before each
+// run, untimed, the last run's step is checked and undone and a new step
+// opened. Checked
 // after the warm-up and the last round, for both layers: every deletion
 // took, the layer lists the members left in their order with the largest
 // data space of theirs, and Undo gives back the whole layer in its order
@@ -21,6 +24,7 @@
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/store_upkeep.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "platform/window.h"
@@ -126,24 +130,26 @@ struct Side {
                 expected.left.push_back(h);
     }
 
-    // Timed: the deletions of one step.
+    // Timed: the deletions of one step, the step closed and the layer's
+    // holes closed up.
     void Delete()
     {
         OBJectKernel *k = doc->record.kernel;
         int64_t deleted = 0;
         for (const OBJHANDLE h : doomed)
             deleted += Undo_DeleteOBJect(k, h);
+        Undo_SetNewStep(doc->window, k, UNDO_OP_DELETE);
+        SettleSlots(k, doc->layer);
         last.deleted = deleted;
         pending = true;
     }
-    // Untimed: closes the last run's step, reads the layer, undoes the step
-    // and reads it again.
+    // Untimed: reads the layer the last run left, undoes its step and
+    // reads the layer again.
     void CloseAndUndo()
     {
         if (!pending)
             return;
         OBJectKernel *k = doc->record.kernel;
-        Undo_SetNewStep(doc->window, k, UNDO_OP_DELETE);
         last.afterDeletion = doc->State();
         last.undone = Undo_Undo(k);
         last.afterUndo = doc->State();
