@@ -854,6 +854,9 @@ ReadOut VelkastScenario::DrawFirstTitleBoxTemplate()
             [](const ReadOut &r) { return r.Button("Draw Title Box at bottom right page corner")->enabled; });
     ClickButton("Draw Title Box at bottom right page corner");
     WaitFor("the box drawn", [](const ReadOut &r) { return r.Button("Remove Title Box")->enabled; });
+    // The button is enabled once the box's first object is there; the box
+    // is whole when its drawing has closed its undo step.
+    ExpectUndo("Title Box");
     return tab;
 }
 
