@@ -309,6 +309,9 @@ int decodeInto(QImageReader &reader, const ReadCost &cost, QSize size, const std
     }
     if (!read)
         return fail(what + " cannot be read: " + reader.errorString().toStdString());
+    // The header tells the rows as decoded: a reader may give a picture of
+    // another size than it stated (a GIF's frame against its screen).
+    const QSize decoded = image.size();
     const QList<QRgb> table = colourTable(image);
     const int bitCount = bitCountOf(image, table);
     const int64_t rowBytes = DibRowBytes(image.width(), bitCount);
@@ -323,6 +326,10 @@ int decodeInto(QImageReader &reader, const ReadCost &cost, QSize size, const std
         if (const HGLOBAL shrunk = GlobalReAlloc(rows, size_t(rowBytes * size.height()), GMEM_MOVEABLE))
             rows = shrunk;
     } else {
+        if (int64_t(decoded.width()) * decoded.height() > kMaxRasterPixels ||
+            rowBytes * decoded.height() > kMaxRasterBytes)
+            return fail(what + " decodes to " + std::to_string(decoded.width()) + " x " +
+                        std::to_string(decoded.height()) + " pixels, more than an image may take");
         if (!(rows = GlobalAlloc(GHND, size_t(rowBytes * image.height()))))
             return noMemory();
         auto *p = static_cast<uint8_t *>(GlobalLock(rows));
@@ -333,7 +340,7 @@ int decodeInto(QImageReader &reader, const ReadCost &cost, QSize size, const std
     }
     HGLOBAL headerBlock = 0;
     if (header) {
-        const std::vector<uint8_t> h = headerBytes(size, bitCount, table, dpi);
+        const std::vector<uint8_t> h = headerBytes(decoded, bitCount, table, dpi);
         if (!(headerBlock = blockOf(h.data(), h.size()))) {
             GlobalFree(rows);
             return noMemory();

@@ -3,6 +3,8 @@
 // once with its size in the reason, and the growth of the process's peak
 // memory while it is read is measured.
 #include "tests/modules/raster/raster_modules.h"
+#include "platform/global_memory.h"
+#include "platform/stretch_dib.h"
 #include "tests/support/outside_data.h"
 
 #include <QBuffer>
@@ -91,6 +93,32 @@ TEST(RasterBounds, FuzzedFilesAreReadOrRefusedWithinTheBounds)
 // largest pixel count a one-bit picture reads, holding one copy of its
 // rows; an 8-bit grey or a colour picture of the same pixels is refused
 // from its header, before a pixel is decoded.
+// A GIF (found by the fuzz target) whose picture decodes to another size
+// than its screen states: the header tells the rows the block holds, never
+// the stated size over a block of other rows.
+TEST(RasterBounds, TheHeaderTellsTheRowsAsDecoded)
+{
+    ConverterModule m("gif");
+    ASSERT_TRUE(m.Loaded());
+    HGLOBAL header = 0, bits = 0;
+    const std::string path = std::string(MAP_TEST_DATA_DIR) + "/raster_seeds/frame_off_screen.gif";
+    if (!m.Read(path, &header, &bits, nullptr)) {
+        EXPECT_NE(m.LastError(), "");
+        EXPECT_EQ(header, 0u);
+        EXPECT_EQ(bits, 0u);
+        return;
+    }
+    ASSERT_GE(GlobalSize(header), 40u);
+    BITMAPINFOHEADER h{};
+    std::memcpy(&h, GlobalLock(header), 40);
+    GlobalUnlock(header);
+    EXPECT_GT(h.biWidth, 0);
+    EXPECT_GT(h.biHeight, 0);
+    EXPECT_EQ(GlobalSize(bits), size_t(DibRowBytes(h.biWidth, h.biBitCount)) * size_t(h.biHeight));
+    GlobalFree(header);
+    GlobalFree(bits);
+}
+
 TEST(RasterBounds, TheLimitIsOnBytesHeld)
 {
     QTemporaryDir dir;
