@@ -126,7 +126,7 @@ protected:
 // lands where the printer's output names it, not at a cut path.
 TEST_F(PrintTools, PrintPageReachesAPdfDeepInDottedFolders)
 {
-    const QString pdf = UsePdfPrinter("/home/firstname.lastname/Documents/Projects/"
+    const QString pdf = UsePdfPrinter("/maps of firstname.lastname/Documents/Projects/"
                                       "Survey of the northern district 2026.v2/prints");
     ASSERT_GT(pdf.size(), 128);
     const QString file = PageDocument();

@@ -246,7 +246,7 @@ TEST_F(PrintMapTest, LandscapePageOnThePdfPrinter)
 // output file's whole path reaches the printer, never a cut one.
 TEST_F(PrintMapTest, ALongOutputPathInDottedFoldersGetsItsPdf)
 {
-    const QString deep = dir.path() + "/home/firstname.lastname/Documents/Projects/Survey of the northern "
+    const QString deep = dir.path() + "/maps of firstname.lastname/Documents/Projects/Survey of the northern "
                                       "district 2026.v2/prints";
     ASSERT_TRUE(QDir().mkpath(deep));
     struct Case {

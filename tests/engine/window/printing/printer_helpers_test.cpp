@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -285,7 +286,11 @@ TEST_F(PrinterHelpers, DefaultPrinterEntryAndTest)
 // are kept whole, and fixed 64-character fields refuse them rather than cut.
 TEST_F(PrinterHelpers, LongPortsStayWholeOrAreRefused)
 {
-    const std::string folder = "/home/firstname.lastname/Documents/Projects/Survey of the northern district";
+    // Only named, never written: the printer is a fake one.
+    const std::string folder =
+        (std::filesystem::temp_directory_path() /
+         "maps of firstname.lastname/Documents/Projects/Survey of the northern district")
+            .string();
     FakePrinter p = a4Printer();
     p.port = folder + "/2026.v2/office.pdf";
     ASSERT_GT(p.port.size(), 63u);
