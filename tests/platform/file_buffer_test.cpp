@@ -1,6 +1,7 @@
 // Buffered reads: the same bytes whatever the file's size and the sizes of
 // the reads, and a small file costs no more than its size to open.
 #include "platform/file.h"
+#include "tests/support/peak_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -73,8 +73,7 @@ TEST_F(FileBufferTest, ReadsInPiecesGiveTheFileWhole)
 TEST_F(FileBufferTest, SmallFilesOpenCheaply)
 {
     const fs::path p = Put("small", "0123456789");
-    struct rusage before {};
-    getrusage(RUSAGE_SELF, &before);
+    const long before = PeakKiB();
     std::vector<std::unique_ptr<File>> open;
     for (int i = 0; i < 256; ++i) {
         open.push_back(std::make_unique<File>());
@@ -82,10 +81,8 @@ TEST_F(FileBufferTest, SmallFilesOpenCheaply)
         char ten[10];
         ASSERT_EQ(open.back()->Read(ten, 3), 3u); // fills the buffer
     }
-    struct rusage after {};
-    getrusage(RUSAGE_SELF, &after);
     // 256 buffers of a megabyte would be 256 MiB.
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32L * 1024);
+    EXPECT_LT(PeakKiB() - before, 32L * 1024);
 }
 
 } // namespace

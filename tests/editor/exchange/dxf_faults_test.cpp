@@ -13,6 +13,7 @@
 #include "editor/exchange/dxf_import.h"
 #include "editor/exchange/dxf_reader.h"
 #include "tests/support/outside_data.h"
+#include "tests/support/peak_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 #include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -481,13 +481,6 @@ TEST_F(DxfAgainstGdal, InsertsPastTheBudgetAreRefusedBeforeTheyExpand)
         for (const std::vector<TXY> &feature : theirs.Points)
             EXPECT_EQ(feature.size(), 60u);
     }
-}
-
-long PeakKiB()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
 }
 
 // A block of circles inserted the given number of times.

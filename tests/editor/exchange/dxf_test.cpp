@@ -12,6 +12,7 @@
 #include "editor/exchange/dxf_reader.h"
 #include "editor/shell/map/krt_list.h"
 #include "tests/support/outside_data.h"
+#include "tests/support/peak_memory.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,7 +22,6 @@
 #include <algorithm>
 #include <map>
 #include <sstream>
-#include <sys/resource.h>
 
 namespace {
 
@@ -923,13 +923,10 @@ TEST_P(DxfImport, AFuzzedFileOfInsertsIsRefusedWithinBounds)
         GTEST_SKIP() << "the fuzz cases are not at hand";
     MessageRecorder answers(IDYES);
     const State before = Now();
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const long peak = usage.ru_maxrss;
+    const long peak = PeakKiB();
     ASSERT_TRUE(model.Activate(file)) << model.Reason();
     EXPECT_FALSE(model.Import(*map, 1, false, TDXFImportModel::kDefaultMarker, ""));
-    getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss - peak, 300L * 1000);
+    EXPECT_LT(PeakKiB() - peak, 300L * 1000);
     ASSERT_EQ(answers.texts.size(), 1u);
     EXPECT_NE(answers.texts[0].find("too large to import"), std::string::npos) << answers.texts[0];
     EXPECT_NE(answers.texts[0].find("MB of memory"), std::string::npos) << answers.texts[0];

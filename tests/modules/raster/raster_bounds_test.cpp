@@ -6,24 +6,17 @@
 #include "platform/global_memory.h"
 #include "platform/stretch_dib.h"
 #include "tests/support/outside_data.h"
+#include "tests/support/peak_memory.h"
 
 #include <QBuffer>
 #include <QFile>
 
 #include <cstring>
-#include <sys/resource.h>
 
 namespace {
 
 // The most a read may add to the process's peak memory, in KiB.
 constexpr long kMaxPeakGrowthKiB = 300L * 1000;
-
-long PeakKiB()
-{
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
 
 struct Outcome {
     int read;
