@@ -304,7 +304,8 @@ protected:
     // Opens the Title Box tab, chooses the first template of its list (the
     // shipped library's "A4 Site Plan", with a footer, a scale bar and a
     // logo) and draws it at the page's bottom right corner; waits until the
-    // box is drawn and returns the tab's read-out from before.
+    // box is drawn whole (its "Title Box" step closed, which Undo offers)
+    // and returns the tab's read-out from before.
     ReadOut DrawFirstTitleBoxTemplate();
     // Closes the map cleaner that follows an import that brought objects
     // and waits until no dialog is left.

@@ -272,9 +272,9 @@ TEST_F(UndoAndDialogs, TheCleanerFindsNothingOnANewMapWithATitleBoxAndOpensFrame
         AddRoadsLayer(map);
     });
     Start({file});
-    // The first template of the list, which has a footer with a scale bar.
+    // The first template of the list, which has a footer with a scale bar;
+    // the helper waits for its "Title Box" step.
     DrawFirstTitleBoxTemplate();
-    ExpectUndo("Title Box");
     SaveDocument(file);
     const QByteArray boxed = FileBytes(file);
     const Document before = ReadDocument(file);
