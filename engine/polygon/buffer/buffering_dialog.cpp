@@ -16,6 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -68,6 +71,62 @@ bool CheckField(HWND owner, const std::string &text, int32_t low, int32_t high, 
     }
     *value = v;
     return true;
+}
+
+// The picture beside a radio button of the endings or corners (the buttons
+// have no text): the object drawn as a thick line and the zone's outline
+// around it, ending or turning as the button makes it.
+QPixmap BufferingPicture(int radioId)
+{
+    constexpr int kWidth = 40, kHeight = 24;
+    QPixmap picture(kWidth, kHeight);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPen object(Qt::black, 3, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const QPen outline(Qt::darkBlue, 1);
+    QPainterPath zone;
+    QPainterPath line;
+    constexpr double d = 6; // the zone's distance from the object
+    if (radioId == kBufferingCornerSharpId || radioId == kBufferingCornerRoundedId) {
+        // A line that turns down at its right end; the zone's outer corner.
+        line.moveTo(4, 8);
+        line.lineTo(26, 8);
+        line.lineTo(26, kHeight);
+        zone.moveTo(4, 8 - d);
+        if (radioId == kBufferingCornerSharpId) {
+            zone.lineTo(26 + d, 8 - d);
+        } else {
+            zone.lineTo(26, 8 - d);
+            zone.arcTo(26 - d, 8 - d, 2 * d, 2 * d, 90, -90);
+        }
+        zone.lineTo(26 + d, kHeight);
+        zone.moveTo(4, 8 + d);
+        zone.lineTo(26 - d, 8 + d);
+        zone.lineTo(26 - d, kHeight);
+    } else {
+        // A line that ends inside the picture; the zone around its end.
+        constexpr double y = kHeight / 2.0, end = 24;
+        line.moveTo(0, y);
+        line.lineTo(end, y);
+        zone.moveTo(0, y - d);
+        if (radioId == kBufferingEndingNoId) {
+            zone.lineTo(end, y - d);
+            zone.lineTo(end, y + d);
+        } else if (radioId == kBufferingEndingSquaredId) {
+            zone.lineTo(end + d, y - d);
+            zone.lineTo(end + d, y + d);
+        } else {
+            zone.lineTo(end, y - d);
+            zone.arcTo(end - d, y - d, 2 * d, 2 * d, 90, -180);
+        }
+        zone.lineTo(0, y + d);
+    }
+    painter.setPen(outline);
+    painter.drawPath(zone);
+    painter.setPen(object);
+    painter.drawPath(line);
+    return picture;
 }
 
 } // namespace
@@ -158,11 +217,20 @@ int CBufferingDlg::DoModal(HWND window)
         auto *group = new QButtonGroup(&dialog);
         int i = 0;
         for (const Radio &radio : radios) {
+            auto *row = new QHBoxLayout;
+            auto *picture = new QLabel(box);
+            picture->setPixmap(BufferingPicture(radio.id));
+            picture->setToolTip(QString::fromLatin1(radio.tip));
             auto *button = new QRadioButton(box);
             SetDialogItemId(button, radio.id);
             button->setToolTip(QString::fromLatin1(radio.tip));
+            // The picture names the button.
+            picture->setBuddy(button);
             group->addButton(button, i++);
-            boxLayout->addWidget(button);
+            row->addWidget(picture);
+            row->addWidget(button);
+            row->addStretch();
+            boxLayout->addLayout(row);
         }
         if (QAbstractButton *b = group->button(*value))
             b->setChecked(true);

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -163,6 +164,40 @@ TEST_F(BufferingDialogTest, TheDialogShowsItsControlsAndStaysOpenOnARefusal)
     EXPECT_TRUE(stored("Buffering - Endings type", &v));
     EXPECT_EQ(v, 2);
     EXPECT_EQ(messages.size(), 1u);
+}
+
+// The radio buttons have no text: each is named by a picture of its own
+// beside it (a null image when the button has none).
+QImage PictureOf(QDialog &dialog, int id)
+{
+    auto *button = DialogItemAs<QRadioButton>(&dialog, id);
+    if (!button)
+        return {};
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+        if (label->buddy() == button && label->parentWidget() == button->parentWidget())
+            return label->pixmap().toImage();
+    return {};
+}
+
+TEST_F(BufferingDialogTest, EveryEndingAndCornerButtonHasItsOwnPicture)
+{
+    const int ids[] = {kBufferingEndingNoId, kBufferingEndingSquaredId, kBufferingEndingRoundedId,
+                       kBufferingCornerSharpId, kBufferingCornerRoundedId};
+    std::vector<QImage> pictures;
+    SetModalDialogHook([&](QDialog &dialog, int) {
+        for (int id : ids)
+            pictures.push_back(PictureOf(dialog, id));
+        return IDCANCEL;
+    });
+    CBufferingDlg dlg;
+    dlg.Initialize(&rec);
+    EXPECT_EQ(dlg.DoModal(window), IDCANCEL);
+    ASSERT_EQ(pictures.size(), 5u);
+    for (size_t i = 0; i < pictures.size(); i++) {
+        ASSERT_FALSE(pictures[i].isNull()) << ids[i];
+        for (size_t j = i + 1; j < pictures.size(); j++)
+            EXPECT_NE(pictures[i], pictures[j]) << ids[i] << " " << ids[j];
+    }
 }
 
 TEST(BufferingDialogParse, IntegersOnly)
