@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -222,6 +223,65 @@ int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre)
     return 1;
 }
 
+namespace {
+
+// The map file keeps no centre, so a circle is known by its vertices: those
+// that CirclePolygonCreate makes, as a move leaves them. They lie at one
+// distance from their mean, which is the centre, the first straight right
+// of it, and the others on from there counter-clockwise, once round. Any
+// rectangle has its corners at one distance from their mean too, but its
+// first corner never lies level with the centre. A circle whose vertices
+// were moved, turned or scaled since is no longer one.
+bool MadeAsCircle(const PointSetAccess &access, MAP_COORDPT *centre)
+{
+    uint32_t n = access.count;
+    if (n >= 2 && access.at(n - 1).x == access.at(0).x && access.at(n - 1).y == access.at(0).y)
+        --n; // a closing vertex repeated counts once
+    if (n < 3)
+        return false;
+    double sx = 0, sy = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        sx += access.at(i).x;
+        sy += access.at(i).y;
+    }
+    const MAP_COORDPT c{int32_t(std::lround(sx / n)), int32_t(std::lround(sy / n))};
+    if (c.x == 0 || c.y == 0)
+        return false;
+    const MAP_COORDPT first = access.at(0);
+    // The first vertex is (centre x + radius, centre y), each rounded.
+    if (first.x <= c.x || std::abs(int64_t(first.y) - c.y) > 1)
+        return false;
+    const double r = std::hypot(double(first.x) - c.x, double(first.y) - c.y);
+    const double tolerance = std::max(3.0, r * 1e-6);
+    double turned = 0, previous = 0;
+    for (uint32_t i = 0; i <= n; ++i) {
+        const MAP_COORDPT p = access.at(i % n);
+        const double dx = double(p.x) - c.x, dy = double(p.y) - c.y;
+        if (std::fabs(std::hypot(dx, dy) - r) > tolerance)
+            return false;
+        const double angle = std::atan2(dy, dx);
+        if (i > 0) {
+            // Each vertex a little further counter-clockwise than the last.
+            double step = angle - previous;
+            if (step <= -kArcPi)
+                step += 2 * kArcPi;
+            else if (step > kArcPi)
+                step -= 2 * kArcPi;
+            if (!(step > 0))
+                return false;
+            turned += step;
+        }
+        previous = angle;
+    }
+    // Once round, not twice.
+    if (std::fabs(turned - 2 * kArcPi) > 1e-3)
+        return false;
+    *centre = c;
+    return true;
+}
+
+} // namespace
+
 int ReDefCircle(HWND window)
 {
     _WNDRES *rec = GetWndRes(window);
@@ -233,28 +293,9 @@ int ReDefCircle(HWND window)
     PointSetAccess access;
     if (!LockPointSet(rec->kernel, selected.front(), access) || access.count < 3)
         return 0;
-    // The map file keeps no centre: a circle is a polygon whose vertices
-    // all lie at one distance from their mean, which is its centre. One
-    // whose vertices were moved off the circle since is no longer one.
-    uint32_t n = access.count;
-    if (access.at(n - 1).x == access.at(0).x && access.at(n - 1).y == access.at(0).y)
-        --n; // a closing vertex repeated counts once
-    double sx = 0, sy = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        sx += access.at(i).x;
-        sy += access.at(i).y;
-    }
-    const MAP_COORDPT centre{int32_t(std::lround(sx / n)), int32_t(std::lround(sy / n))};
-    if (centre.x == 0 || centre.y == 0)
+    MAP_COORDPT centre{};
+    if (!MadeAsCircle(access, &centre))
         return 0;
-    const MAP_COORDPT first = access.at(0);
-    const double r = std::hypot(double(first.x) - centre.x, double(first.y) - centre.y);
-    const double tolerance = std::max(3.0, r * 1e-6);
-    for (uint32_t i = 0; i < access.count; ++i) {
-        const MAP_COORDPT p = access.at(i);
-        if (std::fabs(std::hypot(double(p.x) - centre.x, double(p.y) - centre.y) - r) > tolerance)
-            return 0;
-    }
     DlgCircle(window, selected.front(), centre);
     return 1;
 }

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -116,6 +117,15 @@ TEST_F(CircleDialogTest, OnlyPolygonsWithVerticesRoundOneCentreCanBeRedefined)
         OBJHANDLE object;
     } cases[] = {
         {"a plain polygon", polygon({{0, 0}, {100, 0}, {100, 100}})},
+        // Their corners lie at one distance from their mean, as a circle's.
+        {"a square", polygon({{100, 100}, {300, 100}, {300, 300}, {100, 300}})},
+        {"a rectangle", polygon({{100, 100}, {500, 100}, {500, 300}, {100, 300}})},
+        {"a circle's vertices clockwise",
+         [&] {
+             std::vector<MAP_COORDPT> points = CirclePolygonVertices(500, 500, 100, 12);
+             std::reverse(points.begin() + 1, points.end());
+             return polygon(points);
+         }()},
         {"a centre with x = 0", CirclePolygonCreate(window, 0, 500, 100, 12)},
         {"a centre with y = 0", CirclePolygonCreate(window, 500, 0, 100, 12)},
         {"an arc", m_ArcCreate(window, 500, 500, 100, 0, 90, 8)},
@@ -134,6 +144,19 @@ TEST_F(CircleDialogTest, OnlyPolygonsWithVerticesRoundOneCentreCanBeRedefined)
     select(circle);
     EXPECT_EQ(ReDefCircle(window), 0);
     EXPECT_EQ(dialogs, 0);
+    // A circle moved, and one so fine that vertices fell together, still are.
+    for (const std::vector<MAP_COORDPT> &points :
+         {CirclePolygonVertices(500, 500, 100, 12), CirclePolygonVertices(700, 700, 100, 1000)}) {
+        OBJHANDLE moved = polygon(points);
+        std::vector<MAP_COORDPT> shifted = points;
+        for (MAP_COORDPT &p : shifted)
+            p = {p.x + 1000, p.y - 300};
+        ASSERT_EQ(PointSetReplacePoints(kernel(), &moved, shifted.data(), uint32_t(shifted.size())), 1);
+        select(moved);
+        EXPECT_EQ(ReDefCircle(window), 1) << points.size();
+    }
+    EXPECT_EQ(dialogs, 2);
+    dialogs = 0;
     // Cancel on a real circle changes nothing.
     const OBJHANDLE real = CirclePolygonCreate(window, 800, 800, 100, 12);
     select(real);
