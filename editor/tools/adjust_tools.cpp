@@ -8,11 +8,13 @@
 #include "editor/shell/support/messages.h"
 #include "editor/shell/tools/krt_tool.h"
 #include "editor/shell/tools/tool_manager.h"
+#include "platform/input_turns.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -103,16 +105,25 @@ void TAdjustTool::Guarded(const std::function<void()> &work)
 void TAdjustTool::Later(const std::function<void(TAdjustTool &)> &work)
 {
     // Events are taken while a step writes its trace: what they ask for
-    // waits until the step is over, and for the map the drag began on.
+    // waits until the step is over, and for the map the drag began on. It
+    // also takes its turn behind the window's input that still waits: a
+    // pointer move the map has not handled yet is part of the drag, and a
+    // click on Undo that came after must find the step closed.
+    const QWidget *widget = map_ ? map_->Control().Widget() : nullptr;
+    QPointer<QWidget> window(widget ? widget->window() : nullptr);
     QMetaObject::invokeMethod(
         &later_,
-        [this, map = map_, work] {
+        [this, map = map_, window, work] {
             if (map != map_)
                 return;
-            if (busy_)
-                Later(work);
-            else
-                Guarded([&] { work(*this); });
+            HandleInputInTurn(window, [this, map, work] {
+                if (map != map_)
+                    return;
+                if (busy_)
+                    Later(work);
+                else
+                    Guarded([&] { work(*this); });
+            });
         },
         Qt::QueuedConnection);
 }
