@@ -41,6 +41,7 @@ TfrmImportDXF::TfrmImportDXF(QWidget *parent) : TImporterForm(parent, 7203)
     Status = AddToLayout<QLabel>(statusLayout);
     Progress = AddToLayout<QProgressBar>(statusLayout);
     Progress->setRange(0, 100);
+    Model.OnStatus = [this](const std::string &text) { SetStatus(text); };
 
     auto *info = AddGroup<QFormLayout>(layout, " File Information ");
     FileType = new QLabel;

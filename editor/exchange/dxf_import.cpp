@@ -335,6 +335,8 @@ bool TDXFImportModel::Import(TPMap &map, int unitIndex, bool replaceLayerCodes, 
     if (!drawing.Prepare(factor, textFactor, Reader.Utf8Texts()))
         return fail(drawing.Error);
 
+    if (OnStatus)
+        OnStatus("Drawing ...");
     // One undo step holds the new layers, every object and the clean-up of
     // empty layers.
     map.BeginUndoStep();

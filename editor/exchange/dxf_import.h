@@ -10,6 +10,7 @@
 #include "editor/exchange/dxf_reader.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     // left out, by kind, with counts and reasons.
     std::string LastReport;
     bool LastReportWorthShowing = false;
+    // Told each step of the import that the user should see ("Drawing ..."
+    // once every object is built and the map is about to change).
+    std::function<void(const std::string &)> OnStatus;
 
     static std::string OriginText(int flags);
     static const std::vector<std::string> &UnitTexts();

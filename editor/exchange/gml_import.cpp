@@ -174,6 +174,8 @@ bool TGMLImportModel::MakeLayers(TPMap &map, TOSGMLLayers &rules, std::vector<IK
                                  std::vector<IKrtObject> &madeThemes)
 {
     Global().TraceEntry("ImportGML.MakeLayers()");
+    // The map's theme groups are looked up by name as the rules need them.
+    Global().TraceNote("ImportGML.ListThemes()");
     const THeldEvent held(map, meContentChanged);
     std::map<std::string, IKrtObject> themes;
     for (TOSGMLLayerParms &rule : rules.Layers) {
@@ -330,6 +332,7 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
     int filtered = 0, ruledOut = 0;
     // One step holds the page, the layers, the themes and the features; it
     // opens before the layers are made.
+    Global().TraceEntry("ImportGML.DrawMap()");
     map.BeginUndoStep();
     const IKrtPage page = map.GetPage();
     const bool portrait = page && page.IsPortrait();
@@ -398,11 +401,13 @@ bool TGMLImportModel::Import(TPMap &map, bool fastTrack)
         }
     } catch (...) {
         map.EndUndoStep(kUndoCode);
+        Global().TraceExit("ImportGML.DrawMap()");
         Global().TraceExit("ImportGML.ImportClick()");
         throw;
     }
     map.EndUndoStep(kUndoCode);
     map.FireEvent(meContentChanged);
+    Global().TraceExit("ImportGML.DrawMap()");
 
     TImportReport report(ExtractFileName(fileName_));
     report.Imported(Drawn);

@@ -304,6 +304,7 @@ bool TRPAImportModel::Import(TPMap &map, const std::string &shapeFile)
         // The labels: identifiers, then areas, each on its own layer; a
         // parcel past the table's end gets none.
         {
+            Global().TraceNote("ImportRPA.MakeLabels()");
             const THeldEvent held(map, meActiveLayerChanged);
             map.SetActiveLayer(layers[1]);
             map.Idents.Build();

@@ -191,8 +191,26 @@ std::vector<double> PresValuesSorted(HWND window, OBJHANDLE presentation)
     if (!kernel)
         return v;
     bool hasRows = false;
-    for (const RangesRow &r : RangesMatchedRows(window, presentation, &hasRows))
-        v.push_back(r.value);
+    if (P_GetId(kernel, presentation) == PRES_RANGES) {
+        for (const RangesRow &r : RangesMatchedRows(window, presentation, &hasRows))
+            v.push_back(r.value);
+    } else {
+        // Other kinds (a grid's rows key positions, not objects): every
+        // row that holds a key and a value counts.
+        std::vector<PresKeyRow> rows;
+        const char decimal = GetWndRes(window) ? GetWndRes(window)->decimalChar : '.';
+        if (PresReadKeyRows(window, C_GetNth(kernel, presentation, 0), &rows) && !rows.empty()) {
+            hasRows = true;
+            for (const PresKeyRow &row : rows) {
+                double value = 0;
+                if (row.key.empty() || row.value.empty())
+                    continue;
+                if (!ParseNumber(row.value.c_str(), decimal, &value))
+                    value = 0; // a text without digits reads as 0
+                v.push_back(value);
+            }
+        }
+    }
     if (!hasRows)
         for (OBJHANDLE p : PresReferenced(kernel, presentation, REF_PRES_RESULT))
             if (double value; PresDataRead(kernel, p, CLASS_PRESENT, 0, &value, sizeof value))

@@ -139,9 +139,22 @@ TEST_P(ExchangeDialogsOnAMap, DxfImportAndExportThroughTheirButtons)
     import.Units->setCurrentIndex(3);
     EXPECT_EQ(import.SizeText->text(), "0.02 kms by 0.01 kms");
     import.Units->setCurrentIndex(1);
+    // The status line tells when the drawing into the map begins, once the
+    // file's objects are converted.
+    std::vector<std::string> shown;
+    TDXFImportModel &model = import.Model;
+    const auto show = model.OnStatus;
+    ASSERT_TRUE(show);
+    const QLabel *status = import.Status;
+    model.OnStatus = [&](const std::string &text) {
+        show(text);
+        shown.push_back(status->text().toStdString());
+    };
     const State before = Now();
     import.cmdImportClick();
     EXPECT_EQ(import.result(), QDialog::Accepted);
+    EXPECT_EQ(shown, std::vector<std::string>{"Drawing ..."});
+    EXPECT_EQ(status->text(), "Finished");
     EXPECT_TRUE(import.RunCleaner);
     EXPECT_GT(Now().objects, before.objects);
     const IKrtObject walls = map->GetLayerByName("walls");

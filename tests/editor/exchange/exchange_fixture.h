@@ -3,6 +3,9 @@
 // zip server's registration.
 #pragma once
 
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/tracer_form.h"
+#include "editor/shell/support/tracer_model.h"
 #include "platform/automation_server.h"
 #include "tests/editor/shell/support/file_helpers.h"
 
@@ -16,6 +19,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -39,6 +43,27 @@ inline HRESULT ZipServer(const char *entry)
 }
 
 inline std::string ReadBytes(const std::string &path) { return ReadFile(path); }
+
+// The trace lines written while f runs, into a log of its own.
+inline std::vector<std::string> TraceLinesOf(const std::function<void()> &f)
+{
+    QTemporaryDir dir;
+    Global().StartLog(dir.path().toStdString() + "/");
+    Global().Tracer()->Model().SetMessagePump({});
+    f();
+    std::vector<std::string> lines = Global().Tracer()->Model().Lines();
+    Global().StopLog();
+    return lines;
+}
+
+// Whether one of the lines ends with the text.
+inline bool HasLineEnding(const std::vector<std::string> &lines, const std::string &text)
+{
+    for (const std::string &line : lines)
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+            return true;
+    return false;
+}
 
 inline int32_t BigEndianAt(const std::string &bytes, size_t offset)
 {

@@ -91,7 +91,14 @@ TEST_P(GMLImport, MasterMapMakesTheRulesLayersAndThemesInOneStep)
     map->SetPage(page);
     const State before = Now();
     const auto layersBefore = PerLayer();
-    ASSERT_TRUE(Import("mastermap.gml")) << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
+    bool imported = false;
+    const std::vector<std::string> traced = TraceLinesOf([&] { imported = Import("mastermap.gml"); });
+    ASSERT_TRUE(imported) << model.Status << (answers.texts.empty() ? "" : answers.texts[0]);
+    // The trace names the drawing into the map, and the themes' lookup
+    // within the layers' making.
+    for (const char *line : {"Entry : ImportGML.DrawMap()", "Exit  : ImportGML.DrawMap()",
+                             "ImportGML.ListThemes()", "Exit  : ImportGML.MakeLayers()"})
+        EXPECT_TRUE(HasLineEnding(traced, line)) << line;
     // What was left out is told, by kind and count, with the codes and the
     // reason.
     const std::string report = "Imported from mastermap.gml: 4 objects.\r\r"

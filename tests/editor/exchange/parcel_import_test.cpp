@@ -122,7 +122,11 @@ TEST_P(ParcelImport, ParcelIdsAndNumberedParcelsWithHectaresWhateverTheUnits)
 {
     MessageRecorder answers(IDNO);
     map->SetUnits(kAcres);
-    ASSERT_TRUE(model.Run(*map, Deliveries() + "/parcel/parcels.shp")) << model.Status;
+    bool imported = false;
+    const std::vector<std::string> traced =
+        TraceLinesOf([&] { imported = model.Run(*map, Deliveries() + "/parcel/parcels.shp"); });
+    ASSERT_TRUE(imported) << model.Status;
+    EXPECT_TRUE(HasLineEnding(traced, "ImportRPA.MakeLabels()"));
     EXPECT_FALSE(model.IdentifiersFromNGC);
     EXPECT_EQ(Parcels(),
               (std::map<std::string, P>{{"P-1", {otPolygon, "1.00ha"}}, {"P-2", {otPolygon, "3.00ha"}}}));

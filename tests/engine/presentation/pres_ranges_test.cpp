@@ -300,6 +300,30 @@ TEST_F(RangesPresTest, SelfAdjustingMakeDividesTheData)
     EXPECT_EQ(styleOf(c).fill, kHigh);
 }
 
+// The values the quantiles divide: a ranges presentation's rows count when
+// their key names an object; a grid's rows key positions, and each row that
+// holds a key and a value counts.
+TEST_F(RangesPresTest, CollectedValuesFollowTheKind)
+{
+    square(0, "A");
+    ClipboardContent clip;
+    ASSERT_TRUE(ClipboardContent::PutText("A\t7\r\n1250\t3\r\n1300\t\r\n\t9\r\n1400\t5\r\n"));
+    const struct {
+        uint16_t type;
+        std::vector<double> values;
+    } cases[] = {{PRES_RANGES, {7}}, {PRES_GRID, {3, 5, 7}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        const OBJHANDLE d = CreatePresDescr(kernel(), c.type, "values");
+        FillPresCol(kernel(), CreatePresCol(kernel(), d), 1, "value", 0, LINK_CLIPBOARD, "Clipboard", 0);
+        double *values = nullptr;
+        const int32_t n = CollectPresValues(window, d, &values);
+        EXPECT_EQ(std::vector<double>(values, values + n), c.values);
+        std::free(values);
+        DeletePresentation(kernel(), d);
+    }
+}
+
 TEST_F(RangesPresTest, MakeWithoutMatchLeavesNothing)
 {
     square(0, "A");
