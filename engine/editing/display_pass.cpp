@@ -287,8 +287,12 @@ int walkSet(_WNDRES *rec, HDC dc, OBJHANDLE set, uint16_t mode, const GraphDispl
     if (cls == CLASS_LAYER) {
         double largest = 0, smallest = 0;
         LayerZoomGet(kernel, set, &largest, &smallest);
-        double denominator = 0; // printing: the page scale decides once printing exists
-        if (!printer) {
+        double denominator = 0;
+        if (printer) {
+            // The sheet shows the map at the page's scale, whatever the
+            // screen shows; a page without a scale shows every layer.
+            denominator = PageScaleDenominatorInWindow(rec->hWnd);
+        } else {
             denominator = rec->displayView ? rec->displayView->scaleDenominator : 0;
             if (layerInPreview(kernel, set))
                 preview = 1;

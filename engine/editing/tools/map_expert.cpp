@@ -56,6 +56,13 @@ struct Store {
         return out;
     }
     uint16_t classOf(OBJHANDLE h) const { return GetOBJectClassID(kernel, h); }
+    // A repair changed the document: it is kept by a save, and closing the
+    // map asks for one (no undo step can bring the change back).
+    void changed() const
+    {
+        if (_WNDRES *rec = GetWndRes(window))
+            rec->flags |= WNDRES_MODIFIED;
+    }
 };
 
 void raise(uint32_t *problems, uint32_t flag)
@@ -187,6 +194,8 @@ int PolygonsPolylinesExpert(HWND window, std::string *report, uint32_t *problems
             if (flags & flag)
                 r += std::string("\n") + text;
     }
+    if (removedPg || removedPl || correctedPg || correctedPl)
+        s.changed();
     raise(problems, flags);
     PutIfAsked(report, r);
     return 1;
@@ -226,6 +235,7 @@ int IdentifiersExpert(HWND window, std::string *report)
             r += "\nNo. Text1.: " + num(deleted1) + ".";
         if (deleted2)
             r += "\nNo. Text2.: " + num(deleted2) + ".";
+        s.changed();
     }
     PutIfAsked(report, r);
     return 1;
@@ -267,8 +277,10 @@ int TextsExpert(HWND window, int mode, std::string *report, uint32_t *problems)
         }
     }
     std::string r = "TEXTS REPORT:\nNo. Texts: " + num(count) + ".";
-    if (removed)
+    if (removed) {
         r += "\nNo. removed texts: " + num(removed) + ".";
+        s.changed();
+    }
     if (flags)
         r += "\nPROBLEMS FOUND:\nZero length texts noticed.";
     raise(problems, flags);
@@ -312,6 +324,7 @@ int GroupsExpert(HWND window, std::string *report, uint32_t *problems)
         r += "\nNo. unproper groups: " + num(improper) + ".";
         r += "\nPROBLEMS FOUND:\nGroups without members.";
         raise(problems, EXPERT_EMPTY_GROUPS);
+        s.changed();
     }
     PutIfAsked(report, r);
     return 1;
@@ -340,6 +353,8 @@ int KernelExpert(HWND window, std::string *report)
     for (const OBJHANDLE h : unreached)
         KillOBJect(s.kernel, h);
     CompressKernel(window);
+    if (!unreached.empty())
+        s.changed();
     PutIfAsked(report, "KERNEL REPORT:\nNo. of killed objects: " + num(unreached.size()) +
                            ".\nKernel compressed successfully");
     return 1;
@@ -495,19 +510,23 @@ int ReferencesExpert(HWND window, std::string *report)
     int corrected = 0;
     if (const OBJHANDLE undo = s.rootOf(CLASS_UNDO); undo && RemoveNonRootRefs(s.kernel, undo))
         ++corrected;
-    ReferenceCorr(s.kernel, s.root, &corrected);
+    int removed = ReferenceCorr(s.kernel, s.root, &corrected);
     const OBJHANDLE layersRoot = s.rootOf(CLASS_LAYERS);
     auto removeMembers = [&](OBJHANDLE holder, auto keep) {
         for (int32_t slot = int32_t(GetNumberOfReferencesFrom(s.kernel, holder, 0)) - 1; slot >= 0; --slot) {
             uint16_t id = 0;
             OBJHANDLE t = 0;
-            if (GetRef(s.kernel, holder, &id, &t, slot) && id == REF_LAYER_MEMBER && !keep(t))
+            if (GetRef(s.kernel, holder, &id, &t, slot) && id == REF_LAYER_MEMBER && !keep(t)) {
                 RemoveNthReference(s.kernel, holder, slot);
+                ++removed;
+            }
         }
     };
     removeMembers(layersRoot, [&](OBJHANDLE t) { return s.classOf(t) == CLASS_LAYER; });
     for (const OBJHANDLE layer : s.layers())
         removeMembers(layer, [&](OBJHANDLE t) { return s.classOf(t) != CLASS_ID; });
+    if (corrected || removed)
+        s.changed();
     PutIfAsked(report, "REFERENCES REPORT:\nNo. of corrected object: " + num(corrected));
     return 1;
 }
@@ -528,6 +547,8 @@ int LayersExpert(HWND window, std::string *report)
         StoreField<uint16_t>(p, offsetof(Layer, attrMask), uint16_t(mask | 8));
         ++set;
     }
+    if (set)
+        s.changed();
     PutIfAsked(report,
                "LAYERS REPORT:\nNo of layers without flag for setting colour: " + num(set) + " (were set)");
     return 1;
@@ -601,9 +622,13 @@ int SortExpertInt(HWND window, const SortData *sort)
         } else {
             std::stable_sort(keyed.begin(), keyed.end(), byKey);
         }
-        all = others;
+        std::vector<Slot> sorted = others;
         for (const auto &k : keyed)
-            all.push_back(k.second);
+            sorted.push_back(k.second);
+        if (std::memcmp(sorted.data(), all.data(), all.size() * sizeof(Slot)) == 0)
+            continue; // already in this order
+        all = std::move(sorted);
+        s.changed();
         head = HeadLock(s.kernel, layer);
         std::memcpy(reinterpret_cast<char *>(head) + head->refOffset, all.data(), all.size() * sizeof(Slot));
         ForgetMemberTail(s.kernel, layer);

@@ -12,6 +12,8 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/window_record.h"
+#include "engine/view/projection/unit_table.h"
+#include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/global_memory.h"
 
@@ -162,6 +164,49 @@ bool VPSetupRead(HWND window, VPSetup *out)
     std::memcpy(out, p, sizeof *out);
     GlobalUnlock(rec->pageSetup);
     return true;
+}
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.017453292519943278;
+constexpr double kEarthRadiusMetres = 6378137.0;
+
+} // namespace
+
+bool PageScaleOf(const MAP_COORDPT &extension, double paperX, double paperY, double factor, int32_t kind,
+                 double *scale)
+{
+    if (!scale || !(factor > 0))
+        return false;
+    if (kind & (UNIT_METRIC | UNIT_IMPERIAL)) {
+        if (paperX > 0)
+            *scale = extension.x * (10000.0 / factor) / paperX;
+        return true;
+    }
+    if (kind & UNIT_ANGLE) {
+        if (paperY > 0)
+            *scale = (1.0 / factor) * kRadiansPerDegree * kEarthRadiusMetres * 10000.0 * extension.y / paperY;
+        return true;
+    }
+    return false;
+}
+
+double PageScaleDenominatorInWindow(HWND window)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    VPSetup setup{};
+    MAP_COORDPT origin{}, extension{};
+    if (!rec || !rec->displayView || !VPSetupRead(window, &setup) ||
+        !PageGetOrgExtInWindow(window, &origin, &extension))
+        return 0;
+    const tagUnitInfo *unit = FindUnitInfo(rec->displayView->projection.transformedUnit);
+    if (!unit)
+        return 0;
+    POINT paper{};
+    RECT margins{};
+    VPSetupPaperAndMargins(setup, &paper, &margins);
+    double scale = 0;
+    return PageScaleOf(extension, paper.x, paper.y, unit->factor, unit->kind, &scale) ? scale : 0;
 }
 
 VPSetup VPSetupTurned(const VPSetup &setup)

@@ -107,6 +107,18 @@ void VPSetupPaperAndMargins(const VPSetup &setup, POINT *paper, RECT *margins);
 // A copy of the window's block; false when it has none or it cannot be read.
 bool VPSetupRead(HWND window, VPSetup *out);
 
+// The page's scale as the denominator N of 1:N: map length per paper length.
+// paperX and paperY are the oriented paper's sides in tenths of a
+// millimetre; factor and kind are those of the view's world unit. A length
+// unit compares the page's width with the paper's; an angle unit its height,
+// measured along a meridian. False when the unit is neither; N is left as it
+// was when the paper side it needs is not positive.
+bool PageScaleOf(const MAP_COORDPT &extension, double paperX, double paperY, double factor, int32_t kind,
+                 double *scale);
+// N of the window's page by its set-up block and page object, in its
+// display view's world unit; 0 when the window has no page or no such unit.
+double PageScaleDenominatorInWindow(HWND window);
+
 // The block turned to the other orientation: the margins turn with the
 // sheet, so that each stays on the same edge of the paper. Turning twice
 // gives the block back.

@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -216,6 +218,46 @@ int CTextOrientDlg::DoModal() { return RunModalDialog(*this, 0); }
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The keys of the text field as its label gives them: CTRL+ENTER starts a
+// new line, ENTER alone confirms the dialog (a text field would otherwise
+// take ENTER for the new line and ignore CTRL+ENTER).
+class TextFieldEnterKeys : public QObject {
+public:
+    TextFieldEnterKeys(QPlainTextEdit *field, std::function<void()> confirm)
+        : QObject(field), field_(field), confirm_(std::move(confirm))
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != field_ || event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ControlModifier) {
+            field_->textCursor().insertText(QStringLiteral("\n"));
+            return true;
+        }
+        if (mods == Qt::NoModifier) {
+            confirm_();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPlainTextEdit *field_;
+    std::function<void()> confirm_;
+};
+
+} // namespace
+
 CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *parent)
     : QDialog(parent), model_(model), window_(window)
 {
@@ -225,6 +267,7 @@ CTextObjectDlg::CTextObjectDlg(TextDialogModel &model, HWND window, QWidget *par
     grid->addWidget(new QLabel(QStringLiteral("T&ext to edit:  (for new line press CTRL+ENTER)")), 0, 0, 1,
                     4);
     text_ = WithItemId(new QPlainTextEdit, 150);
+    new TextFieldEnterKeys(text_, [this] { OnOK(); });
     grid->addWidget(text_, 1, 0, 1, 4);
     grid->addWidget(WithItemId(new QLabel(QStringLiteral("&x:")), 174), 2, 0);
     grid->addWidget(x_ = WithItemId(new QLineEdit, 171), 2, 1);

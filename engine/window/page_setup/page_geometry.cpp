@@ -28,8 +28,6 @@ constexpr int64_t kMinExtension = 5;
 constexpr int64_t kZeroAxisWidening = 3;
 // Size of the rectangle fitted to when the view knows no objects.
 constexpr int32_t kFallbackSize = 10000;
-constexpr double kRadiansPerDegree = 0.017453292519943278;
-constexpr double kEarthRadiusMetres = 6378137.0;
 
 bool fits32(int64_t v)
 {
@@ -148,22 +146,9 @@ bool CPageSet::GetScale(double *scale) const
 {
     double factor = 0;
     int32_t kind = 0;
-    if (!scale || !ViewUnit(&factor, &kind))
-        return false;
-    const double W = GetPageXLenght(), H = GetPageYLenght();
-    if (kind & (UNIT_METRIC | UNIT_IMPERIAL)) {
-        if (W > 0)
-            *scale = page_.extension.x * (10000.0 / factor) / W;
-        return true;
-    }
-    if (kind & UNIT_ANGLE) {
-        if (H > 0)
-            *scale =
-                (1.0 / factor) * kRadiansPerDegree * kEarthRadiusMetres * 10000.0 * page_.extension.y / H;
-        return true;
-    }
     // A view's unit is a length or an angle; any other has no scale.
-    return false;
+    return scale && ViewUnit(&factor, &kind) &&
+           PageScaleOf(page_.extension, GetPageXLenght(), GetPageYLenght(), factor, kind, scale);
 }
 
 bool CPageSet::GetScale(POINT *pair) const

@@ -222,4 +222,72 @@ TEST_F(MapExpertTest, SortingTheDrawingOrder)
     EXPECT_EQ(SortExpertInt(0, &sort), 0);
 }
 
+// A repair is kept only by a save: it marks the map modified, so that
+// closing the map asks for one. A test that finds nothing to repair, or a
+// sorting that keeps the order, leaves the mark alone.
+TEST_F(MapExpertTest, RepairsMarkTheMapModifiedAndNothingElseDoes)
+{
+    const MAP_COORDPT a{0, 0}, b{100, 0}, c{100, 100};
+    polygon({{0, 0}, {1000, 0}, {1000, 1000}});
+    polygon({a, b, c});
+    polyline({a, b});
+    const SortData byArea{window, 1, EXPERT_SORT_AREA};
+    const auto runAll = [&] {
+        std::string report;
+        uint32_t problems = 0;
+        PolygonsPolylinesExpert(window, &report, &problems);
+        IdentifiersExpert(window, &report);
+        TextsExpert(window, EXPERT_TEXTS_RECALCULATE, &report, &problems);
+        GroupsExpert(window, &report, &problems);
+        KernelExpert(window, &report);
+        BoundExpert(window);
+        DoghnutsExpert(window, &report);
+        ReferencesExpert(window, &report);
+        LayersExpert(window, &report);
+        SortExpertInt(window, &byArea);
+    };
+    runAll(); // repairs the fixture's own layer look and sorts
+    EXPECT_TRUE(modified()) << "the first sorting changed the drawing order";
+    rec.flags = 0;
+    runAll();
+    EXPECT_FALSE(modified()) << "a sound map is left unmodified";
+
+    struct Case {
+        const char *what;
+        std::function<void()> damage;
+        std::function<void()> repair;
+    };
+    const Case cases[] = {
+        {"repeated points",
+         [&] {
+             polygon({a, a, b, c});
+         },
+         [&] { PolygonsPolylinesExpert(window, nullptr, nullptr); }},
+        {"an unused identifier",
+         [&] {
+             const OBJHANDLE gone = polygon({a, b, c});
+             ASSERT_EQ(map_object_id_Set(window, gone, "B2", "second", 0, 0, 0), 1);
+             OBJectDelete(kernel(), gone);
+         },
+         [&] { IdentifiersExpert(window, nullptr); }},
+        {"an empty group", [&] { ASSERT_NE(ObjectCreateInActiveLayer(window, CLASS_GROUP), 0u); },
+         [&] { GroupsExpert(window, nullptr, nullptr); }},
+        {"a new order",
+         [&] {
+             polygon({{0, 0}, {5, 0}, {5, 5}});
+         },
+         [&] { SortExpertInt(window, &byArea); }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        k.damage();
+        rec.flags = 0;
+        k.repair();
+        EXPECT_TRUE(modified());
+        rec.flags = 0;
+        k.repair();
+        EXPECT_FALSE(modified()) << "nothing left to repair";
+    }
+}
+
 } // namespace

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <functional>
 #include <map>
@@ -129,6 +130,29 @@ TEST_F(TextDialogsTest, ANewTextStartsFromTheDefaultsAndIsCreatedAsOneUndoStep)
     char face[64] = {};
     SettingsStringGet(rec.settingsKey, "Text", "FaceName", face, sizeof face);
     EXPECT_STREQ(face, "Arial");
+}
+
+// As the dialog's label says: CTRL+ENTER starts a new line of the text,
+// and ENTER alone confirms the dialog.
+TEST_F(TextDialogsTest, CtrlEnterStartsALineAndEnterConfirms)
+{
+    answers["TEXTDIALOG"] = [&](QDialog &d) {
+        auto *edit = DialogItemAs<QPlainTextEdit>(&d, 150);
+        edit->setFocus();
+        QTest::keyClicks(edit, "One");
+        QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(edit, "Two");
+        EXPECT_EQ(edit->toPlainText(), "One\nTwo");
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->toPlainText(), "One\nTwo") << "ENTER adds no line";
+        return d.result();
+    };
+    EXPECT_EQ(DlgText(window, 0, MAP_COORDPT{1500, 2500}), TEXTDLG_TEXT);
+    const std::vector<OBJHANDLE> texts = layerTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    std::string stored = text(texts[0]);
+    std::erase(stored, '\r');
+    EXPECT_EQ(stored, "One\nTwo");
 }
 
 TEST_F(TextDialogsTest, RegistryDefaultsOverrideTheFallbacksAndColourMinusOneIsTheLayers)

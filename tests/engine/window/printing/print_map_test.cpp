@@ -401,6 +401,41 @@ TEST_F(PrintMapTest, SelectedObjectsPrintInTheirLayersLook)
     }
 }
 
+TEST_F(PrintMapTest, TheSheetShowsTheLayersOfThePagesScale)
+{
+    // The page's 2100 metres lie on 210 mm of paper: 1:10,000, whatever the
+    // screen shows.
+    struct Case {
+        COLORREF fill;
+        double largest, smallest;
+        bool printed;
+        MAP_COORDPT at;
+    };
+    const Case cases[] = {
+        {RGB(200, 30, 30), 0, 20000, false, {300, 300}},     // from 1:20,000 on
+        {RGB(30, 200, 30), 5000, 0, false, {1200, 300}},     // up to 1:5,000
+        {RGB(30, 30, 200), 20000, 10000, true, {300, 1800}}, // bounds inclusive
+        {RGB(200, 200, 30), 0, 0, true, {1200, 1800}},       // no bounds
+    };
+    for (const Case &c : cases) {
+        const OBJHANDLE l = layer({c.fill, 0, 1, c.fill});
+        LayerZoomSet(rec.kernel, l, c.largest, c.smallest);
+        square(c.at.x, c.at.y, 500, l);
+    }
+    rec.displayView->scaleDenominator = 50000;
+    usePrinter(a4Printer(pdf("scales.pdf")));
+    PrintMap(window, 0);
+    const QImage page = RenderPdfPage(pdf("scales.pdf"), 1, 150);
+    ASSERT_FALSE(page.isNull());
+    for (const Case &c : cases) {
+        const QRgb p = page.pixel((c.at.x + 250) * 150 / 254, (2970 - c.at.y - 250) * 150 / 254);
+        const bool filled = std::abs(qRed(p) - GetRValue(c.fill)) + std::abs(qGreen(p) - GetGValue(c.fill)) +
+                                std::abs(qBlue(p) - GetBValue(c.fill)) <
+                            40;
+        EXPECT_EQ(filled, c.printed) << "largest " << c.largest << ", smallest " << c.smallest;
+    }
+}
+
 TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
 {
     // No printer.
