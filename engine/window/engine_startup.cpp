@@ -2,7 +2,9 @@
 
 #include "engine/editing/upper_services.h"
 #include "engine/editing/window_level/editing_startup.h"
+#include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/visible_error.h"
 #include "engine/polygon/cutting/cutting_engine.h"
@@ -45,6 +47,8 @@ void EngineStartup()
         });
         SetProjectionWarningHandler([](const FailureReport &warning) { ShowFailure(0, warning); });
         SetInternalErrorBoxShow([](HWND owner, const FailureReport &box) { ShowFailure(owner, box); });
+        // The map file's save form with its "Save Selection" check box.
+        SetMapSaveDialogHook(RunMapSaveDialog);
     });
 }
 
