@@ -4,9 +4,9 @@
 //   the clip of a wavy 10^5-vertex ring to a box against GEOS's own
 //   rectangle clip (GEOSClipByRect), both sides starting from their rings
 //   built beforehand: the pieces must have the reference's area within the
-//   rounding of the new crossing points (relative 1e-6), and the cut's
-//   pieces be valid by GEOS, none overlapping; ratio ours / GEOS, target at
-//   most 1.0;
+//   rounding of the new crossing points (relative 1e-6), and be valid by
+//   GEOS, none overlapping (the clip's parts inside the box each a ring of
+//   its own, as GEOS gives them); ratio ours / GEOS, target at most 1.0;
 // - the point tree's Nearest among 10^5 points against a plain loop over
 //   them: the same point for every query; target: the tree takes at most
 //   1/50 of the loop's time.
@@ -156,14 +156,20 @@ int main(int argc, char **argv)
         GEOSGeometry *a = GeosPolygonOf(geos, ring);
         TPolys ours;
         GEOSGeometry *reference = nullptr;
-        bench::Case c{
-            "box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
-            [&] {
-                GEOSGeom_destroy_r(h, reference);
-                reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
-            },
-            [&] { return editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), false); },
-            1.0};
+        bench::Case c{"box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
+                      [&] {
+                          GEOSGeom_destroy_r(h, reference);
+                          reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
+                      },
+                      [&] {
+                          bench::Checker c;
+                          const bench::Verdict pieces =
+                              editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), true);
+                          c.True(pieces.why, pieces.passed);
+                          c.Equal("parts", ours.Count(), GEOSGetNumGeometries_r(h, reference));
+                          return c.Result();
+                      },
+                      1.0};
         // GEOS's rectangle clip is the fast one that may give invalid polygons.
         c.checkReference = [&] {
             bench::Checker judged;
