@@ -10,10 +10,14 @@
 // - the point tree's Nearest among 10^5 points against a plain loop over
 //   them: the same point for every query; target: the tree takes at most
 //   1/50 of the loop's time.
+// Beside the table: the peak memory of one stencil cut and of one
+// GEOSIntersection above the start of each, each side measured in a
+// process of its own (bench_memory.h).
 // Run: build/<config>/bench/editor_geometry/editor_geometry [--rounds=N]
 #include "bench/editor_geometry/editor_geometry_checks.h"
 #include "bench/support/bench_geos.h"
 #include "bench/support/bench_harness.h"
+#include "bench/support/bench_memory.h"
 
 #include <geos_c.h>
 
@@ -113,11 +117,29 @@ size_t BruteNearest(const std::vector<TPoint> &points, const TPoint &to)
 
 int main(int argc, char **argv)
 {
+    const bench::GeosJudge geos;
+    const GEOSContextHandle_t h = geos.Handle();
+    // The child of a peak measure: the rings, then one cut or one
+    // intersection.
+    if (argc == 3 && std::string(argv[1]) == "--peak-of") {
+        TPoly polygon = CutPolygon(), stencil = CutStencil();
+        if (std::string(argv[2]) == "ours") {
+            TStencil cutter;
+            return bench::PrintPeakRise(
+                [&] { return cutter.Cut(polygon, stencil).Outcome == TCutResult::Pieces; });
+        }
+        GEOSGeometry *a = GeosPolygonOf(geos, polygon), *b = GeosPolygonOf(geos, stencil);
+        return bench::PrintPeakRise([&] {
+            GEOSGeometry *cut = GEOSIntersection_r(h, a, b);
+            const bool made = cut != nullptr;
+            GEOSGeom_destroy_r(h, cut);
+            return made;
+        });
+    }
     bench::Harness harness("editor geometry: our time / the reference's", argc, argv);
     if (harness.BadArguments())
         return 1;
-    const bench::GeosJudge geos;
-    const GEOSContextHandle_t h = geos.Handle();
+    std::string peakLine;
     const auto geosArea = [h](const GEOSGeometry *g) {
         double a = -1;
         if (g)
@@ -149,6 +171,9 @@ int main(int argc, char **argv)
                      1.0});
         for (GEOSGeometry *g : {a, b, reference})
             GEOSGeom_destroy_r(h, g);
+        const std::string self = bench::SelfProgram();
+        peakLine = bench::PeakLine("one stencil cut", bench::ChildPeakRiseKiB({self, "--peak-of", "ours"}),
+                                   "GEOSIntersection", bench::ChildPeakRiseKiB({self, "--peak-of", "geos"}));
     }
 
     if (harness.Wanted("box clip")) {
@@ -201,5 +226,8 @@ int main(int argc, char **argv)
                      },
                      [&] { return editor_geometry_bench::CheckNearest(ours, scan); }, 1.0 / 50});
     }
-    return harness.Finish();
+    const int status = harness.Finish();
+    if (!peakLine.empty())
+        std::printf("%s\n", peakLine.c_str());
+    return status;
 }

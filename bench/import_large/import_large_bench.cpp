@@ -256,7 +256,7 @@ int main(int argc, char **argv)
             c.rounds = 5; // a run of each side takes seconds
             c.target = 3;
             harness.Run(c);
-            const std::string self = QCoreApplication::applicationFilePath().toStdString();
+            const std::string self = bench::SelfProgram();
             peakLine =
                 bench::PeakLine("one import", bench::ChildPeakRiseKiB({self, "--peak-of", "import", f.file}),
                                 "ogr2ogr", bench::ChildPeakRiseKiB({self, "--peak-of", "ogr2ogr", f.file}));

@@ -41,6 +41,14 @@ int PrintPeakRise(Step &&step)
     return ok ? 0 : 1;
 }
 
+// This program's file, to start it again.
+inline std::string SelfProgram()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
 // In the parent: runs the program with the arguments and reads the rise it
 // printed; -1 when it failed or printed none.
 inline long ChildPeakRiseKiB(const std::vector<std::string> &arguments)
