@@ -7,7 +7,10 @@
 //                             painted, after printing one line on standard
 //                             output: "startup-pause-ms <milliseconds>", the
 //                             time the main window's start-up timer waited
-//                             before its work began. The window then closes
+//                             before its work began, and one more,
+//                             "startup-pause-work-ms <milliseconds>", the
+//                             part of it spent loading the map control's
+//                             library and the printer support. The window then closes
 //                             as it would for the user (locks cleared).
 //                             Nobody answers message boxes then: their
 //                             texts go to standard error and their default
@@ -127,7 +130,9 @@ int main(int argc, char **argv)
                 exitCode = 1;
             } else {
                 // Read by the start-up benchmark: a point whatever the locale.
-                std::printf("startup-pause-ms %s\n", FormatFixed(frmMain.StartupPauseMs(), 1).c_str());
+                std::printf("startup-pause-ms %s\nstartup-pause-work-ms %s\n",
+                            FormatFixed(frmMain.StartupPauseMs(), 1).c_str(),
+                            FormatFixed(frmMain.StartupPauseWorkMs(), 1).c_str());
                 std::fflush(stdout);
             }
             // Closing as the user would clears the document's lock and keeps

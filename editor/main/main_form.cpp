@@ -274,9 +274,12 @@ void TfrmMain::FormCreate()
     // sooner when the wait is over. A library that cannot be loaded is
     // reported when the map is made.
     QTimer::singleShot(kStartupDelayMs / 2, this, [this] {
+        QElapsedTimer work;
+        work.start();
         if (documents_)
             IMap::Preload(documents_->ControlClass);
         printing::LoadSystemPrinterSupport();
+        startupPauseWorkMs_ = double(work.nsecsElapsed()) / 1e6;
     });
     Global().TraceText("Finished FormCreate()");
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/geometry/line_segment.h"
+#include "engine/geometry/prepared_ring.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
 // CoordPtEqual
@@ -124,6 +125,9 @@ int PointSetReplacePoints(OBJectKernel *kernel, OBJHANDLE *object, const MAP_COO
 // 1 inside (a vertex, a point on a horizontal edge and a point on a left
 // edge are inside), 0 outside.
 int PolygonContainsPoint(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COORDPT *point);
+// The polygon made ready for many PolygonContainsPoint questions (the same
+// answers); empty, answering 0, for a handle that is no polygon of 3 points.
+PreparedRing PolygonPrepared(OBJectKernel *kernel, OBJHANDLE polygon);
 // The same rules on a plain ring of n points.
 int PointRingContainsPoint(const MAP_COORDPT *points, uint32_t n, const MAP_COORDPT *point);
 // Area in ground units: square metres on a map in angular units, else square

@@ -317,7 +317,8 @@ void TMapCopier::ClipObject(const IKrtObject &object)
     FromKrtPoly(poly, object.Poly());
     const IKrtObject layer = target_.Control().MapLayers().Item(object.hLayer());
     const int32_t group = object.hGroup();
-    // A polygon gives one ring; a polyline each of its runs inside the box.
+    // A polygon gives each of its parts inside the box; a polyline each of
+    // its runs inside it.
     std::vector<TPoly> pieces;
     TPolys clipped = ClipBox.Clip(poly);
     for (TPoly &piece : clipped.Items())
