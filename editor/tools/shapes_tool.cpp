@@ -252,13 +252,13 @@ std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &pick
 
 TShapesTool::TShapesTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id)
 {
-    parms_.Parse(Global().AppKey().GetString("Shape Parms", TShapeParms::kDefault));
+    parms_.Parse(Global().SettingsKey().GetString("Shape Parms", TShapeParms::kDefault));
 }
 
 void TShapesTool::WriteParms()
 {
     const std::string value = parms_.Join();
-    Global().AppKey().WriteString("Shape Parms", value);
+    Global().SettingsKey().WriteString("Shape Parms", value);
     Global().TraceNote("TShapesTool.WriteParms(" + value + ")");
 }
 

@@ -4,6 +4,8 @@
 // that Undo takes back byte for byte; bad input refused with a message.
 #include "tab_fixture.h"
 
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
 #include "editor/tools/shapes_tool.h"
 
 #include <QLineEdit>
@@ -224,6 +226,25 @@ TEST_P(ShapesTest, DrawnShapesMeasureWhatWasTyped)
         }
         x += 10000;
     }
+}
+
+TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
+{
+    Global().SettingsKey().DeleteValue("Shape Parms");
+    Global().AppKey().DeleteValue("Shape Parms");
+    Tool().SetShape(skBox);
+    Type(Tool().First(), "12");
+    Type(Tool().Second(), "7");
+    mgr->ToolClick(nullptr, kDrawShapeId); // arming saves the parameters
+    map->MouseEvent(0, 0, 516, 0);
+    const std::string stored = Global().SettingsKey().GetString("Shape Parms", "");
+    EXPECT_EQ(stored, Tool().Parms().Join());
+    EXPECT_EQ(Tool().Parms().Field(3), "12");
+    EXPECT_EQ(Tool().Parms().Field(4), "7");
+    EXPECT_EQ(Global().AppKey().GetString("Shape Parms", "none"), "none");
+    // The next start reads them back.
+    TShapesTool next(*mgr, kShapesToolId);
+    EXPECT_EQ(next.Parms().Join(), stored);
 }
 
 TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
