@@ -335,6 +335,37 @@ TEST_P(ShapesTest, UpdateLineAndRelocationKeepIdentifiersInOneStep)
     }
 }
 
+TEST_P(ShapesTest, RebuiltObjectsShowTheirLabelsAgain)
+{
+    const IKrtObject box = Poly({{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, false);
+    box.SetPrimaryIDEx("PLOT9", true);
+    box.SetSecondaryIDEx("Orchard", true);
+    const IKrtObject label = map->GetObject(box.GetHPrimaryID());
+    ASSERT_TRUE(label);
+    const int32_t x = label.Text().Position().x(), y = label.Text().Position().y();
+    const std::string before = SavedSelecting({box.hObject()});
+    Select(box);
+    map->FireEvent(meSelectionChanged);
+    map->MouseEvent(1000, 1000, 513, 0);
+    ASSERT_TRUE(Tool().VertexPicked());
+    Type(Tool().Easting(), "15");
+    Type(Tool().Northing(), "12");
+    mgr->ToolClick(nullptr, kRelocateObjectId);
+    const IKrtObject moved = map->FindObject("PLOT9");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.SecondaryID(), "Orchard");
+    const IKrtObject shown = map->GetObject(moved.GetHPrimaryID());
+    ASSERT_TRUE(shown) << "the identifier's label is shown again";
+    EXPECT_GT(moved.GetHSecondaryID(), 0);
+    EXPECT_EQ(shown.Text().Position().x(), x + 500) << "moved with its object";
+    EXPECT_EQ(shown.Text().Position().y(), y + 200);
+    EXPECT_EQ(OfType(otText).size(), 2u) << "the two labels and nothing else";
+    if (!IsFake()) {
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting({box.hObject()}), before));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, ShapesTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace
