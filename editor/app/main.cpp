@@ -21,12 +21,12 @@
 // Any other argument is handed to the main window (a map document, "id=...").
 #include "editor/main/first_run.h"
 #include "editor/main/main_form.h"
+#include "editor/main/main_rules.h"
 #include "editor/main/test_readout.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/support/numbers.h"
 
 #include "platform/message_box.h"
-#include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -88,7 +88,7 @@ int main(int argc, char **argv)
             std::printf("Usage: Velkast [%s] [document.mpd] [id=identifier]\n", kExitAfterFirstPaint);
             return 0;
         } else {
-            arguments.push_back(ToWindows1252(args[i]));
+            arguments.push_back(StartupArgument(args[i]));
         }
     }
 
