@@ -53,8 +53,8 @@ void OnBusError(int signal, siginfo_t *info, void *context)
         const std::uintptr_t from = address & ~(page - 1);
         // Zero pages over the rest of the mapping: the read that faulted
         // runs again and finds a zero, and so does every later one.
-        if (mmap(reinterpret_cast<void *>(from), end - from, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                 -1, 0) != MAP_FAILED) {
+        if (mmap(reinterpret_cast<void *>(from), end - from, PROT_READ,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
             guard.damaged.store(true, std::memory_order_relaxed);
             return;
         }

@@ -1196,8 +1196,9 @@ bool TOSGMLFile::Read()
             if (mapped.Damaged()) {
                 // What was read past the damage is zeros, not the file.
                 Features.clear();
-                Error = "The file could not be read: it was cut short or its disk failed while it was read: " +
-                        FileName;
+                Error =
+                    "The file could not be read: it was cut short or its disk failed while it was read: " +
+                    FileName;
                 Status("Closed file");
                 return false;
             }

@@ -127,8 +127,7 @@ void TMacroTool::LoadMacro(const std::string &file)
     if (content_) {
         content_->clear();
         for (const auto &[line, marked] : listed_) {
-            auto *item =
-                new QListWidgetItem(FromWindows1252(line), content_);
+            auto *item = new QListWidgetItem(FromWindows1252(line), content_);
             if (marked)
                 item->setBackground(kMarked);
         }
