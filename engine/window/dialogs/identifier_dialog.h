@@ -3,6 +3,7 @@
 // model holds after each of them.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/window/dialogs/identifier_dialog_model.h"
 
 #include <QDialog>
@@ -44,4 +45,4 @@ private:
 // Runs the identifier dialog for the window: 0 (with a beep) when more than
 // one object is selected, else 1 after the dialog, whatever it ended with.
 // Tells the window of a changed selection count.
-int IdDlgSettings(HWND window);
+MAP_EXPORT int IdDlgSettings(HWND window);
