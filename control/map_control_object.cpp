@@ -3,6 +3,7 @@
 #include "control/automation/map_object_getters.h"
 #include "control/control_ids.h"
 #include "control/krtmap_module.h"
+#include "platform/dialog_presenters.h"
 
 namespace {
 
@@ -139,6 +140,9 @@ std::shared_ptr<const MemberTable> MapControl::Table()
 
 MapControl::MapControl() : DispatchObject(Table()), control_(new CMapCtrl), lock_(KrtMapModule())
 {
+    // The control shows the boxes and file dialogs of its floors to the
+    // host's user, whichever host made it.
+    InstallDialogPresenters();
     events_ = &AddConnectionPoint(kIMapEventsIid);
     notices_ = &AddConnectionPoint(IPropertyNotifySink::kIid);
     control_->SetEventTarget(this);
