@@ -1,7 +1,6 @@
 #include "platform/file_dialog.h"
 
 #include "platform/hook_slot.h"
-#include "platform/text_codec.h"
 
 #include <filesystem>
 
