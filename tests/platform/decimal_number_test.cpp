@@ -1,9 +1,8 @@
-// The one decimal reader: what it takes and what it refuses, under a locale
-// whose decimal separator is a comma. The readers of settings (blanks
-// around) and world files (a comma after) trim their text and call it.
+// The one decimal reader: what it takes and what it refuses. The readers of
+// settings (blanks around) and world files (a comma after) trim their text
+// and call it; the editor's support tests read with it under a locale whose
+// decimal separator is a comma.
 #include "platform/decimal_number.h"
-
-#include "tests/support/comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +10,8 @@
 
 namespace {
 
-TEST(DecimalNumber, WholeTextsWithAPointWhateverTheLocale)
+TEST(DecimalNumber, WholeTextsWithAPoint)
 {
-    const CommaLocale comma;
-    if (!comma.active())
-        GTEST_SKIP() << kNoCommaLocale;
     const struct {
         const char *text;
         bool read;
