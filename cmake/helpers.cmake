@@ -67,15 +67,20 @@ function(map_add_bench)
   target_link_libraries(bench_${B_NAME} PRIVATE ${B_LIBS})
 endfunction()
 
-# map_engine_subsystem(name DEPS lib...): a static library map_<name> of the
-# .cpp files of the calling folder (not its subfolders), for a folder whose
-# code calls only the libraries it names. libmap.so is made of all of them.
+# map_engine_subsystem(name [CORE] DEPS lib...): a static library map_<name>
+# of the .cpp files of the calling folder (not its subfolders), for a folder
+# whose code calls only the libraries it names. CORE: it links the platform
+# layer's core alone, no widgets. libmap.so is made of all of them.
 function(map_engine_subsystem name)
-  cmake_parse_arguments(S "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(S "CORE" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(map_${name} STATIC ${srcs})
   target_include_directories(map_${name} PUBLIC ${CMAKE_SOURCE_DIR})
-  target_link_libraries(map_${name} PUBLIC platform ${S_DEPS})
+  if(S_CORE)
+    target_link_libraries(map_${name} PUBLIC platform_core ${S_DEPS})
+  else()
+    target_link_libraries(map_${name} PUBLIC platform ${S_DEPS})
+  endif()
   set_property(GLOBAL APPEND PROPERTY MAP_ENGINE_PARTS map_${name})
 endfunction()
 

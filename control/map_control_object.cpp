@@ -3,6 +3,7 @@
 #include "control/automation/map_object_getters.h"
 #include "control/control_ids.h"
 #include "control/krtmap_module.h"
+#include "platform/dialog_presenters.h"
 
 namespace {
 
@@ -14,22 +15,14 @@ CMapCtrl &Ctl(DispatchObject &o)
     return *c;
 }
 
-// Members of IMap take their names and ids from the contract.
-MemberInfo Method(MapMember::Id id, VARTYPE result, std::vector<VARTYPE> params, MemberHandler get)
-{
-    return MapMemberInfo(
-        id, {.kind = MemberKind::Method, .type = result, .params = std::move(params), .get = std::move(get)});
-}
+// Members of IMap take their names, ids and types from the contract.
+MemberInfo Method(MapMember::Id id, MemberHandler get) { return MapMemberInfo(id, {.get = std::move(get)}); }
 
 // Read-only without a put.
-MemberInfo Property(MapMember::Id id, VARTYPE type, MemberHandler get, MemberHandler put = {})
+MemberInfo Property(MapMember::Id id, MemberHandler get, MemberHandler put = {})
 {
     const bool readOnly = !put;
-    return MapMemberInfo(id, {.kind = MemberKind::Property,
-                              .type = type,
-                              .get = std::move(get),
-                              .put = std::move(put),
-                              .readOnly = readOnly});
+    return MapMemberInfo(id, {.get = std::move(get), .put = std::move(put), .readOnly = readOnly});
 }
 
 } // namespace
@@ -50,107 +43,96 @@ std::shared_ptr<const MemberTable> MapControl::Table()
         .interfaceName = "IMap",
         .members = WithMapObjectGetters({
             Property(
-                MapMember::Name, VT_BSTR, [](O &, C &c) { c.SetString(""); },
+                MapMember::Name, [](O &, C &c) { c.SetString(""); },
                 [](O &o, C &) { Ctl(o).SetModifiedFlag(); }),
             Property(
-                MapMember::FileName, VT_BSTR, [](O &o, C &c) { c.SetString(Ctl(o).GetFileName()); },
+                MapMember::FileName, [](O &o, C &c) { c.SetString(Ctl(o).GetFileName()); },
                 [](O &o, C &c) { Ctl(o).SetFileName(BstrToWindows1252(c.value().bstrVal)); }),
             Property(
-                MapMember::OffscreenDrawing, VT_BOOL,
-                [](O &o, C &c) { c.SetBool(Ctl(o).GetOffscreenDrawing()); },
+                MapMember::OffscreenDrawing, [](O &o, C &c) { c.SetBool(Ctl(o).GetOffscreenDrawing()); },
                 [](O &o, C &c) { Ctl(o).SetOffscreenDrawing(c.value().boolVal != VARIANT_FALSE); }),
             // Whether the window shows the whole map as it stands; reading it
             // stops no drawing.
-            Property(MapMember::PictureComplete, VT_BOOL,
-                     [](O &o, C &c) { c.SetBool(Ctl(o).PictureComplete()); }),
+            Property(MapMember::PictureComplete, [](O &o, C &c) { c.SetBool(Ctl(o).PictureComplete()); }),
             Property(
-                MapMember::IsModified, VT_BOOL, [](O &o, C &c) { c.SetBool(Ctl(o).GetIsModified()); },
+                MapMember::IsModified, [](O &o, C &c) { c.SetBool(Ctl(o).GetIsModified()); },
                 [](O &o, C &c) { Ctl(o).SetIsModified(c.value().boolVal != VARIANT_FALSE); }),
             Property(
-                MapMember::MapScale, VT_R8, [](O &o, C &c) { c.SetDouble(Ctl(o).GetMapScale()); },
+                MapMember::MapScale, [](O &o, C &c) { c.SetDouble(Ctl(o).GetMapScale()); },
                 [](O &o, C &c) { Ctl(o).SetMapScale(c.value().dblVal); }),
             Property(
-                MapMember::OriginX, VT_I4, [](O &o, C &c) { c.SetLong(Ctl(o).GetOriginX()); },
+                MapMember::OriginX, [](O &o, C &c) { c.SetLong(Ctl(o).GetOriginX()); },
                 [](O &o, C &c) { Ctl(o).SetOriginX(c.value().lVal); }),
             Property(
-                MapMember::OriginY, VT_I4, [](O &o, C &c) { c.SetLong(Ctl(o).GetOriginY()); },
+                MapMember::OriginY, [](O &o, C &c) { c.SetLong(Ctl(o).GetOriginY()); },
                 [](O &o, C &c) { Ctl(o).SetOriginY(c.value().lVal); }),
             Property(
-                MapMember::OriginAlignment, VT_I2,
-                [](O &o, C &c) { c.SetShort(Ctl(o).GetOriginAlignment()); },
+                MapMember::OriginAlignment, [](O &o, C &c) { c.SetShort(Ctl(o).GetOriginAlignment()); },
                 [](O &o, C &c) { Ctl(o).SetOriginAlignment(c.value().iVal); }),
-            Method(MapMember::Open, VT_I4, {VT_VARIANT},
+            Method(MapMember::Open,
                    [](O &o, C &c) { c.SetLong(Ctl(o).Open(c.missing(0) ? Variant() : c.arg(0))); }),
-            Method(MapMember::ShowScrolls, VT_BOOL, {VT_BOOL, VT_BOOL},
+            Method(MapMember::ShowScrolls,
                    [](O &o, C &c) { c.SetBool(Ctl(o).ShowScrolls(c.Bool(0), c.Bool(1))); }),
-            Method(MapMember::QuerySelection, VT_I4, {VT_I4},
+            Method(MapMember::QuerySelection,
                    [](O &o, C &c) { c.SetLong(Ctl(o).QuerySelection(c.Long(0))); }),
-            Method(MapMember::QueryAllObjects, VT_I4, {VT_I4},
+            Method(MapMember::QueryAllObjects,
                    [](O &o, C &c) { c.SetLong(Ctl(o).QueryAllObjects(c.Long(0))); }),
-            Method(MapMember::QueryByMapPoint, VT_I4, {VT_I4, VT_VARIANT},
+            Method(MapMember::QueryByMapPoint,
                    [](O &o, C &c) { c.SetLong(Ctl(o).QueryByMapPoint(c.Long(0), c.Dispatch(1))); }),
-            Method(MapMember::WindowToMap, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::WindowToMap,
                    [](O &o, C &c) { c.SetLong(Ctl(o).WindowToMap(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::MapToWindow, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::MapToWindow,
                    [](O &o, C &c) { c.SetLong(Ctl(o).MapToWindow(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::QueryByWndPoint, VT_I4, {VT_I4, VT_VARIANT},
+            Method(MapMember::QueryByWndPoint,
                    [](O &o, C &c) { c.SetLong(Ctl(o).QueryByWndPoint(c.Long(0), c.Dispatch(1))); }),
-            Method(MapMember::WindowToMapRect, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::WindowToMapRect,
                    [](O &o, C &c) { c.SetLong(Ctl(o).WindowToMapRect(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::MapToWindowRect, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::MapToWindowRect,
                    [](O &o, C &c) { c.SetLong(Ctl(o).MapToWindowRect(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::QueryByMapRect, VT_I4, {VT_I4, VT_VARIANT, VT_BOOL},
+            Method(MapMember::QueryByMapRect,
                    [](O &o, C &c) { c.SetLong(Ctl(o).QueryByMapRect(c.Long(0), c.Dispatch(1), c.Bool(2))); }),
-            Method(MapMember::QueryByWndRect, VT_I4, {VT_I4, VT_VARIANT, VT_BOOL},
+            Method(MapMember::QueryByWndRect,
                    [](O &o, C &c) { c.SetLong(Ctl(o).QueryByWndRect(c.Long(0), c.Dispatch(1), c.Bool(2))); }),
-            Method(MapMember::Command, VT_I4, {VT_I4},
-                   [](O &o, C &c) { c.SetLong(Ctl(o).Command(c.Long(0))); }),
-            Method(MapMember::Close, VT_I4, {}, [](O &o, C &c) { c.SetLong(Ctl(o).Close()); }),
-            Method(MapMember::Import, VT_I4, {VT_I4},
-                   [](O &o, C &c) { c.SetLong(Ctl(o).Import(c.Long(0))); }),
-            Method(MapMember::Export, VT_I4, {VT_I4},
-                   [](O &o, C &c) { c.SetLong(Ctl(o).Export(c.Long(0))); }),
-            Method(MapMember::UnitsGet, VT_I4, {VT_I4},
-                   [](O &o, C &c) { c.SetLong(Ctl(o).UnitsGet(c.Long(0))); }),
-            Method(MapMember::UnitsSet, VT_EMPTY, {VT_I4, VT_I4},
-                   [](O &o, C &c) { Ctl(o).UnitsSet(c.Long(0), c.Long(1)); }),
-            Method(MapMember::UnitStringGet, VT_BSTR, {VT_I4, VT_I4},
+            Method(MapMember::Command, [](O &o, C &c) { c.SetLong(Ctl(o).Command(c.Long(0))); }),
+            Method(MapMember::Close, [](O &o, C &c) { c.SetLong(Ctl(o).Close()); }),
+            Method(MapMember::Import, [](O &o, C &c) { c.SetLong(Ctl(o).Import(c.Long(0))); }),
+            Method(MapMember::Export, [](O &o, C &c) { c.SetLong(Ctl(o).Export(c.Long(0))); }),
+            Method(MapMember::UnitsGet, [](O &o, C &c) { c.SetLong(Ctl(o).UnitsGet(c.Long(0))); }),
+            Method(MapMember::UnitsSet, [](O &o, C &c) { Ctl(o).UnitsSet(c.Long(0), c.Long(1)); }),
+            Method(MapMember::UnitStringGet,
                    [](O &o, C &c) { c.SetString(Ctl(o).UnitStringGet(c.Long(0), c.Long(1))); }),
-            Method(MapMember::Refresh, VT_EMPTY, {}, [](O &o, C &) { Ctl(o).Refresh(); }),
-            Method(MapMember::Zoom, VT_I4, {VT_VARIANT, VT_BOOL},
-                   [](O &o, C &c) { c.SetLong(Ctl(o).Zoom(c.Dispatch(0), c.Bool(1))); }),
-            Method(MapMember::Save, VT_I4, {VT_VARIANT},
-                   [](O &o, C &c) { c.SetLong(Ctl(o).Save(c.arg(0))); }),
-            Method(MapMember::PointUTMtoMGRS, VT_BSTR, {VT_I4, VT_I4},
+            Method(MapMember::Refresh, [](O &o, C &) { Ctl(o).Refresh(); }),
+            Method(MapMember::Zoom, [](O &o, C &c) { c.SetLong(Ctl(o).Zoom(c.Dispatch(0), c.Bool(1))); }),
+            Method(MapMember::Save, [](O &o, C &c) { c.SetLong(Ctl(o).Save(c.arg(0))); }),
+            Method(MapMember::PointUTMtoMGRS,
                    [](O &o, C &c) { c.SetString(Ctl(o).PointUTMtoMGRS(c.Long(0), c.Long(1))); }),
-            Method(MapMember::CopyToClipboard, VT_EMPTY, {VT_VARIANT, VT_I2, VT_I2},
+            Method(MapMember::CopyToClipboard,
                    [](O &o, C &c) {
                        Ctl(o).CopyToClipboard(c.Dispatch(0), int16_t(c.arg(1).iVal), int16_t(c.arg(2).iVal));
                    }),
-            Method(
-                MapMember::ExportRasterRect, VT_EMPTY, {VT_VARIANT, VT_BSTR, VT_I2, VT_I2, VT_I2, VT_VARIANT},
-                [](O &o, C &c) {
-                    Ctl(o).ExportRasterRect(c.Dispatch(0), c.String(1), c.arg(2).iVal, c.arg(3).iVal,
-                                            c.arg(4).iVal, c.Dispatch(5));
-                }),
-            Method(MapMember::Buffering, VT_BOOL, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+            Method(MapMember::ExportRasterRect,
+                   [](O &o, C &c) {
+                       Ctl(o).ExportRasterRect(c.Dispatch(0), c.String(1), c.arg(2).iVal, c.arg(3).iVal,
+                                               c.arg(4).iVal, c.Dispatch(5));
+                   }),
+            Method(MapMember::Buffering,
                    [](O &o, C &c) {
                        c.SetBool(Ctl(o).Buffering(c.Long(0), c.Long(1), c.Long(2), c.Long(3), c.Long(4),
                                                   c.Long(5), c.Long(6)));
                    }),
-            Method(MapMember::MapToWorld, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::MapToWorld,
                    [](O &o, C &c) { c.SetLong(Ctl(o).MapToWorld(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::WorldToMap, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::WorldToMap,
                    [](O &o, C &c) { c.SetLong(Ctl(o).WorldToMap(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::MapToWorldRect, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::MapToWorldRect,
                    [](O &o, C &c) { c.SetLong(Ctl(o).MapToWorldRect(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::WorldToMapRect, VT_I4, {VT_VARIANT, VT_VARIANT},
+            Method(MapMember::WorldToMapRect,
                    [](O &o, C &c) { c.SetLong(Ctl(o).WorldToMapRect(c.Dispatch(0), c.Dispatch(1))); }),
-            Method(MapMember::ExportEx, VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL},
+            Method(MapMember::ExportEx,
                    [](O &o, C &c) { c.SetLong(Ctl(o).ExportEx(c.String(0), c.String(1), c.Bool(2))); }),
-            Method(MapMember::ImportEx, VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL},
+            Method(MapMember::ImportEx,
                    [](O &o, C &c) { c.SetLong(Ctl(o).ImportEx(c.String(0), c.String(1), c.Bool(2))); }),
-            Method(MapMember::AboutBox, VT_EMPTY, {}, [](O &o, C &) { Ctl(o).AboutBox(); }),
+            Method(MapMember::AboutBox, [](O &o, C &) { Ctl(o).AboutBox(); }),
         }),
     });
     return table;
@@ -158,6 +140,9 @@ std::shared_ptr<const MemberTable> MapControl::Table()
 
 MapControl::MapControl() : DispatchObject(Table()), control_(new CMapCtrl), lock_(KrtMapModule())
 {
+    // The control shows the boxes and file dialogs of its floors to the
+    // host's user, whichever host made it.
+    InstallDialogPresenters();
     events_ = &AddConnectionPoint(kIMapEventsIid);
     notices_ = &AddConnectionPoint(IPropertyNotifySink::kIid);
     control_->SetEventTarget(this);

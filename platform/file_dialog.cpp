@@ -1,11 +1,7 @@
 #include "platform/file_dialog.h"
 
 #include "platform/hook_slot.h"
-#include "platform/modal_dialog.h"
-#include "platform/text_codec.h"
 
-#include <QFileDialog>
-#include <QStringList>
 #include <filesystem>
 
 namespace {
@@ -16,35 +12,27 @@ HookSlot<FileDialogHook> &currentHook()
     return hook;
 }
 
-std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::string &defaultExtension)
+HookSlot<FileDialogPresenter> &currentPresenter()
 {
-    QStringList filters;
-    for (const auto &[description, patterns] : r.filters) {
-        QString p = QString::fromStdString(patterns);
-        p.replace(u';', u' ');
-        filters << FromWindows1252(description) + QStringLiteral(" (") + p + u')';
-    }
-    QFileDialog dialog(nullptr, FromWindows1252(r.title));
-    const bool save = (r.flags & OFN_SAVE_FORM) != 0;
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (save && !defaultExtension.empty())
-        dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
-    if (r.flags & OFN_ALLOWMULTISELECT)
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-    else
-        dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    dialog.setNameFilters(filters);
-    if (!r.initialPath.empty())
-        dialog.selectFile(QString::fromLocal8Bit(r.initialPath));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    // Several files come as one text, a path a line, as from the hook.
-    return dialog.selectedFiles().join(u'\n').toLocal8Bit().toStdString();
+    static HookSlot<FileDialogPresenter> presenter;
+    return presenter;
+}
+
+// The path a person chose, when a presenter can ask one.
+std::optional<std::string> presented(const FileDialogRequest &request, const std::string &defaultExtension)
+{
+    const FileDialogPresenter presenter = currentPresenter().Get();
+    return presenter ? presenter(request, defaultExtension) : std::nullopt;
 }
 
 } // namespace
 
 FileDialogHook SetFileDialogHook(FileDialogHook hook) { return currentHook().Exchange(std::move(hook)); }
+
+FileDialogPresenter SetFileDialogPresenter(FileDialogPresenter presenter)
+{
+    return currentPresenter().Exchange(std::move(presenter));
+}
 
 std::vector<std::pair<std::string, std::string>> ParseFileFilter(const std::string &filter)
 {
@@ -73,8 +61,8 @@ std::optional<std::string> showDialog(const FileDialogRequest &request, const st
     std::optional<std::string> chosen;
     if (hook)
         chosen = hook(request);
-    else if (CanShowDialogs())
-        chosen = showQtDialog(request, defaultExtension);
+    else
+        chosen = presented(request, defaultExtension);
     if (!chosen || chosen->empty())
         return std::nullopt;
     std::error_code ec;
@@ -108,8 +96,8 @@ std::vector<std::string> ShowOpenFilesDialog(const FileDialogRequest &request)
         const FileDialogHook hook = currentHook().Get();
         if (hook)
             chosen = hook(open);
-        else if (CanShowDialogs())
-            chosen = showQtDialog(open, {});
+        else
+            chosen = presented(open, {});
     }
     std::vector<std::string> paths;
     if (!chosen)

@@ -1,6 +1,6 @@
 // The open-file and save-file dialogs, behind one hook that tests set to answer it without
-// a person. Without a hook it is a QFileDialog when a screen is there, and
-// otherwise it is cancelled.
+// a person. Without a hook the presenter asks a person (the GUI part's
+// QFileDialog when a screen is there); otherwise the dialog is cancelled.
 #pragma once
 
 #include "platform/types.h"
@@ -36,6 +36,17 @@ struct FileDialogRequest {
 using FileDialogHook = std::function<std::optional<std::string>(const FileDialogRequest &)>;
 // Installs a hook (an empty one removes it); returns the previous hook.
 FileDialogHook SetFileDialogHook(FileDialogHook hook);
+
+// Asks a person for a path (several, a line each, for OFN_ALLOWMULTISELECT),
+// with the extension a saved file gets without one; nothing when no one can
+// be asked or the person cancelled. The GUI part of the layer is one, which
+// the program installs at start-up (platform/dialog_presenters.h); without
+// a hook or a presenter nobody is asked.
+using FileDialogPresenter =
+    std::function<std::optional<std::string>(const FileDialogRequest &, const std::string &defaultExtension)>;
+
+// Installs the presenter (an empty one removes it); returns the previous one.
+FileDialogPresenter SetFileDialogPresenter(FileDialogPresenter presenter);
 
 // Splits a filter text of "description|patterns|description|patterns..."
 // pairs; a description without patterns is dropped.

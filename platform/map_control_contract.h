@@ -10,7 +10,9 @@
 #include "platform/automation_dispatch.h"
 #include "platform/automation_guid.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 inline constexpr CLSID kMapCtrlClsid = {
@@ -30,92 +32,119 @@ inline constexpr const char *kKrtRasterProgId = "KrtLib.KrtRaster";
 inline constexpr const char *kKrtLayerProgId = "KrtLib.KrtLayer";
 inline constexpr const char *kKrtGroupProgId = "KrtLib.KrtGroup";
 
-// The members of IMap: X(kind, name, dispatch id). Properties 1 to 17 and
+// The members of IMap: X(kind, name, dispatch id, type, argument types...),
+// the type being a property's or a method's result (VT_EMPTY: none; a
+// VT_VARIANT argument takes any value). Properties 1 to 17 and
 // methods 18 to 48 are their positions in the control's dispatch table;
 // Refresh and AboutBox have the stock ids, PictureComplete one apart.
 #define MAP_CONTROL_MEMBERS(X)                                                                               \
-    X(Property, MapObjects, 1)                                                                               \
-    X(Property, MapLayers, 2)                                                                                \
-    X(Property, Selection, 3)                                                                                \
-    X(Property, Page, 4)                                                                                     \
-    X(Property, Name, 5)                                                                                     \
-    X(Property, FileName, 6)                                                                                 \
-    X(Property, OffscreenDrawing, 7)                                                                         \
-    X(Property, IsModified, 8)                                                                               \
-    X(Property, MapScale, 9)                                                                                 \
-    X(Property, OriginX, 10)                                                                                 \
-    X(Property, OriginY, 11)                                                                                 \
-    X(Property, OriginAlignment, 12)                                                                         \
-    X(Property, UndoRedo, 13)                                                                                \
-    X(Property, MapIDs, 14)                                                                                  \
-    X(Property, MapTexts, 15)                                                                                \
-    X(Property, MapPolygons, 16)                                                                             \
-    X(Property, MapPolylines, 17)                                                                            \
-    X(Property, PictureComplete, 64)                                                                         \
-    X(Method, Open, 18)                                                                                      \
-    X(Method, ShowScrolls, 19)                                                                               \
-    X(Method, QuerySelection, 20)                                                                            \
-    X(Method, QueryAllObjects, 21)                                                                           \
-    X(Method, QueryByMapPoint, 22)                                                                           \
-    X(Method, WindowToMap, 23)                                                                               \
-    X(Method, MapToWindow, 24)                                                                               \
-    X(Method, QueryByWndPoint, 25)                                                                           \
-    X(Method, WindowToMapRect, 26)                                                                           \
-    X(Method, MapToWindowRect, 27)                                                                           \
-    X(Method, QueryByMapRect, 28)                                                                            \
-    X(Method, QueryByWndRect, 29)                                                                            \
-    X(Method, Command, 30)                                                                                   \
-    X(Method, Close, 31)                                                                                     \
-    X(Method, Import, 32)                                                                                    \
-    X(Method, Export, 33)                                                                                    \
-    X(Method, UnitsGet, 34)                                                                                  \
-    X(Method, UnitsSet, 35)                                                                                  \
-    X(Method, UnitStringGet, 36)                                                                             \
-    X(Method, Refresh, DISPID_REFRESH)                                                                       \
-    X(Method, Zoom, 37)                                                                                      \
-    X(Method, Save, 38)                                                                                      \
-    X(Method, PointUTMtoMGRS, 39)                                                                            \
-    X(Method, CopyToClipboard, 40)                                                                           \
-    X(Method, ExportRasterRect, 41)                                                                          \
-    X(Method, Buffering, 42)                                                                                 \
-    X(Method, MapToWorld, 43)                                                                                \
-    X(Method, WorldToMap, 44)                                                                                \
-    X(Method, MapToWorldRect, 45)                                                                            \
-    X(Method, WorldToMapRect, 46)                                                                            \
-    X(Method, ExportEx, 47)                                                                                  \
-    X(Method, ImportEx, 48)                                                                                  \
-    X(Method, AboutBox, DISPID_ABOUTBOX)
+    X(Property, MapObjects, 1, VT_DISPATCH)                                                                  \
+    X(Property, MapLayers, 2, VT_DISPATCH)                                                                   \
+    X(Property, Selection, 3, VT_DISPATCH)                                                                   \
+    X(Property, Page, 4, VT_VARIANT)                                                                         \
+    X(Property, Name, 5, VT_BSTR)                                                                            \
+    X(Property, FileName, 6, VT_BSTR)                                                                        \
+    X(Property, OffscreenDrawing, 7, VT_BOOL)                                                                \
+    X(Property, IsModified, 8, VT_BOOL)                                                                      \
+    X(Property, MapScale, 9, VT_R8)                                                                          \
+    X(Property, OriginX, 10, VT_I4)                                                                          \
+    X(Property, OriginY, 11, VT_I4)                                                                          \
+    X(Property, OriginAlignment, 12, VT_I2)                                                                  \
+    X(Property, UndoRedo, 13, VT_DISPATCH)                                                                   \
+    X(Property, MapIDs, 14, VT_DISPATCH)                                                                     \
+    X(Property, MapTexts, 15, VT_DISPATCH)                                                                   \
+    X(Property, MapPolygons, 16, VT_DISPATCH)                                                                \
+    X(Property, MapPolylines, 17, VT_DISPATCH)                                                               \
+    X(Property, PictureComplete, 64, VT_BOOL)                                                                \
+    X(Method, Open, 18, VT_I4, VT_VARIANT)                                                                   \
+    X(Method, ShowScrolls, 19, VT_BOOL, VT_BOOL, VT_BOOL)                                                    \
+    X(Method, QuerySelection, 20, VT_I4, VT_I4)                                                              \
+    X(Method, QueryAllObjects, 21, VT_I4, VT_I4)                                                             \
+    X(Method, QueryByMapPoint, 22, VT_I4, VT_I4, VT_VARIANT)                                                 \
+    X(Method, WindowToMap, 23, VT_I4, VT_VARIANT, VT_VARIANT)                                                \
+    X(Method, MapToWindow, 24, VT_I4, VT_VARIANT, VT_VARIANT)                                                \
+    X(Method, QueryByWndPoint, 25, VT_I4, VT_I4, VT_VARIANT)                                                 \
+    X(Method, WindowToMapRect, 26, VT_I4, VT_VARIANT, VT_VARIANT)                                            \
+    X(Method, MapToWindowRect, 27, VT_I4, VT_VARIANT, VT_VARIANT)                                            \
+    X(Method, QueryByMapRect, 28, VT_I4, VT_I4, VT_VARIANT, VT_BOOL)                                         \
+    X(Method, QueryByWndRect, 29, VT_I4, VT_I4, VT_VARIANT, VT_BOOL)                                         \
+    X(Method, Command, 30, VT_I4, VT_I4)                                                                     \
+    X(Method, Close, 31, VT_I4)                                                                              \
+    X(Method, Import, 32, VT_I4, VT_I4)                                                                      \
+    X(Method, Export, 33, VT_I4, VT_I4)                                                                      \
+    X(Method, UnitsGet, 34, VT_I4, VT_I4)                                                                    \
+    X(Method, UnitsSet, 35, VT_EMPTY, VT_I4, VT_I4)                                                          \
+    X(Method, UnitStringGet, 36, VT_BSTR, VT_I4, VT_I4)                                                      \
+    X(Method, Refresh, DISPID_REFRESH, VT_EMPTY)                                                             \
+    X(Method, Zoom, 37, VT_I4, VT_VARIANT, VT_BOOL)                                                          \
+    X(Method, Save, 38, VT_I4, VT_VARIANT)                                                                   \
+    X(Method, PointUTMtoMGRS, 39, VT_BSTR, VT_I4, VT_I4)                                                     \
+    X(Method, CopyToClipboard, 40, VT_EMPTY, VT_VARIANT, VT_I2, VT_I2)                                       \
+    X(Method, ExportRasterRect, 41, VT_EMPTY, VT_VARIANT, VT_BSTR, VT_I2, VT_I2, VT_I2, VT_VARIANT)          \
+    X(Method, Buffering, 42, VT_BOOL, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4)                       \
+    X(Method, MapToWorld, 43, VT_I4, VT_VARIANT, VT_VARIANT)                                                 \
+    X(Method, WorldToMap, 44, VT_I4, VT_VARIANT, VT_VARIANT)                                                 \
+    X(Method, MapToWorldRect, 45, VT_I4, VT_VARIANT, VT_VARIANT)                                             \
+    X(Method, WorldToMapRect, 46, VT_I4, VT_VARIANT, VT_VARIANT)                                             \
+    X(Method, ExportEx, 47, VT_I4, VT_BSTR, VT_BSTR, VT_BOOL)                                                \
+    X(Method, ImportEx, 48, VT_I4, VT_BSTR, VT_BSTR, VT_BOOL)                                                \
+    X(Method, AboutBox, DISPID_ABOUTBOX, VT_EMPTY)
+
+inline constexpr size_t kMapMemberMaxParams = 7;
 
 // A member of IMap by its name in the code: MapMember::FileName is 6.
 struct MapMember {
-#define MAP_MEMBER_ID(kind, name, id) name = id,
+#define MAP_MEMBER_ID(kind, name, id, ...) name = id,
     enum Id : DISPID { MAP_CONTROL_MEMBERS(MAP_MEMBER_ID) };
 #undef MAP_MEMBER_ID
     MemberKind kind;
     std::string_view name;
     Id id;
+    VARTYPE type;
+    std::array<VARTYPE, kMapMemberMaxParams> params;
+    size_t paramCount;
+
+    constexpr std::span<const VARTYPE> Params() const { return {params.data(), paramCount}; }
 };
 
+template <class... P>
+constexpr MapMember MapMemberRow(MemberKind kind, std::string_view name, MapMember::Id id, VARTYPE type,
+                                 P... params)
+{
+    static_assert(sizeof...(P) <= kMapMemberMaxParams);
+    return {kind, name, id, type, {VARTYPE(params)...}, sizeof...(P)};
+}
+
 inline constexpr MapMember kMapMembers[] = {
-#define MAP_MEMBER_ROW(kind, name, id) {MemberKind::kind, #name, MapMember::name},
+#define MAP_MEMBER_ROW(kind, name, id, ...)                                                                  \
+    MapMemberRow(MemberKind::kind, #name, MapMember::name, __VA_ARGS__),
     MAP_CONTROL_MEMBERS(MAP_MEMBER_ROW)
 #undef MAP_MEMBER_ROW
 };
 
-// The member as the interface names it.
-constexpr std::string_view MapMemberName(MapMember::Id id)
+// The contract's row of a member; in a constant expression an id without
+// one does not compile.
+constexpr const MapMember &MapMemberOf(MapMember::Id id)
 {
     for (const MapMember &m : kMapMembers)
         if (m.id == id)
-            return m.name;
-    return {};
+            return m;
+    throw "not a member of IMap";
 }
 
-// A member-table entry of IMap: the contract's name and id, the rest as given.
+// The member as the interface names it.
+constexpr std::string_view MapMemberName(MapMember::Id id) { return MapMemberOf(id).name; }
+
+// A member-table entry of IMap: the contract's name, id, kind and types,
+// the handlers and the rest as given.
 inline MemberInfo MapMemberInfo(MapMember::Id id, MemberInfo m)
 {
-    m.name = MapMemberName(id);
-    m.dispid = id;
+    const MapMember &c = MapMemberOf(id);
+    m.name = c.name;
+    m.dispid = c.id;
+    m.kind = c.kind;
+    m.type = c.type;
+    m.params.assign(c.Params().begin(), c.Params().end());
     return m;
 }
 

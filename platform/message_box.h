@@ -1,13 +1,17 @@
 // Message boxes. Tests (and any caller that must not block) install a hook
-// that sees the request and gives the answer; without a hook the box is a
-// QMessageBox when a screen is there, and otherwise the text goes to standard
-// error and the default button answers.
+// that sees the request and gives the answer; without a hook the presenter
+// shows it to a person: the GUI part of the layer is one (a QMessageBox when
+// a screen is there), which the program installs at start-up
+// (platform/dialog_presenters.h). Without either, or without a screen, the
+// text goes to standard error and the default button answers.
 #pragma once
 
 #include "platform/types.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_OKCANCEL = 0x00000001;
@@ -47,7 +51,17 @@ using MessageBoxHook = std::function<int(const MessageBoxRequest &)>;
 // Installs a hook (an empty one removes it); returns the previous hook.
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
+// Shows the box to a person and gives the button chosen; nothing when it
+// cannot be shown.
+using MessageBoxPresenter = std::function<std::optional<int>(const MessageBoxRequest &)>;
+
+// Installs the presenter (an empty one removes it); returns the previous one.
+MessageBoxPresenter SetMessageBoxPresenter(MessageBoxPresenter presenter);
+
 int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
+
+// The buttons of an MB_ type, in the order they show.
+std::vector<int> MessageBoxButtons(UINT type);
 
 // The button that answers when nobody can: the default button of the type.
 int DefaultMessageBoxAnswer(UINT type);

@@ -1,8 +1,9 @@
 #include "platform/world_file.h"
 
+#include "platform/decimal_number.h"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,23 +15,13 @@ namespace {
 
 constexpr std::streamoff kWorldFileMaxBytes = 1 << 20;
 
-// A decimal number with a point, an optional sign and exponent, and at most
-// one comma after it; nothing else ("inf", "nan", hexadecimal forms and
-// commas inside the number are not numbers here).
+// A decimal number, as ParseDecimal reads it, and at most one comma after
+// it, as some writers leave them.
 bool ParseWorldFileNumber(std::string_view s, double &value)
 {
     if (!s.empty() && s.back() == ',')
         s.remove_suffix(1);
-    if (s.size() > 1 && s.front() == '+' && s[1] != '-')
-        s.remove_prefix(1);
-    if (s.empty() || s.find_first_not_of("0123456789+-.eE") != std::string_view::npos)
-        return false;
-    double parsed = 0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), parsed, std::chars_format::general);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(parsed))
-        return false;
-    value = parsed;
-    return true;
+    return ParseDecimal(s, value);
 }
 
 // The file's lines, trimmed of blanks and control characters at both ends.

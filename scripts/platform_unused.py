@@ -4,9 +4,9 @@
   scripts/platform_unused.py BUILD
 
 BUILD is a finished build of this tree. The callers are every program and
-library of the build but libplatform.so and the platform's own tests (the
-targets under tests/platform); the symbols they take from libplatform.so are
-the roots. Every platform source is compiled again, unoptimised and with a
+library of the build but the platform's two libraries (libplatform_core.so
+and its GUI part libplatform.so) and the platform's own tests (the targets
+under tests/platform); the symbols they take from the two are the roots. Every platform source is compiled again, unoptimised and with a
 section per function, into one library that exports only the roots, and the
 linker drops what they do not reach: those functions are printed, by source
 file. Inline and template code is left out (the callers hold their own copies
@@ -41,7 +41,7 @@ def callers(build):
         for f in files:
             path = os.path.join(root, f)
             base = f[:-len('.so')] if f.endswith('.so') else f
-            if f == 'libplatform.so' or base in skip or f.endswith(('.o', '.a')):
+            if f in ('libplatform.so', 'libplatform_core.so') or base in skip or f.endswith(('.o', '.a')):
                 continue
             if os.path.isfile(path) and not os.path.islink(path) and elf(path):
                 yield path
@@ -101,8 +101,9 @@ def main():
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    platform_lib = os.path.join(build, 'lib', 'libplatform.so')
-    exported = dynamic_symbols(platform_lib, True)
+    exported = set()
+    for lib in ('libplatform_core.so', 'libplatform.so'):
+        exported |= dynamic_symbols(os.path.join(build, 'lib', lib), True)
     wanted = set()
     for path in callers(build):
         wanted |= dynamic_symbols(path, False)

@@ -23,9 +23,7 @@ CMapCtrl &Ctl(DispatchObject &o)
 
 MemberInfo Collection(MapMember::Id id, int32_t kind)
 {
-    return MapMemberInfo(id, {.kind = MemberKind::Property,
-                              .type = VT_DISPATCH,
-                              .get = [kind](DispatchObject &o,
+    return MapMemberInfo(id, {.get = [kind](DispatchObject &o,
                                             MemberCall &c) { c.SetDispatch(new KrtObjects(&Ctl(o), kind)); },
                               .readOnly = true});
 }
@@ -54,17 +52,17 @@ std::vector<MemberInfo> MapObjectGetters()
     return {
         Collection(MapMember::MapObjects, KrtObjects::kAllObjects),
         Collection(MapMember::MapLayers, KrtObjects::kLayers),
-        MapMemberInfo(MapMember::Selection,
-                      {.kind = MemberKind::Property,
-                       .type = VT_DISPATCH,
-                       .get = [](O &o, C &c) { c.SetDispatch(new KrtSelection(&Ctl(o))); },
-                       .readOnly = true}),
-        MapMemberInfo(MapMember::Page,
-                      Prop(
-                          "", VT_VARIANT, [](O &o, C &c) { c.SetDispatch(new KrtPage(&Ctl(o))); },
-                          [](O &o, C &c) { ApplyPage(Ctl(o), ObjectOf(c.value())); })),
+        MapMemberInfo(
+            MapMember::Selection,
+            {.get = [](O &o, C &c) { c.SetDispatch(new KrtSelection(&Ctl(o))); }, .readOnly = true}),
+        MapMemberInfo(MapMember::Page, {.get = [](O &o, C &c) { c.SetDispatch(new KrtPage(&Ctl(o))); },
+                                        .put = [](O &o, C &c) { ApplyPage(Ctl(o), ObjectOf(c.value())); },
+                                        .putRef = true}),
         MapMemberInfo(MapMember::UndoRedo,
-                      ReadOnly("", VT_DISPATCH, [](O &o, C &c) { c.SetDispatch(new KrtUndoRedo(&Ctl(o))); })),
+                      {.get = [](O &o, C &c) { c.SetDispatch(new KrtUndoRedo(&Ctl(o))); },
+                       .readOnly = true,
+                       .readOnlyPut = ReadOnlyPut::Ignore,
+                       .putRef = true}),
         Collection(MapMember::MapIDs, KrtObjects::kIdentified),
         Collection(MapMember::MapTexts, KrtObjects::kTexts),
         Collection(MapMember::MapPolygons, KrtObjects::kPolygons),

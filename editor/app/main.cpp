@@ -26,6 +26,7 @@
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/support/numbers.h"
 
+#include "platform/dialog_presenters.h"
 #include "platform/message_box.h"
 
 #include <QApplication>
@@ -77,6 +78,8 @@ int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     QApplication::setApplicationName("ORV");
+    // Boxes and file dialogs that any floor asks for are shown to the user.
+    InstallDialogPresenters();
 
     bool exitAfterFirstPaint = false;
     std::vector<std::string> arguments;

@@ -1,5 +1,6 @@
 #include "engine/kernel/number_format.h"
 
+#include "platform/decimal_number.h"
 #include "platform/profile.h"
 
 #include <algorithm>
@@ -517,14 +518,12 @@ double CNumberScan(const char *text, const char **end)
 
 bool CNumberParse(std::string_view text, double *value)
 {
-    const std::string s(text);
-    const char *end = nullptr;
-    const double v = CNumberScan(s.c_str(), &end);
-    if (end == s.c_str())
-        return false;
-    while (isBlank(*end))
-        ++end;
-    if (*end || !std::isfinite(v))
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    double v = 0;
+    if (!ParseDecimal(text, v))
         return false;
     if (value)
         *value = v;

@@ -72,7 +72,8 @@ int FloatPrintDigits(char *buffer, size_t size, double value, int digits, char d
 // Infinities, NaN and hexadecimal forms are not read; beyond a double's
 // range the result is +-HUGE_VAL or a zero, as from strtod.
 double CNumberScan(const char *text, const char **end = nullptr);
-// The whole text (blanks around it allowed) as one finite number.
+// The whole text, blanks around it allowed, as ParseDecimal reads it;
+// the value is left as it was when the text is no number.
 bool CNumberParse(std::string_view text, double *value);
 // printf's "%*.*f": decimals after the point, padded with blanks on the
 // left to width characters.

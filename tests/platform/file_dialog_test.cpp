@@ -1,3 +1,4 @@
+#include "platform/dialog_presenters.h"
 #include "platform/file_dialog.h"
 
 #include <QTemporaryDir>
@@ -101,6 +102,16 @@ TEST(FileDialog, WithoutHookOrScreenItIsCancelled)
 {
     auto previous = SetFileDialogHook({});
     EXPECT_EQ(ShowOpenFileDialog(FileDialogRequest{}), std::nullopt);
+    // The GUI part's presenter asks nobody without a screen.
+    const FileDialogPresenter presenter = SetFileDialogPresenter(PresentFileDialog);
+    EXPECT_EQ(ShowOpenFileDialog(FileDialogRequest{}), std::nullopt);
+    EXPECT_EQ(ShowSaveFileDialog(FileDialogRequest{}, "mpd"), std::nullopt);
+    // A presenter's answer is the dialog's, with the save form's extension.
+    SetFileDialogPresenter([](const FileDialogRequest &, const std::string &) {
+        return std::optional<std::string>("/tmp/chosen");
+    });
+    EXPECT_EQ(ShowSaveFileDialog(FileDialogRequest{}, "mpd"), "/tmp/chosen.mpd");
+    SetFileDialogPresenter(presenter);
     SetFileDialogHook(previous);
 }
 

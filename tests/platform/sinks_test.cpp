@@ -1,10 +1,12 @@
 // The diagnostic, debug-output and message-box sinks that tests rely on.
 #include "platform/debug_output.h"
+#include "platform/dialog_presenters.h"
 #include "platform/diagnostics.h"
 #include "platform/message_box.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,28 @@ TEST(Sinks, WithoutAHookTheDefaultButtonAnswersOffscreen)
     };
     for (const Case &c : cases)
         EXPECT_EQ(MessageBoxA(0, "text", "caption", c.type), c.answer) << c.type;
+    // The GUI part's presenter shows nothing without a screen: the same.
+    InstallDialogPresenters();
+    for (const Case &c : cases)
+        EXPECT_EQ(MessageBoxA(0, "text", "caption", c.type), c.answer) << c.type;
+    SetMessageBoxPresenter({});
+    SetFileDialogPresenter({});
+}
+
+// Without a hook the presenter shows the box; a hook answers before it.
+TEST(Sinks, TheHookAnswersBeforeThePresenter)
+{
+    std::vector<std::string> presented;
+    const MessageBoxPresenter previous = SetMessageBoxPresenter([&](const MessageBoxRequest &r) {
+        presented.push_back(r.text);
+        return std::optional<int>(IDRETRY);
+    });
+    EXPECT_EQ(MessageBoxA(0, "shown", "caption", MB_RETRYCANCEL), IDRETRY);
+    const MessageBoxHook hook = SetMessageBoxHook([](const MessageBoxRequest &) { return IDCANCEL; });
+    EXPECT_EQ(MessageBoxA(0, "hooked", "caption", MB_RETRYCANCEL), IDCANCEL);
+    SetMessageBoxHook(hook);
+    SetMessageBoxPresenter(previous);
+    EXPECT_EQ(presented, std::vector<std::string>{"shown"});
 }
 
 } // namespace

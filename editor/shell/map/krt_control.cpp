@@ -308,72 +308,44 @@ QWidget *IMap::Widget() const
     return site->Widget();
 }
 
-int32_t IMap::Open(std::string_view fileName) const
-{
-    return VariantLong(Call(Named(MapMember::Open), {VariantFromString(fileName)}));
-}
+int32_t IMap::Open(std::string_view fileName) const { return CallMember<MapMember::Open>(fileName); }
 
-int32_t IMap::Save(std::string_view fileName) const
-{
-    return VariantLong(Call(Named(MapMember::Save), {VariantFromString(fileName)}));
-}
+int32_t IMap::Save(std::string_view fileName) const { return CallMember<MapMember::Save>(fileName); }
 
-int32_t IMap::Command(int32_t command) const
-{
-    return VariantLong(Call(Named(MapMember::Command), {VariantFromLong(command)}));
-}
-int32_t IMap::Export(int32_t sheetWindow) const
-{
-    return VariantLong(Call(Named(MapMember::Export), {VariantFromLong(sheetWindow)}));
-}
+int32_t IMap::Command(int32_t command) const { return CallMember<MapMember::Command>(command); }
+int32_t IMap::Export(int32_t sheetWindow) const { return CallMember<MapMember::Export>(sheetWindow); }
 
 int32_t IMap::ExportEx(std::string_view exportName, std::string_view fileName, bool showDialog) const
 {
-    return VariantLong(
-        Call(Named(MapMember::ExportEx),
-             {VariantFromString(exportName), VariantFromString(fileName), VariantFromBool(showDialog)}));
+    return CallMember<MapMember::ExportEx>(exportName, fileName, showDialog);
 }
 
 int32_t IMap::ImportEx(std::string_view importName, std::string_view fileName, bool showDialog) const
 {
-    return VariantLong(
-        Call(Named(MapMember::ImportEx),
-             {VariantFromString(importName), VariantFromString(fileName), VariantFromBool(showDialog)}));
+    return CallMember<MapMember::ImportEx>(importName, fileName, showDialog);
 }
 
-int32_t IMap::UnitsGet(int32_t which) const
-{
-    return VariantLong(Call(Named(MapMember::UnitsGet), {VariantFromLong(which)}));
-}
+int32_t IMap::UnitsGet(int32_t which) const { return CallMember<MapMember::UnitsGet>(which); }
 
-void IMap::UnitsSet(int32_t which, int32_t unit) const
-{
-    Call(Named(MapMember::UnitsSet), {VariantFromLong(which), VariantFromLong(unit)});
-}
+void IMap::UnitsSet(int32_t which, int32_t unit) const { CallMember<MapMember::UnitsSet>(which, unit); }
 
 std::string IMap::UnitStringGet(int32_t unit, bool shortString) const
 {
-    return VariantString(
-        Call(Named(MapMember::UnitStringGet), {VariantFromLong(unit), VariantFromLong(shortString ? 1 : 0)}));
+    return CallMember<MapMember::UnitStringGet>(unit, int32_t(shortString ? 1 : 0));
 }
 
-void IMap::Zoom(const IKrtRect &rect, bool zoomIn) const
-{
-    Call(Named(MapMember::Zoom), {VariantFromDispatch(rect.get()), VariantFromBool(zoomIn)});
-}
+void IMap::Zoom(const IKrtRect &rect, bool zoomIn) const { CallMember<MapMember::Zoom>(rect, zoomIn); }
 
 void IMap::WindowToMap(const IKrtPoint &window, const IKrtPoint &map) const
 {
-    Call(Named(MapMember::WindowToMap), {VariantFromDispatch(window.get()), VariantFromDispatch(map.get())});
+    CallMember<MapMember::WindowToMap>(window, map);
 }
 
 bool IMap::Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                      int32_t parallelLength, int32_t calculation) const
 {
-    return VariantBool(Call(Named(MapMember::Buffering),
-                            {VariantFromLong(size), VariantFromLong(segments), VariantFromLong(endings),
-                             VariantFromLong(corners), VariantFromLong(type), VariantFromLong(parallelLength),
-                             VariantFromLong(calculation)}));
+    return CallMember<MapMember::Buffering>(size, segments, endings, corners, type, parallelLength,
+                                            calculation);
 }
 
 // --- Events ----------------------------------------------------------------------

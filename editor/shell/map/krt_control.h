@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 class ControlException : public std::runtime_error {
 public:
@@ -392,6 +393,82 @@ public:
 };
 
 // The map control (IMap), made by class id.
+// The bridge's calls of IMap checked against the contract's types when they
+// compile: the number of arguments, each argument's type (an int32_t is
+// VT_I4, a bool VT_BOOL, a text VT_BSTR, an object VT_DISPATCH; a VT_VARIANT
+// argument takes any), and the result, which the bridge returns as its
+// exact C++ type or drops.
+namespace map_signature {
+
+template <class A>
+constexpr VARTYPE ArgumentType()
+{
+    if constexpr (std::is_same_v<A, bool>)
+        return VT_BOOL;
+    else if constexpr (std::is_same_v<A, int32_t>)
+        return VT_I4;
+    else if constexpr (std::is_same_v<A, double>)
+        return VT_R8;
+    else if constexpr (std::is_convertible_v<const A &, std::string_view>)
+        return VT_BSTR;
+    else if constexpr (std::is_base_of_v<KrtDispatch, A>)
+        return VT_DISPATCH;
+    else
+        static_assert(!sizeof(A), "a type without an automation type");
+}
+
+constexpr bool Takes(VARTYPE declared, VARTYPE given) { return declared == given || declared == VT_VARIANT; }
+
+template <MapMember::Id id, class... A>
+constexpr bool MethodTakes()
+{
+    constexpr const MapMember &m = MapMemberOf(id);
+    if (m.kind != MemberKind::Method || m.paramCount != sizeof...(A))
+        return false;
+    constexpr VARTYPE given[] = {ArgumentType<A>()..., VT_EMPTY};
+    for (size_t i = 0; i < sizeof...(A); ++i)
+        if (!Takes(m.params[i], given[i]))
+            return false;
+    return true;
+}
+
+template <MapMember::Id id, VARTYPE given>
+constexpr bool PropertyHolds()
+{
+    return MapMemberOf(id).kind == MemberKind::Property && Takes(MapMemberOf(id).type, given);
+}
+
+// A result that becomes only its own C++ type: returned as another it does
+// not compile.
+template <class T>
+struct Exactly {
+    T value;
+    template <class U>
+    requires std::is_same_v<U, T>
+    operator U() const { return value; }
+};
+
+template <VARTYPE type>
+auto Result(const Variant &v)
+{
+    if constexpr (type == VT_I4)
+        return Exactly<int32_t>{VariantLong(v)};
+    else if constexpr (type == VT_BOOL)
+        return Exactly<bool>{VariantBool(v)};
+    else if constexpr (type == VT_BSTR)
+        return Exactly<std::string>{VariantString(v)};
+    else
+        static_assert(type == VT_EMPTY, "a result the bridge cannot return");
+}
+
+inline Variant Argument(bool v) { return VariantFromBool(v); }
+inline Variant Argument(int32_t v) { return VariantFromLong(v); }
+inline Variant Argument(double v) { return VariantFromDouble(v); }
+inline Variant Argument(std::string_view v) { return VariantFromString(v); }
+inline Variant Argument(const KrtDispatch &v) { return VariantFromDispatch(v.get()); }
+
+} // namespace map_signature
+
 class IMap : public KrtDispatch {
 public:
     using KrtDispatch::KrtDispatch;
@@ -416,22 +493,50 @@ public:
     void WindowToMap(const IKrtPoint &window, const IKrtPoint &map) const;
     bool Buffering(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                    int32_t parallelLength, int32_t calculation) const;
-    IKrtObjects MapObjects() const { return IKrtObjects(GetObject(Named(MapMember::MapObjects))); }
-    IKrtObjects MapLayers() const { return IKrtObjects(GetObject(Named(MapMember::MapLayers))); }
-    IKrtSelection Selection() const { return IKrtSelection(GetObject(Named(MapMember::Selection))); }
-    IKrtPage Page() const { return IKrtPage(GetObject(Named(MapMember::Page))); }
-    void PutPage(const IKrtPage &page) const { PutObject(Named(MapMember::Page), page); }
-    IKrtUndoRedo UndoRedo() const { return IKrtUndoRedo(GetObject(Named(MapMember::UndoRedo))); }
-    bool IsModified() const { return GetBool(Named(MapMember::IsModified)); }
-    void PutIsModified(bool v) const { PutBool(Named(MapMember::IsModified), v); }
-    bool OffscreenDrawing() const { return GetBool(Named(MapMember::OffscreenDrawing)); }
-    void PutOffscreenDrawing(bool v) const { PutBool(Named(MapMember::OffscreenDrawing), v); }
+    IKrtObjects MapObjects() const
+    {
+        return IKrtObjects(GetObject(Holding<MapMember::MapObjects, VT_DISPATCH>()));
+    }
+    IKrtObjects MapLayers() const
+    {
+        return IKrtObjects(GetObject(Holding<MapMember::MapLayers, VT_DISPATCH>()));
+    }
+    IKrtSelection Selection() const
+    {
+        return IKrtSelection(GetObject(Holding<MapMember::Selection, VT_DISPATCH>()));
+    }
+    IKrtPage Page() const { return IKrtPage(GetObject(Holding<MapMember::Page, VT_DISPATCH>())); }
+    void PutPage(const IKrtPage &page) const { PutObject(Holding<MapMember::Page, VT_DISPATCH>(), page); }
+    IKrtUndoRedo UndoRedo() const
+    {
+        return IKrtUndoRedo(GetObject(Holding<MapMember::UndoRedo, VT_DISPATCH>()));
+    }
+    bool IsModified() const { return GetBool(Holding<MapMember::IsModified, VT_BOOL>()); }
+    void PutIsModified(bool v) const { PutBool(Holding<MapMember::IsModified, VT_BOOL>(), v); }
+    bool OffscreenDrawing() const { return GetBool(Holding<MapMember::OffscreenDrawing, VT_BOOL>()); }
+    void PutOffscreenDrawing(bool v) const { PutBool(Holding<MapMember::OffscreenDrawing, VT_BOOL>(), v); }
     // The window shows the whole map as it stands: no drawing is under way
     // or due. Reading it stops no drawing.
-    bool PictureComplete() const { return GetBool(Named(MapMember::PictureComplete)); }
+    bool PictureComplete() const { return GetBool(Holding<MapMember::PictureComplete, VT_BOOL>()); }
 
 private:
-    static constexpr std::string_view Named(MapMember::Id id) { return MapMemberName(id); }
+    // The name of a property that holds a value of the given type.
+    template <MapMember::Id id, VARTYPE given>
+    static constexpr std::string_view Holding()
+    {
+        static_assert(map_signature::PropertyHolds<id, given>(),
+                      "not a property of that type in the contract");
+        return MapMemberName(id);
+    }
+    // A method called with arguments of the contract's types; its result as
+    // the contract types it.
+    template <MapMember::Id id, class... A>
+    auto CallMember(const A &...args) const
+    {
+        static_assert(map_signature::MethodTakes<id, A...>(), "not the contract's arguments");
+        return map_signature::Result<MapMemberOf(id).type>(
+            Call(MapMemberName(id), {map_signature::Argument(args)...}));
+    }
 };
 
 // The layer values of an object's layer: a layer object's own, any other

@@ -60,14 +60,11 @@ MemberInfo M(const char *name, VARTYPE result, std::vector<VARTYPE> params, Memb
 }
 
 // Members of IMap, named and numbered by the contract.
-MemberInfo P(MapMember::Id id, VARTYPE type, MemberHandler get, MemberHandler put = {})
+MemberInfo P(MapMember::Id id, MemberHandler get, MemberHandler put = {})
 {
-    return MapMemberInfo(id, P("", type, std::move(get), std::move(put)));
+    return MapMemberInfo(id, {.get = std::move(get), .put = std::move(put)});
 }
-MemberInfo M(MapMember::Id id, VARTYPE result, std::vector<VARTYPE> params, MemberHandler get)
-{
-    return MapMemberInfo(id, M("", result, std::move(params), std::move(get)));
-}
+MemberInfo M(MapMember::Id id, MemberHandler get) { return MapMemberInfo(id, {.get = std::move(get)}); }
 
 // The fake's own members, numbered apart from the contract's.
 MemberInfo Own(DISPID n, MemberInfo m)
@@ -1499,22 +1496,22 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
          .interfaceName = "IMap",
          .members = {
              P(
-                 MapMember::OffscreenDrawing, VT_BOOL,
+                 MapMember::OffscreenDrawing,
                  [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->offscreenDrawing); },
                  [](O &o, C &c) { S<FakeMap>(o).doc->offscreenDrawing = c.value().boolVal != 0; }),
              // The fake draws nothing: its picture is always complete.
-             P(MapMember::PictureComplete, VT_BOOL, [](O &, C &c) { c.SetBool(true); }),
+             P(MapMember::PictureComplete, [](O &, C &c) { c.SetBool(true); }),
              P(
-                 MapMember::IsModified, VT_BOOL, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->modified); },
+                 MapMember::IsModified, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->modified); },
                  [](O &o, C &c) { S<FakeMap>(o).doc->modified = c.value().boolVal != 0; }),
-             M(MapMember::Open, VT_I4, {VT_VARIANT},
+             M(MapMember::Open,
                [](O &o, C &c) {
                    const bool ok = ReadFakeDocument(c.String(0));
                    if (ok)
                        S<FakeMap>(o).doc->modified = false;
                    c.SetLong(ok ? 1 : 0);
                }),
-             M(MapMember::Save, VT_I4, {VT_VARIANT},
+             M(MapMember::Save,
                [](O &o, C &c) {
                    Document &doc = *S<FakeMap>(o).doc;
                    const bool ok = WriteFakeDocument(c.String(0), doc);
@@ -1525,31 +1522,29 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
              Own(1, P(
                         "FakeSaveFails", VT_BOOL, [](O &o, C &c) { c.SetBool(S<FakeMap>(o).doc->saveFails); },
                         [](O &o, C &c) { S<FakeMap>(o).doc->saveFails = c.value().boolVal != 0; })),
-             M(MapMember::Command, VT_I4, {VT_I4},
-               [](O &o, C &c) { c.SetLong(S<FakeMap>(o).Command(c.Long(0))); }),
-             M(MapMember::Export, VT_I4, {VT_I4}, [](O &, C &c) { c.SetLong(0); }),
-             M(MapMember::ExportEx, VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL},
+             M(MapMember::Command, [](O &o, C &c) { c.SetLong(S<FakeMap>(o).Command(c.Long(0))); }),
+             M(MapMember::Export, [](O &, C &c) { c.SetLong(0); }),
+             M(MapMember::ExportEx,
                [](O &, C &c) { c.SetLong(c.String(1).empty()   ? 3
                                          : c.String(0).empty() ? 4
                                                                : 0); }),
-             M(MapMember::ImportEx, VT_I4, {VT_BSTR, VT_BSTR, VT_BOOL}, [](O &, C &c) { c.SetLong(0); }),
-             M(MapMember::UnitsGet, VT_I4, {VT_I4},
+             M(MapMember::ImportEx, [](O &, C &c) { c.SetLong(0); }),
+             M(MapMember::UnitsGet,
                [](O &o, C &c) {
                    int32_t *unit = S<FakeMap>(o).doc->Unit(c.Long(0));
                    if (!unit)
                        Fail(1011, "Unknown kind of unit");
                    c.SetLong(*unit);
                }),
-             M(MapMember::UnitsSet, VT_EMPTY, {VT_I4, VT_I4},
+             M(MapMember::UnitsSet,
                [](O &o, C &c) {
                    int32_t *unit = S<FakeMap>(o).doc->Unit(c.Long(0));
                    if (!unit)
                        Fail(1011, "Unknown kind of unit");
                    *unit = c.Long(1);
                }),
-             M(MapMember::UnitStringGet, VT_BSTR, {VT_I4, VT_I4},
-               [](O &, C &c) { c.SetString(UnitName(c.Long(0), c.Long(1) != 0)); }),
-             M(MapMember::Zoom, VT_I4, {VT_VARIANT, VT_BOOL},
+             M(MapMember::UnitStringGet, [](O &, C &c) { c.SetString(UnitName(c.Long(0), c.Long(1) != 0)); }),
+             M(MapMember::Zoom,
                [](O &o, C &c) {
                    Document &d = *S<FakeMap>(o).doc;
                    auto *r = As<FakeRect>(c.Dispatch(0));
@@ -1580,7 +1575,7 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                    }
                    c.SetLong(1);
                }),
-             M(MapMember::WindowToMap, VT_I4, {VT_VARIANT, VT_VARIANT},
+             M(MapMember::WindowToMap,
                [](O &o, C &c) {
                    Document &d = *S<FakeMap>(o).doc;
                    auto *from = As<FakePoint>(c.Dispatch(0));
@@ -1591,25 +1586,23 @@ std::shared_ptr<const MemberTable> FakeMap::Table()
                             d.viewTop - int32_t(std::lround(from->p.y * d.viewScale))};
                    c.SetLong(1);
                }),
-             M(MapMember::Buffering, VT_BOOL, {VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4, VT_I4},
+             M(MapMember::Buffering,
                [](O &o, C &c) { c.SetBool(!S<FakeMap>(o).doc->state.selection.empty() && c.Long(0) > 0); }),
-             P(MapMember::MapObjects, VT_DISPATCH,
+             P(MapMember::MapObjects,
                [](O &o, C &c) { c.SetDispatch(new FakeObjects(S<FakeMap>(o).doc, Kind::MapObjects)); }),
-             P(MapMember::MapLayers, VT_DISPATCH,
+             P(MapMember::MapLayers,
                [](O &o, C &c) { c.SetDispatch(new FakeObjects(S<FakeMap>(o).doc, Kind::MapLayers)); }),
-             P(MapMember::Selection, VT_DISPATCH,
-               [](O &o, C &c) { c.SetDispatch(new FakeSelection(S<FakeMap>(o).doc)); }),
+             P(MapMember::Selection, [](O &o, C &c) { c.SetDispatch(new FakeSelection(S<FakeMap>(o).doc)); }),
              P(
-                 MapMember::Page, VT_DISPATCH,
-                 [](O &o, C &c) { c.SetDispatch(new FakePage(S<FakeMap>(o).doc->page)); },
+                 MapMember::Page, [](O &o, C &c) { c.SetDispatch(new FakePage(S<FakeMap>(o).doc->page)); },
                  [](O &o, C &c) {
-                     auto *p = As<FakePage>(c.value().pdispVal);
+                     // A page arrives as any value: only an object is one.
+                     auto *p = c.value().vt == VT_DISPATCH ? As<FakePage>(c.value().pdispVal) : nullptr;
                      if (!p)
                          Fail(1003, "Not a page");
                      S<FakeMap>(o).doc->PutPage(p->d);
                  }),
-             P(MapMember::UndoRedo, VT_DISPATCH,
-               [](O &o, C &c) { c.SetDispatch(new FakeUndoRedo(S<FakeMap>(o).doc)); }),
+             P(MapMember::UndoRedo, [](O &o, C &c) { c.SetDispatch(new FakeUndoRedo(S<FakeMap>(o).doc)); }),
              Own(2, M("FakeFailNext", VT_EMPTY, {VT_I4, VT_BSTR},
                       [](O &o, C &c) {
                           S<FakeMap>(o).doc->failNextCode = c.Long(0);

@@ -35,6 +35,26 @@ int plantedUpwardCall(OBJectKernel *) { return map_Redo(0); }
 #elif defined(PLANT_IN_PRESENTATION) // the presentations call the window
 #include "engine/window/undo_window.h"
 int plantedUpwardCall(OBJectKernel *) { return map_Undo_N_Times(0, 1); }
+#elif defined(PLANT_IN_KERNEL_GUI) // the kernel calls the platform layer's GUI part
+#include "platform/dialog_presenters.h"
+int plantedUpwardCall(OBJectKernel *)
+{
+    return PresentMessageBox({0, "planted", "planted", MB_OK}).value_or(0);
+}
+#elif defined(PLANT_IN_KERNEL_WIDGETS) // the kernel shows a Qt widget itself
+#include <QMessageBox>
+int plantedUpwardCall(OBJectKernel *)
+{
+    return QMessageBox::information(nullptr, QString(), QStringLiteral("planted"));
+}
+#elif defined(PLANT_IN_POLYGON_WIDGETS) // the polygon engine shows a Qt widget
+#include <QWidget>
+int plantedUpwardCall(OBJectKernel *)
+{
+    QWidget planted;
+    planted.show();
+    return 0;
+}
 #endif
 
 int main() { return plantedUpwardCall(nullptr); }

@@ -44,7 +44,10 @@ TEST(NumbersUnderACommaLocale, ScanReadsWhatStrtodReadsInTheCLocale)
     double v = 7;
     EXPECT_TRUE(CNumberParse(" 12.5 ", &v));
     EXPECT_EQ(v, 12.5);
-    for (const char *bad : {"", " ", "12,5", "12.5 cm", "1e999", "nan"}) {
+    EXPECT_TRUE(CNumberParse("\t-.5e1\r\n", &v));
+    EXPECT_EQ(v, -5);
+    // Beyond a double's range either way is no number, as for every reader.
+    for (const char *bad : {"", " ", "12,5", "12.5 cm", "1e999", "1e-999", "nan", "1 2"}) {
         v = 7;
         EXPECT_FALSE(CNumberParse(bad, &v)) << bad;
         EXPECT_EQ(v, 7) << bad;

@@ -51,6 +51,41 @@ TEST_P(Contract, MembersHaveTheContractsIds)
     }
 }
 
+// The control and the fake serve each member of the contract with its kind
+// and types, as the bridge calls it (checked where it compiles).
+TEST_P(Contract, MembersHaveTheContractsTypes)
+{
+    const IMap map = IMap::Create(ClassOf(GetParam()));
+    const auto *object = dynamic_cast<const DispatchObject *>(map.get());
+    ASSERT_NE(object, nullptr);
+    for (const MapMember &m : kMapMembers) {
+        const MemberInfo *served = object->table().FindById(m.id);
+        if (!served) {
+            EXPECT_EQ(GetParam(), ControlKind::Fake) << "the control lacks " << m.name;
+            continue;
+        }
+        EXPECT_EQ(served->kind, m.kind) << m.name;
+        EXPECT_EQ(served->type, m.type) << m.name;
+        EXPECT_EQ(served->params, std::vector<VARTYPE>(m.Params().begin(), m.Params().end())) << m.name;
+    }
+}
+
+// The bridge's compile-time check refuses what differs from the contract.
+static_assert(map_signature::MethodTakes<MapMember::Buffering, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                         int32_t, int32_t>());
+static_assert(!map_signature::MethodTakes<MapMember::Buffering, int32_t>(), "too few arguments");
+static_assert(!map_signature::MethodTakes<MapMember::Command, bool>(), "a bool for a VT_I4");
+static_assert(!map_signature::MethodTakes<MapMember::ExportEx, std::string_view, std::string_view, int32_t>(),
+              "a number for a VT_BOOL");
+static_assert(map_signature::MethodTakes<MapMember::Open, std::string_view>(), "a VT_VARIANT takes a text");
+static_assert(map_signature::MethodTakes<MapMember::Open, IKrtRect>(), "and an object");
+static_assert(!map_signature::MethodTakes<MapMember::IsModified>(), "a property is no method");
+static_assert(map_signature::PropertyHolds<MapMember::Page, VT_DISPATCH>());
+static_assert(!map_signature::PropertyHolds<MapMember::IsModified, VT_I4>());
+static_assert(!map_signature::PropertyHolds<MapMember::Close, VT_I4>(), "a method is no property");
+static_assert(std::is_convertible_v<map_signature::Exactly<int32_t>, int32_t>);
+static_assert(!std::is_convertible_v<map_signature::Exactly<int32_t>, bool>, "a result as another type");
+
 TEST_P(Contract, UnitsAreSetAndReadBack)
 {
     const IMap map = IMap::Create(ClassOf(GetParam()));

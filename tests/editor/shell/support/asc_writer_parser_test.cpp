@@ -122,13 +122,11 @@ TEST(NumbersTest, FormatAndParseWithAPoint)
     EXPECT_TRUE(comma.active());
     EXPECT_EQ(FormatFixed(1234.5678, 2), "1234.57");
     EXPECT_EQ(FormatFixed(-0.5, 0), "-0");
+    // The whole table of what is read is the platform's (decimal_number_test).
     double v = 1;
     EXPECT_TRUE(ParseDecimal("2.5", v));
     EXPECT_EQ(v, 2.5);
     EXPECT_FALSE(ParseDecimal("2,5", v));
-    EXPECT_FALSE(ParseDecimal("1e400", v)); // out of range
-    EXPECT_FALSE(ParseDecimal("", v));
-    EXPECT_FALSE(ParseDecimal(" 1", v));
     EXPECT_EQ(v, 0);
 }
 

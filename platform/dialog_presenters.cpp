@@ -1,0 +1,7 @@
+#include "platform/dialog_presenters.h"
+
+void InstallDialogPresenters()
+{
+    SetMessageBoxPresenter(PresentMessageBox);
+    SetFileDialogPresenter(PresentFileDialog);
+}

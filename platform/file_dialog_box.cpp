@@ -1,0 +1,47 @@
+// The file dialog shown to a person: a QFileDialog with the request's
+// filters, title, form and initial path.
+#include "platform/dialog_presenters.h"
+#include "platform/file_dialog.h"
+#include "platform/modal_dialog.h"
+#include "platform/text_codec.h"
+
+#include <QFileDialog>
+#include <QStringList>
+
+namespace {
+
+std::optional<std::string> showQtDialog(const FileDialogRequest &r, const std::string &defaultExtension)
+{
+    QStringList filters;
+    for (const auto &[description, patterns] : r.filters) {
+        QString p = QString::fromStdString(patterns);
+        p.replace(u';', u' ');
+        filters << FromWindows1252(description) + QStringLiteral(" (") + p + u')';
+    }
+    QFileDialog dialog(nullptr, FromWindows1252(r.title));
+    const bool save = (r.flags & OFN_SAVE_FORM) != 0;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save && !defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (r.flags & OFN_ALLOWMULTISELECT)
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+    else
+        dialog.setFileMode((r.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(filters);
+    if (!r.initialPath.empty())
+        dialog.selectFile(QString::fromLocal8Bit(r.initialPath));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    // Several files come as one text, a path a line, as from the hook.
+    return dialog.selectedFiles().join(u'\n').toLocal8Bit().toStdString();
+}
+
+} // namespace
+
+std::optional<std::string> PresentFileDialog(const FileDialogRequest &request,
+                                             const std::string &defaultExtension)
+{
+    if (!CanShowDialogs())
+        return std::nullopt;
+    return showQtDialog(request, defaultExtension);
+}
