@@ -16,9 +16,8 @@ void SetEditingUpperServices(const EditingUpperServices &s) { services() = s; }
 
 EditingUpperServices GetEditingUpperServices() { return services(); }
 
-std::vector<std::string> MissingEditingUpperServices()
+std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices &s)
 {
-    const EditingUpperServices &s = services();
     const std::pair<bool, const char *> entries[] = {
         {s.presObjectDrawnAlone != nullptr, "presentation drawn alone"},
         {s.presObjectDisplay != nullptr, "presentation display"},

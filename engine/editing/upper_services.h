@@ -3,14 +3,13 @@
 // the look of its ranges and draw a polygon's dot density, a move of the
 // selection moves legends and presentation objects, and the node tools cut
 // an object by the selected line: that code lives with the presentations and
-// the polygon operations, which stand on this floor, so they enter it here
-// when the engine starts (EngineStartup). The editing floor includes and
+// the polygon operations, which stand on this floor: the engine's start-up
+// (EngineStartup) enters them here as part of its one record, checked whole. The editing floor includes and
 // links nothing of them.
 //
 // A call whose service is not entered is a miss, reported as the kernel's
 // are (ReportUpperServiceMiss; tests make it a failure); it then draws,
-// moves or cuts nothing. MissingEditingUpperServices lists the services not
-// entered, and the start-up's test holds the list empty.
+// moves or cuts nothing; a program of the whole engine never misses.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -56,8 +55,8 @@ struct EditingUpperServices {
 void SetEditingUpperServices(const EditingUpperServices &services);
 // The services in force.
 EditingUpperServices GetEditingUpperServices();
-// The names of the services not entered: none once the engine has started.
-std::vector<std::string> MissingEditingUpperServices();
+// The names of a record's services that are empty, in order.
+std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices &services);
 
 // The calls of the editing floor; each reports a miss and answers 0 (false,
 // no kinds, nothing drawn, moved or cut) while its service is not entered.

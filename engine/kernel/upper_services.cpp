@@ -19,9 +19,8 @@ void SetKernelUpperServices(const KernelUpperServices &s) { services() = s; }
 
 KernelUpperServices GetKernelUpperServices() { return services(); }
 
-std::vector<std::string> MissingKernelUpperServices()
+std::vector<std::string> MissingKernelUpperServices(const KernelUpperServices &s)
 {
-    const KernelUpperServices &s = services();
     const std::pair<bool, const char *> entries[] = {
         {s.pageUpdate != nullptr, "page update"},
         {s.viewProjectionGet != nullptr, "view projection get"},

@@ -1,7 +1,8 @@
 // What the kernel asks of the engine's floors above it. The kernel includes
-// and links nothing of those floors: the window, view, editing and
-// presentation floors enter their services here when the engine starts
-// (EngineStartup), and the class procedures of the objects they own through
+// and links nothing of those floors: the engine's start-up (EngineStartup)
+// makes the record of the services of all floors (EngineServicesOfAllFloors),
+// refuses it with any entry empty, and enters the kernel's part here; the
+// floors enter the class procedures of the objects they own through
 // SetOBJectClassFN.
 //
 // Each service is a real upward need, on records and code that live above:
@@ -18,8 +19,8 @@
 // to the miss handler (tests make it a failure) or, with none, on the error
 // output, and answers "nothing". The three notices (page update, polygon
 // bound changed, store deleted) have no one to tell in a program without
-// the floors above, and are dropped there; EngineStartup's test holds that
-// the engine enters every service.
+// the floors above, and are dropped there. A program of the whole engine
+// never misses: its start-up stops it when an entry is empty.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -68,8 +69,8 @@ struct KernelUpperServices {
 void SetKernelUpperServices(const KernelUpperServices &services);
 // The services in force.
 KernelUpperServices GetKernelUpperServices();
-// The names of the services not entered: none once the engine has started.
-std::vector<std::string> MissingKernelUpperServices();
+// The names of a record's services that are empty, in order.
+std::vector<std::string> MissingKernelUpperServices(const KernelUpperServices &services);
 // Called with the service's name whenever the kernel asks a service that
 // answers (a measure, a projection, an identifier's text, the settings
 // sheet) and none is entered; tests make it a failure, so that an answer of

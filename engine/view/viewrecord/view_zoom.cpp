@@ -226,9 +226,8 @@ bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT 
     return services().pageSetOrgExt(window, origin, extent);
 }
 
-std::vector<std::string> PM_MissingWindowServices()
+std::vector<std::string> PM_MissingWindowServices(const ViewWindowServices &s)
 {
-    const ViewWindowServices &s = services();
     const std::pair<bool, const char *> entries[] = {
         {bool(s.stopDrawing), "stop drawing"},
         {bool(s.resizeVertexBitmap), "resize vertex bitmap"},

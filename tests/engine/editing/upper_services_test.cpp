@@ -43,7 +43,7 @@ protected:
 
 TEST_F(EditingUpperServicesMissing, EachCallReportsItsServiceAndAnswersNothing)
 {
-    EXPECT_EQ(MissingEditingUpperServices().size(), 9u);
+    EXPECT_EQ(MissingEditingUpperServices(GetEditingUpperServices()).size(), 9u);
     OBJHANDLE object = 1, cutter = 2;
     HGLOBAL list1 = 0, list2 = 0;
     uint32_t count1 = 7, count2 = 7;
@@ -92,7 +92,7 @@ TEST_F(EditingUpperServicesMissing, AnEnteredServiceAnswersAndIsNoMiss)
     SetEditingUpperServices(one);
     EXPECT_EQ(UpperLegendMove(nullptr, 3, 4, 5), 12);
     EXPECT_TRUE(misses().empty());
-    const std::vector<std::string> missing = MissingEditingUpperServices();
+    const std::vector<std::string> missing = MissingEditingUpperServices(GetEditingUpperServices());
     EXPECT_EQ(missing.size(), 8u);
     EXPECT_EQ(std::count(missing.begin(), missing.end(), "legend move"), 0);
 }

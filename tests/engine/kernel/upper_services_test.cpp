@@ -46,10 +46,10 @@ TEST(UpperServices, AServiceAskedWithNoneEnteredFailsTheTest)
 
 TEST(UpperServices, TheKernelAloneMissesEveryServiceAndAStandInFillsTheMeasures)
 {
-    const std::vector<std::string> alone = MissingKernelUpperServices();
+    const std::vector<std::string> alone = MissingKernelUpperServices(GetKernelUpperServices());
     EXPECT_EQ(alone.size(), 11u);
     const planartest::PlanarMeasures measures;
-    const std::vector<std::string> withMeasures = MissingKernelUpperServices();
+    const std::vector<std::string> withMeasures = MissingKernelUpperServices(GetKernelUpperServices());
     EXPECT_EQ(withMeasures.size(), 9u);
     EXPECT_EQ(std::count(withMeasures.begin(), withMeasures.end(), "polygon area"), 0);
 }

@@ -1,6 +1,7 @@
-// The engine's start-up enters every service the kernel, the view floor and
-// the editing floor ask of the floors above them: none is left to answer "nothing" in a
-// program of the whole engine.
+// The engine's start-up makes one record of every service the kernel, the
+// view floor and the editing floor ask of the floors above them, checks it
+// whole and enters it: none is left to answer "nothing" in a program of the
+// whole engine, and a record with an empty entry is refused whole.
 #include "engine/editing/upper_services.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/upper_services.h"
@@ -22,10 +23,44 @@
 TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
     EngineStartup();
-    EXPECT_EQ(MissingKernelUpperServices(), std::vector<std::string>{});
-    EXPECT_EQ(PM_MissingWindowServices(), std::vector<std::string>{});
-    EXPECT_EQ(MissingEditingUpperServices(), std::vector<std::string>{});
+    EXPECT_EQ(MissingEngineServices(EngineServicesOfAllFloors()), std::vector<std::string>{});
+    EXPECT_EQ(MissingKernelUpperServices(GetKernelUpperServices()), std::vector<std::string>{});
+    EXPECT_EQ(PM_MissingWindowServices(PM_GetWindowServices()), std::vector<std::string>{});
+    EXPECT_EQ(MissingEditingUpperServices(GetEditingUpperServices()), std::vector<std::string>{});
     EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
+}
+
+TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
+{
+    EngineStartup();
+    const struct {
+        const char *name;
+        void (*empty)(EngineServices &);
+    } cases[] = {
+        {"page update", [](EngineServices &s) { s.kernel.pageUpdate = nullptr; }},
+        {"polygon area", [](EngineServices &s) { s.kernel.polygonArea = nullptr; }},
+        {"store deleted", [](EngineServices &s) { s.kernel.storeDeleted = nullptr; }},
+        {"stop drawing", [](EngineServices &s) { s.view.stopDrawing = nullptr; }},
+        {"view page origin and extent set", [](EngineServices &s) { s.view.pageSetOrgExt = nullptr; }},
+        {"legend move", [](EngineServices &s) { s.editing.legendMove = nullptr; }},
+        {"cut by cutter", [](EngineServices &s) { s.editing.cutObjectsByCutter = nullptr; }},
+        {"polygon doctor ask", [](EngineServices &s) { s.polygonDoctorAsk = nullptr; }},
+        {"internal error box show", [](EngineServices &s) { s.internalErrorBoxShow = nullptr; }},
+    };
+    for (const auto &c : cases) {
+        EngineServices record = EngineServicesOfAllFloors();
+        // Entries that would be entered if the record were taken: a refused
+        // record must leave the ones in force.
+        record.kernel.polygonArea = [](OBJectKernel *, OBJHANDLE) { return 123.0; };
+        record.editing.legendMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) { return 77; };
+        c.empty(record);
+        EXPECT_EQ(InstallEngineServices(record), std::vector<std::string>{c.name});
+        EXPECT_EQ(MissingKernelUpperServices(GetKernelUpperServices()), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(MissingEditingUpperServices(GetEditingUpperServices()), std::vector<std::string>{})
+            << c.name;
+        EXPECT_NE(GetKernelUpperServices().polygonArea, record.kernel.polygonArea) << c.name;
+        EXPECT_NE(GetEditingUpperServices().legendMove, record.editing.legendMove) << c.name;
+    }
 }
 
 // The boxes the floors below no longer show themselves are shown by what the
