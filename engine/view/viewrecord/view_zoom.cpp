@@ -220,8 +220,7 @@ bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent)
 bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent)
 {
     if (!services().pageSetOrgExt) {
-        ReportUpperServiceMiss("view page origin and extent set");
-        return false;
+        EngineServiceNotStarted("view page origin and extent set");
     }
     return services().pageSetOrgExt(window, origin, extent);
 }

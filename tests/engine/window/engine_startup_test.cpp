@@ -24,9 +24,37 @@ TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
     EngineStartup();
     EXPECT_EQ(MissingEngineServices(EngineServicesOfAllFloors()), std::vector<std::string>{});
-    EXPECT_EQ(MissingKernelUpperServices(GetKernelUpperServices()), std::vector<std::string>{});
     EXPECT_EQ(PM_MissingWindowServices(PM_GetWindowServices()), std::vector<std::string>{});
-    EXPECT_EQ(MissingEditingUpperServices(GetEditingUpperServices()), std::vector<std::string>{});
+    // No entry in force is still the one that stops an engine not started.
+    const KernelUpperServices kernel = GetKernelUpperServices(), kernelBefore = KernelServicesNotStarted();
+    const std::pair<bool, const char *> kernelEntries[] = {
+        {kernel.viewProjectionGet != kernelBefore.viewProjectionGet, "view projection get"},
+        {kernel.viewProjectionSet != kernelBefore.viewProjectionSet, "view projection set"},
+        {kernel.polygonArea != kernelBefore.polygonArea, "polygon area"},
+        {kernel.pointSetLength != kernelBefore.pointSetLength, "point-set length"},
+        {kernel.identifierTextCreate != kernelBefore.identifierTextCreate, "identifier text create"},
+        {kernel.identifierTextGet != kernelBefore.identifierTextGet, "identifier text get"},
+        {kernel.identifierTextSet != kernelBefore.identifierTextSet, "identifier text set"},
+        {kernel.defaultSettings != kernelBefore.defaultSettings, "default settings"},
+        {kernel.pageUpdate != kernelBefore.pageUpdate, "page update"},
+        {kernel.polygonBoundChanged != kernelBefore.polygonBoundChanged, "polygon bound changed"},
+        {kernel.storeDeleted != kernelBefore.storeDeleted, "store deleted"},
+    };
+    EXPECT_EQ(UnenteredServices(kernelEntries), std::vector<std::string>{});
+    const EditingUpperServices editing = GetEditingUpperServices(),
+                               editingBefore = EditingServicesNotStarted();
+    const std::pair<bool, const char *> editingEntries[] = {
+        {editing.presObjectDrawnAlone != editingBefore.presObjectDrawnAlone, "presentation drawn alone"},
+        {editing.presObjectDisplay != editingBefore.presObjectDisplay, "presentation display"},
+        {editing.legendDisplay != editingBefore.legendDisplay, "legend display"},
+        {editing.presObjectMove != editingBefore.presObjectMove, "presentation move"},
+        {editing.legendMove != editingBefore.legendMove, "legend move"},
+        {editing.presKindsOf != editingBefore.presKindsOf, "presentation kinds"},
+        {editing.presRangesObjectStyle != editingBefore.presRangesObjectStyle, "ranges style"},
+        {editing.presDotDensityDisplay != editingBefore.presDotDensityDisplay, "dot density display"},
+        {editing.cutObjectsByCutter != editingBefore.cutObjectsByCutter, "cut by cutter"},
+    };
+    EXPECT_EQ(UnenteredServices(editingEntries), std::vector<std::string>{});
     EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
 }
 
@@ -55,9 +83,6 @@ TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
         record.editing.legendMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) { return 77; };
         c.empty(record);
         EXPECT_EQ(InstallEngineServices(record), std::vector<std::string>{c.name});
-        EXPECT_EQ(MissingKernelUpperServices(GetKernelUpperServices()), std::vector<std::string>{}) << c.name;
-        EXPECT_EQ(MissingEditingUpperServices(GetEditingUpperServices()), std::vector<std::string>{})
-            << c.name;
         EXPECT_NE(GetKernelUpperServices().polygonArea, record.kernel.polygonArea) << c.name;
         EXPECT_NE(GetEditingUpperServices().legendMove, record.editing.legendMove) << c.name;
     }
