@@ -153,6 +153,10 @@ function(map_speed_up_build)
   map_collect_targets(${CMAKE_SOURCE_DIR} targets)
   if(MAP_PCH)
     map_pch_donor(map_pch_library STATIC_LIBRARY "${map_pch_std};${map_pch_qt}")
+    # The engine's libraries compile with hidden visibility (engine/map_export.h).
+    map_pch_donor(map_pch_hidden_library STATIC_LIBRARY "${map_pch_std};${map_pch_qt}")
+    set_target_properties(map_pch_hidden_library PROPERTIES CXX_VISIBILITY_PRESET hidden
+                          VISIBILITY_INLINES_HIDDEN ON)
     map_pch_donor(map_pch_program EXECUTABLE "${map_pch_std};${map_pch_qt}")
     if(MAP_BUILD_TESTS)
       map_pch_donor(map_pch_test EXECUTABLE "${map_pch_std};${map_pch_qt};<gtest/gtest.h>")
@@ -205,9 +209,11 @@ function(map_speed_up_build)
     if(MAP_PCH)
       map_links_widgets(${t} widgets)
       # Clang refuses a header precompiled with other default visibility:
-      # the modules that hide their symbols compile without one.
+      # the modules that hide their symbols compile without one, the engine's
+      # libraries (which hide inline functions too) with a donor of their own.
       get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND visibility)
+      get_target_property(inlines_hidden ${t} VISIBILITY_INLINES_HIDDEN)
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND visibility AND NOT inlines_hidden)
         set(widgets OFF)
       endif()
     endif()
@@ -220,6 +226,8 @@ function(map_speed_up_build)
         endif()
       elseif(type STREQUAL "EXECUTABLE")
         set(donor map_pch_program)
+      elseif(visibility AND inlines_hidden)
+        set(donor map_pch_hidden_library)
       else()
         set(donor map_pch_library)
       endif()

@@ -21,6 +21,10 @@ namespace {
 // file take a buffer of its size, and from a pipe or device a modest one.
 constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr size_t kStreamBufferSize = size_t(64) << 10;
+// A file read in order has the system fetch this far ahead of the reads, so
+// that the disk works while the reader handles what it has; the system's own
+// read-ahead is a few hundred KiB.
+constexpr uint64_t kReadAhead = uint64_t(16) << 20;
 
 std::string systemReason(int error)
 {
@@ -98,7 +102,7 @@ bool File::Open(const std::string &path, Mode mode)
     error_ = 0;
     mode_ = mode;
     path_ = path;
-    position_ = size_ = 0;
+    position_ = size_ = aheadTo_ = 0;
     bufferPos_ = bufferEnd_ = 0;
     if (path.empty())
         return fail(ENOENT);
@@ -180,6 +184,7 @@ size_t File::Read(void *buffer, size_t count)
         const bool direct = count - done >= bufferSize_;
         char *into = direct ? out + done : buffer_.get();
         const size_t want = direct ? count - done : bufferSize_;
+        readAhead(position_ + done + want);
         const ssize_t got = ::read(fd_, into, want);
         if (got < 0) {
             if (errno == EINTR)
@@ -198,6 +203,17 @@ size_t File::Read(void *buffer, size_t count)
     }
     position_ += done;
     return done;
+}
+
+void File::readAhead(uint64_t readTo)
+{
+    // Only files larger than a window are worth it; the window is asked for
+    // again when the reads have used half of it.
+    if (size_ <= kReadAhead || readTo + kReadAhead / 2 <= aheadTo_ || aheadTo_ >= size_)
+        return;
+    const uint64_t from = std::max(aheadTo_, readTo);
+    posix_fadvise(fd_, off_t(from), off_t(kReadAhead), POSIX_FADV_WILLNEED);
+    aheadTo_ = from + kReadAhead;
 }
 
 bool File::Seek(uint64_t offset)

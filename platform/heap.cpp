@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <utility>
 #include <vector>
 
@@ -30,12 +31,17 @@ static_assert(sizeof(BlockHeader) == 32);
 struct alignas(16) RunHead {
     Heap *heap;
     size_t live;
+    size_t bytes; // kRunBytes from the system allocator; larger runs are mapped
 };
-static_assert(sizeof(RunHead) == 16);
+static_assert(sizeof(RunHead) == 32);
 
 // Runs of 64 KiB stay below the system allocator's threshold for mapping
 // pages of their own.
 constexpr size_t kRunBytes = size_t(64) << 10;
+// A reserved run is mapped on its own, in whole huge pages where the system
+// has them: a document of some hundred MB read into pages of 4 KiB takes a
+// page fault for each, about as long as the reading itself.
+constexpr size_t kHugePage = size_t(2) << 20;
 // Larger packed blocks are allocated on their own: a run wastes at most this
 // much at its end.
 constexpr size_t kPackedMax = 4096;
@@ -47,6 +53,7 @@ struct Heap {
     RunHead *run;       // packed blocks are carved from here; null none yet
     char *runNext;      // its first byte not carved
     char *runEnd;
+    size_t reserved; // bytes announced by HeapReserve for the next run
 };
 
 BlockHeader *headerOf(const void *block) { return static_cast<BlockHeader *>(const_cast<void *>(block)) - 1; }
@@ -60,6 +67,16 @@ const Heap *ownerOf(const BlockHeader *b)
     return carved(b) ? runOf(b)->heap : reinterpret_cast<const Heap *>(b->owner);
 }
 
+bool mapped(const RunHead *r) { return r->bytes != kRunBytes; }
+
+void freeRun(RunHead *r)
+{
+    if (mapped(r))
+        munmap(r, r->bytes);
+    else
+        std::free(r);
+}
+
 // One block of the run fewer; the run, left with none, goes back to the
 // system, or into emptied when given.
 void dropRun(RunHead *r, std::vector<RunHead *> *emptied = nullptr)
@@ -69,7 +86,7 @@ void dropRun(RunHead *r, std::vector<RunHead *> *emptied = nullptr)
     if (emptied)
         emptied->push_back(r);
     else
-        std::free(r);
+        freeRun(r);
 }
 
 // The runs a destroyed heap leaves for the packed blocks of the next heaps
@@ -77,29 +94,77 @@ void dropRun(RunHead *r, std::vector<RunHead *> *emptied = nullptr)
 // one instead of fresh pages from the system, which cost a page fault each,
 // more than the reading itself (the system allocator gives the top of its
 // memory back when large blocks are freed, unlike the small blocks of a heap
-// without runs). Only the runs of the last heap destroyed with any are kept.
+// without runs). Only the runs of the last heap destroyed with any are kept;
+// a mapped run among them serves the next reservation it is large enough for.
 struct SpareRuns {
     std::vector<RunHead *> runs;
+    RunHead *mappedRun = nullptr;
     void replace(std::vector<RunHead *> &&emptied)
     {
         for (RunHead *r : runs)
             std::free(r);
-        runs = std::move(emptied);
+        runs.clear();
+        for (RunHead *r : emptied) {
+            if (!mapped(r)) {
+                runs.push_back(r);
+            } else if (!mappedRun || mappedRun->bytes < r->bytes) {
+                if (mappedRun)
+                    munmap(mappedRun, mappedRun->bytes);
+                mappedRun = r;
+            } else {
+                munmap(r, r->bytes);
+            }
+        }
     }
-    ~SpareRuns() { replace({}); }
+    ~SpareRuns()
+    {
+        replace({});
+        if (mappedRun)
+            munmap(mappedRun, mappedRun->bytes);
+    }
 };
 thread_local SpareRuns spareRuns;
+
+// A run of at least `bytes` in whole huge pages, aligned to one so that the
+// system can back it with them; null when nothing could be mapped.
+RunHead *mapRun(size_t bytes)
+{
+    if (RunHead *&spare = spareRuns.mappedRun; spare && spare->bytes >= bytes)
+        return std::exchange(spare, nullptr);
+    const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    void *raw = mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    if (const uintptr_t tail = start + size + kHugePage - (aligned + size))
+        munmap(reinterpret_cast<void *>(aligned + size), tail);
+    auto *r = reinterpret_cast<RunHead *>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(r, size, MADV_HUGEPAGE); // a hint: without huge pages it is pages as before
+#endif
+    r->bytes = size;
+    return r;
+}
 
 RunHead *newRun(Heap *h)
 {
     RunHead *r = nullptr;
+    if (h->reserved > kRunBytes && (r = mapRun(h->reserved))) {
+        h->reserved = 0;
+        r->heap = h;
+        r->live = 1;
+        return r;
+    }
     if (!spareRuns.runs.empty()) {
         r = spareRuns.runs.back();
         spareRuns.runs.pop_back();
     } else if (!(r = static_cast<RunHead *>(std::malloc(kRunBytes)))) {
         return nullptr;
     }
-    *r = {h, 1};
+    *r = {h, 1, kRunBytes};
     return r;
 }
 
@@ -202,7 +267,7 @@ void *HeapAllocPacked(HANDLE heap, DWORD flags, size_t bytes)
             dropRun(h->run);
         h->run = r;
         h->runNext = reinterpret_cast<char *>(r + 1);
-        h->runEnd = reinterpret_cast<char *>(r) + kRunBytes;
+        h->runEnd = reinterpret_cast<char *>(r) + r->bytes;
     }
     auto *b = reinterpret_cast<BlockHeader *>(h->runNext);
     h->runNext += need;
@@ -213,6 +278,17 @@ void *HeapAllocPacked(HANDLE heap, DWORD flags, size_t bytes)
     if (flags & HEAP_ZERO_MEMORY)
         std::memset(b + 1, 0, bytes);
     return b + 1;
+}
+
+void HeapReserve(HANDLE heap, size_t bytes)
+{
+    auto *h = static_cast<Heap *>(heap);
+    if (!h)
+        return;
+    h->reserved = bytes;
+    // The current run's rest is left: the next packed block starts the
+    // reserved run.
+    h->runNext = h->runEnd;
 }
 
 void *HeapReAlloc(HANDLE heap, DWORD flags, void *block, size_t bytes)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Holds the floors of the tree: every #include runs down, never up.
+# Also holds engine/map.h to the headers that mark names MAP_EXPORT.
 #   scripts/check_layers.sh [root]     (default: this tree)
 # Prints each include that breaks a rule, as file:line: include (rule), and
 # fails when there is one.
@@ -89,7 +90,18 @@ check editor/shell 'editor/(exchange|tools|main)/' "the shell knows nothing of t
 check editor/exchange 'editor/(tools|main)/' "the exchange knows nothing of the tools or the main window"
 check editor/tools 'editor/main/' "the tools know nothing of the main window that makes them"
 
+# engine/map.h, the exported interface, includes exactly the headers that
+# mark a name MAP_EXPORT (what libmap.so exports).
+if [ -f engine/map.h ]; then
+    marked=$(grep -rlE --include='*.h' '^[^/]*\bMAP_EXPORT\b' engine | grep -vxE 'engine/(map|map_export)\.h' | sort)
+    listed=$(grep -oE '^#include "engine/[^"]+"' engine/map.h | sed -E 's/^#include "(.*)"$/\1/' | sort)
+    if [ "$marked" != "$listed" ]; then
+        diff <(echo "$marked") <(echo "$listed") | sed -nE 's/^< (.*)/engine\/map.h: misses \1, which marks names MAP_EXPORT/p; s/^> (.*)/engine\/map.h: includes \1, which exports nothing/p'
+        status=1
+    fi
+fi
+
 if [ $status -ne 0 ]; then
-    echo "layer check: includes above run up the floors" >&2
+    echo "layer check: includes above run up the floors, or engine/map.h is not the exported interface" >&2
 fi
 exit $status

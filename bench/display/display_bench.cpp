@@ -11,9 +11,13 @@
 // of a view zoomed to 1 % of the map's area against the full redraw, which
 // the clip rectangle and the objects' bounds keep to a small part of it
 // (checked: both drew).
+// Beside the table: the peak memory of one redraw of the scene and of one
+// QPainter paint of it above the start of each, each side measured in a
+// process of its own (bench_memory.h).
 // Run: build/<config>/bench/display/display [--rounds=N] [--filter=TEXT]
 #include "bench/display/display_checks.h"
 #include "bench/support/bench_harness.h"
+#include "bench/support/bench_memory.h"
 #include "bench/support/bench_maps.h"
 #include "engine/editing/display_pass.h"
 #include "engine/kernel/graph_object.h"
@@ -196,9 +200,25 @@ std::vector<display_bench::LayerPictures> LayersAlone(Scene &s)
 
 int main(int argc, char **argv)
 {
+    // The child of a peak measure: the scene, then one redraw or one paint.
+    if (argc == 3 && std::string(argv[1]) == "--peak-of") {
+        Scene &s = NewScene(100000, 10000, true);
+        s.showWhole();
+        QImage qt(kWidth, kHeight, QImage::Format_RGB32);
+        if (std::string(argv[2]) == "ours")
+            return bench::PrintPeakRise([&] {
+                s.redraw();
+                return true;
+            });
+        return bench::PrintPeakRise([&] {
+            PaintWithQt(s, qt);
+            return true;
+        });
+    }
     bench::Harness harness("display: our time / QPainter's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    std::string peakLine;
     // The pass ran to its end (its result is the selection's drawing,
     // 0 when the selection is empty, -1 when stopped) and inked the picture.
     const auto drew = [](long result, const QImage &image) {
@@ -218,6 +238,10 @@ int main(int argc, char **argv)
                          const QImage ours = s.image().copy();
                          return display_bench::CheckPicture(ours, qt, LayersAlone(s));
                      }});
+        const std::string self = bench::SelfProgram();
+        peakLine =
+            bench::PeakLine("one redraw of the scene", bench::ChildPeakRiseKiB({self, "--peak-of", "ours"}),
+                            "QPainter", bench::ChildPeakRiseKiB({self, "--peak-of", "qt"}));
     }
     for (const int n : {10000, 100000, 1000000}) {
         const std::string name = "redraw of " + std::to_string(n) + " objects";
@@ -251,5 +275,8 @@ int main(int argc, char **argv)
                          return v.passed ? drew(std::min(zoomedResult, again), s.image()) : v;
                      }});
     }
-    return harness.Finish();
+    const int status = harness.Finish();
+    if (!peakLine.empty())
+        std::printf("%s\n", peakLine.c_str());
+    return status;
 }

@@ -4,16 +4,20 @@
 //   the clip of a wavy 10^5-vertex ring to a box against GEOS's own
 //   rectangle clip (GEOSClipByRect), both sides starting from their rings
 //   built beforehand: the pieces must have the reference's area within the
-//   rounding of the new crossing points (relative 1e-6), and the cut's
-//   pieces be valid by GEOS, none overlapping; ratio ours / GEOS, target at
-//   most 1.0;
+//   rounding of the new crossing points (relative 1e-6), and be valid by
+//   GEOS, none overlapping (the clip's parts inside the box each a ring of
+//   its own, as GEOS gives them); ratio ours / GEOS, target at most 1.0;
 // - the point tree's Nearest among 10^5 points against a plain loop over
 //   them: the same point for every query; target: the tree takes at most
 //   1/50 of the loop's time.
+// Beside the table: the peak memory of one stencil cut and of one
+// GEOSIntersection above the start of each, each side measured in a
+// process of its own (bench_memory.h).
 // Run: build/<config>/bench/editor_geometry/editor_geometry [--rounds=N]
 #include "bench/editor_geometry/editor_geometry_checks.h"
 #include "bench/support/bench_geos.h"
 #include "bench/support/bench_harness.h"
+#include "bench/support/bench_memory.h"
 
 #include <geos_c.h>
 
@@ -113,11 +117,29 @@ size_t BruteNearest(const std::vector<TPoint> &points, const TPoint &to)
 
 int main(int argc, char **argv)
 {
+    const bench::GeosJudge geos;
+    const GEOSContextHandle_t h = geos.Handle();
+    // The child of a peak measure: the rings, then one cut or one
+    // intersection.
+    if (argc == 3 && std::string(argv[1]) == "--peak-of") {
+        TPoly polygon = CutPolygon(), stencil = CutStencil();
+        if (std::string(argv[2]) == "ours") {
+            TStencil cutter;
+            return bench::PrintPeakRise(
+                [&] { return cutter.Cut(polygon, stencil).Outcome == TCutResult::Pieces; });
+        }
+        GEOSGeometry *a = GeosPolygonOf(geos, polygon), *b = GeosPolygonOf(geos, stencil);
+        return bench::PrintPeakRise([&] {
+            GEOSGeometry *cut = GEOSIntersection_r(h, a, b);
+            const bool made = cut != nullptr;
+            GEOSGeom_destroy_r(h, cut);
+            return made;
+        });
+    }
     bench::Harness harness("editor geometry: our time / the reference's", argc, argv);
     if (harness.BadArguments())
         return 1;
-    const bench::GeosJudge geos;
-    const GEOSContextHandle_t h = geos.Handle();
+    std::string peakLine;
     const auto geosArea = [h](const GEOSGeometry *g) {
         double a = -1;
         if (g)
@@ -149,6 +171,9 @@ int main(int argc, char **argv)
                      1.0});
         for (GEOSGeometry *g : {a, b, reference})
             GEOSGeom_destroy_r(h, g);
+        const std::string self = bench::SelfProgram();
+        peakLine = bench::PeakLine("one stencil cut", bench::ChildPeakRiseKiB({self, "--peak-of", "ours"}),
+                                   "GEOSIntersection", bench::ChildPeakRiseKiB({self, "--peak-of", "geos"}));
     }
 
     if (harness.Wanted("box clip")) {
@@ -156,14 +181,20 @@ int main(int argc, char **argv)
         GEOSGeometry *a = GeosPolygonOf(geos, ring);
         TPolys ours;
         GEOSGeometry *reference = nullptr;
-        bench::Case c{
-            "box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
-            [&] {
-                GEOSGeom_destroy_r(h, reference);
-                reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
-            },
-            [&] { return editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), false); },
-            1.0};
+        bench::Case c{"box clip / GEOSClipByRect", [&] { ours = kBox.Clip(ring); },
+                      [&] {
+                          GEOSGeom_destroy_r(h, reference);
+                          reference = GEOSClipByRect_r(h, a, kBox.Min.x, kBox.Min.y, kBox.Max.x, kBox.Max.y);
+                      },
+                      [&] {
+                          bench::Checker c;
+                          const bench::Verdict pieces =
+                              editor_geometry_bench::CheckPieces(PiecesOf(ours), geosArea(reference), true);
+                          c.True(pieces.why, pieces.passed);
+                          c.Equal("parts", ours.Count(), GEOSGetNumGeometries_r(h, reference));
+                          return c.Result();
+                      },
+                      1.0};
         // GEOS's rectangle clip is the fast one that may give invalid polygons.
         c.checkReference = [&] {
             bench::Checker judged;
@@ -195,5 +226,8 @@ int main(int argc, char **argv)
                      },
                      [&] { return editor_geometry_bench::CheckNearest(ours, scan); }, 1.0 / 50});
     }
-    return harness.Finish();
+    const int status = harness.Finish();
+    if (!peakLine.empty())
+        std::printf("%s\n", peakLine.c_str());
+    return status;
 }

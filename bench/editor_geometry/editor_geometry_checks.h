@@ -17,10 +17,7 @@ namespace editor_geometry_bench {
 constexpr double kAreaTolerance = 1e-6;
 
 // Our pieces (outlines in map units) against the reference's area; with
-// judgeValidity each piece must be valid by GEOS, none overlapping. (The box
-// clip keeps one ring per polygon, Sutherland-Hodgman's, whose parts are
-// joined along the box's sides: GEOS calls that ring self-touching, so it
-// is judged by area alone.)
+// judgeValidity each piece must be valid by GEOS, none overlapping.
 inline bench::Verdict CheckPieces(const std::vector<bench::XYRing> &ours, double referenceArea,
                                   bool judgeValidity)
 {

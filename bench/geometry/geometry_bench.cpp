@@ -1,11 +1,12 @@
 // Point-in-polygon, perimeter and area of one ring of 10^3 .. 10^6 vertices,
 // by the editing geometry and by GEOS, in alternating rounds on rings built
 // beforehand:
-// - contains: 1000 queries, against GEOS preparing the ring once in the
-//   run and asking the same 1000 (GEOS's best way for many questions on
-//   one ring; the index it builds at the first question is paid in the
-//   run, as a caller with these questions pays it);
-// - many queries: the same 1000 queries, against a ring GEOS prepared and
+// - contains: 1000 queries, each side preparing the ring once in the run
+//   (ours PolygonPrepared, its edges sorted into bands of height; GEOS
+//   GEOSPrepare with the index it builds at the first question) and asking
+//   the same 1000: the way of both for many questions on one ring, the
+//   index paid in the run as a caller with these questions pays it;
+// - many queries: the same 1000 queries, on a ring each side prepared and
 //   indexed before the clock starts (the questions alone);
 // - length and area against GEOSLength and GEOSArea.
 // Checked first: the same answer to every query, length and area within
@@ -135,11 +136,15 @@ int main(int argc, char **argv)
             const GEOSPreparedGeometry *prepared = preparedBefore ? GEOSPrepare_r(g.h, g.polygon) : nullptr;
             if (prepared) // the index is built at the first query, before the clock starts
                 GEOSPreparedContains_r(g.h, prepared, pts.all[0]);
+            const PreparedRing ready = preparedBefore ? PolygonPrepared(e.kernel, e.object) : PreparedRing();
             std::vector<char> ours(points.size()), geos(points.size());
             bench::Case c{name,
                           [&] {
+                              const PreparedRing made =
+                                  preparedBefore ? PreparedRing() : PolygonPrepared(e.kernel, e.object);
+                              const PreparedRing &ask = preparedBefore ? ready : made;
                               for (size_t i = 0; i < points.size(); ++i)
-                                  ours[i] = char(PolygonContainsPoint(e.kernel, e.object, &points[i]));
+                                  ours[i] = char(ask.Contains(points[i]));
                           },
                           [&] {
                               const GEOSPreparedGeometry *ask =

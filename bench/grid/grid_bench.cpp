@@ -5,9 +5,13 @@
 //   samples, against gstat's krige over the same samples, nodes and model
 //   inside R: ours by the processor time of this process, gstat's by the
 //   processor time (user and system) R's system.time gives for the krige
-//   call alone (R's start-up and the files left out); every node within
-//   1e-9 of gstat's value, relatively; target: ours takes at most gstat's
-//   time. Without Rscript and gstat the case is skipped, and says why;
+//   call alone (R's start-up and the files left out). gstat's krige always
+//   gives the kriging variance beside the prediction (no argument asks for
+//   the prediction alone), so ours computes both at every node too: the
+//   same work. Every node's value within 1e-9 of gstat's, relatively, and
+//   its variance within 1e-7 (the sill is 1); target: ours takes at most
+//   gstat's time. Without Rscript and gstat the case is skipped, and says
+//   why;
 // - inverse distance (power 2, every sample) against a plain loop over the
 //   same samples: the same value at every node; target: ours takes at most
 //   1.25 times the loop (at least 0.8 of its speed);
@@ -80,14 +84,21 @@ std::vector<GridSample> MakeSamples()
     return out;
 }
 
-void KrigeOurs(const std::vector<GridSample> &samples, std::vector<double> &values)
+// The prediction and the kriging variance at every node, as gstat gives.
+void KrigeOurs(const std::vector<GridSample> &samples, std::vector<double> &values,
+               std::vector<double> &variances)
 {
     values.clear();
+    variances.clear();
     const std::optional<KrigingEstimator> k =
-        KrigingEstimator::Make(samples, GRID_VARIOGRAM_EXPONENTIAL, nullptr, nullptr);
-    if (k)
-        GridFillNodes(kNodes, values, nullptr, nullptr, nullptr,
-                      [&](double x, double y) { return k->Value(x, y); });
+        KrigingEstimator::Make(samples, GRID_VARIOGRAM_EXPONENTIAL, nullptr, nullptr, true);
+    if (!k)
+        return;
+    variances.reserve(kNodeCount);
+    GridFillNodes(kNodes, values, nullptr, nullptr, nullptr, [&](double x, double y) {
+        variances.push_back(k->Variance(x, y));
+        return k->Value(x, y);
+    });
 }
 
 // gstat's krige in R: the samples and the script written once, each run
@@ -130,7 +141,10 @@ public:
               << base_
               << "/seconds.txt')\n"
                  "write(formatC(k$var1.pred, digits = 17, format = 'g'), '"
-              << base_ << "/grid.txt', ncolumns = 1)\n";
+              << base_
+              << "/grid.txt', ncolumns = 1)\n"
+                 "write(formatC(k$var1.var, digits = 17, format = 'g'), '"
+              << base_ << "/variance.txt', ncolumns = 1)\n";
         }
         const std::string probe =
             "Rscript -e 'suppressPackageStartupMessages({library(sp); library(gstat)})' "
@@ -141,22 +155,25 @@ public:
     // Why gstat cannot be run; empty when it can.
     const std::string &Unavailable() const { return why_; }
 
-    // One run: the seconds of its krige call (0 when it failed, values
-    // emptied).
-    double Run(std::vector<double> &values)
+    // One run: the seconds of its krige call (0 when it failed, values and
+    // variances emptied).
+    double Run(std::vector<double> &values, std::vector<double> &variances)
     {
         values.clear();
-        std::remove((base_ + "/seconds.txt").c_str());
-        std::remove((base_ + "/grid.txt").c_str());
+        variances.clear();
+        for (const char *file : {"/seconds.txt", "/grid.txt", "/variance.txt"})
+            std::remove((base_ + file).c_str());
         const std::string command = "Rscript '" + base_ + "/krige.R' >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             return 0;
-        std::ifstream seconds(base_ + "/seconds.txt"), grid(base_ + "/grid.txt");
+        std::ifstream seconds(base_ + "/seconds.txt"), grid(base_ + "/grid.txt"),
+            variance(base_ + "/variance.txt");
         double s = 0;
         seconds >> s;
-        double v;
-        while (grid >> v)
+        for (double v; grid >> v;)
             values.push_back(v);
+        for (double v; variance >> v;)
+            variances.push_back(v);
         return s;
     }
 
@@ -196,10 +213,19 @@ int main(int argc, char **argv)
             skipped = krigingName + ": SKIPPED, no reference (" + gstat.Unavailable() + ")";
             std::printf("%s\n", skipped.c_str());
         } else {
-            std::vector<double> ours, reference;
-            bench::Case c{krigingName, [&] { KrigeOurs(samples, ours); }, nullptr,
-                          [&] { return grid_bench::CheckNodes(ours, reference, kNodeCount, 1e-9); }, 1.0};
-            c.referenceMeasured = [&] { return gstat.Run(reference); };
+            std::vector<double> ours, reference, oursVariance, referenceVariance;
+            bench::Case c{krigingName, [&] { KrigeOurs(samples, ours, oursVariance); }, nullptr,
+                          [&] {
+                              bench::Checker checks;
+                              for (const bench::Verdict &v :
+                                   {grid_bench::CheckNodes(ours, reference, kNodeCount, 1e-9),
+                                    grid_bench::CheckNodes(oursVariance, referenceVariance, kNodeCount, 0,
+                                                           1e-7, "variance")})
+                                  checks.True(v.why, v.passed);
+                              return checks.Result();
+                          },
+                          1.0};
+            c.referenceMeasured = [&] { return gstat.Run(reference, referenceVariance); };
             c.rounds = 5;
             harness.Run(c);
         }

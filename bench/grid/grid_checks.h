@@ -14,10 +14,12 @@
 
 namespace grid_bench {
 
-// Every node of ours within `relative` of the reference's value (0: equal);
-// `expectedNodes` nodes on both sides. Names the node that differs most.
+// Every node of ours within `relative` of the reference's value and
+// `absolute` more (0 and 0: equal); `expectedNodes` nodes on both sides.
+// Names the node that differs most. `what` names the figures.
 inline bench::Verdict CheckNodes(const std::vector<double> &ours, const std::vector<double> &reference,
-                                 size_t expectedNodes, double relative)
+                                 size_t expectedNodes, double relative, double absolute = 0,
+                                 const std::string &what = "value")
 {
     bench::Checker c;
     c.Equal("our nodes", int64_t(ours.size()), int64_t(expectedNodes));
@@ -28,8 +30,8 @@ inline bench::Verdict CheckNodes(const std::vector<double> &ours, const std::vec
     double worst = -1;
     for (size_t i = 0; i < ours.size(); ++i) {
         const double d = std::fabs(ours[i] - reference[i]);
-        const bool within =
-            std::isfinite(ours[i]) && std::isfinite(reference[i]) && d <= relative * std::fabs(reference[i]);
+        const bool within = std::isfinite(ours[i]) && std::isfinite(reference[i]) &&
+                            d <= relative * std::fabs(reference[i]) + absolute;
         differing += !within;
         const double score = within ? d : HUGE_VAL;
         if (score > worst) {
@@ -41,9 +43,9 @@ inline bench::Verdict CheckNodes(const std::vector<double> &ours, const std::vec
         char text[300];
         std::snprintf(
             text, sizeof text,
-            "%zu node(s) differ by more than %.3g of the reference's value; node %zu: %.17g against "
+            "%zu node(s) differ by more than %.3g of the reference's %s and %.3g; node %zu: %.17g against "
             "the reference's %.17g",
-            differing, relative, worstAt, ours[worstAt], reference[worstAt]);
+            differing, relative, what.c_str(), absolute, worstAt, ours[worstAt], reference[worstAt]);
         c.Fail(text);
     }
     return c.Result();

@@ -11,13 +11,16 @@
 // (import_large_checks.h): the map holds as many parcels and holes as OGR
 // reads from ogr2ogr's conversion, the same sum of areas and the same
 // rings point for point (a hash of each ring's points in order). Target:
-// at most 3 times ogr2ogr's time.
+// at most 3 times ogr2ogr's time. Beside the table: the peak memory of one
+// import and of one conversion above the start of each, each measured in a
+// process of its own (bench_memory.h) on the same file.
 // The file is made once by tests/data/shapefile/make_parcels.py and ogr2ogr.
 // Run: build/<config>/bench/import_large/import_large [--rounds=N]
 // (IMPORT_BENCH_COUNT sets another number of parcels).
 #include "bench/import_large/import_large_checks.h"
 #include "bench/support/bench_editor_map.h"
 #include "bench/support/bench_harness.h"
+#include "bench/support/bench_memory.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
@@ -129,12 +132,13 @@ struct Fixture : BenchEditorMap {
     std::string file;
     std::unique_ptr<TfrmImportSHP> form;
 
-    Fixture() : BenchEditorMap(MAP_REAL_CONTROL)
+    // The file given, or one made in the fixture's folder.
+    explicit Fixture(const std::string &given = {}) : BenchEditorMap(MAP_REAL_CONTROL)
     {
         if (!registered)
             return;
         map->SetGridSystem(61);
-        file = MakeParcels(folder.path());
+        file = given.empty() ? MakeParcels(folder.path()) : given;
         form = std::make_unique<TfrmImportSHP>();
         form->Map = map.get();
         form->FileName = file;
@@ -178,6 +182,24 @@ struct Fixture : BenchEditorMap {
     }
 };
 
+// The child of a peak measure: one import of the file through the dialog,
+// or one conversion of it by ogr2ogr into the folder.
+int PeakChild(const std::string &side, const std::string &file)
+{
+    Fixture f(file);
+    if (!f.registered)
+        return 1;
+    if (side == "import")
+        return bench::PrintPeakRise([&] {
+            f.form->FormActivate();
+            f.form->ImportClick();
+            return f.form->result() == QDialog::Accepted;
+        });
+    const std::string to = f.folder.path().toStdString() + "/ogr";
+    QDir().mkpath(QString::fromStdString(to));
+    return bench::PrintPeakRise([&] { return Ogr2ogr(file, to + "/parcels.shp"); });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -186,10 +208,13 @@ int main(int argc, char **argv)
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     GDALAllRegister();
+    if (argc == 4 && std::string_view(argv[1]) == "--peak-of")
+        return PeakChild(argv[2], argv[3]);
     bench::Harness harness("import_large: the import's wall time / ogr2ogr's", argc, argv);
     if (harness.BadArguments())
         return 1;
     const std::string name = std::to_string(kParcels) + " parcels: import through the dialog / ogr2ogr";
+    std::string peakLine;
     if (!harness.Wanted(name))
         return harness.Finish();
     {
@@ -231,7 +256,14 @@ int main(int argc, char **argv)
             c.rounds = 5; // a run of each side takes seconds
             c.target = 3;
             harness.Run(c);
+            const std::string self = bench::SelfProgram();
+            peakLine =
+                bench::PeakLine("one import", bench::ChildPeakRiseKiB({self, "--peak-of", "import", f.file}),
+                                "ogr2ogr", bench::ChildPeakRiseKiB({self, "--peak-of", "ogr2ogr", f.file}));
         }
     } // the map goes before the application object
-    return harness.Finish();
+    const int status = harness.Finish();
+    if (!peakLine.empty())
+        std::printf("%s\n", peakLine.c_str());
+    return status;
 }

@@ -7,12 +7,19 @@
 // the target of save and cold read is at most 2 (at least half the plain
 // file's rate).
 //
-// Reads are measured twice. "cold": the file was synced and its pages
+// Reads are measured twice. "first read": the document opened as a user
+// meets it, in a new process (this program started again with
+// --first-read=FILE: the engine's libraries loaded, a window made, the
+// document read into a new kernel) with the file synced and its pages
 // dropped from the page cache before each run, so the bytes come from the
-// disk, which is what the machine's sequential read is. "warm": the file is
-// in the page cache, so the plain read is a memory copy and the ratio shows
-// how close the reader comes to copying memory. The plain read opens its
-// file with the same read hint (sequential) as the document's reader.
+// disk and the heap from the system; against a process of its own
+// (mapfile_plain_read, no engine libraries) reading the plain file, also
+// dropped from the cache. Each side's time runs from the spawn to the
+// child's word that the read is done; the child then sends what it read for
+// the check. "warm": the file is in the page cache and the process has read
+// it before, so the plain read is a memory copy and the ratio shows how
+// close the reader comes to copying memory. The plain reads open their file
+// with the same read hint (sequential) as the document's reader.
 #include "bench/mapfile/mapfile_checks.h"
 #include "bench/support/bench_harness.h"
 #include "engine/kernel/graph_classes.h"
@@ -27,14 +34,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -74,8 +87,7 @@ struct Document {
     fs::path dir;
     fs::path mapPath, plainPath;
     uint64_t bytes = 0;
-    Fingerprint saved;    // of the document as built
-    double firstRead = 0; // seconds
+    Fingerprint saved; // of the document as built
 
     void build()
     {
@@ -108,26 +120,6 @@ struct Document {
         saved = FingerprintOf(k);
         MapSave(window, mapPath.c_str());
         bytes = fs::file_size(mapPath);
-        // The process's first read takes its memory from the system, one
-        // page fault per page, which costs more than the reading itself on
-        // some machines; it is timed on its own, and the measured reads find
-        // the heap an editor has after reading a document.
-        firstRead = timedRead();
-    }
-
-    // Seconds to read the document into a new kernel, deleted afterwards.
-    double timedRead()
-    {
-        OBJectKernel *old = record.kernel;
-        record.kernel = nullptr;
-        const auto t = std::chrono::steady_clock::now();
-        OBJectKernel *k = nullptr;
-        OBJHANDLE root = 0;
-        const int ok = ReadMapToKern(window, mapPath.c_str(), &root, &k, 1);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-        KernelDelete(k);
-        record.kernel = old;
-        return ok == 1 ? s : -1;
     }
 
     ~Document() { fs::remove_all(dir); }
@@ -214,19 +206,99 @@ int64_t PlainRead(const fs::path &path)
     return bytes;
 }
 
+// The child of the first read: reads the document as the editor's first
+// open does, says "read" once it is in, then sends the tally of its
+// polylines ("tally shapes points xs ys hash").
+int FirstReadChild(const char *path)
+{
+    InitGraphClasses(0);
+    const HWND window = CreateHeadlessWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    _WNDRES record;
+    AttachWndRes(window, &record);
+    OBJectKernel *k = nullptr;
+    OBJHANDLE root = 0;
+    if (ReadMapToKern(window, path, &root, &k, 1) != 1) {
+        std::printf("failed %s\n", MapFileLastError().c_str());
+        return 1;
+    }
+    std::printf("read\n");
+    std::fflush(stdout);
+    const Fingerprint f = FingerprintOf(k);
+    std::printf("tally %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRIu64 "\n", f.shapes, f.points,
+                f.xs, f.ys, f.hash);
+    std::fflush(stdout);
+    // The kernel goes with the process, as the editor's would at its exit.
+    std::_Exit(0);
+}
+
+// A child's run: the seconds from its spawn to its first line, and all it
+// wrote. Negative seconds: it could not be started or did not exit cleanly.
+struct ChildRun {
+    double seconds = -1;
+    std::string firstLine, rest;
+};
+
+ChildRun RunChild(const std::vector<std::string> &arguments)
+{
+    ChildRun run;
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    std::vector<char *> argv;
+    for (const std::string &a : arguments)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    auto firstLineAt = start;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string out;
+    bool haveLine = false;
+    char block[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(pipeEnds[0], block, sizeof block)) > 0;) {
+        out.append(block, size_t(n));
+        if (!haveLine && out.find('\n') != std::string::npos) {
+            firstLineAt = std::chrono::steady_clock::now();
+            haveLine = true;
+        }
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0 || !haveLine)
+        return run;
+    const size_t end = out.find('\n');
+    run.firstLine = out.substr(0, end);
+    run.rest = out.substr(end + 1);
+    run.seconds = std::chrono::duration<double>(firstLineAt - start).count();
+    return run;
+}
+
+std::string ProgramFolder() { return fs::read_symlink("/proc/self/exe").parent_path().string(); }
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (argc == 2 && std::strncmp(argv[1], "--first-read=", 13) == 0)
+        return FirstReadChild(argv[1] + 13);
     bench::Harness harness("mapfile: our time / the plain file's", argc, argv);
     if (harness.BadArguments())
         return 1;
     Document &d = doc();
     d.build();
     const int64_t documentBytes = int64_t(d.bytes);
-    std::printf(
-        "document %.1f MB; first read in the process (heap taken from the system, file warm): %.0f MB/s\n",
-        double(d.bytes) / 1e6, d.firstRead > 0 ? double(d.bytes) / d.firstRead / 1e6 : 0.0);
+    // The reads find the plain file whichever cases run.
+    if (PlainWrite(d.plainPath, d.bytes) != documentBytes) {
+        std::fprintf(stderr, "mapfile: the plain file could not be written\n");
+        return 1;
+    }
+    std::printf("document %.1f MB\n", double(d.bytes) / 1e6);
 
     int saveStatus = 1;
     int64_t plainWritten = 0;
@@ -283,20 +355,52 @@ int main(int argc, char **argv)
         c.True(bytes.why, bytes.passed);
         return c.Result();
     };
-    bench::Case cold(
-        "read cold / plain read cold", readOurs, [&] { plainBytes = PlainRead(d.plainPath); }, checkRead, 2.0,
-        bench::Clock::Wall);
-    cold.prepareOurs = [&] {
+    // The first read: each side a new process on a file dropped from the
+    // page cache; the check reads what the children sent.
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string plainProgram = ProgramFolder() + "/mapfile_plain_read";
+    ChildRun oursChild, plainChild;
+    bench::Case first(
+        "first read in a new process, cold / plain process, cold", nullptr, nullptr,
+        [&] {
+            bench::Checker c;
+            c.True("our reading process failed or did not say so", oursChild.seconds > 0);
+            c.True("our reading process did not read: " + oursChild.firstLine, oursChild.firstLine == "read");
+            Fingerprint got;
+            const bool tallied = std::sscanf(oursChild.rest.c_str(),
+                                             "tally %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNu64,
+                                             &got.shapes, &got.points, &got.xs, &got.ys, &got.hash) == 5;
+            c.True("our reading process sent no tally", tallied);
+            const bench::Verdict same = mapfile_bench::CheckDocument(got, d.saved);
+            c.True(same.why, same.passed);
+            long long plainRead = -1;
+            c.True("the plain reading process failed: " + plainChild.firstLine,
+                   plainChild.seconds > 0 &&
+                       std::sscanf(plainChild.firstLine.c_str(), "read %lld", &plainRead) == 1);
+            const bench::Verdict bytes = mapfile_bench::CheckBytes(documentBytes, plainRead, documentBytes);
+            c.True(bytes.why, bytes.passed);
+            return c.Result();
+        },
+        2.0, bench::Clock::Wall);
+    first.prepareOurs = [&] {
         dropRead();
         oursCached += evict(d.mapPath);
         ++coldRuns;
     };
-    cold.prepareReference = [&] {
+    first.prepareReference = [&] {
         plainCached += evict(d.plainPath);
         ++plainColdRuns;
     };
-    cold.minRunSeconds = 0; // every run starts from the disk
-    harness.Run(cold);
+    first.oursMeasured = [&] {
+        oursChild = RunChild({self, "--first-read=" + d.mapPath.string()});
+        return oursChild.seconds;
+    };
+    first.referenceMeasured = [&] {
+        plainChild = RunChild({plainProgram, d.plainPath.string()});
+        return plainChild.seconds;
+    };
+    first.minRunSeconds = 0; // every run starts from the disk
+    harness.Run(first);
     bench::Case warmRead(
         "read warm / plain read warm", readOurs, [&] { plainBytes = PlainRead(d.plainPath); }, checkRead, 0,
         bench::Clock::Wall);
@@ -307,8 +411,9 @@ int main(int argc, char **argv)
     warmRead.prepareReference = [&] { warm(d.plainPath); };
     harness.Run(warmRead);
     dropRead();
-    std::printf("cold: file synced and dropped from the page cache before each read (share still cached: "
-                "document %.2f, plain %.2f); warm: file in the page cache, the plain read is a memory copy\n",
-                coldRuns ? oursCached / coldRuns : 0.0, plainColdRuns ? plainCached / plainColdRuns : 0.0);
+    std::printf(
+        "first read: file synced and dropped from the page cache before each read (share still cached: "
+        "document %.2f, plain %.2f); warm: file in the page cache, the plain read is a memory copy\n",
+        coldRuns ? oursCached / coldRuns : 0.0, plainColdRuns ? plainCached / plainColdRuns : 0.0);
     return harness.Finish();
 }

@@ -4,7 +4,9 @@
 // QMainWindow and exits after its first paint; Velkast opens a fixture
 // document (a copy of the portrait page template) and exits after its first
 // painted map ("--exit-after-first-paint"). Velkast's start-up timer waits
-// 1000 ms by design: the program reports the wait and it is subtracted.
+// 1000 ms by design: the program reports the wait and the part of it spent
+// loading the map control's library and the printer support, and only the
+// idle rest is subtracted: the loading is time the user waits.
 // The two alternate, round by round (bench_harness.h), each timed by the
 // wall clock from its start to its exit. Checked before the ratio (target:
 // at most 3): every start exited cleanly, each editor start printed its
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <vector>
@@ -111,7 +114,8 @@ struct Setting {
     }
 
     // Milliseconds from the start to the end of the program; -1 when it
-    // failed. pauseMs receives Velkast's reported start-up pause.
+    // failed. pauseMs receives the idle part of Velkast's start-up pause:
+    // the reported pause less the work it reported done in it.
     double Launch(const QString &program, const QStringList &arguments, double *pauseMs,
                   const QString &readout = {})
     {
@@ -131,12 +135,14 @@ struct Setting {
         }
         const double elapsed = double(clock.nsecsElapsed()) / 1e6;
         if (pauseMs) {
-            const QRegularExpressionMatch m =
-                QRegularExpression("startup-pause-ms (\\d+(\\.\\d+)?)")
-                    .match(QString::fromLocal8Bit(process.readAllStandardOutput()));
-            if (!m.hasMatch())
+            const QString out = QString::fromLocal8Bit(process.readAllStandardOutput());
+            const QRegularExpressionMatch pause =
+                QRegularExpression("startup-pause-ms (\\d+(\\.\\d+)?)").match(out);
+            const QRegularExpressionMatch work =
+                QRegularExpression("startup-pause-work-ms (\\d+(\\.\\d+)?)").match(out);
+            if (!pause.hasMatch() || !work.hasMatch())
                 return -1;
-            *pauseMs = m.captured(1).toDouble();
+            *pauseMs = std::max(0.0, pause.captured(1).toDouble() - work.captured(1).toDouble());
         }
         return elapsed;
     }
@@ -179,8 +185,8 @@ int main(int argc, char **argv)
                   },
                   3.0,
                   bench::Clock::Wall};
-    // Seconds from the start to the exit, the editor's less its reported
-    // start-up pause; a failed start is counted and takes no time.
+    // Seconds from the start to the exit, the editor's less the idle part
+    // of its start-up pause; a failed start is counted and takes no time.
     c.oursMeasured = [&] {
         double pause = 0;
         const double ms =

@@ -534,18 +534,21 @@ int32_t KrtObjects::Remove(const VARIANT &key)
     case kLayers:
     case kLayerMembers:
         KrtObjectDeleteEngine(*ctl, h);
-        break;
-    case kGroupMembers:
-        if (group_) {
-            ctl->StopDrawingThread();
-            DisconnectMemberGroup(map_.kernel(), group_, h);
+        return 0;
+    case kGroupMembers: {
+        if (!group_)
+            return 0;
+        ctl->StopDrawingThread();
+        // 1 when the object left the group; a key that names no member
+        // changes nothing.
+        const int unlinked = DisconnectMemberGroup(map_.kernel(), group_, h) ? 1 : 0;
+        if (unlinked)
             MarkMapModified(*ctl);
-        }
-        break;
-    default:
-        break;
+        return unlinked;
     }
-    return 0;
+    default:
+        return 0;
+    }
 }
 
 bool KrtObjects::Narrow(const MAP_COORDRECT &rect, bool enclosed)

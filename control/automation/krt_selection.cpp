@@ -259,6 +259,8 @@ int32_t KrtSelection::Angle() const
 
 // --- KrtUndoRedo -----------------------------------------------------------------
 
+// Dispatch ids are positions: the members of our own (DropStep, Clear) come
+// after the type library's, so that its ids (UndoItems 7, RedoItems 8) stand.
 std::shared_ptr<const MemberTable> KrtUndoRedo::Table()
 {
     using O = DispatchObject;
@@ -279,14 +281,14 @@ std::shared_ptr<const MemberTable> KrtUndoRedo::Table()
                 Method("BeginStep", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).BeginStep(); }),
                 Method("EndStep", VT_EMPTY, {VT_I2},
                        [](O &o, C &c) { Self<KrtUndoRedo>(o).EndStep(int16_t(c.Long(0))); }),
-                Method("DropStep", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).DropStep(); }),
-                Method("Clear", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).Clear(); }),
                 ReadOnly("UndoItems", VT_DISPATCH,
                          [](O &o, C &c) { c.SetDispatch(Self<KrtUndoRedo>(o).Item(c.Long(0), true)); },
                          {VT_I4}),
                 ReadOnly("RedoItems", VT_DISPATCH,
                          [](O &o, C &c) { c.SetDispatch(Self<KrtUndoRedo>(o).Item(c.Long(0), false)); },
                          {VT_I4}),
+                Method("DropStep", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).DropStep(); }),
+                Method("Clear", VT_EMPTY, {}, [](O &o, C &) { Self<KrtUndoRedo>(o).Clear(); }),
             },
     });
     return table;

@@ -796,13 +796,20 @@ void CMapCtrl::FinishPolyline()
         OBJHANDLE handle = 0;
         bool added = false;
         // A figure that starts on the selected end point of the selected
-        // polyline continues that polyline.
+        // polyline continues that polyline: the selection's point is where
+        // the line was picked (or the end the last figure left), so a line
+        // picked elsewhere is not continued from its end.
         const OBJHANDLE list = GetRootOBJect(m_hWnd, CLASS_SELLIST);
         int32_t count = 0;
         OBJHANDLE selected = 0;
         map_selection_Get(m_hWnd, &count, &selected, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                           nullptr, nullptr, 0);
-        if (count == 1 && selected && GetOBJectClassID(kernel, selected) == CLASS_POLYLINE) {
+        _COORDPT picked = kEmptyPoint;
+        if (list)
+            SendOBJectMessage(kernel, 0, list, 0, GRM_GETSELECTED, 0, LPARAM(&picked));
+        const bool startsAtPicked = picked.x == pts.front().x && picked.y == pts.front().y;
+        if (count == 1 && selected && startsAtPicked &&
+            GetOBJectClassID(kernel, selected) == CLASS_POLYLINE) {
             int32_t total = 0;
             map_polyline_Get(m_hWnd, selected, &total, nullptr, 0);
             std::vector<MAP_COORDPT> old(size_t(std::max(total, 0)));

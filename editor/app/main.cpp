@@ -7,7 +7,10 @@
 //                             painted, after printing one line on standard
 //                             output: "startup-pause-ms <milliseconds>", the
 //                             time the main window's start-up timer waited
-//                             before its work began. The window then closes
+//                             before its work began, and one more,
+//                             "startup-pause-work-ms <milliseconds>", the
+//                             part of it spent loading the map control's
+//                             library and the printer support. The window then closes
 //                             as it would for the user (locks cleared).
 //                             Nobody answers message boxes then: their
 //                             texts go to standard error and their default
@@ -18,12 +21,12 @@
 // Any other argument is handed to the main window (a map document, "id=...").
 #include "editor/main/first_run.h"
 #include "editor/main/main_form.h"
+#include "editor/main/main_rules.h"
 #include "editor/main/test_readout.h"
 #include "editor/shell/map/krt_control.h"
 #include "editor/shell/support/numbers.h"
 
 #include "platform/message_box.h"
-#include "platform/text_codec.h"
 
 #include <QApplication>
 #include <QStringList>
@@ -85,7 +88,7 @@ int main(int argc, char **argv)
             std::printf("Usage: Velkast [%s] [document.mpd] [id=identifier]\n", kExitAfterFirstPaint);
             return 0;
         } else {
-            arguments.push_back(ToWindows1252(args[i]));
+            arguments.push_back(StartupArgument(args[i]));
         }
     }
 
@@ -127,7 +130,9 @@ int main(int argc, char **argv)
                 exitCode = 1;
             } else {
                 // Read by the start-up benchmark: a point whatever the locale.
-                std::printf("startup-pause-ms %s\n", FormatFixed(frmMain.StartupPauseMs(), 1).c_str());
+                std::printf("startup-pause-ms %s\nstartup-pause-work-ms %s\n",
+                            FormatFixed(frmMain.StartupPauseMs(), 1).c_str(),
+                            FormatFixed(frmMain.StartupPauseWorkMs(), 1).c_str());
                 std::fflush(stdout);
             }
             // Closing as the user would clears the document's lock and keeps

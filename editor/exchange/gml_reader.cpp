@@ -4,6 +4,7 @@
 #include "editor/exchange/xml_pull.h"
 
 #include "platform/file.h"
+#include "platform/guarded_mapping.h"
 
 #include <QFile>
 #include <QString>
@@ -1186,13 +1187,22 @@ bool TOSGMLFile::Read()
     // The bytes mapped for the tokenizer; Qt's reader reads the file when
     // they cannot be, or the tokenizer leaves the document to it.
     const int64_t size = file.size();
-    uchar *mapped = QtReader || size <= 0 ? nullptr : file.map(0, size);
     bool handedOver = true;
-    if (mapped) {
-        madvise(mapped, size_t(size), MADV_SEQUENTIAL);
-        ok = Scan(std::string_view(reinterpret_cast<const char *>(mapped), size_t(size)), size, true,
-                  handedOver);
-        file.unmap(mapped);
+    if (!QtReader && size > 0) {
+        const GuardedMapping mapped(file.handle(), size_t(size));
+        if (mapped.Data()) {
+            madvise(const_cast<char *>(mapped.Data()), mapped.Size(), MADV_SEQUENTIAL);
+            ok = Scan(std::string_view(mapped.Data(), mapped.Size()), size, true, handedOver);
+            if (mapped.Damaged()) {
+                // What was read past the damage is zeros, not the file.
+                Features.clear();
+                Error =
+                    "The file could not be read: it was cut short or its disk failed while it was read: " +
+                    FileName;
+                Status("Closed file");
+                return false;
+            }
+        }
     }
     if (handedOver) {
         QXmlStreamReader xml(&file);

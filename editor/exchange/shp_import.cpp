@@ -157,7 +157,7 @@ bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes, TCoordina
     beyondGrid_ = 0;
     shapes.assign(size_t(Shp.Count()), {});
     for (int i = 0; i < Shp.Count(); ++i) {
-        const TShpRec &rec = *Shp.GetRecord(i);
+        TShpRec &rec = *Shp.GetRecord(i);
         if (rec.ShapeType != 0 && !IsPointType(rec.ShapeType) && !IsLineType(rec.ShapeType) &&
             !IsPolygonType(rec.ShapeType)) {
             // Nothing is drawn from a file with shapes the editor does not
@@ -182,6 +182,10 @@ bool TShpImportModel::Convert(std::vector<std::vector<TPoly>> &shapes, TCoordina
             }
             shapes[size_t(i)].push_back(std::move(poly));
         }
+        // Converted, the record's coordinates are not asked for again: let
+        // go at once, the file's copy of the shapes is never held beside the
+        // converted one and the map's (the import's peak memory).
+        std::vector<TShpCoords>().swap(rec.Parts);
     }
     return true;
 }
@@ -296,6 +300,8 @@ bool TShpImportModel::Import(TPMap &map, const TShpImportOptions &options)
                         map.AddToGroup(map.AddPolyGeometry(poly, shapeLayer), drawn);
                 }
             }
+            // Drawn, the shape's converted copy goes: the map holds it now.
+            std::vector<TPoly>().swap(polys);
             if (drawn.IsNone())
                 continue;
             report.Imported();

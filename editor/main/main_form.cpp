@@ -50,6 +50,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -274,9 +275,12 @@ void TfrmMain::FormCreate()
     // sooner when the wait is over. A library that cannot be loaded is
     // reported when the map is made.
     QTimer::singleShot(kStartupDelayMs / 2, this, [this] {
+        QElapsedTimer work;
+        work.start();
         if (documents_)
             IMap::Preload(documents_->ControlClass);
         printing::LoadSystemPrinterSupport();
+        startupPauseWorkMs_ = double(work.nsecsElapsed()) / 1e6;
     });
     Global().TraceText("Finished FormCreate()");
 }
@@ -846,10 +850,11 @@ void TfrmMain::LoadUnits()
 
 void TfrmMain::UpdateCaption()
 {
-    std::string caption = "Orvane Standard";
+    QString caption = QStringLiteral("Orvane Standard");
+    // The document's path in the file system's bytes.
     if (TMapTab *tab = mapPages_->ActiveTab())
-        caption += "   " + tab->Info().FullName;
-    setWindowTitle(FromWindows1252(caption));
+        caption += QStringLiteral("   ") + QFile::decodeName(tab->Info().FullName.c_str());
+    setWindowTitle(caption);
 }
 
 void TfrmMain::AppException(const std::string &message)
@@ -921,7 +926,7 @@ bool TfrmMain::FilesDropped(const QMimeData &data)
     std::vector<std::string> files;
     for (const QUrl &url : data.urls())
         if (url.isLocalFile())
-            files.push_back(ToWindows1252(url.toLocalFile()));
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString()); // as paths go everywhere
     if (files.empty())
         return false;
     documents_->DropFiles(files);

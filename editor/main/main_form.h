@@ -71,6 +71,9 @@ public:
     // The time the start-up timer waited before its work began, in ms;
     // negative before it ran.
     double StartupPauseMs() const { return startupPauseMs_; }
+    // The part of that wait spent loading the map control's library and the
+    // printer support, in ms: the user waits for it.
+    double StartupPauseWorkMs() const { return startupPauseWorkMs_; }
     QTimer *StartupTimer() const { return startupTimer_; }
     // Whether the Ctrl key is held as the first document is chosen; the
     // keyboard's state unless a test sets it.
@@ -226,6 +229,7 @@ private:
     bool firstPaintReported_ = false;
     std::function<void()> firstMapPainted_;
     double startupPauseMs_ = -1;
+    double startupPauseWorkMs_ = 0;
     qint64 startupTimerStarted_ = 0;
     std::string startupIdentifier_;
     int32_t referenceX_ = 0;

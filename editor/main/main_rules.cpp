@@ -3,6 +3,9 @@
 #include "editor/shell/support/numbers.h"
 #include "editor/shell/support/text_routines.h"
 
+#include "platform/text_codec.h"
+
+#include <QFile>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -30,6 +33,13 @@ TStartupParms ParseStartupParms(const std::vector<std::string> &arguments)
             parms.Identifier = argument.substr(3, 99);
     }
     return parms;
+}
+
+std::string StartupArgument(const QString &argument)
+{
+    if (argument.startsWith(QStringLiteral("id="), Qt::CaseInsensitive))
+        return ToWindows1252(argument);
+    return QFile::encodeName(argument).toStdString();
 }
 
 int StoredVersionNumber(const std::string &value)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QString;
+
 // What the command line names: a map document and the start-up identifier.
 struct TStartupParms {
     std::string FileName;
@@ -21,6 +23,10 @@ struct TStartupParms {
 // such argument wins); one beginning with "id=" in any case gives the
 // identifier: the text after "id=", at most 99 characters.
 TStartupParms ParseStartupParms(const std::vector<std::string> &arguments);
+// One command-line argument as the program keeps it: an identifier
+// ("id=...") in the documents' Windows-1252, anything else (a document's
+// path) in the file system's own bytes, as the file dialogs give paths.
+std::string StartupArgument(const QString &argument);
 
 // The version a stored "Version" value ("Version 5.45") names, times 100 and
 // rounded; 0 when the value holds no number where the version belongs.

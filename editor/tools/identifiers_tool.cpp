@@ -11,6 +11,8 @@
 #include "editor/shell/tools/ui_builder.h"
 #include "editor/tools/tab_support.h"
 
+#include "platform/text_codec.h"
+
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QLabel>
@@ -257,10 +259,10 @@ void TIdentifiersTool::FillList()
         if (primary.empty() || (primary[0] == '_' && !Global().DebugMode()))
             continue;
         const std::string secondary = o.SecondaryID();
-        auto *item = new QListWidgetItem(QString::fromStdString(byDescription ? secondary : primary));
+        auto *item = new QListWidgetItem(FromWindows1252(byDescription ? secondary : primary));
         item->setData(kHandleRole, o.hObject());
-        item->setData(kPrimaryRole, QString::fromStdString(primary));
-        item->setData(kSecondaryRole, QString::fromStdString(secondary));
+        item->setData(kPrimaryRole, FromWindows1252(primary));
+        item->setData(kSecondaryRole, FromWindows1252(secondary));
         list_->addItem(item);
     }
     if (list_->verticalScrollBar())
@@ -343,7 +345,7 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
             current_ = selected.front();
         if (list_)
             for (const IKrtObject &o : selected) {
-                const QString text = QString::fromStdString(byDescription ? o.SecondaryID() : o.PrimaryID());
+                const QString text = FromWindows1252(byDescription ? o.SecondaryID() : o.PrimaryID());
                 if (text.isEmpty())
                     continue;
                 for (QListWidgetItem *item : list_->findItems(text, Qt::MatchExactly))
@@ -375,8 +377,8 @@ void TIdentifiersTool::ShowCurrent(bool fromMap)
     if (items.size() == 1) {
         current_ = ItemObject(items.front());
         if (current_) {
-            id_->setText(QString::fromStdString(current_.PrimaryID()));
-            description_->setText(QString::fromStdString(current_.SecondaryID()));
+            id_->setText(FromWindows1252(current_.PrimaryID()));
+            description_->setText(FromWindows1252(current_.SecondaryID()));
         }
         editable();
     }
@@ -439,8 +441,8 @@ void TIdentifiersTool::Apply()
     char bits[8];
     std::snprintf(bits, sizeof bits, "%02X", pending_ & 0xFF);
     Global().TraceEntry(std::string("TIdentifiersTool.Apply($") + bits + ")");
-    Global().TraceText("ID Texts = \"" + id_->text().toStdString() + "\"/\"" +
-                       description_->text().toStdString() + "\"");
+    Global().TraceText("ID Texts = \"" + ToWindows1252(id_->text()) + "\"/\"" +
+                       ToWindows1252(description_->text()) + "\"");
     Global().TraceText("Label states = " + std::to_string(BoxState(showId_)) + "/" +
                        std::to_string(BoxState(showDescription_)));
     // Labels made from now on take the tab's font.
@@ -448,7 +450,7 @@ void TIdentifiersTool::Apply()
     bool refill = false;
     InUndoStep(*map_, kObjectEdit, [&] {
         if ((pending_ & TIdentEdits::IdChanged) && current_) {
-            const std::string typed = id_->text().toStdString();
+            const std::string typed = ToWindows1252(id_->text());
             if (!typed.empty()) {
                 const bool free = map_->Idents.AssignID(current_, typed, showId_->isChecked());
                 if (!free)
@@ -457,7 +459,7 @@ void TIdentifiersTool::Apply()
             }
         }
         if ((pending_ & TIdentEdits::DescriptionChanged) && current_) {
-            if (map_->Idents.SetDescription(current_, description_->text().toStdString(),
+            if (map_->Idents.SetDescription(current_, ToWindows1252(description_->text()),
                                             showDescription_->isChecked()))
                 refill = true;
             else
@@ -511,7 +513,7 @@ void TIdentifiersTool::RemoveIDs()
                 QListWidgetItem *item = list_->item(i);
                 if (!item->isSelected())
                     continue;
-                Global().TraceText("Removing IDs for " + item->text().toStdString());
+                Global().TraceText("Removing IDs for " + ToWindows1252(item->text()));
                 if (const IKrtObject o = ItemObject(item)) {
                     o.PutPrimaryID("");
                     o.PutSecondaryID("");

@@ -74,6 +74,7 @@ public:
     void LoadLabelFont();
 
     QLineEdit *IdEdit() const { return id_; }
+    QLineEdit *DescriptionEdit() const { return description_; }
     QCheckBox *ShowId() const { return showId_; }
     QCheckBox *ShowDescription() const { return showDescription_; }
     QListWidget *List() const { return list_; }

@@ -10,6 +10,7 @@
 #include "editor/tools/map_cleaner.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -126,8 +127,7 @@ void TMacroTool::LoadMacro(const std::string &file)
     if (content_) {
         content_->clear();
         for (const auto &[line, marked] : listed_) {
-            auto *item =
-                new QListWidgetItem(QString::fromLatin1(line.data(), qsizetype(line.size())), content_);
+            auto *item = new QListWidgetItem(FromWindows1252(line), content_);
             if (marked)
                 item->setBackground(kMarked);
         }
@@ -155,7 +155,7 @@ bool TMacroTool::Execute()
 void TMacroTool::ShowProgress(const std::string &text, int percent)
 {
     if (status_) {
-        status_->setText(QString::fromLatin1(text.data(), qsizetype(text.size())));
+        status_->setText(FromWindows1252(text));
         status_->repaint();
     }
     if (progress_)

@@ -15,6 +15,7 @@
 #include "editor/tools/tab_support.h"
 
 #include "platform/file_dialog.h"
+#include "platform/text_codec.h"
 #include "platform/wait_cursor.h"
 
 #include <QCheckBox>
@@ -176,7 +177,7 @@ void TScheduleTool::ApplyRule(int rule)
         const QSignalBlocker block(layers_.data());
         layers_->clear();
         for (const auto &[name, handle] : OfferedLayers())
-            (new QListWidgetItem(QString::fromLatin1(name), layers_))->setData(Qt::UserRole, handle);
+            (new QListWidgetItem(FromWindows1252(name), layers_))->setData(Qt::UserRole, handle);
     }
     Build();
 }
@@ -250,7 +251,7 @@ void TScheduleTool::Build()
     if (!map_)
         return;
     if (unit_)
-        unit_->setText(QString::fromLatin1("(" + map_->AreaUnitName() + ")"));
+        unit_->setText(FromWindows1252("(" + map_->AreaUnitName() + ")"));
     const WaitCursor hourglass;
     for (const int32_t handle : chosen_) {
         const IKrtObject layer = map_->GetObject(handle);
@@ -276,17 +277,17 @@ void TScheduleTool::Build()
         schedule_->clear();
         QStringList headers;
         for (const std::string &c : columns_)
-            headers << QString::fromLatin1(c);
+            headers << FromWindows1252(c);
         schedule_->setHeaderLabels(headers);
         for (const TScheduleRow &r : rows_) {
-            QStringList texts{QString::fromLatin1(r.parcel)};
+            QStringList texts{FromWindows1252(r.parcel)};
             for (const std::string &cell : r.cells)
-                texts << QString::fromLatin1(cell);
+                texts << FromWindows1252(cell);
             new QTreeWidgetItem(schedule_, texts);
         }
     }
     if (totalBox_)
-        totalBox_->setText(QString::fromLatin1(TotalText()));
+        totalBox_->setText(FromWindows1252(TotalText()));
     UpdateButtons();
 }
 

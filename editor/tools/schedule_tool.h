@@ -61,6 +61,8 @@ public:
     bool ExportCSV();
 
     QCheckBox *ColumnBox(int i) const { return columnBoxes_[size_t(i)]; }
+    QTreeWidget *ScheduleView() const { return schedule_; }
+    QListWidget *LayerBox() const { return layers_; }
 
 private:
     void AddParcel(const IKrtObject &polygon);

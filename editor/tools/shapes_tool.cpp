@@ -4,6 +4,7 @@
 #include "editor/shell/map/geometry_exchange.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/map_scopes.h"
+#include "editor/shell/map/idents.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
 #include "editor/shell/support/messages.h"
@@ -252,13 +253,13 @@ std::optional<TPoly> TShapeModel::Relocate(const TPoly &poly, const TPoint &pick
 
 TShapesTool::TShapesTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id)
 {
-    parms_.Parse(Global().AppKey().GetString("Shape Parms", TShapeParms::kDefault));
+    parms_.Parse(Global().SettingsKey().GetString("Shape Parms", TShapeParms::kDefault));
 }
 
 void TShapesTool::WriteParms()
 {
     const std::string value = parms_.Join();
-    Global().AppKey().WriteString("Shape Parms", value);
+    Global().SettingsKey().WriteString("Shape Parms", value);
     Global().TraceNote("TShapesTool.WriteParms(" + value + ")");
 }
 
@@ -633,18 +634,24 @@ void TShapesTool::SelectionChanged(TPMap &map)
     UpdateButtons();
 }
 
-IKrtObject TShapesTool::ReplaceObject(const IKrtObject &old, const TPoly &poly)
+IKrtObject TShapesTool::ReplaceObject(const IKrtObject &old, const TPoly &poly, int32_t dx, int32_t dy)
 {
     const IKrtObject layer = map_->GetObject(old.hLayer());
-    const std::string primary = old.PrimaryID();
-    const std::string secondary = old.SecondaryID();
+    const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*map_, old, true),
+                                               TCarriedIdentifier::Of(*map_, old, false)};
     map_->SetCommand(ToolIdToCommand(kDiscardId));
+    for (const TCarriedIdentifier &c : identifiers)
+        c.DropOldLabel(*map_);
     const IKrtObject added = map_->AddPolyGeometry(poly, layer);
     if (added) {
-        if (!primary.empty())
-            added.PutPrimaryID(primary);
-        if (!secondary.empty())
-            added.PutSecondaryID(secondary);
+        const auto move = [dx, dy](TLabelLook &look) {
+            if (geometry::FitsCoord(double(look.X) + dx) && geometry::FitsCoord(double(look.Y) + dy)) {
+                look.X += dx;
+                look.Y += dy;
+            }
+        };
+        identifiers[0].GiveTo(*map_, added, true, move);
+        identifiers[1].GiveTo(*map_, added, false, move);
     }
     return added;
 }
@@ -669,7 +676,10 @@ bool TShapesTool::Relocate(bool whole)
         ErrorMessage("The object would lie outside the map's coordinate range.");
         return false;
     }
-    InUndoStep(*map_, whole ? kObjectEdit : kNodeEdit, [&] { ReplaceObject(o, *moved); });
+    // The labels go with the whole object; a moved node leaves them.
+    const int32_t dx = whole ? int32_t(int64_t(*e) - picked_->x) : 0;
+    const int32_t dy = whole ? int32_t(int64_t(*n) - picked_->y) : 0;
+    InUndoStep(*map_, whole ? kObjectEdit : kNodeEdit, [&] { ReplaceObject(o, *moved, dx, dy); });
     picked_.reset();
     return true;
 }

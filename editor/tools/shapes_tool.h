@@ -128,7 +128,9 @@ private:
     void AddLabel(const TPoint &a, const TPoint &b);
     // Replaces the selected object by the points on its layer, with its
     // identifiers.
-    IKrtObject ReplaceObject(const IKrtObject &old, const TPoly &poly);
+    // Puts the new points in the place of the old object, with its layer and
+    // its identifiers, their labels moved by (dx, dy).
+    IKrtObject ReplaceObject(const IKrtObject &old, const TPoly &poly, int32_t dx = 0, int32_t dy = 0);
 
     TShapeParms parms_;
     int shape_ = skLine;

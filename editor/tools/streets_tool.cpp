@@ -7,6 +7,8 @@
 #include "editor/shell/support/text_routines.h"
 #include "editor/shell/tools/ui_builder.h"
 
+#include "platform/text_codec.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -97,7 +99,7 @@ void TStreetsTool::BuildUI()
     list_ = AddToLayout<QListWidget>(layout);
     list_->setObjectName("lstStreets");
     QObject::connect(search_.data(), &QLineEdit::textEdited,
-                     [this](const QString &text) { Search(text.toLatin1().toStdString()); });
+                     [this](const QString &text) { Search(ToWindows1252(text)); });
     QObject::connect(list_.data(), &QListWidget::itemClicked, [this] { Locate(); });
     TORVUITool::BuildUI();
 }
@@ -112,7 +114,7 @@ void TStreetsTool::Refresh()
         search_->clear();
     list_->clear();
     for (const auto &[name, handle] : StreetNames()) {
-        auto *item = new QListWidgetItem(QString::fromLatin1(name), list_);
+        auto *item = new QListWidgetItem(FromWindows1252(name), list_);
         item->setData(Qt::UserRole, handle);
     }
 }
@@ -123,7 +125,7 @@ bool TStreetsTool::Search(const std::string &text)
         return false;
     const std::string wanted = AsciiFolded(text);
     for (int i = 0; i < list_->count(); ++i) {
-        if (AsciiFolded(list_->item(i)->text().toLatin1().toStdString()).rfind(wanted, 0) == 0) {
+        if (AsciiFolded(ToWindows1252(list_->item(i)->text())).rfind(wanted, 0) == 0) {
             list_->setCurrentRow(i);
             QApplication::processEvents();
             Locate();

@@ -4,6 +4,7 @@
 #include "editor/shell/geo/geo_lib.h"
 #include "editor/shell/geometry/poly.h"
 #include "editor/shell/map/geometry_exchange.h"
+#include "editor/shell/map/idents.h"
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/map/tpmap.h"
 #include "editor/shell/support/global.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -59,6 +61,12 @@ std::optional<TRasterPlacement> TTransformModel::Raster(const TRasterPlacement &
     if (!geometry::FitsCoord(x) || !geometry::FitsCoord(y))
         return std::nullopt;
     return TRasterPlacement{int32_t(x), int32_t(y), r.Scale * f};
+}
+
+TPoint TTransformModel::Anchor(const TPoint &p, int32_t px, int32_t py, double f, int32_t dx, int32_t dy)
+{
+    return TPoint(int32_t(N(double(px) + (double(p.x) - px) * f) + dx),
+                  int32_t(N(double(py) + (double(p.y) - py) * f) + dy));
 }
 
 bool TTransformModel::Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy)
@@ -281,6 +289,30 @@ bool TTransformTool::TransformMap()
         bounds.Min = TPoint(std::min(bounds.Min.x, b.Min.x), std::min(bounds.Min.y, b.Min.y));
         bounds.Max = TPoint(std::max(bounds.Max.x, b.Max.x), std::max(bounds.Max.y, b.Max.y));
     }
+    // The labels of the lines and polygons are shown again with the objects
+    // rebuilt from them; those of rasters, which stay, move with them.
+    std::set<size_t> rebuiltLabels, rasterLabels;
+    {
+        std::set<int32_t> rebuiltHandles, rasterHandles;
+        for (const IKrtObject &o : objects) {
+            const int32_t type = o.ObjectType();
+            std::set<int32_t> *handles = type == otRaster ? &rasterHandles
+                                         : type == otText ? nullptr
+                                                          : &rebuiltHandles;
+            if (handles)
+                for (const int32_t h : {o.GetHPrimaryID(), o.GetHSecondaryID()})
+                    if (h > 0)
+                        handles->insert(h);
+        }
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (objects[i].ObjectType() == otText) {
+                const int32_t h = objects[i].hObject();
+                if (rebuiltHandles.count(h))
+                    rebuiltLabels.insert(i);
+                else if (rasterHandles.count(h))
+                    rasterLabels.insert(i);
+            }
+    }
     // Everything is checked before anything changes.
     if (!geometry::FitsCoord(double(dx64)) || !geometry::FitsCoord(double(dy64)) ||
         (!objects.empty() &&
@@ -300,34 +332,58 @@ bool TTransformTool::TransformMap()
             const IKrtObject &o = objects[i];
             const int32_t type = o.ObjectType();
             if (type == otPolyline || type == otPolygon) {
-                const std::string primary = o.PrimaryID(), secondary = o.SecondaryID();
+                const TCarriedIdentifier identifiers[2] = {TCarriedIdentifier::Of(*map_, o, true),
+                                                           TCarriedIdentifier::Of(*map_, o, false)};
                 const IKrtObject group = regroup.GroupFor(o);
                 TPoly poly(type == otPolygon);
                 FromKrtPoly(poly, o.Poly());
                 poly.Transform(px, py, dx, dy, f, f, 0);
                 const IKrtObject layer = map_->GetObject(o.hLayer());
                 map_->DeleteObject(o);
+                // Labels the control left behind go with their object, before
+                // anything new can take their handles.
+                for (const TCarriedIdentifier &c : identifiers)
+                    c.DropOldLabel(*map_);
                 const IKrtObject added = map_->AddPolyGeometry(poly, layer);
                 if (added) {
-                    if (!primary.empty())
-                        added.PutPrimaryID(primary);
-                    if (!secondary.empty())
-                        added.PutSecondaryID(secondary);
+                    // Each label goes through the transform as a text does:
+                    // its anchor scaled and moved, its size scaled.
+                    const auto transform = [&](TLabelLook &look) {
+                        const TPoint at = TTransformModel::Anchor(TPoint(look.X, look.Y), px, py, f, dx, dy);
+                        look.X = at.x;
+                        look.Y = at.y;
+                        look.Font.Size = std::max<int32_t>(1, int32_t(N(look.Font.Size * f)));
+                    };
+                    identifiers[0].GiveTo(*map_, added, true, transform);
+                    identifiers[1].GiveTo(*map_, added, false, transform);
                     if (group)
                         map_->AddToGroup(added, group);
                 }
+            } else if (rebuiltLabels.count(i)) {
+                // Shown again with its rebuilt object.
             } else if (type == otText) {
                 const IKrtText source = o.Text();
-                if (!source.IsDerivedFromID()) {
-                    const IKrtObject group = regroup.GroupFor(o);
-                    TText text;
-                    FromKrtText(text, source);
-                    text.Transform(px, py, dx, dy, f, f, 0);
-                    const IKrtObject added = map_->AddTextGeometry(text, map_->GetObject(o.hLayer()));
-                    if (added && group)
-                        map_->AddToGroup(added, group);
+                if (source.IsDerivedFromID() && rasterLabels.count(i)) {
+                    // A raster stays: its label moves with it.
+                    TPoint at(source.Position().x(), source.Position().y());
+                    at = TTransformModel::Anchor(at, px, py, f, dx, dy);
+                    const IKrtPoint p = source.Position();
+                    p.Putx(at.x);
+                    p.Puty(at.y);
+                    source.PutPosition(p);
+                    o.PutText(source);
+                } else {
+                    if (!source.IsDerivedFromID()) {
+                        const IKrtObject group = regroup.GroupFor(o);
+                        TText text;
+                        FromKrtText(text, source);
+                        text.Transform(px, py, dx, dy, f, f, 0);
+                        const IKrtObject added = map_->AddTextGeometry(text, map_->GetObject(o.hLayer()));
+                        if (added && group)
+                            map_->AddToGroup(added, group);
+                    }
+                    map_->DeleteObject(o);
                 }
-                map_->DeleteObject(o);
             } else {
                 const IKrtRaster r = o.Raster();
                 const TRasterPlacement from{r.OriginX(), r.OriginY(), r.GetDouble("RasterScale")};

@@ -47,6 +47,8 @@ public:
     // real number, and its origin is px − (px − origin) × f.
     static std::optional<TRasterPlacement> Raster(const TRasterPlacement &r, int32_t px, int32_t py, double f,
                                                   int32_t dx, int32_t dy);
+    // A point scaled by f about (px, py), then moved (a text's anchor).
+    static TPoint Anchor(const TPoint &p, int32_t px, int32_t py, double f, int32_t dx, int32_t dy);
     // Whether the rectangle, scaled about (px, py) and moved, stays within
     // the 32-bit range.
     static bool Fits(const TBounds &bounds, int32_t px, int32_t py, double f, int32_t dx, int32_t dy);

@@ -397,16 +397,16 @@ TTreeEntry TTreesTool::EntryFromTab() const
     TTreeEntry e;
     if (!uiBuilt_)
         return e;
-    e.Ident = IdentEdit->text().toStdString();
+    e.Ident = ToWindows1252(IdentEdit->text());
     for (size_t i = 0; i < 4; ++i)
-        e.Radii[i] = RadiusEdits[i]->text().trimmed().toStdString();
+        e.Radii[i] = ToWindows1252(RadiusEdits[i]->text().trimmed());
     for (size_t i = 0; i < CategoryButtons.size(); ++i)
         if (CategoryButtons[i]->isChecked())
             e.CategoryIndex = int(i);
-    e.Diameter = DiameterEdit->text().trimmed().toStdString();
+    e.Diameter = ToWindows1252(DiameterEdit->text().trimmed());
     e.MoreThanFiveStems = MoreStemsCheck->isChecked();
     e.StemCount = StemCountEdit->value();
-    e.Height = HeightEdit->text().trimmed().toStdString();
+    e.Height = ToWindows1252(HeightEdit->text().trimmed());
     e.LabelSize = LabelSizeEdit->value();
     return e;
 }

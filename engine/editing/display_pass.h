@@ -6,6 +6,7 @@
 // window's stop event is signalled.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/editing/display_mode.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/kernel_types.h"
@@ -32,6 +33,6 @@ uint64_t DisplayPassSerial();
 // (a pass of the calling thread itself is not waited for) and resets the
 // event. Whatever changes the map, the view or the vertex bitmap's block
 // calls it first. 1; 0 for a null record.
-int StopAndWaitDrawing(_WNDRES *rec);
+MAP_EXPORT int StopAndWaitDrawing(_WNDRES *rec);
 // The number of passes running on the record now (for tests).
 int DisplayPassesRunning(const _WNDRES *rec);

@@ -3,6 +3,7 @@
 // search, and snapping to a drawn vertex.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -30,9 +31,9 @@ bool ObjectVertexHit(OBJectKernel *kernel, OBJHANDLE object, const PresentationM
 // names a group (or the selection list whose selected element is a group),
 // the selected element itself is examined first; object comes back as the
 // hit, or 0.
-int SetOfObjectsFindVertex(OBJectKernel *kernel, OBJHANDLE *set, const PresentationManager *view,
-                           const POINT *windowPoint, MAP_COORDPT *out, OBJHANDLE *object, int32_t *index,
-                           int flag);
+MAP_EXPORT int SetOfObjectsFindVertex(OBJectKernel *kernel, OBJHANDLE *set, const PresentationManager *view,
+                                      const POINT *windowPoint, MAP_COORDPT *out, OBJHANDLE *object,
+                                      int32_t *index, int flag);
 // The same with containment of the map point: polygons by their area;
 // texts, rasters, legends, presentations and nails by their bounding
 // rectangle, edges included; polylines never.
@@ -45,4 +46,4 @@ int SetOfObjectsFindInsidePoint_2(OBJectKernel *kernel, OBJHANDLE *set, const MA
 // 1 with the map point and object of the drawn vertex to snap to near the
 // window point (the window's vertex bitmap within its "Sensible Region
 // Radius", then the vertex search over the layers); else 0, object 0.
-int FindSnappingPoint(HWND window, POINT windowPoint, MAP_COORDPT *out, OBJHANDLE *object);
+MAP_EXPORT int FindSnappingPoint(HWND window, POINT windowPoint, MAP_COORDPT *out, OBJHANDLE *object);

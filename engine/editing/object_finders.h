@@ -3,6 +3,7 @@
 // answers a new array the caller deletes, or null on failure.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/map_obj_arr.h"
 #include "platform/types.h"
@@ -17,7 +18,7 @@ enum ObjectFinderMode : int {
 // Objects meeting the rectangle (corners in any order), or lying wholly
 // inside it in enclosed mode; equal corners make a point query. Null for a
 // null rectangle, a window without a document or a mode outside 1 to 3.
-CMapObjArr *GetObjByMap(HWND window, const MAP_COORDRECT *rect, int enclosed, int mode);
+MAP_EXPORT CMapObjArr *GetObjByMap(HWND window, const MAP_COORDRECT *rect, int enclosed, int mode);
 // Polylines and polygons within the tolerance (map units) of the point, in
 // enclosed mode with all their vertices within it, and any object whose
 // bounding rectangle has both corners within it. A negative tolerance finds
@@ -27,7 +28,7 @@ CMapObjArr *GetObjByMap(HWND window, MAP_COORDPT point, double tolerance, int en
 // with a vertex, corner, handle or position at that pixel and then those at
 // its map point; otherwise the rectangle widened by margin pixels on every
 // side is queried as a map rectangle (enclosed ignored for a single pixel).
-CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode, int margin);
+MAP_EXPORT CMapObjArr *GetObjByDevice(HWND window, const RECT *rect, int enclosed, int mode, int margin);
 
 // The edge a-b passes within r of p (distance to an end point, or to the
 // line where the foot of the perpendicular lies on the edge).

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 int PointRingContainsPoint(const MAP_COORDPT *points, uint32_t n, const MAP_COORDPT *point)
 {
@@ -29,6 +30,18 @@ int PolygonContainsPoint(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COOR
     if (point->x < r.x1 || point->x > r.x2 || point->y < r.y1 || point->y > r.y2)
         return 0;
     return ring_walk::RingContains(a.count, *point, [&a](uint32_t k) { return a.at(k); });
+}
+
+PreparedRing PolygonPrepared(OBJectKernel *kernel, OBJHANDLE polygon)
+{
+    PointSetAccess a;
+    if (!LockPointSet(kernel, polygon, a) || a.count < 3)
+        return {};
+    std::vector<MAP_COORDPT> ring(a.count);
+    for (uint32_t i = 0; i < a.count; ++i)
+        ring[i] = a.at(i);
+    const MAP_COORDRECT r = a.bound();
+    return PreparedRing(ring.data(), a.count, &r);
 }
 
 double PolygonAreaInUnits(OBJectKernel *kernel, OBJHANDLE polygon)

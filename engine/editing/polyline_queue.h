@@ -4,13 +4,14 @@
 // add and remove steps cycle through the polylines meeting at the free end.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 // Appends a polyline with an end at the free end; the free end moves to the
 // new polyline's far end.
-void AddPolylineToQueue(HWND window);
+MAP_EXPORT void AddPolylineToQueue(HWND window);
 // Appends the polyline of the last one's layer whose nearer end lies nearest
 // to the free end; the free end stays.
-void AddNearestPolylineToQueue(HWND window);
+MAP_EXPORT void AddNearestPolylineToQueue(HWND window);
 // Takes the last polyline of the chain back.
-void RemovePolylineFromQueue(HWND window);
+MAP_EXPORT void RemovePolylineFromQueue(HWND window);

@@ -20,6 +20,7 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "platform/key_state.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -205,14 +206,17 @@ int selectByPoint(Selection &s, uint32_t flags, POINT p)
 
 } // namespace
 
+// Each selection shows the wait cursor while it searches and repaints.
 int OnSelectByPoint(HWND window, uint32_t flags, POINT point)
 {
+    const WaitCursor wait;
     Selection s;
     return open(window, flags, s) ? selectByPoint(s, flags, point) : -1;
 }
 
 int OnSelectByRect(HWND window, uint32_t flags, const MAP_COORDRECT *rect)
 {
+    const WaitCursor wait;
     Selection s;
     if (!rect || !open(window, flags, s))
         return 0;
@@ -221,6 +225,7 @@ int OnSelectByRect(HWND window, uint32_t flags, const MAP_COORDRECT *rect)
 
 int OnRectSelect(HWND window, uint32_t flags, const MAP_COORDRECT *rect)
 {
+    const WaitCursor wait;
     Selection s;
     if (!rect || !open(window, flags, s))
         return 0;

@@ -3,6 +3,7 @@
 // walks that select, find and clear the selected element of an object set.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/geometry/point_set.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
@@ -19,7 +20,7 @@ inline constexpr double kAreaEarthRadius = 6378137.0;
 // The length of segment a-b: great-circle metres on a map whose units are
 // angular, the projected distance when the view projects, else the plane
 // distance. Without a window the plane distance.
-double SetOfLineLength(HWND window, MAP_COORDPT a, MAP_COORDPT b);
+MAP_EXPORT double SetOfLineLength(HWND window, MAP_COORDPT a, MAP_COORDPT b);
 double SetOfLinesegmentLength(OBJectKernel *kernel, OBJHANDLE object, int closed);
 // The length the map measures of an object (its selection measure): a
 // closed object's rings without the bridges that join its holes to it,
@@ -30,7 +31,7 @@ double SetOfLinesegmentMeasuredLength(OBJectKernel *kernel, OBJHANDLE object, in
 double SetOfLinesegmentPartLength(OBJectKernel *kernel, OBJHANDLE object, int32_t a, int32_t b);
 // Half the sum of (x[i+1] - x[i]) (y[i+1] + y[i]) over the closed ring:
 // positive for a clockwise ring. Exact sums, rounded once.
-double SetOfLinesegmentArea(uint32_t n, const MAP_COORDPT *points);
+MAP_EXPORT double SetOfLinesegmentArea(uint32_t n, const MAP_COORDPT *points);
 double PointSetArea(const PointSetAccess &access);
 // The bounding cube from the (x, y, z) points (z is 0 for plain points);
 // left empty without points; null when the object cannot be locked.
@@ -44,7 +45,7 @@ double GetCurZoom(HWND window, HDC dc, const PresentationManager *view);
 
 // ---- selection walks ------------------------------------------------------
 
-int SetOfObjectsUnSelect(HWND window, OBJHANDLE set);
+MAP_EXPORT int SetOfObjectsUnSelect(HWND window, OBJHANDLE set);
 int SetOfObjectsGetSelected(OBJectKernel *kernel, OBJHANDLE *set, uint16_t *classId, int32_t *index,
                             OBJHANDLE *object, MAP_COORDPT *point, GraphDispl *attributes);
 int SetOfObjectsSelectObject(HWND window, OBJHANDLE set, OBJHANDLE object, int32_t x, int32_t y, int keep);

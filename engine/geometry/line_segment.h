@@ -3,6 +3,7 @@
 // identity; callers keep segments in their own storage.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "platform/types.h"
 
@@ -52,4 +53,4 @@ inline constexpr uint16_t SEGMENT_SECOND_TRIANGLE = 0x0200;
 // or style 1, a solid two-pixel pen for style 3, else solid one pixel, in
 // the window-text colour. 1, or 0 for a null segment or a window without a
 // view or context.
-int LinesegmentDisplay(HWND window, HDC dc, const Linesegment *segment, uint16_t flags, int style);
+MAP_EXPORT int LinesegmentDisplay(HWND window, HDC dc, const Linesegment *segment, uint16_t flags, int style);

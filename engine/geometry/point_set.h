@@ -8,7 +8,9 @@
 // points to the object with GRM_INVALIDATE and the rectangle it had before.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/geometry/line_segment.h"
+#include "engine/geometry/prepared_ring.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_object.h"
 // CoordPtEqual
@@ -58,7 +60,7 @@ struct PointSetAccess {
 };
 
 // 1 for class 8 or 9.
-bool IsPointSetClass(uint16_t classId);
+MAP_EXPORT bool IsPointSetClass(uint16_t classId);
 // Locks a polygon or polyline; false for a null, freed or foreign handle.
 bool LockPointSet(OBJectKernel *kernel, OBJHANDLE object, PointSetAccess &access);
 // The smallest rectangle of the points (the empty bound rectangle for none).
@@ -78,7 +80,8 @@ MAP_COORDPT *SetOfLinesegmentPointGet(OBJectKernel *kernel, OBJHANDLE object, in
 int32_t SetOfLinesegmentPointIndex(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point);
 int32_t SetOfLinesegmentFindPoint(const PointSetAccess &access, const MAP_COORDPT *point, int32_t start);
 // As SetOfLinesegmentPointIndex with the rectangle widened by 2 units.
-int32_t SetOfLinesegmentOwnsPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point);
+MAP_EXPORT int32_t SetOfLinesegmentOwnsPoint(OBJectKernel *kernel, OBJHANDLE object,
+                                             const MAP_COORDPT *point);
 int SetOfLinesegmentIsEndPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point);
 int SetOfLinesegmentCommonEndPoint(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b, MAP_COORDPT *point);
 void SetOfLinesegmentFirstLinesegment(OBJectKernel *kernel, OBJHANDLE object, Linesegment *segment);
@@ -94,36 +97,43 @@ int PolylineHandleValid(OBJectKernel *kernel, OBJHANDLE object);
 int SetOfLinesegmentGetEdges(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point,
                              const MAP_COORDPT *near1, const MAP_COORDPT *near2, Linesegment *edge1,
                              Linesegment *edge2);
-int ObjectGetEdges(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, const MAP_COORDPT *near1,
-                   const MAP_COORDPT *near2, Linesegment *edge1, Linesegment *edge2, uint16_t classId);
+MAP_EXPORT int ObjectGetEdges(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point,
+                              const MAP_COORDPT *near1, const MAP_COORDPT *near2, Linesegment *edge1,
+                              Linesegment *edge2, uint16_t classId);
 int SetOfLinesegmentSetPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, int32_t index);
-int ObjectSetPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, int32_t index,
-                   uint16_t classId);
+MAP_EXPORT int ObjectSetPoint(OBJectKernel *kernel, OBJHANDLE object, const MAP_COORDPT *point, int32_t index,
+                              uint16_t classId);
 int SetOfLinesegmentExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *oldEdge,
                            const Linesegment *newEdge1, const Linesegment *newEdge2);
-int ObjectExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *oldEdge,
-                 const Linesegment *newEdge1, const Linesegment *newEdge2, uint16_t classId);
+MAP_EXPORT int ObjectExpand(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *oldEdge,
+                            const Linesegment *newEdge1, const Linesegment *newEdge2, uint16_t classId);
 // 0 failure, 2 when at least 3 points remain, else 1.
 int SetOfLinesegmentRemoveVertex(OBJectKernel *kernel, OBJHANDLE object, const Linesegment *edge1,
                                  const Linesegment *edge2, Linesegment *newEdge, int polygon);
 int SetOfLinesegmentJoinLinesegment(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment);
 int SetOfLinesegmentAddLinesegment(OBJectKernel *kernel, OBJHANDLE *object, const Linesegment *segment);
 int SetOfLinesegmentMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy);
-int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId, int undo);
-int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy, uint16_t classId);
+MAP_EXPORT int ObjectMove(OBJectKernel *kernel, OBJHANDLE object, int32_t dx, int32_t dy, uint16_t classId,
+                          int undo);
+MAP_EXPORT int SetOfLinesegmentDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy,
+                                         uint16_t classId);
 int PolygonDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy);
 int PolylineDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy);
 int ObjectDuplicate(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE *copy, int intoLayer, int takeOverId);
 OBJHANDLE ObjectCreateInActiveLayer(HWND window, uint16_t classId);
 // Replaces all points of an object (count of them) and recomputes its
 // rectangle; grows the data space as needed. 1, or 0 on failure.
-int PointSetReplacePoints(OBJectKernel *kernel, OBJHANDLE *object, const MAP_COORDPT *points, uint32_t count);
+MAP_EXPORT int PointSetReplacePoints(OBJectKernel *kernel, OBJHANDLE *object, const MAP_COORDPT *points,
+                                     uint32_t count);
 
 // ---- geometry ---------------------------------------------------------------
 
 // 1 inside (a vertex, a point on a horizontal edge and a point on a left
 // edge are inside), 0 outside.
 int PolygonContainsPoint(OBJectKernel *kernel, OBJHANDLE polygon, const MAP_COORDPT *point);
+// The polygon made ready for many PolygonContainsPoint questions (the same
+// answers); empty, answering 0, for a handle that is no polygon of 3 points.
+PreparedRing PolygonPrepared(OBJectKernel *kernel, OBJHANDLE polygon);
 // The same rules on a plain ring of n points.
 int PointRingContainsPoint(const MAP_COORDPT *points, uint32_t n, const MAP_COORDPT *point);
 // Area in ground units: square metres on a map in angular units, else square

@@ -8,6 +8,7 @@
 // its last edge runs from the last point back to the first.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 
 #include <span>
@@ -24,7 +25,7 @@ std::vector<bool> RingBridgeEdges(std::span<const MAP_COORDPT> ring);
 // the order the ring first reaches it (the ring of point 0 first). What
 // collapses to fewer than 3 points (a spike walked out and back) is
 // dropped; a ring without bridges comes back whole.
-std::vector<MapRing> SplitRingAtBridges(std::span<const MAP_COORDPT> ring);
+MAP_EXPORT std::vector<MapRing> SplitRingAtBridges(std::span<const MAP_COORDPT> ring);
 
 // The polygons of a set of rings read as an area by the even-odd rule: each
 // ring that lies inside an even number of the others is an outer ring, and
@@ -32,4 +33,4 @@ std::vector<MapRing> SplitRingAtBridges(std::span<const MAP_COORDPT> ring);
 // bridge from the hole's vertex nearest to one of the outer ring's vertices.
 // One ring per polygon, outer rings in the order given; rings of fewer than
 // 3 points are dropped.
-std::vector<MapRing> JoinHolesByBridges(const std::vector<MapRing> &rings);
+MAP_EXPORT std::vector<MapRing> JoinHolesByBridges(const std::vector<MapRing> &rings);

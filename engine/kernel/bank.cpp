@@ -135,6 +135,12 @@ OBJHANDLE BankAllocInPosUncleared(BankDesc *bank, uint32_t size, OBJHANDLE slot)
     return slot;
 }
 
+void BankReserve(BankDesc *bank, uint64_t bytes)
+{
+    if (bank)
+        HeapReserve(bank->heap, size_t(bytes));
+}
+
 OBJHANDLE BankReAlloc(BankDesc *bank, OBJHANDLE slot, uint32_t newSize)
 {
     if (!bank || slot >= bank->capacity || !bank->slots[slot])

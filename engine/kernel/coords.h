@@ -7,6 +7,7 @@
 // whose names begin with Rect serve both.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <cstddef>
@@ -60,7 +61,7 @@ inline constexpr MAP3D_COORDCUBE kEmptyCube{INT32_MAX,  INT32_MAX,  INT32_MAX,
 
 // Truncates toward zero; values beyond 32 bits saturate (a plain conversion
 // would be undefined) and NaN reads as 0.
-int32_t truncToInt32(double v);
+MAP_EXPORT int32_t truncToInt32(double v);
 
 inline bool SameRect(const MAP_COORDRECT &a, const MAP_COORDRECT &b)
 {
@@ -75,14 +76,14 @@ inline bool RectHolds(const MAP_COORDRECT &r, const MAP_COORDPT &p)
 
 // All helpers do nothing (and answer 0 where they answer) for a null pointer.
 
-void WorldRectInit(MAP_COORDRECT *rect);
+MAP_EXPORT void WorldRectInit(MAP_COORDRECT *rect);
 void RectInit(MAP_COORDRECT *rect);
 void RectInit(RECT *rect);
 int WorldRectIsEmpty(const MAP_COORDRECT *rect);
 // 1 when x1 <= x2 and y1 <= y2 (zero width or height is valid).
-int WorldRectIsValid(const MAP_COORDRECT *rect);
+MAP_EXPORT int WorldRectIsValid(const MAP_COORDRECT *rect);
 int RectIsValid(const MAP_COORDRECT *rect);
-int RectIsValid(const RECT *rect);
+MAP_EXPORT int RectIsValid(const RECT *rect);
 // Stores the values as given, without sorting them.
 void WorldRectSet(MAP_COORDRECT *rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 void map_rect_Set(MAP_COORDRECT *rect, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
@@ -94,7 +95,7 @@ int PtToRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt);
 int PtToRect(RECT *rect, const POINT *pt);
 int PtToBoundRect(MAP_COORDRECT *rect, const MAP_COORDPT *pt);
 // Each of n points in turn; 0 and no change for n < 1.
-int LineToWorldRect(MAP_COORDRECT *rect, const MAP_COORDPT *points, int32_t n);
+MAP_EXPORT int LineToWorldRect(MAP_COORDRECT *rect, const MAP_COORDPT *points, int32_t n);
 
 // (x2 - x1, y2 - y1). The difference of an empty rectangle does not fit 32
 // bits; it is taken modulo 2^32, as the stored width of such a rectangle is.
@@ -103,7 +104,7 @@ MAP_COORDPT RectSize(const MAP_COORDRECT *rect);
 SIZE RectSize(const RECT *rect);
 
 // Moves and grows saturate at the 32-bit limits instead of wrapping.
-void WorldRectInflate(MAP_COORDRECT *rect, int32_t dx, int32_t dy);
+MAP_EXPORT void WorldRectInflate(MAP_COORDRECT *rect, int32_t dx, int32_t dy);
 void WorldRectMove(MAP_COORDRECT *rect, int32_t dx, int32_t dy);
 // Each field times the factor, truncated toward zero (saturated to 32 bits).
 void WorldRectMul(MAP_COORDRECT *rect, double factor);

@@ -3,6 +3,7 @@
 // command, the control) shows when the user must see it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <functional>
@@ -24,4 +25,4 @@ using ReportAsk = std::function<int(const FailureReport &report)>;
 
 // Shows the report's box over owner and returns the button that answered;
 // 0 without showing anything when the report is empty.
-int ShowFailure(HWND owner, const FailureReport &report);
+MAP_EXPORT int ShowFailure(HWND owner, const FailureReport &report);

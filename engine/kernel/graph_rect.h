@@ -3,6 +3,7 @@
 // allocation pair.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "platform/types.h"
 
@@ -21,7 +22,7 @@ void InitBoundRect(_COORDRECT *rect);
 void InitEmptyPoint(_COORDPT *point);
 // Widens a to include b side by side; 1 when a changed. An empty (inverted)
 // b changes nothing.
-int SumBoundRect(_COORDRECT *a, const _COORDRECT *b);
+MAP_EXPORT int SumBoundRect(_COORDRECT *a, const _COORDRECT *b);
 // 1 when the rectangles overlap on both axes, touching edges included.
 int GraphRectsIntersect(const _COORDRECT *a, const _COORDRECT *b);
 // 1 when each coordinate of inner lies within outer's range on its axis.
@@ -44,7 +45,7 @@ void InterpolateCoordPt(const _COORDPT *p0, const GraphFraction *fraction, _COOR
 
 // Invalidates a map rectangle (null: the whole client area) of the window,
 // widened by 4 pixels with a margin. An inverted rectangle changes nothing.
-void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin);
+MAP_EXPORT void InvalidateGraphRect(HWND window, const _COORDRECT *rect, int margin);
 
 // Shows the engine string of that id, formatted with the further arguments,
 // in a stop box on the active window. Nothing when the string is unknown.

@@ -95,8 +95,10 @@ void z_UpdateBounds(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE object, ui
         return;
     const Z_BOUNDS mine = askRange(kernel, object, object);
     const Z_BOUNDS member = askRange(kernel, object, sender);
-    const bool inward = previous && ((previous->low == mine.low && member.low > previous->low) ||
-                                     (previous->high == mine.high && member.high < previous->high));
+    // Without the member's old range, an end it defined may have moved
+    // inward unseen: the range is worked out again.
+    const bool inward = !previous || (previous->low == mine.low && member.low > previous->low) ||
+                        (previous->high == mine.high && member.high < previous->high);
     if (inward) {
         z_CalculateBounds(kernel, object, subCode ? uint16_t(subCode ^ 1) : REF_FILTER_LINK_FORWARD,
                           REF_FILTER_LINK_BACK);

@@ -25,7 +25,8 @@ int IsObject3d(OBJectKernel *kernel, OBJHANDLE object);
 // upFilter.
 void z_CalculateBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter, uint16_t upFilter);
 // After a member changed its range: widens the object's range, or
-// recomputes it when a bound the member defined moved inward.
+// recomputes it when a bound the member defined moved inward or when the
+// member's previous range is not given.
 void z_UpdateBounds(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE object, uint16_t subCode,
                     const Z_BOUNDS *previous);
 LRESULT z_UpdateChildrenBounds(OBJectKernel *kernel, OBJHANDLE object, uint16_t filter,

@@ -4,6 +4,7 @@
 // made in the active aspect.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -64,19 +65,20 @@ OBJHANDLE GetActiveAspect(OBJectKernel *kernel, OBJHANDLE root);
 int CompareAspects(OBJectKernel *kernel, uint16_t idA, OBJHANDLE a, uint16_t idB, OBJHANDLE b);
 
 // Groups
-OBJHANDLE GroupCreate(_WNDRES *window, const char *name);
-int GrupNameSet(OBJectKernel *kernel, OBJHANDLE group, const char *name);
-int GroupNameGet(OBJectKernel *kernel, OBJHANDLE group, uint32_t *length, char *buffer, uint32_t bufferSize);
+MAP_EXPORT OBJHANDLE GroupCreate(_WNDRES *window, const char *name);
+MAP_EXPORT int GrupNameSet(OBJectKernel *kernel, OBJHANDLE group, const char *name);
+MAP_EXPORT int GroupNameGet(OBJectKernel *kernel, OBJHANDLE group, uint32_t *length, char *buffer,
+                            uint32_t bufferSize);
 // Group flags of a Group; 0 for anything else.
 uint16_t GroupFlagsGet(OBJectKernel *kernel, OBJHANDLE group);
 int GroupFlagsSet(OBJectKernel *kernel, OBJHANDLE group, uint16_t flags);
 // The first REF_GROUP_PARENT target, 0 none.
 OBJHANDLE GroupParentGet(OBJectKernel *kernel, OBJHANDLE object);
-int CheckGroup(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b);
+MAP_EXPORT int CheckGroup(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b);
 // Moves the object into the group or aspect (out of its group, if any): 1,
 // or 0 when either is not in the document (hidden by undo, deleted) or the
 // move would make a cycle.
-int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target);
+MAP_EXPORT int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target);
 // Groups the selection of the list under its members' common parent; 0 when
 // it cannot, with the reason in GroupingFailure.
 OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList);

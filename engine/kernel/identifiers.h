@@ -6,6 +6,7 @@
 // drawing attributes and a small array of numbers for its objects.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -66,16 +67,17 @@ char *_hstrchr(const char *text, int c);
 // Look-ups
 
 // The object's identifier (its first REF_ID target), 0 when none.
-OBJHANDLE GetID(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT OBJHANDLE GetID(OBJectKernel *kernel, OBJHANDLE object);
 OBJHANDLE GetIDWnd(HWND window, OBJHANDLE object);
 // Every output may be null; nothing is written for a null or bad
 // identifier. code receives at most 12 bytes and a zero, name at most 32;
 // user the first carrier, list the IdsList, slot the identifier's slot in
 // it (only when there is a list), codeText and nameText its text objects.
-void GetIDOBJs(OBJectKernel *kernel, OBJHANDLE id, char code[ID_CODE_MAX + 1], char name[ID_NAME_MAX + 1],
-               OBJHANDLE *user, OBJHANDLE *list, int32_t *slot, OBJHANDLE *codeText, OBJHANDLE *nameText);
+MAP_EXPORT void GetIDOBJs(OBJectKernel *kernel, OBJHANDLE id, char code[ID_CODE_MAX + 1],
+                          char name[ID_NAME_MAX + 1], OBJHANDLE *user, OBJHANDLE *list, int32_t *slot,
+                          OBJHANDLE *codeText, OBJHANDLE *nameText);
 // 1 when the object is the code or name text of an identifier.
-int IsFromIDText(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT int IsFromIDText(OBJectKernel *kernel, OBJHANDLE object);
 // The compare procedure of the IdsList: Ids by text, an Id before any other
 // object, other objects by handle; -2 or 2 when A's or B's record cannot be
 // reached.
@@ -84,10 +86,10 @@ int CompareIDs(OBJectKernel *kernel, uint16_t idA, OBJHANDLE a, uint16_t idB, OB
 // code and a name: exactly that identifier. With a code only: the one with
 // the code and an empty name, else one next to where it would stand whose
 // code matches. With a name only: the first whose name matches.
-int32_t FindIDSlot(OBJectKernel *kernel, OBJHANDLE list, const char *code, const char *name);
+MAP_EXPORT int32_t FindIDSlot(OBJectKernel *kernel, OBJHANDLE list, const char *code, const char *name);
 // The first object carrying the identifier FindIDSlot finds in the window's
 // IdsList; 0 when none.
-OBJHANDLE FindOBJectByIDText(HWND window, const char *code, const char *name);
+MAP_EXPORT OBJHANDLE FindOBJectByIDText(HWND window, const char *code, const char *name);
 
 // Value n of the identifier (of the object's identifier when given an
 // object); DBL_MAX when there is none or n is not below the value count.
@@ -107,9 +109,9 @@ double IdValueSet(OBJectKernel *kernel, OBJHANDLE objectOrId, uint16_t n, double
 // recorded in the kernel's history. Returns the identifier afterwards; 0
 // when it was removed or nothing was done (*error = ID_ERROR_EXISTS when
 // another identifier has the code and name).
-OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDLE groups, HWND window,
-                OBJHANDLE object, const char *code, const char *name, int showCode, int showName, int *error,
-                int undo);
+MAP_EXPORT OBJHANDLE SetID(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE layers, OBJHANDLE groups,
+                           HWND window, OBJHANDLE object, const char *code, const char *name, int showCode,
+                           int showName, int *error, int undo);
 
 // ---------------------------------------------------------------------------
 // Class procedures

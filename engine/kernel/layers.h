@@ -4,6 +4,7 @@
 // layer, when present, stays last.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -80,33 +81,34 @@ inline constexpr uint32_t LAYERS_FIXED_SIZE = 140;
 // ---------------------------------------------------------------------------
 // Creation and records
 OBJHANDLE CreateLayersRoot(OBJectKernel *kernel);
-OBJHANDLE CreateLayerOBJect(OBJectKernel *kernel, OBJHANDLE root, int32_t number, const char *name);
+MAP_EXPORT OBJHANDLE CreateLayerOBJect(OBJectKernel *kernel, OBJHANDLE root, int32_t number,
+                                       const char *name);
 Layer *LayerInit(Layer *layer);
 // 1 when the handle names a Layer (class 0x5002).
-int IsLayer(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT int IsLayer(OBJectKernel *kernel, OBJHANDLE object);
 // 1 when the object is a Layer with the page layer's number and name.
-int IsPageLayer(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT int IsPageLayer(OBJectKernel *kernel, OBJHANDLE object);
 // The page layer of a layers root; the last page object of a page layer;
 // the page object of a window (the window floor draws and fits it). 0 when
 // there is none.
 OBJHANDLE PageLayerGetFromLayers(OBJectKernel *kernel, OBJHANDLE layersRoot);
 OBJHANDLE PageOfPageLayer(OBJectKernel *kernel, OBJHANDLE pageLayer);
-OBJHANDLE PageGetFromWindow(HWND window);
+MAP_EXPORT OBJHANDLE PageGetFromWindow(HWND window);
 
 // Look-up
 int32_t FindMaxLayerNumber(OBJectKernel *kernel, OBJHANDLE root);
 OBJHANDLE FindLayer(OBJectKernel *kernel, OBJHANDLE root, int32_t number, const char *name);
 // The active layer: the layer of the root's active slot, else the first
 // layer that is not the page layer; 0 when there is none.
-OBJHANDLE GetActiveLayer(OBJectKernel *kernel, OBJHANDLE root);
+MAP_EXPORT OBJHANDLE GetActiveLayer(OBJectKernel *kernel, OBJHANDLE root);
 // Makes the layer active: 1, or 0 when it is not one of the root's layers.
 int LayersActiveLayerSet(OBJectKernel *kernel, OBJHANDLE root, OBJHANDLE layer);
-OBJHANDLE GetPageLayer(HWND window);
-OBJHANDLE GetOBJectLayer(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT OBJHANDLE GetPageLayer(HWND window);
+MAP_EXPORT OBJHANDLE GetOBJectLayer(OBJectKernel *kernel, OBJHANDLE object);
 int32_t GetOBJectLayerNumber(OBJectKernel *kernel, OBJHANDLE object);
 // Links the object into the layer: the slot, or OBJ_INVALID when the layer
 // is none or either is not in the document (hidden by undo, deleted).
-uint32_t InsertLayerRef(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE layer);
+MAP_EXPORT uint32_t InsertLayerRef(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE layer);
 
 // Number and name. A name longer than 47 characters is cut.
 int32_t LayerNumberNameGet(OBJectKernel *kernel, OBJHANDLE layer, char *name);
@@ -114,24 +116,24 @@ int LayerNumberNameSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t number, co
 
 // Drawing order
 int32_t LayerPlaceGet(OBJectKernel *kernel, OBJHANDLE layer, OBJHANDLE start);
-int32_t LayerPlaceGet(_WNDRES *window, OBJHANDLE layer);
+MAP_EXPORT int32_t LayerPlaceGet(_WNDRES *window, OBJHANDLE layer);
 int LayerPlaceSet(OBJectKernel *kernel, OBJHANDLE layer, int32_t place, OBJHANDLE start, int undo);
-int LayerPlaceSet(_WNDRES *window, OBJHANDLE layer, int32_t place, int undo);
+MAP_EXPORT int LayerPlaceSet(_WNDRES *window, OBJHANDLE layer, int32_t place, int undo);
 
 // Attributes
-int LayerZoomSet(OBJectKernel *kernel, OBJHANDLE layer, double visibleFrom, double visibleTo);
-int LayerZoomGet(OBJectKernel *kernel, OBJHANDLE layer, double *visibleFrom, double *visibleTo);
+MAP_EXPORT int LayerZoomSet(OBJectKernel *kernel, OBJHANDLE layer, double visibleFrom, double visibleTo);
+MAP_EXPORT int LayerZoomGet(OBJectKernel *kernel, OBJHANDLE layer, double *visibleFrom, double *visibleTo);
 int LayerFlagSet(OBJectKernel *kernel, OBJHANDLE layer, uint16_t flags);
 uint16_t LayerFlagGet(OBJectKernel *kernel, OBJHANDLE layer);
-int LayerTrnsparencySet(OBJectKernel *kernel, OBJHANDLE layer, int transparency);
-int LayerTrnsparencyGet(OBJectKernel *kernel, OBJHANDLE layer);
+MAP_EXPORT int LayerTrnsparencySet(OBJectKernel *kernel, OBJHANDLE layer, int transparency);
+MAP_EXPORT int LayerTrnsparencyGet(OBJectKernel *kernel, OBJHANDLE layer);
 int GetLayerAttributes(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);
 
 // Clip rectangle of a display pass (root 0: the window's Layers root).
 int LayersClipRectSet(HWND window, OBJHANDLE root, const MAP_COORDRECT *rect);
-int LayersClipRectGet(HWND window, OBJHANDLE root, MAP_COORDRECT *rect);
+MAP_EXPORT int LayersClipRectGet(HWND window, OBJHANDLE root, MAP_COORDRECT *rect);
 
-int IsLayerSclVisible(double visibleFrom, double visibleTo, double scale);
+MAP_EXPORT int IsLayerSclVisible(double visibleFrom, double visibleTo, double scale);
 uint32_t ByteToColour(uint8_t index);
 
 // Class procedures

@@ -6,6 +6,7 @@
 // dialog of map documents.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -88,8 +89,10 @@ inline constexpr uint32_t MAPFILE_MAX_SLOTS = 1u << 24;
 
 // The save dialog of map documents: the chosen path, or nothing when
 // cancelled; the "Save Selection" check box's state goes to saveSelection.
-// Without a hook the dialog is cancelled (there is no save dialog with a
-// check box to show yet); tests answer it through the hook.
+// The dialog lives above the kernel (engine/kernel/dialogs/map_save_dialog.h):
+// the engine's start-up enters it here with its record of services, and
+// tests answer in its place.
+// Without a hook the dialog is cancelled.
 using MapSaveDialogHook =
     std::function<std::optional<std::string>(const FileDialogRequest &, int *saveSelection)>;
 MapSaveDialogHook SetMapSaveDialogHook(MapSaveDialogHook hook);
@@ -97,20 +100,20 @@ std::optional<std::string> ShowMapSaveDialog(const FileDialogRequest &request, i
 
 // 1 when the user confirmed a file name, 0 when cancelled. The save form
 // (open = 0) offers "Save Selection"; its state goes to selectionOnly.
-int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOnly);
+MAP_EXPORT int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOnly);
 // 1 the map was saved, 2 the selection was saved, 0 nothing was saved. The
 // file is replaced only when the whole document was written. A file that
 // could not be created or written is reported in MapSaveFailure; the caller
 // shows it to the user.
 int MapSaveInt(HWND window, const char *fileName, int selectionOnly);
-int MapSave(HWND window, const char *fileName);
-int MapSaveSelection(HWND window, const char *fileName);
+MAP_EXPORT int MapSave(HWND window, const char *fileName);
+MAP_EXPORT int MapSaveSelection(HWND window, const char *fileName);
 // Why the last save on this thread wrote nothing, as the box that tells the
 // user; empty after a save, a cancelled dialog or nothing to save.
-const FailureReport &MapSaveFailure();
+MAP_EXPORT const FailureReport &MapSaveFailure();
 // Writes the clipboard stream of a command into the memory file: 1 the map
 // or page, 2 the selection, 0 nothing. Never changes the modified flag.
-int MapSaveToClipboard(HWND window, MemoryFile &file, int command);
+MAP_EXPORT int MapSaveToClipboard(HWND window, MemoryFile &file, int command);
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -118,15 +121,15 @@ int MapSaveToClipboard(HWND window, MemoryFile &file, int command);
 // 1 when the file was read and its kernel installed in the window record;
 // 0 with the window record unchanged. The root and the kernel go to the
 // outputs that are not null.
-int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
-                  int showProgress);
+MAP_EXPORT int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
+                             int showProgress);
 // The same over any stream (clipboard data). With window 0 the kernel is
 // only handed out (the caller deletes it). error receives why a stream was
 // refused.
-int ReadMapFromStream(HWND window, FileStream &stream, OBJHANDLE *root, OBJectKernel **kernel,
-                      int showProgress, std::string *error);
+MAP_EXPORT int ReadMapFromStream(HWND window, FileStream &stream, OBJHANDLE *root, OBJectKernel **kernel,
+                                 int showProgress, std::string *error);
 // Why the last read on this thread was refused; empty after a success.
-const std::string &MapFileLastError();
+MAP_EXPORT const std::string &MapFileLastError();
 // The reason a read gives for a file that does not begin as a map document of
 // this version (too short, or another first letter): a document of an older
 // version, for the reader of older documents, or no document at all.
@@ -139,7 +142,7 @@ void ResetPreview(OBJectKernel *kernel, OBJHANDLE root);
 
 int CopyToBank(OBJectKernel *kernel, OBJHANDLE handle, BankDesc *bank);
 int CopyTree(OBJectKernel *kernel, OBJHANDLE handle, BankDesc *bank);
-uint32_t GetFirstFree(OBJectKernel *kernel);
+MAP_EXPORT uint32_t GetFirstFree(OBJectKernel *kernel);
 // A new kernel with the selected objects and the structure they need; the
 // caller deletes it with KernelDelete. Null without a window kernel.
 OBJectKernel *KernFromSel(HWND window);

@@ -514,6 +514,8 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
         progress(MAPN_PROGRESS_END);
         return 0;
     }
+    // The objects' blocks take about the file's size, in one run of memory.
+    BankReserve(kernel_->bank, size_);
     bool ok = readRecords();
     if (ok && !haveBank_)
         kernel_->bank->firstFree = highest_ + 1; // no bank record: what was read counts

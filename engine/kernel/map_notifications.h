@@ -3,8 +3,9 @@
 // window_record.h).
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"
 
 // Asks the map window for help on an identifier (MAPN_HELP); 1.
-int GormF1Help(HWND window, int32_t helpId);
+MAP_EXPORT int GormF1Help(HWND window, int32_t helpId);

@@ -2,12 +2,13 @@
 // the caller owns.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <cstdint>
 #include <vector>
 
-class CMapObjArr {
+class MAP_EXPORT CMapObjArr {
 public:
     CMapObjArr() = default;
 

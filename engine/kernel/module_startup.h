@@ -7,6 +7,7 @@
 // engine statically calls MapLibraryStartup itself; it does the work once.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <exception>
@@ -23,31 +24,31 @@ inline constexpr int SELECTION_MARK_SIZE = 7;
 
 // Runs the start-up once (later calls do nothing); 1 when the class table
 // was registered.
-int MapLibraryStartup();
+MAP_EXPORT int MapLibraryStartup();
 // Deletes the marker bitmaps (runs when the library is unloaded).
 void MapLibraryExit();
 
 // The library's instance handle (its module; 0 when the engine is part of
 // the program itself).
-HINSTANCE MapInstance();
+MAP_EXPORT HINSTANCE MapInstance();
 
 // String id of the library's string table, cut to size - 1 characters with
 // a terminating zero; the characters copied, 0 when there is no such string.
-int LoadStringMap(unsigned id, char *buffer, int size);
+MAP_EXPORT int LoadStringMap(unsigned id, char *buffer, int size);
 // The string of that id (at most 511 characters), or the fallback when the
 // table has none.
 std::string LoadStringMapOr(unsigned id, const char *fallback);
 
 // Cursor or icon number 0 to 22 (GDI_OBJECT_COUNT); 0 outside, for 7 and
 // for a resource that could not be loaded.
-HCURSOR GetGDIObject(int number);
+MAP_EXPORT HCURSOR GetGDIObject(int number);
 
 // Marker bitmaps in order "square", "circle", "triangle", "full_sq",
 // "crossbmp"; 0 outside 0-4 or after the library's exit.
-HBITMAP MarkerBitmap(int index);
+MAP_EXPORT HBITMAP MarkerBitmap(int index);
 
 // The engine settings sheet for the window record; its modal result.
-int DoGormDefaultSettings(_WNDRES *record);
+MAP_EXPORT int DoGormDefaultSettings(_WNDRES *record);
 
 // The calling thread's last system error as text, in a message box with the
 // information icon.

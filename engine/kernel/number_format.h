@@ -3,6 +3,7 @@
 // depends on the process locale.
 #pragma once
 
+#include "engine/map_export.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,6 +78,6 @@ bool CNumberParse(std::string_view text, double *value);
 // left to width characters.
 std::string CNumberFixed(double value, int decimals, int width = 0);
 // printf's "%.*g".
-std::string CNumberGeneral(double value, int precision);
+MAP_EXPORT std::string CNumberGeneral(double value, int precision);
 // printf's "%.*e", or "%.*E" with upper.
 std::string CNumberScientific(double value, int precision, bool upper = false);

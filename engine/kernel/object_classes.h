@@ -2,6 +2,7 @@
 // to one object or along its references.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <memory>
@@ -9,7 +10,7 @@
 // Registry
 int RegisterOBJectClass(uint16_t classId, uint32_t fixedSize, int32_t slots, uint32_t reserve,
                         OBJectCompareProc compare, OBJectClassProc proc, uint16_t mode, const char *name);
-int IsClassRegistered(uint16_t classId);
+MAP_EXPORT int IsClassRegistered(uint16_t classId);
 uint16_t GetClassId(int classIndex);
 int GetNumberOfClasses();
 int GetClassDescrSize();
@@ -33,13 +34,13 @@ OBJectGlobalCounters &GlobalObjectCounters();
 struct OBJectClassTableState;
 std::shared_ptr<OBJectClassTableState> SaveClassTable();
 void RestoreClassTable(const std::shared_ptr<OBJectClassTableState> &state);
-void ClearClassTable();
+MAP_EXPORT void ClearClassTable();
 
 // Messages
-LRESULT SendOBJectMessage(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
-                          uint16_t message, WPARAM wParam, LPARAM lParam);
-LRESULT PropagateOBJectMessage(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint16_t message,
-                               WPARAM wParam, LPARAM lParam);
+MAP_EXPORT LRESULT SendOBJectMessage(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver,
+                                     uint16_t subCode, uint16_t message, WPARAM wParam, LPARAM lParam);
+MAP_EXPORT LRESULT PropagateOBJectMessage(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter,
+                                          uint16_t message, WPARAM wParam, LPARAM lParam);
 LRESULT SendOneOBJectMessage(OBJectKernel *kernel, OBJHANDLE holder, int last, uint16_t filter,
                              uint16_t message, WPARAM wParam, LPARAM lParam);
 LRESULT BranchOBJectMessage(OBJectKernel *kernel, OBJHANDLE start, int last, uint16_t filter,

@@ -3,6 +3,7 @@
 // and the conversion of blocks stored in the older head layout.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ HGLOBAL CopyOBJects(OBJectKernel *kernel, HGLOBAL pairs, int32_t count);
 // A copy of another kernel's object in this kernel, with no references held
 // or pointing to it, nor the graph flags of links (selection, identifier)
 // it had there: the caller links it. 0 for a bad handle or a damaged head.
-OBJHANDLE CopyOBJectFromKernel(OBJectKernel *kernel, OBJectKernel *source, OBJHANDLE object);
+MAP_EXPORT OBJHANDLE CopyOBJectFromKernel(OBJectKernel *kernel, OBJectKernel *source, OBJHANDLE object);
 
 // Structures
 HGLOBAL GetAllLinkedOBJects(OBJectKernel *kernel, OBJHANDLE start, uint16_t filter, int32_t *count);

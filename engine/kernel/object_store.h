@@ -2,21 +2,22 @@
 // start with an OBJectHead, addressed by handle.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 // Kernel
-OBJectKernel *KernelNew();
-int KernelDelete(OBJectKernel *kernel);
+MAP_EXPORT OBJectKernel *KernelNew();
+MAP_EXPORT int KernelDelete(OBJectKernel *kernel);
 int32_t KernelSetEmptyFlag(OBJectKernel *kernel, int32_t flag);
 int32_t KernGetEmptyFlag(OBJectKernel *kernel);
-uint32_t KernGiveAllObjectsAmount(OBJectKernel *kernel);
-uint32_t KernelGetHandlesCount(OBJectKernel *kernel);
-OBJHANDLE KernelGetNextHandle(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT uint32_t KernGiveAllObjectsAmount(OBJectKernel *kernel);
+MAP_EXPORT uint32_t KernelGetHandlesCount(OBJectKernel *kernel);
+MAP_EXPORT OBJHANDLE KernelGetNextHandle(OBJectKernel *kernel, OBJHANDLE handle);
 
 // Objects
-OBJHANDLE CreateOBJect(OBJectKernel *kernel, uint16_t classId);
-int32_t OBJectDelete(OBJectKernel *kernel, OBJHANDLE handle);
-int32_t KillOBJect(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT OBJHANDLE CreateOBJect(OBJectKernel *kernel, uint16_t classId);
+MAP_EXPORT int32_t OBJectDelete(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int32_t KillOBJect(OBJectKernel *kernel, OBJHANDLE handle);
 OBJHANDLE ReSizeOBJect(OBJectKernel *kernel, OBJHANDLE handle, int32_t delta);
 OBJHANDLE ReSizeOBJExported(OBJectKernel *kernel, OBJHANDLE handle, int32_t delta, int flag);
 // The size that resizing by delta bytes gives a block of the head's class
@@ -26,27 +27,27 @@ OBJHANDLE ReSizeOBJExported(OBJectKernel *kernel, OBJHANDLE handle, int32_t delt
 // Above 0x7FFFFFF0 when the block would be too big.
 int64_t ResizedBlockSize(const OBJectHead *head, uint32_t size, uint32_t dataOffset, uint32_t refsHeld,
                          int32_t delta, bool dataSpace);
-OBJHANDLE ReSizeOBJectData(OBJectKernel *kernel, OBJHANDLE handle, uint32_t n);
-char *OBJectLock(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT OBJHANDLE ReSizeOBJectData(OBJectKernel *kernel, OBJHANDLE handle, uint32_t n);
+MAP_EXPORT char *OBJectLock(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectHead *HeadLock(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectHead *OBJectSpaceBegin(char *fixedData);
 OBJHANDLE GetOBJectHandle(OBJectKernel *kernel, const char *fixedData);
-char *DataSpaceBegin(char *fixedData);
+MAP_EXPORT char *DataSpaceBegin(char *fixedData);
 char *DataSpaceEnd(char *fixedData);
-uint32_t DataSpaceSize(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT uint32_t DataSpaceSize(OBJectKernel *kernel, OBJHANDLE handle);
 uint32_t HeadDataOffset(OBJectKernel *kernel, OBJHANDLE handle);
 uint32_t HeadRefsOffset(OBJectKernel *kernel, OBJHANDLE handle);
 uint32_t GetOBJectSize(OBJectKernel *kernel, OBJHANDLE handle);
 uint32_t OBJectSizeBank(OBJectKernel *kernel, OBJHANDLE handle);
 uint32_t TransferOBJectData(OBJectKernel *kernel, OBJHANDLE handle, void *buffer, uint32_t n, int write);
 uint16_t SetOBJectFlag(OBJectKernel *kernel, OBJHANDLE handle, uint16_t mask, int set);
-uint16_t GetOBJectFlag(OBJectKernel *kernel, OBJHANDLE handle, uint16_t mask);
-int IsOBJectDeleted(OBJectKernel *kernel, OBJHANDLE handle);
-int IsUndoneObj(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT uint16_t GetOBJectFlag(OBJectKernel *kernel, OBJHANDLE handle, uint16_t mask);
+MAP_EXPORT int IsOBJectDeleted(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int IsUndoneObj(OBJectKernel *kernel, OBJHANDLE handle);
 // 1 when the object exists and is part of the document: neither hidden by
 // undo (an undone addition or deletion, a saved copy) nor deleted.
-int IsOBJectInDocument(OBJectKernel *kernel, OBJHANDLE handle);
-uint16_t GetOBJectClassID(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int IsOBJectInDocument(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT uint16_t GetOBJectClassID(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectClassDescr *GetOBJectClassDescr(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectClassDescrKernel *GetOBJectClassDescrKernel(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectClassDescrKernel *GetOBJectClassKernelDescr(OBJectKernel *kernel, OBJHANDLE handle);

@@ -3,6 +3,7 @@
 // deletion.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <vector>
@@ -23,29 +24,29 @@ constexpr bool RefMatchesFilter(uint16_t id, uint16_t filter)
 }
 
 // Insertion and removal
-uint32_t InsertRefInPos(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target,
-                        int32_t holderPos, int32_t targetPos);
+MAP_EXPORT uint32_t InsertRefInPos(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target,
+                                   int32_t holderPos, int32_t targetPos);
 uint32_t InsRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t pos);
 uint32_t InsRef2(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target, int32_t pos);
-uint32_t RemoveNthReference(OBJectKernel *kernel, OBJHANDLE holder, int32_t n);
-uint32_t RemoveReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target);
+MAP_EXPORT uint32_t RemoveNthReference(OBJectKernel *kernel, OBJHANDLE holder, int32_t n);
+MAP_EXPORT uint32_t RemoveReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target);
 uint32_t RemRef(OBJectKernel *kernel, OBJHANDLE holder, int32_t n);
 uint32_t RRRemRef(OBJectKernel *kernel, OBJHANDLE holder, OBJHANDLE target, uint16_t id);
 void PurgeDeletedRefs(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter);
 
 // Access by slot
-OBJHANDLE GetNthReferenced(OBJectKernel *kernel, OBJHANDLE holder, int32_t n);
+MAP_EXPORT OBJHANDLE GetNthReferenced(OBJectKernel *kernel, OBJHANDLE holder, int32_t n);
 uint16_t GetNthReferenceID(OBJectKernel *kernel, OBJHANDLE holder, int32_t n);
 int GetRef(OBJectKernel *kernel, OBJHANDLE holder, uint16_t *id, OBJHANDLE *target, int32_t n);
 uint16_t SetNthReferenceID(OBJectKernel *kernel, OBJHANDLE holder, int32_t n, uint16_t id);
 uint32_t ChangeReferencesID(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, uint16_t id);
 uint32_t SetNumberOfReferencesFrom(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, uint16_t n);
-uint32_t GetNumberOfReferencesFrom(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter);
+MAP_EXPORT uint32_t GetNumberOfReferencesFrom(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter);
 uint32_t GetNumberOfReferencesTo(OBJectKernel *kernel, OBJHANDLE object);
 
 // Enumeration; the position is the caller's.
-OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
-OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
+MAP_EXPORT OBJHANDLE FirstReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
+MAP_EXPORT OBJHANDLE GetReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
 OBJHANDLE LastReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
 OBJHANDLE PrevReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t filter, int32_t *pos);
 // Every target through the filter, in the order of the enumeration.
@@ -55,7 +56,7 @@ OBJHANDLE FirstReferenceOfClass(OBJectKernel *kernel, OBJHANDLE holder, uint16_t
 
 // Look-ups. FindReference and FindKey return a slot, ~slot (negative) or
 // OBJ_INVALID as a 32-bit signed value.
-int32_t FindReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target);
+MAP_EXPORT int32_t FindReference(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE target);
 int32_t FindKey(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id, OBJHANDLE key);
 // The first slot from `from` on whose link is exactly id and whose target is
 // target; -1 when none (or a bad holder). A long holder answers from an
@@ -72,8 +73,8 @@ const OBJectRef *HeldSlots(OBJectKernel *kernel, OBJHANDLE holder, uint32_t *cou
 OBJHANDLE TreeMember(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter, OBJHANDLE target, int32_t *pos);
 
 // Collections and walks
-uint32_t GetChildrenOBJS(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t capacity,
-                         OBJHANDLE *array, int leavesOnly);
+MAP_EXPORT uint32_t GetChildrenOBJS(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t capacity,
+                                    OBJHANDLE *array, int leavesOnly);
 
 // Callback of TraversTree: (kernel, node, filter, the node's visit word,
 // user, reserved, sibling index, last flag). Returning 0 from the pre-call

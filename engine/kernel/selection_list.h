@@ -3,6 +3,7 @@
 // selects the outermost group first, then each inner level, then the object.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -37,7 +38,8 @@ OBJHANDLE SelListClear(OBJectKernel *kernel, OBJHANDLE list);
 // 0 nothing selected, 1 exactly one reference, 2 two or more.
 int GetNumberOfSelected(OBJectKernel *kernel, OBJHANDLE list);
 OBJHANDLE SelectNextGroupLevel(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object, const _COORDPT *point);
-uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int add, int invalidate);
+MAP_EXPORT uint32_t SetSelection(HWND window, const OBJHANDLE *handles, uint32_t count, int add,
+                                 int invalidate);
 void AddToSelectionWithoutRemoving(OBJectKernel *kernel, OBJHANDLE list, OBJHANDLE object);
 
 LRESULT SelListOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,

@@ -3,6 +3,7 @@
 // search-order letters, and WriteGormIni.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/registry.h"
 #include "platform/types.h"
 
@@ -18,18 +19,18 @@ inline constexpr size_t GORM_REG_PATH_MAX = 128;
 // returns 1 on success and 0 otherwise; getters open without creating.
 int m_RegValueSet(const char *subkey, const char *name, const char *text);
 int m_RegValueSet(const char *subkey, const char *name, double value);
-int m_RegValueSet(const char *subkey, const char *name, int value);
+MAP_EXPORT int m_RegValueSet(const char *subkey, const char *name, int value);
 int m_RegValueSet(const char *subkey, const char *name, const void *bytes, DWORD length);
 int m_RegValueGet(const char *subkey, const char *name, char *buffer, DWORD bufferSize);
-int m_RegValueGet(const char *subkey, const char *name, double *value);
-int m_RegValueGet(const char *subkey, const char *name, int *value);
+MAP_EXPORT int m_RegValueGet(const char *subkey, const char *name, double *value);
+MAP_EXPORT int m_RegValueGet(const char *subkey, const char *name, int *value);
 int m_RegValueGet(const char *subkey, const char *name, void *buffer, DWORD bufferSize, int rawFlag);
 
 // Reads a value's bytes (at most outSize - 1, and at most 260) as a text that
 // ends at the first zero byte or at the end of the stored bytes.
-int RegStringGet(const char *subkey, const char *name, char *out, DWORD outSize);
+MAP_EXPORT int RegStringGet(const char *subkey, const char *name, char *out, DWORD outSize);
 // Writes the text's characters as REG_SZ without a terminating zero.
-bool RegStringSet(const char *subkey, const char *name, const char *text);
+MAP_EXPORT bool RegStringSet(const char *subkey, const char *name, const char *text);
 // The name of the index-th subkey (at most outSize - 1 characters).
 int RegKeyGet(const char *subkey, DWORD index, char *out, DWORD outSize);
 // Deletes a subkey (without subkeys of its own) of the key.
@@ -37,7 +38,7 @@ int RegKeyDel(const char *subkey, const char *name);
 
 // The settings key of a map window: a path and a root; sections are subkeys
 // of the path.
-struct SettingsRegKey {
+struct MAP_EXPORT SettingsRegKey {
     std::string path = GORM_REG_PATH;
     HKEY root = HKEY_CURRENT_USER;
 
@@ -54,8 +55,8 @@ int SettingsStringGet(const SettingsRegKey *key, const char *section, const char
                       DWORD bufferSize, std::string *out = nullptr);
 
 // Writes a REG_SZ value of a settings section, with its terminator.
-int SettingsStringSet(const SettingsRegKey *key, const char *section, const char *name,
-                      const std::string &text);
+MAP_EXPORT int SettingsStringSet(const SettingsRegKey *key, const char *section, const char *name,
+                                 const std::string &text);
 
 // Profile helpers. module: the module whose INI files the letters M, A, C and
 // W name; file: a profile file for D (may be null); letters: the search order.
@@ -72,5 +73,5 @@ int WriteGormIni(uint16_t code, const void *pointer);
 
 // The module whose INI files are the engine's own profile (the engine
 // library once it has started; 0, the program, before).
-HMODULE GormModule();
+MAP_EXPORT HMODULE GormModule();
 void SetGormModule(HMODULE module);

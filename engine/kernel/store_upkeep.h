@@ -14,6 +14,7 @@
 // records, or every record after a bulk change.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <cstdint>
@@ -43,7 +44,7 @@ void AdjustObjectCounters(OBJectKernel *kernel, uint32_t classIndex, uint16_t wh
 // it first: its holes closed up and its slot array shrunk as removing the
 // links one by one would have left it (the block may move). SettleAllSlots
 // settles every holder of the kernel, for work on the whole document.
-void SettleSlots(OBJectKernel *kernel, OBJHANDLE holder);
+MAP_EXPORT void SettleSlots(OBJectKernel *kernel, OBJHANDLE holder);
 void SettleAllSlots(OBJectKernel *kernel);
 // The holder's slot count without its holes; 0 for a bad holder.
 uint32_t HeldSlotCount(OBJectKernel *kernel, OBJHANDLE holder);

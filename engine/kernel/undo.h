@@ -6,6 +6,7 @@
 // BankDesc; a step marker closes each operation and carries its code.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -89,17 +90,17 @@ inline constexpr int UNDO_CLIPBOARD_INTERVAL_MS = 20;
 OBJHANDLE CreateUndoList(OBJectKernel *kernel);
 // Closes the current operation with a step marker; 0 when the window has no
 // record or recording is off for it, else 1.
-int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code);
-int Undo_AddNew(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int Undo_SetNewStep(HWND window, OBJectKernel *kernel, uint16_t code);
+MAP_EXPORT int Undo_AddNew(OBJectKernel *kernel, OBJHANDLE handle);
 // Records the deletion and hides the object; it stays in the bank. 0 for a
 // bad handle or an object already hidden.
-int Undo_DeleteOBJect(OBJectKernel *kernel, OBJHANDLE handle);
-int Undo_DeleteTree(OBJectKernel *kernel, OBJHANDLE handle);
-int Undo_DeleteTree2(OBJectKernel *kernel, OBJHANDLE handle, uint16_t filter);
-int Undo_DeleteRootTree(OBJectKernel *kernel, OBJHANDLE root);
+MAP_EXPORT int Undo_DeleteOBJect(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int Undo_DeleteTree(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int Undo_DeleteTree2(OBJectKernel *kernel, OBJHANDLE handle, uint16_t filter);
+MAP_EXPORT int Undo_DeleteRootTree(OBJectKernel *kernel, OBJHANDLE root);
 int Undo_DeleteRootTree2(OBJectKernel *kernel, OBJHANDLE root, uint16_t filter);
 // Keeps a byte copy of the object; call it before changing the object.
-int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT int Undo_ChangeObject(OBJectKernel *kernel, OBJHANDLE handle);
 // Whether the record at the index (Undo_GetPositionCurStep just after an
 // Undo_ChangeObject) is still a byte copy of the object in the step being
 // recorded: a caller that changes the object again within that step need
@@ -120,8 +121,8 @@ LRESULT UndoProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uin
 
 // ---------------------------------------------------------------------------
 // Replaying
-int Undo_Undo(OBJectKernel *kernel);
-int Undo_Redo(OBJectKernel *kernel);
+MAP_EXPORT int Undo_Undo(OBJectKernel *kernel);
+MAP_EXPORT int Undo_Redo(OBJectKernel *kernel);
 void *Undo_One(OBJectKernel *kernel);
 void *Redo_One(OBJectKernel *kernel);
 // Takes back the records after the position (Undo_GetPositionCurStep taken
@@ -136,10 +137,10 @@ void Undo_DropSince(OBJectKernel *kernel, int position);
 // and a list it grows or shrinks between two steps keeps that layout.
 void Undo_NoteListResize(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
 // Frees the whole history; deletions in effect become final.
-int Undo_Reset(OBJectKernel *kernel);
+MAP_EXPORT int Undo_Reset(OBJectKernel *kernel);
 // Frees the redo branch.
 int Undo_FreeFromCur(OBJectKernel *kernel);
-int Undo_GetPositionCurStep(OBJectKernel *kernel);
+MAP_EXPORT int Undo_GetPositionCurStep(OBJectKernel *kernel);
 uint32_t Undo_IsResetNextT(OBJectKernel *kernel);
 int Undo_SetResetNext(OBJectKernel *kernel, uint32_t flag);
 int GoToSavedUndo(OBJectKernel *kernel, int stepIndex, int *out);
@@ -158,30 +159,30 @@ struct UndoStepInfo {
     uint16_t code;
     int32_t index;
 };
-UndoStepInfo Undo_CurrentStep(OBJectKernel *kernel);
+MAP_EXPORT UndoStepInfo Undo_CurrentStep(OBJectKernel *kernel);
 UndoStepInfo Undo_PreviousStep(OBJectKernel *kernel, int32_t before);
 UndoStepInfo Undo_NextRedoStep(OBJectKernel *kernel, int32_t after);
-bool Undo_HasUndoStep(OBJectKernel *kernel);
-bool Undo_HasRedoStep(OBJectKernel *kernel);
-int32_t Undo_KernelUndoStepsCount(OBJectKernel *kernel);
+MAP_EXPORT bool Undo_HasUndoStep(OBJectKernel *kernel);
+MAP_EXPORT bool Undo_HasRedoStep(OBJectKernel *kernel);
+MAP_EXPORT int32_t Undo_KernelUndoStepsCount(OBJectKernel *kernel);
 int32_t Undo_KernelRedoStepsCount(OBJectKernel *kernel);
 // Code of the index-th undo (undo non-zero) or redo step; 0 when none.
 uint16_t Undo_KernelStepWithIndex(OBJectKernel *kernel, int32_t index, int undo);
 
 // The caption of an operation code: "" for 0, "Unrecognized Operation" for
 // codes without one.
-void GiveOperationHumanName(std::string *text, uint16_t code);
-std::string OperationHumanName(uint16_t code);
+MAP_EXPORT void GiveOperationHumanName(std::string *text, uint16_t code);
+MAP_EXPORT std::string OperationHumanName(uint16_t code);
 
 // Notifications to the map window: both captions, undo first (codes 0 while
 // the reset-next flag is set), and one command state.
-void Undo_SendCaptions(HWND window, OBJectKernel *kernel);
-void Undo_SendState(HWND window, WPARAM enable, LPARAM command);
+MAP_EXPORT void Undo_SendCaptions(HWND window, OBJectKernel *kernel);
+MAP_EXPORT void Undo_SendState(HWND window, WPARAM enable, LPARAM command);
 
 // The history of a map window's document, reset with the notifications
 // that follow: frees the history at once. 1; 0 for a window without a
 // document.
-int map_UndoReset(HWND window);
+MAP_EXPORT int map_UndoReset(HWND window);
 // Sets (NextT) or clears (NextTxxx) the deferred reset. 1; 0 without a
 // document.
 int map_UndoReset_NextT(HWND window);

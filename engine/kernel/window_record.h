@@ -7,6 +7,7 @@
 // record lives here, below the floors that manage it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -87,11 +88,11 @@ struct _WNDRES {
 
 // The record attached to a window; null when the handle is not a window or
 // carries no record.
-_WNDRES *GetWndRes(HWND hwnd);
+MAP_EXPORT _WNDRES *GetWndRes(HWND hwnd);
 
 // The root object of a class (bit 0x1000: the Layers root, 0x2000: the
 // Groups root, 0x4020: rootObject itself); 0 when there is none.
-OBJHANDLE GetRootOBJKern(OBJectKernel *kernel, OBJHANDLE rootObject, uint16_t classId);
+MAP_EXPORT OBJHANDLE GetRootOBJKern(OBJectKernel *kernel, OBJHANDLE rootObject, uint16_t classId);
 
 // Registers the client's notification message and its target window with
 // the map window's record. Returns the previous pair packed as message x

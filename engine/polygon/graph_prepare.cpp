@@ -27,7 +27,10 @@ void Graph::Prepare()
     ScanPass(ScanMode::GROUP_FLAGS, false, inOrder);
     EngineStatus("Set operation Flags");
     // Doubles go, and links with the same region on both sides for every
-    // operation (inner links): one walk for the three steps.
+    // operation (inner links): one walk for the three steps, which reports
+    // the phases of all three first.
+    EngineStatus("Remove doubles");
+    EngineStatus("Remove inlinks");
     DeleteLinksWhere(_linklist, [](Link *link) {
         if (link->_double)
             return true;

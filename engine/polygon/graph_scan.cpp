@@ -429,8 +429,15 @@ void Graph::NodeToLinkSweeps(double tolerance, size_t localShare)
         FullNodeToLinkSweep(NEAR_IN_Y);
         screened = NearNodesAndLinks(tolerance, NEAR_IN_X, limit(), &pairs);
     }
-    if (!screened || (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed)))
+    if (!screened || (any(pairs, NEAR_IN_X) && !LocalNodeToLinkSweep(pairs, NEAR_IN_X, &changed))) {
         FullNodeToLinkSweep(NEAR_IN_X);
+    } else {
+        // The turned sweep was done without turning the graph, or had nothing
+        // to split: its phases are reported all the same.
+        EngineStatus("Rotate -90");
+        EngineStatus("Node to Link -90");
+        EngineStatus("Rotate +90");
+    }
 }
 
 bool Graph::LocalNodeToLinkSweep(const std::vector<NearPair> &pairs, NearSense sense,

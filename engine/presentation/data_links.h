@@ -9,6 +9,7 @@
 // count of 0.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/automation_variant.h"
 #include "platform/dde.h"
@@ -39,7 +40,7 @@ inline constexpr size_t kVariantRowLimit = 255;
 // The time a spreadsheet has to answer a request.
 inline constexpr DWORD kDdeRequestTimeoutMs = 1000;
 
-void PresRowsFree(char *rows);
+MAP_EXPORT void PresRowsFree(char *rows);
 
 // Data-sheet windows: a host registers the windows that answer the sheet
 // messages; a sheet link is read only from a registered window that is
@@ -48,13 +49,13 @@ void PresSheetWindowRegister(HWND sheet);
 void PresSheetWindowUnregister(HWND sheet);
 bool PresIsSheetWindow(HWND sheet);
 // The rows of a buffer as views (for callers and tests).
-std::vector<std::string_view> PresRowsSplit(const char *rows, int32_t count);
+MAP_EXPORT std::vector<std::string_view> PresRowsSplit(const char *rows, int32_t count);
 
 // Automation value arrays: the elements stay the owner's; the table holds
 // their addresses under a 32-bit id (never 0, never reused) until the
 // owner unregisters them. The ids go into columns' link and column words.
-uint32_t PresValueArrayRegister(const VARIANT *const *elements, int32_t count);
-void PresValueArrayUnregister(uint32_t id);
+MAP_EXPORT uint32_t PresValueArrayRegister(const VARIANT *const *elements, int32_t count);
+MAP_EXPORT void PresValueArrayUnregister(uint32_t id);
 
 // The rows of a CF_TEXT text: lines ended by CR LF (a lone CR or LF ends a
 // line too), cells separated by tabs; the cell at the column index of each
@@ -66,7 +67,7 @@ extern "C" {
 char *ReadSheetColumn(HWND sheet, int32_t column, int32_t *count);
 char *ReadDdeColumn(HCONV conversation, int32_t column, int32_t firstRow, int32_t lastRow, int32_t *count);
 char *ReadClipboardColumn(HWND window, int32_t column, int32_t *count);
-char *ReadVariantColumn(uint32_t array, int32_t *count);
+MAP_EXPORT char *ReadVariantColumn(uint32_t array, int32_t *count);
 
 int32_t ReadColKeysValues(HWND window, OBJHANDLE column, char **keys, char **values);
 int32_t ReadColXYValues(HWND window, OBJHANDLE column, char **x, char **values, char **y);

@@ -3,6 +3,7 @@
 // control that asked for the presentation shows it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <functional>
@@ -10,7 +11,7 @@
 struct FailureReport;
 
 // The box that tells the user; empty when there is nothing to tell.
-const FailureReport &PresentationFailure();
+MAP_EXPORT const FailureReport &PresentationFailure();
 // Replaces the report; an empty one clears it (each make starts so).
 void ReportPresentationFailure(FailureReport report);
 

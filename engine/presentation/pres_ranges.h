@@ -5,6 +5,7 @@
 // the class through PresRangesObjectStyle.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/range_sets.h"
 #include "platform/types.h"
@@ -49,7 +50,7 @@ void RangesActualize(HWND window, OBJHANDLE presentation);
 // The presentation's values sorted ascending in a malloc'ed array the
 // caller frees; the count. Null and 0 without values.
 int32_t CollectPresValues(HWND window, OBJHANDLE presentation, double **values);
-int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);
+MAP_EXPORT int PresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);
 
 } // extern "C"
 

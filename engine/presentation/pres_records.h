@@ -10,6 +10,7 @@
 // pointers into an object's block.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/editing/upper_services.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
@@ -86,8 +87,10 @@ int32_t PresTypeBlockSize(uint16_t type);
 // out or in. False for a handle that is no descriptor of that type, or
 // whose data space is shorter than the block (a damaged document); nothing
 // is copied then.
-bool PresTypeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, void *out, size_t size);
-bool PresTypeBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, const void *in, size_t size);
+MAP_EXPORT bool PresTypeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, void *out,
+                                  size_t size);
+MAP_EXPORT bool PresTypeBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, const void *in,
+                                   size_t size);
 template <typename Block>
 bool PresBlockRead(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, Block *out)
 {
@@ -101,10 +104,10 @@ bool PresBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, uint16_t type, const 
 // size bytes at offset in the data space of an object of the class (a
 // column's style data, a presentation object's values). False, copying
 // nothing, for another class or a data space that ends before them.
-bool PresDataRead(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, void *out,
-                  size_t size);
-bool PresDataWrite(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset, const void *in,
-                   size_t size);
+MAP_EXPORT bool PresDataRead(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset,
+                             void *out, size_t size);
+MAP_EXPORT bool PresDataWrite(OBJectKernel *kernel, OBJHANDLE object, uint16_t classId, size_t offset,
+                              const void *in, size_t size);
 
 // The map object a data row names: the identifier code first, then the
 // name; 0 for none (and for texts too long for either).
@@ -117,46 +120,46 @@ bool PresentWrite(OBJectKernel *kernel, OBJHANDLE present, const PresentRecord &
 
 // The targets of the holder's references of one id, in order; an object's
 // bounding rectangle; the document store of a map window (null without).
-std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
+MAP_EXPORT std::vector<OBJHANDLE> PresReferenced(OBJectKernel *kernel, OBJHANDLE holder, uint16_t id);
 // The kinds among an object's presentation objects that its painter draws
 // with it (the record is the editing floor's, whose painters ask for it);
 // its references are walked in place, not gathered.
 PresKindsCarried PresKindsOf(OBJectKernel *kernel, OBJHANDLE object);
-MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT MAP_COORDRECT PresBoundsOf(OBJectKernel *kernel, OBJHANDLE object);
 OBJectKernel *PresKernelOf(HWND window);
 
 // Copies of the records (false for a handle of another class).
 bool PresDescrRead(OBJectKernel *kernel, OBJHANDLE descr, PresDescrRecord *out);
 bool PresDescrWrite(OBJectKernel *kernel, OBJHANDLE descr, const PresDescrRecord &in);
-bool PresColumnRead(OBJectKernel *kernel, OBJHANDLE column, PresColumnRecord *out);
+MAP_EXPORT bool PresColumnRead(OBJectKernel *kernel, OBJHANDLE column, PresColumnRecord *out);
 bool PresColumnWrite(OBJectKernel *kernel, OBJHANDLE column, const PresColumnRecord &in);
 
 extern "C" {
 
-OBJHANDLE CreatePresDescr(OBJectKernel *kernel, uint16_t type, const char *name);
-uint16_t P_GetId(OBJectKernel *kernel, OBJHANDLE descr);
-int32_t P_Count(OBJectKernel *kernel, OBJHANDLE presList);
-OBJHANDLE P_GetNth(OBJectKernel *kernel, OBJHANDLE presList, int32_t n);
+MAP_EXPORT OBJHANDLE CreatePresDescr(OBJectKernel *kernel, uint16_t type, const char *name);
+MAP_EXPORT uint16_t P_GetId(OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT int32_t P_Count(OBJectKernel *kernel, OBJHANDLE presList);
+MAP_EXPORT OBJHANDLE P_GetNth(OBJectKernel *kernel, OBJHANDLE presList, int32_t n);
 // Copies the name, cut to size - 1 characters and a NUL; nothing for a
 // size below 1.
-void P_GetName(OBJectKernel *kernel, OBJHANDLE descr, char *buffer, int32_t size);
+MAP_EXPORT void P_GetName(OBJectKernel *kernel, OBJHANDLE descr, char *buffer, int32_t size);
 // Stores at most 127 characters and a NUL; the rest of the field is zeroed.
 void P_SetName(OBJectKernel *kernel, OBJHANDLE descr, const char *name);
-int32_t C_Count(OBJectKernel *kernel, OBJHANDLE descr);
-OBJHANDLE C_GetNth(OBJectKernel *kernel, OBJHANDLE descr, int32_t n);
-void C_GetName(OBJectKernel *kernel, OBJHANDLE column, char *buffer, int32_t size);
-void C_SetName(OBJectKernel *kernel, OBJHANDLE column, const char *name);
+MAP_EXPORT int32_t C_Count(OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT OBJHANDLE C_GetNth(OBJectKernel *kernel, OBJHANDLE descr, int32_t n);
+MAP_EXPORT void C_GetName(OBJectKernel *kernel, OBJHANDLE column, char *buffer, int32_t size);
+MAP_EXPORT void C_SetName(OBJectKernel *kernel, OBJHANDLE column, const char *name);
 // The column's link type; 0 for a handle that is no column.
-uint16_t P_GetLinkType(OBJectKernel *kernel, OBJHANDLE column);
-OBJHANDLE CreatePresCol(OBJectKernel *kernel, OBJHANDLE descr);
-void FillPresCol(OBJectKernel *kernel, OBJHANDLE column, int32_t valueColumn, const char *name, int32_t link,
-                 uint16_t linkType, const char *topic, int32_t keyColumn);
-OBJHANDLE FindColName(OBJectKernel *kernel, OBJHANDLE descr, const char *name);
-void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type);
-void PresDefault(HWND window, OBJHANDLE descr);
+MAP_EXPORT uint16_t P_GetLinkType(OBJectKernel *kernel, OBJHANDLE column);
+MAP_EXPORT OBJHANDLE CreatePresCol(OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT void FillPresCol(OBJectKernel *kernel, OBJHANDLE column, int32_t valueColumn, const char *name,
+                            int32_t link, uint16_t linkType, const char *topic, int32_t keyColumn);
+MAP_EXPORT OBJHANDLE FindColName(OBJectKernel *kernel, OBJHANDLE descr, const char *name);
+MAP_EXPORT void ReDefPresentation(HWND window, OBJHANDLE descr, uint16_t type);
+MAP_EXPORT void PresDefault(HWND window, OBJHANDLE descr);
 // Undoable deletion; the caller closes the undo step. 0 when nothing was
 // recorded.
-int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT int32_t DeletePresentation(OBJectKernel *kernel, OBJHANDLE object);
 OBJHANDLE GetPresFromPresent(OBJectKernel *kernel, OBJHANDLE present);
 // A new presentation object with the data space the descriptor's kind
 // keeps in it: dot density, text and grid 8 bytes, ranges and symbols 16,

@@ -4,6 +4,7 @@
 // between a minimum and a maximum, linearly or area-true.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/pres_symbols_block.h"
 #include "platform/types.h"
@@ -28,7 +29,7 @@ RECT SymbolDrawCentred(HDC dc, const char *face, uint8_t symbol, COLORREF colour
 // after the first blank of its last group, or else the two hexadecimal
 // digits after its first "'" (upper or lower case). False, with the code
 // untouched, for anything else.
-bool RtfSymbolCode(std::string_view rtf, uint8_t *code);
+MAP_EXPORT bool RtfSymbolCode(std::string_view rtf, uint8_t *code);
 
 // The block's projection scheme name; empty when the block holds none.
 std::string SymbolsSchemeName(OBJectKernel *kernel, OBJHANDLE descr);

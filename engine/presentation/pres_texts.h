@@ -5,6 +5,7 @@
 // and its lines aligned left, centred or right.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/pres_texts_block.h"
 #include "platform/types.h"
@@ -26,8 +27,8 @@ size_t PresTextViews(OBJectKernel *kernel, OBJHANDLE present, std::string *bytes
 std::string TextsSchemeName(OBJectKernel *kernel, OBJHANDLE descr);
 bool TextsSchemeNameSet(OBJectKernel *kernel, OBJHANDLE descr, const std::string &name);
 // A column's font data; false for a column without it (a damaged file).
-bool TextsColumnFontRead(OBJectKernel *kernel, OBJHANDLE column, TextsColumnFont *out);
-bool TextsColumnFontWrite(OBJectKernel *kernel, OBJHANDLE column, const TextsColumnFont &in);
+MAP_EXPORT bool TextsColumnFontRead(OBJectKernel *kernel, OBJHANDLE column, TextsColumnFont *out);
+MAP_EXPORT bool TextsColumnFontWrite(OBJectKernel *kernel, OBJHANDLE column, const TextsColumnFont &in);
 
 // How a block of lines is laid out in the window: the left of the text
 // positions and the alignment given to each line, from the anchor x and the

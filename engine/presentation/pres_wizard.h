@@ -9,6 +9,7 @@
 // dialogs.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/view/dialogs/wizard_place.h"
 #include "platform/types.h"
@@ -50,10 +51,10 @@ public:
 int PresWizardRun(HWND window, PresWizardPages &pages);
 
 // 1 when the descriptor hangs in the map's presentation list.
-bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT bool PresIsListed(OBJectKernel *kernel, OBJHANDLE descr);
 // Records a presentation just made as one new undo step: the descriptor,
 // the objects it made and its columns, each as new.
-void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT void PresUndoRecordMade(HWND window, OBJectKernel *kernel, OBJHANDLE descr);
 // Removes a descriptor that no undo step recorded, with its columns and
 // objects, leaving no undo records.
 void PresRemoveUnrecorded(OBJectKernel *kernel, OBJHANDLE descr);
@@ -69,11 +70,11 @@ extern "C" {
 // Makes the descriptor's presentation: the number of objects made; with none
 // the descriptor goes. PresentationFailure tells why when the user is to
 // know; the caller shows it.
-int32_t MakePresentation(HWND window, OBJHANDLE descr);
+MAP_EXPORT int32_t MakePresentation(HWND window, OBJHANDLE descr);
 // Makes the presentation again from its data; PresentationFailure tells
 // why it failed when the user is to know (a grid that could not be
 // computed, which then goes); the caller shows it.
-void ActualizePresentation(HWND window, OBJHANDLE descr);
+MAP_EXPORT void ActualizePresentation(HWND window, OBJHANDLE descr);
 int PresKindWizard(HWND window, OBJHANDLE descr);
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);

@@ -11,6 +11,7 @@
 // PresList that the caller deletes with AttrSetsFree.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/pres_records.h"
 #include "platform/types.h"
@@ -72,13 +73,13 @@ struct RangeSet {
 // The range block of a descriptor (ranges or grid; an attribute set is a
 // ranges descriptor). false for another class or a block shorter than its
 // count says.
-bool RangeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header,
-                    std::vector<RangeInterval> *intervals);
+MAP_EXPORT bool RangeBlockRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header,
+                               std::vector<RangeInterval> *intervals);
 // Writes the header and the intervals (the header's count is set to their
 // number), resizing the data space; a grid's data behind its intervals
 // moves with their end. false when the store refuses the size.
-bool RangeBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const RangeHeader &header,
-                     const std::vector<RangeInterval> &intervals);
+MAP_EXPORT bool RangeBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const RangeHeader &header,
+                                const std::vector<RangeInterval> &intervals);
 bool RangeHeaderRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header);
 bool RangeHeaderWrite(OBJectKernel *kernel, OBJHANDLE descr, const RangeHeader &header);
 
@@ -95,7 +96,7 @@ inline constexpr size_t kAttrSetFixedSize = 180; // record and range header
 
 // $MAP_ATTRIBUTE_DIR/gorm5.att when the variable is set, else gorm5.att in
 // the engine library's folder.
-std::string AttrSetFilePath();
+MAP_EXPORT std::string AttrSetFilePath();
 
 enum class AttrFileFault {
     None,
@@ -130,9 +131,10 @@ bool AttrSetsSaveTo(OBJectKernel *kernel, OBJHANDLE list, const std::string &pat
 
 // The sets of the file at the path (empty: AttrSetFilePath()): a missing file
 // holds none; the fault of a file that does not read cleanly.
-AttrFileFault AttrSetsReadFile(const std::string &path, std::vector<RangeSet> *out);
+MAP_EXPORT AttrFileFault AttrSetsReadFile(const std::string &path, std::vector<RangeSet> *out);
 // Writes the sets as AttrSetsSaveTo writes a list's.
-bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &path, std::string *message);
+MAP_EXPORT bool AttrSetsWriteFile(const std::vector<RangeSet> &sets, const std::string &path,
+                                  std::string *message);
 
 // The sets of a temporary list as values, and a list made from values.
 std::vector<RangeSet> AttrSetsOfList(OBJectKernel *kernel, OBJHANDLE list);
@@ -151,6 +153,6 @@ OBJHANDLE AttrSetDefault(OBJectKernel *kernel, OBJHANDLE list);
 int CopyRangesToPres(OBJectKernel *kernel, OBJHANDLE presentation, OBJHANDLE set);
 void RangesDefault(HWND window, OBJHANDLE presentation);
 // 1 when a set of that name was copied.
-int RangeByName(OBJectKernel *kernel, OBJHANDLE presentation, const char *name);
+MAP_EXPORT int RangeByName(OBJectKernel *kernel, OBJHANDLE presentation, const char *name);
 
 } // extern "C"

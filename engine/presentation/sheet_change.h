@@ -4,6 +4,7 @@
 // can be followed.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -35,6 +36,6 @@ extern "C" {
 // 1 when the window has a record. wParam 0: lParam is a conversation of
 // the spreadsheet link; otherwise wParam is a data-sheet window and
 // lParam its SheetChangeRecord (null: nothing changes).
-int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam);
+MAP_EXPORT int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam);
 
 } // extern "C"

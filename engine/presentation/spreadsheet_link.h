@@ -5,6 +5,7 @@
 // handling that tells the map windows reading from a changed sheet.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/dde.h"
 #include "platform/types.h"
@@ -39,7 +40,7 @@ struct PresTopicList {
 DWORD PresDdeInstance();
 // Whether the conversation was opened for that descriptor of that store in
 // this process (ids read from documents are not trusted).
-bool PresConversationServes(HCONV conversation, OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT bool PresConversationServes(HCONV conversation, OBJectKernel *kernel, OBJHANDLE descr);
 
 extern "C" {
 
@@ -52,7 +53,7 @@ int32_t IsLinkAvailable();
 int32_t ReadLinkTopic(PresTopicList *list);
 int32_t LearnDdeLetters(const char *item, char *rowLetter, char *columnLetter);
 int32_t PresDdeConnect(HWND window, OBJHANDLE descr);
-void DisconnectPresColumns(OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT void DisconnectPresColumns(OBJectKernel *kernel, OBJHANDLE descr);
 HDDEDATA PresDdeCallback(UINT type, UINT format, HCONV conversation, HSZ hsz1, HSZ hsz2, HDDEDATA data,
                          ULONG_PTR data1, ULONG_PTR data2);
 

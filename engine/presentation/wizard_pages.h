@@ -6,6 +6,7 @@
 // it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/spreadsheet_link.h"
 #include "platform/types.h"
@@ -91,6 +92,6 @@ extern "C" {
 int PresTopicsPageRun(HWND window, TopicsPage *page, OBJHANDLE *descr);
 // Runs the kind page: 1071, 1, 1073 or 2, with the chosen type.
 int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type);
-int PresentationWizard(HWND window);
+MAP_EXPORT int PresentationWizard(HWND window);
 
 } // extern "C"

@@ -1,6 +1,7 @@
 #include "engine/window/engine_startup.h"
 
 #include "engine/editing/window_level/editing_startup.h"
+#include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/polygon/cutting/cutting_engine.h"
 #include "engine/presentation/presentation_startup.h"
@@ -27,6 +28,7 @@ EngineServices EngineServicesOfAllFloors()
     };
     s.projectionWarning = [](const FailureReport &warning) { ShowFailure(0, warning); };
     s.internalErrorBoxShow = [](HWND owner, const FailureReport &box) { ShowFailure(owner, box); };
+    s.mapSaveDialog = RunMapSaveDialog;
     return s;
 }
 
@@ -41,6 +43,7 @@ std::vector<std::string> MissingEngineServices(const EngineServices &s)
         {bool(s.polygonDoctorAsk), "polygon doctor ask"},
         {bool(s.projectionWarning), "projection warning"},
         {bool(s.internalErrorBoxShow), "internal error box show"},
+        {bool(s.mapSaveDialog), "map save dialog"},
     };
     const std::vector<std::string> unentered = UnenteredServices(boxes);
     missing.insert(missing.end(), unentered.begin(), unentered.end());
@@ -59,6 +62,7 @@ std::vector<std::string> InstallEngineServices(const EngineServices &s)
     SetPolygonDoctorAsk(s.polygonDoctorAsk);
     SetProjectionWarningHandler(s.projectionWarning);
     SetInternalErrorBoxShow(s.internalErrorBoxShow);
+    SetMapSaveDialogHook(s.mapSaveDialog);
     return missing;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/editing/upper_services.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/visible_error.h"
 #include "engine/polygon/doctor/polygon_doctor.h"
@@ -35,6 +36,8 @@ struct EngineServices {
     PolygonDoctorAsk polygonDoctorAsk;
     ProjectionWarningHandler projectionWarning;
     InternalErrorBoxShow internalErrorBoxShow;
+    // The map file's save form with its "Save Selection" check box.
+    MapSaveDialogHook mapSaveDialog;
 };
 
 // The record of the whole engine, each entry from the floor that answers it.

@@ -10,6 +10,7 @@
 // and the page's full height).
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "platform/types.h"
 
@@ -18,12 +19,12 @@ extern "C" {
 // Copies every object touching the page's strip (a text only when it
 // overlaps the printable area vertically) as a selection copy; the
 // selection is put back afterwards. 0 always.
-int CopyPage(HWND window);
+MAP_EXPORT int CopyPage(HWND window);
 // Pastes onto the page as above. Without an earlier CopyPage it does
 // nothing. 0 always.
-int PastePage(HWND window);
+MAP_EXPORT int PastePage(HWND window);
 
 } // extern "C"
 
 // Forgets the remembered page (for tests).
-void ForgetCopiedPage();
+MAP_EXPORT void ForgetCopiedPage();

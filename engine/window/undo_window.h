@@ -4,6 +4,7 @@
 // kernel's (undo.h).
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/undo.h" // map_UndoReset
 #include "platform/types.h"
@@ -13,26 +14,26 @@
 #include <vector>
 
 // Steps undone (at most n); 0 and nothing sent when none was.
-int32_t map_Undo_N_Times(HWND window, int32_t n);
+MAP_EXPORT int32_t map_Undo_N_Times(HWND window, int32_t n);
 // 1 when one step was undone.
-int32_t map_Undo(HWND window);
-int32_t map_Redo_N_Times(HWND window, int32_t n);
-int32_t map_Redo(HWND window);
+MAP_EXPORT int32_t map_Undo(HWND window);
+MAP_EXPORT int32_t map_Redo_N_Times(HWND window, int32_t n);
+MAP_EXPORT int32_t map_Redo(HWND window);
 // Takes back every change recorded since the last closed step (the step
 // being recorded, say a long operation that the user cancelled) and frees
 // it, so that it is neither a step to undo nor one to redo; the window
 // repaints and learns the captions. 1; 0 for a window without a document.
-int32_t map_DropOpenStep(HWND window);
+MAP_EXPORT int32_t map_DropOpenStep(HWND window);
 // Number of undo or redo steps; 0 for a window without a document.
-int32_t Undo_UndoStepsCount(HWND window);
-int32_t Undo_RedoStepsCount(HWND window);
+MAP_EXPORT int32_t Undo_UndoStepsCount(HWND window);
+MAP_EXPORT int32_t Undo_RedoStepsCount(HWND window);
 // Code of the index-th undo step (undo non-zero; 0 = the next to undo) or
 // redo step; 0 when there is none or the index is negative.
-uint16_t Undo_GetStepWithIndex(HWND window, int32_t index, int undo);
+MAP_EXPORT uint16_t Undo_GetStepWithIndex(HWND window, int32_t index, int undo);
 // The step list dialogs: undo or redo as many steps as the user chooses. 1;
 // 0 for a window without a document.
-unsigned Undo_UndoShowStepsList(HWND window);
-unsigned Undo_RedoShowStepsList(HWND window);
+MAP_EXPORT unsigned Undo_UndoShowStepsList(HWND window);
+MAP_EXPORT unsigned Undo_RedoShowStepsList(HWND window);
 
 // The modal list (dialog 166) from which the user chooses how many of the
 // most recent steps to undo or redo. It runs through the platform's modal

@@ -10,6 +10,7 @@
 // by a plain name found in the modules folder.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -26,9 +27,10 @@ inline constexpr int32_t RASTER_NOT_GIVEN = 0x7FFFFFFF;
 // 1050 (an image that cannot be read, a name too long: the reason follows
 // the fixed text) or 1051 (both a size and a resolution for one side),
 // before anything is made.
-int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const char *format, int32_t x,
-                      int32_t y, int32_t width, int32_t height, uint32_t scale, double xResolution,
-                      double yResolution, int frameVisible, int imageVisible, int clipping);
+MAP_EXPORT int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const char *format,
+                                 int32_t x, int32_t y, int32_t width, int32_t height, uint32_t scale,
+                                 double xResolution, double yResolution, int frameVisible, int imageVisible,
+                                 int clipping);
 
 // Reads the image (its georeference too with useGeoreference) and makes the
 // raster: placed by the world file's corner and pixel size when there is
@@ -42,17 +44,17 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
 
 // A raster without an image: at (x, y) with the size given, else centred on
 // the page. 1; 0 for a name too long or no active layer.
-int map_RasterCreate2(HWND window, OBJHANDLE *raster, const char *file, const char *format, int32_t x,
-                      int32_t y, int32_t width, int32_t height, int frameVisible, int imageVisible,
-                      int clipping, uint32_t scale, int unused);
+MAP_EXPORT int map_RasterCreate2(HWND window, OBJHANDLE *raster, const char *file, const char *format,
+                                 int32_t x, int32_t y, int32_t width, int32_t height, int frameVisible,
+                                 int imageVisible, int clipping, uint32_t scale, int unused);
 
 // Moves the raster to (x, y) and changes its size, scale, resolutions,
 // switches and image. 1; 0 for a raster without a loaded image. Invalid
 // values raise DispatchException 1052 with every message collected, the
 // raster as it was; names too long raise 1050.
-int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *format, int32_t x, int32_t y,
-               int32_t height, int32_t width, int32_t scale, double xResolution, double yResolution,
-               int frameVisible, int imageVisible, int clipping);
+MAP_EXPORT int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *format, int32_t x,
+                          int32_t y, int32_t height, int32_t width, int32_t scale, double xResolution,
+                          double yResolution, int frameVisible, int imageVisible, int clipping);
 
 // Reads the file through the module "<format>.cnv" of the modules folder
 // and gives the image and the names to the raster. The converter's result

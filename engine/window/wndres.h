@@ -5,6 +5,7 @@
 // the engine's start-up, the page set-up and the page.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/window_record_life.h"
@@ -12,14 +13,14 @@
 // Fills a fresh record (after the engine's start-up): two views, a new
 // object store with its root objects, buffers, page set-up block, stop
 // event and settings key. 1.
-int WndRes_Constructor(_WNDRES *rec);
+MAP_EXPORT int WndRes_Constructor(_WNDRES *rec);
 // Binds the record to its window and loads the settings, then (with
 // createPage) makes the page and brings the display up to date; 0 for a
 // null window or a record that is already attached.
-int WndRes_AttachToWindow(_WNDRES *rec, HWND hwnd, int createPage);
+MAP_EXPORT int WndRes_AttachToWindow(_WNDRES *rec, HWND hwnd, int createPage);
 // Stops a drawing pass, then frees everything the record owns, not the
 // record's own memory. 1.
-int WndRes_Destructor(_WNDRES *rec);
+MAP_EXPORT int WndRes_Destructor(_WNDRES *rec);
 
 // Full path of the engine library; its length, 0 when it does not fit.
-DWORD GetMapDllFileName(char *buffer, DWORD size);
+MAP_EXPORT DWORD GetMapDllFileName(char *buffer, DWORD size);

@@ -4,6 +4,7 @@
 
 #include "control/automation/krt_projection.h"
 #include "control/krt_geometry.h"
+#include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_file.h"
 #include "engine/view/viewrecord/presentation_manager.h"
@@ -11,9 +12,13 @@
 #include "engine/window/image_export/image_export.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
+#include "platform/modal_dialog.h"
 #include "platform/window.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -209,6 +214,38 @@ TEST_F(Members, AnUncreatableRasterExportShowsWhyOverTheMap)
     EXPECT_EQ(shown[0].caption, "Information !");
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(QFile::exists(dir.path() + "/x.bmp"));
+}
+
+// Save without a name asks for one in the map file's save form: the whole
+// map, or with its Save Selection box ticked the selection alone.
+TEST_F(Members, SaveWithoutANameAsksAndTheBoxSavesTheSelection)
+{
+    Fixture("original.mpd");
+    bool tick = false;
+    std::string chosen;
+    int asked = 0;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &d, int) -> int {
+        ++asked;
+        auto *files = dynamic_cast<QFileDialog *>(&d);
+        auto *box = DialogItemAs<QCheckBox>(&d, IDC_SAVE_SELECTION);
+        if (!files || !box) {
+            ADD_FAILURE() << "not the map file's save form";
+            return IDCANCEL;
+        }
+        files->selectFile(QString::fromStdString(chosen));
+        box->setChecked(tick);
+        return IDOK;
+    });
+    chosen = (dir.path() + "/whole.mpd").toStdString();
+    EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 1) << "the map";
+    tick = true;
+    chosen = (dir.path() + "/part.mpd").toStdString();
+    EXPECT_EQ(Call("Save", {VariantFromString("")}).lVal, 2) << "the selection";
+    SetModalDialogHook(previous);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(QFile::exists(dir.path() + "/whole.mpd"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/part.mpd"));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Members, OpenWithoutANameAsksAndACancelChangesNothing)

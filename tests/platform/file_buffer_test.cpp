@@ -68,6 +68,29 @@ TEST_F(FileBufferTest, ReadsInPiecesGiveTheFileWhole)
     }
 }
 
+// A file larger than the window the system is asked to fetch ahead: the
+// reads, sequential and after seeks both ways, give its bytes as they are.
+TEST_F(FileBufferTest, LargeFilesReadAheadGiveTheFileWhole)
+{
+    const size_t size = (size_t(40) << 20) + 5;
+    const std::string bytes = Pattern(size);
+    const fs::path p = Put("large", bytes);
+    for (const size_t piece : {size_t(4099), (size_t(4) << 20) + 1}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        File f;
+        ASSERT_TRUE(f.Open(p.string(), File::Mode::Read));
+        std::string got, chunk(piece, '\0');
+        while (size_t n = f.Read(chunk.data(), piece))
+            got.append(chunk, 0, n);
+        EXPECT_TRUE(got == bytes) << "the bytes read differ from the file's";
+        for (const size_t at : {size - 100, size_t(5), size_t(30) << 20}) {
+            ASSERT_TRUE(f.Seek(at));
+            ASSERT_EQ(f.Read(chunk.data(), 64), 64u);
+            EXPECT_EQ(chunk.substr(0, 64), bytes.substr(at, 64)) << at;
+        }
+    }
+}
+
 // Readers open many small files, some at once: each open costs about the
 // file's size, not a buffer of a megabyte filled with zeros.
 TEST_F(FileBufferTest, SmallFilesOpenCheaply)

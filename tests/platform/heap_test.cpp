@@ -141,6 +141,55 @@ TEST(Heap, PackedBlocksAreOrdinaryBlocks)
     HeapDestroy(h);
 }
 
+// A reservation's blocks come from one mapped run, those past it from runs
+// as before: each keeps its bytes while its neighbours go, the run goes with
+// its last block (or the heap), and the next heap's reservation takes it
+// back with its blocks cleared where asked.
+TEST(Heap, ReservedBlocksAreOrdinaryBlocks)
+{
+    for (int heapRound = 0; heapRound < 2; ++heapRound) {
+        SCOPED_TRACE(heapRound ? "the run left by the first heap" : "a fresh run");
+        HANDLE h = HeapCreate(0, 0, 0);
+        HeapReserve(h, size_t(3) << 20);
+        std::vector<unsigned char *> blocks;
+        // About 4.6 MB of blocks: past the reservation.
+        for (size_t i = 0; i < 30000; ++i) {
+            const size_t size = 1 + i % 250;
+            auto *p = static_cast<unsigned char *>(HeapAllocPacked(h, HEAP_ZERO_MEMORY, size));
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u);
+            ASSERT_TRUE(allZero(p, size)) << i;
+            std::memset(p, int(i % 251), size);
+            blocks.push_back(p);
+        }
+        const auto holds = [&](size_t i) {
+            for (size_t k = 0; k < 1 + i % 250; ++k)
+                if (blocks[i][k] != i % 251)
+                    return false;
+            return true;
+        };
+        for (size_t i = 1; i < blocks.size(); i += 2)
+            ASSERT_TRUE(HeapFree(h, 0, blocks[i]));
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            ASSERT_TRUE(holds(i)) << i;
+        if (heapRound == 0) {
+            // All but the last block go: the runs go with their last ones.
+            for (size_t i = 0; i + 2 < blocks.size(); i += 2)
+                ASSERT_TRUE(HeapFree(h, 0, blocks[i]));
+            EXPECT_TRUE(holds(blocks.size() - 2));
+        }
+        EXPECT_TRUE(HeapDestroy(h));
+    }
+    // A reservation with only large blocks after it leaves nothing behind.
+    HANDLE h = HeapCreate(0, 0, 0);
+    HeapReserve(h, size_t(8) << 20);
+    void *large = HeapAllocPacked(h, 0, 70000);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(HeapSize(h, 0, large), 70000u);
+    HeapReserve(nullptr, 100);
+    EXPECT_TRUE(HeapDestroy(h));
+}
+
 TEST(Heap, PackedBlocksCountTowardsTheMaximum)
 {
     HANDLE h = HeapCreate(0, 0, 100);

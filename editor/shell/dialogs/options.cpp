@@ -132,10 +132,13 @@ void TOptionsModel::LayoutGeneral(int scrollWidth)
 
 int32_t TOptionsModel::OptionsValue() const
 {
-    int32_t value = 0;
-    for (const Box &b : Boxes)
-        if (b.Checked)
-            value |= int32_t(1) << b.Bit;
+    // Bits without a box here belong to other settings (the mobile GIS
+    // tool's desktop mode keeps bits 8 and 9): they stay as stored.
+    int32_t value = Global().SettingsKey().GetInteger("Options", kDefaultOptions);
+    for (const Box &b : Boxes) {
+        const int32_t bit = int32_t(1) << b.Bit;
+        value = b.Checked ? value | bit : value & ~bit;
+    }
     return value;
 }
 

@@ -78,6 +78,51 @@ void TLabelLook::ApplyTo(const IKrtObject &label) const
     label.PutText(t);
 }
 
+TCarriedIdentifier TCarriedIdentifier::Of(const TPMap &map, const IKrtObject &object, bool primary)
+{
+    TCarriedIdentifier c;
+    c.Id = primary ? object.PrimaryID() : object.SecondaryID();
+    const int32_t handle = c.Id.empty() ? 0 : primary ? object.GetHPrimaryID() : object.GetHSecondaryID();
+    const IKrtObject label = handle > 0 ? map.GetObject(handle) : IKrtObject();
+    if (label && label.ObjectType() == otText) {
+        c.Label = TLabelLook::Of(label.Text());
+        c.LabelLayer = label.hLayer();
+        c.LabelHandle = handle;
+    }
+    return c;
+}
+
+void TCarriedIdentifier::DropOldLabel(TPMap &map) const
+{
+    if (!Label)
+        return;
+    if (const IKrtObject old = map.GetObject(LabelHandle);
+        old && old.ObjectType() == otText && old.Text().IsDerivedFromID())
+        map.DeleteObject(old);
+}
+
+void TCarriedIdentifier::GiveTo(const TPMap &map, const IKrtObject &object, bool primary,
+                                const std::function<void(TLabelLook &)> &adjust) const
+{
+    if (Id.empty())
+        return;
+    if (primary)
+        object.SetPrimaryIDEx(Id, Label.has_value());
+    else
+        object.SetSecondaryIDEx(Id, Label.has_value());
+    if (!Label)
+        return;
+    const IKrtObject label = map.GetObject(primary ? object.GetHPrimaryID() : object.GetHSecondaryID());
+    if (!label || label.ObjectType() != otText)
+        return;
+    TLabelLook look = *Label;
+    if (adjust)
+        adjust(look);
+    look.ApplyTo(label);
+    if (LabelLayer > 0)
+        label.PuthLayer(LabelLayer);
+}
+
 // --- The problem log ---
 
 void TIDLogger::Start(const std::string &title)

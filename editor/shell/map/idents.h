@@ -8,6 +8,8 @@
 #include "editor/shell/map/krt_list.h"
 #include "editor/shell/support/int_list.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +32,26 @@ struct TLabelLook {
     static TLabelLook Of(const IKrtText &label);
     // Writes the look onto the label object's text.
     void ApplyTo(const IKrtObject &label) const;
+};
+
+// An identifier of an object about to be replaced, with the look and the
+// layer of the label that shows it (none when it is not shown): read
+// before the object goes, given to the object that takes its place.
+struct TCarriedIdentifier {
+    std::string Id;
+    std::optional<TLabelLook> Label;
+    int32_t LabelLayer = 0;
+    int32_t LabelHandle = 0;
+
+    // The object's primary or secondary identifier.
+    static TCarriedIdentifier Of(const TPMap &map, const IKrtObject &object, bool primary);
+    // Deletes the old label when deleting its object left it behind; to be
+    // called before anything new can take its handle.
+    void DropOldLabel(TPMap &map) const;
+    // Gives the identifier to the new object and shows it where it was
+    // shown, in the old label's look as adjust changes it, on its layer.
+    void GiveTo(const TPMap &map, const IKrtObject &object, bool primary,
+                const std::function<void(TLabelLook &)> &adjust = nullptr) const;
 };
 
 // The problems of a batch: entry = item number × 16 + kind, with a parallel

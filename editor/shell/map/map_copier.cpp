@@ -49,52 +49,19 @@ std::vector<IKrtObject> ReplaceByPieces(TPMap &map, const IKrtObject &object, st
 class TCarriedIdentifiers {
 public:
     TCarriedIdentifiers(const TPMap &map, const IKrtObject &object)
-        : primary_(Read(map, object.PrimaryID(), object.GetHPrimaryID())),
-          secondary_(Read(map, object.SecondaryID(), object.GetHSecondaryID()))
+        : primary_(TCarriedIdentifier::Of(map, object, true)),
+          secondary_(TCarriedIdentifier::Of(map, object, false))
     {
     }
     void GiveTo(TPMap &map, const IKrtObject &piece) const
     {
-        if (!primary_.id.empty()) {
-            piece.SetPrimaryIDEx(primary_.id, primary_.labelled);
-            primary_.Style(map, piece.GetHPrimaryID());
-        }
-        if (!secondary_.id.empty()) {
-            piece.SetSecondaryIDEx(secondary_.id, secondary_.labelled);
-            secondary_.Style(map, piece.GetHSecondaryID());
-        }
+        primary_.GiveTo(map, piece, true);
+        secondary_.GiveTo(map, piece, false);
     }
 
 private:
-    struct TIdentifier {
-        std::string id;
-        bool labelled = false;
-        TLabelLook look;
-        int32_t layer = 0;
-        void Style(TPMap &map, int32_t labelHandle) const
-        {
-            const IKrtObject label = labelled ? map.GetObject(labelHandle) : IKrtObject();
-            if (!label || label.ObjectType() != otText)
-                return;
-            look.ApplyTo(label);
-            if (layer > 0)
-                label.PuthLayer(layer);
-        }
-    };
-    static TIdentifier Read(const TPMap &map, const std::string &id, int32_t labelHandle)
-    {
-        TIdentifier result;
-        result.id = id;
-        const IKrtObject label = id.empty() ? IKrtObject() : map.GetObject(labelHandle);
-        if (label && label.ObjectType() == otText) {
-            result.labelled = true;
-            result.look = TLabelLook::Of(label.Text());
-            result.layer = label.hLayer();
-        }
-        return result;
-    }
-    TIdentifier primary_;
-    TIdentifier secondary_;
+    TCarriedIdentifier primary_;
+    TCarriedIdentifier secondary_;
 };
 
 void TraceFailure(const char *what, const IKrtObject &object, const std::exception &e)
@@ -317,7 +284,8 @@ void TMapCopier::ClipObject(const IKrtObject &object)
     FromKrtPoly(poly, object.Poly());
     const IKrtObject layer = target_.Control().MapLayers().Item(object.hLayer());
     const int32_t group = object.hGroup();
-    // A polygon gives one ring; a polyline each of its runs inside the box.
+    // A polygon gives each of its parts inside the box; a polyline each of
+    // its runs inside it.
     std::vector<TPoly> pieces;
     TPolys clipped = ClipBox.Clip(poly);
     for (TPoly &piece : clipped.Items())

@@ -1,9 +1,9 @@
 #include "editor/shell/support/recent_file_menu.h"
 
 #include "editor/shell/support/file_routines.h"
-#include "platform/text_codec.h"
 
 #include <QAction>
+#include <QFile>
 #include <QMenu>
 
 #include <algorithm>
@@ -51,8 +51,9 @@ void TRecentFileMenu::UpdateMenu()
         items_.push_back(item);
     }
     for (size_t i = 0; i < files_.size(); ++i) {
-        // '&' would otherwise mark a shortcut letter.
-        QString caption = FromWindows1252(ShortenPath(files_[i], captionWidth_));
+        // Paths are in the file system's bytes, as the file dialogs give
+        // them; '&' would otherwise mark a shortcut letter.
+        QString caption = QFile::decodeName(ShortenPath(files_[i], captionWidth_).c_str());
         items_[i]->setText(caption.replace('&', QStringLiteral("&&")));
         items_[i]->setVisible(true);
     }

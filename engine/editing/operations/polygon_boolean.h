@@ -6,6 +6,7 @@
 // that to its caller.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/polygon/polygon_logical.h"
 #include "platform/types.h"
@@ -53,10 +54,10 @@ int CountSelectedPolygonItems(HWND window);
 // The selection command 405, 406 or 455: 1 when it ran, 0 for fewer than
 // two polygon items or another number. Complement over a selection (407)
 // has no meaning and gives 0, so that the caller waits for a click.
-int SelectedPolygonsLogicalOper(HWND window, int command);
+MAP_EXPORT int SelectedPolygonsLogicalOper(HWND window, int command);
 // The command between the first selected object and the polygon under the
 // window point (complement: first minus clicked). 0 for another number.
-int PolygonOperationInDLL(HWND window, unsigned int keys, POINT point, int command);
+MAP_EXPORT int PolygonOperationInDLL(HWND window, unsigned int keys, POINT point, int command);
 // Operation 101 to 104 between two polygons or groups; 0 when either is
 // not one, they are the same, an operand has no points or the code is
 // another. No step is closed.

@@ -101,6 +101,7 @@ public:
         // Only faces whose rectangle lies inside the ring's can overlap it:
         // those with a left edge between the ring's left and right.
         vertices_.clear();
+        PreparedRing prepared; // made at the first vertex asked about
         for (auto it = byLeft_.lower_bound(bounds.x1); it != byLeft_.end() && it->first <= bounds.x2; ++it) {
             const Face &face = faces_[it->second];
             if (!face.bounds.inside(bounds))
@@ -112,7 +113,9 @@ public:
             for (const MAP_COORDPT &v : face.ring) {
                 if (vertices_.count(KeyOf(v)))
                     continue;
-                if (PointRingContainsPoint(ring.data(), uint32_t(ring.size()), &v))
+                if (prepared.Empty())
+                    prepared = PreparedRing(ring.data(), uint32_t(ring.size()));
+                if (prepared.Contains(v))
                     return true;
                 outside = true;
             }
@@ -644,12 +647,13 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
     CPolylineList edges;
     // The parts of the line inside the polygon, tested at their second
     // point, or between the two points of a single segment.
+    const PreparedRing inside(ring.data(), uint32_t(ring.size()));
     for (const std::vector<MAP_COORDPT> &piece : SplitLine(line, onLine)) {
         MAP_COORDPT probe = piece[1];
         if (piece.size() < 3)
             probe = {int32_t((int64_t(piece[0].x) + piece[1].x) / 2),
                      int32_t((int64_t(piece[0].y) + piece[1].y) / 2)};
-        if (PointRingContainsPoint(ring.data(), uint32_t(ring.size()), &probe))
+        if (inside.Contains(probe))
             edges.Add(piece, 0);
     }
     for (const std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))

@@ -9,6 +9,7 @@
 // order, so that of equal turns the edge first in the list wins.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/kernel_types.h"
@@ -97,7 +98,7 @@ int TraceFaces(CPolylineList &edges, const std::function<bool(const std::vector<
 // many rings): the searches leave it for the command that ran them, which
 // starts with an empty report (ClosePolygons and the cut tools do) and
 // shows it when it is done.
-const FailureReport &FaceTracingFailure();
+MAP_EXPORT const FailureReport &FaceTracingFailure();
 // Replaces the report; an empty one clears it.
 void ReportFaceTracingFailure(FailureReport report);
 
@@ -112,7 +113,7 @@ int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select,
 
 // The selected polylines' faces as polygons, one undo step 217.
 // FaceTracingFailure tells of rings left unmade; the caller shows it.
-void ClosePolygons(HWND window);
+MAP_EXPORT void ClosePolygons(HWND window);
 
 // Splits the polygon by the polyline into the faces of its outline and the
 // part of the line inside it; the new polygons go to result (recorded as

@@ -4,6 +4,7 @@
 // the logic; ReduceDlg builds the dialog over it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <string>
@@ -48,4 +49,4 @@ private:
 };
 
 // Runs the dialog on the map window; 1.
-int ReduceDlg(HWND window);
+MAP_EXPORT int ReduceDlg(HWND window);

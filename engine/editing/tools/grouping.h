@@ -2,6 +2,7 @@
 // that other commands ask before they run.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -15,10 +16,10 @@ inline constexpr int GROUP_REFUSED = 3; // a member already grouped, or no group
 
 // Groups the selected objects (at least two, none in a group yet) and
 // selects the group alone; with undo one step 201.
-int Tool_Group(HWND window, int undo);
+MAP_EXPORT int Tool_Group(HWND window, int undo);
 // Dissolves the one selected group; its members stay selected. With undo
 // one step 202.
-int Tool_UnGroup(HWND window, int undo);
+MAP_EXPORT int Tool_UnGroup(HWND window, int undo);
 
 // The selected objects of the class; with inGroups also the members of
 // selected groups at every depth: all of them with all, else only the
@@ -30,7 +31,7 @@ int32_t NumberSelectedObjects(HWND window, uint16_t classId, int inGroups, int a
 int32_t NumberSelectedTexts(HWND window, int all);
 // 1 when the selection holds at least two line items (polylines, polygons,
 // groups that hold one of them at some depth).
-int PerformMultiselectCut(HWND window);
+MAP_EXPORT int PerformMultiselectCut(HWND window);
 
 // 1 when a text object carries an identifier or shows one.
 int DoesTextContainId(OBJectKernel *kernel, OBJHANDLE text);

@@ -4,6 +4,7 @@
 // history is discarded, since the tests changed the store outside it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/editing/tools/map_expert.h"
 
 #include <QDialog>
@@ -87,4 +88,4 @@ private:
 
 // Runs the expert over the map window, then discards the undo history and
 // repaints the window; 1.
-int MapExpert(HWND window);
+MAP_EXPORT int MapExpert(HWND window);

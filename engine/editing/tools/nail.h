@@ -6,6 +6,7 @@
 // stay outside the undo history; only its creation is a step.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -57,20 +58,20 @@ inline constexpr int NAIL_ICON_HOT_X = 7;
 inline constexpr int NAIL_ICON_HOT_Y = 27;
 
 // Reads and writes the record; false for a handle that is not a nail.
-bool NailRead(OBJectKernel *kernel, OBJHANDLE nail, NailRecord *out);
-bool NailWrite(OBJectKernel *kernel, OBJHANDLE nail, const NailRecord &record);
+MAP_EXPORT bool NailRead(OBJectKernel *kernel, OBJHANDLE nail, NailRecord *out);
+MAP_EXPORT bool NailWrite(OBJectKernel *kernel, OBJHANDLE nail, const NailRecord &record);
 
 // The class procedure of the nail.
 LRESULT NailClassProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,
                       uint16_t message, WPARAM wParam, LPARAM lParam);
 
-OBJHANDLE CreateNailOBJOnPage(HWND window, const MAP_COORDPT *point);
-OBJHANDLE GetNailOBJFromPage(HWND window);
-void SetNailObj2(HWND window, const MAP_COORDPT *point);
-void NailRotfree(HWND window);
-void NailScalfree(HWND window);
-void NailDelete(HWND window);
-int DoNailOperations(HWND window, int recordUndo);
+MAP_EXPORT OBJHANDLE CreateNailOBJOnPage(HWND window, const MAP_COORDPT *point);
+MAP_EXPORT OBJHANDLE GetNailOBJFromPage(HWND window);
+MAP_EXPORT void SetNailObj2(HWND window, const MAP_COORDPT *point);
+MAP_EXPORT void NailRotfree(HWND window);
+MAP_EXPORT void NailScalfree(HWND window);
+MAP_EXPORT void NailDelete(HWND window);
+MAP_EXPORT int DoNailOperations(HWND window, int recordUndo);
 
 int NailDisplay(HWND window, HDC dc, OBJHANDLE nail, uint16_t flags, int unused);
 int NailMove(OBJectKernel *kernel, OBJHANDLE nail, int32_t dx, int32_t dy);

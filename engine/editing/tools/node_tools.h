@@ -6,6 +6,7 @@
 // modified when it changed something.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -19,20 +20,20 @@ inline constexpr uint16_t UNDO_OP_POLYLINE_TO_POLYGON = 213;
 // 1 when the vertex went (with undo: one step 211); 0 when nothing changed
 // (no vertex, another class, a polygon of three points, an end the object
 // cannot lose): then no step is closed and the map is not marked modified.
-int ToolNodePlane(HWND window, POINT windowPoint, int undo);
+MAP_EXPORT int ToolNodePlane(HWND window, POINT windowPoint, int undo);
 
 // Joins the last selected polyline (at its selected end point) with the
 // polyline whose end vertex lies under the window point, or closes the
 // polyline into a polygon when the click is on the same polyline. 1 when
 // something was joined or closed (with undo: step 212 or 213), else 0.
-int ToolNodeJoin(HWND window, POINT windowPoint, int undo);
+MAP_EXPORT int ToolNodeJoin(HWND window, POINT windowPoint, int undo);
 
 // Cuts the polyline under the window point in two at the vertex, or opens
 // the polygon into a polyline there; when the object under the point is not
 // selected and the selection is not empty, the selected line cuts it
 // instead. The changes are recorded; the undo step is left open for the
 // caller to close. 1 when an object was cut, else 0.
-int ToolNodeCut(HWND window, POINT windowPoint);
+MAP_EXPORT int ToolNodeCut(HWND window, POINT windowPoint);
 
 // A new polygon (not linked anywhere) with the polyline's points, a last
 // point equal to the first dropped. 1 and the polygon, 0 for fewer than

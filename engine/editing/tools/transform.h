@@ -5,6 +5,7 @@
 // leave the closing of the step to their caller.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -25,14 +26,15 @@ double AngleToDegrees(double radians);
 // the centre, scaling per axis, then the shift; each coordinate rounded
 // half away from zero. 1; 0 (nothing changed) when a point would leave the
 // 32-bit range.
-int GeomOperRotScal(const MAP_COORDPT *centre, MAP_COORDPT *points, long count, double sine, double cosine,
-                    double scaleX, double scaleY, long shiftX, long shiftY);
+MAP_EXPORT int GeomOperRotScal(const MAP_COORDPT *centre, MAP_COORDPT *points, long count, double sine,
+                               double cosine, double scaleX, double scaleY, long shiftX, long shiftY);
 
 // Read-outs about a nail (its centre and reference point).
-double GetAngle2(HWND window, OBJHANDLE nail, const MAP_COORDPT *point);
-double GetScale(HWND window, OBJHANDLE nail, const MAP_COORDPT *point);
-double GetPrjPointCircle(HWND window, OBJHANDLE nail, const MAP_COORDPT *point, MAP_COORDPT *result);
-int GetPrjPoint(HWND window, OBJHANDLE nail, const MAP_COORDPT *point, MAP_COORDPT *result);
+MAP_EXPORT double GetAngle2(HWND window, OBJHANDLE nail, const MAP_COORDPT *point);
+MAP_EXPORT double GetScale(HWND window, OBJHANDLE nail, const MAP_COORDPT *point);
+MAP_EXPORT double GetPrjPointCircle(HWND window, OBJHANDLE nail, const MAP_COORDPT *point,
+                                    MAP_COORDPT *result);
+MAP_EXPORT int GetPrjPoint(HWND window, OBJHANDLE nail, const MAP_COORDPT *point, MAP_COORDPT *result);
 // The same arithmetic on plain points (centre and reference given).
 double AngleAboutCentre(MAP_COORDPT centre, MAP_COORDPT reference, MAP_COORDPT point);
 double ScaleAboutCentre(MAP_COORDPT centre, MAP_COORDPT reference, MAP_COORDPT point);
@@ -51,12 +53,12 @@ int DoOperations2(HWND window, const OBJHANDLE *objects, unsigned long count, MA
 // The same over the selected objects (the members of selected groups at
 // every depth). 1 when done (also with nothing selected); 0 when an object
 // was left as it was, or without a window.
-int TransformSelection(HWND window, long centreX, long centreY, long shiftX, long shiftY, double scaleX,
-                       double scaleY, double angle, int recordUndo);
+MAP_EXPORT int TransformSelection(HWND window, long centreX, long centreY, long shiftX, long shiftY,
+                                  double scaleX, double scaleY, double angle, int recordUndo);
 
 // Selects the objects that touch (neighbours) or that are enclosed by the
 // selected objects (groups: their members at every depth), in place of the
 // selection unless the Ctrl key is down; whole groups where all their
 // members are found. 1; 0 without a window.
-int map_select_neighbours(HWND window);
-int map_select_enclosed(HWND window);
+MAP_EXPORT int map_select_neighbours(HWND window);
+MAP_EXPORT int map_select_enclosed(HWND window);

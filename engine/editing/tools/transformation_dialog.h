@@ -1,6 +1,7 @@
 // The "Transformation" dialog over its model (transformation_model.h).
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/editing/tools/transformation_model.h"
 
 #include <QDialog>
@@ -31,4 +32,4 @@ private:
 };
 
 // Runs the dialog over the map window; 1.
-int Transformation(HWND window);
+MAP_EXPORT int Transformation(HWND window);

@@ -1,6 +1,7 @@
 // Small helpers the editing tools share around the undo history.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -15,7 +16,7 @@ void MarkMapModified(HWND window);
 
 // The selection measures of the window record, asked again of the
 // selection list (total length and total area of the selected objects).
-void RecomputeSelectionMeasures(HWND window);
+MAP_EXPORT void RecomputeSelectionMeasures(HWND window);
 
 // Makes the history forget an object that is about to be freed outside it:
 // the records that would add or delete it name no object any more, so that

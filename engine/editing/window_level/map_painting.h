@@ -4,6 +4,7 @@
 // the whole map; and the right-button click on the map.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/window_record.h"
 #include "platform/types.h"
 
@@ -14,7 +15,7 @@
 // under rect (cut to what the window displays); that limit is this call's
 // own: one left by another rendering does not narrow it and is back as it
 // was when the call ends.
-long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
+MAP_EXPORT long OnDstrPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly);
 // The same on paper: what is selected is drawn as the map shows it on its
 // layers, never in the selection's look or with its marks; with
 // selectionOnly the selected objects alone.
@@ -23,4 +24,4 @@ long OnDstrPrintPaint(_WNDRES *rec, HDC dc, const RECT *rect, int selectionOnly)
 // The right button on the map: a click on the nail shows the nail's popup
 // menu. Raster objects, which answer it with a dialog, have no such
 // handling yet. Always 1.
-long OnDstrRBD(HWND window, POINT point);
+MAP_EXPORT long OnDstrRBD(HWND window, POINT point);

@@ -3,6 +3,7 @@
 // own failure value when the window has no record or no kernel.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -19,7 +20,7 @@ OBJHANDLE CreateOBJectWnd(HWND window, uint16_t classId);
 int BankSetDelStackWnd(HWND window);
 // Makes the layer the active layer of the window's Layers root: 1, or 0 when
 // it is not one of that root's layers.
-int SetActiveLayer(HWND window, OBJHANDLE layer);
+MAP_EXPORT int SetActiveLayer(HWND window, OBJHANDLE layer);
 // The active aspect of the window's Groups root; 0 without one.
 OBJHANDLE GetActiveAspectWnd(HWND window);
 // A new Group appended to the active aspect's members; 0 without Groups

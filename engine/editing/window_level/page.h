@@ -5,6 +5,7 @@
 // window's store.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/coords.h"
 // PageGetFromWindow, PageLayerGetFromLayers
@@ -73,7 +74,7 @@ inline constexpr int PAGE_HANDLE_COUNT = 16;
 inline constexpr int32_t PAGE_MIN_PRINTABLE = 20;
 
 // Copies of the page object's fields; false when the handle is not a page.
-bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out);
+MAP_EXPORT bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out);
 
 // ---------------------------------------------------------------------------
 // Finding and creating
@@ -86,7 +87,7 @@ int PageGetOrgExt(OBJectKernel *kernel, OBJHANDLE page, MAP_COORDPT *origin, MAP
 // Origin and extension of the window's page in map units: 1, or 0 when the
 // window has no page (outputs untouched); 1 without doing anything for a
 // null argument.
-int PageGetOrgExtInWindow(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extension);
+MAP_EXPORT int PageGetOrgExtInWindow(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extension);
 int PageSetOrgExtInWindow(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extension);
 
 // Recomputing
@@ -98,14 +99,14 @@ void PageFromParams_New(HWND window, OBJHANDLE page, const POINT *paper, const R
 void PageRecalcFromSetup(HWND window, OBJHANDLE page);
 // Recomputes the window's page from its set-up block; the page or 0.
 OBJHANDLE PageUpdateInWindow(HWND window);
-int PageFitToAllObjects(HWND window);
-int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy);
+MAP_EXPORT int PageFitToAllObjects(HWND window);
+MAP_EXPORT int PageMoveOrigin(OBJectKernel *kernel, OBJHANDLE page, int32_t dx, int32_t dy);
 
 // The paper size (as oriented) and margins a set-up block stands for; a
 // block never set gives A4 portrait sizes with 127 margins.
 void VPSetupPaperAndMargins(const VPSetup &setup, POINT *paper, RECT *margins);
 // A copy of the window's block; false when it has none or it cannot be read.
-bool VPSetupRead(HWND window, VPSetup *out);
+MAP_EXPORT bool VPSetupRead(HWND window, VPSetup *out);
 
 // The page's scale as the denominator N of 1:N: map length per paper length.
 // paperX and paperY are the oriented paper's sides in tenths of a

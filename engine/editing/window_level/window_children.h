@@ -3,6 +3,7 @@
 // objects to a layer or a group, and the interface type of an object.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -35,25 +36,25 @@ extern "C" {
 // Copies up to capacity children of the container into the array (leaves
 // only: sub-lists are replaced by their leaves); *count receives how many
 // there are. Returns the number copied; 0 for a container of another class.
-int32_t CHILDREN_Get(HWND window, OBJHANDLE container, int32_t *count, OBJHANDLE *array, int32_t capacity,
-                     int leavesOnly);
+MAP_EXPORT int32_t CHILDREN_Get(HWND window, OBJHANDLE container, int32_t *count, OBJHANDLE *array,
+                                int32_t capacity, int leavesOnly);
 // Adds the objects to a layer (any object that is not a list) or to an
 // aspect (groups) or a group (groups and objects that are not lists); each
 // leaves its former container of that kind; one already there keeps its
 // place. With replace the present children are taken out first. 1, or 0
 // for a container of another class.
-int CHILDREN_Add(HWND window, OBJHANDLE container, const OBJHANDLE *objects, int32_t count, int replace,
-                 OBJHANDLE undoRoot);
+MAP_EXPORT int CHILDREN_Add(HWND window, OBJHANDLE container, const OBJHANDLE *objects, int32_t count,
+                            int replace, OBJHANDLE undoRoot);
 // Every layer in drawing order, the page layer included.
-int32_t map_layers_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_t capacity);
+MAP_EXPORT int32_t map_layers_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_t capacity);
 // The groups of the active aspect.
-int32_t map_groups_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_t capacity);
+MAP_EXPORT int32_t map_groups_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_t capacity);
 // The members of a group; 0 unless the handle is a Group.
-int32_t map_group_Get(HWND window, OBJHANDLE group, int32_t *count, OBJHANDLE *array, int32_t capacity,
-                      int leavesOnly);
+MAP_EXPORT int32_t map_group_Get(HWND window, OBJHANDLE group, int32_t *count, OBJHANDLE *array,
+                                 int32_t capacity, int leavesOnly);
 // For each identifier, the first object that carries it; the number of
 // identifiers, 0 when none was copied.
-int32_t map_identified_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_t capacity);
-int map_object_type_Get(HWND window, OBJHANDLE object);
+MAP_EXPORT int32_t map_identified_Get(HWND window, int32_t *count, OBJHANDLE *array, int32_t capacity);
+MAP_EXPORT int map_object_type_Get(HWND window, OBJHANDLE object);
 
 } // extern "C"

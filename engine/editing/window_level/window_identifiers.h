@@ -1,6 +1,7 @@
 // Window-level function of identifiers.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -10,5 +11,5 @@
 // recorded in the open undo step. 1 when the object has an identifier
 // afterwards; 0 for a window without document, a null object, a removal or
 // a refusal.
-int map_object_id_Set(HWND window, OBJHANDLE object, const char *code, const char *name, int showCode,
-                      int showName, int undo);
+MAP_EXPORT int map_object_id_Set(HWND window, OBJHANDLE object, const char *code, const char *name,
+                                 int showCode, int showName, int undo);

@@ -3,6 +3,7 @@
 // freed handles.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -20,18 +21,18 @@ extern "C" {
 
 // Deletes each object with everything it holds (filter 0xC001), no undo.
 // 1; 0 for a null window or array.
-int map_objects_Delete(HWND window, const OBJHANDLE *objects, int32_t count, int unused);
-OBJHANDLE map_object_layer_Get(HWND window, OBJHANDLE object);
+MAP_EXPORT int map_objects_Delete(HWND window, const OBJHANDLE *objects, int32_t count, int unused);
+MAP_EXPORT OBJHANDLE map_object_layer_Get(HWND window, OBJHANDLE object);
 // The Group holding the object, 0 when none.
-OBJHANDLE map_object_group_Get(HWND window, OBJHANDLE object);
+MAP_EXPORT OBJHANDLE map_object_group_Get(HWND window, OBJHANDLE object);
 // The object's bounding rectangle; object 0: the whole map. 0 for a null
 // output or a map without Layers root.
-int map_object_boundrect_Get(HWND window, OBJHANDLE object, MAP_COORDRECT *rect);
+MAP_EXPORT int map_object_boundrect_Get(HWND window, OBJHANDLE object, MAP_COORDRECT *rect);
 // The code and the name of the object's identifier, each cut to size - 2
 // characters and terminated, and its two text objects. 0 without one.
-int map_object_id_Get(HWND window, OBJHANDLE object, char *code, int32_t codeSize, char *name,
-                      int32_t nameSize, OBJHANDLE *codeText, OBJHANDLE *nameText);
-OBJHANDLE map_id_Search(HWND window, const char *code, const char *name);
+MAP_EXPORT int map_object_id_Get(HWND window, OBJHANDLE object, char *code, int32_t codeSize, char *name,
+                                 int32_t nameSize, OBJHANDLE *codeText, OBJHANDLE *nameText);
+MAP_EXPORT OBJHANDLE map_id_Search(HWND window, const char *code, const char *name);
 // Finds or makes the object's extra block, writes size bytes of data (when
 // given) into it and stores the type and value (when given). 1; 0 on
 // failure, and a block this call made is removed again.
@@ -45,8 +46,8 @@ int map_object_extradata_Get(HWND window, OBJHANDLE object, uint16_t *type, uint
 int map_object_extradata_Delete(HWND window, OBJHANDLE object, int unused);
 // Moves each object by dx, dy (no undo). 1; 0 for a null window or array
 // or a zero shift.
-int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy,
-                     int unused);
+MAP_EXPORT int map_objects_Move(HWND window, const OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy,
+                                int unused);
 // Replaces each object in the array by a copy in its own layer (without its
 // identifier) moved by dx, dy. 1; 0 for a null window or array.
 int map_objects_Copy(HWND window, OBJHANDLE *objects, int32_t count, int32_t dx, int32_t dy, int unused);

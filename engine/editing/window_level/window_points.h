@@ -3,6 +3,7 @@
 // the cutting operations use.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -13,21 +14,25 @@ extern "C" {
 
 // A new polyline / polygon of count points in the active layer; *object
 // receives it (0 first). 0 for no points or when none can be made.
-int map_polyline_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int unused);
-int map_polygon_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int unused);
+MAP_EXPORT int map_polyline_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count,
+                                   int unused);
+MAP_EXPORT int map_polygon_Create(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count,
+                                  int unused);
 // Replaces the points; 0 unless the handle is of the class.
-int map_polyline_Set(HWND window, OBJHANDLE object, const MAP_COORDPT *points, int32_t count, int unused);
+MAP_EXPORT int map_polyline_Set(HWND window, OBJHANDLE object, const MAP_COORDPT *points, int32_t count,
+                                int unused);
 int map_polygon_Set(HWND window, OBJHANDLE object, const MAP_COORDPT *points, int32_t count, int unused);
 // Replaces the points of *object, or makes an object of the class when it
 // is 0. Only polygons and polylines, as class and as target; else 0.
 // Writing plain points drops the heights an object had.
-int Poly_Set(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int unused,
-             uint16_t classId);
+MAP_EXPORT int Poly_Set(HWND window, OBJHANDLE *object, const MAP_COORDPT *points, int32_t count, int unused,
+                        uint16_t classId);
 // Copies up to capacity points (x and y only for an object with heights);
 // *total receives the count. The number copied; 0 unless of the class.
-int32_t map_polyline_Get(HWND window, OBJHANDLE object, int32_t *total, MAP_COORDPT *points,
-                         int32_t capacity);
-int32_t map_polygon_Get(HWND window, OBJHANDLE object, int32_t *total, MAP_COORDPT *points, int32_t capacity);
+MAP_EXPORT int32_t map_polyline_Get(HWND window, OBJHANDLE object, int32_t *total, MAP_COORDPT *points,
+                                    int32_t capacity);
+MAP_EXPORT int32_t map_polygon_Get(HWND window, OBJHANDLE object, int32_t *total, MAP_COORDPT *points,
+                                   int32_t capacity);
 
 // Type codes of OBJECT_Set and OBJECT_Get.
 enum ObjectTypeCode : int {

@@ -5,6 +5,7 @@
 // below an object through one reference id.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -87,4 +88,4 @@ private:
 
 // Shows the browser modally (template "OBJWalkDlg") on the kernel from the
 // start object. 1 when it was shown, 0 without a kernel or a start object.
-int OBJectWalk(OBJectKernel *kernel, HWND parent, OBJHANDLE start);
+MAP_EXPORT int OBJectWalk(OBJectKernel *kernel, HWND parent, OBJHANDLE start);

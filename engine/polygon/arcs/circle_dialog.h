@@ -4,6 +4,7 @@
 // the values and what OK does; DlgCircle builds the dialog over it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -67,10 +68,10 @@ extern "C" {
 
 // Runs the circle dialog for a new circle at the centre (circle 0) or for
 // an existing circle about its stored centre. 1.
-int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre);
+MAP_EXPORT int DlgCircle(HWND window, OBJHANDLE circle, MAP_COORDPT centre);
 // Opens the dialog for the first selected object when it is a polygon made
 // as a circle (both centre fields non-zero, its vertices still around the
 // centre). 1 when the dialog was opened, else 0.
-int ReDefCircle(HWND window);
+MAP_EXPORT int ReDefCircle(HWND window);
 
 } // extern "C"

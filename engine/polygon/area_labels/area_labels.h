@@ -4,6 +4,7 @@
 // when it goes, so that labels come and go without a repaint of the map.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -29,6 +30,6 @@ extern "C" {
 // the setting "Calculate Parts of Dividing Polygon Area" is off (the labels
 // are not touched), or when there is nothing to show (the labels are
 // removed).
-int CalculatePartsOfPolygonArea(HWND window, OBJHANDLE polyline, HWND labels[3]);
+MAP_EXPORT int CalculatePartsOfPolygonArea(HWND window, OBJHANDLE polyline, HWND labels[3]);
 
 } // extern "C"

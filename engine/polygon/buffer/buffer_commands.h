@@ -3,6 +3,7 @@
 // step "Buffering". The buffered objects stay as they were.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/polygon/buffer/buffer_outline.h"
 #include "platform/types.h"
@@ -23,11 +24,11 @@ extern "C" {
 // 0 for a size of 0, circle segments outside 1 to 1000, a parameter outside
 // its enumeration, nothing to buffer or an inner buffer without a selected
 // polygon (the selection is taken away in that last case).
-int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endings, int32_t corners,
-                       int32_t type, int32_t parallelLength, int32_t calculation);
+MAP_EXPORT int map_create_buffer2(HWND window, int32_t size, int32_t segments, int32_t endings,
+                                  int32_t corners, int32_t type, int32_t parallelLength, int32_t calculation);
 // Asks for the parameters in the Buffering dialog, then buffers the
 // selection. 1 when a run was made.
-int map_create_buffer(HWND window);
+MAP_EXPORT int map_create_buffer(HWND window);
 // The same for the first selected object only, which must be a polygon or
 // a polyline.
 int map_create_buffer_single(HWND window);

@@ -5,6 +5,7 @@
 // setting "Delete Objects After Cliping" is 0.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/map_obj_arr.h"
 #include "platform/types.h"
@@ -21,7 +22,7 @@ extern "C" {
 // when fewer than two items are selected (nothing changes), else 1. Both
 // tools start the face searches' report afresh (FaceTracingFailure), for
 // their caller to show.
-int ToolMultiselectCut(HWND window);
+MAP_EXPORT int ToolMultiselectCut(HWND window);
 // Cuts every selected item by the cutter, into the undo step the caller
 // closes. 0 when the cutter is not a polygon or polyline, else 1.
 int ToolSingleCut(HWND window, OBJHANDLE cutter);

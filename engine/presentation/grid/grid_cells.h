@@ -2,6 +2,7 @@
 // counts, and the size of its stored block.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/presentation/range_sets.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ bool GridSpacingValid(double spacing);
 std::string GridSpacingMessage(bool horizontal);
 
 // Columns and rows: at least 1 each and at most kGridMaxCells cells.
-bool GridCountsValid(int64_t columns, int64_t rows);
+MAP_EXPORT bool GridCountsValid(int64_t columns, int64_t rows);
 
 // The bytes a stored grid needs: 224 + 64 x intervals + 8 x cells + 4 + 4 x
 // polygons, in 64 bits; empty when the counts are not valid or the total

@@ -414,9 +414,10 @@ bool readSamples(GridEngine &e, std::string *error)
 
 bool PolygonHoldsSample(const GridEngine &e, OBJHANDLE polygon)
 {
-    OBJectKernel *kernel = PresKernelOf(e.window);
+    // Asked of every sample: the polygon is made ready once.
+    const PreparedRing ring = PolygonPrepared(PresKernelOf(e.window), polygon);
     return std::any_of(e.positions.begin(), e.positions.end(),
-                       [&](const MAP_COORDPT &p) { return PolygonContainsPoint(kernel, polygon, &p); });
+                       [&](const MAP_COORDPT &p) { return ring.Contains(p); });
 }
 
 void GridAreasCollect(GridEngine &e)
@@ -822,9 +823,7 @@ bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
     if (!polygon || !LockPointSet(kernel, polygon, given))
         return false;
     const MAP_COORDRECT g = PresBoundsOf(kernel, polygon);
-    std::vector<MAP_COORDPT> ring(given.count);
-    for (uint32_t i = 0; i < given.count; ++i)
-        ring[i] = given.at(i);
+    const PreparedRing ring = PolygonPrepared(kernel, polygon);
     const OBJHANDLE active = GetActiveLayer(kernel, GetRootOBJect(window, CLASS_LAYERS));
     for (OBJHANDLE o : PresReferenced(kernel, active, REF_LAYER_MEMBER)) {
         if (o == polygon || GetOBJectClassID(kernel, o) != CLASS_POLYGON)
@@ -840,7 +839,7 @@ bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
         bool inside = true;
         for (uint32_t i = 0; i < a.count && inside; ++i) {
             const MAP_COORDPT p = a.at(i);
-            inside = PointRingContainsPoint(ring.data(), uint32_t(ring.size()), &p) != 0;
+            inside = ring.Contains(p) != 0;
         }
         if (inside)
             return true;

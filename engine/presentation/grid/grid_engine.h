@@ -6,6 +6,7 @@
 // presentation driver calls.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/kernel_types.h"
@@ -44,21 +45,21 @@ struct GridEngine {
 
 // The block of a grid descriptor (false for another class, type or a data
 // space shorter than the block). Writing keeps the engine word 0.
-bool GridBlockRead(OBJectKernel *kernel, OBJHANDLE descr, GridTypeBlock *out);
-bool GridBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const GridTypeBlock &block);
+MAP_EXPORT bool GridBlockRead(OBJectKernel *kernel, OBJHANDLE descr, GridTypeBlock *out);
+MAP_EXPORT bool GridBlockWrite(OBJectKernel *kernel, OBJHANDLE descr, const GridTypeBlock &block);
 // The stored values and polygon list behind the intervals; false when the
 // block's counts do not fit its data space.
-bool GridStoredValues(OBJectKernel *kernel, OBJHANDLE descr, std::vector<double> *values,
-                      std::vector<OBJHANDLE> *polygons);
+MAP_EXPORT bool GridStoredValues(OBJectKernel *kernel, OBJHANDLE descr, std::vector<double> *values,
+                                 std::vector<OBJHANDLE> *polygons);
 
 // The engine of the descriptor shown in the window, null when there is
 // none. GridEngineFor makes one from the block when there is none (apply
 // to sampled objects, power 1, all samples, average duplicates,
 // exponential model; the samples read).
-GridEngine *GridEngineFind(HWND window, OBJHANDLE descr);
+MAP_EXPORT GridEngine *GridEngineFind(HWND window, OBJHANDLE descr);
 GridEngine *GridEngineFor(HWND window, OBJHANDLE descr);
 // Drops the engine of a descriptor, or every engine of a store.
-void GridEngineRelease(OBJectKernel *kernel, OBJHANDLE descr);
+MAP_EXPORT void GridEngineRelease(OBJectKernel *kernel, OBJHANDLE descr);
 void GridEnginesRelease(OBJectKernel *kernel);
 
 void GridSettingsLoad(GridEngine &engine);
@@ -89,7 +90,7 @@ bool GridStoreValues(GridEngine &engine);
 
 // Lets tests see each progress window the computation pumps (they may
 // press its Cancel); an empty function removes the observer.
-void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer);
+MAP_EXPORT void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer);
 
 // Why the last call on this thread of GridCompute, GridAcquireLattice,
 // ModifyGrid, GridMake, GridActualize or GridPresOnObjectChanged failed,
@@ -98,10 +99,10 @@ void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer);
 // presentation driver passes it on as PresentationFailure, the grid page
 // and the control show it, and the queued polygon-change notices hand it
 // to ShowPresNoticeFailure.
-const FailureReport &GridFailure();
+MAP_EXPORT const FailureReport &GridFailure();
 
 extern "C" {
-void ModifyGrid(OBJHANDLE descr, HWND window);
+MAP_EXPORT void ModifyGrid(OBJHANDLE descr, HWND window);
 bool DuplicatedOrContains(OBJHANDLE polygon, HWND window);
 void GridMake(HWND window, OBJHANDLE descr, int isNew);
 void GridActualize(HWND window, OBJHANDLE descr);

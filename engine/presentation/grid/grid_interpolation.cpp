@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 namespace {
@@ -319,7 +320,8 @@ std::vector<double> MatrixInvert(std::vector<double> a, size_t n, GridProgress *
 }
 
 std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSample> &samples, int32_t model,
-                                                       GridProgress *progress, bool *cancelled)
+                                                       GridProgress *progress, bool *cancelled,
+                                                       bool withVariance)
 {
     PutIfAsked(cancelled, false);
     if (samples.size() < 2 || samples.size() >= kKrigingSampleLimit)
@@ -335,11 +337,18 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
     // again rather than keep a copy, so the system costs one matrix.
     std::vector<double> k = KrigingMatrix(samples, model, e.range_);
     e.lambda_.assign(order, 0.0);
+    if (withVariance) {
+        e.inverse_.assign(order * order, 0.0);
+        e.toPoint_.assign(order, 0.0);
+    }
     if (!SolveUnitColumns(k, order, progress, cancelled, [&](size_t c, const std::vector<double> &x) {
             double sum = 0.0;
             for (size_t i = 0; i < n; ++i)
                 sum += x[i] * samples[i].value;
             e.lambda_[c] = sum;
+            // Column c of the symmetric inverse is its row c.
+            if (withVariance)
+                std::copy(x.begin(), x.end(), e.inverse_.begin() + long(c * order));
         }))
         return std::nullopt;
     // The weights must give the samples back: K^T lambda = [v; 0] (K is
@@ -356,6 +365,29 @@ std::optional<KrigingEstimator> KrigingEstimator::Make(const std::vector<GridSam
             return std::nullopt;
     }
     return e;
+}
+
+double KrigingEstimator::Variance(double x, double y) const
+{
+    const std::vector<GridSample> &s = *samples_;
+    const size_t n = s.size(), order = n + 1;
+    if (inverse_.size() != order * order)
+        return std::numeric_limits<double>::quiet_NaN();
+    double *g = toPoint_.data();
+    for (size_t i = 0; i < n; ++i)
+        g[i] =
+            Variogram(model_, std::sqrt((s[i].x - x) * (s[i].x - x) + (s[i].y - y) * (s[i].y - y)), range_);
+    g[n] = 1.0;
+    // g^T K^-1 g over the upper triangle, the inverse being symmetric.
+    double variance = 0.0;
+    for (size_t i = 0; i < order; ++i) {
+        const double *row = &inverse_[i * order];
+        double off = 0.0;
+        for (size_t j = i + 1; j < order; ++j)
+            off += row[j] * g[j];
+        variance += g[i] * (row[i] * g[i] + 2.0 * off);
+    }
+    return variance;
 }
 
 double KrigingEstimator::Value(double x, double y) const

@@ -99,10 +99,18 @@ public:
     // samples back at the samples (to a millionth of the largest value),
     // there are fewer than two or kKrigingSampleLimit samples or more, or
     // the progress stopped it. The samples must outlive the estimator.
+    // withVariance keeps the system's inverse, (n + 1)^2 doubles more, for
+    // Variance.
     static std::optional<KrigingEstimator> Make(const std::vector<GridSample> &samples, int32_t model,
-                                                GridProgress *progress, bool *cancelled);
+                                                GridProgress *progress, bool *cancelled,
+                                                bool withVariance = false);
     // The estimate, 0.0 when it is not above 0; NaN or infinite as computed.
     double Value(double x, double y) const;
+    // The ordinary kriging variance at the point, g^T K^-1 g with g the
+    // variograms to the samples bordered by 1 (0 at a sample, the sill's
+    // scale far from them): n^2 operations a point, where Value takes n.
+    // NaN for an estimator made without it. Not for two threads at once.
+    double Variance(double x, double y) const;
     double Range() const { return range_; }
 
 private:
@@ -110,6 +118,8 @@ private:
     int32_t model_ = 0;
     double range_ = 0.0;
     std::vector<double> lambda_;
+    std::vector<double> inverse_;         // K^-1, row by row; empty without the variance
+    mutable std::vector<double> toPoint_; // g of the last Variance, kept for its memory
 };
 
 enum class GridFillResult { Done, Cancelled, NotFinite };

@@ -4,6 +4,7 @@
 // that tests drive without showing it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -42,7 +43,7 @@ inline constexpr int kNeighboursEdit = 1024;
 
 // More cells than this make the page warn (string 25).
 inline constexpr int64_t kGridWarnCells = 40000;
-extern const char kGridHighResolution[];
+MAP_EXPORT extern const char kGridHighResolution[];
 
 // The grid page's state and its rules, without widgets.
 struct GridPageModel {

@@ -2,6 +2,7 @@
 // and 600,000 lines of three semicolon-separated fields, "C<column>R<row>".
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <string>
@@ -19,9 +20,9 @@ extern "C" {
 // Asks for the file in a save dialog over the window and writes it: 1 when
 // written or when the dialog was cancelled, 0 when the file cannot be
 // written (SampleCsvFailure tells why; the caller shows it).
-int genCSVfile(HWND window);
+MAP_EXPORT int genCSVfile(HWND window);
 }
 
 // Why the last genCSVfile on this thread wrote no file, as the box that
 // tells the user; empty after a file was written or the dialog cancelled.
-const FailureReport &SampleCsvFailure();
+MAP_EXPORT const FailureReport &SampleCsvFailure();

@@ -6,6 +6,7 @@
 // byte for byte with the map document and the clipboard stream.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/font.h"
@@ -63,12 +64,12 @@ static_assert(offsetof(LegendRecord, kind) == 28 && offsetof(LegendRecord, optio
 
 inline int LegendPieType(const LegendRecord &r) { return r.options >> LEGEND_PIE_TYPE_SHIFT; }
 // The title as stored: at most the field's 128 bytes, to its terminator.
-std::string LegendTitle(const LegendRecord &r);
-void LegendTitleSet(LegendRecord &r, const std::string &title);
+MAP_EXPORT std::string LegendTitle(const LegendRecord &r);
+MAP_EXPORT void LegendTitleSet(LegendRecord &r, const std::string &title);
 
 // Copies of a legend's record; false for a handle of another class.
-bool LegendRead(OBJectKernel *kernel, OBJHANDLE legend, LegendRecord *out);
-bool LegendWrite(OBJectKernel *kernel, OBJHANDLE legend, const LegendRecord &in);
+MAP_EXPORT bool LegendRead(OBJectKernel *kernel, OBJHANDLE legend, LegendRecord *out);
+MAP_EXPORT bool LegendWrite(OBJectKernel *kernel, OBJHANDLE legend, const LegendRecord &in);
 
 // The legend's rectangle in window pixels of the window's display view,
 // normalised (a negative scale may turn it over). false without a view.
@@ -119,11 +120,11 @@ extern "C" {
 // Fills a new legend for the presentation at the position: kind and title
 // from the presentation, fonts from the settings (a pie's item font from
 // its block), options include; on "Pres_Layer" when it exists; sized.
-void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_COORDPT position);
+MAP_EXPORT void DefaultLegend(HWND window, OBJHANDLE legend, OBJHANDLE presentation, MAP_COORDPT position);
 // Recomputes the legend's rectangle from its content: left and top kept;
 // the rectangle stays when nothing of it measures (its fonts come to no
 // pixels at the view).
-void LegendBR(HWND window, OBJHANDLE legend);
+MAP_EXPORT void LegendBR(HWND window, OBJHANDLE legend);
 // Draws the legend; the selection marks when the flags hold 0x208. 1; 0
 // for a null legend or context. A legend whose rectangle is a point takes
 // the rectangle of what it drew (on the window's thread), as symbol and
@@ -135,9 +136,9 @@ int LegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy);
 // text) when it does not fit.
 int LegendNumberFormat(HWND window, char *text, size_t size, double value);
 // The presentation the legend describes; 0 for none.
-OBJHANDLE GetPresFromLegend(OBJectKernel *kernel, OBJHANDLE legend);
+MAP_EXPORT OBJHANDLE GetPresFromLegend(OBJectKernel *kernel, OBJHANDLE legend);
 // The legend wizard on the first selected legend: 1 when done or when the
 // map has no presentation at all; 0 when no legend is selected.
-int ReDefLegend(HWND window);
+MAP_EXPORT int ReDefLegend(HWND window);
 
 } // extern "C"

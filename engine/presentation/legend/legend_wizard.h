@@ -4,6 +4,7 @@
 // LegendWizardPages so that it can be driven without dialogs.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/presentation/legend/legend.h"
@@ -108,7 +109,7 @@ private:
 extern "C" {
 
 // The wizard over its dialogs; the legend at the end, 0 when none.
-OBJHANDLE LegendWizard(HWND window, OBJHANDLE legend, const MAP_COORDPT *position);
+MAP_EXPORT OBJHANDLE LegendWizard(HWND window, OBJHANDLE legend, const MAP_COORDPT *position);
 
 // The dialogs: the presentation page (WIZ_NEXT with *chosen, or
 // WIZ_CANCEL), the pie legend type page and the legend page.

@@ -6,6 +6,7 @@
 #pragma once
 
 // First: the kernel's headers use a name that Qt's headers define as a macro.
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/view/projection/datum_table.h"
 #include "engine/view/projection/projection_manager.h"
@@ -161,4 +162,4 @@ private:
 // Runs the dialogs for the window's view record. The change flags masked
 // with 9 when the user confirmed, else 0; bit 1 tells that map coordinates
 // now convert differently.
-int ProjMan_SelectProjection(ProjectionTag *view, HWND window);
+MAP_EXPORT int ProjMan_SelectProjection(ProjectionTag *view, HWND window);

@@ -4,6 +4,7 @@
 // font dialog results and rich text from the clipboard into those values.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/font.h"
 #include "platform/types.h"
@@ -48,7 +49,7 @@ LONG FontPointsFromHeight(LONG height, int dpi);
 // The face name of the first font entry of rich text: the text from the
 // first blank after "fcharset" up to the next ";}", never read beyond the
 // given length; "Arial" when there is no "fcharset".
-std::string RtfFaceName(const char *text, size_t length);
+MAP_EXPORT std::string RtfFaceName(const char *text, size_t length);
 
 // The defaults of a new text: colour 0, 12 points, "Arial", plain, flags 0,
 // overridden by the values of the "Text" section of the window's settings;

@@ -5,6 +5,7 @@
 // named by its template (object name).
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/view/dialogs/text_dialog_model.h"
@@ -104,7 +105,7 @@ std::string CharMapProgram();
 
 // Runs the text dialog for the text (0: a new one at the anchor). The change
 // mask; -1 when cancelled or a new text was left empty.
-int DlgText(HWND window, OBJHANDLE text, MAP_COORDPT anchor);
+MAP_EXPORT int DlgText(HWND window, OBJHANDLE text, MAP_COORDPT anchor);
 // Runs it for the first selected text and applies what changed to every
 // selected text. 0 when no text is selected, else 1.
-int ReDefTextObj(HWND window);
+MAP_EXPORT int ReDefTextObj(HWND window);

@@ -2,6 +2,7 @@
 // system stores and that projection modules receive. Built in and read-only.
 #pragma once
 
+#include "engine/map_export.h"
 #include <cstdint>
 #include <string>
 
@@ -19,8 +20,8 @@ inline constexpr int kDatumWgs84 = 116;
 const DatumInfo *DatumTable();
 
 // Index of the first row named exactly so (case counts); -1 when none.
-int DatumIDGet(const char *name);
+MAP_EXPORT int DatumIDGet(const char *name);
 // 1 with the row's name for 0..119; 0 and nothing changed otherwise.
-int DatumNameGet(int index, std::string &name);
+MAP_EXPORT int DatumNameGet(int index, std::string &name);
 // The name cut to fit the buffer with its terminating zero.
 int DatumNameGet(int index, char *buffer, int length);

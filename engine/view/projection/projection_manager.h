@@ -3,6 +3,7 @@
 // and the direction of conversion.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/view/projection/projection_module.h"
 
@@ -41,7 +42,7 @@ inline constexpr const char *kProjectionWarningCaption = "Projection Manager War
 inline constexpr const char *kEngineSettingsKey = "Software\\KRT\\Gorm 8.0";
 inline constexpr const char *kProjectionsSubkey = "Projections";
 
-int ProjMan_InitProjection(ProjectionTag *tag);
+MAP_EXPORT int ProjMan_InitProjection(ProjectionTag *tag);
 int ProjMan_SetInternalDynamicFunctions(ProjectionTag *tag);
 void ProjMan_SetDefaultUnits(ProjectionTag *tag);
 // The coordinate systems' kinds, units and datums and the measure units from
@@ -62,22 +63,22 @@ void CopyCoordinateSystems(To &to, const From &from)
 // the modules folder; 1 loaded, 0 not registered, not loadable or lacking
 // one of the ten entries (with the binding warning; the module is freed).
 // On 0 the record is unchanged.
-int ProjMan_LoadProjection(const char *path, ProjectionTag *tag);
-int ProjMan_FreeProjection(ProjectionTag *tag);
+MAP_EXPORT int ProjMan_LoadProjection(const char *path, ProjectionTag *tag);
+MAP_EXPORT int ProjMan_FreeProjection(ProjectionTag *tag);
 int ProjMan_SetProjectionDynamicFunctions(ProjectionTag *tag);
 // 0 when Forward and Backward were exchanged (base cartesian, transformed
 // spheric), else 1.
 int ProjMan_SetBackwardAndForwardFunctions(ProjectionTag *tag);
 // Passes the unit factors and the datums to the module; each datum goes with
 // the factor of its own system, also after an exchange.
-int ProjMan_UpdateScales(ProjectionTag *tag, int notExchanged);
+MAP_EXPORT int ProjMan_UpdateScales(ProjectionTag *tag, int notExchanged);
 // The destination reloads the source's module by the file name it was
 // loaded by (through the same checks as a load) and gets a copy of its state;
 // 0 when that load failed (the destination's module unchanged).
 int ProjMan_CopyProjection(ProjectionTag *destination, const ProjectionTag *source);
-int ProjMan_Setup(HWND parent, ProjectionTag *tag);
-int ProjMan_Identify(ProjectionTag *tag, char *buffer, int length);
-int ProjMan_GetProjInfo(ProjectionTag *tag, tagProjInfo *info);
+MAP_EXPORT int ProjMan_Setup(HWND parent, ProjectionTag *tag);
+MAP_EXPORT int ProjMan_Identify(ProjectionTag *tag, char *buffer, int length);
+MAP_EXPORT int ProjMan_GetProjInfo(ProjectionTag *tag, tagProjInfo *info);
 // The warning service of the manager and its placeholders. It shows no box:
 // each warning (the text, captioned kProjectionWarningCaption, with an OK
 // button) becomes the thread's last warning and goes to the handler that

@@ -2,6 +2,7 @@
 // called. Built in and read-only.
 #pragma once
 
+#include "engine/map_export.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -21,12 +22,12 @@ struct tagUnitInfo {
 };
 
 // The row with the id, or null (the end row is never returned).
-const tagUnitInfo *FindUnitInfo(int id);
+MAP_EXPORT const tagUnitInfo *FindUnitInfo(int id);
 // The first row; walk until the id -1.
 const tagUnitInfo *GetPtrUnitInfo();
 
 // Loads the long name (shortFlag 0) or the short name from the engine's
 // string table into the buffer, cut to fit with its terminating zero. 0 when
 // no row has the id.
-int UnitStringGet(int id, int shortFlag, char *buffer, int length);
+MAP_EXPORT int UnitStringGet(int id, int shortFlag, char *buffer, int length);
 int UnitStringGet2(int id, int shortFlag, char *buffer, int length);

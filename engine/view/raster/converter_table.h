@@ -8,6 +8,7 @@
 // theirs.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <string>
@@ -34,35 +35,36 @@ struct ConverterTable {
 inline constexpr size_t kMaxConverterNameLength = 127;
 
 // Registry paths below the engine's key.
-const char *ConvertersKeyPath(ConverterKind kind);     // "Converters\Imports" or "...\Exports"
-const char *CurrentConverterValue(ConverterKind kind); // "Current Import" or "Current Export"
+MAP_EXPORT const char *ConvertersKeyPath(ConverterKind kind);     // "Converters\Imports" or "...\Exports"
+MAP_EXPORT const char *CurrentConverterValue(ConverterKind kind); // "Current Import" or "Current Export"
 const char *ConverterMainEntry(ConverterKind kind);
 const char *ConverterOptionsEntry(ConverterKind kind);
 
 // The fields of a registry value: split at every comma, vertical bar and
 // semicolon, each trimmed of surrounding blanks.
-std::vector<std::string> SplitConverterValue(const std::string &data);
+MAP_EXPORT std::vector<std::string> SplitConverterValue(const std::string &data);
 
 // The full path of the plain module name in the modules folder, the file
 // name compared ignoring case ("TIFF.CNV" finds "tiff.cnv"); empty when the
 // name is not plain or no such file is there.
-std::string ResolveConverterModule(const std::string &name);
+MAP_EXPORT std::string ResolveConverterModule(const std::string &name);
 
 // Writes the values of the converters built with the engine (in its modules
 // folder) that the registry lacks; values present are left as they are.
-void RegisterBuiltInConverters();
+MAP_EXPORT void RegisterBuiltInConverters();
 
 // Builds the table: false when the key cannot be opened. A value with fewer
 // than three fields, a module that is not found or does not load, or one
 // without the entry point is left out. The entry point is the kind's main
 // entry unless another is named (raster converters: "GormRasterBody").
-bool BuildConverterTable(ConverterKind kind, ConverterTable *table, const char *entryPoint = nullptr);
+MAP_EXPORT bool BuildConverterTable(ConverterKind kind, ConverterTable *table,
+                                    const char *entryPoint = nullptr);
 // The filter text of the file dialog: "description|pattern|" per entry and
 // one more "|".
-std::string ConverterFilterText(const ConverterTable &table);
+MAP_EXPORT std::string ConverterFilterText(const ConverterTable &table);
 // The entry whose name, upper-cased, equals the name given (the control
 // passes names in upper case); -1 when there is none.
-int FindConverterEntry(const ConverterTable &table, const std::string &name);
+MAP_EXPORT int FindConverterEntry(const ConverterTable &table, const std::string &name);
 
 // Stores the chosen entry as the current one.
-void StoreCurrentConverter(ConverterKind kind, const std::string &name);
+MAP_EXPORT void StoreCurrentConverter(ConverterKind kind, const std::string &name);

@@ -6,6 +6,7 @@
 // fetched for the current view instead of a file.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/graph_services.h" // Z_BOUNDS
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/coords.h"
@@ -77,7 +78,7 @@ inline RasterObjectData RasterRecordLoad(const char *record)
 inline void RasterRecordStore(char *record, const RasterObjectData &data) { StoreField(record, 0, data); }
 
 // The fixed data of a BitMap; null for a bad handle or another class.
-char *RasterObjectLock(OBJectKernel *kernel, OBJHANDLE raster);
+MAP_EXPORT char *RasterObjectLock(OBJectKernel *kernel, OBJHANDLE raster);
 
 // The raster's image blocks (0 when not loaded).
 HGLOBAL RasterObjectHeaderBlock(OBJectKernel *kernel, OBJHANDLE raster);
@@ -89,7 +90,8 @@ int RasterObjectSetImages(OBJectKernel *kernel, OBJHANDLE raster, HGLOBAL header
 // Lets both images go.
 void RasterObjectFreeImages(OBJectKernel *kernel, OBJHANDLE raster);
 // Width and height of the loaded image in pixels; false without a header.
-bool RasterObjectPixelSize(OBJectKernel *kernel, OBJHANDLE raster, int32_t *width, int32_t *height);
+MAP_EXPORT bool RasterObjectPixelSize(OBJectKernel *kernel, OBJHANDLE raster, int32_t *width,
+                                      int32_t *height);
 
 // Stores the file and format names. Names that do not fit their fields
 // (RASTER_FILE_NAME_MAX, RASTER_FORMAT_NAME_MAX) are refused, never cut:
@@ -162,7 +164,7 @@ int RasterObjectDrawFrame(HWND window, HDC dc, OBJHANDLE raster, uint16_t mode, 
 // most n rasters hold one, n = 0 all. Returns the number of rasters freed.
 int ResetRasters(HWND window, int n);
 // Sets the cache mode (0 off). 1; 0 without a record.
-int RastersManagement(_WNDRES *record, int mode);
+MAP_EXPORT int RastersManagement(_WNDRES *record, int mode);
 // Counts the rasters of the window's layers that hold an image, keeps the
 // count in the window record and returns it. Loads and the cache refresh the
 // record's count; deletions and other changes show at the next count.
@@ -174,7 +176,7 @@ int RasterLoadedCount(HWND window);
 // K x ((pixels / value) x scale) / divisor, K = the unit's factor x 0.0254
 // for metric and imperial units, else 0.0254; 0 for an unknown unit. With a
 // size in map units it gives dots per inch, with dots per inch a size.
-double ResOrDim(int unit, long pixels, double value, long divisor, long scale);
+MAP_EXPORT double ResOrDim(int unit, long pixels, double value, long divisor, long scale);
 // ((multiplier x dpi x size) / pixels) / K: the scale at which the pixels
 // at dpi cover the size.
 double SclFromResDim(int unit, long pixels, double dpi, double size, long multiplier);

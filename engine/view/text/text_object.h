@@ -6,6 +6,7 @@
 // selection marks, and the small operations on texts.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/graph_services.h" // Z_BOUNDS
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/coords.h"
@@ -114,8 +115,8 @@ LRESULT TextProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uin
 // Sizes
 // Paper length over ground length of the window's page; 0 when the paper
 // width is not positive or the page has no width.
-double PageZoomFactorGet(HWND window);
-int32_t TextHeightToWindow(HWND window, int32_t value, uint32_t unitFlags);
+MAP_EXPORT double PageZoomFactorGet(HWND window);
+MAP_EXPORT int32_t TextHeightToWindow(HWND window, int32_t value, uint32_t unitFlags);
 int32_t PointSizeToMap(HWND window, int32_t points);
 
 // ---------------------------------------------------------------------------
@@ -140,7 +141,7 @@ LOGFONTA TextObjectFontDescription(const char *record, LONG height);
 int TextObjectTextSet(OBJectKernel *kernel, OBJHANDLE text, const char *string);
 // strncpy semantics: at most size bytes, padded with zeros, unterminated
 // when the text has size or more bytes. 1; 0 for a bad handle.
-int TextObjectTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
+MAP_EXPORT int TextObjectTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
 int TextObjectLineCount(const char *record);
 // Line i (from 0) without its CR, terminated, into a buffer of
 // TEXT_LINE_BUFFER bytes; 0 without touching the buffer for an empty text.
@@ -154,7 +155,7 @@ int TextObjectRotationSet(OBJectKernel *kernel, OBJHANDLE text, int32_t rotation
 int TextObjectRotationGet(OBJectKernel *kernel, OBJHANDLE text, int32_t *rotation);
 int TextObjectEscapementGet(OBJectKernel *kernel, OBJHANDLE text, int32_t *escapement);
 int TextObjectMove(OBJectKernel *kernel, OBJHANDLE text, int32_t dx, int32_t dy);
-void TextObjectZoom(HWND window, OBJHANDLE text, const MAP_COORDRECT *rect);
+MAP_EXPORT void TextObjectZoom(HWND window, OBJHANDLE text, const MAP_COORDRECT *rect);
 int TextObjectFindVertex(OBJectKernel *kernel, OBJHANDLE text, const PresentationManager *view, int x, int y,
                          _COORDPT *out, int32_t radius);
 int TextObjectContainsPoint(OBJectKernel *kernel, OBJHANDLE text, int32_t x, int32_t y);

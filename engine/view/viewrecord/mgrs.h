@@ -1,6 +1,7 @@
 // Military Grid Reference System texts of UTM points, both ways.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 
 #include <string>
@@ -16,7 +17,8 @@ struct PresentationManager;
 // the band letter comes from the "utm" module's GiveLoLa for the point's
 // whole metres, and the parts of a metre count. The text stays empty when the
 // module, its entry or the view's base unit is missing.
-void UTM_to_MGRS(PresentationManager *view, int32_t x, int32_t y, int zone, int digits, std::string *out);
+MAP_EXPORT void UTM_to_MGRS(PresentationManager *view, int32_t x, int32_t y, int zone, int digits,
+                            std::string *out);
 
 // Formats a UTM point (easting, northing in metres) whose latitude is known
 // (radians); the longitude is not used. An empty text when a letter falls

@@ -3,6 +3,7 @@
 // point buffers and the rectangle invalidated since the last paint.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/buffer.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/view_projection_record.h"
@@ -81,9 +82,9 @@ int PM_InitFromVer4Values(PresentationManager *view, int baseKind, int baseUnit,
 void PM_ForgetPendingProjection(PresentationManager *view);
 POINT PM_GetBrushOrg(const PresentationManager *view);
 long PM_GetRadius(const PresentationManager *view);
-void PM_InitErasedRect(PresentationManager *view);
-void PM_UnionErasedRect(PresentationManager *view, const RECT *rect);
-void PM_InvalidateRect(PresentationManager *view, HWND window, const RECT *rect, int erase);
+MAP_EXPORT void PM_InitErasedRect(PresentationManager *view);
+MAP_EXPORT void PM_UnionErasedRect(PresentationManager *view, const RECT *rect);
+MAP_EXPORT void PM_InvalidateRect(PresentationManager *view, HWND window, const RECT *rect, int erase);
 
 // The window-system union: an empty operand leaves the other.
-RECT UnionRectOf(const RECT &a, const RECT &b);
+MAP_EXPORT RECT UnionRectOf(const RECT &a, const RECT &b);

@@ -11,6 +11,7 @@
 // so every operation here holds one lock.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/window_record.h"
 #include "platform/types.h"
@@ -25,10 +26,10 @@ void VertexBitmapFree(_WNDRES *rec);
 int VertexBitmapMark(_WNDRES *rec, int x, int y);
 int VertexBitmapClear(_WNDRES *rec, int x, int y);
 // 1 when the pixel's bit is set.
-int VertexBitmapTest(const _WNDRES *rec, int x, int y);
+MAP_EXPORT int VertexBitmapTest(const _WNDRES *rec, int x, int y);
 
 // Clears the whole bitmap; 0 always.
-int PointsClear(HWND window);
+MAP_EXPORT int PointsClear(HWND window);
 // PointsClear, then 1 (for use as a callback).
 int PointsClearProc(HWND window);
 // Sets the bits of the window points that belong to the bitmap, and gives
@@ -52,4 +53,4 @@ int PointsScroll(HWND window, int dx, int dy);
 // radius (rows top to bottom, each left to right): 1 and the point moved,
 // else 0. map gets the map point of the (moved or not) point when the search
 // ran. The radius is "Sensible Region Radius", clamped to 0 .. 32.
-int DisplayPointSeek(HWND window, POINT *point, _COORDPT *map);
+MAP_EXPORT int DisplayPointSeek(HWND window, POINT *point, _COORDPT *map);

@@ -6,24 +6,33 @@
 // coordinates are taken in 64 bits and results saturate at the 32-bit limits.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 
 inline constexpr uint16_t kPolygonClassId = 8;
 inline constexpr uint16_t kPolylineClassId = 9;
 
-int32_t PM_WorldToWindow(const PresentationManager *view, const MAP_COORDPT *world, POINT *window, int32_t n);
-int32_t PM_WindowToWorld(const PresentationManager *view, const POINT *window, MAP_COORDPT *world, int32_t n);
-int32_t PM_MapToWorld(const PresentationManager *view, const MAP_COORDPT *map, MAP_COORDPT *world, int32_t n);
-int32_t PM_WorldToMap(const PresentationManager *view, const MAP_COORDPT *world, MAP_COORDPT *map, int32_t n);
-int32_t PM_MapToWindow(const PresentationManager *view, const MAP_COORDPT *map, POINT *window, int32_t n);
-int32_t PM_WindowToMap(const PresentationManager *view, const POINT *window, MAP_COORDPT *map, int32_t n);
+MAP_EXPORT int32_t PM_WorldToWindow(const PresentationManager *view, const MAP_COORDPT *world, POINT *window,
+                                    int32_t n);
+MAP_EXPORT int32_t PM_WindowToWorld(const PresentationManager *view, const POINT *window, MAP_COORDPT *world,
+                                    int32_t n);
+MAP_EXPORT int32_t PM_MapToWorld(const PresentationManager *view, const MAP_COORDPT *map, MAP_COORDPT *world,
+                                 int32_t n);
+MAP_EXPORT int32_t PM_WorldToMap(const PresentationManager *view, const MAP_COORDPT *world, MAP_COORDPT *map,
+                                 int32_t n);
+MAP_EXPORT int32_t PM_MapToWindow(const PresentationManager *view, const MAP_COORDPT *map, POINT *window,
+                                  int32_t n);
+MAP_EXPORT int32_t PM_WindowToMap(const PresentationManager *view, const POINT *window, MAP_COORDPT *map,
+                                  int32_t n);
 
 int PM_WorldToWindowRect(const PresentationManager *view, const MAP_COORDRECT *world, RECT *window);
 int PM_WindowToWorldRect(const PresentationManager *view, const RECT *window, MAP_COORDRECT *world);
-int PM_MapToWorldRect(const PresentationManager *view, const MAP_COORDRECT *map, MAP_COORDRECT *world);
-int PM_WorldToMapRect(const PresentationManager *view, const MAP_COORDRECT *world, MAP_COORDRECT *map);
-int PM_WindowToMapRect(const PresentationManager *view, const RECT *window, MAP_COORDRECT *map);
-int PM_MapToWindowRect(const PresentationManager *view, const MAP_COORDRECT *map, RECT *window);
+MAP_EXPORT int PM_MapToWorldRect(const PresentationManager *view, const MAP_COORDRECT *map,
+                                 MAP_COORDRECT *world);
+MAP_EXPORT int PM_WorldToMapRect(const PresentationManager *view, const MAP_COORDRECT *world,
+                                 MAP_COORDRECT *map);
+MAP_EXPORT int PM_WindowToMapRect(const PresentationManager *view, const RECT *window, MAP_COORDRECT *map);
+MAP_EXPORT int PM_MapToWindowRect(const PresentationManager *view, const MAP_COORDRECT *map, RECT *window);
 MAP_COORDPT PM_MapVectorToWorldVectorFromRect(const PresentationManager *view, const MAP_COORDRECT *rect,
                                               int32_t dx, int32_t dy);
 

@@ -3,6 +3,7 @@
 // clipboard and for printing one page or one sheet of a page.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 
 #include <functional>
@@ -41,11 +42,11 @@ std::vector<std::string> PM_MissingWindowServices(const ViewWindowServices &serv
 
 #include "engine/kernel/map_notify_codes.h" // MAPN_REPAINT
 
-int PM_OnWndSize(PresentationManager *view, HWND window, int sizeType, const RECT *target);
-int PM_Zoom(PresentationManager *view, HWND window, const RECT *windowRect, int zoomIn);
-int PM_ZoomWorld(PresentationManager *view, HWND window, const MAP_COORDRECT *target, int zoomIn);
+MAP_EXPORT int PM_OnWndSize(PresentationManager *view, HWND window, int sizeType, const RECT *target);
+MAP_EXPORT int PM_Zoom(PresentationManager *view, HWND window, const RECT *windowRect, int zoomIn);
+MAP_EXPORT int PM_ZoomWorld(PresentationManager *view, HWND window, const MAP_COORDRECT *target, int zoomIn);
 int PM_DisplaySet(PresentationManager *view, HWND window, const MAP_COORDRECT *mapRect);
-int PM_SetAllObjectsRect(PresentationManager *view, HWND window, MAP_COORDRECT *mapRect);
+MAP_EXPORT int PM_SetAllObjectsRect(PresentationManager *view, HWND window, MAP_COORDRECT *mapRect);
 int PM_SetWorldRect(PresentationManager *view, HWND window, MAP_COORDRECT *mapRect, int redraw);
 // Shows the map rectangle wholly (the page for an empty one, as
 // PM_SetWorldRect): grown by marginUnits world units on every side, then so
@@ -54,10 +55,10 @@ int PM_SetWorldRect(PresentationManager *view, HWND window, MAP_COORDRECT *mapRe
 // them). The visible world rectangle fits the display's proportions around
 // it, the scale follows and the scroll bars are redrawn. 1; 0 when neither
 // rectangle nor page exists.
-int PM_SetWorldRectWithin(PresentationManager *view, HWND window, const MAP_COORDRECT *mapRect,
-                          int marginPixels, int32_t marginUnits);
-int PM_ScaleWordToDisplayUpdate(PresentationManager *view, HWND window);
-int PM_ScaleWordToDisplaySet(PresentationManager *view, HWND window, double denominator);
+MAP_EXPORT int PM_SetWorldRectWithin(PresentationManager *view, HWND window, const MAP_COORDRECT *mapRect,
+                                     int marginPixels, int32_t marginUnits);
+MAP_EXPORT int PM_ScaleWordToDisplayUpdate(PresentationManager *view, HWND window);
+MAP_EXPORT int PM_ScaleWordToDisplaySet(PresentationManager *view, HWND window, double denominator);
 // Moves the end point's x until the ground length from the start equals the
 // distance, on the view's world coordinates; 1. The doubling stops after 64
 // steps or at the 32-bit limit, leaving the farthest point reached.
@@ -78,10 +79,10 @@ int PM_SetForPrintPage(PresentationManager *view, HWND window, const RECT *targe
 int PM_SetForMultiPagePrintPage(PresentationManager *view, HWND window, const RECT *whole, const RECT *sheet,
                                 const POINT *offset, int sheetNumber, int *sheetCount,
                                 const MAP_COORDRECT *page, const MAP_COORDRECT *printable);
-int PM_ScrollsShow(PresentationManager *view, HWND window, int show, int redraw);
-int PM_CalculateScrolls(PresentationManager *view, HWND window, int redraw);
+MAP_EXPORT int PM_ScrollsShow(PresentationManager *view, HWND window, int show, int redraw);
+MAP_EXPORT int PM_CalculateScrolls(PresentationManager *view, HWND window, int redraw);
 int PM_ScrollWindowToPosition(PresentationManager *view, HWND window, int hPos, int vPos);
-int PM_PanMap(PresentationManager *view, HWND window, int dx, int dy);
-int PM_ScrollWindowToPoint(PresentationManager *view, HWND window, MAP_COORDPT worldPoint);
-int PM_OnVScroll(PresentationManager *view, HWND window, int code, int thumb);
-int PM_OnHScroll(PresentationManager *view, HWND window, int code, int thumb);
+MAP_EXPORT int PM_PanMap(PresentationManager *view, HWND window, int dx, int dy);
+MAP_EXPORT int PM_ScrollWindowToPoint(PresentationManager *view, HWND window, MAP_COORDPT worldPoint);
+MAP_EXPORT int PM_OnVScroll(PresentationManager *view, HWND window, int code, int thumb);
+MAP_EXPORT int PM_OnHScroll(PresentationManager *view, HWND window, int code, int thumb);

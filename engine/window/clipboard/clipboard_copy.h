@@ -6,6 +6,7 @@
 // format "Map".
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -28,7 +29,7 @@ extern "C" {
 // for an unknown command, a window without document, a clipboard another
 // window holds (ClipboardFailure tells the user why; a cut then deletes
 // nothing) or a selection copy that cannot be taken.
-long DstrEditCopy(HWND window, unsigned command);
+MAP_EXPORT long DstrEditCopy(HWND window, unsigned command);
 // Renders one announced format onto the clipboard (the owner's answer to
 // WM_RENDERFORMAT; reserved is not used). 1 when rendered, also for a
 // format the engine does not make or an empty saved selection; 0 when there
@@ -36,7 +37,7 @@ long DstrEditCopy(HWND window, unsigned command);
 // copy's step or a copied object is gone. The document is always left as
 // it was found. A text that could not be had leaves its reason in
 // ClipboardFailure, which the owner shows.
-long DstrEditRenderCopy(HWND window, UINT format, long reserved);
+MAP_EXPORT long DstrEditRenderCopy(HWND window, UINT format, long reserved);
 // The older copy: the given objects, the selection (count 0 and no
 // objects, or a count below 0xFFFFFFFF without objects) or the whole map
 // (count 0xFFFFFFFF without objects); format bits 1 "Map", 2 CF_TEXT, 0
@@ -44,7 +45,8 @@ long DstrEditRenderCopy(HWND window, UINT format, long reserved);
 // answers, so they are not offered. 1; 0 for a window without document or
 // a clipboard another window holds (with a message); a text that could not
 // be had is left out, with its message.
-int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, unsigned long formatBits);
+MAP_EXPORT int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count,
+                             unsigned long formatBits);
 
 } // extern "C"
 

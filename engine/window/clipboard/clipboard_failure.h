@@ -2,9 +2,11 @@
 // clipboard calls report it here and the command that called them shows it.
 #pragma once
 
+#include "engine/map_export.h"
+
 struct FailureReport;
 
 // The box that tells the user; empty when there is nothing to tell.
-const FailureReport &ClipboardFailure();
+MAP_EXPORT const FailureReport &ClipboardFailure();
 // Replaces the report; an empty one clears it (each paste and copy starts so).
 void ReportClipboardFailure(FailureReport report);

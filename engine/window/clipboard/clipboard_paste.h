@@ -5,6 +5,7 @@
 // to the window; and the older paste of the format "Map".
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "platform/types.h"
 
@@ -26,20 +27,20 @@ extern "C" {
 
 // The native objects at their copied coordinates: 1 when native data was
 // on the clipboard (whatever the paste's own result), 0 otherwise.
-long DstrEditPaste(HWND window);
+MAP_EXPORT long DstrEditPaste(HWND window);
 // The Paste Special dialog: pastes at once, or answers the code of what the
 // next click pastes; 0 when done or cancelled.
-long DstrEditPasteSpecial(HWND window);
+MAP_EXPORT long DstrEditPasteSpecial(HWND window);
 // clipboardOpen 1: the caller holds the clipboard open and the paste goes
 // to the copied coordinates (objects) or the view's top-left corner (text,
 // bitmap); 0: the function opens and closes it and pastes at the point.
 // 1 when the native reader's entry was called, else 0.
-long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point);
+MAP_EXPORT long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point);
 // 1 when a bitmap was there and saved, and its raster made, or when the
 // user cancelled the file dialog; 0 otherwise (nothing is made).
-long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point);
+MAP_EXPORT long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point);
 // 1 when a text object was made, else 0.
-long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point);
+MAP_EXPORT long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point);
 // Sends the paste state the clipboard's contents allow.
 void Enable_Disable_Paste_Buttons(HWND window);
 void Enable_AllPasteButtons(HWND window);
@@ -50,11 +51,11 @@ void Enable_PasteSpecialButton(HWND window);
 // layer; like the native paste, it cannot be undone (the history is
 // cleared). Without "Map" data: 0, or with text and bit 2 the placeholder
 // paste of text (0).
-int map_edit_Paste(HWND window, unsigned formatBits);
+MAP_EXPORT int map_edit_Paste(HWND window, unsigned formatBits);
 
 } // extern "C"
 
 // The scale denominator of a pasted bitmap from the page scale: the
 // rounded inverse of a positive scale, 1 for none, 10000 when that is
 // below 1.
-int32_t PasteScaleDenominator(double pageScale);
+MAP_EXPORT int32_t PasteScaleDenominator(double pageScale);

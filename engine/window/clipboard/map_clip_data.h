@@ -12,6 +12,7 @@
 // layer. Polygons, polylines, texts and rasters are carried.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
@@ -48,7 +49,8 @@ std::vector<char> MapClipWrite(OBJectKernel *kernel, const std::vector<OBJHANDLE
 // with the reason in error (a count of 0, a count or size past the block,
 // an unknown class, data shorter than the class's fixed data, bytes left
 // after the last record, a key given twice).
-bool MapClipRead(const void *data, size_t size, std::vector<MapClipRecord> *records, std::string *error);
+MAP_EXPORT bool MapClipRead(const void *data, size_t size, std::vector<MapClipRecord> *records,
+                            std::string *error);
 
 // Makes the objects of checked records in the layer: their fixed data as
 // given except for what only this process can know (a raster's image ids),

@@ -3,6 +3,7 @@
 // the model; the dialog only shows it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <QDialog>
@@ -17,7 +18,7 @@ inline constexpr int PASTE_SPECIAL_LIST = 1141;
 inline constexpr int PASTE_SPECIAL_PASTE = 1157;
 inline constexpr int PASTE_SPECIAL_PASTE_HERE = 1158;
 
-struct PasteSpecialModel {
+struct MAP_EXPORT PasteSpecialModel {
     enum Kind { None = 0, Bitmap = 1, Metafile = 2, Objects = 3, Text = 4 };
 
     PasteSpecialModel();
@@ -60,4 +61,4 @@ private:
 
 // Builds the dialog over the model and runs it modally (through the modal
 // dialog hook); the model holds the choice afterwards.
-int RunPasteSpecialDialog(HWND window, PasteSpecialModel &model);
+MAP_EXPORT int RunPasteSpecialDialog(HWND window, PasteSpecialModel &model);

@@ -6,6 +6,7 @@
 #pragma once
 
 // First: the kernel's headers use a name that Qt's headers define as a macro.
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 #include "engine/view/raster/converter_table.h"
 #include "platform/types.h"
@@ -21,9 +22,9 @@ class QPushButton;
 
 // A typed name holding "http://" is the address from there on (whatever
 // folder the dialog put before it); any other name is kept.
-std::string CleanTypedFileName(const std::string &typed);
+MAP_EXPORT std::string CleanTypedFileName(const std::string &typed);
 
-class ConverterDialogModel {
+class MAP_EXPORT ConverterDialogModel {
 public:
     // The size of the buffer the options entry may write a file name into.
     static constexpr uint32_t kOptionBufferSize = 4096;
@@ -61,7 +62,7 @@ private:
     std::vector<std::string> files_;
 };
 
-class ConverterFileDialog : public QDialog {
+class MAP_EXPORT ConverterFileDialog : public QDialog {
 public:
     static constexpr int kTemplateId = 0;
     static constexpr int kOptionButtonId = 1102;
@@ -83,4 +84,4 @@ private:
 
 // Runs the dialog; true when the user chose files (the model's selected
 // entry and file names), false when it was cancelled.
-bool RunConverterDialog(ConverterDialogModel &model, const std::string &title);
+MAP_EXPORT bool RunConverterDialog(ConverterDialogModel &model, const std::string &title);

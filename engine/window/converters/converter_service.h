@@ -4,6 +4,7 @@
 // of the converters or for a converter and a file given by name.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 #include <string>
@@ -22,29 +23,29 @@ inline constexpr long CONVERT_FAILED = 6;
 extern "C" {
 // The import dialog: 1 when the converter was called for the chosen files
 // (the last call's result), 0 when cancelled or no converter is usable.
-int ImportService(HWND map, HWND sheet);
+MAP_EXPORT int ImportService(HWND map, HWND sheet);
 // The export dialog: the export entry's result; 0 when cancelled or no
 // converter is usable.
-int ExportService(HWND map, HWND sheet);
+MAP_EXPORT int ExportService(HWND map, HWND sheet);
 // A converter and a file by name: the codes above. With showDialog, an
 // empty name runs the dialog form and a converter with options shows them
 // first. The name is compared with the registered names upper-cased.
-long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog);
-long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog);
+MAP_EXPORT long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog);
+MAP_EXPORT long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog);
 }
 
 // Why the last call of the service on this thread did nothing, as the box
 // that tells the user: no converter registered, a module that could not be
 // loaded, a converter name too long. Empty when there is nothing to tell
 // (done, cancelled, refused by the converter). The caller shows it.
-const FailureReport &ConverterFailure();
+MAP_EXPORT const FailureReport &ConverterFailure();
 
 // One file through the module of the given full path: 1 when its import
 // entry took the file (the view and the page are then fitted to the map),
 // 0 when the module could not be loaded (ConverterFailure tells), lacks the
 // entry, or its entry refused the file.
-int ImportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
-                               HWND sheet, int *shared);
+MAP_EXPORT int ImportFileThroughConverter(HWND map, const std::string &fileName,
+                                          const std::string &modulePath, HWND sheet, int *shared);
 // The export entry's result; 0 when the module cannot be loaded or lacks it.
-int ExportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
-                               HWND sheet);
+MAP_EXPORT int ExportFileThroughConverter(HWND map, const std::string &fileName,
+                                          const std::string &modulePath, HWND sheet);

@@ -1,6 +1,7 @@
 #include "engine/window/dialogs/identifier_dialog.h"
 
 #include "engine/kernel/map_notifications.h"
+#include "engine/window/dialogs/dialog_help.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/editing/window_level/window_selection.h"
 #include "platform/beep.h"
@@ -211,6 +212,12 @@ bool CIdDlg::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CIdDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (!AskHelpOnF1(event, model_.window(), IDDLG_HELP_TOPIC))
+        QDialog::keyPressEvent(event);
 }
 
 int CIdDlg::DoModal()

@@ -3,11 +3,13 @@
 // model holds after each of them.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/window/dialogs/identifier_dialog_model.h"
 
 #include <QDialog>
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -26,6 +28,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showState();
@@ -42,4 +45,4 @@ private:
 // Runs the identifier dialog for the window: 0 (with a beep) when more than
 // one object is selected, else 1 after the dialog, whatever it ended with.
 // Tells the window of a changed selection count.
-int IdDlgSettings(HWND window);
+MAP_EXPORT int IdDlgSettings(HWND window);

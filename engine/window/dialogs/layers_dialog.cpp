@@ -9,6 +9,7 @@
 #include "engine/kernel/module_startup.h"
 #include "engine/view/dialogs/line_style_picker.h"
 #include "engine/view/linestyle/line_style.h"
+#include "engine/window/dialogs/dialog_help.h"
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -585,16 +586,10 @@ CLayersDlg::~CLayersDlg()
     }
 }
 
-// F1, the framework's help command, asks for the dialog's help as the
-// Help button does.
 void CLayersDlg::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
-        GormF1Help(model_.window(), LAYERSDLG_HELP_TOPIC);
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!AskHelpOnF1(event, model_.window(), LAYERSDLG_HELP_TOPIC))
+        QDialog::keyPressEvent(event);
 }
 
 // Dragging lines: over a drop position the list shows the drag cursor, and

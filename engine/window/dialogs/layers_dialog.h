@@ -3,6 +3,7 @@
 // after it.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/window/dialogs/layers_dialog_model.h"
 
 #include <QDialog>
@@ -102,7 +103,7 @@ private:
 // Runs the dialog on the window's Layers root (0: the window's own; a
 // document without one gets its first root at OK). The handle of the new
 // root after OK, the given root after Cancel, 0 after the close command.
-OBJHANDLE LayersDlg(HWND window, OBJHANDLE root);
+MAP_EXPORT OBJHANDLE LayersDlg(HWND window, OBJHANDLE root);
 // Runs the dialog on the root as LayersDlg does and returns its result; the
 // caller installs a result that is not 0 and differs from the root.
 OBJHANDLE SetLayers(HWND window, OBJHANDLE root);

@@ -4,6 +4,7 @@
 // modules folder by their full path, never through the current directory.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "platform/dib_bits.h"
 #include "platform/large_block.h"
@@ -47,7 +48,7 @@ std::vector<uint8_t> MakeBitmapInfo(HWND window, HBITMAP bitmap);
 int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc);
 // Why the last WriteBitmapFile or DIBFileExportRect on this thread wrote no
 // file, as the box that tells the user; empty when the user is not told.
-const FailureReport &ImageExportFailure();
+MAP_EXPORT const FailureReport &ImageExportFailure();
 
 // Renders the rectangle (RenderMapRectToBitmap, the scale kept when the
 // parameters say so) into a file of the export type (0 BMP, 1 JPEG, 2 TIFF,
@@ -56,8 +57,8 @@ const FailureReport &ImageExportFailure();
 // the file was written; 0, with no file written, for a type outside 0 to 4,
 // no file name, an empty rectangle, no image, a missing module or entry, or
 // a writer that failed.
-int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size, int type,
-                      const _EXPORTPARAMS *parameters);
+MAP_EXPORT int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size,
+                                 int type, const _EXPORTPARAMS *parameters);
 
 // Renders the rectangle and hands its rows (24-bit red-green-blue, bottom
 // row first) to the PNG module's "PNGConvertAndAlloc" with value1, value2,

@@ -14,6 +14,7 @@
 // times; when it still cannot be made there is no image.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/enhanced_metafile.h"
@@ -77,4 +78,4 @@ HBITMAP ExpHBitmapPgon(HWND window, const MAP_COORDRECT *rect, int size);
 // The same bitmap put on the clipboard as CF_BITMAP (the clipboard takes
 // it). 1 when it is there; 0 when no bitmap was made or the clipboard could
 // not be opened (the bitmap is deleted). No paste-state notice is sent.
-int ExClipBitmapPgon(HWND window, const MAP_COORDRECT *rect, int size);
+MAP_EXPORT int ExClipBitmapPgon(HWND window, const MAP_COORDRECT *rect, int size);

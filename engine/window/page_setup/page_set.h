@@ -11,6 +11,7 @@
 // paper lies, and the margins are those of the oriented page.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/window_record.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/page_setup/paper_type.h"
@@ -21,7 +22,7 @@
 #include <optional>
 #include <string>
 
-class CPageSet {
+class MAP_EXPORT CPageSet {
 public:
     // undoOperation is what the caller would record; Apply always records
     // the page setup's own step.

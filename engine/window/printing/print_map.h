@@ -3,6 +3,7 @@
 // the printer set-up and the Page Setup dialog of the window.
 #pragma once
 
+#include "engine/map_export.h"
 #include "platform/types.h"
 
 struct FailureReport;
@@ -12,17 +13,17 @@ struct FailureReport;
 // job goes to the window's printer. Tiled jobs report progress kind 5.
 // Without a printer or a printer context nothing is printed and PrintFailure
 // tells why; the caller shows it over the active window.
-void PrintMap(HWND window, int showDialog);
+MAP_EXPORT void PrintMap(HWND window, int showDialog);
 // The printer set-up dialog for the window's printer blocks. PrintFailure
 // tells why there was none, or warns of papers the driver did not list.
-void PrinterSetup(HWND window);
+MAP_EXPORT void PrinterSetup(HWND window);
 // What the last PrintMap or PrinterSetup on this thread has to tell the user;
 // empty when it has nothing.
-const FailureReport &PrintFailure();
+MAP_EXPORT const FailureReport &PrintFailure();
 // The Page Setup dialog over a new page setup of the window (saving to the
 // registry, an undo step when undo is set); nothing for a window without a
 // record.
-void PageSetupShowDlg(HWND window, int undo);
+MAP_EXPORT void PageSetupShowDlg(HWND window, int undo);
 
 // The rectangles of a print job, in printer pixels; exposed for tests.
 struct PrintLayout {

@@ -4,11 +4,12 @@
 // it makes, so it cannot be copied; moving hands both over.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/window_record.h"
 #include "platform/printers.h"
 #include "platform/types.h"
 
-class CPrinterType {
+class MAP_EXPORT CPrinterType {
 public:
     explicit CPrinterType(_WNDRES *window);
     ~CPrinterType();

@@ -175,8 +175,12 @@ TEST_F(ObjectModelTest, AGroupsCollectionLinksAndUnlinksMembers)
     EXPECT_EQ(Long(On(members.get(), "Count")), 2);
     // A point is no member; a raster cannot be linked this way.
     EXPECT_EQ(Long(On(members.get(), "Add", {VariantFromDispatch(Point(1, 1).get())})), 0);
-    EXPECT_EQ(Long(On(members.get(), "Remove", {VariantFromLong(int32_t(b))})), 0);
+    // Removing a member unlinks it and says so; a key that names no member
+    // changes nothing.
+    EXPECT_EQ(Long(On(members.get(), "Remove", {VariantFromLong(int32_t(b))})), 1);
     EXPECT_EQ(map_object_group_Get(hwnd(), b), 0u);
+    EXPECT_EQ(Long(On(members.get(), "Remove", {VariantFromLong(int32_t(b))})), 0);
+    EXPECT_EQ(Long(On(members.get(), "Count")), 1);
     EXPECT_EQ(Dump(members.get()), "<xml>\r\n</xml>\r\n");
 }
 

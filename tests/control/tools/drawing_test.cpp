@@ -101,13 +101,9 @@ TEST_F(ToolsTest, PolygonClickCounts)
 
 TEST_F(ToolsTest, APolylineStartedOnTheEndOfTheLastOneExtendsIt)
 {
-    ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
-    Click(W(100, 100));
-    DoubleClick(W(300, 100));
-    const OBJHANDLE first = FirstSelected();
-    ASSERT_EQ(PointsOf(first).size(), 2u);
+    const OBJHANDLE first = DrawShortLine();
+    ASSERT_NE(first, 0u);
     EXPECT_EQ(LastStep(), UNDO_OP_CREATE_POLYLINE);
-    Settle();
 
     // The end vertex is drawn and selected: the next figure starts on it.
     const MAP_COORDPT end = PointsOf(first).back();
@@ -118,6 +114,34 @@ TEST_F(ToolsTest, APolylineStartedOnTheEndOfTheLastOneExtendsIt)
     EXPECT_EQ(PointsOf(first).size(), 3u);
     EXPECT_TRUE(sink->Of(EVENT_OBJECTADD).empty()) << "no new object";
     EXPECT_EQ(sink->Of(EVENT_SELECTIONCHANGED), (Events{{EVENT_SELECTIONCHANGED, {1}}}));
+    ExpectCleanSurface();
+}
+
+// A line picked by a click on its first vertex keeps that point as the
+// selection's: a figure started on the line's other end is a line of its
+// own.
+TEST_F(ToolsTest, APolylineStartedOnTheEndOfALinePickedElsewhereIsANewOne)
+{
+    const OBJHANDLE first = DrawShortLine();
+    ASSERT_NE(first, 0u);
+    ASSERT_EQ(ctl->Command(mCmdDeselect), 1);
+    Settle();
+    const std::vector<MAP_COORDPT> line = PointsOf(first);
+    Click(W(line.front().x, line.front().y));
+    ASSERT_EQ(FirstSelected(), first);
+    Settle();
+
+    const int32_t before = Steps();
+    ASSERT_EQ(ctl->Command(mCmdPolyline), 1);
+    Click(W(line.back().x, line.back().y));
+    DoubleClick(W(300, 400));
+    EXPECT_EQ(Steps(), before + 1);
+    EXPECT_EQ(LastStep(), UNDO_OP_CREATE_POLYLINE);
+    EXPECT_NE(FirstSelected(), first);
+    const std::vector<MAP_COORDPT> after = PointsOf(first);
+    ASSERT_EQ(after.size(), line.size()) << "the picked line is left as it was";
+    for (size_t i = 0; i < line.size(); ++i)
+        EXPECT_TRUE(after[i].x == line[i].x && after[i].y == line[i].y) << i;
     ExpectCleanSurface();
 }
 

@@ -76,6 +76,19 @@ protected:
         return p;
     }
 
+    // A line of two points drawn with the polyline tool from (100, 100) to
+    // (300, 100): the new line, selected and painted.
+    OBJHANDLE DrawShortLine()
+    {
+        EXPECT_EQ(ctl->Command(mCmdPolyline), 1);
+        Click(W(100, 100));
+        DoubleClick(W(300, 100));
+        const OBJHANDLE line = FirstSelected();
+        EXPECT_EQ(PointsOf(line).size(), 2u);
+        Settle();
+        return line;
+    }
+
     // Window point of a map point, and back.
     QPoint W(int32_t x, int32_t y) const
     {

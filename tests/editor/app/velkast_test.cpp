@@ -74,11 +74,15 @@ TEST_F(VelkastTest, FirstStartRegistersAndReportsItsPause)
     for (int start = 1; start <= 2; ++start) {
         const Run run = Start({"--exit-after-first-paint"});
         ASSERT_EQ(run.exitCode, 0) << "start " << start << ": " << run.err.toStdString();
-        const QRegularExpression line("^startup-pause-ms (\\d+\\.\\d)\\n$");
-        const QRegularExpressionMatch match = line.match(run.out);
+        const QRegularExpression lines(
+            "^startup-pause-ms (\\d+\\.\\d)\\nstartup-pause-work-ms (\\d+\\.\\d)\\n$");
+        const QRegularExpressionMatch match = lines.match(run.out);
         ASSERT_TRUE(match.hasMatch()) << run.out.toStdString();
         // The single-shot timer of 1000 ms; coarse timers may fire 5 % early.
         EXPECT_GE(match.captured(1).toDouble(), 950.0);
+        // The loading in the pause begins half way through it and the timer
+        // waits for it to end: it is a part of the pause.
+        EXPECT_LT(match.captured(2).toDouble(), match.captured(1).toDouble() - 400.0);
         EXPECT_NE(RegisteredServerOf(kMapCtrlClsid), "");
         const TRegLink projections(HKEY_CURRENT_USER, kProjectionsKey);
         EXPECT_EQ(projections.GetString("tm.so", ""), "tm.so");

@@ -8,11 +8,13 @@
 #include "editor/exchange/gml_rules.h"
 #include "tests/support/outside_data.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 
 namespace {
@@ -435,6 +437,41 @@ TEST(GMLFiles, DamagedFilesAreRefusedWhole)
         EXPECT_TRUE(file.Features.empty()) << name;
         EXPECT_NE(file.Error.find(error), std::string::npos) << name << ": " << file.Error;
     }
+}
+
+TEST(GMLFiles, AFileCutShortWhileItIsReadIsRefusedAndTheProgramLives)
+{
+    // The fixture's features many times over, several megabytes: the file
+    // is cut to its first page once the reader is under way, so that the
+    // pages it has not read yet are gone.
+    QFile good(QString::fromStdString(GmlFixture("mastermap.gml")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const QByteArray text = good.readAll();
+    const qsizetype first = text.indexOf("<osgb:topographicMember");
+    const qsizetype last = text.lastIndexOf("</osgb:topographicMember>");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(last, first);
+    const QByteArray members = text.mid(first, last + qsizetype(strlen("</osgb:topographicMember>")) - first);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/large.gml";
+    QFile large(path);
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    large.write(text.left(first));
+    while (large.size() < 16 << 20)
+        large.write(members);
+    large.write(text.mid(first + members.size()));
+    large.close();
+
+    TOSGMLFile file(path.toStdString());
+    bool cut = false;
+    file.OnProgress = [&](int) {
+        if (!cut)
+            cut = QFile::resize(path, 4096);
+    };
+    EXPECT_FALSE(file.Read());
+    EXPECT_TRUE(cut) << "the reader reported progress";
+    EXPECT_TRUE(file.Features.empty()) << "nothing of a half-read file is kept";
+    EXPECT_NE(file.Error.find("could not be read"), std::string::npos) << file.Error;
 }
 
 TEST(GMLContents, BoundedReadsAndUnknownTextsReportedOnce)

@@ -36,6 +36,7 @@
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
+#include <QAction>
 #include <QApplication>
 #include <cstdio>
 #include <QDropEvent>
@@ -1152,6 +1153,21 @@ TEST_P(MainWindowFakeTest, DroppedDocumentsOpenUnlessBusy)
     EXPECT_TRUE(drop());
     EXPECT_EQ(m.MapPages().TabCount(), 2) << Boxes();
     EXPECT_EQ(ActiveDocument(), file);
+
+    // A name beyond ASCII opens by the file system's own bytes.
+    const std::string accented = MakeDocument("Caf\u00e9 \u2013 plan.mpd");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(accented))});
+    EXPECT_TRUE(m.FilesDropped(data));
+    EXPECT_EQ(m.MapPages().TabCount(), 3) << Boxes();
+    EXPECT_EQ(ActiveDocument(), accented);
+    EXPECT_TRUE(boxes.empty()) << Boxes();
+    // The caption and the recent-file menu show the name as it is.
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Orvane Standard   ") + QString::fromStdString(accented));
+    ASSERT_FALSE(m.RecentFiles().Items().empty());
+    EXPECT_TRUE(
+        m.RecentFiles().Items().front()->text().endsWith(QString::fromUtf8("Caf\u00e9 \u2013 plan.mpd")))
+        << m.RecentFiles().Items().front()->text().toStdString();
 }
 
 // --- Launchers and commands ---

@@ -2,6 +2,8 @@
 // upgrade, status texts, unit codes, enable rules, tab order and keypad.
 #include "editor/main/main_rules.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +24,14 @@ TEST_P(StartupParmsTest, NamesTheDocumentAndTheIdentifier)
     EXPECT_EQ(parms.FileName, c.file);
     EXPECT_EQ(parms.Identifier, c.identifier);
     EXPECT_EQ(parms.HasFile(), !c.file.empty());
+}
+
+TEST(StartupArgument, IdentifiersInWindows1252PathsInTheFileSystemsBytes)
+{
+    EXPECT_EQ(StartupArgument(QString::fromUtf8("id=Caf\u00e9")), "id=Caf\xE9");
+    EXPECT_EQ(StartupArgument(QString::fromUtf8("ID=\u2013x")), "ID=\x96x");
+    EXPECT_EQ(StartupArgument(QString::fromUtf8("/maps/Caf\u00e9.mpd")), "/maps/Caf\u00e9.mpd");
+    EXPECT_EQ(StartupArgument(QStringLiteral("/maps/plain.mpd")), "/maps/plain.mpd");
 }
 
 const std::string k99(99, 'x');

@@ -2,8 +2,9 @@
 // by moving the pointer with Shift held, the page centred on the view,
 // lines mirrored to the east, the map cut to a stencil, and texts written
 // on the Text tab, placed by a click and moved to typed coordinates, and
-// three texts lined up on one easting. Each is checked in the saved
-// document and seen drawn in a screenshot.
+// three texts lined up on one easting; lines carried on from the line just
+// drawn. Each is checked in the saved document, most are seen drawn in a
+// screenshot.
 #include "tests/editor/scenarios/scenario.h"
 
 #include "editor/shell/map/krt_control.h"
@@ -127,6 +128,33 @@ TEST_F(EditingTools, SlidesAndRotatesTheSelectionWithShiftHeld)
     EXPECT_NEAR(turned.height(), moved.width(), 2);
     EXPECT_NEAR(turned.center().x(), moved.center().x(), 2) << "about the centre";
     EXPECT_NEAR(turned.center().y(), moved.center().y(), 2);
+}
+
+// Lines drawn end to end: a line started on the end of the line just drawn
+// carries that line on, while a line picked by a click elsewhere (on its
+// first corner) keeps its end free, so a line started there is one of its
+// own.
+TEST_F(EditingTools, ALineCarriesOnTheOneJustDrawnButNotALinePickedElsewhere)
+{
+    const QString file = BlankDocument();
+    Start({file});
+    const QPoint a = MapPoint(150, 300), b = MapPoint(300, 300), c = MapPoint(300, 450),
+                 d = MapPoint(450, 450);
+    DrawFigure("Draw a polyline", {a, b});
+    DrawFigure("Draw a polyline", {b, c});
+    Deselect();
+    Click(a);
+    WaitFor("the line picked at its first corner",
+            [](const ReadOut &r) { return r.Status(1).endsWith("(1)"); });
+    DrawFigure("Draw a polyline", {c, d});
+    Deselect();
+    SaveDocument(file);
+    std::vector<size_t> corners;
+    for (const DocumentObject &o : OfType(ReadDocument(file), otPolyline))
+        corners.push_back(o.points.size());
+    std::sort(corners.begin(), corners.end());
+    EXPECT_EQ(corners, (std::vector<size_t>{2, 3}))
+        << "a line carried on to three corners, and one of its own";
 }
 
 TEST_F(EditingTools, CentresThePageReflectsToTheEastAndCutsToAStencil)

@@ -57,6 +57,19 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
                          {x0 + w / 3, y0 + h * 2 / 3}})
             line.AddPoint(p);
         map.AddPolyGeometry(line, roads);
+        // Two arms inside the page joined outside its right edge: the copy
+        // holds each arm as a polygon of its own.
+        TPoly arms(true);
+        for (TPoint p : {TPoint{x0 + w * 7 / 10, y0 + h / 20},
+                         {x0 + w * 13 / 10, y0 + h / 20},
+                         {x0 + w * 13 / 10, y0 + h / 5},
+                         {x0 + w * 7 / 10, y0 + h / 5},
+                         {x0 + w * 7 / 10, y0 + h * 3 / 20},
+                         {x0 + w * 11 / 10, y0 + h * 3 / 20},
+                         {x0 + w * 11 / 10, y0 + h / 10},
+                         {x0 + w * 7 / 10, y0 + h / 10}})
+            arms.AddPoint(p);
+        map.AddPolyGeometry(arms, roads);
         TPoly far(true);
         for (TPoint p : {TPoint{x0 - 5000, y0}, {x0 - 4000, y0}, {x0 - 4000, y0 + 900}})
             far.AddPoint(p);
@@ -86,7 +99,8 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
     Screenshot("saved");
     const Document saved = ReadDocument(copy);
     ASSERT_TRUE(saved.opened);
-    EXPECT_EQ(saved.Count(otPolygon), 1) << "the half polygon, clipped; the far one stays behind";
+    EXPECT_EQ(saved.Count(otPolygon), 3)
+        << "the half polygon, clipped, and the two arms apart; the far one stays behind";
     EXPECT_EQ(saved.Count(otPolyline), 2) << "the line's two runs inside the page";
     const QRect page(QPoint(box.Min.x, box.Min.y), QPoint(box.Max.x, box.Max.y));
     for (const DocumentObject &o : saved.objects) {
@@ -94,8 +108,23 @@ TEST_F(PageCopy, CopiesThePageIntoANewMapAndSavesTheClippedContent)
         for (const QPoint &p : o.points)
             EXPECT_TRUE(page.contains(p)) << p.x() << "," << p.y();
     }
-    const auto polygon = std::find_if(saved.objects.begin(), saved.objects.end(),
-                                      [](const DocumentObject &o) { return o.type == otPolygon; });
+    // Each arm is a rectangle of four corners: no edges along the page's
+    // edge joining them.
+    int arms = 0;
+    for (const DocumentObject &o : saved.objects)
+        if (o.type == otPolygon && std::all_of(o.points.begin(), o.points.end(), [&](QPoint p) {
+                return p.y() <= box.Min.y + (box.Max.y - box.Min.y) / 5;
+            })) {
+            ++arms;
+            EXPECT_EQ(o.points.size(), 4u) << "an arm of the clipped polygon";
+        }
+    EXPECT_EQ(arms, 2);
+    const auto polygon =
+        std::find_if(saved.objects.begin(), saved.objects.end(), [&](const DocumentObject &o) {
+            return o.type == otPolygon && std::any_of(o.points.begin(), o.points.end(), [&](QPoint p) {
+                       return p.y() > box.Min.y + (box.Max.y - box.Min.y) / 5;
+                   });
+        });
     ASSERT_NE(polygon, saved.objects.end());
     const int maxX = std::max_element(polygon->points.begin(), polygon->points.end(), [](QPoint a, QPoint b) {
                          return a.x() < b.x();

@@ -267,4 +267,23 @@ TEST_F(ShellWindow, TheLayersListShowsUndoneAndRedoneNamesAndColoursAtOnce)
             [&changed](const ReadOut &out) { return Painted(out) == changed; });
 }
 
+TEST_F(ShellWindow, ADocumentNamedBeyondAsciiOpensFromTheCommandLine)
+{
+    // The path as the file system holds it, the way a file manager passes
+    // it on: the document opens, named in the caption, the tab and the
+    // recent-file list.
+    const QString file = BlankDocument(QString::fromUtf8("Caf\u00e9 \u2013 plan.mpd"));
+    Start({file});
+    const ReadOut r = WaitFor("the document named in the caption",
+                              [&](const ReadOut &out) { return out.Title().endsWith(file); });
+    EXPECT_EQ(r.TabCaption(0).trimmed(), QString::fromUtf8("Caf\u00e9 \u2013 plan.mpd"));
+    EXPECT_EQ(r.TabTip(0), file);
+    const ReadOut menu = OpenMenu("File");
+    bool listed = false;
+    for (const QStringList &item : menu.Lines("item"))
+        listed = listed || item.value(1).endsWith(QString::fromUtf8("Caf\u00e9 \u2013 plan.mpd"));
+    EXPECT_TRUE(listed) << "in the recent-file list";
+    Key("Escape");
+}
+
 } // namespace

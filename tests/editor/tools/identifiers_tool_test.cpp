@@ -97,6 +97,26 @@ TEST_P(IdentifiersTest, AnIdentifierIsGivenInOneStepAndATakenOneGetsAVariant)
     EXPECT_EQ(b.PrimaryID(), "PLOT7/1");
 }
 
+TEST_P(IdentifiersTest, TextsKeepTheDocumentsWindowsCharacters)
+{
+    // The document's texts are Windows-1252: 0xE9 e acute, 0x96 an en dash.
+    const IKrtObject o = Poly({{0, 0}, {1000, 0}, {1000, 1000}}, false);
+    map->Idents.AssignID(o, "Caf\xE9", false);
+    map->Idents.SetDescription(o, "Lower \x96 meadow", false);
+    mgr->RefreshUITools();
+    ASSERT_EQ(Tool().List()->count(), 1);
+    EXPECT_EQ(Tool().List()->item(0)->text(), QString::fromUtf8("Caf\u00e9"));
+    Choose(o);
+    SelectItems({"Caf\u00e9"});
+    EXPECT_EQ(Tool().IdEdit()->text(), QString::fromUtf8("Caf\u00e9"));
+    EXPECT_EQ(Tool().DescriptionEdit()->text(), QString::fromUtf8("Lower \u2013 meadow"));
+    Type(Tool().IdEdit(), "Cr\u00e8me");
+    Type(Tool().DescriptionEdit(), "Upper \u2013 meadow");
+    mgr->ToolClick(nullptr, kApplyIdsId);
+    EXPECT_EQ(o.PrimaryID(), "Cr\xE8me");
+    EXPECT_EQ(o.SecondaryID(), "Upper \x96 meadow");
+}
+
 TEST_P(IdentifiersTest, AGreyBoxOverThreeItemsLeavesIdentifierLabelsAsTheyAre)
 {
     std::vector<IKrtObject> objects;

@@ -389,6 +389,12 @@ TEST_P(MacroTabTest, LoadedLinesAreListedMarkedAndRunFromTheTab)
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->count(), int(c.marked.size()));
     }
+    // A macro file is written in the documents' Windows-1252: its dashes and
+    // quotes show as themselves, not as control characters.
+    TheTool().LoadMacro(Write("m.txt", "setlayer(Roads \x96 \x93old\x94)\n"));
+    const auto *shown = tab->findChild<QListWidget *>("lstMacro");
+    ASSERT_EQ(shown->count(), 1);
+    EXPECT_EQ(shown->item(0)->text(), QString::fromUtf8("setlayer(Roads \u2013 \u201cold\u201d)"));
     TheTool().LoadMacro(Write("m.txt", cases[1].bytes));
     RunButton()->click();
     const IKrtObject water = map->GetLayerByName("Water");

@@ -11,6 +11,8 @@
 #include "tests/editor/shell/support/csv_reader_py.h"
 
 #include <QCheckBox>
+#include <QListWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -123,6 +125,27 @@ TEST_P(ScheduleTest, ARoundedAreaAddsItsTwoDecimalsAndAFailedOpenIsTold)
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "Unable to open a spreadsheet. Ensure that the \".csv\" file extension is "
                                  "associated with a suitable application.");
+}
+
+TEST_P(ScheduleTest, TheTabShowsWindowsCharactersAsTheyAre)
+{
+    // Windows-1252: 0x96 an en dash, 0x92 a typographic apostrophe.
+    const IKrtObject fields = map->NewLayer("Smith\x92s fields", 101);
+    Parcel(fields, 0, 0, 100,
+           "P\x96"
+           "1",
+           "Lower \x96 meadow");
+    TheTool().ColumnBox(1)->setChecked(true);
+    TheTool().SetColumns();
+    TheTool().Refresh();
+    ASSERT_EQ(TheTool().LayerBox()->count(), 1);
+    EXPECT_EQ(TheTool().LayerBox()->item(0)->text(), QString::fromUtf8("Smith\u2019s fields"));
+    TheTool().SelectLayers({fields.hObject()});
+    ASSERT_EQ(TheTool().ScheduleView()->topLevelItemCount(), 1);
+    const QTreeWidgetItem *row = TheTool().ScheduleView()->topLevelItem(0);
+    EXPECT_EQ(row->text(0), QString::fromUtf8("P\u20131"));
+    EXPECT_EQ(row->text(1), QString::fromUtf8("Smith\u2019s fields"));
+    EXPECT_EQ(row->text(2), QString::fromUtf8("Lower \u2013 meadow"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, ScheduleTest, ::testing::ValuesIn(ControlKinds()), KindName);

@@ -4,6 +4,8 @@
 // that Undo takes back byte for byte; bad input refused with a message.
 #include "tab_fixture.h"
 
+#include "editor/shell/support/global.h"
+#include "editor/shell/support/reg_link.h"
 #include "editor/tools/shapes_tool.h"
 
 #include <QLineEdit>
@@ -226,6 +228,25 @@ TEST_P(ShapesTest, DrawnShapesMeasureWhatWasTyped)
     }
 }
 
+TEST_P(ShapesTest, ParametersLiveInTheSettingsKey)
+{
+    Global().SettingsKey().DeleteValue("Shape Parms");
+    Global().AppKey().DeleteValue("Shape Parms");
+    Tool().SetShape(skBox);
+    Type(Tool().First(), "12");
+    Type(Tool().Second(), "7");
+    mgr->ToolClick(nullptr, kDrawShapeId); // arming saves the parameters
+    map->MouseEvent(0, 0, 516, 0);
+    const std::string stored = Global().SettingsKey().GetString("Shape Parms", "");
+    EXPECT_EQ(stored, Tool().Parms().Join());
+    EXPECT_EQ(Tool().Parms().Field(3), "12");
+    EXPECT_EQ(Tool().Parms().Field(4), "7");
+    EXPECT_EQ(Global().AppKey().GetString("Shape Parms", "none"), "none");
+    // The next start reads them back.
+    TShapesTool next(*mgr, kShapesToolId);
+    EXPECT_EQ(next.Parms().Join(), stored);
+}
+
 TEST_P(ShapesTest, BadDimensionsShowAMessageAndDrawNothing)
 {
     const std::pair<int, const char *> cases[] = {
@@ -311,6 +332,37 @@ TEST_P(ShapesTest, UpdateLineAndRelocationKeepIdentifiersInOneStep)
     EXPECT_TRUE(found);
     if (!IsFake()) {
         EXPECT_EQ(map->NextUndoCode, 14);
+    }
+}
+
+TEST_P(ShapesTest, RebuiltObjectsShowTheirLabelsAgain)
+{
+    const IKrtObject box = Poly({{1000, 1000}, {3000, 1000}, {3000, 2000}, {1000, 2000}}, false);
+    box.SetPrimaryIDEx("PLOT9", true);
+    box.SetSecondaryIDEx("Orchard", true);
+    const IKrtObject label = map->GetObject(box.GetHPrimaryID());
+    ASSERT_TRUE(label);
+    const int32_t x = label.Text().Position().x(), y = label.Text().Position().y();
+    const std::string before = SavedSelecting({box.hObject()});
+    Select(box);
+    map->FireEvent(meSelectionChanged);
+    map->MouseEvent(1000, 1000, 513, 0);
+    ASSERT_TRUE(Tool().VertexPicked());
+    Type(Tool().Easting(), "15");
+    Type(Tool().Northing(), "12");
+    mgr->ToolClick(nullptr, kRelocateObjectId);
+    const IKrtObject moved = map->FindObject("PLOT9");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.SecondaryID(), "Orchard");
+    const IKrtObject shown = map->GetObject(moved.GetHPrimaryID());
+    ASSERT_TRUE(shown) << "the identifier's label is shown again";
+    EXPECT_GT(moved.GetHSecondaryID(), 0);
+    EXPECT_EQ(shown.Text().Position().x(), x + 500) << "moved with its object";
+    EXPECT_EQ(shown.Text().Position().y(), y + 200);
+    EXPECT_EQ(OfType(otText).size(), 2u) << "the two labels and nothing else";
+    if (!IsFake()) {
+        Undo();
+        EXPECT_TRUE(SameBytes(SavedSelecting({box.hObject()}), before));
     }
 }
 

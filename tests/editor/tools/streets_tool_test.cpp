@@ -88,6 +88,24 @@ TEST_P(StreetsTest, TypingTheStartOfANameSelectsItAndZoomsThere)
     EXPECT_EQ(TheTool().List()->currentItem()->text().toStdString(), "Mill Street");
 }
 
+TEST_P(StreetsTest, NamesKeepTheirWindowsCharacters)
+{
+    // Labels are Windows-1252: 0x92 is the typographic apostrophe, 0xE2 a
+    // circumflexed a.
+    const IKrtObject ten = map->NewLayer("Streets", 10);
+    const IKrtObject marys = Text("St Mary\x92s Road", 100, 100, ten);
+    Text("Heol y Br\xE2n", 200, 100, ten);
+    TheTool().Refresh();
+    ASSERT_EQ(TheTool().List()->count(), 2);
+    EXPECT_EQ(TheTool().List()->item(0)->text(), QString::fromUtf8("Heol y Br\u00e2n"));
+    EXPECT_EQ(TheTool().List()->item(1)->text(), QString::fromUtf8("St Mary\u2019s Road"));
+    const QString typed = QString::fromUtf8("st mary\u2019s");
+    TheTool().SearchEdit()->setText(typed);
+    Q_EMIT TheTool().SearchEdit()->textEdited(typed);
+    ASSERT_NE(TheTool().List()->currentItem(), nullptr);
+    EXPECT_EQ(TheTool().List()->currentItem()->data(Qt::UserRole).toInt(), marys.hObject());
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, StreetsTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

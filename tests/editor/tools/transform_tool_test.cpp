@@ -135,6 +135,44 @@ TEST_P(TransformTest, APickedPointMovesEveryObjectAndTheGridLabelBecomesNone)
     EXPECT_TRUE(SameBytes(SavedSelecting({}), saved));
 }
 
+TEST_P(TransformTest, IdentifierLabelsGoWithTheirObjects)
+{
+    map->SetGridSystem(61);
+    const IKrtObject box = Poly({{1000, 1000}, {3000, 1000}, {3000, 2000}}, false);
+    box.SetPrimaryIDEx("PLOT1", true);
+    box.SetSecondaryIDEx("Meadow", true);
+    const IKrtObject label = map->GetObject(box.GetHPrimaryID());
+    ASSERT_TRUE(label);
+    ASSERT_GT(box.GetHSecondaryID(), 0);
+    const IKrtText look = label.Text();
+    const int32_t x = look.Position().x(), y = look.Position().y();
+    const int32_t size = look.Size();
+    const int32_t colour = look.Color();
+    const std::string saved = SavedSelecting({});
+    map->MouseEvent(100000, 200000, 513, 0);
+    Type(Tool().Easting(), "1100");
+    Type(Tool().Northing(), "2050");
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kTransformMapId);
+    EXPECT_TRUE(boxes.texts.empty());
+    const IKrtObject moved = map->FindObject("PLOT1");
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.SecondaryID(), "Meadow");
+    const IKrtObject shown = map->GetObject(moved.GetHPrimaryID());
+    ASSERT_TRUE(shown) << "the identifier's label is still shown";
+    EXPECT_GT(moved.GetHSecondaryID(), 0) << "so is the description's";
+    const IKrtText now = shown.Text();
+    EXPECT_EQ(now.Position().x(), x + 10000);
+    EXPECT_EQ(now.Position().y(), y + 5000);
+    EXPECT_EQ(now.Size(), size);
+    EXPECT_EQ(now.Color(), colour);
+    EXPECT_EQ(OfType(otText).size(), 2u) << "the two labels and nothing else";
+    if (IsFake())
+        return;
+    Undo();
+    EXPECT_TRUE(SameBytes(SavedSelecting({}), saved));
+}
+
 // A 50 m line selected and its required length typed: every object scaled
 // about the picked point or (0, 0), rasters with them.
 void TransformTest::CheckScale(const char *length, bool pick, double factor)

@@ -384,6 +384,22 @@ TEST_P(TreesTabTest, TypedTreesArePlacedWithAClick)
     EXPECT_FALSE(TheTool().StemCountEdit->isVisibleTo(tab.get()));
 }
 
+TEST_P(TreesTabTest, ATypedIdentifierIsStoredInTheDocumentsCharacters)
+{
+    TTreeRandom random(9);
+    TheTool().Tree().Random = &random;
+    // Twelve characters, the last ones accented: the document's identifier
+    // is Windows-1252, one byte per character.
+    Type(TheTool().IdentEdit, "CH\u00caNE-\u00c9T\u00c9-01");
+    Type(TheTool().RadiusEdits[0], "3");
+    MessageRecorder boxes;
+    mgr->ToolClick(nullptr, kPlotTreeId);
+    ASSERT_TRUE(TheTool().Active());
+    EXPECT_TRUE(boxes.texts.empty()) << "twelve characters need no cut";
+    map->MouseEvent(4000, 3000, kMouseLeftDown, 0);
+    EXPECT_TRUE(map->FindObject("CH\xCANE-\xC9T\xC9-01"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Controls, TreesTabTest, ::testing::ValuesIn(ControlKinds()), KindName);
 
 } // namespace

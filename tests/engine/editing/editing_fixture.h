@@ -8,6 +8,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/view/viewrecord/view_zoom.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 #include "tests/engine/editing/editing_window_fixture.h"
 #include "tests/support/coord_rect_ops.h"
@@ -21,6 +22,7 @@ struct ReceivedMessage {
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    bool waitCursor = false; // whether the wait cursor showed when it came
 };
 
 class EditingTest : public AttachedEditingWindowTest {
@@ -28,7 +30,7 @@ protected:
     WNDPROC windowProc() override
     {
         return [this](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            received.push_back({msg, wParam, lParam});
+            received.push_back({msg, wParam, lParam, WaitCursor::Showing()});
             return 0;
         };
     }

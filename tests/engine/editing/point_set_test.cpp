@@ -343,8 +343,12 @@ TEST_F(PointSetTest, PointInPolygonBoundaryRules)
         {notch, {5, 7}, 0},   {notch, {5, 5}, 1},    {notch, {2, 5}, 1}, // the ray passes a vertex
         {notch, {8, 5}, 1},   {notch, {12, 5}, 0},   {notch, {5, 4}, 1},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(PolygonContainsPoint(kernel(), c.poly, &c.p), c.inside) << c.poly << " " << c.p;
+        // The polygon made ready for many questions answers the same.
+        EXPECT_EQ(PolygonPrepared(kernel(), c.poly).Contains(c.p), c.inside)
+            << "prepared " << c.poly << " " << c.p;
+    }
 }
 
 TEST_F(PointSetTest, MoveShiftsPointsAndRectangleAndSaturates)
@@ -442,6 +446,7 @@ TEST_F(PointSetTest, BadHandlesGiveTheFailureValueAndChangeNothing)
         EXPECT_EQ(SetOfLinesegmentPointsCount(kernel(), h), -1) << h;
         EXPECT_EQ(SetOfLinesegmentOwnsPoint(kernel(), h, &p), -1) << h;
         EXPECT_EQ(PolygonContainsPoint(kernel(), h, &p), 0) << h;
+        EXPECT_TRUE(PolygonPrepared(kernel(), h).Empty()) << h;
         EXPECT_EQ(PolygonAreaInUnits(kernel(), h), -1.0) << h;
         EXPECT_EQ(SetOfLinesegmentLength(kernel(), h, 1), 0.0) << h;
         EXPECT_EQ(SetOfLinesegmentMove(kernel(), h, 1, 1), 0) << h;

@@ -10,9 +10,13 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/editing/window_level/page.h"
+#include "engine/kernel/map_notify_codes.h"
+#include "engine/kernel/window_record.h"
 #include "platform/key_state.h"
+#include "platform/wait_cursor.h"
 #include "tests/engine/editing/editing_fixture.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -132,6 +136,29 @@ TEST_F(SelectionTest, EqualCornersAreAClick)
     EXPECT_EQ(selected(), std::set<OBJHANDLE>{a});
     const MAP_COORDRECT both{2000, 1000, 0, 0};
     EXPECT_EQ(OnRectSelect(window, 0, &both), 2);
+}
+
+// The window hears of every selection change (the list's notification and
+// the click's own message) while the selection still runs: the wait cursor
+// shows at each of them, and is gone once the selection returns.
+TEST_F(SelectionTest, EverySelectionShowsTheWaitCursorWhileItRuns)
+{
+    constexpr UINT kNotify = WM_USER + 500;
+    received.clear();
+    ASSERT_EQ(map_notification_Set(window, window, kNotify), 0u);
+    const auto run = [&](const char *what, const std::function<void()> &selection) {
+        const size_t before = received.size();
+        selection();
+        EXPECT_GT(received.size(), before) << what << ": the window heard nothing";
+        EXPECT_FALSE(WaitCursor::Showing()) << what;
+    };
+    const MAP_COORDRECT onlyB{1000, 0, 2000, 1000}, onA{500, 500, 500, 500};
+    run("click", [&] { click({500, 500}); });
+    run("rectangle", [&] { OnSelectByRect(window, 0, &onlyB); });
+    run("equal corners", [&] { OnRectSelect(window, 0, &onA); });
+    for (const ReceivedMessage &m : received)
+        EXPECT_TRUE(m.waitCursor) << "message " << m.msg << " came without the wait cursor";
+    map_notification_Set(window, 0, 0);
 }
 
 TEST_F(SelectionTest, CheckPointInRootAsksTheGivenSet)

@@ -7,15 +7,6 @@ namespace {
 
 using GraphTest = EngineTest;
 
-std::vector<Link *> LinksOf(Graph *graph)
-{
-    std::vector<Link *> links;
-    DL_Iter<Link *> iter(graph->GetLinkList());
-    while (iter.iterate())
-        links.push_back(iter.item());
-    return links;
-}
-
 } // namespace
 
 TEST_F(GraphTest, NewGraphAndDeletionOfSharedNodes)

@@ -74,6 +74,16 @@ inline Link *FindLink(Graph *graph, double x0, double y0, double x1, double y1)
     return nullptr;
 }
 
+// The graph's links in list order.
+inline std::vector<Link *> LinksOf(Graph *graph)
+{
+    std::vector<Link *> links;
+    DL_Iter<Link *> iter(graph->GetLinkList());
+    while (iter.iterate())
+        links.push_back(iter.item());
+    return links;
+}
+
 // Every distinct node of the graph.
 inline std::vector<Node *> NodesOf(Graph *graph)
 {

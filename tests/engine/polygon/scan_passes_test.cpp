@@ -180,6 +180,43 @@ TEST_F(ScanPassTest, CrossingsAtOneSpotMergeWithoutAnotherRound)
     }
 }
 
+// Keeps every phase report in order.
+struct PhaseRecorder : EngineStatusHandler {
+    std::vector<std::string> *phases;
+    explicit PhaseRecorder(std::vector<std::string> *out) : phases(out) {}
+    void Status(const char *text) override { phases->emplace_back(text); }
+};
+
+TEST_F(ScanPassTest, PreparationReportsEveryPhaseWhicheverWayItsSweepsGo)
+{
+    // Every graph's preparation reports the same phases, also where a sweep
+    // is left out or runs over a few links only.
+    struct Case {
+        const char *name;
+        std::vector<MapPoint> second;
+    };
+    const Case cases[] = {
+        {"crossing squares, no node near a link", Square(5, 5, 15, 15)},
+        {"a node just above a link", {{5, 10.05}, {4, 14}, {6, 14}}},
+        {"a node beside an upright link", {{10.05, 5}, {14, 6}, {14, 4}}},
+    };
+    const std::vector<std::string> expected = {
+        "Intersection",          "Node to Node",        "Node to Link 0", "Rotate -90",
+        "Node to Link -90",      "Rotate +90",          "intersect",      "Node to Node",
+        "Set group A/B Flags",   "Set operation Flags", "Remove doubles", "Remove inlinks",
+        "Finished prepare graph"};
+    for (const Case &c : cases) {
+        std::vector<std::string> phases;
+        EngineHandlerScope recording(new EngineErrorHandler, new PhaseRecorder(&phases));
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 10, 10), 0);
+        AddRing(&graph, c.second, 1);
+        graph.Prepare();
+        EXPECT_EQ(phases, expected) << c.name;
+        EXPECT_TRUE(Consistent(&graph)) << c.name;
+    }
+}
+
 TEST_F(ScanPassTest, ASharedEdgeIsFlaggedOnceAsADouble)
 {
     Graph graph;

@@ -3,7 +3,9 @@
 // whole and enters it: none is left to answer "nothing" in a program of the
 // whole engine, and a record with an empty entry is refused whole.
 #include "engine/editing/upper_services.h"
+#include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
+#include "engine/kernel/map_file.h"
 #include "engine/kernel/upper_services.h"
 #include "engine/kernel/visible_error.h"
 #include "engine/polygon/doctor/polygon_doctor.h"
@@ -14,9 +16,15 @@
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/engine_startup.h"
 #include "platform/message_box.h"
+#include "platform/modal_dialog.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +82,7 @@ TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
         {"cut by cutter", [](EngineServices &s) { s.editing.cutObjectsByCutter = nullptr; }},
         {"polygon doctor ask", [](EngineServices &s) { s.polygonDoctorAsk = nullptr; }},
         {"internal error box show", [](EngineServices &s) { s.internalErrorBoxShow = nullptr; }},
+        {"map save dialog", [](EngineServices &s) { s.mapSaveDialog = nullptr; }},
     };
     for (const auto &c : cases) {
         EngineServices record = EngineServicesOfAllFloors();
@@ -138,4 +147,31 @@ TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
     EXPECT_EQ(shown[4].caption, "MAP.DLL");
     EXPECT_EQ(shown[4].type, UINT(MB_OK));
     EXPECT_EQ(LastInternalErrorBox().text, shown[4].text);
+}
+
+// A map saved without a name asks for one in the save form of the file
+// dialog, with its "Save Selection" check box: the start-up enters that
+// dialog for the map file's writer.
+TEST(EngineStartup, EntersTheMapFilesSaveDialog)
+{
+    EngineStartup();
+    int asked = 0;
+    const std::string chosen = (std::filesystem::path(::testing::TempDir()) / "asked.mpd").string();
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int) {
+        ++asked;
+        EXPECT_EQ(dialog.objectName().toStdString(), kMapSaveDialogTemplate);
+        if (auto *files = dynamic_cast<QFileDialog *>(&dialog))
+            files->selectFile(QString::fromStdString(chosen));
+        if (auto *box = DialogItemAs<QCheckBox>(&dialog, IDC_SAVE_SELECTION))
+            box->click();
+        return int(IDOK);
+    });
+    std::string name;
+    int selectionOnly = 0;
+    const int confirmed = GetMapFileNameDlg(0, 0, &name, &selectionOnly);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(confirmed, 1);
+    EXPECT_EQ(name, chosen);
+    EXPECT_EQ(selectionOnly, 1);
 }

@@ -1,4 +1,5 @@
 #include "engine/editing/set_geometry.h"
+#include "engine/kernel/graph_services.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_heights.h"
 #include "engine/editing/window_level/window_objects.h"
@@ -124,6 +125,29 @@ TEST_F(WindowPointsTest, HeightsEndToEnd)
     EXPECT_EQ(back[1].z, 0) << "z 0 for plain points";
     EXPECT_EQ(map3d_polygon_Set(window, other, pts, 4, 0), 0) << "a polyline";
     EXPECT_EQ(map3d_poly_Set(window, layer, pts, 4, 0), 0);
+}
+
+// A member whose old range is not given may have narrowed: its container
+// works its range out again from all its members.
+TEST_F(WindowPointsTest, AMemberWithoutItsOldRangeHasItsContainerRecomputed)
+{
+    const MAP3D_COORDPT low[] = {{0, 0, 1}, {10, 0, 5}};
+    const MAP3D_COORDPT high[] = {{0, 10, 1}, {10, 10, 10}};
+    OBJHANDLE a = 0, b = 0;
+    ASSERT_EQ(map3d_polyline_Create(window, &a, low, 2, 0), 1);
+    ASSERT_EQ(map3d_polyline_Create(window, &b, high, 2, 0), 1);
+    ASSERT_EQ(rangeOf(kernel, layer).high, 10);
+    const Z_BOUNDS narrowed{1, 3};
+    SendOBJectMessage(kernel, b, b, 0, GRM_SETZRANGE, 0, LPARAM(&narrowed));
+    z_UpdateBounds(kernel, b, layer, uint16_t(REF_LAYER_MEMBER ^ 1), nullptr);
+    EXPECT_EQ(rangeOf(kernel, layer).low, 1);
+    EXPECT_EQ(rangeOf(kernel, layer).high, 5) << "the highest member's top, not the old one";
+    // With its old range given, a member that grows widens the container.
+    const Z_BOUNDS grown{1, 7}, before = narrowed;
+    SendOBJectMessage(kernel, b, b, 0, GRM_SETZRANGE, 0, LPARAM(&grown));
+    z_UpdateBounds(kernel, b, layer, uint16_t(REF_LAYER_MEMBER ^ 1), &before);
+    EXPECT_EQ(rangeOf(kernel, layer).low, 1);
+    EXPECT_EQ(rangeOf(kernel, layer).high, 7);
 }
 
 TEST_F(WindowPointsTest, GenericSetterAndGetterByTypeCode)

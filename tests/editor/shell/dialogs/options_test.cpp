@@ -67,6 +67,22 @@ TEST_P(OptionsTest, GeneralBitsAndTheirDependentBoxes)
     EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 0), 1024);
 }
 
+TEST_P(OptionsTest, GeneralPageKeepsTheBitsItHasNoBoxFor)
+{
+    // Bits 8 and 9 are the mobile GIS tool's desktop mode and folder choice.
+    Global().SetOption(kOptionMobileDesktopLow, true);
+    Global().SetOption(kOptionMobileDesktopHigh, true);
+    model->Current = opGeneral;
+    model->Activate();
+    for (auto &b : model->Boxes)
+        b.Checked = b.Bit == 4;
+    model->ValueChanged();
+    ASSERT_TRUE(model->Apply());
+    EXPECT_EQ(Global().SettingsKey().GetInteger("Options", 0), (1 << 4) | (1 << 8) | (1 << 9));
+    EXPECT_TRUE(Global().GetOption(kOptionMobileDesktopLow));
+    EXPECT_FALSE(Global().GetOption(kOptionShowGridReference));
+}
+
 TEST_P(OptionsTest, PageSetupReadsAndWritesThePage)
 {
     const IKrtPage page = map->GetPage();

@@ -39,10 +39,8 @@ TEST(ClipBoxTest, SquaresHalfOverlappingAndOutside)
     const TBounds b = TBounds::FromPoly(*half.Get(0));
     EXPECT_EQ(b.Min, TPoint(500, 0));
     EXPECT_EQ(b.Max, TPoint(1000, 500));
-    TPolys outside = box.Clip(GeometryFactory().Rectangle(2000, 2000, 3000, 3000));
-    ASSERT_EQ(outside.Count(), 1);
-    EXPECT_EQ(outside.Get(0)->Count(), 0);
-    EXPECT_EQ(box.Clip(TPoly(true)).Get(0)->Count(), 0);
+    EXPECT_EQ(box.Clip(GeometryFactory().Rectangle(2000, 2000, 3000, 3000)).Count(), 0);
+    EXPECT_EQ(box.Clip(TPoly(true)).Count(), 0);
     EXPECT_EQ(box.Clip(TPoly(false)).Count(), 0);
     EXPECT_EQ(box.Clip(MakePolyline({{5, 5}})).Count(), 0);
     EXPECT_EQ(box.Clip(MakePolyline({{5, 5}, {5, 5}, {5, 5}})).Count(), 0);
@@ -67,8 +65,8 @@ std::vector<TPoint> FourPasses(const TClipBox &box, std::vector<TPoint> points)
     return points;
 }
 
-// The clip gives the very points the four passes give, in their order and
-// from the same first point: rings on the box's sides, inside it, around
+// The joined ring has the very points the four passes give, in their order
+// and from the same first point: rings on the box's sides, inside it, around
 // it, outside it, and rings whose last points lie outside (the passes then
 // start from crossings).
 TEST(ClipBoxTest, RingsGiveThePointsOfFourPasses)
@@ -106,10 +104,9 @@ TEST(ClipBoxTest, RingsGiveThePointsOfFourPasses)
           {0, 50}}},
     };
     for (const Case &c : cases) {
-        TPolys ours = box.Clip(MakeRing(c.ring));
-        ASSERT_EQ(ours.Count(), 1) << c.what;
-        EXPECT_EQ(ours.Get(0)->Points.Items(), FourPasses(box, c.ring)) << c.what;
-        EXPECT_TRUE(ours.Get(0)->Closed) << c.what;
+        const TPoly ours = box.SutherlandHodgman(MakeRing(c.ring));
+        EXPECT_EQ(ours.Points.Items(), FourPasses(box, c.ring)) << c.what;
+        EXPECT_TRUE(ours.Closed) << c.what;
     }
     // Small random rings on a grid a little wider than the box: many points
     // on its sides and corners, many ends outside.
@@ -120,9 +117,62 @@ TEST(ClipBoxTest, RingsGiveThePointsOfFourPasses)
         std::vector<TPoint> ring(size_t(length(random)));
         for (TPoint &p : ring)
             p = {coordinate(random), coordinate(random)};
-        TPolys ours = small.Clip(MakeRing(ring));
-        ASSERT_EQ(ours.Count(), 1);
-        ASSERT_EQ(ours.Get(0)->Points.Items(), FourPasses(small, ring)) << "trial " << trial;
+        ASSERT_EQ(small.SutherlandHodgman(MakeRing(ring)).Points.Items(), FourPasses(small, ring))
+            << "trial " << trial;
+    }
+}
+
+// Where the polygon leaves the box and comes back, the one ring the passes
+// make is joined along the box's sides; the clip gives each part inside as
+// a ring of its own, in the polygon's turning sense, with the box's corners
+// where a part runs round them.
+TEST(ClipBoxTest, PartsJoinedAlongTheSidesComeApart)
+{
+    const TClipBox box({0, 0}, {100, 100});
+    struct Case {
+        const char *what;
+        std::vector<TPoint> ring;
+        std::vector<std::vector<TPoint>> parts;
+    };
+    const Case cases[] = {
+        {"a U out of the top: two legs",
+         {{10, 50}, {40, 50}, {40, 150}, {60, 150}, {60, 50}, {90, 50}, {90, 200}, {10, 200}},
+         {{{40, 100}, {10, 100}, {10, 50}, {40, 50}}, {{90, 100}, {60, 100}, {60, 50}, {90, 50}}}},
+        {"the box itself",
+         {{0, 0}, {100, 0}, {100, 100}, {0, 100}},
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}},
+        {"round the box",
+         {{-10, -10}, {110, -10}, {110, 110}, {-10, 110}},
+         {{{0, 0}, {100, 0}, {100, 100}, {0, 100}}}},
+        {"inside, untouched", {{10, 10}, {90, 10}, {50, 90}}, {{{10, 10}, {90, 10}, {50, 90}}}},
+        {"outside", {{200, 200}, {300, 200}, {300, 300}}, {}},
+        {"touching a corner only", {{100, 100}, {150, 100}, {150, 150}}, {}},
+    };
+    for (const Case &c : cases) {
+        for (const bool reversed : {false, true}) {
+            std::vector<TPoint> ring = c.ring;
+            std::vector<std::vector<TPoint>> expected = c.parts;
+            if (reversed) {
+                std::reverse(ring.begin(), ring.end());
+                for (std::vector<TPoint> &part : expected)
+                    std::reverse(part.begin(), part.end());
+            }
+            TPolys ours = box.Clip(MakeRing(ring));
+            ASSERT_EQ(size_t(ours.Count()), expected.size()) << c.what << (reversed ? ", reversed" : "");
+            // Each part as its expected ring from any first point.
+            for (size_t i = 0; i < expected.size(); ++i) {
+                std::vector<TPoint> got = ours.Get(int(i))->Points.Items();
+                bool found = false;
+                for (const std::vector<TPoint> &want : expected)
+                    for (size_t shift = 0; shift < got.size() && !found && got.size() == want.size();
+                         ++shift) {
+                        std::vector<TPoint> turned = got;
+                        std::rotate(turned.begin(), turned.begin() + long(shift), turned.end());
+                        found = turned == want;
+                    }
+                EXPECT_TRUE(found) << c.what << (reversed ? ", reversed" : "") << ": part " << i;
+            }
+        }
     }
 }
 
@@ -165,15 +215,26 @@ TEST(ClipBoxReferenceTest, RingsAndPolylinesAgainstGeos)
             const std::vector<double> areas = geos.Parts(clipped.get(), 2);
             const double expected = std::accumulate(areas.begin(), areas.end(), 0.0) / 10000;
             TPolys ours = box.Clip(star);
-            ASSERT_EQ(ours.Count(), 1);
-            // Each crossing point is rounded by at most half a unit along
-            // the side.
-            EXPECT_NEAR(ours.Get(0)->Area(), expected,
-                        1e-9 * expected + RoundingBound(ours.Items(), {&star, &boxRing}, 0.5));
-            for (const TPoint &p : ours.Get(0)->Points.Items()) {
-                EXPECT_GE(p.x, box.Min.x);
-                EXPECT_LE(p.y, box.Max.y);
+            // As many parts as GEOS finds, each valid, together valid (none
+            // overlapping), and their area GEOS's: each crossing point is
+            // rounded by at most half a unit along the side.
+            EXPECT_EQ(size_t(ours.Count()), areas.size()) << vertices << " vertices";
+            double area = 0;
+            std::vector<GEOSGeometry *> parts;
+            for (TPoly &part : ours.Items()) {
+                area += part.Area();
+                parts.push_back(geos.Polygon(part, {}, origin));
+                EXPECT_EQ(GEOSisValid_r(geos.ctx(), parts.back()), 1) << vertices << " vertices";
+                for (const TPoint &p : part.Points.Items()) {
+                    EXPECT_GE(p.x, box.Min.x);
+                    EXPECT_LE(p.y, box.Max.y);
+                }
             }
+            GeosPtr together(geos, GEOSGeom_createCollection_r(geos.ctx(), GEOS_MULTIPOLYGON, parts.data(),
+                                                               uint32_t(parts.size())));
+            EXPECT_EQ(GEOSisValid_r(geos.ctx(), together.get()), 1) << vertices << " vertices";
+            EXPECT_NEAR(area, expected,
+                        1e-9 * expected + RoundingBound(ours.Items(), {&star, &boxRing}, 0.5));
 
             TPoly line(false);
             for (const TPoint &p : star.Points.Items())
@@ -193,6 +254,7 @@ TEST(ClipBoxTest, CrossingsNearTheLimitsStayIn32Bits)
     const TClipBox box({bottom, bottom}, {top, top});
     const TPoly corner = MakeRing({{bottom, bottom}, {top, bottom}, {top, top}});
     TPolys kept = box.Clip(corner);
+    ASSERT_EQ(kept.Count(), 1);
     EXPECT_EQ(kept.Get(0)->Points.Items(), corner.Points.Items());
     const TClipBox small({-10, -10}, {10, 10});
     TPolys runs = small.Clip(MakePolyline({{bottom, bottom}, {top, top}}));

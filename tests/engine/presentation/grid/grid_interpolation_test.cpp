@@ -220,9 +220,12 @@ TEST(GridKriging, InverseWeightsAndEstimates)
         int32_t model;
         const std::vector<GridSample> *samples;
         double tolerance;
-    } cases[] = {{GRID_VARIOGRAM_EXPONENTIAL, &scattered, 1e-9},
-                 {GRID_VARIOGRAM_SPHERICAL, &scattered, 1e-9},
-                 {GRID_VARIOGRAM_GAUSSIAN, &lattice, 1e-6}};
+        // The variance sums (n + 1)^2 products of the inverse to a small
+        // figure: the ill-conditioned gaussian system keeps fewer digits.
+        double varianceTolerance;
+    } cases[] = {{GRID_VARIOGRAM_EXPONENTIAL, &scattered, 1e-9, 1e-9},
+                 {GRID_VARIOGRAM_SPHERICAL, &scattered, 1e-9, 1e-9},
+                 {GRID_VARIOGRAM_GAUSSIAN, &lattice, 1e-6, 1e-5}};
     for (const Case &c : cases) {
         const std::vector<GridSample> &s = *c.samples;
         const int32_t model = c.model;
@@ -248,18 +251,30 @@ TEST(GridKriging, InverseWeightsAndEstimates)
                     << "model " << model << " " << r << "," << col;
             }
         const std::optional<KrigingEstimator> est = KrigingEstimator::Make(s, model, nullptr, nullptr);
+        const std::optional<KrigingEstimator> withVariance =
+            KrigingEstimator::Make(s, model, nullptr, nullptr, true);
         ASSERT_TRUE(est);
+        ASSERT_TRUE(withVariance);
+        EXPECT_TRUE(std::isnan(est->Variance(10, 20))) << "made without the variance";
         for (const auto &[x, y] : std::vector<std::pair<double, double>>{{10, 20}, {500, 500}, {790, 3}}) {
             const std::vector<double> w = NodeWeights(inverse, s, model, range, x, y);
-            double total = 0.0, estimate = 0.0;
+            // The variance from the node's own weights: sum w_i gamma_i + mu.
+            double total = 0.0, estimate = 0.0, variance = w[s.size()];
             for (size_t i = 0; i < s.size(); ++i) {
                 total += w[i];
                 estimate += w[i] * s[i].value;
+                variance += w[i] * Variogram(model, std::hypot(s[i].x - x, s[i].y - y), range);
             }
             EXPECT_NEAR(total, 1.0, c.tolerance) << model;
             EXPECT_NEAR(est->Value(x, y), std::max(estimate, 0.0), c.tolerance * std::fabs(estimate))
                 << model;
+            EXPECT_EQ(withVariance->Value(x, y), est->Value(x, y)) << model;
+            EXPECT_GT(variance, -c.varianceTolerance) << model;
+            EXPECT_NEAR(withVariance->Variance(x, y), variance, c.varianceTolerance)
+                << model << " at " << x << "," << y;
         }
+        // At a sample the variance is nought (no nugget).
+        EXPECT_NEAR(withVariance->Variance(s[3].x, s[3].y), 0.0, c.varianceTolerance) << model;
     }
 }
 

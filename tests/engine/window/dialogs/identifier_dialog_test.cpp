@@ -5,6 +5,8 @@
 // itself opened and closed offscreen.
 #include "tests/engine/window/window_text_fixture.h"
 
+#include "tests/engine/window/dialogs/dialog_help_support.h"
+
 #include "engine/kernel/identifiers.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/references.h"
@@ -360,6 +362,15 @@ TEST_F(IdentifierDialogTest, SettingsRefuseSeveralObjectsAndRunTheDialog)
     });
     EXPECT_EQ(IdDlgSettings(window), 1);
     EXPECT_EQ(saved(), before);
+}
+
+// Help, from its button and from F1 in a field, asks the map window for the
+// dialog's help topic.
+TEST_F(IdentifierDialogTest, HelpAsksTheWindowForTheDialogsTopic)
+{
+    const std::vector<LPARAM> topics =
+        HelpTopicsAsked(window, IDC_IDDLG_HELP, IDC_IDDLG_CODE, [&] { EXPECT_EQ(IdDlgSettings(window), 1); });
+    EXPECT_EQ(topics, (std::vector<LPARAM>{IDDLG_HELP_TOPIC, IDDLG_HELP_TOPIC}));
 }
 
 } // namespace

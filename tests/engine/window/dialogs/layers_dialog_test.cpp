@@ -5,6 +5,8 @@
 // dialog itself opened and closed offscreen.
 #include "tests/engine/window/window_text_fixture.h"
 
+#include "tests/engine/window/dialogs/dialog_help_support.h"
+
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/references.h"
@@ -828,24 +830,8 @@ TEST_F(LayersDialogTest, WidthButtonsStepOncePerClickAndAddFocusesTheNumber)
 // dialog's help topic.
 TEST_F(LayersDialogTest, HelpAsksTheWindowForTheDialogsTopic)
 {
-    std::vector<LPARAM> topics;
-    const WNDPROC previous = SetWindowHandler(window, [&](HWND, UINT msg, WPARAM, LPARAM l) -> LRESULT {
-        if (msg == MAPN_HELP)
-            topics.push_back(l);
-        return 0;
-    });
-    SetModalDialogHook([&](QDialog &d, int) {
-        d.show();
-        QApplication::setActiveWindow(&d);
-        DialogItemAs<QPushButton>(&d, IDC_LAYERS_HELP)->click();
-        auto *name = DialogItemAs<QLineEdit>(&d, IDC_LAYERS_NAME);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_F1);
-        EXPECT_TRUE(d.isVisible());
-        return IDCANCEL;
-    });
-    EXPECT_EQ(SetLayers(window), 0);
-    SetWindowHandler(window, previous);
+    const std::vector<LPARAM> topics =
+        HelpTopicsAsked(window, IDC_LAYERS_HELP, IDC_LAYERS_NAME, [&] { EXPECT_EQ(SetLayers(window), 0); });
     EXPECT_EQ(topics, (std::vector<LPARAM>{LAYERSDLG_HELP_TOPIC, LAYERSDLG_HELP_TOPIC}));
 }
 

@@ -1,0 +1,91 @@
+// Peak memory of one step, each side measured in a process of its own: the
+// benchmark starts itself again with an argument that names the side, the
+// child makes its inputs, notes its resident memory, runs the step once and
+// prints how far its peak rose above that ("peak-rise-kib N"); the parent
+// reads the figure. A peak is the process's largest resident set, which only
+// a new process starts afresh.
+#pragma once
+
+#include "tests/support/peak_memory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+// The process's resident memory now, in KiB.
+inline long ResidentKiB()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// In the child: runs the step and prints its rise; the child's exit status.
+template <typename Step>
+int PrintPeakRise(Step &&step)
+{
+    const long before = ResidentKiB();
+    const bool ok = step();
+    const long peak = PeakKiB();
+    std::printf("peak-rise-kib %ld\n", ok ? peak - before : -1L);
+    std::fflush(stdout);
+    return ok ? 0 : 1;
+}
+
+// This program's file, to start it again.
+inline std::string SelfProgram()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, size_t(n)) : std::string();
+}
+
+// In the parent: runs the program with the arguments and reads the rise it
+// printed; -1 when it failed or printed none.
+inline long ChildPeakRiseKiB(const std::vector<std::string> &arguments)
+{
+    std::string command;
+    for (const std::string &a : arguments) {
+        command += " '";
+        for (const char c : a)
+            command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += "'";
+    }
+    std::FILE *out = popen(command.c_str() + 1, "r");
+    if (!out)
+        return -1;
+    long rise = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, out))
+        std::sscanf(line, "peak-rise-kib %ld", &rise);
+    const int status = pclose(out);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rise : -1;
+}
+
+// "peak memory of the step: ours 12.3 MB, <reference> 4.5 MB (2.73 times)".
+inline std::string PeakLine(const std::string &step, long oursKiB, const std::string &reference,
+                            long referenceKiB)
+{
+    char text[400];
+    if (oursKiB < 0 || referenceKiB < 0) {
+        std::snprintf(text, sizeof text, "peak memory of %s: not measured (a measuring process failed)",
+                      step.c_str());
+    } else {
+        std::snprintf(text, sizeof text,
+                      "peak memory of %s above its start: ours %.1f MB, %s %.1f MB (%.2f times)",
+                      step.c_str(), oursKiB / 1024.0, reference.c_str(), referenceKiB / 1024.0,
+                      referenceKiB > 0 ? double(oursKiB) / double(referenceKiB) : 0.0);
+    }
+    return text;
+}
+
+} // namespace bench

@@ -1,0 +1,171 @@
+// The ring steps of the graphs: merging collinear chains, numbering and
+// flagging collected rings, and the helpers of band building.
+#include "engine/polygon/engine_operation.h"
+#include "engine/polygon/graph_list.h"
+#include "polygon_test_support.h"
+
+namespace {
+
+using RingStepsTest = EngineTest;
+
+int LinkCount(Graph *graph) { return graph->GetLinkList()->count(); }
+
+} // namespace
+
+TEST_F(RingStepsTest, CombineLinksMergesOnlyChainsThatRunThroughTwoLinkNodes)
+{
+    const double grid = GetEngineParameters().internalGrid;
+    {
+        // A triangle with one more node on its long side.
+        Graph graph;
+        AddRing(&graph, {{0, 0}, {0, 10}, {10, 0}, {5, 0}});
+        EXPECT_EQ(graph.CombineLinks(grid), 1);
+        EXPECT_EQ(LinkCount(&graph), 3);
+        EXPECT_NE(FindLink(&graph, 10, 0, 0, 0), nullptr);
+    }
+    {
+        // Where a second ring meets the bottom edge's middle node, three
+        // links and more meet: the chain is not merged across it.
+        Graph graph;
+        AddRing(&graph, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}});
+        std::vector<Node *> square = NodesOf(&graph);
+        Node *middle = nullptr;
+        for (Node *n : square)
+            if (n->Equal(LPoint(5 * GetEngineParameters().InternalScale(), 0), 1.0))
+                middle = n;
+        ASSERT_NE(middle, nullptr);
+        const double scale = GetEngineParameters().InternalScale();
+        Node *below = new Node(4 * scale, -5 * scale), *side = new Node(6 * scale, -5 * scale);
+        graph.AddLink(middle, below);
+        graph.AddLink(below, side);
+        graph.AddLink(side, middle);
+        EXPECT_EQ(graph.CombineLinks(grid), 0);
+        EXPECT_EQ(LinkCount(&graph), 8);
+    }
+    {
+        // Two collinear links pointing at their shared node stay two.
+        Graph graph;
+        const double scale = GetEngineParameters().InternalScale();
+        Node *a = new Node(0.0, 0.0), *m = new Node(5 * scale, 0.0), *b = new Node(10 * scale, 0.0);
+        Node *top = new Node(5 * scale, 10 * scale);
+        graph.AddLink(a, m);
+        graph.AddLink(b, m);
+        graph.AddLink(top, a);
+        graph.AddLink(top, b);
+        EXPECT_EQ(graph.CombineLinks(grid), 0);
+        EXPECT_EQ(LinkCount(&graph), 4);
+    }
+}
+
+TEST_F(RingStepsTest, AMergedChainCarriesTheFirstGroupAndItsStartersNumber)
+{
+    Graph graph;
+    AddRing(&graph, {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {5, 0}}, 1);
+    // Number the links; the chain along the bottom starts at (10, 0).
+    int number = 1;
+    for (Link *link : LinksOf(&graph))
+        link->_graphnum = number++;
+    Link *starter = FindLink(&graph, 10, 0, 5, 0);
+    ASSERT_NE(starter, nullptr);
+    const int startNumber = starter->_graphnum;
+    ASSERT_EQ(graph.CombineLinks(GetEngineParameters().internalGrid), 1);
+    Link *merged = FindLink(&graph, 10, 0, 0, 0);
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->_graphnum, startNumber);
+    EXPECT_EQ(merged->_group, 1u);
+}
+
+TEST_F(RingStepsTest, CollectedRingsAreNumberedFromTheTopThenFromTheRight)
+{
+    struct Case {
+        const char *name;
+        std::vector<MapPoint> first, second;
+        MapPoint numberOneTop; // the top-left corner of ring number 1
+    } cases[] = {
+        {"the higher first", Square(0, 0, 10, 10), Square(20, 0, 30, 20), {20, 20}},
+        {"equal tops: the right one first", Square(0, 0, 10, 10), Square(20, 0, 30, 10), {20, 10}},
+    };
+    for (const Case &c : cases) {
+        Graph graph;
+        AddRing(&graph, c.first);
+        AddRing(&graph, c.second);
+        graph.ExtractSimples(OP_UNION, 0);
+        Link *top = FindLink(&graph, c.numberOneTop.first, c.numberOneTop.second, c.numberOneTop.first + 10,
+                             c.numberOneTop.second);
+        ASSERT_NE(top, nullptr) << c.name;
+        EXPECT_EQ(top->_graphnum, 1) << c.name;
+        for (Link *link : LinksOf(&graph))
+            EXPECT_TRUE(link->_graphnum == 1 || link->_graphnum == 2) << c.name;
+    }
+}
+
+TEST_F(RingStepsTest, AHoleRingIsFlaggedOnEveryLinkAndOnItsTopLinkAsTheTop)
+{
+    // A clockwise square with nothing inside: under the union the region
+    // below its top link is outside when the square is drawn the other way,
+    // so flag the insides as a hole's would be (inside on the top side).
+    Graph graph;
+    AddRing(&graph, Square(0, 0, 10, 10));
+    for (Link *link : LinksOf(&graph)) {
+        link->_union = 1;
+        link->_a_left = 1; // inside on the left of a clockwise ring: around it
+    }
+    graph.ExtractSimples(OP_UNION, 1);
+    int tops = 0;
+    for (Link *link : LinksOf(&graph)) {
+        EXPECT_EQ(link->_hole, 1u);
+        tops += link->_top_hole;
+    }
+    EXPECT_EQ(tops, 1);
+    Link *top = nullptr;
+    for (Link *link : LinksOf(&graph))
+        if (link->_top_hole)
+            top = link;
+    ASSERT_NE(top, nullptr);
+    const double scale = GetEngineParameters().InternalScale();
+    EXPECT_EQ(top->GetBeginNode()->GetY(), 10 * scale);
+    EXPECT_EQ(top->GetEndNode()->GetY(), 10 * scale);
+    // The top link of a hole runs to smaller x.
+    EXPECT_GT(top->GetBeginNode()->GetX(), top->GetEndNode()->GetX());
+
+    // Collected again as plain rings: the hole bits go, the top bit stays.
+    graph.ExtractSimples(OP_UNION, 0);
+    for (Link *link : LinksOf(&graph))
+        EXPECT_EQ(link->_hole, 0u);
+    EXPECT_EQ(top->_top_hole, 1u);
+}
+
+TEST_F(RingStepsTest, BandHelpersOrientAndMeasureRings)
+{
+    const double scale = GetEngineParameters().InternalScale();
+    {
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 10, 10));
+        EXPECT_FALSE(graph.IsSmall(10 * scale));
+        EXPECT_TRUE(graph.IsSmall(10.5 * scale));
+    }
+    {
+        // The second link runs backwards: only it is turned.
+        Graph graph;
+        std::vector<Node *> n = AddRing(&graph, Square(0, 0, 10, 10));
+        std::vector<Link *> links = LinksOf(&graph);
+        links[1]->SetBeginNode(n[2]);
+        links[1]->SetEndNode(n[1]);
+        graph.OrientRing();
+        for (size_t i = 0; i < links.size(); i++) {
+            EXPECT_EQ(links[i]->GetBeginNode(), n[i]) << i;
+            EXPECT_EQ(links[i]->GetEndNode(), n[(i + 1) % n.size()]) << i;
+        }
+    }
+    {
+        // A convex ring whose corners all continue gives one piece.
+        Graph graph;
+        AddRing(&graph, Square(0, 0, 100, 100));
+        graph.MakeClockWise();
+        GraphList pieces;
+        graph.CreateRing(&pieces, 5 * scale);
+        EXPECT_EQ(pieces.count(), 1);
+        for (Link *link : LinksOf(&graph))
+            EXPECT_EQ(link->_mark, 1u);
+    }
+}
