@@ -19,6 +19,7 @@
 // ours / GEOS, target at most 1.0.
 // Run: build/<config>/bench/buffer/buffer [--rounds=N] [--filter=TEXT]
 #include "bench/buffer/buffer_checks.h"
+#include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 
 #include <geos_c.h>
@@ -187,6 +188,8 @@ int main(int argc, char **argv)
     bench::Harness harness("buffer: our time / GEOS's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     const GEOSContextHandle_t h = GEOS_init_r();
     for (bool looping : {false, true}) {
         const std::vector<Line> &lines = Lines(looping);

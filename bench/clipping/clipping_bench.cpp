@@ -20,6 +20,7 @@
 // The checks are in clipping_checks.h.
 // Run: build/<config>/bench/clipping/clipping [--rounds=N] [--filter=TEXT]
 #include "bench/clipping/clipping_checks.h"
+#include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 #include "engine/view/clipping/point_clipping.h"
 
@@ -209,6 +210,8 @@ int main(int argc, char **argv)
     bench::Harness harness("clipping: our processor time / the reference's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     Fixture f;
 
     int32_t runs = 0;

@@ -7,6 +7,7 @@
 // order (both are Douglas-Peucker with the same threshold), the polygons
 // are as many with the same areas (exact: whole units).
 #include "bench/editing/editing_checks.h"
+#include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 #include "engine/editing/operations/map_reduction.h"
 #include "engine/editing/operations/polygon_building.h"
@@ -167,6 +168,8 @@ int main(int argc, char **argv)
     bench::Harness harness("editing: our time / GEOS's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     const GeosContext geos;
     struct Reduction {
         const char *name;

@@ -14,6 +14,7 @@
 // ours / GEOS, target at most 1.0.
 // Run: build/<config>/bench/geometry/geometry [--rounds=N] [--filter=TEXT]
 #include "bench/geometry/geometry_checks.h"
+#include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 
 #include <geos_c.h>
@@ -119,6 +120,8 @@ int main(int argc, char **argv)
     bench::Harness harness("geometry: our time / GEOS's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     for (const int n : {1000, 10000, 100000, 1000000}) {
         const std::string size = std::to_string(n);
         for (const bool preparedBefore : {false, true}) {

@@ -23,6 +23,7 @@
 // The checks are in grid_checks.h.
 // Run: build/<config>/bench/grid/grid [--rounds=N] [--filter=TEXT]
 #include "bench/grid/grid_checks.h"
+#include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 #include "engine/presentation/grid/grid_interpolation.h"
 
@@ -203,6 +204,8 @@ int main(int argc, char **argv)
     bench::Harness harness("grid: our processor time / the reference's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     const std::vector<GridSample> samples = MakeSamples();
     std::string skipped, peakLine;
 

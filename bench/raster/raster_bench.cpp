@@ -4,6 +4,7 @@
 // clock each stretched picture is compared with QPainter's of the same case
 // (kAllowedShare below). No target: the ratios are reported.
 #include "bench/raster/raster_checks.h"
+#include "engine/window/engine_startup.h"
 #include "bench/support/bench_harness.h"
 #include "engine/view/dib/dib_drawing.h"
 #include "platform/dc.h"
@@ -157,6 +158,8 @@ int main(int argc, char **argv)
     bench::Harness harness("raster: DIBStretchCropped's time / QPainter::drawImage's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     for (const int bits : {24, 8})
         for (const bool zoomed : {false, true}) {
             const std::string name =

@@ -4,6 +4,7 @@
 // speed) counts, the converted points are checked against the loop's (the
 // same count, every coordinate within one pixel).
 #include "bench/support/bench_harness.h"
+#include "engine/window/engine_startup.h"
 #include "bench/transforms/transforms_checks.h"
 #include "engine/view/viewrecord/view_transforms.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char **argv)
     bench::Harness harness("transforms: our time / the plain loop's", argc, argv);
     if (harness.BadArguments())
         return 1;
+    // The whole engine, started as the first map window record starts it.
+    EngineStartup();
     Fixture &f = fixture(); // built before either clock starts
     int bridge = 0;
     int32_t converted = 0;

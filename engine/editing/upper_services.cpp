@@ -6,19 +6,56 @@ namespace {
 
 EditingUpperServices &services()
 {
-    static EditingUpperServices s;
+    static EditingUpperServices s = EditingServicesNotStarted();
     return s;
 }
 
 } // namespace
 
-void SetEditingUpperServices(const EditingUpperServices &s) { services() = s; }
+EditingUpperServices EditingServicesNotStarted()
+{
+    EditingUpperServices s;
+    s.presObjectDrawnAlone = [](OBJectKernel *, OBJHANDLE) -> bool {
+        EngineServiceNotStarted("presentation drawn alone");
+    };
+    s.presObjectDisplay = [](HWND, HDC, OBJHANDLE, uint16_t, GraphDispl *) -> int {
+        EngineServiceNotStarted("presentation display");
+    };
+    s.legendDisplay = [](HWND, HDC, OBJHANDLE, uint16_t, uint16_t) -> int {
+        EngineServiceNotStarted("legend display");
+    };
+    s.presObjectMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) -> int {
+        EngineServiceNotStarted("presentation move");
+    };
+    s.legendMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) -> int {
+        EngineServiceNotStarted("legend move");
+    };
+    s.presKindsOf = [](OBJectKernel *, OBJHANDLE) -> PresKindsCarried {
+        EngineServiceNotStarted("presentation kinds");
+    };
+    s.presRangesObjectStyle = [](OBJectKernel *, OBJHANDLE, GraphDispl *) -> int {
+        EngineServiceNotStarted("ranges style");
+    };
+    s.presDotDensityDisplay = [](HWND, HDC, uint16_t, OBJHANDLE, const MAP_COORDPT *, int32_t,
+                                 const MAP_COORDPT *,
+                                 int32_t) { EngineServiceNotStarted("dot density display"); };
+    s.cutObjectsByCutter = [](HWND, int, OBJHANDLE *, OBJHANDLE *, HGLOBAL *, uint32_t *, HGLOBAL *,
+                              uint32_t *, int) -> int { EngineServiceNotStarted("cut by cutter"); };
+    return s;
+}
+
+std::vector<std::string> SetEditingUpperServices(const EditingUpperServices &s)
+{
+    std::vector<std::string> missing = MissingEditingUpperServices(s);
+    if (missing.empty())
+        services() = s;
+    return missing;
+}
 
 EditingUpperServices GetEditingUpperServices() { return services(); }
 
-std::vector<std::string> MissingEditingUpperServices()
+std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices &s)
 {
-    const EditingUpperServices &s = services();
     const std::pair<bool, const char *> entries[] = {
         {s.presObjectDrawnAlone != nullptr, "presentation drawn alone"},
         {s.presObjectDisplay != nullptr, "presentation display"},
@@ -35,57 +72,48 @@ std::vector<std::string> MissingEditingUpperServices()
 
 bool UpperPresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present)
 {
-    const auto f = UpperServiceOrMiss(services().presObjectDrawnAlone, "presentation drawn alone");
-    return f && f(kernel, present);
+    return services().presObjectDrawnAlone(kernel, present);
 }
 
 int UpperPresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
 {
-    const auto f = UpperServiceOrMiss(services().presObjectDisplay, "presentation display");
-    return f ? f(window, dc, present, mode, attributes) : 0;
+    return services().presObjectDisplay(window, dc, present, mode, attributes);
 }
 
 int UpperLegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word)
 {
-    const auto f = UpperServiceOrMiss(services().legendDisplay, "legend display");
-    return f ? f(window, dc, legend, flags, word) : 0;
+    return services().legendDisplay(window, dc, legend, flags, word);
 }
 
 int UpperPresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
 {
-    const auto f = UpperServiceOrMiss(services().presObjectMove, "presentation move");
-    return f ? f(kernel, present, dx, dy) : 0;
+    return services().presObjectMove(kernel, present, dx, dy);
 }
 
 int UpperLegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy)
 {
-    const auto f = UpperServiceOrMiss(services().legendMove, "legend move");
-    return f ? f(kernel, legend, dx, dy) : 0;
+    return services().legendMove(kernel, legend, dx, dy);
 }
 
 PresKindsCarried UpperPresKindsOf(OBJectKernel *kernel, OBJHANDLE object)
 {
-    const auto f = UpperServiceOrMiss(services().presKindsOf, "presentation kinds");
-    return f ? f(kernel, object) : PresKindsCarried{};
+    return services().presKindsOf(kernel, object);
 }
 
 int UpperPresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record)
 {
-    const auto f = UpperServiceOrMiss(services().presRangesObjectStyle, "ranges style");
-    return f ? f(kernel, object, record) : 0;
+    return services().presRangesObjectStyle(kernel, object, record);
 }
 
 void UpperPresDotDensityDisplay(HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
                                 const MAP_COORDPT *points, int32_t count, const MAP_COORDPT *clipped,
                                 int32_t clippedCount)
 {
-    if (const auto f = UpperServiceOrMiss(services().presDotDensityDisplay, "dot density display"))
-        f(window, dc, mode, polygon, points, count, clipped, clippedCount);
+    services().presDotDensityDisplay(window, dc, mode, polygon, points, count, clipped, clippedCount);
 }
 
 int UpperCutObjectsByCutter(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
                             uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused)
 {
-    const auto f = UpperServiceOrMiss(services().cutObjectsByCutter, "cut by cutter");
-    return f ? f(window, mode, object, cutter, list1, count1, list2, count2, unused) : 0;
+    return services().cutObjectsByCutter(window, mode, object, cutter, list1, count1, list2, count2, unused);
 }

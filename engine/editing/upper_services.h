@@ -3,14 +3,13 @@
 // the look of its ranges and draw a polygon's dot density, a move of the
 // selection moves legends and presentation objects, and the node tools cut
 // an object by the selected line: that code lives with the presentations and
-// the polygon operations, which stand on this floor, so they enter it here
-// when the engine starts (EngineStartup). The editing floor includes and
-// links nothing of them.
+// the polygon operations, which stand on this floor: the engine's start-up
+// (EngineStartup) enters them here as part of its one record, checked whole.
+// The editing floor includes and links nothing of them.
 //
-// A call whose service is not entered is a miss, reported as the kernel's
-// are (ReportUpperServiceMiss; tests make it a failure); it then draws,
-// moves or cuts nothing. MissingEditingUpperServices lists the services not
-// entered, and the start-up's test holds the list empty.
+// Every record in force is whole. Before the engine starts (a program of
+// the editing floor and below that entered no record of its own), a call
+// stops the program, naming its service.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -52,15 +51,19 @@ struct EditingUpperServices {
                               uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused) = nullptr;
 };
 
-// Replaces the services (all at once, before any document is opened).
-void SetEditingUpperServices(const EditingUpperServices &services);
-// The services in force.
+// Enters a record of the services, all at once, before any document is
+// opened; a record with an empty entry is refused whole and nothing of it is
+// entered. The names of the empty entries (none when the record was entered).
+std::vector<std::string> SetEditingUpperServices(const EditingUpperServices &services);
+// The services in force: before a record is entered, EditingServicesNotStarted.
 EditingUpperServices GetEditingUpperServices();
-// The names of the services not entered: none once the engine has started.
-std::vector<std::string> MissingEditingUpperServices();
+// The record in force until the engine starts: each entry stops the program
+// with its name on the error output (EngineServiceNotStarted).
+EditingUpperServices EditingServicesNotStarted();
+// The names of a record's services that are empty, in order.
+std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices &services);
 
-// The calls of the editing floor; each reports a miss and answers 0 (false,
-// no kinds, nothing drawn, moved or cut) while its service is not entered.
+// The calls of the editing floor, each to its entry in the record in force.
 bool UpperPresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
 int UpperPresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
 int UpperLegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word);

@@ -6,6 +6,7 @@
 #include "engine/map_export.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,11 @@ struct FailureReport {
 
     explicit operator bool() const { return !text.empty(); }
 };
+
+// How a model that a dialog drives puts a report or a question to its user:
+// the dialog shows it over its window (ShowFailure), a test records it. The
+// button that answered (IDOK, IDYES, IDNO).
+using ReportAsk = std::function<int(const FailureReport &report)>;
 
 // Shows the report's box over owner and returns the button that answered;
 // 0 without showing anything when the report is empty.

@@ -1,7 +1,6 @@
 // The text description of an object (GRM_DESCRIBE): class, identifier,
 // layer, bound rectangle and the class's own details, handed out as a
 // moveable global memory block.
-#include "engine/kernel/graph_describe.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -140,15 +139,12 @@ void describeObject(OBJectKernel *kernel, OBJHANDLE object, std::string &out)
     }
 }
 
-thread_local FailureReport describeFailure;
-
 } // namespace
 
-const FailureReport &GraphDescribeFailure() { return describeFailure; }
-
-HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object)
+HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure)
 {
-    describeFailure = {};
+    if (failure)
+        *failure = {};
     const uint16_t cls = kernel ? GetOBJectClassID(kernel, object) : 0;
     if (!cls)
         return 0;
@@ -172,7 +168,8 @@ HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object)
     if (!p) {
         if (mem)
             GlobalFree(mem);
-        describeFailure = {"Memory allocation problem.", "Error", MB_OK | MB_ICONSTOP};
+        if (failure)
+            *failure = {"Memory allocation problem.", "Error", MB_OK | MB_ICONSTOP};
         return 0;
     }
     std::memcpy(p, text.data(), text.size());

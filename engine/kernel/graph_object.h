@@ -57,6 +57,7 @@ inline constexpr uint16_t CLASS_DRAWABLE_LIMIT = 0x0100; // ids below are drawab
 // GraphObjectHead: the first bytes of the fixed data of every class whose
 // procedure is DefGraphOBjectProc or passes messages to it. Fields inside
 // object blocks are reached through LoadField/StoreField at these offsets.
+struct FailureReport;
 struct GraphObjectHead {
     _COORDRECT bound; // map coordinates; empty as set by InitBoundRect
     uint16_t flags;   // graph flags
@@ -216,8 +217,12 @@ int SetVisible(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t *v
                int32_t reserved, int32_t siblingIndex, int last);
 
 // The text description of GRM_DESCRIBE, as a moveable global memory block;
-// 0 after an allocation failure (GraphDescribeFailure in graph_describe.h).
-HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object);
+// 0 for a bad object or after an allocation failure. When failure is given,
+// the box that tells the user why no block was given is written there
+// ("Memory allocation problem." with a stop sign; an empty report when the
+// block was given or the object is bad), for the code above that asked for
+// it (the clipboard's copies) to show.
+HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure);
 
 // Reading the head of an object: null when the handle is bad or the class's
 // fixed data is shorter than need bytes (small classes such as IdsList have

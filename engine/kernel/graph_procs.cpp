@@ -814,7 +814,7 @@ LRESULT DefGraphOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rec
                 StoreField(p, GOH_MAXDATA, uint32_t(lParam));
         return 0;
     case GRM_DESCRIBE:
-        return LRESULT(GraphDescribe(kernel, h));
+        return LRESULT(GraphDescribe(kernel, h, nullptr));
     case GRM_GETANCHOR:
         if (lParam && GraphHeadLock(kernel, h, GOH_SIZE)) {
             const _COORDRECT r = storedBound(kernel, h);

@@ -90,7 +90,8 @@ inline constexpr uint32_t MAPFILE_MAX_SLOTS = 1u << 24;
 // The save dialog of map documents: the chosen path, or nothing when
 // cancelled; the "Save Selection" check box's state goes to saveSelection.
 // The dialog lives above the kernel (engine/kernel/dialogs/map_save_dialog.h):
-// the engine's start-up enters it here, and tests answer in its place.
+// the engine's start-up enters it here with its record of services, and
+// tests answer in its place.
 // Without a hook the dialog is cancelled.
 using MapSaveDialogHook =
     std::function<std::optional<std::string>(const FileDialogRequest &, int *saveSelection)>;

@@ -1,27 +1,64 @@
 #include "engine/kernel/upper_services.h"
 
-#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
 KernelUpperServices &services()
 {
-    static KernelUpperServices s;
+    static KernelUpperServices s = KernelServicesNotStarted();
     return s;
 }
 
-std::atomic<void (*)(const char *)> missHandler{nullptr};
-
 } // namespace
 
-void SetKernelUpperServices(const KernelUpperServices &s) { services() = s; }
+KernelUpperServices KernelServicesNotStarted()
+{
+    KernelUpperServices s;
+    s.pageUpdate = [](HWND) {};
+    s.viewProjectionGet = [](PresentationManager *, PM_InitStructTag *) -> int {
+        EngineServiceNotStarted("view projection get");
+    };
+    s.viewProjectionSet = [](PresentationManager *, const PM_InitStructTag *) -> int {
+        EngineServiceNotStarted("view projection set");
+    };
+    s.polygonArea = [](OBJectKernel *, OBJHANDLE) -> double { EngineServiceNotStarted("polygon area"); };
+    s.pointSetLength = [](OBJectKernel *, OBJHANDLE, int) -> double {
+        EngineServiceNotStarted("point-set length");
+    };
+    s.identifierTextCreate = [](HWND, const char *, const _COORDPT *, const char *, int32_t, int,
+                                uint16_t) -> OBJHANDLE { EngineServiceNotStarted("identifier text create"); };
+    s.identifierTextGet = [](OBJectKernel *, OBJHANDLE, char *, int) -> int {
+        EngineServiceNotStarted("identifier text get");
+    };
+    s.identifierTextSet = [](OBJectKernel *, HWND, OBJHANDLE, const char *) -> int {
+        EngineServiceNotStarted("identifier text set");
+    };
+    s.defaultSettings = [](_WNDRES *) -> int { EngineServiceNotStarted("default settings"); };
+    s.polygonBoundChanged = [](OBJectKernel *, OBJHANDLE) {};
+    s.storeDeleted = [](OBJectKernel *) {};
+    return s;
+}
+
+void EngineServiceNotStarted(const char *service)
+{
+    std::fprintf(stderr, "map engine: the service \"%s\" was asked before the engine started\n", service);
+    std::abort();
+}
+
+std::vector<std::string> SetKernelUpperServices(const KernelUpperServices &s)
+{
+    std::vector<std::string> missing = MissingKernelUpperServices(s);
+    if (missing.empty())
+        services() = s;
+    return missing;
+}
 
 KernelUpperServices GetKernelUpperServices() { return services(); }
 
-std::vector<std::string> MissingKernelUpperServices()
+std::vector<std::string> MissingKernelUpperServices(const KernelUpperServices &s)
 {
-    const KernelUpperServices &s = services();
     const std::pair<bool, const char *> entries[] = {
         {s.pageUpdate != nullptr, "page update"},
         {s.viewProjectionGet != nullptr, "view projection get"},
@@ -47,81 +84,51 @@ std::vector<std::string> UnenteredServices(std::span<const std::pair<bool, const
     return missing;
 }
 
-void SetUpperServiceMissHandler(void (*handler)(const char *service)) { missHandler = handler; }
-
-void ReportUpperServiceMiss(const char *service)
-{
-    if (const auto handler = missHandler.load())
-        handler(service);
-    else
-        std::fprintf(stderr, "map kernel: the service \"%s\" of the floors above is not entered\n", service);
-}
-
-void UpperPageUpdate(HWND window)
-{
-    if (const auto f = services().pageUpdate)
-        f(window);
-}
+void UpperPageUpdate(HWND window) { services().pageUpdate(window); }
 
 int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out)
 {
-    const auto f = UpperServiceOrMiss(services().viewProjectionGet, "view projection get");
-    return f ? f(view, out) : 0;
+    return services().viewProjectionGet(view, out);
 }
 
 int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in)
 {
-    const auto f = UpperServiceOrMiss(services().viewProjectionSet, "view projection set");
-    return f ? f(view, in) : 0;
+    return services().viewProjectionSet(view, in);
 }
 
 OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COORDPT *anchor, const char *face,
                                     int32_t size, int style, uint16_t flags)
 {
-    const auto f = UpperServiceOrMiss(services().identifierTextCreate, "identifier text create");
-    return f ? f(window, string, anchor, face, size, style, flags) : 0;
+    return services().identifierTextCreate(window, string, anchor, face, size, style, flags);
 }
 
 int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size)
 {
     if (buffer && size > 0)
         buffer[0] = 0;
-    const auto f = UpperServiceOrMiss(services().identifierTextGet, "identifier text get");
-    return f ? f(kernel, text, buffer, size) : 0;
+    return services().identifierTextGet(kernel, text, buffer, size);
 }
 
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string)
 {
-    const auto f = UpperServiceOrMiss(services().identifierTextSet, "identifier text set");
-    return f ? f(kernel, window, text, string) : 0;
+    return services().identifierTextSet(kernel, window, text, string);
 }
 
 void UpperPolygonBoundChanged(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    if (const auto f = services().polygonBoundChanged)
-        f(kernel, polygon);
+    services().polygonBoundChanged(kernel, polygon);
 }
 
-void UpperStoreDeleted(OBJectKernel *kernel)
-{
-    if (const auto f = services().storeDeleted)
-        f(kernel);
-}
+void UpperStoreDeleted(OBJectKernel *kernel) { services().storeDeleted(kernel); }
 
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    const auto f = UpperServiceOrMiss(services().polygonArea, "polygon area");
-    return f ? f(kernel, polygon) : -1.0;
+    return services().polygonArea(kernel, polygon);
 }
 
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed)
 {
-    const auto f = UpperServiceOrMiss(services().pointSetLength, "point-set length");
-    return f ? f(kernel, object, closed) : 0.0;
+    return services().pointSetLength(kernel, object, closed);
 }
 
-int UpperDefaultSettings(_WNDRES *record)
-{
-    const auto f = UpperServiceOrMiss(services().defaultSettings, "default settings");
-    return f ? f(record) : 0;
-}
+int UpperDefaultSettings(_WNDRES *record) { return services().defaultSettings(record); }

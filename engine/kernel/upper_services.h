@@ -1,7 +1,8 @@
 // What the kernel asks of the engine's floors above it. The kernel includes
-// and links nothing of those floors: the window, view, editing and
-// presentation floors enter their services here when the engine starts
-// (EngineStartup), and the class procedures of the objects they own through
+// and links nothing of those floors: the engine's start-up (EngineStartup)
+// makes the record of the services of all floors (EngineServicesOfAllFloors),
+// refuses it with any entry empty, and enters the kernel's part here; the
+// floors enter the class procedures of the objects they own through
 // SetOBJectClassFN.
 //
 // Each service is a real upward need, on records and code that live above:
@@ -14,12 +15,10 @@
 // Everything else runs down (the page of a window is found by the kernel
 // itself).
 //
-// A service that answers and is not entered is a miss: the kernel reports it
-// to the miss handler (tests make it a failure) or, with none, on the error
-// output, and answers "nothing". The three notices (page update, polygon
-// bound changed, store deleted) have no one to tell in a program without
-// the floors above, and are dropped there; EngineStartup's test holds that
-// the engine enters every service.
+// Every record in force is whole. Before the engine starts (a program of the
+// floors below alone that entered no record of its own), the three notices
+// (page update, polygon bound changed, store deleted) have no one to tell
+// and are dropped, and a service that answers stops the program, naming it.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -64,47 +63,40 @@ struct KernelUpperServices {
     void (*storeDeleted)(OBJectKernel *kernel) = nullptr;
 };
 
-// Replaces the services (all at once, before any document is opened).
-void SetKernelUpperServices(const KernelUpperServices &services);
-// The services in force.
+// Enters a record of the services, all at once, before any document is
+// opened; a record with an empty entry is refused whole and nothing of it is
+// entered. The names of the empty entries (none when the record was entered).
+std::vector<std::string> SetKernelUpperServices(const KernelUpperServices &services);
+// The services in force: before a record is entered, the record of a program
+// without the floors above (KernelServicesNotStarted).
 KernelUpperServices GetKernelUpperServices();
-// The names of the services not entered: none once the engine has started.
-std::vector<std::string> MissingKernelUpperServices();
-// Called with the service's name whenever the kernel asks a service that
-// answers (a measure, a projection, an identifier's text, the settings
-// sheet) and none is entered; tests make it a failure, so that an answer of
-// "nothing" never passes for a result. Null: the miss is written on the
-// error output.
-void SetUpperServiceMissHandler(void (*handler)(const char *service));
-// Reports a miss as the kernel's own services do; the floors between the
-// kernel and the window (the view's window services, the editing floor's
-// services) report theirs here too.
-void ReportUpperServiceMiss(const char *service);
-// The service's entry, or a reported miss under its name when it has none.
-template <class F>
-F UpperServiceOrMiss(F f, const char *name)
-{
-    if (!f)
-        ReportUpperServiceMiss(name);
-    return f;
-}
+// The record in force until the engine starts. Its notices have no one to
+// tell and do nothing; a service that answers (a measure, a projection, an
+// identifier's text, the settings sheet) stops the program with its name on
+// the error output (EngineServiceNotStarted): no answer of "nothing" can pass
+// for a result.
+KernelUpperServices KernelServicesNotStarted();
+// Writes that the service was asked of an engine not started, then stops the
+// program. The floors between the kernel and the window (the view's window
+// services, the editing floor's services) stop here too before their start.
+[[noreturn]] void EngineServiceNotStarted(const char *service);
+// The names of a record's services that are empty, in order.
+std::vector<std::string> MissingKernelUpperServices(const KernelUpperServices &services);
 // The names of a hook table's entries that are not entered, in order.
 std::vector<std::string> UnenteredServices(std::span<const std::pair<bool, const char *>> entries);
 
-// The calls of the kernel; each reports a miss (not the three notices) and
-// does nothing, or answers 0, while its service is not entered.
+// The calls of the kernel, each to its entry in the record in force.
 void UpperPageUpdate(HWND window);
 int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out);
 int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in);
-// -1 and 0 while the measures are not entered.
+// A polygon's area in the map's area unit, -1 when it has none.
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon);
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed);
 OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COORDPT *anchor, const char *face,
                                     int32_t size, int style, uint16_t flags);
-// Without the service the buffer is left empty.
+// The buffer is emptied before the service fills it.
 int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string);
 void UpperPolygonBoundChanged(OBJectKernel *kernel, OBJHANDLE polygon);
 void UpperStoreDeleted(OBJectKernel *kernel);
-// 0 (nothing shown, nothing changed) while the sheet is not entered.
 int UpperDefaultSettings(_WNDRES *record);

@@ -1,22 +1,70 @@
 #include "engine/window/engine_startup.h"
 
-#include "engine/editing/upper_services.h"
 #include "engine/editing/window_level/editing_startup.h"
 #include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
-#include "engine/kernel/map_file.h"
-#include "engine/kernel/upper_services.h"
-#include "engine/kernel/visible_error.h"
 #include "engine/polygon/cutting/cutting_engine.h"
-#include "engine/polygon/doctor/polygon_doctor.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/presentation_startup.h"
-#include "engine/view/projection/projection_manager.h"
 #include "engine/window/font_list.h"
 #include "engine/window/settings/settings_sheet.h"
 #include "engine/window/wndres.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
+
+EngineServices EngineServicesOfAllFloors()
+{
+    EngineServices s;
+    EditingFloorKernelServices(&s.kernel);
+    PresentationKernelServices(&s.kernel);
+    s.kernel.defaultSettings = RunDefaultSettingsSheet;
+    s.view = EditingWindowServices();
+    PresentationEditingServices(&s.editing);
+    s.editing.cutObjectsByCutter = CutObjectsByCutter;
+    s.presNoticeFailureShow = [](HWND window, const FailureReport &report) { ShowFailure(window, report); };
+    s.polygonDoctorAsk = [](const PolygonDoctorQuestion &q) {
+        return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
+    };
+    s.projectionWarning = [](const FailureReport &warning) { ShowFailure(0, warning); };
+    s.internalErrorBoxShow = [](HWND owner, const FailureReport &box) { ShowFailure(owner, box); };
+    s.mapSaveDialog = RunMapSaveDialog;
+    return s;
+}
+
+std::vector<std::string> MissingEngineServices(const EngineServices &s)
+{
+    std::vector<std::string> missing = MissingKernelUpperServices(s.kernel);
+    for (const std::vector<std::string> &part :
+         {PM_MissingWindowServices(s.view), MissingEditingUpperServices(s.editing)})
+        missing.insert(missing.end(), part.begin(), part.end());
+    const std::pair<bool, const char *> boxes[] = {
+        {bool(s.presNoticeFailureShow), "presentation notice failure show"},
+        {bool(s.polygonDoctorAsk), "polygon doctor ask"},
+        {bool(s.projectionWarning), "projection warning"},
+        {bool(s.internalErrorBoxShow), "internal error box show"},
+        {bool(s.mapSaveDialog), "map save dialog"},
+    };
+    const std::vector<std::string> unentered = UnenteredServices(boxes);
+    missing.insert(missing.end(), unentered.begin(), unentered.end());
+    return missing;
+}
+
+std::vector<std::string> InstallEngineServices(const EngineServices &s)
+{
+    std::vector<std::string> missing = MissingEngineServices(s);
+    if (!missing.empty())
+        return missing;
+    SetKernelUpperServices(s.kernel);
+    PM_SetWindowServices(s.view);
+    SetEditingUpperServices(s.editing);
+    SetPresNoticeFailureShow(s.presNoticeFailureShow);
+    SetPolygonDoctorAsk(s.polygonDoctorAsk);
+    SetProjectionWarningHandler(s.projectionWarning);
+    SetInternalErrorBoxShow(s.internalErrorBoxShow);
+    SetMapSaveDialogHook(s.mapSaveDialog);
+    return missing;
+}
 
 void EngineStartup()
 {
@@ -26,34 +74,11 @@ void EngineStartup()
         StartFontList();
         EditingFloorStartup();
         PresentationFloorStartup();
-        KernelUpperServices services;
-        EditingFloorKernelServices(&services);
-        PresentationKernelServices(&services);
-        services.defaultSettings = RunDefaultSettingsSheet;
-        SetKernelUpperServices(services);
-        EditingUpperServices editing;
-        PresentationEditingServices(&editing);
-        editing.cutObjectsByCutter = CutObjectsByCutter;
-        SetEditingUpperServices(editing);
-        WndResInstallViewServices();
-        // The boxes the floors below hand up are shown as they come: a
-        // grid's failure met on a notice over the map, the polygon doctor's
-        // question over its window (its answer is the user's), the
-        // projections' warnings and the internal-error boxes.
-        SetPresNoticeFailureShow(
-            [](HWND window, const FailureReport &report) { ShowFailure(window, report); });
-        SetPolygonDoctorAsk([](const PolygonDoctorQuestion &q) {
-            return MessageBoxA(q.window, q.text.c_str(), q.caption, q.style) == IDYES;
-        });
-        SetProjectionWarningHandler([](const FailureReport &warning) { ShowFailure(0, warning); });
-        SetInternalErrorBoxShow([](HWND owner, const FailureReport &box) { ShowFailure(owner, box); });
-        // The map file's save form with its "Save Selection" check box.
-        SetMapSaveDialogHook(RunMapSaveDialog);
+        const std::vector<std::string> missing = InstallEngineServices(EngineServicesOfAllFloors());
+        if (missing.empty())
+            return;
+        for (const std::string &name : missing)
+            std::fprintf(stderr, "map engine start-up: no service entered for \"%s\"\n", name.c_str());
+        std::abort();
     });
 }
-
-namespace {
-
-const bool started = (EngineStartup(), true);
-
-} // namespace

@@ -1,12 +1,57 @@
-// What the view and window floors hand to the kernel below them: the class
-// procedures of texts and pages and the kernel's page and view services;
-// how the boxes that the floors below hand up are shown; and the engine's
-// font list (font_list.h), built once the screen's fonts can be read.
-// Entered when the engine is loaded (a static initialiser of this file, which
-// every program and library linking these floors runs) and again, doing
-// nothing, before a map window's record is filled. It registers no class:
-// the kernel's start-up, or a program linking the engine statically,
-// decides when that happens, and takes these procedures then.
+// The engine's start-up: it makes the one record of the services that the
+// floors below ask of the floors above them (the kernel's, the view's window
+// services, the editing floor's, and how the boxes the floors below hand up
+// are shown), checks that every entry is there, and enters each floor's part
+// in its floor. Nothing else fills these services: a reader finds every
+// provider in EngineServicesOfAllFloors.
+//
+// The engine is started explicitly: the first map window record's
+// construction (WndRes_Constructor) calls EngineStartup, and a program that
+// uses the engine's floors without a window record calls it itself. It
+// registers no class: the kernel's start-up (MapLibraryStartup) decides when
+// that happens, and takes the procedures entered here.
 #pragma once
 
+#include "engine/editing/upper_services.h"
+#include "engine/kernel/map_file.h"
+#include "engine/kernel/upper_services.h"
+#include "engine/kernel/visible_error.h"
+#include "engine/polygon/doctor/polygon_doctor.h"
+#include "engine/presentation/pres_failure.h"
+#include "engine/view/projection/projection_manager.h"
+#include "engine/view/viewrecord/view_zoom.h"
+
+#include <string>
+#include <vector>
+
+struct EngineServices {
+    KernelUpperServices kernel;
+    ViewWindowServices view;
+    EditingUpperServices editing;
+    // The boxes the floors below hand up: a grid's failure met on a notice
+    // over the map, the polygon doctor's question over its window (its
+    // answer is the user's), the projections' warnings and the
+    // internal-error boxes.
+    PresNoticeFailureShow presNoticeFailureShow;
+    PolygonDoctorAsk polygonDoctorAsk;
+    ProjectionWarningHandler projectionWarning;
+    InternalErrorBoxShow internalErrorBoxShow;
+    // The map file's save form with its "Save Selection" check box.
+    MapSaveDialogHook mapSaveDialog;
+};
+
+// The record of the whole engine, each entry from the floor that answers it.
+EngineServices EngineServicesOfAllFloors();
+// The names of the entries of the record that are empty, in order; the
+// view's strip filling may stay empty (no strip is filled then).
+std::vector<std::string> MissingEngineServices(const EngineServices &services);
+// Enters each floor's part of a complete record; a record with an empty
+// entry is refused and nothing is entered: the names of the empty entries
+// (none when the record was entered).
+std::vector<std::string> InstallEngineServices(const EngineServices &services);
+
+// Starts the engine once (later calls do nothing): the screen's fonts, the
+// class procedures of the floors, and the record of EngineServicesOfAllFloors.
+// A record with an empty entry is a fault of the build, reported on the error
+// output before the program stops.
 void EngineStartup();

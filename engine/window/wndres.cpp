@@ -14,14 +14,6 @@
 #include <mutex>
 #include <string>
 
-// The view floor stops drawing and keeps the vertex bitmap in step with the
-// window through these services.
-void WndResInstallViewServices()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { PM_SetWindowServices(EditingWindowServices()); });
-}
-
 int WndRes_Constructor(_WNDRES *rec)
 {
     if (!rec)

@@ -22,8 +22,5 @@ MAP_EXPORT int WndRes_AttachToWindow(_WNDRES *rec, HWND hwnd, int createPage);
 // record's own memory. 1.
 MAP_EXPORT int WndRes_Destructor(_WNDRES *rec);
 
-// Enters the view floor's services of map windows (once; EngineStartup).
-void WndResInstallViewServices();
-
 // Full path of the engine library; its length, 0 when it does not fit.
 MAP_EXPORT DWORD GetMapDllFileName(char *buffer, DWORD size);

@@ -13,6 +13,7 @@
 #include "engine/kernel/window_access.h"
 #include "engine/view/dialogs/dialog_items.h"
 #include "engine/view/raster/raster_object.h"
+#include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
@@ -130,7 +131,10 @@ CRasterDlg::CRasterDlg(RasterDialogModel &model, QWidget *parent) : QDialog(pare
         });
     connect(browse, &QPushButton::clicked, this, [this] {
         readFields();
-        model_.Browse();
+        model_.Browse([](const RasterBrowseRequest &r) {
+            return ShowOpenFileDialog({r.owner, r.title, r.initialPath, ParseFileFilter(r.filter),
+                                       OFN_FILEMUSTEXIST | OFN_HIDEREADONLY});
+        });
         showState();
     });
     connect(ok, &QPushButton::clicked, this, [this, ok] {
@@ -214,7 +218,8 @@ int EditRasterObject(HWND window, OBJHANDLE raster)
 
     int result = 0;
     {
-        RasterDialogModel model(owner, copy);
+        RasterDialogModel model(owner, copy,
+                                [owner](const FailureReport &r) { return ShowFailure(owner, r); });
         if (!model.valid()) {
             result = -1;
         } else {

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -58,7 +59,8 @@ std::string RasterDpiText(double dpi)
     return CNumberFixed(dpi, 2) + " dpi";
 }
 
-RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy) : owner_(owner), copy_(copy)
+RasterDialogModel::RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask)
+    : owner_(owner), ask_(std::move(ask)), copy_(copy)
 {
     const MapDoc doc(owner);
     if (!doc || !RasterObjectLock(doc.kernel, copy))
@@ -213,21 +215,13 @@ int RasterDialogModel::Browse(const RasterFileChooser &chooser)
         return 0;
     const std::string title = LoadStringMapOr(IDS_RASTERDLG_BROWSE_TITLE, "Browse raster file");
     RasterBrowseRequest request{owner_, title, text(IDC_RASTERDLG_FILE), ConverterFilterText(table)};
-    std::optional<std::string> chosen;
-    if (chooser) {
-        chosen = chooser(request);
-    } else {
-        FileDialogRequest open{owner_, title, request.initialPath, ParseFileFilter(request.filter),
-                               OFN_FILEMUSTEXIST | OFN_HIDEREADONLY};
-        chosen = ShowOpenFileDialog(open);
-    }
+    const std::optional<std::string> chosen = chooser(request);
     if (!chosen)
         return 0;
     const std::string path = *chosen;
     const auto fail = [&] {
-        MessageBoxA(owner_,
-                    LoadStringMapOr(IDS_RASTERDLG_BROWSE_FAILED, "Could not open browsed file.").c_str(),
-                    "Browse raster file", MB_OK);
+        ask_({LoadStringMapOr(IDS_RASTERDLG_BROWSE_FAILED, "Could not open browsed file."),
+              std::string("Browse raster file"), MB_OK});
         return 0;
     };
     // The file dialog tells the path, not the filter chosen: the converter

@@ -6,6 +6,8 @@
 // EditRasterObject writes the confirmed copy back.
 #pragma once
 
+#include "engine/kernel/failure_report.h"
+
 #include "engine/kernel/coords.h"
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
@@ -50,7 +52,7 @@ inline constexpr unsigned IDS_RASTERDLG_BROWSE_FAILED = 717; // "Could not open 
 inline constexpr int RASTERDLG_HELP_TOPIC = 680;
 
 // The chooser of RasterBrowse: the raster file picked, or nothing when
-// cancelled. The default asks the open-file dialog.
+// cancelled. The dialog's asks the open-file dialog.
 struct RasterBrowseRequest {
     HWND owner = 0;
     std::string title;
@@ -63,8 +65,8 @@ class RasterDialogModel {
 public:
     // Fills the fields from the copy (the dialog's start). owner is the map
     // window of the raster; copy a raster linked nowhere, which the model
-    // edits but does not own.
-    RasterDialogModel(HWND owner, OBJHANDLE copy);
+    // edits but does not own. Its failures go to ask.
+    RasterDialogModel(HWND owner, OBJHANDLE copy, ReportAsk ask);
 
     bool valid() const { return kernel_ != nullptr; }
     HWND owner() const { return owner_; }
@@ -91,8 +93,8 @@ public:
     void ClickVisibility(int id);
     // RasterBrowse: picks a file through the chooser and reads its header
     // through the converter registered for it. Non-zero when a file was
-    // converted; 0 otherwise (with the message box on a converter failure).
-    int Browse(const RasterFileChooser &chooser = {});
+    // converted; 0 otherwise (with a report to ask on a converter failure).
+    int Browse(const RasterFileChooser &chooser);
     // OK: writes the fields to the copy. The dialog's result 1.
     int Ok();
 
@@ -104,6 +106,7 @@ private:
     double resOrDim(long pixels, double value) const;
 
     HWND owner_ = 0;
+    ReportAsk ask_;
     OBJectKernel *kernel_ = nullptr;
     OBJHANDLE copy_ = 0;
     int unit_ = 0;

@@ -220,15 +220,13 @@ bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent)
 bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent)
 {
     if (!services().pageSetOrgExt) {
-        ReportUpperServiceMiss("view page origin and extent set");
-        return false;
+        EngineServiceNotStarted("view page origin and extent set");
     }
     return services().pageSetOrgExt(window, origin, extent);
 }
 
-std::vector<std::string> PM_MissingWindowServices()
+std::vector<std::string> PM_MissingWindowServices(const ViewWindowServices &s)
 {
-    const ViewWindowServices &s = services();
     const std::pair<bool, const char *> entries[] = {
         {bool(s.stopDrawing), "stop drawing"},
         {bool(s.resizeVertexBitmap), "resize vertex bitmap"},

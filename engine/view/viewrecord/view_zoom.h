@@ -33,12 +33,12 @@ ViewWindowServices PM_GetWindowServices();
 // The page's origin and extent through the window's services; false when
 // there is no page or no service.
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent);
-// Sets them; false when there is no page. Without the service the miss is
-// reported (ReportUpperServiceMiss) and the page stays as it is.
+// Sets them; false when there is no page. Asked before the engine started
+// (no service entered), it stops the program (EngineServiceNotStarted).
 bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent);
-// The names of the services the window record must enter and has not
-// (fillStrip may stay empty: no strip is filled then).
-std::vector<std::string> PM_MissingWindowServices();
+// The names of a record's services that are empty (fillStrip may stay
+// empty: no strip is filled then).
+std::vector<std::string> PM_MissingWindowServices(const ViewWindowServices &services);
 
 #include "engine/kernel/map_notify_codes.h" // MAPN_REPAINT
 

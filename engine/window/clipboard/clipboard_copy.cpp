@@ -1,7 +1,6 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 
 #include "engine/kernel/failure_report.h"
-#include "engine/kernel/graph_describe.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
@@ -117,9 +116,10 @@ uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command
         return RenderNativeClipboardData(doc.window, command);
     switch (format) {
     case CF_TEXT: {
-        const HGLOBAL text = OBJectInfoText(doc.kernel, set);
+        FailureReport failure;
+        const HGLOBAL text = OBJectInfoText(doc.kernel, set, &failure);
         if (!text)
-            ReportClipboardFailure(GraphDescribeFailure());
+            ReportClipboardFailure(failure);
         return text;
     }
     case CF_BITMAP:
@@ -147,7 +147,10 @@ void clipboardBusy()
 
 } // namespace
 
-HGLOBAL OBJectInfoText(OBJectKernel *kernel, OBJHANDLE object) { return GraphDescribe(kernel, object); }
+HGLOBAL OBJectInfoText(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure)
+{
+    return GraphDescribe(kernel, object, failure);
+}
 
 void DeleteSelectionForCut(HWND window)
 {
@@ -312,11 +315,11 @@ int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, un
         }
     }
     if ((bits & 2) && described) {
-        if (const HGLOBAL text = OBJectInfoText(doc.kernel, described))
+        FailureReport failure;
+        if (const HGLOBAL text = OBJectInfoText(doc.kernel, described, &failure))
             SetClipboardData(CF_TEXT, text);
         else
-            ShowFailure(GetActiveWindow(),
-                        GraphDescribeFailure()); // no command above, as for the busy clipboard
+            ShowFailure(GetActiveWindow(), failure); // no command above, as for the busy clipboard
     }
     CloseClipboard();
     return 1;

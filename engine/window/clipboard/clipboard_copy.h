@@ -10,6 +10,8 @@
 #include "engine/kernel/kernel_types.h"
 #include "platform/types.h"
 
+struct FailureReport;
+
 // The registered names of the engine's clipboard formats.
 inline constexpr const char *kNativeClipboardFormat = "KRT Gorm 5.0";
 inline constexpr const char *kMapClipboardFormat = "Map";
@@ -49,8 +51,9 @@ MAP_EXPORT int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned lon
 } // extern "C"
 
 // The text description of an object, a group, the selection list or the
-// Layers root, in a movable global block; 0 when memory runs out.
-HGLOBAL OBJectInfoText(OBJectKernel *kernel, OBJHANDLE object);
+// Layers root, in a movable global block; 0 when memory runs out, with why
+// in failure when given (GraphDescribe).
+HGLOBAL OBJectInfoText(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure);
 // Deletes the selection for a cut as one undo step (code 305).
 void DeleteSelectionForCut(HWND window);
 // The native stream of the command in a global block; 0 when the stream

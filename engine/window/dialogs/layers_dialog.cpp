@@ -757,7 +757,8 @@ OBJHANDLE CLayersDlg::DoModal()
 
 OBJHANDLE LayersDlg(HWND window, OBJHANDLE root)
 {
-    LayersDialogModel model(window, root);
+    // The model's refusals come up as boxes with no owner, as they always did.
+    LayersDialogModel model(window, root, [](const FailureReport &report) { return ShowFailure(0, report); });
     if (!model.valid())
         return root;
     CLayersDlg dialog(model);

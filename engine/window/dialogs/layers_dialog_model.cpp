@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <utility>
 
 using namespace docmodel;
 
@@ -70,7 +71,8 @@ int LayerListDropPosition(int x, int y, int rowHeight, int top, int count)
     return -1;
 }
 
-LayersDialogModel::LayersDialogModel(HWND window, OBJHANDLE root) : window_(window)
+LayersDialogModel::LayersDialogModel(HWND window, OBJHANDLE root, ReportAsk ask)
+    : window_(window), ask_(std::move(ask))
 {
     const _WNDRES *record = GetWndRes(window);
     if (!record || !record->kernel)
@@ -297,7 +299,7 @@ bool LayersDialogModel::SetNumberText(const std::string &text)
     }
     const auto number = positiveNumber(text, PAGE_LAYER_NUMBER - 1);
     if (!number) {
-        MessageBoxA(0, LAYERSDLG_BAD_NUMBER_TEXT, "Layers", MB_OK | MB_ICONEXCLAMATION);
+        ask_({LAYERSDLG_BAD_NUMBER_TEXT, std::string("Layers"), MB_OK | MB_ICONEXCLAMATION});
         fields_.number = text; // the field keeps the text and the focus
         return false;
     }

@@ -5,6 +5,8 @@
 // last. Cancel leaves the map as it was.
 #pragma once
 
+#include "engine/kernel/failure_report.h"
+
 #include "engine/kernel/kernel_types.h"
 #include "engine/kernel/layers.h"
 #include "platform/types.h"
@@ -121,8 +123,8 @@ public:
     // Opens on the window's document and the Layers root (0: the window's).
     // A document without a Layers root opens with layer 0 alone (the Layer
     // defaults), and OK makes its first Layers root; a root that is not a
-    // Layers root gives a model that is not valid.
-    LayersDialogModel(HWND window, OBJHANDLE root = 0);
+    // Layers root gives a model that is not valid. Its refusals go to ask.
+    LayersDialogModel(HWND window, OBJHANDLE root, ReportAsk ask);
 
     bool valid() const { return kernel_ != nullptr; }
     HWND window() const { return window_; }
@@ -208,6 +210,7 @@ private:
     int32_t nextFreeNumber() const;
 
     HWND window_ = 0;
+    ReportAsk ask_;
     OBJectKernel *kernel_ = nullptr;
     OBJHANDLE root_ = 0;
     std::vector<LayerLine> lines_;

@@ -1,5 +1,6 @@
 #include "engine/window/settings/copy_page.h"
 
+#include "engine/kernel/window_record.h"
 #include "platform/modal_dialog.h"
 #include "platform/text_codec.h"
 
@@ -9,7 +10,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent) : QWidget(parent), model_(rec)
+CCopyDlg::CCopyDlg(const _WNDRES *rec, QWidget *parent)
+    : QWidget(parent),
+      model_(rec, [rec](const FailureReport &report) { return ShowFailure(rec ? rec->hWnd : 0, report); })
 {
     setObjectName(QString::number(CopySettingsModel::kDialogId));
     setWindowTitle(QStringLiteral("Copy"));

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,7 @@ int CopySettingsModel::MaxBitmapWidth()
     return int(std::min<int64_t>(side, std::numeric_limits<int32_t>::max() - 1));
 }
 
-CopySettingsModel::CopySettingsModel(const _WNDRES *rec) : rec_(rec)
+CopySettingsModel::CopySettingsModel(const _WNDRES *rec, ReportAsk ask) : rec_(rec), ask_(std::move(ask))
 {
     const SettingsRegKey *key = rec ? rec->settingsKey : nullptr;
     std::string stored;
@@ -82,7 +83,7 @@ bool CopySettingsModel::SetMetafileWidth(const std::string &s)
     if (!ParseSettingNumber(s, &v) || v < minMetafile_ || v > maxMetafile_) {
         const std::string message = "Please enter a number between " + CNumberFixed(minMetafile_, 2) +
                                     " and " + CNumberFixed(maxMetafile_, 2) + ".";
-        MessageBoxA(rec_ ? rec_->hWnd : 0, message.c_str(), "", MB_OK | MB_ICONINFORMATION);
+        ask_({message, std::string(), MB_OK | MB_ICONINFORMATION});
         return false;
     }
     metafileWidth_ = v;
@@ -95,7 +96,7 @@ int CopySettingsModel::BitmapLeft(const std::string &s)
     if (!ParseSettingNumber(s, &v) || v < kMinBitmapWidth || v > MaxBitmapWidth() || v != std::floor(v)) {
         const std::string message = "Please enter an integer between " + std::to_string(kMinBitmapWidth) +
                                     " and " + std::to_string(MaxBitmapWidth()) + ".";
-        MessageBoxA(rec_ ? rec_->hWnd : 0, message.c_str(), "", MB_OK | MB_ICONINFORMATION);
+        ask_({message, std::string(), MB_OK | MB_ICONINFORMATION});
         return bitmapWidth_;
     }
     const int width = int(v);
@@ -106,14 +107,12 @@ int CopySettingsModel::BitmapLeft(const std::string &s)
         if (width > previousWidth_) {
             const std::string question =
                 warning + LoadStringMapOr(792, "Are you sure this is correct value ?\n");
-            if (MessageBoxA(rec_ ? rec_->hWnd : 0, question.c_str(),
-                            LoadStringMapOr(790, "Warning !").c_str(), MB_YESNO | MB_ICONQUESTION) == IDNO) {
+            if (ask_({question, LoadStringMapOr(790, "Warning !"), MB_YESNO | MB_ICONQUESTION}) == IDNO) {
                 bitmapWidth_ = previousWidth_;
                 return bitmapWidth_;
             }
         } else {
-            MessageBoxA(rec_ ? rec_->hWnd : 0, warning.c_str(), LoadStringMapOr(790, "Warning !").c_str(),
-                        MB_OK | MB_ICONINFORMATION);
+            ask_({warning, LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
         }
     }
     bitmapWidth_ = previousWidth_ = width;
@@ -124,9 +123,8 @@ void CopySettingsModel::Apply()
 {
     if (bitmapWidth_ > kLargeBitmapWidth && warningArmed_) {
         warningArmed_ = false;
-        MessageBoxA(rec_ ? rec_->hWnd : 0,
-                    LoadStringMapOr(791, "Warning! You set bitmap dimensions to very large value.\n").c_str(),
-                    LoadStringMapOr(790, "Warning !").c_str(), MB_OK | MB_ICONINFORMATION);
+        ask_({LoadStringMapOr(791, "Warning! You set bitmap dimensions to very large value.\n"),
+              LoadStringMapOr(790, "Warning !"), MB_OK | MB_ICONINFORMATION});
     }
     const SettingsRegKey *key = rec_ ? rec_->settingsKey : nullptr;
     const double cm = inches_ ? metafileWidth_ * 2.54 : metafileWidth_;

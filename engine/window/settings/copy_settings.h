@@ -4,6 +4,7 @@
 // "Settings" section of the window's settings key, always in centimetres.
 #pragma once
 
+#include "engine/kernel/failure_report.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -26,8 +27,9 @@ public:
     static int MaxBitmapWidth();
 
     // Reads the stored values (defaults for missing or unusable ones), the
-    // screen's width and the default printer's page width in pixels.
-    explicit CopySettingsModel(const _WNDRES *rec);
+    // screen's width and the default printer's page width in pixels. Its
+    // refusals, warnings and questions go to ask.
+    CopySettingsModel(const _WNDRES *rec, ReportAsk ask);
 
     int bitmapWidth() const { return bitmapWidth_; }
     double metafileWidth() const { return metafileWidth_; }
@@ -58,6 +60,7 @@ public:
 
 private:
     const _WNDRES *rec_;
+    ReportAsk ask_;
     int bitmapWidth_ = kDefaultBitmapWidth;
     int previousWidth_ = kDefaultBitmapWidth;
     bool warningArmed_ = false;

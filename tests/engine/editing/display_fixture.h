@@ -58,12 +58,13 @@ protected:
         // that does carry one fails the test.
         editingServices_ = GetEditingUpperServices();
         EditingUpperServices services = editingServices_;
-        if (!services.presKindsOf)
+        const EditingUpperServices notStarted = EditingServicesNotStarted();
+        if (services.presKindsOf == notStarted.presKindsOf)
             services.presKindsOf = [](OBJectKernel *kernel, OBJHANDLE object) {
                 expectNoPresentation(kernel, object);
                 return PresKindsCarried{};
             };
-        if (!services.presRangesObjectStyle)
+        if (services.presRangesObjectStyle == notStarted.presRangesObjectStyle)
             services.presRangesObjectStyle = [](OBJectKernel *kernel, OBJHANDLE object, GraphDispl *) {
                 expectNoPresentation(kernel, object);
                 return 0;

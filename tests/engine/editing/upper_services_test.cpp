@@ -1,98 +1,73 @@
 // The editing floor reaches the presentations and the cutting engine above
-// it only through the services the start-up enters. With a service missing,
-// each call is reported by name and answers nothing, never a result.
+// it only through the record of services the start-up enters. Before the
+// engine started, each call stops the program naming its service, never
+// answering "nothing"; a record with an empty entry is never entered.
 #include "engine/editing/upper_services.h"
 #include "engine/kernel/upper_services.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace {
-
-std::vector<std::string> &misses()
+TEST(EditingUpperServicesDeathTest, EachCallBeforeTheEngineStartedStopsTheProgramNamingItsService)
 {
-    static std::vector<std::string> names;
-    return names;
-}
-
-void recordMiss(const char *service) { misses().emplace_back(service); }
-
-// Takes the services away for one test and gives them back after it.
-class EditingUpperServicesMissing : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        entered = GetEditingUpperServices();
-        SetEditingUpperServices(EditingUpperServices{});
-        misses().clear();
-        SetUpperServiceMissHandler(recordMiss);
-    }
-    void TearDown() override
-    {
-        SetUpperServiceMissHandler(nullptr);
-        SetEditingUpperServices(entered);
-    }
-    EditingUpperServices entered;
-};
-
-} // namespace
-
-TEST_F(EditingUpperServicesMissing, EachCallReportsItsServiceAndAnswersNothing)
-{
-    EXPECT_EQ(MissingEditingUpperServices().size(), 9u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const EditingUpperServices entered = GetEditingUpperServices();
+    ASSERT_EQ(SetEditingUpperServices(EditingServicesNotStarted()), std::vector<std::string>{});
     OBJHANDLE object = 1, cutter = 2;
     HGLOBAL list1 = 0, list2 = 0;
     uint32_t count1 = 7, count2 = 7;
     const MAP_COORDPT points[3] = {{0, 0}, {10, 0}, {0, 10}};
     const struct {
         const char *service;
-        std::function<int()> call;
+        std::function<void()> call;
     } cases[] = {
-        {"presentation drawn alone", [] { return int(UpperPresObjectDrawnAlone(nullptr, 1)); }},
-        {"presentation display", [] { return UpperPresObjectDisplay(HWND{}, HDC{}, 1, 0, nullptr); }},
-        {"legend display", [] { return UpperLegendDisplay(HWND{}, HDC{}, 1, 0, 0); }},
-        {"presentation move", [] { return UpperPresObjectMove(nullptr, 1, 5, 5); }},
-        {"legend move", [] { return UpperLegendMove(nullptr, 1, 5, 5); }},
-        {"presentation kinds",
-         [] {
-             const PresKindsCarried kinds = UpperPresKindsOf(nullptr, 1);
-             return int(kinds.dots || kinds.ranges);
-         }},
-        {"ranges style", [] { return UpperPresRangesObjectStyle(nullptr, 1, nullptr); }},
+        {"presentation drawn alone", [] { UpperPresObjectDrawnAlone(nullptr, 1); }},
+        {"presentation display", [] { UpperPresObjectDisplay(HWND{}, HDC{}, 1, 0, nullptr); }},
+        {"legend display", [] { UpperLegendDisplay(HWND{}, HDC{}, 1, 0, 0); }},
+        {"presentation move", [] { UpperPresObjectMove(nullptr, 1, 5, 5); }},
+        {"legend move", [] { UpperLegendMove(nullptr, 1, 5, 5); }},
+        {"presentation kinds", [] { UpperPresKindsOf(nullptr, 1); }},
+        {"ranges style", [] { UpperPresRangesObjectStyle(nullptr, 1, nullptr); }},
         {"dot density display",
-         [&points] {
-             UpperPresDotDensityDisplay(HWND{}, HDC{}, 0, 1, points, 3, nullptr, 0);
-             return 0;
-         }},
+         [&points] { UpperPresDotDensityDisplay(HWND{}, HDC{}, 0, 1, points, 3, nullptr, 0); }},
         {"cut by cutter",
-         [&] {
-             return UpperCutObjectsByCutter(HWND{}, 0, &object, &cutter, &list1, &count1, &list2, &count2, 0);
-         }},
+         [&] { UpperCutObjectsByCutter(HWND{}, 0, &object, &cutter, &list1, &count1, &list2, &count2, 0); }},
     };
-    for (const auto &c : cases) {
-        misses().clear();
-        EXPECT_EQ(c.call(), 0) << c.service;
-        EXPECT_EQ(misses(), std::vector<std::string>{c.service});
-    }
-    // A cut that did not happen leaves the caller's lists as they were.
-    EXPECT_EQ(list1, 0u);
-    EXPECT_EQ(count1, 7u);
+    for (const auto &c : cases)
+        EXPECT_DEATH(c.call(), std::string("\"") + c.service + "\" was asked before the engine started")
+            << c.service;
+    SetEditingUpperServices(entered);
 }
 
-TEST_F(EditingUpperServicesMissing, AnEnteredServiceAnswersAndIsNoMiss)
+TEST(EditingUpperServices, ARecordWithAnEmptyEntryIsRefusedWholeAndAWholeOneAnswers)
 {
-    EditingUpperServices one;
-    one.legendMove = [](OBJectKernel *, OBJHANDLE legend, int32_t dx, int32_t dy) {
+    const EditingUpperServices entered = GetEditingUpperServices();
+    const auto legendMove = [](OBJectKernel *, OBJHANDLE legend, int32_t dx, int32_t dy) {
         return int(legend) + dx + dy;
     };
-    SetEditingUpperServices(one);
+    const struct {
+        const char *name;
+        void (*empty)(EditingUpperServices &);
+    } cases[] = {
+        {"presentation drawn alone", [](EditingUpperServices &s) { s.presObjectDrawnAlone = nullptr; }},
+        {"legend display", [](EditingUpperServices &s) { s.legendDisplay = nullptr; }},
+        {"presentation kinds", [](EditingUpperServices &s) { s.presKindsOf = nullptr; }},
+        {"dot density display", [](EditingUpperServices &s) { s.presDotDensityDisplay = nullptr; }},
+        {"cut by cutter", [](EditingUpperServices &s) { s.cutObjectsByCutter = nullptr; }},
+    };
+    for (const auto &c : cases) {
+        EditingUpperServices record = EditingServicesNotStarted();
+        record.legendMove = legendMove;
+        c.empty(record);
+        EXPECT_EQ(SetEditingUpperServices(record), std::vector<std::string>{c.name});
+        EXPECT_EQ(GetEditingUpperServices().legendMove, entered.legendMove) << c.name;
+    }
+    EditingUpperServices whole = EditingServicesNotStarted();
+    whole.legendMove = legendMove;
+    EXPECT_EQ(SetEditingUpperServices(whole), std::vector<std::string>{});
     EXPECT_EQ(UpperLegendMove(nullptr, 3, 4, 5), 12);
-    EXPECT_TRUE(misses().empty());
-    const std::vector<std::string> missing = MissingEditingUpperServices();
-    EXPECT_EQ(missing.size(), 8u);
-    EXPECT_EQ(std::count(missing.begin(), missing.end(), "legend move"), 0);
+    SetEditingUpperServices(entered);
 }

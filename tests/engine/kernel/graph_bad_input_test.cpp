@@ -49,7 +49,7 @@ TEST_F(GraphTest, BadKernelsAndHandlesGiveFailureValues)
         {"GetRootOBJectOf", [](auto k, auto h) { return GetRootOBJectOf(k, h, 0); }, 0},
         {"FindRootOBJect", [](auto k, auto h) { return FindRootOBJect(k, h, CLASS_LAYERS); }, 0},
         {"GetOBJectWnd", [](auto k, auto h) { return GetOBJectWnd(k, h); }, 0},
-        {"GraphDescribe", [](auto k, auto h) { return GraphDescribe(k, h); }, 0},
+        {"GraphDescribe", [](auto k, auto h) { return GraphDescribe(k, h, nullptr); }, 0},
         {"GraphHeadLock", [](auto k, auto h) { return GraphHeadLock(k, h, 0) != nullptr; }, 0},
         {"IsObject3d", [](auto k, auto h) { return IsObject3d(k, h); }, 0},
         {"z_UpdateChildrenBounds", [&](auto k, auto h) { return z_UpdateChildrenBounds(k, h, 0xC800, &z); },

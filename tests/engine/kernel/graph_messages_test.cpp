@@ -1,7 +1,7 @@
 #include "graph_fixture.h"
 
 #include "engine/kernel/failure_report.h"
-#include "engine/kernel/graph_describe.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_services.h"
 #include "platform/global_memory.h"
 #include "platform/global_memory_refusal.h"
@@ -371,24 +371,28 @@ TEST_F(GraphTest, DescribeWithoutMemoryReportsWhy)
     putOn(layer, line);
     const size_t blocks = GlobalBlockCount();
     const GlobalAllocRefusal previous = SetGlobalAllocRefusalForTesting([](size_t) { return true; });
-    EXPECT_EQ(GraphDescribe(kernel, line), 0u);
+    FailureReport failure{"left from before", std::nullopt, 0};
+    EXPECT_EQ(GraphDescribe(kernel, line, &failure), 0u);
     EXPECT_EQ(send(kernel, line, GRM_DESCRIBE), 0);
     SetGlobalAllocRefusalForTesting(previous);
     EXPECT_EQ(GlobalBlockCount(), blocks);
     EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(GraphDescribeFailure().text, "Memory allocation problem.");
-    EXPECT_EQ(GraphDescribeFailure().caption, "Error");
-    EXPECT_EQ(GraphDescribeFailure().style, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(failure.text, "Memory allocation problem.");
+    EXPECT_EQ(failure.caption, "Error");
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONSTOP));
     EXPECT_EQ(describe(kernel, line).rfind("ObjClass:Polyline;", 0), 0u);
-    EXPECT_FALSE(GraphDescribeFailure());
+    const HGLOBAL text = GraphDescribe(kernel, line, &failure);
+    EXPECT_NE(text, HGLOBAL(0));
+    EXPECT_FALSE(failure) << "a block given: no report";
+    GlobalFree(text);
 }
 
 TEST_F(GraphTest, DescribeOfBadObjectsGivesNoBlock)
 {
     const size_t blocks = GlobalBlockCount();
     EXPECT_EQ(send(kernel, 0, GRM_DESCRIBE), 0);
-    EXPECT_EQ(GraphDescribe(nullptr, layer), 0u);
-    EXPECT_EQ(GraphDescribe(kernel, 99999), 0u);
+    EXPECT_EQ(GraphDescribe(nullptr, layer, nullptr), 0u);
+    EXPECT_EQ(GraphDescribe(kernel, 99999, nullptr), 0u);
     EXPECT_EQ(GlobalBlockCount(), blocks);
     EXPECT_TRUE(boxes.empty());
 }

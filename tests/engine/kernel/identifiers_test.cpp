@@ -58,7 +58,7 @@ std::string dataString(OBJectKernel *kernel, OBJHANDLE h)
 
 void InstallTextStandIn()
 {
-    KernelUpperServices services;
+    KernelUpperServices services = KernelServicesNotStarted();
     services.identifierTextCreate = [](HWND window, const char *string, const _COORDPT *anchor,
                                        const char *face, int32_t size, int style,
                                        uint16_t flags) -> OBJHANDLE {
@@ -97,7 +97,7 @@ protected:
 
     void TearDown() override
     {
-        SetKernelUpperServices({});
+        SetKernelUpperServices(KernelServicesNotStarted());
         DocModelTest::TearDown();
     }
 

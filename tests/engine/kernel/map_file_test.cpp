@@ -144,8 +144,9 @@ protected:
     void TearDown() override
     {
         KernelUpperServices services = GetKernelUpperServices();
-        services.viewProjectionGet = nullptr;
-        services.viewProjectionSet = nullptr;
+        const KernelUpperServices notStarted = KernelServicesNotStarted();
+        services.viewProjectionGet = notStarted.viewProjectionGet;
+        services.viewProjectionSet = notStarted.viewProjectionSet;
         SetKernelUpperServices(services);
         viewProjections().clear();
         GlobalFree(record.pageSetup);

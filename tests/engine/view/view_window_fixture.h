@@ -5,7 +5,7 @@
 // headless window of 400 x 300 pixels with its own registry and profile
 // folders. The window floor's start-up is not linked here: what a floor
 // above would answer, a test enters itself (a page: usePage), and a kernel
-// or view service asked with none entered fails the test. The services in
+// or view service asked with none entered stops the program, naming it. The services in
 // force before (a program that links the floors above has the engine's) are
 // back after each test.
 #pragma once
@@ -26,7 +26,6 @@ protected:
     {
         kernelServices_ = GetKernelUpperServices();
         windowServices_ = PM_GetWindowServices();
-        SetUpperServiceMissHandler(failOnMiss);
         ClearClassTable();
         ASSERT_EQ(InitGraphClasses(0), 1);
         enterFloor();
@@ -42,7 +41,6 @@ protected:
         DestroyWindow(window);
         PM_SetWindowServices(windowServices_);
         SetKernelUpperServices(kernelServices_);
-        SetUpperServiceMissHandler(nullptr);
     }
 
     // What the floor of the tests gives the floors below it: here the view
@@ -50,7 +48,7 @@ protected:
     virtual void enterFloor()
     {
         ViewFloorStartup();
-        KernelUpperServices services;
+        KernelUpperServices services = KernelServicesNotStarted();
         ViewFloorKernelServices(&services);
         SetKernelUpperServices(services);
         PM_SetWindowServices(WndResVertexBitmapServices());
@@ -87,12 +85,6 @@ protected:
     HWND window = 0;
 
 private:
-    static void failOnMiss(const char *service)
-    {
-        ADD_FAILURE() << "the test asked for the " << service
-                      << " with no service entered: the test enters what it needs";
-    }
-
     struct {
         MAP_COORDPT origin, extent;
     } page_{};

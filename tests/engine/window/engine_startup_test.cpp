@@ -1,6 +1,7 @@
-// The engine's start-up enters every service the kernel, the view floor and
-// the editing floor ask of the floors above them: none is left to answer "nothing" in a
-// program of the whole engine.
+// The engine's start-up makes one record of every service the kernel, the
+// view floor and the editing floor ask of the floors above them, checks it
+// whole and enters it: none is left to answer "nothing" in a program of the
+// whole engine, and a record with an empty entry is refused whole.
 #include "engine/editing/upper_services.h"
 #include "engine/kernel/dialogs/map_save_dialog.h"
 #include "engine/kernel/failure_report.h"
@@ -30,10 +31,70 @@
 TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
     EngineStartup();
-    EXPECT_EQ(MissingKernelUpperServices(), std::vector<std::string>{});
-    EXPECT_EQ(PM_MissingWindowServices(), std::vector<std::string>{});
-    EXPECT_EQ(MissingEditingUpperServices(), std::vector<std::string>{});
+    EXPECT_EQ(MissingEngineServices(EngineServicesOfAllFloors()), std::vector<std::string>{});
+    EXPECT_EQ(PM_MissingWindowServices(PM_GetWindowServices()), std::vector<std::string>{});
+    // No entry in force is still the one that stops an engine not started.
+    const KernelUpperServices kernel = GetKernelUpperServices(), kernelBefore = KernelServicesNotStarted();
+    const std::pair<bool, const char *> kernelEntries[] = {
+        {kernel.viewProjectionGet != kernelBefore.viewProjectionGet, "view projection get"},
+        {kernel.viewProjectionSet != kernelBefore.viewProjectionSet, "view projection set"},
+        {kernel.polygonArea != kernelBefore.polygonArea, "polygon area"},
+        {kernel.pointSetLength != kernelBefore.pointSetLength, "point-set length"},
+        {kernel.identifierTextCreate != kernelBefore.identifierTextCreate, "identifier text create"},
+        {kernel.identifierTextGet != kernelBefore.identifierTextGet, "identifier text get"},
+        {kernel.identifierTextSet != kernelBefore.identifierTextSet, "identifier text set"},
+        {kernel.defaultSettings != kernelBefore.defaultSettings, "default settings"},
+        {kernel.pageUpdate != kernelBefore.pageUpdate, "page update"},
+        {kernel.polygonBoundChanged != kernelBefore.polygonBoundChanged, "polygon bound changed"},
+        {kernel.storeDeleted != kernelBefore.storeDeleted, "store deleted"},
+    };
+    EXPECT_EQ(UnenteredServices(kernelEntries), std::vector<std::string>{});
+    const EditingUpperServices editing = GetEditingUpperServices(),
+                               editingBefore = EditingServicesNotStarted();
+    const std::pair<bool, const char *> editingEntries[] = {
+        {editing.presObjectDrawnAlone != editingBefore.presObjectDrawnAlone, "presentation drawn alone"},
+        {editing.presObjectDisplay != editingBefore.presObjectDisplay, "presentation display"},
+        {editing.legendDisplay != editingBefore.legendDisplay, "legend display"},
+        {editing.presObjectMove != editingBefore.presObjectMove, "presentation move"},
+        {editing.legendMove != editingBefore.legendMove, "legend move"},
+        {editing.presKindsOf != editingBefore.presKindsOf, "presentation kinds"},
+        {editing.presRangesObjectStyle != editingBefore.presRangesObjectStyle, "ranges style"},
+        {editing.presDotDensityDisplay != editingBefore.presDotDensityDisplay, "dot density display"},
+        {editing.cutObjectsByCutter != editingBefore.cutObjectsByCutter, "cut by cutter"},
+    };
+    EXPECT_EQ(UnenteredServices(editingEntries), std::vector<std::string>{});
     EXPECT_EQ(TextPresentationStyleProc(), &PresRangesObjectStyle);
+}
+
+TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
+{
+    EngineStartup();
+    const struct {
+        const char *name;
+        void (*empty)(EngineServices &);
+    } cases[] = {
+        {"page update", [](EngineServices &s) { s.kernel.pageUpdate = nullptr; }},
+        {"polygon area", [](EngineServices &s) { s.kernel.polygonArea = nullptr; }},
+        {"store deleted", [](EngineServices &s) { s.kernel.storeDeleted = nullptr; }},
+        {"stop drawing", [](EngineServices &s) { s.view.stopDrawing = nullptr; }},
+        {"view page origin and extent set", [](EngineServices &s) { s.view.pageSetOrgExt = nullptr; }},
+        {"legend move", [](EngineServices &s) { s.editing.legendMove = nullptr; }},
+        {"cut by cutter", [](EngineServices &s) { s.editing.cutObjectsByCutter = nullptr; }},
+        {"polygon doctor ask", [](EngineServices &s) { s.polygonDoctorAsk = nullptr; }},
+        {"internal error box show", [](EngineServices &s) { s.internalErrorBoxShow = nullptr; }},
+        {"map save dialog", [](EngineServices &s) { s.mapSaveDialog = nullptr; }},
+    };
+    for (const auto &c : cases) {
+        EngineServices record = EngineServicesOfAllFloors();
+        // Entries that would be entered if the record were taken: a refused
+        // record must leave the ones in force.
+        record.kernel.polygonArea = [](OBJectKernel *, OBJHANDLE) { return 123.0; };
+        record.editing.legendMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) { return 77; };
+        c.empty(record);
+        EXPECT_EQ(InstallEngineServices(record), std::vector<std::string>{c.name});
+        EXPECT_NE(GetKernelUpperServices().polygonArea, record.kernel.polygonArea) << c.name;
+        EXPECT_NE(GetEditingUpperServices().legendMove, record.editing.legendMove) << c.name;
+    }
 }
 
 // The boxes the floors below no longer show themselves are shown by what the

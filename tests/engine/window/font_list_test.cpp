@@ -1,4 +1,5 @@
 #include "engine/window/font_list.h"
+#include "engine/window/engine_startup.h"
 
 #include "platform/dc.h"
 #include "platform/font_enum.h"
@@ -44,8 +45,8 @@ std::vector<FontFace> ManyFaces()
 }
 
 // The kept list as the engine's start-up left it, taken before any test
-// runs: this program links the engine as libmap.so does, and its main
-// constructs the application after the start-up.
+// runs: this program starts the engine as the first map window record does,
+// once its main has constructed the application.
 struct StartupList {
     FontListRecord list{};
     std::string defaultFace;
@@ -56,7 +57,11 @@ StartupList &AtStartup()
     return s;
 }
 class TakeStartupList : public ::testing::Environment {
-    void SetUp() override { AtStartup() = {EngineFontList(), EngineFontListDefaultFace()}; }
+    void SetUp() override
+    {
+        EngineStartup();
+        AtStartup() = {EngineFontList(), EngineFontListDefaultFace()};
+    }
 };
 [[maybe_unused]] const ::testing::Environment *const takeStartupList =
     ::testing::AddGlobalTestEnvironment(new TakeStartupList);

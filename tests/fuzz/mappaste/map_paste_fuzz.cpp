@@ -116,7 +116,7 @@ void readObject(OBJectKernel *kernel, OBJHANDLE h, uint16_t cls)
     SendOBJectMessage(kernel, h, h, 0, GRM_GETBOUNDRECT, 0, reinterpret_cast<LPARAM>(&r));
     GraphDispl attributes{};
     SendOBJectMessage(kernel, h, h, 0, GRM_GETATTRIBUTES, 0, reinterpret_cast<LPARAM>(&attributes));
-    if (const HGLOBAL text = GraphDescribe(kernel, h))
+    if (const HGLOBAL text = GraphDescribe(kernel, h, nullptr))
         GlobalFree(text);
 }
 

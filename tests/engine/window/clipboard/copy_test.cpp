@@ -1,7 +1,6 @@
 #include "clipboard_fixture.h"
 
 #include "engine/kernel/failure_report.h"
-#include "engine/kernel/graph_describe.h"
 #include "engine/kernel/map_file.h"
 #include "engine/kernel/settings.h"
 #include "engine/view/text/text_object.h"

@@ -192,12 +192,18 @@ protected:
     std::string file;
     int boxes = 0;
     std::string lastBox;
+    // The model's refusals, counted with the dialog's boxes.
+    ReportAsk ask = [this](const FailureReport &report) {
+        ++boxes;
+        lastBox = report.text;
+        return IDOK;
+    };
 };
 
 TEST_F(LayersDialogTest, OpensOnTheLayersWithoutThePageLayerAndShowsTheActiveOne)
 {
     ASSERT_EQ(LayersActiveLayerSet(kernel, root, three), 1);
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     ASSERT_TRUE(m.valid());
     EXPECT_EQ(numbers(m), (std::vector<int32_t>{0, 3, 5}));
     EXPECT_EQ(m.activeLine(), 1);
@@ -240,7 +246,7 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        LayersDialogModel m(window);
+        LayersDialogModel m(window, 0, ask);
         const Layer before = m.lines()[0].record;
         m.Select({1, 2});
         c.edit(m);
@@ -256,7 +262,7 @@ TEST_F(LayersDialogTest, FieldEditsChangeTheSelectedLinesOnly)
 
 TEST_F(LayersDialogTest, SelectedLinesShowOnlyWhatTheyShare)
 {
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     m.Select({2});
     m.SetVisible(false);
     m.Select({1, 2});
@@ -300,7 +306,7 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
     };
     for (const Case &c : numberCases) {
         SCOPED_TRACE(c.text);
-        LayersDialogModel m(window);
+        LayersDialogModel m(window, 0, ask);
         m.Select({1});
         boxes = 0;
         EXPECT_EQ(m.SetNumberText(c.text), c.accepted);
@@ -317,13 +323,13 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
     const char *badWidths[] = {"", "x", "0", "-1", "12abc", "99999999999"};
     for (const char *w : badWidths) {
         SCOPED_TRACE(w);
-        LayersDialogModel m(window);
+        LayersDialogModel m(window, 0, ask);
         m.Select({1});
         EXPECT_FALSE(m.SetWidthText(w));
         EXPECT_EQ(m.lines()[1].record.lineWidth, 1u);
         EXPECT_EQ(m.fields().width, "1" + m.unitText(false));
     }
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     m.Select({1});
     EXPECT_TRUE(m.SetWidthText("4" + m.unitText(false))); // as the field shows it
     EXPECT_EQ(m.lines()[1].record.lineWidth, 4u);
@@ -336,7 +342,7 @@ TEST_F(LayersDialogTest, BadNumbersAndWidthsChangeNothing)
 
 TEST_F(LayersDialogTest, AddDeleteAndMoveKeepLayerZeroFirst)
 {
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     m.Add();
     EXPECT_EQ(numbers(m), (std::vector<int32_t>{0, 3, 5, 6}));
     EXPECT_EQ(m.lines()[3].layer, 0u);
@@ -378,7 +384,7 @@ TEST_F(LayersDialogTest, OkBuildsANewRootThatIsSavedAndReadBack)
     ASSERT_EQ(objectsBefore, 5); // with the page
     OBJHANDLE r = 0;
     {
-        LayersDialogModel m(window);
+        LayersDialogModel m(window, 0, ask);
         m.Select({2});
         m.SetName("water");
         m.SetFill(RGB(0, 128, 255));
@@ -413,7 +419,7 @@ TEST_F(LayersDialogTest, OkBuildsANewRootThatIsSavedAndReadBack)
 
     // Reopening selects the lines selected at OK.
     {
-        LayersDialogModel again(window);
+        LayersDialogModel again(window, 0, ask);
         EXPECT_EQ(again.selection(), (std::set<int>{1, 3}));
         EXPECT_EQ(again.activeLine(), 2);
     }
@@ -434,7 +440,7 @@ TEST_F(LayersDialogTest, OkBuildsANewRootThatIsSavedAndReadBack)
 TEST_F(LayersDialogTest, OkWithoutEditsLeavesNothingToRepaint)
 {
     const auto before = layersOf(kernel, root);
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     const OBJHANDLE r = ok(m);
     EXPECT_EQ(m.changedFrom(), 32767);
     EXPECT_EQ(LoadField<int32_t>(OBJectLock(kernel, r), 52), 32767);
@@ -445,7 +451,7 @@ TEST_F(LayersDialogTest, OkWithoutEditsLeavesNothingToRepaint)
 
 TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
 {
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     m.Select({1});
     m.Delete();
     const OBJHANDLE r = ok(m);
@@ -462,7 +468,7 @@ TEST_F(LayersDialogTest, DeletedLayersTakeTheirObjectsAlong)
 TEST_F(LayersDialogTest, CancelLeavesTheMapAsItWas)
 {
     const std::vector<char> before = saved();
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     m.Select({1, 2});
     m.SetName("x");
     m.Delete();
@@ -648,7 +654,7 @@ TEST_F(LayersDialogTest, ADocumentWithoutLayersGetsItsFirstRootAtOk)
     const uint32_t firstFree = GetFirstFree(kernel);
 
     {
-        LayersDialogModel m(window);
+        LayersDialogModel m(window, 0, ask);
         ASSERT_TRUE(m.valid());
         EXPECT_EQ(m.root(), 0u);
         EXPECT_EQ(numbers(m), (std::vector<int32_t>{0}));
@@ -736,7 +742,7 @@ TEST_F(LayersDialogTest, ADocumentWithoutLayersGetsItsFirstRootAtOk)
     ASSERT_NE(readLayers, 0u);
     EXPECT_EQ(layersOf(kernel, readLayers), kept);
     expectReferencesPaired(kernel);
-    LayersDialogModel again(window);
+    LayersDialogModel again(window, 0, ask);
     EXPECT_EQ(again.root(), readLayers);
     EXPECT_EQ(again.selection(), (std::set<int>{1}));
     EXPECT_EQ(again.activeLine(), 1);
@@ -832,7 +838,7 @@ TEST_F(LayersDialogTest, HelpAsksTheWindowForTheDialogsTopic)
 TEST_F(LayersDialogTest, UndoAfterOkKeepsTheStoreSound)
 {
     Undo_SetNewStep(window, kernel, UNDO_OP_NONE);
-    LayersDialogModel m(window);
+    LayersDialogModel m(window, 0, ask);
     m.Select({1});
     m.Delete();
     ok(m);

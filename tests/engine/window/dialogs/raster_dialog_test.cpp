@@ -78,13 +78,18 @@ protected:
     QTemporaryDir dir;
     std::string wide;
     OBJHANDLE raster = 0;
+    // The model's failures, with the dialog's boxes.
     std::vector<std::string> boxes;
+    ReportAsk ask = [this](const FailureReport &report) {
+        boxes.push_back(report.text);
+        return IDOK;
+    };
 };
 
 TEST_F(RasterDialogTest, OpensWithThePlacementResolutionAndScale)
 {
     const OBJHANDLE copy = copyOf(raster);
-    RasterDialogModel model(window, copy);
+    RasterDialogModel model(window, copy, ask);
     ASSERT_TRUE(model.valid());
     EXPECT_TRUE(model.ready());
     EXPECT_EQ(model.text(IDC_RASTERDLG_X), metres(0));
@@ -124,7 +129,7 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const OBJHANDLE copy = copyOf(raster);
-        RasterDialogModel model(window, copy);
+        RasterDialogModel model(window, copy, ask);
         model.setText(c.id, c.value);
         model.EditFocusLost(c.id, true);
         EXPECT_TRUE(model.ready());
@@ -138,7 +143,7 @@ TEST_F(RasterDialogTest, EditedFieldsRecomputeTheTiedOnes)
     }
     // A field left without an edit recomputes nothing.
     const OBJHANDLE copy = copyOf(raster);
-    RasterDialogModel model(window, copy);
+    RasterDialogModel model(window, copy, ask);
     model.setText(IDC_RASTERDLG_WIDTH, "10");
     model.EditFocusLost(IDC_RASTERDLG_WIDTH, false);
     EXPECT_EQ(data(copy).bound.x2, 2032);
@@ -153,7 +158,7 @@ TEST_F(RasterDialogTest, ResolutionsKeepTheirPointUnderACommaLocale)
     if (!german.active())
         GTEST_SKIP() << kNoCommaLocale;
     const OBJHANDLE copy = copyOf(raster);
-    RasterDialogModel model(window, copy);
+    RasterDialogModel model(window, copy, ask);
     EXPECT_EQ(model.text(IDC_RASTERDLG_RES_X), "125.00 dpi");
     model.setText(IDC_RASTERDLG_RES_X, "250.00 dpi");
     model.EditFocusLost(IDC_RASTERDLG_RES_X, true);
@@ -169,7 +174,7 @@ TEST_F(RasterDialogTest, ResolutionsKeepTheirPointUnderACommaLocale)
 TEST_F(RasterDialogTest, FrameOrImageStaysTicked)
 {
     const OBJHANDLE copy = copyOf(raster);
-    RasterDialogModel model(window, copy);
+    RasterDialogModel model(window, copy, ask);
     model.setChecked(IDC_RASTERDLG_IMAGE, false);
     model.ClickVisibility(IDC_RASTERDLG_IMAGE);
     EXPECT_TRUE(model.checked(IDC_RASTERDLG_FRAME));
@@ -187,7 +192,7 @@ TEST_F(RasterDialogTest, BrowseBringsTheHeaderOrKeepsThePreviousFile)
 {
     const OBJHANDLE copy = copyOf(raster);
     RasterObjectFreeImages(kernel, copy);
-    RasterDialogModel model(window, copy);
+    RasterDialogModel model(window, copy, ask);
     EXPECT_FALSE(model.imageControlsEnabled());
     EXPECT_EQ(model.text(IDC_RASTERDLG_RES_X), "");
 

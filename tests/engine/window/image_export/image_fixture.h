@@ -1,12 +1,14 @@
 // A map window for the image tests: the display fixture's 64 x 48 window at
 // one map unit per pixel, with a blue polyline across it at y = 24 and a
-// red polygon (10, 10)-(30, 30), the polygon selected.
+// red polygon (10, 10)-(30, 30), the polygon selected. The whole engine is
+// started, as the first map window record starts it.
 #pragma once
 
 // First: the kernel's headers use a name that Qt's headers define as a macro.
 #include "tests/engine/editing/display_fixture.h"
 
 #include "engine/kernel/layers.h"
+#include "engine/window/engine_startup.h"
 #include "platform/gdi_objects.h"
 
 #include <QImage>
@@ -15,6 +17,7 @@ class MapImageTest : public DisplayTest {
 protected:
     void SetUp() override
     {
+        EngineStartup();
         DisplayTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -11,6 +11,7 @@
 #include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/window/printing/print_map.h"
+#include "engine/window/engine_startup.h"
 #include "engine/editing/window_level/view_window.h"
 #include "platform/global_memory.h"
 #include "platform/message_box.h"
@@ -31,6 +32,9 @@ protected:
 
     void SetUp() override
     {
+        // The legends' kinds are drawn by the presentation floor: the whole
+        // engine is started, as the first map window would start it.
+        EngineStartup();
         DisplayTest::SetUp();
         if (HasFatalFailure())
             return;

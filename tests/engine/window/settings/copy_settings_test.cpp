@@ -46,8 +46,16 @@ protected:
         return SettingsStringGet(rec.settingsKey, "Settings", name, nullptr, 0, &out) ? out : "<missing>";
     }
 
+    // The model's reports and questions, as its page would show them; the
+    // page's own boxes come through the message box hook.
     std::vector<std::string> boxes;
+    FailureReport lastAsked;
     int answer = IDYES;
+    ReportAsk ask = [this](const FailureReport &report) {
+        boxes.push_back(report.text);
+        lastAsked = report;
+        return answer;
+    };
 };
 
 TEST_F(CopySettingsTest, StoredWidthsAreReadWithTheirDefaults)
@@ -65,7 +73,7 @@ TEST_F(CopySettingsTest, StoredWidthsAreReadWithTheirDefaults)
             store("Copied Bitmap Width", c.bitmap);
         if (c.metafile)
             store("Copied Metafile Width", c.metafile);
-        CopySettingsModel m(&rec);
+        CopySettingsModel m(&rec, ask);
         EXPECT_EQ(m.bitmapWidth(), c.width) << (c.bitmap ? c.bitmap : "missing");
         EXPECT_DOUBLE_EQ(m.metafileWidth(), c.cm) << (c.metafile ? c.metafile : "missing");
         EXPECT_EQ(m.unitLabel(), "in cm.");
@@ -75,7 +83,7 @@ TEST_F(CopySettingsTest, StoredWidthsAreReadWithTheirDefaults)
 TEST_F(CopySettingsTest, InchesConvertTheWidthAndLimitsAndApplyStoresCentimetres)
 {
     store("Copied Metafile Width", "10.5");
-    CopySettingsModel m(&rec);
+    CopySettingsModel m(&rec, ask);
     m.SetInches(true);
     EXPECT_DOUBLE_EQ(m.metafileWidth(), 4.13);
     EXPECT_DOUBLE_EQ(m.minMetafile(), 0.39);
@@ -96,7 +104,7 @@ TEST_F(CopySettingsTest, InchesConvertTheWidthAndLimitsAndApplyStoresCentimetres
 
 TEST_F(CopySettingsTest, LargeWidthsAskOrInformOncePerEdit)
 {
-    CopySettingsModel m(&rec);
+    CopySettingsModel m(&rec, ask);
     m.BitmapEdited();
     answer = IDNO;
     EXPECT_EQ(m.BitmapLeft("5000"), 1000) << "no keeps the previous width";
@@ -104,6 +112,8 @@ TEST_F(CopySettingsTest, LargeWidthsAskOrInformOncePerEdit)
     EXPECT_EQ(
         boxes[0],
         "Warning! You set bitmap dimensions to very large value.\nAre you sure this is correct value ?\n");
+    EXPECT_EQ(lastAsked.caption, "Warning !");
+    EXPECT_EQ(lastAsked.style, UINT(MB_YESNO | MB_ICONQUESTION));
 
     m.BitmapEdited();
     EXPECT_EQ(m.BitmapLeft("2000"), 2000);
@@ -126,7 +136,7 @@ TEST_F(CopySettingsTest, WidthsTheImageMemoryCannotHoldAreRefused)
 {
     SetDeviceBitmapLimit(int64_t(4000) * 4000);
     EXPECT_EQ(CopySettingsModel::MaxBitmapWidth(), 4000);
-    CopySettingsModel m(&rec);
+    CopySettingsModel m(&rec, ask);
     EXPECT_EQ(m.limitText(), "At most 4000 pixels.");
     for (const char *bad : {"2147483646", "4001", "99", "-5", "12.5", "", "wide"}) {
         boxes.clear();

@@ -44,7 +44,10 @@ protected:
 TEST_F(SettingsUnderACommaLocale, CopyPageReadsTypesAndStoresWidthsWithAPoint)
 {
     ASSERT_EQ(SettingsStringSet(rec.settingsKey, "Settings", "Copied Metafile Width", "10.5"), 1);
-    CopySettingsModel m(&rec);
+    CopySettingsModel m(&rec, [this](const FailureReport &report) {
+        boxes.push_back(report.text);
+        return IDOK;
+    });
     EXPECT_DOUBLE_EQ(m.metafileWidth(), 10.5) << "the stored width";
     struct Case {
         const char *typed;
