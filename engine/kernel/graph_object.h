@@ -4,6 +4,7 @@
 // graphical messages (GRM_) and the procedures of this family.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/coords.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/kernel_types.h"
@@ -222,7 +223,7 @@ int SetVisible(OBJectKernel *kernel, OBJHANDLE node, uint16_t filter, int32_t *v
 // ("Memory allocation problem." with a stop sign; an empty report when the
 // block was given or the object is bad), for the code above that asked for
 // it (the clipboard's copies) to show.
-HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure);
+MAP_EXPORT HGLOBAL GraphDescribe(OBJectKernel *kernel, OBJHANDLE object, FailureReport *failure);
 
 // Reading the head of an object: null when the handle is bad or the class's
 // fixed data is shorter than need bytes (small classes such as IdsList have

@@ -6,6 +6,7 @@
 // again gives the same bytes.
 #pragma once
 
+#include "engine/map_export.h"
 #include "engine/kernel/kernel_types.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ struct BankDesc;
 
 // The slot table size of a fresh bank whose first free slot is firstFree:
 // the initial entries, grown by whole steps as BankAlloc grows them.
-uint32_t BankFreshCapacity(uint32_t firstFree);
+MAP_EXPORT uint32_t BankFreshCapacity(uint32_t firstFree);
 
 class MapFileImage {
 public:

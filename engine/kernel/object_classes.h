@@ -27,7 +27,7 @@ struct OBJectGlobalCounters {
     uint32_t deleted;
     uint32_t undoCopies;
 };
-OBJectGlobalCounters &GlobalObjectCounters();
+MAP_EXPORT OBJectGlobalCounters &GlobalObjectCounters();
 
 // The whole class table, saved and put back: lets a test register classes
 // of its own without disturbing the process's table.

@@ -29,7 +29,7 @@ int64_t ResizedBlockSize(const OBJectHead *head, uint32_t size, uint32_t dataOff
                          int32_t delta, bool dataSpace);
 MAP_EXPORT OBJHANDLE ReSizeOBJectData(OBJectKernel *kernel, OBJHANDLE handle, uint32_t n);
 MAP_EXPORT char *OBJectLock(OBJectKernel *kernel, OBJHANDLE handle);
-OBJectHead *HeadLock(OBJectKernel *kernel, OBJHANDLE handle);
+MAP_EXPORT OBJectHead *HeadLock(OBJectKernel *kernel, OBJHANDLE handle);
 OBJectHead *OBJectSpaceBegin(char *fixedData);
 OBJHANDLE GetOBJectHandle(OBJectKernel *kernel, const char *fixedData);
 MAP_EXPORT char *DataSpaceBegin(char *fixedData);

@@ -84,7 +84,7 @@ bool RangeHeaderRead(OBJectKernel *kernel, OBJHANDLE descr, RangeHeader *header)
 bool RangeHeaderWrite(OBJectKernel *kernel, OBJHANDLE descr, const RangeHeader &header);
 
 // The built-in set "gray64".
-RangeSet AttrSetGray64();
+MAP_EXPORT RangeSet AttrSetGray64();
 
 // ---------------------------------------------------------------------------
 // The file
@@ -111,8 +111,8 @@ std::string AttrFileFaultText(AttrFileFault fault);
 
 // The sets of a file's bytes; the fault when they do not read cleanly
 // (out then holds the sets read before it).
-AttrFileFault AttrSetsParse(const unsigned char *data, size_t size, std::vector<RangeSet> *out);
-std::vector<unsigned char> AttrSetsSerialise(const std::vector<RangeSet> &sets);
+MAP_EXPORT AttrFileFault AttrSetsParse(const unsigned char *data, size_t size, std::vector<RangeSet> *out);
+MAP_EXPORT std::vector<unsigned char> AttrSetsSerialise(const std::vector<RangeSet> &sets);
 
 struct AttrLoadResult {
     OBJHANDLE list = 0;                        // the temporary PresList

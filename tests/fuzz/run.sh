@@ -96,6 +96,8 @@ spawn() {
 
 libmap=$(find "$libs" -name 'libmap.so' | head -n 1)
 libplatform=$(find "$libs" -name 'libplatform.so' | head -n 1)
+# The platform's GUI part links its core, which targets call as well.
+libplatform_core=$(find "$libs" -name 'libplatform_core.so' | head -n 1)
 
 qt=$(pkg-config --cflags --libs Qt6Gui)
 
@@ -104,7 +106,7 @@ fuzz() {
   # shellcheck disable=SC2086 # the Qt flags are several words
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/$1/$2.cpp" \
-    "$libmap" "$libplatform" $qt -Wl,-rpath,"$(dirname "$libmap")":"$(dirname "$libplatform")" \
+    "$libmap" "$libplatform" "$libplatform_core" $qt -Wl,-rpath,"$(dirname "$libmap")":"$(dirname "$libplatform")" \
     -o "$build/$2"
   corpus="$build/corpus/$1"
   mkdir -p "$corpus"
@@ -124,7 +126,7 @@ fuzz_shapefile() {
     "$src/editor/shell/support/file_progress.cpp" \
     "$src/editor/shell/support/paths.cpp" "$src/editor/shell/support/text_routines.cpp" \
     "$src/editor/shell/support/numbers.cpp" \
-    "$libplatform" $qt $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
+    "$libplatform" "$libplatform_core" $qt $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
     -o "$build/$2"
   corpus="$build/corpus/$2"
   mkdir -p "$corpus"
@@ -142,7 +144,7 @@ fuzz_titles() {
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/titles/titles_fuzz.cpp" "$src/editor/tools/title_templates.cpp" \
     "$src/editor/shell/support/numbers.cpp" "$src/editor/shell/support/text_routines.cpp" \
-    "$src/editor/exchange/text_lines.cpp" "$libplatform" $(pkg-config --cflags --libs Qt6Core) \
+    "$src/editor/exchange/text_lines.cpp" "$libplatform" "$libplatform_core" $(pkg-config --cflags --libs Qt6Core) \
     -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/titles_fuzz"
   corpus="$build/corpus/titles"
   mkdir -p "$corpus"
@@ -169,7 +171,7 @@ fuzz_editor() {
   shift 3
   # shellcheck disable=SC2086 # the library list and the Qt flags are several words
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" "$@" "$src/tests/fuzz/$source" \
-    -Wl,--start-group $editor_libs -Wl,--end-group "$libplatform" \
+    -Wl,--start-group $editor_libs -Wl,--end-group "$libplatform" "$libplatform_core" \
     $(pkg-config --cflags --libs Qt6Widgets Qt6PrintSupport Qt6Svg libzip) \
     -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/$name"
   corpus="$build/corpus/$name"
@@ -240,7 +242,7 @@ fake_control="$build/fake_map_control.so"
 # shellcheck disable=SC2046,SC2086 # the sanitizer and Qt flags are several words
 clang++ -std=c++20 -g -O1 -fPIC -shared -fsanitize=fuzzer-no-link $sanitize -I"$src" \
   "$src/tests/editor/fake_control/fake_control.cpp" "$src/tests/editor/fake_control/fake_document.cpp" \
-  "$libplatform" $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
+  "$libplatform" "$libplatform_core" $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform")" \
   -o "$fake_control"
 spawn fuzz_editor survey_fuzz trees/trees_fuzz.cpp survey_seeds -DTREES_FUZZ_KIND=0
 spawn fuzz_editor treefile_fuzz trees/trees_fuzz.cpp treefile_seeds -DTREES_FUZZ_KIND=1
@@ -255,7 +257,8 @@ fuzz_macros() {
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/macros/macro_fuzz.cpp" "$src/editor/tools/macro_text.cpp" \
     "$src/editor/shell/support/text_routines.cpp" "$src/editor/shell/support/numbers.cpp" \
-    $(pkg-config --cflags --libs Qt6Widgets) -o "$build/macro_fuzz"
+    "$libplatform_core" $(pkg-config --cflags --libs Qt6Widgets) -Wl,-rpath,"$(dirname "$libplatform_core")" \
+    -o "$build/macro_fuzz"
   corpus="$build/corpus/macros"
   mkdir -p "$corpus"
   MACRO_FUZZ_SEEDS="$corpus" "$build/macro_fuzz"
@@ -272,7 +275,7 @@ fuzz_raster() {
   # shellcheck disable=SC2086 # the Qt flags are several words
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer $sanitize -I"$src" \
     "$src/tests/fuzz/raster/raster_fuzz.cpp" "$src"/modules/raster_io/*.cpp \
-    "$libplatform" $qt -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/raster_fuzz"
+    "$libplatform" "$libplatform_core" $qt -Wl,-rpath,"$(dirname "$libplatform")" -o "$build/raster_fuzz"
   corpus="$build/corpus/raster"
   mkdir -p "$corpus"
   local seed kind

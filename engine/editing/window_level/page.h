@@ -78,7 +78,7 @@ MAP_EXPORT bool PageRead(OBJectKernel *kernel, OBJHANDLE page, PageRecord *out);
 
 // ---------------------------------------------------------------------------
 // Finding and creating
-OBJHANDLE PageCreate(OBJectKernel *kernel, OBJHANDLE object);
+MAP_EXPORT OBJHANDLE PageCreate(OBJectKernel *kernel, OBJHANDLE object);
 
 // Origin and extension
 int PageSetOrgExt(OBJectKernel *kernel, OBJHANDLE page, const MAP_COORDPT *origin,
@@ -136,7 +136,7 @@ int32_t PageShapeOrientation(const PageRecord &page);
 // Handles: 0..7 on the page rectangle, 8..15 on the printable rectangle.
 // 1 and the position in world coordinates; 0 for a bad handle or page.
 // handle -1 stands for the selected one.
-int PageHandlePosition(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP_COORDPT *out);
+MAP_EXPORT int PageHandlePosition(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP_COORDPT *out);
 MAP_COORDPT PageMoveHandle(OBJectKernel *kernel, OBJHANDLE page, int handle, MAP_COORDPT point,
                            int recompute);
 // 1 and the handle's world position when a handle lies within the view's

@@ -104,7 +104,7 @@ inline void TextRecordStore(char *record, const TextObjectData &data) { StoreFie
 
 // The fixed data of a Text, or null for a handle that is bad or names an
 // object of another class.
-char *TextObjectLock(OBJectKernel *kernel, OBJHANDLE text);
+MAP_EXPORT char *TextObjectLock(OBJectKernel *kernel, OBJHANDLE text);
 
 // ---------------------------------------------------------------------------
 // Class procedure
@@ -138,18 +138,18 @@ LOGFONTA TextObjectFontDescription(const char *record, LONG height);
 
 // ---------------------------------------------------------------------------
 // Text content
-int TextObjectTextSet(OBJectKernel *kernel, OBJHANDLE text, const char *string);
+MAP_EXPORT int TextObjectTextSet(OBJectKernel *kernel, OBJHANDLE text, const char *string);
 // strncpy semantics: at most size bytes, padded with zeros, unterminated
 // when the text has size or more bytes. 1; 0 for a bad handle.
 MAP_EXPORT int TextObjectTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
-int TextObjectLineCount(const char *record);
+MAP_EXPORT int TextObjectLineCount(const char *record);
 // Line i (from 0) without its CR, terminated, into a buffer of
 // TEXT_LINE_BUFFER bytes; 0 without touching the buffer for an empty text.
-int TextObjectLineGet(const char *record, char *buffer, int line);
+MAP_EXPORT int TextObjectLineGet(const char *record, char *buffer, int line);
 
 // ---------------------------------------------------------------------------
 // Placement
-int TextObjectPositionSet(OBJectKernel *kernel, OBJHANDLE text, int32_t x, int32_t y);
+MAP_EXPORT int TextObjectPositionSet(OBJectKernel *kernel, OBJHANDLE text, int32_t x, int32_t y);
 int TextObjectPositionGet(OBJectKernel *kernel, OBJHANDLE text, int32_t *x, int32_t *y);
 int TextObjectRotationSet(OBJectKernel *kernel, OBJHANDLE text, int32_t rotation);
 int TextObjectRotationGet(OBJectKernel *kernel, OBJHANDLE text, int32_t *rotation);

@@ -39,11 +39,11 @@ struct MapClipRecord {
 };
 
 // Whether objects of the class travel in "Map" data.
-bool MapClipClassCarried(uint16_t classId);
+MAP_EXPORT bool MapClipClassCarried(uint16_t classId);
 
 // The data of the objects of the classes carried (others are left out), in
 // the order given. Empty when none is carried.
-std::vector<char> MapClipWrite(OBJectKernel *kernel, const std::vector<OBJHANDLE> &objects);
+MAP_EXPORT std::vector<char> MapClipWrite(OBJectKernel *kernel, const std::vector<OBJHANDLE> &objects);
 
 // Checks the whole block before anything is made: the records, or nothing
 // with the reason in error (a count of 0, a count or size past the block,
@@ -57,5 +57,5 @@ MAP_EXPORT bool MapClipRead(const void *data, size_t size, std::vector<MapClipRe
 // the point and text lengths cut to the data they have, the bounding
 // rectangles of point sets recomputed. The handles made, in order; all or
 // nothing (a failure deletes what was made).
-std::vector<OBJHANDLE> MapClipCreate(OBJectKernel *kernel, OBJHANDLE layer, const void *data,
-                                     const std::vector<MapClipRecord> &records);
+MAP_EXPORT std::vector<OBJHANDLE> MapClipCreate(OBJectKernel *kernel, OBJHANDLE layer, const void *data,
+                                                const std::vector<MapClipRecord> &records);
