@@ -58,10 +58,12 @@ PlgOpResult *main_polygon_logical(const PlgList *ringA, int32_t countA, const Pl
 
 void DeletePlgOpResult(PlgOpResult *result);
 
-// The way the Boolean operations take on the calling thread: by the sweep
-// where it pays and by the graphs otherwise, or by the graphs always (to
-// hold the two against each other). A scope sets it for its lifetime.
-enum class BooleanWay { AUTOMATIC, GRAPHS };
+// The way the Boolean operations take on the calling thread: by the region
+// sweep where it pays and gives a simple result, else by snap rounding (the
+// graphs only for coordinates beyond its range); by snap rounding or the
+// graphs always (to hold the ways against each other). A scope sets it for
+// its lifetime.
+enum class BooleanWay { AUTOMATIC, SNAP_ROUNDING, GRAPHS };
 class BooleanWayScope {
 public:
     explicit BooleanWayScope(BooleanWay way);
