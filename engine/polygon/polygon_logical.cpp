@@ -377,13 +377,16 @@ bool SweepPays(const SweepCost &cost)
 }
 
 // The region of the rings, rounded, each ring handed to take; false when
-// neither sweep could take them (then take was never called). The region
+// the graphs are to take them (then take was never called). The region
 // sweep goes first where its line cuts few enough edges; its rounding
 // traces the faces of its boundary, which on rings that cross themselves
-// in fine tangles can leave edges across one another. Its result is held
-// until a sweep over the result's edges has found them meeting only at
-// their ends; where they do not, or where the region sweep declined or
-// lost its order, snap rounding of the whole linework takes the operation.
+// in fine tangles can leave edges across one another or along one
+// another. Its result is held until a sweep over the result's edges has
+// found them meeting only at their ends; where they do not, or where the
+// region sweep lost its order, snap rounding of the whole linework takes
+// the operation. Where the region sweep declines (its line would cut too
+// many edges), the graphs take it: on the 10^5-vertex stars around one
+// centre they take a third of snap rounding's time.
 bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTaker &take)
 {
     if (tWay == BooleanWay::GRAPHS)
@@ -392,7 +395,10 @@ bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTak
     if (tWay == BooleanWay::AUTOMATIC) {
         KeptArena arena;
         std::pmr::vector<ResultSegment> boundary(arena.Memory());
-        if (SweepRegionBoundary(rings, rule, SweepPays, &boundary) == SweepOutcome::DONE) {
+        const SweepOutcome outcome = SweepRegionBoundary(rings, rule, SweepPays, &boundary);
+        if (outcome == SweepOutcome::NOT_PAYING)
+            return false;
+        if (outcome == SweepOutcome::DONE) {
             std::pmr::vector<GridPoint> points(arena.Memory());
             std::pmr::vector<size_t> sizes(arena.Memory());
             points.reserve(boundary.size() + boundary.size() / 8);
