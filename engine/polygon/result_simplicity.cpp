@@ -55,7 +55,8 @@ bool MeetBadly(const Edge &s, const Edge &t)
 // edges it cuts in their order along its line and tests every two that
 // become neighbours there: the first point where edges meet badly is met
 // between neighbours before the sweep passes it. Edges are compared only
-// when one starts, at its start; one starting inside another is bad.
+// when one starts, at its start; one starting inside another is bad. The
+// edges come in the order of their first ends.
 class SimplicitySweep {
 public:
     SimplicitySweep(std::span<const Edge> edges, std::pmr::memory_resource *memory)
@@ -69,8 +70,6 @@ public:
             ends(_edges.size(), _at.get_allocator());
         for (uint32_t i = 0; i < _edges.size(); i++)
             starts[i] = ends[i] = i;
-        std::sort(starts.begin(), starts.end(),
-                  [&](uint32_t i, uint32_t j) { return _edges[i].a < _edges[j].a; });
         std::sort(ends.begin(), ends.end(),
                   [&](uint32_t i, uint32_t j) { return _edges[i].b < _edges[j].b; });
         _at.resize(_edges.size());
