@@ -10,10 +10,10 @@
 // beside the ratio (Clipper leaves its crossings rounded to whole units,
 // and on the larger cases its edges cross). Ratio ours / reference:
 // target at most 1.0 against GEOS and against Clipper. After the table,
-// the growth of our time from 10^4 to 10^5 vertices on the stars around
-// one centre against n log n's.
+// the growth of our time per decade from 10^4 to 10^6 vertices on the
+// stars around one centre against n log n's (at most 1.5 times its).
 //
-// Stars come in two cases. Around one centre ("stars-same", 10^3..10^5
+// Stars come in two cases. Around one centre ("stars-same", 10^3..10^6
 // vertices) an edge of one star crosses only the few edges of the other in
 // its angular sector, so the result grows linearly: the n log n aim is
 // judged there. Around two centres ("stars-apart") the spikes of the two
@@ -21,8 +21,12 @@
 // 10^4 vertices): no engine can grow n log n on it, and at 10^5 vertices it
 // would take every engine many minutes, so it stops at 10^4. On 10^5 stars
 // around one centre the references take minutes a run: GEOS runs the union
-// only, once after its warm-up, and ours runs alone on the other two.
+// only and Clipper all three, once each after the warm-up
+// (--skip-slow-references leaves them out); on 10^6 ours runs alone.
+// --boolean-way=snap-rounding or =graphs runs ours by that way alone (to
+// hold the ways against each other on the same cases).
 // Run: build/<config>/bench/polygon/polygon [--rounds=N] [--filter=TEXT]
+//      [--skip-slow-references] [--boolean-way=WAY]
 #include "bench/polygon/polygon_checks.h"
 #include "bench/support/bench_harness.h"
 
@@ -146,7 +150,7 @@ std::string CaseName(const std::string &kind, int size, const std::string &opera
     return kind + "/" + digits + "/" + operation;
 }
 
-enum References { kBoth, kGeosOnly, kNone };
+enum References { kBoth, kClipperOnly, kNone };
 
 // Our result, kept until the next run replaces it.
 struct OursResult {
@@ -180,7 +184,8 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
              const Rings &b, int size, int code, References references)
 {
     const std::string name = CaseName(kind, size, OperationName(code));
-    const int rounds = size >= 100000 ? 1 : size >= 10000 ? 5 : 0;
+    // The references take minutes a run on the largest cases they run.
+    const int rounds = size >= 100000 ? (references == kNone ? 3 : 1) : size >= 10000 ? 5 : 0;
     const Set setA(a), setB(b);
     OursResult ours;
     const auto runOurs = [&] {
@@ -200,7 +205,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
         c.rounds = rounds;
         harness.Run(c);
     }
-    if (references != kNone && harness.Wanted(name + " / GEOS")) {
+    if (references == kBoth && harness.Wanted(name + " / GEOS")) {
         GEOSGeometry *ga = GeosPolygons(h, a), *gb = b.empty() ? nullptr : GeosPolygons(h, b);
         GEOSGeometry *result = nullptr;
         bench::Case c{name + " / GEOS", runOurs,
@@ -230,7 +235,7 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
             if (g)
                 GEOSGeom_destroy_r(h, g);
     }
-    if (references == kBoth && harness.Wanted(name + " / Clipper")) {
+    if (references != kNone && harness.Wanted(name + " / Clipper")) {
         const ClipperLib::Paths pa = ClipperPaths(a), pb = ClipperPaths(b);
         ClipperLib::Paths solution;
         bool done = false;
@@ -268,7 +273,24 @@ void RunCase(bench::Harness &harness, GEOSContextHandle_t h, const std::string &
 
 int main(int argc, char **argv)
 {
-    bench::Harness harness("polygon: our time / the reference's", argc, argv);
+    // --skip-slow-references leaves out the references' runs of minutes
+    // (the 10^5-vertex stars around one centre); the harness reads the rest.
+    bool skipSlowReferences = false;
+    BooleanWay way = BooleanWay::AUTOMATIC;
+    std::vector<char *> arguments;
+    for (int i = 0; i < argc; i++) {
+        const std::string argument = argv[i];
+        if (i > 0 && argument == "--skip-slow-references")
+            skipSlowReferences = true;
+        else if (i > 0 && argument == "--boolean-way=snap-rounding")
+            way = BooleanWay::SNAP_ROUNDING;
+        else if (i > 0 && argument == "--boolean-way=graphs")
+            way = BooleanWay::GRAPHS;
+        else
+            arguments.push_back(argv[i]);
+    }
+    const BooleanWayScope wayScope(way);
+    bench::Harness harness("polygon: our time / the reference's", int(arguments.size()), arguments.data());
     if (harness.BadArguments())
         return 1;
     const GEOSContextHandle_t h = GEOS_init_r();
@@ -278,33 +300,43 @@ int main(int argc, char **argv)
         for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
             RunCase(harness, h, "stars-apart", {Star(vertices, 0, 0, 1)}, {Star(vertices, 300000, 200000, 2)},
                     vertices, code, kBoth);
-    for (int vertices : {1000, 10000, 100000})
+    for (int vertices : {1000, 10000, 100000, 1000000})
         for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_A_MINUS_B})
             RunCase(harness, h, "stars-same", {Star(vertices, 0, 0, 1)}, {Star(vertices, 0, 0, 2)}, vertices,
                     code,
-                    vertices < 100000   ? kBoth
-                    : code == PLG_UNION ? kGeosOnly
-                                        : kNone);
+                    vertices < 100000                         ? kBoth
+                    : vertices > 100000 || skipSlowReferences ? kNone
+                    : code == PLG_UNION                       ? kBoth
+                                                              : kClipperOnly);
     GEOS_finish_r(h);
     const int status = harness.Finish();
 
-    // Our time's growth from 10^4 to 10^5 vertices, log(t2/t1) / log(n2/n1),
-    // against n log n's (1 + log(log n2 / log n1) / log(n2/n1)).
+    // Our time's growth per decade of vertices, log(t2/t1) / log(n2/n1),
+    // against n log n's (1 + log(log n2 / log n1) / log(n2/n1)); the times'
+    // ratio is held to at most 1.5 times n log n's.
     const auto oursTime = [&harness](const std::string &prefix) {
         for (const bench::Row &r : harness.Rows())
             if (r.name.rfind(prefix, 0) == 0 && r.passed)
                 return r.oursSeconds;
         return 0.0;
     };
-    const double sizes = std::log(10.0);
-    std::printf("\ngrowth of our time, stars-same 10^4 -> 10^5 (n log n: %.2f)\n",
-                1 + std::log(std::log(1e5) / std::log(1e4)) / sizes);
-    for (const char *op : {"union", "intersection", "difference"}) {
-        const double small = oursTime(CaseName("stars-same", 10000, op)),
-                     large = oursTime(CaseName("stars-same", 100000, op));
-        if (small > 0 && large > 0)
-            std::printf("  %-14s %.2f (%.1f times the time)\n", op, std::log(large / small) / sizes,
-                        large / small);
+    const double decade = std::log(10.0);
+    int grown = 0;
+    for (const int n : {10000, 100000}) {
+        const double nLogN = 10 * std::log(10.0 * n) / std::log(double(n));
+        std::printf("\ngrowth of our time, stars-same %d -> %d (n log n: %.2f, %.1f times the time; "
+                    "at most %.1f times)\n",
+                    n, 10 * n, std::log(nLogN) / decade, nLogN, 1.5 * nLogN);
+        for (const char *op : {"union", "intersection", "difference"}) {
+            const double small = oursTime(CaseName("stars-same", n, op)),
+                         large = oursTime(CaseName("stars-same", 10 * n, op));
+            if (small > 0 && large > 0) {
+                const bool met = large / small <= 1.5 * nLogN;
+                std::printf("  %-14s %.2f (%.1f times the time) %s\n", op, std::log(large / small) / decade,
+                            large / small, met ? "met" : "missed");
+                grown += !met;
+            }
+        }
     }
-    return status;
+    return status != 0 ? status : grown != 0 ? 1 : 0;
 }

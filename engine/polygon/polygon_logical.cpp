@@ -18,6 +18,8 @@
 #include "engine/polygon/operation_driver.h"
 #include "engine/polygon/region_sweep.h"
 #include "engine/polygon/result_rounding.h"
+#include "engine/polygon/result_simplicity.h"
+#include "engine/polygon/snap_region.h"
 
 PlgOpResult &PlgOpResult::operator=(const PlgOpResult &other)
 {
@@ -374,20 +376,47 @@ bool SweepPays(const SweepCost &cost)
     return double(cost.cuts) <= kSweepCutsPerEdgeLog * logEdges * double(cost.edges);
 }
 
-// The region of the rings by the sweep where it pays, rounded, each ring
-// handed to take; false when the sweep did not pay or gave up (then take
-// was never called).
+// The region of the rings, rounded, each ring handed to take; false when
+// the graphs are to take them (then take was never called). The region
+// sweep goes first where its line cuts few enough edges; its rounding
+// traces the faces of its boundary, which on rings that cross themselves
+// in fine tangles can leave edges across one another or along one
+// another. Its result is held until a sweep over the result's edges has
+// found them meeting only at their ends; where they do not, or where the
+// region sweep lost its order, snap rounding of the whole linework takes
+// the operation. Where the region sweep declines (its line would cut too
+// many edges), the graphs take it: on the 10^5-vertex stars around one
+// centre they take a third of snap rounding's time.
 bool SweptRings(std::span<const SweepRing> rings, RegionRule rule, const RingTaker &take)
 {
     if (tWay == BooleanWay::GRAPHS)
         return false;
     EngineStatus("Performing Boolean Operation");
-    KeptArena arena;
-    std::pmr::vector<ResultSegment> boundary(arena.Memory());
-    if (SweepRegionBoundary(rings, rule, SweepPays, &boundary) != SweepOutcome::DONE)
-        return false;
-    RoundResultSegments(boundary, take);
-    return true;
+    if (tWay == BooleanWay::AUTOMATIC) {
+        KeptArena arena;
+        std::pmr::vector<ResultSegment> boundary(arena.Memory());
+        const SweepOutcome outcome = SweepRegionBoundary(rings, rule, SweepPays, &boundary);
+        if (outcome == SweepOutcome::NOT_PAYING)
+            return false;
+        if (outcome == SweepOutcome::DONE) {
+            std::pmr::vector<GridPoint> points(arena.Memory());
+            std::pmr::vector<size_t> sizes(arena.Memory());
+            points.reserve(boundary.size() + boundary.size() / 8);
+            RoundResultSegments(boundary, [&](std::span<const GridPoint> ring) {
+                points.insert(points.end(), ring.begin(), ring.end());
+                sizes.push_back(ring.size());
+            });
+            if (RoundedRingsAreSimple(points, sizes, arena.Memory())) {
+                size_t first = 0;
+                for (const size_t size : sizes) {
+                    take(std::span<const GridPoint>(points.data() + first, size));
+                    first += size;
+                }
+                return true;
+            }
+        }
+    }
+    return SnapRoundRegion(rings, rule, take) == SweepOutcome::DONE;
 }
 
 // A region operation on the rings, each cleaned of spikes: a Boolean

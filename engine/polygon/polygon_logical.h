@@ -58,10 +58,13 @@ PlgOpResult *main_polygon_logical(const PlgList *ringA, int32_t countA, const Pl
 
 void DeletePlgOpResult(PlgOpResult *result);
 
-// The way the Boolean operations take on the calling thread: by the sweep
-// where it pays and by the graphs otherwise, or by the graphs always (to
-// hold the two against each other). A scope sets it for its lifetime.
-enum class BooleanWay { AUTOMATIC, GRAPHS };
+// The way the Boolean operations take on the calling thread: by the region
+// sweep where it pays and its rounded result is simple, else by snap
+// rounding (by the graphs where the region sweep's line would cut too many
+// edges, and for coordinates beyond snap rounding's range); or always by
+// snap rounding or by the graphs (to hold the ways against each other). A
+// scope sets it for its lifetime.
+enum class BooleanWay { AUTOMATIC, SNAP_ROUNDING, GRAPHS };
 class BooleanWayScope {
 public:
     explicit BooleanWayScope(BooleanWay way);

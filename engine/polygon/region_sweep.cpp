@@ -16,40 +16,6 @@ struct Edge {
     int32_t ca, cb;
 };
 
-// Whether the ring runs clockwise, judged at its top: of the edges that
-// reach the greatest height, the one whose left end lies furthest right
-// (the first such), at its upper end (its first on a level edge); there
-// the flatter of the two edges tells by the way it runs. This is the
-// graphs' judgement too, so that a ring crossing itself keeps the same
-// lobes either way.
-bool RunsClockwise(std::span<const LPoint> ring)
-{
-    const size_t n = ring.size();
-    size_t best = 0;
-    for (size_t i = 0; i < n; i++) {
-        const LPoint &a = ring[i], &b = ring[(i + 1) % n];
-        const LPoint &c = ring[best], &d = ring[(best + 1) % n];
-        const double top = std::max(a.GetY(), b.GetY()), bestTop = std::max(c.GetY(), d.GetY());
-        if (top > bestTop || (top == bestTop && std::min(a.GetX(), b.GetX()) > std::min(c.GetX(), d.GetX())))
-            best = i;
-    }
-    const size_t t = ring[best].GetY() >= ring[(best + 1) % n].GetY() ? best : (best + 1) % n;
-    const LPoint &top = ring[t];
-    const size_t before = (t + n - 1) % n, after = (t + 1) % n;
-    auto flatness = [&](const LPoint &other) {
-        const double dx = other.GetX() - top.GetX(), dy = other.GetY() - top.GetY();
-        return dx == 0 ? std::numeric_limits<double>::max() : std::fabs(dy / dx);
-    };
-    // The vertex's edges in the order the graphs list them: the first
-    // vertex's own edge first, any other's arriving edge first.
-    const bool leavingFirst = t == 0;
-    const double inKey = flatness(ring[before]), outKey = flatness(ring[after]);
-    const bool leaving = leavingFirst ? !(inKey < outKey) : outKey < inKey;
-    const bool counterClockwise =
-        leaving ? top.GetX() > ring[after].GetX() : top.GetX() < ring[before].GetX();
-    return !counterClockwise;
-}
-
 template <class T>
 using Array = std::pmr::vector<T>;
 using Memory = std::pmr::memory_resource;
@@ -65,7 +31,7 @@ Array<Edge> EdgesOf(std::span<const SweepRing> rings, Memory *memory)
         const size_t n = ring.points.size();
         if (n < 3)
             continue;
-        const int turn = RunsClockwise(ring.points) ? 1 : -1;
+        const int turn = RingRunsClockwise(ring.points) ? 1 : -1;
         for (size_t i = 0; i < n; i++) {
             const LPoint &p = ring.points[i], &q = ring.points[(i + 1) % n];
             if (p.GetY() == q.GetY())
@@ -105,23 +71,7 @@ public:
     {
         for (int k = 0; k < 4; k++) {
             const bool a = k & 1, b = k & 2;
-            switch (rule) {
-            case RegionRule::UNION:
-                _inside[k] = a || b;
-                break;
-            case RegionRule::INTERSECTION:
-                _inside[k] = a && b;
-                break;
-            case RegionRule::EXCLUSIVE_OR:
-                _inside[k] = a != b;
-                break;
-            case RegionRule::A_MINUS_B:
-                _inside[k] = a && !b;
-                break;
-            case RegionRule::B_MINUS_A:
-                _inside[k] = b && !a;
-                break;
-            }
+            _inside[k] = InRegion(rule, a, b);
         }
         struct End {
             double y, x;
@@ -562,6 +512,51 @@ private:
 };
 
 } // namespace
+
+bool InRegion(RegionRule rule, bool a, bool b)
+{
+    switch (rule) {
+    case RegionRule::UNION:
+        return a || b;
+    case RegionRule::INTERSECTION:
+        return a && b;
+    case RegionRule::EXCLUSIVE_OR:
+        return a != b;
+    case RegionRule::A_MINUS_B:
+        return a && !b;
+    case RegionRule::B_MINUS_A:
+        return b && !a;
+    }
+    return false;
+}
+
+bool RingRunsClockwise(std::span<const LPoint> ring)
+{
+    const size_t n = ring.size();
+    size_t best = 0;
+    for (size_t i = 0; i < n; i++) {
+        const LPoint &a = ring[i], &b = ring[(i + 1) % n];
+        const LPoint &c = ring[best], &d = ring[(best + 1) % n];
+        const double top = std::max(a.GetY(), b.GetY()), bestTop = std::max(c.GetY(), d.GetY());
+        if (top > bestTop || (top == bestTop && std::min(a.GetX(), b.GetX()) > std::min(c.GetX(), d.GetX())))
+            best = i;
+    }
+    const size_t t = ring[best].GetY() >= ring[(best + 1) % n].GetY() ? best : (best + 1) % n;
+    const LPoint &top = ring[t];
+    const size_t before = (t + n - 1) % n, after = (t + 1) % n;
+    auto flatness = [&](const LPoint &other) {
+        const double dx = other.GetX() - top.GetX(), dy = other.GetY() - top.GetY();
+        return dx == 0 ? std::numeric_limits<double>::max() : std::fabs(dy / dx);
+    };
+    // The vertex's edges in the order the graphs list them: the first
+    // vertex's own edge first, any other's arriving edge first.
+    const bool leavingFirst = t == 0;
+    const double inKey = flatness(ring[before]), outKey = flatness(ring[after]);
+    const bool leaving = leavingFirst ? !(inKey < outKey) : outKey < inKey;
+    const bool counterClockwise =
+        leaving ? top.GetX() > ring[after].GetX() : top.GetX() < ring[before].GetX();
+    return !counterClockwise;
+}
 
 SweepOutcome SweepRegionBoundary(std::span<const SweepRing> rings, RegionRule rule,
                                  const std::function<bool(const SweepCost &)> &pays,

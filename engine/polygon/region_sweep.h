@@ -32,7 +32,19 @@ struct SweepRing {
     int group;                      // 0 for A, 1 for B
 };
 
+// Whether the ring runs clockwise, judged at its top: of the edges that
+// reach the greatest height, the one whose left end lies furthest right
+// (the first such), at its upper end (its first on a level edge); there
+// the flatter of the two edges tells by the way it runs. This is the
+// graphs' judgement too, so that a ring crossing itself keeps the same
+// lobes either way.
+bool RingRunsClockwise(std::span<const LPoint> ring);
+
 enum class RegionRule { UNION, INTERSECTION, EXCLUSIVE_OR, A_MINUS_B, B_MINUS_A };
+
+// Whether the rule's region holds a point inside group A or not (a) and
+// inside group B or not (b).
+bool InRegion(RegionRule rule, bool a, bool b);
 
 // The number of edges the sweep's line cuts summed over its heights, and
 // the number of edges.

@@ -909,12 +909,12 @@ bool RingCycles::Bridge(int top)
     return true;
 }
 
-// Snaps the segments, traces their faces and bridges the holes, handing
+// Traces the faces of the lattice edges and bridges the holes, handing
 // each ring to take.
-void RoundSegments(const Array<Segment> &segments,
-                   const std::function<void(std::span<const GridPoint>)> &take, Memory *memory)
+void TraceAndBridge(const Array<std::pair<GridPoint, GridPoint>> &lattice,
+                    const std::function<void(std::span<const GridPoint>)> &take, Memory *memory)
 {
-    const TracedRings traced = TraceRings(SnapRound(segments, memory), memory);
+    const TracedRings traced = TraceRings(lattice, memory);
 
     RingCycles cycles(memory);
     cycles.Reserve(traced.points.size(), traced.sizes.size());
@@ -963,6 +963,14 @@ void RoundSegments(const Array<Segment> &segments,
         cycles.Cycle(shell, &cycle);
         take(cycle);
     }
+}
+
+// Snaps the segments, traces their faces and bridges the holes, handing
+// each ring to take.
+void RoundSegments(const Array<Segment> &segments,
+                   const std::function<void(std::span<const GridPoint>)> &take, Memory *memory)
+{
+    TraceAndBridge(SnapRound(segments, memory), take, memory);
 }
 
 } // namespace
@@ -1040,4 +1048,14 @@ void RoundResultSegments(std::span<const ResultSegment> segments,
         if (s.ax != s.bx || s.ay != s.by)
             held.push_back({Held(s.ax), Held(s.ay), Held(s.bx), Held(s.by)});
     RoundSegments(held, take, memory);
+}
+
+void TraceLatticeEdges(std::span<const std::pair<GridPoint, GridPoint>> edges,
+                       const std::function<void(std::span<const GridPoint>)> &take)
+{
+    constexpr size_t kKeptEdges = kKeptBlockBytes / 512;
+    KeptArena arena(edges.size() <= kKeptEdges);
+    Memory *memory = arena.Memory();
+    const Array<std::pair<GridPoint, GridPoint>> lattice(edges.begin(), edges.end(), memory);
+    TraceAndBridge(lattice, take, memory);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/polygon/lpoint.h"
@@ -43,3 +44,7 @@ void RoundResultRings(std::span<const std::span<const LPoint>> rings,
 // inside another: the rounding splits it there).
 void RoundResultSegments(std::span<const ResultSegment> segments,
                          const std::function<void(std::span<const GridPoint>)> &take);
+// The same from a region's boundary already on the grid: directed edges
+// with the region on their right that meet only at their ends.
+void TraceLatticeEdges(std::span<const std::pair<GridPoint, GridPoint>> edges,
+                       const std::function<void(std::span<const GridPoint>)> &take);

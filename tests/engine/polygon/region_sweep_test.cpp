@@ -110,11 +110,12 @@ double WindingRuleArea(const Geos &geos, const RingSet &a, const RingSet &b, int
     return area;
 }
 
-// A ring of 3 to 8 points on the grid, without repeated points or a point
-// where it turns straight back (the entry cleans those off first).
-IntRing GridRing(std::mt19937 &random, int cells, int64_t step)
+// A ring of minPoints to maxPoints points on the grid, without repeated
+// points or a point where it turns straight back (the entry cleans those
+// off first).
+IntRing RandomGridRing(std::mt19937 &random, int cells, int64_t step, int minPoints, int maxPoints)
 {
-    std::uniform_int_distribution<int> cell(0, cells), size(3, 8);
+    std::uniform_int_distribution<int> cell(0, cells), size(minPoints, maxPoints);
     for (;;) {
         IntRing ring;
         for (int k = size(random); k > 0; k--)
@@ -144,37 +145,57 @@ double Perimeter(const RingSet &a, const RingSet &b)
 
 } // namespace
 
-TEST(RegionSweepTest, CoarseGridRingsFollowTheWindingRule)
+// Families of rings on grids: on a coarse grid vertices fall on other
+// rings' edges, edges overlap along lines, run level and cross exactly at
+// other vertices' heights; on the fine grid (cells of 7 units) long rings
+// tangle into many faces narrower than a unit, whose corners the rounding
+// puts on pixel borders.
+struct GridFamily {
+    const char *name;
+    int cells;
+    int64_t step;
+    int minPoints, maxPoints, rounds;
+};
+
+const GridFamily kGridFamilies[] = {
+    // Three cells a side puts nearly every vertex on another ring.
+    {"coarse 3 x 1000", 3, 1000, 3, 8, 75},
+    {"coarse 10 x 100", 10, 100, 3, 8, 75},
+    {"fine 40 x 7", 40, 7, 6, 30, 40},
+};
+
+TEST(RegionSweepTest, GridRingsFollowTheWindingRule)
 {
     polygon_validity::Checker checker;
     Geos geos;
     std::mt19937 random(20261215);
     int failures = 0;
-    for (int round = 0; round < 150 && failures < 10; round++) {
-        // Three cells a side puts nearly every vertex on another ring.
-        const int cells = round % 2 ? 3 : 10;
-        const int64_t step = cells == 3 ? 1000 : 100;
-        RingSet sets[2];
-        for (RingSet &set : sets)
-            for (int k = std::uniform_int_distribution<int>(1, 4)(random); k > 0; k--)
-                set.push_back(GridRing(random, cells, step));
-        const PlgSet a(sets[0]), b(sets[1]);
-        for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_EXCLUSIVE_OR, PLG_A_MINUS_B, PLG_B_MINUS_A}) {
-            SCOPED_TRACE("round " + std::to_string(round) + " code " + std::to_string(code));
-            PlgOpStatus status = PLG_OP_FAILED;
-            PlgOpResult *result = main_polygon_logical(a.get(), b.get(), code, &status);
-            const std::string problem = checker.Problem(result);
-            const double area = ClockwiseArea(RingsOf(result));
-            DeletePlgOpResult(result);
-            EXPECT_EQ(status, PLG_OP_OK);
-            EXPECT_EQ(problem, "");
-            // Rounding the crossings to whole units moves each edge by less
-            // than one.
-            EXPECT_NEAR(area, WindingRuleArea(geos, sets[0], sets[1], code),
-                        Perimeter(sets[0], sets[1]) * 0.5 + 1);
-            failures += ::testing::Test::HasFailure();
+    for (const GridFamily &family : kGridFamilies)
+        for (int round = 0; round < family.rounds && failures < 10; round++) {
+            RingSet sets[2];
+            for (RingSet &set : sets)
+                for (int k = std::uniform_int_distribution<int>(1, family.cells > 10 ? 2 : 4)(random); k > 0;
+                     k--)
+                    set.push_back(RandomGridRing(random, family.cells, family.step, family.minPoints,
+                                                 family.maxPoints));
+            const PlgSet a(sets[0]), b(sets[1]);
+            for (int code : {PLG_UNION, PLG_INTERSECTION, PLG_EXCLUSIVE_OR, PLG_A_MINUS_B, PLG_B_MINUS_A}) {
+                SCOPED_TRACE(std::string(family.name) + " round " + std::to_string(round) + " code " +
+                             std::to_string(code));
+                PlgOpStatus status = PLG_OP_FAILED;
+                PlgOpResult *result = main_polygon_logical(a.get(), b.get(), code, &status);
+                const std::string problem = checker.Problem(result);
+                const double area = ClockwiseArea(RingsOf(result));
+                DeletePlgOpResult(result);
+                EXPECT_EQ(status, PLG_OP_OK);
+                EXPECT_EQ(problem, "");
+                // Rounding the crossings to whole units moves each edge by less
+                // than one.
+                EXPECT_NEAR(area, WindingRuleArea(geos, sets[0], sets[1], code),
+                            Perimeter(sets[0], sets[1]) * 0.5 + 1);
+                failures += ::testing::Test::HasFailure();
+            }
         }
-    }
 }
 
 TEST(RegionSweepTest, CoordinatesBeyondItsRangeGoToTheGraphs)

@@ -256,17 +256,21 @@ TEST(ResultValidityTest, HoleBridgeStopsAtTheFirstNodeAbove)
     DeletePlgOpResult(result);
 }
 
-// The Boolean operations go by the sweep where it pays and by the graphs
-// where it does not: both ways are held to the same checks.
+// The Boolean operations go by the region sweep where it pays and its
+// result is simple, by snap rounding where not, and by the graphs beyond
+// snap rounding's range: every way is held to the same checks.
 class ResultValidityWayTest : public ::testing::TestWithParam<BooleanWay> {
 protected:
     BooleanWayScope way{GetParam()};
 };
 
 INSTANTIATE_TEST_SUITE_P(Ways, ResultValidityWayTest,
-                         ::testing::Values(BooleanWay::AUTOMATIC, BooleanWay::GRAPHS),
+                         ::testing::Values(BooleanWay::AUTOMATIC, BooleanWay::SNAP_ROUNDING,
+                                           BooleanWay::GRAPHS),
                          [](const ::testing::TestParamInfo<BooleanWay> &info) {
-                             return std::string(info.param == BooleanWay::GRAPHS ? "Graphs" : "Automatic");
+                             return std::string(info.param == BooleanWay::GRAPHS          ? "Graphs"
+                                                : info.param == BooleanWay::SNAP_ROUNDING ? "SnapRounding"
+                                                                                          : "Automatic");
                          });
 
 TEST_P(ResultValidityWayTest, RandomFamiliesGiveValidResultsWithTheReferenceArea)

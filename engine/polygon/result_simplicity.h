@@ -1,0 +1,17 @@
+// A check of rounded result rings: whether they form a valid set, judged
+// exactly by a sweep over their edges that stops at the first fault.
+#pragma once
+
+#include <cstddef>
+#include <memory_resource>
+#include <span>
+
+#include "engine/polygon/result_rounding.h"
+
+// Whether the rounded rings (their points one after another, and the
+// number of each) form a valid set: their edges meet only at their ends,
+// and an edge lies on another only as the two links of a bridge, within
+// one ring and in opposite directions (two rings sharing an edge, or a
+// ring running twice along one, leave a region of no width between them).
+bool RoundedRingsAreSimple(std::span<const GridPoint> points, std::span<const size_t> sizes,
+                           std::pmr::memory_resource *memory);

@@ -1,0 +1,171 @@
+#include "engine/polygon/segment_sweep.h"
+
+#include <algorithm>
+#include <numeric>
+#include <queue>
+#include <set>
+#include <vector>
+
+namespace {
+
+using exact::Compare;
+using exact::Side;
+
+struct PointLater {
+    bool operator()(const ExactPoint &p, const ExactPoint &q) const { return Compare(p, q) > 0; }
+};
+
+class Sweep {
+public:
+    Sweep(std::span<const IntSegment> segments, const std::function<void(const SegmentEvent &)> &visit)
+        : _segments(segments), _visit(visit), _line(Order{this})
+    {
+        _starts.resize(segments.size());
+        std::iota(_starts.begin(), _starts.end(), 0u);
+        _ends = _starts;
+        std::sort(_starts.begin(), _starts.end(), [&](uint32_t i, uint32_t j) {
+            const IntSegment &s = segments[i], &t = segments[j];
+            return s.ax != t.ax ? s.ax < t.ax : s.ay < t.ay;
+        });
+        std::sort(_ends.begin(), _ends.end(), [&](uint32_t i, uint32_t j) {
+            const IntSegment &s = segments[i], &t = segments[j];
+            return s.bx != t.bx ? s.bx < t.bx : s.by < t.by;
+        });
+    }
+
+    void Run()
+    {
+        size_t start = 0, end = 0;
+        for (;;) {
+            // The next event: the least of the next start, the next end and
+            // the nearest crossing ahead.
+            bool any = false;
+            ExactPoint p;
+            auto consider = [&](const ExactPoint &q) {
+                if (!any || Compare(q, p) < 0)
+                    p = q;
+                any = true;
+            };
+            if (start < _starts.size())
+                consider(StartOf(_starts[start]));
+            if (end < _ends.size())
+                consider(EndOf(_ends[end]));
+            if (!_crossings.empty())
+                consider(_crossings.top());
+            if (!any)
+                return;
+            while (!_crossings.empty() && Compare(_crossings.top(), p) == 0)
+                _crossings.pop();
+            while (end < _ends.size() && Compare(EndOf(_ends[end]), p) == 0)
+                end++;
+            size_t startsEnd = start;
+            while (startsEnd < _starts.size() && Compare(StartOf(_starts[startsEnd]), p) == 0)
+                startsEnd++;
+            Event(p, start, startsEnd);
+            start = startsEnd;
+        }
+    }
+
+private:
+    // The line's order of segments just after the current point; a point
+    // stands for itself among them (for the search of those through it).
+    struct Order {
+        using is_transparent = void;
+        const Sweep *sweep;
+        bool operator()(uint32_t s, uint32_t t) const { return sweep->Below(s, t); }
+        bool operator()(uint32_t s, const ExactPoint &p) const { return Side(sweep->_segments[s], p) > 0; }
+        bool operator()(const ExactPoint &p, uint32_t s) const { return Side(sweep->_segments[s], p) < 0; }
+    };
+    using Line = std::set<uint32_t, Order>;
+
+    ExactPoint StartOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].ax, _segments[s].ay); }
+    ExactPoint EndOf(uint32_t s) const { return ExactPoint::Whole(_segments[s].bx, _segments[s].by); }
+
+    // Whether s runs below t just after the current point, where at least
+    // one of them passes it.
+    bool Below(uint32_t s, uint32_t t) const
+    {
+        if (s == t)
+            return false;
+        const IntSegment &a = _segments[s], &b = _segments[t];
+        const int sideA = Side(a, _point), sideB = Side(b, _point);
+        if (sideA == 0 && sideB == 0) {
+            const int turn = exact::Turn(a, b);
+            return turn != 0 ? turn > 0 : s < t;
+        }
+        if (sideA == 0)
+            return sideB < 0;
+        if (sideB == 0)
+            return sideA > 0;
+        // Neither passes the point: never asked by the set, which compares a
+        // new segment (starting at the point) with those it holds.
+        return s < t;
+    }
+
+    void Event(const ExactPoint &p, size_t startsFirst, size_t startsEnd)
+    {
+        _point = p;
+        // The segments through p: ending there or passing it.
+        const auto first = _line.lower_bound(p);
+        auto last = first;
+        _through.clear();
+        _onwards.clear();
+        for (; last != _line.end() && Side(_segments[*last], p) == 0; ++last)
+            _through.push_back(*last);
+        const auto after = _line.erase(first, last);
+        for (const uint32_t s : _through)
+            if (Compare(EndOf(s), p) != 0)
+                _onwards.push_back(s);
+        for (size_t k = startsFirst; k < startsEnd; k++) {
+            _through.push_back(_starts[k]);
+            _onwards.push_back(_starts[k]);
+        }
+        for (const uint32_t s : _onwards)
+            _line.insert(after, s);
+        int64_t below = -1;
+        if (_onwards.empty()) {
+            if (after != _line.begin() && after != _line.end())
+                Check(*std::prev(after), *after, p);
+            if (after != _line.begin())
+                below = *std::prev(after);
+        } else {
+            const auto low = _line.lower_bound(p);
+            auto high = low;
+            _onwards.clear();
+            for (; high != _line.end() && Side(_segments[*high], p) == 0; ++high)
+                _onwards.push_back(*high);
+            if (low != _line.begin()) {
+                below = *std::prev(low);
+                Check(uint32_t(below), *low, p);
+            }
+            if (high != _line.end())
+                Check(*std::prev(high), *high, p);
+        }
+        _visit(SegmentEvent{p, _through, _onwards, below});
+    }
+
+    // Queues the crossing of two neighbours when it lies ahead.
+    void Check(uint32_t s, uint32_t t, const ExactPoint &p)
+    {
+        ExactPoint at;
+        if (exact::ProperCrossing(_segments[s], _segments[t], &at) && Compare(at, p) > 0)
+            _crossings.push(at);
+    }
+
+    std::span<const IntSegment> _segments;
+    const std::function<void(const SegmentEvent &)> &_visit;
+    std::vector<uint32_t> _starts, _ends;
+    std::priority_queue<ExactPoint, std::vector<ExactPoint>, PointLater> _crossings;
+    ExactPoint _point;
+    Line _line;
+    std::vector<uint32_t> _through, _onwards;
+};
+
+} // namespace
+
+void SweepSegments(std::span<const IntSegment> segments,
+                   const std::function<void(const SegmentEvent &)> &visit)
+{
+    Sweep sweep(segments, visit);
+    sweep.Run();
+}

@@ -1,0 +1,30 @@
+// A sweep over segments with integer ends that stops at every point where
+// a segment ends or two of them meet: events taken in (x, y) order from a
+// priority queue, the segments the sweep line cuts held in their order
+// along it, and only neighbours in that order tested for a crossing ahead
+// (so the cost follows the ends and the crossings, times the logarithm of
+// the segments cut). All decisions are exact.
+#pragma once
+
+#include <functional>
+#include <span>
+
+#include "engine/polygon/exact_points.h"
+
+// What the sweep hands over at each event point.
+struct SegmentEvent {
+    ExactPoint point;
+    // Every segment through the point: ending there, passing it or
+    // starting there.
+    std::span<const uint32_t> through;
+    // The segments that go on to the right of the point (starting there or
+    // passing it), in their order upwards along the sweep line just after
+    // it, and the segment just below them there (-1 when none).
+    std::span<const uint32_t> onwards;
+    int64_t below;
+};
+
+// The segments' ends are given a before b in (x, y) order, and no segment
+// is a single point. visit runs at every event, in (x, y) order.
+void SweepSegments(std::span<const IntSegment> segments,
+                   const std::function<void(const SegmentEvent &)> &visit);

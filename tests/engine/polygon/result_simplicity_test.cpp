@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <memory_resource>
+#include <vector>
+
+#include "engine/polygon/result_simplicity.h"
+
+namespace {
+
+using Rings = std::vector<std::vector<GridPoint>>;
+
+bool Simple(const Rings &rings)
+{
+    std::vector<GridPoint> points;
+    std::vector<size_t> sizes;
+    for (const auto &ring : rings) {
+        points.insert(points.end(), ring.begin(), ring.end());
+        sizes.push_back(ring.size());
+    }
+    return RoundedRingsAreSimple(points, sizes, std::pmr::get_default_resource());
+}
+
+struct SimplicityCase {
+    const char *name;
+    Rings rings;
+    bool simple;
+};
+
+// Clockwise rings (y up) and the faults a rounding of traced faces can
+// leave: the fast sweep's result is taken only when the check passes.
+const SimplicityCase kCases[] = {
+    {"a square", {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}}, true},
+    {"two squares touching at a corner",
+     {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{10, 10}, {10, 20}, {20, 20}, {20, 10}}},
+     true},
+    {"a hole bridged to its shell",
+     {{{0, 0}, {0, 10}, {5, 10}, {5, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 7}, {5, 7}, {5, 10}, {10, 10}, {10, 0}}},
+     true},
+    {"a bow tie crossing itself", {{{0, 0}, {0, 10}, {10, 0}, {10, 10}}}, false},
+    {"two rings crossing",
+     {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{5, 5}, {5, 15}, {15, 15}, {15, 5}}},
+     false},
+    {"a vertex inside another ring's edge",
+     {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{10, 5}, {12, 8}, {14, 5}, {12, 2}}},
+     false},
+    {"a crossing off the grid", {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}}, false},
+    {"two rings sharing an edge",
+     {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{10, 0}, {10, 10}, {20, 10}, {20, 0}}},
+     false},
+    {"two rings running the same way along an edge",
+     {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{0, 10}, {10, 10}, {5, 20}}},
+     false},
+    {"overlapping edges of two rings",
+     {{{0, 0}, {0, 10}, {10, 10}, {10, 0}}, {{10, 5}, {10, 15}, {20, 15}, {20, 5}}},
+     false},
+    {"a bridge shared with another ring",
+     {{{0, 0}, {0, 10}, {5, 10}, {5, 7}, {7, 7}, {7, 3}, {3, 3}, {3, 7}, {5, 7}, {5, 10}, {10, 10}, {10, 0}},
+      {{5, 10}, {5, 7}, {4, 9}}},
+     false},
+};
+
+class ResultSimplicityTest : public ::testing::TestWithParam<SimplicityCase> {};
+
+TEST_P(ResultSimplicityTest, TellsValidRoundedRingsFromFaultyOnes)
+{
+    EXPECT_EQ(Simple(GetParam().rings), GetParam().simple);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultSimplicityTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SimplicityCase> &info) {
+                             std::string name;
+                             for (const char *c = info.param.name; *c; c++)
+                                 if (std::isalnum(static_cast<unsigned char>(*c)))
+                                     name += *c;
+                             return name;
+                         });
+
+} // namespace

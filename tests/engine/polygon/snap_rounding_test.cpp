@@ -1,0 +1,182 @@
+// The snap rounding of random segments, judged by brute force over every
+// pair: the pieces meet only at their ends (or lie on one another end to
+// end), no piece meets the pixel (the square of the points that round to
+// it) of an end it does not have, and each segment's pieces run from its
+// first end to its last. The event sweep beneath it is held to the same
+// crossings a test of every pair finds.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/polygon/segment_sweep.h"
+#include "engine/polygon/snap_rounding.h"
+
+namespace {
+
+int Orientation(const GridPoint &a, const GridPoint &b, const GridPoint &c)
+{
+    const __int128 v = __int128(b.x - a.x) * (c.y - a.y) - __int128(b.y - a.y) * (c.x - a.x);
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
+
+bool Between(const GridPoint &a, const GridPoint &b, const GridPoint &p)
+{
+    return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
+           p.y <= std::max(a.y, b.y);
+}
+
+// Whether the segment meets the pixel of h, the square of the points that
+// round to it, [x - 1/2, x + 1/2) by [y - 1/2, y + 1/2): it enters the
+// square (their boxes overlap with some width and the square's corners lie
+// on both sides of the segment's line) or passes its lower left corner.
+// At twice the scale the corners are whole.
+bool MeetsPixel(const GridPoint &a, const GridPoint &b, const GridPoint &h)
+{
+    const GridPoint a2{2 * a.x, 2 * a.y}, b2{2 * b.x, 2 * b.y};
+    const GridPoint lowerLeft{2 * h.x - 1, 2 * h.y - 1};
+    if (Orientation(a2, b2, lowerLeft) == 0 && Between(a2, b2, lowerLeft))
+        return true;
+    if (std::max(a2.x, b2.x) <= 2 * h.x - 1 || std::min(a2.x, b2.x) >= 2 * h.x + 1 ||
+        std::max(a2.y, b2.y) <= 2 * h.y - 1 || std::min(a2.y, b2.y) >= 2 * h.y + 1)
+        return false;
+    bool left = false, right = false;
+    for (const int dx : {-1, 1})
+        for (const int dy : {-1, 1}) {
+            const int side = Orientation(a2, b2, {2 * h.x + dx, 2 * h.y + dy});
+            left |= side > 0;
+            right |= side < 0;
+        }
+    return left && right;
+}
+
+// What is wrong with two pieces ("" when nothing).
+std::string PairProblem(const SnappedPiece &p, const SnappedPiece &q)
+{
+    const int o1 = Orientation(p.a, p.b, q.a), o2 = Orientation(p.a, p.b, q.b);
+    const int o3 = Orientation(q.a, q.b, p.a), o4 = Orientation(q.a, q.b, p.b);
+    if (o1 * o2 < 0 && o3 * o4 < 0)
+        return "cross";
+    auto inside = [](const SnappedPiece &s, const GridPoint &c) {
+        return c != s.a && c != s.b && Orientation(s.a, s.b, c) == 0 && Between(s.a, s.b, c);
+    };
+    if (inside(p, q.a) || inside(p, q.b) || inside(q, p.a) || inside(q, p.b))
+        return "an end inside the other";
+    return "";
+}
+
+struct Box {
+    int count;
+    int64_t width, height;
+    int rounds;
+};
+
+const Box kBoxes[] = {
+    {12, 20, 20, 300},     // many segments through the same few pixels
+    {30, 2000, 200, 100},  // flat crossings, long near-parallel edges
+    {40, 10000, 1000, 50}, // crossings far from whole points
+};
+
+std::vector<IntSegment> RandomSegments(std::mt19937 &random, const Box &box)
+{
+    std::uniform_int_distribution<int64_t> x(0, box.width), y(0, box.height);
+    std::vector<IntSegment> segments;
+    for (int i = 0; i < box.count; i++)
+        segments.push_back({x(random), y(random), x(random), y(random)});
+    return segments;
+}
+
+} // namespace
+
+TEST(SnapRoundingTest, PiecesMeetOnlyAtTheirEndsAndPassNoOtherPixel)
+{
+    std::mt19937 random(20261215);
+    int failures = 0;
+    for (const Box &box : kBoxes)
+        for (int round = 0; round < box.rounds && failures < 10; round++) {
+            const std::vector<IntSegment> segments = RandomSegments(random, box);
+            const std::vector<SnappedPiece> pieces = SnapRoundSegments(segments);
+            std::set<GridPoint> ends;
+            for (const SnappedPiece &p : pieces)
+                ends.insert({p.a, p.b});
+            const std::string context = std::to_string(box.count) + " segments in " +
+                                        std::to_string(box.width) + " x " + std::to_string(box.height) +
+                                        ", round " + std::to_string(round);
+            for (size_t i = 0; i < pieces.size(); i++) {
+                const SnappedPiece &p = pieces[i];
+                EXPECT_NE(p.a, p.b) << context;
+                for (size_t j = i + 1; j < pieces.size(); j++) {
+                    const std::string problem = PairProblem(p, pieces[j]);
+                    EXPECT_EQ(problem, "") << context << ": pieces " << i << " and " << j;
+                    failures += !problem.empty();
+                }
+                for (const GridPoint &h : ends)
+                    if (h != p.a && h != p.b && MeetsPixel(p.a, p.b, h)) {
+                        ADD_FAILURE()
+                            << context << ": piece " << i << " meets the pixel of " << h.x << " " << h.y;
+                        failures++;
+                    }
+            }
+            // Each segment's pieces make a walk from its first end to its
+            // last (it may pass a point more than once): at every point as
+            // many leave as arrive, but one more leaves the first end and
+            // one more arrives at the last.
+            std::vector<std::map<GridPoint, int>> balance(segments.size());
+            for (const SnappedPiece &p : pieces) {
+                balance[p.segment][p.a]++;
+                balance[p.segment][p.b]--;
+            }
+            for (size_t s = 0; s < segments.size(); s++) {
+                const IntSegment &segment = segments[s];
+                const GridPoint first{segment.ax, segment.ay}, last{segment.bx, segment.by};
+                std::map<GridPoint, int> expected;
+                if (first != last) {
+                    expected[first] = 1;
+                    expected[last] = -1;
+                }
+                std::erase_if(balance[s], [](const auto &entry) { return entry.second == 0; });
+                EXPECT_EQ(balance[s], expected) << context << ": segment " << s;
+            }
+        }
+}
+
+TEST(SegmentSweepTest, FindsTheCrossingsEveryPairFinds)
+{
+    std::mt19937 random(7);
+    for (const Box &box : kBoxes)
+        for (int round = 0; round < box.rounds; round++) {
+            std::vector<IntSegment> segments;
+            for (IntSegment s : RandomSegments(random, box)) {
+                if (s.ax == s.bx && s.ay == s.by)
+                    continue;
+                if (std::tie(s.bx, s.by) < std::tie(s.ax, s.ay)) {
+                    std::swap(s.ax, s.bx);
+                    std::swap(s.ay, s.by);
+                }
+                segments.push_back(s);
+            }
+            // Pairs that cross inside both, by every pair.
+            std::set<std::pair<uint32_t, uint32_t>> expected, found;
+            for (uint32_t i = 0; i < segments.size(); i++)
+                for (uint32_t j = i + 1; j < segments.size(); j++) {
+                    ExactPoint at;
+                    if (exact::ProperCrossing(segments[i], segments[j], &at))
+                        expected.insert({i, j});
+                }
+            // Pairs the sweep hands over together at a point inside both.
+            SweepSegments(segments, [&](const SegmentEvent &event) {
+                for (const uint32_t i : event.through)
+                    for (const uint32_t j : event.through) {
+                        ExactPoint at;
+                        if (i < j && exact::ProperCrossing(segments[i], segments[j], &at) &&
+                            exact::Compare(at, event.point) == 0)
+                            found.insert({i, j});
+                    }
+            });
+            EXPECT_EQ(found, expected) << box.count << " segments, round " << round;
+        }
+}
