@@ -55,10 +55,11 @@ protected:
     {
         if (!announced_) {
             announced_ = true;
-            // Once the window is mapped and painted.
+            // Once the window is mapped and painted. In the window, not on
+            // the screen: the window manager may still move the window.
             QTimer::singleShot(0, this, [this] {
                 const QPoint corner =
-                    findChild<QPushButton *>(QStringLiteral("code_32"))->mapToGlobal(QPoint(0, 0));
+                    findChild<QPushButton *>(QStringLiteral("code_32"))->mapTo(this, QPoint(0, 0));
                 std::printf("ready %d %d\n", corner.x(), corner.y());
                 std::fflush(stdout);
             });

@@ -122,8 +122,7 @@ void childBody(HWND window, _WNDRES &rec)
                 const int index = 0x6C - 32;
                 const int x = ready[1].toInt() + (index % 16) * 32 + 16;
                 const int y = ready[2].toInt() + (index / 16) * 32 + 16;
-                // The corner the picker printed lies in its window as first
-                // shown, before the window manager placed it.
+                // The corner the picker printed lies in its window.
                 runClient("xdotool", {"search", "--sync", "--name", "^Symbol Picker", "windowactivate",
                                       "--sync", "%1", "mousemove", "--window", "%1", "--sync",
                                       QString::number(x), QString::number(y), "click", "1"});
