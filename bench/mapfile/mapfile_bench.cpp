@@ -367,16 +367,15 @@ int main(int argc, char **argv)
             c.True("our reading process failed or did not say so", oursChild.seconds > 0);
             c.True("our reading process did not read: " + oursChild.firstLine, oursChild.firstLine == "read");
             Fingerprint got;
-            const bool tallied = std::sscanf(oursChild.rest.c_str(),
-                                             "tally %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNd64 " %" SCNu64,
-                                             &got.shapes, &got.points, &got.xs, &got.ys, &got.hash) == 5;
+            const bool tallied = bench::ReadLabelledNumbers(oursChild.rest, "tally", got.shapes, got.points,
+                                                            got.xs, got.ys, got.hash);
             c.True("our reading process sent no tally", tallied);
             const bench::Verdict same = mapfile_bench::CheckDocument(got, d.saved);
             c.True(same.why, same.passed);
             long long plainRead = -1;
             c.True("the plain reading process failed: " + plainChild.firstLine,
                    plainChild.seconds > 0 &&
-                       std::sscanf(plainChild.firstLine.c_str(), "read %lld", &plainRead) == 1);
+                       bench::ReadLabelledNumbers(plainChild.firstLine, "read", plainRead));
             const bench::Verdict bytes = mapfile_bench::CheckBytes(documentBytes, plainRead, documentBytes);
             c.True(bytes.why, bytes.passed);
             return c.Result();

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <string_view>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -40,6 +41,26 @@
 #include <vector>
 
 namespace bench {
+
+// Reads the whole numbers after a label from a line a measuring process
+// printed ("tally 3 40 ..."), locale-free; false unless the line starts with
+// the label and holds every number.
+template <typename... Numbers>
+bool ReadLabelledNumbers(std::string_view line, std::string_view label, Numbers &...numbers)
+{
+    if (line.substr(0, label.size()) != label)
+        return false;
+    const char *at = line.data() + label.size();
+    const char *end = line.data() + line.size();
+    const auto next = [&](auto &number) {
+        while (at < end && *at == ' ')
+            ++at;
+        const auto [stop, error] = std::from_chars(at, end, number);
+        at = stop;
+        return error == std::errc();
+    };
+    return (next(numbers) && ...);
+}
 
 // What a check found: passed, or the first difference it saw.
 struct Verdict {

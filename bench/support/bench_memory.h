@@ -6,10 +6,12 @@
 // a new process starts afresh.
 #pragma once
 
+#include "bench/support/bench_harness.h"
 #include "tests/support/peak_memory.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +68,7 @@ inline long ChildPeakRiseKiB(const std::vector<std::string> &arguments)
     long rise = -1;
     char line[256];
     while (std::fgets(line, sizeof line, out))
-        std::sscanf(line, "peak-rise-kib %ld", &rise);
+        bench::ReadLabelledNumbers(std::string_view(line, std::strcspn(line, "\n")), "peak-rise-kib", rise);
     const int status = pclose(out);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? rise : -1;
 }

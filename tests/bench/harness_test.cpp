@@ -328,4 +328,18 @@ TEST(BenchChecker, NearEqualTrueAndAtMost)
     EXPECT_NE(both.Result().why.find("second"), std::string::npos);
 }
 
+TEST(BenchHarness, LabelledNumbersAreReadWholeOrNotAtAll)
+{
+    long long a = -1;
+    uint64_t b = 0;
+    EXPECT_TRUE(bench::ReadLabelledNumbers("tally 12 18446744073709551615", "tally", a, b));
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 18446744073709551615u);
+    long c = -1;
+    EXPECT_FALSE(bench::ReadLabelledNumbers("read 5", "tally", c)) << "another label";
+    EXPECT_FALSE(bench::ReadLabelledNumbers("tally", "tally", c)) << "no number";
+    EXPECT_FALSE(bench::ReadLabelledNumbers("tally 1,5", "tally", c, a)) << "a comma is no separator";
+    EXPECT_EQ(c, 1);
+}
+
 } // namespace

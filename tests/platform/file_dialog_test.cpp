@@ -107,10 +107,9 @@ TEST(FileDialog, WithoutHookOrScreenItIsCancelled)
     EXPECT_EQ(ShowOpenFileDialog(FileDialogRequest{}), std::nullopt);
     EXPECT_EQ(ShowSaveFileDialog(FileDialogRequest{}, "mpd"), std::nullopt);
     // A presenter's answer is the dialog's, with the save form's extension.
-    SetFileDialogPresenter([](const FileDialogRequest &, const std::string &) {
-        return std::optional<std::string>("/tmp/chosen");
-    });
-    EXPECT_EQ(ShowSaveFileDialog(FileDialogRequest{}, "mpd"), "/tmp/chosen.mpd");
+    SetFileDialogPresenter(
+        [](const FileDialogRequest &, const std::string &) { return std::optional<std::string>("chosen"); });
+    EXPECT_EQ(ShowSaveFileDialog(FileDialogRequest{}, "mpd"), "chosen.mpd");
     SetFileDialogPresenter(presenter);
     SetFileDialogHook(previous);
 }
