@@ -128,7 +128,9 @@ bool TShpImportModel::CheckValid(TPMap &map, TCoordinator &coordinator, TImportR
 {
     const TTraceSteps trace("ImportSHP.CheckValid");
     const std::optional<bool> valid = DecideShpNumbers(fileName_, Shp, map.GridSystem(), coordinator, report);
-    if (!valid)
+    // A file the reader refused, and one whose numbers the user declined
+    // for the map's grid, both end in the failure box.
+    if (!valid.value_or(false))
         Fail(Shp.FailureText());
     return valid.value_or(false);
 }

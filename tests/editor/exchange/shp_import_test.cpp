@@ -6,6 +6,7 @@
 #include "exchange_map_test.h"
 #include "tests/editor/shell/support/message_hook.h"
 
+#include "editor/exchange/shp_file.h"
 #include "editor/exchange/shp_forms.h"
 #include "editor/exchange/shp_import.h"
 #include "editor/shell/map/geometry_exchange.h"
@@ -226,6 +227,55 @@ TEST_P(ShpImport, BadFilesLeaveTheMapAsItWas)
         EXPECT_EQ(Now(), before) << c.file;
         ASSERT_EQ(answers.texts.size(), 1u) << c.file;
         EXPECT_NE(answers.texts[0].find(c.message), std::string::npos) << c.file << ": " << answers.texts[0];
+    }
+}
+
+// Numbers that do not look like the map's grid are asked about: No ends the
+// import as a failure, with the box and the trace line, and draws nothing;
+// Yes imports them.
+TEST_P(ShpImport, NumbersDeclinedForTheGridFailTheImport)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string file = dir.filePath("small.shp").toStdString();
+    {
+        TShpFile shp;
+        for (const TShpCoord at : {TShpCoord{5, 6}, TShpCoord{15, 16}}) {
+            TShpCoords part;
+            part.Items.push_back(at);
+            ASSERT_TRUE(shp.AddRecord(1, part));
+        }
+        ASSERT_TRUE(shp.SaveToFile(file));
+        ASSERT_TRUE(shp.WriteIndex());
+    }
+    struct Case {
+        const char *what;
+        int answer;
+        bool imported;
+    };
+    for (const Case &c : {Case{"declined", IDNO, false}, Case{"accepted", IDYES, true}}) {
+        SCOPED_TRACE(c.what);
+        MessageRecorder answers(c.answer);
+        const State before = Now();
+        model.Activate(file);
+        bool imported = false;
+        const std::vector<std::string> trace =
+            TraceLinesOf([&] { imported = model.Import(*map, TShpImportOptions{}); });
+        EXPECT_EQ(imported, c.imported);
+        ASSERT_GE(answers.texts.size(), 1u);
+        EXPECT_NE(answers.texts[0].find("Do you want to import it anyway?"), std::string::npos);
+        EXPECT_TRUE(HasLineEnding(trace, c.imported ? "Data accepted" : "Data declined"));
+        if (c.imported) {
+            EXPECT_EQ(answers.texts.size(), 1u);
+            EXPECT_EQ(Now().layers, before.layers + 1);
+            EXPECT_GE(Now().objects, before.objects + 2);
+            continue;
+        }
+        ASSERT_EQ(answers.texts.size(), 2u);
+        EXPECT_EQ(answers.texts[1],
+                  "File import failed with the following error message :\r\rFile could not be processed..");
+        EXPECT_TRUE(HasLineEnding(trace, "SHP import failed : File could not be processed."));
+        EXPECT_EQ(Now(), before);
     }
 }
 
