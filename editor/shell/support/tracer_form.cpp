@@ -1,6 +1,7 @@
 #include "editor/shell/support/tracer_form.h"
 
 #include "editor/shell/support/button_row.h"
+#include "editor/shell/support/messages.h"
 #include "editor/shell/support/save_dialog.h"
 #include "platform/text_codec.h"
 
@@ -98,13 +99,18 @@ bool TTracerForm::cmdSaveClick()
     if (!file)
         return false;
     FILE *f = std::fopen(file->c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = true;
-    for (const std::string &line : model_.Lines())
-        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() && std::fwrite("\n", 1, 1, f) == 1 &&
-             ok;
-    return std::fclose(f) == 0 && ok;
+    bool ok = f != nullptr;
+    if (f) {
+        for (const std::string &line : model_.Lines())
+            ok = std::fwrite(line.data(), 1, line.size(), f) == line.size() &&
+                 std::fwrite("\n", 1, 1, f) == 1 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    // A folder that cannot be written, or a full disk: the user is told,
+    // not left to find an empty or missing file.
+    if (!ok)
+        ErrorMessage("The trace could not be saved to \"" + *file + "\".");
+    return ok;
 }
 
 void TTracerForm::cmdClearClick()

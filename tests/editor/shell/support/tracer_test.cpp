@@ -220,6 +220,14 @@ TEST_F(TracerTest, TheWindowShowsHidesSavesAndClears)
     EXPECT_EQ(ReadAll(file("saved.rtf")), saved); // a name typed without extension
     answer.clear();
     EXPECT_FALSE(form.cmdSaveClick()); // cancelled
+    {
+        // A file that cannot be made is told, not passed over.
+        MessageRecorder boxes;
+        answer = file("no such folder") + "/trace.txt";
+        EXPECT_FALSE(form.cmdSaveClick());
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "The trace could not be saved to \"" + answer + "\".");
+    }
     SetSaveDialogHook(old);
 
     const std::string logBefore = ReadAll(log);
