@@ -66,7 +66,26 @@ OBJHANDLE HandleListAt(HGLOBAL list, uint32_t count, uint32_t index)
 
 namespace {
 
-bool isRingClass(uint16_t cls) { return cls == CLASS_TEXT || cls == CLASS_LEGEND || cls == CLASS_BITMAP; }
+// A thematic symbol's presentation type, after its graphical head; the pie
+// chart, scaled symbol and text kinds stand on the map as a box.
+constexpr size_t kPresentType = 28;
+constexpr uint16_t kFirstBoxedPresentation = 1028, kLastBoxedPresentation = 1030;
+
+// Objects whose edges are the ring of their bounding rectangle.
+bool isRingObject(OBJectKernel *kernel, OBJHANDLE h)
+{
+    const uint16_t cls = GetOBJectClassID(kernel, h);
+    if (cls == CLASS_TEXT || cls == CLASS_LEGEND || cls == CLASS_BITMAP)
+        return true;
+    if (cls != CLASS_PRESENT)
+        return false;
+    const OBJectHead *head = HeadLock(kernel, h);
+    const char *fixed = OBJectLock(kernel, h);
+    if (!head || !fixed || head->refOffset < OBJ_HEAD_SIZE + kPresentType + 2)
+        return false;
+    const uint16_t type = LoadField<uint16_t>(fixed, kPresentType);
+    return type >= kFirstBoxedPresentation && type <= kLastBoxedPresentation;
+}
 
 bool rectInside(const MAP_COORDRECT &inner, const MAP_COORDRECT &outer)
 {
@@ -75,7 +94,7 @@ bool rectInside(const MAP_COORDRECT &inner, const MAP_COORDRECT &outer)
 }
 
 // The edges of an object as a point list: a point set's own points, or the
-// bounding ring of a text, legend or raster.
+// bounding ring of a text, legend, raster or boxed presentation.
 struct Shape {
     std::vector<MAP_COORDPT> points;
     bool closed = false;
@@ -97,7 +116,7 @@ bool shapeOf(OBJectKernel *kernel, OBJHANDLE h, Shape &s)
             s.points[i] = a.at(i);
         return true;
     }
-    if (!isRingClass(s.cls))
+    if (!isRingObject(kernel, h))
         return false;
     s.rect = StoredBoundRect(kernel, h);
     if (!ValidRect(s.rect))
@@ -363,7 +382,7 @@ void collectByObject(const _WNDRES *rec, OBJHANDLE object, uint32_t flags, Colle
 bool suitable(OBJectKernel *kernel, OBJHANDLE object, bool touching)
 {
     const uint16_t cls = GetOBJectClassID(kernel, object);
-    return cls == CLASS_POLYGON || (touching && cls == CLASS_POLYLINE) || isRingClass(cls);
+    return cls == CLASS_POLYGON || (touching && cls == CLASS_POLYLINE) || isRingObject(kernel, object);
 }
 
 int finishOwned(OBJectKernel *kernel, HGLOBAL *list, uint32_t *count, uint32_t flags)

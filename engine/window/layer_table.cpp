@@ -95,11 +95,16 @@ bool splitFields(const std::string &line, std::string fields[11])
     return true;
 }
 
+// Blanks and control characters; the letters of the upper half of the
+// single-byte code page (an "é" ending a name) are text, whatever the C
+// library's locale says of them.
+bool blankOrControl(unsigned char c) { return c <= 0x20 || c == 0x7F || c == 0xA0; }
+
 // Copies at most size - 1 characters and removes trailing non-graphic ones.
 void copyName(char *to, size_t size, const std::string &from)
 {
     std::string s = from.substr(0, size - 1);
-    while (!s.empty() && !std::isgraph(static_cast<unsigned char>(s.back())))
+    while (!s.empty() && blankOrControl(static_cast<unsigned char>(s.back())))
         s.pop_back();
     std::memset(to, 0, size);
     std::memcpy(to, s.data(), s.size());
@@ -115,12 +120,14 @@ int32_t parseColour(const std::string &field)
     if (s.size() != 6)
         return -1;
     uint32_t rgb[3];
-    for (int i = 0; i < 3; ++i) {
-        char pair[3] = {s[size_t(2 * i)], s[size_t(2 * i + 1)], 0};
-        char *end = nullptr;
-        rgb[i] = uint32_t(std::strtoul(pair, &end, 16));
-        if (end != pair + 2)
+    // Six hexadecimal digits, nothing else: strtoul alone would also take
+    // a sign or blanks inside a pair.
+    for (const char c : s)
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
             return -1;
+    for (int i = 0; i < 3; ++i) {
+        const char pair[3] = {s[size_t(2 * i)], s[size_t(2 * i + 1)], 0};
+        rgb[i] = uint32_t(std::strtoul(pair, nullptr, 16));
     }
     return int32_t(rgb[0] | rgb[1] << 8 | rgb[2] << 16);
 }

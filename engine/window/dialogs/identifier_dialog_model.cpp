@@ -384,6 +384,9 @@ int IdentifierDialogModel::Apply(bool del)
             result = setId(user, texts ? c.c_str() : nullptr, texts ? n.c_str() : nullptr, showFlag(showCode),
                            showFlag(showName));
         }
+        // A change that failed stops the walk and leaves its item as it was.
+        if (!del && result == 0)
+            return 0;
         if (del || count == 1) {
             items_.erase(items_.begin() + *it);
             std::set<int> moved;
@@ -392,8 +395,6 @@ int IdentifierDialogModel::Apply(bool del)
                     moved.insert(s > *it ? s - 1 : s);
             selected_ = moved;
         }
-        if (!del && result == 0)
-            return 0;
         if (user)
             addChanged(user);
         if (!del && count == 1 && result) {

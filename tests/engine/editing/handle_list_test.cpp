@@ -3,6 +3,7 @@
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/object_classes.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "platform/global_memory.h"
@@ -192,6 +193,33 @@ TEST_F(HandleListTest, EnclosedAndTouchingObjects)
     const OBJHANDLE both[] = {outer, crossingPolygon};
     ASSERT_EQ(ObjectsListCollect(window, both, 2, COLLECT_CROSSING, &several.count, &several.list), 1);
     EXPECT_EQ(sorted(contents(several.list, several.count)), sorted({leaving, touching}));
+}
+
+// A pie chart, scaled symbol or text presentation stands on the map as its
+// box and encloses and touches by it, as a text does; a dot density
+// presentation takes no part.
+TEST_F(HandleListTest, BoxedPresentationsEncloseAndTouchByTheirBox)
+{
+    const auto presentation = [&](uint16_t type, MAP_COORDRECT box) {
+        const OBJHANDLE h = ObjectCreateInActiveLayer(window, CLASS_PRESENT);
+        EXPECT_NE(h, 0u);
+        char *fixed = OBJectLock(kernel(), h);
+        StoreField(fixed, GOH_BOUND, box);
+        StoreField<uint16_t>(fixed, 28, type);
+        return h;
+    };
+    const OBJHANDLE inside = polyline({{20, 20}, {40, 40}});
+    const OBJHANDLE across = polyline({{50, 50}, {150, 50}});
+    polygon({{300, 300}, {300, 400}, {400, 400}, {400, 300}});
+    const OBJHANDLE pie = presentation(1028, {0, 0, 100, 100});
+    const OBJHANDLE dots = presentation(1026, {300, 300, 400, 400});
+    ListGuard enclosed, touches, refused;
+    ASSERT_EQ(ObjectEnclosedCollect(window, pie, &enclosed.count, &enclosed.list), 1);
+    EXPECT_EQ(contents(enclosed.list, enclosed.count), std::vector<OBJHANDLE>{inside});
+    ASSERT_EQ(ObjectTouchingCollect(window, pie, &touches.count, &touches.list), 1);
+    EXPECT_EQ(contents(touches.list, touches.count), std::vector<OBJHANDLE>{across});
+    EXPECT_EQ(ObjectEnclosedCollect(window, dots, &refused.count, &refused.list), 0);
+    EXPECT_EQ(refused.list, 0u);
 }
 
 TEST_F(HandleListTest, TheFiveNearestPolylinesInOrder)

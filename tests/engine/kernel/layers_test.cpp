@@ -175,12 +175,45 @@ TEST_F(LayersTest, VisibilitySelectabilityAndLineOptionsByMessage)
     EXPECT_EQ(SendOBJectMessage(kernel, 0, layer0, 0, GRM_GETLINEOPTIONS, 0, 0), 5);
     GraphDispl rec{};
     EXPECT_EQ(SendOBJectMessage(kernel, 0, layer0, 0, GRM_SETATTRIBUTES, 1, LPARAM(&rec)), 0);
+}
 
-    char line[130] = {};
-    EXPECT_EQ(SendOBJectMessage(kernel, 0, layer0, 0, OBJM_INFOLINE, 0, LPARAM(line)), 1);
-    EXPECT_NE(std::strstr(line, "<Layer>"), nullptr);
-    EXPECT_EQ(SendOBJectMessage(kernel, 0, layers, 0, OBJM_INFOLINE, 0, LPARAM(line)), 1);
-    EXPECT_NE(std::strstr(line, "<Layers>"), nullptr);
+// The object browser's lines of a layer and of the Layers root, then the
+// default procedure's lines numbered from 0 again.
+TEST_F(LayersTest, InformationLines)
+{
+    const OBJHANDLE roads = CreateLayerOBJect(kernel, layers, 3, "Roads");
+    char *p = OBJectLock(kernel, roads);
+    StoreField<uint32_t>(p, offsetof(Layer, lineColor), 255);
+    StoreField<uint8_t>(p, offsetof(Layer, lineStyle), 2);
+    StoreField<uint32_t>(p, offsetof(Layer, lineWidth), 4);
+    StoreField<uint32_t>(p, offsetof(Layer, fill), 0x0200FF00);
+    StoreField<uint8_t>(p, offsetof(Layer, lineOptions), 5);
+    const struct {
+        OBJHANDLE object;
+        WPARAM line;
+        const char *text;
+    } cases[] = {
+        {roads, 0, "-- <Layer> OBJECT INFORMATIONS -----------"},
+        {roads, 1, "Layer Number / Name:      3 / Roads"},
+        {roads, 2, "Layer Visible / Selectable:    1 / 1"},
+        {roads, 3, "Color / L.Style / L.Width :    255 /   2 /  4"},
+        {roads, 4, "Fill Color/UnitsPixels:  0200FF00  / 5"},
+        {roads, 5, " "},
+        {layers, 0, "-- <Layers> OBJECT INFORMATIONS -----------"},
+        {layers, 1, "Active Layer:     0"},
+        {layers, 2, " "},
+    };
+    for (const auto &c : cases) {
+        char line[130] = {};
+        EXPECT_EQ(SendOBJectMessage(kernel, 0, c.object, 0, OBJM_INFOLINE, c.line, LPARAM(line)), 1);
+        EXPECT_STREQ(line, c.text) << c.line;
+    }
+    for (const auto &[object, own] : {std::pair{roads, 6}, {layers, 3}}) {
+        char line[130] = {}, general[130] = {};
+        const LRESULT r = SendOBJectMessage(kernel, 0, object, 0, OBJM_INFOLINE, WPARAM(own), LPARAM(line));
+        EXPECT_EQ(r, DefGraphOBjectProc(kernel, 0, object, 0, OBJM_INFOLINE, 0, LPARAM(general)));
+        EXPECT_STREQ(line, general);
+    }
 }
 
 TEST_F(LayersTest, ScaleVisibility)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "engine/polygon/engine_parameters.h"
 #include "engine/polygon/graph_list.h"
@@ -143,4 +144,61 @@ TEST_F(RingGraphTest, ARightAngleTurningLeftIsCutInsideAndArcedOutside)
     EXPECT_TRUE(left->Equal(LPoint(9, 1), 1e-9));
     EXPECT_TRUE(right->Equal(LPoint(11, 0), 1e-9));
     EXPECT_NE(FindLinkAt(&band, 0, -1, 10, -1), nullptr);
+}
+
+// A chain going straight on steps both sides to the corner's offsets; a
+// second link shorter than the distance leaves the corner unbuilt; a band
+// starting where the chain goes straight on is capped across the chain.
+TEST_F(RingGraphTest, StraightShortAndStartingCorners)
+{
+    struct Chain {
+        Graph graph;
+        Line *l1 = nullptr, *l2 = nullptr;
+        Chain(double x2, double y2)
+        {
+            Node *a = new Node(0.0, 0.0), *b = new Node(10.0, 0.0), *c = new Node(x2, y2);
+            Link *first = new Link(0, a, b), *second = new Link(0, b, c);
+            graph.AddLink(first);
+            graph.AddLink(second);
+            lines[0] = std::make_unique<Line>(first);
+            lines[1] = std::make_unique<Line>(second);
+            l1 = lines[0].get();
+            l2 = lines[1].get();
+            l1->CalculateLineParameters();
+            l2->CalculateLineParameters();
+        }
+        std::unique_ptr<Line> lines[2];
+    };
+    {
+        Chain straight(20.0, 0.0);
+        Graph band;
+        Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
+        band.AddLink(left, right);
+        ASSERT_EQ(straight.l1->OffsetCorner(straight.l2, &left, &right, 1.0, &band), 1);
+        EXPECT_TRUE(left->Equal(LPoint(10, 1), 1e-9));
+        EXPECT_TRUE(right->Equal(LPoint(10, -1), 1e-9));
+        EXPECT_EQ(band.GetLinkList()->count(), 3) << "two sides and the cap, no arc";
+    }
+    {
+        Chain shortTurn(10.0, 0.5);
+        Graph band;
+        Node *left = new Node(0.0, 1.0), *right = new Node(0.0, -1.0);
+        band.AddLink(left, right);
+        int turn = -1;
+        EXPECT_EQ(shortTurn.l1->OffsetCornerFits(shortTurn.l2, 1.0, left, right, &turn), 0);
+        EXPECT_EQ(turn, 0) << "the chain turns left";
+        Node *const leftBefore = left;
+        EXPECT_EQ(shortTurn.l1->OffsetCorner(shortTurn.l2, &left, &right, 1.0, &band), 0);
+        EXPECT_EQ(left, leftBefore);
+        EXPECT_EQ(band.GetLinkList()->count(), 1) << "nothing built";
+    }
+    {
+        Chain straight(20.0, 0.0);
+        Graph band;
+        Node *left = nullptr, *right = nullptr;
+        straight.l1->OffsetStart(straight.l2, &left, &right, 2.0, &band);
+        EXPECT_TRUE(left->Equal(LPoint(10, 2), 1e-9));
+        EXPECT_TRUE(right->Equal(LPoint(10, -2), 1e-9));
+        EXPECT_NE(FindLinkAt(&band, 10, 2, 10, -2), nullptr) << "the cap, 2d long";
+    }
 }

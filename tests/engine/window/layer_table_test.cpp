@@ -111,6 +111,29 @@ TEST_F(LayerTableTest, LongFieldsAndLinesAreCutToTheirRecords)
     EXPECT_EQ(t[1].number, 12);
 }
 
+// Names keep the code page's letters at their end; a colour is six
+// hexadecimal digits and nothing else.
+TEST_F(LayerTableTest, NamesKeepTheirLettersAndColoursTakeOnlyHexDigits)
+{
+    const std::vector<KMSIniEntry> t =
+        read(write("letters.ini", "[Layers]\n"
+                                  "1;Caf\xe9;Rue du caf\xe9 \xa0;-10000;0;0;L;+F00FF;c;0;na\xefve\n"
+                                  "2;x;y;0x1234;0;0;L;00 0FF;c;0;t\n"
+                                  "3;x;y;a0B0c0;0;0;L;-1 ;c;0;t\n"));
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_STREQ(t[0].shortName, "Caf\xe9");
+    EXPECT_STREQ(t[0].longName, "Rue du caf\xe9") << "a trailing no-break space goes with the blanks";
+    EXPECT_STREQ(t[0].text, "na\xefve");
+    const struct {
+        size_t line;
+        int32_t colour, colour2;
+    } colours[] = {{0, -1, -1}, {1, -1, -1}, {2, 0xC0B0A0, -1}};
+    for (const auto &c : colours) {
+        EXPECT_EQ(t[c.line].colour, c.colour) << c.line;
+        EXPECT_EQ(t[c.line].colour2, c.colour2) << c.line;
+    }
+}
+
 TEST_F(LayerTableTest, FilesWithoutTheSectionOrMissingGiveNothing)
 {
     const struct {

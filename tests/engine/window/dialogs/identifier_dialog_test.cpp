@@ -153,6 +153,17 @@ TEST_F(IdentifierDialogTest, ListModeAppliesAtOnceAndOkClosesOneStepAndSelectsTh
 {
     IdentifierDialogModel m(window);
     m.SelectItems({indexOf(m, a)});
+    // The texts of another identifier are refused and told; the item stays
+    // listed and chosen.
+    m.code = "C";
+    m.name = "gamma";
+    m.EditFocusLost(true);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(lastBox, "Identifier exists");
+    EXPECT_EQ(codeOf(a), "B/beta");
+    EXPECT_EQ(texts(m), (std::vector<std::string>{"a\talpha", "B\tbeta", "C\tgamma"}));
+    EXPECT_EQ(m.selection(), (std::set<int>{indexOf(m, a)}));
+
     m.code = "Z";
     m.name = "zeta";
     m.EditFocusLost(true);
