@@ -73,7 +73,6 @@
 #include "engine/presentation/grid/sample_csv.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/legend/legend_wizard.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols.h"

@@ -17,7 +17,6 @@
 #include "engine/presentation/grid/grid_engine.h"
 #include "engine/presentation/grid_block.h"
 #include "engine/presentation/pres_dots_block.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_pie_block.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_symbols_block.h"
@@ -265,8 +264,8 @@ OBJHANDLE CreateEnginePresentation(CMapCtrl &control, IDispatch *object)
     p->hObject = d;
     WritePresentationSettings(control, *p);
     // A make that yields nothing removes the descriptor: no step, no handle.
-    if (MakePresentation(window, d) <= 0) {
-        ShowFailure(window, PresentationFailure());
+    if (FailureReport failure; MakePresentation(window, d, &failure) <= 0) {
+        ShowFailure(window, failure);
         p->hObject = 0;
         InvalidateRect(window, nullptr, TRUE);
         return 0;

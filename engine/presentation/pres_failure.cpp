@@ -6,8 +6,6 @@
 
 namespace {
 
-thread_local FailureReport presentationFailure;
-
 PresNoticeFailureShow &noticeFailureShow()
 {
     static PresNoticeFailureShow show;
@@ -15,10 +13,6 @@ PresNoticeFailureShow &noticeFailureShow()
 }
 
 } // namespace
-
-const FailureReport &PresentationFailure() { return presentationFailure; }
-
-void ReportPresentationFailure(FailureReport report) { presentationFailure = std::move(report); }
 
 PresNoticeFailureShow SetPresNoticeFailureShow(PresNoticeFailureShow show)
 {

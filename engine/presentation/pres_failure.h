@@ -1,6 +1,5 @@
-// Why the last MakePresentation on this thread made nothing, when the user
-// is to be told: the kinds' makes report it here and the wizard or the
-// control that asked for the presentation shows it.
+// How a presentation's failure met while following a notice reaches the
+// user: the makes and actualizes hand theirs to their caller, which shows it.
 #pragma once
 
 #include "engine/map_export.h"
@@ -9,11 +8,6 @@
 #include <functional>
 
 struct FailureReport;
-
-// The box that tells the user; empty when there is nothing to tell.
-MAP_EXPORT const FailureReport &PresentationFailure();
-// Replaces the report; an empty one clears it (each make starts so).
-void ReportPresentationFailure(FailureReport report);
 
 // A failure met while following a notice (a polygon's new rectangle, a
 // sheet's changed cells) has no command of the user waiting for it: the

@@ -1,5 +1,6 @@
 #include "engine/presentation/pres_pie.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -11,13 +12,13 @@
 #include "engine/presentation/geo_text.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_kind_common.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_kind_rows.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/view_transforms.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/editing/window_level/window_view.h"
 #include "platform/dc.h"
 #include "platform/font.h"
@@ -364,15 +365,19 @@ int PieWizard(HWND window, OBJHANDLE descr)
     return result;
 }
 
-int MakePie(HWND window, OBJHANDLE descr)
+int MakePie(HWND window, OBJHANDLE descr) { return MakePie(window, descr, nullptr); }
+
+} // extern "C"
+
+int MakePie(HWND window, OBJHANDLE descr, FailureReport *failure)
 {
+    PutIfAsked(failure, {});
     OBJectKernel *kernel = PresKernelOf(window);
     PieBlock b;
     if (!kernel || C_Count(kernel, descr) == 0 || !PresBlockRead(kernel, descr, PRES_PIE, &b))
         return 1;
     if (C_Count(kernel, descr) > kPieMaxColumns) {
-        ReportPresentationFailure(
-            {kPieTooManyColumns, "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION});
+        PutIfAsked(failure, {kPieTooManyColumns, "Presentation Wizard - Pie", MB_OK | MB_ICONEXCLAMATION});
         return 0;
     }
     const WaitCursor wait;
@@ -380,6 +385,8 @@ int MakePie(HWND window, OBJHANDLE descr)
         storeExtremes(kernel, descr);
     return 1;
 }
+
+extern "C" {
 
 void ActualizePie(HWND window, OBJHANDLE descr)
 {

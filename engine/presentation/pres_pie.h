@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+struct FailureReport;
+
 // The text make and the pie page give for a presentation of more columns
 // than a pie has slices.
 inline constexpr char kPieTooManyColumns[] = "A pie chart shows at most 32 columns.";
@@ -58,10 +60,14 @@ extern "C" {
 
 void PieDefault(HWND window, OBJHANDLE descr);
 int PieWizard(HWND window, OBJHANDLE descr);
-// 0 after saying so when the presentation has more columns than a pie has
-// slices; else 1.
+// 0 when the presentation has more columns than a pie has slices (the
+// report that tells so is dropped; see below); else 1.
 int MakePie(HWND window, OBJHANDLE descr);
 void ActualizePie(HWND window, OBJHANDLE descr);
 void PresPieDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode);
 
 } // extern "C"
+
+// The same, putting into *failure (when given) the box that tells the user
+// there are too many columns, or an empty one.
+int MakePie(HWND window, OBJHANDLE descr, FailureReport *failure);

@@ -13,7 +13,6 @@
 #include "engine/presentation/grid/grid_wizard.h"
 #include "engine/presentation/kind_pages.h"
 #include "engine/presentation/pres_dots.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_ranges.h"
 #include "engine/presentation/pres_records.h"
@@ -22,6 +21,7 @@
 #include "engine/presentation/range_sets.h"
 #include "engine/presentation/ranges_dialogs.h"
 #include "engine/presentation/spreadsheet_link.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/editing/window_level/window_layers.h"
 #include "engine/editing/window_level/window_view.h"
 #include "platform/modal_dialog.h"
@@ -41,36 +41,46 @@ bool presTypeDrawnAlone(uint16_t type)
 }
 
 // What each kind does for its descriptor: put in its default settings, show
-// its own wizard page, make and actualize its objects.
+// its own wizard page, make and actualize its objects, the last two putting
+// into the report they are given why they failed.
 struct KindSteps {
     uint16_t type;
     void (*defaults)(HWND, OBJHANDLE);
     int (*wizard)(HWND, OBJHANDLE);
-    void (*make)(HWND, OBJHANDLE);
-    void (*actualize)(HWND, OBJHANDLE);
+    void (*make)(HWND, OBJHANDLE, FailureReport *);
+    void (*actualize)(HWND, OBJHANDLE, FailureReport *);
 };
 
+// A step of a kind that has no failure to tell.
+template <void (*step)(HWND, OBJHANDLE)>
+void tellsNothing(HWND window, OBJHANDLE descr, FailureReport *)
+{
+    step(window, descr);
+}
+
 constexpr KindSteps kKindSteps[] = {
-    {PRES_DOTS, DotDensityDefault, DotDensityWizard, MakeDotDensity, ActualizeDotDensity},
-    {PRES_RANGES, RangesDefault, RangesWizard, RangesMake, RangesActualize},
+    {PRES_DOTS, DotDensityDefault, DotDensityWizard, tellsNothing<MakeDotDensity>,
+     tellsNothing<ActualizeDotDensity>},
+    {PRES_RANGES, RangesDefault, RangesWizard, tellsNothing<RangesMake>, tellsNothing<RangesActualize>},
     {PRES_GRID, GridDefaults,
      [](HWND window, OBJHANDLE descr) {
          const int r = GridProjectionStep(window, descr);
          return r == WIZ_FINISH ? GridWizard(window, descr) : r;
      },
-     [](HWND window, OBJHANDLE descr) {
+     [](HWND window, OBJHANDLE descr, FailureReport *failure) {
          GridMake(window, descr, 1);
-         ReportPresentationFailure(GridFailure());
+         PutIfAsked(failure, GridFailure());
      },
-     [](HWND window, OBJHANDLE descr) {
+     [](HWND window, OBJHANDLE descr, FailureReport *failure) {
          GridActualize(window, descr);
-         ReportPresentationFailure(GridFailure());
+         PutIfAsked(failure, GridFailure());
      }},
-    {PRES_PIE, PieDefault, PieWizard, [](HWND window, OBJHANDLE descr) { MakePie(window, descr); },
-     ActualizePie},
+    {PRES_PIE, PieDefault, PieWizard,
+     [](HWND window, OBJHANDLE descr, FailureReport *failure) { MakePie(window, descr, failure); },
+     tellsNothing<ActualizePie>},
     {PRES_SYMBOLS, [](HWND window, OBJHANDLE descr) { SymbolsDefault(PresKernelOf(window), descr); },
-     SymbolWizard, MakeSymbols, ActualizeSymbols},
-    {PRES_TEXT, TextPresDefault, TextWizard, MakeTexts, ActualizeTexts},
+     SymbolWizard, tellsNothing<MakeSymbols>, tellsNothing<ActualizeSymbols>},
+    {PRES_TEXT, TextPresDefault, TextWizard, tellsNothing<MakeTexts>, tellsNothing<ActualizeTexts>},
 };
 
 // Null for other ids: they have no steps.
@@ -174,21 +184,22 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
             break;
         case Step::Finish:
             if (r == WIZ_FINISH) {
+                FailureReport failure;
                 if (!PresIsListed(kernel, d)) {
-                    const int32_t made = MakePresentation(window, d);
-                    ShowFailure(window, PresentationFailure());
+                    const int32_t made = MakePresentation(window, d, &failure);
+                    ShowFailure(window, failure);
                     if (made > 0) {
                         PresUndoRecordMade(window, kernel, d);
                         if (P_GetId(kernel, d) == PRES_GRID) {
-                            ActualizePresentation(window, d);
-                            ShowFailure(window, PresentationFailure());
+                            ActualizePresentation(window, d, &failure);
+                            ShowFailure(window, failure);
                         }
                     }
                     d = 0; // made, or removed by the make
                 } else if (const uint16_t type = P_GetId(kernel, d);
                            type == PRES_RANGES || type == PRES_GRID) {
-                    ActualizePresentation(window, d);
-                    ShowFailure(window, PresentationFailure());
+                    ActualizePresentation(window, d, &failure);
+                    ShowFailure(window, failure);
                 }
                 step = Step::End;
             } else if (r == WIZ_BACK) {
@@ -216,9 +227,13 @@ int PresWizardRun(HWND window, PresWizardPages &pages)
 
 extern "C" {
 
-int32_t MakePresentation(HWND window, OBJHANDLE descr)
+int32_t MakePresentation(HWND window, OBJHANDLE descr) { return MakePresentation(window, descr, nullptr); }
+
+} // extern "C"
+
+int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure)
 {
-    ReportPresentationFailure({});
+    PutIfAsked(failure, {});
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel || GetOBJectClassID(kernel, descr) != CLASS_PRESDESCR)
         return 0;
@@ -239,7 +254,7 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
     {
         const WaitCursor wait;
         if (const KindSteps *k = kindSteps(kernel, descr))
-            k->make(window, descr);
+            k->make(window, descr, failure);
     }
     const int32_t made = int32_t(GetNumberOfReferencesFrom(kernel, descr, REF_PRES_RESULT));
     if (made > 0) {
@@ -255,8 +270,6 @@ int32_t MakePresentation(HWND window, OBJHANDLE descr)
     return 0;
 }
 
-} // extern "C"
-
 bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present)
 {
     PresentRecord r;
@@ -265,15 +278,21 @@ bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present)
 
 extern "C" {
 
-void ActualizePresentation(HWND window, OBJHANDLE descr)
+void ActualizePresentation(HWND window, OBJHANDLE descr) { ActualizePresentation(window, descr, nullptr); }
+
+} // extern "C"
+
+void ActualizePresentation(HWND window, OBJHANDLE descr, FailureReport *failure)
 {
-    ReportPresentationFailure({});
+    PutIfAsked(failure, {});
     OBJectKernel *kernel = PresKernelOf(window);
     if (!kernel)
         return;
     if (const KindSteps *k = kindSteps(kernel, descr))
-        k->actualize(window, descr);
+        k->actualize(window, descr, failure);
 }
+
+extern "C" {
 
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *)
 {

@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+struct FailureReport;
+
 struct GraphDispl;
 class QDialog;
 class QPushButton;
@@ -68,15 +70,20 @@ bool PresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
 extern "C" {
 
 // Makes the descriptor's presentation: the number of objects made; with none
-// the descriptor goes. PresentationFailure tells why when the user is to
-// know; the caller shows it.
+// the descriptor goes. Why, when the user is to know, is dropped: a caller
+// that shows it passes a report (below).
 MAP_EXPORT int32_t MakePresentation(HWND window, OBJHANDLE descr);
-// Makes the presentation again from its data; PresentationFailure tells
-// why it failed when the user is to know (a grid that could not be
-// computed, which then goes); the caller shows it.
+// Makes the presentation again from its data; a failure (a grid that could
+// not be computed, which then goes) is dropped as above.
 MAP_EXPORT void ActualizePresentation(HWND window, OBJHANDLE descr);
 int PresKindWizard(HWND window, OBJHANDLE descr);
 int PresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
 int PresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
 
 } // extern "C"
+
+// The same, putting into *failure (when given) the box that tells the user
+// why nothing was made or the presentation failed, or an empty one; the
+// caller shows it.
+MAP_EXPORT int32_t MakePresentation(HWND window, OBJHANDLE descr, FailureReport *failure);
+MAP_EXPORT void ActualizePresentation(HWND window, OBJHANDLE descr, FailureReport *failure);

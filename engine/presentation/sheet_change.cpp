@@ -1,5 +1,6 @@
 #include "engine/presentation/sheet_change.h"
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/window_record.h"
@@ -76,8 +77,9 @@ extern "C" int PresOnSheetChange(HWND window, WPARAM wParam, LPARAM lParam)
         for (int32_t i = 0, n = P_Count(kernel, list); i < n; ++i) {
             const OBJHANDLE d = P_GetNth(kernel, list, i);
             if (readsFrom(kernel, d, wParam, item)) {
-                ActualizePresentation(window, d);
-                ShowPresNoticeFailure(window, PresentationFailure());
+                FailureReport failure;
+                ActualizePresentation(window, d, &failure);
+                ShowPresNoticeFailure(window, failure);
                 call.actualized.push_back(d);
             }
         }

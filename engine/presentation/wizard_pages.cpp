@@ -10,7 +10,6 @@
 #include "engine/presentation/data_links.h"
 #include "engine/presentation/legend/legend.h"
 #include "engine/presentation/multi_sel_tree.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_records.h"
 #include "engine/presentation/pres_wizard.h"
 #include "engine/presentation/sheet_topics.h"
@@ -338,8 +337,9 @@ bool TopicsPage::Delete(const std::vector<QTreeWidgetItem *> &selected)
             if (const OBJHANDLE c = FindColName(kernel, d, name.c_str())) {
                 DeletePresentation(kernel, c);
                 retitleLegend(window_, d, name);
-                ActualizePresentation(window_, d);
-                ShowFailure(window_, PresentationFailure());
+                FailureReport failure;
+                ActualizePresentation(window_, d, &failure);
+                ShowFailure(window_, failure);
                 deleted = true;
             }
         }

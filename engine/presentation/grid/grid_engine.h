@@ -96,7 +96,7 @@ MAP_EXPORT void SetGridProgressObserver(std::function<void(CProcessingDlg &)> ob
 // ModifyGrid, GridMake, GridActualize or GridPresOnObjectChanged failed,
 // when the user is to be told (a box with a stop sign and the default
 // caption); each starts with an empty report. The caller shows it: the
-// presentation driver passes it on as PresentationFailure, the grid page
+// presentation driver hands it to its caller, the grid page
 // and the control show it, and the queued polygon-change notices hand it
 // to ShowPresNoticeFailure.
 MAP_EXPORT const FailureReport &GridFailure();

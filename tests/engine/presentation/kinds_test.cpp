@@ -9,7 +9,6 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/references.h"
 #include "engine/presentation/pres_dots.h"
-#include "engine/presentation/pres_failure.h"
 #include "engine/presentation/pres_kind_common.h"
 #include "engine/presentation/pres_pie.h"
 #include "engine/presentation/pres_records.h"
@@ -756,16 +755,17 @@ TEST_F(KindsTest, PieOfMoreColumnsThanSlicesIsRefusedWithAMessage)
     PieColumnStyle last;
     ASSERT_TRUE(PresDataRead(kernel(), C_GetNth(kernel(), d, 32), CLASS_PRESDESCRCOL, 0, &last, sizeof last));
     EXPECT_EQ(last.colour, 0u);
-    EXPECT_EQ(MakePresentation(window, d), 0);
+    FailureReport failure;
+    EXPECT_EQ(MakePresentation(window, d, &failure), 0);
     // The make reports why; the wizard or the control shows it.
     EXPECT_TRUE(said.empty());
-    EXPECT_EQ(PresentationFailure().text, kPieTooManyColumns);
-    EXPECT_EQ(PresentationFailure().caption, "Presentation Wizard - Pie");
-    EXPECT_EQ(PresentationFailure().style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(failure.text, kPieTooManyColumns);
+    EXPECT_EQ(failure.caption, "Presentation Wizard - Pie");
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     // The next make that succeeds has nothing to tell.
     const OBJHANDLE fine = descr(PRES_PIE, {1, 2});
-    EXPECT_GT(MakePresentation(window, fine), 0);
-    EXPECT_FALSE(PresentationFailure());
+    EXPECT_GT(MakePresentation(window, fine, &failure), 0);
+    EXPECT_FALSE(failure);
 }
 
 TEST_F(KindsTest, SymbolsSumPlacesAndGeocodedRowsAtOnePointShareOneObject)

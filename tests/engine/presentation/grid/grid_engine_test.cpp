@@ -194,7 +194,8 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
                 dialog.OnCancelClicked();
         });
         const OBJHANDLE d = gridDescr();
-        EXPECT_EQ(MakePresentation(window, d), 0) << c.samples << c.method;
+        FailureReport report;
+        EXPECT_EQ(MakePresentation(window, d, &report), 0) << c.samples << c.method;
         EXPECT_EQ(P_Count(kernel(), list), 0);
         EXPECT_EQ(Undo_GetPositionCurStep(kernel()), position);
         if (c.cancel) {
@@ -203,7 +204,6 @@ TEST_F(GridPresTest, CancelAndFailuresLeaveNoPresentation)
         // The make shows nothing: it reports the box for the wizard or the
         // control to show.
         EXPECT_TRUE(messages.empty()) << messages.front();
-        const FailureReport &report = PresentationFailure();
         if (c.message) {
             EXPECT_NE(report.text.find(c.message), std::string::npos) << report.text;
             EXPECT_EQ(report.caption, std::nullopt);
@@ -231,10 +231,11 @@ TEST_F(GridPresTest, ALaterFailureDeletesThePresentationAsOneUndoStep)
     g.method = GRID_METHOD_KRIGING;
     ASSERT_TRUE(GridBlockWrite(kernel(), d, g));
     ASSERT_TRUE(ClipboardContent::PutText("20\t20\t1\r\n"));
-    ActualizePresentation(window, d);
+    FailureReport failure;
+    ActualizePresentation(window, d, &failure);
     EXPECT_TRUE(messages.empty());
-    EXPECT_NE(PresentationFailure().text.find("Couldnot Inverse Matrix"), std::string::npos);
-    EXPECT_EQ(PresentationFailure().text, GridFailure().text);
+    EXPECT_NE(failure.text.find("Couldnot Inverse Matrix"), std::string::npos);
+    EXPECT_EQ(failure.text, GridFailure().text);
     EXPECT_EQ(P_Count(kernel(), list), 0);
     EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
     ASSERT_EQ(Undo_Undo(kernel()), 1);
