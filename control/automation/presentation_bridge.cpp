@@ -288,8 +288,9 @@ OBJHANDLE UpdateEnginePresentation(CMapCtrl &control, IDispatch *object)
         Undo_ChangeObject(kernel, p->hObject);
     WritePresentationSettings(control, *p);
     if (p->type == KrtPresentation::kGrid && P_GetId(kernel, p->hObject) == PRES_GRID) {
-        ModifyGrid(p->hObject, control.hwnd());
-        ShowFailure(control.hwnd(), GridFailure());
+        FailureReport failure;
+        ModifyGrid(p->hObject, control.hwnd(), &failure);
+        ShowFailure(control.hwnd(), failure);
     }
     // The document changed and the map shows the new settings.
     MarkMapModified(control);

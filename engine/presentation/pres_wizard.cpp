@@ -67,14 +67,8 @@ constexpr KindSteps kKindSteps[] = {
          const int r = GridProjectionStep(window, descr);
          return r == WIZ_FINISH ? GridWizard(window, descr) : r;
      },
-     [](HWND window, OBJHANDLE descr, FailureReport *failure) {
-         GridMake(window, descr, 1);
-         PutIfAsked(failure, GridFailure());
-     },
-     [](HWND window, OBJHANDLE descr, FailureReport *failure) {
-         GridActualize(window, descr);
-         PutIfAsked(failure, GridFailure());
-     }},
+     [](HWND window, OBJHANDLE descr, FailureReport *failure) { GridMake(window, descr, 1, failure); },
+     [](HWND window, OBJHANDLE descr, FailureReport *failure) { GridActualize(window, descr, failure); }},
     {PRES_PIE, PieDefault, PieWizard,
      [](HWND window, OBJHANDLE descr, FailureReport *failure) { MakePie(window, descr, failure); },
      tellsNothing<ActualizePie>},

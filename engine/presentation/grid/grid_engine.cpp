@@ -121,10 +121,11 @@ private:
     QElapsedTimer timer_;
 };
 
-thread_local FailureReport gridFailure;
-
 // The box of a failed computation, for the caller to show.
-void fail(const char *text) { gridFailure = {text, std::nullopt, MB_OK | MB_ICONSTOP}; }
+void fail(FailureReport *failure, const char *text)
+{
+    PutIfAsked(failure, {text, std::nullopt, MB_OK | MB_ICONSTOP});
+}
 
 // The settings' names of the duplicates rules and the variogram models, by
 // number, and the number of a name (otherwise for none).
@@ -445,11 +446,9 @@ void GridAreasCollect(GridEngine &e)
     e.extent = extent;
 }
 
-const FailureReport &GridFailure() { return gridFailure; }
-
-bool GridAcquireLattice(GridEngine &e)
+bool GridAcquireLattice(GridEngine &e, FailureReport *failure)
 {
-    gridFailure = {};
+    PutIfAsked(failure, {});
     e.ranges.highest = -1.7976931348623157e308;
     e.ranges.lowest = 1.7976931348623157e308;
     if (!GridReadSamples(e, nullptr) || e.samples.size() < 2)
@@ -465,7 +464,7 @@ bool GridAcquireLattice(GridEngine &e)
     while (run < s.size() && std::fabs((along(s[run]) - along(s[run - 1])) - step) <= std::fabs(step * 0.1))
         ++run;
     if (run < 3) {
-        fail("Too few columns");
+        fail(failure, "Too few columns");
         return false;
     }
     const size_t runs = s.size() / run;
@@ -528,15 +527,15 @@ void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer)
     progressObserver() = std::move(observer);
 }
 
-bool GridCompute(GridEngine &e)
+bool GridCompute(GridEngine &e, FailureReport *failure)
 {
-    gridFailure = {};
+    PutIfAsked(failure, {});
     if (!GridCountsValid(e.columns, e.rows) || emptyRect(e.extent)) {
-        fail(kNoArea);
+        fail(failure, kNoArea);
         return false;
     }
     if (e.samples.empty()) {
-        fail(e.sampleError.empty() ? kNoSamples : e.sampleError.c_str());
+        fail(failure, e.sampleError.empty() ? kNoSamples : e.sampleError.c_str());
         return false;
     }
     try {
@@ -547,7 +546,7 @@ bool GridCompute(GridEngine &e)
                 samples, e.duplicates == GRID_DUPLICATES_DONT_CARE ? GRID_DUPLICATES_AVERAGE : e.duplicates,
                 nullptr);
         if (kriging && samples.size() >= kKrigingSampleLimit) {
-            fail(kNoMemory);
+            fail(failure, kNoMemory);
             return false;
         }
         DialogProgress progress(e.window);
@@ -561,7 +560,7 @@ bool GridCompute(GridEngine &e)
                 KrigingEstimator::Make(samples, e.model, &progress, &cancelled);
             if (!k) {
                 if (!cancelled)
-                    fail(kSingular);
+                    fail(failure, kSingular);
                 return false;
             }
             e.range = k->Range();
@@ -583,7 +582,7 @@ bool GridCompute(GridEngine &e)
         if (result == GridFillResult::Cancelled)
             return false;
         if (result == GridFillResult::NotFinite) {
-            fail(kSingular);
+            fail(failure, kSingular);
             return false;
         }
         e.values = std::move(values);
@@ -592,7 +591,7 @@ bool GridCompute(GridEngine &e)
         e.recompute = 0;
         return true;
     } catch (const std::bad_alloc &) {
-        fail(kNoMemory);
+        fail(failure, kNoMemory);
         return false;
     }
 }
@@ -627,7 +626,7 @@ namespace {
 int gModifying = 0;
 bool gInMake = false;
 
-bool modify(OBJHANDLE descr, HWND window)
+bool modify(OBJHANDLE descr, HWND window, FailureReport *failure)
 {
     OBJectKernel *kernel = PresKernelOf(window);
     GridTypeBlock b;
@@ -651,7 +650,7 @@ bool modify(OBJHANDLE descr, HWND window)
     ++gModifying;
     // An acquired lattice is stored as it was taken, never computed.
     const bool acquiredValues = e->acquired && e->values.size() == size_t(e->columns) * size_t(e->rows);
-    const bool ok = (acquiredValues || GridCompute(*e)) && GridStoreValues(*e);
+    const bool ok = (acquiredValues || GridCompute(*e, failure)) && GridStoreValues(*e);
     --gModifying;
     if (ok)
         return true;
@@ -714,8 +713,9 @@ void drainPending()
         const HWND window = GetOBJectWnd(kernel, polygon);
         if (window && GetWndRes(window) && GetWndRes(window)->kernel == kernel &&
             IsOBJectInDocument(kernel, polygon)) {
-            GridPresOnObjectChanged(window, kernel, polygon, 0, 1);
-            ShowPresNoticeFailure(window, GridFailure());
+            FailureReport failure;
+            GridPresOnObjectChanged(window, kernel, polygon, 0, 1, &failure);
+            ShowPresNoticeFailure(window, failure);
         }
     }
 }
@@ -808,13 +808,7 @@ private:
 
 extern "C" {
 
-void ModifyGrid(OBJHANDLE descr, HWND window)
-{
-    gridFailure = {};
-    if (gModifying)
-        return; // one at a time
-    modify(descr, window);
-}
+void ModifyGrid(OBJHANDLE descr, HWND window) { ModifyGrid(descr, window, nullptr); }
 
 bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
 {
@@ -847,9 +841,29 @@ bool DuplicatedOrContains(OBJHANDLE polygon, HWND window)
     return false;
 }
 
-void GridMake(HWND window, OBJHANDLE descr, int isNew)
+void GridMake(HWND window, OBJHANDLE descr, int isNew) { GridMake(window, descr, isNew, nullptr); }
+
+void GridActualize(HWND window, OBJHANDLE descr) { GridActualize(window, descr, nullptr); }
+
+void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t unused,
+                             int windowGiven)
 {
-    gridFailure = {};
+    GridPresOnObjectChanged(window, kernel, polygon, unused, windowGiven, nullptr);
+}
+
+} // extern "C"
+
+void ModifyGrid(OBJHANDLE descr, HWND window, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
+    if (gModifying)
+        return; // one at a time
+    modify(descr, window, failure);
+}
+
+void GridMake(HWND window, OBJHANDLE descr, int isNew, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
     OBJectKernel *kernel = PresKernelOf(window);
     GridTypeBlock b;
     if (!GridBlockRead(kernel, descr, &b))
@@ -862,7 +876,7 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
     if (!isNew) {
         const std::vector<OBJHANDLE> made = PresReferenced(kernel, descr, REF_PRES_RESULT);
         if (!made.empty())
-            GridPresOnObjectChanged(window, kernel, made.front(), 0, 1);
+            GridPresOnObjectChanged(window, kernel, made.front(), 0, 1, failure);
         return;
     }
     const OBJHANDLE layer = PresLayerOf(window);
@@ -893,7 +907,7 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
     // so that the driver removes the descriptor once and records nothing.
     e->recompute = 1;
     gInMake = true;
-    const bool ok = modify(descr, window);
+    const bool ok = modify(descr, window, failure);
     gInMake = false;
     if (!ok) {
         // The map as it was: no object, the layer's rectangle as before.
@@ -904,16 +918,16 @@ void GridMake(HWND window, OBJHANDLE descr, int isNew)
     }
 }
 
-void GridActualize(HWND window, OBJHANDLE descr)
+void GridActualize(HWND window, OBJHANDLE descr, FailureReport *failure)
 {
-    gridFailure = {};
+    PutIfAsked(failure, {});
     GridEngine *e = GridEngineFor(window, descr);
     if (!e)
         return;
     const std::vector<GridSample> before = e->samples;
     std::string error;
     if (!GridReadSamples(*e, &error)) {
-        fail(error.c_str());
+        fail(failure, error.c_str());
         return;
     }
     const bool same =
@@ -922,19 +936,20 @@ void GridActualize(HWND window, OBJHANDLE descr)
             return a.x == b.x && a.y == b.y && a.value == b.value;
         });
     if (!same || e->recompute)
-        ModifyGrid(descr, window);
+        ModifyGrid(descr, window, failure);
     InvalidateRect(window, nullptr, TRUE);
 }
 
-void GridDefaults(HWND window, OBJHANDLE descr)
+extern "C" void GridDefaults(HWND window, OBJHANDLE descr)
 {
     RangesDefault(window, descr);
     gridInit(window, descr);
 }
 
-void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t, int windowGiven)
+void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t, int windowGiven,
+                             FailureReport *failure)
 {
-    gridFailure = {};
+    PutIfAsked(failure, {});
     if (!windowGiven)
         window = GetOBJectWnd(kernel, polygon);
     if (!window || !GetWndRes(window) || GetWndRes(window)->kernel != kernel)
@@ -952,7 +967,7 @@ void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygo
         if (e->acquired)
             return;
         if (e->recompute) {
-            ModifyGrid(d, window);
+            ModifyGrid(d, window, failure);
             return;
         }
         const bool beyond =
@@ -977,11 +992,13 @@ void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygo
             b.extent = e->extent;
             GridBlockWrite(kernel, d, b);
         }
-        ModifyGrid(d, window);
+        ModifyGrid(d, window, failure);
         InvalidateRect(window, nullptr, TRUE);
         return;
     }
 }
+
+extern "C" {
 
 int GridDisplay(HWND window, HDC dc, OBJHANDLE present)
 {

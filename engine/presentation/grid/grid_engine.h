@@ -75,15 +75,17 @@ void GridAreasCollect(GridEngine &engine);
 // extent and values from them, the acquired mark set. false, after "Too
 // few columns" for a run shorter than 3, or without a message when the
 // samples cannot be read or the first two share their position.
-bool GridAcquireLattice(GridEngine &engine);
+// *failure (when given) gets the box that tells the user, or an empty one.
+bool GridAcquireLattice(GridEngine &engine, FailureReport *failure);
 bool PolygonHoldsSample(const GridEngine &engine, OBJHANDLE polygon);
 // Engine to block: highest and lowest value, columns, rows, show all,
 // extent, method and apply to.
 void GridEngineToBlock(const GridEngine &engine, GridTypeBlock &block);
 
 // Computes the grid under the progress window; false when it failed (with
-// its report) or was cancelled (without one).
-bool GridCompute(GridEngine &engine);
+// the box that tells the user in *failure, when given) or was cancelled
+// (with an empty one).
+bool GridCompute(GridEngine &engine, FailureReport *failure);
 // Writes the values and the polygon list behind the intervals, growing the
 // data space when needed; false when the store refuses the size.
 bool GridStoreValues(GridEngine &engine);
@@ -92,15 +94,7 @@ bool GridStoreValues(GridEngine &engine);
 // press its Cancel); an empty function removes the observer.
 MAP_EXPORT void SetGridProgressObserver(std::function<void(CProcessingDlg &)> observer);
 
-// Why the last call on this thread of GridCompute, GridAcquireLattice,
-// ModifyGrid, GridMake, GridActualize or GridPresOnObjectChanged failed,
-// when the user is to be told (a box with a stop sign and the default
-// caption); each starts with an empty report. The caller shows it: the
-// presentation driver hands it to its caller, the grid page
-// and the control show it, and the queued polygon-change notices hand it
-// to ShowPresNoticeFailure.
-MAP_EXPORT const FailureReport &GridFailure();
-
+// Without a report, a failure to tell the user is dropped (see below).
 extern "C" {
 MAP_EXPORT void ModifyGrid(OBJHANDLE descr, HWND window);
 bool DuplicatedOrContains(OBJHANDLE polygon, HWND window);
@@ -111,6 +105,17 @@ int GridDisplay(HWND window, HDC dc, OBJHANDLE present);
 void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t unused,
                              int windowGiven);
 }
+
+// The same, putting into *failure (when given) why the grid could not be
+// computed or its samples read, when the user is to be told (a box with a
+// stop sign and the default caption), or an empty report. Its caller shows
+// it: the presentation driver hands it on to its own, the control shows it,
+// and the queued polygon-change notices hand it to ShowPresNoticeFailure.
+MAP_EXPORT void ModifyGrid(OBJHANDLE descr, HWND window, FailureReport *failure);
+void GridMake(HWND window, OBJHANDLE descr, int isNew, FailureReport *failure);
+void GridActualize(HWND window, OBJHANDLE descr, FailureReport *failure);
+void GridPresOnObjectChanged(HWND window, OBJectKernel *kernel, OBJHANDLE polygon, uint32_t unused,
+                             int windowGiven, FailureReport *failure);
 
 // The kernel's hook for a polygon that reported its rectangle to a holder:
 // the grids that follow it are recomputed after the message has returned.

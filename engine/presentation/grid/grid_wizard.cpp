@@ -472,8 +472,8 @@ int GridWizard(HWND window, OBJHANDLE descr)
         return true;
     };
     m.acquire = [e](GridPageModel &page) {
-        if (!GridAcquireLattice(*e)) {
-            ShowFailure(e->window, GridFailure());
+        if (FailureReport failure; !GridAcquireLattice(*e, &failure)) {
+            ShowFailure(e->window, failure);
             return false;
         }
         page.columns = e->columns;

@@ -235,7 +235,6 @@ TEST_F(GridPresTest, ALaterFailureDeletesThePresentationAsOneUndoStep)
     ActualizePresentation(window, d, &failure);
     EXPECT_TRUE(messages.empty());
     EXPECT_NE(failure.text.find("Couldnot Inverse Matrix"), std::string::npos);
-    EXPECT_EQ(failure.text, GridFailure().text);
     EXPECT_EQ(P_Count(kernel(), list), 0);
     EXPECT_NE(rec.flags & WNDRES_MODIFIED, 0);
     ASSERT_EQ(Undo_Undo(kernel()), 1);
@@ -246,7 +245,7 @@ TEST_F(GridPresTest, ALaterFailureDeletesThePresentationAsOneUndoStep)
 // one that a polygon's change sends into a failed computation goes, and the
 // box comes over the map once, after the kernel's message has returned,
 // through the way the window floor entered; with none entered nobody sees
-// it and the report stays.
+// it.
 TEST_F(GridPresTest, AFailureAfterAPolygonsChangeIsShownOverTheMap)
 {
     ClipboardContent clip;
@@ -263,8 +262,9 @@ TEST_F(GridPresTest, AFailureAfterAPolygonsChangeIsShownOverTheMap)
         owners.clear();
         const OBJHANDLE d = gridDescr();
         ASSERT_EQ(MakePresentation(window, d), 1);
-        ModifyGrid(d, window);
-        EXPECT_FALSE(GridFailure()) << GridFailure().text;
+        FailureReport failure;
+        ModifyGrid(d, window, &failure);
+        EXPECT_FALSE(failure) << failure.text;
         ASSERT_EQ(P_Count(kernel(), list), 1);
         // Kriging over one sample cannot be computed.
         GridTypeBlock g = block(d);
@@ -281,10 +281,9 @@ TEST_F(GridPresTest, AFailureAfterAPolygonsChangeIsShownOverTheMap)
         EXPECT_TRUE(messages.empty()); // not inside the kernel's message
         ASSERT_TRUE(waitFor([&] { return P_Count(kernel(), list) == 0; }));
         SetPresNoticeFailureShow(kept);
-        EXPECT_NE(GridFailure().text.find("Couldnot Inverse Matrix"), std::string::npos);
         if (entered) {
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], GridFailure().text);
+            EXPECT_NE(messages[0].find("Couldnot Inverse Matrix"), std::string::npos) << messages[0];
             EXPECT_EQ(owners, std::vector<HWND>{window});
         } else {
             EXPECT_TRUE(messages.empty()) << messages.front();

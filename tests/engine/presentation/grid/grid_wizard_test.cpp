@@ -329,7 +329,7 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         GridDefaults(window, d);
         GridEngine *e = GridEngineFind(window, d);
         ASSERT_NE(e, nullptr);
-        ASSERT_TRUE(GridAcquireLattice(*e));
+        ASSERT_TRUE(GridAcquireLattice(*e, nullptr));
         EXPECT_EQ(e->columns, 4);
         EXPECT_EQ(e->rows, 3);
         EXPECT_EQ(e->dx, 20.0);
@@ -357,20 +357,22 @@ TEST_F(GridWizardTest, LatticesAreAcquiredAlongEitherAxis)
         ASSERT_TRUE(ClipboardContent::PutText(b.rows));
         const OBJHANDLE d = gridDescr();
         GridDefaults(window, d);
-        EXPECT_FALSE(GridAcquireLattice(*GridEngineFind(window, d))) << b.rows;
+        FailureReport failure;
+        EXPECT_FALSE(GridAcquireLattice(*GridEngineFind(window, d), &failure)) << b.rows;
         EXPECT_TRUE(messages.empty());
-        EXPECT_EQ(GridFailure().text, b.message ? "Too few columns" : "");
+        EXPECT_EQ(failure.text, b.message ? "Too few columns" : "");
         if (b.message) {
-            EXPECT_EQ(GridFailure().caption, std::nullopt);
-            EXPECT_EQ(GridFailure().style, UINT(MB_OK | MB_ICONSTOP));
+            EXPECT_EQ(failure.caption, std::nullopt);
+            EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONSTOP));
         }
     }
-    // A lattice taken clears the last report.
+    // A lattice taken clears the report it is given.
     ASSERT_TRUE(ClipboardContent::PutText(LatticeRows(byX)));
     const OBJHANDLE d = gridDescr();
     GridDefaults(window, d);
-    ASSERT_TRUE(GridAcquireLattice(*GridEngineFind(window, d)));
-    EXPECT_FALSE(GridFailure());
+    FailureReport failure{"Too few columns", std::nullopt, MB_OK};
+    ASSERT_TRUE(GridAcquireLattice(*GridEngineFind(window, d), &failure));
+    EXPECT_FALSE(failure);
 }
 
 // The grid page's acquire button shows the refusal over the map once and
