@@ -496,8 +496,8 @@ int32_t CMapCtrl::Command(int32_t id)
         return 1;
     case mCmdTestDataSheet:
         oneShot([&] {
-            if (!genCSVfile(m_hWnd))
-                ShowFailure(m_hWnd, SampleCsvFailure());
+            if (FailureReport failure; !genCSVfile(m_hWnd, &failure))
+                ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdMapExpert:

@@ -64,18 +64,11 @@ bool SampleCsvWrite(const std::string &path, std::string *error)
     return failure == 0;
 }
 
-namespace {
+extern "C" int genCSVfile(HWND window) { return genCSVfile(window, nullptr); }
 
-// Why the last genCSVfile on this thread wrote no file.
-thread_local FailureReport sampleCsvFailure;
-
-} // namespace
-
-const FailureReport &SampleCsvFailure() { return sampleCsvFailure; }
-
-extern "C" int genCSVfile(HWND window)
+int genCSVfile(HWND window, FailureReport *failure)
 {
-    sampleCsvFailure = {};
+    PutIfAsked(failure, {});
     FileDialogRequest request;
     request.owner = window;
     request.initialPath = "csv_try1";
@@ -87,8 +80,8 @@ extern "C" int genCSVfile(HWND window)
     const WaitCursor wait;
     std::string reason;
     if (!SampleCsvWrite(*path, &reason)) {
-        sampleCsvFailure = {"The file " + *path + " could not be written:\n" + reason, std::nullopt,
-                            MB_OK | MB_ICONEXCLAMATION};
+        PutIfAsked(failure, {"The file " + *path + " could not be written:\n" + reason, std::nullopt,
+                             MB_OK | MB_ICONEXCLAMATION});
         return 0;
     }
     return 1;

@@ -19,10 +19,11 @@ bool SampleCsvWrite(const std::string &path, std::string *error);
 extern "C" {
 // Asks for the file in a save dialog over the window and writes it: 1 when
 // written or when the dialog was cancelled, 0 when the file cannot be
-// written (SampleCsvFailure tells why; the caller shows it).
+// written (why is dropped; see below).
 MAP_EXPORT int genCSVfile(HWND window);
 }
 
-// Why the last genCSVfile on this thread wrote no file, as the box that
-// tells the user; empty after a file was written or the dialog cancelled.
-MAP_EXPORT const FailureReport &SampleCsvFailure();
+// The same, putting into *failure (when given) the box that tells the user
+// why no file was written, or an empty one after a file was written or the
+// dialog cancelled; the caller shows it.
+MAP_EXPORT int genCSVfile(HWND window, FailureReport *failure);

@@ -84,28 +84,28 @@ TEST(SampleCsv, CommandCancelledUnwritableAndWritten)
 {
     QTemporaryDir dir;
     Hooks hooks;
+    FailureReport failure;
     // Cancelled: 1, nothing written.
-    EXPECT_EQ(genCSVfile(0), 1);
+    EXPECT_EQ(genCSVfile(0, &failure), 1);
     ASSERT_EQ(hooks.dialogs.size(), 1u);
     EXPECT_NE(hooks.dialogs[0].flags & OFN_OVERWRITEPROMPT, 0u);
     EXPECT_EQ(hooks.dialogs[0].initialPath, "csv_try1");
     EXPECT_TRUE(hooks.messages.empty());
-    EXPECT_FALSE(SampleCsvFailure());
+    EXPECT_FALSE(failure);
     // A folder in the way of the file: 0 and a reason naming it for the
     // caller to show, the folder kept.
     const std::string blocked = dir.filePath("blocked.csv").toStdString();
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(blocked)));
     hooks.answer = blocked;
-    EXPECT_EQ(genCSVfile(0), 0);
+    EXPECT_EQ(genCSVfile(0, &failure), 0);
     EXPECT_TRUE(hooks.messages.empty());
-    EXPECT_EQ(SampleCsvFailure().text.rfind("The file " + blocked + " could not be written:\n", 0), 0u)
-        << SampleCsvFailure().text;
-    EXPECT_FALSE(SampleCsvFailure().caption);
-    EXPECT_EQ(SampleCsvFailure().style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(failure.text.rfind("The file " + blocked + " could not be written:\n", 0), 0u) << failure.text;
+    EXPECT_FALSE(failure.caption);
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(QDir(QString::fromStdString(blocked)).exists());
     // Written.
     hooks.answer = dir.filePath("made").toStdString();
-    EXPECT_EQ(genCSVfile(0), 1);
-    EXPECT_FALSE(SampleCsvFailure());
+    EXPECT_EQ(genCSVfile(0, &failure), 1);
+    EXPECT_FALSE(failure);
     EXPECT_EQ(ReadAll(dir.filePath("made.csv").toStdString()).size(), PlainLoop().size());
 }
