@@ -542,8 +542,9 @@ void CMapCtrl::ExportRasterRect(IDispatch *exportRect, const std::string &fileNa
     const MAP_COORDRECT area = MapRectOf(*r);
     const _EXPORTPARAMS engine{uint16_t(values[0]), uint16_t(values[1]), uint16_t(values[2]),
                                uint16_t(values[3])};
-    if (!DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine))
-        ShowFailure(m_hWnd, ImageExportFailure());
+    if (FailureReport failure;
+        !DIBFileExportRect(m_hWnd, fileName.c_str(), &area, size, type, &engine, &failure))
+        ShowFailure(m_hWnd, failure);
     SetWaitCursor(false);
 }
 

@@ -235,7 +235,8 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
     const int width = setting("Size of exported bitmap", 0);
     rect = withMargin(rect, width);
     const int size = squareSideFor(rec, rect, width);
-    if (DIBFileExportRect(map, fileName, &rect, size, exportType(), &params)) {
+    FailureReport failure;
+    if (DIBFileExportRect(map, fileName, &rect, size, exportType(), &params, &failure)) {
         if (writeWorldFile(fileName, rect))
             return 1;
         return fail(map, std::string("The world file beside \"") + fileName + "\" could not be written.");
@@ -244,7 +245,7 @@ MODULE_EXPORT int GormExport(HWND map, const char *fileName, OBJHANDLE * /*layer
     if (exportType() == kExportBmp) {
         // The engine's own reason, when it has one, is what the user sees.
         lastError = reason;
-        ShowFailure(map, ImageExportFailure());
+        ShowFailure(map, failure);
         return 0;
     }
     return fail(map, reason);

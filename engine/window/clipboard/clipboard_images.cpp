@@ -26,11 +26,12 @@ bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitm
         return false;
     }
     const HDC dc = GetDC(window);
-    const int written =
-        WriteBitmapFile(window, path.c_str(), reinterpret_cast<const BITMAPINFO *>(info.data()), bitmap, dc);
+    FailureReport failure;
+    const int written = WriteBitmapFile(
+        window, path.c_str(), reinterpret_cast<const BITMAPINFO *>(info.data()), bitmap, dc, &failure);
     if (dc)
         ReleaseDC(window, dc);
     if (!written)
-        ReportClipboardFailure(ImageExportFailure());
+        ReportClipboardFailure(failure);
     return written != 0;
 }

@@ -1,5 +1,6 @@
 #include "engine/window/image_export/image_export.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/raster/converter_table.h"
@@ -84,12 +85,9 @@ void put(std::vector<uint8_t> &out, T value)
     out.insert(out.end(), p, p + sizeof value);
 }
 
-// Why the last export on this thread wrote no file, when the user is told.
-thread_local FailureReport exportFailure;
-
-void createFailed()
+void createFailed(FailureReport *failure)
 {
-    exportFailure = {"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION};
+    PutIfAsked(failure, {"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION});
 }
 
 } // namespace
@@ -118,11 +116,15 @@ std::vector<uint8_t> MakeBitmapInfo(HWND, HBITMAP bitmap)
     return block;
 }
 
-const FailureReport &ImageExportFailure() { return exportFailure; }
-
-int WriteBitmapFile(HWND, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc)
+int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc)
 {
-    exportFailure = {};
+    return WriteBitmapFile(window, fileName, info, bitmap, dc, nullptr);
+}
+
+int WriteBitmapFile(HWND, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc,
+                    FailureReport *failure)
+{
+    PutIfAsked(failure, {});
     if (!fileName || !*fileName || !info)
         return 0;
     const BITMAPINFOHEADER &h = info->bmiHeader;
@@ -152,7 +154,7 @@ int WriteBitmapFile(HWND, const char *fileName, const BITMAPINFO *info, HBITMAP 
     bytes.append(reinterpret_cast<const char *>(bits.data()), h.biSizeImage);
     const AtomicSave saved = SaveFileAtomically(fileName, bytes);
     if (saved.stage == AtomicSave::Open)
-        createFailed();
+        createFailed(failure);
     return saved ? 1 : 0;
 }
 
@@ -178,7 +180,13 @@ RgbRows BitmapRgbRows(HWND, HBITMAP bitmap)
 int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size, int type,
                       const _EXPORTPARAMS *parameters)
 {
-    exportFailure = {};
+    return DIBFileExportRect(window, fileName, rect, size, type, parameters, nullptr);
+}
+
+int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size, int type,
+                      const _EXPORTPARAMS *parameters, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
     if (type < kExportBmp || type > kExportGif || !fileName || !*fileName)
         return 0;
     const _EXPORTPARAMS p = parameters ? *parameters : _EXPORTPARAMS{kDefaultJpegQuality, uint16_t(-1), 0, 0};
@@ -200,7 +208,7 @@ int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *re
                 DeleteDC(dc);
         });
         return WriteBitmapFile(window, fileName, reinterpret_cast<const BITMAPINFO *>(info.data()),
-                               bitmap.get(), dc);
+                               bitmap.get(), dc, failure);
     }
     case kExportJpeg: {
         const WriterModule module("jpg.cnv");

@@ -42,13 +42,13 @@ std::vector<uint8_t> MakeBitmapInfo(HWND window, HBITMAP bitmap);
 // Writes the bitmap as a BMP file in the depth of info (from MakeBitmapInfo):
 // file header, info with its colour table, rows bottom-up. The file appears
 // only once it is whole; an existing file is replaced then, and kept when
-// anything fails. A file that cannot be created is reported in
-// ImageExportFailure ("ERROR CREATE BMP FILE.!"), for the caller to show.
-// 1 when written, else 0.
+// anything fails. 1 when written, else 0.
 int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc);
-// Why the last WriteBitmapFile or DIBFileExportRect on this thread wrote no
-// file, as the box that tells the user; empty when the user is not told.
-MAP_EXPORT const FailureReport &ImageExportFailure();
+// The same, putting into *failure (when given) the box for a file that cannot
+// be created ("ERROR CREATE BMP FILE.!"), for the caller to show; empty when
+// the user is not told.
+int WriteBitmapFile(HWND window, const char *fileName, const BITMAPINFO *info, HBITMAP bitmap, HDC dc,
+                    FailureReport *failure);
 
 // Renders the rectangle (RenderMapRectToBitmap, the scale kept when the
 // parameters say so) into a file of the export type (0 BMP, 1 JPEG, 2 TIFF,
@@ -59,6 +59,10 @@ MAP_EXPORT const FailureReport &ImageExportFailure();
 // a writer that failed.
 MAP_EXPORT int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size,
                                  int type, const _EXPORTPARAMS *parameters);
+// The same, putting into *failure (when given) the box that tells the user
+// why no file was written, or an empty one when the user is not told.
+MAP_EXPORT int DIBFileExportRect(HWND window, const char *fileName, const MAP_COORDRECT *rect, int size,
+                                 int type, const _EXPORTPARAMS *parameters, FailureReport *failure);
 
 // Renders the rectangle and hands its rows (24-bit red-green-blue, bottom
 // row first) to the PNG module's "PNGConvertAndAlloc" with value1, value2,

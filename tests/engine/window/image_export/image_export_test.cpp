@@ -225,21 +225,21 @@ TEST_F(ImageExportTest, AMissingModuleOrEntryWritesNothing)
 TEST_F(ImageExportTest, AnUnwritableBmpPathIsReportedAndAFolderOfThatNameKept)
 {
     // The engine reports the box its caller shows, and shows none itself.
-    const auto reported = [] {
-        const FailureReport &f = ImageExportFailure();
+    FailureReport f;
+    const auto reported = [&f] {
         return f.text + "|" + f.caption.value_or("<default>") + "|" + std::to_string(f.style);
     };
     const std::string createError =
         "ERROR CREATE BMP FILE.!\n|Information !|" + std::to_string(MB_OK | MB_ICONEXCLAMATION);
-    EXPECT_EQ(DIBFileExportRect(window, "/nonexistent-folder/x.bmp", &wide, 100, kExportBmp, &params), 0);
+    EXPECT_EQ(DIBFileExportRect(window, "/nonexistent-folder/x.bmp", &wide, 100, kExportBmp, &params, &f), 0);
     EXPECT_EQ(reported(), createError);
-    ASSERT_EQ(DIBFileExportRect(window, file("ok.bmp").c_str(), &wide, 100, kExportBmp, &params), 1);
-    EXPECT_FALSE(ImageExportFailure());
+    ASSERT_EQ(DIBFileExportRect(window, file("ok.bmp").c_str(), &wide, 100, kExportBmp, &params, &f), 1);
+    EXPECT_FALSE(f);
     // A folder of that name cannot be replaced by the file.
     const QString folder = dir.path() + "/taken.bmp";
     ASSERT_TRUE(QDir().mkdir(folder));
-    EXPECT_EQ(DIBFileExportRect(window, folder.toLocal8Bit().constData(), &wide, 100, kExportBmp, &params),
-              0);
+    EXPECT_EQ(
+        DIBFileExportRect(window, folder.toLocal8Bit().constData(), &wide, 100, kExportBmp, &params, &f), 0);
     EXPECT_TRUE(QFileInfo(folder).isDir());
     EXPECT_EQ(reported(), createError);
     EXPECT_TRUE(messages.empty());
