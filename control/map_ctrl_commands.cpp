@@ -364,8 +364,9 @@ int32_t CMapCtrl::Command(int32_t id)
         return 1;
     case mCmdPrinterSetup:
         oneShot([&] {
-            PrinterSetup(m_hWnd);
-            ShowFailure(GetActiveWindow(), PrintFailure());
+            FailureReport failure;
+            PrinterSetup(m_hWnd, &failure);
+            ShowFailure(GetActiveWindow(), failure);
         });
         return 1;
     case mCmdProjectionSetup:
@@ -406,8 +407,9 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdPrint:
         oneShot([&] {
             StopDrawingThread();
-            PrintMap(m_hWnd, 1);
-            ShowFailure(GetActiveWindow(), PrintFailure());
+            FailureReport failure;
+            PrintMap(m_hWnd, 1, &failure);
+            ShowFailure(GetActiveWindow(), failure);
         });
         return 1;
     case mCmdSettingsDialog:

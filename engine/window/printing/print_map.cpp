@@ -1,6 +1,7 @@
 #include "engine/window/printing/print_map.h"
 
 #include "engine/editing/display_pass.h"
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/window_record.h"
@@ -80,13 +81,11 @@ bool correctPaperNumber(HGLOBAL pageSetup, HGLOBAL devNames, bool *papersUnreada
     return true;
 }
 
-// Why the last print or printer set-up on this thread stopped, or what it
-// warns of.
-thread_local FailureReport printFailure;
-
-void reportPrintFailure(const std::string &text, const char *caption, UINT style)
+// Why a print or printer set-up stopped, or what it warns of, for the
+// caller to show.
+void reportPrintFailure(FailureReport *failure, const std::string &text, const char *caption, UINT style)
 {
-    printFailure = {text, caption ? std::optional<std::string>(caption) : std::nullopt, style};
+    PutIfAsked(failure, {text, caption ? std::optional<std::string>(caption) : std::nullopt, style});
 }
 
 // Where a margin band or clip edge lies: edge + 5 when that stays below the
@@ -252,7 +251,7 @@ std::string documentName(HWND window)
 // The print or print set-up dialog over the window's printer blocks, which
 // take the chosen ones; false when cancelled (a failure of the dialog is
 // reported).
-bool runPrintDialog(_WNDRES *rec, HWND window, DWORD flags, PRINTDLGA *request)
+bool runPrintDialog(_WNDRES *rec, HWND window, DWORD flags, PRINTDLGA *request, FailureReport *failure)
 {
     request->lStructSize = sizeof *request;
     request->hwndOwner = window;
@@ -261,7 +260,7 @@ bool runPrintDialog(_WNDRES *rec, HWND window, DWORD flags, PRINTDLGA *request)
     request->Flags = flags;
     if (!PrintDlgA(request)) {
         if (CommDlgExtendedError())
-            reportPrintFailure("Can't display print dialog\n", nullptr, MB_OK | MB_ICONEXCLAMATION);
+            reportPrintFailure(failure, "Can't display print dialog\n", nullptr, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     rec->devMode = request->hDevMode;
@@ -302,19 +301,21 @@ bool PrintLayoutGet(HWND window, HDC dc, PrintLayout *layout)
     return true;
 }
 
-void PrintMap(HWND window, int showDialog)
+void PrintMap(HWND window, int showDialog) { PrintMap(window, showDialog, nullptr); }
+
+void PrintMap(HWND window, int showDialog, FailureReport *failure)
 {
-    printFailure = {};
+    PutIfAsked(failure, {});
     const std::string name = documentName(window);
     _WNDRES *rec = IsWindow(window) ? GetWndRes(window) : nullptr;
     if (!rec || !rec->devNames) {
-        reportPrintFailure(kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
+        reportPrintFailure(failure, kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
         return;
     }
     int selectionOnly = 0;
     if (showDialog == 1) {
         PRINTDLGA request{};
-        if (!runPrintDialog(rec, window, PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE, &request))
+        if (!runPrintDialog(rec, window, PD_RETURNDC | PD_USEDEVMODECOPIESANDCOLLATE, &request, failure))
             return;
         selectionOnly = (request.Flags & PD_SELECTION) ? 1 : 0;
         // The job makes its own context from the chosen blocks.
@@ -339,7 +340,7 @@ void PrintMap(HWND window, int showDialog)
 
     const HDC dc = PrinterDCCreate(rec->devNames, rec->devMode);
     if (!dc) {
-        reportPrintFailure("Create DC error !", nullptr, MB_OK);
+        reportPrintFailure(failure, "Create DC error !", nullptr, MB_OK);
         return;
     }
     PrintLayout layout;
@@ -351,34 +352,34 @@ void PrintMap(HWND window, int showDialog)
                                     : printTiles(job, rec, window, dc, layout, selectionOnly, name));
     // A job that stopped half-way is never left for the user to find out.
     if (!printed)
-        reportPrintFailure("The map could not be printed on \"" + names.device + "\" (to \"" + names.port +
-                               "\").",
-                           nullptr, MB_OK | MB_ICONEXCLAMATION);
+        reportPrintFailure(
+            failure, "The map could not be printed on \"" + names.device + "\" (to \"" + names.port + "\").",
+            nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void PrinterSetup(HWND window)
+void PrinterSetup(HWND window) { PrinterSetup(window, nullptr); }
+
+void PrinterSetup(HWND window, FailureReport *failure)
 {
-    printFailure = {};
+    PutIfAsked(failure, {});
     _WNDRES *rec = IsWindow(window) ? GetWndRes(window) : nullptr;
     if (!rec || !rec->devNames) {
-        reportPrintFailure(kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
+        reportPrintFailure(failure, kNoPrinter, kInformation, MB_OK | MB_ICONINFORMATION);
         return;
     }
     PRINTDLGA request{};
-    if (!runPrintDialog(rec, window, PD_PRINTSETUP | PD_USEDEVMODECOPIESANDCOLLATE, &request))
+    if (!runPrintDialog(rec, window, PD_PRINTSETUP | PD_USEDEVMODECOPIESANDCOLLATE, &request, failure))
         return;
     bool papersUnreadable = false;
     if (!correctPaperNumber(rec->pageSetup, rec->devNames, &papersUnreadable)) {
-        reportPrintFailure("WLOCK(GETWNDRES(hWnd,WNDRES,hVp),VPAGE) returned null", kInformation,
+        reportPrintFailure(failure, "WLOCK(GETWNDRES(hWnd,WNDRES,hVp),VPAGE) returned null", kInformation,
                            MB_OK | MB_ICONINFORMATION);
         return;
     }
     if (papersUnreadable)
-        reportPrintFailure("PrinterSetup exception, you printer driver does not support the papers:",
+        reportPrintFailure(failure, "PrinterSetup exception, you printer driver does not support the papers:",
                            kInformation, MB_OK | MB_ICONINFORMATION);
 }
-
-const FailureReport &PrintFailure() { return printFailure; }
 
 void PageSetupShowDlg(HWND window, int undo)
 {

@@ -11,15 +11,17 @@ struct FailureReport;
 // Prints the window's page. With showDialog 1 the print dialog asks first
 // (and may choose another printer or the selection alone); otherwise the
 // job goes to the window's printer. Tiled jobs report progress kind 5.
-// Without a printer or a printer context nothing is printed and PrintFailure
-// tells why; the caller shows it over the active window.
+// Without a printer or a printer context nothing is printed; why is dropped
+// (see below).
 MAP_EXPORT void PrintMap(HWND window, int showDialog);
-// The printer set-up dialog for the window's printer blocks. PrintFailure
-// tells why there was none, or warns of papers the driver did not list.
+// The printer set-up dialog for the window's printer blocks.
 MAP_EXPORT void PrinterSetup(HWND window);
-// What the last PrintMap or PrinterSetup on this thread has to tell the user;
-// empty when it has nothing.
-MAP_EXPORT const FailureReport &PrintFailure();
+// The same, putting into *failure (when given) what the user is to be told:
+// why nothing was printed, why there was no set-up dialog, or a warning of
+// papers the driver did not list; empty when there is nothing. The caller
+// shows it over the active window.
+MAP_EXPORT void PrintMap(HWND window, int showDialog, FailureReport *failure);
+MAP_EXPORT void PrinterSetup(HWND window, FailureReport *failure);
 // The Page Setup dialog over a new page setup of the window (saving to the
 // registry, an undo step when undo is set); nothing for a window without a
 // record.

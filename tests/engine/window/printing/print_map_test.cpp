@@ -270,8 +270,9 @@ TEST_F(PrintMapTest, ALongOutputPathInDottedFoldersGetsItsPdf)
         } else {
             usePrinter(a4Printer(c.file));
         }
-        PrintMap(window, 0);
-        EXPECT_FALSE(PrintFailure()) << PrintFailure().text;
+        FailureReport failure;
+        PrintMap(window, 0, &failure);
+        EXPECT_FALSE(failure) << failure.text;
         const PdfInfo info = ReadPdfInfo(c.file);
         ASSERT_TRUE(info.ok);
         EXPECT_EQ(info.pages, 1);
@@ -442,16 +443,16 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     GlobalFree(rec.devNames);
     rec.devNames = 0;
     // The engine shows no box: it reports what the caller shows.
-    const auto said = [] {
-        const FailureReport &f = PrintFailure();
+    FailureReport f;
+    const auto said = [&f] {
         return f.text + "|" + f.caption.value_or("<default>") + "|" + std::to_string(f.style);
     };
     const std::string noPrinter = "NO INSTALED DEFAULT PRINTER\n For more information search in Windows "
                                   "Help|Information !|" +
                                   std::to_string(MB_OK | MB_ICONINFORMATION);
-    PrintMap(window, 1);
+    PrintMap(window, 1, &f);
     EXPECT_EQ(said(), noPrinter);
-    PrinterSetup(window);
+    PrinterSetup(window, &f);
     EXPECT_EQ(said(), noPrinter);
     EXPECT_TRUE(messages.empty());
 
@@ -459,7 +460,7 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     FakePrinter refusing = a4Printer(pdf("never.pdf"));
     refusing.refusesContext = true;
     usePrinter(refusing);
-    PrintMap(window, 0);
+    PrintMap(window, 0, &f);
     EXPECT_EQ(said(), "Create DC error !|<default>|" + std::to_string(MB_OK));
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(IsWindowEnabled(window));
@@ -467,15 +468,15 @@ TEST_F(PrintMapTest, FailuresChangeNothingAndSayWhy)
     // Cancelling the dialog prints nothing and says nothing.
     usePrinter(a4Printer(pdf("cancelled.pdf")));
     SetModalDialogHook([](QDialog &, int) { return IDCANCEL; });
-    PrintMap(window, 1);
-    EXPECT_FALSE(PrintFailure());
+    PrintMap(window, 1, &f);
+    EXPECT_FALSE(f);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(QFile::exists(pdf("cancelled.pdf")));
 
     // An unwritable file ends the job cleanly, and says so.
     PresentationManager *view = rec.displayView;
     usePrinter(a4Printer("/nonexistent-folder/x.pdf"));
-    PrintMap(window, 0);
+    PrintMap(window, 0, &f);
     EXPECT_EQ(said(),
               "The map could not be printed on \"Desk\" (to \"/nonexistent-folder/x.pdf\").|<default>|" +
                   std::to_string(MB_OK | MB_ICONEXCLAMATION));
@@ -517,12 +518,13 @@ TEST_F(PrintMapTest, PrinterSetupTakesTheChosenPrinter)
         DialogItemAs<QComboBox>(&d, kPrinterListId)->setCurrentIndex(1);
         return IDOK;
     });
-    PrinterSetup(window);
+    FailureReport failure;
+    PrinterSetup(window, &failure);
     PrinterNames names;
     ASSERT_TRUE(ReadDevNamesBlock(rec.devNames, &names));
     EXPECT_EQ(names.device, "Other");
     EXPECT_EQ(setup().paperNumber, 256) << "A4 is not offered by the new printer";
-    EXPECT_FALSE(PrintFailure());
+    EXPECT_FALSE(failure);
     EXPECT_TRUE(messages.empty());
 }
 
