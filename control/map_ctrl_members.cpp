@@ -478,8 +478,9 @@ std::string CMapCtrl::PointUTMtoMGRS(int32_t x, int32_t y)
 int32_t CMapCtrl::Import(int32_t sheetWindow)
 {
     StopDrawingThread();
-    const int imported = ImportService(m_hWnd, HWND(sheetWindow));
-    ShowFailure(m_hWnd, ConverterFailure());
+    FailureReport failure;
+    const int imported = ImportService(m_hWnd, HWND(sheetWindow), &failure);
+    ShowFailure(m_hWnd, failure);
     if (imported)
         FitPageToSelection();
     return 1;
@@ -487,15 +488,18 @@ int32_t CMapCtrl::Import(int32_t sheetWindow)
 
 int32_t CMapCtrl::Export(int32_t sheetWindow)
 {
-    const int32_t result = ExportService(m_hWnd, HWND(sheetWindow));
-    ShowFailure(m_hWnd, ConverterFailure());
+    FailureReport failure;
+    const int32_t result = ExportService(m_hWnd, HWND(sheetWindow), &failure);
+    ShowFailure(m_hWnd, failure);
     return result;
 }
 
 int32_t CMapCtrl::ExportEx(const std::string &exportName, const std::string &fileName, bool showDialog)
 {
-    const long result = ExportServiceEx(m_hWnd, exportName.c_str(), fileName.c_str(), showDialog ? 1 : 0);
-    ShowFailure(m_hWnd, ConverterFailure());
+    FailureReport failure;
+    const long result =
+        ExportServiceEx(m_hWnd, exportName.c_str(), fileName.c_str(), showDialog ? 1 : 0, &failure);
+    ShowFailure(m_hWnd, failure);
     return int32_t(result);
 }
 
@@ -507,8 +511,10 @@ int32_t CMapCtrl::ImportEx(const std::string &importName, const std::string &fil
     StopDrawingThread();
     // The service's code goes back to the caller (0 when the file was taken),
     // so that a refused file is not reported as imported.
-    const long result = ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0);
-    ShowFailure(m_hWnd, ConverterFailure());
+    FailureReport failure;
+    const long result =
+        ImportServiceEx(m_hWnd, upper.c_str(), fileName.c_str(), showDialog ? 1 : 0, &failure);
+    ShowFailure(m_hWnd, failure);
     if (result == CONVERT_DONE)
         FitPageToSelection();
     return int32_t(result);

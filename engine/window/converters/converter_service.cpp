@@ -1,5 +1,6 @@
 #include "engine/window/converters/converter_service.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
@@ -32,23 +33,23 @@ std::string caption(ConverterKind kind)
                                          : LoadStringMapOr(kExportCaption, "Gorm Export");
 }
 
-// Why the last service call on this thread did nothing.
-thread_local FailureReport converterFailure;
+void report(FailureReport *failure, ConverterKind kind, const std::string &text)
+{
+    PutIfAsked(failure, {text, caption(kind), MB_OK});
+}
 
-void report(ConverterKind kind, const std::string &text) { converterFailure = {text, caption(kind), MB_OK}; }
-
-void noConvertersMessage(ConverterKind kind)
+void noConvertersMessage(FailureReport *failure, ConverterKind kind)
 {
     const std::string text =
         kind == ConverterKind::Import
             ? LoadStringMapOr(713, "No imports registered\nUpdate your registry,\nor update your cnv files.")
             : LoadStringMapOr(714, "No exports registered\nUpdate your registry,\nor update your cnv files.");
-    report(kind, text);
+    report(failure, kind, text);
 }
 
-void notLoadedMessage(ConverterKind kind, const std::string &library)
+void notLoadedMessage(FailureReport *failure, ConverterKind kind, const std::string &library)
 {
-    report(kind, LoadStringMapOr(856, "No converter library loaded: ") + library);
+    report(failure, kind, LoadStringMapOr(856, "No converter library loaded: ") + library);
 }
 
 void markModified(HWND map)
@@ -78,30 +79,32 @@ void fitToContent(HWND map)
 }
 
 // The table, or false after telling the user that there is nothing to use.
-bool usableTable(ConverterKind kind, ConverterTable *table)
+bool usableTable(ConverterKind kind, ConverterTable *table, FailureReport *failure)
 {
     if (BuildConverterTable(kind, table) && !table->entries.empty())
         return true;
-    noConvertersMessage(kind);
+    noConvertersMessage(failure, kind);
     return false;
 }
 
-long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *fileName, int showDialog)
+long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *fileName, int showDialog,
+               FailureReport *failure)
 {
-    converterFailure = {};
+    PutIfAsked(failure, {});
     const std::string name = converter ? converter : "";
     std::string file = fileName ? fileName : "";
     if (name.size() > kMaxConverterNameLength) {
         // Refused whole rather than cut to a name that may be another's.
         const std::string text =
             DispatchErrorText(kErrorWrongFileOrFormat) + ":\n" + name.substr(0, 40) + "...";
-        report(kind, text);
+        report(failure, kind, text);
         return CONVERT_UNKNOWN;
     }
     if (name.empty()) {
         if (!showDialog)
             return CONVERT_NO_NAME;
-        const int done = kind == ConverterKind::Import ? ImportService(map, 0) : ExportService(map, 0);
+        const int done =
+            kind == ConverterKind::Import ? ImportService(map, 0, failure) : ExportService(map, 0, failure);
         return done ? CONVERT_DONE : CONVERT_DIALOG_FAILED;
     }
     if (file.empty())
@@ -121,20 +124,20 @@ long serviceEx(ConverterKind kind, HWND map, const char *converter, const char *
             file = model.FileNames().front();
     }
     const int result = kind == ConverterKind::Import
-                           ? ImportFileThroughConverter(map, file, modulePath, 0, nullptr)
-                           : ExportFileThroughConverter(map, file, modulePath, 0);
+                           ? ImportFileThroughConverter(map, file, modulePath, 0, nullptr, failure)
+                           : ExportFileThroughConverter(map, file, modulePath, 0, failure);
     return result ? CONVERT_DONE : CONVERT_FAILED;
 }
 
 } // namespace
 
 int ImportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
-                               HWND sheet, int *shared)
+                               HWND sheet, int *shared, FailureReport *failure)
 {
-    converterFailure = {};
+    PutIfAsked(failure, {});
     const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
     if (!module) {
-        notLoadedMessage(ConverterKind::Import, modulePath);
+        notLoadedMessage(failure, ConverterKind::Import, modulePath);
         return 0;
     }
     // A file the converter refused brought nothing: the view and the page
@@ -149,12 +152,12 @@ int ImportFileThroughConverter(HWND map, const std::string &fileName, const std:
 }
 
 int ExportFileThroughConverter(HWND map, const std::string &fileName, const std::string &modulePath,
-                               HWND sheet)
+                               HWND sheet, FailureReport *failure)
 {
-    converterFailure = {};
+    PutIfAsked(failure, {});
     const HMODULE module = modulePath.empty() ? 0 : LoadLibraryA(modulePath.c_str());
     if (!module) {
-        notLoadedMessage(ConverterKind::Export, modulePath);
+        notLoadedMessage(failure, ConverterKind::Export, modulePath);
         return 0;
     }
     int result = 0;
@@ -166,13 +169,25 @@ int ExportFileThroughConverter(HWND map, const std::string &fileName, const std:
     return result;
 }
 
-const FailureReport &ConverterFailure() { return converterFailure; }
+int ImportService(HWND map, HWND sheet) { return ImportService(map, sheet, nullptr); }
 
-int ImportService(HWND map, HWND sheet)
+int ExportService(HWND map, HWND sheet) { return ExportService(map, sheet, nullptr); }
+
+long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog)
 {
-    converterFailure = {};
+    return ImportServiceEx(map, converter, fileName, showDialog, nullptr);
+}
+
+long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog)
+{
+    return ExportServiceEx(map, converter, fileName, showDialog, nullptr);
+}
+
+int ImportService(HWND map, HWND sheet, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
     ConverterTable table;
-    if (!usableTable(ConverterKind::Import, &table))
+    if (!usableTable(ConverterKind::Import, &table, failure))
         return 0;
     ConverterDialogModel model(map, ConverterKind::Import, std::move(table));
     if (!RunConverterDialog(model, caption(ConverterKind::Import)))
@@ -183,7 +198,7 @@ int ImportService(HWND map, HWND sheet)
     int result = 0;
     bool anyTaken = false;
     for (const std::string &file : model.FileNames()) {
-        if (!(result = ImportFileThroughConverter(map, file, entry.modulePath, sheet, &shared)))
+        if (!(result = ImportFileThroughConverter(map, file, entry.modulePath, sheet, &shared, failure)))
             break;
         anyTaken = true;
     }
@@ -193,26 +208,28 @@ int ImportService(HWND map, HWND sheet)
     return result;
 }
 
-int ExportService(HWND map, HWND sheet)
+int ExportService(HWND map, HWND sheet, FailureReport *failure)
 {
-    converterFailure = {};
+    PutIfAsked(failure, {});
     ConverterTable table;
-    if (!usableTable(ConverterKind::Export, &table))
+    if (!usableTable(ConverterKind::Export, &table, failure))
         return 0;
     ConverterDialogModel model(map, ConverterKind::Export, std::move(table));
     if (!RunConverterDialog(model, caption(ConverterKind::Export)))
         return 0;
     const ConverterEntry &entry = model.SelectedEntry();
     StoreCurrentConverter(ConverterKind::Export, entry.name);
-    return ExportFileThroughConverter(map, model.FileNames().front(), entry.modulePath, sheet);
+    return ExportFileThroughConverter(map, model.FileNames().front(), entry.modulePath, sheet, failure);
 }
 
-long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog)
+long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog,
+                     FailureReport *failure)
 {
-    return serviceEx(ConverterKind::Import, map, converter, fileName, showDialog);
+    return serviceEx(ConverterKind::Import, map, converter, fileName, showDialog, failure);
 }
 
-long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog)
+long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog,
+                     FailureReport *failure)
 {
-    return serviceEx(ConverterKind::Export, map, converter, fileName, showDialog);
+    return serviceEx(ConverterKind::Export, map, converter, fileName, showDialog, failure);
 }

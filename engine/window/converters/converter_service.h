@@ -20,6 +20,7 @@ inline constexpr long CONVERT_UNKNOWN = 4;
 // The module could not be loaded, lacks its entry, or its entry refused.
 inline constexpr long CONVERT_FAILED = 6;
 
+// Without a report, what the user is to be told is dropped (see below).
 extern "C" {
 // The import dialog: 1 when the converter was called for the chosen files
 // (the last call's result), 0 when cancelled or no converter is usable.
@@ -34,18 +35,26 @@ MAP_EXPORT long ImportServiceEx(HWND map, const char *converter, const char *fil
 MAP_EXPORT long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog);
 }
 
-// Why the last call of the service on this thread did nothing, as the box
-// that tells the user: no converter registered, a module that could not be
-// loaded, a converter name too long. Empty when there is nothing to tell
-// (done, cancelled, refused by the converter). The caller shows it.
-MAP_EXPORT const FailureReport &ConverterFailure();
+// The same, putting into *failure (when given) why the service did nothing,
+// as the box that tells the user: no converter registered, a module that
+// could not be loaded, a converter name too long. Empty when there is
+// nothing to tell (done, cancelled, refused by the converter). The caller
+// shows it.
+MAP_EXPORT int ImportService(HWND map, HWND sheet, FailureReport *failure);
+MAP_EXPORT int ExportService(HWND map, HWND sheet, FailureReport *failure);
+MAP_EXPORT long ImportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog,
+                                FailureReport *failure);
+MAP_EXPORT long ExportServiceEx(HWND map, const char *converter, const char *fileName, int showDialog,
+                                FailureReport *failure);
 
 // One file through the module of the given full path: 1 when its import
 // entry took the file (the view and the page are then fitted to the map),
-// 0 when the module could not be loaded (ConverterFailure tells), lacks the
-// entry, or its entry refused the file.
+// 0 when the module could not be loaded (*failure, when given, tells),
+// lacks the entry, or its entry refused the file (an empty report).
 MAP_EXPORT int ImportFileThroughConverter(HWND map, const std::string &fileName,
-                                          const std::string &modulePath, HWND sheet, int *shared);
-// The export entry's result; 0 when the module cannot be loaded or lacks it.
+                                          const std::string &modulePath, HWND sheet, int *shared,
+                                          FailureReport *failure);
+// The export entry's result; 0 when the module cannot be loaded (*failure
+// tells, as above) or lacks it.
 MAP_EXPORT int ExportFileThroughConverter(HWND map, const std::string &fileName,
-                                          const std::string &modulePath, HWND sheet);
+                                          const std::string &modulePath, HWND sheet, FailureReport *failure);

@@ -70,8 +70,9 @@ TEST_F(ConverterServiceTest, NamedImportResultCodes)
     // it and shows nothing itself.
     for (const auto &c : cases) {
         const std::string name = c.name ? c.name : "null";
-        EXPECT_EQ(ImportServiceEx(window, c.name, c.file, c.showDialog), c.code) << name;
-        const FailureReport &failure = ConverterFailure();
+        // A report left from before is emptied when there is nothing to tell.
+        FailureReport failure{"before", std::nullopt, MB_OK};
+        EXPECT_EQ(ImportServiceEx(window, c.name, c.file, c.showDialog, &failure), c.code) << name;
         if (c.name != longName.c_str()) {
             EXPECT_FALSE(failure) << name << ": " << failure.text;
             continue;
@@ -167,32 +168,34 @@ TEST_F(ConverterServiceTest, ExportDialogGivesTheConvertersResult)
 TEST_F(ConverterServiceTest, NothingRegisteredIsTold)
 {
     TempSettingsFolders empty; // a registry without converters
-    EXPECT_EQ(ImportService(window, 0), 0);
-    EXPECT_EQ(ConverterFailure().caption, "Gorm Import");
-    EXPECT_EQ(ConverterFailure().text,
-              "No imports registered\nUpdate your registry,\nor update your cnv files.");
-    EXPECT_EQ(ExportService(window, 0), 0);
-    EXPECT_EQ(ConverterFailure().caption, "Gorm Export");
-    EXPECT_EQ(ConverterFailure().text,
-              "No exports registered\nUpdate your registry,\nor update your cnv files.");
+    FailureReport failure;
+    EXPECT_EQ(ImportService(window, 0, &failure), 0);
+    EXPECT_EQ(failure.caption, "Gorm Import");
+    EXPECT_EQ(failure.text, "No imports registered\nUpdate your registry,\nor update your cnv files.");
+    EXPECT_EQ(ExportService(window, 0, &failure), 0);
+    EXPECT_EQ(failure.caption, "Gorm Export");
+    EXPECT_EQ(failure.text, "No exports registered\nUpdate your registry,\nor update your cnv files.");
     EXPECT_TRUE(conv.messages.empty());
 }
 
 TEST_F(ConverterServiceTest, ModuleThatCannotBeLoadedIsTold)
 {
     const std::string gone = conv.Modules() + "gone.cnv";
-    EXPECT_EQ(ImportFileThroughConverter(window, "a", gone, 0, nullptr), 0);
-    EXPECT_EQ(ConverterFailure().caption, "Gorm Import");
-    EXPECT_EQ(ConverterFailure().text, "No converter library loaded: \n" + gone);
-    EXPECT_EQ(ExportFileThroughConverter(window, "a", gone, 0), 0);
-    EXPECT_EQ(ConverterFailure().caption, "Gorm Export");
-    EXPECT_EQ(ConverterFailure().text, "No converter library loaded: \n" + gone);
+    FailureReport failure;
+    EXPECT_EQ(ImportFileThroughConverter(window, "a", gone, 0, nullptr, &failure), 0);
+    EXPECT_EQ(failure.caption, "Gorm Import");
+    EXPECT_EQ(failure.text, "No converter library loaded: \n" + gone);
+    EXPECT_EQ(ExportFileThroughConverter(window, "a", gone, 0, &failure), 0);
+    EXPECT_EQ(failure.caption, "Gorm Export");
+    EXPECT_EQ(failure.text, "No converter library loaded: \n" + gone);
     EXPECT_TRUE(conv.messages.empty());
     // A module without the entry is loaded but not called: nothing to tell.
-    EXPECT_EQ(ImportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0, nullptr), 0);
-    EXPECT_FALSE(ConverterFailure());
-    EXPECT_EQ(ExportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0), 0);
-    EXPECT_FALSE(ConverterFailure());
+    EXPECT_EQ(ImportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0, nullptr, &failure),
+              0);
+    EXPECT_FALSE(failure);
+    failure.text = "before";
+    EXPECT_EQ(ExportFileThroughConverter(window, "a", conv.Modules() + "noentry.cnv", 0, &failure), 0);
+    EXPECT_FALSE(failure);
     EXPECT_TRUE(conv.Calls().empty());
 }
 
