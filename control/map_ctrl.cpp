@@ -20,7 +20,6 @@
 #include "platform/window_messages.h"
 #include "platform/window_scroll.h"
 #include "engine/window/clipboard/clipboard_copy.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -274,8 +273,9 @@ LRESULT CMapCtrl::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         // drawing thread must not be reading them.
         StopDrawingThread();
         {
-            const long rendered = DstrEditRenderCopy(m_hWnd, UINT(wParam), 0);
-            ShowFailure(GetActiveWindow(), ClipboardFailure());
+            FailureReport failure;
+            const long rendered = DstrEditRenderCopy(m_hWnd, UINT(wParam), 0, &failure);
+            ShowFailure(GetActiveWindow(), failure);
             return rendered;
         }
     case WM_DISPLAYCHANGE:

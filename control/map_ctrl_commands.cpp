@@ -48,7 +48,6 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "engine/window/clipboard/clipboard_copy.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/page_copy.h"
 #include "engine/presentation/grid/sample_csv.h"
@@ -299,8 +298,9 @@ int32_t CMapCtrl::Command(int32_t id)
         return 1;
     case mCmdObjectCopy:
         oneShot([&] {
-            DstrEditCopy(m_hWnd, 202);
-            ShowFailure(m_hWnd, ClipboardFailure());
+            FailureReport failure;
+            DstrEditCopy(m_hWnd, 202, &failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdObjectIdentification:
@@ -421,20 +421,23 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdObjectCut:
         oneShot([&] {
             StopDrawingThread();
-            DstrEditCopy(m_hWnd, 201);
-            ShowFailure(m_hWnd, ClipboardFailure());
+            FailureReport failure;
+            DstrEditCopy(m_hWnd, 201, &failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdObjectCopyAll:
         oneShot([&] {
-            DstrEditCopy(m_hWnd, 203);
-            ShowFailure(m_hWnd, ClipboardFailure());
+            FailureReport failure;
+            DstrEditCopy(m_hWnd, 203, &failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdCopyAllSecondMode:
         oneShot([&] {
-            DstrEditCopy(m_hWnd, 210);
-            ShowFailure(m_hWnd, ClipboardFailure());
+            FailureReport failure;
+            DstrEditCopy(m_hWnd, 210, &failure);
+            ShowFailure(m_hWnd, failure);
         });
         return 1;
     case mCmdObjectPaste:
@@ -446,20 +449,22 @@ int32_t CMapCtrl::Command(int32_t id)
             // makes it.
             const UINT objects = RegisterClipboardFormatA(kNativeClipboardFormat);
             const bool hasObjects = objects && IsClipboardFormatAvailable(objects);
+            FailureReport failure;
             if (!hasObjects && IsClipboardFormatAvailable(CF_TEXT) && OpenClipboard(m_hWnd)) {
-                Text_Paste(m_hWnd, 1, MAP_COORDPT{});
+                Text_Paste(m_hWnd, 1, MAP_COORDPT{}, &failure);
                 CloseClipboard();
-                ShowFailure(GetActiveWindow(), ClipboardFailure());
+                ShowFailure(GetActiveWindow(), failure);
                 return;
             }
-            DstrEditPaste(m_hWnd);
-            ShowFailure(GetActiveWindow(), ClipboardFailure());
+            DstrEditPaste(m_hWnd, &failure);
+            ShowFailure(GetActiveWindow(), failure);
         });
         return 1;
     case mCmdPasteSpecial: {
         StopDrawingThread();
-        const int choice = int(DstrEditPasteSpecial(m_hWnd));
-        ShowFailure(GetActiveWindow(), ClipboardFailure());
+        FailureReport failure;
+        const int choice = int(DstrEditPasteSpecial(m_hWnd, &failure));
+        ShowFailure(GetActiveWindow(), failure);
         const int32_t tools[] = {0, mCmdPasteText, mCmdPasteBitmap, mCmdPasteHere};
         if (choice >= 1 && choice <= 3) {
             UpdateToolState(tools[choice]);

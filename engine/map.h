@@ -98,7 +98,6 @@
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
 #include "engine/window/clipboard/clipboard_copy.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"

@@ -27,7 +27,6 @@
 #include "engine/view/viewrecord/vertex_bitmap.h"
 #include "engine/view/viewrecord/view_transforms.h"
 #include "engine/view/viewrecord/view_zoom.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/editing/window_level/map_painting.h"
 #include "engine/editing/window_level/window_points.h"
@@ -505,13 +504,14 @@ int32_t CMapCtrl::OnToolLButtonDown(WPARAM keys, POINT point)
     case mCmdPasteBitmap:
     case mCmdPasteHere: {
         const MAP_COORDPT p = PlainMapPoint(point);
+        FailureReport failure;
         if (m_nCurrentTool == mCmdPasteText)
-            Text_Paste(m_hWnd, 0, p);
+            Text_Paste(m_hWnd, 0, p, &failure);
         else if (m_nCurrentTool == mCmdPasteBitmap)
-            Bitmap_Paste(m_hWnd, 0, p);
+            Bitmap_Paste(m_hWnd, 0, p, &failure);
         else
-            GormObjects_Paste(m_hWnd, 0, p);
-        ShowFailure(GetActiveWindow(), ClipboardFailure());
+            GormObjects_Paste(m_hWnd, 0, p, &failure);
+        ShowFailure(GetActiveWindow(), failure);
         m_nOperationState = 0;
         EndTool(0);
         return 1;

@@ -12,7 +12,6 @@
 #include "engine/polygon/cutting/active_layers.h"
 #include "engine/polygon/cutting/cutting_tools.h"
 #include "engine/window/clipboard/clipboard_copy.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/window_identifiers.h"
@@ -144,8 +143,9 @@ int CopyPage(HWND window)
         }
         SetSelection(window, &h, 1, 1, 0);
     }
-    DstrEditCopy(window, COPY_SELECTION);
-    ShowFailure(window, ClipboardFailure());
+    FailureReport failure;
+    DstrEditCopy(window, COPY_SELECTION, &failure);
+    ShowFailure(window, failure);
     map_selection_Clear(window, 0);
     if (!noted.empty())
         SetSelection(window, noted.data(), uint32_t(noted.size()), 1, 0);
@@ -170,8 +170,9 @@ int PastePage(HWND window)
     const MAP_COORDRECT strip = stripOf(p, *remembered);
 
     const std::vector<OBJHANDLE> before = found(window, strip, 0, FINDER_OBJECTS);
-    DstrEditPaste(window);
-    ShowFailure(GetActiveWindow(), ClipboardFailure());
+    FailureReport failure;
+    DstrEditPaste(window, &failure);
+    ShowFailure(GetActiveWindow(), failure);
     std::vector<OBJHANDLE> pasted;
     for (const OBJHANDLE h : found(window, strip, 0, FINDER_OBJECTS))
         if (!contains(before, h))

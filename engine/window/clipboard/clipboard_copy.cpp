@@ -1,5 +1,6 @@
 #include "engine/window/clipboard/clipboard_copy.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/graph_rect.h"
@@ -10,7 +11,6 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_images.h"
 #include "engine/window/clipboard/clipboard_paste.h"
 #include "engine/window/clipboard/map_clip_data.h"
@@ -105,7 +105,7 @@ private:
     void *present_ = nullptr;
 };
 
-uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command)
+uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command, FailureReport *failure)
 {
     const UINT native = RegisterClipboardFormatA(kNativeClipboardFormat);
     // copyCommand is 0 while a renderer runs, so that nothing it calls takes
@@ -116,10 +116,10 @@ uint32_t renderFormat(const MapDoc &doc, UINT format, OBJHANDLE set, int command
         return RenderNativeClipboardData(doc.window, command);
     switch (format) {
     case CF_TEXT: {
-        FailureReport failure;
-        const HGLOBAL text = OBJectInfoText(doc.kernel, set, &failure);
+        FailureReport why;
+        const HGLOBAL text = OBJectInfoText(doc.kernel, set, &why);
         if (!text)
-            ReportClipboardFailure(failure);
+            PutIfAsked(failure, why);
         return text;
     }
     case CF_BITMAP:
@@ -139,10 +139,10 @@ void freeRendered(UINT format, uint32_t handle)
         GlobalFree(handle);
 }
 
-void clipboardBusy()
+void clipboardBusy(FailureReport *failure)
 {
-    ReportClipboardFailure(
-        {"Another window has the clipboard open.!\n", "Information !", MB_OK | MB_ICONINFORMATION});
+    PutIfAsked(failure,
+               {"Another window has the clipboard open.!\n", "Information !", MB_OK | MB_ICONINFORMATION});
 }
 
 } // namespace
@@ -178,9 +178,18 @@ HGLOBAL RenderNativeClipboardData(HWND window, int command)
 
 extern "C" {
 
-long DstrEditCopy(HWND window, unsigned command)
+long DstrEditCopy(HWND window, unsigned command) { return DstrEditCopy(window, command, nullptr); }
+
+long DstrEditRenderCopy(HWND window, UINT format, long reserved)
 {
-    ReportClipboardFailure({});
+    return DstrEditRenderCopy(window, format, reserved, nullptr);
+}
+
+} // extern "C"
+
+long DstrEditCopy(HWND window, unsigned command, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
     const MapDoc doc(window);
     if (!doc || (!isSelectionCopy(command) && command != COPY_MAP && command != COPY_PAGE))
         return 0;
@@ -190,7 +199,7 @@ long DstrEditCopy(HWND window, unsigned command)
     if (isSelectionCopy(command) && (!list || !FirstReference(doc.kernel, list, REF_SELECTED, nullptr)))
         return 1;
     if (!OpenClipboard(window)) {
-        clipboardBusy();
+        clipboardBusy(failure);
         return 0;
     }
     if (isSelectionCopy(command)) {
@@ -220,9 +229,9 @@ long DstrEditCopy(HWND window, unsigned command)
     return 1;
 }
 
-long DstrEditRenderCopy(HWND window, UINT format, long)
+long DstrEditRenderCopy(HWND window, UINT format, long, FailureReport *failure)
 {
-    ReportClipboardFailure({});
+    PutIfAsked(failure, {});
     const MapDoc doc(window);
     if (!doc || doc.rec->copyCommand == 0)
         return 0;
@@ -256,7 +265,7 @@ long DstrEditRenderCopy(HWND window, UINT format, long)
         LayersClipRectSet(window, layers, &bound);
         const auto unclip = qScopeGuard([&] { LayersClipRectSet(window, layers, nullptr); });
         if (!selection || FirstReference(doc.kernel, set, REF_SELECTED, nullptr))
-            rendered = renderFormat(doc, format, set, command);
+            rendered = renderFormat(doc, format, set, command, failure);
     }
     if (rendered && !SetClipboardData(format, rendered))
         freeRendered(format, rendered);
@@ -268,9 +277,9 @@ long DstrEditRenderCopy(HWND window, UINT format, long)
     return 1;
 }
 
-int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, unsigned long formatBits)
+extern "C" int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count,
+                             unsigned long formatBits)
 {
-    ReportClipboardFailure({});
     const MapDoc doc(window);
     if (!doc)
         return 0;
@@ -280,8 +289,9 @@ int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, un
     if (!OpenClipboard(window)) {
         // The exported copy has no command above it in this library: it
         // shows its own reason, as callers of the engine's interface expect.
-        clipboardBusy();
-        ShowFailure(window, ClipboardFailure());
+        FailureReport failure;
+        clipboardBusy(&failure);
+        ShowFailure(window, failure);
         return 0;
     }
     EmptyClipboard();
@@ -324,5 +334,3 @@ int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned long count, un
     CloseClipboard();
     return 1;
 }
-
-} // extern "C"

@@ -27,16 +27,15 @@ extern "C" {
 // Starts a copy of the command's kind. 1 when done, or when nothing is
 // selected for a selection copy (the clipboard is then left as it was); 0
 // for an unknown command, a window without document, a clipboard another
-// window holds (ClipboardFailure tells the user why; a cut then deletes
-// nothing) or a selection copy that cannot be taken.
+// window holds (a cut then deletes nothing; a caller that tells the user
+// why passes a report, below) or a selection copy that cannot be taken.
 MAP_EXPORT long DstrEditCopy(HWND window, unsigned command);
 // Renders one announced format onto the clipboard (the owner's answer to
 // WM_RENDERFORMAT; reserved is not used). 1 when rendered, also for a
 // format the engine does not make or an empty saved selection; 0 when there
 // is no pending copy, no saved selection, the undo history cannot reach the
 // copy's step or a copied object is gone. The document is always left as
-// it was found. A text that could not be had leaves its reason in
-// ClipboardFailure, which the owner shows.
+// it was found. Why a text could not be had is dropped (see below).
 MAP_EXPORT long DstrEditRenderCopy(HWND window, UINT format, long reserved);
 // The older copy: the given objects, the selection (count 0 and no
 // objects, or a count below 0xFFFFFFFF without objects) or the whole map
@@ -49,6 +48,12 @@ MAP_EXPORT int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned lon
                              unsigned long formatBits);
 
 } // extern "C"
+
+// The same copy and rendering, putting into *failure (when given) the box
+// that tells the user why (a clipboard another window holds, a text that
+// could not be had), or an empty one; the command or the owner shows it.
+MAP_EXPORT long DstrEditCopy(HWND window, unsigned command, FailureReport *failure);
+MAP_EXPORT long DstrEditRenderCopy(HWND window, UINT format, long reserved, FailureReport *failure);
 
 // The text description of an object, a group, the selection list or the
 // Layers root, in a movable global block; 0 when memory runs out, with why

@@ -1,7 +1,7 @@
 #include "engine/window/clipboard/clipboard_images.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/kernel/failure_report.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/image_export/image_export.h"
 #include "engine/window/image_export/map_image_render.h"
 #include "platform/message_box.h"
@@ -18,20 +18,17 @@ HGLOBAL ClipboardPictureOfSet(HWND window, OBJHANDLE set, int command)
     return RenderSetToClipboardMetafile(window, set, command);
 }
 
-bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitmap)
+bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitmap, FailureReport *failure)
 {
     const std::vector<uint8_t> info = MakeBitmapInfo(window, bitmap);
     if (info.empty()) {
-        ReportClipboardFailure({"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION});
+        PutIfAsked(failure, {"ERROR CREATE BMP FILE.!\n", "Information !", MB_OK | MB_ICONEXCLAMATION});
         return false;
     }
     const HDC dc = GetDC(window);
-    FailureReport failure;
     const int written = WriteBitmapFile(
-        window, path.c_str(), reinterpret_cast<const BITMAPINFO *>(info.data()), bitmap, dc, &failure);
+        window, path.c_str(), reinterpret_cast<const BITMAPINFO *>(info.data()), bitmap, dc, failure);
     if (dc)
         ReleaseDC(window, dc);
-    if (!written)
-        ReportClipboardFailure(failure);
     return written != 0;
 }

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct FailureReport;
+
 // The bitmap (a CF_BITMAP handle) of the set for the copy command; 0 when
 // none could be made.
 HBITMAP ClipboardBitmapOfSet(HWND window, OBJHANDLE set, int command);
@@ -15,6 +17,6 @@ HBITMAP ClipboardBitmapOfSet(HWND window, OBJHANDLE set, int command);
 // command; 0 when none could be made.
 HGLOBAL ClipboardPictureOfSet(HWND window, OBJHANDLE set, int command);
 // Writes the bitmap as a BMP file; false when the file cannot be written,
-// with the reason ("ERROR CREATE BMP FILE.!\n") in ClipboardFailure when the
-// user is told.
-bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitmap);
+// with the reason ("ERROR CREATE BMP FILE.!\n") in *failure (when given)
+// when the user is told.
+bool WriteClipboardBitmapFile(HWND window, const std::string &path, HBITMAP bitmap, FailureReport *failure);

@@ -1,5 +1,6 @@
 #include "engine/window/clipboard/clipboard_paste.h"
 
+#include "engine/editing/put_if_asked.h"
 #include "engine/editing/set_geometry.h"
 #include "engine/editing/tools/map_expert.h"
 #include "engine/kernel/failure_report.h"
@@ -18,7 +19,6 @@
 #include "engine/view/text/window_text.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/clipboard/clipboard_copy.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/clipboard_images.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"
@@ -44,16 +44,19 @@
 
 namespace {
 
-void inform(const char *text) { ReportClipboardFailure({text, "Information !", MB_OK | MB_ICONINFORMATION}); }
+void inform(FailureReport *failure, const char *text)
+{
+    PutIfAsked(failure, {text, "Information !", MB_OK | MB_ICONINFORMATION});
+}
 
 // Holds the clipboard for one paste unless the caller already does.
 class ClipboardHold {
 public:
-    ClipboardHold(HWND window, bool alreadyOpen) : mine_(!alreadyOpen)
+    ClipboardHold(HWND window, bool alreadyOpen, FailureReport *failure) : mine_(!alreadyOpen)
     {
         ok_ = alreadyOpen || OpenClipboard(window);
         if (!ok_)
-            inform("Another window has the clipboard open.!\n");
+            inform(failure, "Another window has the clipboard open.!\n");
     }
     ~ClipboardHold()
     {
@@ -72,15 +75,15 @@ private:
 // The native format's id when the held clipboard has objects in it; 0,
 // after telling the user the given reason, when the format cannot be
 // registered or the clipboard has none.
-UINT nativeObjectsFormat(const char *unregistered, const char *absent)
+UINT nativeObjectsFormat(FailureReport *failure, const char *unregistered, const char *absent)
 {
     const UINT native = RegisterClipboardFormatA(kNativeClipboardFormat);
     if (!native) {
-        inform(unregistered);
+        inform(failure, unregistered);
         return 0;
     }
     if (!IsClipboardFormatAvailable(native)) {
-        inform(absent);
+        inform(failure, absent);
         return 0;
     }
     return native;
@@ -139,10 +142,10 @@ private:
     size_t position_ = 0;
 };
 
-void nativeModuleMissing()
+void nativeModuleMissing(FailureReport *failure)
 {
-    ReportClipboardFailure({LoadStringMapOr(856, "No converter library loaded: ") + kNativeReaderModule,
-                            LoadStringMapOr(711, "Gorm Import"), MB_OK});
+    PutIfAsked(failure, {LoadStringMapOr(856, "No converter library loaded: ") + kNativeReaderModule,
+                         LoadStringMapOr(711, "Gorm Import"), MB_OK});
 }
 
 } // namespace
@@ -182,30 +185,51 @@ void Enable_Disable_Paste_Buttons(HWND window)
         Enable_PasteSpecialButton(window);
 }
 
-long DstrEditPaste(HWND window)
-{
-    ReportClipboardFailure({});
-    const ClipboardHold hold(window, false);
-    if (!hold)
-        return 0;
-    if (!nativeObjectsFormat("No registered clipboard format.!\n",
-                             "There are no any GORM Objects in clipboard!\n"))
-        return 0;
-    GormObjects_Paste(window, 1, MAP_COORDPT{1, 1});
-    return 1;
-}
+long DstrEditPaste(HWND window) { return DstrEditPaste(window, nullptr); }
 
 long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
 {
-    ReportClipboardFailure({});
+    return GormObjects_Paste(window, clipboardOpen, point, nullptr);
+}
+
+long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
+{
+    return Text_Paste(window, clipboardOpen, point, nullptr);
+}
+
+long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
+{
+    return Bitmap_Paste(window, clipboardOpen, point, nullptr);
+}
+
+long DstrEditPasteSpecial(HWND window) { return DstrEditPasteSpecial(window, nullptr); }
+
+} // extern "C"
+
+long DstrEditPaste(HWND window, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
+    const ClipboardHold hold(window, false, failure);
+    if (!hold)
+        return 0;
+    if (!nativeObjectsFormat(failure, "No registered clipboard format.!\n",
+                             "There are no any GORM Objects in clipboard!\n"))
+        return 0;
+    GormObjects_Paste(window, 1, MAP_COORDPT{1, 1}, failure);
+    return 1;
+}
+
+long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport *failure)
+{
+    PutIfAsked(failure, {});
     const MapDoc doc(window);
     if (!doc)
         return 0;
-    const ClipboardHold hold(window, clipboardOpen != 0);
+    const ClipboardHold hold(window, clipboardOpen != 0, failure);
     if (!hold)
         return 0;
     const UINT native =
-        nativeObjectsFormat("GORM clipboard format is not registered.!\n",
+        nativeObjectsFormat(failure, "GORM clipboard format is not registered.!\n",
                             "Clipboard was changed.\nThere are no any GORM Objects in clipboard!\n");
     if (!native)
         return 0;
@@ -215,7 +239,7 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
         return 0;
     const HMODULE module = LoadLibraryA((RasterModulesFolder() + kNativeReaderModule).c_str());
     if (!module) {
-        nativeModuleMissing();
+        nativeModuleMissing(failure);
         return 0;
     }
     long result = 0;
@@ -240,19 +264,19 @@ long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
     return result;
 }
 
-long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
+long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport *failure)
 {
-    ReportClipboardFailure({});
+    PutIfAsked(failure, {});
     const MapDoc doc(window);
     if (!doc)
         return 0;
     std::string text;
     {
-        const ClipboardHold hold(window, clipboardOpen != 0);
+        const ClipboardHold hold(window, clipboardOpen != 0, failure);
         if (!hold)
             return 0;
         if (!IsClipboardFormatAvailable(CF_TEXT)) {
-            inform("Clipboard was changed. There is no text!\n");
+            inform(failure, "Clipboard was changed. There is no text!\n");
             return 0;
         }
         const HGLOBAL block = GetClipboardData(CF_TEXT);
@@ -270,17 +294,17 @@ long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
     return finishPaste(doc, made, 301);
 }
 
-long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
+long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport *failure)
 {
-    ReportClipboardFailure({});
+    PutIfAsked(failure, {});
     const MapDoc doc(window);
     if (!doc)
         return 0;
-    const ClipboardHold hold(window, clipboardOpen != 0);
+    const ClipboardHold hold(window, clipboardOpen != 0, failure);
     if (!hold)
         return 0;
     if (!IsClipboardFormatAvailable(CF_BITMAP)) {
-        inform("Clipboard was changed. There is no bitmap!\n");
+        inform(failure, "Clipboard was changed. There is no bitmap!\n");
         return 0;
     }
     FileDialogRequest request;
@@ -295,7 +319,7 @@ long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
     if (!bitmap)
         return 0;
     // A raster pointing at no file would be worse than none.
-    if (!WriteClipboardBitmapFile(window, *file, bitmap))
+    if (!WriteClipboardBitmapFile(window, *file, bitmap, failure))
         return 0;
     double pageScale = 0;
     map_page_Get(window, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &pageScale);
@@ -315,10 +339,10 @@ long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point)
     return finishPaste(doc, raster, 302);
 }
 
-long DstrEditPasteSpecial(HWND window)
+long DstrEditPasteSpecial(HWND window, FailureReport *failure)
 {
-    ReportClipboardFailure({});
-    const ClipboardHold hold(window, false);
+    PutIfAsked(failure, {});
+    const ClipboardHold hold(window, false, failure);
     if (!hold)
         return 0;
     PasteSpecialModel model;
@@ -332,20 +356,20 @@ long DstrEditPasteSpecial(HWND window)
     case PasteSpecialModel::Objects:
         if (!model.pasteNow)
             return PASTE_HERE_OBJECTS;
-        GormObjects_Paste(window, 1, MAP_COORDPT{1, 1});
+        GormObjects_Paste(window, 1, MAP_COORDPT{1, 1}, failure);
         break;
     case PasteSpecialModel::Metafile:
-        inform("ENHACED METAFILE NOT IMPLEMENTED.!\n");
+        inform(failure, "ENHACED METAFILE NOT IMPLEMENTED.!\n");
         break;
     case PasteSpecialModel::Bitmap:
         if (!model.pasteNow)
             return PASTE_HERE_BITMAP;
-        Bitmap_Paste(window, 1, MAP_COORDPT{0, 0});
+        Bitmap_Paste(window, 1, MAP_COORDPT{0, 0}, failure);
         break;
     case PasteSpecialModel::Text:
         if (!model.pasteNow)
             return PASTE_HERE_TEXT;
-        Text_Paste(window, 1, MAP_COORDPT{0, 0});
+        Text_Paste(window, 1, MAP_COORDPT{0, 0}, failure);
         break;
     default:
         break;
@@ -353,11 +377,9 @@ long DstrEditPasteSpecial(HWND window)
     return PASTE_HERE_NONE;
 }
 
-} // extern "C"
-
 namespace {
 
-int editPaste(HWND window, unsigned formatBits)
+int editPaste(HWND window, unsigned formatBits, FailureReport *failure)
 {
     const MapDoc doc(window);
     if (!doc)
@@ -367,7 +389,7 @@ int editPaste(HWND window, unsigned formatBits)
         doc.rec->pasteMetafile = 0;
     }
     {
-        const ClipboardHold hold(window, false);
+        const ClipboardHold hold(window, false, failure);
         if (!hold)
             return 0;
         const UINT format = RegisterClipboardFormatA(kMapClipboardFormat);
@@ -389,7 +411,7 @@ int editPaste(HWND window, unsigned formatBits)
                 GlobalUnlock(block);
             if (made.empty()) {
                 const std::string text = "The map data on the clipboard cannot be pasted.\n" + why;
-                inform(text.c_str());
+                inform(failure, text.c_str());
                 return 0;
             }
             for (OBJHANDLE h : made) {
@@ -418,9 +440,9 @@ extern "C" {
 // own reason, as callers of the engine's interface expect.
 int map_edit_Paste(HWND window, unsigned formatBits)
 {
-    ReportClipboardFailure({});
-    const int pasted = editPaste(window, formatBits);
-    ShowFailure(GetActiveWindow(), ClipboardFailure());
+    FailureReport failure;
+    const int pasted = editPaste(window, formatBits, &failure);
+    ShowFailure(GetActiveWindow(), failure);
     return pasted;
 }
 

@@ -9,6 +9,8 @@
 #include "engine/kernel/coords.h"
 #include "platform/types.h"
 
+struct FailureReport;
+
 // Codes of DstrEditPasteSpecial: what the next click on the map pastes.
 inline constexpr long PASTE_HERE_NONE = 0;
 inline constexpr long PASTE_HERE_TEXT = 1;
@@ -20,9 +22,10 @@ inline constexpr double PASTE_BITMAP_DPI = 200.0;
 // At most this many characters of clipboard text become a text object.
 inline constexpr size_t PASTE_TEXT_LIMIT = 20;
 
-// The pastes below report why they pasted nothing (a clipboard another
-// window holds, data that is gone, a missing reader) in ClipboardFailure;
-// the command that called them shows it. map_edit_Paste shows it itself.
+// The pastes below drop why they pasted nothing (a clipboard another window
+// holds, data that is gone, a missing reader); the command that shows it
+// calls the same with a report (further below). map_edit_Paste shows it
+// itself.
 extern "C" {
 
 // The native objects at their copied coordinates: 1 when native data was
@@ -54,6 +57,15 @@ void Enable_PasteSpecialButton(HWND window);
 MAP_EXPORT int map_edit_Paste(HWND window, unsigned formatBits);
 
 } // extern "C"
+
+// The same pastes, putting into *failure (when given) the box that tells
+// the user why nothing was pasted, or an empty one; the command that called
+// them shows it.
+MAP_EXPORT long DstrEditPaste(HWND window, FailureReport *failure);
+MAP_EXPORT long DstrEditPasteSpecial(HWND window, FailureReport *failure);
+MAP_EXPORT long GormObjects_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport *failure);
+MAP_EXPORT long Bitmap_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport *failure);
+MAP_EXPORT long Text_Paste(HWND window, int clipboardOpen, MAP_COORDPT point, FailureReport *failure);
 
 // The scale denominator of a pasted bitmap from the page scale: the
 // rounded inverse of a positive scale, 1 for none, 10000 when that is

@@ -1,9 +1,11 @@
 // A map window that owns what it copies: its handler answers render
-// requests with DstrEditRenderCopy and counts them, and keeps the paste
-// states and message boxes it is sent. A second window stands for another
+// requests with DstrEditRenderCopy and counts them, keeps what the last
+// rendering had to tell, and keeps the paste states and message boxes it is
+// sent. A second window stands for another
 // program of the same process.
 #pragma once
 
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_classes.h"
 #include "engine/kernel/graph_object.h"
 #include "engine/kernel/layers.h"
@@ -42,7 +44,7 @@ protected:
         window = CreateHeadlessWindow([this](HWND w, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
             if (msg == WM_RENDERFORMAT) {
                 ++renders[UINT(wp)];
-                return DstrEditRenderCopy(w, UINT(wp), 0);
+                return DstrEditRenderCopy(w, UINT(wp), 0, &renderFailure);
             }
             if (msg == MAPN_PASTESTATE)
                 pasteStates.emplace_back(wp, lp);
@@ -166,6 +168,7 @@ protected:
     OBJHANDLE layers = 0, list = 0, layer = 0;
     UINT native = 0;
     std::map<UINT, int> renders;
+    FailureReport renderFailure;
     std::vector<std::pair<WPARAM, LPARAM>> pasteStates;
     std::vector<std::string> messages;
 

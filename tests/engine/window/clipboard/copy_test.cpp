@@ -6,7 +6,6 @@
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
 #include "engine/editing/window_level/window_groups.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/window_rasters.h"
 #include "platform/device_limit.h"
 #include "platform/file.h"
@@ -284,15 +283,17 @@ TEST_F(ClipboardCopy, ATextWithoutMemoryIsReportedByTheRenderingAndShownByTheOld
     // The description's first block is 2,048 bytes.
     const GlobalAllocRefusal previous =
         SetGlobalAllocRefusalForTesting([](size_t bytes) { return bytes == 2048; });
-    EXPECT_EQ(DstrEditRenderCopy(window, CF_TEXT, 0), 1);
+    FailureReport failure;
+    EXPECT_EQ(DstrEditRenderCopy(window, CF_TEXT, 0, &failure), 1);
     SetGlobalAllocRefusalForTesting(previous);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(ClipboardFailure().text, "Memory allocation problem.");
-    EXPECT_EQ(ClipboardFailure().caption, "Error");
-    EXPECT_EQ(ClipboardFailure().style, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(failure.text, "Memory allocation problem.");
+    EXPECT_EQ(failure.caption, "Error");
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONSTOP));
     // Rendered when the memory is there: nothing to tell.
+    renderFailure = failure;
     EXPECT_EQ(readText().rfind("ObjClass:Polygon;", 0), 0u);
-    EXPECT_FALSE(ClipboardFailure());
+    EXPECT_FALSE(renderFailure);
 
     SetGlobalAllocRefusalForTesting([](size_t bytes) { return bytes == 2048; });
     EXPECT_EQ(map_edit_Copy(window, &a, 1, 3), 1);
@@ -307,13 +308,14 @@ TEST_F(ClipboardCopy, AClipboardHeldElsewhereStopsACutBeforeItDeletes)
     const OBJHANDLE a = make(CLASS_POLYGON, {{0, 0}, {10, 0}, {10, 10}});
     select({a});
     ASSERT_TRUE(OpenClipboard(other));
-    EXPECT_EQ(DstrEditCopy(window, COPY_CUT), 0);
+    FailureReport failure;
+    EXPECT_EQ(DstrEditCopy(window, COPY_CUT, &failure), 0);
     CloseClipboard();
     EXPECT_FALSE(IsUndoneObj(kernel, a));
     EXPECT_EQ(rec.copyCommand, 0);
     // The copy reports why; the command above it shows the box.
-    EXPECT_EQ(ClipboardFailure().text, "Another window has the clipboard open.!\n");
-    EXPECT_EQ(ClipboardFailure().caption, "Information !");
+    EXPECT_EQ(failure.text, "Another window has the clipboard open.!\n");
+    EXPECT_EQ(failure.caption, "Information !");
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(readText(), "before");
 }

@@ -4,7 +4,6 @@
 #include "engine/view/raster/raster_object.h"
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/text/text_object.h"
-#include "engine/window/clipboard/clipboard_failure.h"
 #include "engine/window/clipboard/map_clip_data.h"
 #include "engine/window/clipboard/paste_choice_dialog.h"
 #include "engine/editing/window_level/window_view.h"
@@ -105,20 +104,20 @@ TEST_F(ClipboardPaste, NativeObjectsComeBackAtTheirCoordinatesAndCannotBeUndone)
 TEST_F(ClipboardPaste, WithoutNativeDataOrWithTheClipboardHeldNothingIsPasted)
 {
     std::vector<std::string> told;
+    FailureReport f;
     const auto tell = [&] {
-        const FailureReport &f = ClipboardFailure();
         EXPECT_EQ(f.caption, "Information !");
         EXPECT_EQ(f.style, UINT(MB_OK | MB_ICONINFORMATION));
         told.push_back(f.text);
     };
-    EXPECT_EQ(DstrEditPaste(window), 0);
+    EXPECT_EQ(DstrEditPaste(window, &f), 0);
     tell();
     ASSERT_TRUE(OpenClipboard(other));
-    EXPECT_EQ(DstrEditPaste(window), 0);
+    EXPECT_EQ(DstrEditPaste(window, &f), 0);
     tell();
-    EXPECT_EQ(Text_Paste(window, 0, {0, 0}), 0);
+    EXPECT_EQ(Text_Paste(window, 0, {0, 0}, &f), 0);
     tell();
-    EXPECT_EQ(Bitmap_Paste(window, 0, {0, 0}), 0);
+    EXPECT_EQ(Bitmap_Paste(window, 0, {0, 0}, &f), 0);
     tell();
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(map_edit_Paste(window, 0), 0);
@@ -150,9 +149,9 @@ TEST_F(ClipboardPaste, DamagedNativeDataOrAMissingReaderPastesNothing)
     QTemporaryDir empty;
     setenv("MAP_MODULES_DIR", empty.path().toLocal8Bit().constData(), 1);
     const size_t shownBefore = messages.size();
-    EXPECT_EQ(GormObjects_Paste(window, 0, MAP_COORDPT{5, 5}), 0);
+    FailureReport missing;
+    EXPECT_EQ(GormObjects_Paste(window, 0, MAP_COORDPT{5, 5}, &missing), 0);
     unsetenv("MAP_MODULES_DIR");
-    const FailureReport &missing = ClipboardFailure();
     EXPECT_EQ(missing.text.rfind("No converter library loaded: ", 0), 0u) << missing.text;
     EXPECT_EQ(missing.text.substr(missing.text.size() - 8), "mpd5.cnv");
     EXPECT_EQ(missing.caption, "Gorm Import");
@@ -210,8 +209,9 @@ TEST_F(ClipboardPaste, TextBecomesATextObjectOfItsFirstTwentyCharacters)
     EmptyClipboard();
     CloseClipboard();
     messages.clear();
-    EXPECT_EQ(Text_Paste(window, 0, MAP_COORDPT{0, 0}), 0);
-    EXPECT_EQ(ClipboardFailure().text, "Clipboard was changed. There is no text!\n");
+    FailureReport failure;
+    EXPECT_EQ(Text_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
+    EXPECT_EQ(failure.text, "Clipboard was changed. There is no text!\n");
     EXPECT_TRUE(messages.empty());
 }
 
@@ -260,8 +260,9 @@ TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
 {
     putBitmap(40, 20);
     saveAs.reset();
-    EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 1) << "cancelled";
-    EXPECT_FALSE(ClipboardFailure()) << "a cancel has nothing to tell";
+    FailureReport failure{"before", std::nullopt, MB_OK};
+    EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 1) << "cancelled";
+    EXPECT_FALSE(failure) << "a cancel has nothing to tell";
     saveAs = dir.path().toStdString() + "/no/such/folder/x.bmp";
     EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 1)
         << "a folder that is not there counts as cancelled";
@@ -271,15 +272,15 @@ TEST_F(ClipboardPaste, ACancelledOrUnwritableSaveMakesNothing)
     saveAs = dir.path().toStdString() + "/locked/x.bmp";
     const bool root = ::geteuid() == 0;
     if (!root) {
-        EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 0);
-        EXPECT_EQ(ClipboardFailure().text, "ERROR CREATE BMP FILE.!\n");
+        EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
+        EXPECT_EQ(failure.text, "ERROR CREATE BMP FILE.!\n");
     }
     saveAs = dir.path().toStdString() + "/folder.bmp"; // a folder is no file to write
     std::filesystem::create_directory(*saveAs);
-    EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}), 0);
-    EXPECT_EQ(ClipboardFailure().text, "ERROR CREATE BMP FILE.!\n");
-    EXPECT_EQ(ClipboardFailure().caption, "Information !");
-    EXPECT_EQ(ClipboardFailure().style, UINT(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(Bitmap_Paste(window, 0, MAP_COORDPT{0, 0}, &failure), 0);
+    EXPECT_EQ(failure.text, "ERROR CREATE BMP FILE.!\n");
+    EXPECT_EQ(failure.caption, "Information !");
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(objectsOf(CLASS_BITMAP).empty());
     EXPECT_FALSE(Undo_HasUndoStep(kernel));
