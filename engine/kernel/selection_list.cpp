@@ -378,11 +378,13 @@ LRESULT SelListOBjectProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE rece
                         sizeof(_COORDRECT));
         return 0;
     case OBJM_INFOLINE: {
-        const OBJHANDLE current = currentObject(p);
+        // The field as it stands: -1 when nothing is current.
+        const int32_t current = LoadField<int32_t>(p, GOH_SELSLOT);
         const _COORDPT pt = LoadField<_COORDPT>(p, GOH_SELPOINT);
-        return OwnInfoLines(kernel, sender, receiver, subCode, wParam, lParam,
-                            {InfoText("Selected OBJect / point: \t%4X (%5u) / (%6" PRId32 ",%6" PRId32 ")",
-                                      current, current, pt.x, pt.y)});
+        return OwnInfoLines(
+            kernel, sender, receiver, subCode, wParam, lParam,
+            {InfoText("Selected OBJect / point: \t%4" PRIX32 " (%5" PRId32 ") / (%6" PRId32 ",%6" PRId32 ")",
+                      uint32_t(current), current, pt.x, pt.y)});
     }
     default:
         break;

@@ -228,7 +228,8 @@ TEST_F(SelectionListTest, ListAnswersAndKeptRectangle)
 
     char line[130] = {};
     EXPECT_EQ(SendOBJectMessage(kernel, 0, selList, 0, OBJM_INFOLINE, 0, LPARAM(line)), 1);
-    EXPECT_NE(std::strstr(line, "Selected OBJect"), nullptr);
+    // Nothing is current in the empty list: the field's -1 as it stands.
+    EXPECT_STREQ(line, "Selected OBJect / point: \tFFFFFFFF (   -1) / (2147483647,2147483647)");
 }
 
 TEST_F(SelectionListTest, CompareSelectedOrdersByLayerThenHandle)

@@ -57,6 +57,48 @@ TEST_F(RingStepsTest, CombineLinksMergesOnlyChainsThatRunThroughTwoLinkNodes)
     }
 }
 
+TEST_F(RingStepsTest, ALinkWithinTheToleranceCollapsesOntoItsBeginNode)
+{
+    // A square whose corner (10, 0) has a second node one internal unit off
+    // in x and in y: the link between them is of zero length within 1.0.
+    const double scale = GetEngineParameters().InternalScale();
+    struct Case {
+        const char *what;
+        double tolerance;
+        bool combine;
+        int result, links;
+    } cases[] = {
+        {"deleted within the tolerance", 1.0, false, 1, 4},
+        {"kept beyond the tolerance", 0.5, false, 0, 5},
+        {"collapsed by the chain merge too", 1.0, true, 1, 4},
+    };
+    for (const Case &c : cases) {
+        Graph graph;
+        Node *a = new Node(0.0, 0.0), *b = new Node(0.0, 10 * scale), *c2 = new Node(10 * scale, 10 * scale);
+        Node *d = new Node(10 * scale, 0.0), *e = new Node(10 * scale + 1, 1.0);
+        // The short link comes first, so the chain merge meets it before it
+        // could take it into the right side's chain.
+        graph.AddLink(d, e);
+        graph.AddLink(a, b);
+        graph.AddLink(b, c2);
+        graph.AddLink(c2, d);
+        graph.AddLink(e, a);
+        const int result = c.combine ? graph.CombineLinks(c.tolerance) : graph.DeleteZeroLinks(c.tolerance);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(LinkCount(&graph), c.links) << c.what;
+        if (c.result) {
+            // The begin node stays where it was and takes over the end's link.
+            Link *closing = FindLink(&graph, 10, 0, 0, 0);
+            ASSERT_NE(closing, nullptr) << c.what;
+            EXPECT_EQ(closing->GetBeginNode(), d) << c.what;
+            EXPECT_EQ(d->GetX(), 10 * scale) << c.what;
+            EXPECT_EQ(d->GetY(), 0.0) << c.what;
+            EXPECT_EQ(c.combine ? graph.CombineLinks(c.tolerance) : graph.DeleteZeroLinks(c.tolerance), 0)
+                << c.what << ": nothing is left to collapse";
+        }
+    }
+}
+
 TEST_F(RingStepsTest, AMergedChainCarriesTheFirstGroupAndItsStartersNumber)
 {
     Graph graph;
