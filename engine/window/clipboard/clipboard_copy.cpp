@@ -9,6 +9,7 @@
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/kernel/object_classes.h"
 #include "engine/kernel/references.h"
+#include "engine/kernel/selection_list.h"
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_access.h"
 #include "engine/window/clipboard/clipboard_images.h"
@@ -304,7 +305,6 @@ extern "C" int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned lon
         for (unsigned long i = 0; i < count; ++i)
             if (CheckIfObjectExists(doc.kernel, objects[i]) && !IsUndoneObj(doc.kernel, objects[i]))
                 set.push_back(objects[i]);
-        described = set.size() == 1 ? set.front() : 0;
     } else {
         const OBJHANDLE from = count == 0xFFFFFFFFul ? layers : list;
         const uint16_t id = from == layers ? REF_LAYER_MEMBER : REF_SELECTED;
@@ -324,12 +324,22 @@ extern "C" int map_edit_Copy(HWND window, const OBJHANDLE *objects, unsigned lon
                 SetClipboardData(format, h);
         }
     }
-    if ((bits & 2) && described) {
+    if (bits & 2) {
+        // Given objects are described as a selection of them: a temporary
+        // list, so that several read as a multi-selection and one as itself.
+        const OBJHANDLE given = objects ? CreateSelList(doc.kernel) : 0;
+        if (given) {
+            for (OBJHANDLE h : set)
+                InsertRefInPos(doc.kernel, given, REF_SELECTED, h, -1, -1);
+            described = given;
+        }
         FailureReport failure;
-        if (const HGLOBAL text = OBJectInfoText(doc.kernel, described, &failure))
+        if (const HGLOBAL text = described ? OBJectInfoText(doc.kernel, described, &failure) : 0)
             SetClipboardData(CF_TEXT, text);
-        else
+        else if (failure)
             ShowFailure(GetActiveWindow(), failure); // no command above, as for the busy clipboard
+        if (given)
+            OBJectDelete(doc.kernel, given);
     }
     CloseClipboard();
     return 1;

@@ -120,6 +120,38 @@ TEST_F(ClipboardCopy, TheTextDescribesEachKindOfCopy)
     }
 }
 
+// The older exported copy describes the objects it is given as a selection
+// of them, leaving the window's own selection alone.
+TEST_F(ClipboardCopy, TheOlderCopyDescribesTheGivenObjectsAsASelection)
+{
+    const OBJHANDLE polygon = make(CLASS_POLYGON, {{0, 0}, {100, 0}, {100, 50}});
+    const OBJHANDLE polyline = make(CLASS_POLYLINE, {{-10, 5}, {20, 25}});
+    select({polygon});
+    const std::string alone = "ObjClass:Polyline;Id:;" + layerLabel() +
+                              "Bounding Rect: -10:5:30:20;Number of Points: 2 Points: -10:5,20:25";
+    const OBJHANDLE gone = polyline + 1000;
+    struct Case {
+        const char *name;
+        std::vector<OBJHANDLE> objects;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"two", {polygon, polyline}, "ObjClass:MultiSelection;Bounding Rect: -10:0:110:50;MultiSelection:;;"},
+        {"one", {polyline}, alone},
+        {"one and a handle of nothing", {gone, polyline}, alone},
+        {"only a handle of nothing", {gone}, "NoSelection"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(map_edit_Copy(window, c.objects.data(), c.objects.size(), 2), 1);
+        EXPECT_EQ(readText(), c.text);
+    }
+    OBJHANDLE selected[2] = {};
+    EXPECT_EQ(GetChildrenOBJS(kernel, list, REF_SELECTED, 2, selected, 1), 1u);
+    EXPECT_EQ(selected[0], polygon);
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(ClipboardCopy, ThePicturesFollowTheWidthSettings)
 {
     const OBJHANDLE wide = make(CLASS_POLYGON, {{0, 0}, {4000, 0}, {4000, 1000}, {0, 1000}});
