@@ -87,8 +87,7 @@ std::string AttrSetModel::itemText(int k) const
         return std::string();
     const RangeInterval &iv = set_.intervals[size_t(k)];
     std::string text = RangeFormat(iv.lower, decimals()) + " - " + RangeFormat(iv.upper, decimals()) + ";";
-    if (iv.legend[0])
-        text += " " + std::string(iv.legend, strnlen(iv.legend, sizeof iv.legend));
+    text.append(iv.legend, strnlen(iv.legend, sizeof iv.legend));
     return text;
 }
 

@@ -48,6 +48,10 @@ TEST(AttrSetModel, OpensWithTheSetsFields)
     EXPECT_TRUE(m.suggestColoursEnabled());
     EXPECT_FALSE(m.intervalCommandsEnabled());
     EXPECT_EQ(m.itemText(1), "1.5 - 3.0;");
+    // A legend follows the bounds' semicolon directly.
+    RangeSet legended = setOf("l", {{0, 1.5}});
+    std::strcpy(legended.intervals[0].legend, "Low");
+    EXPECT_EQ(AttrSetModel(0, 0, legended, 1).itemText(0), "0.0 - 1.5;Low");
     AttrSetModel empty(0, 0, setOf("e", {}), 1);
     EXPECT_FALSE(empty.suggestIntervalsEnabled());
     empty.countText = "3";
