@@ -21,10 +21,6 @@ namespace {
 // file take a buffer of its size, and from a pipe or device a modest one.
 constexpr size_t kBufferSize = size_t(1) << 20;
 constexpr size_t kStreamBufferSize = size_t(64) << 10;
-// A file read in order has the system fetch this far ahead of the reads, so
-// that the disk works while the reader handles what it has; the system's own
-// read-ahead is a few hundred KiB.
-constexpr uint64_t kReadAhead = uint64_t(16) << 20;
 
 std::string systemReason(int error)
 {
@@ -102,7 +98,7 @@ bool File::Open(const std::string &path, Mode mode)
     error_ = 0;
     mode_ = mode;
     path_ = path;
-    position_ = size_ = aheadTo_ = 0;
+    position_ = size_ = 0;
     bufferPos_ = bufferEnd_ = 0;
     if (path.empty())
         return fail(ENOENT);
@@ -118,6 +114,9 @@ bool File::Open(const std::string &path, Mode mode)
             return fail(e);
         }
         size_ = uint64_t(st.st_size);
+        // The system's own read-ahead, widened by the hint, keeps the disk
+        // busy: asking it besides to fetch a window of MiB ahead made cold
+        // reads slower, the reading call itself then filling the window.
         posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
         // A file read whole in one call, or read from an empty file, needs
         // no buffer: reads at least the buffer's size go straight through.
@@ -184,7 +183,6 @@ size_t File::Read(void *buffer, size_t count)
         const bool direct = count - done >= bufferSize_;
         char *into = direct ? out + done : buffer_.get();
         const size_t want = direct ? count - done : bufferSize_;
-        readAhead(position_ + done + want);
         const ssize_t got = ::read(fd_, into, want);
         if (got < 0) {
             if (errno == EINTR)
@@ -203,17 +201,6 @@ size_t File::Read(void *buffer, size_t count)
     }
     position_ += done;
     return done;
-}
-
-void File::readAhead(uint64_t readTo)
-{
-    // Only files larger than a window are worth it; the window is asked for
-    // again when the reads have used half of it.
-    if (size_ <= kReadAhead || readTo + kReadAhead / 2 <= aheadTo_ || aheadTo_ >= size_)
-        return;
-    const uint64_t from = std::max(aheadTo_, readTo);
-    posix_fadvise(fd_, off_t(from), off_t(kReadAhead), POSIX_FADV_WILLNEED);
-    aheadTo_ = from + kReadAhead;
 }
 
 bool File::Seek(uint64_t offset)

@@ -85,7 +85,6 @@ private:
     void setBuffer(size_t bytes);
     size_t writeOut(const char *bytes, size_t count);
     bool fail(int error);
-    void readAhead(uint64_t readTo);
 
     int fd_ = -1;
     Mode mode_ = Mode::Read;
@@ -97,7 +96,6 @@ private:
     size_t bufferEnd_ = 0; // read: bytes held
     uint64_t position_ = 0;
     uint64_t size_ = 0;
-    uint64_t aheadTo_ = 0; // read: the system was asked to fetch the file up to here
 };
 
 // A whole file written in one step through File's atomic mode: a failure at

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,8 @@ std::mutex lock;
 FontListRecord keptList{};
 char defaultFace[LF_FACESIZE] = {};
 FontListContextHook contextHook;
+// Set by the start-up: the list is built by the first call that asks for it.
+std::atomic<bool> buildPending{false};
 
 HDC MakeDisplayContext()
 {
@@ -101,6 +104,7 @@ bool Enumerate(FontListRecord &list, HDC dc)
 
 extern "C" int _wflNew()
 {
+    buildPending = false; // built now, whatever the start-up arranged
     {
         std::lock_guard guard(lock);
         std::strncpy(defaultFace, "Roman", LF_FACESIZE - 1);
@@ -137,26 +141,31 @@ bool GuiApplicationExists()
     return qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
 }
 
-// Run by QCoreApplication's constructor, once the platform's fonts are there.
-void BuildWhenTheApplicationExists()
+// Enumerating every face at every height loads a font engine for each: about
+// half of the program's start-up, for a list that no window needs to appear.
+// It is built once, by its first reader, as soon as the platform's fonts are
+// there.
+void BuildWhenPending()
 {
-    if (GuiApplicationExists())
+    if (buildPending.load() && GuiApplicationExists() && buildPending.exchange(false))
         _wflNew();
 }
 
 } // namespace
 
-void StartFontList()
+void StartFontList() { buildPending = true; }
+
+const FontListRecord &EngineFontList()
 {
-    if (GuiApplicationExists())
-        _wflNew();
-    else
-        qAddPreRoutine(BuildWhenTheApplicationExists);
+    BuildWhenPending();
+    return keptList;
 }
 
-const FontListRecord &EngineFontList() { return keptList; }
-
-const char *EngineFontListDefaultFace() { return defaultFace; }
+const char *EngineFontListDefaultFace()
+{
+    BuildWhenPending();
+    return defaultFace;
+}
 
 FontListContextHook SetFontListContextHook(FontListContextHook hook)
 {

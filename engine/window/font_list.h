@@ -2,11 +2,10 @@
 // offers, built once by _wflNew and kept for the library's life. Heights are
 // in twips (1/1440 inch).
 //
-// The engine's start-up builds it (StartFontList). _wflNew needs the
-// application's font database, which exists only once a GUI application
-// does: a start-up that runs before (a program linking the engine
-// statically starts it before main) leaves the list to the application's
-// construction.
+// The engine's start-up arranges it (StartFontList) and the first reader
+// builds it. _wflNew needs the application's font database, which exists
+// only once a GUI application does: a reader before that finds the list
+// empty and leaves the building to a later one.
 #pragma once
 
 #include "platform/font.h"
@@ -62,12 +61,13 @@ int _wflNew();
 
 } // extern "C"
 
-// The start-up's step: builds the list now when a GUI application exists,
-// else as soon as one is constructed (a plain core application has no font
-// database and builds nothing).
+// The start-up's step: the first call of either reader below, once a GUI
+// application exists, builds the list (one attempt); a plain core
+// application has no font database and builds nothing. A direct _wflNew
+// takes its place.
 void StartFontList();
 
-// The kept list; all zero until _wflNew succeeds.
+// The kept list; all zero until _wflNew succeeds. Read from the GUI thread.
 const FontListRecord &EngineFontList();
 // The default face name, "Roman" once _wflNew has run; empty before.
 const char *EngineFontListDefaultFace();

@@ -68,9 +68,9 @@ TEST_F(FileBufferTest, ReadsInPiecesGiveTheFileWhole)
     }
 }
 
-// A file larger than the window the system is asked to fetch ahead: the
-// reads, sequential and after seeks both ways, give its bytes as they are.
-TEST_F(FileBufferTest, LargeFilesReadAheadGiveTheFileWhole)
+// A file of many buffers: the reads, sequential and after seeks both ways,
+// give its bytes as they are.
+TEST_F(FileBufferTest, LargeFilesReadInPiecesGiveTheFileWhole)
 {
     const size_t size = (size_t(40) << 20) + 5;
     const std::string bytes = Pattern(size);

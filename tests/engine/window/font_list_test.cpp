@@ -176,6 +176,40 @@ TEST_F(FontListTest, NoContextAnswersZeroAndKeepsTheList)
     EXPECT_EQ(std::memcmp(&before, &EngineFontList(), sizeof before), 0);
 }
 
+// The start-up only arranges the list: the faces are enumerated by the first
+// reader, once, and a list built directly in between is not built again.
+TEST_F(FontListTest, TheFirstReaderBuildsTheArrangedListOnce)
+{
+    struct Case {
+        const char *what;
+        bool buildDirectly;
+        bool readersEnumerate;
+    };
+    const Case cases[] = {{"arranged, then read", false, true}, {"arranged, built, then read", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        size_t enumerations = 0;
+        SetFontFacesHook([&enumerations] {
+            ++enumerations;
+            return std::vector<FontFace>{{"Liberation Sans", {10, 12}, true}};
+        });
+        StartFontList();
+        EXPECT_EQ(enumerations, 0u) << "the start-up enumerated the faces";
+        if (c.buildDirectly)
+            ASSERT_EQ(_wflNew(), 1);
+        const size_t before = enumerations;
+        const FontListRecord &list = EngineFontList();
+        EXPECT_EQ(enumerations > before, c.readersEnumerate);
+        const size_t afterFirstRead = enumerations;
+        EXPECT_STREQ(EngineFontListDefaultFace(), "Roman");
+        EXPECT_EQ(EngineFontList().count, list.count);
+        EXPECT_EQ(enumerations, afterFirstRead) << "a later reader built the list again";
+        ASSERT_EQ(list.count, 1);
+        EXPECT_EQ(FaceOf(list.families[0]), "Liberation Sans");
+        EXPECT_EQ(list.families[0].heightCount, 2);
+    }
+}
+
 TEST(FontListSystem, TheStartUpListsTheScreenFonts)
 {
     const StartupList &start = AtStartup();
