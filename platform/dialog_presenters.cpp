@@ -4,4 +4,5 @@ void InstallDialogPresenters()
 {
     SetMessageBoxPresenter(PresentMessageBox);
     SetFileDialogPresenter(PresentFileDialog);
+    SetDialogItemTextSetter(PresentDialogItemText);
 }

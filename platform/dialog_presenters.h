@@ -4,6 +4,7 @@
 // box: the editor's main and the map control's module do.
 #pragma once
 
+#include "platform/dialog_item_text.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 
@@ -16,5 +17,10 @@ std::optional<int> PresentMessageBox(const MessageBoxRequest &request);
 std::optional<std::string> PresentFileDialog(const FileDialogRequest &request,
                                              const std::string &defaultExtension);
 
-// Makes the two the core's presenters.
+// The text into the control of that identifier on the window's widget: an
+// edit field, an editable list, a label or a button; false for a window
+// without widget or without such a control.
+bool PresentDialogItemText(HWND window, int id, const std::string &text);
+
+// Makes the three the core's presenters.
 void InstallDialogPresenters();

@@ -1,12 +1,19 @@
 #include "platform/modal_dialog.h"
 
+#include "platform/child_window.h"
 #include "platform/clipboard.h"
+#include "platform/dialog_presenters.h"
 #include "platform/hook_slot.h"
 #include "platform/message_box.h"
+#include "platform/text_codec.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 
 namespace {
 
@@ -52,4 +59,21 @@ QWidget *DialogItem(const QWidget *dialog, int id)
     if (!dialog)
         return nullptr;
     return dialog->findChild<QWidget *>(QString::number(id));
+}
+
+bool PresentDialogItemText(HWND window, int id, const std::string &text)
+{
+    QWidget *control = DialogItem(GetWindowWidget(window), id);
+    const QString value = FromWindows1252(text);
+    if (auto *edit = qobject_cast<QLineEdit *>(control))
+        edit->setText(value);
+    else if (auto *list = qobject_cast<QComboBox *>(control); list && list->isEditable())
+        list->setEditText(value);
+    else if (auto *label = qobject_cast<QLabel *>(control))
+        label->setText(value);
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->setText(value);
+    else
+        return false;
+    return true;
 }

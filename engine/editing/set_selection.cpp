@@ -12,6 +12,7 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/viewrecord/vertex_bitmap.h"
+#include "platform/wait_cursor.h"
 
 uint16_t SetMemberReference(uint16_t listClass)
 {
@@ -284,6 +285,7 @@ int ObjectInvalidate(HWND window, int, OBJHANDLE, OBJHANDLE object)
     const _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !GetOBJectClassID(rec->kernel, object))
         return 0;
+    const WaitCursor wait;
     const MAP_COORDRECT r = StoredBoundRect(rec->kernel, object);
     InvalidateGraphRect(window, &r, 1);
     return 1;

@@ -4,6 +4,7 @@
 #include "engine/kernel/object_store.h"
 #include "engine/kernel/window_record.h"
 #include "platform/clipboard.h"
+#include "platform/dialog_item_text.h"
 #include "platform/file_dialog.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
@@ -40,7 +41,6 @@ int DirFromPath(char *path)
 int BrowseIniFile(HWND owner, int controlId, const char *initialPath, const char *title, const char *filter,
                   char *out, int outSize)
 {
-    (void)controlId;
     FileDialogRequest request;
     request.owner = owner;
     request.title = title && *title ? std::string(title) : LoadStringMapOr(kIniTitleString, kIniTitle);
@@ -57,6 +57,8 @@ int BrowseIniFile(HWND owner, int controlId, const char *initialPath, const char
         std::filesystem::current_path(cwd, ec);
     if (!chosen)
         return 0;
+    if (controlId)
+        SetDlgItemTextA(owner, controlId, chosen->c_str());
     if (out && outSize >= 1) {
         if (chosen->size() >= size_t(outSize))
             return 0;

@@ -16,9 +16,9 @@ int DirFromPath(char *path);
 
 // An open-file dialog for an existing initialisation file. title and filter
 // (pairs "description|patterns|...") may be null for the library's own.
-// With an out buffer the path is copied into it (1), or 0 is returned when
-// it does not fit. 1 when a file was chosen, else 0. A control id is not
-// filled in: windows have no child controls here, so callers pass 0.
+// With a control id the path becomes the text of the owner's control of
+// that id; with an out buffer the path is copied into it (1), or 0 is
+// returned when it does not fit. 1 when a file was chosen, else 0.
 int BrowseIniFile(HWND owner, int controlId, const char *initialPath, const char *title, const char *filter,
                   char *out, int outSize);
 

@@ -138,6 +138,7 @@ void TCopySource::Clear()
     WithLayers = false;
     Entries.clear();
     Layers.clear();
+    SourceLayerCount = UsedLayerCount = 0;
 }
 
 TPoint TCopySource::Centre() const
@@ -284,8 +285,10 @@ void TCopyPasteTool::Copy(bool withLayers)
     }
     std::vector<int32_t> used;
     UsedLayers(source_.Entries, used);
+    source_.UsedLayerCount = used.size();
     TMapEnumerator layers(map.Control().MapLayers());
     while (const IKrtObject l = layers.Next()) {
+        ++source_.SourceLayerCount;
         if (std::find(used.begin(), used.end(), l.hObject()) == used.end())
             continue;
         const IKrtLayer layer = l.Layer();
@@ -299,7 +302,8 @@ void TCopyPasteTool::MakeLayers()
 {
     const TTraceSteps trace("TCopyPasteTool.MakeLayers()");
     lookup_.Clear();
-    Global().TraceText("Ordered Handles = " + std::to_string(source_.Layers.size()));
+    Global().TraceText("Ordered Handles = " + std::to_string(source_.SourceLayerCount));
+    Global().TraceText("Selection Handles = " + std::to_string(source_.UsedLayerCount));
     for (const TCopiedLayer &copied : source_.Layers) {
         IKrtObject target;
         if (source_.SourceMap == map_) {

@@ -75,6 +75,10 @@ public:
     std::vector<TCopyEntry> Entries;
     // The source's layers that hold copied objects, in the source's order.
     std::vector<TCopiedLayer> Layers;
+    // What the layer step traces: the source's layers at the copy, and the
+    // layers of the copied objects and labels, one per object or label.
+    size_t SourceLayerCount = 0;
+    size_t UsedLayerCount = 0;
 };
 
 class TCopyPasteTool : public TORVTool {

@@ -15,6 +15,7 @@
 #include "engine/kernel/window_record.h"
 #include "platform/global_memory.h"
 #include "platform/key_state.h"
+#include "platform/wait_cursor.h"
 #include "platform/window.h"
 
 #include <vector>
@@ -51,6 +52,7 @@ int selectAround(HWND window, Finder finder, bool polylines)
     const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);
     if (!list)
         return 0;
+    const WaitCursor wait;
     const MAP_COORDRECT before = ObjectBoundRect(kernel, list);
     MarkMapModified(window);
     const bool keep = GetKeyState(VK_CONTROL) < 0;

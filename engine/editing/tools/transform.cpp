@@ -12,6 +12,7 @@
 #include "engine/kernel/undo.h"
 #include "engine/kernel/window_record.h"
 #include "engine/view/text/text_object.h"
+#include "platform/wait_cursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,6 +356,7 @@ int DoOperations2(HWND window, const OBJHANDLE *objects, unsigned long count, MA
         return 0;
     if (count == 0 || !objects)
         return 1;
+    const WaitCursor wait;
     const Transformation t = prepare(centre, shiftX, shiftY, scaleX, scaleY, angle);
     MAP_COORDRECT area = kEmptyBoundRect;
     bool all = true;
@@ -376,6 +378,7 @@ int TransformSelection(HWND window, long centreX, long centreY, long shiftX, lon
     if (!rec || !rec->kernel)
         return 0;
     OBJectKernel *kernel = rec->kernel;
+    const WaitCursor wait;
     const Transformation t =
         prepare({int32_t(centreX), int32_t(centreY)}, shiftX, shiftY, scaleX, scaleY, angle);
     const OBJHANDLE list = GetRootOBJect(window, CLASS_SELLIST);

@@ -9,6 +9,8 @@
 #include "engine/view/text/text_object.h"
 #include "engine/editing/window_level/page.h"
 #include "platform/global_memory.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
 #include "engine/kernel/groups.h"
 #include "engine/kernel/object_store.h"
 #include "tests/engine/editing/editing_fixture.h"
@@ -169,6 +171,22 @@ TEST_F(SetGeometryTest, UnselectingWithNothingSelectedClearsTheList)
     EXPECT_EQ(GetNumberOfSelected(kernel(), selection), 0);
     EXPECT_EQ(SetOfObjectsUnSelect(window, layers), 0);
     EXPECT_EQ(SetOfObjectsUnSelect(0, layers), 0);
+}
+
+// The object's area is handed to the window while the wait cursor shows;
+// nothing is asked of a null object.
+TEST_F(SetGeometryTest, InvalidatingAnObjectShowsTheWaitCursorMeanwhile)
+{
+    const OBJHANDLE a = polygon({{1000, 1000}, {1000, 2000}, {2000, 2000}});
+    std::vector<bool> busy;
+    SetWindowPaintHook(window, [&](HWND, const RECT &) { busy.push_back(WaitCursor::Showing()); });
+    EXPECT_EQ(ObjectInvalidate(window, 0, 0, 0), 0);
+    EXPECT_TRUE(busy.empty());
+    EXPECT_EQ(ObjectInvalidate(window, 0, 0, a), 1);
+    SetWindowPaintHook(window, {});
+    ASSERT_FALSE(busy.empty());
+    EXPECT_EQ(std::count(busy.begin(), busy.end(), false), 0) << "the area came without the wait cursor";
+    EXPECT_FALSE(WaitCursor::Showing());
 }
 
 TEST_F(SetGeometryTest, SelectingAnObjectAndFindingItAgain)

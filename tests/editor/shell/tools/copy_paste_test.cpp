@@ -169,7 +169,15 @@ TEST_P(CopyPasteTest, PastesMatchOrMakeLayersAsTheCopyAsks)
         mgr->SetMap(&target);
         const int32_t layers = LayerCount(target);
         const size_t shapes = Shapes(target).size();
-        ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste)) << c.what;
+        {
+            // The layer step tells of the source's layers and of the one
+            // layer that the copied square lies on.
+            TraceLog log;
+            ASSERT_TRUE(mgr->ToolClick(nullptr, kPaste)) << c.what;
+            const bool withLayers = c.copyId == kCopy;
+            EXPECT_EQ(log.Has("Ordered Handles = " + std::to_string(LayerCount(*map))), withLayers) << c.what;
+            EXPECT_EQ(log.Has("Selection Handles = 1"), withLayers) << c.what;
+        }
         EXPECT_EQ(LayerCount(target), layers + c.newLayers) << c.what;
         ASSERT_EQ(Shapes(target).size(), shapes + 1) << c.what;
         const IKrtObject pasted = Shapes(target).back();

@@ -5,6 +5,7 @@
 #include "engine/kernel/references.h"
 #include "engine/kernel/selection_list.h"
 #include "platform/key_state.h"
+#include "platform/wait_cursor.h"
 
 #include <algorithm>
 
@@ -47,6 +48,12 @@ TEST_F(SelectAroundTest, NeighboursAndEnclosedReplaceTheSelection)
     ASSERT_EQ(map_select_neighbours(window), 1);
     EXPECT_EQ(selection(), std::vector<OBJHANDLE>{crossing});
     EXPECT_EQ(receivedOf(MAPN_SELCOUNT), std::vector<WPARAM>{1});
+    // The count is told while the command still shows the wait cursor; it
+    // is gone once the command returns.
+    for (const ReceivedMessage &m : received)
+        if (m.msg == MAPN_SELCOUNT)
+            EXPECT_TRUE(m.waitCursor);
+    EXPECT_FALSE(WaitCursor::Showing());
     select(outer);
     ASSERT_EQ(map_select_enclosed(window), 1);
     EXPECT_EQ(selection(), std::vector<OBJHANDLE>{inner});

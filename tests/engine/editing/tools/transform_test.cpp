@@ -6,7 +6,11 @@
 #include "engine/kernel/selection_list.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/text/window_text.h"
+#include "platform/wait_cursor.h"
+#include "platform/window.h"
 #include "tests/engine/editing/tools/tools_fixture.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -102,6 +106,35 @@ TEST_F(TransformTest, RotatingTheSelectionIsUndoneAsOneStep)
     EXPECT_EQ(points(p), (Points{{1000, 1000}, {1000, 2000}, {500, 2000}}));
     EXPECT_EQ(bound(p), (MAP_COORDRECT{500, 1000, 1000, 2000}));
     EXPECT_EQ(points(l), (Points{{1000, 1000}, {0, 1000}}));
+}
+
+// Both set operations hand the changed area to the window while they still
+// show the wait cursor, which is gone once they return.
+TEST_F(TransformTest, TheSetOperationsShowTheWaitCursorWhileTheyRun)
+{
+    const OBJHANDLE p = polygon({{1000, 1000}, {2000, 1000}, {2000, 1500}});
+    select({p});
+    std::vector<bool> busy;
+    SetWindowPaintHook(window, [&](HWND, const RECT &) { busy.push_back(WaitCursor::Showing()); });
+    const struct {
+        const char *what;
+        std::function<int()> run;
+    } operations[] = {
+        {"the selection", [&] { return TransformSelection(window, 1000, 1000, 10, 0, 1.0, 1.0, 0.0, 0); }},
+        {"a list",
+         [&] {
+             return DoOperations2(window, &p, 1, {1000, 1000}, 0, 10, 0, 1.0, 1.0, 0.0, 0.0, 0);
+         }},
+    };
+    for (const auto &o : operations) {
+        busy.clear();
+        EXPECT_EQ(o.run(), 1) << o.what;
+        ASSERT_FALSE(busy.empty()) << o.what << ": the window heard of no change";
+        EXPECT_EQ(std::count(busy.begin(), busy.end(), false), 0) << o.what;
+        EXPECT_FALSE(WaitCursor::Showing()) << o.what;
+    }
+    SetWindowPaintHook(window, {});
+    EXPECT_EQ(points(p), (Points{{1010, 1010}, {2010, 1010}, {2010, 1510}}));
 }
 
 TEST_F(TransformTest, AnglesAndScalesOfTheBadInputList)
