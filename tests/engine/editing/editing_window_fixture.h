@@ -1,6 +1,7 @@
 // A map window for the editing floor's tests, made by the editing floor and
 // the floors below it: the view floor's window (view_window_fixture.h) with
-// the editing floor's class procedures and services entered (over those in
+// the editing floor's class procedures and services entered (its kernel
+// services in the window's record; its window services over those in
 // force: a program that links the floors above keeps theirs), a page set-up
 // block with the default sheet (as the window's page set-up writes out a
 // block never set, with no printer and no settings; the paper's name
@@ -26,9 +27,7 @@ protected:
     void enterFloor() override
     {
         EditingFloorStartup();
-        KernelUpperServices services = servicesBefore();
-        EditingFloorKernelServices(&services);
-        SetKernelUpperServices(services);
+        EditingFloorKernelServices(&kernelServices);
         PM_SetWindowServices(EditingWindowServices());
     }
     void fill() override

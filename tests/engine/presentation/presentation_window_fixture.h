@@ -1,7 +1,8 @@
 // A map window for the presentation floor's tests: the editing floor's
 // window (tests/engine/editing/editing_window_fixture.h) with the
-// presentations' text style, kernel notices and editing services entered
-// (over those in force, and given back after each test).
+// presentations' text style, kernel notices (in the window's record) and
+// editing services entered (over those in force, and given back after each
+// test).
 #pragma once
 
 #include "engine/editing/upper_services.h"
@@ -14,9 +15,7 @@ protected:
     {
         EditingWindowTest::enterFloor();
         PresentationFloorStartup();
-        KernelUpperServices kernel = GetKernelUpperServices();
-        PresentationKernelServices(&kernel);
-        SetKernelUpperServices(kernel);
+        PresentationKernelServices(&kernelServices);
         editingBefore_ = GetEditingUpperServices();
         EditingUpperServices editing = editingBefore_;
         PresentationEditingServices(&editing);

@@ -30,11 +30,11 @@
 
 TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
-    EngineStartup();
+    const EngineServiceParts &services = EngineStartup();
     EXPECT_EQ(MissingEngineServices(EngineServicesOfAllFloors()), std::vector<std::string>{});
     EXPECT_EQ(PM_MissingWindowServices(PM_GetWindowServices()), std::vector<std::string>{});
     // No entry in force is still the one that stops an engine not started.
-    const KernelUpperServices kernel = GetKernelUpperServices(), kernelBefore = KernelServicesNotStarted();
+    const KernelUpperServices &kernel = *services.kernel, kernelBefore = KernelServicesNotStarted();
     const std::pair<bool, const char *> kernelEntries[] = {
         {kernel.viewProjectionGet != kernelBefore.viewProjectionGet, "view projection get"},
         {kernel.viewProjectionSet != kernelBefore.viewProjectionSet, "view projection set"},
@@ -92,7 +92,6 @@ TEST(EngineStartup, RefusesARecordWithAnEmptyEntryAndEntersNothingOfIt)
         record.editing.legendMove = [](OBJectKernel *, OBJHANDLE, int32_t, int32_t) { return 77; };
         c.empty(record);
         EXPECT_EQ(InstallEngineServices(record), std::vector<std::string>{c.name});
-        EXPECT_NE(GetKernelUpperServices().polygonArea, record.kernel.polygonArea) << c.name;
         EXPECT_NE(GetEditingUpperServices().legendMove, record.editing.legendMove) << c.name;
     }
 }
