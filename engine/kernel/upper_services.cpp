@@ -100,8 +100,9 @@ int UpperViewProjectionSet(const _WNDRES *record, PresentationManager *view, con
     return servicesOf(record).viewProjectionSet(view, in);
 }
 
-OBJHANDLE UpperIdentifierTextCreate(OBJectKernel *kernel, HWND window, const char *string, const _COORDPT *anchor,
-                                    const char *face, int32_t size, int style, uint16_t flags)
+OBJHANDLE UpperIdentifierTextCreate(OBJectKernel *kernel, HWND window, const char *string,
+                                    const _COORDPT *anchor, const char *face, int32_t size, int style,
+                                    uint16_t flags)
 {
     return servicesOf(kernel).identifierTextCreate(window, string, anchor, face, size, style, flags);
 }

@@ -37,12 +37,17 @@
 struct PresentationManager;
 struct _WNDRES;
 struct KernelUpperServices;
+struct EditingUpperServices; // engine/editing/upper_services.h
 
 // One engine's services as the floors read them: each floor's part, made by
 // whoever starts the engine and living as long as it. Stores and window
-// records keep a pointer to it; the kernel reads its own part.
+// records keep a pointer to it; each floor reads its own part of the record
+// of the store at hand. The kernel's part is never null; a floor above
+// whose part is null (a program of the floors below it alone) answers with
+// its record of an engine not started.
 struct EngineServiceParts {
     const KernelUpperServices *kernel = nullptr;
+    const EditingUpperServices *editing = nullptr;
 };
 
 using IdentifierTextCreateProc = OBJHANDLE (*)(HWND window, const char *string, const _COORDPT *anchor,
@@ -100,8 +105,9 @@ int UpperViewProjectionSet(const _WNDRES *record, PresentationManager *view, con
 // A polygon's area in the map's area unit, -1 when it has none.
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon);
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed);
-OBJHANDLE UpperIdentifierTextCreate(OBJectKernel *kernel, HWND window, const char *string, const _COORDPT *anchor, const char *face,
-                                    int32_t size, int style, uint16_t flags);
+OBJHANDLE UpperIdentifierTextCreate(OBJectKernel *kernel, HWND window, const char *string,
+                                    const _COORDPT *anchor, const char *face, int32_t size, int style,
+                                    uint16_t flags);
 // The buffer is emptied before the service fills it.
 int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string);

@@ -55,7 +55,6 @@ std::vector<std::string> InstallEngineServices(const EngineServices &s)
     if (!missing.empty())
         return missing;
     PM_SetWindowServices(s.view);
-    SetEditingUpperServices(s.editing);
     SetPresNoticeFailureShow(s.presNoticeFailureShow);
     SetPolygonDoctorAsk(s.polygonDoctorAsk);
     SetProjectionWarningHandler(s.projectionWarning);
@@ -81,6 +80,6 @@ const EngineServiceParts &EngineStartup()
             std::fprintf(stderr, "map engine start-up: no service entered for \"%s\"\n", name.c_str());
         std::abort();
     }();
-    static const EngineServiceParts parts{&services.kernel};
+    static const EngineServiceParts parts{&services.kernel, &services.editing};
     return parts;
 }

@@ -93,7 +93,6 @@ protected:
         record.undoEnabled = 1;
     }
 
-
     OBJHANDLE set(OBJHANDLE object, const char *code, const char *name, int showCode = 0, int showName = 0,
                   int *error = nullptr, int undo = 0)
     {

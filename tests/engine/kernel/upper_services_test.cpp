@@ -34,7 +34,8 @@ TEST(UpperServicesDeathTest, AServiceAskedBeforeTheEngineStartedStopsTheProgramN
         {"view projection set", [&] { UpperViewProjectionSet(&record, nullptr, &init); }},
         {"identifier text get", [&] { UpperIdentifierTextGet(store, 0, text, int(sizeof text)); }},
         {"identifier text set", [&] { UpperIdentifierTextSet(store, HWND{}, 0, "a"); }},
-        {"identifier text create", [&] { UpperIdentifierTextCreate(store, HWND{}, "a", nullptr, "", 0, 0, 0); }},
+        {"identifier text create",
+         [&] { UpperIdentifierTextCreate(store, HWND{}, "a", nullptr, "", 0, 0, 0); }},
         {"default settings", [&] { UpperDefaultSettings(&record); }},
     };
     for (const auto &c : cases)

@@ -1,8 +1,7 @@
 // A map window for the presentation floor's tests: the editing floor's
 // window (tests/engine/editing/editing_window_fixture.h) with the
-// presentations' text style, kernel notices (in the window's record) and
-// editing services entered (over those in force, and given back after each
-// test).
+// presentations' text style, kernel notices and editing services entered
+// in the window's record.
 #pragma once
 
 #include "engine/editing/upper_services.h"
@@ -16,19 +15,8 @@ protected:
         EditingWindowTest::enterFloor();
         PresentationFloorStartup();
         PresentationKernelServices(&kernelServices);
-        editingBefore_ = GetEditingUpperServices();
-        EditingUpperServices editing = editingBefore_;
-        PresentationEditingServices(&editing);
-        SetEditingUpperServices(editing);
+        PresentationEditingServices(&editingServices);
     }
-    void TearDown() override
-    {
-        EditingWindowTest::TearDown();
-        SetEditingUpperServices(editingBefore_);
-    }
-
-private:
-    EditingUpperServices editingBefore_;
 };
 
 // The same, attached to its window from the start.

@@ -52,7 +52,15 @@ protected:
         PM_SetWindowServices(WndResVertexBitmapServices());
     }
     // Fills the record, with the fixture's services.
-    virtual void fill() { ASSERT_EQ(WndResFill(&rec, services_), 1); }
+    virtual void fill() { ASSERT_EQ(WndResFill(&rec, recordServices), 1); }
+    // Before SetUp: the record's services start from an engine's (a program
+    // that links the floors above and started the engine), each floor's
+    // fixture entering its own over them.
+    void startFrom(const EngineServiceParts &engine)
+    {
+        kernelServices = *engine.kernel;
+        recordServices.editing = engine.editing;
+    }
     // As the control binds the record to its window (the page aside).
     virtual void attach() { ASSERT_EQ(WndResBind(&rec, window), 1); }
     // The window's own message handler; none by default.
@@ -81,6 +89,9 @@ protected:
     // over which each floor's fixture enters its own before the record is
     // filled.
     KernelUpperServices kernelServices = KernelServicesNotStarted();
+    // The record of the window's services; the floors above this one enter
+    // their parts.
+    EngineServiceParts recordServices{&kernelServices};
     _WNDRES rec;
     HWND window = 0;
 
@@ -88,7 +99,6 @@ private:
     struct {
         MAP_COORDPT origin, extent;
     } page_{};
-    const EngineServiceParts services_{&kernelServices};
     ViewWindowServices windowServices_;
 };
 
