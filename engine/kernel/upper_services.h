@@ -38,6 +38,7 @@ struct PresentationManager;
 struct _WNDRES;
 struct KernelUpperServices;
 struct EditingUpperServices; // engine/editing/upper_services.h
+struct ViewWindowServices;   // engine/view/viewrecord/view_zoom.h
 
 // One engine's services as the floors read them: each floor's part, made by
 // whoever starts the engine and living as long as it. Stores and window
@@ -48,6 +49,7 @@ struct EditingUpperServices; // engine/editing/upper_services.h
 struct EngineServiceParts {
     const KernelUpperServices *kernel = nullptr;
     const EditingUpperServices *editing = nullptr;
+    const ViewWindowServices *view = nullptr;
 };
 
 using IdentifierTextCreateProc = OBJHANDLE (*)(HWND window, const char *string, const _COORDPT *anchor,

@@ -54,7 +54,6 @@ std::vector<std::string> InstallEngineServices(const EngineServices &s)
     std::vector<std::string> missing = MissingEngineServices(s);
     if (!missing.empty())
         return missing;
-    PM_SetWindowServices(s.view);
     SetPresNoticeFailureShow(s.presNoticeFailureShow);
     SetPolygonDoctorAsk(s.polygonDoctorAsk);
     SetProjectionWarningHandler(s.projectionWarning);
@@ -80,6 +79,6 @@ const EngineServiceParts &EngineStartup()
             std::fprintf(stderr, "map engine start-up: no service entered for \"%s\"\n", name.c_str());
         std::abort();
     }();
-    static const EngineServiceParts parts{&services.kernel, &services.editing};
+    static const EngineServiceParts parts{&services.kernel, &services.editing, &services.view};
     return parts;
 }

@@ -1,9 +1,9 @@
 // The engine's start-up: it makes the one record of the services that the
 // floors below ask of the floors above them (the kernel's, the view's window
 // services, the editing floor's, and how the boxes the floors below hand up
-// are shown), and checks that every entry is there. The kernel's and the
-// editing floor's parts travel with the window records and stores made with
-// the record; the others are entered in their floors. Nothing else fills these services: a
+// are shown), and checks that every entry is there. The kernel's, the
+// view's and the editing floor's parts travel with the window records and
+// stores made with the record; the boxes are entered in their floors. Nothing else fills these services: a
 // reader finds every provider in EngineServicesOfAllFloors.
 //
 // The engine is started explicitly: each map window record's construction

@@ -1,9 +1,7 @@
 // A map window for the editing floor's tests, made by the editing floor and
 // the floors below it: the view floor's window (view_window_fixture.h) with
-// the editing floor's class procedures and services entered (its kernel and
-// editing services in the window's record; its window services over those
-// in force: a program that links the floors above keeps theirs), a page
-// set-up
+// the editing floor's class procedures and services entered in the window's
+// record (its kernel, window and editing services), a page set-up
 // block with the default sheet (as the window's page set-up writes out a
 // block never set, with no printer and no settings; the paper's name
 // aside), the page made and fitted to it, and the display brought up to
@@ -32,7 +30,7 @@ protected:
         editingServices = recordServices.editing ? *recordServices.editing : EditingServicesNotStarted();
         recordServices.editing = &editingServices;
         EditingFloorKernelServices(&kernelServices);
-        PM_SetWindowServices(EditingWindowServices());
+        viewServices = EditingWindowServices();
     }
     void fill() override
     {

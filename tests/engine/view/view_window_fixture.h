@@ -1,14 +1,13 @@
 // A map window for the view floor's tests, made by the view floor alone: the
 // engine's class table with the view's class procedures entered, a record
-// filled with the fixture's own kernel services (the view floor's) and bound
+// filled with the fixture's own kernel and window services (the view
+// floor's) and bound
 // by the view floor's part of its life (window_record_life.h: no page set-up
 // block, no page object), and a headless window of 400 x 300 pixels with its
 // own registry and profile folders. The window floor's start-up is not
 // linked here: what a floor above would answer, a test enters itself (a
 // page: usePage), and a kernel or view service asked with none entered stops
-// the program, naming it. The view's window services in force before (a
-// program that links the floors above has the engine's) are back after each
-// test.
+// the program, naming it.
 #pragma once
 
 #include "engine/kernel/graph_classes.h"
@@ -25,7 +24,6 @@ class ViewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        windowServices_ = PM_GetWindowServices();
         ClearClassTable();
         ASSERT_EQ(InitGraphClasses(0), 1);
         enterFloor();
@@ -39,7 +37,6 @@ protected:
     {
         WndResFree(&rec);
         DestroyWindow(window);
-        PM_SetWindowServices(windowServices_);
     }
 
     // What the floor of the tests gives the floors below it: here the view
@@ -49,7 +46,7 @@ protected:
     {
         ViewFloorStartup();
         ViewFloorKernelServices(&kernelServices);
-        PM_SetWindowServices(WndResVertexBitmapServices());
+        viewServices = WndResVertexBitmapServices();
     }
     // Fills the record, with the fixture's services.
     virtual void fill() { ASSERT_EQ(WndResFill(&rec, recordServices), 1); }
@@ -59,6 +56,7 @@ protected:
     void startFrom(const EngineServiceParts &engine)
     {
         kernelServices = *engine.kernel;
+        viewServices = *engine.view;
         recordServices.editing = engine.editing;
     }
     // As the control binds the record to its window (the page aside).
@@ -81,7 +79,7 @@ protected:
             page_ = {*o, *e};
             return true;
         };
-        PM_SetWindowServices(std::move(s));
+        viewServices = std::move(s);
     }
 
     TempSettingsFolders folders;
@@ -89,9 +87,10 @@ protected:
     // over which each floor's fixture enters its own before the record is
     // filled.
     KernelUpperServices kernelServices = KernelServicesNotStarted();
+    ViewWindowServices viewServices;
     // The record of the window's services; the floors above this one enter
     // their parts.
-    EngineServiceParts recordServices{&kernelServices};
+    EngineServiceParts recordServices{&kernelServices, nullptr, &viewServices};
     _WNDRES rec;
     HWND window = 0;
 
@@ -99,7 +98,6 @@ private:
     struct {
         MAP_COORDPT origin, extent;
     } page_{};
-    ViewWindowServices windowServices_;
 };
 
 // The same, bound to its window from the start.

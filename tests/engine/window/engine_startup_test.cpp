@@ -32,7 +32,7 @@ TEST(EngineStartup, EntersEveryServiceTheFloorsBelowAskOfTheFloorsAbove)
 {
     const EngineServiceParts &services = EngineStartup();
     EXPECT_EQ(MissingEngineServices(EngineServicesOfAllFloors()), std::vector<std::string>{});
-    EXPECT_EQ(PM_MissingWindowServices(PM_GetWindowServices()), std::vector<std::string>{});
+    EXPECT_EQ(PM_MissingWindowServices(*services.view), std::vector<std::string>{});
     // No entry in force is still the one that stops an engine not started.
     const KernelUpperServices &kernel = *services.kernel, kernelBefore = KernelServicesNotStarted();
     const std::pair<bool, const char *> kernelEntries[] = {
