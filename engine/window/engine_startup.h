@@ -33,7 +33,11 @@ struct EngineServices {
     // The boxes the floors below hand up: a grid's failure met on a notice
     // over the map, the polygon doctor's question over its window (its
     // answer is the user's), the projections' warnings and the
-    // internal-error boxes.
+    // internal-error boxes. These are entered once per process in their
+    // floors rather than kept by the stores: the projections' warnings and
+    // most internal errors are met with no window or store at hand (a
+    // projection module loading, a handle check), and how a box is shown is
+    // the program's choice, one for all its windows.
     PresNoticeFailureShow presNoticeFailureShow;
     PolygonDoctorAsk polygonDoctorAsk;
     ProjectionWarningHandler projectionWarning;
