@@ -158,7 +158,7 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
             // when it succeeds.
             OBJectKernel *const previous = m_pWndRes->kernel;
             const OBJHANDLE previousRoot = m_pWndRes->rootObject;
-            OBJectKernel *fresh = KernelNew();
+            OBJectKernel *fresh = KernelNew(*m_pWndRes->services);
             OBJHANDLE root =
                 fresh ? CreateRootOBJects(fresh, m_hWnd, nullptr, nullptr, nullptr, nullptr, nullptr) : 0;
             if (fresh && root) {

@@ -62,7 +62,7 @@ struct EngineRing {
     {
         static const bool classes = InitGraphClasses(0) == 1;
         (void)classes;
-        kernel = KernelNew();
+        kernel = KernelNew(EngineStartup());
         object = CreateOBJect(kernel, CLASS_POLYGON);
         PointSetReplacePoints(kernel, &object, points.data(), uint32_t(points.size()));
     }

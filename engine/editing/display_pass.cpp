@@ -223,10 +223,10 @@ void drawElement(const Walk &w, OBJHANDLE holder, uint16_t memberRef, OBJHANDLE 
                             &a);
         break;
     case CLASS_PRESENT:
-        UpperPresObjectDisplay(window, w.dc, element, uint16_t(w.mode), &a);
+        UpperPresObjectDisplay(kernel, window, w.dc, element, uint16_t(w.mode), &a);
         break;
     case CLASS_LEGEND:
-        UpperLegendDisplay(window, w.dc, element, uint16_t(w.mode), 0);
+        UpperLegendDisplay(kernel, window, w.dc, element, uint16_t(w.mode), 0);
         break;
     default:
         break;

@@ -141,7 +141,7 @@ void dotDensity(HWND window, _WNDRES *rec, HDC dc, uint16_t mode, OBJHANDLE poly
     visible.clear();
     if (clipped)
         readItems(&view->clippedPoints, BufferGetValidNumber(&view->clippedPoints), visible);
-    UpperPresDotDensityDisplay(window, dc, mode, polygon, points.data(), int32_t(points.size()),
+    UpperPresDotDensityDisplay(kernel, window, dc, mode, polygon, points.data(), int32_t(points.size()),
                                visible.empty() ? nullptr : visible.data(), int32_t(visible.size()));
 }
 

@@ -2,15 +2,12 @@
 
 #include "engine/kernel/upper_services.h"
 
-namespace {
-
-EditingUpperServices &services()
+const EditingUpperServices &EditingServicesOf(const OBJectKernel *kernel)
 {
-    static EditingUpperServices s = EditingServicesNotStarted();
-    return s;
+    static const EditingUpperServices notStarted = EditingServicesNotStarted();
+    const EditingUpperServices *part = kernel ? kernel->services().editing : nullptr;
+    return part ? *part : notStarted;
 }
-
-} // namespace
 
 EditingUpperServices EditingServicesNotStarted()
 {
@@ -44,16 +41,6 @@ EditingUpperServices EditingServicesNotStarted()
     return s;
 }
 
-std::vector<std::string> SetEditingUpperServices(const EditingUpperServices &s)
-{
-    std::vector<std::string> missing = MissingEditingUpperServices(s);
-    if (missing.empty())
-        services() = s;
-    return missing;
-}
-
-EditingUpperServices GetEditingUpperServices() { return services(); }
-
 std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices &s)
 {
     const std::pair<bool, const char *> entries[] = {
@@ -72,48 +59,52 @@ std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices 
 
 bool UpperPresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present)
 {
-    return services().presObjectDrawnAlone(kernel, present);
+    return EditingServicesOf(kernel).presObjectDrawnAlone(kernel, present);
 }
 
-int UpperPresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes)
+int UpperPresObjectDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE present, uint16_t mode,
+                           GraphDispl *attributes)
 {
-    return services().presObjectDisplay(window, dc, present, mode, attributes);
+    return EditingServicesOf(kernel).presObjectDisplay(window, dc, present, mode, attributes);
 }
 
-int UpperLegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word)
+int UpperLegendDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE legend, uint16_t flags,
+                       uint16_t word)
 {
-    return services().legendDisplay(window, dc, legend, flags, word);
+    return EditingServicesOf(kernel).legendDisplay(window, dc, legend, flags, word);
 }
 
 int UpperPresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy)
 {
-    return services().presObjectMove(kernel, present, dx, dy);
+    return EditingServicesOf(kernel).presObjectMove(kernel, present, dx, dy);
 }
 
 int UpperLegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy)
 {
-    return services().legendMove(kernel, legend, dx, dy);
+    return EditingServicesOf(kernel).legendMove(kernel, legend, dx, dy);
 }
 
 PresKindsCarried UpperPresKindsOf(OBJectKernel *kernel, OBJHANDLE object)
 {
-    return services().presKindsOf(kernel, object);
+    return EditingServicesOf(kernel).presKindsOf(kernel, object);
 }
 
 int UpperPresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record)
 {
-    return services().presRangesObjectStyle(kernel, object, record);
+    return EditingServicesOf(kernel).presRangesObjectStyle(kernel, object, record);
 }
 
-void UpperPresDotDensityDisplay(HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
+void UpperPresDotDensityDisplay(OBJectKernel *kernel, HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
                                 const MAP_COORDPT *points, int32_t count, const MAP_COORDPT *clipped,
                                 int32_t clippedCount)
 {
-    services().presDotDensityDisplay(window, dc, mode, polygon, points, count, clipped, clippedCount);
+    EditingServicesOf(kernel).presDotDensityDisplay(window, dc, mode, polygon, points, count, clipped,
+                                                    clippedCount);
 }
 
-int UpperCutObjectsByCutter(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
-                            uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused)
+int UpperCutObjectsByCutter(OBJectKernel *kernel, HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter,
+                            HGLOBAL *list1, uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused)
 {
-    return services().cutObjectsByCutter(window, mode, object, cutter, list1, count1, list2, count2, unused);
+    return EditingServicesOf(kernel).cutObjectsByCutter(window, mode, object, cutter, list1, count1, list2,
+                                                        count2, unused);
 }

@@ -4,12 +4,13 @@
 // selection moves legends and presentation objects, and the node tools cut
 // an object by the selected line: that code lives with the presentations and
 // the polygon operations, which stand on this floor: the engine's start-up
-// (EngineStartup) enters them here as part of its one record, checked whole.
-// The editing floor includes and links nothing of them.
+// (EngineStartup) puts them in its one record, checked whole, which every
+// store it makes keeps (EngineServiceParts::editing); the editing floor asks
+// the store at hand. It includes and links nothing of them.
 //
-// Every record in force is whole. Before the engine starts (a program of
-// the editing floor and below that entered no record of its own), a call
-// stops the program, naming its service.
+// Every record is whole. A store without an editing part (made by a program
+// of the editing floor and below that gave it none) answers every call by
+// stopping the program, naming its service.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -51,28 +52,28 @@ struct EditingUpperServices {
                               uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused) = nullptr;
 };
 
-// Enters a record of the services, all at once, before any document is
-// opened; a record with an empty entry is refused whole and nothing of it is
-// entered. The names of the empty entries (none when the record was entered).
-std::vector<std::string> SetEditingUpperServices(const EditingUpperServices &services);
-// The services in force: before a record is entered, EditingServicesNotStarted.
-EditingUpperServices GetEditingUpperServices();
-// The record in force until the engine starts: each entry stops the program
-// with its name on the error output (EngineServiceNotStarted).
+// The editing floor's services of a store: the part of its record, or
+// without one, the record of an engine not started.
+const EditingUpperServices &EditingServicesOf(const OBJectKernel *kernel);
+// The record of an engine not started: each entry stops the program with its
+// name on the error output (EngineServiceNotStarted).
 EditingUpperServices EditingServicesNotStarted();
 // The names of a record's services that are empty, in order.
 std::vector<std::string> MissingEditingUpperServices(const EditingUpperServices &services);
 
-// The calls of the editing floor, each to its entry in the record in force.
+// The calls of the editing floor, each to its entry in the record of the
+// store at hand (the window's store for those made in a window).
 bool UpperPresObjectDrawnAlone(OBJectKernel *kernel, OBJHANDLE present);
-int UpperPresObjectDisplay(HWND window, HDC dc, OBJHANDLE present, uint16_t mode, GraphDispl *attributes);
-int UpperLegendDisplay(HWND window, HDC dc, OBJHANDLE legend, uint16_t flags, uint16_t word);
+int UpperPresObjectDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE present, uint16_t mode,
+                           GraphDispl *attributes);
+int UpperLegendDisplay(OBJectKernel *kernel, HWND window, HDC dc, OBJHANDLE legend, uint16_t flags,
+                       uint16_t word);
 int UpperPresObjectMove(OBJectKernel *kernel, OBJHANDLE present, int32_t dx, int32_t dy);
 int UpperLegendMove(OBJectKernel *kernel, OBJHANDLE legend, int32_t dx, int32_t dy);
 PresKindsCarried UpperPresKindsOf(OBJectKernel *kernel, OBJHANDLE object);
 int UpperPresRangesObjectStyle(OBJectKernel *kernel, OBJHANDLE object, GraphDispl *record);
-void UpperPresDotDensityDisplay(HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
+void UpperPresDotDensityDisplay(OBJectKernel *kernel, HWND window, HDC dc, uint16_t mode, OBJHANDLE polygon,
                                 const MAP_COORDPT *points, int32_t count, const MAP_COORDPT *clipped,
                                 int32_t clippedCount);
-int UpperCutObjectsByCutter(HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter, HGLOBAL *list1,
-                            uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused);
+int UpperCutObjectsByCutter(OBJectKernel *kernel, HWND window, int mode, OBJHANDLE *object, OBJHANDLE *cutter,
+                            HGLOBAL *list1, uint32_t *count1, HGLOBAL *list2, uint32_t *count2, int unused);

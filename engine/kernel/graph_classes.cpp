@@ -186,7 +186,7 @@ OBJHANDLE CreateRootOBJects(OBJectKernel *kernel, HWND window, OBJHANDLE *layers
             InsertRefInPos(kernel, all, REF_ROOT, root, -1, -1);
     // A window that already has its page gets it fitted to its set-up.
     if (window)
-        UpperPageUpdate(window);
+        UpperPageUpdate(kernel, window);
     ResetLayerGroups(kernel, all);
     return all;
 }

@@ -339,8 +339,8 @@ void createText(const SetIdContext &c, const TextRole &role, const std::string &
     // Halves of the sums, rounded toward zero, in 64 bits: the corners may
     // lie near the limits of the coordinates.
     const _COORDPT anchor{int32_t((int64_t(r.x1) + r.x2) / 2), int32_t((int64_t(r.y1) + r.y2) / 2)};
-    const OBJHANDLE text = UpperIdentifierTextCreate(c.window, string.c_str(), &anchor, d.face.c_str(),
-                                                     int32_t(d.size), style, flags);
+    const OBJHANDLE text = UpperIdentifierTextCreate(c.kernel, c.window, string.c_str(), &anchor,
+                                                     d.face.c_str(), int32_t(d.size), style, flags);
     if (!text)
         return;
     if (c.undo)

@@ -136,7 +136,7 @@ OBJectKernel *KernFromSel(HWND window)
     const OBJHANDLE selList = GetRootOBJKern(src, root, CLASS_SELLIST);
     const OBJHANDLE g = groupsRoot ? FirstReference(src, groupsRoot, REF_GROUP_MEMBER, nullptr) : 0;
 
-    OBJectKernel *dst = KernelNew();
+    OBJectKernel *dst = KernelNew(src->services());
     if (!dst)
         return nullptr;
     BankDesc *bank = dst->bank;

@@ -182,7 +182,8 @@ struct OBJectClassDescrKernel {
 static_assert(sizeof(OBJectClassDescrKernel) == 16);
 
 // One map document's object store.
-struct RasterImageTable; // engine/kernel/raster_images.h
+struct RasterImageTable;   // engine/kernel/raster_images.h
+struct EngineServiceParts; // engine/kernel/upper_services.h
 
 struct OBJectKernel {
     BankDesc *bank;
@@ -191,10 +192,15 @@ struct OBJectKernel {
     // The bound each list had before its latest member widened it (see
     // graph_procs.cpp); made on the first insertion.
     ListWideningTable *widenings;
+    // What the floors above answer for this store: given by whoever made it
+    // (KernelNew), never null, outliving the store.
+    const EngineServiceParts *upper;
     uint32_t objects;
     uint32_t deleted;
     uint32_t undoCopies;
     OBJectClassDescrKernel classes[OBJ_MAX_CLASSES];
+
+    const EngineServiceParts &services() const { return *upper; }
 };
 static_assert(sizeof(OBJectKernel::classes) == 512);
 

@@ -508,7 +508,9 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
     }
     progress(MAPN_PROGRESS_START);
     progress(0);
-    kernel_ = KernelNew();
+    // The store takes the place of the window's: it answers with its services.
+    const _WNDRES *rec = GetWndRes(window_);
+    kernel_ = rec && rec->services ? KernelNew(*rec->services) : KernelNew();
     if (!kernel_) {
         error_ = "There is not enough memory to read the map document.";
         progress(MAPN_PROGRESS_END);
@@ -548,7 +550,7 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
         if (root)
             rec->rootObject = root;
         if (haveView_ && rec->displayView)
-            UpperViewProjectionSet(rec->displayView, &view_);
+            UpperViewProjectionSet(rec, rec->displayView, &view_);
         if (havePageSetup_ && rec->pageSetup && GlobalSize(rec->pageSetup) >= MAPDOC_PAGESETUP_SIZE) {
             if (void *p = GlobalLock(rec->pageSetup)) {
                 std::memcpy(p, pageSetup_, sizeof pageSetup_);

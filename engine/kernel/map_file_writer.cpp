@@ -107,7 +107,7 @@ int64_t writeStream(FileStream &out, HWND window, _WNDRES *rec, OBJectKernel *ke
         return -1;
     if (rec && rec->displayView) {
         PM_InitStructTag init{};
-        UpperViewProjectionGet(rec->displayView, &init);
+        UpperViewProjectionGet(rec, rec->displayView, &init);
         if (!writeRecordHead(out, MAPREC_DOCUMENT, MAPDOC_VIEW_SIZE, MAPDOC_VIEW) ||
             !out.Write(&init, sizeof init))
             return -1;

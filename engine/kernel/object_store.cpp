@@ -209,11 +209,14 @@ int GetStateInternalErrorMessages() { return g_internalErrorMessages ? 1 : 0; }
 // ---------------------------------------------------------------------------
 // Kernel
 
-OBJectKernel *KernelNew()
+OBJectKernel *KernelNew() { return KernelNew(EngineServicesNotStarted()); }
+
+OBJectKernel *KernelNew(const EngineServiceParts &services)
 {
     auto *kernel = new (std::nothrow) OBJectKernel{};
     if (!kernel)
         return nullptr;
+    kernel->upper = &services;
     // A kernel made where a deleted one stood starts without its records.
     MemberTailsDestroy(kernel);
     kernel->bank = BankNew(kInitialHeap);

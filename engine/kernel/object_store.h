@@ -6,7 +6,11 @@
 #include "engine/kernel/kernel_types.h"
 
 // Kernel
+// A store of a program without the floors above: its services are the
+// record of an engine not started (EngineServicesNotStarted).
 MAP_EXPORT OBJectKernel *KernelNew();
+// A store whose services are the record given, which outlives it.
+MAP_EXPORT OBJectKernel *KernelNew(const EngineServiceParts &services);
 MAP_EXPORT int KernelDelete(OBJectKernel *kernel);
 int32_t KernelSetEmptyFlag(OBJectKernel *kernel, int32_t flag);
 int32_t KernGetEmptyFlag(OBJectKernel *kernel);

@@ -1,17 +1,31 @@
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/window_record.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-KernelUpperServices &services()
+// The kernel's part of the record a store (or a window record) was given;
+// with neither at hand, that of an engine not started.
+const KernelUpperServices &servicesOf(const OBJectKernel *kernel)
 {
-    static KernelUpperServices s = KernelServicesNotStarted();
-    return s;
+    return *(kernel ? kernel->services() : EngineServicesNotStarted()).kernel;
+}
+
+const KernelUpperServices &servicesOf(const _WNDRES *record)
+{
+    return *(record && record->services ? *record->services : EngineServicesNotStarted()).kernel;
 }
 
 } // namespace
+
+const EngineServiceParts &EngineServicesNotStarted()
+{
+    static const KernelUpperServices kernel = KernelServicesNotStarted();
+    static const EngineServiceParts parts{&kernel};
+    return parts;
+}
 
 KernelUpperServices KernelServicesNotStarted()
 {
@@ -47,16 +61,6 @@ void EngineServiceNotStarted(const char *service)
     std::abort();
 }
 
-std::vector<std::string> SetKernelUpperServices(const KernelUpperServices &s)
-{
-    std::vector<std::string> missing = MissingKernelUpperServices(s);
-    if (missing.empty())
-        services() = s;
-    return missing;
-}
-
-KernelUpperServices GetKernelUpperServices() { return services(); }
-
 std::vector<std::string> MissingKernelUpperServices(const KernelUpperServices &s)
 {
     const std::pair<bool, const char *> entries[] = {
@@ -84,51 +88,56 @@ std::vector<std::string> UnenteredServices(std::span<const std::pair<bool, const
     return missing;
 }
 
-void UpperPageUpdate(HWND window) { services().pageUpdate(window); }
+void UpperPageUpdate(OBJectKernel *kernel, HWND window) { servicesOf(kernel).pageUpdate(window); }
 
-int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out)
+int UpperViewProjectionGet(const _WNDRES *record, PresentationManager *view, PM_InitStructTag *out)
 {
-    return services().viewProjectionGet(view, out);
+    return servicesOf(record).viewProjectionGet(view, out);
 }
 
-int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in)
+int UpperViewProjectionSet(const _WNDRES *record, PresentationManager *view, const PM_InitStructTag *in)
 {
-    return services().viewProjectionSet(view, in);
+    return servicesOf(record).viewProjectionSet(view, in);
 }
 
-OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COORDPT *anchor, const char *face,
-                                    int32_t size, int style, uint16_t flags)
+OBJHANDLE UpperIdentifierTextCreate(OBJectKernel *kernel, HWND window, const char *string,
+                                    const _COORDPT *anchor, const char *face, int32_t size, int style,
+                                    uint16_t flags)
 {
-    return services().identifierTextCreate(window, string, anchor, face, size, style, flags);
+    return servicesOf(kernel).identifierTextCreate(window, string, anchor, face, size, style, flags);
 }
 
 int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size)
 {
     if (buffer && size > 0)
         buffer[0] = 0;
-    return services().identifierTextGet(kernel, text, buffer, size);
+    return servicesOf(kernel).identifierTextGet(kernel, text, buffer, size);
 }
 
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string)
 {
-    return services().identifierTextSet(kernel, window, text, string);
+    return servicesOf(kernel).identifierTextSet(kernel, window, text, string);
 }
 
 void UpperPolygonBoundChanged(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    services().polygonBoundChanged(kernel, polygon);
+    servicesOf(kernel).polygonBoundChanged(kernel, polygon);
 }
 
-void UpperStoreDeleted(OBJectKernel *kernel) { services().storeDeleted(kernel); }
+void UpperStoreDeleted(OBJectKernel *kernel) { servicesOf(kernel).storeDeleted(kernel); }
 
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon)
 {
-    return services().polygonArea(kernel, polygon);
+    return servicesOf(kernel).polygonArea(kernel, polygon);
 }
 
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed)
 {
-    return services().pointSetLength(kernel, object, closed);
+    return servicesOf(kernel).pointSetLength(kernel, object, closed);
 }
 
-int UpperDefaultSettings(_WNDRES *record) { return services().defaultSettings(record); }
+int UpperDefaultSettings(_WNDRES *record)
+{
+    // Without a window record there is no sheet to run, in any engine.
+    return record ? servicesOf(record).defaultSettings(record) : 0;
+}

@@ -1,9 +1,11 @@
 // What the kernel asks of the engine's floors above it. The kernel includes
 // and links nothing of those floors: the engine's start-up (EngineStartup)
-// makes the record of the services of all floors (EngineServicesOfAllFloors),
-// refuses it with any entry empty, and enters the kernel's part here; the
-// floors enter the class procedures of the objects they own through
-// SetOBJectClassFN.
+// makes the one record of the services of all floors
+// (EngineServicesOfAllFloors), refuses it with any entry empty, and gives it
+// to each map window record it fills, which makes its stores with it: a
+// store keeps a pointer to the record (OBJectKernel::services), and the
+// kernel asks the store at hand. The floors enter the class procedures of
+// the objects they own through SetOBJectClassFN.
 //
 // Each service is a real upward need, on records and code that live above:
 // the kernel reads and writes map files that hold view projections (the view
@@ -15,10 +17,11 @@
 // Everything else runs down (the page of a window is found by the kernel
 // itself).
 //
-// Every record in force is whole. Before the engine starts (a program of the
-// floors below alone that entered no record of its own), the three notices
-// (page update, polygon bound changed, store deleted) have no one to tell
-// and are dropped, and a service that answers stops the program, naming it.
+// Every record is whole. A store made without the engine (KernelNew() of a
+// program of the floors below alone) has the record of an engine not
+// started: the three notices (page update, polygon bound changed, store
+// deleted) have no one to tell and are dropped, and a service that answers
+// stops the program, naming it.
 #pragma once
 
 #include "engine/kernel/coords.h"
@@ -33,6 +36,21 @@
 
 struct PresentationManager;
 struct _WNDRES;
+struct KernelUpperServices;
+struct EditingUpperServices; // engine/editing/upper_services.h
+struct ViewWindowServices;   // engine/view/viewrecord/view_zoom.h
+
+// One engine's services as the floors read them: each floor's part, made by
+// whoever starts the engine and living as long as it. Stores and window
+// records keep a pointer to it; each floor reads its own part of the record
+// of the store at hand. The kernel's part is never null; a floor above
+// whose part is null (a program of the floors below it alone) answers with
+// its record of an engine not started.
+struct EngineServiceParts {
+    const KernelUpperServices *kernel = nullptr;
+    const EditingUpperServices *editing = nullptr;
+    const ViewWindowServices *view = nullptr;
+};
 
 using IdentifierTextCreateProc = OBJHANDLE (*)(HWND window, const char *string, const _COORDPT *anchor,
                                                const char *face, int32_t size, int style, uint16_t flags);
@@ -63,14 +81,10 @@ struct KernelUpperServices {
     void (*storeDeleted)(OBJectKernel *kernel) = nullptr;
 };
 
-// Enters a record of the services, all at once, before any document is
-// opened; a record with an empty entry is refused whole and nothing of it is
-// entered. The names of the empty entries (none when the record was entered).
-std::vector<std::string> SetKernelUpperServices(const KernelUpperServices &services);
-// The services in force: before a record is entered, the record of a program
-// without the floors above (KernelServicesNotStarted).
-KernelUpperServices GetKernelUpperServices();
-// The record in force until the engine starts. Its notices have no one to
+// The record of an engine not started, whole, living as long as the program:
+// what KernelNew() gives its stores.
+const EngineServiceParts &EngineServicesNotStarted();
+// The kernel's part of the record of an engine not started. Its notices have no one to
 // tell and do nothing; a service that answers (a measure, a projection, an
 // identifier's text, the settings sheet) stops the program with its name on
 // the error output (EngineServiceNotStarted): no answer of "nothing" can pass
@@ -85,18 +99,21 @@ std::vector<std::string> MissingKernelUpperServices(const KernelUpperServices &s
 // The names of a hook table's entries that are not entered, in order.
 std::vector<std::string> UnenteredServices(std::span<const std::pair<bool, const char *>> entries);
 
-// The calls of the kernel, each to its entry in the record in force.
-void UpperPageUpdate(HWND window);
-int UpperViewProjectionGet(PresentationManager *view, PM_InitStructTag *out);
-int UpperViewProjectionSet(PresentationManager *view, const PM_InitStructTag *in);
+// The calls of the kernel, each to its entry in the record of the store at
+// hand (of the window record's store for the window-level ones).
+void UpperPageUpdate(OBJectKernel *kernel, HWND window);
+int UpperViewProjectionGet(const _WNDRES *record, PresentationManager *view, PM_InitStructTag *out);
+int UpperViewProjectionSet(const _WNDRES *record, PresentationManager *view, const PM_InitStructTag *in);
 // A polygon's area in the map's area unit, -1 when it has none.
 double UpperPolygonArea(OBJectKernel *kernel, OBJHANDLE polygon);
 double UpperPointSetLength(OBJectKernel *kernel, OBJHANDLE object, int closed);
-OBJHANDLE UpperIdentifierTextCreate(HWND window, const char *string, const _COORDPT *anchor, const char *face,
-                                    int32_t size, int style, uint16_t flags);
+OBJHANDLE UpperIdentifierTextCreate(OBJectKernel *kernel, HWND window, const char *string,
+                                    const _COORDPT *anchor, const char *face, int32_t size, int style,
+                                    uint16_t flags);
 // The buffer is emptied before the service fills it.
 int UpperIdentifierTextGet(OBJectKernel *kernel, OBJHANDLE text, char *buffer, int size);
 int UpperIdentifierTextSet(OBJectKernel *kernel, HWND window, OBJHANDLE text, const char *string);
 void UpperPolygonBoundChanged(OBJectKernel *kernel, OBJHANDLE polygon);
 void UpperStoreDeleted(OBJectKernel *kernel);
+// 0 without a record.
 int UpperDefaultSettings(_WNDRES *record);

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 
 struct PresentationManager;
+struct EngineServiceParts;
 struct Buffer;
 struct SettingsRegKey;
 
@@ -59,6 +60,9 @@ struct _WNDRES {
     PresentationManager *displayView = nullptr;
     PresentationManager *printView = nullptr;
     OBJectKernel *kernel = nullptr;
+    // The engine's services, given when the record was filled; every store
+    // the record holds is made with them.
+    const EngineServiceParts *services = nullptr;
     HWND hWnd = 0;
     HANDLE stopEvent = nullptr;
     RECT clientRect{0, 0, 0, 0};

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 EngineServices EngineServicesOfAllFloors()
 {
@@ -55,9 +54,6 @@ std::vector<std::string> InstallEngineServices(const EngineServices &s)
     std::vector<std::string> missing = MissingEngineServices(s);
     if (!missing.empty())
         return missing;
-    SetKernelUpperServices(s.kernel);
-    PM_SetWindowServices(s.view);
-    SetEditingUpperServices(s.editing);
     SetPresNoticeFailureShow(s.presNoticeFailureShow);
     SetPolygonDoctorAsk(s.polygonDoctorAsk);
     SetProjectionWarningHandler(s.projectionWarning);
@@ -66,19 +62,23 @@ std::vector<std::string> InstallEngineServices(const EngineServices &s)
     return missing;
 }
 
-void EngineStartup()
+const EngineServiceParts &EngineStartup()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    // The record lives as long as the program: every store and window
+    // record made with it keeps a pointer to it.
+    static const EngineServices services = [] {
         // The screen's fonts, before the classes of the floors are entered.
         StartFontList();
         EditingFloorStartup();
         PresentationFloorStartup();
-        const std::vector<std::string> missing = InstallEngineServices(EngineServicesOfAllFloors());
+        EngineServices s = EngineServicesOfAllFloors();
+        const std::vector<std::string> missing = InstallEngineServices(s);
         if (missing.empty())
-            return;
+            return s;
         for (const std::string &name : missing)
             std::fprintf(stderr, "map engine start-up: no service entered for \"%s\"\n", name.c_str());
         std::abort();
-    });
+    }();
+    static const EngineServiceParts parts{&services.kernel, &services.editing, &services.view};
+    return parts;
 }

@@ -1,13 +1,15 @@
 // The engine's start-up: it makes the one record of the services that the
 // floors below ask of the floors above them (the kernel's, the view's window
 // services, the editing floor's, and how the boxes the floors below hand up
-// are shown), checks that every entry is there, and enters each floor's part
-// in its floor. Nothing else fills these services: a reader finds every
-// provider in EngineServicesOfAllFloors.
+// are shown), and checks that every entry is there. The kernel's, the
+// view's and the editing floor's parts travel with the window records and
+// stores made with the record; the boxes are entered in their floors. Nothing else fills these services: a
+// reader finds every provider in EngineServicesOfAllFloors.
 //
-// The engine is started explicitly: the first map window record's
-// construction (WndRes_Constructor) calls EngineStartup, and a program that
-// uses the engine's floors without a window record calls it itself. It
+// The engine is started explicitly: each map window record's construction
+// (WndRes_Constructor) calls EngineStartup and fills the record with what it
+// gives; a program that uses the engine's floors without a window record
+// calls it itself and makes its stores with it (KernelNew(EngineStartup())). It
 // registers no class: the kernel's start-up (MapLibraryStartup) decides when
 // that happens, and takes the procedures entered here.
 #pragma once
@@ -31,7 +33,11 @@ struct EngineServices {
     // The boxes the floors below hand up: a grid's failure met on a notice
     // over the map, the polygon doctor's question over its window (its
     // answer is the user's), the projections' warnings and the
-    // internal-error boxes.
+    // internal-error boxes. These are entered once per process in their
+    // floors rather than kept by the stores: the projections' warnings and
+    // most internal errors are met with no window or store at hand (a
+    // projection module loading, a handle check), and how a box is shown is
+    // the program's choice, one for all its windows.
     PresNoticeFailureShow presNoticeFailureShow;
     PolygonDoctorAsk polygonDoctorAsk;
     ProjectionWarningHandler projectionWarning;
@@ -45,13 +51,16 @@ EngineServices EngineServicesOfAllFloors();
 // The names of the entries of the record that are empty, in order; the
 // view's strip filling may stay empty (no strip is filled then).
 std::vector<std::string> MissingEngineServices(const EngineServices &services);
-// Enters each floor's part of a complete record; a record with an empty
-// entry is refused and nothing is entered: the names of the empty entries
+// Enters in their floors the parts of a complete record that do not travel
+// with the stores; a record with an empty entry is refused and nothing is
+// entered: the names of the empty entries
 // (none when the record was entered).
 std::vector<std::string> InstallEngineServices(const EngineServices &services);
 
-// Starts the engine once (later calls do nothing): the screen's fonts, the
-// class procedures of the floors, and the record of EngineServicesOfAllFloors.
-// A record with an empty entry is a fault of the build, reported on the error
-// output before the program stops.
-void EngineStartup();
+// Starts the engine once (later calls only give its record): the screen's
+// fonts, the class procedures of the floors, and the record of
+// EngineServicesOfAllFloors, which lives as long as the program and is given
+// to every window record (and through it every store) the window floor
+// fills. A record with an empty entry is a fault of the build, reported on
+// the error output before the program stops.
+const EngineServiceParts &EngineStartup();

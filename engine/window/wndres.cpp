@@ -18,8 +18,7 @@ int WndRes_Constructor(_WNDRES *rec)
 {
     if (!rec)
         return 0;
-    EngineStartup();
-    WndResFill(rec);
+    WndResFill(rec, EngineStartup());
     WindowPageSetupCreate(rec);
     return 1;
 }

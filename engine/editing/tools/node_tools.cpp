@@ -331,8 +331,8 @@ int ToolNodeCut(HWND window, POINT windowPoint)
         const int position = Undo_GetPositionCurStep(kernel);
         UndoRecordSelection(window);
         Undo_ChangeObject(kernel, layer);
-        const int done =
-            UpperCutObjectsByCutter(window, 0, &cut, &cutter, &pieces, &count, &others, &otherCount, 0);
+        const int done = UpperCutObjectsByCutter(kernel, window, 0, &cut, &cutter, &pieces, &count, &others,
+                                                 &otherCount, 0);
         if (others)
             GlobalFree(others);
         if (!done || !pieces || count == 0) {

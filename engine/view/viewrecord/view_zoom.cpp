@@ -1,6 +1,7 @@
 #include "engine/view/viewrecord/view_zoom.h"
 
 #include "engine/kernel/upper_services.h"
+#include "engine/kernel/window_record.h"
 #include "engine/view/projection/unit_table.h"
 #include "engine/view/text/text_object.h"
 #include "engine/view/viewrecord/view_transforms.h"
@@ -14,10 +15,11 @@
 
 namespace {
 
-ViewWindowServices &services()
+// The services of a window without a record, or of a record without them.
+const ViewWindowServices &noServices()
 {
-    static ViewWindowServices s;
-    return s;
+    static const ViewWindowServices none;
+    return none;
 }
 
 int64_t Width(const MAP_COORDRECT &r) { return int64_t(r.x2) - r.x1; }
@@ -48,8 +50,8 @@ bool BothAngular(const PresentationManager *view)
 
 void StopDrawing(HWND window)
 {
-    if (services().stopDrawing)
-        services().stopDrawing(window);
+    if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.stopDrawing)
+        s.stopDrawing(window);
 }
 
 // Keeps a screen size that a setting or a document gave inside sane limits.
@@ -172,8 +174,9 @@ void FollowMove(PresentationManager *view, HWND window, int px, int py, bool fil
     for (int i = 0; i < n; ++i) {
         PM_UnionErasedRect(view, &strips[i]);
         InvalidateRect(window, &strips[i], FALSE);
-        if ((fillEvery || i == n - 1) && services().fillStrip)
-            services().fillStrip(window, strips[i], paintLast && i == n - 1);
+        if (const ViewWindowServices &s = PM_WindowServicesOf(window);
+            (fillEvery || i == n - 1) && s.fillStrip)
+            s.fillStrip(window, strips[i], paintLast && i == n - 1);
     }
 }
 
@@ -208,21 +211,27 @@ int OnScroll(PresentationManager *view, HWND window, int code, int thumb, bool v
 
 } // namespace
 
-void PM_SetWindowServices(ViewWindowServices s) { services() = std::move(s); }
-
-ViewWindowServices PM_GetWindowServices() { return services(); }
+const ViewWindowServices &PM_WindowServicesOf(HWND window)
+{
+    const _WNDRES *rec = GetWndRes(window);
+    const ViewWindowServices *part = rec && rec->services ? rec->services->view : nullptr;
+    return part ? *part : noServices();
+}
 
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent)
 {
-    return services().pageOrgExt && services().pageOrgExt(window, origin, extent);
+    const ViewWindowServices &s = PM_WindowServicesOf(window);
+    return s.pageOrgExt && s.pageOrgExt(window, origin, extent);
 }
 
 bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent)
 {
-    if (!services().pageSetOrgExt) {
+    if (!GetWndRes(window))
+        return false;
+    const ViewWindowServices &s = PM_WindowServicesOf(window);
+    if (!s.pageSetOrgExt)
         EngineServiceNotStarted("view page origin and extent set");
-    }
-    return services().pageSetOrgExt(window, origin, extent);
+    return s.pageSetOrgExt(window, origin, extent);
 }
 
 std::vector<std::string> PM_MissingWindowServices(const ViewWindowServices &s)
@@ -258,8 +267,8 @@ int PM_OnWndSize(PresentationManager *view, HWND window, int, const RECT *target
     const int64_t size = (h + 1) * ((w + 7) / 8);
     if (w <= 0 || h < 0 || size <= 0)
         return 0;
-    if (services().resizeVertexBitmap)
-        services().resizeVertexBitmap(window, r);
+    if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.resizeVertexBitmap)
+        s.resizeVertexBitmap(window, r);
     if (w < 3 || h < 3)
         return 0;
     view->displayRect = RECT{r.left + view->hMargin, r.top + view->vMargin, r.right - view->hMargin,
@@ -589,8 +598,8 @@ int PM_ScrollWindowToPosition(PresentationManager *view, HWND window, int hPos, 
     StopDrawing(window);
     WorldRectMove(&view->worldRect, -RoundAway(px * view->inverseScale), RoundAway(py * view->inverseScale));
     PM_UpdateClipRect(view);
-    if (services().shiftVertexBitmap)
-        services().shiftVertexBitmap(window, px, py);
+    if (const ViewWindowServices &s = PM_WindowServicesOf(window); s.shiftVertexBitmap)
+        s.shiftVertexBitmap(window, px, py);
     FollowMove(view, window, px, py, false, false);
     return 1;
 }

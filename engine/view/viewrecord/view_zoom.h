@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-// What these operations need of the map window record that owns the view.
-// The window record installs them; each may be left empty.
+// What these operations need of the map window record that owns the view:
+// the view's part of the engine's record of services, which the window
+// record keeps (EngineServiceParts::view). Each may be left empty.
 struct ViewWindowServices {
     // Signals the window's stop event so that a drawing pass stops.
     std::function<void(HWND)> stopDrawing;
@@ -27,14 +28,16 @@ struct ViewWindowServices {
     // Fills an uncovered strip with white; with paintNow, paints the map into it.
     std::function<void(HWND, const RECT &, bool paintNow)> fillStrip;
 };
-void PM_SetWindowServices(ViewWindowServices services);
-// The services in force.
-ViewWindowServices PM_GetWindowServices();
+// The services of the window's record. A window without a record, or whose
+// record has no view part (a program of the floors below the window that
+// gave it none), has none: nothing is asked then, and it has no page.
+const ViewWindowServices &PM_WindowServicesOf(HWND window);
 // The page's origin and extent through the window's services; false when
 // there is no page or no service.
 bool PM_PageOrgExt(HWND window, MAP_COORDPT *origin, MAP_COORDPT *extent);
-// Sets them; false when there is no page. Asked before the engine started
-// (no service entered), it stops the program (EngineServiceNotStarted).
+// Sets them; false when there is no page (or no window record). Asked of a
+// record without the service (an engine not started), it stops the program
+// (EngineServiceNotStarted).
 bool PM_PageSetOrgExt(HWND window, const MAP_COORDPT *origin, const MAP_COORDPT *extent);
 // The names of a record's services that are empty (fillStrip may stay
 // empty: no strip is filled then).

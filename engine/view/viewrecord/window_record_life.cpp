@@ -65,11 +65,12 @@ int32_t displaySizeSetting(const SettingsRegKey *key, const char *name, int32_t 
 
 } // namespace
 
-int WndResFill(_WNDRES *rec)
+int WndResFill(_WNDRES *rec, const EngineServiceParts &services)
 {
     if (!rec)
         return 0;
     *rec = _WNDRES{};
+    rec->services = &services;
     rec->showSelectedNodes = 1;
     rec->undoEnabled = 1;
 
@@ -78,7 +79,7 @@ int WndResFill(_WNDRES *rec)
     PM_Constructor(rec->displayView);
     PM_Constructor(rec->printView);
 
-    rec->kernel = KernelNew();
+    rec->kernel = KernelNew(services);
     for (int i = 0; i < 5; ++i) {
         rec->drawBuffers[i] = new Buffer{};
         BufferInit(rec->drawBuffers[i], 0, kDrawBufferItemSizes[i], 10);

@@ -11,8 +11,9 @@
 
 // Fills a fresh record: two views, a new object store with its root
 // objects, buffers, the default printer's blocks, stop event and settings
-// key (no page set-up block). 1; 0 for a null record.
-int WndResFill(_WNDRES *rec);
+// key (no page set-up block). The record and its store keep the services
+// given, which outlive them. 1; 0 for a null record.
+int WndResFill(_WNDRES *rec, const EngineServiceParts &services);
 // Binds the record to its window: the window's user data, the pick record
 // and the settings, the root object's window. 0 for a null window or a
 // record that is already attached.

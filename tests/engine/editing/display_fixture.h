@@ -56,20 +56,17 @@ protected:
         // program of the editing floor) the answers for an object without
         // presentations stand in: no kinds, no look of ranges. An object
         // that does carry one fails the test.
-        editingServices_ = GetEditingUpperServices();
-        EditingUpperServices services = editingServices_;
         const EditingUpperServices notStarted = EditingServicesNotStarted();
-        if (services.presKindsOf == notStarted.presKindsOf)
-            services.presKindsOf = [](OBJectKernel *kernel, OBJHANDLE object) {
+        if (editingServices.presKindsOf == notStarted.presKindsOf)
+            editingServices.presKindsOf = [](OBJectKernel *kernel, OBJHANDLE object) {
                 expectNoPresentation(kernel, object);
                 return PresKindsCarried{};
             };
-        if (services.presRangesObjectStyle == notStarted.presRangesObjectStyle)
-            services.presRangesObjectStyle = [](OBJectKernel *kernel, OBJHANDLE object, GraphDispl *) {
+        if (editingServices.presRangesObjectStyle == notStarted.presRangesObjectStyle)
+            editingServices.presRangesObjectStyle = [](OBJectKernel *kernel, OBJHANDLE object, GraphDispl *) {
                 expectNoPresentation(kernel, object);
                 return 0;
             };
-        SetEditingUpperServices(services);
         SetClientSize(window, W, H);
         SetUpViewOnly();
         image = QImage(W, H, QImage::Format_RGB32);
@@ -100,7 +97,6 @@ protected:
     void TearDown() override
     {
         DeleteDC(dc);
-        SetEditingUpperServices(editingServices_);
         AttachedEditingWindowTest::TearDown();
     }
 
@@ -187,7 +183,6 @@ protected:
     HDC dc = 0;
     OBJHANDLE layers = 0, selection = 0;
     int32_t lastLayer = 0;
-    EditingUpperServices editingServices_;
 };
 
 inline const std::vector<MAP_COORDPT> kSquare{{10, 10}, {30, 10}, {30, 30}, {10, 30}};

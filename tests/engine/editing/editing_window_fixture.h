@@ -1,7 +1,7 @@
 // A map window for the editing floor's tests, made by the editing floor and
 // the floors below it: the view floor's window (view_window_fixture.h) with
-// the editing floor's class procedures and services entered (over those in
-// force: a program that links the floors above keeps theirs), a page set-up
+// the editing floor's class procedures and services entered in the window's
+// record (its kernel, window and editing services), a page set-up
 // block with the default sheet (as the window's page set-up writes out a
 // block never set, with no printer and no settings; the paper's name
 // aside), the page made and fitted to it, and the display brought up to
@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/editing/display_pass.h"
+#include "engine/editing/upper_services.h"
 #include "engine/editing/window_level/editing_startup.h"
 #include "engine/editing/window_level/page.h"
 #include "engine/editing/window_level/view_display.h"
@@ -26,10 +27,10 @@ protected:
     void enterFloor() override
     {
         EditingFloorStartup();
-        KernelUpperServices services = servicesBefore();
-        EditingFloorKernelServices(&services);
-        SetKernelUpperServices(services);
-        PM_SetWindowServices(EditingWindowServices());
+        editingServices = recordServices.editing ? *recordServices.editing : EditingServicesNotStarted();
+        recordServices.editing = &editingServices;
+        EditingFloorKernelServices(&kernelServices);
+        viewServices = EditingWindowServices();
     }
     void fill() override
     {
@@ -45,6 +46,11 @@ protected:
         sheet->orientation = VP_ORIENT_PORTRAIT;
         GlobalUnlock(rec.pageSetup);
     }
+    // What the window's stores ask of the floors above the editing floor:
+    // an engine's not started (or the one the test started from), over which
+    // a test enters its stand-ins.
+    EditingUpperServices editingServices;
+
     // As the control attaches: with the page.
     void attach() override
     {

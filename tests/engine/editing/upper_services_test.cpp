@@ -1,8 +1,10 @@
 // The editing floor reaches the presentations and the cutting engine above
-// it only through the record of services the start-up enters. Before the
-// engine started, each call stops the program naming its service, never
-// answering "nothing"; a record with an empty entry is never entered.
+// it only through the record of services its stores were made with. A store
+// of a program without the engine has none: each call stops the program
+// naming its service, never answering "nothing"; a record with an empty
+// entry is named.
 #include "engine/editing/upper_services.h"
+#include "engine/kernel/object_store.h"
 #include "engine/kernel/upper_services.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,8 @@
 TEST(EditingUpperServicesDeathTest, EachCallBeforeTheEngineStartedStopsTheProgramNamingItsService)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const EditingUpperServices entered = GetEditingUpperServices();
-    ASSERT_EQ(SetEditingUpperServices(EditingServicesNotStarted()), std::vector<std::string>{});
+    OBJectKernel *store = KernelNew();
+    ASSERT_NE(store, nullptr);
     OBJHANDLE object = 1, cutter = 2;
     HGLOBAL list1 = 0, list2 = 0;
     uint32_t count1 = 7, count2 = 7;
@@ -24,27 +26,28 @@ TEST(EditingUpperServicesDeathTest, EachCallBeforeTheEngineStartedStopsTheProgra
         const char *service;
         std::function<void()> call;
     } cases[] = {
-        {"presentation drawn alone", [] { UpperPresObjectDrawnAlone(nullptr, 1); }},
-        {"presentation display", [] { UpperPresObjectDisplay(HWND{}, HDC{}, 1, 0, nullptr); }},
-        {"legend display", [] { UpperLegendDisplay(HWND{}, HDC{}, 1, 0, 0); }},
-        {"presentation move", [] { UpperPresObjectMove(nullptr, 1, 5, 5); }},
-        {"legend move", [] { UpperLegendMove(nullptr, 1, 5, 5); }},
-        {"presentation kinds", [] { UpperPresKindsOf(nullptr, 1); }},
-        {"ranges style", [] { UpperPresRangesObjectStyle(nullptr, 1, nullptr); }},
+        {"presentation drawn alone", [&] { UpperPresObjectDrawnAlone(store, 1); }},
+        {"presentation display", [&] { UpperPresObjectDisplay(store, HWND{}, HDC{}, 1, 0, nullptr); }},
+        {"legend display", [&] { UpperLegendDisplay(store, HWND{}, HDC{}, 1, 0, 0); }},
+        {"presentation move", [&] { UpperPresObjectMove(store, 1, 5, 5); }},
+        {"legend move", [&] { UpperLegendMove(store, 1, 5, 5); }},
+        {"presentation kinds", [&] { UpperPresKindsOf(store, 1); }},
+        {"ranges style", [&] { UpperPresRangesObjectStyle(store, 1, nullptr); }},
         {"dot density display",
-         [&points] { UpperPresDotDensityDisplay(HWND{}, HDC{}, 0, 1, points, 3, nullptr, 0); }},
+         [&] { UpperPresDotDensityDisplay(store, HWND{}, HDC{}, 0, 1, points, 3, nullptr, 0); }},
         {"cut by cutter",
-         [&] { UpperCutObjectsByCutter(HWND{}, 0, &object, &cutter, &list1, &count1, &list2, &count2, 0); }},
+         [&] {
+             UpperCutObjectsByCutter(store, HWND{}, 0, &object, &cutter, &list1, &count1, &list2, &count2, 0);
+         }},
     };
     for (const auto &c : cases)
         EXPECT_DEATH(c.call(), std::string("\"") + c.service + "\" was asked before the engine started")
             << c.service;
-    SetEditingUpperServices(entered);
+    KernelDelete(store);
 }
 
-TEST(EditingUpperServices, ARecordWithAnEmptyEntryIsRefusedWholeAndAWholeOneAnswers)
+TEST(EditingUpperServices, ARecordWithAnEmptyEntryIsNamedAndAStoreAnswersWithItsOwn)
 {
-    const EditingUpperServices entered = GetEditingUpperServices();
     const auto legendMove = [](OBJectKernel *, OBJHANDLE legend, int32_t dx, int32_t dy) {
         return int(legend) + dx + dy;
     };
@@ -62,12 +65,15 @@ TEST(EditingUpperServices, ARecordWithAnEmptyEntryIsRefusedWholeAndAWholeOneAnsw
         EditingUpperServices record = EditingServicesNotStarted();
         record.legendMove = legendMove;
         c.empty(record);
-        EXPECT_EQ(SetEditingUpperServices(record), std::vector<std::string>{c.name});
-        EXPECT_EQ(GetEditingUpperServices().legendMove, entered.legendMove) << c.name;
+        EXPECT_EQ(MissingEditingUpperServices(record), std::vector<std::string>{c.name});
     }
     EditingUpperServices whole = EditingServicesNotStarted();
     whole.legendMove = legendMove;
-    EXPECT_EQ(SetEditingUpperServices(whole), std::vector<std::string>{});
-    EXPECT_EQ(UpperLegendMove(nullptr, 3, 4, 5), 12);
-    SetEditingUpperServices(entered);
+    EXPECT_EQ(MissingEditingUpperServices(whole), std::vector<std::string>{});
+    const KernelUpperServices kernel = KernelServicesNotStarted();
+    const EngineServiceParts parts{&kernel, &whole};
+    OBJectKernel *store = KernelNew(parts);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(UpperLegendMove(store, 3, 4, 5), 12);
+    KernelDelete(store);
 }

@@ -545,7 +545,7 @@ protected:
     void newDocument()
     {
         KernelDelete(record.kernel);
-        kernel = record.kernel = KernelNew();
+        kernel = record.kernel = KernelNew(*record.services);
         ASSERT_NE(kernel, nullptr);
         all = CreateRootOBJects(kernel, window, &layers, &groups, &undo, &selList, &idsList);
         ASSERT_NE(all, 0u);

@@ -58,8 +58,9 @@ protected:
             boxes.push_back(r);
             return IDOK;
         }));
-        kernel = KernelNew();
+        kernel = KernelNew(measures_.services());
         ASSERT_NE(kernel, nullptr);
+        record.services = &measures_.services();
         window = CreateHeadlessWindow([this](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
             windowMessages.push_back({m, w, l});
             return 0;
@@ -131,6 +132,9 @@ protected:
     std::vector<WindowMessage> windowMessages;
     std::vector<WindowMessage> notifications;
     std::vector<MessageBoxRequest> boxes;
+
+    // The services of the fixture's stores, which a test may add stand-ins to.
+    KernelUpperServices &kernelServices() { return measures_.kernel(); }
 
 private:
     GraphClassesInPlace classes_;

@@ -56,9 +56,8 @@ std::string dataString(OBJectKernel *kernel, OBJHANDLE h)
     return s.substr(0, s.find('\0'));
 }
 
-void InstallTextStandIn()
+void InstallTextStandIn(KernelUpperServices &services)
 {
-    KernelUpperServices services = KernelServicesNotStarted();
     services.identifierTextCreate = [](HWND window, const char *string, const _COORDPT *anchor,
                                        const char *face, int32_t size, int style,
                                        uint16_t flags) -> OBJHANDLE {
@@ -79,7 +78,6 @@ void InstallTextStandIn()
         TransferOBJectData(kernel, text, const_cast<char *>(string), uint32_t(std::strlen(string) + 1), 1);
         return 1;
     };
-    SetKernelUpperServices(services);
 }
 
 class IdentifierTest : public DocModelTest {
@@ -90,15 +88,9 @@ protected:
         if (HasFatalFailure())
             return;
         creations().clear();
-        InstallTextStandIn();
+        InstallTextStandIn(kernelServices());
         record.settingsKey = &settings;
         record.undoEnabled = 1;
-    }
-
-    void TearDown() override
-    {
-        SetKernelUpperServices(KernelServicesNotStarted());
-        DocModelTest::TearDown();
     }
 
     OBJHANDLE set(OBJHANDLE object, const char *code, const char *name, int showCode = 0, int showName = 0,

@@ -42,9 +42,8 @@ std::map<const PresentationManager *, PM_InitStructTag> &viewProjections()
     return records;
 }
 
-void InstallViewProjectionStandIn()
+void InstallViewProjectionStandIn(KernelUpperServices &services)
 {
-    KernelUpperServices services = GetKernelUpperServices();
     services.viewProjectionGet = [](PresentationManager *view, PM_InitStructTag *out) {
         *out = viewProjections()[view];
         return 1;
@@ -53,7 +52,6 @@ void InstallViewProjectionStandIn()
         viewProjections()[view] = *in;
         return 1;
     };
-    SetKernelUpperServices(services);
 }
 
 std::vector<char> readAll(const fs::path &p)
@@ -135,7 +133,7 @@ protected:
         const int32_t words[] = {2100, 2970, 100, 150, 200, 250, 9, 2};
         std::memcpy(setup + 64, words, sizeof words);
         GlobalUnlock(record.pageSetup);
-        InstallViewProjectionStandIn();
+        InstallViewProjectionStandIn(kernelServices());
         view_ = reinterpret_cast<PresentationManager *>(&viewStandIn_);
         record.displayView = view_;
         blocksBefore_ = GlobalBlockCount();
@@ -143,11 +141,6 @@ protected:
 
     void TearDown() override
     {
-        KernelUpperServices services = GetKernelUpperServices();
-        const KernelUpperServices notStarted = KernelServicesNotStarted();
-        services.viewProjectionGet = notStarted.viewProjectionGet;
-        services.viewProjectionSet = notStarted.viewProjectionSet;
-        SetKernelUpperServices(services);
         viewProjections().clear();
         GlobalFree(record.pageSetup);
         kernel = record.kernel; // the fixture deletes the window's current kernel
@@ -190,7 +183,7 @@ protected:
         init.lengthUnit = 5;
         std::strcpy(init.modulePath, "/nonexistent/projection-module.so");
         std::strcpy(init.parameterText, "zone=33");
-        UpperViewProjectionSet(view_, &init);
+        UpperViewProjectionSet(&record, view_, &init);
     }
 
     // Reads a file into the window as the control does: the old kernel goes
@@ -281,13 +274,13 @@ TEST_F(MapFileTest, SaveReadSaveGivesTheSameBytes)
     std::memset(GlobalLock(record.pageSetup), 0, MAPDOC_PAGESETUP_SIZE);
     GlobalUnlock(record.pageSetup);
     PM_InitStructTag blank{};
-    UpperViewProjectionSet(view_, &blank);
+    UpperViewProjectionSet(&record, view_, &blank);
     windowMessages.clear();
     ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
     EXPECT_STREQ(static_cast<const char *>(GlobalLock(record.pageSetup)), "A4");
     GlobalUnlock(record.pageSetup);
     PM_InitStructTag init{};
-    UpperViewProjectionGet(view_, &init);
+    UpperViewProjectionGet(&record, view_, &init);
     EXPECT_STREQ(init.parameterText, "zone=33");
     EXPECT_EQ(init.lengthUnit, 5);
 

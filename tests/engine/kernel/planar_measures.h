@@ -1,6 +1,6 @@
 // The kernel measures polygons and lines through the editing floor's
-// services (KernelUpperServices), which a program of the kernel alone does
-// not have. This stand-in measures in the plane, from the object's points,
+// services (KernelUpperServices, given to each store), which a program of
+// the kernel alone does not have. This stand-in measures in the plane, from the object's points,
 // so that the kernel's sums over trees and selections can be checked.
 #pragma once
 
@@ -61,22 +61,25 @@ inline double length(OBJectKernel *kernel, OBJHANDLE object, int closed)
     return sum;
 }
 
-// Enters the stand-in for the life of a test.
+// The kernel's services of a program of the kernel alone, with the stand-in
+// measures: a test makes its stores with them (KernelNew(services())) and
+// may enter stand-ins of its own (kernel()) before it asks for them.
 class PlanarMeasures {
 public:
-    PlanarMeasures() : saved_(GetKernelUpperServices())
+    PlanarMeasures()
     {
-        KernelUpperServices s = saved_;
-        s.polygonArea = area;
-        s.pointSetLength = length;
-        SetKernelUpperServices(s);
+        kernel_.polygonArea = area;
+        kernel_.pointSetLength = length;
     }
-    ~PlanarMeasures() { SetKernelUpperServices(saved_); }
     PlanarMeasures(const PlanarMeasures &) = delete;
     PlanarMeasures &operator=(const PlanarMeasures &) = delete;
 
+    const EngineServiceParts &services() const { return parts_; }
+    KernelUpperServices &kernel() { return kernel_; }
+
 private:
-    KernelUpperServices saved_;
+    KernelUpperServices kernel_ = KernelServicesNotStarted();
+    const EngineServiceParts parts_{&kernel_};
 };
 
 } // namespace planartest

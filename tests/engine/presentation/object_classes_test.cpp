@@ -46,18 +46,9 @@ class ObjectClassesTest : public ToolsTest {
 protected:
     void SetUp() override
     {
-        before_ = GetEditingUpperServices();
-        EditingUpperServices services = before_;
-        PresentationEditingServices(&services);
-        SetEditingUpperServices(services);
         ToolsTest::SetUp();
+        PresentationEditingServices(&editingServices);
     }
-    void TearDown() override
-    {
-        ToolsTest::TearDown();
-        SetEditingUpperServices(before_);
-    }
-    EditingUpperServices before_;
 
     MAP_COORDRECT boundOf(OBJHANDLE h)
     {

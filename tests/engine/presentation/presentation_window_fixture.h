@@ -1,7 +1,7 @@
 // A map window for the presentation floor's tests: the editing floor's
 // window (tests/engine/editing/editing_window_fixture.h) with the
 // presentations' text style, kernel notices and editing services entered
-// (over those in force, and given back after each test).
+// in the window's record.
 #pragma once
 
 #include "engine/editing/upper_services.h"
@@ -14,22 +14,9 @@ protected:
     {
         EditingWindowTest::enterFloor();
         PresentationFloorStartup();
-        KernelUpperServices kernel = GetKernelUpperServices();
-        PresentationKernelServices(&kernel);
-        SetKernelUpperServices(kernel);
-        editingBefore_ = GetEditingUpperServices();
-        EditingUpperServices editing = editingBefore_;
-        PresentationEditingServices(&editing);
-        SetEditingUpperServices(editing);
+        PresentationKernelServices(&kernelServices);
+        PresentationEditingServices(&editingServices);
     }
-    void TearDown() override
-    {
-        EditingWindowTest::TearDown();
-        SetEditingUpperServices(editingBefore_);
-    }
-
-private:
-    EditingUpperServices editingBefore_;
 };
 
 // The same, attached to its window from the start.

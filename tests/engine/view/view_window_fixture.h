@@ -1,13 +1,13 @@
 // A map window for the view floor's tests, made by the view floor alone: the
-// engine's class table with the view's class procedures and kernel services
-// entered, a record filled and bound by the view floor's part of its life
-// (window_record_life.h: no page set-up block, no page object), and a
-// headless window of 400 x 300 pixels with its own registry and profile
-// folders. The window floor's start-up is not linked here: what a floor
-// above would answer, a test enters itself (a page: usePage), and a kernel
-// or view service asked with none entered stops the program, naming it. The services in
-// force before (a program that links the floors above has the engine's) are
-// back after each test.
+// engine's class table with the view's class procedures entered, a record
+// filled with the fixture's own kernel and window services (the view
+// floor's) and bound
+// by the view floor's part of its life (window_record_life.h: no page set-up
+// block, no page object), and a headless window of 400 x 300 pixels with its
+// own registry and profile folders. The window floor's start-up is not
+// linked here: what a floor above would answer, a test enters itself (a
+// page: usePage), and a kernel or view service asked with none entered stops
+// the program, naming it.
 #pragma once
 
 #include "engine/kernel/graph_classes.h"
@@ -24,8 +24,6 @@ class ViewWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kernelServices_ = GetKernelUpperServices();
-        windowServices_ = PM_GetWindowServices();
         ClearClassTable();
         ASSERT_EQ(InitGraphClasses(0), 1);
         enterFloor();
@@ -39,28 +37,32 @@ protected:
     {
         WndResFree(&rec);
         DestroyWindow(window);
-        PM_SetWindowServices(windowServices_);
-        SetKernelUpperServices(kernelServices_);
     }
 
     // What the floor of the tests gives the floors below it: here the view
-    // floor's class procedures, kernel services and window services.
+    // floor's class procedures, kernel services (those the record is filled
+    // with) and window services.
     virtual void enterFloor()
     {
         ViewFloorStartup();
-        KernelUpperServices services = KernelServicesNotStarted();
-        ViewFloorKernelServices(&services);
-        SetKernelUpperServices(services);
-        PM_SetWindowServices(WndResVertexBitmapServices());
+        ViewFloorKernelServices(&kernelServices);
+        viewServices = WndResVertexBitmapServices();
     }
-    // Fills the record.
-    virtual void fill() { ASSERT_EQ(WndResFill(&rec), 1); }
+    // Fills the record, with the fixture's services.
+    virtual void fill() { ASSERT_EQ(WndResFill(&rec, recordServices), 1); }
+    // Before SetUp: the record's services start from an engine's (a program
+    // that links the floors above and started the engine), each floor's
+    // fixture entering its own over them.
+    void startFrom(const EngineServiceParts &engine)
+    {
+        kernelServices = *engine.kernel;
+        viewServices = *engine.view;
+        recordServices.editing = engine.editing;
+    }
     // As the control binds the record to its window (the page aside).
     virtual void attach() { ASSERT_EQ(WndResBind(&rec, window), 1); }
     // The window's own message handler; none by default.
     virtual WNDPROC windowProc() { return nullptr; }
-    // The kernel's services in force before the test.
-    const KernelUpperServices &servicesBefore() const { return kernelServices_; }
 
     // The page that the window floor would keep: its origin and extent in
     // map units, read and set through the view's window services.
@@ -77,10 +79,18 @@ protected:
             page_ = {*o, *e};
             return true;
         };
-        PM_SetWindowServices(std::move(s));
+        viewServices = std::move(s);
     }
 
     TempSettingsFolders folders;
+    // The kernel's services of the window's stores: an engine's not started,
+    // over which each floor's fixture enters its own before the record is
+    // filled.
+    KernelUpperServices kernelServices = KernelServicesNotStarted();
+    ViewWindowServices viewServices;
+    // The record of the window's services; the floors above this one enter
+    // their parts.
+    EngineServiceParts recordServices{&kernelServices, nullptr, &viewServices};
     _WNDRES rec;
     HWND window = 0;
 
@@ -88,8 +98,6 @@ private:
     struct {
         MAP_COORDPT origin, extent;
     } page_{};
-    KernelUpperServices kernelServices_;
-    ViewWindowServices windowServices_;
 };
 
 // The same, bound to its window from the start.

@@ -19,20 +19,9 @@ class NodeCutTest : public ToolsTest {
 protected:
     void SetUp() override
     {
-        before_ = GetEditingUpperServices();
-        EditingUpperServices services = before_;
-        services.cutObjectsByCutter = CutObjectsByCutter;
-        SetEditingUpperServices(services);
         ToolsTest::SetUp();
+        editingServices.cutObjectsByCutter = CutObjectsByCutter;
     }
-    void TearDown() override
-    {
-        ToolsTest::TearDown();
-        SetEditingUpperServices(before_);
-    }
-
-private:
-    EditingUpperServices before_;
 };
 
 // A click on an object that is not selected, with a line selected: the line

@@ -17,7 +17,7 @@ class MapImageTest : public DisplayTest {
 protected:
     void SetUp() override
     {
-        EngineStartup();
+        startFrom(EngineStartup());
         DisplayTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -34,7 +34,7 @@ protected:
     {
         // The legends' kinds are drawn by the presentation floor: the whole
         // engine is started, as the first map window would start it.
-        EngineStartup();
+        startFrom(EngineStartup());
         DisplayTest::SetUp();
         if (HasFatalFailure())
             return;
