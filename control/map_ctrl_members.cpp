@@ -220,10 +220,11 @@ int32_t CMapCtrl::Save(const VARIANT &fileName)
     if (!m_pWndRes)
         return 0;
     StopDrawingThread();
-    const int32_t saved = MapSave(m_hWnd, name.c_str());
+    FailureReport failure;
+    const int32_t saved = MapSaveReporting(m_hWnd, name.c_str(), 0, &failure);
     // Scripts and the user alike see why the file was not written.
     if (!saved)
-        ShowFailure(m_hWnd, MapSaveFailure());
+        ShowFailure(m_hWnd, failure);
     return saved;
 }
 

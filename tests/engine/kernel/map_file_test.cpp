@@ -836,7 +836,8 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOriginal)
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int r = MapSave(window, path("a.mpd").c_str());
+    FailureReport failure;
+    const int r = MapSaveReporting(window, path("a.mpd").c_str(), 0, &failure);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -845,7 +846,7 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOriginal)
     EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
     // The engine reports why; the caller shows it.
     EXPECT_TRUE(boxes.empty());
-    EXPECT_NE(MapSaveFailure().text.find("a.mpd"), std::string::npos) << MapSaveFailure().text;
+    EXPECT_NE(failure.text.find("a.mpd"), std::string::npos) << failure.text;
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     const auto writing = progressOf(MAPN_KIND_WRITING);
@@ -875,9 +876,10 @@ TEST_F(MapFileTest, SaveHonoursPermissions)
         SCOPED_TRACE(name);
         const int result = AsUnprivileged([&] {
             boxes.clear();
-            if (MapSave(window, path(name).c_str()) != 0)
+            FailureReport failure;
+            if (MapSaveReporting(window, path(name).c_str(), 0, &failure) != 0)
                 return 1;
-            if (!boxes.empty() || MapSaveFailure().text.find("Permission denied") == std::string::npos)
+            if (!boxes.empty() || failure.text.find("Permission denied") == std::string::npos)
                 return 2;
             return 0;
         });
@@ -951,21 +953,21 @@ TEST_F(MapFileTest, UncreatableFileReportsTheReason)
     buildDocument();
     const std::string missing = (dir_ / "missing" / "a.mpd").string();
     EXPECT_EQ(MapSave(window, missing.c_str()), 0);
-    EXPECT_EQ(MapSaveSelection(window, missing.c_str()), 0);
-    const FailureReport &failure = MapSaveFailure();
+    FailureReport failure;
+    EXPECT_EQ(MapSaveReporting(window, missing.c_str(), 1, &failure), 0);
     EXPECT_NE(failure.text.find("No such file"), std::string::npos) << failure.text;
     EXPECT_NE(failure.text.find(missing), std::string::npos) << failure.text;
     EXPECT_FALSE(failure.caption);
     EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(boxes.empty());
 
-    ASSERT_EQ(MapSave(window, path("a.mpd").c_str()), 1);
-    EXPECT_FALSE(MapSaveFailure());
-    EXPECT_EQ(MapSave(window, missing.c_str()), 0);
+    ASSERT_EQ(MapSaveReporting(window, path("a.mpd").c_str(), 0, &failure), 1);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(MapSaveReporting(window, missing.c_str(), 0, &failure), 0);
     auto old = SetMapSaveDialogHook([](const FileDialogRequest &, int *) { return std::nullopt; });
-    EXPECT_EQ(MapSave(window, nullptr), 0);
+    EXPECT_EQ(MapSaveReporting(window, nullptr, 0, &failure), 0);
     SetMapSaveDialogHook(old);
-    EXPECT_FALSE(MapSaveFailure()) << "a cancelled save has nothing to tell";
+    EXPECT_FALSE(failure) << "a cancelled save has nothing to tell";
 }
 
 TEST_F(MapFileTest, SaveWithoutNameAsksAndHonoursTheCheckBox)
