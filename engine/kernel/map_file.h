@@ -120,7 +120,11 @@ MAP_EXPORT int MapSaveToClipboard(HWND window, MemoryFile &file, int command);
 
 // 1 when the file was read and its kernel installed in the window record;
 // 0 with the window record unchanged. The root and the kernel go to the
-// outputs that are not null.
+// outputs that are not null. error, when given, receives why the file was
+// refused (empty after a success).
+MAP_EXPORT int ReadMapFileReporting(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
+                                    int showProgress, std::string *error);
+// The same without the reason.
 MAP_EXPORT int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
                              int showProgress);
 // The same over any stream (clipboard data). With window 0 the kernel is
@@ -128,8 +132,6 @@ MAP_EXPORT int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root,
 // refused.
 MAP_EXPORT int ReadMapFromStream(HWND window, FileStream &stream, OBJHANDLE *root, OBJectKernel **kernel,
                                  int showProgress, std::string *error);
-// Why the last read on this thread was refused; empty after a success.
-MAP_EXPORT const std::string &MapFileLastError();
 // The reason a read gives for a file that does not begin as a map document of
 // this version (too short, or another first letter): a document of an older
 // version, for the reader of older documents, or no document at all.

@@ -194,14 +194,14 @@ protected:
     }
 
     // Reads a file into the window as the control does: the old kernel goes
-    // first.
+    // first. Why it was refused goes to readError.
     int reopen(const fs::path &p)
     {
         KernelDelete(record.kernel);
         record.kernel = nullptr;
         OBJHANDLE root = 0;
         OBJectKernel *k = nullptr;
-        const int r = ReadMapToKern(window, p.c_str(), &root, &k, 1);
+        const int r = ReadMapFileReporting(window, p.c_str(), &root, &k, 1, &readError);
         if (r) {
             kernel = k;
             all = root;
@@ -220,6 +220,7 @@ protected:
         return out;
     }
 
+    std::string readError; // why the last reopen was refused
     fs::path dir_;
     PresentationManager *view_ = nullptr;
     int viewStandIn_ = 0; // only its address names the view
@@ -283,7 +284,7 @@ TEST_F(MapFileTest, SaveReadSaveGivesTheSameBytes)
     PM_InitStructTag blank{};
     UpperViewProjectionSet(view_, &blank);
     windowMessages.clear();
-    ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
     EXPECT_STREQ(static_cast<const char *>(GlobalLock(record.pageSetup)), "A4");
     GlobalUnlock(record.pageSetup);
     PM_InitStructTag init{};
@@ -340,11 +341,11 @@ TEST_F(MapFileTest, SpareReferenceSlotsAreLeftOutAndStillRead)
     ASSERT_GT(widened, 3);
     writeAll(path("spare.mpd"), spare);
 
-    ASSERT_EQ(reopen(path("spare.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("spare.mpd")), 1) << readError;
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("b.mpd").c_str()), 1);
     EXPECT_TRUE(readAll(path("b.mpd")) == compact);
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("c.mpd").c_str()), 1);
     EXPECT_TRUE(readAll(path("c.mpd")) == compact);
@@ -374,7 +375,7 @@ TEST_F(MapFileTest, WritingSendsProgressAndSkipsHiddenObjects)
     EXPECT_EQ(records(bytes).back().head.kind, MAPREC_END);
 
     // The link to the hidden object does not survive the reading.
-    ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
     expectConsistent(kernel, all);
 }
 
@@ -487,8 +488,9 @@ TEST_F(MapFileTest, DamagedFilesAreRefused)
         windowMessages.clear();
         OBJHANDLE root = 0;
         OBJectKernel *k = nullptr;
-        EXPECT_EQ(ReadMapToKern(window, path("bad.mpd").c_str(), &root, &k, 1), 0) << c.name;
-        EXPECT_FALSE(MapFileLastError().empty()) << c.name;
+        std::string refused;
+        EXPECT_EQ(ReadMapFileReporting(window, path("bad.mpd").c_str(), &root, &k, 1, &refused), 0) << c.name;
+        EXPECT_FALSE(refused.empty()) << c.name;
         EXPECT_EQ(k, nullptr) << c.name;
         EXPECT_EQ(root, 0u) << c.name;
         EXPECT_EQ(record.kernel, kernelBefore) << c.name;
@@ -503,7 +505,7 @@ TEST_F(MapFileTest, DamagedFilesAreRefused)
     EXPECT_EQ(GlobalBlockCount(), blocks);
     EXPECT_TRUE(boxes.empty()); // reading shows no message box
     // The good file still reads.
-    EXPECT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    EXPECT_EQ(reopen(path("a.mpd")), 1) << readError;
 }
 
 TEST_F(MapFileTest, UnknownAndMisSizedDocumentRecordsAreSkipped)
@@ -522,7 +524,7 @@ TEST_F(MapFileTest, UnknownAndMisSizedDocumentRecordsAreSkipped)
     bytes.insert(bytes.begin() + sizeof(MapFileHeader), std::begin(unknown), std::end(unknown));
     writeAll(path("b.mpd"), bytes);
     const uint32_t objects = kernel->objects;
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
 }
 
@@ -548,7 +550,7 @@ TEST_F(MapFileTest, WrongStoredIncomingCountsAreCountedAgain)
     }
     ASSERT_GT(changed, 4);
     writeAll(path("b.mpd"), bytes);
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("c.mpd").c_str()), 1);
     EXPECT_EQ(readAll(path("c.mpd")), readAll(path("a.mpd")));
@@ -565,7 +567,7 @@ TEST_F(MapFileTest, ReferenceToSlotZeroIsDropped)
     const auto [holderSlot, heldBefore] = retargetFirstReference(bytes, 0, group_);
     ASSERT_NE(holderSlot, 0u);
     writeAll(path("b.mpd"), bytes);
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
     const OBJectHead *head = HeadLock(kernel, holderSlot);
     ASSERT_NE(head, nullptr);
@@ -584,7 +586,7 @@ TEST_F(MapFileTest, BankRecordAfterTheObjects)
     moveBankRecordToEnd(bytes, [](std::vector<char> &) {});
     writeAll(path("b.mpd"), bytes);
     const uint32_t objects = kernel->objects;
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("c.mpd").c_str()), 1);
@@ -638,14 +640,15 @@ TEST_F(MapFileTest, BankWordsBeyondTheFileAreRefused)
         writeAll(path("b.mpd"), bytes);
         OBJectKernel *const old = record.kernel;
         OBJectKernel *k = nullptr;
-        const int r = ReadMapToKern(window, path("b.mpd").c_str(), nullptr, &k, 0);
-        EXPECT_EQ(r, c.reads ? 1 : 0) << MapFileLastError();
+        std::string refused;
+        const int r = ReadMapFileReporting(window, path("b.mpd").c_str(), nullptr, &k, 0, &refused);
+        EXPECT_EQ(r, c.reads ? 1 : 0) << refused;
         if (r) {
             EXPECT_EQ(k->bank->capacity, BANK_INITIAL_ENTRIES);
             record.kernel = old;
             KernelDelete(k);
         } else {
-            EXPECT_NE(MapFileLastError().find("The map document is damaged"), std::string::npos);
+            EXPECT_NE(refused.find("The map document is damaged"), std::string::npos);
             EXPECT_EQ(record.kernel, old);
         }
     }
@@ -668,7 +671,7 @@ TEST_F(MapFileTest, LargeDocumentReadsBackAcrossBlocks)
     const auto first = readAll(path("a.mpd"));
     ASSERT_GT(first.size(), size_t(9) << 20);
     const uint32_t objects = kernel->objects;
-    ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("b.mpd").c_str()), 1);
@@ -679,8 +682,9 @@ TEST_F(MapFileTest, LargeDocumentReadsBackAcrossBlocks)
                        first.size() - 100000}) {
         writeAll(path("cut.mpd"), std::vector<char>(first.begin(), first.begin() + cut));
         OBJectKernel *k = nullptr;
-        EXPECT_EQ(ReadMapToKern(window, path("cut.mpd").c_str(), nullptr, &k, 0), 0) << cut;
-        EXPECT_NE(MapFileLastError().find("damaged"), std::string::npos) << cut;
+        std::string refused;
+        EXPECT_EQ(ReadMapFileReporting(window, path("cut.mpd").c_str(), nullptr, &k, 0, &refused), 0) << cut;
+        EXPECT_NE(refused.find("damaged"), std::string::npos) << cut;
         EXPECT_EQ(k, nullptr);
         EXPECT_EQ(record.kernel, kernelBefore);
     }
@@ -758,7 +762,7 @@ TEST_F(MapFileTest, SelectionKernelKeepsItsLinks)
     record.flags |= WNDRES_MODIFIED;
     ASSERT_EQ(MapSaveSelection(window, path("sel.mpd").c_str()), 2);
     EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
-    ASSERT_EQ(reopen(path("sel.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("sel.mpd")), 1) << readError;
     expectConsistent(kernel, all);
 }
 
