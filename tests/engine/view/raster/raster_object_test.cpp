@@ -38,8 +38,8 @@ protected:
     void load(OBJHANDLE h, const std::string &file)
     {
         HGLOBAL header = 0, pixels = 0;
-        ASSERT_EQ(RasterImportByConverter(file.c_str(), "PNG", &header, &pixels, nullptr), 1)
-            << RasterConverterLastError();
+        std::string why;
+        ASSERT_EQ(RasterImportByConverter(file.c_str(), "PNG", &header, &pixels, nullptr, &why), 1) << why;
         ASSERT_EQ(RasterObjectSetImages(kernel, h, header, pixels), 1);
     }
 
