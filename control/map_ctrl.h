@@ -368,8 +368,9 @@ private:
     int32_t RunDialogTool(const std::function<void()> &dialog);
     bool OnVertex(POINT point) const;
     // The record replaced by a new one read from the file; false when the
-    // file could not be read (the current record untouched).
-    bool ReadDocument(const std::string &name);
+    // file could not be read (the current record untouched), with the
+    // engine's reason in *error.
+    bool ReadDocument(const std::string &name, std::string *error);
     int32_t SelectionCount();
     void ApplyOrigin();
     int32_t OriginReferenceX(const MAP_COORDRECT &world) const;

@@ -270,8 +270,9 @@ int32_t CMapCtrl::Command(int32_t id)
         StopDrawingThread();
         const int result = PerformMultiselectCut(m_hWnd);
         if (result != 0) {
-            ToolMultiselectCut(m_hWnd);
-            ShowFailure(0, FaceTracingFailure());
+            FailureReport failure;
+            MultiselectCutReporting(m_hWnd, &failure);
+            ShowFailure(0, failure);
         }
         selectionOrTool(result);
         return 1;
@@ -517,8 +518,9 @@ int32_t CMapCtrl::Command(int32_t id)
     case mCmdConvertPolygon:
         oneShot([&] {
             StopDrawingThread();
-            ClosePolygons(m_hWnd);
-            ShowFailure(0, FaceTracingFailure());
+            FailureReport failure;
+            ClosePolygonsReporting(m_hWnd, &failure);
+            ShowFailure(0, failure);
         });
         return 1;
     case mCmdFitPage:

@@ -100,14 +100,14 @@ using Mpd4FileOpen = int (*)(HWND, const char *, OBJHANDLE *, int);
 
 // --- Opening and saving -----------------------------------------------------
 
-bool CMapCtrl::ReadDocument(const std::string &name)
+bool CMapCtrl::ReadDocument(const std::string &name, std::string *error)
 {
     // The engine reads into a store of its own and installs it only when the
     // whole document was read: until then the open document stays.
     OBJectKernel *const previous = m_pWndRes->kernel;
     OBJHANDLE root = 0;
     OBJectKernel *kernel = nullptr;
-    if (!ReadMapToKern(m_hWnd, name.c_str(), &root, &kernel, 1) || !kernel)
+    if (!ReadMapFileReporting(m_hWnd, name.c_str(), &root, &kernel, 1, error) || !kernel)
         return false;
     if (previous && previous != m_pWndRes->kernel)
         KernelDelete(previous);
@@ -134,11 +134,12 @@ int32_t CMapCtrl::Open(const VARIANT &fileName)
             return 0;
     }
 
-    bool read = ReadDocument(name);
+    std::string refused;
+    bool read = ReadDocument(name, &refused);
     // Only a file that does not begin as a document of this version can be
     // an older document: a damaged document or a file that cannot be read
     // is simply not opened.
-    if (!read && MapFileLastError() == MAPFILE_NOT_A_DOCUMENT) {
+    if (!read && refused == MAPFILE_NOT_A_DOCUMENT) {
         // The reader of older documents, beside this program or the engine.
         HMODULE converter = LoadLibraryA("mpd4.cnv");
         if (!converter) {
@@ -220,10 +221,11 @@ int32_t CMapCtrl::Save(const VARIANT &fileName)
     if (!m_pWndRes)
         return 0;
     StopDrawingThread();
-    const int32_t saved = MapSave(m_hWnd, name.c_str());
+    FailureReport failure;
+    const int32_t saved = MapSaveReporting(m_hWnd, name.c_str(), 0, &failure);
     // Scripts and the user alike see why the file was not written.
     if (!saved)
-        ShowFailure(m_hWnd, MapSaveFailure());
+        ShowFailure(m_hWnd, failure);
     return saved;
 }
 

@@ -217,8 +217,9 @@ int FirstReadChild(const char *path)
     AttachWndRes(window, &record);
     OBJectKernel *k = nullptr;
     OBJHANDLE root = 0;
-    if (ReadMapToKern(window, path, &root, &k, 1) != 1) {
-        std::printf("failed %s\n", MapFileLastError().c_str());
+    std::string refused;
+    if (ReadMapFileReporting(window, path, &root, &k, 1, &refused) != 1) {
+        std::printf("failed %s\n", refused.c_str());
         return 1;
     }
     std::printf("read\n");
@@ -316,11 +317,12 @@ int main(int argc, char **argv)
                      _WNDRES &rec = d.record;
                      OBJectKernel *old = rec.kernel;
                      rec.kernel = nullptr;
-                     const int ok = ReadMapToKern(d.window, d.mapPath.c_str(), &root, &k, 1);
+                     std::string refused;
+                     const int ok = ReadMapFileReporting(d.window, d.mapPath.c_str(), &root, &k, 1, &refused);
                      const Fingerprint read = FingerprintOf(k);
                      KernelDelete(k);
                      rec.kernel = old;
-                     c.True("the saved document does not read: " + MapFileLastError(), ok == 1);
+                     c.True("the saved document does not read: " + refused, ok == 1);
                      const bench::Verdict same = mapfile_bench::CheckDocument(read, d.saved);
                      c.True(same.why, same.passed);
                      return c.Result();
@@ -331,6 +333,7 @@ int main(int argc, char **argv)
     // next run (untimed); the last one is checked.
     OBJectKernel *readKernel = nullptr;
     int readStatus = 1;
+    std::string readRefused;
     int64_t plainBytes = 0;
     double oursCached = 0, plainCached = 0;
     int coldRuns = 0, plainColdRuns = 0;
@@ -343,12 +346,12 @@ int main(int argc, char **argv)
         OBJectKernel *old = rec.kernel;
         rec.kernel = nullptr;
         OBJHANDLE root = 0;
-        readStatus = ReadMapToKern(d.window, d.mapPath.c_str(), &root, &readKernel, 1);
+        readStatus = ReadMapFileReporting(d.window, d.mapPath.c_str(), &root, &readKernel, 1, &readRefused);
         rec.kernel = old;
     };
     const auto checkRead = [&] {
         bench::Checker c;
-        c.True("the read failed: " + MapFileLastError(), readStatus == 1);
+        c.True("the read failed: " + readRefused, readStatus == 1);
         const bench::Verdict same = mapfile_bench::CheckDocument(FingerprintOf(readKernel), d.saved);
         c.True(same.why, same.passed);
         const bench::Verdict bytes = mapfile_bench::CheckBytes(documentBytes, plainBytes, documentBytes);

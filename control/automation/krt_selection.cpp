@@ -158,9 +158,10 @@ std::shared_ptr<const MemberTable> KrtSelection::Table()
                            return;
                        }
                        ctl->StopDrawingThread();
-                       const int saved = MapSaveSelection(ctl->hwnd(), name.c_str());
+                       FailureReport failure;
+                       const int saved = MapSaveReporting(ctl->hwnd(), name.c_str(), 1, &failure);
                        if (!saved)
-                           ShowFailure(ctl->hwnd(), MapSaveFailure());
+                           ShowFailure(ctl->hwnd(), failure);
                        c.SetLong(saved);
                    })),
         },

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace docmodel;
 
@@ -294,16 +295,18 @@ int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target)
 
 namespace {
 
-// Why the last MakeGroup or UnGroup on this thread refused.
-thread_local FailureReport groupingFailure;
+void reportGrouping(FailureReport *failure, FailureReport report)
+{
+    if (failure)
+        *failure = std::move(report);
+}
 
 } // namespace
 
-const FailureReport &GroupingFailure() { return groupingFailure; }
-
-OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList)
+OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList,
+                    FailureReport *failure)
 {
-    groupingFailure = {};
+    reportGrouping(failure, {});
     const OBJHANDLE aspect = GetActiveAspect(kernel, groupsRoot);
     if (!aspect || !IsClass(kernel, list, CLASS_SELLIST))
         return 0;
@@ -314,7 +317,7 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
         if (std::find(members.begin(), members.end(), o) == members.end())
             members.push_back(o);
     if (members.size() < 2) {
-        groupingFailure = GraphErrorReport(kStrTooFewToGroup);
+        reportGrouping(failure, GraphErrorReport(kStrTooFewToGroup));
         return 0;
     }
     OBJHANDLE parent = 0;
@@ -325,7 +328,7 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
         if (i == 0)
             parent = p;
         else if (p != parent) {
-            groupingFailure = GraphErrorReport(kStrDifferentParents);
+            reportGrouping(failure, GraphErrorReport(kStrDifferentParents));
             return 0;
         }
     }
@@ -363,13 +366,14 @@ OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, 
     return group;
 }
 
-OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList)
+OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList,
+                  FailureReport *failure)
 {
-    groupingFailure = {};
+    reportGrouping(failure, {});
     if (!kernel)
         return 0;
     if (!IsClass(kernel, group, CLASS_GROUP) || !IsClass(kernel, list, CLASS_SELLIST)) {
-        groupingFailure = GraphErrorReport(kStrNotAGroup);
+        reportGrouping(failure, GraphErrorReport(kStrNotAGroup));
         return 0;
     }
     const OBJHANDLE parent = GroupParentGet(kernel, group);

@@ -79,16 +79,18 @@ MAP_EXPORT int CheckGroup(OBJectKernel *kernel, OBJHANDLE a, OBJHANDLE b);
 // or 0 when either is not in the document (hidden by undo, deleted) or the
 // move would make a cycle.
 MAP_EXPORT int PutInGroup(OBJectKernel *kernel, OBJHANDLE object, OBJHANDLE target);
+// Grouping and ungrouping write why they refused to *failure when it is
+// given, as the box that tells the user (the engine's strings 107 to 109;
+// empty when they did not refuse, or when the string table has no such
+// string). The caller shows it.
 // Groups the selection of the list under its members' common parent; 0 when
-// it cannot, with the reason in GroupingFailure.
-OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList);
-// Moves the group's members up to its parent; 0 when it cannot, with the
-// reason in GroupingFailure when it is not a group.
-OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList);
-// Why the last MakeGroup or UnGroup on this thread refused, as the box that
-// tells the user (the engine's strings 107 to 109); empty when it did not,
-// or when the string table has no such string. The caller shows it.
-const FailureReport &GroupingFailure();
+// it cannot.
+OBJHANDLE MakeGroup(OBJectKernel *kernel, OBJHANDLE groupsRoot, OBJHANDLE list, OBJHANDLE undoList,
+                    FailureReport *failure = nullptr);
+// Moves the group's members up to its parent; 0 when it cannot (reported
+// when it is not a group).
+OBJHANDLE UnGroup(OBJectKernel *kernel, OBJHANDLE group, OBJHANDLE list, OBJHANDLE undoList,
+                  FailureReport *failure = nullptr);
 
 // Class procedures
 LRESULT GroupMemberProc(OBJectKernel *kernel, OBJHANDLE sender, OBJHANDLE receiver, uint16_t subCode,

@@ -102,15 +102,15 @@ std::optional<std::string> ShowMapSaveDialog(const FileDialogRequest &request, i
 // (open = 0) offers "Save Selection"; its state goes to selectionOnly.
 MAP_EXPORT int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOnly);
 // 1 the map was saved, 2 the selection was saved, 0 nothing was saved. The
-// file is replaced only when the whole document was written. A file that
-// could not be created or written is reported in MapSaveFailure; the caller
-// shows it to the user.
+// file is replaced only when the whole document was written. When failure
+// is given, a file that could not be created or written is reported there
+// as the box that tells the user (an empty report after a save, a cancelled
+// dialog or nothing to save); the caller shows it.
+MAP_EXPORT int MapSaveReporting(HWND window, const char *fileName, int selectionOnly, FailureReport *failure);
+// The same without a report.
 int MapSaveInt(HWND window, const char *fileName, int selectionOnly);
 MAP_EXPORT int MapSave(HWND window, const char *fileName);
 MAP_EXPORT int MapSaveSelection(HWND window, const char *fileName);
-// Why the last save on this thread wrote nothing, as the box that tells the
-// user; empty after a save, a cancelled dialog or nothing to save.
-MAP_EXPORT const FailureReport &MapSaveFailure();
 // Writes the clipboard stream of a command into the memory file: 1 the map
 // or page, 2 the selection, 0 nothing. Never changes the modified flag.
 MAP_EXPORT int MapSaveToClipboard(HWND window, MemoryFile &file, int command);
@@ -120,7 +120,11 @@ MAP_EXPORT int MapSaveToClipboard(HWND window, MemoryFile &file, int command);
 
 // 1 when the file was read and its kernel installed in the window record;
 // 0 with the window record unchanged. The root and the kernel go to the
-// outputs that are not null.
+// outputs that are not null. error, when given, receives why the file was
+// refused (empty after a success).
+MAP_EXPORT int ReadMapFileReporting(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
+                                    int showProgress, std::string *error);
+// The same without the reason.
 MAP_EXPORT int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
                              int showProgress);
 // The same over any stream (clipboard data). With window 0 the kernel is
@@ -128,8 +132,6 @@ MAP_EXPORT int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root,
 // refused.
 MAP_EXPORT int ReadMapFromStream(HWND window, FileStream &stream, OBJHANDLE *root, OBJectKernel **kernel,
                                  int showProgress, std::string *error);
-// Why the last read on this thread was refused; empty after a success.
-MAP_EXPORT const std::string &MapFileLastError();
 // The reason a read gives for a file that does not begin as a map document of
 // this version (too short, or another first letter): a document of an older
 // version, for the reader of older documents, or no document at all.

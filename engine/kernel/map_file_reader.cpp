@@ -23,11 +23,11 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-thread_local std::string lastError;
 
 constexpr uint64_t kReadBlock = uint64_t(4) << 20;
 
@@ -570,31 +570,35 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
 
 } // namespace
 
-const std::string &MapFileLastError() { return lastError; }
-
 int ReadMapFromStream(HWND window, FileStream &stream, OBJHANDLE *root, OBJectKernel **kernel,
                       int showProgress, std::string *error)
 {
     MapReader reader(stream, window, showProgress != 0);
     const int result = reader.run(root, kernel);
-    lastError = reader.error();
     if (error)
         *error = reader.error();
     return result;
 }
 
+int ReadMapFileReporting(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel,
+                         int showProgress, std::string *error)
+{
+    const auto refuse = [error](std::string why) {
+        if (error)
+            *error = std::move(why);
+        return 0;
+    };
+    if (!GetWndRes(window) || !fileName)
+        return refuse("There is no map window to read the document into.");
+    File file;
+    if (!file.Open(fileName, File::Mode::Read))
+        return refuse(FileErrorText(FileOperation::Open, file.Error(), fileName));
+    return ReadMapFromStream(window, file, root, kernel, showProgress, error);
+}
+
 int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel, int showProgress)
 {
-    if (!GetWndRes(window) || !fileName) {
-        lastError = "There is no map window to read the document into.";
-        return 0;
-    }
-    File file;
-    if (!file.Open(fileName, File::Mode::Read)) {
-        lastError = FileErrorText(FileOperation::Open, file.Error(), fileName);
-        return 0;
-    }
-    return ReadMapFromStream(window, file, root, kernel, showProgress, nullptr);
+    return ReadMapFileReporting(window, fileName, root, kernel, showProgress, nullptr);
 }
 
 void ResetPreview(OBJectKernel *kernel, OBJHANDLE root)

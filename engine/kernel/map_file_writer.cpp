@@ -138,12 +138,10 @@ int64_t writeStream(FileStream &out, HWND window, _WNDRES *rec, OBJectKernel *ke
     return written;
 }
 
-// Why the last save on this thread wrote nothing.
-thread_local FailureReport saveFailure;
-
-void reportSaveFailure(FileOperation operation, int error, const std::string &name)
+void reportSaveFailure(FailureReport *failure, FileOperation operation, int error, const std::string &name)
 {
-    saveFailure = {FileErrorText(operation, error, name), std::nullopt, MB_OK | MB_ICONEXCLAMATION};
+    if (failure)
+        *failure = {FileErrorText(operation, error, name), std::nullopt, MB_OK | MB_ICONEXCLAMATION};
 }
 
 MapSaveDialogHook &saveDialogHook()
@@ -198,11 +196,10 @@ int GetMapFileNameDlg(HWND window, int open, std::string *name, int *selectionOn
     return 1;
 }
 
-const FailureReport &MapSaveFailure() { return saveFailure; }
-
-int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
+int MapSaveReporting(HWND window, const char *fileName, int selectionOnly, FailureReport *failure)
 {
-    saveFailure = {};
+    if (failure)
+        *failure = {};
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return 0;
@@ -216,7 +213,7 @@ int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
 
     File file;
     if (!file.Open(name, File::Mode::ReplaceAtomic)) {
-        reportSaveFailure(FileOperation::Create, file.Error(), name);
+        reportSaveFailure(failure, FileOperation::Create, file.Error(), name);
         return 0;
     }
     progress(window, MAPN_PROGRESS_START);
@@ -240,13 +237,18 @@ int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
     progress(window, MAPN_PROGRESS_END);
     if (!ok) {
         if (written < 0 || error)
-            reportSaveFailure(FileOperation::Write, error, name);
+            reportSaveFailure(failure, FileOperation::Write, error, name);
         return 0;
     }
     if (!selectionOnly)
         rec->flags &= uint16_t(~WNDRES_MODIFIED);
     MapFileSetWindowFileName(rec, name);
     return selectionOnly ? 2 : 1;
+}
+
+int MapSaveInt(HWND window, const char *fileName, int selectionOnly)
+{
+    return MapSaveReporting(window, fileName, selectionOnly, nullptr);
 }
 
 int MapSave(HWND window, const char *fileName) { return MapSaveInt(window, fileName, 0); }

@@ -154,8 +154,6 @@ void KernelBadHandleError(OBJHANDLE handle)
 
 namespace {
 
-thread_local FailureReport lastBox;
-
 // Entered once when the engine loads; read from any thread.
 struct BoxShow {
     std::mutex mutex;
@@ -179,7 +177,6 @@ InternalErrorBoxShow SetInternalErrorBoxShow(InternalErrorBoxShow show)
 
 void HandInternalErrorBox(HWND owner, const FailureReport &box)
 {
-    lastBox = box;
     InternalErrorBoxShow show;
     {
         BoxShow &b = boxShow();
@@ -187,10 +184,8 @@ void HandInternalErrorBox(HWND owner, const FailureReport &box)
         show = b.show;
     }
     if (show)
-        show(owner, lastBox);
+        show(owner, box);
 }
-
-const FailureReport &LastInternalErrorBox() { return lastBox; }
 
 void KernelVisibleInternalError(const char *text)
 {

@@ -139,9 +139,8 @@ MAP_COORDRECT centredOnPage(const MAP_COORDRECT &page, int32_t width, int32_t he
     return {left, bottom, Saturated32(int64_t(left) + width), Saturated32(int64_t(bottom) + height)};
 }
 
-[[noreturn]] void throwUnreadable()
+[[noreturn]] void throwUnreadable(const std::string &reason)
 {
-    const std::string reason = RasterConverterLastError();
     ThrowDispatchException(kErrorWrongFileOrFormat,
                            reason.empty() ? DispatchErrorText(kErrorWrongFileOrFormat)
                                           : DispatchErrorText(kErrorWrongFileOrFormat) + ": " + reason);
@@ -167,9 +166,10 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
         ThrowDispatchException(kErrorWrongFileOrFormat);
     refuseLongNames(file, format);
     Images images;
+    std::string unreadable;
     if (!RasterImportByConverter(file, format, &images.header, imageVisible ? &images.pixels : nullptr,
-                                 nullptr))
-        throwUnreadable();
+                                 nullptr, &unreadable))
+        throwUnreadable(unreadable);
     const int32_t n = scale ? truncToInt32(double(scale)) : pageScale(window, RASTER_DEFAULT_SCALE);
     const int32_t pw = images.width(), ph = images.height();
     if (xResolution > 0) {
@@ -214,7 +214,7 @@ int map_raster_Create(HWND window, OBJHANDLE *raster, const char *file, const ch
 
 int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const char *format, int32_t x,
                      int32_t y, int32_t width, int32_t height, int frameVisible, int imageVisible,
-                     int clipping, uint32_t scale, int useGeoreference)
+                     int clipping, uint32_t scale, int useGeoreference, std::string *error)
 {
     const Window w = windowOf(window);
     if (!w.kernel || !RasterNamesFit(file, format))
@@ -222,7 +222,7 @@ int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const cha
     RasterBodyParams geo = RasterFreshParams();
     Images images;
     if (!RasterImportByConverter(file, format, &images.header, imageVisible ? &images.pixels : nullptr,
-                                 useGeoreference ? &geo : nullptr))
+                                 useGeoreference ? &geo : nullptr, error))
         return 0;
     const int32_t pw = images.width(), ph = images.height();
     const bool resolutionKnown = geo.d[0] != 0 && geo.d[1] != 0;
@@ -396,17 +396,19 @@ int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const char *form
     return 1;
 }
 
-int Raster_Set_New_Filename(HWND window, OBJHANDLE raster, const char *file, const char *format)
+int Raster_Set_New_Filename(HWND window, OBJHANDLE raster, const char *file, const char *format,
+                            std::string *error)
 {
     const Window w = windowOf(window);
     if (!w.kernel || !RasterObjectLock(w.kernel, raster) || !file || !format || !RasterNamesFit(file, format))
         return 0;
-    const std::string module = RasterModuleInFolder(std::string(format) + ".cnv");
+    const std::string module = RasterModuleInFolder(std::string(format) + ".cnv", error);
     if (module.empty())
         return 0;
     const bool hadPixels = RasterObjectPixelBlock(w.kernel, raster) != 0;
     Images images;
-    if (!RasterImportByModule(module, file, &images.header, hadPixels ? &images.pixels : nullptr, nullptr))
+    if (!RasterImportByModule(module, file, &images.header, hadPixels ? &images.pixels : nullptr, nullptr,
+                              error))
         return 0;
     RasterObjectSetImages(w.kernel, raster, images.header, images.pixels);
     images.header = images.pixels = 0;

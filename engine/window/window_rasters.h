@@ -15,6 +15,7 @@
 #include "platform/types.h"
 
 #include <cstdint>
+#include <string>
 
 // A size or position argument that is not given.
 inline constexpr int32_t RASTER_NOT_GIVEN = 0x7FFFFFFF;
@@ -37,10 +38,10 @@ MAP_EXPORT int map_raster_Create(HWND window, OBJHANDLE *raster, const char *fil
 // one, else sized from the image's dots per inch (200 when it has none) at
 // the scale and placed at (x, y) with the given size when either is given,
 // else centred on the page. 1; 0, with nothing made, when the image cannot
-// be read (RasterConverterLastError tells why) or a name is too long.
+// be read (why goes to *error when it is given) or a name is too long.
 int map_RasterCreate(HWND window, OBJHANDLE *raster, const char *file, const char *format, int32_t x,
                      int32_t y, int32_t width, int32_t height, int frameVisible, int imageVisible,
-                     int clipping, uint32_t scale, int useGeoreference);
+                     int clipping, uint32_t scale, int useGeoreference, std::string *error = nullptr);
 
 // A raster without an image: at (x, y) with the size given, else centred on
 // the page. 1; 0 for a name too long or no active layer.
@@ -59,5 +60,6 @@ MAP_EXPORT int Raster_Set(HWND window, OBJHANDLE raster, const char *file, const
 // Reads the file through the module "<format>.cnv" of the modules folder
 // and gives the image and the names to the raster. The converter's result
 // (1); 0, the raster unchanged, when the module, its entry or the image is
-// missing or a name is too long.
-int Raster_Set_New_Filename(HWND window, OBJHANDLE raster, const char *file, const char *format);
+// missing (why goes to *error when it is given) or a name is too long.
+int Raster_Set_New_Filename(HWND window, OBJHANDLE raster, const char *file, const char *format,
+                            std::string *error = nullptr);

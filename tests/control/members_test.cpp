@@ -10,6 +10,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/window/converters/converter_service.h"
 #include "engine/window/image_export/image_export.h"
+#include "platform/file.h"
 #include "platform/file_dialog.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 #include <tuple>
 
 namespace {
@@ -139,7 +141,7 @@ TEST_F(Members, AFailedSaveShowsTheReasonOverTheMap)
     EXPECT_EQ(result, 0);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].owner, hwnd());
-    EXPECT_EQ(shown[0].text, MapSaveFailure().text);
+    EXPECT_EQ(shown[0].text, FileErrorText(FileOperation::Create, ENOENT, missing));
     EXPECT_NE(shown[0].text.find(missing), std::string::npos) << shown[0].text;
     EXPECT_NE(shown[0].text.find("No such file"), std::string::npos) << shown[0].text;
     EXPECT_EQ(shown[0].caption, "Error");

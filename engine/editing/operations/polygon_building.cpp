@@ -322,11 +322,9 @@ private:
     std::deque<MAP_COORDPT> ring_;
 };
 
-thread_local FailureReport faceTracingFailure;
-
 // One attempt from an edge: true when a face was accepted.
 bool TryRing(CPolylineList &edges, RingTracer &tracer, int32_t start,
-             const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept)
+             const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept, FailureReport *failure)
 {
     std::vector<MAP_COORDPT> ring;
     std::vector<int32_t> used;
@@ -334,9 +332,10 @@ bool TryRing(CPolylineList &edges, RingTracer &tracer, int32_t start,
     if (!tracer.Trace(start, ring, used, concatenated))
         return false;
     bool accepted = false;
-    if (!concatenated)
-        faceTracingFailure = {"Could Not Concatenate edges !!!", std::nullopt, MB_OK};
-    else if (RingFromPath(ring))
+    if (!concatenated) {
+        if (failure)
+            *failure = {"Could Not Concatenate edges !!!", std::nullopt, MB_OK};
+    } else if (RingFromPath(ring))
         accepted = accept(ring);
     // A ring that is refused, or incomplete, gives its edges back.
     for (int32_t e : used) {
@@ -501,12 +500,8 @@ int32_t CPolylineList::NodeOf(MAP_COORDPT p)
     return it->second;
 }
 
-const FailureReport &FaceTracingFailure() { return faceTracingFailure; }
-
-void ReportFaceTracingFailure(FailureReport report) { faceTracingFailure = std::move(report); }
-
 int TraceFaces(CPolylineList &edges, const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept,
-               const std::function<void(size_t, size_t)> &progress)
+               FailureReport *failure, const std::function<void(size_t, size_t)> &progress)
 {
     int faces = 0;
     size_t examined = 0;
@@ -521,33 +516,37 @@ int TraceFaces(CPolylineList &edges, const std::function<bool(const std::vector<
             // Along a way a face already runs, a trace could only find that
             // face again, which the overlap test refuses: such a way is not
             // traced again.
-            if (!edges[i].usedAsItLies() && TryRing(edges, tracer, int32_t(i), accept)) {
+            if (!edges[i].usedAsItLies() && TryRing(edges, tracer, int32_t(i), accept, failure)) {
                 ++faces;
                 continue;
             }
             edges[i].Reverse();
-            if (!edges[i].usedAsItLies() && TryRing(edges, tracer, int32_t(i), accept))
+            if (!edges[i].usedAsItLies() && TryRing(edges, tracer, int32_t(i), accept, failure))
                 ++faces;
         }
     }
     return faces;
 }
 
-std::vector<std::vector<MAP_COORDPT>> FindFaceRings(CPolylineList &edges)
+std::vector<std::vector<MAP_COORDPT>> FindFaceRings(CPolylineList &edges, FailureReport *failure)
 {
     FaceSet faces;
     std::vector<std::vector<MAP_COORDPT>> out;
-    TraceFaces(edges, [&](const std::vector<MAP_COORDPT> &ring) {
-        if (faces.Overlaps(ring))
-            return false;
-        faces.Add(ring);
-        out.push_back(ring);
-        return true;
-    });
+    TraceFaces(
+        edges,
+        [&](const std::vector<MAP_COORDPT> &ring) {
+            if (faces.Overlaps(ring))
+                return false;
+            faces.Add(ring);
+            out.push_back(ring);
+            return true;
+        },
+        failure);
     return out;
 }
 
-int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select, int progress)
+int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select, int progress,
+              FailureReport *failure)
 {
     const MapDoc doc(window);
     if (!doc)
@@ -575,6 +574,7 @@ int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select,
                 result->Add(h);
             return true;
         },
+        failure,
         [&](size_t examined, size_t total) {
             if (report)
                 SendProgress(window, MAPN_KIND_RUNNING, LPARAM(examined * 100 / total));
@@ -584,9 +584,12 @@ int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select,
     return 1;
 }
 
-void ClosePolygons(HWND window)
+void ClosePolygons(HWND window) { ClosePolygonsReporting(window, nullptr); }
+
+void ClosePolygonsReporting(HWND window, FailureReport *failure)
 {
-    faceTracingFailure = {};
+    if (failure)
+        *failure = {};
     const MapDoc doc(window);
     if (!doc)
         return;
@@ -605,7 +608,7 @@ void ClosePolygons(HWND window)
     SetOfObjectsUnSelect(window, doc.root(CLASS_LAYERS));
 
     CMapObjArr made;
-    FindRings(window, edges, &made, 1, 1);
+    FindRings(window, edges, &made, 1, 1, failure);
     if (made.GetSize() == 0) {
         // Nothing closed: the selection comes back as it was, and no step.
         UndoDropRecordsSince(doc.kernel, position);
@@ -630,7 +633,8 @@ void ClosePolygons(HWND window)
     area.Repaint();
 }
 
-void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapObjArr *result, int select)
+void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapObjArr *result, int select,
+                        FailureReport *failure)
 {
     const MapDoc doc(window);
     if (!doc.is(polygon, CLASS_POLYGON) || !doc.is(cutter, CLASS_POLYLINE))
@@ -658,5 +662,5 @@ void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapOb
     }
     for (const std::vector<MAP_COORDPT> &piece : SplitLine(outline, onOutline))
         edges.Add(piece, 0);
-    FindRings(window, edges, result, select, 0);
+    FindRings(window, edges, result, select, 0, failure);
 }

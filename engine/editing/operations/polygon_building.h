@@ -86,36 +86,38 @@ private:
     std::unordered_multimap<uint64_t, int32_t> byShape_;
 };
 
+// The face searches below write to *failure, when it is given, that they
+// left a traced ring unmade because its edges did not join up ("Could Not
+// Concatenate edges !!!", once however many rings), and leave it as it was
+// otherwise: the command that ran them starts it empty (ClosePolygons and
+// the cut tools do) and its caller shows it when the command is done.
+
 // The face finder: accept decides for each traced ring (closing point not
 // repeated) whether it becomes a face; a refused ring gives back its
 // edges' use counts. progress, when given, hears each edge examined over
 // both passes. The number of faces accepted.
 int TraceFaces(CPolylineList &edges, const std::function<bool(const std::vector<MAP_COORDPT> &)> &accept,
+               FailureReport *failure,
                const std::function<void(size_t examined, size_t total)> &progress = {});
-
-// Why a face search on this thread left a traced ring unmade because its
-// edges did not join up ("Could Not Concatenate edges !!!", once however
-// many rings): the searches leave it for the command that ran them, which
-// starts with an empty report (ClosePolygons and the cut tools do) and
-// shows it when it is done.
-MAP_EXPORT const FailureReport &FaceTracingFailure();
-// Replaces the report; an empty one clears it.
-void ReportFaceTracingFailure(FailureReport report);
 
 // The rings of the faces of a network, in the order found, with the
 // overlap test of the polygon maker but without making objects.
-std::vector<std::vector<MAP_COORDPT>> FindFaceRings(CPolylineList &edges);
+std::vector<std::vector<MAP_COORDPT>> FindFaceRings(CPolylineList &edges, FailureReport *failure = nullptr);
 
 // Makes the faces as polygons in the active layer (recorded as added and
 // selected with select), appended to result; progress notifications with
 // progress. 1.
-int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select, int progress);
+int FindRings(HWND window, CPolylineList &edges, CMapObjArr *result, int select, int progress,
+              FailureReport *failure = nullptr);
 
-// The selected polylines' faces as polygons, one undo step 217.
-// FaceTracingFailure tells of rings left unmade; the caller shows it.
+// The selected polylines' faces as polygons, one undo step 217. The report,
+// emptied first, tells of rings left unmade; the caller shows it.
+MAP_EXPORT void ClosePolygonsReporting(HWND window, FailureReport *failure);
+// The same without the report.
 MAP_EXPORT void ClosePolygons(HWND window);
 
 // Splits the polygon by the polyline into the faces of its outline and the
 // part of the line inside it; the new polygons go to result (recorded as
 // added and selected with select). The two objects stay; no step closes.
-void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapObjArr *result, int select);
+void PolylineCutPolygon(HWND window, OBJHANDLE polygon, OBJHANDLE cutter, CMapObjArr *result, int select,
+                        FailureReport *failure = nullptr);

@@ -7,6 +7,7 @@
 #include "engine/editing/operations/polygon_building.h"
 #include "engine/geometry/point_set.h"
 #include "engine/editing/set_geometry.h"
+#include "engine/kernel/failure_report.h"
 #include "engine/kernel/graph_rect.h"
 #include "engine/kernel/layers.h"
 #include "engine/kernel/map_notify_codes.h"
@@ -80,7 +81,7 @@ std::vector<CutEntry> CutSetFromSelection(HWND window, OBJectKernel *kernel)
 
 // Cuts one working piece by the cutter into the entry's results.
 void CutPieceByCutter(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, const WorkPiece &piece,
-                      CutEntry &entry)
+                      CutEntry &entry, FailureReport *failure)
 {
     const int32_t noted = ActiveLayerNumber(window);
     SetActLayers(nullptr, -1, 0, window, piece.layer);
@@ -88,7 +89,7 @@ void CutPieceByCutter(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, const
                    pieceClass = GetOBJectClassID(kernel, piece.object);
     CMapObjArr made;
     if (cutterClass == CLASS_POLYLINE && pieceClass == CLASS_POLYGON) {
-        CutPolygonAlongPolyline(window, piece.object, cutter, &made);
+        CutPolygonAlongPolyline(window, piece.object, cutter, &made, failure);
         if (made.IsEmpty())
             made.Add(UnlinkedCopy(kernel, piece.object));
     } else if (cutterClass == CLASS_POLYGON && pieceClass == CLASS_POLYGON) {
@@ -106,14 +107,14 @@ void CutPieceByCutter(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, const
 // A cutting pass: every piece of every entry but the cutter's own is cut;
 // entries that got results take them as their new pieces.
 void CuttingPass(HWND window, OBJectKernel *kernel, OBJHANDLE cutter, std::optional<size_t> own,
-                 std::vector<CutEntry> &set)
+                 std::vector<CutEntry> &set, FailureReport *failure)
 {
     for (size_t k = 0; k < set.size(); ++k) {
         if (own && *own == k)
             continue;
         const std::vector<WorkPiece> pieces = set[k].pieces;
         for (const WorkPiece &piece : pieces)
-            CutPieceByCutter(window, kernel, cutter, piece, set[k]);
+            CutPieceByCutter(window, kernel, cutter, piece, set[k], failure);
     }
     for (CutEntry &entry : set) {
         if (entry.results.empty())
@@ -199,9 +200,10 @@ MAP_COORDRECT SelectionBounds(HWND window)
 }
 
 // The command behind both tools; a cutter of 0 cuts the items by each other.
-int RunCut(HWND window, OBJHANDLE cutter)
+int RunCut(HWND window, OBJHANDLE cutter, FailureReport *failure)
 {
-    ReportFaceTracingFailure({});
+    if (failure)
+        *failure = {};
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel)
         return 0;
@@ -240,12 +242,12 @@ int RunCut(HWND window, OBJHANDLE cutter)
         for (size_t i = 0; i < set.size(); ++i) {
             const std::vector<OBJHANDLE> members = set[i].members;
             for (OBJHANDLE member : members)
-                CuttingPass(window, kernel, member, i, set);
+                CuttingPass(window, kernel, member, i, set, failure);
             done += 100.0 / double(set.size());
             SendProgress(window, MAPN_KIND_RUNNING, LPARAM(done));
         }
     } else {
-        CuttingPass(window, kernel, cutter, std::nullopt, set);
+        CuttingPass(window, kernel, cutter, std::nullopt, set, failure);
     }
     // A piece that could not be made keeps the map as it was, the cut
     // objects selected again.
@@ -348,18 +350,21 @@ void PolygonCutPolygon(HWND window, OBJHANDLE cutter, OBJHANDLE object, CMapObjA
         results->Add(copy);
 }
 
-void CutPolygonAlongPolyline(HWND window, OBJHANDLE polygon, OBJHANDLE polyline, CMapObjArr *results)
+void CutPolygonAlongPolyline(HWND window, OBJHANDLE polygon, OBJHANDLE polyline, CMapObjArr *results,
+                             FailureReport *failure)
 {
     if (results && GetWndRes(window))
-        PolylineCutPolygon(window, polygon, polyline, results, 0);
+        PolylineCutPolygon(window, polygon, polyline, results, 0, failure);
 }
 
-int ToolMultiselectCut(HWND window) { return RunCut(window, 0); }
+int MultiselectCutReporting(HWND window, FailureReport *failure) { return RunCut(window, 0, failure); }
+
+int ToolMultiselectCut(HWND window) { return MultiselectCutReporting(window, nullptr); }
 
 int ToolSingleCut(HWND window, OBJHANDLE cutter)
 {
     _WNDRES *rec = GetWndRes(window);
     if (!rec || !rec->kernel || !cutter || !IsCuttable(GetOBJectClassID(rec->kernel, cutter)))
         return 0;
-    return RunCut(window, cutter);
+    return RunCut(window, cutter, nullptr);
 }

@@ -13,21 +13,25 @@
 #include <cstdint>
 #include <vector>
 
+struct FailureReport;
+
 // Undo step code of the multi-object cut ("Clip").
 inline constexpr uint16_t UNDO_CODE_CLIP = 215;
 
 extern "C" {
 
 // Cuts every selected item by every other one and closes one undo step. 0
-// when fewer than two items are selected (nothing changes), else 1. Both
-// tools start the face searches' report afresh (FaceTracingFailure), for
-// their caller to show.
+// when fewer than two items are selected (nothing changes), else 1.
 MAP_EXPORT int ToolMultiselectCut(HWND window);
 // Cuts every selected item by the cutter, into the undo step the caller
 // closes. 0 when the cutter is not a polygon or polyline, else 1.
 int ToolSingleCut(HWND window, OBJHANDLE cutter);
 
 } // extern "C"
+
+// ToolMultiselectCut with the face searches' report (polygon_building.h),
+// emptied first, for its caller to show.
+MAP_EXPORT int MultiselectCutReporting(HWND window, FailureReport *failure);
 
 // The handles the window's selection list holds, in selection order; with
 // leavesOnly the members of selected groups at every depth in their place.
@@ -46,4 +50,6 @@ void PolygonCutPolygon(HWND window, OBJHANDLE cutter, OBJHANDLE object, CMapObjA
 // and the part of the line inside it, new polygons of the active layer (not
 // selected, not recorded) appended to the results. The one road of the tools
 // and the area labels to this cut.
-void CutPolygonAlongPolyline(HWND window, OBJHANDLE polygon, OBJHANDLE polyline, CMapObjArr *results);
+// The face searches' report goes to failure when it is given.
+void CutPolygonAlongPolyline(HWND window, OBJHANDLE polygon, OBJHANDLE polyline, CMapObjArr *results,
+                             FailureReport *failure = nullptr);

@@ -239,7 +239,7 @@ int RasterDialogModel::Browse(const RasterFileChooser &chooser)
     HGLOBAL header = 0;
     const ConverterEntry *used = nullptr;
     for (const ConverterEntry *e : order) {
-        if (RasterImportByModule(e->modulePath, path.c_str(), &header, nullptr, nullptr)) {
+        if (RasterImportByModule(e->modulePath, path.c_str(), &header, nullptr, nullptr, nullptr)) {
             used = e;
             break;
         }

@@ -324,8 +324,6 @@ int ProjMan_GetProjInfo(ProjectionTag *tag, tagProjInfo *info)
 
 namespace {
 
-thread_local FailureReport lastWarning;
-
 // Entered once when the engine loads; warnings may come from any thread.
 struct WarningHandler {
     std::mutex mutex;
@@ -342,7 +340,6 @@ WarningHandler &warningHandler()
 
 int ProjMan_Warning(const char *text)
 {
-    lastWarning = {text ? text : "", kProjectionWarningCaption, MB_OK};
     ProjectionWarningHandler handler;
     {
         WarningHandler &h = warningHandler();
@@ -350,7 +347,7 @@ int ProjMan_Warning(const char *text)
         handler = h.handler;
     }
     if (handler)
-        handler(lastWarning);
+        handler({text ? text : "", kProjectionWarningCaption, MB_OK});
     return 1;
 }
 
@@ -360,8 +357,6 @@ ProjectionWarningHandler SetProjectionWarningHandler(ProjectionWarningHandler ha
     const std::lock_guard lock(h.mutex);
     return std::exchange(h.handler, std::move(handler));
 }
-
-const FailureReport &ProjectionLastWarning() { return lastWarning; }
 
 int ProjMan_dummy()
 {

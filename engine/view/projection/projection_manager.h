@@ -81,16 +81,14 @@ MAP_EXPORT int ProjMan_Identify(ProjectionTag *tag, char *buffer, int length);
 MAP_EXPORT int ProjMan_GetProjInfo(ProjectionTag *tag, tagProjInfo *info);
 // The warning service of the manager and its placeholders. It shows no box:
 // each warning (the text, captioned kProjectionWarningCaption, with an OK
-// button) becomes the thread's last warning and goes to the handler that
-// the floor above entered (the window floor enters one that shows it, with
-// no owner, when the engine loads). With none entered, which is the start,
-// nobody sees it. Always 1.
+// button) goes to the handler that the floor above entered (the window
+// floor enters one that shows it, with no owner, when the engine loads).
+// With none entered, which is the start, nobody sees it and nothing keeps
+// it. Always 1.
 int ProjMan_Warning(const char *text);
 using ProjectionWarningHandler = std::function<void(const FailureReport &warning)>;
 // Enters the handler (an empty one removes it); returns the one before.
 ProjectionWarningHandler SetProjectionWarningHandler(ProjectionWarningHandler handler);
-// The last warning on this thread; empty before the first.
-const FailureReport &ProjectionLastWarning();
 // The placeholder entry: warns and returns 0.
 int ProjMan_dummy();
 // A movable block of (display name, 0, full path, 0) pairs and a final 0;

@@ -11,6 +11,8 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -30,11 +32,11 @@ int CallRasterBody(RasterBodyProc body, const char *file, HGLOBAL *header, HGLOB
 }
 using LastErrorProc = const char *(*)();
 
-thread_local std::string g_lastError;
-
-int fail(const std::string &reason)
+// Writes why a conversion failed to the caller's report, when given; 0.
+int fail(std::string *error, std::string reason)
 {
-    g_lastError = reason;
+    if (error)
+        *error = std::move(reason);
     return 0;
 }
 
@@ -120,12 +122,10 @@ RasterBodyParams RasterFreshParams()
 
 std::string RasterModulesFolder() { return ProjectionModulesFolder(); }
 
-std::string RasterConverterLastError() { return g_lastError; }
-
-std::string RasterConverterPath(const char *format)
+std::string RasterConverterPath(const char *format, std::string *error)
 {
     if (!format || !*format) {
-        fail("No raster format was named");
+        fail(error, "No raster format was named");
         return {};
     }
     std::string module;
@@ -134,22 +134,23 @@ std::string RasterConverterPath(const char *format)
     if (SettingsStringGet(&engineKey, "Converters\\Imports", format, nullptr, 0, &value)) {
         module = moduleField(value);
         if (module.empty()) {
-            fail(std::string("The converter setting of the format \"") + format + "\" names no module");
+            fail(error,
+                 std::string("The converter setting of the format \"") + format + "\" names no module");
             return {};
         }
     } else if (const char *name = builtInModule(format)) {
         module = name;
     } else {
-        fail(std::string("No converter reads the raster format \"") + format + "\"");
+        fail(error, std::string("No converter reads the raster format \"") + format + "\"");
         return {};
     }
-    return RasterModuleInFolder(module);
+    return RasterModuleInFolder(module, error);
 }
 
-std::string RasterModuleInFolder(const std::string &module)
+std::string RasterModuleInFolder(const std::string &module, std::string *error)
 {
     if (!isPlainName(module)) {
-        fail("The converter module \"" + module + "\" is not a plain file name");
+        fail(error, "The converter module \"" + module + "\" is not a plain file name");
         return {};
     }
     const std::string folder = RasterModulesFolder();
@@ -159,35 +160,37 @@ std::string RasterModuleInFolder(const std::string &module)
         if (entry.compare(wanted, Qt::CaseInsensitive) == 0)
             return folder + entry.toLocal8Bit().toStdString();
     }
-    fail("The converter module \"" + module + "\" is not in the modules folder");
+    fail(error, "The converter module \"" + module + "\" is not in the modules folder");
     return {};
 }
 
 int RasterImportByConverter(const char *file, const char *format, HGLOBAL *header, HGLOBAL *pixels,
-                            RasterBodyParams *params)
+                            RasterBodyParams *params, std::string *error)
 {
-    g_lastError.clear();
+    if (error)
+        error->clear();
     if (!file || !*file)
-        return fail("No raster file was named");
-    const std::string path = RasterConverterPath(format);
+        return fail(error, "No raster file was named");
+    const std::string path = RasterConverterPath(format, error);
     if (path.empty())
         return 0;
-    return RasterImportByModule(path, file, header, pixels, params);
+    return RasterImportByModule(path, file, header, pixels, params, error);
 }
 
 int RasterImportByModule(const std::string &path, const char *file, HGLOBAL *header, HGLOBAL *pixels,
-                         RasterBodyParams *params)
+                         RasterBodyParams *params, std::string *error)
 {
-    g_lastError.clear();
+    if (error)
+        error->clear();
     if (!file || !*file)
-        return fail("No raster file was named");
+        return fail(error, "No raster file was named");
     const HMODULE module = LoadLibraryA(path.c_str());
     if (!module)
-        return fail("The converter module \"" + path + "\" cannot be loaded");
+        return fail(error, "The converter module \"" + path + "\" cannot be loaded");
     const auto body = reinterpret_cast<RasterBodyProc>(GetProcAddress(module, "GormRasterBody"));
     if (!body) {
         FreeLibrary(module);
-        return fail("The converter module \"" + path + "\" has no entry GormRasterBody");
+        return fail(error, "The converter module \"" + path + "\" has no entry GormRasterBody");
     }
     const auto lastError = reinterpret_cast<LastErrorProc>(GetProcAddress(module, "GormConverterLastError"));
     HGLOBAL newHeader = 0, newPixels = 0;
@@ -209,7 +212,7 @@ int RasterImportByModule(const std::string &path, const char *file, HGLOBAL *hea
         for (const HGLOBAL block : {newHeader, newPixels})
             if (block)
                 GlobalFree(block);
-        return fail(reason);
+        return fail(error, std::move(reason));
     }
     if (header)
         *header = newHeader;

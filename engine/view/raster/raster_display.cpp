@@ -221,7 +221,7 @@ void loadImage(int offScreen, HWND window, _WNDRES *rec, OBJHANDLE raster, MAP_C
     if (call) {
         HGLOBAL header = 0, pixels = 0;
         if (RasterImportByConverter(path.c_str(), d.formatName, haveHeader ? nullptr : &header,
-                                    havePixels ? nullptr : &pixels, wms ? &request : nullptr)) {
+                                    havePixels ? nullptr : &pixels, wms ? &request : nullptr, nullptr)) {
             takeBlock(kernel, raster, offsetof(RasterObjectData, headerId), header);
             takeBlock(kernel, raster, offsetof(RasterObjectData, pixelsId), pixels);
         }

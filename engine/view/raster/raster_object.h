@@ -124,28 +124,28 @@ RasterBodyParams RasterFreshParams();
 
 // The folder converter modules are loaded from, with a trailing "/".
 std::string RasterModulesFolder();
+// The converters write why they failed to *error when it is given (an
+// empty text after a success), for the caller to tell.
 // The full path of the converter of a format: the third field of the value
 // named after the format under "Converters\Imports" (fields split at ",",
 // "|" or ";"), else the built-in name of "TIFF", "JPG", "GIF", "PNG",
 // "WMS" (exact case) or "DIB"; the module name must be a plain file name
-// and is found in the modules folder ignoring case. Empty, with the reason
-// in RasterConverterLastError, when there is none.
-std::string RasterConverterPath(const char *format);
+// and is found in the modules folder ignoring case. Empty, with the reason,
+// when there is none.
+std::string RasterConverterPath(const char *format, std::string *error);
 // Reads the file through the format's converter: 1 with the slots given
 // filled (each a block the caller owns; a header without pixels or pixels
 // without a header, and blocks that do not hold the image their header
 // describes, count as a failure and are freed), else 0 with the slots
-// untouched and the reason in RasterConverterLastError.
+// untouched and the reason.
 int RasterImportByConverter(const char *file, const char *format, HGLOBAL *header, HGLOBAL *pixels,
-                            RasterBodyParams *params);
+                            RasterBodyParams *params, std::string *error);
 // The full path of the module of that plain file name in the modules folder,
-// found ignoring case; empty (with the reason kept) when there is none.
-std::string RasterModuleInFolder(const std::string &module);
+// found ignoring case; empty, with the reason, when there is none.
+std::string RasterModuleInFolder(const std::string &module, std::string *error);
 // RasterImportByConverter through the module at the full path.
 int RasterImportByModule(const std::string &path, const char *file, HGLOBAL *header, HGLOBAL *pixels,
-                         RasterBodyParams *params);
-// Why the last conversion on this thread failed; empty after a success.
-std::string RasterConverterLastError();
+                         RasterBodyParams *params, std::string *error);
 
 // ---------------------------------------------------------------------------
 // Drawing and the raster cache

@@ -17,6 +17,7 @@
 #include "engine/window/undo_window.h"
 #include "engine/editing/window_level/window_points.h"
 #include "engine/editing/window_level/window_selection.h"
+#include "platform/file.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/module.h"
@@ -27,6 +28,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -119,7 +122,7 @@ TEST_F(SelectionTest, AFailedSaveShowsTheReasonOverTheMap)
     EXPECT_EQ(result, 0);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].owner, hwnd());
-    EXPECT_EQ(shown[0].text, MapSaveFailure().text);
+    EXPECT_EQ(shown[0].text, FileErrorText(FileOperation::Create, ENOENT, missing));
     EXPECT_NE(shown[0].text.find("sel.mpd"), std::string::npos) << shown[0].text;
     EXPECT_EQ(shown[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(ctl->GetIsModified());

@@ -588,7 +588,8 @@ protected:
         record.kernel = nullptr;
         OBJHANDLE root = 0;
         OBJectKernel *k = nullptr;
-        ASSERT_EQ(ReadMapToKern(window, path("a.mpd").c_str(), &root, &k, 0), 1) << MapFileLastError();
+        std::string refused;
+        ASSERT_EQ(ReadMapFileReporting(window, path("a.mpd").c_str(), &root, &k, 0, &refused), 1) << refused;
         kernel = k;
         ASSERT_EQ(SetRootOBJect(window, root), root);
         // Objects that only the history held are gone with it.

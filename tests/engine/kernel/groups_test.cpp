@@ -185,24 +185,25 @@ TEST_F(GroupsTest, MakeGroupRefusalsShowNothingAndReportWhy)
     const OBJHANDLE b = makeObject(layer0);
     makeGroup(aspect, {b});
     AddToSelectionWithoutRemoving(kernel, selList, a);
-    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0), 0u);
-    EXPECT_FALSE(GroupingFailure()) << "the built-in strings have no reason";
+    FailureReport failure{"left from before", std::nullopt, 0};
+    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0, &failure), 0u);
+    EXPECT_FALSE(failure) << "the built-in strings have no reason";
 
     auto previous = SetGraphStringSource([](int id, std::string &text) {
         text = "reason " + std::to_string(id) + "\n";
         return id >= 107 && id <= 109;
     });
-    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0), 0u);
-    EXPECT_EQ(GroupingFailure().text, "reason 107") << "control characters are left out";
-    EXPECT_EQ(GroupingFailure().caption, "");
-    EXPECT_EQ(GroupingFailure().style, UINT(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0, &failure), 0u);
+    EXPECT_EQ(failure.text, "reason 107") << "control characters are left out";
+    EXPECT_EQ(failure.caption, "");
+    EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONSTOP));
     AddToSelectionWithoutRemoving(kernel, selList, b); // b has another parent
-    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0), 0u);
-    EXPECT_EQ(GroupingFailure().text, "reason 108");
-    EXPECT_EQ(UnGroup(kernel, a, selList, 0), 0u);
-    EXPECT_EQ(GroupingFailure().text, "reason 109");
-    EXPECT_NE(UnGroup(kernel, GroupParentGet(kernel, b), selList, 0), 0u);
-    EXPECT_FALSE(GroupingFailure());
+    EXPECT_EQ(MakeGroup(kernel, groups, selList, 0, &failure), 0u);
+    EXPECT_EQ(failure.text, "reason 108");
+    EXPECT_EQ(UnGroup(kernel, a, selList, 0, &failure), 0u);
+    EXPECT_EQ(failure.text, "reason 109");
+    EXPECT_NE(UnGroup(kernel, GroupParentGet(kernel, b), selList, 0, &failure), 0u);
+    EXPECT_FALSE(failure);
     SetGraphStringSource(previous);
 
     EXPECT_TRUE(boxes.empty());

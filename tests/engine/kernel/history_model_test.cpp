@@ -660,7 +660,8 @@ protected:
         record.kernel = nullptr;
         OBJHANDLE root = 0;
         OBJectKernel *read = nullptr;
-        ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &read, 0), 1) << MapFileLastError();
+        std::string refused;
+        ASSERT_EQ(ReadMapFileReporting(window, file.c_str(), &root, &read, 0, &refused), 1) << refused;
         std::filesystem::remove(file);
         kernel = read;
         ASSERT_EQ(SetRootOBJect(window, root), root);

@@ -187,14 +187,14 @@ protected:
     }
 
     // Reads a file into the window as the control does: the old kernel goes
-    // first.
+    // first. Why it was refused goes to readError.
     int reopen(const fs::path &p)
     {
         KernelDelete(record.kernel);
         record.kernel = nullptr;
         OBJHANDLE root = 0;
         OBJectKernel *k = nullptr;
-        const int r = ReadMapToKern(window, p.c_str(), &root, &k, 1);
+        const int r = ReadMapFileReporting(window, p.c_str(), &root, &k, 1, &readError);
         if (r) {
             kernel = k;
             all = root;
@@ -213,6 +213,7 @@ protected:
         return out;
     }
 
+    std::string readError; // why the last reopen was refused
     fs::path dir_;
     PresentationManager *view_ = nullptr;
     int viewStandIn_ = 0; // only its address names the view
@@ -276,7 +277,7 @@ TEST_F(MapFileTest, SaveReadSaveGivesTheSameBytes)
     PM_InitStructTag blank{};
     UpperViewProjectionSet(&record, view_, &blank);
     windowMessages.clear();
-    ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
     EXPECT_STREQ(static_cast<const char *>(GlobalLock(record.pageSetup)), "A4");
     GlobalUnlock(record.pageSetup);
     PM_InitStructTag init{};
@@ -333,11 +334,11 @@ TEST_F(MapFileTest, SpareReferenceSlotsAreLeftOutAndStillRead)
     ASSERT_GT(widened, 3);
     writeAll(path("spare.mpd"), spare);
 
-    ASSERT_EQ(reopen(path("spare.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("spare.mpd")), 1) << readError;
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("b.mpd").c_str()), 1);
     EXPECT_TRUE(readAll(path("b.mpd")) == compact);
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("c.mpd").c_str()), 1);
     EXPECT_TRUE(readAll(path("c.mpd")) == compact);
@@ -367,7 +368,7 @@ TEST_F(MapFileTest, WritingSendsProgressAndSkipsHiddenObjects)
     EXPECT_EQ(records(bytes).back().head.kind, MAPREC_END);
 
     // The link to the hidden object does not survive the reading.
-    ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
     expectConsistent(kernel, all);
 }
 
@@ -480,8 +481,9 @@ TEST_F(MapFileTest, DamagedFilesAreRefused)
         windowMessages.clear();
         OBJHANDLE root = 0;
         OBJectKernel *k = nullptr;
-        EXPECT_EQ(ReadMapToKern(window, path("bad.mpd").c_str(), &root, &k, 1), 0) << c.name;
-        EXPECT_FALSE(MapFileLastError().empty()) << c.name;
+        std::string refused;
+        EXPECT_EQ(ReadMapFileReporting(window, path("bad.mpd").c_str(), &root, &k, 1, &refused), 0) << c.name;
+        EXPECT_FALSE(refused.empty()) << c.name;
         EXPECT_EQ(k, nullptr) << c.name;
         EXPECT_EQ(root, 0u) << c.name;
         EXPECT_EQ(record.kernel, kernelBefore) << c.name;
@@ -496,7 +498,7 @@ TEST_F(MapFileTest, DamagedFilesAreRefused)
     EXPECT_EQ(GlobalBlockCount(), blocks);
     EXPECT_TRUE(boxes.empty()); // reading shows no message box
     // The good file still reads.
-    EXPECT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    EXPECT_EQ(reopen(path("a.mpd")), 1) << readError;
 }
 
 TEST_F(MapFileTest, UnknownAndMisSizedDocumentRecordsAreSkipped)
@@ -515,7 +517,7 @@ TEST_F(MapFileTest, UnknownAndMisSizedDocumentRecordsAreSkipped)
     bytes.insert(bytes.begin() + sizeof(MapFileHeader), std::begin(unknown), std::end(unknown));
     writeAll(path("b.mpd"), bytes);
     const uint32_t objects = kernel->objects;
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
 }
 
@@ -541,7 +543,7 @@ TEST_F(MapFileTest, WrongStoredIncomingCountsAreCountedAgain)
     }
     ASSERT_GT(changed, 4);
     writeAll(path("b.mpd"), bytes);
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("c.mpd").c_str()), 1);
     EXPECT_EQ(readAll(path("c.mpd")), readAll(path("a.mpd")));
@@ -558,7 +560,7 @@ TEST_F(MapFileTest, ReferenceToSlotZeroIsDropped)
     const auto [holderSlot, heldBefore] = retargetFirstReference(bytes, 0, group_);
     ASSERT_NE(holderSlot, 0u);
     writeAll(path("b.mpd"), bytes);
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
     const OBJectHead *head = HeadLock(kernel, holderSlot);
     ASSERT_NE(head, nullptr);
@@ -577,7 +579,7 @@ TEST_F(MapFileTest, BankRecordAfterTheObjects)
     moveBankRecordToEnd(bytes, [](std::vector<char> &) {});
     writeAll(path("b.mpd"), bytes);
     const uint32_t objects = kernel->objects;
-    ASSERT_EQ(reopen(path("b.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("b.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("c.mpd").c_str()), 1);
@@ -631,14 +633,15 @@ TEST_F(MapFileTest, BankWordsBeyondTheFileAreRefused)
         writeAll(path("b.mpd"), bytes);
         OBJectKernel *const old = record.kernel;
         OBJectKernel *k = nullptr;
-        const int r = ReadMapToKern(window, path("b.mpd").c_str(), nullptr, &k, 0);
-        EXPECT_EQ(r, c.reads ? 1 : 0) << MapFileLastError();
+        std::string refused;
+        const int r = ReadMapFileReporting(window, path("b.mpd").c_str(), nullptr, &k, 0, &refused);
+        EXPECT_EQ(r, c.reads ? 1 : 0) << refused;
         if (r) {
             EXPECT_EQ(k->bank->capacity, BANK_INITIAL_ENTRIES);
             record.kernel = old;
             KernelDelete(k);
         } else {
-            EXPECT_NE(MapFileLastError().find("The map document is damaged"), std::string::npos);
+            EXPECT_NE(refused.find("The map document is damaged"), std::string::npos);
             EXPECT_EQ(record.kernel, old);
         }
     }
@@ -661,7 +664,7 @@ TEST_F(MapFileTest, LargeDocumentReadsBackAcrossBlocks)
     const auto first = readAll(path("a.mpd"));
     ASSERT_GT(first.size(), size_t(9) << 20);
     const uint32_t objects = kernel->objects;
-    ASSERT_EQ(reopen(path("a.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("a.mpd")), 1) << readError;
     EXPECT_EQ(kernel->objects, objects);
     expectConsistent(kernel, all);
     ASSERT_EQ(MapSave(window, path("b.mpd").c_str()), 1);
@@ -672,8 +675,9 @@ TEST_F(MapFileTest, LargeDocumentReadsBackAcrossBlocks)
                        first.size() - 100000}) {
         writeAll(path("cut.mpd"), std::vector<char>(first.begin(), first.begin() + cut));
         OBJectKernel *k = nullptr;
-        EXPECT_EQ(ReadMapToKern(window, path("cut.mpd").c_str(), nullptr, &k, 0), 0) << cut;
-        EXPECT_NE(MapFileLastError().find("damaged"), std::string::npos) << cut;
+        std::string refused;
+        EXPECT_EQ(ReadMapFileReporting(window, path("cut.mpd").c_str(), nullptr, &k, 0, &refused), 0) << cut;
+        EXPECT_NE(refused.find("damaged"), std::string::npos) << cut;
         EXPECT_EQ(k, nullptr);
         EXPECT_EQ(record.kernel, kernelBefore);
     }
@@ -751,7 +755,7 @@ TEST_F(MapFileTest, SelectionKernelKeepsItsLinks)
     record.flags |= WNDRES_MODIFIED;
     ASSERT_EQ(MapSaveSelection(window, path("sel.mpd").c_str()), 2);
     EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
-    ASSERT_EQ(reopen(path("sel.mpd")), 1) << MapFileLastError();
+    ASSERT_EQ(reopen(path("sel.mpd")), 1) << readError;
     expectConsistent(kernel, all);
 }
 
@@ -829,7 +833,8 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOriginal)
     struct rlimit small = old;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int r = MapSave(window, path("a.mpd").c_str());
+    FailureReport failure;
+    const int r = MapSaveReporting(window, path("a.mpd").c_str(), 0, &failure);
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -838,7 +843,7 @@ TEST_F(MapFileTest, FailedSaveKeepsTheOriginal)
     EXPECT_TRUE(record.flags & WNDRES_MODIFIED);
     // The engine reports why; the caller shows it.
     EXPECT_TRUE(boxes.empty());
-    EXPECT_NE(MapSaveFailure().text.find("a.mpd"), std::string::npos) << MapSaveFailure().text;
+    EXPECT_NE(failure.text.find("a.mpd"), std::string::npos) << failure.text;
     // No temporary file is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
     const auto writing = progressOf(MAPN_KIND_WRITING);
@@ -868,9 +873,10 @@ TEST_F(MapFileTest, SaveHonoursPermissions)
         SCOPED_TRACE(name);
         const int result = AsUnprivileged([&] {
             boxes.clear();
-            if (MapSave(window, path(name).c_str()) != 0)
+            FailureReport failure;
+            if (MapSaveReporting(window, path(name).c_str(), 0, &failure) != 0)
                 return 1;
-            if (!boxes.empty() || MapSaveFailure().text.find("Permission denied") == std::string::npos)
+            if (!boxes.empty() || failure.text.find("Permission denied") == std::string::npos)
                 return 2;
             return 0;
         });
@@ -944,21 +950,21 @@ TEST_F(MapFileTest, UncreatableFileReportsTheReason)
     buildDocument();
     const std::string missing = (dir_ / "missing" / "a.mpd").string();
     EXPECT_EQ(MapSave(window, missing.c_str()), 0);
-    EXPECT_EQ(MapSaveSelection(window, missing.c_str()), 0);
-    const FailureReport &failure = MapSaveFailure();
+    FailureReport failure;
+    EXPECT_EQ(MapSaveReporting(window, missing.c_str(), 1, &failure), 0);
     EXPECT_NE(failure.text.find("No such file"), std::string::npos) << failure.text;
     EXPECT_NE(failure.text.find(missing), std::string::npos) << failure.text;
     EXPECT_FALSE(failure.caption);
     EXPECT_EQ(failure.style, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(boxes.empty());
 
-    ASSERT_EQ(MapSave(window, path("a.mpd").c_str()), 1);
-    EXPECT_FALSE(MapSaveFailure());
-    EXPECT_EQ(MapSave(window, missing.c_str()), 0);
+    ASSERT_EQ(MapSaveReporting(window, path("a.mpd").c_str(), 0, &failure), 1);
+    EXPECT_FALSE(failure);
+    EXPECT_EQ(MapSaveReporting(window, missing.c_str(), 0, &failure), 0);
     auto old = SetMapSaveDialogHook([](const FileDialogRequest &, int *) { return std::nullopt; });
-    EXPECT_EQ(MapSave(window, nullptr), 0);
+    EXPECT_EQ(MapSaveReporting(window, nullptr, 0, &failure), 0);
     SetMapSaveDialogHook(old);
-    EXPECT_FALSE(MapSaveFailure()) << "a cancelled save has nothing to tell";
+    EXPECT_FALSE(failure) << "a cancelled save has nothing to tell";
 }
 
 TEST_F(MapFileTest, SaveWithoutNameAsksAndHonoursTheCheckBox)

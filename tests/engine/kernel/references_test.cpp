@@ -345,7 +345,7 @@ TEST_F(References, CopyAndMoveReferences)
 // The one visible internal error
 
 // The kernel shows no box of its own: the box goes to the way the floor
-// above entered, and with none entered (the kernel alone) it is only kept.
+// above entered, and with none entered (the kernel alone) nobody sees it.
 TEST_F(References, BadSlotInRemRefHandsOnTheBoxWhileTheSwitchIsOn)
 {
     const OBJHANDLE a = make();
@@ -368,13 +368,12 @@ TEST_F(References, BadSlotInRemRefHandsOnTheBoxWhileTheSwitchIsOn)
     // Bad slots elsewhere are silent.
     EXPECT_EQ(GetNthReferenced(kernel, a, 3), 0u);
     EXPECT_EQ(handed.size(), 1u);
-    // Nobody entered: kept, shown to nobody.
+    // Nobody entered: shown to nobody.
     SetInternalErrorBoxShow({});
     EnableInternalErrorMessages();
     EXPECT_EQ(RemRef(kernel, a, 7), OBJ_INVALID);
     SetInternalErrorBoxShow(previous);
     EXPECT_EQ(handed.size(), 1u);
-    EXPECT_EQ(LastInternalErrorBox().text, "Unlegal reference number");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(errors.size(), errorsBefore + 3) << "each goes to the internal-error sink";
 }

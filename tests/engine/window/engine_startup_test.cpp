@@ -139,7 +139,6 @@ TEST(EngineStartup, EntersTheBoxesOfTheFloorsBelow)
     EXPECT_EQ(shown[4].text, "WndRes_AttachToWindow: Internal Error lpGui=NULL");
     EXPECT_EQ(shown[4].caption, "MAP.DLL");
     EXPECT_EQ(shown[4].type, UINT(MB_OK));
-    EXPECT_EQ(LastInternalErrorBox().text, shown[4].text);
 }
 
 // A map saved without a name asks for one in the save form of the file

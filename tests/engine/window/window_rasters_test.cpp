@@ -159,10 +159,11 @@ TEST_F(WindowRastersTest, GeoreferencePlacesTheRasterByItsUpperLeftCorner)
     world.write("0.5\n0\n0\n-0.5\n1000.25\n1999.75\n");
     world.close();
     OBJHANDLE h = 0;
+    std::string why;
     ASSERT_EQ(map_RasterCreate(window, &h, file.c_str(), "PNG", RASTER_NOT_GIVEN, RASTER_NOT_GIVEN,
-                               RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1),
+                               RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1, &why),
               1)
-        << RasterConverterLastError();
+        << why;
     EXPECT_EQ(bound(h), (MAP_COORDRECT{1000, 1950, 1050, 2000}));
     // Without the flag the world file is not read: 200 dpi at 1:10000 centred
     // on the page (100 pixels cover 127 metres).
@@ -235,10 +236,11 @@ TEST_F(WindowRastersTest, WorldFilesPlaceRastersWhereGdalPutsThem)
         const double lrx = lr[0].toDouble(), lry = lr[1].toDouble();
 
         OBJHANDLE h = 0;
+        std::string why;
         ASSERT_EQ(map_RasterCreate(window, &h, file.c_str(), f.format, RASTER_NOT_GIVEN, RASTER_NOT_GIVEN,
-                                   RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1),
+                                   RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1, &why),
                   1)
-            << RasterConverterLastError();
+            << why;
         const int32_t left = int32_t(ulx), bottom = int32_t(uly - (uly - lry));
         const MAP_COORDRECT expected{left, bottom, left + int32_t(lrx - ulx), bottom + int32_t(uly - lry)};
         EXPECT_EQ(bound(h), expected);
@@ -318,7 +320,8 @@ TEST_F(WindowRastersTest, NewFileNamesLoadThroughThePlainModuleName)
     ASSERT_TRUE(RasterObjectPixelSize(kernel, h, &w, nullptr));
     EXPECT_EQ(w, 1000);
     // The module name is found ignoring case.
-    EXPECT_EQ(Raster_Set_New_Filename(window, h, square.c_str(), "png"), 1) << RasterConverterLastError();
+    std::string why;
+    EXPECT_EQ(Raster_Set_New_Filename(window, h, square.c_str(), "png", &why), 1) << why;
     EXPECT_EQ(std::string(data(h).fileName), square);
     EXPECT_EQ(std::string(data(h).formatName), "png");
     ASSERT_TRUE(RasterObjectPixelSize(kernel, h, &w, nullptr));
@@ -359,10 +362,11 @@ TEST_F(WindowRastersTest, BadFilesAndNamesChangeNothing)
         EXPECT_EQ(number, 1050);
         EXPECT_EQ(text.rfind("Wrong file name or file format: ", 0), 0u) << text;
         EXPECT_GT(text.size(), std::string("Wrong file name or file format: ").size());
+        std::string why;
         EXPECT_EQ(map_RasterCreate(window, &h, files[i].c_str(), formats[i], RASTER_NOT_GIVEN,
-                                   RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1),
+                                   RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, RASTER_NOT_GIVEN, 1, 1, 0, 0, 1, &why),
                   0);
-        EXPECT_FALSE(RasterConverterLastError().empty());
+        EXPECT_FALSE(why.empty());
         EXPECT_EQ(h, 0u);
     }
     EXPECT_EQ(members(), before);

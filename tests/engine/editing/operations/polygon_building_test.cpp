@@ -94,9 +94,12 @@ TEST(PolygonBuilding, EdgesThatDoNotJoinUpAreReportedNotShown)
     });
     const std::vector<Points> square = {
         {{0, 0}, {0, 10}}, {{0, 10}, {10, 10}}, {{10, 10}, {10, 0}}, {{10, 0}, {0, 0}}};
-    ReportFaceTracingFailure({});
-    EXPECT_EQ(SortedAreas(Faces(square)), std::vector<double>{100});
-    EXPECT_FALSE(FaceTracingFailure()) << FaceTracingFailure().text;
+    FailureReport failure;
+    CPolylineList whole;
+    for (const Points &l : square)
+        whole.Add(l, 0);
+    EXPECT_EQ(SortedAreas(FindFaceRings(whole, &failure)), std::vector<double>{100});
+    EXPECT_FALSE(failure) << failure.text;
     CPolylineList edges;
     for (const Points &l : square)
         edges.Add(l, 0);
@@ -104,14 +107,14 @@ TEST(PolygonBuilding, EdgesThatDoNotJoinUpAreReportedNotShown)
     // path still closes through the nodes, the points no longer meet.
     edges[1].points = {{0, 11}, {10, 11}};
     int accepted = 0;
-    TraceFaces(edges, [&](const Points &) { return ++accepted > 0; });
+    TraceFaces(
+        edges, [&](const Points &) { return ++accepted > 0; }, &failure);
     SetMessageBoxHook(previous);
     EXPECT_EQ(accepted, 0);
-    EXPECT_EQ(FaceTracingFailure().text, "Could Not Concatenate edges !!!");
-    EXPECT_EQ(FaceTracingFailure().caption, std::nullopt);
-    EXPECT_EQ(FaceTracingFailure().style, UINT(MB_OK));
+    EXPECT_EQ(failure.text, "Could Not Concatenate edges !!!");
+    EXPECT_EQ(failure.caption, std::nullopt);
+    EXPECT_EQ(failure.style, UINT(MB_OK));
     EXPECT_TRUE(shown.empty());
-    ReportFaceTracingFailure({});
 }
 
 TEST(PolygonBuilding, GridOfTenThousandEdgesRunsOnExplicitStacks)
@@ -211,9 +214,9 @@ TEST_F(PolygonBuildingTest, NothingToCloseRecordsNothing)
          {std::vector<OBJHANDLE>{a, b}, std::vector<OBJHANDLE>{g}, std::vector<OBJHANDLE>{}}) {
         select(selection);
         // Each run starts with an empty report.
-        ReportFaceTracingFailure({"Could Not Concatenate edges !!!", std::nullopt, MB_OK});
-        expectNoChange([&] { ClosePolygons(window); });
-        EXPECT_FALSE(FaceTracingFailure());
+        FailureReport failure{"Could Not Concatenate edges !!!", std::nullopt, MB_OK};
+        expectNoChange([&] { ClosePolygonsReporting(window, &failure); });
+        EXPECT_FALSE(failure);
     }
     ClosePolygons(0);
 }

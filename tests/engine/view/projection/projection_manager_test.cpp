@@ -89,24 +89,21 @@ TEST(ProjectionManager, EmptyRecordHasPlaceholdersThatWarnAndReturnZero)
         EXPECT_EQ(w.style, UINT(MB_OK));
         EXPECT_EQ(w.text.rfind("ProjMan_DUMMY:\n this function should not be called", 0), 0u) << w.text;
     }
-    EXPECT_EQ(ProjectionLastWarning().text, seen.warnings.back().text);
     EXPECT_EQ(t.baseUnit, 4);
     EXPECT_EQ(t.baseDatum, 43);
     EXPECT_EQ(t.areaUnit, 20);
     EXPECT_EQ(t.lengthUnit, 5);
 }
 
-// With no handler entered, which is how the floor starts, a warning is kept
-// as the thread's last and shown to nobody.
-TEST(ProjectionManager, AWarningWithNoHandlerIsKeptAndShownToNobody)
+// With no handler entered, which is how the floor starts, a warning is
+// shown to nobody.
+TEST(ProjectionManager, AWarningWithNoHandlerIsShownToNobody)
 {
     ModuleSandbox sandbox;
     const ProjectionWarningHandler entered = SetProjectionWarningHandler({});
     EXPECT_EQ(ProjMan_Warning("Invalid Scale"), 1);
     SetProjectionWarningHandler(entered);
     EXPECT_TRUE(sandbox.boxes.empty());
-    EXPECT_EQ(ProjectionLastWarning().text, "Invalid Scale");
-    EXPECT_EQ(ProjectionLastWarning().caption, "Projection Manager Warning");
 }
 
 TEST(ProjectionManager, LoadsOnlyRegisteredModulesFromTheModulesFolder)

@@ -18,11 +18,13 @@ protected:
         picture = writeImage("picture.png", SolidImage(6, 5, qRgb(10, 200, 30)));
     }
 
-    // Reads through the format's converter; the blocks are freed again.
+    // Reads through the format's converter, the reason of a failure to why;
+    // the blocks are freed again.
     int read(const std::string &file, const char *format, RasterBodyParams *params = nullptr)
     {
         HGLOBAL header = 0, pixels = 0;
-        const int ok = RasterImportByConverter(file.c_str(), format, &header, &pixels, params);
+        why = "left from before";
+        const int ok = RasterImportByConverter(file.c_str(), format, &header, &pixels, params, &why);
         if (!ok) {
             EXPECT_EQ(header, 0u);
             EXPECT_EQ(pixels, 0u);
@@ -34,24 +36,25 @@ protected:
     }
 
     std::string picture;
+    std::string why;
 };
 
 TEST_F(RasterConverterTest, BuiltInNamesAreExactRegistryNamesAnyCase)
 {
-    EXPECT_EQ(read(picture, "PNG"), 1) << RasterConverterLastError();
-    EXPECT_TRUE(RasterConverterLastError().empty());
+    EXPECT_EQ(read(picture, "PNG"), 1) << why;
+    EXPECT_TRUE(why.empty());
     // Lower case has no built-in module.
     const std::string tif = writeImage("picture.tif", SolidImage(6, 5, qRgb(1, 2, 3)), "TIFF");
-    EXPECT_EQ(read(tif, "TIFF"), 1) << RasterConverterLastError();
+    EXPECT_EQ(read(tif, "TIFF"), 1) << why;
     EXPECT_EQ(read(tif, "tiff"), 0);
-    EXPECT_NE(RasterConverterLastError().find("tiff"), std::string::npos);
-    EXPECT_TRUE(RasterConverterPath("tiff").empty());
+    EXPECT_NE(why.find("tiff"), std::string::npos);
+    EXPECT_TRUE(RasterConverterPath("tiff", nullptr).empty());
 
     // A registered format names its module in the third field; the module
     // is found in the modules folder whatever its case.
     ASSERT_EQ(m_RegValueSet("Converters\\Imports", "tiff", "Tagged image|tif;TIFF.CNV"), 1);
-    EXPECT_EQ(read(tif, "tiff"), 1) << RasterConverterLastError();
-    EXPECT_EQ(QFileInfo(QString::fromStdString(RasterConverterPath("tiff"))).fileName(), "tiff.cnv");
+    EXPECT_EQ(read(tif, "tiff"), 1) << why;
+    EXPECT_EQ(QFileInfo(QString::fromStdString(RasterConverterPath("tiff", nullptr))).fileName(), "tiff.cnv");
 }
 
 TEST_F(RasterConverterTest, BadConverterSettingsAreRefusedWithAReason)
@@ -70,8 +73,7 @@ TEST_F(RasterConverterTest, BadConverterSettingsAreRefusedWithAReason)
     for (const Case &c : cases) {
         ASSERT_EQ(m_RegValueSet("Converters\\Imports", "MYPNG", c.value), 1);
         EXPECT_EQ(read(picture, "MYPNG"), 0) << c.value;
-        EXPECT_NE(RasterConverterLastError().find(c.reason), std::string::npos)
-            << c.value << ": " << RasterConverterLastError();
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.value << ": " << why;
     }
     EXPECT_EQ(read(picture, ""), 0);
     EXPECT_EQ(read(picture, "BMPX"), 0);
@@ -90,8 +92,7 @@ TEST_F(RasterConverterTest, ModulesThatBreakTheContractGiveNothing)
         ASSERT_EQ(m_RegValueSet("Converters\\Imports", "ODD", (std::string("Odd,odd,") + c.module).c_str()),
                   1);
         EXPECT_EQ(read(picture, "ODD"), 0) << c.module;
-        EXPECT_NE(RasterConverterLastError().find(c.reason), std::string::npos)
-            << c.module << ": " << RasterConverterLastError();
+        EXPECT_NE(why.find(c.reason), std::string::npos) << c.module << ": " << why;
     }
     EXPECT_EQ(GlobalBlockCount(), blocks); // what they gave was freed
 }
@@ -134,7 +135,7 @@ TEST_F(RasterConverterTest, BadFilesAreRefusedWithAReason)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(read(c.file, c.format), 0) << c.file;
-        EXPECT_FALSE(RasterConverterLastError().empty()) << c.file;
+        EXPECT_FALSE(why.empty()) << c.file;
     }
 }
 

@@ -64,7 +64,7 @@ TEST_F(RasterDisplayTest, AMissingFileIsDrawnAsACrossedFrame)
 
     // A half image (a header without pixels) whose file is gone goes too.
     HGLOBAL header = 0;
-    ASSERT_EQ(RasterImportByConverter(green.c_str(), "PNG", &header, nullptr, nullptr), 1);
+    ASSERT_EQ(RasterImportByConverter(green.c_str(), "PNG", &header, nullptr, nullptr, nullptr), 1);
     const OBJHANDLE half = makeRaster(imagePath("gone.png"), "PNG", {0, 0, 5000, 5000});
     ASSERT_EQ(RasterObjectSetImages(kernel, half, header, 0), 1);
     ASSERT_EQ(draw(half), 1);
@@ -223,7 +223,7 @@ TEST_F(PictureServerRasterTest, ThePictureIsFetchedForTheViewAndAgainAfterAZoom)
 {
     const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
     ASSERT_EQ(draw(h), 1);
-    ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+    ASSERT_TRUE(loaded(h));
     EXPECT_EQ(bound(h), clientMap());
     ASSERT_EQ(server.requests().size(), 1u);
     const QUrlQuery first = server.requests()[0];
@@ -287,7 +287,7 @@ TEST_F(PictureServerRasterTest, AMapWithoutAnglesAsksForTheFixedArea)
         const size_t before = server.requests().size();
         const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
         ASSERT_EQ(draw(h), 1);
-        ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+        ASSERT_TRUE(loaded(h));
         EXPECT_EQ(bound(h), clientMap());
         const std::vector<QUrlQuery> all = server.requests();
         ASSERT_GE(all.size(), before);
@@ -338,7 +338,7 @@ TEST_F(PictureServerRasterTest, AProjectedMapAsksForItsViewInDegrees)
 
     const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
     ASSERT_EQ(draw(h), 1);
-    ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+    ASSERT_TRUE(loaded(h));
     EXPECT_EQ(bound(h), clientMap());
     EXPECT_GT(bound(h).x1, 400000); // grid metres, not degrees
     ASSERT_EQ(server.requests().size(), 1u);
@@ -356,7 +356,7 @@ TEST_F(BuiltPictureServerModuleTest, ThePictureIsFetchedAnewAfterAZoom)
         GTEST_SKIP() << "this build makes no wms.cnv";
     const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
     ASSERT_EQ(draw(h), 1);
-    ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+    ASSERT_TRUE(loaded(h));
     EXPECT_EQ(bound(h), clientMap());
     EXPECT_TRUE(isColour(surface().pixel(200, 150), qRgb(0, 0, 255)));
     draw(h);
@@ -388,7 +388,7 @@ TEST_F(BuiltPictureServerModuleTest, AMapInPlainMetresAsksForTheFixedArea)
     rec.displayView->projection.baseUnit = 4;
     const OBJHANDLE h = makeRaster(server.base(), "WMS", {0, 0, 1, 1});
     ASSERT_EQ(draw(h), 1);
-    ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+    ASSERT_TRUE(loaded(h));
     EXPECT_EQ(bound(h), clientMap());
     ExpectFixedArea(server.requests());
     EXPECT_EQ(server.requests()[0].queryItemValue("LAYERS"), "test") << "the stored parameters are kept";
@@ -415,7 +415,7 @@ TEST_F(BuiltPictureServerModuleTest, ThePictureComesOverHttps)
     const int drawn = draw(h);
     unsetenv("MAP_CA_FILE");
     ASSERT_EQ(drawn, 1);
-    ASSERT_TRUE(loaded(h)) << RasterConverterLastError();
+    ASSERT_TRUE(loaded(h));
     EXPECT_TRUE(isColour(surface().pixel(200, 150), qRgb(0xFF, 0x80, 0x00)));
     const QStringList asked = secure.Requests();
     ASSERT_EQ(asked.size(), 1);

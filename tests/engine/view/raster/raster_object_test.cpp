@@ -38,8 +38,8 @@ protected:
     void load(OBJHANDLE h, const std::string &file)
     {
         HGLOBAL header = 0, pixels = 0;
-        ASSERT_EQ(RasterImportByConverter(file.c_str(), "PNG", &header, &pixels, nullptr), 1)
-            << RasterConverterLastError();
+        std::string why;
+        ASSERT_EQ(RasterImportByConverter(file.c_str(), "PNG", &header, &pixels, nullptr, &why), 1) << why;
         ASSERT_EQ(RasterObjectSetImages(kernel, h, header, pixels), 1);
     }
 
@@ -199,7 +199,8 @@ TEST_F(RasterObjectTest, SaveAndLoadWithImagesLoaded)
     rec.kernel = nullptr;
     OBJHANDLE root = 0;
     OBJectKernel *k = nullptr;
-    ASSERT_EQ(ReadMapToKern(window, file.c_str(), &root, &k, 0), 1) << MapFileLastError();
+    std::string refused;
+    ASSERT_EQ(ReadMapFileReporting(window, file.c_str(), &root, &k, 0, &refused), 1) << refused;
     kernel = k;
     ASSERT_EQ(SetRootOBJect(window, root), root);
     layers = GetRootOBJect(window, CLASS_LAYERS);
