@@ -88,6 +88,16 @@ protected:
         list = GetRootOBJect(window, CLASS_PRESLIST);
         ASSERT_NE(list, 0u);
     }
+    // The model's preview painted on a w by h image first filled grey.
+    static QImage preview(const LegendPageModel &m, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const HDC dc = CreateImageDC(&image);
+        m.Paint(dc, w, h);
+        DeleteDC(dc);
+        return image;
+    }
     OBJHANDLE listed(uint16_t type, const char *name)
     {
         const OBJHANDLE d = CreatePresDescr(kernel, type, name);
@@ -335,14 +345,7 @@ TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
     const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
     LegendPageModel m(window, legendFor(d, 10, 10, 12, 10));
     constexpr int w = 240, h = 200;
-    auto paint = [&] {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::gray);
-        const HDC dc = CreateImageDC(&image);
-        m.Paint(dc, w, h);
-        DeleteDC(dc);
-        return image;
-    };
+    auto paint = [&] { return preview(m, w, h); };
     QImage image = paint();
     EXPECT_GT(count(image, qRgb(0, 0, 0), QRect(0, 2, w, h / 4 - 4)), 10) << "the title";
     EXPECT_GT(count(image, qRgb(220, 0, 0), QRect(0, h / 4, w, h / 2)), 10) << "the first class";
@@ -441,6 +444,28 @@ std::optional<std::array<int32_t, 4>> storedWizardRect()
 }
 
 } // namespace
+
+// The preview of a pie legend: the pie of radius h / 5 centred in the
+// preview, its sectors in the columns' colours.
+TEST_F(LegendWizardTest, PreviewCentresThePie)
+{
+    const OBJHANDLE d = MakePie(kernel);
+    LegendPageModel m(window, legendFor(d, 10, 10, 12, 10, uint16_t(8 * LEGEND_PIE_SECTORS)));
+    constexpr int w = 240, h = 200;
+    const QImage image = preview(m, w, h);
+    QRect sectors;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            if (p == (qRgb(230, 120, 0) & 0xFFFFFF) || p == (qRgb(0, 150, 60) & 0xFFFFFF) ||
+                p == (qRgb(90, 0, 160) & 0xFFFFFF))
+                sectors |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(sectors.isEmpty());
+    EXPECT_NEAR(sectors.center().x(), w / 2, 2);
+    EXPECT_NEAR(sectors.center().y(), h / 2, 2);
+    EXPECT_NEAR(sectors.height() / 2.0, h / 5, 2);
+}
 
 // The pie legend type page: each type's picture on a framed button, the
 // selected one sunken; a type becomes the selected one when its button gets
