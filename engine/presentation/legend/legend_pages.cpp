@@ -11,6 +11,7 @@
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/screen_metrics.h"
 #include "platform/system_colors.h"
 
 #include <QCheckBox>
@@ -280,16 +281,18 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
         preview->update();
     });
     QObject::connect(font, &QPushButton::clicked, &dialog, [&] {
-        constexpr int kPixelsPerInch = 96;
+        // The screen's vertical resolution turns points into the dialog's
+        // pixel heights and back.
+        const int pixelsPerInch = ScreenMetric(LOGPIXELSY);
         LOGFONTA f = model.Font();
-        f.lfHeight = LegendPointsToDialog(f.lfHeight, kPixelsPerInch);
+        f.lfHeight = LegendPointsToDialog(f.lfHeight, pixelsPerInch);
         CMyFontDlg chooser(&f, CF_SCREENFONTS | CF_EFFECTS, 0, &dialog);
         chooser.ownColour = 1;
         chooser.SetColor(model.Colour());
         if (chooser.DoModal() != IDOK)
             return;
         LOGFONTA chosen = chooser.GetLogFont();
-        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, kPixelsPerInch);
+        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, pixelsPerInch);
         model.SetFont(chosen, chooser.GetColor());
         preview->update();
     });
