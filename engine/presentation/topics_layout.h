@@ -3,12 +3,15 @@
 // (Kept apart from wizard_pages.h: Qt's headers must follow the kernel's.)
 #pragma once
 
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QObject>
 #include <QRect>
 #include <QSize>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 // The topics page's layout: the tree fills the dialog down to 10 pixels
@@ -26,5 +29,24 @@ QSize TopicsPageMinimumSize(QSize button);
 // The images of the topics tree: the pieces of bitmap 1100 (empty when the
 // bitmap is missing).
 const std::vector<QIcon> &TopicsImages();
+// The pictures of a bitmap that holds count of them stacked from top to
+// bottom, each an equal part of its height (none when it is missing).
+std::vector<QImage> StackedPictures(const char *bitmap, int count);
 // The pictures of the kind page: the six parts of bitmap 1069.
 std::vector<QImage> KindPictures();
+
+// An event filter that calls chose with the watched widget whenever it gets
+// the focus: the wizards' picture buttons choose what they show that way,
+// by a click or by the keyboard.
+class FocusChooses : public QObject {
+public:
+    std::function<void(QObject *)> chose;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && chose)
+            chose(watched);
+        return false;
+    }
+};

@@ -177,16 +177,17 @@ const std::vector<QIcon> &TopicsImages()
     return images;
 }
 
-std::vector<QImage> KindPictures()
+std::vector<QImage> StackedPictures(const char *bitmap, int count)
 {
-    const QImage all = loadBitmapImage(kKindPictures);
-    const int kinds = PRES_GRID - PRES_DOTS + 1;
+    const QImage all = loadBitmapImage(bitmap);
     std::vector<QImage> out;
-    const int h = all.height() / kinds;
-    for (int k = 0; h > 0 && k < kinds; ++k)
+    const int h = count > 0 ? all.height() / count : 0;
+    for (int k = 0; h > 0 && k < count; ++k)
         out.push_back(all.copy(0, k * h, all.width(), h));
     return out;
 }
+
+std::vector<QImage> KindPictures() { return StackedPictures(kKindPictures, PRES_GRID - PRES_DOTS + 1); }
 
 TopicsPage::TopicsPage(HWND window) : window_(window) {}
 
@@ -556,18 +557,7 @@ int PresKindPageRun(HWND window, OBJHANDLE descr, uint16_t *type)
     };
     // A button that gets the focus (by a click or the keyboard) chooses its
     // kind.
-    class FocusChooses : public QObject {
-    public:
-        std::function<void(QObject *)> chose;
-
-    protected:
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            if (event->type() == QEvent::FocusIn)
-                chose(watched);
-            return false;
-        }
-    } focus;
+    FocusChooses focus;
     focus.chose = [&](QObject *watched) {
         for (size_t k = 0; k < kinds.size(); ++k)
             if (kinds[k] == watched)

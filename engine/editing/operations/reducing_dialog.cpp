@@ -111,19 +111,22 @@ ReducingPointsModel::Outcome ReducingPointsModel::Apply(HWND window) const
     if (objects.empty())
         return outcome;
 
-    WaitCursorScope wait;
-    const SelectionArea area(window);
-    for (OBJHANDLE h : objects) {
-        const uint16_t classId = doc.classOf(h);
-        if (classId != CLASS_POLYGON && classId != CLASS_POLYLINE)
-            continue;
-        const int result = ReduceObject(window, doc.kernel, h, classId, linear_, limit);
-        if (result > 0)
-            ++outcome.changed;
-        else if (result < 0)
-            outcome.notReduced = true;
+    {
+        // The cursor is back before the step closes and the warning shows.
+        WaitCursorScope wait;
+        const SelectionArea area(window);
+        for (OBJHANDLE h : objects) {
+            const uint16_t classId = doc.classOf(h);
+            if (classId != CLASS_POLYGON && classId != CLASS_POLYLINE)
+                continue;
+            const int result = ReduceObject(window, doc.kernel, h, classId, linear_, limit);
+            if (result > 0)
+                ++outcome.changed;
+            else if (result < 0)
+                outcome.notReduced = true;
+        }
+        area.Repaint();
     }
-    area.Repaint();
     step.Close(kUndoReducing);
 
     if (outcome.notReduced)

@@ -13,6 +13,7 @@
 #include "engine/view/viewrecord/presentation_manager.h"
 #include "engine/view/viewrecord/unit_text.h"
 #include "engine/editing/window_level/window_objects.h"
+#include "platform/wait_cursor.h"
 
 #include <cmath>
 #include <cstdint>
@@ -115,6 +116,8 @@ int TransformationModel::Apply(const TransformationValues &typed)
     if (!rec || !rec->kernel)
         return 0;
     OBJectKernel *kernel = rec->kernel;
+    // Shown until the step is closed; the previous cursor comes back after.
+    const WaitCursor wait;
     TransformationValues v = typed;
     if (v.scaleX == 0.0)
         v.scaleX = 1.0;

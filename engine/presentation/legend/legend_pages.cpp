@@ -11,6 +11,8 @@
 #include "platform/dc.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
+#include "platform/screen_metrics.h"
+#include "platform/system_colors.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -71,6 +73,44 @@ protected:
 
 private:
     LegendPageModel &model_;
+};
+
+// A pie legend type: its picture centred on the button face in a frame of
+// two pixels, sunken while the type is the selected one, raised otherwise.
+class PieTypeButton : public QPushButton {
+public:
+    PieTypeButton(const QImage &picture, QWidget *parent) : QPushButton(parent), picture_(picture)
+    {
+        setMinimumSize(picture.width() + 12, picture.height() + 12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = rect();
+        p.fillRect(r, colour(COLOR_BTNFACE));
+        p.drawImage((r.width() - picture_.width()) / 2, (r.height() - picture_.height()) / 2, picture_);
+        const QColor topLeft = colour(isChecked() ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT);
+        const QColor bottomRight = colour(isChecked() ? COLOR_BTNHIGHLIGHT : COLOR_BTNSHADOW);
+        for (int k = 0; k < 2; ++k) {
+            const QRect e = r.adjusted(k, k, -k - 1, -k - 1);
+            p.setPen(topLeft);
+            p.drawLine(e.topLeft(), e.topRight());
+            p.drawLine(e.topLeft(), e.bottomLeft());
+            p.setPen(bottomRight);
+            p.drawLine(e.bottomLeft(), e.bottomRight());
+            p.drawLine(e.topRight(), e.bottomRight());
+        }
+    }
+
+private:
+    static QColor colour(int index)
+    {
+        const COLORREF c = GetSysColor(index);
+        return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+    QImage picture_;
 };
 
 } // namespace
@@ -140,15 +180,27 @@ int LegendPiePageRun(HWND window, int *type)
     dialog.setWindowTitle(QStringLiteral("Legend Wizard - Pie ?"));
     auto *layout = new QVBoxLayout(&dialog);
     auto *types = new QHBoxLayout;
+    const std::vector<QImage> pictures = StackedPictures(kLegendPiePictures, 4);
+    const bool drawn = pictures.size() == 4;
     std::array<QPushButton *, 4> buttons{};
-    int selected = *type >= 0 && *type <= 3 ? *type : LEGEND_PIE_SECTORS;
+    // Without the pictures no type is marked until one is picked.
+    int selected = drawn && *type >= 0 && *type <= 3 ? *type : -1;
     auto show = [&] {
         for (int t = 0; t < 4; ++t)
             buttons[size_t(t)]->setChecked(t == selected);
     };
     for (int t = 0; t < 4; ++t) {
-        // Without the pictures of the types, the buttons name them.
-        QPushButton *b = button(&dialog, types, kPieTypeNames[t], kLegendPieButton + t);
+        QPushButton *b = nullptr;
+        if (drawn) {
+            b = new PieTypeButton(pictures[size_t(t)], &dialog);
+            b->setToolTip(QString::fromLatin1(kPieTypeNames[t]));
+            b->setAccessibleName(b->toolTip());
+            SetDialogItemId(b, kLegendPieButton + t);
+            types->addWidget(b);
+        } else {
+            b = button(&dialog, types, kPieTypeNames[t], kLegendPieButton + t);
+        }
+        b->setAutoDefault(false);
         b->setCheckable(true);
         buttons[size_t(t)] = b;
         QObject::connect(b, &QPushButton::clicked, &dialog, [&, t] {
@@ -156,7 +208,20 @@ int LegendPiePageRun(HWND window, int *type)
             show();
         });
     }
+    // A type button that gets the focus (by a click or the keyboard) becomes
+    // the selected one.
+    FocusChooses focus;
+    focus.chose = [&](QObject *watched) {
+        for (int t = 0; t < 4; ++t)
+            if (buttons[size_t(t)] == watched)
+                selected = t;
+        show();
+    };
+    for (QPushButton *b : buttons)
+        b->installEventFilter(&focus);
     show();
+    if (selected >= 0)
+        buttons[size_t(selected)]->setFocus();
     layout->addLayout(types);
     auto *row = new QHBoxLayout;
     ends(&dialog, button(&dialog, row, "< Back", WIZ_BACK), WIZ_BACK);
@@ -170,7 +235,7 @@ int LegendPiePageRun(HWND window, int *type)
     layout->addLayout(row);
     WizardWindowPlace(&dialog);
     const int r = RunModalDialog(dialog, kLegendPieTemplate);
-    if (r == WIZ_NEXT || r == WIZ_FINISH)
+    if ((r == WIZ_NEXT || r == WIZ_FINISH) && selected >= 0)
         *type = selected;
     return r == WIZ_NEXT || r == WIZ_FINISH || r == WIZ_BACK ? r : WIZ_CANCEL;
 }
@@ -216,16 +281,18 @@ int LegendPageRun(HWND window, OBJHANDLE legend)
         preview->update();
     });
     QObject::connect(font, &QPushButton::clicked, &dialog, [&] {
-        constexpr int kPixelsPerInch = 96;
+        // The screen's vertical resolution turns points into the dialog's
+        // pixel heights and back.
+        const int pixelsPerInch = ScreenMetric(LOGPIXELSY);
         LOGFONTA f = model.Font();
-        f.lfHeight = LegendPointsToDialog(f.lfHeight, kPixelsPerInch);
+        f.lfHeight = LegendPointsToDialog(f.lfHeight, pixelsPerInch);
         CMyFontDlg chooser(&f, CF_SCREENFONTS | CF_EFFECTS, 0, &dialog);
         chooser.ownColour = 1;
         chooser.SetColor(model.Colour());
         if (chooser.DoModal() != IDOK)
             return;
         LOGFONTA chosen = chooser.GetLogFont();
-        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, kPixelsPerInch);
+        chosen.lfHeight = LegendDialogToPoints(chosen.lfHeight, pixelsPerInch);
         model.SetFont(chosen, chooser.GetColor());
         preview->update();
     });

@@ -454,7 +454,7 @@ void LegendPageModel::Paint(HDC dc, int w, int h) const
             const int big = h / 5;
             const int small =
                 s.radiusHigh > 0 ? int(big * std::max(0.0, std::min(1.0, s.radiusLow / s.radiusHigh))) : 0;
-            const int cx = w / 2, cy = h / 2 + h / 8;
+            const int cx = w / 2, cy = h / 2;
             const int type = LegendPieType(r);
             const int n = int(s.columns.size());
             if (type != LEGEND_PIE_MINMAX && n > 0)

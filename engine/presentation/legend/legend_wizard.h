@@ -19,6 +19,8 @@ inline constexpr int kLegendTemplate = 1119;
 inline constexpr int kLegendPieTemplate = 1126;
 inline constexpr int kLegendPresTree = 1070;
 inline constexpr int kLegendPieButton = 1074; // + type
+// The pictures of the pie legend types, stacked from top to bottom.
+inline constexpr char kLegendPiePictures[] = "1127";
 inline constexpr int kLegendTitleEdit = 1120;
 inline constexpr int kLegendFontButton = 1088;
 inline constexpr int kLegendCheck1 = 1121;

@@ -109,14 +109,19 @@ void FanHalf(int x, int y, LineStyleContext *ctx)
     ctx->lastSideProc = FanHalf<Half, Plus>;
 }
 
-void selectJoinSpans(LineStyleContext *ctx, bool round)
+// The span routines of a corner pass: the fans of a rounded corner (towards
+// the arc's centre) or of a polygonal one (towards the inner join point).
+void SelectRoundJoinSpans(LineStyleContext *ctx)
 {
-    if (round)
-        SetSpanProcs(ctx, FanFull<roundFanAt>, FanInner<TickAnchorFromStart>, FanHalf<roundFanHalf, true>,
-                     FanHalf<roundFanHalf, false>, false);
-    else
-        SetSpanProcs(ctx, FanFull<polyFanAt>, FanInner<TickAnchorClipped>, FanHalf<polyFanHalf, true>,
-                     FanHalf<polyFanHalf, false>, false);
+    SetSpanProcs(ctx, FanFull<roundFanAt>, FanInner<TickAnchorFromStart>, FanHalf<roundFanHalf, true>,
+                 FanHalf<roundFanHalf, false>, false);
+    ctx->fanEndsValid = false;
+}
+
+void SelectPolygonJoinSpans(LineStyleContext *ctx)
+{
+    SetSpanProcs(ctx, FanFull<polyFanAt>, FanInner<TickAnchorClipped>, FanHalf<polyFanHalf, true>,
+                 FanHalf<polyFanHalf, false>, false);
     ctx->fanEndsValid = false;
 }
 
@@ -153,7 +158,7 @@ void setCornerTickLimits(LineStyleContext *ctx, const LineSpanGeometry &g, POINT
 
 void RoundCorner(LineStyleContext *ctx, POINT b)
 {
-    selectJoinSpans(ctx, true);
+    SelectRoundJoinSpans(ctx);
     const bool outerPlus = ctx->cornerSide == 1;
     const POINT last = ctx->ddaStart;
     const POINT off = SideOffset(ctx->geo, outerPlus);
@@ -181,7 +186,7 @@ void RoundCorner(LineStyleContext *ctx, POINT b)
 
 void PolygonCorner(LineStyleContext *ctx)
 {
-    selectJoinSpans(ctx, false);
+    SelectPolygonJoinSpans(ctx);
     const bool outerPlus = ctx->cornerSide == 1;
     const POINT outer = nearest(outerPlus ? ctx->plusJoinPoint : ctx->minusJoinPoint);
     const POINT last = ctx->ddaStart;
@@ -231,8 +236,7 @@ DP InnerJoinPoint(const LineStyleContext *ctx)
     return ctx->cornerSide == 1 ? ctx->minusJoinPoint : ctx->plusJoinPoint;
 }
 
-void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineSpanGeometry &ab,
-                   const LineSpanGeometry &bc, bool joinNeeded, CornerGeometry *out)
+int JoinTurnSide(LineStyleContext *ctx, POINT a, POINT b, POINT c)
 {
     const int64_t cross =
         (int64_t(b.x) - a.x) * (int64_t(c.y) - a.y) - (int64_t(b.y) - a.y) * (int64_t(c.x) - a.x);
@@ -240,19 +244,7 @@ void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineS
     ctx->cornerPrev = a;
     ctx->cornerEnd = b;
     ctx->cornerNext = c;
-    const DP A = toD(a), B = toD(b), C = toD(c);
-    // The edges as the spans draw them (truncated offsets), so that a mitre
-    // meets the drawn outline exactly.
-    auto edge = [](const LineSpanGeometry &g, bool plus) { return toD(SideOffset(g, plus)); };
-    for (bool plus : {true, false}) {
-        const DP o1 = edge(ab, plus), o2 = edge(bc, plus);
-        DP join;
-        // Parallel edges (a straight run or a full reversal) meet at the
-        // vertex's own span end.
-        if (!LineIntersection(add(A, o1), add(B, o1), add(B, o2), add(C, o2), &join))
-            join = add(B, o1);
-        (plus ? ctx->plusJoinPoint : ctx->minusJoinPoint) = join;
-    }
+    const DP B = toD(b);
     ctx->mitreClipped = false;
     const double w = ctx->leftHalf + ctx->rightHalf;
     const double limit = (ctx->shapeFlags & (kShapePolygonCorners | kShapeCornerPass)) ? 6.0 * w : 2.5 * w;
@@ -269,8 +261,29 @@ void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineS
         outer = {inner.x + limit * dir.x / len, inner.y + limit * dir.y / len};
         ctx->mitreClipped = true;
     }
+    return ctx->cornerSide;
+}
+
+void ComputeCorner(LineStyleContext *ctx, POINT a, POINT b, POINT c, const LineSpanGeometry &ab,
+                   const LineSpanGeometry &bc, bool joinNeeded, CornerGeometry *out)
+{
+    const DP A = toD(a), B = toD(b), C = toD(c);
+    // The edges as the spans draw them (truncated offsets), so that a mitre
+    // meets the drawn outline exactly.
+    auto edge = [](const LineSpanGeometry &g, bool plus) { return toD(SideOffset(g, plus)); };
+    for (bool plus : {true, false}) {
+        const DP o1 = edge(ab, plus), o2 = edge(bc, plus);
+        DP join;
+        // Parallel edges (a straight run or a full reversal) meet at the
+        // vertex's own span end.
+        if (!LineIntersection(add(A, o1), add(B, o1), add(B, o2), add(C, o2), &join))
+            join = add(B, o1);
+        (plus ? ctx->plusJoinPoint : ctx->minusJoinPoint) = join;
+    }
+    JoinTurnSide(ctx, a, b, c);
     if (!joinNeeded || !out)
         return;
+    const DP &inner = ctx->cornerSide == 1 ? ctx->minusJoinPoint : ctx->plusJoinPoint;
     const bool innerPlus = ctx->cornerSide == 0;
     const DP vab = edge(ab, innerPlus), vbc = edge(bc, innerPlus);
     DP e1 = sub(inner, vab), e2 = sub(inner, vbc);
@@ -321,63 +334,87 @@ void LineStyleFinishSegment(LineStyleContext *ctx, POINT, POINT b)
     }
 }
 
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// The sweep from angle `from` to `angle` in the walk's direction, within a
+// turn. Angles are on the screen (y down): clockwise is increasing angle.
+double sweepTo(const ArcWalkState &w, double angle, double from)
+{
+    double s = (angle - from) * w.direction;
+    while (s < 0)
+        s += kTwoPi;
+    while (s >= kTwoPi)
+        s -= kTwoPi;
+    return s;
+}
+
+double angleOf(const ArcWalkState &w, double x, double y) { return std::atan2(y - w.cy, x - w.cx); }
+
+} // namespace
+
+int ArcStep(ArcWalkState &w)
+{
+    if (w.steps++ >= w.maxSteps || w.radius <= 0)
+        return 0;
+    const POINT cur = w.current;
+    const double r = w.radius;
+    const double rx = cur.x - w.cx, ry = cur.y - w.cy;
+    const double tx = -ry * w.direction, ty = rx * w.direction; // tangent
+    // The coordinate that moves faster along the tangent steps by a pixel;
+    // the other follows the circle.
+    POINT next = cur;
+    if (std::fabs(tx) >= std::fabs(ty)) {
+        next.x = cur.x + (tx > 0 ? 1 : -1);
+        const double d = next.x - w.cx;
+        const double h = std::floor(std::sqrt(std::max(0.0, r * r - d * d)) + 0.5);
+        const double side = ry != 0 ? (ry > 0 ? 1 : -1) : (ty > 0 ? 1 : -1);
+        next.y = int(w.cy + side * h);
+    } else {
+        next.y = cur.y + (ty > 0 ? 1 : -1);
+        const double d = next.y - w.cy;
+        const double h = std::floor(std::sqrt(std::max(0.0, r * r - d * d)) + 0.5);
+        const double side = rx != 0 ? (rx > 0 ? 1 : -1) : (tx > 0 ? 1 : -1);
+        next.x = int(w.cx + side * h);
+    }
+    if (next.x == cur.x && next.y == cur.y)
+        return 0;
+    double s = sweepTo(w, angleOf(w, next.x, next.y), w.startAngle);
+    if (w.sweptSoFar < 1.0 && s > kTwoPi - 1.0)
+        s = 0; // a point a hair behind the start, not the far side
+    if (s >= w.totalSweep || s + 1e-12 < w.sweptSoFar - 3.0)
+        return 0;
+    w.sweptSoFar = s;
+    w.current = next;
+    return 1;
+}
+
 void ArcWalk(LineStyleContext *ctx, POINT start, POINT centre, POINT end, int direction, int radius,
              LINEDDAPROC proc)
 {
     const LPARAM data = reinterpret_cast<LPARAM>(ctx);
-    const double cx = centre.x, cy = centre.y;
+    ArcWalkState w;
+    w.cx = centre.x;
+    w.cy = centre.y;
+    w.direction = direction;
     if (radius <= 0) {
-        const double r0 = std::hypot(start.x - cx, start.y - cy), r1 = std::hypot(end.x - cx, end.y - cy);
+        const double r0 = std::hypot(start.x - w.cx, start.y - w.cy),
+                     r1 = std::hypot(end.x - w.cx, end.y - w.cy);
         radius = int(std::floor((r0 + r1) / 2 + ((ctx->shapeFlags & kShapeArcNoRounding) ? 0 : 0.5)));
     }
-    const double r = radius;
-    constexpr double kTwoPi = 6.283185307179586;
-    // Angles on the screen (y down): clockwise is increasing angle.
-    auto angleOf = [&](double x, double y) { return std::atan2(y - cy, x - cx); };
-    auto sweepTo = [&](double angle, double from) {
-        double s = (angle - from) * direction;
-        while (s < 0)
-            s += kTwoPi;
-        while (s >= kTwoPi)
-            s -= kTwoPi;
-        return s;
-    };
-    const double a0 = angleOf(start.x, start.y);
-    const double total = sweepTo(angleOf(end.x, end.y), a0);
-    proc(start.x, start.y, data);
-    POINT cur = start, lastCalled = start;
-    double prevSweep = 0;
+    w.radius = radius;
+    w.startAngle = angleOf(w, start.x, start.y);
+    w.totalSweep = sweepTo(w, angleOf(w, end.x, end.y), w.startAngle);
+    w.current = start;
     // A quarter circle has about 1.5 r steps; the bound only stops a walk
     // that a degenerate arc could make endless.
-    const int maxSteps = int(8 * r) + 16;
-    for (int i = 0; i < maxSteps && r > 0; ++i) {
-        const double rx = cur.x - cx, ry = cur.y - cy;
-        const double tx = -ry * direction, ty = rx * direction; // tangent
-        POINT next = cur;
-        if (std::fabs(tx) >= std::fabs(ty)) {
-            next.x = cur.x + (tx > 0 ? 1 : -1);
-            const double d = next.x - cx;
-            const double h = std::floor(std::sqrt(std::max(0.0, r * r - d * d)) + 0.5);
-            const double side = ry != 0 ? (ry > 0 ? 1 : -1) : (ty > 0 ? 1 : -1);
-            next.y = int(cy + side * h);
-        } else {
-            next.y = cur.y + (ty > 0 ? 1 : -1);
-            const double d = next.y - cy;
-            const double h = std::floor(std::sqrt(std::max(0.0, r * r - d * d)) + 0.5);
-            const double side = rx != 0 ? (rx > 0 ? 1 : -1) : (tx > 0 ? 1 : -1);
-            next.x = int(cx + side * h);
-        }
-        if (next.x == cur.x && next.y == cur.y)
-            break;
-        double s = sweepTo(angleOf(next.x, next.y), a0);
-        if (prevSweep < 1.0 && s > kTwoPi - 1.0)
-            s = 0; // a point a hair behind the start, not the far side
-        if (s >= total || s + 1e-12 < prevSweep - 3.0)
-            break;
-        prevSweep = s;
-        cur = next;
-        proc(cur.x, cur.y, data);
-        lastCalled = cur;
+    w.maxSteps = int(8 * w.radius) + 16;
+    proc(start.x, start.y, data);
+    POINT lastCalled = start;
+    while (ArcStep(w)) {
+        proc(w.current.x, w.current.y, data);
+        lastCalled = w.current;
     }
     if (lastCalled.x != end.x || lastCalled.y != end.y)
         proc(end.x, end.y, data);

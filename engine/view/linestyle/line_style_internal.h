@@ -133,8 +133,28 @@ double RoundEndFactor(LineStyleContext *ctx, int x, int y, int side);
 bool LineIntersection(LineStyleDPoint a1, LineStyleDPoint a2, LineStyleDPoint b1, LineStyleDPoint b2,
                       LineStyleDPoint *out);
 LineStyleDPoint InnerJoinPoint(const LineStyleContext *ctx);
+// The corner's turn side at b between a and c (1 clockwise on the screen),
+// stored as cornerSide; the join points, already computed, are pulled in to
+// the mitre limit where they lie too far apart.
+int JoinTurnSide(LineStyleContext *ctx, POINT a, POINT b, POINT c);
+// Calls proc at every pixel of the circular arc from start to end about the
+// centre (direction 1 clockwise on the screen, -1 counter-clockwise), with
+// the radius given or, when 0, derived from the two ends.
 void ArcWalk(LineStyleContext *ctx, POINT start, POINT centre, POINT end, int direction, int radius,
              LINEDDAPROC proc);
+// Where an arc walk stands: the centre, the radius, the direction, the
+// current point, and how far it has swept of the whole arc.
+struct ArcWalkState {
+    double cx = 0, cy = 0;
+    double radius = 0;
+    int direction = 1;
+    POINT current{0, 0};
+    double startAngle = 0, totalSweep = 0, sweptSoFar = 0;
+    int steps = 0, maxSteps = 0;
+};
+// One step of an arc walk to the next pixel of the circle; 0 when the end
+// is reached or passed (the point then stays).
+int ArcStep(ArcWalkState &state);
 
 // Marks, tick anchors, side strokes.
 void MarkProc(LineStyleContext *ctx, int x, int y);

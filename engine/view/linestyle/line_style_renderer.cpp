@@ -39,6 +39,17 @@ bool distinctNeighbour(const LineStyleContext *ctx, int index, POINT p, int step
     return false;
 }
 
+// The neighbours of a point of the figure, before and after it.
+bool PreviousPoint(const LineStyleContext *ctx, int index, POINT p, POINT *out)
+{
+    return distinctNeighbour(ctx, index, p, -1, out);
+}
+
+bool NextPoint(const LineStyleContext *ctx, int index, POINT p, POINT *out)
+{
+    return distinctNeighbour(ctx, index, p, 1, out);
+}
+
 bool joinNeeded(const LineStyleContext *ctx)
 {
     return ctx->shapeFlags & (kShapePolygonCorners | kShapeMultiLine);
@@ -103,7 +114,7 @@ void drawSegment(LineStyleContext *ctx, POINT a, POINT b, int indexA, int indexB
     ctx->segEnd = b;
 
     POINT c{0, 0};
-    const bool hasNext = !(ctx->figure & kFigureLone) && distinctNeighbour(ctx, indexB, b, 1, &c);
+    const bool hasNext = !(ctx->figure & kFigureLone) && NextPoint(ctx, indexB, b, &c);
     ctx->lastSegment = (ctx->figure & kFigureOpen) && !hasNext;
     ctx->cornerPending = hasNext;
     ctx->cornerNext = c;
@@ -256,6 +267,14 @@ void pendingStartCap(LineStyleContext *ctx)
     ctx->capFlags &= ~0x10;
 }
 
+// The following segment's span geometry (from B to the next point), worked
+// out ahead of its walk, and the corner at B between the two.
+void NextSegmentGeometry(LineStyleContext *ctx, POINT a, POINT b, bool join, CornerGeometry *corner)
+{
+    LineSegmentGeometry(ctx, b, ctx->cornerNext, ctx->nextGeo, false);
+    ComputeCorner(ctx, a, b, ctx->cornerNext, ctx->geo, ctx->nextGeo, join, corner);
+}
+
 } // namespace
 
 void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase, int indexA)
@@ -266,7 +285,7 @@ void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase
             // The corner at a polygon's first point, joined after the closing
             // segment: the first segment starts where that corner leaves it.
             POINT p;
-            if (distinctNeighbour(ctx, indexA, a, -1, &p)) {
+            if (PreviousPoint(ctx, indexA, a, &p)) {
                 LineSpanGeometry closing;
                 LineSegmentGeometry(ctx, p, a, closing, false);
                 // The corner at B, prepared next, keeps its own neighbours.
@@ -291,9 +310,8 @@ void PrepareSegmentEnds(LineStyleContext *ctx, POINT a, POINT b, bool startPhase
         return;
     }
     if (ctx->cornerPending) {
-        LineSegmentGeometry(ctx, b, ctx->cornerNext, ctx->nextGeo, false);
         CornerGeometry cg;
-        ComputeCorner(ctx, a, b, ctx->cornerNext, ctx->geo, ctx->nextGeo, join, &cg);
+        NextSegmentGeometry(ctx, a, b, join, &cg);
         if (join) {
             if (cg.tooShort)
                 ctx->shapeFlags |= kShapeTooShort;

@@ -312,6 +312,7 @@ TEST_F(ReducingDialogTest, SmallObjectsStayAndWarn)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Some (small) objects were not reduced!");
     EXPECT_EQ(boxes[0].caption, "Reducing warning");
+    EXPECT_FALSE(boxUnderWaitCursor[0]) << "the cursor is back before the warning";
 }
 
 TEST_F(ReducingDialogTest, DialogOpensOffscreenAndAppliesOnOk)

@@ -33,6 +33,7 @@ protected:
         rec.undoEnabled = 1;
         previousBoxHook = SetMessageBoxHook([this](const MessageBoxRequest &r) {
             boxes.push_back(r);
+            boxUnderWaitCursor.push_back(WaitCursor::Showing());
             return IDOK;
         });
     }
@@ -112,6 +113,8 @@ protected:
 
     MessageBoxHook previousBoxHook;
     std::vector<MessageBoxRequest> boxes;
+    // Whether the wait cursor showed while each box was up.
+    std::vector<bool> boxUnderWaitCursor;
 };
 
 inline std::vector<MAP_COORDPT> Square(int32_t x, int32_t y, int32_t side)

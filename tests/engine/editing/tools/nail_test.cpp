@@ -319,6 +319,23 @@ TEST_F(NailTest, UntickedRotationStoresTheAngleUnapplied)
     EXPECT_EQ(lastStepCode(), UNDO_OP_TRANSFORMATIONS);
 }
 
+// OK shows the wait cursor while the selection is transformed and the step
+// closed, and puts the cursor back afterwards.
+TEST_F(NailTest, ApplyShowsTheWaitCursorWhileItWorks)
+{
+    const OBJHANDLE p = polygon({{100, 0}, {200, 0}, {200, 100}});
+    select({p});
+    TransformationModel m(window);
+    TransformationValues v = m.Initial();
+    v.shiftX = 10;
+    received.clear();
+    ASSERT_EQ(m.Apply(v), 1);
+    EXPECT_FALSE(WaitCursor::Showing());
+    ASSERT_FALSE(received.empty()) << "the step's notices reach the window";
+    for (const ReceivedMessage &r : received)
+        EXPECT_TRUE(r.waitCursor) << "message " << std::hex << r.msg;
+}
+
 // Opened once offscreen: the fields show the starting values, a scale of 0
 // reads as 1 and OK closes one undo step.
 TEST_F(NailTest, DialogOpensAndOkIsOneStep)

@@ -8,10 +8,14 @@
 #include "engine/kernel/undo.h"
 #include "engine/presentation/legend/legend_wizard.h"
 #include "engine/presentation/pres_wizard.h"
+#include "engine/presentation/topics_layout.h"
 #include "platform/modal_dialog.h"
+#include "platform/system_colors.h"
 #include "platform/window_dc.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -21,6 +25,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -82,6 +87,16 @@ protected:
             return;
         list = GetRootOBJect(window, CLASS_PRESLIST);
         ASSERT_NE(list, 0u);
+    }
+    // The model's preview painted on a w by h image first filled grey.
+    static QImage preview(const LegendPageModel &m, int w, int h)
+    {
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        const HDC dc = CreateImageDC(&image);
+        m.Paint(dc, w, h);
+        DeleteDC(dc);
+        return image;
     }
     OBJHANDLE listed(uint16_t type, const char *name)
     {
@@ -330,14 +345,7 @@ TEST_F(LegendWizardTest, PreviewShowsTitleAndKey)
     const OBJHANDLE d = ranges({interval(0, 1, RGB(220, 0, 0)), interval(1, 2, RGB(0, 0, 200))});
     LegendPageModel m(window, legendFor(d, 10, 10, 12, 10));
     constexpr int w = 240, h = 200;
-    auto paint = [&] {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(Qt::gray);
-        const HDC dc = CreateImageDC(&image);
-        m.Paint(dc, w, h);
-        DeleteDC(dc);
-        return image;
-    };
+    auto paint = [&] { return preview(m, w, h); };
     QImage image = paint();
     EXPECT_GT(count(image, qRgb(0, 0, 0), QRect(0, 2, w, h / 4 - 4)), 10) << "the title";
     EXPECT_GT(count(image, qRgb(220, 0, 0), QRect(0, h / 4, w, h / 2)), 10) << "the first class";
@@ -436,6 +444,81 @@ std::optional<std::array<int32_t, 4>> storedWizardRect()
 }
 
 } // namespace
+
+// The preview of a pie legend: the pie of radius h / 5 centred in the
+// preview, its sectors in the columns' colours.
+TEST_F(LegendWizardTest, PreviewCentresThePie)
+{
+    const OBJHANDLE d = MakePie(kernel);
+    LegendPageModel m(window, legendFor(d, 10, 10, 12, 10, uint16_t(8 * LEGEND_PIE_SECTORS)));
+    constexpr int w = 240, h = 200;
+    const QImage image = preview(m, w, h);
+    QRect sectors;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            if (p == (qRgb(230, 120, 0) & 0xFFFFFF) || p == (qRgb(0, 150, 60) & 0xFFFFFF) ||
+                p == (qRgb(90, 0, 160) & 0xFFFFFF))
+                sectors |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(sectors.isEmpty());
+    EXPECT_NEAR(sectors.center().x(), w / 2, 2);
+    EXPECT_NEAR(sectors.center().y(), h / 2, 2);
+    EXPECT_NEAR(sectors.height() / 2.0, h / 5, 2);
+}
+
+// The pie legend type page: each type's picture on a framed button, the
+// selected one sunken; a type becomes the selected one when its button gets
+// the focus, and Next takes it.
+TEST_F(LegendWizardTest, PieTypesArePicturesSelectedByTheFocus)
+{
+    const std::vector<QImage> pictures = StackedPictures(kLegendPiePictures, 4);
+    ASSERT_EQ(pictures.size(), 4u);
+    for (const QImage &p : pictures) {
+        EXPECT_EQ(p.size(), pictures[0].size());
+        std::set<QRgb> colours;
+        for (int y = 0; y < p.height(); ++y)
+            for (int x = 0; x < p.width(); ++x)
+                colours.insert(p.pixel(x, y));
+        EXPECT_GE(colours.size(), 2u) << "a picture is drawn";
+    }
+    EXPECT_NE(pictures[0], pictures[2]);
+
+    const auto colourOf = [](int index) {
+        const COLORREF c = GetSysColor(index);
+        return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    };
+    int type = 2;
+    const ModalDialogHook previous = SetModalDialogHook([&](QDialog &dialog, int id) {
+        EXPECT_EQ(id, kLegendPieTemplate);
+        std::array<QImage, 4> looks;
+        for (int t = 0; t < 4; ++t) {
+            auto *b = DialogItemAs<QPushButton>(&dialog, kLegendPieButton + t);
+            EXPECT_EQ(b->isChecked(), t == 2) << t;
+            b->resize(b->minimumSize());
+            looks[size_t(t)] = b->grab().toImage();
+        }
+        // Sunken: the top left edge in the shadow colour; raised: in the
+        // highlight colour. The picture stands in the middle.
+        EXPECT_EQ(looks[2].pixel(0, 0) & 0xFFFFFF, colourOf(COLOR_BTNSHADOW) & 0xFFFFFF);
+        EXPECT_EQ(looks[1].pixel(0, 0) & 0xFFFFFF, colourOf(COLOR_BTNHIGHLIGHT) & 0xFFFFFF);
+        const QImage middle = looks[2].copy((looks[2].width() - pictures[2].width()) / 2,
+                                            (looks[2].height() - pictures[2].height()) / 2,
+                                            pictures[2].width(), pictures[2].height());
+        EXPECT_EQ(middle.convertToFormat(QImage::Format_RGB32),
+                  pictures[2].convertToFormat(QImage::Format_RGB32));
+
+        QFocusEvent focusIn(QEvent::FocusIn);
+        QCoreApplication::sendEvent(DialogItem(&dialog, kLegendPieButton + 0), &focusIn);
+        EXPECT_TRUE(DialogItemAs<QPushButton>(&dialog, kLegendPieButton + 0)->isChecked());
+        EXPECT_FALSE(DialogItemAs<QPushButton>(&dialog, kLegendPieButton + 2)->isChecked());
+        DialogItemAs<QPushButton>(&dialog, WIZ_NEXT)->click();
+        return dialog.result();
+    });
+    EXPECT_EQ(LegendPiePageRun(window, &type), WIZ_NEXT);
+    SetModalDialogHook(previous);
+    EXPECT_EQ(type, 0);
+}
 
 // The presentation page stores its rectangle when it closes, by Next or by
 // Cancel, once it was shown; the next opening is placed at its corner. A

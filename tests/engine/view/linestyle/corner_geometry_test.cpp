@@ -1,0 +1,156 @@
+// The geometry of a corner between two wide segments: the turn side, the
+// mitre limit that pulls far join points in, and the arc walk of a rounded
+// corner.
+#include "engine/view/linestyle/line_style_internal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using linestyle::ArcWalk;
+using linestyle::JoinTurnSide;
+
+double Distance(LineStyleDPoint a, LineStyleDPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// A nearly reversing turn at B = (100, 0): from A = (0, 0) to B and back
+// towards C = (0, 2). The join points lie far out along the turn: the inner
+// one 60 pixels back from B, the outer one 100 beyond B.
+struct SharpTurn {
+    const char *name;
+    uint16_t shapeFlags;
+    uint16_t patternWord;
+    double width;      // leftHalf + rightHalf
+    bool clipped;      // whether the join points are pulled in
+    double innerReach; // the inner join point's distance from B after the call
+    double apart;      // the join points' distance after the call
+};
+
+const SharpTurn kSharpTurns[] = {
+    // Polygonal corners: a limit of 6 W; the inner point at 3 W from B, the
+    // outer one 6 W beyond it.
+    {"PolygonalAtWidth9", kShapePolygonCorners, 0, 9, true, 27, 54},
+    // The corner pass counts as polygonal too.
+    {"CornerPassAtWidth9", kShapeCornerPass, 0, 9, true, 27, 54},
+    // Rounded corners: a limit of 2.5 W, the inner point at 1.25 W.
+    {"RoundedAtWidth8", kShapeRoundCorners, 0, 8, true, 10, 20},
+    // Join points closer than the limit stay where they are.
+    {"WithinTheLimit", kShapePolygonCorners, 0, 40, false, 60, 160},
+    // Ends and marks that draw their own corners keep the points.
+    {"PatternBit0x10", kShapePolygonCorners, 0x10, 9, false, 60, 160},
+    {"PatternBit0x20", kShapeRoundCorners, 0x20, 9, false, 60, 160},
+};
+
+class MitreLimit : public ::testing::TestWithParam<SharpTurn> {};
+
+TEST_P(MitreLimit, PullsFarJoinPointsIn)
+{
+    const SharpTurn &c = GetParam();
+    LineStyleContext ctx;
+    ctx.shapeFlags = c.shapeFlags;
+    ctx.patternWord = c.patternWord;
+    ctx.leftHalf = ctx.rightHalf = c.width / 2;
+    const LineStyleDPoint b{100, 0};
+    // The turn is clockwise on the screen: the plus side is the outer one.
+    ctx.minusJoinPoint = {40, 1};
+    ctx.plusJoinPoint = {200, -1};
+    const LineStyleDPoint outerBefore = ctx.plusJoinPoint, innerBefore = ctx.minusJoinPoint;
+
+    EXPECT_EQ(JoinTurnSide(&ctx, POINT{0, 0}, POINT{100, 0}, POINT{0, 2}), 1);
+    EXPECT_EQ(ctx.cornerSide, 1);
+    EXPECT_EQ(ctx.mitreClipped, c.clipped);
+    // The moved inner point is a whole pixel within one pixel of its place.
+    EXPECT_NEAR(Distance(ctx.minusJoinPoint, b), c.innerReach, 1.0);
+    EXPECT_NEAR(Distance(ctx.plusJoinPoint, ctx.minusJoinPoint), c.apart, c.clipped ? 1e-9 : 1.0);
+    if (c.clipped) {
+        EXPECT_EQ(ctx.minusJoinPoint.x, std::floor(ctx.minusJoinPoint.x));
+        EXPECT_EQ(ctx.minusJoinPoint.y, std::floor(ctx.minusJoinPoint.y));
+        // The outer point goes the way the inner one looked at it before.
+        const double dx = outerBefore.x - innerBefore.x, dy = outerBefore.y - innerBefore.y;
+        const double ox = ctx.plusJoinPoint.x - ctx.minusJoinPoint.x,
+                     oy = ctx.plusJoinPoint.y - ctx.minusJoinPoint.y;
+        EXPECT_NEAR(dx * oy - dy * ox, 0.0, 1e-6);
+        EXPECT_GT(dx * ox + dy * oy, 0.0);
+    } else {
+        EXPECT_EQ(ctx.plusJoinPoint.x, outerBefore.x);
+        EXPECT_EQ(ctx.minusJoinPoint.x, innerBefore.x);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SharpTurns, MitreLimit, ::testing::ValuesIn(kSharpTurns),
+                         [](const ::testing::TestParamInfo<SharpTurn> &info) { return info.param.name; });
+
+TEST(CornerTurnSide, ClockwiseOnTheScreenIsOne)
+{
+    LineStyleContext ctx;
+    ctx.leftHalf = ctx.rightHalf = 2;
+    ctx.plusJoinPoint = {10, 2};
+    ctx.minusJoinPoint = {10, -2};
+    // y grows downwards: right then down turns clockwise, right then up not.
+    EXPECT_EQ(JoinTurnSide(&ctx, POINT{0, 0}, POINT{10, 0}, POINT{10, 10}), 1);
+    EXPECT_EQ(JoinTurnSide(&ctx, POINT{0, 0}, POINT{10, 0}, POINT{10, -10}), 0);
+    // A straight run turns neither way.
+    EXPECT_EQ(JoinTurnSide(&ctx, POINT{0, 0}, POINT{10, 0}, POINT{20, 0}), 0);
+    EXPECT_EQ(ctx.cornerPrev.x, 0);
+    EXPECT_EQ(ctx.cornerEnd.x, 10);
+    EXPECT_EQ(ctx.cornerNext.x, 20);
+}
+
+std::vector<POINT> g_walked;
+
+void Collect(int x, int y, LPARAM) { g_walked.push_back({x, y}); }
+
+// A quarter circle of radius 10 about (0, 0), walked clockwise on the screen
+// from (10, 0) to (0, 10) and back the other way: every pixel lies on the
+// circle, each step goes to a neighbouring pixel, and the walk ends at the
+// end point.
+TEST(CornerArcWalk, EveryPixelOfTheArcOnce)
+{
+    struct Walk {
+        POINT start, end;
+        int direction;
+    };
+    for (const Walk &w : {Walk{{10, 0}, {0, 10}, 1}, Walk{{0, 10}, {10, 0}, -1}}) {
+        LineStyleContext ctx;
+        g_walked.clear();
+        ArcWalk(&ctx, w.start, POINT{0, 0}, w.end, w.direction, 10, Collect);
+        ASSERT_GE(g_walked.size(), 10u);
+        EXPECT_EQ(g_walked.front().x, w.start.x);
+        EXPECT_EQ(g_walked.front().y, w.start.y);
+        EXPECT_EQ(g_walked.back().x, w.end.x);
+        EXPECT_EQ(g_walked.back().y, w.end.y);
+        for (size_t i = 0; i < g_walked.size(); ++i) {
+            const POINT p = g_walked[i];
+            EXPECT_NEAR(std::hypot(p.x, p.y), 10.0, 0.75) << i;
+            EXPECT_GE(p.x, 0) << i;
+            EXPECT_GE(p.y, 0) << i;
+            if (i > 0) {
+                const POINT q = g_walked[i - 1];
+                EXPECT_LE(std::abs(p.x - q.x), 1) << i;
+                EXPECT_LE(std::abs(p.y - q.y), 1) << i;
+                EXPECT_FALSE(p.x == q.x && p.y == q.y) << i;
+            }
+        }
+    }
+}
+
+// The radius derived from the two ends when none is given: the mean of
+// their distances, rounded, or cut without the rounding while the shape
+// flag 0x0800 is set.
+TEST(CornerArcWalk, DerivedRadius)
+{
+    for (const bool cut : {false, true}) {
+        LineStyleContext ctx;
+        ctx.shapeFlags = cut ? kShapeArcNoRounding : 0;
+        g_walked.clear();
+        // Distances 10 and 11: a mean of 10.5, which rounds to 11.
+        ArcWalk(&ctx, POINT{10, 0}, POINT{0, 0}, POINT{0, 11}, 1, 0, Collect);
+        ASSERT_GT(g_walked.size(), 3u);
+        const POINT middle = g_walked[g_walked.size() / 2];
+        EXPECT_NEAR(std::hypot(middle.x, middle.y), cut ? 10.0 : 11.0, 0.75) << cut;
+    }
+}
+
+} // namespace
