@@ -95,6 +95,7 @@ std::optional<int32_t> TParallelModel::ReadSpacing(const std::string &text, std:
 
 TPoly TParallelModel::Parallel(const TPoly &base, int32_t spacing)
 {
+    const TTraceSteps trace("ParallelTool.DrawParallelLine()");
     TPoly open = base;
     open.Closed = false;
     TEdges edges;
@@ -131,6 +132,7 @@ void TParallelModel::RoundEnds(TPoly &p, const TPoly &q)
 
 TPoly TParallelModel::Enclose(TPoly p1, std::optional<TPoly> p2, TPoly &base, int ends)
 {
+    const TTraceSteps trace("ParallelTool.EncloseLines()");
     if (!p2) {
         base.Reverse();
         p2 = base;
