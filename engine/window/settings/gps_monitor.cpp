@@ -38,7 +38,7 @@ QSerialPort::StopBits stopBitsOf(double value, QSerialPort::StopBits current)
                           : current;
 }
 
-bool setUp(QSerialPort &port, const CGPSPortParams &params)
+bool SetupPort(QSerialPort &port, const CGPSPortParams &params)
 {
     if (!port.setBaudRate(params.speed) || !port.setDataBits(QSerialPort::DataBits(params.dataBits)) ||
         !port.setParity(parityOf(params.parity, port.parity())) ||
@@ -70,7 +70,7 @@ bool GpsPortReader::Start(const CGPSPortParams &params, std::function<void()> no
     std::promise<bool> opened;
     std::future<bool> result = opened.get_future();
     running_ = true;
-    thread_ = std::thread(&GpsPortReader::run, this, params, &opened);
+    thread_ = std::thread(&GpsPortReader::ReadThread, this, params, &opened);
     if (!result.get()) {
         thread_.join();
         return false;
@@ -93,14 +93,14 @@ std::string GpsPortReader::TakeBytes()
     return std::exchange(queue_, std::string());
 }
 
-void GpsPortReader::run(CGPSPortParams params, std::promise<bool> *opened)
+void GpsPortReader::ReadThread(CGPSPortParams params, std::promise<bool> *opened)
 {
     // The port lives on this thread from opening to closing; its destructor
     // closes it on every way out.
     QSerialPort port;
     const std::string device = params.device.empty() ? GpsPortDevice(params.port) : params.device;
     port.setPortName(QString::fromStdString(device));
-    if (device.empty() || !port.open(QIODevice::ReadOnly) || !setUp(port, params)) {
+    if (device.empty() || !port.open(QIODevice::ReadOnly) || !SetupPort(port, params)) {
         running_ = false;
         opened->set_value(false);
         return;
@@ -184,18 +184,24 @@ bool CGPSInputDlg::OnInitDialog()
     DialogItemAs<QLineEdit>(this, kSecondFieldId)->clear();
     paused_ = false;
     pause_->setText(QStringLiteral("&Pause"));
+    if (!OpenPort()) {
+        received_ = QStringLiteral("Can't open COM");
+        text_->setPlainText(received_);
+        return false;
+    }
+    return true;
+}
+
+bool CGPSInputDlg::OpenPort()
+{
     const bool opened = params_ && reader_.Start(*params_, [this] {
         // Posted: the dialog takes the bytes on its own thread.
         QMetaObject::invokeMethod(
             this, [this] { OnDataReceived(); }, Qt::QueuedConnection);
     });
-    if (!opened) {
-        received_ = QStringLiteral("Can't open COM");
-        text_->setPlainText(received_);
-        return false;
-    }
-    timer_->start();
-    return true;
+    if (opened)
+        timer_->start();
+    return opened;
 }
 
 void CGPSInputDlg::AppendReceived(QString *text, const std::string &bytes)
@@ -230,9 +236,15 @@ int CGPSInputDlg::DoModal()
 {
     OnInitDialog();
     const int result = RunModalDialog(*this, kTemplateId);
-    timer_->stop();
-    StopReading();
+    OnClose();
     return result;
+}
+
+void CGPSInputDlg::OnClose()
+{
+    timer_->stop();
+    // A paused reader is released by the stop itself.
+    StopReading();
 }
 
 int RunGpsMonitor(HWND mapWindow, CGPSPortParams *params, QWidget *parent)
