@@ -417,23 +417,31 @@ void TIdentifiersTool::OnEdit(QObject *control)
     if (control == id_) {
         clean(id_, TIdentEdits::Identifier);
         pending_ |= TIdentEdits::IdChanged;
-        if (noId)
-            showId_->setChecked(labelPreferences_ & 1);
     } else if (control == description_) {
         clean(description_, TIdentEdits::Description);
         pending_ |= TIdentEdits::DescriptionChanged;
-        if (noDescription)
-            showDescription_->setChecked(labelPreferences_ & 2);
     } else if (control == showId_) {
         pending_ |= TIdentEdits::IdLabelChanged;
-        if (noId && !id_->text().isEmpty())
-            labelPreferences_ = (labelPreferences_ & ~1) | (showId_->isChecked() ? 1 : 0);
     } else if (control == showDescription_) {
         pending_ |= TIdentEdits::DescriptionLabelChanged;
-        if (noDescription && !description_->text().isEmpty())
-            labelPreferences_ = (labelPreferences_ & ~2) | (showDescription_->isChecked() ? 2 : 0);
     }
+    CoupleLabels(control, noId, noDescription);
     UpdateButtons();
+}
+
+void TIdentifiersTool::CoupleLabels(QObject *control, bool noId, bool noDescription)
+{
+    // While an object has no identifier (description) yet, typing one shows
+    // its label as the user last chose, and ticking the box beside a typed
+    // one is that choice.
+    if (control == id_ && noId)
+        showId_->setChecked(labelPreferences_ & 1);
+    else if (control == description_ && noDescription)
+        showDescription_->setChecked(labelPreferences_ & 2);
+    else if (control == showId_ && noId && !id_->text().isEmpty())
+        labelPreferences_ = (labelPreferences_ & ~1) | (showId_->isChecked() ? 1 : 0);
+    else if (control == showDescription_ && noDescription && !description_->text().isEmpty())
+        labelPreferences_ = (labelPreferences_ & ~2) | (showDescription_->isChecked() ? 2 : 0);
 }
 
 void TIdentifiersTool::Apply()

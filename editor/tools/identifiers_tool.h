@@ -86,6 +86,9 @@ public:
 private:
     void FillList();
     void OnEdit(QObject *control);
+    // The label preferences: what a new identifier's and description's
+    // show boxes start as.
+    void CoupleLabels(QObject *control, bool noId, bool noDescription);
     void OnMapClosed(TPMap &map);
     void OnCommandChanged(TPMap &map);
     IKrtObject ItemObject(const QListWidgetItem *item) const;
