@@ -51,26 +51,13 @@ constexpr int kHandleRole = Qt::UserRole;
 constexpr int kPrimaryRole = Qt::UserRole + 1;
 constexpr int kSecondaryRole = Qt::UserRole + 2;
 
-// Draws an item of the identifier list: light green behind odd items, the
-// window colour behind even ones, blue behind selected ones; the identifier
-// at the left edge and the description 80 pixels to its right.
+// The identifier list draws its items itself.
 class TIdentItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QColor back = selected          ? QColor(96, 96, 255)
-                            : index.row() % 2 ? QColor(224, 255, 224)
-                                              : option.palette.color(QPalette::Base);
-        painter->save();
-        painter->fillRect(option.rect, back);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect r = option.rect.adjusted(2, 0, 0, 0);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(kPrimaryRole).toString());
-        painter->drawText(r.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(kSecondaryRole).toString());
-        painter->restore();
+        TIdentifiersTool::DrawItem(painter, option, index);
     }
 };
 
@@ -135,6 +122,26 @@ std::string TIdentEdits::RemoveQuestion(int count)
 }
 
 // --- The tool ---
+
+void TIdentifiersTool::DrawItem(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    // Light green behind odd items, the window colour behind even ones,
+    // blue behind selected ones; the identifier at the left edge and the
+    // description 80 pixels to its right.
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor back = selected          ? QColor(96, 96, 255)
+                        : index.row() % 2 ? QColor(224, 255, 224)
+                                          : option.palette.color(QPalette::Base);
+    painter->save();
+    painter->fillRect(option.rect, back);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect r = option.rect.adjusted(2, 0, 0, 0);
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(kPrimaryRole).toString());
+    painter->drawText(r.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(kSecondaryRole).toString());
+    painter->restore();
+}
 
 TIdentifiersTool::TIdentifiersTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id) {}
 

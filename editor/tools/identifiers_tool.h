@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 class TToolBtn;
 
 inline constexpr uint8_t kIdentifiersToolId = 86;
@@ -63,6 +65,8 @@ public:
 
     void Apply();
     void ShowCurrent(bool fromMap);
+    // One item of the identifier list, as the list draws it.
+    static void DrawItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     void LocateIDs();
     void RemoveIDs();
     void Search(const std::string &text);
