@@ -1,6 +1,7 @@
 #include "engine/window/settings/gps_monitor.h"
 
 #include "engine/kernel/map_notify_codes.h"
+#include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -70,7 +73,13 @@ bool GpsPortReader::Start(const CGPSPortParams &params, std::function<void()> no
     std::promise<bool> opened;
     std::future<bool> result = opened.get_future();
     running_ = true;
-    thread_ = std::thread(&GpsPortReader::ReadThread, this, params, &opened);
+    try {
+        thread_ = std::thread(&GpsPortReader::ReadThread, this, params, &opened);
+    } catch (const std::system_error &) {
+        running_ = false;
+        OutputDebugStringA("Unable to create Read thread\n");
+        return false;
+    }
     if (!result.get()) {
         thread_.join();
         return false;
@@ -100,7 +109,14 @@ void GpsPortReader::ReadThread(CGPSPortParams params, std::promise<bool> *opened
     QSerialPort port;
     const std::string device = params.device.empty() ? GpsPortDevice(params.port) : params.device;
     port.setPortName(QString::fromStdString(device));
-    if (device.empty() || !port.open(QIODevice::ReadOnly) || !SetupPort(port, params)) {
+    // Only a terminal device is a serial line; any other file is refused
+    // before it is opened.
+    std::error_code ec;
+    const bool notTerminal = !device.empty() && std::filesystem::exists(device, ec) &&
+                             !std::filesystem::is_character_file(device, ec);
+    if (notTerminal)
+        OutputDebugStringA("File handle is not a comm handle.\n");
+    if (device.empty() || notTerminal || !port.open(QIODevice::ReadOnly) || !SetupPort(port, params)) {
         running_ = false;
         opened->set_value(false);
         return;
