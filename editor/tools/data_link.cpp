@@ -171,7 +171,7 @@ TfrmDataLink::TfrmDataLink(QWidget *parent) : TMapDialog(parent)
     cmdGo_ = new QPushButton("Go", this);
     cmdGo_->setObjectName("cmdGo");
     cmdGo_->setGeometry(328, 216, 75, 25);
-    connect(cmdGo_, &QPushButton::clicked, this, [this] { GoClick(); });
+    connect(cmdGo_, &QPushButton::clicked, this, [this] { cmdGoClick(); });
     if (!theForm)
         theForm = this;
 }
@@ -220,7 +220,7 @@ bool TfrmDataLink::Load()
     return read;
 }
 
-void TfrmDataLink::GoClick()
+void TfrmDataLink::cmdGoClick()
 {
     loaded_ = Load();
     accept();

@@ -65,7 +65,7 @@ public:
     // Shows the dialog modally; Accepted once "Go" has loaded the file.
     int Execute() override;
     // "Go": loads the file and closes the dialog; problems are told first.
-    void GoClick();
+    void cmdGoClick();
     // Empties the bundle's columns and reads the file into it.
     bool Load();
     // "Go" read the file since the path was set.

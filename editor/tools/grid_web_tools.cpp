@@ -291,10 +291,28 @@ std::string TGoogleMapTool::Link()
 
 // --- Paste KML ---
 
-void TGooglePasteTool::Run()
+namespace {
+
+constexpr const char *kNoKML = "No KML data was found on the Clipboard.";
+
+std::string ClipboardText()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
-    Paste(clipboard ? clipboard->text().toStdString() : std::string());
+    return clipboard ? clipboard->text().toStdString() : std::string();
+}
+
+} // namespace
+
+bool TGooglePasteTool::ClipboardHasKML() { return IsKMLText(ClipboardText()); }
+
+void TGooglePasteTool::Run()
+{
+    if (!ClipboardHasKML()) {
+        InfoMessage(kNoKML);
+        return;
+    }
+    // Read again, as a whole, for the paste.
+    Paste(ClipboardText());
 }
 
 bool TGooglePasteTool::IsKMLText(const std::string &text)
@@ -311,7 +329,7 @@ bool TGooglePasteTool::IsKMLText(const std::string &text)
 bool TGooglePasteTool::Paste(const std::string &text)
 {
     if (!IsKMLText(text)) {
-        InfoMessage("No KML data was found on the Clipboard.");
+        InfoMessage(kNoKML);
         return false;
     }
     const size_t characters = size_t(QString::fromStdString(text).size());

@@ -101,6 +101,9 @@ public:
     // Whether the text is KML as the globe viewer puts it on the clipboard:
     // "<kml " among its characters 39 to 47, after a declaration line.
     static bool IsKMLText(const std::string &text);
+    // Whether the clipboard holds such text; a clipboard that cannot be
+    // read holds none.
+    static bool ClipboardHasKML();
     // Pastes KML text into the map as one step; false, with the user told
     // why and the map unchanged, for text that is not KML, too long or
     // refused.

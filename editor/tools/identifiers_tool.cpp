@@ -51,26 +51,13 @@ constexpr int kHandleRole = Qt::UserRole;
 constexpr int kPrimaryRole = Qt::UserRole + 1;
 constexpr int kSecondaryRole = Qt::UserRole + 2;
 
-// Draws an item of the identifier list: light green behind odd items, the
-// window colour behind even ones, blue behind selected ones; the identifier
-// at the left edge and the description 80 pixels to its right.
+// The identifier list draws its items itself.
 class TIdentItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
-        const QColor back = selected          ? QColor(96, 96, 255)
-                            : index.row() % 2 ? QColor(224, 255, 224)
-                                              : option.palette.color(QPalette::Base);
-        painter->save();
-        painter->fillRect(option.rect, back);
-        painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        const QRect r = option.rect.adjusted(2, 0, 0, 0);
-        painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(kPrimaryRole).toString());
-        painter->drawText(r.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                          index.data(kSecondaryRole).toString());
-        painter->restore();
+        TIdentifiersTool::DrawItem(painter, option, index);
     }
 };
 
@@ -135,6 +122,26 @@ std::string TIdentEdits::RemoveQuestion(int count)
 }
 
 // --- The tool ---
+
+void TIdentifiersTool::DrawItem(QPainter *painter, const QStyleOptionViewItem &option,
+                                const QModelIndex &index)
+{
+    // Light green behind odd items, the window colour behind even ones,
+    // blue behind selected ones; the identifier at the left edge and the
+    // description 80 pixels to its right.
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor back = selected          ? QColor(96, 96, 255)
+                        : index.row() % 2 ? QColor(224, 255, 224)
+                                          : option.palette.color(QPalette::Base);
+    painter->save();
+    painter->fillRect(option.rect, back);
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect r = option.rect.adjusted(2, 0, 0, 0);
+    painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, index.data(kPrimaryRole).toString());
+    painter->drawText(r.adjusted(80, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(kSecondaryRole).toString());
+    painter->restore();
+}
 
 TIdentifiersTool::TIdentifiersTool(TToolMgr &mgr, uint8_t id) : TORVUITool(mgr, id) {}
 
@@ -417,23 +424,31 @@ void TIdentifiersTool::OnEdit(QObject *control)
     if (control == id_) {
         clean(id_, TIdentEdits::Identifier);
         pending_ |= TIdentEdits::IdChanged;
-        if (noId)
-            showId_->setChecked(labelPreferences_ & 1);
     } else if (control == description_) {
         clean(description_, TIdentEdits::Description);
         pending_ |= TIdentEdits::DescriptionChanged;
-        if (noDescription)
-            showDescription_->setChecked(labelPreferences_ & 2);
     } else if (control == showId_) {
         pending_ |= TIdentEdits::IdLabelChanged;
-        if (noId && !id_->text().isEmpty())
-            labelPreferences_ = (labelPreferences_ & ~1) | (showId_->isChecked() ? 1 : 0);
     } else if (control == showDescription_) {
         pending_ |= TIdentEdits::DescriptionLabelChanged;
-        if (noDescription && !description_->text().isEmpty())
-            labelPreferences_ = (labelPreferences_ & ~2) | (showDescription_->isChecked() ? 2 : 0);
     }
+    CoupleLabels(control, noId, noDescription);
     UpdateButtons();
+}
+
+void TIdentifiersTool::CoupleLabels(QObject *control, bool noId, bool noDescription)
+{
+    // While an object has no identifier (description) yet, typing one shows
+    // its label as the user last chose, and ticking the box beside a typed
+    // one is that choice.
+    if (control == id_ && noId)
+        showId_->setChecked(labelPreferences_ & 1);
+    else if (control == description_ && noDescription)
+        showDescription_->setChecked(labelPreferences_ & 2);
+    else if (control == showId_ && noId && !id_->text().isEmpty())
+        labelPreferences_ = (labelPreferences_ & ~1) | (showId_->isChecked() ? 1 : 0);
+    else if (control == showDescription_ && noDescription && !description_->text().isEmpty())
+        labelPreferences_ = (labelPreferences_ & ~2) | (showDescription_->isChecked() ? 2 : 0);
 }
 
 void TIdentifiersTool::Apply()

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 class TToolBtn;
 
 inline constexpr uint8_t kIdentifiersToolId = 86;
@@ -63,6 +65,8 @@ public:
 
     void Apply();
     void ShowCurrent(bool fromMap);
+    // One item of the identifier list, as the list draws it.
+    static void DrawItem(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
     void LocateIDs();
     void RemoveIDs();
     void Search(const std::string &text);
@@ -86,6 +90,9 @@ public:
 private:
     void FillList();
     void OnEdit(QObject *control);
+    // The label preferences: what a new identifier's and description's
+    // show boxes start as.
+    void CoupleLabels(QObject *control, bool noId, bool noDescription);
     void OnMapClosed(TPMap &map);
     void OnCommandChanged(TPMap &map);
     IKrtObject ItemObject(const QListWidgetItem *item) const;

@@ -95,6 +95,7 @@ std::optional<int32_t> TParallelModel::ReadSpacing(const std::string &text, std:
 
 TPoly TParallelModel::Parallel(const TPoly &base, int32_t spacing)
 {
+    const TTraceSteps trace("ParallelTool.DrawParallelLine()");
     TPoly open = base;
     open.Closed = false;
     TEdges edges;
@@ -131,6 +132,7 @@ void TParallelModel::RoundEnds(TPoly &p, const TPoly &q)
 
 TPoly TParallelModel::Enclose(TPoly p1, std::optional<TPoly> p2, TPoly &base, int ends)
 {
+    const TTraceSteps trace("ParallelTool.EncloseLines()");
     if (!p2) {
         base.Reverse();
         p2 = base;
@@ -470,8 +472,10 @@ void TParallelTool::SelectionChanged(TPMap &map)
         Global().TraceText("Buffering made nothing");
         return;
     }
-    if (request.redLining || (enclose_ && enclose_->isChecked()))
-        PostProcess(made, request.redLining);
+    if (request.redLining)
+        RedLiningPostProcess(made);
+    else if (enclose_ && enclose_->isChecked())
+        PostProcess(made);
 }
 
 void TParallelTool::DeleteTemporary()
@@ -481,11 +485,23 @@ void TParallelTool::DeleteTemporary()
     temporary_ = {};
 }
 
-void TParallelTool::PostProcess(const std::vector<IKrtObject> &made, bool redLining)
+void TParallelTool::PostProcess(const std::vector<IKrtObject> &made)
 {
-    Global().TraceEntry(redLining ? "RedLiningTool.PostProcess()" : "ParallelTool.PostProcess()");
-    if (redLining)
-        Global().TraceText(std::to_string(made.size()) + " parts created");
+    const TTraceSteps trace("ParallelTool.PostProcess()");
+    JoinWithOutline(made, false);
+}
+
+void TParallelTool::RedLiningPostProcess(const std::vector<IKrtObject> &made)
+{
+    const TTraceSteps trace("RedLiningTool.PostProcess()");
+    Global().TraceText(std::to_string(made.size()) + " parts created");
+    JoinWithOutline(made, true);
+}
+
+// The outline and the buffer's parts as one ring with holes, in place of
+// the parts: on the red-lining layer for a lining, selected otherwise.
+void TParallelTool::JoinWithOutline(const std::vector<IKrtObject> &made, bool redLining)
+{
     std::vector<TPoly> parts;
     for (const IKrtObject &o : made)
         parts.push_back(GeometryOf(o));
@@ -503,7 +519,6 @@ void TParallelTool::PostProcess(const std::vector<IKrtObject> &made, bool redLin
     map_->HoldEvent(meNone);
     // The selection's listeners (the status bar, the tabs) hear of it once.
     map_->SelectionChanged(map_->SelectedCount());
-    Global().TraceExit(redLining ? "RedLiningTool.PostProcess()" : "ParallelTool.PostProcess()");
 }
 
 bool TParallelTool::DrawPoly()

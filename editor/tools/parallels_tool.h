@@ -100,7 +100,11 @@ private:
     // left unanswered is dropped.
     bool Buffer(int32_t size, int32_t segments, int32_t endings, int32_t corners, int32_t type,
                 bool redLining);
-    void PostProcess(const std::vector<IKrtObject> &made, bool redLining);
+    // The closed border area between the polygon and its buffer.
+    void PostProcess(const std::vector<IKrtObject> &made);
+    // The red ring of the lining width inside the polygon's edge.
+    void RedLiningPostProcess(const std::vector<IKrtObject> &made);
+    void JoinWithOutline(const std::vector<IKrtObject> &made, bool redLining);
     void DeleteTemporary();
     void UpdateTab();
 

@@ -22,6 +22,7 @@ struct TStencilPoint {
     bool Visited = false;
     bool Removed = false;
 };
+using TStencilPoints = std::vector<TStencilPoint>;
 
 // One of the four edges meeting at a node, its direction pointing away
 // from the node.
@@ -84,7 +85,7 @@ public:
     // in them changes.
     TCutResult Cut(TPoly &polygon, TPoly &stencil);
 
-    const std::vector<TStencilPoint> &StencilPoints() const { return points_; }
+    const TStencilPoints &StencilPoints() const { return points_; }
 
 private:
     void SplitAtCrossings(const std::vector<std::pair<TEdge *, TEdge *>> &cuts);
@@ -105,7 +106,7 @@ private:
     TLine SourceOf(const TEdge *edge) const;
 
     TPoly polygon_;
-    std::vector<TStencilPoint> points_;
+    TStencilPoints points_;
     std::unordered_map<uint64_t, std::vector<int>> byPosition_;
     // The edges split at crossings, as they were, by their pieces.
     std::unordered_map<const TEdge *, TEdge> source_;

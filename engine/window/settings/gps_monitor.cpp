@@ -1,6 +1,7 @@
 #include "engine/window/settings/gps_monitor.h"
 
 #include "engine/kernel/map_notify_codes.h"
+#include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
@@ -14,6 +15,8 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -38,7 +41,7 @@ QSerialPort::StopBits stopBitsOf(double value, QSerialPort::StopBits current)
                           : current;
 }
 
-bool setUp(QSerialPort &port, const CGPSPortParams &params)
+bool SetupPort(QSerialPort &port, const CGPSPortParams &params)
 {
     if (!port.setBaudRate(params.speed) || !port.setDataBits(QSerialPort::DataBits(params.dataBits)) ||
         !port.setParity(parityOf(params.parity, port.parity())) ||
@@ -70,7 +73,13 @@ bool GpsPortReader::Start(const CGPSPortParams &params, std::function<void()> no
     std::promise<bool> opened;
     std::future<bool> result = opened.get_future();
     running_ = true;
-    thread_ = std::thread(&GpsPortReader::run, this, params, &opened);
+    try {
+        thread_ = std::thread(&GpsPortReader::ReadThread, this, params, &opened);
+    } catch (const std::system_error &) {
+        running_ = false;
+        OutputDebugStringA("Unable to create Read thread\n");
+        return false;
+    }
     if (!result.get()) {
         thread_.join();
         return false;
@@ -93,14 +102,21 @@ std::string GpsPortReader::TakeBytes()
     return std::exchange(queue_, std::string());
 }
 
-void GpsPortReader::run(CGPSPortParams params, std::promise<bool> *opened)
+void GpsPortReader::ReadThread(CGPSPortParams params, std::promise<bool> *opened)
 {
     // The port lives on this thread from opening to closing; its destructor
     // closes it on every way out.
     QSerialPort port;
     const std::string device = params.device.empty() ? GpsPortDevice(params.port) : params.device;
     port.setPortName(QString::fromStdString(device));
-    if (device.empty() || !port.open(QIODevice::ReadOnly) || !setUp(port, params)) {
+    // Only a terminal device is a serial line; any other file is refused
+    // before it is opened.
+    std::error_code ec;
+    const bool notTerminal = !device.empty() && std::filesystem::exists(device, ec) &&
+                             !std::filesystem::is_character_file(device, ec);
+    if (notTerminal)
+        OutputDebugStringA("File handle is not a comm handle.\n");
+    if (device.empty() || notTerminal || !port.open(QIODevice::ReadOnly) || !SetupPort(port, params)) {
         running_ = false;
         opened->set_value(false);
         return;
@@ -184,18 +200,24 @@ bool CGPSInputDlg::OnInitDialog()
     DialogItemAs<QLineEdit>(this, kSecondFieldId)->clear();
     paused_ = false;
     pause_->setText(QStringLiteral("&Pause"));
+    if (!OpenPort()) {
+        received_ = QStringLiteral("Can't open COM");
+        text_->setPlainText(received_);
+        return false;
+    }
+    return true;
+}
+
+bool CGPSInputDlg::OpenPort()
+{
     const bool opened = params_ && reader_.Start(*params_, [this] {
         // Posted: the dialog takes the bytes on its own thread.
         QMetaObject::invokeMethod(
             this, [this] { OnDataReceived(); }, Qt::QueuedConnection);
     });
-    if (!opened) {
-        received_ = QStringLiteral("Can't open COM");
-        text_->setPlainText(received_);
-        return false;
-    }
-    timer_->start();
-    return true;
+    if (opened)
+        timer_->start();
+    return opened;
 }
 
 void CGPSInputDlg::AppendReceived(QString *text, const std::string &bytes)
@@ -230,9 +252,15 @@ int CGPSInputDlg::DoModal()
 {
     OnInitDialog();
     const int result = RunModalDialog(*this, kTemplateId);
-    timer_->stop();
-    StopReading();
+    OnClose();
     return result;
+}
+
+void CGPSInputDlg::OnClose()
+{
+    timer_->stop();
+    // A paused reader is released by the stop itself.
+    StopReading();
 }
 
 int RunGpsMonitor(HWND mapWindow, CGPSPortParams *params, QWidget *parent)

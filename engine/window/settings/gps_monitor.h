@@ -49,7 +49,8 @@ public:
     std::string TakeBytes();
 
 private:
-    void run(CGPSPortParams params, std::promise<bool> *opened);
+    // Opens and sets up the port, then reads it until stopped.
+    void ReadThread(CGPSPortParams params, std::promise<bool> *opened);
 
     std::thread thread_;
     std::atomic<bool> stop_{false}, paused_{false}, running_{false};
@@ -78,6 +79,11 @@ public:
 
     // Empties the texts, opens the port; "Can't open COM" when that fails.
     bool OnInitDialog();
+    // Starts the reader on the page's port; false when the port cannot be
+    // opened or set up.
+    bool OpenPort();
+    // Ends the reader and closes the port as the dialog closes.
+    void OnClose();
     // Takes the waiting bytes and shows the text (nothing while paused).
     void OnDataReceived();
     void OnPause();

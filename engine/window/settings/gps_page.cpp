@@ -119,10 +119,10 @@ void CGPSDlg::showValues()
     port_->setCurrentIndex(model_.port);
     projection_->setText(FromWindows1252(model_.projection));
     symbol_->setText(QString::fromLatin1(model_.symbol.c_str(), qsizetype(model_.symbol.size())));
-    makeMarkerFont();
+    MakeMarkerFont();
 }
 
-void CGPSDlg::makeMarkerFont() { symbol_->setFont(qtFontOf(model_.MarkerFont())); }
+void CGPSDlg::MakeMarkerFont() { symbol_->setFont(qtFontOf(model_.MarkerFont())); }
 
 void CGPSDlg::takeControls()
 {
@@ -176,7 +176,7 @@ void CGPSDlg::OnSymbol()
         const int points = f.pointSize() > 0 ? f.pointSize() : 0;
         model_.FontChosen(chosen, points * 10, ScreenMetric(LOGPIXELSY));
     }
-    makeMarkerFont();
+    MakeMarkerFont();
     model_.modified = true;
 }
 

@@ -34,7 +34,7 @@ protected:
 private:
     void showValues();
     void takeControls();
-    void makeMarkerFont();
+    void MakeMarkerFont();
 
     _WNDRES *rec_;
     GpsSettingsModel model_;

@@ -184,10 +184,18 @@ TEST_P(GridWebTools, PastedKMLIsOneStepAndBadTextChangesNothing)
     const int32_t before = map->Control().MapObjects().Count();
     // From the clipboard, as the Edit menu's item does.
     QGuiApplication::clipboard()->setText(QString::fromStdString(kml));
+    EXPECT_TRUE(TGooglePasteTool::ClipboardHasKML());
     EXPECT_TRUE(mgr->GetState(kPasteKMLToolId));
     mgr->ToolClick(nullptr, kPasteKMLToolId);
     EXPECT_TRUE(answers.texts.empty()) << answers.texts[0];
     EXPECT_EQ(map->Control().MapObjects().Count(), before + 1);
+    // Other text on the clipboard: told once, nothing pasted.
+    QGuiApplication::clipboard()->setText("<kml xmlns=\"x\"><Document/></kml>" + QString(40, u' '));
+    EXPECT_FALSE(TGooglePasteTool::ClipboardHasKML());
+    mgr->ToolClick(nullptr, kPasteKMLToolId);
+    EXPECT_EQ(answers.texts, std::vector<std::string>{"No KML data was found on the Clipboard."});
+    EXPECT_EQ(map->Control().MapObjects().Count(), before + 1);
+    answers.texts.clear();
     ASSERT_TRUE(tool.Paste(kml)) << (answers.texts.empty() ? "" : answers.texts[0]);
     EXPECT_EQ(map->Control().MapObjects().Count(), before + 2);
     EXPECT_EQ(map->NextUndoCode, TGooglePasteTool::kUndoCode);

@@ -226,8 +226,23 @@ TEST_P(ParallelsTest, ParallelsSwitchSidesAndEachStepUndoes)
     TheTool().Enclose()->setChecked(true);
     TheTool().SetEnds(peSquare);
     const size_t polygons = OfType(otPolygon).size();
+    TraceLog trace;
     Click(kDrawParallelId);
     ASSERT_EQ(OfType(otPolygon).size(), polygons + 1);
+    // Each side's parallel, then the strip, inside the line's drawing.
+    std::vector<std::string> steps;
+    for (const std::string &line : trace.Lines())
+        for (const char *name :
+             {"Entry : ParallelTool.DrawLine()", "Entry : ParallelTool.DrawParallelLine()",
+              "Exit  : ParallelTool.DrawParallelLine()", "Entry : ParallelTool.EncloseLines()",
+              "Exit  : ParallelTool.EncloseLines()", "Exit  : ParallelTool.DrawLine()"})
+            if (line.find(name) != std::string::npos)
+                steps.push_back(name);
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "Entry : ParallelTool.DrawLine()", "Entry : ParallelTool.DrawParallelLine()",
+                         "Exit  : ParallelTool.DrawParallelLine()", "Entry : ParallelTool.DrawParallelLine()",
+                         "Exit  : ParallelTool.DrawParallelLine()", "Entry : ParallelTool.EncloseLines()",
+                         "Exit  : ParallelTool.EncloseLines()", "Exit  : ParallelTool.DrawLine()"}));
     const TPoly strip = PolyOf(TheTool().LastParallel());
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     for (const TPoint &p : strip.Points.Items()) {

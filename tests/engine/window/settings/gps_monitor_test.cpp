@@ -4,6 +4,7 @@
 // port that cannot be opened or vanishes, and the notices around the run.
 #include "engine/kernel/map_notify_codes.h"
 #include "engine/window/settings/gps_monitor.h"
+#include "platform/debug_output.h"
 #include "platform/message_box.h"
 #include "platform/modal_dialog.h"
 #include "platform/window.h"
@@ -12,9 +13,11 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <pty.h>
@@ -164,6 +167,16 @@ TEST_F(GpsMonitorThreadTest, APortThatCannotBeOpenedOrSetUpSaysSoAndIsLeftClosed
     params.device = "/nonexistent/ttyGPS";
     EXPECT_EQ(RunGpsMonitor(mapWindow, &params), IDOK);
     EXPECT_EQ(notices, (std::vector<UINT>{MAPN_GPSSTOP, MAPN_GPSREINIT}));
+    // A plain file is no serial line: refused, with the debug viewer's note.
+    QTemporaryFile plain;
+    ASSERT_TRUE(plain.open());
+    plain.write("$GPGGA,not a port\r\n");
+    plain.flush();
+    DebugOutputClear();
+    params.device = plain.fileName().toStdString();
+    EXPECT_EQ(RunGpsMonitor(mapWindow, &params), IDOK);
+    const std::vector<std::string> debug = DebugOutputLines();
+    EXPECT_NE(std::find(debug.begin(), debug.end(), "File handle is not a comm handle.\n"), debug.end());
     // A pseudo-terminal refuses 7 data bits: the set-up fails after the
     // open, and the port is closed again.
     params.device = pty;
