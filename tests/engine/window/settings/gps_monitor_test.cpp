@@ -136,7 +136,9 @@ TEST_F(GpsMonitorThreadTest, ClosingWhileDataFlowsEndsTheReaderAndFreesThePort)
     std::atomic<bool> writing{true};
     std::thread writer([&] {
         const std::string line = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
-        for (int i = 0; i < 20000 && writing; ++i)
+        // Writes until the dialog has closed: a fixed count could all be
+        // spent before a slow machine opens the port, which drops what waited.
+        while (writing)
             if (write(master, line.data(), line.size()) < 0)
                 std::this_thread::yield();
     });
