@@ -79,6 +79,8 @@ public:
     // Closes without committing: an atomic file's temporary file goes.
     void Abandon();
     bool IsOpen() const { return fd_ >= 0; }
+    // The open descriptor, -1 none: for mapping a file opened to read.
+    int Descriptor() const { return fd_; }
 
 private:
     bool flushBuffer();

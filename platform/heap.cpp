@@ -280,12 +280,15 @@ void *HeapAllocPacked(HANDLE heap, DWORD flags, size_t bytes)
     return b + 1;
 }
 
-void HeapReserve(HANDLE heap, size_t bytes)
+void HeapReserve(HANDLE heap, size_t bytes, size_t blocks)
 {
     auto *h = static_cast<Heap *>(heap);
     if (!h)
         return;
-    h->reserved = bytes;
+    constexpr size_t perBlock = sizeof(BlockHeader) + 15;
+    // Sizes no mapping could have are left as they are: mapping them fails.
+    constexpr size_t bound = SIZE_MAX / 4;
+    h->reserved = bytes < bound && blocks < bound / perBlock ? bytes + blocks * perBlock : bytes;
     // The current run's rest is left: the next packed block starts the
     // reserved run.
     h->runNext = h->runEnd;

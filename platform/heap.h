@@ -21,11 +21,13 @@ void *HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
 // the other functions they are blocks like any other; HeapReAlloc moves one
 // to a block of its own, and a run's memory goes back with its last block.
 void *HeapAllocPacked(HANDLE heap, DWORD flags, size_t bytes);
-// Announces about `bytes` of packed blocks to come (a document's size): they
-// are carved from one run mapped for them, in huge pages where the system
-// gives them, so that the first touch of the memory costs a fault per 2 MiB,
-// not per 4 KiB. Blocks beyond it come from runs as before.
-void HeapReserve(HANDLE heap, size_t bytes);
+// Announces about `bytes` of packed blocks to come (a document's size), in
+// at most `blocks` blocks (each adds its header and rounding): they are
+// carved from one run mapped for them, in huge pages where the system gives
+// them, so that the first touch of the memory costs a fault per 2 MiB, not
+// per 4 KiB. Only the pages touched cost anything, so a generous count is
+// cheap; blocks beyond the run come from runs of 4 KiB pages as before.
+void HeapReserve(HANDLE heap, size_t bytes, size_t blocks = 0);
 // Resizes a block; it may move. With HEAP_ZERO_MEMORY the part added is zero.
 // Returns null, leaving the block untouched, when the heap refuses.
 void *HeapReAlloc(HANDLE heap, DWORD flags, void *block, size_t bytes);

@@ -135,10 +135,10 @@ OBJHANDLE BankAllocInPosUncleared(BankDesc *bank, uint32_t size, OBJHANDLE slot)
     return slot;
 }
 
-void BankReserve(BankDesc *bank, uint64_t bytes)
+void BankReserve(BankDesc *bank, uint64_t bytes, uint64_t blocks)
 {
     if (bank)
-        HeapReserve(bank->heap, size_t(bytes));
+        HeapReserve(bank->heap, size_t(bytes), size_t(blocks));
 }
 
 OBJHANDLE BankReAlloc(BankDesc *bank, OBJHANDLE slot, uint32_t newSize)

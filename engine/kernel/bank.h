@@ -70,8 +70,9 @@ OBJHANDLE BankAllocInPos(BankDesc *bank, uint32_t size, OBJHANDLE slot, int over
 // blocks at once (the map reader): the block is not cleared, and small ones
 // are packed with their neighbours (HeapAllocPacked).
 OBJHANDLE BankAllocInPosUncleared(BankDesc *bank, uint32_t size, OBJHANDLE slot);
-// About `bytes` of such blocks follow (a document's size): see HeapReserve.
-void BankReserve(BankDesc *bank, uint64_t bytes);
+// About `bytes` of such blocks follow (a document's size), at most `blocks`
+// of them: see HeapReserve.
+void BankReserve(BankDesc *bank, uint64_t bytes, uint64_t blocks);
 // One bounds test and one table read: the object store's hot path.
 void *BankLock(const BankDesc *bank, OBJHANDLE slot);
 OBJHANDLE BankReAlloc(BankDesc *bank, OBJHANDLE slot, uint32_t newSize);

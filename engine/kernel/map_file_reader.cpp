@@ -15,6 +15,7 @@
 #include "engine/kernel/raster_images.h"
 #include "platform/file.h"
 #include "platform/global_memory.h"
+#include "platform/guarded_mapping.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -24,6 +25,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -69,8 +72,12 @@ void clearStaleHandles(OBJectKernel *kernel, OBJHANDLE root)
 
 class MapReader {
 public:
-    MapReader(FileStream &in, HWND window, bool showProgress)
-        : in_(in), window_(window), showProgress_(showProgress), size_(in.Size())
+    // With a mapping of the stream's file the records are parsed from it
+    // in place, and the stream is not read.
+    MapReader(FileStream &in, HWND window, bool showProgress, const GuardedMapping *mapped = nullptr,
+              int mappedFd = -1)
+        : in_(in), window_(window), showProgress_(showProgress), size_(in.Size()), mapped_(mapped),
+          mappedFd_(mappedFd)
     {
     }
     ~MapReader() { KernelDelete(kernel_); }
@@ -93,6 +100,7 @@ private:
     bool readBody(void *into, uint32_t length, uint64_t at);
     bool bodyFailed(uint64_t at);
     bool skip(uint32_t length, uint64_t at);
+    bool mappingCut() const;
     uint64_t remaining() const { return size_ > offset_ ? size_ - offset_ : 0; }
     size_t buffered() const { return end_ - pos_; }
     void progress(LPARAM value)
@@ -105,9 +113,13 @@ private:
     HWND window_;
     bool showProgress_;
     uint64_t size_;
-    // The stream is read in large blocks; offset_ is the stream position of
-    // the next byte the records are parsed from, buffer_[pos_].
+    const GuardedMapping *mapped_;
+    int mappedFd_;
+    // The stream is read in large blocks into buffer_, or data_ is the
+    // whole mapped file; offset_ is the stream position of the next byte the
+    // records are parsed from, data_[pos_].
     std::unique_ptr<char[]> buffer_;
+    const char *data_ = nullptr;
     size_t capacity_ = 0, pos_ = 0, end_ = 0;
     uint64_t offset_ = 0;
     OBJectKernel *kernel_ = nullptr;
@@ -150,6 +162,8 @@ bool MapReader::fill(size_t need)
 {
     if (buffered() >= need)
         return true;
+    if (mapped_)
+        return false; // the mapping holds the whole file
     if (pos_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + pos_, buffered());
         end_ -= pos_;
@@ -172,24 +186,24 @@ bool MapReader::readBody(void *into, uint32_t length, uint64_t at)
 {
     auto *out = static_cast<char *>(into);
     const size_t first = std::min<size_t>(length, buffered());
-    std::memcpy(out, buffer_.get() + pos_, first);
+    std::memcpy(out, data_ + pos_, first);
     pos_ += first;
     offset_ += first;
     const size_t rest = length - first;
     if (rest == 0)
         return true;
-    if (rest >= capacity_ / 2) {
+    if (rest >= capacity_ / 2 && !mapped_) {
         // A large body goes straight from the stream into its block.
         const size_t got = in_.Read(out + first, rest);
         offset_ += got;
         return got == rest || bodyFailed(at);
     }
     if (!fill(rest)) {
-        pos_ = end_; // what was there was consumed, as a short read would
-        offset_ += end_;
+        offset_ += buffered(); // what was there was consumed, as a short read would
+        pos_ = end_;
         return bodyFailed(at);
     }
-    std::memcpy(out + first, buffer_.get() + pos_, rest);
+    std::memcpy(out + first, data_ + pos_, rest);
     pos_ += rest;
     offset_ += rest;
     return true;
@@ -206,6 +220,19 @@ bool MapReader::skip(uint32_t length, uint64_t at)
         length -= uint32_t(n);
     }
     return true;
+}
+
+// Whether the mapped file lost bytes while it was read: a page could not be
+// read, or the file is now shorter than when it was mapped (the rest of a
+// cut page reads as zeros without a fault).
+bool MapReader::mappingCut() const
+{
+    if (!mapped_)
+        return false;
+    if (mapped_->Damaged())
+        return true;
+    struct stat st {};
+    return fstat(mappedFd_, &st) != 0 || uint64_t(st.st_size) < size_;
 }
 
 bool MapReader::checkObject(OBJHANDLE slot, char *block, uint32_t length, uint64_t at)
@@ -377,7 +404,7 @@ bool MapReader::readRecords()
             return in_.Error() ? fail("the record head at byte %" PRIu64 " could not be read", at)
                                : fail("the file ends inside the record head at byte %" PRIu64, at);
         }
-        std::memcpy(&head, buffer_.get() + pos_, sizeof head);
+        std::memcpy(&head, data_ + pos_, sizeof head);
         pos_ += sizeof head;
         offset_ += sizeof head;
         bool ok = true;
@@ -487,15 +514,22 @@ void MapReader::finishCounts()
 
 int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
 {
-    // Blocks of a few MiB keep the system calls few and let the file layer
-    // read straight into this buffer; a small stream gets a small buffer.
-    capacity_ = size_t(std::clamp<uint64_t>(size_, 4096, kReadBlock));
-    buffer_.reset(new char[capacity_]);
+    // A stream is read in blocks of a few MiB, which keep the system calls
+    // few and let the file layer read straight into the buffer; a small
+    // stream gets a small buffer.
+    if (mapped_) {
+        data_ = mapped_->Data();
+        capacity_ = end_ = mapped_->Size();
+    } else {
+        capacity_ = size_t(std::clamp<uint64_t>(size_, 4096, kReadBlock));
+        buffer_.reset(new char[capacity_]);
+        data_ = buffer_.get();
+    }
     if (!fill(sizeof header_)) {
         error_ = MAPFILE_NOT_A_DOCUMENT;
         return 0;
     }
-    std::memcpy(&header_, buffer_.get(), sizeof header_);
+    std::memcpy(&header_, data_, sizeof header_);
     pos_ = sizeof header_;
     offset_ = sizeof header_;
     if (header_.letter != 'O') {
@@ -516,9 +550,15 @@ int MapReader::run(OBJHANDLE *rootOut, OBJectKernel **kernelOut)
         progress(MAPN_PROGRESS_END);
         return 0;
     }
-    // The objects' blocks take about the file's size, in one run of memory.
-    BankReserve(kernel_->bank, size_);
+    // The objects' blocks take the file's bytes less the record heads, each
+    // with a block header: one run of memory with room for as many objects
+    // as the file could hold, so that none spill into runs of small pages.
+    BankReserve(kernel_->bank, size_, size_ / (sizeof(MapRecordHead) + OBJ_HEAD_SIZE));
     bool ok = readRecords();
+    // Past a cut the mapping reads as zeros: whatever they parsed as, the
+    // document is not whole.
+    if (mappingCut())
+        ok = fail("the file was cut short or its disk failed while it was read");
     if (ok && !haveBank_)
         kernel_->bank->firstFree = highest_ + 1; // no bank record: what was read counts
     // Every object lies below first free, so a target at or past it was seen.
@@ -593,7 +633,19 @@ int ReadMapFileReporting(HWND window, const char *fileName, OBJHANDLE *root, OBJ
     File file;
     if (!file.Open(fileName, File::Mode::Read))
         return refuse(FileErrorText(FileOperation::Open, file.Error(), fileName));
-    return ReadMapFromStream(window, file, root, kernel, showProgress, error);
+    // The records are copied from the file's mapped pages straight into
+    // the objects' memory, not first into a read buffer.
+    const GuardedMapping mapped(file.Descriptor(), size_t(file.Size()));
+    if (!mapped.Data())
+        return ReadMapFromStream(window, file, root, kernel, showProgress, error);
+    // Read in order: the system reads further ahead of the faults. Asking
+    // for the whole file at once (or faulting it all in first) was slower.
+    madvise(const_cast<char *>(mapped.Data()), mapped.Size(), MADV_SEQUENTIAL);
+    MapReader reader(file, window, showProgress != 0, &mapped, file.Descriptor());
+    const int result = reader.run(root, kernel);
+    if (error)
+        *error = reader.error();
+    return result;
 }
 
 int ReadMapToKern(HWND window, const char *fileName, OBJHANDLE *root, OBJectKernel **kernel, int showProgress)

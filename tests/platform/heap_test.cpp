@@ -190,6 +190,26 @@ TEST(Heap, ReservedBlocksAreOrdinaryBlocks)
     EXPECT_TRUE(HeapDestroy(h));
 }
 
+// A reservation counts each block's header: blocks far smaller than their
+// headers, as many as announced, still come one after another from the one
+// run, none from runs past it.
+TEST(Heap, ReservationHoldsTheBlocksAnnounced)
+{
+    HANDLE h = HeapCreate(0, 0, 0);
+    const size_t count = 200000, size = 16;
+    HeapReserve(h, count * size, count);
+    std::vector<uintptr_t> at(count);
+    for (size_t i = 0; i < count; ++i) {
+        void *p = HeapAllocPacked(h, 0, size);
+        ASSERT_NE(p, nullptr);
+        at[i] = reinterpret_cast<uintptr_t>(p);
+    }
+    const uintptr_t step = at[1] - at[0];
+    for (size_t i = 1; i < count; ++i)
+        ASSERT_EQ(at[i] - at[i - 1], step) << i;
+    EXPECT_TRUE(HeapDestroy(h));
+}
+
 TEST(Heap, PackedBlocksCountTowardsTheMaximum)
 {
     HANDLE h = HeapCreate(0, 0, 100);

@@ -683,6 +683,66 @@ TEST_F(MapFileTest, LargeDocumentReadsBackAcrossBlocks)
     }
 }
 
+// A file cut short while it is read (another program truncating it) is
+// refused as damaged and cut, whether the cut lies ahead of the reading, behind it
+// or inside a page, and leaves the window as it was; the same read left
+// alone succeeds.
+TEST_F(MapFileTest, FileCutWhileReadIsRefused)
+{
+    for (int i = 0; i < 20000; ++i)
+        makeShape(layer0, CLASS_POLYLINE, 3 + i % 5);
+    ASSERT_EQ(MapSave(window, path("a.mpd").c_str()), 1);
+    const uint64_t size = fs::file_size(path("a.mpd"));
+    ASSERT_GT(size, uint64_t(1) << 20);
+    struct Case {
+        const char *name;
+        LPARAM when;   // the progress message the file is cut at
+        uint64_t keep; // bytes left in the file; its size: not cut
+    };
+    const Case cases[] = {
+        {"cut to nothing before the records", MAPN_PROGRESS_START, 0},
+        {"cut to a header before the records", 0, sizeof(MapFileHeader)},
+        {"cut ahead of the reading, on a page", 20, (size / 2) & ~uint64_t(4095)},
+        {"cut ahead of the reading, inside a page", 20, size / 2 + 1001},
+        {"cut behind the reading", 70, size / 3},
+        {"cut inside the last page", 90, size - 13},
+        {"not cut", 50, size},
+    };
+    for (const Case &c : cases) {
+        fs::copy_file(path("a.mpd"), path("cut.mpd"), fs::copy_options::overwrite_existing);
+        bool cut = false;
+        const HWND reader = CreateHeadlessWindow([&](HWND, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == MAPN_PROGRESS && w == MAPN_KIND_RUNNING && l == c.when && !cut) {
+                fs::resize_file(path("cut.mpd"), c.keep);
+                cut = true;
+            }
+            return 0;
+        });
+        _WNDRES readerRecord;
+        AttachWndRes(reader, &readerRecord);
+        OBJectKernel *k = nullptr;
+        std::string refused;
+        const int r = ReadMapFileReporting(reader, path("cut.mpd").c_str(), nullptr, &k, 1, &refused);
+        EXPECT_TRUE(cut) << c.name;
+        if (c.keep == size) {
+            EXPECT_EQ(r, 1) << c.name << ": " << refused;
+            ASSERT_NE(k, nullptr) << c.name;
+            EXPECT_EQ(k->objects, kernel->objects) << c.name;
+        } else {
+            EXPECT_EQ(r, 0) << c.name;
+            // What the cut left as zeros is not reported as the file's own.
+            EXPECT_EQ(
+                refused,
+                "The map document is damaged: the file was cut short or its disk failed while it was read.")
+                << c.name;
+            EXPECT_EQ(k, nullptr) << c.name;
+            EXPECT_EQ(readerRecord.kernel, nullptr) << c.name;
+        }
+        DestroyWindow(reader);
+        KernelDelete(k);
+    }
+}
+
 // The stored strings end inside their fields even when the file's do not.
 TEST_F(MapFileTest, StoredTextsAreTerminated)
 {
