@@ -33,9 +33,18 @@ public:
         });
     }
 
+    // Points to visit on the way, each with the segments near it.
+    void Probe(std::span<const GridPoint> points, int64_t reach,
+               const std::function<void(uint32_t, uint32_t)> *near)
+    {
+        _probes = points;
+        _reach = reach;
+        _near = near;
+    }
+
     void Run()
     {
-        size_t start = 0, end = 0;
+        size_t start = 0, end = 0, probe = 0;
         for (;;) {
             // The next event: the least of the next start, the next end and
             // the nearest crossing ahead.
@@ -52,6 +61,15 @@ public:
                 consider(EndOf(_ends[end]));
             if (!_crossings.empty())
                 consider(_crossings.top());
+            // A point asked about goes before any event beyond it (after
+            // those at it): the line then holds its order at the point.
+            if (probe < _probes.size()) {
+                const ExactPoint q = ExactPoint::Whole(_probes[probe].x, _probes[probe].y);
+                if (!any || Compare(q, p) < 0) {
+                    Near(uint32_t(probe++), q);
+                    continue;
+                }
+            }
             if (!any)
                 return;
             while (!_crossings.empty() && Compare(_crossings.top(), p) == 0)
@@ -141,7 +159,21 @@ private:
             if (high != _line.end())
                 Check(*std::prev(high), *high, p);
         }
-        _visit(SegmentEvent{p, _through, _onwards, below});
+        if (_visit)
+            _visit(SegmentEvent{p, _through, _onwards, below});
+    }
+
+    // The segments the line holds within reach above and below q on its
+    // vertical: their heights there rise along the line's order.
+    void Near(uint32_t index, const ExactPoint &q)
+    {
+        const auto at = _line.lower_bound(q);
+        const ExactPoint top = ExactPoint::Whole(int64_t(q.x), int64_t(q.y) + _reach),
+                         bottom = ExactPoint::Whole(int64_t(q.x), int64_t(q.y) - _reach);
+        for (auto it = at; it != _line.end() && Side(_segments[*it], top) >= 0; ++it)
+            (*_near)(index, *it);
+        for (auto it = at; it != _line.begin() && Side(_segments[*std::prev(it)], bottom) <= 0; --it)
+            (*_near)(index, *std::prev(it));
     }
 
     // Queues the crossing of two neighbours when it lies ahead.
@@ -159,6 +191,9 @@ private:
     ExactPoint _point;
     Line _line;
     std::vector<uint32_t> _through, _onwards;
+    std::span<const GridPoint> _probes;
+    int64_t _reach = 0;
+    const std::function<void(uint32_t, uint32_t)> *_near = nullptr;
 };
 
 } // namespace
@@ -167,5 +202,14 @@ void SweepSegments(std::span<const IntSegment> segments,
                    const std::function<void(const SegmentEvent &)> &visit)
 {
     Sweep sweep(segments, visit);
+    sweep.Run();
+}
+
+void SweepSegmentsNear(std::span<const IntSegment> segments, std::span<const GridPoint> points, int64_t reach,
+                       const std::function<void(uint32_t point, uint32_t segment)> &near)
+{
+    const std::function<void(const SegmentEvent &)> none;
+    Sweep sweep(segments, none);
+    sweep.Probe(points, reach, &near);
     sweep.Run();
 }

@@ -133,6 +133,170 @@ std::vector<PixelHit> PixelHits(std::span<const SnappedPiece> pieces, std::span<
     return hits;
 }
 
+// At twice the scale a pixel's corners are whole.
+IntSegment Doubled(const GridPoint &a, const GridPoint &b) { return {2 * a.x, 2 * a.y, 2 * b.x, 2 * b.y}; }
+
+// Whether the piece meets the pixel of h: it enters the open square (their
+// boxes overlap with some width and the square's corners lie on both sides
+// of the piece's line) or passes its lower left corner, as in PixelHits.
+bool MeetsPixel(const GridPoint &a, const GridPoint &b, const GridPoint &h)
+{
+    const IntSegment s = Doubled(a, b);
+    const int64_t x0 = 2 * h.x - 1, x1 = 2 * h.x + 1, y0 = 2 * h.y - 1, y1 = 2 * h.y + 1;
+    const int64_t minX = std::min(s.ax, s.bx), maxX = std::max(s.ax, s.bx), minY = std::min(s.ay, s.by),
+                  maxY = std::max(s.ay, s.by);
+    if (maxX < x0 || minX > x1 || maxY < y0 || minY > y1)
+        return false;
+    if (minX <= x0 && x0 <= maxX && minY <= y0 && y0 <= maxY && exact::Side(s, x0, y0) == 0)
+        return true;
+    if (maxX <= x0 || minX >= x1 || maxY <= y0 || minY >= y1)
+        return false;
+    const int c1 = exact::Side(s, x0, y0), c2 = exact::Side(s, x1, y0), c3 = exact::Side(s, x0, y1),
+              c4 = exact::Side(s, x1, y1);
+    return (c1 > 0 || c2 > 0 || c3 > 0 || c4 > 0) && (c1 < 0 || c2 < 0 || c3 < 0 || c4 < 0);
+}
+
+// Whether the closed square of half side half / 2 around c meets the
+// segment.
+bool SquareMeets(const IntSegment &segment, const GridPoint &c, int64_t half)
+{
+    const IntSegment s = Doubled({segment.ax, segment.ay}, {segment.bx, segment.by});
+    const int64_t x0 = 2 * c.x - half, x1 = 2 * c.x + half, y0 = 2 * c.y - half, y1 = 2 * c.y + half;
+    if (std::max(s.ax, s.bx) < x0 || std::min(s.ax, s.bx) > x1 || std::max(s.ay, s.by) < y0 ||
+        std::min(s.ay, s.by) > y1)
+        return false;
+    const int c1 = exact::Side(s, x0, y0), c2 = exact::Side(s, x1, y0), c3 = exact::Side(s, x0, y1),
+              c4 = exact::Side(s, x1, y1);
+    return !(c1 > 0 && c2 > 0 && c3 > 0 && c4 > 0) && !(c1 < 0 && c2 < 0 && c3 < 0 && c4 < 0);
+}
+
+// The hot pixels near each segment, found once: every one whose centre
+// lies within kNear units of the segment in x and in y. A piece the
+// segment's rounds make keeps its ends within kNear - 1/2 of the segment
+// in the first rounds, and every pixel it meets is then among these, so
+// that the rounds test only these instead of sweeping the pieces again.
+constexpr int64_t kNear = 2;
+
+struct NearbyPixels {
+    std::vector<uint32_t> first; // per segment, into pixels (one more)
+    std::vector<uint32_t> pixels;
+    std::span<const uint32_t> Of(uint32_t segment) const
+    {
+        return {pixels.data() + first[segment], pixels.data() + first[segment + 1]};
+    }
+};
+
+// A segment near a pixel reaches the pixel's vertical (if no steeper than
+// diagonal) within 2 kNear of its centre, unless it ends within 2 kNear of
+// it: sweeps over the flat segments and, with x and y exchanged, over the
+// steep ones find the first; a look at the pixels around each end finds
+// the second.
+NearbyPixels NearbyPixelsOf(std::span<const SnappedPiece> pieces, size_t segmentCount,
+                            std::span<const GridPoint> hot)
+{
+    std::vector<uint64_t> pairs;
+    const auto pair = [&pairs](uint32_t segment, uint32_t pixel) {
+        pairs.push_back(uint64_t(segment) << 32 | pixel);
+    };
+    for (const bool steep : {false, true}) {
+        const auto turned = [steep](const GridPoint &p) { return steep ? GridPoint{p.y, p.x} : p; };
+        std::vector<IntSegment> segments;
+        std::vector<uint32_t> ids;
+        for (const SnappedPiece &piece : pieces) {
+            const bool isSteep = std::abs(piece.b.y - piece.a.y) > std::abs(piece.b.x - piece.a.x);
+            if (isSteep == steep) {
+                segments.push_back(Ordered(turned(piece.a), turned(piece.b)));
+                ids.push_back(piece.segment);
+            }
+        }
+        if (segments.empty())
+            continue;
+        std::vector<uint32_t> order(hot.size());
+        std::vector<GridPoint> points(hot.size());
+        for (uint32_t i = 0; i < hot.size(); i++)
+            order[i] = i;
+        if (steep)
+            std::sort(order.begin(), order.end(),
+                      [&](uint32_t i, uint32_t j) { return turned(hot[i]) < turned(hot[j]); });
+        for (size_t i = 0; i < hot.size(); i++)
+            points[i] = turned(hot[order[i]]);
+        SweepSegmentsNear(segments, points, 2 * kNear,
+                          [&](uint32_t point, uint32_t segment) { pair(ids[segment], order[point]); });
+    }
+    // The pixels around each end, column by column of the sorted pixels.
+    const int64_t around = 2 * kNear;
+    const int64_t minX = hot.empty() ? 0 : hot.front().x, width = hot.empty() ? 0 : hot.back().x - minX + 1;
+    std::vector<uint32_t> column;
+    if (width <= int64_t(8 * hot.size() + 1024)) {
+        column.assign(size_t(width) + 1, 0);
+        for (const GridPoint &h : hot)
+            column[size_t(h.x - minX) + 1]++;
+        for (size_t i = 1; i < column.size(); i++)
+            column[i] += column[i - 1];
+    }
+    const auto columnStart = [&](int64_t x) -> size_t {
+        if (x < minX)
+            return 0;
+        if (x - minX >= width)
+            return hot.size();
+        if (!column.empty())
+            return column[size_t(x - minX)];
+        return size_t(
+            std::lower_bound(hot.begin(), hot.end(), GridPoint{x, std::numeric_limits<int64_t>::min()}) -
+            hot.begin());
+    };
+    for (const SnappedPiece &piece : pieces)
+        for (const GridPoint &end : {piece.a, piece.b})
+            for (size_t k = columnStart(end.x - around); k < hot.size() && hot[k].x <= end.x + around; k++)
+                if (hot[k].y >= end.y - around && hot[k].y <= end.y + around)
+                    pair(piece.segment, uint32_t(k));
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    NearbyPixels near;
+    near.first.assign(segmentCount + 1, 0);
+    near.pixels.reserve(pairs.size());
+    for (const uint64_t p : pairs) {
+        near.first[size_t(p >> 32) + 1]++;
+        near.pixels.push_back(uint32_t(p));
+    }
+    for (size_t i = 1; i < near.first.size(); i++)
+        near.first[i] += near.first[i - 1];
+    return near;
+}
+
+// Every hot pixel each piece meets, from the pixels near its segment where
+// the piece has kept close to it; the pieces that strayed further are
+// swept with the pixels as before.
+std::vector<PixelHit> NearPixelHits(std::span<const SnappedPiece> pieces,
+                                    std::span<const IntSegment> segments, const NearbyPixels &near,
+                                    std::span<const GridPoint> hot)
+{
+    constexpr int64_t kKept = 2 * kNear - 1; // twice kNear - 1/2
+    std::vector<PixelHit> hits;
+    std::vector<SnappedPiece> strayed;
+    std::vector<uint32_t> strayedIndex;
+    for (uint32_t i = 0; i < pieces.size(); i++) {
+        const SnappedPiece &piece = pieces[i];
+        const IntSegment &line = segments[piece.segment];
+        const auto kept = [&](const GridPoint &p) {
+            return (p.x == line.ax && p.y == line.ay) || (p.x == line.bx && p.y == line.by) ||
+                   SquareMeets(line, p, kKept);
+        };
+        if (!kept(piece.a) || !kept(piece.b)) {
+            strayed.push_back(piece);
+            strayedIndex.push_back(i);
+            continue;
+        }
+        for (const uint32_t k : near.Of(piece.segment))
+            if (MeetsPixel(piece.a, piece.b, hot[k]))
+                hits.push_back({i, hot[k]});
+    }
+    if (!strayed.empty())
+        for (const PixelHit &hit : PixelHits(strayed, hot))
+            hits.push_back({strayedIndex[hit.piece], hit.pixel});
+    return hits;
+}
+
 constexpr int kRounds = 64;
 
 } // namespace
@@ -147,6 +311,7 @@ std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments
             current.push_back({{s.ax, s.ay}, {s.bx, s.by}, i});
     }
     const std::vector<GridPoint> hot = HotPixels(current);
+    const NearbyPixels near = NearbyPixelsOf(current, segments.size(), hot);
     std::vector<SnappedPiece> done, next;
     done.reserve(current.size());
     std::vector<GridPoint> chain;
@@ -156,7 +321,7 @@ std::vector<SnappedPiece> SnapRoundSegments(std::span<const IntSegment> segments
             done.insert(done.end(), current.begin(), current.end());
             break;
         }
-        std::vector<PixelHit> hits = PixelHits(current, hot);
+        std::vector<PixelHit> hits = NearPixelHits(current, segments, near, hot);
         std::sort(hits.begin(), hits.end(), [](const PixelHit &p, const PixelHit &q) {
             return p.piece != q.piece ? p.piece < q.piece : p.pixel < q.pixel;
         });
